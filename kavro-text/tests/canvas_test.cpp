@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -588,6 +590,43 @@ TEST(CanvasPixels, RgbaUnpremultiplies) {
     Pixmap taken = std::move(c).into_pixmap();
     EXPECT_EQ(taken.width, 1u);
     EXPECT_EQ(px(taken, 0, 0), (Px{64, 0, 0, 128}));
+}
+
+TEST(CanvasPixels, InkBoxAndItsPixels) {
+    struct Case {
+        const char* what;
+        std::vector<std::array<double, 4>> rects;  // x, y, w, h
+        std::optional<Canvas::PixelBox> box;
+    };
+    const Case cases[] = {
+        {"nothing drawn", {}, std::nullopt},
+        {"one pixel", {{5, 3, 1, 1}}, Canvas::PixelBox{5, 3, 6, 4}},
+        {"a corner each", {{0, 0, 1, 1}, {10, 6, 1, 1}}, Canvas::PixelBox{0, 0, 11, 7}},
+        {"rows apart, the later wider", {{4, 1, 2, 1}, {2, 5, 7, 1}}, Canvas::PixelBox{2, 1, 9, 6}},
+        {"the last column (past the four-pixel steps)", {{10, 2, 1, 2}}, Canvas::PixelBox{10, 2, 11, 4}},
+        {"drawn over the edges", {{-5, -5, 30, 30}}, Canvas::PixelBox{0, 0, 11, 7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Canvas canvas = blank(11, 7);
+        canvas.set_fill_color("rgba(0, 200, 100, 0.5)");
+        for (const auto& r : c.rects) canvas.fill_rect(r[0], r[1], r[2], r[3]);
+        EXPECT_EQ(canvas.ink_box(), c.box);
+        if (!c.box) continue;
+        // The box's pixels are those of the whole picture, row by row.
+        const auto whole = canvas.rgba();
+        const auto part = canvas.rgba(*c.box);
+        const std::uint32_t w = c.box->x1 - c.box->x0;
+        ASSERT_EQ(part.size(), std::size_t{w} * (c.box->y1 - c.box->y0) * 4);
+        for (std::uint32_t y = c.box->y0; y < c.box->y1; ++y)
+            for (std::uint32_t x = c.box->x0; x < c.box->x1; ++x)
+                for (std::size_t k = 0; k < 4; ++k)
+                    ASSERT_EQ(part[((y - c.box->y0) * w + (x - c.box->x0)) * 4 + k], whole[(y * 11 + x) * 4 + k]);
+        EXPECT_EQ(part[3], whole[(c.box->y0 * 11 + c.box->x0) * 4 + 3]);
+    }
+    // A box reaching past the canvas is cut to it.
+    Canvas canvas = blank(4, 4);
+    EXPECT_EQ(canvas.rgba(Canvas::PixelBox{2, 2, 9, 9}).size(), 2U * 2U * 4U);
 }
 
 // A blurred op in one colour is drawn as coverage, blurred on one channel and tinted; any other paint goes

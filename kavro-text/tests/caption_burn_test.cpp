@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kavro_text/captions/burn.h"
+#include "kavro_text/captions/track.h"
 #include "kavro_text/live.h"
 #include "support.h"
 
@@ -209,6 +210,112 @@ TEST(ShownLayouts, TracksDrawInTheirTemplate) {
     ASSERT_TRUE(plain);
     EXPECT_DOUBLE_EQ(plain->draw_time(0, 0.75, 640, 360), plain->pages()[0].start);
     EXPECT_FALSE(plain->equals(*kara));
+}
+
+kavro_core::model::Item cut(double start, double end, bool picture, const char* overlay, double lead_in) {
+    kavro_core::model::Item item;
+    item.start = start;
+    item.end = end;
+    if (picture) item.visual = kavro_core::model::Visual{"v", "image", {}};
+    if (overlay != nullptr) json::set(item.extra, "overlay", json::parse(overlay).value());
+    if (lead_in > 0) json::set(item.extra, "transitionIn", json::Object{{"type", "fade"}, {"duration", lead_in}});
+    return item;
+}
+
+// Cards on the main line lift the captions above them while they show, on every picture size.
+TEST(ShownLayouts, CaptionsKeepAboveTheMainLinesCards) {
+    live::set_world(std::make_shared<const live::TextWorld>(live::TextWorld{test::test_book()}));
+    struct Reset {
+        ~Reset() { live::set_world(nullptr); }
+    } reset;
+    kavro_core::model::Project p;
+    p.duration = 6;
+    p.items = kavro_core::lists::List<kavro_core::model::Item>(std::vector<kavro_core::model::Item>{
+        cut(0, 2, true, nullptr, 0),
+        cut(2, 4, true, R"({"big":"42%","label":"of people"})", 0.4),
+        cut(4, 6, false, R"({"big":"7","label":""})", 0.2),
+        cut(6, 8, false, R"({"big":"7"})", 0.6),
+    });
+    const auto cuts = track::number_cuts(p);
+    struct Want {
+        double start, end;
+        bool visual;
+        std::optional<std::string> label;
+        double in, next_in;
+    };
+    const Want want[] = {{2, 4, true, "of people", 0.4, 0.2},
+                         {4, 6, false, std::nullopt, 0.2, 0.6},
+                         {6, 8, false, std::nullopt, 0.6, 0}};
+    ASSERT_EQ(cuts.size(), 3U);
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(cuts[i], (layout::NumberCut{want[i].start, want[i].end, want[i].visual, want[i].label, want[i].in,
+                                              want[i].next_in}));
+    }
+
+    json::Object settings{{"on", true}, {"template", "plain"}};
+    settings["heard"] = heard({{"Before", 0.2, 0.8},
+                               {"the", 0.9, 1.2},
+                               {"card.", 1.3, 1.6},
+                               {"Over", 2.5, 2.9},
+                               {"the", 3.0, 3.2},
+                               {"card.", 3.3, 3.6}});
+    p.options.extra["captions"] = settings;
+    const auto track = captions_of_track(p, 0);
+    ASSERT_TRUE(track);
+    for (const auto& [w, h] : {std::pair{640u, 360u}, std::pair{360u, 640u}}) {
+        SCOPED_TRACE(w);
+        kavro_render::live::LiveDraw at;
+        at.frame = {w, h};
+        at.t = 0.5;
+        const auto before = track->shared_picture(at);
+        at.t = 3.1;
+        const auto over = track->shared_picture(at);
+        ASSERT_TRUE(before && over);
+        // A card with a picture and a label reaches up to 80 % of the height less 18 % of the shorter side.
+        const double zone_top = 0.8 * h - 0.18 * std::min(w, h);
+        EXPECT_LE(over->y + static_cast<double>(over->height), zone_top + 1);
+        EXPECT_LT(over->y, before->y);
+    }
+}
+
+// A track naming a text look of the library's "text" items paints its pages in that look.
+TEST(ShownLayouts, TracksPaintInTheTextLookTheyName) {
+    kavro_core::library::Library library;
+    kavro_core::library::KeptItem red;
+    red.kind = "text";
+    red.name = "Red";
+    red.group = "glow";
+    red.app_id = "red-look";
+    red.data = json::parse(R"({"kind":"style","look":{"fill":{"kind":"solid","color":"#ff0000"}}})").value();
+    library.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(red));
+    live::set_world(std::make_shared<const live::TextWorld>(live::TextWorld::of(test::test_book(), library)));
+    struct Reset {
+        ~Reset() { live::set_world(nullptr); }
+    } reset;
+    ASSERT_TRUE(live::world()->text_look("red-look"));
+
+    kavro_core::model::Project p;
+    p.duration = 4;
+    json::Object settings{{"on", true}, {"template", "plain"}};
+    settings["heard"] = heard({{"Red", 0.2, 0.6}, {"words", 0.7, 1.2}});
+    auto reds = [&](std::string_view look) {
+        settings["textLook"] = look;
+        p.options.extra["captions"] = settings;
+        const auto track = captions_of_track(p, 0);
+        EXPECT_TRUE(track);
+        kavro_render::live::LiveDraw at;
+        at.frame = {640, 360};
+        at.t = 0.9;
+        const auto picture = track ? track->shared_picture(at) : nullptr;
+        EXPECT_TRUE(picture);
+        int n = 0;
+        for (std::size_t i = 0; picture && i < picture->rgba.size(); i += 4)
+            n += picture->rgba[i] > 200 && picture->rgba[i + 1] < 60 && picture->rgba[i + 3] > 200 ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(reds("red-look"), 100);
+    EXPECT_EQ(reds("no-such-look"), 0);  // drawn plainly, white
 }
 
 // A track's own animation choice plays a definition of the library's items: its pages move while they enter and

@@ -2,14 +2,19 @@
 // way through a word, drawn with DejaVu Sans; page transitions; and drawing that survives bad input.
 #include <gtest/gtest.h>
 
+#include <boost/json.hpp>
+
 #include "golden.h"
 #include "support/dejavu_book.h"
 
 #include "kavro_text/captions/draw.h"
 #include "kavro_text/captions/templates.h"
 #include "kavro_text/captions/track.h"
+#include "kavro_text/model/look.h"
 
+#include <cmath>
 #include <filesystem>
+#include <numbers>
 
 namespace kavro_text::captions {
 namespace {
@@ -67,6 +72,135 @@ TEST(DrawCaptions, GoldenPages) {
         ASSERT_EQ(l.pages.size(), 1U);
         test::expect_golden(drawn(l, c.t), c.name);
     }
+}
+
+TEST(DrawCaptions, BendsACurvedLineAlongAnArc) {
+    struct Case {
+        const char* what;
+        double curve, line_x, line_width, word_centre;
+        draw::Bend bend;
+    };
+    const double pi = std::numbers::pi;
+    const double r600 = 600 / (pi / 4), r400 = 400 / (pi / 4);
+    const Case cases[] = {
+        {"right of the centre",
+         0.5,
+         0,
+         600,
+         450,
+         {true, 300 + r600 * std::sin(150 / r600), r600 * (1 - std::cos(150 / r600)), 150 / r600}},
+        {"left, on a line elsewhere",
+         0.5,
+         100,
+         400,
+         200,
+         {true, 300 - r400 * std::sin(100 / r400), r400 * (1 - std::cos(100 / r400)), -100 / r400}},
+        {"the centre word stays", 0.5, 0, 600, 300, {true, 300, 0, 0}},
+        {"bent upwards",
+         -0.5,
+         0,
+         600,
+         450,
+         {true, 300 - r600 * std::sin(-150 / r600), -r600 * (1 - std::cos(150 / r600)), -150 / r600}},
+        {"no curve", 0, 0, 600, 450, {}},
+        {"a negligible angle", 0.0006, 0, 600, 450, {}},
+        {"an empty line", 0.5, 0, 0, 0, {}},
+        {"not a number", NAN, 0, 600, 450, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto b = draw::bend_on_arc(c.curve, c.line_x, c.line_width, c.word_centre);
+        EXPECT_EQ(b.on, c.bend.on);
+        EXPECT_NEAR(b.x, c.bend.x, 1e-9);
+        EXPECT_NEAR(b.drop, c.bend.drop, 1e-9);
+        EXPECT_NEAR(b.turn, c.bend.turn, 1e-12);
+    }
+    // The figures a person checks: half a curve over 600 pixels spans 45 degrees on a radius of 763.9 pixels.
+    EXPECT_NEAR(r600, 763.94, 0.01);
+    EXPECT_NEAR(draw::bend_on_arc(0.5, 0, 600, 450).turn * 180 / pi, 11.25, 1e-9);
+    EXPECT_NEAR(draw::bend_on_arc(0.5, 0, 400, 300).drop, 9.8, 0.05);
+
+    // Drawn: the outer words of a curved line sink below the middle one.
+    auto curved = *templates::plain_template();
+    curved.text.font_family = "DejaVu Sans";
+    curved.text.curve = 0.6;
+    const auto l = laid(curved, spoken({"far", "mid", "far"}), 480, 270);
+    ASSERT_EQ(l.pages.size(), 1U);
+    const auto p = drawn(l, 0.1);
+    test::expect_golden(p, "caption-curved");
+    const auto& words = l.pages[0].lines[0].words;
+    auto lowest_ink = [&](const layout::LaidWord& w) {
+        std::uint32_t lowest = 0;
+        for (std::uint32_t y = 0; y < p.height; ++y)
+            for (auto x = static_cast<std::uint32_t>(w.x); x < static_cast<std::uint32_t>(w.x + w.width); ++x)
+                if (p.rgba[(y * p.width + x) * 4] > 200) lowest = y;  // the white fill
+        return lowest;
+    };
+    EXPECT_GT(lowest_ink(words[0]), lowest_ink(words[1]) + 3);
+    EXPECT_GT(lowest_ink(words[2]), lowest_ink(words[1]) + 3);
+}
+
+// Pixels of a colour (within a few steps) inside a word's box.
+int coloured_in(const test::Picture& p, const layout::LaidWord& w, double top, double bottom, int r, int g, int b) {
+    int n = 0;
+    for (auto y = static_cast<std::uint32_t>(top); y < static_cast<std::uint32_t>(bottom); ++y)
+        for (auto x = static_cast<std::uint32_t>(w.x); x < static_cast<std::uint32_t>(w.x + w.width); ++x) {
+            const auto* px = &p.rgba[(std::size_t{y} * p.width + x) * 4];
+            n += std::abs(px[0] - r) < 12 && std::abs(px[1] - g) < 12 && std::abs(px[2] - b) < 12 ? 1 : 0;
+        }
+    return n;
+}
+
+TEST(DrawCaptions, PagesInATextLookAndTheSpokenWordOverThem) {
+    const auto red = std::make_shared<const model::TextLook>(
+        model::look_of(boost::json::parse(R"({"fill":{"kind":"solid","color":"#ff0000"},)"
+                                          R"("shadows":[{"color":"#000000","blur":0,"x":12,"y":12}]})"))
+            .value());
+    struct Case {
+        const char* what;
+        std::string mode;
+        bool lab;
+        // Red (the look) and yellow (the spoken colour) pixels in the first and second word at t = 0.6.
+        bool first_red, first_yellow, second_red;
+    };
+    const Case cases[] = {
+        {"no highlight: every word in the look", "none", false, true, false, true},
+        {"karaoke: the words spoken so far in the text colour", "karaoke", false, false, true, false},
+        {"the spoken word in the active colour", "activeWord", false, true, false, false},
+        {"an animated style marks the spoken word", "none", true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto look = *templates::plain_template();
+        look.text.font_family = "DejaVu Sans";
+        look.text_look = "red";
+        look.highlight.mode = c.mode;
+        look.text.fill = "#FFE600";
+        look.active = types::Active{"#FFE600", std::nullopt, std::nullopt};
+        if (c.lab) {
+            look.active.reset();
+            look.lab = types::LabInfo{};
+            look.lab->palette.active = "#FFE600";
+        }
+        auto l = laid(look, spoken({"Red", "look"}), 480, 270);
+        ASSERT_EQ(l.pages.size(), 1U);
+        l.text_look = red;
+        const auto p = drawn(l, 0.6);  // the second word is being spoken
+        const auto& page = l.pages[0];
+        const auto& words = page.lines[0].words;
+        EXPECT_EQ(coloured_in(p, words[0], page.top, page.bottom, 255, 0, 0) > 20, c.first_red);
+        EXPECT_EQ(coloured_in(p, words[0], page.top, page.bottom, 255, 230, 0) > 20, c.first_yellow);
+        EXPECT_EQ(coloured_in(p, words[1], page.top, page.bottom, 255, 0, 0) > 20, c.second_red);
+        EXPECT_EQ(coloured_in(p, words[1], page.top, page.bottom, 255, 230, 0) > 20, !c.second_red);
+        if (c.mode == "none" && !c.lab) test::expect_golden(p, "caption-text-look");
+    }
+    // A template naming a look the world does not have is drawn plainly.
+    auto look = *templates::plain_template();
+    look.text.font_family = "DejaVu Sans";
+    const auto plain = laid(look, spoken({"Red", "look"}), 480, 270);
+    look.text_look = "missing";
+    const auto named = laid(look, spoken({"Red", "look"}), 480, 270);
+    EXPECT_EQ(drawn(named, 0.6).rgba, drawn(plain, 0.6).rgba);
 }
 
 TEST(DrawCaptions, KaraokeSweepsTheSpokenWord) {

@@ -47,8 +47,15 @@ anims::AnimDefs defs_of(std::initializer_list<anims::AnimDef> list) {
 // A lab template: the plain one with animated-style information naming default animations.
 types::CaptionTemplate lab_look(const char* defaults) {
     auto t = *templates::plain_template();
-    t.lab = boost::json::parse(std::string(R"({"palette":{"activeColor":"#FFD400","inactiveColor":"#FFFFFF"},)") +
-                               R"("defaults":)" + defaults + "}");
+    types::LabInfo lab;
+    lab.palette.active = "#FFD400";
+    lab.palette.inactive = "#FFFFFF";
+    lab.palette.highlight_background = "#FF3B5C";
+    const auto ids = boost::json::parse(defaults).as_object();
+    for (const auto& [key, id] : {std::pair{"in", &lab.defaults.in}, std::pair{"out", &lab.defaults.out},
+                                  std::pair{"loop", &lab.defaults.loop}, std::pair{"word", &lab.defaults.word}})
+        if (const auto* v = ids.if_contains(key)) *id = std::string(v->as_string());
+    t.lab = lab;
     return t;
 }
 
@@ -208,7 +215,8 @@ TEST(PageEffects, PhasesAtChosenTimes) {
     EXPECT_FALSE(motion::page_effects(m, 2, 2, 4, 2).page);
     // An entrance played backwards as the exit.
     auto back = look;
-    back.lab = boost::json::parse(R"({"defaults":{"out":"out-back"}})");
+    back.lab = types::LabInfo{};
+    back.lab->defaults.out = "out-back";
     const auto r = *motion::caption_motion(back, std::nullopt, defs);
     EXPECT_NEAR(*motion::page_effects(r, 1, 3, 4, 2.5).page->opacity, 1, 1e-9);
     EXPECT_NEAR(*motion::page_effects(r, 1, 3, 4, 3).page->opacity, 0, 1e-9);
@@ -459,6 +467,73 @@ TEST(DrawMovingCaptions, PagePicturesHoldEverythingTheAnimationsDraw) {
             }
         }
     }
+}
+
+// The columns a picture's pixels differ from the background in, between rows `top` and `bottom`.
+std::pair<std::uint32_t, std::uint32_t> inked_columns(const test::Picture& p) {
+    std::uint32_t left = p.width, right = 0;
+    for (std::uint32_t y = 0; y < p.height; ++y)
+        for (std::uint32_t x = 0; x < p.width; ++x) {
+            const auto* px = &p.rgba[(std::size_t{y} * p.width + x) * 4];
+            if (px[0] != 0x3A || px[1] != 0x3A || px[2] != 0x3A) {
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+            }
+        }
+    return {left, right};
+}
+
+// An animated style with its palette and no default animations.
+types::CaptionTemplate styled(double emphasis) {
+    auto t = dejavu_plain();
+    types::LabInfo lab;
+    lab.palette = types::Palette{"#FFFFFF", "#FFFFFF", "#FF3B5C", std::nullopt, 0.125, 0.175, 0.12, emphasis};
+    t.lab = lab;
+    return t;
+}
+
+TEST(DrawMovingCaptions, ASpokenWordGrowsAtMostAFifthOfItsSize) {
+    settings::AnimChoice choice;
+    choice.word = "word-pop";
+    const auto words = spoken({"Extraordinarily"});
+    const auto at_rest = moving(styled(3), std::nullopt, {}, words, 480, 270);
+    const auto popping = moving(styled(3), choice, defs_of({def("word-pop", "wordPop")}), words, 480, 270);
+    ASSERT_EQ(popping.pages.size(), 1U);
+    const auto& page = popping.pages[0];
+    // Half way through the pop the word would be three times its size.
+    const auto [l0, r0] = inked_columns(drawn(at_rest, 0.12));
+    const auto [l1, r1] = inked_columns(drawn(popping, 0.12));
+    EXPECT_GT(r1 - l1, r0 - l0);
+    EXPECT_LE(static_cast<double>(r1 - l1), static_cast<double>(r0 - l0) + 0.18 * page.size + 2);
+}
+
+TEST(DrawMovingCaptions, ASeeThroughOutlinedPageIsLaidOnce) {
+    // The page at half opacity is the opaque page laid at half opacity: the outline under the letters' edges does
+    // not show through their fill.
+    auto look = styled(1.15);
+    look.text.stroke = types::TextStroke{"#000000", 0.12};
+    const auto words = spoken({"Outlined", "words"});
+    const auto opaque = drawn(moving(look, std::nullopt, {}, words, 480, 270), 0.1);
+    look.text.opacity = 0.5;
+    const auto half = drawn(moving(look, std::nullopt, {}, words, 480, 270), 0.1);
+    int worst = 0;
+    for (std::size_t i = 0; i < half.rgba.size(); i += 4) {
+        const int want = (opaque.rgba[i] + 0x3A + 1) / 2;
+        worst = std::max(worst, std::abs(half.rgba[i] - want));
+    }
+    EXPECT_LE(worst, 3);
+
+    // A style's own blur softens the whole page.
+    look.text.opacity.reset();
+    look.text.blur_em = 0.1;
+    const auto soft = drawn(moving(look, std::nullopt, {}, words, 480, 270), 0.1);
+    auto white = [](const test::Picture& p) {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < p.rgba.size(); i += 4) n += p.rgba[i] > 250 ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(white(opaque), 50U);
+    EXPECT_LT(white(soft), white(opaque) / 4);
 }
 
 }  // namespace

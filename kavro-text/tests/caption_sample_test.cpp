@@ -80,7 +80,10 @@ TEST(SampleLayout, AnimatedStylesPlayTheirLoopButNoPageTransitions) {
         boost::json::parse(kavro_os::read_all(std::string(KAVRO_TEXT_TEST_DATA) + "/captions/boxed.json").value());
     auto& tpl = boxed.as_object()["template"].as_object();
     tpl["id"] = "styled";
-    tpl["lab"] = boost::json::parse(R"({"defaults":{"in":"in-pop","out":"out-fade","loop":"loop-wave"}})");
+    tpl["lab"] =
+        boost::json::parse(R"({"defaults":{"in":"in-pop","out":"out-fade","loop":"loop-wave"},"activeColor":"#FFD400",)"
+                           R"("inactiveColor":"#FFFFFF","highlightBackground":"#FF3B5C","highlightPaddingEm":0.1,)"
+                           R"("highlightRadiusEm":0.2,"highlightTiming":0.12,"emphasisScale":1.15})");
     const auto library = templates::CaptionLibrary::of({{"animation", "", "user", &data[0], "anim:caption:in-pop"},
                                                         {"animation", "", "user", &data[1], "anim:caption:out-fade"},
                                                         {"animation", "", "user", &data[2], "anim:caption:loop-wave"},

@@ -166,6 +166,15 @@ class Canvas {
 
     /// The pixels unpremultiplied (straight alpha RGBA).
     [[nodiscard]] std::vector<std::uint8_t> rgba() const;
+    /// A pixel rectangle: columns [x0, x1), rows [y0, y1).
+    struct PixelBox {
+        std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool operator==(const PixelBox&) const = default;
+    };
+    /// The smallest box holding every pixel that is not fully transparent; nothing when all are.
+    [[nodiscard]] std::optional<PixelBox> ink_box() const;
+    /// The pixels of a box (cut to the canvas) unpremultiplied, row by row.
+    [[nodiscard]] std::vector<std::uint8_t> rgba(const PixelBox& box) const;
     /// The premultiplied pixels; the canvas is left empty.
     [[nodiscard]] Pixmap into_pixmap() &&;
     /// A premultiplied copy of the pixels.

@@ -20,6 +20,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -88,12 +90,17 @@ struct TextWorld {
         std::make_shared<const captions::templates::CaptionLibrary>();
     /// What the Text tab offers.
     std::shared_ptr<const TextCatalogue> catalogue = std::make_shared<const TextCatalogue>();
+    /// The text looks of the library's "text" items by look id (a later id wins).
+    std::shared_ptr<const std::unordered_map<std::string, std::shared_ptr<const model::TextLook>>> looks =
+        std::make_shared<const std::unordered_map<std::string, std::shared_ptr<const model::TextLook>>>();
 
     /// The world over `fonts` with the text motions of the library's "animation" items (a later id wins) and its
     /// caption templates.
     [[nodiscard]] static TextWorld of(fonts::book::BookPtr fonts, const kavro_core::library::Library& library);
     /// The look-up of the world's motions by id.
     [[nodiscard]] FindMotion find_motion() const;
+    /// The text look with this id; null when the world has none.
+    [[nodiscard]] std::shared_ptr<const model::TextLook> text_look(std::string_view id) const;
 };
 
 /// The installed world; none before the first install.

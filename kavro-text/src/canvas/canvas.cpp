@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace kavro_text::canvas {
 
@@ -83,17 +84,78 @@ const std::array<std::array<std::uint8_t, 256>, 256>& unpremultiplied() {
 
 }  // namespace
 
-std::vector<std::uint8_t> Canvas::rgba() const {
-    Pixmap p = pixmap();
+std::vector<std::uint8_t> Canvas::rgba() const { return rgba(PixelBox{0, 0, width_, height_}); }
+
+// One pass from the surface's premultiplied native words (B, G, R, A in memory) to straight RGBA: clear pixels
+// are left as the zeros the output starts with, opaque ones only trade red and blue. A caption band is mostly
+// clear, and a copy, a swap and an unpremultiplying pass over it cost more than its drawing.
+std::vector<std::uint8_t> Canvas::rgba(const PixelBox& box) const {
+    flush();
+    const std::uint32_t x0 = std::min(box.x0, width_), x1 = std::clamp(box.x1, x0, width_);
+    const std::uint32_t y0 = std::min(box.y0, height_), y1 = std::clamp(box.y1, y0, height_);
+    const std::size_t w = x1 - x0;
+    std::vector<std::uint8_t> out(w * (y1 - y0) * 4);
+    const filter::Pixels p = raster::pixels_of(surface_->image.get());
     const auto& table = unpremultiplied();
-    for (std::size_t i = 0; i < p.data.size(); i += 4) {
-        unsigned a = p.data[i + 3];
-        if (a > 0 && a < 255) {
-            const auto& row = table[a];
-            for (std::size_t c = 0; c < 3; ++c) p.data[i + c] = row[p.data[i + c]];
+    std::uint8_t* o = out.data();
+    for (std::uint32_t y = y0; y < y1; ++y) {
+        const std::uint8_t* row = p.data + (std::size_t{y} * width_ + x0) * 4;
+        for (std::size_t x = 0; x < w; ++x, o += 4) {
+            std::uint32_t v;
+            std::memcpy(&v, row + x * 4, 4);
+            const unsigned a = v >> 24;
+            if (a == 0) continue;
+            const unsigned r = (v >> 16) & 0xffu, g = (v >> 8) & 0xffu, b = v & 0xffu;
+            if (a == 255) {
+                o[0] = static_cast<std::uint8_t>(r);
+                o[1] = static_cast<std::uint8_t>(g);
+                o[2] = static_cast<std::uint8_t>(b);
+            } else {
+                const auto& t = table[a];
+                o[0] = t[r];
+                o[1] = t[g];
+                o[2] = t[b];
+            }
+            o[3] = static_cast<std::uint8_t>(a);
         }
     }
-    return std::move(p.data);
+    return out;
+}
+
+std::optional<Canvas::PixelBox> Canvas::ink_box() const {
+    flush();
+    const filter::Pixels p = raster::pixels_of(surface_->image.get());
+    auto alpha = [&](std::uint32_t x, std::uint32_t y) {
+        std::uint32_t v;
+        std::memcpy(&v, p.data + (std::size_t{y} * width_ + x) * 4, 4);
+        return v >> 24;
+    };
+    std::optional<PixelBox> box;
+    for (std::uint32_t y = 0; y < height_; ++y) {
+        // Whole rows are tested first (an OR over four pixels at a time); only rows with ink are
+        // searched for their ends, and only outside the columns already known to hold ink.
+        const std::uint8_t* row = p.data + std::size_t{y} * width_ * 4;
+        using U4 = std::uint32_t __attribute__((vector_size(16)));
+        U4 wide{};
+        std::uint32_t x = 0;
+        for (; x + 4 <= width_; x += 4) {
+            U4 v;
+            std::memcpy(&v, row + std::size_t{x} * 4, sizeof v);
+            wide |= v;
+        }
+        std::uint32_t any = wide[0] | wide[1] | wide[2] | wide[3];
+        for (; x < width_; ++x) any |= alpha(x, y) << 24;
+        if ((any >> 24) == 0) continue;
+        std::uint32_t left = 0, right = width_;
+        const std::uint32_t known_left = box ? box->x0 : width_, known_right = box ? box->x1 : 0;
+        while (left < known_left && alpha(left, y) == 0) ++left;
+        while (right > known_right && alpha(right - 1, y) == 0) --right;
+        if (!box) box = PixelBox{left, y, right, y + 1};
+        box->x0 = std::min(box->x0, left);
+        box->x1 = std::max(box->x1, right);
+        box->y1 = y + 1;
+    }
+    return box;
 }
 
 void Canvas::save() { stack_.push_back(state); }

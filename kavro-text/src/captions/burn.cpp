@@ -44,8 +44,8 @@ std::uint64_t fnv1a(std::string_view s, std::uint64_t h) {
 
 }  // namespace
 
-std::optional<rl::LivePicture> paint_page(const fonts::book::BookPtr& fonts, std::string_view text, std::uint32_t width,
-                                          std::uint32_t height) {
+std::optional<rl::LivePicture> paint_page(const kavro_text::fonts::book::BookPtr& fonts, std::string_view text,
+                                          std::uint32_t width, std::uint32_t height) {
     if (width == 0 || height == 0 || !fonts) return std::nullopt;
     std::vector<TimedWord> words;
     for (std::size_t i = 0; i < text.size();) {
@@ -66,14 +66,16 @@ std::optional<rl::LivePicture> paint_page(const fonts::book::BookPtr& fonts, std
 
 PagePictures::PagePictures(std::size_t budget_bytes) : budget_(budget_bytes) {}
 
-std::shared_ptr<const rl::LivePicture> PagePictures::page(const fonts::book::BookPtr& fonts, std::string_view text,
-                                                          std::uint32_t width, std::uint32_t height) {
+std::shared_ptr<const rl::LivePicture> PagePictures::page(const kavro_text::fonts::book::BookPtr& fonts,
+                                                          std::string_view text, std::uint32_t width,
+                                                          std::uint32_t height) {
     return page(fonts, PLAIN_LOOK, text, width, height, [&] { return paint_page(fonts, text, width, height); });
 }
 
-std::shared_ptr<const rl::LivePicture> PagePictures::page(const fonts::book::BookPtr& fonts, std::string_view look,
-                                                          std::string_view text, std::uint32_t width,
-                                                          std::uint32_t height, const Paint& paint) {
+std::shared_ptr<const rl::LivePicture> PagePictures::page(const kavro_text::fonts::book::BookPtr& fonts,
+                                                          std::string_view look, std::string_view text,
+                                                          std::uint32_t width, std::uint32_t height,
+                                                          const Paint& paint) {
     Key key{fonts.get(), std::string(look), std::string(text), width, height};
     {
         const std::lock_guard lock(mutex_);
@@ -188,9 +190,9 @@ std::string PageLayout::text_form() const { return form_; }
 namespace {
 
 // The track's layout for a frame size, with the fonts it is drawn with.
-std::pair<track::LayoutPtr, fonts::book::BookPtr> laid_for(const std::shared_ptr<const track::TrackInput>& input,
-                                                           std::uint64_t key, std::uint32_t width,
-                                                           std::uint32_t height) {
+std::pair<track::LayoutPtr, kavro_text::fonts::book::BookPtr> laid_for(
+    const std::shared_ptr<const track::TrackInput>& input, std::uint64_t key, std::uint32_t width,
+    std::uint32_t height) {
     const auto w = live::world();
     if (!w || !w->fonts) return {};
     return {track::layout_cache().get(input, key, w->fonts, width, height), w->fonts};
@@ -240,10 +242,13 @@ std::shared_ptr<const PageLayout> captions_of_track(const kavro_core::model::Pro
     const templates::CaptionLibrary none;
     const auto& library = w && w->captions ? *w->captions : none;
     const auto look = settings::resolve_template(*stored, library);
-    auto input = std::make_shared<const track::TrackInput>(
+    auto made =
         track::with_motion(track::track_input(source->words, source->breaks, look,
                                               project.duration > 0 ? std::optional(project.duration) : std::nullopt),
-                           stored->anim, library.animations()));
+                           stored->anim, library.animations());
+    made.cuts = track::number_cuts(project);
+    if (look.text_look && w) made.text_look = w->text_look(*look.text_look);
+    auto input = std::make_shared<const track::TrackInput>(std::move(made));
     const auto& words = input->words;
     if (words.empty()) return nullptr;
     const auto groups = paging::page_groups(words, input->look.layout, input->extras.breaks);

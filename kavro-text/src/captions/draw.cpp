@@ -1,8 +1,13 @@
 #include "kavro_text/captions/draw.h"
 
 #include "kavro_text/canvas/color.h"
+#include "kavro_text/canvas/filter.h"
 #include "kavro_text/canvas/text.h"
 #include "kavro_text/captions/motion.h"
+#include "kavro_text/engine/compose.h"
+#include "kavro_text/engine/paint.h"
+#include "kavro_text/layout.h"
+#include "kavro_text/model/look.h"
 
 #include "captions/css.h"
 #include "detail/unicode.h"
@@ -12,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <variant>
 
 namespace kavro_text::captions::draw {
 namespace {
@@ -49,6 +55,7 @@ void set_shadow(canvas::Canvas& c, std::string_view color, double alpha, double 
 struct Flat {
     const LaidWord* word;
     double baseline;
+    std::size_t line = 0;  // the line of the page
 };
 
 // What animation effects add to one run of text.
@@ -117,6 +124,20 @@ void apply_clip(canvas::Canvas& c, const std::optional<std::string>& clip, const
     c.clip_rule(canvas::FillRule::NonZero);
 }
 
+// A spoken word grows by at most this much of the font size in width, so that it does not run into its
+// neighbours however hard its animation scales it.
+constexpr double MAX_WORD_GROWTH_EM = 0.18;
+
+void limit_growth(anims::Fx& fx, double width, double em) {
+    const double sx = finite_or(fx.scale_x, 1), sy = finite_or(fx.scale_y, 1);
+    const double v = std::max(sx, sy);
+    if (!(v > 1) || !(width > 0)) return;
+    const double most = em * MAX_WORD_GROWTH_EM / width + 1;
+    if (v <= most) return;
+    fx.scale_x = (sx - 1) * (most - 1) / (v - 1) + 1;
+    fx.scale_y = (sy - 1) * (most - 1) / (v - 1) + 1;
+}
+
 // The quoted family of a CSS font text ("'Orbitron', var(--cap-font)" → "Orbitron").
 std::optional<std::string> quoted_family(std::string_view font) {
     const auto a = font.find('\'');
@@ -164,7 +185,7 @@ struct PageDraw {
         set_alpha(c, opacity);
     }
 
-    void highlight_box() {
+    void highlight_box(bool glide = true) {
         const auto& hb = *look.active->box;
         const double size = page.size;
         auto box_of = [&](const Flat& f) {
@@ -173,7 +194,8 @@ struct PageDraw {
                                          page.ascent + page.descent + 2 * hb.pad_y_em * size};
         };
         auto b = box_of(flats[*active]);
-        if (*active > 0 && look.highlight.transition_ms > 0 && flats[*active - 1].baseline == flats[*active].baseline) {
+        if (glide && *active > 0 && look.highlight.transition_ms > 0 &&
+            flats[*active - 1].baseline == flats[*active].baseline) {
             const double p = clamp01((t - flats[*active].word->start) * 1000 / look.highlight.transition_ms);
             const double e = 1 - std::pow(1 - p, 3);
             const auto prev = box_of(flats[*active - 1]);
@@ -257,10 +279,28 @@ struct PageDraw {
         return text;
     }
 
+    // Bends the words of a curved style's line along a circle arc: each word keeps its shape, moves onto the
+    // arc and turns with it. Returns whether the canvas was saved (and must be restored).
+    bool bend(const LaidWord& w, double b) {
+        const double curve = look.text.curve.value_or(0);
+        if (curve == 0 || !std::isfinite(curve)) return false;
+        const auto line = std::find_if(page.lines.begin(), page.lines.end(),
+                                       [&](const layout::LaidLine& l) { return l.baseline == b; });
+        if (line == page.lines.end()) return false;
+        const Bend bent = bend_on_arc(curve, line->x, line->width, w.x + w.width / 2);
+        if (!bent.on) return false;
+        c.save();
+        c.translate(bent.x, b + bent.drop);
+        c.rotate(bent.turn);
+        c.translate(-(w.x + w.width / 2), -b);
+        return true;
+    }
+
     void word(std::size_t j) {
         const LaidWord& w = *flats[j].word;
         const double b = flats[j].baseline, size = page.size;
         set_word_font(w);
+        const bool bent = bend(w, b);
         const std::string_view color = word_color(j);
         const double scale = mode == "activeWord" && active == j && look.active ? look.active->scale.value_or(1) : 1;
         const bool scaled = scale != 1 && std::isfinite(scale);
@@ -284,6 +324,90 @@ struct PageDraw {
             c.restore();
         }
         if (scaled) c.restore();
+        if (bent) c.restore();
+    }
+
+    // ---- pages in a text look -----------------------------------------------------------------------------
+
+    // Paints the flats `which` in a text look through the text engine, as words already placed.
+    void paint_in_look(const std::vector<std::size_t>& which, const model::TextLook& text_look, double width,
+                       double height) {
+        const bool all_rtl = std::all_of(flats.begin(), flats.end(), [](const Flat& f) { return f.word->rtl; });
+        const auto font =
+            all_rtl ? layout::plain_font(look.text, page.size) : layout::caption_font(look.text, page.size);
+        kavro_text::layout::LayoutBase base;
+        base.font = layout::caption_font_css(font);
+        base.width = width;
+        base.height = height;
+        base.font_size = page.size;
+        base.ascent = page.ascent;
+        base.descent = page.descent;
+        base.measured = true;
+        for (const std::size_t k : which) {
+            const Flat& f = flats[k];
+            kavro_text::layout::LayoutPiece p;
+            p.text = f.word->text;
+            p.index = p.word = k;
+            p.line = f.line;
+            p.rect = {f.word->x, f.baseline - page.ascent, f.word->width, page.ascent + page.descent};
+            p.baseline = f.baseline;
+            p.rtl = f.word->rtl;
+            p.whole_word = true;
+            base.rtl = base.rtl || p.rtl;
+            base.pieces.push_back(std::move(p));
+        }
+        const auto laid = kavro_text::layout::build_layout(std::move(base));
+        // The look plays no motion of its own: its phases carry none, over a span no caption reaches the end of.
+        const engine::compose::MotionSlots slots{nullptr, nullptr, nullptr, 0, 1e9};
+        const auto plan = engine::compose::plan_text(slots, laid, engine::motion::FindMotion{}, t);
+        engine::paint::TextPaintInput input;
+        input.look = &text_look;
+        input.layout = &laid;
+        input.letter_spacing = std::isfinite(font.spacing) && page.size > 0 ? font.spacing / page.size : 0;
+        input.underline = look.text.underline.value_or(false);
+        const auto& m = c.state.transform;
+        engine::paint::paint_planned_text(c, input, plan, m, engine::paint::Quick::No, t, std::hypot(m.a, m.b));
+    }
+
+    void run_in_look(const model::TextLook& text_look, double width, double height) {
+        for (std::size_t i = 0; i < page.lines.size(); ++i)
+            for (const auto& w : page.lines[i].words) flats.push_back({&w, page.lines[i].baseline, i});
+        mode = page.exact ? look.highlight.mode : "none";
+        // An animated style's words mark the spoken one even when its template marks none.
+        if (mode == "none" && page.exact && look.lab) mode = "activeWord";
+        if (mode != "none")
+            for (std::size_t j = 0; j < flats.size(); ++j)
+                if (flats[j].word->start <= t + START_SLACK) active = j;
+        if (mode == "box" && look.active && look.active->box && active) highlight_box(false);
+        std::vector<std::size_t> all(flats.size());
+        for (std::size_t j = 0; j < all.size(); ++j) all[j] = j;
+        paint_in_look(all, text_look, width, height);
+        if (!active) return;
+        auto solid = [&](const std::string& colour) {
+            model::TextLook copy = text_look;
+            copy.fill = model::PaintSolid{colour};
+            return copy;
+        };
+        if (mode == "activeWord") {
+            std::optional<std::string> colour = look.active ? look.active->fill : std::nullopt;
+            if (!colour && look.lab) colour = look.lab->palette.active;
+            if (!colour) return;
+            c.save();
+            const double scale = look.active ? look.active->scale.value_or(1) : 1;
+            if (scale != 1 && std::isfinite(scale)) {
+                const LaidWord& w = *flats[*active].word;
+                const double cx = w.x + w.width / 2, cy = flats[*active].baseline - page.ascent / 2;
+                c.translate(cx, cy);
+                c.scale(scale, scale);
+                c.translate(-cx, -cy);
+            }
+            paint_in_look({*active}, solid(*colour), width, height);
+            c.restore();
+        } else if (mode == "karaoke") {
+            std::vector<std::size_t> spoken(*active + 1);
+            for (std::size_t j = 0; j <= *active; ++j) spoken[j] = j;
+            paint_in_look(spoken, solid(look.text.fill), width, height);
+        }
     }
 
     // ---- animated pages ----------------------------------------------------------------------------------
@@ -357,7 +481,11 @@ struct PageDraw {
                                  n,
                                  (w.x + w.width / 2 - cap_left) / cap_width,
                                  anims::unit_random(static_cast<double>(j), anims::UnitKind::Word)};
-        const anims::Fx own = motion->word.word(states[j], ctx);
+        const anims::Fx own = [&] {
+            anims::Fx f = motion->word.word(states[j], ctx);
+            limit_growth(f, w.width, size);
+            return f;
+        }();
         if (own.hidden) return;
         auto parts = unit_fx(anims::UnitKind::Word, wu);
         std::vector<const anims::Fx*> refs;
@@ -368,8 +496,10 @@ struct PageDraw {
         if (motion->word.kind == motion::WordRun::Kind::Animation && motion->word.impl.pill_flag && active_word)
             pill(j);
         c.save();
+        const bool bent = bend(w, b);
         const Box box{w.x, b - page.ascent, w.width, page.ascent + page.descent};
         if (!apply_fx(c, wf, box, size, device_scale)) {
+            if (bent) c.restore();
             c.restore();
             return;
         }
@@ -413,6 +543,7 @@ struct PageDraw {
             c.set_fill_color(motion->palette.active);
             c.fill_rect(w.x, b + 0.12 * size, clamp01(*own.underline) * w.width, 0.06 * size);
         }
+        if (bent) c.restore();
         c.restore();
     }
 
@@ -537,8 +668,9 @@ Box lines_box(const LaidPage& page) {
     return {left, top, std::max(right - left, 1.0), page.lines.back().baseline + page.descent - top};
 }
 
-// Masks what was drawn on `layer` with a gradient over the box (reaching a little past it) and lays it on `c`.
-void mask_onto(canvas::Canvas& c, canvas::Canvas& layer, const css::Gradient& g, const Box& box, double em) {
+// Masks what was drawn on `layer` with a gradient over the box (reaching a little past it).
+void mask_layer(canvas::Canvas& layer, const css::Gradient& g, const Box& box, double em) {
+    layer.save();
     layer.state.filters.clear();
     layer.state.shadow_color = canvas::color::Rgba{};
     layer.set_alpha(1);
@@ -548,12 +680,32 @@ void mask_onto(canvas::Canvas& c, canvas::Canvas& layer, const css::Gradient& g,
     for (const auto& [at, color] : g.stops) lin.stops.emplace_back(at, color);
     layer.set_fill(std::move(lin));
     layer.fill_rect(box.left - 2 * em, box.top - 2 * em, box.width + 4 * em, box.height + 4 * em);
+    layer.restore();
+}
+
+// Lays a page drawn apart on `c` once, with `c`'s opacity and filters: a see-through outlined page keeps its
+// outline from showing through its fill, and a blur softens the page as one picture.
+void lay_layer(canvas::Canvas& c, const canvas::Canvas& layer) {
     c.save();
     c.state.transform = canvas::Affine{};
-    c.state.filters.clear();
-    c.set_alpha(1);
     c.draw_canvas(layer, 0, 0);
     c.restore();
+}
+
+bool blurs(const canvas::Canvas& c) {
+    return std::any_of(c.state.filters.begin(), c.state.filters.end(), [](const canvas::filter::FilterOp& f) {
+        return std::holds_alternative<canvas::filter::Blur>(f);
+    });
+}
+
+// The template's own blur of the whole page, after the animations' filters.
+void add_template_blur(canvas::Canvas& c, const CaptionTemplate& look, const anims::Fx& fx, double em, double device) {
+    const double blur = finite_or(look.text.blur_em, 0);
+    if (blur == 0) return;
+    const double grow = std::max(std::abs(finite_or(fx.scale_x, 1)), std::abs(finite_or(fx.scale_y, 1)));
+    const double px = grow * device * blur * em;
+    if (!(px > 0.001)) return;
+    for (auto& op : canvas::filter::parse_filter(fmt::format("blur({:.2f}px)", px))) c.state.filters.push_back(op);
 }
 
 // A page of a track with animations: the template's own transitions where no track animation takes their slot,
@@ -590,16 +742,30 @@ void draw_moving(canvas::Canvas& c, const layout::CaptionLayout& layout, const L
         return;
     }
     apply_clip(c, page_fx.clip, box, page.size);
+    add_template_blur(c, look, page_fx, page.size, device);
     const css::Vars vars{m.palette.active, look.text.fill, look.text.fill};
     const auto gradient =
         page_fx.mask ? css::gradient_of(*page_fx.mask, box.left, box.top, box.width, box.height, vars) : std::nullopt;
+    // Drawn apart and laid once: a masked page, a see-through page with an outline, and a blurred page.
+    const double opacity = c.state.alpha;
+    const bool apart = gradient || (opacity < 0.999 && look.text.stroke) || blurs(c);
     std::optional<canvas::Canvas> layer;
-    if (gradient)
+    if (apart)
         if (auto made = canvas::Canvas::create(c.width(), c.height(), c.book_ptr())) {
             layer.emplace(std::move(*made));
             layer->state = c.state;
+            layer->state.filters.clear();
+            layer->set_alpha(1);
         }
-    PageDraw d{layer ? *layer : c, look, page, t, anim.opacity * finite_or(page_fx.opacity, 1), device, {}, {}, {}};
+    PageDraw d{layer ? *layer : c,
+               look,
+               page,
+               t,
+               layer ? 1.0 : anim.opacity * finite_or(page_fx.opacity, 1),
+               device,
+               {},
+               {},
+               {}};
     d.motion = &m;
     d.effects = std::move(effects);
     d.cap_left = box.left;
@@ -609,7 +775,10 @@ void draw_moving(canvas::Canvas& c, const layout::CaptionLayout& layout, const L
         if (at > 0 && at < layout.pages.size()) d.previous = &layout.pages[at - 1];
     }
     d.run_moving(page_fx);
-    if (layer) mask_onto(c, *layer, *gradient, box, page.size);
+    if (layer) {
+        if (gradient) mask_layer(*layer, *gradient, box, page.size);
+        lay_layer(c, *layer);
+    }
     c.restore();
 }
 
@@ -639,6 +808,14 @@ PageAnimState page_anim(double t, const CaptionTemplate& look, const LaidPage& p
     return s;
 }
 
+Bend bend_on_arc(double curve, double line_x, double line_width, double word_centre_x) {
+    const double angle = curve * std::numbers::pi / 2;
+    if (!(line_width > 0) || !(std::abs(angle) >= 0.001) || !std::isfinite(angle)) return {};
+    const double radius = line_width / angle;
+    const double turn = (word_centre_x - (line_x + line_width / 2)) / radius;
+    return {true, line_x + line_width / 2 + radius * std::sin(turn), radius * (1 - std::cos(turn)), turn};
+}
+
 void rounded_rect(canvas::Canvas& c, double x, double y, double w, double h, double radius) {
     if (!(w > 0) || !(h > 0)) return;
     const double r = std::isfinite(radius) ? std::clamp(radius, 0.0, std::min(w, h) / 2) : 0.0;
@@ -652,16 +829,18 @@ void draw_captions(canvas::Canvas& c, const layout::CaptionLayout& layout, doubl
     const auto index = layout.page_at(t);
     if (!index || !layout.look || !(layout.width > 0) || !(layout.height > 0)) return;
     const LaidPage& page = layout.pages[*index];
-    if (layout.motion) {
+    if (layout.motion && !(layout.text_look && layout.look->text_look)) {
         draw_moving(c, layout, page, *layout.motion, t, out_width, out_height);
         return;
     }
     const CaptionTemplate& look = *layout.look;
     const PageAnimState anim = page_anim(t, look, page);
+    const bool in_look = layout.text_look && look.text_look;
+    if (in_look && anim.opacity <= 0.001) return;
     c.save();
     const double s = std::min(out_width / layout.width, out_height / layout.height);
     if (s != 1 && std::isfinite(s) && s > 0) c.scale(s, s);
-    set_alpha(c, anim.opacity);
+    set_alpha(c, in_look ? c.state.alpha * anim.opacity : anim.opacity);
     if (anim.scale != 1 || anim.offset != 0) {
         const double cx = layout.width / 2, cy = (page.top + page.bottom) / 2;
         c.translate(cx, cy + anim.offset);
@@ -680,7 +859,11 @@ void draw_captions(canvas::Canvas& c, const layout::CaptionLayout& layout, doubl
         c.translate(-cx, -cy);
     }
     PageDraw d{c, look, page, t, anim.opacity, (std::isfinite(s) && s > 0 ? s : 1) * anim.scale, {}, {}, {}};
-    d.run();
+    if (in_look) {
+        d.run_in_look(*layout.text_look, layout.width, layout.height);
+    } else {
+        d.run();
+    }
     c.restore();
 }
 

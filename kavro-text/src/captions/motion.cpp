@@ -4,8 +4,6 @@
 #include "kavro_text/captions/anims/exit.h"
 #include "kavro_text/captions/anims/looping.h"
 
-#include <boost/json.hpp>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -13,30 +11,10 @@
 namespace kavro_text::captions::motion {
 namespace {
 
-namespace json = boost::json;
 using anims::AnimDef;
 using anims::AnimDefs;
 
 constexpr std::array<std::string_view, 4> SLOTS{"in", "out", "loop", "word"};
-
-const json::object* member_object(const json::value* v, std::string_view key) {
-    const auto* o = v != nullptr ? v->if_object() : nullptr;
-    const auto* m = o != nullptr ? o->if_contains(key) : nullptr;
-    return m != nullptr ? m->if_object() : nullptr;
-}
-
-std::optional<std::string> text_in(const json::object& o, std::string_view key) {
-    const auto* v = o.if_contains(key);
-    if (v == nullptr || !v->is_string()) return std::nullopt;
-    return std::string(v->get_string());
-}
-
-std::optional<double> number_in(const json::object& o, std::string_view key) {
-    const auto* v = o.if_contains(key);
-    if (v == nullptr || !v->is_number()) return std::nullopt;
-    const double x = v->to_number<double>();
-    return std::isfinite(x) ? std::optional(x) : std::nullopt;
-}
 
 // The id that plays in a slot: the track's own when it is of that slot ("none" switches the slot off), else the
 // template's.
@@ -90,42 +68,15 @@ WordRun word_run_of(const types::CaptionTemplate& look, bool lab, const std::opt
 
 }  // namespace
 
-const std::optional<std::string>& AnimIds::slot(std::string_view name) const {
-    if (name == "in") return in;
-    if (name == "out") return out;
-    if (name == "loop") return loop;
-    return word;
-}
-
 std::optional<AnimIds> template_anim_ids(const types::CaptionTemplate& look) {
     if (!look.lab) return std::nullopt;
-    AnimIds ids;
-    if (const auto* d = member_object(&*look.lab, "defaults")) {
-        ids.in = text_in(*d, "in");
-        ids.out = text_in(*d, "out");
-        ids.loop = text_in(*d, "loop");
-        ids.word = text_in(*d, "word");
-    }
-    return ids;
+    return look.lab->defaults;
 }
 
 Palette lab_palette(const types::CaptionTemplate& look) {
+    if (look.lab) return look.lab->palette;
     Palette p;
     const std::string& fill = look.text.fill;
-    if (look.lab) {
-        const auto* o = member_object(&*look.lab, "palette");
-        const json::object none;
-        const json::object& pal = o != nullptr ? *o : none;
-        p.active = text_in(pal, "activeColor").value_or(fill);
-        p.inactive = text_in(pal, "inactiveColor").value_or(fill);
-        p.highlight_background = text_in(pal, "highlightBackground").value_or("#FF3B5C");
-        p.highlight_pad_em = number_in(pal, "highlightPaddingEm").value_or(p.highlight_pad_em);
-        p.highlight_radius_em = number_in(pal, "highlightRadiusEm").value_or(p.highlight_radius_em);
-        p.timing = number_in(pal, "highlightTiming").value_or(p.timing);
-        p.emphasis_scale = number_in(pal, "emphasisScale").value_or(p.emphasis_scale);
-        p.glow = text_in(pal, "glowColor");
-        return p;
-    }
     if (look.highlight.mode == "karaoke") {
         p.active = fill;
         p.inactive = look.upcoming && look.upcoming->fill ? *look.upcoming->fill : fill;

@@ -1,6 +1,8 @@
 #include "kavro_text/captions/settings.h"
 
+#include "kavro_core/text.h"
 #include "kavro_text/captions/checks.h"
+#include "kavro_text/captions/fonts.h"
 
 #include <boost/json.hpp>
 
@@ -92,7 +94,9 @@ std::optional<CaptionSettings> read_settings(const kavro_core::json::Value* valu
     if (o == nullptr) return std::nullopt;
     const auto* on = o->if_contains("on");
     const auto* id = o->if_contains("template");
-    if (on == nullptr || !on->is_bool() || id == nullptr || !id->is_string()) return std::nullopt;
+    if (on == nullptr || !on->is_bool() || id == nullptr || !id->is_string() ||
+        !checks::is_caption_template_id(id->get_string()))
+        return std::nullopt;
     CaptionSettings s;
     s.on = on->get_bool();
     s.template_id = std::string(id->get_string());
@@ -101,27 +105,108 @@ std::optional<CaptionSettings> read_settings(const kavro_core::json::Value* valu
     s.x = number_in(*o, "x", 5, 95, 0.1);
     s.text_color = color_of(*o, "textColor");
     s.highlight_color = color_of(*o, "highlightColor");
-    s.font_family = trimmed(text_of(*o, "fontFamily"), 200);
+    if (auto font = text_of(*o, "font"); font && fonts::is_caption_font_id(*font)) s.font = font;
+    if (auto family = text_of(*o, "fontFamily"); family && kavro_core::text::is_font_family_name(*family))
+        s.font_family = std::string(kavro_core::text::trim(*family));
+    if (const auto* v = o->if_contains("style")) {
+        if (auto st = style::sanitize_caption_style(*v); st && !st->empty()) s.style = std::move(st);
+    }
+    for (auto [key, member] : {std::pair{"edits", &s.edits}, std::pair{"heard", &s.heard}})
+        if (const auto* v = o->if_contains(key)) *member = *v;
     s.text_look = trimmed(text_of(*o, "textLook"), 200);
     if (auto split = text_of(*o, "split"); split && (*split == "sentence" || *split == "phrase")) s.split = split;
     s.anim = anim_of(*o);
     return s;
 }
 
-CaptionTemplate resolve_template(const CaptionSettings& s, const templates::CaptionLibrary& library) {
-    const CaptionTemplate& base = *library.find(s.template_id);
-    CaptionTemplate t = base;
-    if (s.text_look) t.text_look = s.text_look;
-    if (s.font_family && *s.font_family != base.text.font_family) {
+CaptionSettings drag_caption(const CaptionSettings& settings, const templates::CaptionLibrary& library, bool wide,
+                             double dx, double dy, double width, double height) {
+    const auto& look = *library.find(settings.template_id);
+    const Place& place = wide ? look.position.wide : look.position.tall;
+    auto side = [](double v) { return std::isnan(v) ? 1.0 : std::max(v, 1.0); };
+    const double x = settings.x.value_or(place.x_pct.value_or(50)) + dx / side(width) * 100;
+    const double y = settings.y.value_or(place.y_pct) + dy / side(height) * 100;
+    auto tenths = [](double v) { return std::floor(std::min(std::max(v, 5.0), 95.0) * 10 + 0.5) / 10; };
+    CaptionSettings out = settings;
+    out.x = tenths(x);
+    out.y = tenths(y);
+    return out;
+}
+
+CaptionSettings scale_caption(const CaptionSettings& settings, double from_length, double to_length) {
+    if (!(from_length > 0) || !(to_length > 0)) return settings;
+    CaptionSettings out = settings;
+    const double size = to_length / from_length * settings.size.value_or(1);
+    out.size = std::floor(std::min(std::max(size, 0.5), 2.0) * 100 + 0.5) / 100;
+    return out;
+}
+
+kavro_core::json::Object CaptionSettings::to_value() const {
+    using kavro_core::json::num;
+    kavro_core::json::Object o;
+    o["on"] = on;
+    o["template"] = template_id;
+    if (size) o["size"] = num(*size);
+    if (y) o["y"] = num(*y);
+    if (x) o["x"] = num(*x);
+    if (text_color) o["textColor"] = *text_color;
+    if (highlight_color) o["highlightColor"] = *highlight_color;
+    if (font) o["font"] = *font;
+    if (font_family) o["fontFamily"] = *font_family;
+    if (style) o["style"] = style->to_value();
+    if (edits) o["edits"] = *edits;
+    if (anim) {
+        kavro_core::json::Object a;
+        for (const auto& [key, id] : {std::pair{"in", &anim->in}, std::pair{"out", &anim->out},
+                                      std::pair{"loop", &anim->loop}, std::pair{"word", &anim->word}})
+            if (*id) a[key] = **id;
+        for (const auto& [key, n] : {std::pair{"inLength", &anim->in_length}, std::pair{"outLength", &anim->out_length},
+                                     std::pair{"loopSpeed", &anim->loop_speed}})
+            if (*n) a[key] = num(**n);
+        o["anim"] = std::move(a);
+    }
+    if (text_look) o["textLook"] = *text_look;
+    if (heard) o["heard"] = *heard;
+    if (split) o["split"] = *split;
+    return o;
+}
+
+namespace {
+
+// The track's font: its family, or the caption font its id names, drawn at the nearest weight the family has.
+void apply_font(CaptionTemplate& t, const CaptionTemplate& base, const CaptionSettings& s,
+                const templates::CaptionLibrary& library) {
+    std::string family;
+    bool rtl = false;
+    if (s.font_family) {
+        family = *s.font_family;
+        const auto meta = library.fonts().find(family);
+        rtl = meta != library.fonts().end() && meta->second.rtl;
+    } else if (s.font) {
+        const auto* row = fonts::caption_font_of(*s.font);
+        family = row != nullptr ? std::string(row->family) : "Montserrat";
+        rtl = row != nullptr && row->rtl;
+    } else {
+        return;
+    }
+    if (rtl) {
+        t.text.urdu_family = family;
+        return;
+    }
+    t.text.font_weight = library.nearest_weight(family, t.text.italic.value_or(false), t.text.font_weight);
+    if (family != base.text.font_family) {
         t.text.fallback_families = std::vector<std::string>{base.text.font_family};
-        t.text.font_family = *s.font_family;
+        t.text.font_family = family;
     }
-    if (s.size) {
-        t.text.size_vmin *= *s.size;
-        if (t.text.auto_fit) t.text.auto_fit->min_vmin *= *s.size;
-    }
+}
+
+void apply_colours(CaptionTemplate& t, const CaptionSettings& s) {
     const std::string& mode = t.highlight.mode;
     const bool karaoke = mode == "karaoke";
+    if (t.lab) {
+        if (s.text_color) t.lab->palette.inactive = *s.text_color;
+        if (s.highlight_color) t.lab->palette.active = *s.highlight_color;
+    }
     if (s.text_color) {
         if (karaoke) {
             if (!t.upcoming) t.upcoming = Upcoming{};
@@ -130,20 +215,42 @@ CaptionTemplate resolve_template(const CaptionSettings& s, const templates::Capt
             t.text.fill = *s.text_color;
         }
     }
-    if (s.highlight_color && !t.lab && mode != "none") {
-        if (karaoke) {
-            t.text.fill = *s.highlight_color;
-        } else if (mode == "box" && t.active && t.active->box) {
-            t.active->box->color = *s.highlight_color;
-        } else {
-            if (!t.active) t.active = Active{};
-            t.active->fill = s.highlight_color;
-        }
+    if (!s.highlight_color || t.lab || mode == "none") return;
+    if (karaoke) {
+        t.text.fill = *s.highlight_color;
+    } else if (mode == "box" && t.active && t.active->box) {
+        t.active->box->color = *s.highlight_color;
+    } else {
+        if (!t.active) t.active = Active{};
+        t.active->fill = s.highlight_color;
     }
+}
+
+CaptionTemplate resolve_look(const CaptionSettings& s, const templates::CaptionLibrary& library) {
+    const CaptionTemplate& base = *library.find(s.template_id);
+    CaptionTemplate t = base;
+    const bool overrides =
+        s.size || s.y || s.x || s.text_color || s.highlight_color || s.font || s.font_family || s.style;
+    if (!overrides) return t;
+    apply_font(t, base, s, library);
+    if (s.style) t = style::apply_caption_style(t, *s.style);
+    if (s.size) {
+        t.text.size_vmin *= *s.size;
+        if (t.text.auto_fit) t.text.auto_fit->min_vmin *= *s.size;
+    }
+    apply_colours(t, s);
     for (Place* p : {&t.position.wide, &t.position.tall}) {
         if (s.x) p->x_pct = s.x;
         if (s.y) p->y_pct = *s.y;
     }
+    return t;
+}
+
+}  // namespace
+
+CaptionTemplate resolve_template(const CaptionSettings& s, const templates::CaptionLibrary& library) {
+    CaptionTemplate t = resolve_look(s, library);
+    if (s.text_look) t.text_look = s.text_look;
     if (s.split) apply_split(t.layout, *s.split);
     return t;
 }

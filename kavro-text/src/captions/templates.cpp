@@ -1,11 +1,14 @@
 #include "kavro_text/captions/templates.h"
 
 #include "kavro_core/json.h"
+#include "kavro_core/text.h"
 #include "kavro_os/fs.h"
+#include "kavro_text/captions/lab_styles.h"
 
 #include <boost/json.hpp>
 
 #include <algorithm>
+#include <array>
 
 namespace kavro_text::captions::templates {
 namespace {
@@ -31,6 +34,57 @@ CaptionTemplate make_plain() {
     return t;
 }
 
+std::optional<std::string_view> text_member(const js::object& o, std::string_view key) {
+    const auto* v = o.if_contains(key);
+    if (v == nullptr || !v->is_string()) return std::nullopt;
+    return std::string_view(v->get_string());
+}
+
+template <std::size_t N>
+bool one_of(std::optional<std::string_view> s, const std::array<std::string_view, N>& values) {
+    return s && std::find(values.begin(), values.end(), *s) != values.end();
+}
+
+std::optional<CaptionTemplate> lab_template_of(std::string_view style_id, std::string_view item_name,
+                                               const js::value& data, const FontTable& fonts) {
+    const auto* o = data.if_object();
+    const auto* v = o != nullptr ? o->if_contains("style") : nullptr;
+    const auto* style = v != nullptr ? v->if_object() : nullptr;
+    if (style == nullptr || text_member(*style, "id") != style_id) return std::nullopt;
+    constexpr std::array<std::string_view, 5> FAMILIES{"pop", "tech", "social", "trending", "editorial"};
+    const auto family = text_member(*style, "family");
+    const auto name = text_member(*style, "name");
+    auto clean = lab_styles::sanitize_lab_style(*v, style_id, name.value_or(item_name),
+                                                one_of(family, FAMILIES) ? *family : "pop");
+    if (!clean) return std::nullopt;
+    constexpr std::array<std::string_view, 4> SOURCES{"wordwren", "lexora", "custom", "quillmotion"};
+    if (const auto source = text_member(*style, "source"); one_of(source, SOURCES)) clean->source = *source;
+    clean->notes.reset();
+    if (const auto notes = text_member(*style, "notes")) clean->notes = kavro_core::text::utf16_prefix(*notes, 1000);
+    const auto* font_family = clean->props.if_contains("fontFamily");
+    const auto meta = fonts.find(
+        font_family != nullptr && font_family->is_string() ? std::string(font_family->get_string()) : std::string{});
+    return lab_styles::template_of(*clean, meta != fonts.end() ? std::optional(meta->second) : std::nullopt);
+}
+
+// A font item's metadata: its family and the numeric weights it lists.
+std::optional<std::pair<std::string, fonts::FontMeta>> font_meta_of(const js::value& data) {
+    const auto* o = data.if_object();
+    const auto family = o != nullptr ? text_member(*o, "family") : std::nullopt;
+    if (!family) return std::nullopt;
+    fonts::FontMeta meta;
+    if (const auto* w = o->if_contains("weights"); w != nullptr && w->is_array())
+        for (const auto& e : w->get_array())
+            if (e.is_number()) meta.weights.push_back(e.to_number<double>());
+    auto is_true = [&](std::string_view key) {
+        const auto* v = o->if_contains(key);
+        return v != nullptr && v->is_bool() && v->get_bool();
+    };
+    meta.variable = is_true("variable");
+    meta.rtl = is_true("rtl");
+    return std::pair{std::string(*family), std::move(meta)};
+}
+
 }  // namespace
 
 const TemplatePtr& plain_template() {
@@ -38,7 +92,9 @@ const TemplatePtr& plain_template() {
     return plain;
 }
 
-std::optional<CaptionTemplate> caption_template_of(std::string_view app_id, const js::value& data) {
+std::optional<CaptionTemplate> caption_template_of(std::string_view app_id, std::string_view name,
+                                                   const js::value& data, const FontTable& fonts) {
+    if (app_id.starts_with("lab:")) return lab_template_of(app_id.substr(4), name, data, fonts);
     const auto* o = data.if_object();
     const auto* t = o != nullptr ? o->if_contains("template") : nullptr;
     const auto* tpl = t != nullptr ? t->if_object() : nullptr;
@@ -55,6 +111,10 @@ std::optional<CaptionTemplate> caption_template_of(std::string_view app_id, cons
 CaptionLibrary CaptionLibrary::of(const std::vector<ItemRef>& items) {
     CaptionLibrary lib;
     for (const ItemRef& item : items) {
+        if (item.kind != "font" || item.data == nullptr) continue;
+        if (auto meta = font_meta_of(*item.data)) lib.fonts_.insert_or_assign(std::move(meta->first), meta->second);
+    }
+    for (const ItemRef& item : items) {
         if (item.kind == "animation" && item.app_id && item.data != nullptr &&
             item.app_id->starts_with(anims::ANIM_ITEM_PREFIX)) {
             if (auto def = anims::anim_def_of(*item.app_id, *item.data))
@@ -62,7 +122,7 @@ CaptionLibrary CaptionLibrary::of(const std::vector<ItemRef>& items) {
             continue;
         }
         if (item.kind != "caption" || item.origin != "builtin" || !item.app_id || item.data == nullptr) continue;
-        auto t = caption_template_of(*item.app_id, *item.data);
+        auto t = caption_template_of(*item.app_id, item.name, *item.data, lib.fonts_);
         if (!t) continue;
         auto shared = std::make_shared<const CaptionTemplate>(std::move(*t));
         lib.by_id_[shared->id] = shared;
@@ -92,6 +152,12 @@ CaptionLibrary CaptionLibrary::from_folder(const std::filesystem::path& folder) 
         items.push_back(ItemRef{std::string_view(ids[i]).starts_with(anims::ANIM_ITEM_PREFIX) ? "animation" : "caption",
                                 ids[i], "builtin", &data[i], std::string_view(ids[i])});
     return of(items);
+}
+
+double CaptionLibrary::nearest_weight(std::string_view family, bool italic, double wanted) const {
+    const auto it = fonts_.find(std::string(family));
+    return fonts::nearest_caption_weight(it != fonts_.end() ? std::optional(it->second) : std::nullopt, family, italic,
+                                         wanted);
 }
 
 const TemplatePtr& CaptionLibrary::find(std::string_view id) const {

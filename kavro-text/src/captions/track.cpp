@@ -2,9 +2,9 @@
 
 #include "kavro_text/captions/draw.h"
 
-#include "detail/unicode.h"
+#include "kavro_core/number_card.h"
 
-#include <boost/json/serialize.hpp>
+#include "detail/unicode.h"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -157,6 +157,28 @@ TrackInput with_motion(TrackInput input, const std::optional<settings::AnimChoic
     return input;
 }
 
+std::vector<layout::NumberCut> number_cuts(const kavro_core::model::Project& project) {
+    std::vector<layout::NumberCut> out;
+    const auto& items = project.items;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto card = kavro_core::number_card::number_card_of(items[i]);
+        if (!card) continue;
+        auto lead_in = [&](std::size_t k) {
+            const auto t = k < items.size() ? kavro_core::model::transition_in(items[k]) : std::nullopt;
+            return t && std::isfinite(t->duration) ? std::max(t->duration, 0.0) : 0.0;
+        };
+        layout::NumberCut c;
+        c.start = items[i].start;
+        c.end = items[i].end;
+        c.visual = items[i].visual.has_value();
+        if (!card->label.empty()) c.label = card->label;
+        c.transition_in = lead_in(i);
+        c.next_transition_in = lead_in(i + 1);
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
 std::uint64_t input_key(const TrackInput& input) {
     Fnv f;
     for (const auto& w : input.words) {
@@ -169,10 +191,20 @@ std::uint64_t input_key(const TrackInput& input) {
     f.text(t.text.font_family);
     f.text(t.text.fill);
     f.text(t.highlight.mode);
+    f.text(t.text_look.value_or(""));
+    f.number(input.text_look ? 1 : 0);
     f.number(t.text.size_vmin);
     f.number(t.position.wide.y_pct);
     f.number(t.position.tall.y_pct);
     f.number(input.extras.end.value_or(-1));
+    for (const auto& c : input.cuts) {
+        f.number(c.start);
+        f.number(c.end);
+        f.number(c.transition_in);
+        f.number(c.next_transition_in);
+        f.number(c.visual ? 1 : 0);
+        f.text(c.label.value_or(""));
+    }
     for (const auto& z : input.extras.raise_zones) {
         f.number(z.start);
         f.number(z.end);
@@ -192,12 +224,19 @@ std::uint64_t input_key(const TrackInput& input) {
             f.number(v);
         }
     }
-    if (t.lab) f.text(boost::json::serialize(*t.lab));
+    if (const auto& lab = t.lab) {
+        const auto& p = lab->palette;
+        for (const auto* c : {&p.active, &p.inactive, &p.highlight_background}) f.text(*c);
+        f.text(p.glow.value_or(""));
+        for (const double n : {p.highlight_pad_em, p.highlight_radius_em, p.timing, p.emphasis_scale}) f.number(n);
+        for (const auto* id : {&lab->defaults.in, &lab->defaults.out, &lab->defaults.loop, &lab->defaults.word})
+            f.text(id->value_or(""));
+    }
     return f.h;
 }
 
 LayoutPtr LayoutCache::get(const std::shared_ptr<const TrackInput>& input, std::uint64_t key,
-                           const fonts::book::BookPtr& fonts, double width, double height) {
+                           const kavro_text::fonts::book::BookPtr& fonts, double width, double height) {
     if (!input || !fonts) return nullptr;
     const std::lock_guard lock(mutex_);
     for (auto& e : entries_) {
@@ -221,11 +260,14 @@ LayoutPtr LayoutCache::get(const std::shared_ptr<const TrackInput>& input, std::
         if (e.fonts == fonts && e.width == width && e.height == height && (!before || e.tick > before->tick) &&
             e.input->look == input->look && e.input->extras.breaks == input->extras.breaks)
             before = &e;
+    layout::LayoutExtras extras = input->extras;
+    if (!input->cuts.empty()) extras.raise_zones = layout::number_zones(input->cuts, width, height);
     auto laid = std::make_shared<layout::CaptionLayout>(
         before ? layout::relayout_captions(*before->layout, before->input->words, input->words, input->look,
-                                           *m->measure, input->extras, width, height)
-               : layout::layout_captions(input->words, input->look, *m->measure, input->extras, width, height));
+                                           *m->measure, extras, width, height)
+               : layout::layout_captions(input->words, input->look, *m->measure, extras, width, height));
     laid->key = key;
+    laid->text_look = input->text_look;
     if (auto m = motion::caption_motion(input->look, input->anim, input->anim_defs))
         laid->motion = std::make_shared<const motion::CaptionMotion>(std::move(*m));
     ++made_;
@@ -274,15 +316,17 @@ bool still_at(const layout::CaptionLayout& layout, std::size_t page, double t) {
 }
 
 std::optional<kavro_render::live::LivePicture> paint_at(const layout::CaptionLayout& layout,
-                                                        const fonts::book::BookPtr& fonts, double t,
+                                                        const kavro_text::fonts::book::BookPtr& fonts, double t,
                                                         std::uint32_t width, std::uint32_t height, Band band) {
     const auto index = layout.page_at(t);
     if (!index || !fonts || width == 0 || height == 0) return std::nullopt;
     const auto& page = layout.pages[*index];
     // The band of the page with room for decorations, scaled words and the entrance's slide and scaling; a
-    // rotated or curved page may reach anywhere, so those get the whole frame.
+    // rotated or curved page may reach anywhere, so those get the whole frame (the picture is cut to its ink).
     const auto& look = *layout.look;
-    const bool free = look.text.rotation.value_or(0) != 0 || look.text.curve.value_or(0) != 0;
+    // A text look's extrusion, glows and shadows are its own: the page may reach anywhere too.
+    const bool free =
+        look.text.rotation.value_or(0) != 0 || look.text.curve.value_or(0) != 0 || (layout.text_look && look.text_look);
     double grow = std::max(1.0, look.active ? look.active->scale.value_or(1) : 1.0);
     double slide = 0;
     if (const auto& in = look.animation.in) {
@@ -340,7 +384,16 @@ std::optional<kavro_render::live::LivePicture> paint_at(const layout::CaptionLay
     if (!c) return std::nullopt;
     c->translate(-x0, -top);
     draw::draw_captions(*c, layout, t, width, height);
-    return kavro_render::live::LivePicture{c->rgba(), x0, top, band_w, band_h};
+    if (band == Band::FrameWide) return kavro_render::live::LivePicture{c->rgba(), x0, top, band_w, band_h};
+    // The band leaves room for everything the animations might do; the picture is only what they did, so that
+    // reading the pixels back costs the ink and not the room (most of a band of moving letters stays clear).
+    auto ink = c->ink_box();
+    if (!ink) return std::nullopt;
+    ink->x0 = std::min(ink->x0 - ink->x0 % 2, band_w);
+    ink->x1 = std::min(ink->x1 + ink->x1 % 2, band_w);
+    const std::uint32_t ink_w = ink->x1 - ink->x0, ink_h = ink->y1 - ink->y0;
+    return kavro_render::live::LivePicture{c->rgba(*ink), x0 + static_cast<std::int32_t>(ink->x0),
+                                           top + static_cast<std::int32_t>(ink->y0), ink_w, ink_h};
 }
 
 }  // namespace kavro_text::captions::track

@@ -75,7 +75,8 @@ bool read(const js::value& v, PageAnim& out);
 bool read(const js::value& v, Animation& out);
 bool read(const js::value& v, Place& out);
 bool read(const js::value& v, Position& out);
-bool read(const js::value& v, js::value& out);
+bool read(const js::value& v, AnimIds& out);
+bool read(const js::value& v, LabInfo& out);
 
 // A member that must be there.
 template <class T>
@@ -228,13 +229,32 @@ bool read(const js::value& v, Position& out) {
     const auto p = per != nullptr ? Rec::of(*per, 2) : std::nullopt;
     return p && req(*p, 0, "16:9", out.wide) && req(*p, 1, "9:16", out.tall);
 }
-bool read(const js::value& v, js::value& out) {
-    if (!v.is_object() && !v.is_array()) return false;
-    out = v;
-    return true;
+bool read(const js::value& v, AnimIds& out) {
+    const auto r = Rec::of(v, 4);
+    return r && opt(*r, 0, "in", out.in) && opt(*r, 1, "out", out.out) && opt(*r, 2, "loop", out.loop) &&
+           opt(*r, 3, "word", out.word);
+}
+// The palette's keys stand in the lab object itself, beside the style's source, defaults and notes.
+bool read(const js::value& v, LabInfo& out) {
+    if (!v.is_object()) return false;
+    const auto r = Rec::of(v, 0);
+    Palette& p = out.palette;
+    return req(*r, 0, "defaults", out.defaults) && def(*r, 0, "source", out.source, std::string{}) &&
+           opt(*r, 0, "notes", out.notes) && req(*r, 0, "activeColor", p.active) &&
+           req(*r, 0, "inactiveColor", p.inactive) && req(*r, 0, "highlightBackground", p.highlight_background) &&
+           req(*r, 0, "highlightPaddingEm", p.highlight_pad_em) &&
+           req(*r, 0, "highlightRadiusEm", p.highlight_radius_em) && req(*r, 0, "highlightTiming", p.timing) &&
+           req(*r, 0, "emphasisScale", p.emphasis_scale) && opt(*r, 0, "glowColor", p.glow);
 }
 
 }  // namespace
+
+const std::optional<std::string>& AnimIds::slot(std::string_view name) const {
+    if (name == "in") return in;
+    if (name == "out") return out;
+    if (name == "loop") return loop;
+    return word;
+}
 
 std::optional<CaptionTemplate> read_template(const js::value& v) {
     const auto* o = v.if_object();

@@ -3,6 +3,7 @@
 #include "kavro_text/live.h"
 
 #include "kavro_text/fonts/source.h"
+#include "kavro_text/registry.h"
 
 #include <boost/json/value.hpp>
 
@@ -116,9 +117,18 @@ TextWorld TextWorld::of(fonts::book::BookPtr fonts, const kavro_core::library::L
     for (const auto& item : library.items)
         refs.push_back({item->kind, item->name, item->origin, &item->data,
                         item->app_id ? std::optional<std::string_view>(*item->app_id) : std::nullopt});
+    auto looks = std::make_shared<std::unordered_map<std::string, std::shared_ptr<const model::TextLook>>>();
+    for (const auto& item : library.of_kind("text")) {
+        if (!item->app_id) continue;
+        const auto preset = registry::look_preset_of(*item->app_id, item->name, item->group, item->data);
+        if (!preset) continue;
+        if (auto look = model::look_of(preset->look))
+            looks->insert_or_assign(preset->id, std::make_shared<const model::TextLook>(std::move(*look)));
+    }
     TextWorld w;
     w.fonts = std::move(fonts);
     w.motions = std::move(book);
+    w.looks = std::move(looks);
     w.captions =
         std::make_shared<const captions::templates::CaptionLibrary>(captions::templates::CaptionLibrary::of(refs));
     w.catalogue = std::make_shared<const TextCatalogue>(catalogue_of(library));
@@ -140,6 +150,12 @@ TextCatalogue catalogue_of(const kavro_core::library::Library& library) {
         }
     }
     return c;
+}
+
+std::shared_ptr<const model::TextLook> TextWorld::text_look(std::string_view id) const {
+    if (!looks) return nullptr;
+    const auto it = looks->find(std::string(id));
+    return it != looks->end() ? it->second : nullptr;
 }
 
 FindMotion TextWorld::find_motion() const {

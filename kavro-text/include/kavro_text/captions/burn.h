@@ -25,7 +25,7 @@ namespace kavro_text::captions::burn {
 /// The picture of a page's text in the plain template over a `width` × `height` frame, cut to the lines' box;
 /// none for blank text or an empty frame. Words wrap at 80 % of the width (86 % in a portrait frame) and the lines
 /// centre at 82 % of the height (66 % in portrait), 6 % of the shorter side high.
-[[nodiscard]] std::optional<kavro_render::live::LivePicture> paint_page(const fonts::book::BookPtr& fonts,
+[[nodiscard]] std::optional<kavro_render::live::LivePicture> paint_page(const kavro_text::fonts::book::BookPtr& fonts,
                                                                         std::string_view text, std::uint32_t width,
                                                                         std::uint32_t height);
 
@@ -43,17 +43,14 @@ class PagePictures {
 
     /// The picture `paint_page` gives for these arguments, painted only when no kept picture has the same key;
     /// null when the page shows nothing. Shared read-only: the caller may keep it as long as it likes.
-    [[nodiscard]] std::shared_ptr<const kavro_render::live::LivePicture> page(const fonts::book::BookPtr& fonts,
-                                                                              std::string_view text,
-                                                                              std::uint32_t width,
-                                                                              std::uint32_t height);
+    [[nodiscard]] std::shared_ptr<const kavro_render::live::LivePicture> page(
+        const kavro_text::fonts::book::BookPtr& fonts, std::string_view text, std::uint32_t width,
+        std::uint32_t height);
     /// The same for a page painted by `paint`, kept under the name of its look (a laid-out track's key and page).
     using Paint = std::function<std::optional<kavro_render::live::LivePicture>()>;
-    [[nodiscard]] std::shared_ptr<const kavro_render::live::LivePicture> page(const fonts::book::BookPtr& fonts,
-                                                                              std::string_view look,
-                                                                              std::string_view text,
-                                                                              std::uint32_t width, std::uint32_t height,
-                                                                              const Paint& paint);
+    [[nodiscard]] std::shared_ptr<const kavro_render::live::LivePicture> page(
+        const kavro_text::fonts::book::BookPtr& fonts, std::string_view look, std::string_view text,
+        std::uint32_t width, std::uint32_t height, const Paint& paint);
 
     /// Changes the budget; a smaller one lets the least recently used pictures go now.
     void set_budget(std::size_t budget_bytes);
@@ -75,7 +72,7 @@ class PagePictures {
     };
     struct Kept {
         std::shared_ptr<const kavro_render::live::LivePicture> picture;  // null: the page shows nothing
-        fonts::book::BookPtr fonts;  // held so that the key's book address stays its own while kept
+        kavro_text::fonts::book::BookPtr fonts;  // held so that the key's book address stays its own while kept
         std::uint64_t tick = 0;
     };
     [[nodiscard]] static std::size_t cost(const Key& key, const Kept& kept);

@@ -31,6 +31,17 @@ struct TemplatePhases {
 void draw_captions(canvas::Canvas& canvas, const layout::CaptionLayout& layout, double t, double out_width,
                    double out_height);
 
+/// Where a word of a line bent by a style's `curve` goes: the line follows a circle arc spanning `curve` × 90°
+/// whose centre lies below the line's centre (above it for a negative curve).
+struct Bend {
+    bool on = false;  ///< false: the line is straight (no curve, an empty line or a negligible angle)
+    double x = 0;     ///< where the word's centre goes on its baseline, pixels
+    double drop = 0;  ///< how far the word goes down, pixels
+    double turn = 0;  ///< radians the word turns about that point, clockwise on screen
+    bool operator==(const Bend&) const = default;
+};
+[[nodiscard]] Bend bend_on_arc(double curve, double line_x, double line_width, double word_centre_x);
+
 /// Fills a rounded rectangle with the canvas's current fill.
 void rounded_rect(canvas::Canvas& canvas, double x, double y, double w, double h, double radius);
 

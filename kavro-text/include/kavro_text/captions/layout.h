@@ -19,6 +19,9 @@
 namespace kavro_text::captions::motion {
 struct CaptionMotion;
 }
+namespace kavro_text::model {
+struct TextLook;
+}
 
 namespace kavro_text::captions::layout {
 
@@ -176,6 +179,8 @@ struct CaptionLayout {
     std::uint64_t key = 0;  ///< identity of the inputs; 0 until the track entry stamps it
     /// The track's resolved animations; null when it has none (the template's own page transitions play).
     std::shared_ptr<const motion::CaptionMotion> motion;
+    /// The text look the template names, when the text world has it: the pages are painted in that look.
+    std::shared_ptr<const model::TextLook> text_look;
 
     /// The index of the page shown at time `t` (seconds): start ≤ t < end.
     [[nodiscard]] std::optional<std::size_t> page_at(double t) const;

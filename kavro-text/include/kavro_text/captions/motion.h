@@ -17,24 +17,13 @@
 namespace kavro_text::captions::motion {
 
 /// A template's default animation ids, one per slot.
-struct AnimIds {
-    std::optional<std::string> in, out, loop, word;
-    bool operator==(const AnimIds&) const = default;
-    [[nodiscard]] const std::optional<std::string>& slot(std::string_view name) const;
-};
+using types::AnimIds;
 
 /// The default ids of a template's animated-style information; nothing for a template without it.
 [[nodiscard]] std::optional<AnimIds> template_anim_ids(const types::CaptionTemplate& look);
 
 /// The colours and timing word animations use.
-struct Palette {
-    std::string active, inactive, highlight_background;
-    std::optional<std::string> glow;
-    double highlight_pad_em = 0.125, highlight_radius_em = 0.175;
-    double timing = 0.12;  ///< seconds
-    double emphasis_scale = 1.15;
-    bool operator==(const Palette&) const = default;
-};
+using types::Palette;
 
 /// The palette of a template: its animated-style palette when it has one, else made from its text fill and
 /// word highlight.

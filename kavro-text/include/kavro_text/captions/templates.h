@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kavro_text/captions/anims/defs.h"
+#include "kavro_text/captions/fonts.h"
 #include "kavro_text/captions/types.h"
 
 #include <boost/json/value.hpp>
@@ -31,16 +32,23 @@ struct ItemRef {
 /// The built-in plain template ("plain"): bold white words with a thin black outline, low in the frame.
 [[nodiscard]] const TemplatePtr& plain_template();
 
-/// The template of one item: its data must be {"template": {...}} with an "id" equal to the item's app id and
-/// "text", "layout" and "position" objects, and the template must read whole; nothing otherwise.
-[[nodiscard]] std::optional<types::CaptionTemplate> caption_template_of(std::string_view app_id,
-                                                                        const boost::json::value& data);
+/// Font metadata of the library's font items, by family name as stored.
+using FontTable = std::unordered_map<std::string, fonts::FontMeta>;
+
+/// The template of one item. A "lab:" app id names an animated style: its data must be {"style": {...}} with an
+/// "id" equal to the rest of the app id, and the style is cleaned and made into a template (its name, when it
+/// has none, is the item's `name`; its weight is chosen from `fonts`). Any other item's data must be
+/// {"template": {...}} with an "id" equal to the item's app id and "text", "layout" and "position" objects, and
+/// the template must read whole. Nothing otherwise.
+[[nodiscard]] std::optional<types::CaptionTemplate> caption_template_of(std::string_view app_id, std::string_view name,
+                                                                        const boost::json::value& data,
+                                                                        const FontTable& fonts);
 
 class CaptionLibrary {
   public:
     CaptionLibrary() = default;
-    /// The library of these items, in order: a later template with the same id wins. Items that do not qualify
-    /// are left out silently.
+    /// The library of these items, in order: a later template with the same id wins. Font items give their
+    /// metadata to every animated style, wherever they stand. Items that do not qualify are left out silently.
     [[nodiscard]] static CaptionLibrary of(const std::vector<ItemRef>& items);
     /// Every caption item in a folder of item files ("{app id}.json", each holding the item's data), read in name
     /// order; files of "anim:caption:" ids are animation items. Unreadable files are left out. A missing folder
@@ -53,11 +61,16 @@ class CaptionLibrary {
     [[nodiscard]] const std::vector<TemplatePtr>& templates() const { return templates_; }
     /// The caption animation definitions by id (a later item with the same id wins).
     [[nodiscard]] const anims::AnimDefs& animations() const { return anims_; }
+    /// The metadata of the font items (a later item with the same family wins).
+    [[nodiscard]] const FontTable& fonts() const { return fonts_; }
+    /// The weight to draw `family` with when `wanted` is asked for, from its metadata when the library has some.
+    [[nodiscard]] double nearest_weight(std::string_view family, bool italic, double wanted) const;
 
   private:
     std::vector<TemplatePtr> templates_;
     std::unordered_map<std::string, TemplatePtr> by_id_;
     anims::AnimDefs anims_;
+    FontTable fonts_;
 };
 
 }  // namespace kavro_text::captions::templates

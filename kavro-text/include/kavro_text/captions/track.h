@@ -3,6 +3,8 @@
 // page shown at a time.
 #pragma once
 
+#include "kavro_core/model.h"
+
 #include "kavro_render/live.h"
 #include "kavro_text/captions/layout.h"
 #include "kavro_text/captions/motion.h"
@@ -23,9 +25,17 @@ struct TrackInput {
     layout::LayoutExtras extras;
     std::optional<settings::AnimChoice> anim;
     anims::AnimDefs anim_defs;  ///< the library's definitions the template and the choice name
+    /// The main line's cuts with a card: the pages keep above each card while it shows (the zones are made for
+    /// each picture size the track is laid out at).
+    std::vector<layout::NumberCut> cuts;
+    /// The text look the template names, from the text world; null: none, or the world does not have it.
+    std::shared_ptr<const model::TextLook> text_look;
 
     bool operator==(const TrackInput&) const = default;
 };
+
+/// The main line's cuts that carry a number card, in line order, as the captions see them.
+[[nodiscard]] std::vector<layout::NumberCut> number_cuts(const kavro_core::model::Project& project);
 
 /// The input of a track's source words (blank and cut words left out, the template's letter case applied) and
 /// page breaks (one flag per source word), its resolved template, and the latest time its last page may reach.
@@ -53,7 +63,7 @@ class LayoutCache {
 
     /// The layout of the input on a `width` × `height` picture measured with `fonts`; null without fonts.
     [[nodiscard]] LayoutPtr get(const std::shared_ptr<const TrackInput>& input, std::uint64_t key,
-                                const fonts::book::BookPtr& fonts, double width, double height);
+                                const kavro_text::fonts::book::BookPtr& fonts, double width, double height);
     [[nodiscard]] std::size_t size() const;
     /// Layouts made so far (not answered from the cache).
     [[nodiscard]] std::uint64_t made() const;
@@ -63,13 +73,13 @@ class LayoutCache {
     struct Entry {
         std::shared_ptr<const TrackInput> input;
         std::uint64_t key = 0;
-        fonts::book::BookPtr fonts;
+        kavro_text::fonts::book::BookPtr fonts;
         double width = 0, height = 0;
         LayoutPtr layout;
         std::uint64_t tick = 0;
     };
     struct Measurer {
-        fonts::book::BookPtr fonts;
+        kavro_text::fonts::book::BookPtr fonts;
         std::shared_ptr<layout::CanvasMeasure> measure;
     };
     mutable std::mutex mutex_;
@@ -96,8 +106,8 @@ enum class Band : std::uint8_t {
 /// `Band::Words`, of columns); none between pages. Drawn at the layout's own size (the layout is made for the
 /// frame's size).
 [[nodiscard]] std::optional<kavro_render::live::LivePicture> paint_at(const layout::CaptionLayout& layout,
-                                                                      const fonts::book::BookPtr& fonts, double t,
-                                                                      std::uint32_t width, std::uint32_t height,
-                                                                      Band band = Band::Words);
+                                                                      const kavro_text::fonts::book::BookPtr& fonts,
+                                                                      double t, std::uint32_t width,
+                                                                      std::uint32_t height, Band band = Band::Words);
 
 }  // namespace kavro_text::captions::track

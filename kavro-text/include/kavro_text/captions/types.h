@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kavro_text::captions::types {
@@ -141,6 +142,33 @@ struct Position {
     [[nodiscard]] const Place& for_frame(double width, double height) const { return width >= height ? wide : tall; }
 };
 
+/// Default animation ids of a template, one per slot.
+struct AnimIds {
+    std::optional<std::string> in, out, loop, word;
+    bool operator==(const AnimIds&) const = default;
+    /// The id of slot "in", "out" or "loop"; any other slot name means the word slot.
+    [[nodiscard]] const std::optional<std::string>& slot(std::string_view name) const;
+};
+
+/// The colours and timing of spoken and unspoken words and of the box behind the spoken word.
+struct Palette {
+    std::string active, inactive, highlight_background;
+    std::optional<std::string> glow;
+    double highlight_pad_em = 0.125, highlight_radius_em = 0.175;
+    double timing = 0.12;  ///< seconds the highlight takes to move to the next word
+    double emphasis_scale = 1.15;
+    bool operator==(const Palette&) const = default;
+};
+
+/// What a template made from an animated style keeps of it.
+struct LabInfo {
+    Palette palette;
+    std::string source;  ///< where the style came from
+    AnimIds defaults;
+    std::optional<std::string> notes;
+    bool operator==(const LabInfo&) const = default;
+};
+
 /// A whole caption template.
 struct CaptionTemplate {
     std::string id;
@@ -155,8 +183,8 @@ struct CaptionTemplate {
     Animation animation;
     Position position;
     std::optional<std::string> text_look;
-    /// Animated-style information, kept as read; only its presence matters to the plain pipeline.
-    std::optional<boost::json::value> lab;
+    /// Present only for templates made from an animated style.
+    std::optional<LabInfo> lab;
     bool operator==(const CaptionTemplate&) const = default;
 };
 

@@ -1,0 +1,368 @@
+#include "kavro_text/captions/lab_styles.h"
+
+#include "kavro_core/pattern.h"
+#include "kavro_core/text.h"
+#include "kavro_text/captions/checks.h"
+
+#include <boost/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace kavro_text::captions::lab_styles {
+namespace {
+
+namespace js = boost::json;
+using kavro_core::pattern::Pattern;
+using namespace types;
+
+enum class Kind : std::uint8_t { Flag, Number, Choice, Family, Colour };
+
+// One property of a style: its default and what a style may set it to.
+struct Prop {
+    std::string_view key;
+    Kind kind;
+    double number = 0;  // Number: the default; Flag: 1 for true
+    std::string_view text{};
+    double lo = 0, hi = 0;
+    std::array<std::string_view, 3> choices{};
+};
+
+constexpr std::array<Prop, 34> PROPS{{
+    {"fontFamily", Kind::Family, 0, "Montserrat"},
+    {"fontSize", Kind::Number, 80, {}, 8, 400},
+    {"fontWeight", Kind::Number, 800, {}, 100, 900},
+    {"italic", Kind::Flag, 0},
+    {"textTransform", Kind::Choice, 0, "none", 0, 0, {"none", "uppercase", "lowercase"}},
+    {"letterSpacing", Kind::Number, 0, {}, -0.5, 2},
+    {"lineHeight", Kind::Number, 1.15, {}, 0.5, 4},
+    {"textAlign", Kind::Choice, 0, "center", 0, 0, {"left", "center", "right"}},
+    {"textColor", Kind::Colour, 0, "#FFFFFF"},
+    {"opacity", Kind::Number, 1, {}, 0, 1},
+    {"strokeColor", Kind::Colour, 0, "#000000"},
+    {"strokeWidth", Kind::Number, 0, {}, 0, 40},
+    {"glow", Kind::Number, 0, {}, 0, 3},
+    {"blur", Kind::Number, 0, {}, 0, 40},
+    {"background", Kind::Flag, 0},
+    {"backgroundMode", Kind::Choice, 0, "box", 0, 0, {"box", "lines", {}}},
+    {"backgroundColor", Kind::Colour, 0, "#000000"},
+    {"backgroundOpacity", Kind::Number, 0.7, {}, 0, 1},
+    {"backgroundRadius", Kind::Number, 18, {}, 0, 200},
+    {"backgroundPaddingX", Kind::Number, 28, {}, 0, 300},
+    {"backgroundPaddingY", Kind::Number, 14, {}, 0, 300},
+    {"backgroundShadow", Kind::Flag, 0},
+    {"x", Kind::Number, 0.5, {}, 0, 1},
+    {"y", Kind::Number, 0.78, {}, 0, 1},
+    {"boxWidth", Kind::Number, 0.8, {}, 0.1, 1},
+    {"rotation", Kind::Number, 0, {}, -180, 180},
+    {"safeArea", Kind::Flag, 1},
+    {"activeColor", Kind::Colour, 0, "#FFFFFF"},
+    {"inactiveColor", Kind::Colour, 0, "#FFFFFF"},
+    {"highlightBackground", Kind::Colour, 0, "#FF3B5C"},
+    {"highlightPadding", Kind::Number, 10, {}, 0, 200},
+    {"highlightRadius", Kind::Number, 14, {}, 0, 200},
+    {"highlightTiming", Kind::Number, 0.12, {}, 0, 3},
+    {"emphasisScale", Kind::Number, 1.15, {}, 0.5, 3},
+}};
+
+constexpr std::array<std::string_view, 8> LOOKS{"glow",     "word",      "frame",     "aesthetic",
+                                                "monoline", "multiline", "highlight", "basic"};
+
+// Texts longer than this (UTF-16 code units) never replace a default.
+constexpr std::size_t MAX_TEXT = 63;
+
+const Pattern& colour_pattern() {
+    static const Pattern p(R"((?i)^(#[0-9a-f]{3,8}|rgba?\([\d.\s,%]+\)|[a-z]{3,20})$)");
+    return p;
+}
+const Pattern& short_hex() {
+    static const Pattern p(R"((?i)^#([0-9a-f])([0-9a-f])([0-9a-f])$)");
+    return p;
+}
+const Pattern& long_hex() {
+    static const Pattern p(R"((?i)^#[0-9a-f]{6}$)");
+    return p;
+}
+const Pattern& rgb_pattern() {
+    static const Pattern p(R"((?i)^rgba?\(\s*([\d.]+)\s*,\s*([\d.]+)\s*,\s*([\d.]+)\s*(?:,\s*([\d.]+)\s*)?\)$)");
+    return p;
+}
+
+std::string_view trimmed(std::string_view s) { return kavro_core::text::trim_white_or_bom(s); }
+
+// The trimmed colour text, when it is one a style may use.
+std::optional<std::string> colour(const js::value* v) {
+    if (v == nullptr || !v->is_string()) return std::nullopt;
+    const std::string_view t = trimmed(v->get_string());
+    if (!colour_pattern().find(t)) return std::nullopt;
+    return std::string(t);
+}
+
+js::value default_of(const Prop& p) {
+    switch (p.kind) {
+        case Kind::Flag:
+            return js::value(p.number != 0);
+        case Kind::Number:
+            if (p.number == std::floor(p.number)) return js::value(static_cast<std::int64_t>(p.number));
+            return js::value(p.number);
+        default:
+            return js::value(js::string_view(p.text.data(), p.text.size()));
+    }
+}
+
+// The value a style's `v` gives property `p`, or nothing to keep the default.
+std::optional<js::value> cleaned(const Prop& p, const js::value& v) {
+    switch (p.kind) {
+        case Kind::Flag:
+            if (v.is_bool()) return v;
+            return std::nullopt;
+        case Kind::Number: {
+            if (!v.is_number()) return std::nullopt;
+            const double f = v.to_number<double>();
+            if (!std::isfinite(f)) return std::nullopt;
+            return js::value(std::min(std::max(f, p.lo), p.hi));
+        }
+        default:
+            break;
+    }
+    if (!v.is_string()) return std::nullopt;
+    const std::string_view s = v.get_string();
+    if (kavro_core::text::utf16_length(s) > MAX_TEXT) return std::nullopt;
+    if (p.kind == Kind::Choice) {
+        if (std::find(p.choices.begin(), p.choices.end(), s) != p.choices.end() && !s.empty()) return v;
+        return std::nullopt;
+    }
+    if (p.kind == Kind::Family) return kavro_core::text::is_font_family_name(s) ? v : default_of(p);
+    if (auto c = colour(&v)) return js::value(*c);
+    return std::nullopt;
+}
+
+void add_extras(const js::object& style, js::object& props) {
+    for (const char* key : {"gradientTo", "glowColor"})
+        if (auto c = colour(style.if_contains(key))) props[key] = *c;
+    constexpr std::array<std::pair<std::string_view, std::string_view>, 4> DEFAULTS{
+        {{"defaultIn", "in"}, {"defaultOut", "out"}, {"defaultLoop", "loop"}, {"defaultWord", "word"}}};
+    for (const auto& [key, slot] : DEFAULTS) {
+        const auto* v = style.if_contains(key);
+        if (v == nullptr || !v->is_string()) continue;
+        if (const auto s = checks::caption_anim_slot_of(v->get_string()); s && s->slot == slot) props[key] = *v;
+    }
+    const auto* shadow = style.if_contains("shadow");
+    const auto* so = shadow != nullptr ? shadow->if_object() : nullptr;
+    const auto c = so != nullptr ? colour(so->if_contains("color")) : std::nullopt;
+    if (!c) return;
+    auto number = [&](std::string_view key, double lo, double hi) {
+        const auto* v = so->if_contains(key);
+        const double n = v != nullptr && v->is_number() ? v->to_number<double>() : 0;
+        return std::min(std::max(std::isnan(n) ? 0.0 : n, lo), hi);
+    };
+    props["shadow"] = js::object{
+        {"color", *c}, {"blur", number("blur", 0, 100)}, {"x", number("x", -100, 100)}, {"y", number("y", -100, 100)}};
+}
+
+// Reading a cleaned property: a missing or mistyped number is 0, text the empty text, a flag false.
+struct Props {
+    const js::object& o;
+    [[nodiscard]] double num(std::string_view key) const {
+        const auto* v = o.if_contains(key);
+        return v != nullptr && v->is_number() ? v->to_number<double>() : 0;
+    }
+    [[nodiscard]] std::optional<std::string> opt_text(std::string_view key) const {
+        const auto* v = o.if_contains(key);
+        if (v == nullptr || !v->is_string()) return std::nullopt;
+        return std::string(v->get_string());
+    }
+    [[nodiscard]] std::string text(std::string_view key) const { return opt_text(key).value_or(""); }
+    [[nodiscard]] bool flag(std::string_view key) const {
+        const auto* v = o.if_contains(key);
+        return v != nullptr && v->is_bool() && v->get_bool();
+    }
+};
+
+void effects_of(const Props& p, double fs, CaptionTextStyle& s) {
+    if (const double sw = p.num("strokeWidth"); sw > 0) {
+        s.stroke = TextStroke{split_colour(p.text("strokeColor")).first, sw / fs};
+        s.word_spacing_em = std::min(sw / fs, 0.12);
+    }
+    if (const auto* sh = p.o.if_contains("shadow"); sh != nullptr && sh->is_object()) {
+        const Props d{sh->get_object()};
+        const auto [c, a] = split_colour(d.text("color"));
+        s.shadow = TextShadow{c, a, d.num("x") / fs, d.num("y") / fs, d.num("blur") / fs};
+    }
+    if (const double glow = p.num("glow"); glow > 0) {
+        const auto [c, a] = split_colour(p.opt_text("glowColor").value_or(p.text("activeColor")));
+        s.glow = TextGlow{c, a, glow * 40 / fs, 0, 0};
+    }
+    if (p.flag("background")) {
+        const auto [c, a] = split_colour(p.text("backgroundColor"));
+        s.background = TextBackground{c,
+                                      a * p.num("backgroundOpacity"),
+                                      p.num("backgroundPaddingX") / fs,
+                                      p.num("backgroundPaddingY") / fs,
+                                      p.num("backgroundRadius") / fs,
+                                      p.text("backgroundMode") == "lines" ? "line" : "box",
+                                      std::nullopt,
+                                      std::nullopt};
+        s.background_shadow = p.flag("backgroundShadow");
+    }
+}
+
+CaptionTextStyle text_of(const Props& p, const std::optional<fonts::FontMeta>& font) {
+    const double fs = p.num("fontSize");
+    CaptionTextStyle s;
+    s.font_family = p.text("fontFamily");
+    s.font_weight = fonts::nearest_caption_weight(font, s.font_family, p.flag("italic"), p.num("fontWeight"));
+    s.size_vmin = fs / 1080 * 100;
+    const std::string transform = p.text("textTransform");
+    s.letter_case = transform == "uppercase" ? "upper" : transform == "lowercase" ? "lower" : "none";
+    s.letter_spacing_em = p.num("letterSpacing");
+    s.line_height = p.num("lineHeight");
+    s.fill = p.text("textColor");
+    if (p.flag("italic")) s.italic = true;
+    if (const std::string align = p.text("textAlign"); align != "center") s.align = align;
+    if (const double r = p.num("rotation"); r != 0) s.rotation = r;
+    if (const double o = p.num("opacity"); o < 1) s.opacity = o;
+    if (auto to = p.opt_text("gradientTo"); to && !to->empty()) s.fill_to = std::move(to);
+    if (const double blur = p.num("blur"); blur > 0) s.blur_em = blur / fs;
+    effects_of(p, fs, s);
+    return s;
+}
+
+PageLayout layout_of(const Props& p, const std::vector<std::string>& looks) {
+    auto has = [&](std::string_view look) { return std::find(looks.begin(), looks.end(), look) != looks.end(); };
+    const bool word = has("word"), mono = has("monoline"), multi = has("multiline");
+    PageLayout l;
+    l.splitters = {{Splitter::Kind::Sentence, 0}, {Splitter::Kind::Pause, word ? 350.0 : 500.0}};
+    if (word) {
+        l.splitters.push_back({Splitter::Kind::MaxWords, mono ? 4.0 : 3.0});
+    } else {
+        l.splitters.push_back({Splitter::Kind::MaxChars, mono ? 32.0 : multi ? 64.0 : 42.0});
+    }
+    l.max_lines = mono ? 1 : 2;
+    l.min_page_ms = 800;
+    l.max_page_ms = 5000;
+    l.hold_after_ms = 150;
+    l.bridge_gaps_under_ms = 300;
+    l.punctuation = word && p.text("textTransform") == "uppercase" ? "stripAll" : "keep";
+    return l;
+}
+
+Position position_of(const Props& p) {
+    double w = p.num("boxWidth"), x = p.num("x"), y = p.num("y");
+    if (p.flag("safeArea")) {
+        w = std::min(w, 0.9);
+        x = std::min(std::max(x, w / 2 + 0.05), 0.95 - w / 2);
+        y = std::min(std::max(y, 0.07), 0.93);
+    }
+    auto pct = [](double v) { return std::floor(v * 1000 + 0.5) / 10; };
+    const Place place{pct(std::min(std::max(y, 0.05), 0.95)), pct(std::min(w, 0.95)),
+                      pct(std::min(std::max(x, 0.05), 0.95))};
+    return Position{place, place};
+}
+
+LabInfo lab_of(const Props& p, const LabStyle& style) {
+    const double fs = p.num("fontSize");
+    LabInfo lab;
+    lab.palette = Palette{p.text("activeColor"),    p.text("inactiveColor"),        p.text("highlightBackground"),
+                          p.opt_text("glowColor"),  p.num("highlightPadding") / fs, p.num("highlightRadius") / fs,
+                          p.num("highlightTiming"), p.num("emphasisScale")};
+    lab.source = style.source == "custom" ? "quillmotion" : style.source;
+    lab.defaults = AnimIds{p.opt_text("defaultIn"), p.opt_text("defaultOut"), p.opt_text("defaultLoop"),
+                           p.opt_text("defaultWord")};
+    lab.notes = style.notes;
+    return lab;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// A number of an rgb() text as a script engine reads it: the whole text or nothing.
+std::optional<double> number_of(std::string_view s) {
+    double v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+js::object base() {
+    js::object o;
+    for (const Prop& p : PROPS) o[p.key] = default_of(p);
+    return o;
+}
+
+std::optional<LabStyle> sanitize_lab_style(const js::value& style, std::string_view id, std::string_view name,
+                                           std::string_view family) {
+    const auto* so = style.if_object();
+    if (so == nullptr) return std::nullopt;
+    LabStyle out;
+    out.props = base();
+    for (const Prop& p : PROPS) {
+        const auto* v = so->if_contains(p.key);
+        if (v == nullptr) continue;
+        if (auto c = cleaned(p, *v)) out.props[p.key] = std::move(*c);
+    }
+    add_extras(*so, out.props);
+    if (const auto* looks = so->if_contains("looks"); looks != nullptr && looks->is_array()) {
+        for (const auto look : LOOKS) {
+            const auto& a = looks->get_array();
+            if (std::any_of(a.begin(), a.end(),
+                            [&](const js::value& e) { return e.is_string() && e.get_string() == look; }))
+                out.looks.emplace_back(look);
+        }
+    }
+    if (const auto* d = so->if_contains("description"); d != nullptr && d->is_string())
+        out.description = kavro_core::text::utf16_prefix(d->get_string(), 200);
+    out.id = std::string(id);
+    out.name = std::string(name);
+    out.family = std::string(family);
+    return out;
+}
+
+CaptionTemplate template_of(const LabStyle& style, const std::optional<fonts::FontMeta>& font) {
+    const Props p{style.props};
+    CaptionTemplate t;
+    t.id = "lab:" + style.id;
+    t.name = style.name;
+    t.group = style.family;
+    t.about = style.description;
+    t.text = text_of(p, font);
+    t.layout = layout_of(p, style.looks);
+    t.highlight = Highlight{"none", 0};
+    t.position = position_of(p);
+    t.lab = lab_of(p, style);
+    return t;
+}
+
+std::pair<std::string, double> split_colour(std::string_view text) {
+    const std::string_view t = trimmed(text);
+    if (const auto m = short_hex().find(t)) {
+        std::string out = "#";
+        for (std::size_t g = 0; g < 3; ++g) out.append(2, m->groups[g]->front());
+        return {upper(std::move(out)), 1};
+    }
+    if (long_hex().find(t)) return {upper(std::string(t)), 1};
+    if (const auto m = rgb_pattern().find(t)) {
+        std::string out = "#";
+        for (std::size_t g = 0; g < 3; ++g) {
+            const auto n = number_of(*m->groups[g]);
+            const int v = n ? static_cast<int>(std::floor(std::min(*n, 255.0) + 0.5)) : 255;
+            constexpr std::string_view HEX = "0123456789abcdef";
+            out.push_back(HEX[(v >> 4) & 15]);
+            out.push_back(HEX[v & 15]);
+        }
+        double alpha = 1;
+        if (m->groups[3])
+            if (const auto a = number_of(*m->groups[3])) alpha = std::min(*a, 1.0);
+        return {upper(std::move(out)), alpha};
+    }
+    return {std::string(t), 1};
+}
+
+}  // namespace kavro_text::captions::lab_styles
