@@ -253,6 +253,7 @@ tl::expected<Frame, RenderError> Renderer::render(const plan::FramePlan& plan, c
                 auto fresh = std::make_unique<Parts>(std::move(*next));
                 fresh->timings = parts_->timings;
                 fresh->renders = parts_->renders;
+                fresh->canvas_maker = parts_->canvas_maker;
                 parts_ = std::move(fresh);
             }
             Frame out = draw_plan(*this, plan, provider);

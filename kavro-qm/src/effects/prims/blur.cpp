@@ -98,10 +98,10 @@ namespace kavro_qm::detail {
 
 std::vector<effects::Code> blur_codes() {
     namespace b = effects::prims::blur;
-    return {{"blur", b::blur, {}, {}},
-            {"radialBlur", b::radial_blur, {}, {}},
-            {"sharpen", b::sharpen, {}, {}},
-            {"glow", b::glow, {}, {}}};
+    return {{"blur", b::blur, {}, {}, {}},
+            {"radialBlur", b::radial_blur, {}, {}, {}},
+            {"sharpen", b::sharpen, {}, {}, {}},
+            {"glow", b::glow, {}, {}, {}}};
 }
 
 }  // namespace kavro_qm::detail

@@ -120,8 +120,9 @@ namespace kavro_qm::detail {
 
 std::vector<effects::Code> light_codes() {
     namespace l = effects::prims::light;
-    return {{"light", l::light, {}, {}},           {"particles", l::particles, {}, {}}, {"weather", l::weather, {}, {}},
-            {"atmosphere", l::atmosphere, {}, {}}, {"fire", l::fire, {}, {}},           {"energy", l::energy, {}, {}}};
+    return {{"light", l::light, {}, {}, {}},     {"particles", l::particles, {}, {}, {}},
+            {"weather", l::weather, {}, {}, {}}, {"atmosphere", l::atmosphere, {}, {}, {}},
+            {"fire", l::fire, {}, {}, {}},       {"energy", l::energy, {}, {}, {}}};
 }
 
 }  // namespace kavro_qm::detail

@@ -16,6 +16,7 @@
 #include "kavro_core/looks.h"
 #include "kavro_core/looks/mask.h"
 #include "kavro_core/style.h"
+#include "kavro_qm/effects/canvas.h"
 #include "kavro_qm/effects/types.h"
 #include "kavro_render/gpu/device.h"
 #include "kavro_render/lab/program.h"
@@ -293,6 +294,9 @@ class Renderer {
     [[nodiscard]] bool qm_items(Encoder& encoder, const Target& source, const Target& into,
                                 const std::vector<kavro_qm::effects::ResolvedItem>& items, const QmMoment& moment,
                                 std::uint32_t w, std::uint32_t h);
+    /// Sets the maker of the canvases engine overlays (interface overlays) are painted on, on the rendering
+    /// thread. Without one such layers leave their input as it is.
+    void set_canvas_maker(kavro_qm::effects::CanvasMaker maker);
     /// The ids of the library programs this renderer could not build.
     [[nodiscard]] const std::set<std::string>& failed_programs() const;
 

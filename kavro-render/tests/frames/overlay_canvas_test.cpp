@@ -1,0 +1,104 @@
+// The engine's interface overlays painted on the 2D canvas of the text library, as the frame drawer's renderer
+// paints them.
+
+#include "support/fonts.h"
+
+#include "kavro_qm/effects/registry.h"
+#include "kavro_qm/effects/resolve.h"
+#include "kavro_render/frames/overlay_canvas.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace overlay_canvas_test {
+namespace {
+
+using kavro_qm::effects::Values;
+
+constexpr std::uint32_t W = 320, H = 180;
+
+struct PaintedPicture {
+    std::vector<std::uint8_t> rgba;
+    [[nodiscard]] std::array<int, 4> at(std::uint32_t x, std::uint32_t y) const {
+        const std::size_t i = (std::size_t{y} * W + x) * 4;
+        return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+    }
+    // The most opaque pixel of a box, as (alpha, red, green, blue).
+    [[nodiscard]] std::array<int, 4> strongest(std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
+                                               std::uint32_t y1) const {
+        std::array<int, 4> best{};
+        for (std::uint32_t y = y0; y < y1; ++y) {
+            for (std::uint32_t x = x0; x < x1; ++x) {
+                const auto p = at(x, y);
+                if (p[3] > best[0]) best = {p[3], p[0], p[1], p[2]};
+            }
+        }
+        return best;
+    }
+};
+
+PaintedPicture paint(Values overrides, double t) {
+    const auto prim = kavro_qm::effects::by_id("hud");
+    auto values = kavro_qm::effects::resolve::param_defaults(prim->params());
+    for (auto& [k, v] : overrides) values[k] = v;
+    const kavro_qm::effects::FrameInput in{&values, t, 4, t / 4, 0, 30, 3, {W, H}};
+    auto canvas = kavro_render::frames::overlay_canvases()(W, H);
+    EXPECT_TRUE(canvas);
+    if (!canvas) return {};
+    EXPECT_TRUE(prim->overlay(*canvas, in));
+    return {canvas->rgba()};
+}
+
+TEST(OverlayCanvas, TheRecordingFrameIsPaintedWhereItBelongs) {
+    frames_test::WithTextWorld world;
+    // u = 1.8 px and m = 9 px at this height.
+    const auto on = paint({}, 0.25);
+    ASSERT_EQ(on.rgba.size(), std::size_t{W} * H * 4);
+    // The blinking dot in the accent colour, centred at (18, 18.4).
+    const auto dot = on.at(18, 18);
+    EXPECT_GT(dot[0], 230);
+    EXPECT_LT(dot[1], 90);
+    EXPECT_GT(dot[3], 240);
+    // The top-left bracket's upright arm along x = 9 and the battery's body at the bottom right, in white.
+    for (const auto& [name, box] : {std::pair{"bracket", std::array<std::uint32_t, 4>{8, 12, 10, 20}},
+                                    std::pair{"battery", std::array<std::uint32_t, 4>{290, 157, 302, 160}}}) {
+        SCOPED_TRACE(name);
+        const auto p = on.strongest(box[0], box[1], box[2], box[3]);
+        EXPECT_GT(p[0], 100);
+        EXPECT_GT(std::min({p[1], p[2], p[3]}), 230);
+    }
+    // "REC" beside the dot and the timecode at the top right are drawn in white.
+    for (const auto& [name, box] : {std::pair{"REC", std::array<std::uint32_t, 4>{23, 14, 46, 23}},
+                                    std::pair{"timecode", std::array<std::uint32_t, 4>{250, 14, 306, 23}}}) {
+        SCOPED_TRACE(name);
+        const auto p = on.strongest(box[0], box[1], box[2], box[3]);
+        EXPECT_GT(p[0], 200);
+        EXPECT_GT(std::min({p[1], p[2], p[3]}), 200);
+    }
+    // The middle of the frame is left clear.
+    EXPECT_EQ(on.strongest(60, 40, 260, 140)[0], 0);
+    // Past 55 % of the second the dot is off and the rest stays.
+    const auto off = paint({}, 0.75);
+    EXPECT_EQ(off.at(18, 18)[3], 0);
+    EXPECT_GT(off.strongest(8, 12, 10, 20)[0], 100);
+}
+
+TEST(OverlayCanvas, TheLeaderCoversTheFrameAndCountsDown) {
+    frames_test::WithTextWorld world;
+    const auto leader = paint({{"painter", std::string("countdown")}}, 0.5);
+    // The dark ground over the whole frame at 82 %.
+    const auto corner = leader.at(2, 2);
+    EXPECT_NEAR(corner[3], 209, 2);
+    EXPECT_NEAR(corner[0], 20, 2);
+    // The big light "3" above the centre.
+    EXPECT_GT(leader.strongest(140, 18, 180, 90)[1], 200);
+}
+
+}  // namespace
+}  // namespace overlay_canvas_test
