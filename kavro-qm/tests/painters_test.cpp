@@ -9,7 +9,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,12 +27,22 @@ class RecordingCanvas final : public Canvas {
   public:
     std::vector<std::string> calls;
     double width_per_char = 10;
+    std::vector<std::uint8_t> picture;
+    std::array<std::uint32_t, 2> picture_size{};
 
     std::uint32_t width() const override { return 1; }
     std::uint32_t height() const override { return 1; }
     void save() override { calls.push_back("save"); }
     void restore() override { calls.push_back("restore"); }
     void translate(double dx, double dy) override { calls.push_back(fmt::format("translate {} {}", dx, dy)); }
+    void scale(double, double) override {}
+    void set_fill_linear(double, double, double, double, const Stops&) override { fill_ = "linear"; }
+    void set_fill_radial(double, double, double, const Stops&) override { fill_ = "radial"; }
+    void set_fill_picture(std::vector<std::uint8_t> px, std::uint32_t w, std::uint32_t h) override {
+        fill_ = "picture";
+        picture = std::move(px);
+        picture_size = {w, h};
+    }
     void rotate(double r) override { calls.push_back(fmt::format("rotate {:.4f}", r)); }
     void set_fill_color(std::string_view css) override { fill_ = std::string(css); }
     void set_stroke_color(std::string_view css) override { calls.push_back(fmt::format("stroke colour {}", css)); }
@@ -308,6 +320,108 @@ TEST(QmCameraPainters, DateStampAndTimecodeBox) {
     EXPECT_TRUE(canvas.has(
         fmt::format("rect {} 87 {} 7.5", 100 - 10.0 * double(tc.size()) / 2 - 2, 10.0 * double(tc.size()) + 4)));
     EXPECT_EQ(canvas.texts(), std::vector<std::string>{tc});
+}
+
+TEST(QmHud, EveryListedPainterHasAPainterOfItsOwn) {
+    const auto& params = by_id("hud")->params();
+    const auto it = std::find_if(params.begin(), params.end(), [](const ParamDef& d) { return d.key == "painter"; });
+    ASSERT_NE(it, params.end());
+    const auto& options = std::get<SelectDef>(it->kind).options;
+    ASSERT_EQ(options.size(), 26u);
+    std::vector<std::vector<std::string>> seen;
+    for (const auto& [name, label] : options) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(pt::painter_of(name), nullptr);
+        Hud hud;
+        hud.values["painter"] = name;
+        hud.time = 1.1, hud.progress = 0.3;
+        const auto calls = hud.paint().calls;
+        EXPECT_FALSE(calls.empty());
+        // No two painters draw the same picture.
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), calls), seen.end());
+        seen.push_back(calls);
+    }
+}
+
+TEST(QmInstrumentPainters, TextsFollowTimeAndSeed) {
+    struct Case {
+        const char* painter;
+        double t, p;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"hud", 0, 0, {"ALT 1200", "SPD 42.0", "SYSTEM ONLINE"}},
+        {"target", 0, 0.5, {"ACQUIRING…"}},
+        {"target", 0.1, 0.8, {"TARGET LOCKED"}},
+        {"target", 0.25, 0.8, {}},
+        {"no-signal", 0.5, 0, {"NO SIGNAL"}},
+        {"no-signal", 1, 0, {}},
+        {"story",
+         0,
+         0,
+         {"your.story", fmt::format("{}h", std::floor(20 * kavro_qm::effects::rand({3}, 7)) + 1), "Send message"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} {} {}", c.painter, c.t, c.p));
+        Hud hud;
+        hud.values["painter"] = std::string(c.painter);
+        hud.time = c.t, hud.progress = c.p;
+        EXPECT_EQ(hud.paint().texts(), c.texts);
+    }
+    Hud scanner;
+    scanner.values["painter"] = std::string("scanner");
+    scanner.progress = 0.427;
+    const auto id = static_cast<long long>(std::floor(90000 * kavro_qm::effects::rand({9}, 7)) + 10000);
+    EXPECT_EQ(scanner.paint().texts(), (std::vector<std::string>{"SCANNING… 42%", fmt::format("ID {:X}", id)}));
+}
+
+TEST(QmInstrumentPainters, CounterAndColourBars) {
+    // The frame counter shows 000030 after one second: digits of 0, 0, 0, 0, 3, 0.
+    Hud counter;
+    counter.values["painter"] = std::string("counter");
+    counter.time = 1;
+    EXPECT_EQ(counter.paint().count("rect "), 1 + 6 * 5 + 5);
+    for (const auto& [variant, rects] : {std::pair{0.0, 1u}, {1.0, 8u}}) {
+        Hud hud;
+        hud.values["painter"] = std::string("no-signal");
+        hud.values["variant"] = variant;
+        EXPECT_EQ(hud.paint().count("rect "), rects);
+    }
+}
+
+TEST(QmInstrumentPainters, TheRadarSweepTrailsItsBeam) {
+    Hud hud;
+    hud.values["painter"] = std::string("radar");
+    hud.time = 0.75;  // the sweep starts at angle 1.6 t - 1.2 = 0 (pointing right)
+    const auto canvas = hud.paint();
+    ASSERT_EQ(canvas.picture_size, (std::array<std::uint32_t, 2>{200, 100}));
+    auto alpha = [&](int x, int y) { return int(canvas.picture[(std::size_t(y) * 200 + std::size_t(x)) * 4 + 3]); };
+    // The disc is centred at (180, 80) with a radius of 14; angles grow clockwise on screen.
+    const double cx = 180, cy = 80;
+    auto at_angle = [&](double a) { return alpha(int(cx + 10 * std::cos(a)), int(cy + 10 * std::sin(a))); };
+    EXPECT_LE(at_angle(0.05), 15);                   // just past the start: nearly clear
+    EXPECT_NEAR(at_angle(0.16 * 2 * M_PI), 97, 15);  // towards the bright edge at 0.19 of a turn: 0.45 alpha
+    EXPECT_EQ(at_angle(0.5 * 2 * M_PI), 0);          // beyond the edge: nothing
+    EXPECT_EQ(alpha(10, 10), 0);                     // far from the disc
+}
+
+TEST(QmFestivePainters, HeartsWalkTheBorder) {
+    Hud hud;
+    hud.values["painter"] = std::string("love");
+    // The perimeter of 600 pixels at u = 1 holds floor(600 / 9 + 0.5) = 67 hearts.
+    EXPECT_EQ(hud.paint().count("fill "), 67u);
+    hud.values["scale"] = 1e-12;  // a unit too small to see leaves the border bare
+    EXPECT_EQ(hud.paint().count("fill "), 0u);
+    Hud comic;
+    comic.values["painter"] = std::string("comic");
+    const auto words = comic.paint().texts();
+    ASSERT_EQ(words.size(), 1u);
+    const std::vector<std::string> all{"POW!", "BOOM!", "WHAM!", "ZAP!"};
+    const auto first = std::find(all.begin(), all.end(), words[0]);
+    ASSERT_NE(first, all.end());
+    // The next word of the list comes 1.25 s later.
+    comic.time = 1.25;
+    EXPECT_EQ(comic.paint().texts()[0], all[std::size_t((first - all.begin() + 1) % 4)]);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "kavro_render/frames/overlay_canvas.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "kavro_text/canvas.h"
 #include "kavro_text/canvas/text.h"
 #include "kavro_text/live.h"
@@ -21,6 +24,18 @@ class OverlayCanvas final : public qe::Canvas {
     void restore() override { c_.restore(); }
     void translate(double dx, double dy) override { c_.translate(dx, dy); }
     void rotate(double radians) override { c_.rotate(radians); }
+    void scale(double sx, double sy) override { c_.scale(sx, sy); }
+    void set_fill_linear(double x0, double y0, double x1, double y1, const qe::Stops& stops) override {
+        c_.set_fill(tc::Linear{float(x0), float(y0), float(x1), float(y1), stops_of(stops)});
+    }
+    void set_fill_radial(double cx, double cy, double r, const qe::Stops& stops) override {
+        c_.set_fill(tc::Radial{float(cx), float(cy), float(cx), float(cy), float(r), stops_of(stops)});
+    }
+    void set_fill_picture(std::vector<std::uint8_t> premultiplied, std::uint32_t w, std::uint32_t h) override {
+        if (premultiplied.size() != std::size_t{w} * h * 4) return;
+        c_.set_fill(
+            tc::Pattern{tc::Affine{}, std::make_shared<const tc::Pixmap>(tc::Pixmap{w, h, std::move(premultiplied)})});
+    }
     void set_fill_color(std::string_view css) override { c_.set_fill_color(css); }
     void set_stroke_color(std::string_view css) override { c_.set_stroke_color(css); }
     void set_line_width(double width) override { c_.set_line_width(width); }
@@ -73,6 +88,15 @@ class OverlayCanvas final : public qe::Canvas {
     std::vector<std::uint8_t> rgba() const override { return c_.rgba(); }
 
   private:
+    static std::vector<tc::Stop> stops_of(const qe::Stops& stops) {
+        std::vector<tc::Stop> out;
+        for (const auto& [offset, css] : stops) {
+            if (auto c = tc::color::parse_color(css); c && std::isfinite(offset))
+                out.emplace_back(static_cast<float>(std::clamp(offset, 0.0, 1.0)), *c);
+        }
+        return out;
+    }
+
     tc::Canvas c_;
 };
 

@@ -492,6 +492,10 @@ class RectCanvas final : public kavro_qm::effects::Canvas {
     void save() override {}
     void restore() override {}
     void translate(double, double) override {}
+    void scale(double, double) override {}
+    void set_fill_linear(double, double, double, double, const kavro_qm::effects::Stops&) override {}
+    void set_fill_radial(double, double, double, const kavro_qm::effects::Stops&) override {}
+    void set_fill_picture(std::vector<std::uint8_t>, std::uint32_t, std::uint32_t) override {}
     void rotate(double) override {}
     void set_fill_color(std::string_view css) override {
         float r = 0, g = 0, b = 0, a = 0;

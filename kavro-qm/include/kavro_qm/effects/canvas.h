@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kavro_qm::effects {
@@ -14,6 +16,9 @@ namespace kavro_qm::effects {
 enum class TextAlign : std::uint8_t { Left, Right, Center };
 enum class LineCap : std::uint8_t { Butt, Round, Square };
 enum class FillRule : std::uint8_t { NonZero, EvenOdd };
+
+/// Gradient stops: offset 0..1 and a CSS colour text.
+using Stops = std::vector<std::pair<double, std::string>>;
 
 class Canvas {
   public:
@@ -27,10 +32,18 @@ class Canvas {
     virtual void translate(double dx, double dy) = 0;
     /// Positive turns clockwise on screen.
     virtual void rotate(double radians) = 0;
+    virtual void scale(double sx, double sy) = 0;
 
     /// CSS colour texts; a text that does not read leaves the style as it was.
     virtual void set_fill_color(std::string_view css) = 0;
     virtual void set_stroke_color(std::string_view css) = 0;
+    /// Gradient fills: colour stops (offset 0..1, CSS colour text; stops that do not read are left out) along the
+    /// line from (x0, y0) to (x1, y1), or outwards from (cx, cy) to the circle of radius r about it.
+    virtual void set_fill_linear(double x0, double y0, double x1, double y1, const Stops& stops) = 0;
+    virtual void set_fill_radial(double cx, double cy, double r, const Stops& stops) = 0;
+    /// Fills with a premultiplied RGBA8 picture of w × h pixels (rows from the top) whose pixel (x, y) lies on
+    /// pixel (x, y) of the canvas.
+    virtual void set_fill_picture(std::vector<std::uint8_t> premultiplied, std::uint32_t w, std::uint32_t h) = 0;
     /// Kept as it was when not finite or not above 0.
     virtual void set_line_width(double width) = 0;
     virtual void set_line_cap(LineCap cap) = 0;

@@ -9,6 +9,7 @@
 #include "kavro_qm/effects/registry.h"
 
 #include <cstdint>
+#include <numbers>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@ namespace kavro_qm::effects::prims::painters {
 
 /// A painter: paints on a transparent canvas of W × H pixels.
 using Painter = void (*)(Canvas& canvas, const Cx& cx, double w, double h);
+
+inline constexpr double PI = std::numbers::pi;
+inline constexpr double TAU = 2 * std::numbers::pi;
 
 inline constexpr std::string_view MONO = "\"JetBrains Mono\", ui-monospace, Menlo, monospace";
 inline constexpr std::string_view DISPLAY = "Orbitron, \"JetBrains Mono\", ui-monospace, sans-serif";
@@ -44,6 +48,11 @@ struct Calendar {
 [[nodiscard]] Calendar calendar(double seed);
 /// "JAN" to "DEC" for months 1 to 12.
 [[nodiscard]] std::string_view month_name(double month);
+
+/// x − floor(x): with `frac(k × t) < 0.55` an element blinks k times a second, shown for 55 % of each blink.
+[[nodiscard]] double frac(double x);
+/// Adds a whole circle to the path.
+void circle(Canvas& canvas, double x, double y, double r);
 
 /// One label: the text in a font of the family, weight and size (pixels), placed by its top at (x, y) with the
 /// alignment, with a soft dark halo.
@@ -74,5 +83,29 @@ void paint_viewfinder(Canvas& canvas, const Cx& cx, double w, double h);
 void paint_cctv(Canvas& canvas, const Cx& cx, double w, double h);
 void paint_countdown(Canvas& canvas, const Cx& cx, double w, double h);
 void paint_film_edge(Canvas& canvas, const Cx& cx, double w, double h);
+
+// Screens and devices.
+void paint_phone(Canvas& canvas, const Cx& cx, double w, double h);
+void paint_story(Canvas& canvas, const Cx& cx, double w, double h);
+void paint_selfie(Canvas& canvas, const Cx& cx, double w, double h);
+void paint_channel(Canvas& canvas, const Cx& cx, double w, double h);
+void paint_no_signal(Canvas& canvas, const Cx& cx, double w, double h);
+
+// Instruments.
+void paint_counter(Canvas& canvas, const Cx& cx, double w, double h);
+void paint_scanner(Canvas& canvas, const Cx& cx, double w, double h);
+void paint_hud(Canvas& canvas, const Cx& cx, double w, double h);
+void paint_target(Canvas& canvas, const Cx& cx, double w, double h);
+void paint_scope(Canvas& canvas, const Cx& cx, double w, double h);
+void paint_radar(Canvas& canvas, const Cx& cx, double w, double h);
+
+// Festive decorations.
+void paint_love(Canvas& canvas, const Cx& cx, double w, double h);
+void paint_lights(Canvas& canvas, const Cx& cx, double w, double h);
+void paint_bunting(Canvas& canvas, const Cx& cx, double w, double h);
+void paint_bats(Canvas& canvas, const Cx& cx, double w, double h);
+void paint_pumpkins(Canvas& canvas, const Cx& cx, double w, double h);
+void paint_streamers(Canvas& canvas, const Cx& cx, double w, double h);
+void paint_comic(Canvas& canvas, const Cx& cx, double w, double h);
 
 }  // namespace kavro_qm::effects::prims::painters

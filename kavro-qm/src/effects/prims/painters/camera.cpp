@@ -2,23 +2,12 @@
 // a stills viewfinder, a security camera, a film leader countdown and film edge codes.
 
 #include <cmath>
-#include <numbers>
 
 #include <fmt/format.h>
 
 #include "kavro_qm/effects/prims/painters.h"
 
 namespace kavro_qm::effects::prims::painters {
-
-namespace {
-
-constexpr double PI = std::numbers::pi;
-
-double frac(double x) { return x - std::floor(x); }
-
-void circle(Canvas& canvas, double x, double y, double r) { canvas.ellipse(x, y, r, r, 0, 0, 2 * PI, false); }
-
-}  // namespace
 
 void paint_rec(Canvas& canvas, const Cx& cx, double w, double h) {
     const double u = unit(cx, h), m = 5 * u, t = cx.time();

@@ -1,6 +1,5 @@
 #include <array>
 #include <cmath>
-#include <numbers>
 #include <utility>
 
 #include <fmt/format.h>
@@ -11,7 +10,8 @@ namespace kavro_qm::effects::prims::painters {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Painter>, 8> PAINTERS{{
+// In the order of the painter list of the primitive's "painter" parameter.
+constexpr std::array<std::pair<std::string_view, Painter>, 26> PAINTERS{{
     {"rec", paint_rec},
     {"camcorder", paint_camcorder},
     {"date", paint_date_stamp},
@@ -19,6 +19,24 @@ constexpr std::array<std::pair<std::string_view, Painter>, 8> PAINTERS{{
     {"viewfinder", paint_viewfinder},
     {"cctv", paint_cctv},
     {"countdown", paint_countdown},
+    {"counter", paint_counter},
+    {"scanner", paint_scanner},
+    {"hud", paint_hud},
+    {"target", paint_target},
+    {"scope", paint_scope},
+    {"radar", paint_radar},
+    {"phone", paint_phone},
+    {"story", paint_story},
+    {"selfie", paint_selfie},
+    {"no-signal", paint_no_signal},
+    {"channel", paint_channel},
+    {"love", paint_love},
+    {"lights", paint_lights},
+    {"bunting", paint_bunting},
+    {"bats", paint_bats},
+    {"pumpkins", paint_pumpkins},
+    {"streamers", paint_streamers},
+    {"comic", paint_comic},
     {"film-edge", paint_film_edge},
 }};
 
@@ -71,6 +89,10 @@ std::string_view month_name(double month) {
     const auto i = static_cast<long long>(month) - 1;
     return i >= 0 && i < 12 ? NAMES[std::size_t(i)] : NAMES[0];
 }
+
+double frac(double x) { return x - std::floor(x); }
+
+void circle(Canvas& canvas, double x, double y, double r) { canvas.ellipse(x, y, r, r, 0, 0, TAU, false); }
 
 void label_with(Canvas& canvas, std::string_view text, std::string_view colour, TextAlign align,
                 std::string_view family, std::uint32_t weight, double x, double y, double size) {
