@@ -294,6 +294,13 @@ class Renderer {
     [[nodiscard]] bool qm_items(Encoder& encoder, const Target& source, const Target& into,
                                 const std::vector<kavro_qm::effects::ResolvedItem>& items, const QmMoment& moment,
                                 std::uint32_t w, std::uint32_t h);
+    /// An effect preview: draws engine items over a straight-alpha RGBA picture of width × height (each at least
+    /// 1; bytes it lacks count as transparent) at `time` seconds into a clip of `duration` seconds at `fps`, and
+    /// reads the result back in the same form. Blocks until the device is done: for the thread that owns the
+    /// previews' renderer. A layer whose program cannot be drawn is left out. Errors as `render` gives them.
+    [[nodiscard]] tl::expected<std::vector<std::uint8_t>, RenderError> qm_picture(
+        const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height,
+        const std::vector<kavro_qm::effects::ResolvedItem>& items, double time, double duration, double fps);
     /// Sets the maker of the canvases engine overlays (interface overlays) are painted on, on the rendering
     /// thread. Without one such layers leave their input as it is.
     void set_canvas_maker(kavro_qm::effects::CanvasMaker maker);
@@ -311,6 +318,10 @@ class Renderer {
   private:
     std::unique_ptr<Parts> parts_;
 };
+
+/// Straight alpha from premultiplied RGBA8: colours divided by alpha (rounded, at most 255); fully transparent
+/// pixels all zero.
+[[nodiscard]] std::vector<std::uint8_t> unpremultiplied(std::vector<std::uint8_t> rgba);
 
 /// The number of mip levels of a full chain for a w × h texture: floor(log2(max(w, h, 1))) + 1.
 [[nodiscard]] std::uint32_t full_chain(std::uint32_t w, std::uint32_t h);
