@@ -190,6 +190,18 @@ TEST(QmBlurPrims, PassesAndScales) {
     EXPECT_FLOAT_EQ(uniform(v, "uRadius", 1)[0], 0.07f);
     EXPECT_EQ(uniform(v, "uDir", 0), (std::vector<float>{0, 1}));
     EXPECT_TRUE(build("blur", {{"anim", S("fade-in")}}, 0).empty());
+    // The mask pass comes only with a mask, reading the layer's input and the second blur pass.
+    for (const auto& [mask, passes] : {std::pair{"none", 2u}, {"band", 3u}, {"centre", 3u}, {"edges", 3u}}) {
+        SCOPED_TRACE(mask);
+        const auto built = build("blur", {{"mask", S(mask)}}, 0);
+        ASSERT_EQ(built.size(), passes);
+        EXPECT_EQ(built[0].program, "blur1d");
+        EXPECT_EQ(built[1].program, "blur1d");
+        if (passes == 3) {
+            EXPECT_EQ(built[2].program, "blurMask");
+            EXPECT_EQ(built[2].inputs[1].second, PassInput(PassOutput{1}));
+        }
+    }
     EXPECT_TRUE(build("radialBlur", {{"amount", 0.001}}, 0).empty());
     EXPECT_TRUE(build("sharpen", {{"amount", S("x")}}, 0).empty());
     EXPECT_TRUE(build("sharpen", {{"amount", 0.0}}, 0).empty());

@@ -187,7 +187,9 @@ bool qm_draw(Renderer& r, Encoder& encoder, const QmStep& step, const Target& in
     }
     p.g.device->updateDescriptorSets(writes, {});
     e.keep.push_back(prog);
-    run_pass(e, into.texture, 0, Pass{*prog->pipeline, *s.layout, set, Colour{0, 0, 0, 0}});
+    // Every program writes every pixel of its target (none discards, none blends), so the target is not cleared
+    // first: a clear costs a full-frame fill on the software device.
+    run_pass(e, into.texture, 0, Pass{*prog->pipeline, *s.layout, set, std::nullopt});
     return true;
 }
 
