@@ -2,6 +2,12 @@
 // paints them.
 
 #include "support/fonts.h"
+#include "support/media.h"
+#include "support/project.h"
+
+#include "kavro_core/library.h"
+#include "kavro_qm/library.h"
+#include "kavro_render/frames.h"
 
 #include "kavro_qm/effects/registry.h"
 #include "kavro_qm/effects/resolve.h"
@@ -98,6 +104,46 @@ TEST(OverlayCanvas, TheLeaderCoversTheFrameAndCountsDown) {
     EXPECT_NEAR(corner[0], 20, 2);
     // The big light "3" above the centre.
     EXPECT_GT(leader.strongest(140, 18, 180, 90)[1], 200);
+}
+
+// A project of a grey clip under an engine effect of one layer, the film leader countdown, over its first second.
+TEST(OverlayCanvas, AFrameOfTheProjectShowsThePaintedOverlay) {
+    frames_test::WithTextWorld world;
+    kavro_core::library::Library lib;
+    lib.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(*kavro_core::library::kept_item_of(
+        *kavro_core::json::parse(R"({"kind": "effect", "name": "Leader", "appId": "qm:leader", "data": {"preset": {
+            "id": "leader", "category": "frames", "controls": [],
+            "layers": [{"use": "hud", "with": {"painter": "countdown"}}]}}})"))));
+    kavro_qm::library::set_library(
+        std::make_shared<const kavro_qm::library::QmLibrary>(kavro_qm::library::QmLibrary::of(lib)));
+    const auto folder = media_test::scratch() / "overlay-frames";
+    std::filesystem::create_directories(folder / "media");
+    std::filesystem::copy_file(
+        media_test::make("overlay-grey.mp4", {"-f", "lavfi", "-i", "color=c=0xc8c8c8:s=160x90:r=30:d=2", "-c:v",
+                                              "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}),
+        folder / "media" / "grey.mp4", std::filesystem::copy_options::overwrite_existing);
+    frames_test::ProjectSpec p;
+    p.duration = 2;
+    p.items = frames_test::cut(0, 0, 2, "media/grey.mp4");
+    p.extra = R"("effects":[{"id":"e1","lane":0,"start":0,"end":1,"effect":"qm:leader","intensity":100,)"
+              R"("speed":100,"applyTo":"all"}],)";
+    p.options = R"("frameRate":30,)";
+    const auto doc = frames_test::open(p, folder);
+    const auto project = kavro_render::frames::Project::of(doc);
+    kavro_render::frames::FrameDrawer drawer(frames_test::FRAME_W, frames_test::FRAME_H);
+    auto corner = [&](std::int64_t frame) {
+        auto drawn = drawer.draw(project, frame, 30);
+        EXPECT_TRUE(drawn) << (drawn ? "" : drawn.error().message);
+        if (!drawn) return std::array<int, 4>{};
+        const auto* px = drawn->rgba->data() + (std::size_t{4} * frames_test::FRAME_W + 4) * 4;
+        return std::array<int, 4>{px[0], px[1], px[2], px[3]};
+    };
+    // Under the leader's ground (20, 20, 20 at 82 %) the grey turns dark; after the effect it is grey again.
+    const auto under = corner(10), after = corner(45);
+    EXPECT_NEAR(under[0], 0.18 * 200 + 0.82 * 20, 8);
+    EXPECT_EQ(under[3], 255);
+    EXPECT_NEAR(after[0], 200, 8);
+    kavro_qm::library::set_library(nullptr);
 }
 
 }  // namespace
