@@ -185,6 +185,8 @@ TEST(QmHudPieces, ColourTextsAndDigits) {
     EXPECT_EQ(pt::digits(7, 2), "07");
     EXPECT_EQ(pt::digits(123, 2), "123");
     EXPECT_EQ(pt::digits(21, 5), "00021");
+    EXPECT_EQ(pt::digits(1e20, 6), "100000000000000000000");
+    EXPECT_EQ(pt::digits(std::nan(""), 2), "00");
 }
 
 TEST(QmHudPieces, SevenSegmentsAdvanceAndLightTheirSegments) {

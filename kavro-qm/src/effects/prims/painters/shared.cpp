@@ -74,6 +74,8 @@ std::string colour(const Cx& cx, double alpha) { return colour_text(cx, "color",
 
 std::string digits(double value, int width) {
     if (!std::isfinite(value)) return fmt::format("{:0>{}}", 0, width);
+    // Past the range of a 64-bit integer the whole number is written as it stands.
+    if (std::abs(value) >= 9e18) return fmt::format("{:.0f}", std::trunc(value));
     return fmt::format("{:0{}}", static_cast<long long>(value), width);
 }
 
