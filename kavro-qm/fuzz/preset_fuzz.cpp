@@ -50,7 +50,7 @@ class NoCanvas final : public kavro_qm::effects::Canvas {
     void stroke_rect(double, double, double, double) override {}
     void fill_text(std::string_view, double, double) override {}
     double measure(std::string_view text) override { return double(text.size()); }
-    std::vector<std::uint8_t> rgba() const override { return {}; }
+    std::vector<std::uint8_t> premultiplied() const override { return {}; }
 };
 
 }  // namespace

@@ -80,7 +80,7 @@ class RecordingCanvas final : public Canvas {
         calls.push_back(fmt::format("text [{}] {} at {} {}", text, fill_, x, y));
     }
     double measure(std::string_view text) override { return width_per_char * double(text.size()); }
-    std::vector<std::uint8_t> rgba() const override { return {}; }
+    std::vector<std::uint8_t> premultiplied() const override { return {}; }
 
     [[nodiscard]] std::size_t count(std::string_view prefix) const {
         return std::size_t(

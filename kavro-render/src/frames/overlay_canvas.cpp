@@ -85,7 +85,7 @@ class OverlayCanvas final : public qe::Canvas {
     void stroke_rect(double x, double y, double w, double h) override { c_.stroke_rect(x, y, w, h); }
     void fill_text(std::string_view text, double x, double y) override { c_.fill_text(text, x, y); }
     double measure(std::string_view text) override { return tc::text::measure(c_, text).width; }
-    std::vector<std::uint8_t> rgba() const override { return c_.rgba(); }
+    std::vector<std::uint8_t> premultiplied() const override { return c_.pixmap().data; }
 
   private:
     static std::vector<tc::Stop> stops_of(const qe::Stops& stops) {

@@ -403,18 +403,18 @@ class QmRun {
         const auto& maker = r_.parts().canvas_maker;
         auto canvas = maker ? maker(w_, h_) : nullptr;
         if (!canvas || !layer.prim->overlay(*canvas, in)) return r_.solid(0, 0, 0, 0);
-        auto rgba = canvas->rgba();
+        auto rgba = canvas->premultiplied();
         if (rgba.size() != std::size_t{w_} * h_ * 4) return r_.solid(0, 0, 0, 0);
         const Picture picture{0, std::make_shared<const std::vector<std::uint8_t>>(std::move(rgba)), w_, h_,
                               std::nullopt};
         // Each painted layer of this call has a texture of its own: the passes that read it are recorded later.
         auto& kept = qm_state_of(r_.parts()).painted;
         if (painted_ >= kept.size()) {
-            if (kept.size() >= 8) return r_.upload(e_, picture, 1);
+            if (kept.size() >= 8) return r_.upload(e_, picture, 1, nullptr, PictureAlpha::Premultiplied);
             kept.emplace_back();
         }
         Tex& slot = kept[painted_++];
-        slot = r_.upload(e_, picture, 1, slot.texture ? &slot : nullptr);
+        slot = r_.upload(e_, picture, 1, slot.texture ? &slot : nullptr, PictureAlpha::Premultiplied);
         return slot;
     }
 

@@ -12,6 +12,7 @@
 #include "kavro_qm/effects/registry.h"
 #include "kavro_qm/effects/resolve.h"
 #include "kavro_render/frames/overlay_canvas.h"
+#include "kavro_render/gpu/renderer.h"
 
 #include <fmt/format.h>
 
@@ -58,7 +59,7 @@ PaintedPicture paint(Values overrides, double t) {
     EXPECT_TRUE(canvas);
     if (!canvas) return {};
     EXPECT_TRUE(prim->overlay(*canvas, in));
-    return {canvas->rgba()};
+    return {kavro_render::gpu::unpremultiplied(canvas->premultiplied())};
 }
 
 TEST(OverlayCanvas, TheRecordingFrameIsPaintedWhereItBelongs) {

@@ -482,8 +482,8 @@ TEST(QmPasses, EveryPrimitiveDrawsWithItsDefaults) {
     }
 }
 
-// A canvas that paints only filled rectangles, in its fill colour as given by an "rgba(r,g,b,a)" text, over the
-// pixels whose centres they cover.
+// A canvas that paints only filled rectangles, in its fill colour as given by an "rgba(r,g,b,a)" text (kept
+// premultiplied), over the pixels whose centres they cover.
 class RectCanvas final : public kavro_qm::effects::Canvas {
   public:
     RectCanvas(std::uint32_t w, std::uint32_t h) : w_(w), h_(h), px_(std::size_t{w} * h * 4, 0) {}
@@ -500,7 +500,8 @@ class RectCanvas final : public kavro_qm::effects::Canvas {
     void set_fill_color(std::string_view css) override {
         float r = 0, g = 0, b = 0, a = 0;
         if (std::sscanf(std::string(css).c_str(), "rgba(%f,%f,%f,%f)", &r, &g, &b, &a) == 4)
-            fill_ = {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), std::uint8_t(std::lround(a * 255))};
+            fill_ = {std::uint8_t(std::lround(r * a)), std::uint8_t(std::lround(g * a)),
+                     std::uint8_t(std::lround(b * a)), std::uint8_t(std::lround(a * 255))};
     }
     void set_stroke_color(std::string_view) override {}
     void set_line_width(double) override {}
@@ -532,7 +533,7 @@ class RectCanvas final : public kavro_qm::effects::Canvas {
     void stroke_rect(double, double, double, double) override {}
     void fill_text(std::string_view, double, double) override {}
     double measure(std::string_view) override { return 0; }
-    std::vector<std::uint8_t> rgba() const override { return px_; }
+    std::vector<std::uint8_t> premultiplied() const override { return px_; }
 
   private:
     std::uint32_t w_, h_;
@@ -555,7 +556,7 @@ TEST(QmPasses, InterfaceOverlaysLayTheirPaintedPictureWhereItWasPainted) {
         const kavro_qm::effects::FrameInput in{&values, 0.5, 2, 0.25, 15, 30, 1, {QW, QH}};
         ASSERT_TRUE(kavro_qm::effects::by_id("hud")->overlay(reference, in));
     }
-    const auto overlay = reference.rgba();
+    const auto overlay = unpremultiplied(reference.premultiplied());
     auto laid = [&](auto blend) {
         return per_xy(pic, [&](auto texel, int x, int y) {
             const std::size_t i = (std::size_t(y) * QW + std::size_t(x)) * 4;

@@ -292,6 +292,23 @@ TEST(QmPreview, APictureComesBackWithTheItemsDrawnOverIt) {
     EXPECT_EQ(empty->size(), 4u);
 }
 
+TEST(QmPreview, PicturesGoUpPremultipliedOnceWhateverTheyCameAs) {
+    KAVRO_NEED_GPU();
+    const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{100, 50, 26, 128});
+    struct Case {
+        PictureAlpha alpha;
+        std::array<int, 4> stored;
+    };
+    for (const auto& c :
+         {Case{PictureAlpha::Straight, {50, 25, 13, 128}}, Case{PictureAlpha::Premultiplied, {100, 50, 26, 128}}}) {
+        SCOPED_TRACE(int(c.alpha));
+        auto e = rnd->begin();
+        const Tex tex = rnd->upload(e, Picture{0, bytes, 1, 1, std::nullopt}, 1, nullptr, c.alpha);
+        const auto read = rnd->finish_read(std::move(e), Target{tex.texture, 1, 1});
+        EXPECT_EQ(testing::at(read, 1, 0, 0), c.stored);
+    }
+}
+
 TEST(QmPasses, GradeDrawsThroughItsCurveTable) {
     KAVRO_NEED_GPU();
     const auto pic = test_picture();

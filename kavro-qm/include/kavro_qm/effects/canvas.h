@@ -77,8 +77,9 @@ class Canvas {
     /// The advance width of a text in the current font; 0 without a font.
     [[nodiscard]] virtual double measure(std::string_view text) = 0;
 
-    /// The pixels painted so far: straight-alpha RGBA8, rows from the top, width × height × 4 bytes.
-    [[nodiscard]] virtual std::vector<std::uint8_t> rgba() const = 0;
+    /// The pixels painted so far: premultiplied RGBA8, rows from the top, width × height × 4 bytes (as the GPU keeps
+    /// pictures, so they go up without being converted twice).
+    [[nodiscard]] virtual std::vector<std::uint8_t> premultiplied() const = 0;
 };
 
 /// Makes a transparent canvas of a size in pixels; none when the host has no 2D canvas to give.

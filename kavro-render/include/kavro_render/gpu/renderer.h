@@ -40,13 +40,16 @@ using Affine = std::array<double, 6>;
 struct Picture {
     /// Identifies the content: while a source's picture keeps its key and size its pixels are taken as unchanged.
     std::uint64_t key = 0;
-    /// Straight-alpha RGBA8, rows from the top, width × 4 bytes per row.
+    /// Straight-alpha RGBA8 (premultiplied where `upload` is told so), rows from the top, width × 4 bytes per row.
     std::shared_ptr<const std::vector<std::uint8_t>> pixels;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     /// Where the top-left pixel sits in the frame, for pictures already laid out in frame space.
     std::optional<std::array<std::int32_t, 2>> origin;
 };
+
+/// How the colour bytes of a picture's pixels stand to its alpha.
+enum class PictureAlpha : std::uint8_t { Straight, Premultiplied };
 
 /// A texture the renderer keeps: 8-bit RGBA, premultiplied, with its mip levels.
 struct Tex {
@@ -198,10 +201,12 @@ class Renderer {
 
     /// A new w × h target (at least 1 × 1) with `levels` mip levels.
     [[nodiscard]] Target target(Encoder& encoder, std::uint32_t w, std::uint32_t h, std::uint32_t levels = 1);
-    /// Uploads a picture: premultiplied on the way when any alpha is below 255, `levels` mip levels filled from
-    /// the first. Reuses `into` (its texture and memory) when it has the same size and level count. A picture
-    /// larger than the device's limit is scaled down to fit (the texture is then smaller than the picture).
-    [[nodiscard]] Tex upload(Encoder& encoder, const Picture& picture, std::uint32_t levels, const Tex* into = nullptr);
+    /// Uploads a picture: premultiplied on the way when any alpha is below 255 (unless its bytes already are),
+    /// `levels` mip levels filled from the first. Reuses `into` (its texture and memory) when it has the same size
+    /// and level count. A picture larger than the device's limit is scaled down to fit (the texture is then smaller
+    /// than the picture).
+    [[nodiscard]] Tex upload(Encoder& encoder, const Picture& picture, std::uint32_t levels, const Tex* into = nullptr,
+                             PictureAlpha alpha = PictureAlpha::Straight);
     /// The 1 × 1 texture of one colour (premultiplied bytes), made once and kept.
     [[nodiscard]] const Tex& solid(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
     /// The kept texture of a source key, or nullptr.
