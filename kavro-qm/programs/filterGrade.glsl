@@ -92,8 +92,10 @@ float gHash(vec2 p) {
   q += dot(q, vec3(q.y, q.z, q.x) + 33.33);
   return fract((q.x + q.y) * q.z);
 }
-vec3 gStage(vec3 c, vec2 uv, vec4 S[24], sampler2D curve) {
-  vec4 tone = S[S_TONE], wb = S[S_WB], col = S[S_COLOR], flags = S[S_FLAGS];
+// The stage's parameters are read where they lie: an array passed by value is copied whole for every pixel.
+vec4 gS(int stage, int k) { return stage == 0 ? uA[k] : uB[k]; }
+vec3 gStage(vec3 c, vec2 uv, int stage) {
+  vec4 tone = gS(stage, S_TONE), wb = gS(stage, S_WB), col = gS(stage, S_COLOR), flags = gS(stage, S_FLAGS);
   if (tone.x != 1.0 || wb.w > 0.5) {
     c = vec3(gEnc(gLin(c.r) * tone.x * wb.x), gEnc(gLin(c.g) * tone.x * wb.y), gEnc(gLin(c.b) * tone.x * wb.z));
   }
@@ -107,7 +109,7 @@ vec3 gStage(vec3 c, vec2 uv, vec4 S[24], sampler2D curve) {
   if (flags.z > 0.5) {
     if (tone.y != 1.0) c = pow(c, vec3(tone.y));
     if (tone.z != 1.0) c = vec3(gContrast(c.r, tone.z), gContrast(c.g, tone.z), gContrast(c.b, tone.z));
-    vec4 rg = S[S_REGIONS];
+    vec4 rg = gS(stage, S_REGIONS);
     if (rg != vec4(0.0)) {
       float L = gLuma(c), iL = 1.0 - L;
       float d = 0.28 * (rg.y * 9.48 * L * iL * iL * iL + rg.x * 9.48 * L * L * L * iL) + rg.z * 0.2 * L * L * L * L +
@@ -133,38 +135,41 @@ vec3 gStage(vec3 c, vec2 uv, vec4 S[24], sampler2D curve) {
     }
     c = gFit(L + (c - L) * f, L);
   }
-  if (S[S_MONO].w > 0.5) {
+  if (gS(stage, S_MONO).w > 0.5) {
     float gate = smoothstep(0.02, 0.16, gChroma(c));
     if (gate > 0.0) {
       vec3 hsl = gToHsl(c);
       vec3 acc = vec3(0.0);
-      for (int k = 0; k < 8; k++) acc += gBand(hsl.x, k) * S[S_HSL + k].xyz;
+      for (int k = 0; k < 8; k++) acc += gBand(hsl.x, k) * gS(stage, S_HSL + k).xyz;
       vec3 o = gFromHsl(hsl.x + acc.x * gate, clamp(hsl.y * (1.0 + acc.y * gate), 0.0, 1.0),
                         clamp(hsl.z + acc.z * 0.2 * gate, 0.0, 1.0));
       c = gFit(o, gLuma(o));
     }
   }
-  if (S[S_MIX0].w > 0.5) {
-    vec3 m = vec3(dot(S[S_MIX0].xyz, c), dot(S[S_MIX1].xyz, c), dot(S[S_MIX2].xyz, c));
+  if (gS(stage, S_MIX0).w > 0.5) {
+    vec3 m = vec3(dot(gS(stage, S_MIX0).xyz, c), dot(gS(stage, S_MIX1).xyz, c), dot(gS(stage, S_MIX2).xyz, c));
     c = gFit(m, gLuma(m));
   }
   if (col.w > 0.0) {
-    float m = clamp(dot(c, S[S_MONO].xyz), 0.0, 1.0);
+    float m = clamp(dot(c, gS(stage, S_MONO).xyz), 0.0, 1.0);
     c = mix(c, vec3(m), col.w);
   }
-  if (flags.x > 0.5) c = vec3(gCurve(curve, c.r, 0.0), gCurve(curve, c.g, 1.0), gCurve(curve, c.b, 2.0));
-  if (S[S_LIFT].w > 0.5) {
-    vec3 y = c * S[S_GAIN].xyz + S[S_LIFT].xyz * (1.0 - c);
-    c = pow(max(y, 0.0), S[S_GAMMA].xyz);
+  if (flags.x > 0.5) {
+    if (stage == 0) c = vec3(gCurve(uCurveA, c.r, 0.0), gCurve(uCurveA, c.g, 1.0), gCurve(uCurveA, c.b, 2.0));
+    else c = vec3(gCurve(uCurveB, c.r, 0.0), gCurve(uCurveB, c.g, 1.0), gCurve(uCurveB, c.b, 2.0));
+  }
+  if (gS(stage, S_LIFT).w > 0.5) {
+    vec3 y = c * gS(stage, S_GAIN).xyz + gS(stage, S_LIFT).xyz * (1.0 - c);
+    c = pow(max(y, 0.0), gS(stage, S_GAMMA).xyz);
     c = gFit(c, gLuma(c));
   }
-  if (S[S_SPLIT_HIGH].w > 0.5) {
-    float m = clamp(gLuma(c) + S[S_SPLIT_SHADOW].w * 0.35, 0.0, 1.0);
-    c = c + S[S_SPLIT_SHADOW].xyz * (1.0 - m) * (1.0 - m) + S[S_SPLIT_HIGH].xyz * m * m;
+  if (gS(stage, S_SPLIT_HIGH).w > 0.5) {
+    float m = clamp(gLuma(c) + gS(stage, S_SPLIT_SHADOW).w * 0.35, 0.0, 1.0);
+    c = c + gS(stage, S_SPLIT_SHADOW).xyz * (1.0 - m) * (1.0 - m) + gS(stage, S_SPLIT_HIGH).xyz * m * m;
     c = gFit(c, gLuma(c));
   }
   if (col.z > 0.0) c = c + col.z * 0.24 * (1.0 - c) * (1.0 - c) - col.z * 0.05 * c * c;
-  vec4 vg = S[S_VIGNETTE];
+  vec4 vg = gS(stage, S_VIGNETTE);
   if (vg.x != 0.0) {
     vec2 p = (uv - 0.5) * 2.0;
     float dFrame = length(p) / 1.41421356;
@@ -174,7 +179,7 @@ vec3 gStage(vec3 c, vec2 uv, vec4 S[24], sampler2D curve) {
     if (vg.x > 0.0) c = c * (1.0 - vg.x * mask * 0.85);
     else c = c + (1.0 - c) * (-vg.x) * mask * 0.8;
   }
-  vec4 gr = S[S_GRAIN];
+  vec4 gr = gS(stage, S_GRAIN);
   if (gr.x > 0.0) {
     float cell = max(1.0, gr.y * uResolution.y / 1080.0);
     float frame = floor(uTime * 24.0 + 0.000001);
@@ -195,7 +200,7 @@ vec3 gStage(vec3 c, vec2 uv, vec4 S[24], sampler2D curve) {
 vec4 effect(vec2 uv) {
   vec4 src = texture2D(uInput, uv);
   vec3 c = src.rgb;
-  if (uA[S_FLAGS].w > 0.5 && uA[S_FLAGS].y > 0.0) c = mix(c, gStage(c, uv, uA, uCurveA), uA[S_FLAGS].y);
-  if (uB[S_FLAGS].w > 0.5) c = gStage(c, uv, uB, uCurveB);
+  if (uA[S_FLAGS].w > 0.5 && uA[S_FLAGS].y > 0.0) c = mix(c, gStage(c, uv, 0), uA[S_FLAGS].y);
+  if (uB[S_FLAGS].w > 0.5) c = gStage(c, uv, 1);
   return vec4(c, src.a);
 }

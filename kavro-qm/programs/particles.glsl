@@ -1,4 +1,6 @@
 uniform vec4 uP[3 * __MAXP__];
+uniform sampler2D uTiles;
+uniform vec2 uTileGrid;
 uniform float uCount;
 uniform float uShape;
 uniform float uGlow;
@@ -82,7 +84,13 @@ vec4 effect(vec2 uv) {
   vec2 p = fx_toAspect(uv);
   vec3 add = vec3(0.0);
   vec3 over = c;
-  for (int i = 0; i < __MAXP__; i++) {
+  // Only the particles listed for this pixel's tile can reach it: its row holds their count, then their indices.
+  vec2 cell = min(floor(uv * uTileGrid), uTileGrid - 1.0);
+  float row = (cell.y * uTileGrid.x + cell.x + 0.5) / (uTileGrid.x * uTileGrid.y);
+  float listed = floor(texture2D(uTiles, vec2(0.5 / float(__MAXP__ + 1), row)).r * 255.0 + 0.5);
+  for (int k = 0; k < __MAXP__; k++) {
+    if (float(k) >= listed) break;
+    int i = int(floor(texture2D(uTiles, vec2((float(k) + 1.5) / float(__MAXP__ + 1), row)).r * 255.0 + 0.5));
     if (float(i) >= uCount) break;
     vec4 a = uP[3 * i];
     vec4 col = uP[3 * i + 1];

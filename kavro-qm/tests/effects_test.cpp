@@ -190,6 +190,18 @@ TEST(QmBlurPrims, PassesAndScales) {
     EXPECT_FLOAT_EQ(uniform(v, "uRadius", 1)[0], 0.07f);
     EXPECT_EQ(uniform(v, "uDir", 0), (std::vector<float>{0, 1}));
     EXPECT_TRUE(build("blur", {{"anim", S("fade-in")}}, 0).empty());
+    // The mask pass comes only with a mask, reading the layer's input and the second blur pass.
+    for (const auto& [mask, passes] : {std::pair{"none", 2u}, {"band", 3u}, {"centre", 3u}, {"edges", 3u}}) {
+        SCOPED_TRACE(mask);
+        const auto built = build("blur", {{"mask", S(mask)}}, 0);
+        ASSERT_EQ(built.size(), passes);
+        EXPECT_EQ(built[0].program, "blur1d");
+        EXPECT_EQ(built[1].program, "blur1d");
+        if (passes == 3) {
+            EXPECT_EQ(built[2].program, "blurMask");
+            EXPECT_EQ(built[2].inputs[1].second, PassInput(PassOutput{1}));
+        }
+    }
     EXPECT_TRUE(build("radialBlur", {{"amount", 0.001}}, 0).empty());
     EXPECT_TRUE(build("sharpen", {{"amount", S("x")}}, 0).empty());
     EXPECT_TRUE(build("sharpen", {{"amount", 0.0}}, 0).empty());
@@ -519,6 +531,54 @@ TEST(QmParticles, ClosedFormFromIndexSeedAndTime) {
     EXPECT_NE(pt::generate_particles(spiral, 3, 1.0), pt::generate_particles(spiral, 3, 2.0))
         << "a spiral turns even at no speed";
     EXPECT_FLOAT_EQ(uniform(build("particles", {{"count", 40.5}}, 1), "uCount")[0], 40.5f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QmParticles, TilesListOnlyTheParticlesThatCanReachThem) {
+    namespace pp = kavro_qm::effects::particles;
+    const double aspect = 16.0 / 9;
+    std::vector<float> slots(pp::MAX_PARTICLES * pp::SLOT, 0);
+    auto put = [&](std::size_t i, float x, float y, float size, float alpha) {
+        float* s = &slots[i * pp::SLOT];
+        s[0] = x, s[1] = y, s[2] = size, s[7] = alpha;
+    };
+    put(0, 0, 0, 0.01f, 1);             // reaches 0.042 about the middle: tiles 15 and 16 of rows 8 and 9
+    put(1, 0, 0, 0.01f, 0);             // unseen
+    put(2, 0, 0, 0, 1);                 // no size
+    put(3, 10, 0, 0.01f, 1);            // far outside the frame
+    put(4, -0.88f, -0.49f, 0.005f, 1);  // in the bottom-left tile
+    put(5, 0, 0, 0.01f, 1);             // past the count
+    const auto tiles = pp::particle_tiles(slots, 5, 0, aspect);
+    ASSERT_EQ(tiles.size(), std::size_t{pp::TILE_ROW} * pp::TILES_X * pp::TILES_Y * 4);
+    auto listed = [&](std::uint32_t x, std::uint32_t y) {
+        const std::uint8_t* row = &tiles[std::size_t(y * pp::TILES_X + x) * pp::TILE_ROW * 4];
+        std::vector<int> out;
+        for (int k = 0; k < row[0]; ++k) out.push_back(row[4 * (k + 1)]);
+        return out;
+    };
+    for (std::uint32_t y = 0; y < pp::TILES_Y; ++y) {
+        for (std::uint32_t x = 0; x < pp::TILES_X; ++x) {
+            SCOPED_TRACE(testing::Message() << x << ", " << y);
+            std::vector<int> want;
+            if (x == 0 && y == 0) want = {4};
+            if ((x == 15 || x == 16) && (y == 8 || y == 9)) want = {0};
+            EXPECT_EQ(listed(x, y), want);
+        }
+    }
+    // A glow widens the reach; the indices stay in drawing order.
+    put(1, 0.05f, 0, 0.01f, 1);
+    const auto glowing = pp::particle_tiles(slots, 5, 1, aspect);
+    const std::uint8_t* row = &glowing[std::size_t(8 * pp::TILES_X + 16) * pp::TILE_ROW * 4];
+    ASSERT_EQ(row[0], 2);
+    EXPECT_EQ(row[4], 0);
+    EXPECT_EQ(row[8], 1);
+    // The glowing second particle reaches 0.072 to the right of x = 0.05: into tile 18, where it is alone.
+    const std::uint8_t* right = &glowing[std::size_t(8 * pp::TILES_X + 18) * pp::TILE_ROW * 4];
+    ASSERT_EQ(right[0], 1);
+    EXPECT_EQ(right[4], 1);
 }
 
 }  // namespace

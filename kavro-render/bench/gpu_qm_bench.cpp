@@ -138,6 +138,8 @@ BENCHMARK_CAPTURE(BM_QmPrimitive1080p, energy, std::string("energy"))->Unit(benc
 BENCHMARK_CAPTURE(BM_QmPrimitive1080p, scifi, std::string("scifi"))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_QmPrimitive1080p, lines, std::string("lines"))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_QmPrimitive1080p, frame, std::string("frame"))->Unit(benchmark::kMillisecond)->UseRealTime();
+// The overlay's GPU pass; with no canvas given here the painted picture is transparent (painting is the host's).
+BENCHMARK_CAPTURE(BM_QmPrimitive1080p, hud, std::string("hud"))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QmFilterGrade1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace kavro_render::gpu

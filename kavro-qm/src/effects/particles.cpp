@@ -159,4 +159,35 @@ std::vector<float> generate_particles(const ParticleOptions& o, double seed, dou
     return out;
 }
 
+std::vector<std::uint8_t> particle_tiles(const std::vector<float>& slots, double count, double glow, double aspect) {
+    std::vector<std::uint8_t> tiles(std::size_t{TILE_ROW} * TILES_X * TILES_Y * 4, 0);
+    for (std::size_t t = 0; t < tiles.size(); t += 4) tiles[t + 3] = 255;
+    // Tile edges are widened a little: the program works in single precision.
+    constexpr double PAD = 1e-3;
+    const std::size_t n = std::min(slots.size() / SLOT, MAX_PARTICLES);
+    for (std::size_t i = 0; i < n && double(i) < count; ++i) {
+        const float* a = &slots[i * SLOT];
+        if (a[7] < 0.003f || a[2] <= 0.0f) continue;
+        const double reach = double(a[2]) * (3.0 + 1.2 * std::max(1.0, double(a[8])) + 3.0 * glow);
+        // The program's place of a pixel is ((u - 0.5) × aspect, v - 0.5) for u, v from 0 to 1.
+        const double u0 = (a[0] - reach) / aspect + 0.5 - PAD, u1 = (a[0] + reach) / aspect + 0.5 + PAD;
+        const double v0 = a[1] - reach + 0.5 - PAD, v1 = a[1] + reach + 0.5 + PAD;
+        if (!std::isfinite(u0) || !std::isfinite(u1) || !std::isfinite(v0) || !std::isfinite(v1)) continue;
+        if (u1 < 0 || v1 < 0 || u0 > 1 || v0 > 1) continue;
+        const auto tile = [](double x, std::uint32_t tiles_n) {
+            return static_cast<std::uint32_t>(std::clamp(std::floor(x * tiles_n), 0.0, double(tiles_n - 1)));
+        };
+        const std::uint32_t x0 = tile(u0, TILES_X), x1 = tile(u1, TILES_X), y0 = tile(v0, TILES_Y),
+                            y1 = tile(v1, TILES_Y);
+        for (std::uint32_t y = y0; y <= y1; ++y) {
+            for (std::uint32_t x = x0; x <= x1; ++x) {
+                std::uint8_t* row = &tiles[std::size_t(y * TILES_X + x) * TILE_ROW * 4];
+                row[4 * (1 + row[0])] = static_cast<std::uint8_t>(i);
+                ++row[0];
+            }
+        }
+    }
+    return tiles;
+}
+
 }  // namespace kavro_qm::effects::particles

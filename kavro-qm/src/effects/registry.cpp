@@ -120,6 +120,12 @@ std::optional<double> Prim::remap(const FrameInput& in) const {
     return code_.remap(Cx{in, params_});
 }
 
+bool Prim::overlay(Canvas& canvas, const FrameInput& in) const {
+    if (!code_.overlay) return false;
+    code_.overlay(canvas, Cx{in, params_}, double(in.size[0]), double(in.size[1]));
+    return true;
+}
+
 Registry Registry::of(std::string_view text, const std::vector<Code>& codes) {
     auto parsed = json::parse(text);
     if (!parsed || !parsed->is_object()) {

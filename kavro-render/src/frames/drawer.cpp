@@ -3,6 +3,7 @@
 
 #include "kavro_render/frames/gpu_draw.h"
 #include "kavro_render/frames/steps.h"
+#include "kavro_render/gpu/renderer.h"
 #include "kavro_render/sources.h"
 #include "kavro_text/captions/burn.h"
 #include "kavro_text/live.h"
@@ -131,14 +132,7 @@ std::optional<std::array<std::uint8_t, 3>> FrameDrawer::sample_plain(const kavro
 }
 
 std::vector<std::uint8_t> unpremultiplied(const std::vector<std::uint8_t>& rgba) {
-    std::vector<std::uint8_t> out(rgba);
-    for (std::size_t i = 0; i + 3 < out.size(); i += 4) {
-        const unsigned a = out[i + 3];
-        if (a == 255) continue;
-        for (std::size_t c = 0; c < 3; ++c)
-            out[i + c] = a == 0 ? 0 : static_cast<std::uint8_t>(std::min(255U, (out[i + c] * 255U + a / 2) / a));
-    }
-    return out;
+    return kavro_render::gpu::unpremultiplied(rgba);
 }
 
 }  // namespace kavro_render::frames

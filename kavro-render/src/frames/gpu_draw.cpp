@@ -1,6 +1,7 @@
 #include "kavro_render/frames/gpu_draw.h"
 
 #include "kavro_core/buffers.h"
+#include "kavro_render/frames/overlay_canvas.h"
 #include "kavro_render/gpu/renderer.h"
 
 namespace kavro_render::frames {
@@ -18,6 +19,7 @@ tl::expected<Pixels, RenderError> GpuDraw::draw(const plan::FramePlan& plan,
         auto made = kavro_render::gpu::Renderer::make(*gpu);
         if (!made) return tl::make_unexpected(made.error());
         renderer_ = std::move(*made);
+        renderer_->set_canvas_maker(overlay_canvases());
     }
     auto provider = [&](const kavro_render::plan::Source& s) -> std::optional<kavro_render::gpu::Picture> {
         const auto it = by_key.find(s.key());

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "gpu/vk.h"
+#include "kavro_qm/effects/canvas.h"
 #include "kavro_qm/effects/past.h"
 #include "kavro_render/gpu/renderer.h"
 #include "kavro_render/lab/glsl.h"
@@ -142,6 +143,8 @@ struct Renderer::Parts {
     // each effect clip being drawn (at most 8 clips).
     std::list<std::pair<std::string, std::shared_ptr<const kavro_qm::effects::past::PastPlan>>> qm_plans;
     std::map<std::string, kavro_qm::effects::past::Kept<Tex>> qm_kept;
+    // The host's maker of the canvases engine overlays are painted on; kept when the device is made anew.
+    kavro_qm::effects::CanvasMaker canvas_maker;
 
     explicit Parts(std::shared_ptr<const Gpu> shared);
 };

@@ -26,6 +26,7 @@ struct QmState {
     std::map<std::string, std::shared_ptr<Program>, std::less<>> programs;  // an empty entry failed to build
     std::list<std::pair<std::string, Tex>> data;                            // least recently used first, at most 24
     std::vector<Target> pool;
+    std::vector<Tex> painted;  // one per painted layer of a call, reused by later calls
 };
 
 namespace {
@@ -186,7 +187,9 @@ bool qm_draw(Renderer& r, Encoder& encoder, const QmStep& step, const Target& in
     }
     p.g.device->updateDescriptorSets(writes, {});
     e.keep.push_back(prog);
-    run_pass(e, into.texture, 0, Pass{*prog->pipeline, *s.layout, set, Colour{0, 0, 0, 0}});
+    // Every program writes every pixel of its target (none discards, none blends), so the target is not cleared
+    // first: a clear costs a full-frame fill on the software device.
+    run_pass(e, into.texture, 0, Pass{*prog->pipeline, *s.layout, set, std::nullopt});
     return true;
 }
 
@@ -356,6 +359,7 @@ class QmRun {
             }
         }
         std::vector<Target> outs;
+        std::optional<Tex> painted;
         for (const auto& pass : passes) {
             const double scale = std::clamp(pass.scale.value_or(1.0), 0.0625, 1.0);
             const auto pw = std::max<std::uint32_t>(1, std::uint32_t(std::lround(scale * w_)));
@@ -374,6 +378,10 @@ class QmRun {
                     tex = outs[po->index].tex();
                 if (const auto* tp = std::get_if<kavro_qm::effects::Tap>(&kind); tp && tp->index < taps.size())
                     tex = taps[tp->index].second;
+                if (std::holds_alternative<kavro_qm::effects::Painted>(kind)) {
+                    if (!painted) painted = paint(layer, in);
+                    tex = *painted;
+                }
                 bind(n, tex);
             }
             for (const auto& [n, d] : pass.data) bind(n, qm_data_texture(r_, e_, d));
@@ -387,6 +395,27 @@ class QmRun {
             chain_.push(QmStep{pass.program, outs.back(), std::move(inputs), std::move(uniforms), f});
         }
         return outs.back().tex();
+    }
+
+    // The layer's overlay painted on a canvas of the working size and uploaded; transparent when the host gave no
+    // canvas or the primitive paints none.
+    Tex paint(const kavro_qm::effects::ResolvedLayer& layer, const kavro_qm::effects::FrameInput& in) {
+        const auto& maker = r_.parts().canvas_maker;
+        auto canvas = maker ? maker(w_, h_) : nullptr;
+        if (!canvas || !layer.prim->overlay(*canvas, in)) return r_.solid(0, 0, 0, 0);
+        auto rgba = canvas->premultiplied();
+        if (rgba.size() != std::size_t{w_} * h_ * 4) return r_.solid(0, 0, 0, 0);
+        const Picture picture{0, std::make_shared<const std::vector<std::uint8_t>>(std::move(rgba)), w_, h_,
+                              std::nullopt};
+        // Each painted layer of this call has a texture of its own: the passes that read it are recorded later.
+        auto& kept = qm_state_of(r_.parts()).painted;
+        if (painted_ >= kept.size()) {
+            if (kept.size() >= 8) return r_.upload(e_, picture, 1, nullptr, PictureAlpha::Premultiplied);
+            kept.emplace_back();
+        }
+        Tex& slot = kept[painted_++];
+        slot = r_.upload(e_, picture, 1, slot.texture ? &slot : nullptr, PictureAlpha::Premultiplied);
+        return slot;
     }
 
     // The source at a time, at the working size: the current frame, or the kept frame of an earlier time (the
@@ -423,6 +452,7 @@ class QmRun {
     std::uint32_t w_ = 1, h_ = 1;
     double now_ = 0, duration_ = 0.001;
     bool ok_ = true;
+    std::size_t painted_ = 0;
     std::vector<QmStepOf> steps_;
     std::map<std::string, std::optional<Tex>> memo_;
     std::map<std::string, std::optional<Tex>> earlier_;
@@ -430,6 +460,8 @@ class QmRun {
 };
 
 }  // namespace
+
+void Renderer::set_canvas_maker(kavro_qm::effects::CanvasMaker maker) { parts().canvas_maker = std::move(maker); }
 
 bool Renderer::qm_items(Encoder& encoder, const Target& source, const Target& into,
                         const std::vector<kavro_qm::effects::ResolvedItem>& items, const QmMoment& moment,

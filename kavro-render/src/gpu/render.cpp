@@ -242,24 +242,27 @@ tl::expected<std::unique_ptr<Renderer>, RenderError> Renderer::make(std::shared_
     }
 }
 
-tl::expected<Frame, RenderError> Renderer::render(const plan::FramePlan& plan, const PictureProvider& provider) {
-    const Timings before = parts_->timings;
-    // A lost device is made anew once per frame and the frame drawn again; a second loss ends the frame.
+namespace {
+
+// Runs `draw` on the renderer's device. A lost device is made anew once per call (the renderer's caches and targets
+// go with it) and `draw` runs again; a second loss ends the call.
+template <class Draw>
+auto on_device(std::unique_ptr<Renderer::Parts>& parts, const Draw& draw)
+    -> tl::expected<decltype(draw()), RenderError> {
     for (int losses = 0;;) {
         try {
-            if (parts_->gpu->lost()) {
-                auto next = Gpu::renew(parts_->gpu);
+            if (parts->gpu->lost()) {
+                auto next = Gpu::renew(parts->gpu);
                 if (!next) return tl::make_unexpected(next.error());
-                auto fresh = std::make_unique<Parts>(std::move(*next));
-                fresh->timings = parts_->timings;
-                fresh->renders = parts_->renders;
-                parts_ = std::move(fresh);
+                auto fresh = std::make_unique<Renderer::Parts>(std::move(*next));
+                fresh->timings = parts->timings;
+                fresh->renders = parts->renders;
+                fresh->canvas_maker = parts->canvas_maker;
+                parts = std::move(fresh);
             }
-            Frame out = draw_plan(*this, plan, provider);
-            out.spent = minus(parts_->timings, before);
-            return out;
+            return draw();
         } catch (const vk::DeviceLostError& ex) {
-            parts_->g.lost = true;
+            parts->g.lost = true;
             report_gpu_error(ex.what());
             if (++losses >= 2) return tl::make_unexpected(RenderError{std::string(DEVICE_LOST_TWICE)});
         } catch (const std::exception& ex) {
@@ -267,6 +270,46 @@ tl::expected<Frame, RenderError> Renderer::render(const plan::FramePlan& plan, c
             return tl::make_unexpected(RenderError{fmt::format("No GPU device: {}", ex.what())});
         }
     }
+}
+
+}  // namespace
+
+tl::expected<Frame, RenderError> Renderer::render(const plan::FramePlan& plan, const PictureProvider& provider) {
+    const Timings before = parts_->timings;
+    return on_device(parts_, [&] {
+        Frame out = draw_plan(*this, plan, provider);
+        out.spent = minus(parts_->timings, before);
+        return out;
+    });
+}
+
+tl::expected<std::vector<std::uint8_t>, RenderError> Renderer::qm_picture(
+    const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height,
+    const std::vector<kavro_qm::effects::ResolvedItem>& items, double time, double duration, double fps) {
+    const std::uint32_t w = std::max(width, 1u), h = std::max(height, 1u);
+    // Bytes the picture lacks are transparent black; bytes past it are not read.
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::size_t{w} * h * 4, 0);
+    std::copy_n(rgba.begin(), std::min(rgba.size(), bytes->size()), bytes->begin());
+    const Picture picture{0, std::move(bytes), w, h, std::nullopt};
+    return on_device(parts_, [&] {
+        auto encoder = begin();
+        // The uploaded picture is only read: it serves as the source the items draw from.
+        const Tex uploaded = upload(encoder, picture, 1);
+        const Target source{uploaded.texture, uploaded.width(), uploaded.height()};
+        const Target out = target(encoder, w, h);
+        (void)qm_items(encoder, source, out, items, QmMoment{time, duration, fps, {}}, w, h);
+        return unpremultiplied(finish_read(std::move(encoder), out));
+    });
+}
+
+std::vector<std::uint8_t> unpremultiplied(std::vector<std::uint8_t> rgba) {
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        const unsigned a = rgba[i + 3];
+        if (a == 255) continue;
+        for (std::size_t c = 0; c < 3; ++c)
+            rgba[i + c] = a == 0 ? 0 : static_cast<std::uint8_t>(std::min(255U, (rgba[i + c] * 255U + a / 2) / a));
+    }
+    return rgba;
 }
 
 }  // namespace kavro_render::gpu

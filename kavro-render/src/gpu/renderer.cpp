@@ -462,7 +462,8 @@ Picture fit_to_limit(const Picture& picture, std::uint32_t limit) {
 
 }  // namespace
 
-Tex Renderer::upload(Encoder& encoder, const Picture& original, std::uint32_t levels, const Tex* into) {
+Tex Renderer::upload(Encoder& encoder, const Picture& original, std::uint32_t levels, const Tex* into,
+                     PictureAlpha alpha) {
     auto& p = *parts_;
     auto& e = encoder.impl();
     const Picture picture = fit_to_limit(original, p.g.properties.limits.maxImageDimension2D);
@@ -493,7 +494,7 @@ Tex Renderer::upload(Encoder& encoder, const Picture& original, std::uint32_t le
                 break;
             }
         }
-        if (opaque) {
+        if (opaque || alpha == PictureAlpha::Premultiplied) {
             std::memcpy(slice.data, src, bytes);
         } else {
             for (std::size_t i = 0; i < bytes; i += 4) {

@@ -2,10 +2,13 @@
 // picture where one exists, and otherwise what it must leave as it was.
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include <fmt/format.h>
 
 #include "gpu/qm_support.h"
+#include "kavro_qm/effects/canvas.h"
 #include "kavro_qm/effects/glitch.h"
 
 namespace kavro_render::gpu {
@@ -478,5 +481,126 @@ TEST(QmPasses, EveryPrimitiveDrawsWithItsDefaults) {
         EXPECT_EQ(got.size(), pic.pixels->size());
     }
 }
+
+// A canvas that paints only filled rectangles, in its fill colour as given by an "rgba(r,g,b,a)" text (kept
+// premultiplied), over the pixels whose centres they cover.
+class RectCanvas final : public kavro_qm::effects::Canvas {
+  public:
+    RectCanvas(std::uint32_t w, std::uint32_t h) : w_(w), h_(h), px_(std::size_t{w} * h * 4, 0) {}
+    std::uint32_t width() const override { return w_; }
+    std::uint32_t height() const override { return h_; }
+    void save() override {}
+    void restore() override {}
+    void translate(double, double) override {}
+    void scale(double, double) override {}
+    void set_fill_linear(double, double, double, double, const kavro_qm::effects::Stops&) override {}
+    void set_fill_radial(double, double, double, const kavro_qm::effects::Stops&) override {}
+    void set_fill_picture(std::vector<std::uint8_t>, std::uint32_t, std::uint32_t) override {}
+    void rotate(double) override {}
+    void set_fill_color(std::string_view css) override {
+        float r = 0, g = 0, b = 0, a = 0;
+        if (std::sscanf(std::string(css).c_str(), "rgba(%f,%f,%f,%f)", &r, &g, &b, &a) == 4)
+            fill_ = {std::uint8_t(std::lround(r * a)), std::uint8_t(std::lround(g * a)),
+                     std::uint8_t(std::lround(b * a)), std::uint8_t(std::lround(a * 255))};
+    }
+    void set_stroke_color(std::string_view) override {}
+    void set_line_width(double) override {}
+    void set_line_cap(kavro_qm::effects::LineCap) override {}
+    void set_alpha(double) override {}
+    void set_font(std::string_view) override {}
+    void set_text_align(kavro_qm::effects::TextAlign) override {}
+    void set_text_top(bool) override {}
+    void set_shadow(std::string_view, double, double, double) override {}
+    void begin_path() override {}
+    void close_path() override {}
+    void move_to(double, double) override {}
+    void line_to(double, double) override {}
+    void quad_to(double, double, double, double) override {}
+    void bezier_to(double, double, double, double, double, double) override {}
+    void ellipse(double, double, double, double, double, double, double, bool) override {}
+    void rect(double, double, double, double) override {}
+    void round_rect(double, double, double, double, double) override {}
+    void fill(kavro_qm::effects::FillRule) override {}
+    void stroke() override {}
+    void fill_rect(double x, double y, double w, double h) override {
+        for (std::uint32_t py = 0; py < h_; ++py) {
+            for (std::uint32_t px = 0; px < w_; ++px) {
+                if (px + 0.5 < x || px + 0.5 > x + w || py + 0.5 < y || py + 0.5 > y + h) continue;
+                std::memcpy(&px_[(std::size_t{py} * w_ + px) * 4], fill_.data(), 4);
+            }
+        }
+    }
+    void stroke_rect(double, double, double, double) override {}
+    void fill_text(std::string_view, double, double) override {}
+    double measure(std::string_view) override { return 0; }
+    std::vector<std::uint8_t> premultiplied() const override { return px_; }
+
+  private:
+    std::uint32_t w_, h_;
+    std::vector<std::uint8_t> px_;
+    std::array<std::uint8_t, 4> fill_{0, 0, 0, 255};
+};
+
+TEST(QmPasses, InterfaceOverlaysLayTheirPaintedPictureWhereItWasPainted) {
+    KAVRO_NEED_GPU();
+    using S = std::string;
+    const auto pic = test_picture();
+    // The film camera's date imprint: seven-segment digits in the accent colour at 95 %, in the bottom right.
+    const Values date{{"painter", S("date")}, {"scale", 2.0}};
+    rnd->set_canvas_maker([](std::uint32_t w, std::uint32_t h) { return std::make_unique<RectCanvas>(w, h); });
+    // What the canvas held once painted, for the reference: the same painter on a canvas of the frame's size.
+    RectCanvas reference(QW, QH);
+    {
+        auto values = kavro_qm::effects::resolve::param_defaults(kavro_qm::effects::by_id("hud")->params());
+        for (auto& [k, v] : date) values[k] = v;
+        const kavro_qm::effects::FrameInput in{&values, 0.5, 2, 0.25, 15, 30, 1, {QW, QH}};
+        ASSERT_TRUE(kavro_qm::effects::by_id("hud")->overlay(reference, in));
+    }
+    const auto overlay = unpremultiplied(reference.premultiplied());
+    auto laid = [&](auto blend) {
+        return per_xy(pic, [&](auto texel, int x, int y) {
+            const std::size_t i = (std::size_t(y) * QW + std::size_t(x)) * 4;
+            const double a = overlay[i + 3] / 255.0;
+            std::array<double, 3> o{};
+            for (int k = 0; k < 3; ++k) {
+                const double c = texel(x, y, k), t = overlay[i + std::size_t(k)] / 255.0;
+                o[std::size_t(k)] = c + (blend(c, t) - c) * a;
+            }
+            return o;
+        });
+    };
+    std::size_t covered = 0, outside_corner = 0;
+    for (std::uint32_t y = 0; y < QH; ++y) {
+        for (std::uint32_t x = 0; x < QW; ++x) {
+            if (overlay[(std::size_t{y} * QW + x) * 4 + 3] == 0) continue;
+            ++covered;
+            if (x < QW / 2 || y < QH / 2) ++outside_corner;
+        }
+    }
+    ASSERT_GT(covered, 10u);
+    EXPECT_EQ(outside_corner, 0u);
+    const auto same = per_pixel(pic, [](auto c) { return c; });
+    struct Case {
+        double opacity;
+        S blend;
+        std::vector<std::uint8_t> want;
+    };
+    const Case cases[] = {{1, "normal", laid([](double, double t) { return t; })},
+                          {1, "multiply", laid([](double c, double t) { return c * t; })},
+                          {0, "normal", same}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} {}", c.blend, c.opacity));
+        Values values = date;
+        values["opacity"] = c.opacity;
+        values["blend"] = c.blend;
+        auto item = item_of("hud", values);
+        const auto got = draw_items(*rnd, pic, {item});
+        EXPECT_GE(psnr(got, c.want), 40);
+    }
+    // Without a canvas from the host the layer leaves its input as it was.
+    rnd->set_canvas_maker({});
+    EXPECT_GE(psnr(draw_items(*rnd, pic, {item_of("hud", date)}), same), 45);
+}
+
 }  // namespace
 }  // namespace kavro_render::gpu

@@ -244,6 +244,71 @@ TEST(QmPasses, ItemsMixOverWhatWasThere) {
     EXPECT_GE(psnr(multiplied, per_pixel(pic, [](auto) { return std::array<double, 3>{0, 0, 0}; })), 45);
 }
 
+TEST(QmPreview, APictureComesBackWithTheItemsDrawnOverIt) {
+    KAVRO_NEED_GPU();
+    using S = std::string;
+    // An opaque 320 × 180 ramp with one half-transparent pixel in its corner.
+    std::vector<std::uint8_t> rgba(320 * 180 * 4);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        const std::size_t p = i / 4;
+        rgba[i] = std::uint8_t(p % 320 * 255 / 319), rgba[i + 1] = std::uint8_t(p / 320 * 255 / 179), rgba[i + 2] = 90,
+        rgba[i + 3] = 255;
+    }
+    const std::array<std::uint8_t, 4> half{200, 100, 50, 128};
+    std::copy(half.begin(), half.end(), rgba.begin());
+    auto inverted = rgba;
+    for (std::size_t i = 4; i < inverted.size(); i += 4)
+        for (int c = 0; c < 3; ++c) inverted[i + std::size_t(c)] = std::uint8_t(255 - inverted[i + std::size_t(c)]);
+    struct Case {
+        const char* name;
+        std::vector<ResolvedItem> items;
+        std::vector<std::uint8_t> want;
+        int tolerance;
+    };
+    const Case cases[] = {{"no items", {}, rgba, 0},
+                          {"inverted", {item_of("colorStyle", {{"mode", S("invert")}})}, inverted, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto got = rnd->qm_picture(rgba, 320, 180, c.items, 1, 0, 30);
+        ASSERT_TRUE(got);
+        ASSERT_EQ(got->size(), rgba.size());
+        int worst = 0;
+        for (std::size_t i = 4; i < rgba.size(); ++i)
+            worst = std::max(worst, std::abs(int((*got)[i]) - int(c.want[i])));
+        EXPECT_LE(worst, c.tolerance);
+    }
+    // Premultiplied on the way up and straightened on the way back, the half-transparent pixel loses one step.
+    const auto plain = rnd->qm_picture(rgba, 320, 180, {}, 1, 0, 30);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(testing::at(*plain, 320, 0, 0), (std::array<int, 4>{199, 100, 50, 128}));
+    // Bytes the picture lacks are transparent; a side of 0 draws as 1.
+    const auto short_one =
+        rnd->qm_picture(std::vector<std::uint8_t>(rgba.begin(), rgba.begin() + 320 * 4), 320, 180, {}, 1, 0, 30);
+    ASSERT_TRUE(short_one);
+    EXPECT_EQ(testing::at(*short_one, 320, 10, 0), testing::at(rgba, 320, 10, 0));
+    EXPECT_EQ(testing::at(*short_one, 320, 10, 90), (std::array<int, 4>{0, 0, 0, 0}));
+    const auto empty = rnd->qm_picture({}, 0, 0, {}, 1, 0, 30);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->size(), 4u);
+}
+
+TEST(QmPreview, PicturesGoUpPremultipliedOnceWhateverTheyCameAs) {
+    KAVRO_NEED_GPU();
+    const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{100, 50, 26, 128});
+    struct Case {
+        PictureAlpha alpha;
+        std::array<int, 4> stored;
+    };
+    for (const auto& c :
+         {Case{PictureAlpha::Straight, {50, 25, 13, 128}}, Case{PictureAlpha::Premultiplied, {100, 50, 26, 128}}}) {
+        SCOPED_TRACE(int(c.alpha));
+        auto e = rnd->begin();
+        const Tex tex = rnd->upload(e, Picture{0, bytes, 1, 1, std::nullopt}, 1, nullptr, c.alpha);
+        const auto read = rnd->finish_read(std::move(e), Target{tex.texture, 1, 1});
+        EXPECT_EQ(testing::at(read, 1, 0, 0), c.stored);
+    }
+}
+
 TEST(QmPasses, GradeDrawsThroughItsCurveTable) {
     KAVRO_NEED_GPU();
     const auto pic = test_picture();

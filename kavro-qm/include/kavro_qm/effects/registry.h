@@ -3,6 +3,7 @@
 // and the tools every pass builder shares: value readers, animation envelopes, the two-pass blur and seeded
 // random numbers.
 
+#include "kavro_qm/effects/canvas.h"
 #include "kavro_qm/effects/types.h"
 
 #include <functional>
@@ -42,6 +43,8 @@ struct Code {
     std::function<std::vector<PassSpec>(const Cx&)> passes;
     std::function<std::optional<std::vector<double>>(const Cx&)> taps;
     std::function<double(const Cx&)> remap;
+    /// Paints on a canvas of width × height pixels.
+    std::function<void(Canvas&, const Cx&, double, double)> overlay;
 };
 
 /// One registered primitive.
@@ -54,6 +57,8 @@ class Prim final : public Primitive {
     [[nodiscard]] std::vector<PassSpec> passes(const FrameInput& in) const override;
     [[nodiscard]] std::optional<std::vector<double>> taps(const FrameInput& in) const override;
     [[nodiscard]] std::optional<double> remap(const FrameInput& in) const override;
+    [[nodiscard]] bool overlay(Canvas& canvas, const FrameInput& in) const override;
+    [[nodiscard]] bool has_overlay() const override { return bool(code_.overlay); }
     [[nodiscard]] bool temporal() const override { return bool(code_.taps) || bool(code_.remap); }
     [[nodiscard]] bool animated() const override { return animated_; }
     [[nodiscard]] bool random() const override { return random_; }

@@ -19,6 +19,8 @@ namespace kavro_qm::effects {
 
 namespace json = kavro_core::json;
 
+class Canvas;
+
 /// One parameter value: a number (float, int and numeric parameters), a flag, a text (select values) or a list of
 /// numbers (colours as three components 0..1, and other vectors).
 using Value = std::variant<double, bool, std::string, std::vector<double>>;
@@ -138,6 +140,12 @@ class Primitive {
     [[nodiscard]] virtual std::optional<std::vector<double>> taps(const FrameInput&) const { return std::nullopt; }
     /// The time at which the input is taken instead of the current one; none when time is not remapped.
     [[nodiscard]] virtual std::optional<double> remap(const FrameInput&) const { return std::nullopt; }
+    /// Paints the layer's overlay for this moment on a transparent canvas of the frame's size and answers true;
+    /// answers false without painting when the primitive has none.
+    [[nodiscard]] virtual bool overlay(Canvas& canvas, const FrameInput& in) const {
+        (void)canvas, (void)in;
+        return false;
+    }
     [[nodiscard]] virtual bool has_overlay() const { return false; }
     [[nodiscard]] virtual bool temporal() const { return false; }
     [[nodiscard]] virtual bool animated() const { return false; }

@@ -29,6 +29,8 @@ std::vector<PassSpec> blur(const Cx& cx) {
     const std::optional<double> scale = px > 48 ? 0.25 : px > 14 ? 0.5 : 1.0;
     if (kind == "horizontal" || kind == "vertical" || kind == "directional") r *= 0.7;
     auto passes = separable(a, b, std::nullopt, r, scale);
+    // Without a mask the blurred picture is the result as it stands: the mask pass would copy it unchanged.
+    if (cx.idx("mask") == 0) return passes;
     PassSpec mask{"blurMask", std::nullopt, {}, {}, {}};
     mask.input("uInput", LayerInput{})
         .input("uBlur", PassOutput{1})
@@ -98,10 +100,10 @@ namespace kavro_qm::detail {
 
 std::vector<effects::Code> blur_codes() {
     namespace b = effects::prims::blur;
-    return {{"blur", b::blur, {}, {}},
-            {"radialBlur", b::radial_blur, {}, {}},
-            {"sharpen", b::sharpen, {}, {}},
-            {"glow", b::glow, {}, {}}};
+    return {{"blur", b::blur, {}, {}, {}},
+            {"radialBlur", b::radial_blur, {}, {}, {}},
+            {"sharpen", b::sharpen, {}, {}, {}},
+            {"glow", b::glow, {}, {}, {}}};
 }
 
 }  // namespace kavro_qm::detail

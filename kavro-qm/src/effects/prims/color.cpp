@@ -116,10 +116,10 @@ namespace kavro_qm::detail {
 
 std::vector<effects::Code> color_codes() {
     namespace c = effects::prims::color;
-    return {{"adjust", c::adjust, {}, {}},
-            {"colorStyle", c::color_style, {}, {}},
-            {"fill", c::fill, {}, {}},
-            {"vignette", c::vignette, {}, {}}};
+    return {{"adjust", c::adjust, {}, {}, {}},
+            {"colorStyle", c::color_style, {}, {}, {}},
+            {"fill", c::fill, {}, {}, {}},
+            {"vignette", c::vignette, {}, {}, {}}};
 }
 
 }  // namespace kavro_qm::detail

@@ -85,11 +85,11 @@ namespace kavro_qm::detail {
 
 std::vector<effects::Code> distort_codes() {
     namespace d = effects::prims::distort;
-    return {{"transform", d::transform, {}, {}},
-            {"warp", d::warp, {}, {}},
-            {"mirror", d::mirror, {}, {}},
-            {"pixelate", d::pixelate, {}, {}},
-            {"chroma", d::chroma, {}, {}}};
+    return {{"transform", d::transform, {}, {}, {}},
+            {"warp", d::warp, {}, {}, {}},
+            {"mirror", d::mirror, {}, {}, {}},
+            {"pixelate", d::pixelate, {}, {}, {}},
+            {"chroma", d::chroma, {}, {}, {}}};
 }
 
 }  // namespace kavro_qm::detail

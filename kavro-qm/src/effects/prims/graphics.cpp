@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "detail/codes.h"
+#include "kavro_qm/effects/prims/painters.h"
 
 namespace kavro_qm::effects::prims::graphics {
 
@@ -79,13 +80,26 @@ std::vector<PassSpec> scifi(const Cx& cx) {
     return {std::move(pass)};
 }
 
+std::vector<PassSpec> hud(const Cx& cx) {
+    PassSpec pass{"overlay", std::nullopt, {}, {}, {}};
+    pass.input("uOverlay", Painted{}).u("uOpacity", cx.num("opacity", 1)).u("uBlend", cx.idx("blend"));
+    return {std::move(pass)};
+}
+
+void hud_overlay(Canvas& canvas, const Cx& cx, double w, double h) {
+    painters::paint(cx.str("painter", "rec"), canvas, cx, w, h);
+}
+
 }  // namespace kavro_qm::effects::prims::graphics
 
 namespace kavro_qm::detail {
 
 std::vector<effects::Code> graphics_codes() {
     namespace g = effects::prims::graphics;
-    return {{"scifi", g::scifi, {}, {}}, {"lines", g::lines, {}, {}}, {"frame", g::frame, {}, {}}};
+    return {{"scifi", g::scifi, {}, {}, {}},
+            {"lines", g::lines, {}, {}, {}},
+            {"frame", g::frame, {}, {}, {}},
+            {"hud", g::hud, {}, {}, g::hud_overlay}};
 }
 
 }  // namespace kavro_qm::detail

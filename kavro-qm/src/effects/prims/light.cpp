@@ -5,6 +5,10 @@
 #include "detail/codes.h"
 #include "kavro_qm/effects/particles.h"
 
+#include <fmt/format.h>
+#include <functional>
+#include <string_view>
+
 namespace kavro_qm::effects::prims::light {
 
 std::vector<PassSpec> light(const Cx& cx) {
@@ -53,7 +57,16 @@ std::vector<PassSpec> particles(const Cx& cx) {
     o.color1 = cx.rgb("color1", {1, 1, 1}), o.color2 = cx.rgb("color2", {1, 1, 1});
     o.aspect = double(cx.input.size[0]) / std::max(cx.input.size[1], 1u);
     PassSpec pass{"particles", std::nullopt, {}, {}, {}};
-    pass.uniforms.emplace_back("uP", particles::generate_particles(o, cx.input.seed, cx.time()));
+    auto slots = particles::generate_particles(o, cx.input.seed, cx.time());
+    auto tiles = std::make_shared<const std::vector<std::uint8_t>>(
+        particles::particle_tiles(slots, cx.num("count", 40), cx.num("glow", 0), o.aspect));
+    // The key is the tiles' content: equal keys must mean equal texels.
+    const auto key =
+        std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(tiles->data()), tiles->size()));
+    pass.data.emplace_back("uTiles", DataTexture{fmt::format("particle-tiles:{:x}", key), std::move(tiles),
+                                                 particles::TILE_ROW, particles::TILES_X * particles::TILES_Y});
+    pass.uniforms.emplace_back("uP", std::move(slots));
+    pass.uv("uTileGrid", {double(particles::TILES_X), double(particles::TILES_Y)});
     pass.u("uCount", cx.num("count", 40))
         .u("uShape", cx.idx("shape"))
         .u("uGlow", cx.num("glow", 0))
@@ -120,8 +133,9 @@ namespace kavro_qm::detail {
 
 std::vector<effects::Code> light_codes() {
     namespace l = effects::prims::light;
-    return {{"light", l::light, {}, {}},           {"particles", l::particles, {}, {}}, {"weather", l::weather, {}, {}},
-            {"atmosphere", l::atmosphere, {}, {}}, {"fire", l::fire, {}, {}},           {"energy", l::energy, {}, {}}};
+    return {{"light", l::light, {}, {}, {}},     {"particles", l::particles, {}, {}, {}},
+            {"weather", l::weather, {}, {}, {}}, {"atmosphere", l::atmosphere, {}, {}, {}},
+            {"fire", l::fire, {}, {}, {}},       {"energy", l::energy, {}, {}, {}}};
 }
 
 }  // namespace kavro_qm::detail

@@ -115,11 +115,11 @@ namespace kavro_qm::detail {
 
 std::vector<effects::Code> retro_codes() {
     namespace r = effects::prims::retro;
-    return {{"grain", r::grain, {}, {}},
-            {"film", r::film, {}, {}},
-            {"analog", r::analog, {}, {}},
-            {"crt", r::crt, {}, {}},
-            {"glitch", r::glitch, {}, {}}};
+    return {{"grain", r::grain, {}, {}, {}},
+            {"film", r::film, {}, {}, {}},
+            {"analog", r::analog, {}, {}, {}},
+            {"crt", r::crt, {}, {}, {}},
+            {"glitch", r::glitch, {}, {}, {}}};
 }
 
 }  // namespace kavro_qm::detail

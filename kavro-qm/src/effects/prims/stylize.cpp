@@ -49,7 +49,9 @@ namespace kavro_qm::detail {
 
 std::vector<effects::Code> stylize_codes() {
     namespace s = effects::prims::stylize;
-    return {{"stylize", s::stylize, {}, {}}, {"halftone", s::halftone, {}, {}}, {"texture", s::texture, {}, {}}};
+    return {{"stylize", s::stylize, {}, {}, {}},
+            {"halftone", s::halftone, {}, {}, {}},
+            {"texture", s::texture, {}, {}, {}}};
 }
 
 }  // namespace kavro_qm::detail

@@ -64,7 +64,7 @@ namespace kavro_qm::detail {
 
 std::vector<effects::Code> time_codes() {
     namespace t = effects::prims::time;
-    return {{"echo", t::echo, t::echo_taps, {}}, {"timeRemap", t::none, {}, t::remap}};
+    return {{"echo", t::echo, t::echo_taps, {}, {}}, {"timeRemap", t::none, {}, t::remap, {}}};
 }
 
 }  // namespace kavro_qm::detail

@@ -16,6 +16,7 @@
 #include "kavro_core/looks.h"
 #include "kavro_core/looks/mask.h"
 #include "kavro_core/style.h"
+#include "kavro_qm/effects/canvas.h"
 #include "kavro_qm/effects/types.h"
 #include "kavro_render/gpu/device.h"
 #include "kavro_render/lab/program.h"
@@ -39,13 +40,16 @@ using Affine = std::array<double, 6>;
 struct Picture {
     /// Identifies the content: while a source's picture keeps its key and size its pixels are taken as unchanged.
     std::uint64_t key = 0;
-    /// Straight-alpha RGBA8, rows from the top, width × 4 bytes per row.
+    /// Straight-alpha RGBA8 (premultiplied where `upload` is told so), rows from the top, width × 4 bytes per row.
     std::shared_ptr<const std::vector<std::uint8_t>> pixels;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     /// Where the top-left pixel sits in the frame, for pictures already laid out in frame space.
     std::optional<std::array<std::int32_t, 2>> origin;
 };
+
+/// How the colour bytes of a picture's pixels stand to its alpha.
+enum class PictureAlpha : std::uint8_t { Straight, Premultiplied };
 
 /// A texture the renderer keeps: 8-bit RGBA, premultiplied, with its mip levels.
 struct Tex {
@@ -197,10 +201,12 @@ class Renderer {
 
     /// A new w × h target (at least 1 × 1) with `levels` mip levels.
     [[nodiscard]] Target target(Encoder& encoder, std::uint32_t w, std::uint32_t h, std::uint32_t levels = 1);
-    /// Uploads a picture: premultiplied on the way when any alpha is below 255, `levels` mip levels filled from
-    /// the first. Reuses `into` (its texture and memory) when it has the same size and level count. A picture
-    /// larger than the device's limit is scaled down to fit (the texture is then smaller than the picture).
-    [[nodiscard]] Tex upload(Encoder& encoder, const Picture& picture, std::uint32_t levels, const Tex* into = nullptr);
+    /// Uploads a picture: premultiplied on the way when any alpha is below 255 (unless its bytes already are),
+    /// `levels` mip levels filled from the first. Reuses `into` (its texture and memory) when it has the same size
+    /// and level count. A picture larger than the device's limit is scaled down to fit (the texture is then smaller
+    /// than the picture).
+    [[nodiscard]] Tex upload(Encoder& encoder, const Picture& picture, std::uint32_t levels, const Tex* into = nullptr,
+                             PictureAlpha alpha = PictureAlpha::Straight);
     /// The 1 × 1 texture of one colour (premultiplied bytes), made once and kept.
     [[nodiscard]] const Tex& solid(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
     /// The kept texture of a source key, or nullptr.
@@ -293,6 +299,16 @@ class Renderer {
     [[nodiscard]] bool qm_items(Encoder& encoder, const Target& source, const Target& into,
                                 const std::vector<kavro_qm::effects::ResolvedItem>& items, const QmMoment& moment,
                                 std::uint32_t w, std::uint32_t h);
+    /// An effect preview: draws engine items over a straight-alpha RGBA picture of width × height (each at least
+    /// 1; bytes it lacks count as transparent) at `time` seconds into a clip of `duration` seconds at `fps`, and
+    /// reads the result back in the same form. Blocks until the device is done: for the thread that owns the
+    /// previews' renderer. A layer whose program cannot be drawn is left out. Errors as `render` gives them.
+    [[nodiscard]] tl::expected<std::vector<std::uint8_t>, RenderError> qm_picture(
+        const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height,
+        const std::vector<kavro_qm::effects::ResolvedItem>& items, double time, double duration, double fps);
+    /// Sets the maker of the canvases engine overlays (interface overlays) are painted on, on the rendering
+    /// thread. Without one such layers leave their input as it is.
+    void set_canvas_maker(kavro_qm::effects::CanvasMaker maker);
     /// The ids of the library programs this renderer could not build.
     [[nodiscard]] const std::set<std::string>& failed_programs() const;
 
@@ -307,6 +323,10 @@ class Renderer {
   private:
     std::unique_ptr<Parts> parts_;
 };
+
+/// Straight alpha from premultiplied RGBA8: colours divided by alpha (rounded, at most 255); fully transparent
+/// pixels all zero.
+[[nodiscard]] std::vector<std::uint8_t> unpremultiplied(std::vector<std::uint8_t> rgba);
 
 /// The number of mip levels of a full chain for a w × h texture: floor(log2(max(w, h, 1))) + 1.
 [[nodiscard]] std::uint32_t full_chain(std::uint32_t w, std::uint32_t h);
