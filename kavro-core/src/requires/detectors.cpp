@@ -56,7 +56,7 @@ constexpr Parts any_clip(ElementTest test) { return {.items = test, .overlays = 
 // The same test of every cut, layer and effect clip.
 constexpr Parts any_clip_or_effect(ElementTest test) { return {.items = test, .overlays = test, .effects = test}; }
 
-const Object* graphic(const Keyed& layer) { return obj(path(layer, {"visual", "graphic"})); }
+const Object* graphic(const Keyed& layer) { return obj(get(layer.visual(), "graphic")); }
 
 // The graphic of a layer whose graphic kind is `Kind`, tested by `Test`.
 template <const std::string_view& Kind, ElementTest Test>
@@ -137,7 +137,7 @@ bool has_fx(const Keyed& h) { return has(h, "fx"); }
 bool has_voice_enhance(const Keyed& h) { return has(h, "voiceEnhance"); }
 bool changes_voice(const Keyed& h) { return has(h, "voice") || has(h, "fill"); }
 bool has_pan(const Keyed& h) { return has(h, "pan"); }
-bool is_video_cut(const Keyed& o) { return is_str(path(o, {"visual", "kind"}), "video"); }
+bool is_video_cut(const Keyed& o) { return is_str(get(o.visual(), "kind"), "video"); }
 
 // ---- Detectors, in table order --------------------------------------------------------------------
 
@@ -194,7 +194,7 @@ constexpr Parts ANIMATED_STICKERS = any_graphic<ANIMATED, is_any>();
 constexpr Parts LIBRARY_STICKER =
     any_graphic<ANIMATED, [](const Keyed& g) { return is_str(get(g, "set"), "library"); }>();
 
-constexpr Parts REVERSE = any_clip([](const Keyed& o) { return truthy(path(o, {"visual", "reverseOf"})); });
+constexpr Parts REVERSE = any_clip([](const Keyed& o) { return truthy(get(o.visual(), "reverseOf")); });
 
 constexpr Parts ADJUST_LAYERS{.effects = [](const Keyed& fx) { return has(fx, "kind"); }};
 
@@ -235,11 +235,9 @@ constexpr Parts TEXT_EXTRAS = any_graphic<GLYPHWORKS, [](const Keyed& g) {
            has(g, "bubble");
 }>();
 
-constexpr Parts WEB_FOOTAGE = any_clip([](const Keyed& o) { return is_str(path(o, {"visual", "source"}), "web"); });
+constexpr Parts WEB_FOOTAGE = any_clip([](const Keyed& o) { return is_str(get(o.visual(), "source"), "web"); });
 
-constexpr Parts FOOTAGE_LIBRARY = any_clip([](const Keyed& o) {
-    return is_str(path(o, {"visual", "source"}), "library");
-});
+constexpr Parts FOOTAGE_LIBRARY = any_clip([](const Keyed& o) { return is_str(get(o.visual(), "source"), "library"); });
 
 constexpr Parts TRACK_VOLUME{.whole = [](const Keyed& p) {
     const Array* lanes = arr(get(options(p), "laneVolume"));
@@ -397,8 +395,8 @@ constexpr Parts PERSON_CUTOUT = any_clip([](const Keyed& o) {
 constexpr Parts CUT_CANVAS{.items = [](const Keyed& o) { return obj(get(o, "canvas")) != nullptr; }};
 
 constexpr ElementTest LINKED = [](const Keyed& o) {
-    const Object* media = has(o, "visual") ? obj(get(o, "visual")) : &o.object();
-    return has(media, "linkedPath");
+    // A clip's media is its visual; a bin record is its own.
+    return has(o, "visual") ? has(o.visual(), "linkedPath") : has(o, "linkedPath");
 };
 constexpr Parts LINKED_MEDIA{.items = LINKED, .overlays = LINKED, .bin = LINKED};
 

@@ -52,6 +52,19 @@ class Keyed {
     [[nodiscard]] static Keyed summed(const Object& o, std::uint64_t keys) { return Keyed(o, keys); }
 
     [[nodiscard]] const Object& object() const { return *o_; }
+
+    /// The element's "visual" object, summed up: found and summed once for all the tests that look into it (a dozen
+    /// per cut or layer, each of which searched the element and then its visual, was a fifth of validating a large
+    /// project). An object that holds no key when the element's "visual" is absent or not an object.
+    [[nodiscard]] Keyed visual() const {
+        if (!visual_read_) {
+            const Value* v = get("visual");
+            visual_ = v != nullptr ? v->if_object() : nullptr;
+            visual_keys_ = visual_ != nullptr ? summary(*visual_) : 0;
+            visual_read_ = true;
+        }
+        return visual_ != nullptr ? Keyed(*visual_, visual_keys_) : Keyed(nothing(), 0);
+    }
     operator const Object&() const { return *o_; }  // NOLINT(google-explicit-constructor)
 
     // Inlined wherever it is called, so that the bit of a key written in the code is a constant there: the
@@ -68,6 +81,11 @@ class Keyed {
   private:
     Keyed(const Object& o, std::uint64_t keys) : o_(&o), keys_(keys) {}
 
+    static const Object& nothing() {
+        static const Object empty;
+        return empty;
+    }
+
     static std::uint64_t summary(const Object& o) {
         std::uint64_t keys = 0;
         for (const auto& kv : o) keys |= bit(kv.key());
@@ -76,6 +94,10 @@ class Keyed {
 
     const Object* o_;
     std::uint64_t keys_;
+    // The visual, once asked for.
+    mutable bool visual_read_ = false;
+    mutable const Object* visual_ = nullptr;
+    mutable std::uint64_t visual_keys_ = 0;
 };
 
 [[gnu::always_inline]] inline const Value* get(const Keyed& o, std::string_view key) { return o.get(key); }
