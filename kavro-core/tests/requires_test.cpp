@@ -191,6 +191,12 @@ TEST(Detectors, LayerGraphics) {
         {"glyphworks", R"({"items": [{"visual": {"graphic": {"kind": "glyphworks"}}}]})", false},
         {"animatedStickers", R"({"overlays": [{"visual": {"graphic": {"kind": "animated"}}}]})", true},
         {"animatedStickers", R"({"overlays": [{"visual": {"graphic": {"kind": "chart"}}}]})", false},
+        {"animatedStickers", R"({"overlays": [{"visual": {"graphic": {"kind": ["animated"]}}}]})", false},
+        {"animatedStickers", R"({"overlays": [{"visual": {"graphic": "animated"}, "graphic": {"kind": "animated"}}]})",
+         false},
+        // One layer whose graphic several tests read: each finds what it looks for.
+        {"glyphworks", R"({"overlays": [{"visual": {"graphic": {"kind": "glyphworks", "bubble": {}}}}]})", true},
+        {"textExtras", R"({"overlays": [{"visual": {"graphic": {"kind": "glyphworks", "bubble": {}}}}]})", true},
         {"librarySticker", R"({"overlays": [{"visual": {"graphic": {"kind": "animated", "set": "library"}}}]})", true},
         {"librarySticker", R"({"overlays": [{"visual": {"graphic": {"kind": "chart", "set": "library"}}}]})", false},
         {"ownStickers", R"({"overlays": [{"visual": {"graphic": {"kind": "animated", "play": "once"}}}]})", true},

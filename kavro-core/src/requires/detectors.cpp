@@ -56,13 +56,11 @@ constexpr Parts any_clip(ElementTest test) { return {.items = test, .overlays = 
 // The same test of every cut, layer and effect clip.
 constexpr Parts any_clip_or_effect(ElementTest test) { return {.items = test, .overlays = test, .effects = test}; }
 
-const Object* graphic(const Keyed& layer) { return obj(get(layer.visual(), "graphic")); }
-
 // The graphic of a layer whose graphic kind is `Kind`, tested by `Test`.
 template <const std::string_view& Kind, ElementTest Test>
 bool graphic_test(const Keyed& layer) {
-    const Object* g = graphic(layer);
-    return g != nullptr && is_str(get(g, "kind"), Kind) && Test(*g);
+    const Object* g = layer.graphic();
+    return g != nullptr && layer.graphic_kind() == Kind && Test(*g);
 }
 
 constexpr std::string_view ANIMATED = "animated";
@@ -184,7 +182,8 @@ constexpr Parts DOWNLOADED_CONTENT{.whole =
                                    .effects = [](const Keyed& fx) { return is_downloaded_id(get(fx, "effect")); }};
 
 constexpr Parts GLYPHWORKS_LAYERS{.overlays = [](const Keyed& layer) {
-    return is_one_of(get(graphic(layer), "kind"), {"glyphworks", "glyphworks-shape"});
+    const std::optional<std::string_view> kind = layer.graphic_kind();
+    return kind == "glyphworks" || kind == "glyphworks-shape";
 }};
 
 constexpr Parts EFFECTS{.whole = [](const Keyed& p) { return non_empty_array(get(p, "effects")); }};

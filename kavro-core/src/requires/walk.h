@@ -65,6 +65,16 @@ class Keyed {
         }
         return visual_ != nullptr ? Keyed(*visual_, visual_keys_) : Keyed(nothing(), 0);
     }
+    /// The visual's "graphic" object and its "kind" text, found once for the ten tests of a layer's graphic; null
+    /// (and none) when absent or of another type.
+    [[nodiscard]] const Object* graphic() const {
+        read_graphic();
+        return graphic_;
+    }
+    [[nodiscard]] std::optional<std::string_view> graphic_kind() const {
+        read_graphic();
+        return graphic_kind_;
+    }
     operator const Object&() const { return *o_; }  // NOLINT(google-explicit-constructor)
 
     // Inlined wherever it is called, so that the bit of a key written in the code is a constant there: the
@@ -80,6 +90,15 @@ class Keyed {
 
   private:
     Keyed(const Object& o, std::uint64_t keys) : o_(&o), keys_(keys) {}
+
+    void read_graphic() const {
+        if (graphic_read_) return;
+        const Value* g = visual().get("graphic");
+        graphic_ = g != nullptr ? g->if_object() : nullptr;
+        const Value* kind = graphic_ != nullptr ? json::detail::member(*graphic_, "kind") : nullptr;
+        if (kind != nullptr && kind->is_string()) graphic_kind_ = std::string_view(kind->get_string());
+        graphic_read_ = true;
+    }
 
     static const Object& nothing() {
         static const Object empty;
@@ -98,6 +117,10 @@ class Keyed {
     mutable bool visual_read_ = false;
     mutable const Object* visual_ = nullptr;
     mutable std::uint64_t visual_keys_ = 0;
+    // The graphic, once asked for.
+    mutable bool graphic_read_ = false;
+    mutable const Object* graphic_ = nullptr;
+    mutable std::optional<std::string_view> graphic_kind_;
 };
 
 [[gnu::always_inline]] inline const Value* get(const Keyed& o, std::string_view key) { return o.get(key); }
