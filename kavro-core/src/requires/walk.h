@@ -53,17 +53,17 @@ class Keyed {
 
     [[nodiscard]] const Object& object() const { return *o_; }
 
-    /// The element's "visual" object, summed up: found and summed once for all the tests that look into it (a dozen
-    /// per cut or layer, each of which searched the element and then its visual, was a fifth of validating a large
-    /// project). An object that holds no key when the element's "visual" is absent or not an object.
+    /// The element's "visual" object, found once for all the tests that look into it (a dozen per cut or layer,
+    /// each of which searched the element and then its visual, was a fifth of validating a large project); an
+    /// object that holds no key when the element's "visual" is absent or not an object. The visual is searched on
+    /// each lookup: its few lookups cost less than reading every key of it for a summary.
     [[nodiscard]] Keyed visual() const {
         if (!visual_read_) {
             const Value* v = get("visual");
             visual_ = v != nullptr ? v->if_object() : nullptr;
-            visual_keys_ = visual_ != nullptr ? summary(*visual_) : 0;
             visual_read_ = true;
         }
-        return visual_ != nullptr ? Keyed(*visual_, visual_keys_) : Keyed(nothing(), 0);
+        return visual_ != nullptr ? unsummed(*visual_) : Keyed(nothing(), 0);
     }
     /// The visual's "graphic" object and its "kind" text, found once for the ten tests of a layer's graphic; null
     /// (and none) when absent or of another type.
@@ -116,7 +116,6 @@ class Keyed {
     // The visual, once asked for.
     mutable bool visual_read_ = false;
     mutable const Object* visual_ = nullptr;
-    mutable std::uint64_t visual_keys_ = 0;
     // The graphic, once asked for.
     mutable bool graphic_read_ = false;
     mutable const Object* graphic_ = nullptr;
