@@ -77,8 +77,10 @@ constexpr Parts any_graphic() {
 bool any_key_of(const Object* o, std::initializer_list<std::string_view> keys) {
     return std::any_of(keys.begin(), keys.end(), [o](std::string_view k) { return has(o, k); });
 }
-bool any_key_of(const Keyed& o, std::initializer_list<std::string_view> keys) {
-    return std::any_of(keys.begin(), keys.end(), [&o](std::string_view k) { return has(o, k); });
+// The keys are parameters each, so that each lookup through the summary works its key's bit out at compile time.
+template <class... Keys>
+[[gnu::always_inline]] inline bool any_key_of(const Keyed& o, const Keys&... keys) {
+    return (has(o, keys) || ...);
 }
 
 bool is_one_of(const Value* v, std::initializer_list<std::string_view> texts) {
@@ -303,7 +305,7 @@ constexpr Parts TRANSITION_PARAMS{.items = [](const Keyed& o) { return truthy(pa
 
 constexpr Parts SHAPE_STYLES = any_graphic<SHAPE, [](const Keyed& g) {
     return !is_one_of(get(g, "shape"), {"rect", "line", "ellipse"}) ||
-           any_key_of(g, {"texture", "fillOpacity", "shadow"}) ||
+           any_key_of(g, "texture", "fillOpacity", "shadow") ||
            any_key_of(obj(get(g, "stroke")), {"style", "opacity", "start", "end"});
 }>();
 
@@ -314,9 +316,8 @@ constexpr Parts HIGH_FRAME_RATE{.whole = [](const Keyed& p) {
     return fps && *fps > 60;
 }};
 
-constexpr Parts LAYER_STYLE = any_clip([](const Keyed& o) {
-    return any_key_of(o, {"corners", "shadow", "maskStroke", "maskShadow", "cornerPin"});
-});
+constexpr Parts LAYER_STYLE = any_clip(
+    [](const Keyed& o) { return any_key_of(o, "corners", "shadow", "maskStroke", "maskShadow", "cornerPin"); });
 
 constexpr Parts DEFLICKER = any_clip([](const Keyed& o) { return has(o, "deflicker"); });
 
@@ -395,7 +396,7 @@ constexpr Parts CUT_CANVAS{.items = [](const Keyed& o) { return obj(get(o, "canv
 
 constexpr ElementTest LINKED = [](const Keyed& o) {
     // A clip's media is its visual; a bin record is its own.
-    return has(o, "visual") ? has(o.visual(), "linkedPath") : has(o, "linkedPath");
+    return o.holds_visual() ? has(o.visual(), "linkedPath") : has(o, "linkedPath");
 };
 constexpr Parts LINKED_MEDIA{.items = LINKED, .overlays = LINKED, .bin = LINKED};
 

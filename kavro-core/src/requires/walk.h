@@ -58,12 +58,13 @@ class Keyed {
     /// object that holds no key when the element's "visual" is absent or not an object. The visual is searched on
     /// each lookup: its few lookups cost less than reading every key of it for a summary.
     [[nodiscard]] Keyed visual() const {
-        if (!visual_read_) {
-            const Value* v = get("visual");
-            visual_ = v != nullptr ? v->if_object() : nullptr;
-            visual_read_ = true;
-        }
+        read_visual();
         return visual_ != nullptr ? unsummed(*visual_) : Keyed(nothing(), 0);
+    }
+    /// Whether the element holds "visual" at all, of any type.
+    [[nodiscard]] bool holds_visual() const {
+        read_visual();
+        return holds_visual_;
     }
     /// The visual's "graphic" object and its "kind" text, found once for the ten tests of a layer's graphic; null
     /// (and none) when absent or of another type.
@@ -91,6 +92,13 @@ class Keyed {
   private:
     Keyed(const Object& o, std::uint64_t keys) : o_(&o), keys_(keys) {}
 
+    void read_visual() const {
+        if (visual_read_) return;
+        const Value* v = get("visual");
+        holds_visual_ = v != nullptr;
+        visual_ = v != nullptr ? v->if_object() : nullptr;
+        visual_read_ = true;
+    }
     void read_graphic() const {
         if (graphic_read_) return;
         const Value* g = visual().get("graphic");
@@ -115,6 +123,7 @@ class Keyed {
     std::uint64_t keys_;
     // The visual, once asked for.
     mutable bool visual_read_ = false;
+    mutable bool holds_visual_ = false;
     mutable const Object* visual_ = nullptr;
     // The graphic, once asked for.
     mutable bool graphic_read_ = false;
