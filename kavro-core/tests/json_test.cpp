@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <random>
 
 using namespace kavro_core;
@@ -168,6 +169,25 @@ TEST(JsonObject, KeepsOrderAndMovesLastKeyIntoRemovedPlace) {
     order.clear();
     for (const auto& kv : five) order += std::string(kv.key());
     EXPECT_EQ(order, "1534");
+}
+
+// Small objects are searched in place, large ones by the library: keys that share a length, a first character or
+// all but their last one are told apart in both.
+TEST(JsonObject, AKeyIsFoundOnlyByItsWholeText) {
+    for (const int extra : {0, 20}) {
+        json::Object o{{"source", "a"}, {"sourcX", "b"}, {"", "c"}, {"s", "d"}, {"localPath", "e"}, {"sourceUrl", "f"}};
+        for (int i = 0; i < extra; ++i) o.emplace(fmt::format("filler{}", i), i);
+        const struct {
+            std::string_view key;
+            std::optional<std::string_view> text;
+        } cases[] = {{"source", "a"},    {"sourcX", "b"},    {"", "c"},         {"s", "d"},
+                     {"sourceUrl", "f"}, {"localPath", "e"}, {"sourceUrX", {}}, {"Source", {}},
+                     {"sourc", {}},      {"sources", {}},    {"x", {}},         {"localPatH", {}}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(fmt::format("{} keys, key \"{}\"", o.size(), c.key));
+            EXPECT_EQ(json::str_of(o, c.key), c.text);
+        }
+    }
 }
 
 TEST(JsonObject, EqualityIgnoresOrderButNotNumberKind) {

@@ -56,13 +56,11 @@ constexpr Parts any_clip(ElementTest test) { return {.items = test, .overlays = 
 // The same test of every cut, layer and effect clip.
 constexpr Parts any_clip_or_effect(ElementTest test) { return {.items = test, .overlays = test, .effects = test}; }
 
-const Object* graphic(const Keyed& layer) { return obj(path(layer, {"visual", "graphic"})); }
-
 // The graphic of a layer whose graphic kind is `Kind`, tested by `Test`.
 template <const std::string_view& Kind, ElementTest Test>
 bool graphic_test(const Keyed& layer) {
-    const Object* g = graphic(layer);
-    return g != nullptr && is_str(get(g, "kind"), Kind) && Test(*g);
+    const Object* g = layer.graphic();
+    return g != nullptr && layer.graphic_kind() == Kind && Test(*g);
 }
 
 constexpr std::string_view ANIMATED = "animated";
@@ -79,8 +77,10 @@ constexpr Parts any_graphic() {
 bool any_key_of(const Object* o, std::initializer_list<std::string_view> keys) {
     return std::any_of(keys.begin(), keys.end(), [o](std::string_view k) { return has(o, k); });
 }
-bool any_key_of(const Keyed& o, std::initializer_list<std::string_view> keys) {
-    return std::any_of(keys.begin(), keys.end(), [&o](std::string_view k) { return has(o, k); });
+// The keys are parameters each, so that each lookup through the summary works its key's bit out at compile time.
+template <class... Keys>
+[[gnu::always_inline]] inline bool any_key_of(const Keyed& o, const Keys&... keys) {
+    return (has(o, keys) || ...);
 }
 
 bool is_one_of(const Value* v, std::initializer_list<std::string_view> texts) {
@@ -137,7 +137,7 @@ bool has_fx(const Keyed& h) { return has(h, "fx"); }
 bool has_voice_enhance(const Keyed& h) { return has(h, "voiceEnhance"); }
 bool changes_voice(const Keyed& h) { return has(h, "voice") || has(h, "fill"); }
 bool has_pan(const Keyed& h) { return has(h, "pan"); }
-bool is_video_cut(const Keyed& o) { return is_str(path(o, {"visual", "kind"}), "video"); }
+bool is_video_cut(const Keyed& o) { return is_str(get(o.visual(), "kind"), "video"); }
 
 // ---- Detectors, in table order --------------------------------------------------------------------
 
@@ -184,7 +184,8 @@ constexpr Parts DOWNLOADED_CONTENT{.whole =
                                    .effects = [](const Keyed& fx) { return is_downloaded_id(get(fx, "effect")); }};
 
 constexpr Parts GLYPHWORKS_LAYERS{.overlays = [](const Keyed& layer) {
-    return is_one_of(get(graphic(layer), "kind"), {"glyphworks", "glyphworks-shape"});
+    const std::optional<std::string_view> kind = layer.graphic_kind();
+    return kind == "glyphworks" || kind == "glyphworks-shape";
 }};
 
 constexpr Parts EFFECTS{.whole = [](const Keyed& p) { return non_empty_array(get(p, "effects")); }};
@@ -194,7 +195,7 @@ constexpr Parts ANIMATED_STICKERS = any_graphic<ANIMATED, is_any>();
 constexpr Parts LIBRARY_STICKER =
     any_graphic<ANIMATED, [](const Keyed& g) { return is_str(get(g, "set"), "library"); }>();
 
-constexpr Parts REVERSE = any_clip([](const Keyed& o) { return truthy(path(o, {"visual", "reverseOf"})); });
+constexpr Parts REVERSE = any_clip([](const Keyed& o) { return truthy(get(o.visual(), "reverseOf")); });
 
 constexpr Parts ADJUST_LAYERS{.effects = [](const Keyed& fx) { return has(fx, "kind"); }};
 
@@ -235,11 +236,9 @@ constexpr Parts TEXT_EXTRAS = any_graphic<GLYPHWORKS, [](const Keyed& g) {
            has(g, "bubble");
 }>();
 
-constexpr Parts WEB_FOOTAGE = any_clip([](const Keyed& o) { return is_str(path(o, {"visual", "source"}), "web"); });
+constexpr Parts WEB_FOOTAGE = any_clip([](const Keyed& o) { return is_str(get(o.visual(), "source"), "web"); });
 
-constexpr Parts FOOTAGE_LIBRARY = any_clip([](const Keyed& o) {
-    return is_str(path(o, {"visual", "source"}), "library");
-});
+constexpr Parts FOOTAGE_LIBRARY = any_clip([](const Keyed& o) { return is_str(get(o.visual(), "source"), "library"); });
 
 constexpr Parts TRACK_VOLUME{.whole = [](const Keyed& p) {
     const Array* lanes = arr(get(options(p), "laneVolume"));
@@ -306,7 +305,7 @@ constexpr Parts TRANSITION_PARAMS{.items = [](const Keyed& o) { return truthy(pa
 
 constexpr Parts SHAPE_STYLES = any_graphic<SHAPE, [](const Keyed& g) {
     return !is_one_of(get(g, "shape"), {"rect", "line", "ellipse"}) ||
-           any_key_of(g, {"texture", "fillOpacity", "shadow"}) ||
+           any_key_of(g, "texture", "fillOpacity", "shadow") ||
            any_key_of(obj(get(g, "stroke")), {"style", "opacity", "start", "end"});
 }>();
 
@@ -317,9 +316,8 @@ constexpr Parts HIGH_FRAME_RATE{.whole = [](const Keyed& p) {
     return fps && *fps > 60;
 }};
 
-constexpr Parts LAYER_STYLE = any_clip([](const Keyed& o) {
-    return any_key_of(o, {"corners", "shadow", "maskStroke", "maskShadow", "cornerPin"});
-});
+constexpr Parts LAYER_STYLE = any_clip(
+    [](const Keyed& o) { return any_key_of(o, "corners", "shadow", "maskStroke", "maskShadow", "cornerPin"); });
 
 constexpr Parts DEFLICKER = any_clip([](const Keyed& o) { return has(o, "deflicker"); });
 
@@ -397,8 +395,8 @@ constexpr Parts PERSON_CUTOUT = any_clip([](const Keyed& o) {
 constexpr Parts CUT_CANVAS{.items = [](const Keyed& o) { return obj(get(o, "canvas")) != nullptr; }};
 
 constexpr ElementTest LINKED = [](const Keyed& o) {
-    const Object* media = has(o, "visual") ? obj(get(o, "visual")) : &o.object();
-    return has(media, "linkedPath");
+    // A clip's media is its visual; a bin record is its own.
+    return o.holds_visual() ? has(o.visual(), "linkedPath") : has(o, "linkedPath");
 };
 constexpr Parts LINKED_MEDIA{.items = LINKED, .overlays = LINKED, .bin = LINKED};
 

@@ -52,6 +52,30 @@ class Keyed {
     [[nodiscard]] static Keyed summed(const Object& o, std::uint64_t keys) { return Keyed(o, keys); }
 
     [[nodiscard]] const Object& object() const { return *o_; }
+
+    /// The element's "visual" object, found once for all the tests that look into it (a dozen per cut or layer,
+    /// each of which searched the element and then its visual, was a fifth of validating a large project); an
+    /// object that holds no key when the element's "visual" is absent or not an object. The visual is searched on
+    /// each lookup: its few lookups cost less than reading every key of it for a summary.
+    [[nodiscard]] Keyed visual() const {
+        read_visual();
+        return visual_ != nullptr ? unsummed(*visual_) : Keyed(nothing(), 0);
+    }
+    /// Whether the element holds "visual" at all, of any type.
+    [[nodiscard]] bool holds_visual() const {
+        read_visual();
+        return holds_visual_;
+    }
+    /// The visual's "graphic" object and its "kind" text, found once for the ten tests of a layer's graphic; null
+    /// (and none) when absent or of another type.
+    [[nodiscard]] const Object* graphic() const {
+        read_graphic();
+        return graphic_;
+    }
+    [[nodiscard]] std::optional<std::string_view> graphic_kind() const {
+        read_graphic();
+        return graphic_kind_;
+    }
     operator const Object&() const { return *o_; }  // NOLINT(google-explicit-constructor)
 
     // Inlined wherever it is called, so that the bit of a key written in the code is a constant there: the
@@ -68,6 +92,27 @@ class Keyed {
   private:
     Keyed(const Object& o, std::uint64_t keys) : o_(&o), keys_(keys) {}
 
+    void read_visual() const {
+        if (visual_read_) return;
+        const Value* v = get("visual");
+        holds_visual_ = v != nullptr;
+        visual_ = v != nullptr ? v->if_object() : nullptr;
+        visual_read_ = true;
+    }
+    void read_graphic() const {
+        if (graphic_read_) return;
+        const Value* g = visual().get("graphic");
+        graphic_ = g != nullptr ? g->if_object() : nullptr;
+        const Value* kind = graphic_ != nullptr ? json::detail::member(*graphic_, "kind") : nullptr;
+        if (kind != nullptr && kind->is_string()) graphic_kind_ = std::string_view(kind->get_string());
+        graphic_read_ = true;
+    }
+
+    static const Object& nothing() {
+        static const Object empty;
+        return empty;
+    }
+
     static std::uint64_t summary(const Object& o) {
         std::uint64_t keys = 0;
         for (const auto& kv : o) keys |= bit(kv.key());
@@ -76,6 +121,14 @@ class Keyed {
 
     const Object* o_;
     std::uint64_t keys_;
+    // The visual, once asked for.
+    mutable bool visual_read_ = false;
+    mutable bool holds_visual_ = false;
+    mutable const Object* visual_ = nullptr;
+    // The graphic, once asked for.
+    mutable bool graphic_read_ = false;
+    mutable const Object* graphic_ = nullptr;
+    mutable std::optional<std::string_view> graphic_kind_;
 };
 
 [[gnu::always_inline]] inline const Value* get(const Keyed& o, std::string_view key) { return o.get(key); }

@@ -28,12 +28,12 @@ constexpr std::size_t MAX_TOPIC_CANDIDATES = 60;
 
 using json::detail::member;
 
-bool is_num(const Object& o, std::string_view key) {
+[[gnu::always_inline]] inline bool is_num(const Object& o, std::string_view key) {
     const Value* v = member(o, key);
     return v != nullptr && json::as_number(*v).has_value();
 }
 
-bool is_str(const Object& o, std::string_view key) {
+[[gnu::always_inline]] inline bool is_str(const Object& o, std::string_view key) {
     const Value* v = member(o, key);
     return v != nullptr && v->is_string();
 }
