@@ -4,13 +4,6 @@
 
 namespace kavro_core::adjust {
 
-std::optional<std::size_t> index(std::string_view key) {
-    for (std::size_t i = 0; i < KEYS.size(); ++i) {
-        if (KEYS[i] == key) return i;
-    }
-    return std::nullopt;
-}
-
 std::pair<double, double> range(std::string_view key) {
     constexpr std::string_view ONE_SIDED[] = {"hdr",    "backlight", "colorBoost", "dehaze", "soften",
                                               "detail", "sharpen",   "clarity",    "fade",   "grain"};

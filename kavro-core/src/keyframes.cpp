@@ -205,6 +205,8 @@ const ClipKeys& keys_of(const json::Kept& item) {
     return item.view<ClipKeys>([](const json::Object& o) { return keys_of(o); });
 }
 
+bool holds_keys(const json::Kept& item) { return item.contains(KEYS); }
+
 // ---- Writing ----------------------------------------------------------------------------------
 
 namespace {

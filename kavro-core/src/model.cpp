@@ -192,8 +192,13 @@ std::pair<std::optional<double>, std::optional<double>> stored_size(const Visual
 
 std::optional<std::string_view> graphic_kind(const Visual& v) {
     auto it = v.extra.find(GRAPHIC);
-    if (it == v.extra.end() || !it->value().is_object()) return std::nullopt;
-    return str_of(it->value().get_object(), "kind");
+    if (it == v.extra.end()) return std::nullopt;
+    return graphic_kind_of(it->value());
+}
+
+std::optional<std::string_view> graphic_kind_of(const Value& graphic) {
+    if (!graphic.is_object()) return std::nullopt;
+    return str_of(graphic.get_object(), "kind");
 }
 
 const Value* graphic(const Visual& v) { return v.extra.if_contains(GRAPHIC); }

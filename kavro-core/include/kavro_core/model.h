@@ -50,6 +50,9 @@ struct Visual {
 
 /// The "kind" text of the visual's "graphic" object, viewed in place; none when absent or not text.
 [[nodiscard]] std::optional<std::string_view> graphic_kind(const Visual& v);
+/// The "kind" text of a graphic value (a visual's "graphic", or one with keyed values applied); none when it is not
+/// an object or its kind is absent or not text.
+[[nodiscard]] std::optional<std::string_view> graphic_kind_of(const json::Value& graphic);
 /// The visual's kept "graphic" value of any form, viewed in place; null when it has none.
 [[nodiscard]] const json::Value* graphic(const Visual& v);
 /// Whether the visual's "graphic" object says an animated sticker plays once ("play": "once") rather than looping.
