@@ -41,6 +41,14 @@ json::Object adjust_json(const Adjust& a) {
     return out;
 }
 
+std::optional<json::Object> cleaned_adjust(const json::Object& item) {
+    const json::Object* a = look_num::object_at(item, ADJUST);
+    if (a == nullptr) return std::nullopt;
+    json::Object out = adjust_json(read_adjust(*a));
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
 void put_adjust(json::Object& item, const Adjust& adjust) {
     json::Object stored = adjust_json(adjust);
     if (stored.empty()) {

@@ -47,6 +47,9 @@ struct Adjust {
 /// The stored form: each value rounded to a whole number (halves up), only those not 0, in position order and
 /// "brilliance" last.
 [[nodiscard]] json::Object adjust_json(const Adjust& adjust);
+/// The stored form of an item's "adjust" object as cleaning leaves it; none when the item has no "adjust" object
+/// or nothing but zeros remains.
+[[nodiscard]] std::optional<json::Object> cleaned_adjust(const json::Object& item);
 /// Stores the stored form as the item's "adjust", or removes "adjust" (swap removal) when it is empty.
 void put_adjust(json::Object& item, const Adjust& adjust);
 
