@@ -207,6 +207,8 @@ const ClipKeys& keys_of(const json::Kept& item) {
 
 bool holds_keys(const json::Kept& item) { return item.contains(KEYS); }
 
+bool holds_keys(const json::Object& item) { return item.contains(KEYS); }
+
 // ---- Writing ----------------------------------------------------------------------------------
 
 namespace {

@@ -190,6 +190,12 @@ std::pair<std::optional<double>, std::optional<double>> stored_size(const Visual
     return {num_of(v.extra, WIDTH), num_of(v.extra, HEIGHT)};
 }
 
+std::optional<double> stored_frame_rate(const Visual& v) { return num_of(v.extra, "frameRate"); }
+
+std::optional<double> stored_duration(const Visual& v) { return num_of(v.extra, "durationSeconds"); }
+
+std::optional<std::string_view> source(const Visual& v) { return str_of(v.extra, "source"); }
+
 std::optional<std::string_view> graphic_kind(const Visual& v) {
     auto it = v.extra.find(GRAPHIC);
     if (it == v.extra.end()) return std::nullopt;

@@ -109,3 +109,31 @@ TEST(ClipReads, KeysLyricLinesAndGraphicKinds) {
         EXPECT_EQ(of_visual ? std::optional<std::string>(*of_visual) : std::nullopt, k.want);
     }
 }
+
+TEST(ClipReads, NumbersAndTextsAVisualKeepsOfItsFile) {
+    struct Case {
+        const char* extra;
+        std::optional<double> rate, duration;
+        std::optional<std::string> source;
+    };
+    const Case cases[] = {
+        {"{}", std::nullopt, std::nullopt, std::nullopt},
+        {R"({"frameRate":29.97,"durationSeconds":12,"source":"local"})", 29.97, 12.0, "local"},
+        {R"({"frameRate":"30","durationSeconds":null,"source":1})", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        model::Visual v;
+        v.extra = object(c.extra);
+        EXPECT_EQ(model::stored_frame_rate(v), c.rate);
+        EXPECT_EQ(model::stored_duration(v), c.duration);
+        const auto source = model::source(v);
+        EXPECT_EQ(source ? std::optional<std::string>(*source) : std::nullopt, c.source);
+    }
+    overlays::Overlay line;
+    EXPECT_FALSE(line.is_lyric_line());
+    line.extra = object(R"({"lyricText":null})");
+    EXPECT_TRUE(line.is_lyric_line());
+    EXPECT_TRUE(keyframes::holds_keys(object(R"({"keys":[]})")));
+    EXPECT_FALSE(keyframes::holds_keys(object(R"({"key":{}})")));
+}

@@ -109,6 +109,7 @@ enum class Lists { Both, TimedOnly };
 [[nodiscard]] const ClipKeys& keys_of(const json::Kept& item);
 /// The kept keys hold a "keys" member of any form (so the clip's values at a moment are worked out from it).
 [[nodiscard]] bool holds_keys(const json::Kept& item);
+[[nodiscard]] bool holds_keys(const json::Object& item);
 
 // ---- Writing ----
 

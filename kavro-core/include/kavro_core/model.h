@@ -73,6 +73,13 @@ inline constexpr std::string_view HEIGHT = "height";
 [[nodiscard]] std::optional<std::string_view> linked_path(const Visual& v);
 /// The picture's pixel size as the visual keeps it ("width", "height"); each none when absent or not a number.
 [[nodiscard]] std::pair<std::optional<double>, std::optional<double>> stored_size(const Visual& v);
+/// Numbers a video's visual keeps of its footage: its frame rate ("frameRate") and its length in seconds
+/// ("durationSeconds"); none when absent or not a number.
+[[nodiscard]] std::optional<double> stored_frame_rate(const Visual& v);
+[[nodiscard]] std::optional<double> stored_duration(const Visual& v);
+/// Where the visual's file comes from, as it keeps it ("source": "local" for a file of the project folder); none
+/// when absent or not text.
+[[nodiscard]] std::optional<std::string_view> source(const Visual& v);
 
 // ---- Options ----------------------------------------------------------------------------------
 

@@ -20,7 +20,7 @@ void adopt_original_frame(json::Object& project, const model::Visual& first, boo
         else
             json::set(options, "frame", json::Value(*name));
     }
-    if (auto fps = json::num_of(first.extra, "frameRate")) {
+    if (auto fps = model::stored_frame_rate(first)) {
         const double r = frames::nearest_rate(*fps);
         if (r == 30)
             json::remove(options, "frameRate");
