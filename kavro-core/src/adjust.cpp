@@ -4,13 +4,6 @@
 
 namespace kavro_core::adjust {
 
-std::optional<std::size_t> index(std::string_view key) {
-    for (std::size_t i = 0; i < KEYS.size(); ++i) {
-        if (KEYS[i] == key) return i;
-    }
-    return std::nullopt;
-}
-
 std::pair<double, double> range(std::string_view key) {
     constexpr std::string_view ONE_SIDED[] = {"hdr",    "backlight", "colorBoost", "dehaze", "soften",
                                               "detail", "sharpen",   "clarity",    "fade",   "grain"};
@@ -45,6 +38,14 @@ json::Object adjust_json(const Adjust& a) {
     };
     for (std::size_t i = 0; i < KEYS.size(); ++i) put(KEYS[i], a.values[i]);
     put(BRILLIANCE, a.brilliance);
+    return out;
+}
+
+std::optional<json::Object> cleaned_adjust(const json::Object& item) {
+    const json::Object* a = look_num::object_at(item, ADJUST);
+    if (a == nullptr) return std::nullopt;
+    json::Object out = adjust_json(read_adjust(*a));
+    if (out.empty()) return std::nullopt;
     return out;
 }
 

@@ -1,6 +1,9 @@
 #include "kavro_core/clip_sound.h"
 
+#include "kavro_core/sound/voice_audio.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace kavro_core::clip_sound {
 
@@ -25,7 +28,33 @@ std::optional<ClipSound> read_member(const json::Kept& extra, std::string_view k
     return sound;
 }
 
+std::optional<std::uint64_t> stream_of(const json::Value* v) {
+    if (v == nullptr) return std::nullopt;
+    if (v->is_uint64() && v->get_uint64() < 64) return v->get_uint64();
+    if (v->is_int64() && v->get_int64() >= 0 && v->get_int64() < 64) return static_cast<std::uint64_t>(v->get_int64());
+    return std::nullopt;
+}
+
+std::optional<double> strength_of(const json::Value* v) {
+    const auto s = sound::voice_audio::denoise_of(v);
+    if (s && *s > 0) return s;
+    return std::nullopt;
+}
+
 }  // namespace
+
+SoundSettings sound_settings_of(const json::Object& settings) {
+    SoundSettings out;
+    if (const auto p = json::num_of(settings, "pan"); p && std::isfinite(*p)) out.pan = std::clamp(*p / 100, -1.0, 1.0);
+    const auto fill = json::str_of(settings, "fill");
+    out.fill = fill == "left" ? 0 : fill == "right" ? 1 : 2;
+    out.track = stream_of(settings.if_contains("track"));
+    const auto isolate = json::str_of(settings, "isolate");
+    out.isolate = isolate == "voice" ? Isolate::Voice : isolate == "background" ? Isolate::Background : Isolate::None;
+    out.denoise = strength_of(settings.if_contains("denoise"));
+    out.voice_enhance = strength_of(settings.if_contains("voiceEnhance"));
+    return out;
+}
 
 std::optional<ClipSound> clip_sound_of(const json::Kept& extra) { return read_member(extra, "sound"); }
 

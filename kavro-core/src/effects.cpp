@@ -227,6 +227,21 @@ class ClipReader {
 
 std::string_view layer_kind_text(LayerKind k) { return k == LayerKind::Adjust ? "adjust" : "filter"; }
 
+const json::Value* EffectClip::params() const {
+    const json::Value* p = extra.if_contains("params");
+    return p != nullptr && p->is_object() ? p : nullptr;
+}
+
+EngineSettings engine_settings(const EffectClip& clip) {
+    EngineSettings out;
+    const json::Value* qm = clip.extra.if_contains("qm");
+    if (qm == nullptr || !qm->is_object()) return out;
+    const json::Object& o = qm->get_object();
+    out.values = o.if_contains("values");
+    if (const auto seed = json::num_of(o, "seed"); seed && std::isfinite(*seed)) out.seed = *seed;
+    return out;
+}
+
 SanitizedEffects sanitize_effects(const json::Value* stored, double duration) {
     SanitizedEffects out;
     if (stored == nullptr) return out;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace kavro_core::frames {
@@ -73,6 +74,30 @@ std::optional<std::string> custom_frame(std::uint32_t width, std::uint32_t heigh
 
 bool is_frame_rate(double fps) {
     return std::any_of(FRAME_RATES.begin(), FRAME_RATES.end(), [fps](double r) { return r == fps; });
+}
+
+std::optional<std::string> original_frame(double width, double height) {
+    if (!(width > 0) || !(height > 0)) return std::nullopt;
+    double c = std::log(width / height);
+    auto distance = [&](const Preset& p) { return std::abs(std::log(static_cast<double>(p.width) / p.height) - c); };
+    const Preset* best = &PRESETS[0];
+    for (const auto& p : PRESETS) {
+        if (distance(p) < distance(*best)) best = &p;
+    }
+    if (distance(*best) < 0.005) return std::string(best->name);
+    auto side = [](double x) {
+        double r = std::round(x);
+        return static_cast<std::uint32_t>(std::min(r, static_cast<double>(std::numeric_limits<std::uint32_t>::max())));
+    };
+    return custom_frame(side(width), side(height));
+}
+
+double nearest_rate(double fps) {
+    double best = FRAME_RATES[0];
+    for (double r : FRAME_RATES) {
+        if (std::abs(r - fps) < std::abs(best - fps)) best = r;
+    }
+    return best;
 }
 
 }  // namespace kavro_core::frames

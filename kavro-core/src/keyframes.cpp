@@ -205,6 +205,10 @@ const ClipKeys& keys_of(const json::Kept& item) {
     return item.view<ClipKeys>([](const json::Object& o) { return keys_of(o); });
 }
 
+bool holds_keys(const json::Kept& item) { return item.contains(KEYS); }
+
+bool holds_keys(const json::Object& item) { return item.contains(KEYS); }
+
 // ---- Writing ----------------------------------------------------------------------------------
 
 namespace {

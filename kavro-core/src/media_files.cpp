@@ -42,6 +42,13 @@ void walk(json::Value& project, std::vector<json::Object*>& out) {
 
 void linked_visuals_mut(json::Value& project, std::vector<json::Object*>& out) { walk(project, out); }
 
+std::optional<LinkPaths> link_paths(const json::Object& visual) {
+    const auto linked = json::str_of(visual, model::LINKED_PATH);
+    const auto local = json::str_of(visual, model::LOCAL_PATH);
+    if (!linked || !local) return std::nullopt;
+    return LinkPaths{*linked, *local};
+}
+
 std::optional<std::filesystem::path> linked_file(const model::Visual& visual) {
     auto linked = json::str_of(visual.extra, "linkedPath");
     if (!linked || linked->empty() || linked->front() != '/') return std::nullopt;

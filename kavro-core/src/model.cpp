@@ -190,10 +190,21 @@ std::pair<std::optional<double>, std::optional<double>> stored_size(const Visual
     return {num_of(v.extra, WIDTH), num_of(v.extra, HEIGHT)};
 }
 
+std::optional<double> stored_frame_rate(const Visual& v) { return num_of(v.extra, "frameRate"); }
+
+std::optional<double> stored_duration(const Visual& v) { return num_of(v.extra, "durationSeconds"); }
+
+std::optional<std::string_view> source(const Visual& v) { return str_of(v.extra, "source"); }
+
 std::optional<std::string_view> graphic_kind(const Visual& v) {
     auto it = v.extra.find(GRAPHIC);
-    if (it == v.extra.end() || !it->value().is_object()) return std::nullopt;
-    return str_of(it->value().get_object(), "kind");
+    if (it == v.extra.end()) return std::nullopt;
+    return graphic_kind_of(it->value());
+}
+
+std::optional<std::string_view> graphic_kind_of(const Value& graphic) {
+    if (!graphic.is_object()) return std::nullopt;
+    return str_of(graphic.get_object(), "kind");
 }
 
 const Value* graphic(const Visual& v) { return v.extra.if_contains(GRAPHIC); }

@@ -182,6 +182,13 @@ struct OverlayReader {
 
 std::optional<std::string_view> Overlay::group() const { return json::str_of(extra, "group"); }
 
+bool Overlay::is_lyric_line() const { return extra.contains("lyricText"); }
+
+bool Overlay::lyric_hidden() const {
+    const json::Value* lyric = extra.if_contains("lyricText");
+    return lyric != nullptr && lyric->is_object() && json::flag_of(lyric->get_object(), "hidden");
+}
+
 std::optional<std::string_view> is_id(const json::Value* v) {
     if (!is_string(v)) return std::nullopt;
     const std::string_view s = view(v->get_string());

@@ -257,9 +257,11 @@ std::vector<sound::mix::CurvePiece> curve_pieces(const model::Shown& clip) {
     return out;
 }
 
+bool pitch_flag(const model::Shown& clip) { return json::flag_of(clip.extra(), "pitch"); }
+
 bool changes_pitch(const model::Shown& clip) {
     double s = speed_of(clip);
-    return json::flag_of(clip.extra(), "pitch") && s != 1 && s >= MIN_CURVE_SPEED && s <= MAX_CURVE_SPEED;
+    return pitch_flag(clip) && s != 1 && s >= MIN_CURVE_SPEED && s <= MAX_CURVE_SPEED;
 }
 
 }  // namespace kavro_core::speed

@@ -60,24 +60,6 @@ std::string ranges_text(std::span<const mix::Range> ranges) {
     return out + "]";
 }
 
-std::optional<double> strength_at(const json::Object& o, std::string_view key) {
-    const auto s = kavro_core::sound::voice_audio::denoise_of(o.if_contains(key));
-    if (s && *s > 0) return s;
-    return std::nullopt;
-}
-
-double pan_of(const json::Object& o) {
-    const auto p = json::num_of(o, "pan");
-    return p && std::isfinite(*p) ? std::clamp(*p / 100, -1.0, 1.0) : 0.0;
-}
-
-std::uint8_t fill_of(const json::Object& o) {
-    const auto f = json::str_of(o, "fill");
-    if (f == "left") return 0;
-    if (f == "right") return 1;
-    return 2;
-}
-
 double lane_volume(const EditorDoc& doc, std::uint64_t lane) {
     const json::Value* v = doc.project.options.extra.if_contains(detail::LANE_VOLUME);
     if (v == nullptr || !v->is_array() || lane >= 4 || lane >= v->get_array().size()) return 0;
@@ -170,15 +152,16 @@ std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const Clip& clip, s
     const auto file = kavro_core::media_files::local_file(doc.folder, *shown.visual());
     if (!file) return std::nullopt;
 
-    const auto [path, stream] = sound_source(doc.folder, *file, sound->chain);
+    const auto settings = kavro_core::clip_sound::sound_settings_of(sound->chain);
+    const auto [path, stream] = sound_source(doc.folder, *file, settings);
     const double average = kavro_core::speed::rate_of(shown);
     const double a = shown.video_offset(), b = a + (shown.end() - shown.start()) * average;
     auto channels = decode(path, kavro_media::audio::Span{a, b}, rate, stream);
     if (!channels) return std::nullopt;
 
-    const auto denoise = strength_at(sound->chain, "denoise");
+    const auto denoise = settings.denoise;
     if (denoise) *channels = cleaned(file_key(path), a, b, rate, *denoise, std::move(*channels));
-    if (const auto enhance = strength_at(sound->chain, "voiceEnhance")) {
+    if (const auto enhance = settings.voice_enhance) {
         const std::string key =
             fmt::format("{}|{}|{}|{}", path.string(), key_number(a), key_number(b), key_strength(denoise));
         *channels = enhanced(key, rate, std::move(*channels), *enhance);
@@ -198,11 +181,10 @@ std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const Clip& clip, s
     m.volume_db = sound->volume_db;
     m.fade_in = m.fade_out = CLIP_FADE;
     m.speed = !curved && average != 1 ? average : 0;
-    m.pan = pan_of(sound->chain);
+    m.pan = settings.pan;
     m.heard = true;
-    m.keep_pitch = curved ? !(shown.extra().contains("pitch") && shown.extra().at("pitch") == json::Value(true))
-                          : !kavro_core::speed::changes_pitch(shown);
-    m.fill = fill_of(sound->chain);
+    m.keep_pitch = curved ? !kavro_core::speed::pitch_flag(shown) : !kavro_core::speed::changes_pitch(shown);
+    m.fill = settings.fill;
     return m;
 }
 
@@ -221,13 +203,16 @@ std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const kavro_core::o
 std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const kavro_core::music::MusicClip& clip,
                                        std::uint32_t rate, const TrackSet& muted, MusicFiles& decoded) {
     if (clip.off || is_muted(muted, TrackId::Kind::Music, clip.lane)) return std::nullopt;
-    const auto isolate = json::str_of(clip.extra, "isolate");
-    const std::string choice = isolate == "voice" ? "Some(true)" : isolate == "background" ? "Some(false)" : "None";
+    using kavro_core::clip_sound::Isolate;
+    const auto settings = kavro_core::clip_sound::sound_settings_of(clip.extra);
+    const std::string choice = settings.isolate == Isolate::Voice        ? "Some(true)"
+                               : settings.isolate == Isolate::Background ? "Some(false)"
+                                                                         : "None";
     const std::string key = clip.track.url + "|" + choice;
     auto [it, fresh] = decoded.try_emplace(key);
     if (fresh) {
         if (auto file = kavro_core::media_files::music_file(doc.folder, clip.track.source, clip.track.url)) {
-            const auto source = sound_source(doc.folder, *file, clip.extra).first;
+            const auto source = sound_source(doc.folder, *file, settings).first;
             it->second = decode(source, std::nullopt, rate, std::nullopt);
         }
     }
@@ -236,7 +221,7 @@ std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const kavro_core::m
     mix::ClipMix m;
     for (const auto& k : clip.volume_keys.value_or(std::vector<kavro_core::music::VolumeKey>{}))
         m.volume_keys.emplace_back(std::round((clip.start + k.t - clip.offset) * 1e6) / 1e6, k.db);
-    if (const auto enhance = strength_at(clip.extra, "voiceEnhance"))
+    if (const auto enhance = settings.voice_enhance)
         m.samples = enhanced(key, rate, *it->second, *enhance);
     else
         m.samples = *it->second;
@@ -248,10 +233,10 @@ std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const kavro_core::m
     m.fade_in = clip.fade_in;
     m.fade_out = clip.fade_out;
     m.duck_db = kavro_core::music::duck_db_of(clip);
-    m.pan = pan_of(clip.extra);
+    m.pan = settings.pan;
     m.duck = clip.duck;
     m.heard = !clip.duck && !clip.sfx && clip.track.source == "file";
-    m.fill = fill_of(clip.extra);
+    m.fill = settings.fill;
     return m;
 }
 

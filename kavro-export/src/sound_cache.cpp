@@ -306,20 +306,22 @@ std::filesystem::path isolated_path(const std::filesystem::path& project_folder,
 }
 
 std::optional<std::uint64_t> track_of(const kavro_core::json::Object& sound) {
-    const kavro_core::json::Value* v = sound.if_contains("track");
-    if (v == nullptr) return std::nullopt;
-    if (v->is_uint64() && v->get_uint64() < 64) return v->get_uint64();
-    if (v->is_int64() && v->get_int64() >= 0 && v->get_int64() < 64) return static_cast<std::uint64_t>(v->get_int64());
-    return std::nullopt;
+    return kavro_core::clip_sound::sound_settings_of(sound).track;
 }
 
 std::pair<std::filesystem::path, std::optional<std::uint64_t>> sound_source(const std::filesystem::path& project_folder,
                                                                             const std::filesystem::path& file,
                                                                             const kavro_core::json::Object& sound) {
-    const auto stream = track_of(sound);
-    const auto isolate = kavro_core::json::str_of(sound, "isolate");
-    if (isolate && (*isolate == "voice" || *isolate == "background")) {
-        const auto path = isolated_path(project_folder, file, stream, *isolate == "voice");
+    return sound_source(project_folder, file, kavro_core::clip_sound::sound_settings_of(sound));
+}
+
+std::pair<std::filesystem::path, std::optional<std::uint64_t>> sound_source(
+    const std::filesystem::path& project_folder, const std::filesystem::path& file,
+    const kavro_core::clip_sound::SoundSettings& sound) {
+    using kavro_core::clip_sound::Isolate;
+    const auto stream = sound.track;
+    if (sound.isolate != Isolate::None) {
+        const auto path = isolated_path(project_folder, file, stream, sound.isolate == Isolate::Voice);
         std::error_code ec;
         if (std::filesystem::is_regular_file(path, ec)) return {path, std::nullopt};
     }

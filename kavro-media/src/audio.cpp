@@ -289,7 +289,9 @@ std::vector<std::string> sound_tracks(const std::filesystem::path& path) {
         if (title == nullptr) title = av_dict_get(st->metadata, "handler_name", nullptr, 0);
         if (title != nullptr) {
             std::string_view t = kavro_core::text::trim_ascii(title->value);
-            if (!t.empty() && t.find("Handler") == std::string_view::npos) {
+            // Muxers name unnamed tracks after their handler ("SoundHandler"): such a name says nothing.
+            constexpr std::string_view HANDLER_NAME = "Handler";
+            if (!t.empty() && t.find(HANDLER_NAME) == std::string_view::npos) {
                 // The first 40 characters (code points) of the trimmed text.
                 std::string text = kavro_core::utf8::lossy(t);
                 std::size_t at = 0;

@@ -334,15 +334,14 @@ std::vector<Planned> plan_copies(json::Value& project, std::uint64_t& total) {
     kavro_core::media_files::linked_visuals_mut(project, linked);
     std::vector<Planned> out;
     for (json::Object* v : linked) {
-        auto linked_path = json::str_of(*v, "linkedPath");
-        auto local = json::str_of(*v, "localPath");
-        if (!linked_path || !local) continue;
+        const auto paths = kavro_core::media_files::link_paths(*v);
+        if (!paths) continue;
         Planned p;
         p.record = v;
-        const std::filesystem::path from{std::string(*linked_path)};
+        const std::filesystem::path from{std::string(paths->linked)};
         auto name = file_name_of(from);
-        p.shown = name ? kavro_core::utf8::lossy(*name) : std::string(*linked_path);
-        p.rel = std::filesystem::path(std::string(*local));
+        p.shown = name ? kavro_core::utf8::lossy(*name) : std::string(paths->linked);
+        p.rel = std::filesystem::path(std::string(paths->local));
         // Only an absolute link to an existing picture or video file is read.
         auto visual = model::read_visual(json::Object(*v));
         p.source = visual ? kavro_core::media_files::linked_file(*visual) : std::nullopt;

@@ -75,14 +75,6 @@ json::Object own_track(std::string_view url, std::string_view title, double dura
     return o;
 }
 
-std::optional<std::string> audio_id_of(const json::Object& track) {
-    auto url = json::str_of(track, "url");
-    constexpr std::string_view prefix = "media/music-";
-    if (!url || url->substr(0, prefix.size()) != prefix) return std::nullopt;
-    std::string_view rest = url->substr(prefix.size());
-    return "aud-" + std::string(rest.substr(0, rest.find('.')));
-}
-
 tl::expected<Imported, MediaError> import_music(kavro_core::store::Store& store, std::string_view project_id,
                                                 const std::filesystem::path& path) {
     auto music = read_music(path);

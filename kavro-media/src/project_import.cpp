@@ -1,6 +1,7 @@
 // A project filled from imported files, and the frame, rate and track helpers it uses.
 #include "kavro_media/import.h"
 
+#include <kavro_core/edits/original_frame.h>
 #include <kavro_core/edits/room.h>
 #include <kavro_core/frames.h>
 #include <kavro_core/own_track.h>
@@ -61,32 +62,6 @@ const json::Value* at_pointer(const json::Object& o, std::initializer_list<std::
 
 }  // namespace
 
-std::optional<std::string> original_frame(double width, double height) {
-    if (!(width > 0) || !(height > 0)) return std::nullopt;
-    double c = std::log(width / height);
-    auto distance = [&](const frames::Preset& p) {
-        return std::abs(std::log(static_cast<double>(p.width) / p.height) - c);
-    };
-    const frames::Preset* best = &frames::PRESETS[0];
-    for (const auto& p : frames::PRESETS) {
-        if (distance(p) < distance(*best)) best = &p;
-    }
-    if (distance(*best) < 0.005) return std::string(best->name);
-    auto side = [](double x) {
-        double r = std::round(x);
-        return static_cast<std::uint32_t>(std::min(r, static_cast<double>(std::numeric_limits<std::uint32_t>::max())));
-    };
-    return frames::custom_frame(side(width), side(height));
-}
-
-double nearest_rate(double fps) {
-    double best = frames::FRAME_RATES[0];
-    for (double r : frames::FRAME_RATES) {
-        if (std::abs(r - fps) < std::abs(best - fps)) best = r;
-    }
-    return best;
-}
-
 double layers_end_of(const json::Object& project) {
     double end = 0;
     end = max_end(array_of(project, "overlays"), "end", end);
@@ -132,36 +107,10 @@ tl::expected<ImportReport, StoreError> import_files(Store& store, std::string_vi
     auto typed = model::read_project(json::Value(project));
     if (!typed) return tl::make_unexpected(StoreError{"project-invalid", typed.error().message});
 
-    if (!project.contains("options")) project["options"] = nullptr;
-    json::Value& options_value = project["options"];
-    if (options_value.is_object() && json::flag_of(options_value.as_object(), "frameOriginal")) {
-        bool has_real_cut = std::any_of(typed->items.begin(), typed->items.end(), [](const model::Item& it) {
-            return it.visual.has_value() && !model::is_gap(it);
-        });
-        if (!has_real_cut) {
-            json::Object& options = options_value.as_object();
-            const model::Visual& first = read.visuals.front();
-            double w = json::num_of(first.extra, "width").value_or(0);
-            double h = json::num_of(first.extra, "height").value_or(0);
-            if (auto name = original_frame(w, h)) {
-                frames::Ratio r = frames::ratio(*name);
-                bool portrait = r.height > r.width;
-                json::set(options, "orientation", portrait ? "portrait" : "landscape");
-                if (*name == (portrait ? "9:16" : "16:9"))
-                    json::remove(options, "frame");
-                else
-                    json::set(options, "frame", json::Value(*name));
-            }
-            if (auto fps = json::num_of(first.extra, "frameRate")) {
-                double r = nearest_rate(*fps);
-                if (r == 30)
-                    json::remove(options, "frameRate");
-                else
-                    json::set(options, "frameRate", json::num(r));
-            }
-            json::remove(options, "frameOriginal");
-        }
-    }
+    const bool shows_picture = std::any_of(typed->items.begin(), typed->items.end(), [](const model::Item& it) {
+        return it.visual.has_value() && !model::is_gap(it);
+    });
+    kavro_core::edits::original_frame::adopt_original_frame(project, read.visuals.front(), shows_picture);
 
     kavro_core::lists::List<model::Item> items = std::move(typed->items);
     std::size_t n = items.size();

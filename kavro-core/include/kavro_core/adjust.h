@@ -23,8 +23,14 @@ inline constexpr std::array<std::string_view, 20> KEYS = {
     "contrast", "highlight", "shadow",     "whites", "blacks", "sharpen", "clarity", "fade", "vignette",   "grain",
 };
 
-/// The position 0..19 of one of the twenty positioned keys; none for "brilliance" or an unknown key.
-[[nodiscard]] std::optional<std::size_t> index(std::string_view key);
+/// The position 0..19 of one of the twenty positioned keys; none for "brilliance" or an unknown key. Usable in
+/// constant expressions, for positions fixed in the code.
+[[nodiscard]] constexpr std::optional<std::size_t> index(std::string_view key) {
+    for (std::size_t i = 0; i < KEYS.size(); ++i) {
+        if (KEYS[i] == key) return i;
+    }
+    return std::nullopt;
+}
 /// (0, 100) for the ten one-sided keys, (-50, 50) for every other key.
 [[nodiscard]] std::pair<double, double> range(std::string_view key);
 
@@ -41,6 +47,9 @@ struct Adjust {
 /// The stored form: each value rounded to a whole number (halves up), only those not 0, in position order and
 /// "brilliance" last.
 [[nodiscard]] json::Object adjust_json(const Adjust& adjust);
+/// The stored form of an item's "adjust" object as cleaning leaves it; none when the item has no "adjust" object
+/// or nothing but zeros remains.
+[[nodiscard]] std::optional<json::Object> cleaned_adjust(const json::Object& item);
 /// Stores the stored form as the item's "adjust", or removes "adjust" (swap removal) when it is empty.
 void put_adjust(json::Object& item, const Adjust& adjust);
 

@@ -4,6 +4,7 @@
 #include "kavro_core/json.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -30,5 +31,23 @@ struct ClipSound {
 
 /// The same for the treatment kept aside under "soundOff".
 [[nodiscard]] std::optional<ClipSound> clip_sound_off_of(const json::Kept& extra);
+
+/// Which part of a sound the mix takes: all of it, or the voice or the background separated from it.
+enum class Isolate : std::uint8_t { None, Voice, Background };
+
+/// How a sound settings object (a clip's chain, or a music clip's own keys) places and sources its sound, every
+/// member read once with its rule.
+struct SoundSettings {
+    double pan = 0;                       ///< "pan" percent over 100, clamped to -1..1; 0 unless a finite number
+    std::uint8_t fill = 2;                ///< "fill": 0 "left", 1 "right", 2 anything else
+    std::optional<std::uint64_t> track;   ///< "track": the source's audio stream when a whole number 0..63
+    Isolate isolate = Isolate::None;      ///< "isolate": "voice" or "background"
+    std::optional<double> denoise;        ///< "denoise" strength 1..100 (none when absent or 0)
+    std::optional<double> voice_enhance;  ///< "voiceEnhance" strength 1..100 (none when absent or 0)
+    bool operator==(const SoundSettings&) const = default;
+};
+
+/// Reads the settings of a sound settings object; never fails.
+[[nodiscard]] SoundSettings sound_settings_of(const json::Object& settings);
 
 }  // namespace kavro_core::clip_sound

@@ -38,8 +38,24 @@ struct EffectClip {
     std::optional<LayerKind> kind;
     json::Kept extra;
 
+    /// The kept "params" when it holds an object (a plain effect's parameter values), viewed in place; null
+    /// otherwise.
+    [[nodiscard]] const json::Value* params() const;
+
     bool operator==(const EffectClip&) const = default;
 };
+
+/// What an engine effect clip keeps under "qm", viewed in place in the clip's kept keys.
+struct EngineSettings {
+    /// The stored "values" (the controls' values, cleaned by the engine against its preset); null when the clip
+    /// keeps no "qm" object or it holds no "values".
+    const json::Value* values = nullptr;
+    /// The stored "seed" when it is a finite number, else 1.
+    double seed = 1;
+};
+
+/// The engine settings of a clip; valid while the clip is held unchanged.
+[[nodiscard]] EngineSettings engine_settings(const EffectClip& clip);
 
 // ---- Load-time cleaning -----------------------------------------------------------------------
 

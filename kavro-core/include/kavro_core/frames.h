@@ -75,4 +75,10 @@ struct Ratio {
 /// `fps` is exactly one of FRAME_RATES.
 [[nodiscard]] bool is_frame_rate(double fps);
 
+/// The frame preset nearest to a size when within 0.005 in log ratio, else the custom frame of the size.
+[[nodiscard]] std::optional<std::string> original_frame(double width, double height);
+
+/// The nearest project frame rate (ties to the lower one; NaN gives 23.976).
+[[nodiscard]] double nearest_rate(double fps);
+
 }  // namespace kavro_core::frames

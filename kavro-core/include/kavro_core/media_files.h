@@ -16,6 +16,15 @@ namespace kavro_core::media_files {
 /// "timelines", recursively. Never fails.
 void linked_visuals_mut(json::Value& project, std::vector<json::Object*>& out);
 
+/// The texts a linked visual object keeps, viewed in place: the file elsewhere on this computer it stands for
+/// ("linkedPath") and its place inside the project folder ("localPath").
+struct LinkPaths {
+    std::string_view linked;
+    std::string_view local;
+};
+/// The link paths of a visual object; none unless both are texts.
+[[nodiscard]] std::optional<LinkPaths> link_paths(const json::Object& visual);
+
 /// The visual's "linkedPath" when it is absolute, has a picture or video extension (jpg, jpeg, png, webp,
 /// mp4, mov, m4v, webm; any case) and names an existing regular file; none otherwise.
 [[nodiscard]] std::optional<std::filesystem::path> linked_file(const model::Visual& visual);

@@ -50,6 +50,9 @@ struct Visual {
 
 /// The "kind" text of the visual's "graphic" object, viewed in place; none when absent or not text.
 [[nodiscard]] std::optional<std::string_view> graphic_kind(const Visual& v);
+/// The "kind" text of a graphic value (a visual's "graphic", or one with keyed values applied); none when it is not
+/// an object or its kind is absent or not text.
+[[nodiscard]] std::optional<std::string_view> graphic_kind_of(const json::Value& graphic);
 /// The visual's kept "graphic" value of any form, viewed in place; null when it has none.
 [[nodiscard]] const json::Value* graphic(const Visual& v);
 /// Whether the visual's "graphic" object says an animated sticker plays once ("play": "once") rather than looping.
@@ -70,6 +73,13 @@ inline constexpr std::string_view HEIGHT = "height";
 [[nodiscard]] std::optional<std::string_view> linked_path(const Visual& v);
 /// The picture's pixel size as the visual keeps it ("width", "height"); each none when absent or not a number.
 [[nodiscard]] std::pair<std::optional<double>, std::optional<double>> stored_size(const Visual& v);
+/// Numbers a video's visual keeps of its footage: its frame rate ("frameRate") and its length in seconds
+/// ("durationSeconds"); none when absent or not a number.
+[[nodiscard]] std::optional<double> stored_frame_rate(const Visual& v);
+[[nodiscard]] std::optional<double> stored_duration(const Visual& v);
+/// Where the visual's file comes from, as it keeps it ("source": "local" for a file of the project folder); none
+/// when absent or not text.
+[[nodiscard]] std::optional<std::string_view> source(const Visual& v);
 
 // ---- Options ----------------------------------------------------------------------------------
 

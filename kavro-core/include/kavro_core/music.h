@@ -63,6 +63,10 @@ struct MusicTrack {
 /// (0, 36000] seconds), else none. Reads a copy: `v` is left unchanged.
 [[nodiscard]] std::optional<MusicTrack> track_of(const json::Value& v);
 
+/// "aud-{hex}" of a track object whose "url" is "media/music-{hex}.{ext}" (a sound file imported into the
+/// project); none for other tracks.
+[[nodiscard]] std::optional<std::string> audio_id_of(const json::Object& track);
+
 /// Whether `url` is an allowed address for the music source word `source` (compared exactly).
 [[nodiscard]] bool music_url_ok(std::string_view source, std::string_view url);
 

@@ -29,6 +29,10 @@ struct Overlay {
 
     /// The kept "group" when it holds a JSON string (not checked as an id); views into `extra`.
     [[nodiscard]] std::optional<std::string_view> group() const;
+    /// A line of a lyric video: the layer keeps a "lyricText" (of any form).
+    [[nodiscard]] bool is_lyric_line() const;
+    /// A lyric line whose kept "lyricText" object says it is hidden ("hidden": true): it is not drawn.
+    [[nodiscard]] bool lyric_hidden() const;
 
     /// Equal declared fields (floats compared as floats), equal visuals, and equal kept keys in any order.
     bool operator==(const Overlay&) const = default;

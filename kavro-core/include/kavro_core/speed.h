@@ -110,6 +110,9 @@ inline constexpr std::size_t MAX_CURVE_PIECES = 1'000'000;
 /// clip is footage with a curve that cleans and a positive length.
 [[nodiscard]] std::vector<sound::mix::CurvePiece> curve_pieces(const model::Shown& clip);
 
+/// The clip's "pitch" is the JSON value true: its sound's pitch follows its speed instead of being kept.
+[[nodiscard]] bool pitch_flag(const model::Shown& clip);
+
 /// The clip's sound changes pitch with its constant speed: "pitch" is the JSON value true and the speed is
 /// not 1 and within 0.25 to 4.
 [[nodiscard]] bool changes_pitch(const model::Shown& clip);

@@ -284,4 +284,12 @@ std::optional<double> num_in(const Value* v, double lo, double hi) {
     return x;
 }
 
+std::optional<std::string> audio_id_of(const json::Object& track) {
+    auto url = json::str_of(track, "url");
+    constexpr std::string_view prefix = "media/music-";
+    if (!url || url->substr(0, prefix.size()) != prefix) return std::nullopt;
+    std::string_view rest = url->substr(prefix.size());
+    return "aud-" + std::string(rest.substr(0, rest.find('.')));
+}
+
 }  // namespace kavro_core::music

@@ -3,6 +3,7 @@
 // voice has been isolated.
 #pragma once
 
+#include "kavro_core/clip_sound.h"
 #include "kavro_core/json.h"
 #include "kavro_core/sound/dsp.h"
 #include "kavro_core/sound/mix.h"
@@ -92,5 +93,9 @@ void forget_processed();
 [[nodiscard]] std::pair<std::filesystem::path, std::optional<std::uint64_t>> sound_source(
     const std::filesystem::path& project_folder, const std::filesystem::path& file,
     const kavro_core::json::Object& sound);
+/// As above, for settings already read.
+[[nodiscard]] std::pair<std::filesystem::path, std::optional<std::uint64_t>> sound_source(
+    const std::filesystem::path& project_folder, const std::filesystem::path& file,
+    const kavro_core::clip_sound::SoundSettings& sound);
 
 }  // namespace kavro_export::sound

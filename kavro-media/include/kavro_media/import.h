@@ -6,6 +6,7 @@
 #include "kavro_media/error.h"
 #include "kavro_media/heic.h"
 
+#include <kavro_core/frames.h>
 #include <kavro_core/json.h>
 #include <kavro_core/media_views.h>
 #include <kavro_core/model.h>
@@ -116,11 +117,9 @@ struct ImportReport {
                                                                   double still_seconds,
                                                                   heic::Converter& heic = heic::platform());
 
-/// The frame preset nearest to a size when within 0.005 in log ratio, else the custom frame of the size.
-[[nodiscard]] std::optional<std::string> original_frame(double width, double height);
-
-/// The nearest project frame rate (ties to the lower one; NaN gives 23.976).
-[[nodiscard]] double nearest_rate(double fps);
+// The frame and rate nearest to a picture's are the core's.
+using kavro_core::frames::nearest_rate;
+using kavro_core::frames::original_frame;
 
 /// The latest end in seconds of the layers, effect clips, music clips and shown caption words (at least 0).
 [[nodiscard]] double layers_end_of(const json::Object& project);

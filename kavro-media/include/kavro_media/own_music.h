@@ -7,6 +7,7 @@
 #include "kavro_media/heic.h"
 
 #include <kavro_core/json.h>
+#include <kavro_core/music.h>
 
 #include <tl/expected.hpp>
 
@@ -67,8 +68,8 @@ using Imported = std::pair<kavro_core::json::Object, std::uint64_t>;
 /// {"source": "file", "url", "title", "author": "", "page": null, "license": null, "duration"}.
 [[nodiscard]] kavro_core::json::Object own_track(std::string_view url, std::string_view title, double duration);
 
-/// "aud-{hex}" of a track whose "url" is "media/music-{hex}.{ext}"; none for other tracks.
-[[nodiscard]] std::optional<std::string> audio_id_of(const kavro_core::json::Object& track);
+// The id of an imported sound file's track is the core's.
+using kavro_core::music::audio_id_of;
 
 /// Sound taken out of a video and stored as a WAV.
 struct Extracted {

@@ -15,13 +15,7 @@ constexpr std::array<std::string_view, 20> LABELS = {
 
 }  // namespace
 
-std::optional<json::Object> adjust_of(const json::Object& item) {
-    const json::Object* a = detail::object_at(item, kavro_core::adjust::ADJUST);
-    if (!a) return std::nullopt;
-    json::Object out = kavro_core::adjust::adjust_json(kavro_core::adjust::read_adjust(*a));
-    if (out.empty()) return std::nullopt;
-    return out;
-}
+std::optional<json::Object> adjust_of(const json::Object& item) { return kavro_core::adjust::cleaned_adjust(item); }
 
 void set_adjust(json::Object& item, const json::Object* adjust) {
     kavro_core::adjust::put_adjust(item,

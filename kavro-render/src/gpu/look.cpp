@@ -33,15 +33,11 @@ static_assert(sizeof(AdjustBlock) == 1264);
 
 float level_of(double frame_h, double factor) { return static_cast<float>(std::log2(std::max(frame_h * factor, 1.0))); }
 
-// Positions of the look values the passes read, as the adjustment table orders them.
-constexpr std::size_t at(std::string_view key) {
-    for (std::size_t i = 0; i < colour::adjust::KEYS.size(); ++i) {
-        if (colour::adjust::KEYS[i] == key) return i;
-    }
-    throw "not an adjustment";
-}
-constexpr std::size_t HDR = at("hdr"), BACKLIGHT = at("backlight"), DEHAZE = at("dehaze"), SOFTEN = at("soften"),
-                      DETAIL = at("detail"), CLARITY = at("clarity");
+// Positions of the look values the passes read, as the adjustment table orders them (a name outside the table
+// fails to compile).
+constexpr std::size_t HDR = *colour::adjust::index("hdr"), BACKLIGHT = *colour::adjust::index("backlight"),
+                      DEHAZE = *colour::adjust::index("dehaze"), SOFTEN = *colour::adjust::index("soften"),
+                      DETAIL = *colour::adjust::index("detail"), CLARITY = *colour::adjust::index("clarity");
 
 // The switches of the adjust shader's optional steps, one bit each, in this order.
 constexpr std::array<std::string_view, 16> STEPS = {"KEY",       "LUMA",   "SHARPEN",  "CLARITY", "HDR",    "DEHAZE",

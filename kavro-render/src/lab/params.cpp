@@ -64,17 +64,6 @@ std::optional<std::vector<double>> numbers(const json::Value& v) {
     return std::nullopt;
 }
 
-std::optional<std::array<double, 3>> colour_of(const json::Value& v) {
-    if (!v.is_array() || v.get_array().size() != 3) return std::nullopt;
-    std::array<double, 3> c{};
-    for (std::size_t i = 0; i < 3; ++i) {
-        const auto n = number(v.get_array()[i]);
-        if (!n || !std::isfinite(*n) || *n < 0 || *n > 1) return std::nullopt;
-        c[i] = *n;
-    }
-    return c;
-}
-
 double clamp_param(const Param& param, double v) {
     auto between = [](double x, double lo, double hi) { return std::clamp(x, std::min(lo, hi), std::max(lo, hi)); };
     if (const auto* i = std::get_if<IntParam>(&param.kind)) return std::floor(between(v, i->min, i->max) + 0.5);

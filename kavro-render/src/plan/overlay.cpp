@@ -68,7 +68,7 @@ Planned live_layer(const Overlay& o, const kavro_core::looks::Look& look, double
     std::optional<json::Value> keyed = keys::keyed_graphic(o.extra, *stored, t - o.start);
     const json::Value& graphic = keyed ? *keyed : *stored;
     if (!graphic.is_object()) return PlannedNothing{};
-    const auto kind_text = json::str_of(graphic.get_object(), "kind");
+    const auto kind_text = model::graphic_kind_of(graphic);
     if (!kind_text) return PlannedNothing{};
     const live::LiveKind kind = *kind_text == "glyphworks" ? live::LiveKind::Text
                                 : *kind_text == "chart"    ? live::LiveKind::Chart
@@ -78,11 +78,9 @@ Planned live_layer(const Overlay& o, const kavro_core::looks::Look& look, double
     std::optional<live::Graphic> read = (*reader)(kind, graphic.get_object());
     if (!read) return PlannedNothing{};
 
-    auto side = [&](std::string_view key) {
-        const auto v = json::num_of(o.visual.extra, key);
-        return v && std::isfinite(*v) && *v > 0 ? *v : 1.0;
-    };
-    const double w = side("width"), h = side("height");
+    auto side = [](std::optional<double> v) { return v && std::isfinite(*v) && *v > 0 ? *v : 1.0; };
+    const auto [stored_w, stored_h] = model::stored_size(o.visual);
+    const double w = side(stored_w), h = side(stored_h);
     const double s = std::min(W / w, H / h);
     const double box_w = w * s, box_h = h * s;
     Layer l = layer(WhoOverlay{o.id}, look, Source{}, {0, 0, box_w, box_h}, Underlay::No, {w, h}, box_w, box_h, W, H);

@@ -1,4 +1,6 @@
+#include "kavro_core/adjust.h"
 #include "kavro_core/effects.h"
+#include "kavro_core/keyframes.h"
 #include "kavro_core/looks/mask.h"
 #include "kavro_render/colour/adjust.h"
 #include "kavro_render/colour/filter.h"
@@ -42,9 +44,7 @@ std::optional<EffectDraw> effect_draw(const kavro_core::effects::EffectClip& cli
     draw.name = kept->title;
     draw.imp = kept->imp;
     draw.uniforms = {{"time", {(t - clip.start) * clip.speed / 100}}, {"intensity", {unit(clip.intensity / 100)}}};
-    const json::Value* params = clip.extra.if_contains("params");
-    const json::Object values =
-        lab::params::params_for(kept->imp->parameters, params != nullptr && params->is_object() ? params : nullptr);
+    const json::Object values = lab::params::params_for(kept->imp->parameters, clip.params());
     for (auto& u : lab::params::resolve_uniforms(*kept->imp, values)) draw.uniforms.push_back(std::move(u));
     draw.progress = unit((t - clip.start) / std::max(1 / fps, clip.end - clip.start));
     if (auto m = kavro_core::looks::mask_of(clip.extra); m && !m->custom_empty()) draw.mask = std::move(m);
@@ -58,7 +58,8 @@ namespace plan {
 std::optional<FramePass> frame_pass(const EffectClip& clip, std::int64_t frame, double fps, const LutLookup& luts) {
     using kavro_core::effects::LayerKind;
     if (clip.kind == LayerKind::Adjust) {
-        const auto params = colour::adjust::params(colour::adjust::adjust_values(clip.extra.if_contains("adjust")));
+        const auto params =
+            colour::adjust::params(colour::adjust::adjust_values(kavro_core::adjust::adjust_of(clip.extra)));
         if (std::all_of(params.begin(), params.end(), [](float v) { return v == 0; })) return std::nullopt;
         LayerLook look;
         look.params = params;
@@ -77,7 +78,7 @@ std::optional<FramePass> frame_pass(const EffectClip& clip, std::int64_t frame, 
         return FramePass{std::move(look)};
     }
     std::optional<EffectClip> keyed;
-    if (clip.extra.contains("keys")) {
+    if (kavro_core::keyframes::holds_keys(clip.extra)) {
         const double t = static_cast<double>(frame) / fps;
         keyed = keys::effect_from_item(clip, keys::at_time(keys::effect_item(clip), t - clip.start));
     }

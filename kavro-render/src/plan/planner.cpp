@@ -167,11 +167,6 @@ std::optional<std::size_t> cut_at_frame(const Items& items, std::int64_t frame, 
     return lo;
 }
 
-std::optional<kavro_core::looks::Canvas> cut_canvas(const json::Object& cut_keys, const json::Value* project_canvas) {
-    if (auto own = kavro_core::looks::canvas_of(cut_keys.if_contains("canvas"))) return own;
-    return kavro_core::looks::canvas_of(project_canvas);
-}
-
 std::vector<const EffectClip*> effects_on_frame(const EffectClips& effects, std::int64_t frame,
                                                 std::string_view apply_to, double rate) {
     std::vector<const EffectClip*> out;
@@ -186,9 +181,7 @@ std::vector<const EffectClip*> effects_on_frame(const EffectClips& effects, std:
 std::vector<const Overlay*> overlays_on_frame(const Overlays& overlays, std::int64_t frame, double rate) {
     std::vector<const Overlay*> out;
     for (const Overlay& o : overlays) {
-        if (model::shown(o).is_off() || !shown_at(o.start, o.end, frame, rate)) continue;
-        const json::Value* lyric = o.extra.if_contains("lyricText");
-        if (lyric != nullptr && lyric->is_object() && json::flag_of(lyric->get_object(), "hidden")) continue;
+        if (model::shown(o).is_off() || !shown_at(o.start, o.end, frame, rate) || o.lyric_hidden()) continue;
         out.push_back(&o);
     }
     std::stable_sort(out.begin(), out.end(), [](const Overlay* a, const Overlay* b) { return a->lane < b->lane; });

@@ -22,18 +22,14 @@ std::optional<QmDraw> qm_effect_draw(const kavro_core::effects::EffectClip& clip
     const auto library = kavro_qm::library::library();
     const auto preset = library->effect(clip.effect);
     if (!preset) return std::nullopt;
-    const json::Value* qm = clip.extra.if_contains("qm");
-    const json::Object* qm_object = qm != nullptr && qm->is_object() ? &qm->get_object() : nullptr;
+    const kavro_core::effects::EngineSettings settings = kavro_core::effects::engine_settings(clip);
     QmDraw draw;
     draw.id = clip.id;
     draw.effect = clip.effect;
     draw.name = preset->name;
-    if (qm_object != nullptr) {
-        if (auto values = kavro_qm::effects::resolve::clean_qm_values(preset.get(), qm_object->if_contains("values")))
-            draw.values = std::move(*values);
-    }
-    const auto seed = qm_object != nullptr ? json::num_of(*qm_object, "seed") : std::nullopt;
-    draw.seed = seed && std::isfinite(*seed) ? *seed : 1;
+    if (auto values = kavro_qm::effects::resolve::clean_qm_values(preset.get(), settings.values))
+        draw.values = std::move(*values);
+    draw.seed = settings.seed;
     draw.speed = clip.speed / 100;
     draw.amount = std::isfinite(clip.intensity) ? std::clamp(clip.intensity / 100, 0.0, 1.0) : 0;
     const double t = static_cast<double>(frame) / fps;

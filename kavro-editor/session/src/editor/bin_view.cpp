@@ -90,13 +90,13 @@ std::optional<BinItem> media_item(const json::Value& entry, const BinState& stat
     if (!keeps(state.filter, kind)) {
         return std::nullopt;
     }
-    const auto name = json::str_of(visual->extra, "creatorName");
+    const auto name = kavro_core::model::creator_name(*visual);
     BinItem item;
     item.id = visual->id;
     item.title = name && !name->empty() ? std::string(*name) : std::string("Your file");
     item.kind = kind;
     item.added = facts.added_ms;
-    item.duration = kind == "video" ? json::num_of(visual->extra, "durationSeconds").value_or(0) : 0;
+    item.duration = kind == "video" ? kavro_core::model::stored_duration(*visual).value_or(0) : 0;
     item.bytes = facts.bytes;
     item.source = std::move(*visual);
     return item;
@@ -199,7 +199,7 @@ std::optional<double> preview_time(const Preview& preview, std::optional<Range> 
     if (preview.visual.kind != "video") {
         return std::nullopt;
     }
-    const Range span = range.value_or(Range{0, json::num_of(preview.visual.extra, "durationSeconds").value_or(0)});
+    const Range span = range.value_or(Range{0, kavro_core::model::stored_duration(preview.visual).value_or(0)});
     const double seconds = std::max(std::chrono::duration<double>(elapsed).count(), 0.0);
     return span.in + std::fmod(seconds, std::max(span.out - span.in, 0.1));
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kavro_core/frame_grid.h"
+#include "kavro_core/looks.h"
 #include "kavro_core/looks/mask.h"
 #include "kavro_editor/editor/keyframes.h"
 #include "kavro_editor/editor/session.h"
@@ -44,10 +45,7 @@ std::vector<std::string> keyframes::keyed_names(const json::Object& values) {
 
 std::vector<std::string> keyframes::group_props(std::string_view group, const json::Object& values) {
     if (group == "scale") {
-        const json::Value* transform = values.if_contains("transform");
-        const bool has_y =
-            (transform != nullptr && transform->is_object() && transform->get_object().contains("scaleY")) ||
-            keyed(values, "scaleY");
+        const bool has_y = kavro_core::looks::holds_scale_y(values) || keyed(values, "scaleY");
         return has_y ? std::vector<std::string>{"scale", "scaleY"} : std::vector<std::string>{"scale"};
     }
     if (group == "position") {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "kavro_core/looks.h"
 #include "kavro_core/looks/mask.h"
 #include "kavro_core/model.h"
 #include "kavro_editor/editor/keyframes.h"
@@ -75,8 +76,7 @@ std::vector<std::string> SessionClips::every_keyable(const Target& target, const
         }
     } else {
         names = {"x", "y", "scale", "rotation", "opacity"};
-        const json::Value* transform = values.if_contains("transform");
-        if (transform != nullptr && transform->is_object() && transform->get_object().contains("scaleY")) {
+        if (kavro_core::looks::holds_scale_y(values)) {
             names.emplace_back("scaleY");
         }
         const auto adjust = kavro_render::colour::adjust::adjust_of(values);

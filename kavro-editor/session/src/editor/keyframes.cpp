@@ -145,7 +145,7 @@ std::optional<json::Object> SessionClips::shown_extra(const Target& target) cons
     if (!item) {
         return std::nullopt;
     }
-    if (!item->values.contains("keys")) {
+    if (!kavro_core::keyframes::holds_keys(item->values)) {
         return std::move(item->values);
     }
     return rkeys::at_time(item->values, moment_on(item->start, item->end).viewing);

@@ -17,22 +17,10 @@
 
 namespace kavro_render::lab {
 
-/// How a library transition's progress is eased.
-enum class Easing : std::uint8_t { Linear = 0, In = 1, Out = 2, InOut = 3 };
-
-/// A library transition program.
-struct LabEntry {
-    std::string id;                      ///< the item's appId
-    std::string name;                    ///< the display name
-    std::string group;                   ///< a known transition group, else "basic"
-    std::shared_ptr<const LabImpl> imp;  ///< shared with every plan that draws it
-    json::Object params;                 ///< preset values the cut's own values are laid over
-    std::string words;                   ///< search words
-    double length = 0.5;                 ///< default length in seconds, 0.2..5.0 in tenths
-    double thumb = 0.35;                 ///< the progress its preview tile shows
-    bool trending = false;
-    Easing easing = Easing::Linear;
-};
+// A library transition and its reading are the core's.
+using kavro_core::programs::Easing;
+using kavro_core::programs::lab_entry_of;
+using kavro_core::programs::LabEntry;
 
 struct KeptTransition {
     std::string name;                       ///< what projects store ("dissolve", "lab:wave")
@@ -63,10 +51,6 @@ struct LabLibrary {
     /// The effect of that exact name, or none.
     [[nodiscard]] const KeptEffect* effect(std::string_view name) const;
 };
-
-/// A library transition from a content-library item; none unless its appId is "lab:" and 1 to 80 letters, digits,
-/// "-" or "_" and its program reads.
-[[nodiscard]] std::optional<LabEntry> lab_entry_of(const kavro_core::library::KeptItem& item);
 
 /// The current library (a fresh empty one before the first `set_library`). Any thread; the caller keeps its copy.
 [[nodiscard]] std::shared_ptr<const LabLibrary> library();

@@ -18,8 +18,8 @@ namespace json = kavro_core::json;
 [[nodiscard]] json::Value num(double x);
 /// A bool as 1 or 0, a number as itself, an array element by element (non-numbers 0); none for anything else.
 [[nodiscard]] std::optional<std::vector<double>> numbers(const json::Value& v);
-/// Three finite numbers within 0..1; none for anything else.
-[[nodiscard]] std::optional<std::array<double, 3>> colour_of(const json::Value& v);
+// Reading a colour is the core's.
+using kavro_core::programs::colour_of;
 /// An int clamped and rounded half up, a float clamped; others unchanged. A table whose min exceeds its max
 /// clamps between the two bounds the other way round.
 [[nodiscard]] double clamp_param(const Param& param, double v);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kavro_core/json.h"
+#include "kavro_core/programs.h"
 
 #include <array>
 #include <cstdint>
@@ -14,64 +15,15 @@ namespace kavro_render::lab {
 
 namespace json = kavro_core::json;
 
-struct ParamOption {
-    std::string label;
-    std::string value;
-    json::Value uniform;  ///< what the uniform receives when this option is chosen
-    bool operator==(const ParamOption&) const = default;
-};
-
-struct FloatParam {
-    double min = 0, max = 1, step = 0.01, default_value = 0;
-    bool operator==(const FloatParam&) const = default;
-};
-struct IntParam {
-    double min = 0, max = 1, default_value = 0;
-    bool operator==(const IntParam&) const = default;
-};
-struct BoolParam {
-    bool default_value = false;
-    bool operator==(const BoolParam&) const = default;
-};
-struct ColorParam {
-    std::array<double, 3> default_value{};  ///< red, green, blue in 0..1
-    bool operator==(const ColorParam&) const = default;
-};
-struct SelectParam {
-    std::vector<ParamOption> options;
-    std::string default_value;  ///< the value of the chosen option
-    bool operator==(const SelectParam&) const = default;
-};
-
-/// One parameter of a program: the uniform and value name, its label and group, and its kind.
-struct Param {
-    std::string key;
-    std::string label;
-    std::optional<std::string> group;
-    std::variant<FloatParam, IntParam, BoolParam, ColorParam, SelectParam> kind;
-    bool operator==(const Param&) const = default;
-
-    /// Reads one parameter definition; none when it is not an object with a "key" text and a known "type", or a
-    /// "select" without options or any default.
-    [[nodiscard]] static std::optional<Param> of(const json::Value& value);
-    /// The default as a JSON value: numbers by the library's number rule, a colour as three numbers, a select's
-    /// default text.
-    [[nodiscard]] json::Value default_value() const;
-};
-
-/// A library program; `id` keys the renderer's pipeline cache, so a new version of a program has a new id.
-struct LabImpl {
-    std::string id;
-    std::string glsl;      ///< 1 to 65,536 bytes
-    bool helpers = false;  ///< put the prelude's helper functions before the program
-    std::vector<Param> parameters;
-    json::Object fixed;  ///< uniform values that are always set
-    bool operator==(const LabImpl&) const = default;
-
-    /// Reads a program document ("shader" and "impl"); none when a required part is missing or malformed. From
-    /// version 2 on the id carries the version ("wave@lib2"), so that a new version gets a new pipeline.
-    [[nodiscard]] static std::optional<LabImpl> of(const json::Value& data, std::uint64_t version);
-};
+// The program records and their reading are the core's.
+using kavro_core::programs::BoolParam;
+using kavro_core::programs::ColorParam;
+using kavro_core::programs::FloatParam;
+using kavro_core::programs::IntParam;
+using kavro_core::programs::LabImpl;
+using kavro_core::programs::Param;
+using kavro_core::programs::ParamOption;
+using kavro_core::programs::SelectParam;
 
 /// The ordered (uniform name, numbers) pairs a program receives on a draw.
 using Uniforms = std::vector<std::pair<std::string, std::vector<double>>>;

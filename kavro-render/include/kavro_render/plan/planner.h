@@ -53,10 +53,6 @@ struct PlanDoc {
 [[nodiscard]] std::optional<std::size_t> cut_at_frame(const Items& items, std::int64_t frame, double rate,
                                                       double duration);
 
-/// The canvas behind a cut: its own "canvas" when that reads as one, else the project's.
-[[nodiscard]] std::optional<kavro_core::looks::Canvas> cut_canvas(const json::Object& cut_keys,
-                                                                  const json::Value* project_canvas);
-
 /// The effect clips to draw at a frame for an apply-to text ("main" or "all", exactly): not switched off and shown
 /// at the frame, by lane, ties in document order.
 [[nodiscard]] std::vector<const EffectClip*> effects_on_frame(const EffectClips& effects, std::int64_t frame,

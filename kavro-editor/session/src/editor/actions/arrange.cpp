@@ -12,6 +12,7 @@
 #include "editor/actions/common.h"
 #include "kavro_core/edits/groups.h"
 #include "kavro_core/edits/music.h"
+#include "kavro_core/keyframes.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_render/placement.h"
 
@@ -198,8 +199,9 @@ bool SessionClips::align_selected(menu_actions::AlignHow how) {
         if (!box) {
             continue;
         }
-        const double width = kavro_core::json::num_of(layer->visual.extra, "width").value_or(W);
-        const double height = kavro_core::json::num_of(layer->visual.extra, "height").value_or(H);
+        const auto [stored_w, stored_h] = kavro_core::model::stored_size(layer->visual);
+        const double width = stored_w.value_or(W);
+        const double height = stored_h.value_or(H);
         std::pair<double, double> size{W, H};
         if (width > 0 && height > 0) {
             const double k = std::min(W / width, H / height);
@@ -280,10 +282,8 @@ bool SessionClips::rotate_picked() {
     }
     bool keyed = false;
     if (const auto extra = target_extra(*target)) {
-        if (const auto* keys = extra->if_contains("keys"); keys != nullptr && keys->is_object()) {
-            const auto* rotation = keys->get_object().if_contains("rotation");
-            keyed = rotation != nullptr && rotation->is_array() && !rotation->get_array().empty();
-        }
+        const auto* rotation = kavro_core::keyframes::keys_of(*extra).find("rotation");
+        keyed = rotation != nullptr && rotation->listed;
     }
     if (keyed) {
         box->rotation = std::min(box->rotation + 90, 3600.0);

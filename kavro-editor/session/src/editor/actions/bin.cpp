@@ -93,7 +93,7 @@ bool SessionBin::set_bin_point(Point which, std::chrono::steady_clock::time_poin
     if (!preview || preview->visual.kind != "video") {
         return false;
     }
-    const auto d = json::num_of(preview->visual.extra, "durationSeconds");
+    const auto d = kavro_core::model::stored_duration(preview->visual);
     const auto range = bin_range_of(preview->visual.id);
     if (!d || !range) {
         return false;

@@ -14,7 +14,7 @@ namespace {
 
 namespace groups = kavro_core::edits::groups;
 
-bool is_lyric_word(const kavro_core::overlays::Overlay& layer) { return layer.extra.contains("lyricText"); }
+bool is_lyric_word(const kavro_core::overlays::Overlay& layer) { return layer.is_lyric_line(); }
 
 }  // namespace
 
@@ -45,8 +45,7 @@ bool SessionClips::ungroup_selected() {
     const std::vector<std::string> ids = editing.pick.overlays();
     std::vector<std::string> members;
     for (const auto& o : doc.overlays) {
-        if (std::find(ids.begin(), ids.end(), o.id) != ids.end() && o.extra.contains("group") &&
-            o.extra.at("group").is_string()) {
+        if (std::find(ids.begin(), ids.end(), o.id) != ids.end() && o.group()) {
             const auto group = groups::group_members(doc.overlays, o.id);
             members.insert(members.end(), group.begin(), group.end());
         }

@@ -45,9 +45,8 @@ std::vector<json::Value> newest_first(const std::vector<json::Object>& added, co
 
 // The first media of an own project whose shape follows its first clip decides the frame and the rate.
 void adopt_first_frame(model::Options& options, const model::Visual& first) {
-    const double w = json::num_of(first.extra, "width").value_or(0);
-    const double h = json::num_of(first.extra, "height").value_or(0);
-    if (auto name = kavro_media::import::original_frame(w, h)) {
+    const auto [w, h] = model::stored_size(first);
+    if (auto name = kavro_media::import::original_frame(w.value_or(0), h.value_or(0))) {
         const auto r = kavro_core::frames::ratio(*name);
         const bool portrait = r.height > r.width;
         options.orientation = portrait ? "portrait" : "landscape";
@@ -57,7 +56,7 @@ void adopt_first_frame(model::Options& options, const model::Visual& first) {
             options.frame = *name;
         }
     }
-    if (const auto fps = json::num_of(first.extra, "frameRate")) {
+    if (const auto fps = model::stored_frame_rate(first)) {
         const double rate = kavro_media::import::nearest_rate(*fps);
         options.frame_rate = rate == 30 ? std::nullopt : std::optional<double>(rate);
     }
@@ -68,7 +67,7 @@ std::string added_label(const std::vector<model::Visual>& visuals) {
     if (visuals.size() != 1) {
         return fmt::format("Added {} files", visuals.size());
     }
-    const auto name = json::str_of(visuals.front().extra, "creatorName");
+    const auto name = model::creator_name(visuals.front());
     return fmt::format("Added {}", name && !name->empty() ? std::string(*name) : visuals.front().id);
 }
 
@@ -167,7 +166,7 @@ bool Session::apply_visual(std::size_t index, model::Visual visual) {
         }
         double limit = std::numeric_limits<double>::infinity();
         if (video) {
-            const auto d = json::num_of(cut.visual->extra, "durationSeconds");
+            const auto d = model::stored_duration(*cut.visual);
             if (d && std::isfinite(*d) && *d != 0) {
                 const double rate = kavro_core::speed::rate_of(model::shown(cut));
                 limit = std::max(cut.start + 1.0 / 30, cut.start + std::max(*d - cut.video_offset, 0.0) / rate);

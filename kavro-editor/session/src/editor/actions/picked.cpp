@@ -19,8 +19,8 @@ using actions::detail::contains;
 // A visual's file inside the project folder: kept "source" "local" and a "localPath" under "media/".
 std::optional<std::filesystem::path> own_path(const std::filesystem::path& folder,
                                               const kavro_core::model::Visual& visual) {
-    const auto source = kavro_core::json::str_of(visual.extra, "source");
-    const auto path = kavro_core::json::str_of(visual.extra, "localPath");
+    const auto source = kavro_core::model::source(visual);
+    const auto path = kavro_core::model::local_path(visual);
     if (!source || *source != "local" || !path || !path->starts_with("media/")) {
         return std::nullopt;
     }

@@ -27,9 +27,8 @@ std::optional<std::string> first_clip_frame(const kavro_core::lists::List<model:
     if (first == items.end()) {
         return std::nullopt;
     }
-    const double w = json::num_of(first->visual->extra, "width").value_or(0);
-    const double h = json::num_of(first->visual->extra, "height").value_or(0);
-    return kavro_media::import::original_frame(w, h);
+    const auto [w, h] = model::stored_size(*first->visual);
+    return kavro_media::import::original_frame(w.value_or(0), h.value_or(0));
 }
 
 // The canvas a saved draft asks for: none for Fill.

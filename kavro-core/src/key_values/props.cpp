@@ -1,24 +1,19 @@
-#include "kavro_render/keys.h"
+#include "kavro_core/key_values/props.h"
 
-#include "detail/num.h"
-#include "kavro_render/colour/adjust.h"
-#include "keys/colour_names.h"
+#include "kavro_core/adjust.h"
+#include "kavro_core/look_num.h"
+#include "key_values/colour_names.h"
 
 #include <algorithm>
 #include <cmath>
 #include <compare>
 #include <limits>
 
-namespace kavro_render::keys {
+namespace kavro_core::key_values {
 
 namespace {
 
-using detail::clamp;
-
-constexpr std::array<std::string_view, 20> ADJUST_KEYS = {
-    "hdr",      "backlight", "colorBoost", "dehaze", "soften", "detail",  "temp",    "tint", "saturation", "exposure",
-    "contrast", "highlight", "shadow",     "whites", "blacks", "sharpen", "clarity", "fade", "vignette",   "grain",
-};
+using look_num::clamp;
 
 struct Range {
     std::string_view name;
@@ -59,7 +54,7 @@ constexpr Range CATALOGUE[] = {
 bool is_adjust_name(std::string_view name) {
     if (!name.starts_with("adjust.")) return false;
     name.remove_prefix(7);
-    return std::find(ADJUST_KEYS.begin(), ADJUST_KEYS.end(), name) != ADJUST_KEYS.end();
+    return adjust::index(name).has_value();
 }
 
 double lerp_keys(const Keys& k, std::size_t a, std::size_t b, double t) {
@@ -96,11 +91,9 @@ std::optional<double> span_value(const Keys& k, std::size_t i, double t) {
 
 // ---- Reading ----------------------------------------------------------------------------------
 
-Keys keys_of(const json::Object& item, std::string_view name) { return kavro_core::keyframes::timed_of(item, name); }
+Keys keys_of(const json::Object& item, std::string_view name) { return keyframes::timed_of(item, name); }
 
-const Keys& keys_of(const json::Kept& item, std::string_view name) {
-    return kavro_core::keyframes::keys_of(item).timed(name);
-}
+const Keys& keys_of(const json::Kept& item, std::string_view name) { return keyframes::keys_of(item).timed(name); }
 
 std::optional<std::size_t> key_index_at(const Keys& keys, double t) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -158,7 +151,7 @@ std::optional<double> pack_hex(std::string_view text) {
     if (digits.empty()) return std::nullopt;
     std::uint32_t v = 0;
     for (char c : digits) {
-        const int d = detail::hex_digit(c);
+        const int d = look_num::hex_digit(c);
         if (d < 0) return std::nullopt;
         v = v * 16 + static_cast<std::uint32_t>(d);
     }
@@ -187,7 +180,7 @@ bool is_prop(std::string_view name) {
     return is_adjust_name(name) || is_param(name);
 }
 
-const std::array<std::string_view, 20>& keyable_adjust_keys() { return ADJUST_KEYS; }
+const std::array<std::string_view, 20>& keyable_adjust_keys() { return adjust::KEYS; }
 
 std::vector<std::string> keyed_props(const json::Object& keys) {
     std::vector<std::string> out;
@@ -199,8 +192,7 @@ std::vector<std::string> keyed_props(const json::Object& keys) {
 
 namespace {
 
-std::vector<double> times_in(const kavro_core::keyframes::ClipKeys& all, const std::vector<std::string>& names,
-                             double length) {
+std::vector<double> times_in(const keyframes::ClipKeys& all, const std::vector<std::string>& names, double length) {
     std::vector<double> out;
     for (const std::string& name : names) {
         for (const Key& k : all.timed(name)) {
@@ -216,7 +208,7 @@ std::vector<double> times_in(const kavro_core::keyframes::ClipKeys& all, const s
 
 }  // namespace
 
-std::vector<std::string> keyed_props(const kavro_core::keyframes::ClipKeys& keys) {
+std::vector<std::string> keyed_props(const keyframes::ClipKeys& keys) {
     std::vector<std::string> out;
     for (const auto& p : keys.props) {
         if (p.listed && is_prop(p.name)) out.push_back(p.name);
@@ -225,12 +217,11 @@ std::vector<std::string> keyed_props(const kavro_core::keyframes::ClipKeys& keys
 }
 
 std::vector<double> key_times_of(const json::Object& item, const std::vector<std::string>& names, double length) {
-    return times_in(kavro_core::keyframes::keys_of(item, kavro_core::keyframes::Lists::TimedOnly), names, length);
+    return times_in(keyframes::keys_of(item, keyframes::Lists::TimedOnly), names, length);
 }
 
 std::vector<double> key_times(const json::Object& item, double length) {
-    const kavro_core::keyframes::ClipKeys all =
-        kavro_core::keyframes::keys_of(item, kavro_core::keyframes::Lists::TimedOnly);
+    const keyframes::ClipKeys all = keyframes::keys_of(item, keyframes::Lists::TimedOnly);
     if (!all.present) return {};
     return times_in(all, keyed_props(all), length);
 }
@@ -258,7 +249,7 @@ double clamp_key_value(std::string_view name, double value) {
         }
     }
     if (!found && is_adjust_name(name)) {
-        std::tie(lo, hi) = colour::adjust::range(name.substr(7));
+        std::tie(lo, hi) = kavro_core::adjust::range(name.substr(7));
         factor = 1;
     }
     // A value that is no number would be stored as null and lost: it takes the in-range value nearest 0.
@@ -267,4 +258,4 @@ double clamp_key_value(std::string_view name, double value) {
     return std::floor(factor * std::min(v, hi) + 0.5) / factor + 0.0;
 }
 
-}  // namespace kavro_render::keys
+}  // namespace kavro_core::key_values

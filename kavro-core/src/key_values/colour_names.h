@@ -4,9 +4,9 @@
 #include <array>
 #include <string_view>
 
-namespace kavro_render::keys {
+namespace kavro_core::key_values {
 
 inline constexpr std::array<std::string_view, 5> COLOUR_NAMES = {"text.color", "text.stroke", "text.background",
                                                                  "shape.fill", "shape.stroke"};
 
-}  // namespace kavro_render::keys
+}  // namespace kavro_core::key_values

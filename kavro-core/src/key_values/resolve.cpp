@@ -1,17 +1,17 @@
-#include "kavro_render/keys/values.h"
+#include "kavro_core/key_values/resolve.h"
 
-#include "detail/num.h"
+#include "kavro_core/adjust.h"
+#include "kavro_core/key_values/props.h"
+#include "kavro_core/key_values/write.h"
+#include "kavro_core/look_num.h"
 #include "kavro_core/looks/mask.h"
-#include "kavro_render/colour/adjust.h"
-#include "kavro_render/keys.h"
-#include "kavro_render/keys/write.h"
-#include "keys/colour_names.h"
+#include "key_values/colour_names.h"
 
 #include <fmt/format.h>
 #include <array>
 #include <cmath>
 
-namespace kavro_render::keys {
+namespace kavro_core::key_values {
 
 namespace {
 
@@ -20,13 +20,13 @@ constexpr std::array<std::string_view, 7> MASK_NAMES = {"mask.x",        "mask.y
                                                         "mask.rotation", "mask.feather", "mask.radius"};
 constexpr std::array<std::string_view, 3> SIZE_NAMES = {"text.size", "text.bgOpacity", "text.bgRadius"};
 
-using kavro_core::keyframes::ClipKeys;
+using keyframes::ClipKeys;
 
 std::optional<double> keyed(const ClipKeys& all, std::string_view name, double t) {
     return value_at(all.timed(name), t);
 }
 
-void set_transform_field(kavro_core::looks::Transform& tr, std::string_view name, double v) {
+void set_transform_field(looks::Transform& tr, std::string_view name, double v) {
     if (name == "x") tr.x = v;
     if (name == "y") tr.y = v;
     if (name == "scale") tr.scale = v;
@@ -34,7 +34,7 @@ void set_transform_field(kavro_core::looks::Transform& tr, std::string_view name
     if (name == "rotation") tr.rotation = v;
 }
 
-std::optional<double> mask_field(const kavro_core::looks::Mask& m, std::string_view field) {
+std::optional<double> mask_field(const looks::Mask& m, std::string_view field) {
     if (field == "x") return m.x;
     if (field == "y") return m.y;
     if (field == "w") return m.w;
@@ -112,13 +112,13 @@ std::optional<json::Value> graphic_at(const ClipKeys& all, const json::Value& gr
 
 }  // namespace
 
-json::Object transform_json(const kavro_core::looks::Transform& t) {
+json::Object transform_json(const looks::Transform& t) {
     json::Object o;
-    o["scale"] = detail::number(t.scale);
-    if (t.scale_y) o["scaleY"] = detail::number(*t.scale_y);
-    o["x"] = detail::number(t.x);
-    o["y"] = detail::number(t.y);
-    o["rotation"] = detail::number(t.rotation);
+    o["scale"] = look_num::number(t.scale);
+    if (t.scale_y) o["scaleY"] = look_num::number(*t.scale_y);
+    o["x"] = look_num::number(t.x);
+    o["y"] = look_num::number(t.y);
+    o["rotation"] = look_num::number(t.rotation);
     return o;
 }
 
@@ -132,13 +132,13 @@ json::Object resolved(const json::Object& item, const ClipKeys& all, double t, K
     } else {
         out.reserve(item.size());
         for (const auto& kv : item) {
-            if (kv.key() != kavro_core::keyframes::KEYS) out.emplace(kv.key(), kv.value());
+            if (kv.key() != keyframes::KEYS) out.emplace(kv.key(), kv.value());
         }
     }
     if (!all.present) return out;
 
     // Transform: the five names rewrite one "transform" object, values as they are (a keyed turn may pass 180).
-    kavro_core::looks::Transform tr = kavro_core::looks::transform_of(item).value_or(kavro_core::looks::Transform{});
+    looks::Transform tr = looks::transform_of(item).value_or(looks::Transform{});
     bool any = false;
     for (std::string_view name : TRANSFORM_NAMES) {
         if (auto v = keyed(all, name, t)) {
@@ -148,7 +148,7 @@ json::Object resolved(const json::Object& item, const ClipKeys& all, double t, K
     }
     if (any) json::set(out, "transform", transform_json(tr));
 
-    if (auto v = keyed(all, "opacity", t)) json::set(out, "opacity", detail::number(*v));
+    if (auto v = keyed(all, "opacity", t)) json::set(out, "opacity", look_num::number(*v));
 
     json::Object adjust;
     any = false;
@@ -160,18 +160,19 @@ json::Object resolved(const json::Object& item, const ClipKeys& all, double t, K
     for (std::size_t i = 0; i < ADJUST_NAMES.size(); ++i) {
         const std::string_view key = keyable_adjust_keys()[i];
         if (auto v = keyed(all, ADJUST_NAMES[i], t)) {
-            if (!any) adjust = colour::adjust::adjust_of(item).value_or(json::Object{});
-            json::set(adjust, key, detail::number(*v));
+            if (!any) adjust = kavro_core::adjust::cleaned_adjust(item).value_or(json::Object{});
+            json::set(adjust, key, look_num::number(*v));
             any = true;
         }
     }
     if (any) json::set(out, "adjust", std::move(adjust));
 
     if (auto v = keyed(all, "volume", t)) {
-        if (json::Object* sound = detail::object_at(out, "sound")) json::set(*sound, "volumeDb", detail::number(*v));
+        if (json::Object* sound = look_num::object_at(out, "sound"))
+            json::set(*sound, "volumeDb", look_num::number(*v));
     }
     if (item.contains("intensity")) {
-        if (auto v = keyed(all, "intensity", t)) json::set(out, "intensity", detail::number(*v));
+        if (auto v = keyed(all, "intensity", t)) json::set(out, "intensity", look_num::number(*v));
     }
     if (const json::Value* graphic = item.if_contains("__graphic")) {
         if (auto g = graphic_at(all, *graphic, t)) json::set(out, "__graphic", std::move(*g));
@@ -181,60 +182,60 @@ json::Object resolved(const json::Object& item, const ClipKeys& all, double t, K
         if (!v) continue;
         std::string_view container = name == "pan" ? "sound" : name.substr(0, name.find('.'));
         std::string_view inner = name == "pan" ? "pan" : name.substr(name.find('.') + 1);
-        if (json::Object* c = detail::object_at(out, container)) json::set(*c, inner, detail::number(*v));
+        if (json::Object* c = look_num::object_at(out, container)) json::set(*c, inner, look_num::number(*v));
     }
 
     json::Object params;
     any = false;
-    for (const kavro_core::keyframes::PropKeys& prop : all.props) {
+    for (const keyframes::PropKeys& prop : all.props) {
         if (!prop.listed || !is_param(prop.name)) continue;
         const std::string_view name = prop.name;
         auto v = value_at(prop.timed, t);
         if (!v) continue;
         if (!any) {
-            if (const json::Object* p = detail::object_at(item, "params")) params = *p;
+            if (const json::Object* p = look_num::object_at(item, "params")) params = *p;
         }
-        json::set(params, name.substr(6), detail::number(*v));
+        json::set(params, name.substr(6), look_num::number(*v));
         any = true;
     }
     if (any) json::set(out, "params", std::move(params));
 
-    std::optional<kavro_core::looks::Mask> mask;
+    std::optional<looks::Mask> mask;
     for (std::string_view name : MASK_NAMES) {
         auto v = keyed(all, name, t);
         if (!v) continue;
         if (!mask) {
-            mask = kavro_core::looks::mask_of(item);
+            mask = looks::mask_of(item);
             if (!mask) break;
         }
         set_mask_value(*mask, name.substr(5), *v);
     }
-    if (mask) json::set(out, "mask", kavro_core::looks::mask_json(*mask));
+    if (mask) json::set(out, "mask", looks::mask_json(*mask));
     return out;
 }
 
 }  // namespace
 
 json::Object at_time(const json::Object& item, double t, KeepKeys keep) {
-    return resolved(item, kavro_core::keyframes::keys_of(item, kavro_core::keyframes::Lists::TimedOnly), t, keep);
+    return resolved(item, keyframes::keys_of(item, keyframes::Lists::TimedOnly), t, keep);
 }
 
 json::Object at_time(const json::Kept& item, double t, KeepKeys keep) {
-    return resolved(item, kavro_core::keyframes::keys_of(item), t, keep);
+    return resolved(item, keyframes::keys_of(item), t, keep);
 }
 
 double static_value(const json::Object& item, std::string_view name, const ParamDefault& param_default) {
     auto inner_of = [&](std::string_view container, std::string_view key) {
-        const json::Object* c = detail::object_at(item, container);
-        return c ? detail::finite(*c, key).value_or(0) : 0.0;
+        const json::Object* c = look_num::object_at(item, container);
+        return c ? look_num::finite(*c, key).value_or(0) : 0.0;
     };
     if (name == "pan") return inner_of("sound", "pan");
     if (name == "volume") return inner_of("sound", "volumeDb");
     if (name == "opacity") {
-        auto v = detail::finite(item, "opacity");
-        return v ? detail::round_up(detail::clamp(*v, 0, 1), 100) : 1.0;
+        auto v = look_num::finite(item, "opacity");
+        return v ? look_num::round_up(look_num::clamp(*v, 0, 1), 100) : 1.0;
     }
-    if (name == "intensity") return detail::finite(item, "intensity").value_or(0);
+    if (name == "intensity") return look_num::finite(item, "intensity").value_or(0);
     if (is_colour(name) || name == "text.size" || name == "text.bgOpacity" || name == "text.bgRadius") {
         const json::Value* g = item.if_contains("__graphic");
         if (!g) return 0;
@@ -246,21 +247,21 @@ double static_value(const json::Object& item, std::string_view name, const Param
     }
     if (is_param(name)) {
         std::string_view key = name.substr(6);
-        const json::Object* params = detail::object_at(item, "params");
+        const json::Object* params = look_num::object_at(item, "params");
         if (params) {
-            if (auto v = detail::finite(*params, key)) return *v;
+            if (auto v = look_num::finite(*params, key)) return *v;
         }
         return param_default ? param_default(key) : 0.0;
     }
     if (name.starts_with("adjust.")) {
-        auto a = colour::adjust::adjust_of(item);
-        return a ? detail::finite(*a, name.substr(7)).value_or(0) : 0.0;
+        auto a = kavro_core::adjust::cleaned_adjust(item);
+        return a ? look_num::finite(*a, name.substr(7)).value_or(0) : 0.0;
     }
     if (name.starts_with("mask.")) {
-        auto m = kavro_core::looks::mask_of(item);
+        auto m = looks::mask_of(item);
         return m ? mask_field(*m, name.substr(5)).value_or(0) : 0.0;
     }
-    kavro_core::looks::Transform tr = kavro_core::looks::transform_of(item).value_or(kavro_core::looks::Transform{});
+    looks::Transform tr = looks::transform_of(item).value_or(looks::Transform{});
     if (name == "x") return tr.x;
     if (name == "y") return tr.y;
     if (name == "scale") return tr.scale;
@@ -275,20 +276,19 @@ double shown_value(const json::Object& item, std::string_view name, const ParamD
     return v ? *v : static_value(item, name, param_default);
 }
 
-kavro_core::looks::Transform box_at(const json::Object& item, double t) {
-    const ClipKeys all = kavro_core::keyframes::keys_of(item, kavro_core::keyframes::Lists::TimedOnly);
-    kavro_core::looks::Transform tr =
-        kavro_core::looks::transform_of(resolved(item, all, t, KeepKeys::Yes)).value_or(kavro_core::looks::Transform{});
+looks::Transform box_at(const json::Object& item, double t) {
+    const ClipKeys all = keyframes::keys_of(item, keyframes::Lists::TimedOnly);
+    looks::Transform tr = looks::transform_of(resolved(item, all, t, KeepKeys::Yes)).value_or(looks::Transform{});
     if (auto r = keyed(all, "rotation", t)) tr.rotation = *r;
     return tr;
 }
 
 std::optional<json::Value> keyed_graphic(const json::Object& item, const json::Value& graphic, double t) {
-    return graphic_at(kavro_core::keyframes::keys_of(item, kavro_core::keyframes::Lists::TimedOnly), graphic, t);
+    return graphic_at(keyframes::keys_of(item, keyframes::Lists::TimedOnly), graphic, t);
 }
 
 std::optional<json::Value> keyed_graphic(const json::Kept& item, const json::Value& graphic, double t) {
-    return graphic_at(kavro_core::keyframes::keys_of(item), graphic, t);
+    return graphic_at(keyframes::keys_of(item), graphic, t);
 }
 
 std::optional<double> graphic_colour(const json::Value& g, std::string_view name) {
@@ -303,13 +303,13 @@ std::optional<double> graphic_colour(const json::Value& g, std::string_view name
 std::optional<double> graphic_number(const json::Value& g, std::string_view name) {
     if (name == "text.size") {
         const json::Value* v = step(step(&g, "typography"), "fontSize");
-        return v ? detail::finite(*v).value_or(96) : 96.0;
+        return v ? look_num::finite(*v).value_or(96) : 96.0;
     }
     if (name == "text.bgRadius" || name == "text.bgOpacity") {
         const json::Value* bg = step(step(&g, "look"), "background");
         if (!bg || !bg->is_object()) return std::nullopt;
         bool radius = name == "text.bgRadius";
-        return detail::finite(bg->get_object(), radius ? "radius" : "opacity").value_or(radius ? 18 : 1);
+        return look_num::finite(bg->get_object(), radius ? "radius" : "opacity").value_or(radius ? 18 : 1);
     }
     return std::nullopt;
 }
@@ -335,24 +335,23 @@ void set_graphic_colour(json::Value& g, std::string_view name, double colour) {
 
 void set_graphic_number(json::Value& g, std::string_view name, double value) {
     if (name == "text.size") {
-        if (json::Object* ty = object_path(g, {"typography"})) json::set(*ty, "fontSize", detail::number(value));
+        if (json::Object* ty = object_path(g, {"typography"})) json::set(*ty, "fontSize", look_num::number(value));
     } else if (name == "text.bgRadius" || name == "text.bgOpacity") {
         if (json::Object* bg = object_path(g, {"look", "background"})) {
-            json::set(*bg, name == "text.bgRadius" ? "radius" : "opacity", detail::number(value));
+            json::set(*bg, name == "text.bgRadius" ? "radius" : "opacity", look_num::number(value));
         }
     }
 }
 
-json::Object effect_item(const kavro_core::effects::EffectClip& effect) {
+json::Object effect_item(const effects::EffectClip& effect) {
     json::Object o = effect.extra;
     json::set(o, "effect", json::Value(effect.effect));
-    json::set(o, "intensity", detail::number(effect.intensity));
+    json::set(o, "intensity", look_num::number(effect.intensity));
     return o;
 }
 
-kavro_core::effects::EffectClip effect_from_item(const kavro_core::effects::EffectClip& effect,
-                                                 const json::Object& item) {
-    kavro_core::effects::EffectClip out = effect;
+effects::EffectClip effect_from_item(const effects::EffectClip& effect, const json::Object& item) {
+    effects::EffectClip out = effect;
     if (auto v = json::as_number(item.contains("intensity") ? item.at("intensity") : json::Value())) out.intensity = *v;
     out.extra = item;
     json::remove(out.extra, "effect");
@@ -360,4 +359,4 @@ kavro_core::effects::EffectClip effect_from_item(const kavro_core::effects::Effe
     return out;
 }
 
-}  // namespace kavro_render::keys
+}  // namespace kavro_core::key_values

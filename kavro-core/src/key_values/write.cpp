@@ -1,28 +1,28 @@
-#include "kavro_render/keys/write.h"
+#include "kavro_core/key_values/write.h"
 
-#include "detail/num.h"
-#include "kavro_render/colour/adjust.h"
-#include "kavro_render/keys/values.h"
+#include "kavro_core/adjust.h"
+#include "kavro_core/key_values/resolve.h"
+#include "kavro_core/look_num.h"
 
 #include <cmath>
 
-namespace kavro_render::keys {
+namespace kavro_core::key_values {
 
 void with_prop_keys(json::Object& item, std::string_view name, const Keys& keys, std::optional<double> static_value) {
-    kavro_core::keyframes::put_prop_keys(item, name, keys);
+    keyframes::put_prop_keys(item, name, keys);
     if (keys.empty() && static_value) write_static(item, name, *static_value);
 }
 
 void without_keys(json::Object& item, const std::vector<std::string>& names) {
-    kavro_core::keyframes::remove_prop_keys(item, names);
+    keyframes::remove_prop_keys(item, names);
 }
 
 void write_static(json::Object& item, std::string_view name, double value) {
     if (name == "pan") {
-        if (json::Object* sound = detail::object_at(item, "sound")) {
-            double p = std::floor(detail::clamp(value, -100, 100) + 0.5) + 0.0;
+        if (json::Object* sound = look_num::object_at(item, "sound")) {
+            double p = std::floor(look_num::clamp(value, -100, 100) + 0.5) + 0.0;
             if (p != 0 && !std::isnan(p)) {
-                json::set(*sound, "pan", detail::number(p));
+                json::set(*sound, "pan", look_num::number(p));
             } else {
                 json::remove(*sound, "pan");
             }
@@ -30,14 +30,14 @@ void write_static(json::Object& item, std::string_view name, double value) {
         return;
     }
     if (name == "volume") {
-        if (json::Object* sound = detail::object_at(item, "sound")) {
-            json::set(*sound, "volumeDb", detail::number(clamp_key_value(name, value)));
+        if (json::Object* sound = look_num::object_at(item, "sound")) {
+            json::set(*sound, "volumeDb", look_num::number(clamp_key_value(name, value)));
         }
         return;
     }
     if (name == "opacity") return with_opacity(item, value);
     if (name == "intensity") {
-        if (item.contains("intensity")) json::set(item, "intensity", detail::number(clamp_key_value(name, value)));
+        if (item.contains("intensity")) json::set(item, "intensity", look_num::number(clamp_key_value(name, value)));
         return;
     }
     if (is_colour(name) || name == "text.size" || name == "text.bgRadius" || name == "text.bgOpacity") {
@@ -50,26 +50,25 @@ void write_static(json::Object& item, std::string_view name, double value) {
     if (is_param(name)) {
         if (!item.contains("effect")) return;
         json::Object params;
-        if (const json::Object* p = detail::object_at(item, "params")) params = *p;
-        json::set(params, name.substr(6), detail::number(value));
+        if (const json::Object* p = look_num::object_at(item, "params")) params = *p;
+        json::set(params, name.substr(6), look_num::number(value));
         json::set(item, "params", std::move(params));
         return;
     }
     if (name.starts_with("adjust.")) {
-        json::Object adjust = colour::adjust::adjust_of(item).value_or(json::Object{});
-        json::set(adjust, name.substr(7), detail::number(value));
+        json::Object adjust = kavro_core::adjust::cleaned_adjust(item).value_or(json::Object{});
+        json::set(adjust, name.substr(7), look_num::number(value));
         return with_adjust(item, adjust);
     }
     if (name.starts_with("mask.")) {
-        if (auto m = kavro_core::looks::mask_of(item)) {
+        if (auto m = looks::mask_of(item)) {
             set_mask_value(*m, name.substr(5), value);
             with_mask(item, *m);
         }
         return;
     }
     if (name == "x" || name == "y" || name == "scale" || name == "scaleY" || name == "rotation") {
-        kavro_core::looks::Transform tr =
-            kavro_core::looks::transform_of(item).value_or(kavro_core::looks::Transform{});
+        looks::Transform tr = looks::transform_of(item).value_or(looks::Transform{});
         if (name == "x") tr.x = value;
         if (name == "y") tr.y = value;
         if (name == "scale") tr.scale = value;
@@ -79,25 +78,25 @@ void write_static(json::Object& item, std::string_view name, double value) {
     }
     if (name.starts_with("chroma.") || name == "filter.strength") {
         auto dot = name.find('.');
-        if (json::Object* c = detail::object_at(item, name.substr(0, dot))) {
-            json::set(*c, name.substr(dot + 1), detail::number(clamp_key_value(name, value)));
+        if (json::Object* c = look_num::object_at(item, name.substr(0, dot))) {
+            json::set(*c, name.substr(dot + 1), look_num::number(clamp_key_value(name, value)));
         }
     }
 }
 
 void with_opacity(json::Object& item, double value) {
-    double v = detail::round_up(detail::clamp(value, 0, 1), 100);
+    double v = look_num::round_up(look_num::clamp(value, 0, 1), 100);
     if (std::isnan(v) || v >= 1) {
         json::remove(item, "opacity");
     } else {
-        json::set(item, "opacity", detail::number(v));
+        json::set(item, "opacity", look_num::number(v));
     }
 }
 
-void with_transform(json::Object& item, const kavro_core::looks::Transform& transform) {
+void with_transform(json::Object& item, const looks::Transform& transform) {
     json::Object scratch;
     scratch["transform"] = transform_json(transform);
-    auto read = kavro_core::looks::transform_of(scratch);
+    auto read = looks::transform_of(scratch);
     if (!read) {
         json::remove(item, "transform");
     } else {
@@ -105,20 +104,22 @@ void with_transform(json::Object& item, const kavro_core::looks::Transform& tran
     }
 }
 
-void with_adjust(json::Object& item, const json::Object& adjust) { colour::adjust::set_adjust(item, &adjust); }
+void with_adjust(json::Object& item, const json::Object& adjust) {
+    kavro_core::adjust::put_adjust(item, kavro_core::adjust::read_adjust(adjust));
+}
 
-void with_mask(json::Object& item, const kavro_core::looks::Mask& mask) {
+void with_mask(json::Object& item, const looks::Mask& mask) {
     json::Object scratch;
-    scratch["mask"] = kavro_core::looks::mask_json(mask);
-    auto read = kavro_core::looks::mask_of(scratch);
+    scratch["mask"] = looks::mask_json(mask);
+    auto read = looks::mask_of(scratch);
     if (!read) {
         json::remove(item, "mask");
     } else {
-        json::set(item, "mask", kavro_core::looks::mask_json(*read));
+        json::set(item, "mask", looks::mask_json(*read));
     }
 }
 
-void set_mask_value(kavro_core::looks::Mask& mask, std::string_view field, double value) {
+void set_mask_value(looks::Mask& mask, std::string_view field, double value) {
     if (field == "x") mask.x = value;
     if (field == "y") mask.y = value;
     if (field == "w") mask.w = value;
@@ -128,4 +129,4 @@ void set_mask_value(kavro_core::looks::Mask& mask, std::string_view field, doubl
     if (field == "radius") mask.radius = value;
 }
 
-}  // namespace kavro_render::keys
+}  // namespace kavro_core::key_values
