@@ -14,6 +14,7 @@
 #include "kavro_os/folders.h"
 #include "kavro_text/captions/cues.h"
 #include "kavro_text/captions/files.h"
+#include "kavro_text/captions/templates.h"
 #include "support/drive.h"
 
 namespace captions_gui_test {
@@ -196,6 +197,35 @@ TEST_F(CaptionsTab, ExportsSrtAndTtmlThatReadBackEqual) {
             EXPECT_NEAR((*back)[k].end, shown[k].end, 0.0005);
         }
     }
+}
+
+TEST_F(CaptionsTab, ASecondLanguageHidesAndShowsAndATemplatePicksTheLook) {
+    open({in / "talk.srt", in / "talk.vtt"});
+    import_next();
+    click("+ Language", Role::Button);
+    click("es", Role::Button);
+    EXPECT_EQ(state->captions_ui.track, 1u) << "the new language is shown";
+    EXPECT_NE(node("Spanish", Role::Button), nullptr);
+    EXPECT_TRUE(cap::track_view(*state, 1).rows.empty());
+    import_next();
+    EXPECT_EQ(cap::track_view(*state, 1).rows.size(), 3u);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Captions from a file");
+
+    click("Hide", Role::Button);
+    EXPECT_FALSE(cap::track_view(*state, 1).on);
+    EXPECT_TRUE(cap::track_view(*state, 0).on) << "the main captions stay";
+    click("Show", Role::Button);
+    EXPECT_TRUE(cap::track_view(*state, 1).on);
+
+    click("Main captions", Role::Button);
+    EXPECT_EQ(state->captions_ui.track, 0u);
+    click("Templates");
+    const auto plain = kavro_text::captions::templates::plain_template();
+    click(plain->name.empty() ? plain->id : plain->name, Role::Button);
+    const auto* settings = kavro_text::captions::track_settings(state->doc.project, 0);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->at("template"), kavro_core::json::Value(plain->id));
+    EXPECT_EQ(cap::track_view(*state, 0).rows.size(), 3u) << "the words stay with a new look";
 }
 
 TEST_F(CaptionsTab, TheTimelineShowsTheRowsAndTheirMenuRowsWork) {

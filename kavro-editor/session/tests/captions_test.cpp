@@ -113,6 +113,21 @@ TEST(CaptionImport, UnreadableFilesAreRefusedAndChangeNothing) {
     EXPECT_EQ(undo_steps(*session), 0u);
 }
 
+TEST(CaptionImport, MoreWordsThanATrackKeepsAreRefusedWhole) {
+    std::vector<files::Cue> many;
+    for (int k = 0; k < 10001; ++k) {
+        many.push_back({k * 1.0, k + 0.9, "one two three four five"});
+    }
+    auto session = session_of();
+    const auto refused = cap::import_cues(*session, 0, many);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), cap::TOO_MANY_WORDS);
+    EXPECT_EQ(undo_steps(*session), 0u);
+    many.pop_back();  // 50,000 words: kept
+    EXPECT_TRUE(cap::import_cues(*session, 0, many));
+    EXPECT_EQ(cap::track_view(*session, 0).rows.size(), 10000u);
+}
+
 TEST(CaptionImport, FixedLengthProjectsCutCuesAtTheirEnd) {
     auto session = session_of(5.5);
     ASSERT_TRUE(cap::import_cues(*session, 0, THREE));
@@ -252,6 +267,48 @@ TEST(CaptionLanguages, EditsReachOnlyAStoredLanguage) {
     // No languages stored: the second track takes nothing and no step is made.
     EXPECT_FALSE(cap::import_cues(*session, 1, THREE));
     EXPECT_EQ(undo_steps(*session), 0u);
+}
+
+TEST(CaptionLanguages, AddImportHideShowAndRemoveUpToThree) {
+    auto session = session_of();
+    ASSERT_TRUE(cap::import_cues(*session, 0, THREE));
+    const auto added = cap::add_language(*session, "es");
+    ASSERT_TRUE(added);
+    EXPECT_EQ(*added, 1u);
+    EXPECT_EQ(session->editing.history.undo_steps().back().label, "Added Spanish captions");
+    ASSERT_TRUE(cap::import_cues(*session, 1, std::vector<files::Cue>{{1, 2, "Hola"}}));
+    EXPECT_EQ(row_texts(*session, 1), (std::vector<std::string>{"Hola"}));
+    EXPECT_EQ(row_texts(*session, 0), (std::vector<std::string>{"Hello there", "How are you", "Fine thanks"}));
+    const auto out = cap::export_text(*session, 1, "srt");
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->first, "Trip  day 1.es.srt");
+
+    ASSERT_TRUE(cap::set_shown(*session, 1, false));
+    EXPECT_EQ(session->editing.history.undo_steps().back().label, "Captions hidden");
+    EXPECT_FALSE(cap::track_view(*session, 1).on);
+    EXPECT_TRUE(cap::track_view(*session, 0).on);
+    EXPECT_FALSE(cap::set_shown(*session, 1, false)) << "hidden already";
+    ASSERT_TRUE(cap::set_shown(*session, 1, true));
+    EXPECT_TRUE(cap::track_view(*session, 1).on);
+
+    const auto twice = cap::add_language(*session, "es");
+    ASSERT_FALSE(twice);
+    EXPECT_EQ(twice.error(), "There are Spanish captions already.");
+    ASSERT_TRUE(cap::add_language(*session, "fr"));
+    ASSERT_TRUE(cap::add_language(*session, "de"));
+    const auto fourth = cap::add_language(*session, "it");
+    ASSERT_FALSE(fourth);
+    EXPECT_EQ(fourth.error(), "A video has at most three more caption languages.");
+    EXPECT_EQ(cap::languages_of(*session), (std::vector<std::string>{"es", "fr", "de"}));
+
+    ASSERT_TRUE(cap::remove_language(*session, 1));
+    EXPECT_EQ(session->editing.history.undo_steps().back().label, "Removed Spanish captions");
+    EXPECT_EQ(cap::languages_of(*session), (std::vector<std::string>{"fr", "de"}));
+    ASSERT_TRUE(cap::remove_language(*session, 1));
+    ASSERT_TRUE(cap::remove_language(*session, 1));
+    EXPECT_FALSE(session->doc.project.options.extra.contains("captionLanguages")) << "the last one takes the key";
+    EXPECT_EQ(session->undo(), "Removed German captions");
+    EXPECT_EQ(cap::languages_of(*session), (std::vector<std::string>{"de"}));
 }
 
 }  // namespace

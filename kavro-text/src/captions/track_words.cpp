@@ -15,9 +15,6 @@ namespace {
 
 namespace json = kavro_core::json;
 
-// The longest edited word list the settings reader keeps.
-constexpr std::size_t MAX_WORDS = 50000;
-
 std::size_t scalars(std::string_view s) {
     std::size_t n = 0;
     for (const char c : s) {
@@ -53,7 +50,7 @@ std::optional<std::string> text_of(const json::Object& o, std::string_view key) 
 }
 
 json::Object edit_word(const CaptionWords& words, std::size_t i) {
-    json::Object o;
+    json::Object o(std::size_t{4});
     const TimedWord& w = words.words[i];
     o["t"] = w.text;
     o["s"] = json::num(w.start);
@@ -207,7 +204,7 @@ CaptionWords shown_words(const json::Value* settings, std::span<const TimedWord>
     CaptionWords out;
     if (settings != nullptr && settings->is_object()) {
         const json::Object& o = settings->get_object();
-        if (const auto edited = edited_words(o, words_signature(base))) {
+        if (auto edited = edited_words(o, words_signature(base))) {
             // The flags the word reader leaves out are read here over the same usable entries.
             const json::Value* list = o.at("edits").get_object().if_contains("words");
             std::size_t k = 0;
@@ -216,14 +213,23 @@ CaptionWords shown_words(const json::Value* settings, std::span<const TimedWord>
                     continue;
                 }
                 const json::Object& w = v.get_object();
-                if (!text_of(w, "t") || !number(w, "s") || !number(w, "e")) {
+                const json::Value* t = w.if_contains("t");
+                const json::Value* s = w.if_contains("s");
+                const json::Value* e = w.if_contains("e");
+                if (t == nullptr || !t->is_string() || s == nullptr || !s->is_number() || e == nullptr ||
+                    !e->is_number()) {
                     continue;
                 }
                 const json::Value* x = w.if_contains("x");
-                CaptionLook look{text_of(w, "c"), text_of(w, "h")};
-                const bool has_look = look.color || look.highlight;
-                out.push((*edited)[k].word, !(x != nullptr && x->is_bool() && x->get_bool()), (*edited)[k].page,
-                         has_look ? std::optional(std::move(look)) : std::nullopt);
+                std::optional<CaptionLook> look;
+                if (w.contains("c") || w.contains("h")) {
+                    CaptionLook l{text_of(w, "c"), text_of(w, "h")};
+                    if (l.color || l.highlight) {
+                        look = std::move(l);
+                    }
+                }
+                out.push(std::move((*edited)[k].word), !(x != nullptr && x->is_bool() && x->get_bool()),
+                         (*edited)[k].page, std::move(look));
                 ++k;
             }
             return out;
@@ -237,7 +243,10 @@ CaptionWords shown_words(const json::Value* settings, std::span<const TimedWord>
 
 std::optional<json::Value> with_words(const json::Value* settings, std::span<const TimedWord> base,
                                       const CaptionWords& words, bool turn_on) {
-    if (words.size() > MAX_WORDS) {
+    // The edits reader keeps a list whole only when it is short enough and every word has finite times.
+    if (words.size() > MAX_TRACK_WORDS || !std::all_of(words.words.begin(), words.words.end(), [](const TimedWord& w) {
+            return std::isfinite(w.start) && std::isfinite(w.end);
+        })) {
         return std::nullopt;
     }
     json::Object o;
@@ -265,12 +274,7 @@ std::optional<json::Value> with_words(const json::Value* settings, std::span<con
     for (std::size_t i = 0; i < words.size(); ++i) {
         list.push_back(edit_word(words, i));
     }
-    const std::string signature = words_signature(signed_on);
-    o["edits"] = json::Object{{"for", signature}, {"words", std::move(list)}};
-    const auto back = edited_words(o, signature);
-    if (!back || back->size() != words.size()) {
-        return std::nullopt;
-    }
+    o["edits"] = json::Object{{"for", words_signature(signed_on)}, {"words", std::move(list)}};
     return json::Value(std::move(o));
 }
 

@@ -37,6 +37,9 @@ struct CaptionWords {
     void push(TimedWord word, bool is_exact, bool starts, std::optional<CaptionLook> look = std::nullopt);
 };
 
+/// The most words a track's stored edits keep (the settings reader drops a longer list whole).
+inline constexpr std::size_t MAX_TRACK_WORDS = 50000;
+
 /// The template a track without usable settings starts from.
 inline constexpr const char* DEFAULT_TEMPLATE = "bold-pop";
 

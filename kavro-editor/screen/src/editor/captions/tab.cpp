@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/widgets.h"
+#include "kavro_text/captions/languages.h"
 #include "kavro_text/captions/settings.h"
 #include "kavro_text/captions/templates.h"
 #include "kavro_text/live.h"
@@ -142,35 +144,32 @@ float local_page(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, c
     auto& cui = state.captions_ui;
     const float x = area.min_x + PAD;
     const float right = area.max_x - PAD;
-    float y = area.min_y + 8;
-    text(ui, widgets::LEFT_CENTER, "Caption files", 590, ed.text_strong, x, y + 8, 12.5F);
-    y += 22;
-    y += para(ui, ed,
-              "Bring in SRT, WebVTT, TTML, SCC, MCC, EBU STL, LRC or ASS captions; they replace the words of "
-              "the shown captions.",
-              x, y, right - x) +
-         6;
+    float y = area.min_y + 4;
     const bool busy = cui.reading.has_value();
-    if (btn(ui, ed, {x, y, std::min(right, x + 190), y + 28}, busy ? "Reading\u2026" : "Import a caption file\u2026",
-            "upload", "ed-cap-import")
-            .clicked &&
-        !busy) {
+    const float half = (right - x - 8) / 2;
+    const auto in = btn(ui, ed, {x, y, x + half, y + 28}, busy ? "Reading\u2026" : "Import a caption file\u2026",
+                        "upload", "ed-cap-import");
+    if (in.hovered) {
+        ui::tooltip(ui, "SRT, WebVTT, TTML, SCC, MCC, EBU STL, LRC or ASS; replaces the shown captions' words");
+    }
+    if (in.clicked && !busy) {
         start_read(host, state);
     }
-    y += 40;
-    text(ui, widgets::LEFT_CENTER, "Export as", 510, ed.text, x, y + 8, 12);
-    y += 20;
+    if (btn(ui, ed, {x + half + 8, y, right, y + 28}, "Export captions\u2026", "download", "ed-cap-export").clicked) {
+        export_now(host, state);
+    }
+    y += 34;
     float cx = x;
     for (const Format& f : FORMATS) {
         const float w = widgets::text_width(ui, f.label, fonts::FontId{11.5F, "sf510"}) + 20;
         if (cx + w > right) {
             cx = x;
-            y += 30;
+            y += 28;
         }
-        const ui::Rect chip{cx, y, cx + w, y + 24};
+        const ui::Rect chip{cx, y, cx + w, y + 22};
         const auto r = widgets::hit(ui, chip, ui.id_of("ed-cap-format", f.ext), f.label, widgets::Sense::Click);
         const bool chosen = cui.export_format == f.ext;
-        ui::fill_rect(ui, chip, chosen ? ed.accent_soft : (r.hovered ? ed.control_hover : ed.control), 12);
+        ui::fill_rect(ui, chip, chosen ? ed.accent_soft : (r.hovered ? ed.control_hover : ed.control), 11);
         text(ui, widgets::CENTER, f.label, 510, chosen ? ed.accent_text : ed.text, chip.center_x(), chip.center_y(),
              11.5F);
         if (r.hovered) {
@@ -181,12 +180,7 @@ float local_page(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, c
         }
         cx = chip.max_x + 6;
     }
-    y += 34;
-    if (btn(ui, ed, {x, y, std::min(right, x + 190), y + 28}, "Export captions\u2026", "download", "ed-cap-export")
-            .clicked) {
-        export_now(host, state);
-    }
-    return y + 40;
+    return y + 30;
 }
 
 // Enter manually: a line typed at the playhead becomes a caption there.
@@ -314,6 +308,72 @@ float find_bar(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Edi
     return y2 + 32 - area.min_y;
 }
 
+// The caption language row: the main captions and each language as chips (a click shows that track), the shown
+// track's hide or show switch and, while fewer than three languages are stored, the languages to add; its height.
+float language_row(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
+    auto& cui = state.captions_ui;
+    const std::vector<std::string> codes = languages_of(state);
+    if (cui.track > codes.size()) {
+        cui.track = 0;
+    }
+    const float right = area.max_x - PAD;
+    float x = area.min_x + PAD;
+    float y = area.min_y + 6;
+    const fonts::FontId font{11.5F, "sf510"};
+    const auto chip = [&](std::string_view label, std::string_view id, bool chosen) {
+        const float w = widgets::text_width(ui, label, font) + 20;
+        if (x + w > right) {
+            x = area.min_x + PAD;
+            y += 28;
+        }
+        const ui::Rect r{x, y, x + w, y + 22};
+        const auto hit = widgets::hit(ui, r, ui.id_of("ed-cap-lang", id), label, widgets::Sense::Click);
+        ui::fill_rect(ui, r, chosen ? ed.accent_soft : (hit.hovered ? ed.control_hover : ed.control), 11);
+        text(ui, widgets::CENTER, label, 510, chosen ? ed.accent_text : ed.text, r.center_x(), r.center_y(), 11.5F);
+        x = r.max_x + 6;
+        return hit.clicked;
+    };
+    if (chip("Main captions", "main", cui.track == 0)) {
+        cui.track = 0;
+    }
+    for (std::size_t n = 0; n < codes.size(); ++n) {
+        if (chip(language_name(codes[n]), codes[n], cui.track == n + 1)) {
+            cui.track = n + 1;
+        }
+    }
+    const bool shown = rows_of(state).on;
+    if (chip(shown ? "Hide" : "Show", "shown", false)) {
+        (void)set_shown(state, cui.track, !shown);
+    }
+    if (cui.track > 0 && chip("Remove", "remove", false) && remove_language(state, cui.track)) {
+        cui.track = 0;
+    }
+    const bool room = codes.size() < kavro_text::captions::languages::MAX_LANGUAGES;
+    if (room && chip("+ Language", "add", cui.adding_language)) {
+        cui.adding_language = !cui.adding_language;
+    }
+    if (room && cui.adding_language) {
+        x = area.min_x + PAD;
+        y += 28;
+        text(ui, widgets::LEFT_CENTER, "Add", 400, ed.text_muted, x, y + 11, 11.5F);
+        x += 30;
+        for (const std::string_view code : language_codes()) {
+            if (std::find(codes.begin(), codes.end(), code) != codes.end()) {
+                continue;
+            }
+            if (chip(code, fmt::format("add-{}", code), false)) {
+                if (const auto added = add_language(state, code)) {
+                    cui.track = *added;
+                    cui.adding_language = false;
+                } else if (!added.error().sentence.empty()) {
+                    state.say(added.error().sentence);
+                }
+            }
+        }
+    }
+    return y + 28 - area.min_y;
+}
+
 enum Page : std::uint8_t { AUTO = 0, MANUAL = 1, TEMPLATES = 2, LOCAL = 3 };
 
 }  // namespace
@@ -373,6 +433,7 @@ void captions_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, 
     }
     ui::Rect content = area;
     content.min_x = nav.nav.max_x;
+    content.min_y += language_row(ui, ed, content, state);
     if (cui.find_open) {
         content.min_y += find_bar(ui, ed, content, state);
     }

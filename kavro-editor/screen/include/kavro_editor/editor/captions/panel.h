@@ -43,6 +43,7 @@ struct CaptionsUi {
     std::size_t track = 0;  ///< the shown caption track: 0 the main captions, n the n-th language
     std::string typed;      ///< the "Enter captions" box
     std::string export_format = "srt";
+    bool adding_language = false;  ///< the languages to add are listed
     RowsCache rows;
     /// The row whose words are being typed, with the text so far.
     std::optional<std::pair<std::size_t, std::string>> editing;

@@ -45,6 +45,9 @@ struct TrackView {
 /// The said sentence when a caption file has nothing the readers take.
 inline constexpr std::string_view NO_CAPTIONS_READ =
     "That file has no captions Kavro can read (SRT, WebVTT, SCC, STL, TTML, LRC or ASS).";
+/// The said sentence when a caption file holds more words than a track keeps.
+inline constexpr std::string_view TOO_MANY_WORDS =
+    "That file has more than 50,000 words; a caption track holds no more.";
 /// The longest caption file read, in bytes.
 inline constexpr std::uint64_t MAX_CAPTION_FILE_BYTES = 64ull << 20;
 
@@ -57,8 +60,8 @@ inline constexpr std::uint64_t MAX_CAPTION_FILE_BYTES = 64ull << 20;
 [[nodiscard]] std::vector<Cue> cues_that_fit(std::span<const Cue> cues, double duration);
 
 /// Replaces the words of `track` with the cues' (fitted to a fixed-length project) as one step "Captions from a
-/// file", and says "Read {n} captions.". Refused with the no-captions sentence when no word is left; nothing
-/// changes then.
+/// file", and says "Read {n} captions.". Refused with the no-captions sentence when no word is left, and with
+/// `TOO_MANY_WORDS` past what a track keeps; nothing changes then.
 [[nodiscard]] commands::Result import_cues(SessionCore& session, std::size_t track, std::span<const Cue> cues);
 
 /// The file name and bytes of `track`'s captions as a caption file with extension `ext` ("srt", "vtt", "ttml",
@@ -99,6 +102,24 @@ bool merge_row(SessionCore& session, std::size_t track, std::size_t row);
 bool delete_rows(SessionCore& session, std::size_t track, std::vector<std::size_t> rows);
 /// Gives the row the colour (none: the template's) as "#rrggbb".
 bool recolour_row(SessionCore& session, std::size_t track, std::size_t row, std::optional<std::string> colour);
+
+// ---- Caption languages: up to three more tracks beside the main captions ----
+
+/// The two-letter codes of the languages a caption track can be added in, in the order offered.
+[[nodiscard]] std::span<const std::string_view> language_codes();
+/// The English name of a language code ("es" → "Spanish"); the code itself when it has none.
+[[nodiscard]] std::string language_name(std::string_view code);
+/// The codes of the stored caption languages, in track order (track n is entry n − 1).
+[[nodiscard]] std::vector<std::string> languages_of(const SessionCore& session);
+/// Adds a caption track in language `code` as one step "Added {name} captions"; its new track number. Refused
+/// with a sentence at three languages or when the code is already there.
+[[nodiscard]] tl::expected<std::size_t, commands::CommandError> add_language(SessionCore& session,
+                                                                             std::string_view code);
+/// Removes caption language `track` (n ≥ 1) as one step "Removed {name} captions"; the key goes with the last.
+bool remove_language(SessionCore& session, std::size_t track);
+/// Shows or hides the captions of `track` as one step "Captions shown" or "Captions hidden". Nothing when they
+/// already are, for a language that is not stored, or when hiding a track without settings.
+bool set_shown(SessionCore& session, std::size_t track, bool on);
 
 // ---- Find and replace ----
 
