@@ -23,7 +23,7 @@ using view::text;
 constexpr float LIST_PAD = 10;
 constexpr float ROW_STEP = 40;
 constexpr float ROW_HEIGHT = 36;
-constexpr float EDIT_BAR = 96;
+constexpr float EDIT_BAR = 124;
 
 // The caption colours a row can take, and the template's own (none).
 constexpr std::array<std::string_view, 5> SWATCHES = {"#ffffff", "#ffd400", "#ff5a5f", "#3ddc97", "#4da3ff"};
@@ -64,6 +64,10 @@ void edit_bar(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& bar, Edito
     }};
     for (const auto& [label, id] : actions) {
         const float w = widgets::text_width(ui, label, fonts::FontId{11.5F, "sf510"}) + 20;
+        if (bx + w > bar.max_x - 8 && bx > x) {
+            bx = x;
+            y += 28;
+        }
         if (btn(ui, ed, {bx, y, bx + w, y + 24}, label, std::nullopt, id).clicked) {
             if (id == "ed-cap-row-edit") {
                 cui.editing = {row, page.text};
@@ -105,7 +109,9 @@ void edit_bar(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& bar, Edito
         }
         sx += 26;
     }
-    if (btn(ui, ed, {sx + 4, y - 2, sx + 84, y + 22}, "Style's", std::nullopt, "ed-cap-row-colour-none").clicked) {
+    if (btn(ui, ed, {sx + 4, y - 2, std::min(sx + 84, bar.max_x - 8), y + 22}, "Style's", std::nullopt,
+            "ed-cap-row-colour-none")
+            .clicked) {
         (void)recolour_row(state, cui.track, row, std::nullopt);
     }
 }
