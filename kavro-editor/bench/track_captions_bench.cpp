@@ -152,7 +152,7 @@ void BM_FindAndExportOverTenThousand(benchmark::State& state) {
     std::size_t found = 0;
     for (auto _ : state) {
         auto at = Clock::now();
-        found = cap::find_rows(view.rows, "Brown Fox").size();
+        found = cap::find_rows(view.rows, "Brown Over").size();
         find_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - at).count());
         at = Clock::now();
         const auto out = cap::export_text(*open.editor, 0, "vtt");
