@@ -78,11 +78,8 @@ bool has_captions(const kavro_core::model::Project& project, std::size_t n) {
     return source && !paging::caption_words(source->words).empty();
 }
 
-std::vector<files::Cue> caption_cues_of(const kavro_core::model::Project& project, std::size_t n) {
-    const auto found = track_source(project, n);
-    if (!found) return {};
-    const std::vector<TimedWord>& source = found->words;
-    const std::optional<std::vector<bool>>& breaks = found->breaks;
+std::vector<CaptionPage> caption_pages(std::span<const TimedWord> source,
+                                       const std::optional<std::vector<bool>>& breaks, std::optional<double> end) {
     const std::vector<paging::CaptionWord> words = paging::caption_words(source);
     if (words.empty()) return {};
     // Breaks are given per source word; paging takes them per caption word (the first source word of each).
@@ -94,20 +91,33 @@ std::vector<files::Cue> caption_cues_of(const kavro_core::model::Project& projec
     }
     const paging::PageLayout& layout = paging::plain_layout();
     const auto groups = paging::page_groups(words, layout, word_breaks);
-    const double end = project.duration > 0 ? project.duration : words.back().end;
-    const auto times = paging::page_times(groups, words, layout, end);
+    const auto times = paging::page_times(groups, words, layout, end.value_or(words.back().end));
 
-    std::vector<files::Cue> cues;
+    std::vector<CaptionPage> pages;
+    pages.reserve(groups.size());
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        const std::size_t first = words[groups[g].start].source.first;
-        const std::size_t last = std::min(words[groups[g].end - 1].source.second, source.size());
-        std::string text;
-        for (std::size_t k = first; k < last; ++k) {
-            if (!text.empty()) text += ' ';
-            text += source[k].text;
+        CaptionPage page{words[groups[g].start].source.first,
+                         std::min(words[groups[g].end - 1].source.second, source.size()),
+                         times[g].start,
+                         times[g].end,
+                         {}};
+        for (std::size_t k = page.first; k < page.last; ++k) {
+            if (!page.text.empty()) page.text += ' ';
+            page.text += source[k].text;
         }
-        cues.push_back(files::Cue{times[g].start, times[g].end, std::move(text)});
+        pages.push_back(std::move(page));
     }
+    return pages;
+}
+
+std::vector<files::Cue> caption_cues_of(const kavro_core::model::Project& project, std::size_t n) {
+    const auto found = track_source(project, n);
+    if (!found) return {};
+    const auto pages = caption_pages(found->words, found->breaks,
+                                     project.duration > 0 ? std::optional(project.duration) : std::nullopt);
+    std::vector<files::Cue> cues;
+    cues.reserve(pages.size());
+    for (const CaptionPage& p : pages) cues.push_back(files::Cue{p.start, p.end, p.text});
     return cues;
 }
 

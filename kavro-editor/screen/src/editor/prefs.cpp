@@ -164,7 +164,7 @@ void take(EditorState& state, const json::Object& prefs, const std::filesystem::
 
     state.looks = {value_of(prefs, "adjustPresets"), value_of(prefs, "luts"), data_folder / "luts", false};
     state.text_ui = {{value_of(prefs, "text"), false}, data_folder / "fonts", std::nullopt};
-    state.captions_ui = {{value_of(prefs, "captionPresets"), false}};
+    state.captions_ui.presets = {value_of(prefs, "captionPresets"), false};
     state.stickers_ui = {{value_of(prefs, "stickers"), false}};
     state.transitions_ui = TransitionsUi{};
     state.transitions_ui.prefs = {value_of(prefs, "transitions"), false};

@@ -16,6 +16,7 @@
 #include "kavro_editor/editor/all_media.h"
 #include "kavro_editor/editor/attr_paste.h"
 #include "kavro_editor/editor/bin_panel.h"
+#include "kavro_editor/editor/captions/tab.h"
 #include "kavro_editor/editor/details.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/handles.h"
@@ -186,12 +187,14 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
         text::text_tab(ui, ed, left, state);
     } else if (state.left_tab == 5) {
         transitions_tab(ui, ed, left, state);
+    } else if (state.left_tab == 6) {
+        captions::tab::captions_tab(host, ui, ed, left, state);
     } else if (state.left_tab == 9) {
         details::history_panel(ui, ed, left, state);
     } else if (state.left_tab == 10) {
         notice(ui, ed, left, "The Templates view is not available in this build.");
     } else if (state.left_tab < TABS.size()) {
-        // The audio, sticker, effect, transition, caption, filter and adjustment panels are not drawn yet:
+        // The audio, sticker, effect, filter and adjustment panels are not drawn yet:
         // their tabs say so rather than show a blank panel.
         notice(ui, ed, left, fmt::format("The {} panel is not available in this build.", TABS[state.left_tab].label));
     }

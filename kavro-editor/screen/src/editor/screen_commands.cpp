@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "kavro_editor/editor/captions/tab.h"
 #include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/state.h"
@@ -197,6 +198,7 @@ void add(commands::Table& table, EditorState& state) {
     add_playing(rows);
     add_view(rows);
     add_menu_only(rows);
+    captions::tab::add_commands(table, state);
 }
 
 }  // namespace kavro_editor::editor::screen_commands

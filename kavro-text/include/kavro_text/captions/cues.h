@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "kavro_core/model.h"
@@ -31,6 +34,24 @@ struct TrackSource {
 
 /// Whether track `n` has caption words to show (cheaper than making its cues).
 [[nodiscard]] bool has_captions(const kavro_core::model::Project& project, std::size_t n);
+
+/// One caption page of a track's source words: source words [first, last), the time it shows and its text (the
+/// words joined by spaces).
+struct CaptionPage {
+    std::size_t first = 0;
+    std::size_t last = 0;
+    double start = 0;
+    double end = 0;
+    std::string text;
+
+    bool operator==(const CaptionPage&) const = default;
+};
+
+/// The pages of source words by the plain template's rules and the page breaks (one flag per source word, none:
+/// no break of the user's), the last ending by `end` (none: its last word's end). Empty without caption words.
+[[nodiscard]] std::vector<CaptionPage> caption_pages(std::span<const TimedWord> source,
+                                                     const std::optional<std::vector<bool>>& breaks,
+                                                     std::optional<double> end);
 
 /// One cue per caption page of track `n`, in time order, its text the page's source words joined by spaces.
 /// Empty when the track is missing or off or has no words.

@@ -70,10 +70,6 @@ struct AnimUi {
 struct StickersUi {
     LibraryPrefs prefs;
 };
-/// The captions panel: the user's caption presets.
-struct CaptionsUi {
-    LibraryPrefs presets;
-};
 /// Adjustment presets and own LUTs with their folder.
 struct LookLibrary {
     Value adjust_presets;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "kavro_editor/editor/all_media.h"
+#include "kavro_editor/editor/captions/panel.h"
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/details/details_ui.h"
 #include "kavro_editor/editor/export_win.h"

@@ -158,17 +158,22 @@ std::vector<Entry> marker_menu(const EditorState& state) {
 }
 
 std::vector<Entry> caption_menu(const EditorState& state, std::uint64_t index) {
-    // Captions are not laid out in this build: no page is known, so no page is under the playhead or has a next.
-    const std::size_t pages = 0;
+    // The rows as the captions panel made them for this state of the project, else made now.
+    const auto& cache = state.captions_ui.rows;
+    const bool fresh = cache.edit_count == state.editing.edit_count && cache.track == state.captions_ui.track;
+    const captions::TrackView made =
+        fresh ? captions::TrackView{} : captions::track_view(state, state.captions_ui.track);
+    const auto& rows = fresh ? cache.view.rows : made.rows;
+    const std::size_t pages = rows.size();
     const Why lock = locked(state, TrackId{TK::Captions, 0});
-    const bool on = false;
+    const bool on = index < pages && rows[index].start <= state.playhead && state.playhead < rows[index].end;
     return {row("editCaptions", "Edit captions", ""),
             separator(),
             row("splitCaption", "Split at playhead", "", first_of({lock, when(!on, detail::OFF_CLIP)})),
             row("mergeCaption", "Merge with next", "",
                 first_of({lock, when(index + 1 >= pages, "This is the last caption")})),
             separator(),
-            row("deleteCaption", "Delete caption", "", first_of({lock, std::string(NOT_BUILT)}))};
+            row("deleteCaption", "Delete caption", "", first_of({lock, when(index >= pages, "No caption here")}))};
 }
 
 std::vector<Entry> empty_menu(const EditorState& state) {

@@ -47,6 +47,8 @@ struct View::Drawn {
     kavro_core::linkage::LinkKinds link_kinds;
     int track_size = 0;
     int wave_size = 0;
+    /// The caption rows of the shown caption track (none: no caption row), as the captions panel last made them.
+    std::shared_ptr<const std::vector<kavro_core::timeline::scene::CaptionSpan>> captions;
 
     kavro_core::timeline::scene::Scene scene;
     geometry::LaneLayout layout;
@@ -65,7 +67,7 @@ struct View::Drawn {
                fps == o.fps && zoom == o.zoom && scroll == o.scroll && width == o.width && height == o.height &&
                pick == o.pick && hover_join == o.hover_join && open_compound == o.open_compound && muted == o.muted &&
                link_marks == o.link_marks && link_kinds == o.link_kinds && track_size == o.track_size &&
-               wave_size == o.wave_size;
+               wave_size == o.wave_size && captions == o.captions;
     }
 };
 

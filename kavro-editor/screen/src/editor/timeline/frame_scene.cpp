@@ -13,6 +13,7 @@
 #include "kavro_core/lines.h"
 #include "kavro_core/speed.h"
 #include "kavro_core/transitions.h"
+#include "kavro_editor/editor/captions/tab.h"
 
 namespace kavro_editor::editor::timeline {
 
@@ -221,6 +222,8 @@ std::shared_ptr<View::Drawn> Frame::drawn_input(const edit::Snapshot* preview) {
     next->link_kinds = state_.editing.link_kinds;
     next->track_size = static_cast<int>(state_.track_size);
     next->wave_size = static_cast<int>(state_.wave_size);
+    // The shown caption track gets its row while its captions are on; a project without captions keeps none.
+    next->captions = captions::tab::caption_spans(state_);
     return next;
 }
 
@@ -241,6 +244,11 @@ void Frame::build_scene(View::Drawn& next, const edit::Snapshot* preview,
     in.thin_cuts = true;
     in.words = doc.words;
     in.line_starts = doc.line_starts;
+    if (next.captions) {
+        // With a caption layout the caption row shows (own footage too) and takes the script lines' place.
+        in.captions = std::span<const scene::CaptionSpan>(*next.captions);
+        in.row_hiding = scene::RowHiding{false, true};
+    }
     in.lines = doc.spans;
     in.windows = preview ? windows : doc.windows;
     in.overlays = next.overlays;

@@ -197,6 +197,17 @@ std::optional<Target> hit(const EditorState& s, const geometry::LaneLayout& layo
             return Target{Kind::Voiceover, 0, {}, {}};
         case LaneHit::Kind::Main:
             return hit_main(s, layout, x, y);
+        case LaneHit::Kind::Captions:
+            // The caption rows as the captions panel last made them for the timeline.
+            if (const auto& spans = s.captions_ui.rows.spans) {
+                for (std::size_t k = 0; k < spans->size(); ++k) {
+                    const auto& span = (*spans)[k];
+                    if (px(s, span.start) <= x && x < px(s, span.end)) {
+                        return Target{Kind::Caption, k, {}, {}};
+                    }
+                }
+            }
+            return std::nullopt;
         default:
             return std::nullopt;
     }

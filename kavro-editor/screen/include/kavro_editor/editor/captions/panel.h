@@ -1,0 +1,60 @@
+#pragma once
+// The state the captions panel keeps while a project is open: the open page, the shown caption track, the typed
+// captions, the rows list (kept until the project changes) with the row being edited, the find and replace bar,
+// and the caption file being read on a job.
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "kavro_core/timeline/scene.h"
+#include "kavro_core/work/channel.h"
+#include "kavro_core/work/job.h"
+#include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/library_prefs.h"
+
+namespace kavro_editor::editor::captions {
+
+/// A caption file read and parsed off the UI thread: its cues, or the sentence saying why there are none.
+struct FileRead {
+    std::size_t track = 0;
+    std::shared_ptr<kavro_core::work::Channel<tl::expected<std::vector<Cue>, std::string>>> done;
+    kavro_core::work::Job job;  // last: joined before the channel goes
+};
+
+/// The rows list as last made, and what it was made from.
+struct RowsCache {
+    std::uint64_t edit_count = std::numeric_limits<std::uint64_t>::max();
+    std::size_t track = 0;
+    TrackView view;
+    /// The rows as the timeline's caption row takes them; null while the track's captions are off.
+    std::shared_ptr<const std::vector<kavro_core::timeline::scene::CaptionSpan>> spans;
+};
+
+struct CaptionsUi {
+    LibraryPrefs presets;   ///< the user's caption presets
+    std::uint8_t page = 3;  ///< 0 Auto captions, 1 Enter manually, 2 Templates, 3 Local captions, 4 Transcript
+    std::size_t track = 0;  ///< the shown caption track: 0 the main captions, n the n-th language
+    std::string typed;      ///< the "Enter captions" box
+    std::string export_format = "srt";
+    bool adding_language = false;  ///< the languages to add are listed
+    RowsCache rows;
+    /// The row whose words are being typed, with the text so far.
+    std::optional<std::pair<std::size_t, std::string>> editing;
+    bool find_open = false;
+    std::string find;
+    std::string replace;
+    std::optional<FileRead> reading;
+};
+
+}  // namespace kavro_editor::editor::captions
+
+namespace kavro_editor::editor {
+using captions::CaptionsUi;
+}  // namespace kavro_editor::editor

@@ -1,0 +1,43 @@
+#pragma once
+// The Captions tab of the editor's left panel: the ways to make captions (typed, caption files), the template
+// shelf, caption files out, and the rows list of the shown caption track with its row edits and the find and
+// replace bar. Every change goes through the session's caption track edits (`captions::actions`), one undo step
+// each; the tab keeps only its own state (`CaptionsUi`).
+
+#include <memory>
+#include <vector>
+
+#include "kavro_core/timeline/scene.h"
+#include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/commands.h"
+#include "kavro_editor/editor/tokens.h"
+#include "kavro_editor/ui.h"
+
+namespace kavro_editor::editor {
+class EditorState;
+struct Services;
+}  // namespace kavro_editor::editor
+
+namespace kavro_editor::editor::captions::tab {
+
+/// Draws the tab in `area` and applies what the user did in it; takes a caption file read on a job when it is done.
+void captions_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area,
+                  EditorState& state);
+
+/// Draws the rows list of the shown caption track in `area`: only the rows in view, so ten thousand scroll at the
+/// cost of what shows. A click picks a row and moves the playhead to it; the picked row offers its edits.
+void rows_list(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state);
+
+/// The rows of the shown track, made again only when the project changed.
+[[nodiscard]] const TrackView& rows_of(EditorState& state);
+
+/// The timeline's caption row: the rows of the shown track while its captions are on (null otherwise), the same
+/// list until the rows change.
+[[nodiscard]] std::shared_ptr<const std::vector<kavro_core::timeline::scene::CaptionSpan>> caption_spans(
+    EditorState& state);
+
+/// Adds the caption rows of the context menus ("splitCaption", "mergeCaption", "deleteCaption") to `table`; they
+/// act on the shown caption track of `state`, which must outlive the table.
+void add_commands(commands::Table& table, EditorState& state);
+
+}  // namespace kavro_editor::editor::captions::tab

@@ -1,0 +1,455 @@
+// The Captions tab: its side navigation, the pages that make captions (typed lines, caption files), the template
+// list, caption files out and the find and replace bar; the rows list is in rows.cpp.
+#include "kavro_editor/editor/captions/tab.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <utility>
+
+#include "kavro_core/fsx.h"
+#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/services.h"
+#include "kavro_editor/editor/side_nav.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/view.h"
+#include "kavro_editor/fonts.h"
+#include "kavro_editor/widgets.h"
+#include "kavro_text/captions/languages.h"
+#include "kavro_text/captions/settings.h"
+#include "kavro_text/captions/templates.h"
+#include "kavro_text/live.h"
+
+namespace kavro_editor::editor::captions::tab {
+namespace {
+
+namespace fs = std::filesystem;
+using view::btn;
+using view::text;
+
+constexpr float PAD = 10;
+
+// The caption file formats offered for export: extension, label, what it is for.
+struct Format {
+    std::string_view ext;
+    std::string_view label;
+    std::string_view about;
+};
+constexpr std::array<Format, 7> FORMATS = {{
+    {"srt", "SRT", "With times \u2014 for players and YouTube"},
+    {"vtt", "WebVTT", "For the web, YouTube and Vimeo"},
+    {"ttml", "TTML (IMSC1)", "For Netflix, Amazon and broadcast"},
+    {"scc", "SCC (CEA-608)", "US TV closed captions, 29.97 fps"},
+    {"stl", "EBU STL", "European TV subtitles"},
+    {"dfxp", "DFXP", "Older TTML, for Flash-era and some broadcasters"},
+    {"txt", "TXT", "Just the words, a caption a line"},
+}};
+
+// Every extension the caption readers take.
+const std::vector<std::string> READ_EXTENSIONS = {"srt", "vtt", "ttml", "xml", "dfxp", "scc",
+                                                  "mcc", "stl", "lrc",  "ass", "ssa"};
+
+float para(const ui::Ui& ui, const tokens::Ed& ed, std::string_view words, float x, float y, float width) {
+    return widgets::paragraph(ui, words, fonts::FontId{11.5F, "sf400"}, ed.text_muted, x, y, width);
+}
+
+// Asks for a caption file and reads it on a job: a large file is parsed off the UI thread.
+void start_read(const Services& host, EditorState& state) {
+    kavro_os::dialogs::Request request;
+    request.kind = kavro_os::dialogs::Kind::Open;
+    request.title = "Import captions";
+    request.filters = {{"Captions", READ_EXTENSIONS}};
+    const std::vector<fs::path> picked = host.dialogs.ask(request);
+    if (auto problem = host.dialogs.take_problem()) {
+        host.toasts.toast(*problem, false);
+        return;
+    }
+    if (picked.empty()) {
+        return;
+    }
+    auto done = std::make_shared<kavro_core::work::Channel<tl::expected<std::vector<Cue>, std::string>>>();
+    const fs::path file = picked.front();
+    auto& ui = state.captions_ui;
+    ui.reading.reset();
+    ui.reading.emplace();
+    ui.reading->track = ui.track;
+    ui.reading->done = done;
+    ui.reading->job = kavro_core::work::Job(
+        [file, done] {
+            std::error_code ec;
+            if (!fs::is_regular_file(file, ec)) {
+                done->send(tl::make_unexpected(std::string("That caption file can't be opened.")));
+                return;
+            }
+            if (fs::file_size(file, ec) > MAX_CAPTION_FILE_BYTES) {
+                done->send(tl::make_unexpected(std::string("That caption file is too large (64 MB at most).")));
+                return;
+            }
+            const auto bytes = kavro_core::fsx::read_file(file, MAX_CAPTION_FILE_BYTES);
+            if (!bytes) {
+                done->send(tl::make_unexpected(std::string("That caption file can't be opened.")));
+                return;
+            }
+            done->send(read_cues(*bytes, file.filename().string()));
+        },
+        host.gui.window().waker());
+}
+
+// Takes the file read on the job, when it is done: its cues go into the track it was asked for.
+void take_read(EditorState& state) {
+    auto& reading = state.captions_ui.reading;
+    if (!reading) {
+        return;
+    }
+    auto got = reading->done->try_receive();
+    if (!got) {
+        return;
+    }
+    const std::size_t track = reading->track;
+    reading.reset();
+    if (!*got) {
+        state.say(got->error());
+        return;
+    }
+    (void)import_cues(state, track, **got);
+}
+
+void export_now(const Services& host, EditorState& state) {
+    const std::string& ext = state.captions_ui.export_format;
+    auto out = export_text(state, state.captions_ui.track, ext);
+    if (!out) {
+        state.say(out.error().sentence);
+        return;
+    }
+    const auto where = host.dialogs.save_captions(out->first, ext);
+    if (auto problem = host.dialogs.take_problem()) {
+        host.toasts.toast(*problem, false);
+        return;
+    }
+    if (!where) {
+        return;
+    }
+    if (auto written = kavro_core::fsx::atomic_write(*where, out->second); !written) {
+        state.say(fmt::format("The captions couldn't be saved: {}", written.error().text));
+        return;
+    }
+    state.say(fmt::format("Saved {}.", where->filename().string()));
+}
+
+// Local captions: a caption file in, and the shown track out in a chosen format.
+float local_page(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area,
+                 EditorState& state) {
+    auto& cui = state.captions_ui;
+    const float x = area.min_x + PAD;
+    const float right = area.max_x - PAD;
+    float y = area.min_y + 4;
+    const bool busy = cui.reading.has_value();
+    const float half = (right - x - 8) / 2;
+    const auto in = btn(ui, ed, {x, y, x + half, y + 28}, busy ? "Reading\u2026" : "Import a caption file\u2026",
+                        "upload", "ed-cap-import");
+    if (in.hovered) {
+        ui::tooltip(ui, "SRT, WebVTT, TTML, SCC, MCC, EBU STL, LRC or ASS; replaces the shown captions' words");
+    }
+    if (in.clicked && !busy) {
+        start_read(host, state);
+    }
+    if (btn(ui, ed, {x + half + 8, y, right, y + 28}, "Export captions\u2026", "download", "ed-cap-export").clicked) {
+        export_now(host, state);
+    }
+    y += 34;
+    float cx = x;
+    for (const Format& f : FORMATS) {
+        const float w = widgets::text_width(ui, f.label, fonts::FontId{11.5F, "sf510"}) + 20;
+        if (cx + w > right) {
+            cx = x;
+            y += 28;
+        }
+        const ui::Rect chip{cx, y, cx + w, y + 22};
+        const auto r = widgets::hit(ui, chip, ui.id_of("ed-cap-format", f.ext), f.label, widgets::Sense::Click);
+        const bool chosen = cui.export_format == f.ext;
+        ui::fill_rect(ui, chip, chosen ? ed.accent_soft : (r.hovered ? ed.control_hover : ed.control), 11);
+        text(ui, widgets::CENTER, f.label, 510, chosen ? ed.accent_text : ed.text, chip.center_x(), chip.center_y(),
+             11.5F);
+        if (r.hovered) {
+            ui::tooltip(ui, f.about);
+        }
+        if (r.clicked) {
+            cui.export_format = std::string(f.ext);
+        }
+        cx = chip.max_x + 6;
+    }
+    return y + 30;
+}
+
+// Enter manually: a line typed at the playhead becomes a caption there.
+float manual_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
+    auto& cui = state.captions_ui;
+    const float x = area.min_x + PAD;
+    const float right = area.max_x - PAD;
+    float y = area.min_y + 8;
+    text(ui, widgets::LEFT_CENTER, "Type a caption", 590, ed.text_strong, x, y + 8, 12.5F);
+    y += 22;
+    y += para(ui, ed, "It shows from the playhead for as long as it takes to read.", x, y, right - x) + 6;
+    const ui::Rect box{x, y, right, y + 28};
+    ui::fill_rect(ui, box, ed.field, 8);
+    const fonts::FontId font{12, "sf400"};
+    const ui::Rect field{box.min_x + 8, box.min_y, box.max_x - 8, box.max_y};
+    const auto edit =
+        widgets::text_edit(ui, field, ui.id_of("ed-cap-typed"), cui.typed, font, ed.text, "Enter captions", false);
+    if (cui.typed.empty() && !edit.focused) {
+        widgets::paint_wrapped(ui, font, field.min_x, field.center_y() - 7, ed.text_muted, "Enter captions", 0);
+    }
+    y += 36;
+    const bool enter = edit.lost_focus && !edit.escaped && !cui.typed.empty();
+    if (view::btn_primary_named(ui, ed, {x, y, std::min(right, x + 150), y + 28}, "Add caption", "Add caption", "plus",
+                                "ed-cap-add")
+            .clicked ||
+        enter) {
+        if (add_manual_captions(state, cui.track, cui.typed, state.playhead)) {
+            cui.typed.clear();
+        }
+    }
+    return y + 40;
+}
+
+// Auto captions: listening to the speech is not in this build; the page says so and points at the other ways.
+float auto_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area) {
+    const float x = area.min_x + PAD;
+    float y = area.min_y + 8;
+    text(ui, widgets::LEFT_CENTER, "Captions from the speech", 590, ed.text_strong, x, y + 8, 12.5F);
+    y += 22;
+    y += para(ui, ed,
+              "Listening to the speech is not in this build yet. Import a caption file under Local captions, or "
+              "type captions under Enter manually.",
+              x, y, area.max_x - PAD - x);
+    return y + 12;
+}
+
+// Templates: the caption looks of the library (the plain look always), as tiles; a click picks one.
+void templates_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
+    namespace templates = kavro_text::captions::templates;
+    std::vector<templates::TemplatePtr> all = {templates::plain_template()};
+    if (const auto world = kavro_text::live::world()) {
+        for (const auto& t : world->captions->templates()) {
+            all.push_back(t);
+        }
+    }
+    const auto* stored = kavro_text::captions::track_settings(state.doc.project, state.captions_ui.track);
+    const auto settings = kavro_text::captions::settings::read_settings(stored);
+    const std::string current = settings && settings->on ? settings->template_id : std::string();
+    const auto scroll = ui::begin_scroll(ui, "ed-cap-templates", area);
+    const float x = scroll.left + PAD;
+    const float width = area.width() - 2 * PAD;
+    const std::size_t columns = width > 300 ? 3 : 2;
+    const float gap = 8;
+    const float tile_w = (width - gap * static_cast<float>(columns - 1)) / static_cast<float>(columns);
+    const float tile_h = 64;
+    float bottom = scroll.top + 8;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        const auto& t = *all[k];
+        const float tx = x + static_cast<float>(k % columns) * (tile_w + gap);
+        const float ty = scroll.top + 8 + static_cast<float>(k / columns) * (tile_h + gap);
+        const ui::Rect tile{tx, ty, tx + tile_w, ty + tile_h};
+        bottom = tile.max_y;
+        const std::string name = t.name.empty() ? t.id : t.name;
+        const auto r =
+            widgets::hit(scroll.ui, tile, scroll.ui.id_of("ed-cap-template", t.id), name, widgets::Sense::Click);
+        const bool chosen = t.id == current;
+        ui::fill_rect(scroll.ui, tile, r.hovered ? ed.control_hover : ed.control, 8);
+        if (chosen) {
+            ui::stroke_rect(scroll.ui, tile, ed.accent, 8, 2);
+        }
+        text(scroll.ui, widgets::CENTER, "Aa", 700, ed.text_strong, tile.center_x(), tile.min_y + 24, 16);
+        text(scroll.ui, widgets::CENTER, view::short_text(name, 18), 400, ed.text_muted, tile.center_x(),
+             tile.max_y - 14, 10.5F);
+        if (r.clicked) {
+            (void)pick_style(state, state.captions_ui.track, t.id, name);
+        }
+    }
+    ui::end_scroll(bottom - scroll.top + 12);
+}
+
+// The find and replace bar over the rows; its height.
+float find_bar(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
+    auto& cui = state.captions_ui;
+    const float x = area.min_x + PAD;
+    const float right = area.max_x - PAD;
+    const float y = area.min_y + 6;
+    const fonts::FontId font{12, "sf400"};
+    const float half = (right - x - 8) / 2;
+    const std::array<std::tuple<ui::Rect, std::string*, std::string_view, std::string_view>, 2> boxes = {{
+        {{x, y, x + half, y + 26}, &cui.find, "Find", "ed-cap-find"},
+        {{x + half + 8, y, right, y + 26}, &cui.replace, "Replace with", "ed-cap-replace"},
+    }};
+    for (const auto& [box, value, label, id] : boxes) {
+        ui::fill_rect(ui, box, ed.field, 8);
+        const ui::Rect field{box.min_x + 8, box.min_y, box.max_x - 8, box.max_y};
+        const auto edit = widgets::text_edit(ui, field, ui.id_of(id), *value, font, ed.text, label, false);
+        if (value->empty() && !edit.focused) {
+            widgets::paint_wrapped(ui, font, field.min_x, field.center_y() - 7, ed.text_muted, label, 0);
+        }
+    }
+    const TrackView& view = rows_of(state);
+    const std::size_t found = cui.find.empty() ? 0 : find_rows(view.rows, cui.find).size();
+    const float y2 = y + 34;
+    text(ui, widgets::LEFT_CENTER,
+         cui.find.empty() ? std::string("Type words to find")
+                          : (found == 1 ? std::string("1 caption") : fmt::format("{} captions", found)),
+         400, ed.text_muted, x, y2 + 12, 11.5F);
+    if (btn(ui, ed, {right - 110, y2, right, y2 + 24}, "Replace all", std::nullopt, "ed-cap-replace-all").clicked) {
+        if (cui.find.empty()) {
+            state.say("Type the words to find first.");
+        } else if (replace_in(state, cui.track, cui.find, cui.replace) == 0) {
+            state.say("Nothing to replace.");
+        }
+    }
+    return y2 + 32 - area.min_y;
+}
+
+// The caption language row: the main captions and each language as chips (a click shows that track), the shown
+// track's hide or show switch and, while fewer than three languages are stored, the languages to add; its height.
+float language_row(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
+    auto& cui = state.captions_ui;
+    const std::vector<std::string> codes = languages_of(state);
+    if (cui.track > codes.size()) {
+        cui.track = 0;
+    }
+    const float right = area.max_x - PAD;
+    float x = area.min_x + PAD;
+    float y = area.min_y + 6;
+    const fonts::FontId font{11.5F, "sf510"};
+    const auto chip = [&](std::string_view label, std::string_view id, bool chosen) {
+        const float w = widgets::text_width(ui, label, font) + 20;
+        if (x + w > right) {
+            x = area.min_x + PAD;
+            y += 28;
+        }
+        const ui::Rect r{x, y, x + w, y + 22};
+        const auto hit = widgets::hit(ui, r, ui.id_of("ed-cap-lang", id), label, widgets::Sense::Click);
+        ui::fill_rect(ui, r, chosen ? ed.accent_soft : (hit.hovered ? ed.control_hover : ed.control), 11);
+        text(ui, widgets::CENTER, label, 510, chosen ? ed.accent_text : ed.text, r.center_x(), r.center_y(), 11.5F);
+        x = r.max_x + 6;
+        return hit.clicked;
+    };
+    if (chip("Main captions", "main", cui.track == 0)) {
+        cui.track = 0;
+    }
+    for (std::size_t n = 0; n < codes.size(); ++n) {
+        if (chip(language_name(codes[n]), codes[n], cui.track == n + 1)) {
+            cui.track = n + 1;
+        }
+    }
+    const bool shown = rows_of(state).on;
+    if (chip(shown ? "Hide" : "Show", "shown", false)) {
+        (void)set_shown(state, cui.track, !shown);
+    }
+    if (cui.track > 0 && chip("Remove", "remove", false) && remove_language(state, cui.track)) {
+        cui.track = 0;
+    }
+    const bool room = codes.size() < kavro_text::captions::languages::MAX_LANGUAGES;
+    if (room && chip("+ Language", "add", cui.adding_language)) {
+        cui.adding_language = !cui.adding_language;
+    }
+    if (room && cui.adding_language) {
+        x = area.min_x + PAD;
+        y += 28;
+        text(ui, widgets::LEFT_CENTER, "Add", 400, ed.text_muted, x, y + 11, 11.5F);
+        x += 30;
+        for (const std::string_view code : language_codes()) {
+            if (std::find(codes.begin(), codes.end(), code) != codes.end()) {
+                continue;
+            }
+            if (chip(code, fmt::format("add-{}", code), false)) {
+                if (const auto added = add_language(state, code)) {
+                    cui.track = *added;
+                    cui.adding_language = false;
+                } else if (!added.error().sentence.empty()) {
+                    state.say(added.error().sentence);
+                }
+            }
+        }
+    }
+    return y + 28 - area.min_y;
+}
+
+enum Page : std::uint8_t { AUTO = 0, MANUAL = 1, TEMPLATES = 2, LOCAL = 3 };
+
+}  // namespace
+
+const TrackView& rows_of(EditorState& state) {
+    auto& cache = state.captions_ui.rows;
+    if (cache.edit_count != state.editing.edit_count || cache.track != state.captions_ui.track) {
+        cache.view = track_view(state, state.captions_ui.track);
+        cache.edit_count = state.editing.edit_count;
+        cache.track = state.captions_ui.track;
+        cache.spans.reset();
+        if (cache.view.on && !cache.view.rows.empty()) {
+            auto spans = std::make_shared<std::vector<kavro_core::timeline::scene::CaptionSpan>>();
+            spans->reserve(cache.view.rows.size());
+            for (const auto& row : cache.view.rows) {
+                spans->push_back({row.text, row.start, row.end});
+            }
+            cache.spans = std::move(spans);
+        }
+    }
+    return cache.view;
+}
+
+std::shared_ptr<const std::vector<kavro_core::timeline::scene::CaptionSpan>> caption_spans(EditorState& state) {
+    (void)rows_of(state);
+    return state.captions_ui.rows.spans;
+}
+
+void captions_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area,
+                  EditorState& state) {
+    auto& cui = state.captions_ui;
+    take_read(state);
+    if (cui.reading) {
+        ui.gui().window().repaint_after(std::chrono::milliseconds(100));
+    }
+    if (cui.page > LOCAL) {
+        cui.page = LOCAL;
+    }
+    std::vector<side_nav::Item> items = {
+        side_nav::Item::view("0", "Auto captions"),
+        side_nav::Item::view("1", "Enter manually"),
+        side_nav::Item::view("2", "Templates"),
+        side_nav::Item::view("3", "Local captions"),
+        {"find", "Find and replace", "text-search", side_nav::Chevron::None, false},
+    };
+    std::vector<std::string> selected = {std::to_string(cui.page)};
+    if (cui.find_open) {
+        selected.emplace_back("find");
+    }
+    const auto nav = side_nav::nav(ui, ed, area, items, selected, "ed-cap-view");
+    if (nav.clicked) {
+        if (*nav.clicked == "find") {
+            cui.find_open = !cui.find_open;
+        } else {
+            cui.page = static_cast<std::uint8_t>(std::stoi(*nav.clicked));
+        }
+    }
+    ui::Rect content = area;
+    content.min_x = nav.nav.max_x;
+    content.min_y += language_row(ui, ed, content, state);
+    if (cui.find_open) {
+        content.min_y += find_bar(ui, ed, content, state);
+    }
+    if (cui.page == TEMPLATES) {
+        templates_page(ui, ed, content, state);
+        return;
+    }
+    float used = 0;
+    if (cui.page == AUTO) {
+        used = auto_page(ui, ed, content);
+    } else if (cui.page == MANUAL) {
+        used = manual_page(ui, ed, content, state);
+    } else {
+        used = local_page(host, ui, ed, content, state);
+    }
+    rows_list(ui, ed, {content.min_x, used, content.max_x, content.max_y}, state);
+}
+
+}  // namespace kavro_editor::editor::captions::tab

@@ -1,0 +1,133 @@
+#pragma once
+// The caption track edits: every change the captions panel, the caption menus and callers without a window make to
+// a caption track's words — caption files in and out, row edits (words, times, split, merge, delete, colour), find
+// and replace — read the track's stored settings, build new ones and hand them to the edit transaction as one
+// undoable step. A track is named by its number: 0 the main captions, n ≥ 1 the n-th caption language.
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "kavro_editor/editor/commands.h"
+#include "kavro_text/captions/cues.h"
+#include "kavro_text/captions/files.h"
+#include "kavro_text/captions/track_words.h"
+
+namespace kavro_editor::editor {
+class SessionCore;
+}
+
+namespace kavro_editor::editor::captions {
+
+using kavro_text::captions::CaptionPage;
+using kavro_text::captions::files::Cue;
+using kavro_text::captions::track_words::CaptionLook;
+using kavro_text::captions::track_words::CaptionWords;
+
+/// What a caption track shows now: its base words (what its edits are signed with), its words after the user's
+/// edits, and their caption pages (the panel's rows), in time order.
+struct TrackView {
+    std::vector<kavro_text::captions::TimedWord> base;
+    CaptionWords words;
+    std::vector<CaptionPage> rows;
+    bool on = false;  ///< the track's captions are shown
+};
+
+/// The caption track `track` of the session's project as it stands.
+[[nodiscard]] TrackView track_view(const SessionCore& session, std::size_t track);
+
+/// The said sentence when a caption file has nothing the readers take.
+inline constexpr std::string_view NO_CAPTIONS_READ =
+    "That file has no captions Kavro can read (SRT, WebVTT, SCC, STL, TTML, LRC or ASS).";
+/// The said sentence when a caption file holds more words than a track keeps.
+inline constexpr std::string_view TOO_MANY_WORDS =
+    "That file has more than 50,000 words; a caption track holds no more.";
+/// The longest caption file read, in bytes.
+inline constexpr std::uint64_t MAX_CAPTION_FILE_BYTES = 64ull << 20;
+
+/// The cues of a caption file's bytes (any format the readers take), or the sentence that none could be read.
+/// Pure: safe on a worker thread.
+[[nodiscard]] tl::expected<std::vector<Cue>, std::string> read_cues(std::string_view bytes,
+                                                                    std::optional<std::string_view> name);
+
+/// The cues that fit a project of fixed length `duration`: those starting before 50 ms ahead of its end, cut at it.
+[[nodiscard]] std::vector<Cue> cues_that_fit(std::span<const Cue> cues, double duration);
+
+/// Replaces the words of `track` with the cues' (fitted to a fixed-length project) as one step "Captions from a
+/// file", and says "Read {n} captions.". Refused with the no-captions sentence when no word is left, and with
+/// `TOO_MANY_WORDS` past what a track keeps; nothing changes then.
+[[nodiscard]] commands::Result import_cues(SessionCore& session, std::size_t track, std::span<const Cue> cues);
+
+/// The file name and bytes of `track`'s captions as a caption file with extension `ext` ("srt", "vtt", "ttml",
+/// "scc", "stl", "dfxp", "txt"); refused with "There are no captions to export." when the track has none.
+[[nodiscard]] tl::expected<std::pair<std::string, std::string>, commands::CommandError> export_text(
+    const SessionCore& session, std::size_t track, std::string_view ext);
+
+/// Typed lines as captions from time `at` on, replacing the words they cover, as one step "Typed captions".
+/// Refused with "Type a caption first — one a line." without a line, and "There’s no room for captions after the
+/// playhead." when none fits a fixed-length project.
+[[nodiscard]] commands::Result add_manual_captions(SessionCore& session, std::size_t track, std::string_view typed,
+                                                   double at);
+
+/// Stores `words` as the edits of `track` (turning its captions on when `turn_on`) as one step labelled `label`,
+/// folding into the last step when `merge_key` repeats within its window. False when nothing changed, a lock
+/// refused it or the words would not be kept whole.
+bool set_words(SessionCore& session, std::size_t track, CaptionWords words, std::string_view label,
+               std::optional<std::string_view> merge_key = std::nullopt, bool turn_on = false);
+
+/// Picks caption template `id` for `track` as one step "Caption style: {name}" (captions on; the track's words
+/// and font stay, its other overrides go).
+bool pick_style(SessionCore& session, std::size_t track, std::string_view id, std::string_view name);
+
+// ---- Row edits: `row` is an index of `TrackView::rows`; each is one undo step ----
+
+/// The row's words made from `text`, spread over its time. An empty text deletes the row.
+bool edit_row_text(SessionCore& session, std::size_t track, std::size_t row, std::string_view text);
+/// Moves and stretches the row's words to [start, end] (kept within its neighbours); false for an empty span.
+bool retime_row(SessionCore& session, std::size_t track, std::size_t row, double start, double end);
+/// Splits the row before its word `word` (1 … words − 1; none: the middle word). False for a one-word row.
+bool split_row(SessionCore& session, std::size_t track, std::size_t row, std::optional<std::size_t> word = {});
+/// Splits the row before the word the time `t` is on (the first that ends after it); refused with a sentence when
+/// that is the row's first word or no word ends after `t`.
+bool split_row_at(SessionCore& session, std::size_t track, std::size_t row, double t);
+/// Joins the row with the next one. False for the last row.
+bool merge_row(SessionCore& session, std::size_t track, std::size_t row);
+/// Deletes the rows' words ("Deleted a caption", "Deleted {n} captions").
+bool delete_rows(SessionCore& session, std::size_t track, std::vector<std::size_t> rows);
+/// Gives the row the colour (none: the template's) as "#rrggbb".
+bool recolour_row(SessionCore& session, std::size_t track, std::size_t row, std::optional<std::string> colour);
+
+// ---- Caption languages: up to three more tracks beside the main captions ----
+
+/// The two-letter codes of the languages a caption track can be added in, in the order offered.
+[[nodiscard]] std::span<const std::string_view> language_codes();
+/// The English name of a language code ("es" → "Spanish"); the code itself when it has none.
+[[nodiscard]] std::string language_name(std::string_view code);
+/// The codes of the stored caption languages, in track order (track n is entry n − 1).
+[[nodiscard]] std::vector<std::string> languages_of(const SessionCore& session);
+/// Adds a caption track in language `code` as one step "Added {name} captions"; its new track number. Refused
+/// with a sentence at three languages or when the code is already there.
+[[nodiscard]] tl::expected<std::size_t, commands::CommandError> add_language(SessionCore& session,
+                                                                             std::string_view code);
+/// Removes caption language `track` (n ≥ 1) as one step "Removed {name} captions"; the key goes with the last.
+bool remove_language(SessionCore& session, std::size_t track);
+/// Shows or hides the captions of `track` as one step "Captions shown" or "Captions hidden". Nothing when they
+/// already are, for a language that is not stored, or when hiding a track without settings.
+bool set_shown(SessionCore& session, std::size_t track, bool on);
+
+// ---- Find and replace ----
+
+/// The rows whose text holds `query`, letter case ignored for ASCII letters; every row for an empty query.
+[[nodiscard]] std::vector<std::size_t> find_rows(std::span<const CaptionPage> rows, std::string_view query);
+/// Replaces every match of `query` (letter case ignored for ASCII letters) in the words of `rows` (every row when
+/// empty) with `with` as one step "Replaced {n}"; the count of rows changed, 0 when nothing matched.
+std::size_t replace_in(SessionCore& session, std::size_t track, std::string_view query, std::string_view with,
+                       std::span<const std::size_t> rows = {});
+
+}  // namespace kavro_editor::editor::captions

@@ -1,0 +1,546 @@
+// The caption track edits: reading a track's words and rows, and every change of them as one step of the edit
+// transaction.
+#include "kavro_editor/editor/captions/actions.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include "kavro_core/text.h"
+#include "kavro_editor/editor/session_core.h"
+#include "kavro_media/audio.h"
+#include "kavro_text/captions/languages.h"
+#include "kavro_text/captions/settings.h"
+
+namespace kavro_editor::editor::captions {
+namespace {
+
+namespace json = kavro_core::json;
+namespace tw = kavro_text::captions::track_words;
+using kavro_text::captions::TimedWord;
+
+// A tenth of a second: the shortest time a retimed caption may show.
+constexpr double SHORTEST_CAPTION = 0.1;
+
+// Writes `value` as the settings of `track` into the snapshot; a language beyond the stored list takes nothing.
+void put_track(Snapshot& s, std::size_t track, json::Value value) {
+    if (track == 0) {
+        s.captions = std::move(value);
+        return;
+    }
+    if (!s.caption_languages || !s.caption_languages->is_array()) {
+        return;
+    }
+    json::Array& list = s.caption_languages->get_array();
+    if (track > list.size()) {
+        return;
+    }
+    json::Value& entry = list[track - 1];
+    if (entry.is_null()) {
+        entry = json::Object{};
+    }
+    if (entry.is_object()) {
+        entry.get_object()["captions"] = std::move(value);
+    }
+}
+
+// The view with a caption start marked at every row, so that an edit of one row leaves the others as they are.
+CaptionWords pinned(const TrackView& view) {
+    CaptionWords words = view.words;
+    std::fill(words.breaks.begin(), words.breaks.end(), false);
+    for (const CaptionPage& row : view.rows) {
+        if (row.first < words.breaks.size()) {
+            words.breaks[row.first] = true;
+        }
+    }
+    return words;
+}
+
+// Replaces words [first, last) of `words` by `fresh`.
+void splice(CaptionWords& words, std::size_t first, std::size_t last, const CaptionWords& fresh) {
+    const auto at = static_cast<std::ptrdiff_t>(first);
+    const auto to = static_cast<std::ptrdiff_t>(last);
+    words.words.erase(words.words.begin() + at, words.words.begin() + to);
+    words.exact.erase(words.exact.begin() + at, words.exact.begin() + to);
+    words.breaks.erase(words.breaks.begin() + at, words.breaks.begin() + to);
+    words.looks.erase(words.looks.begin() + at, words.looks.begin() + to);
+    words.words.insert(words.words.begin() + at, fresh.words.begin(), fresh.words.end());
+    words.exact.insert(words.exact.begin() + at, fresh.exact.begin(), fresh.exact.end());
+    words.breaks.insert(words.breaks.begin() + at, fresh.breaks.begin(), fresh.breaks.end());
+    words.looks.insert(words.looks.begin() + at, fresh.looks.begin(), fresh.looks.end());
+}
+
+// The time the row's own words take (the page may be held longer than its last word).
+std::pair<double, double> words_span(const TrackView& view, const CaptionPage& row) {
+    return {view.words.words[row.first].start, view.words.words[row.last - 1].end};
+}
+
+std::string lower_ascii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TrackView track_view(const SessionCore& session, std::size_t track) {
+    const auto& project = session.doc.project;
+    TrackView view;
+    view.base = tw::base_words(project, track);
+    const json::Value* settings = kavro_text::captions::track_settings(project, track);
+    view.on = kavro_text::captions::captions_on(settings);
+    view.words = tw::shown_words(settings, view.base);
+    std::optional<std::vector<bool>> breaks;
+    if (std::find(view.words.breaks.begin(), view.words.breaks.end(), true) != view.words.breaks.end()) {
+        breaks = view.words.breaks;
+    }
+    view.rows = kavro_text::captions::caption_pages(
+        view.words.words, breaks, project.duration > 0 ? std::optional(project.duration) : std::nullopt);
+    return view;
+}
+
+tl::expected<std::vector<Cue>, std::string> read_cues(std::string_view bytes, std::optional<std::string_view> name) {
+    auto read = kavro_text::captions::files::read_caption_bytes(bytes, name);
+    if (!read || read->second.empty()) {
+        return tl::make_unexpected(std::string(NO_CAPTIONS_READ));
+    }
+    return std::move(read->second);
+}
+
+std::vector<Cue> cues_that_fit(std::span<const Cue> cues, double duration) {
+    std::vector<Cue> out;
+    for (const Cue& c : cues) {
+        if (c.start < duration - 0.05) {
+            out.push_back(Cue{c.start, std::min(c.end, duration), c.text});
+        }
+    }
+    return out;
+}
+
+commands::Result import_cues(SessionCore& session, std::size_t track, std::span<const Cue> cues) {
+    std::vector<Cue> fitted(cues.begin(), cues.end());
+    if (!kavro_core::model::is_own(session.doc.project)) {
+        fitted = cues_that_fit(cues, session.doc.project.duration);
+    }
+    CaptionWords words = tw::srt_words(fitted, std::numeric_limits<double>::infinity());
+    if (words.size() == 0) {
+        return session.refuse(std::string(NO_CAPTIONS_READ));
+    }
+    if (words.size() > tw::MAX_TRACK_WORDS) {
+        return session.refuse(std::string(TOO_MANY_WORDS));
+    }
+    const auto read = static_cast<std::size_t>(std::count(words.breaks.begin(), words.breaks.end(), true));
+    if (!set_words(session, track, std::move(words), "Captions from a file", std::nullopt, true)) {
+        return session.refuse();
+    }
+    session.say(read == 1 ? std::string("Read 1 caption.") : fmt::format("Read {} captions.", read));
+    return commands::Done{};
+}
+
+tl::expected<std::pair<std::string, std::string>, commands::CommandError> export_text(const SessionCore& session,
+                                                                                      std::size_t track,
+                                                                                      std::string_view ext) {
+    const auto& project = session.doc.project;
+    const std::vector<Cue> cues = kavro_text::captions::caption_cues_of(project, track);
+    if (cues.empty()) {
+        return tl::make_unexpected(commands::CommandError{"There are no captions to export."});
+    }
+    std::string stem = project.name;
+    for (char& c : stem) {
+        if (std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) {
+            c = ' ';
+        }
+    }
+    stem = std::string(kavro_core::text::trim(stem));
+    if (stem.empty()) {
+        stem = "captions";
+    }
+    std::string suffix;
+    if (track >= 1) {
+        const std::string code = kavro_text::captions::language_code(project, track);
+        if (!code.empty()) {
+            suffix = "." + code;
+        }
+    }
+    auto bytes = kavro_text::captions::files::write_caption_file(cues, ext, project.options.frame_rate.value_or(30));
+    if (!bytes) {
+        return tl::make_unexpected(commands::CommandError{fmt::format("Captions can't be written as {}.", ext)});
+    }
+    return std::pair{fmt::format("{}{}.{}", stem, suffix, ext), std::move(*bytes)};
+}
+
+commands::Result add_manual_captions(SessionCore& session, std::size_t track, std::string_view typed, double at) {
+    std::vector<Cue> cues = tw::manual_cues(typed, at);
+    if (cues.empty()) {
+        return session.refuse("Type a caption first \u2014 one a line.");
+    }
+    if (!kavro_core::model::is_own(session.doc.project)) {
+        cues = cues_that_fit(cues, session.doc.project.duration);
+        if (cues.empty()) {
+            return session.refuse("There\u2019s no room for captions after the playhead.");
+        }
+    }
+    const TrackView view = track_view(session, track);
+    if (!set_words(session, track, tw::with_cues(view.words, cues), "Typed captions", std::nullopt, true)) {
+        return session.refuse();
+    }
+    return commands::Done{};
+}
+
+bool set_words(SessionCore& session, std::size_t track, CaptionWords words, std::string_view label,
+               std::optional<std::string_view> merge_key, bool turn_on) {
+    const auto& project = session.doc.project;
+    const std::vector<TimedWord> base = tw::base_words(project, track);
+    auto value = tw::with_words(kavro_text::captions::track_settings(project, track), base, words, turn_on);
+    if (!value) {
+        return false;
+    }
+    return session.edit_with(label, merge_key, [track, v = std::move(*value)](Snapshot s) mutable {
+        put_track(s, track, std::move(v));
+        return s;
+    });
+}
+
+bool pick_style(SessionCore& session, std::size_t track, std::string_view id, std::string_view name) {
+    json::Value value = tw::with_template(kavro_text::captions::track_settings(session.doc.project, track), id);
+    return session.edit(fmt::format("Caption style: {}", name), [track, v = std::move(value)](Snapshot s) mutable {
+        put_track(s, track, std::move(v));
+        return s;
+    });
+}
+
+bool edit_row_text(SessionCore& session, std::size_t track, std::size_t row, std::string_view text) {
+    const TrackView view = track_view(session, track);
+    if (row >= view.rows.size()) {
+        return false;
+    }
+    const CaptionPage& page = view.rows[row];
+    const auto [s, e] = words_span(view, page);
+    CaptionWords fresh = tw::srt_words(std::vector<Cue>{Cue{s, std::max(e, s + SHORTEST_CAPTION), std::string(text)}},
+                                       std::numeric_limits<double>::infinity());
+    if (fresh.size() > 0 && page.first < view.words.looks.size()) {
+        fresh.looks[0] = view.words.looks[page.first];
+    }
+    CaptionWords words = pinned(view);
+    splice(words, page.first, page.last, fresh);
+    if (page.first < words.size()) {
+        words.breaks[page.first] = true;
+    }
+    const std::string label =
+        fresh.size() == 0 ? fmt::format("Deleted caption {}", row + 1) : fmt::format("Edited caption {}", row + 1);
+    return set_words(session, track, std::move(words), label);
+}
+
+bool retime_row(SessionCore& session, std::size_t track, std::size_t row, double start, double end) {
+    const TrackView view = track_view(session, track);
+    if (row >= view.rows.size() || !std::isfinite(start) || !std::isfinite(end)) {
+        return false;
+    }
+    const CaptionPage& page = view.rows[row];
+    // Kept between the words of the rows around it.
+    const double low = row > 0 ? view.words.words[view.rows[row - 1].last - 1].end : 0.0;
+    const double high = row + 1 < view.rows.size() ? view.words.words[view.rows[row + 1].first].start
+                                                   : std::numeric_limits<double>::infinity();
+    const double s = std::clamp(start, low, std::max(low, high));
+    const double e = std::clamp(end, s, std::max(s, high));
+    if (e - s < SHORTEST_CAPTION - 1e-9) {
+        session.say("A caption is on screen for a tenth of a second at least.");
+        return false;
+    }
+    const auto [old_s, old_e] = words_span(view, page);
+    const double scale = old_e > old_s ? (e - s) / (old_e - old_s) : 0.0;
+    CaptionWords words = pinned(view);
+    const std::size_t n = page.last - page.first;
+    for (std::size_t k = page.first; k < page.last; ++k) {
+        TimedWord& w = words.words[k];
+        if (scale > 0) {
+            w.start = s + (w.start - old_s) * scale;
+            w.end = s + (w.end - old_s) * scale;
+        } else {
+            w.start = s + (e - s) * static_cast<double>(k - page.first) / static_cast<double>(n);
+            w.end = s + (e - s) * static_cast<double>(k - page.first + 1) / static_cast<double>(n);
+        }
+        words.exact[k] = false;
+    }
+    words.words[page.last - 1].end = e;
+    return set_words(session, track, std::move(words), fmt::format("Caption {} time", row + 1));
+}
+
+bool split_row(SessionCore& session, std::size_t track, std::size_t row, std::optional<std::size_t> word) {
+    const TrackView view = track_view(session, track);
+    if (row >= view.rows.size()) {
+        return false;
+    }
+    const CaptionPage& page = view.rows[row];
+    const std::size_t n = page.last - page.first;
+    const std::size_t at = word.value_or(n / 2);
+    if (n < 2 || at < 1 || at >= n) {
+        session.say("A caption is split between two of its words — put the playhead on a later word.");
+        return false;
+    }
+    CaptionWords words = pinned(view);
+    words.breaks[page.first + at] = true;
+    return set_words(session, track, std::move(words), fmt::format("Split caption {}", row + 1));
+}
+
+bool split_row_at(SessionCore& session, std::size_t track, std::size_t row, double t) {
+    const TrackView view = track_view(session, track);
+    if (row >= view.rows.size()) {
+        return false;
+    }
+    const CaptionPage& page = view.rows[row];
+    // Before the word the playhead is on; not before the row's first word.
+    for (std::size_t k = page.first; k < page.last; ++k) {
+        if (view.words.words[k].end > t) {
+            if (k > page.first) {
+                return split_row(session, track, row, k - page.first);
+            }
+            break;
+        }
+    }
+    session.say("A caption is split between two of its words \u2014 put the playhead on a later word.");
+    return false;
+}
+
+bool merge_row(SessionCore& session, std::size_t track, std::size_t row) {
+    const TrackView view = track_view(session, track);
+    if (row + 1 >= view.rows.size()) {
+        session.say("This is the last caption.");
+        return false;
+    }
+    CaptionWords words = pinned(view);
+    words.breaks[view.rows[row + 1].first] = false;
+    return set_words(session, track, std::move(words), fmt::format("Merged captions {} and {}", row + 1, row + 2));
+}
+
+bool delete_rows(SessionCore& session, std::size_t track, std::vector<std::size_t> rows) {
+    const TrackView view = track_view(session, track);
+    const std::set<std::size_t> picked(rows.begin(), rows.end());
+    if (picked.empty() || *picked.rbegin() >= view.rows.size()) {
+        return false;
+    }
+    CaptionWords words = pinned(view);
+    for (auto r = picked.rbegin(); r != picked.rend(); ++r) {
+        splice(words, view.rows[*r].first, view.rows[*r].last, CaptionWords{});
+        if (view.rows[*r].first < words.size()) {
+            words.breaks[view.rows[*r].first] = true;
+        }
+    }
+    const std::string label = picked.size() == 1 ? fmt::format("Deleted caption {}", *picked.begin() + 1)
+                                                 : fmt::format("Deleted {} captions", picked.size());
+    return set_words(session, track, std::move(words), label);
+}
+
+bool recolour_row(SessionCore& session, std::size_t track, std::size_t row, std::optional<std::string> colour) {
+    const TrackView view = track_view(session, track);
+    if (row >= view.rows.size()) {
+        return false;
+    }
+    CaptionWords words = pinned(view);
+    std::optional<CaptionLook>& look = words.looks[view.rows[row].first];
+    CaptionLook next = look.value_or(CaptionLook{});
+    next.color = std::move(colour);
+    look = next.color || next.highlight ? std::optional(next) : std::nullopt;
+    return set_words(session, track, std::move(words), fmt::format("Caption {} colour", row + 1));
+}
+
+std::span<const std::string_view> language_codes() {
+    static constexpr std::array<std::string_view, 15> CODES = {"en", "es", "fr", "de", "it", "pt", "nl", "ru",
+                                                               "tr", "ar", "hi", "ur", "zh", "ja", "ko"};
+    return CODES;
+}
+
+std::string language_name(std::string_view code) {
+    return std::string(kavro_media::audio::language_name(code).value_or(code));
+}
+
+std::vector<std::string> languages_of(const SessionCore& session) {
+    std::vector<std::string> out;
+    const auto* stored = session.doc.project.options.extra.if_contains(edit::CAPTION_LANGUAGES);
+    for (const auto& l : kavro_text::captions::languages::sanitize_caption_languages(stored).list) {
+        out.push_back(l.lang);
+    }
+    return out;
+}
+
+tl::expected<std::size_t, commands::CommandError> add_language(SessionCore& session, std::string_view code) {
+    namespace languages = kavro_text::captions::languages;
+    const auto* stored = session.doc.project.options.extra.if_contains(edit::CAPTION_LANGUAGES);
+    const auto now = languages::sanitize_caption_languages(stored);
+    if (now.list.size() >= languages::MAX_LANGUAGES) {
+        return tl::make_unexpected(commands::CommandError{"A video has at most three more caption languages."});
+    }
+    const bool known = std::find(language_codes().begin(), language_codes().end(), code) != language_codes().end();
+    const bool taken = std::any_of(now.list.begin(), now.list.end(), [&](const auto& l) { return l.lang == code; });
+    if (!known || taken) {
+        return tl::make_unexpected(
+            commands::CommandError{fmt::format("There are {} captions already.", language_name(code))});
+    }
+    json::Array list;
+    for (const auto& l : now.list) {
+        json::Object entry{{"lang", l.lang}};
+        if (l.name) {
+            entry["name"] = *l.name;
+        }
+        entry["captions"] = l.stored != nullptr ? *l.stored : json::Value(json::Object{});
+        list.push_back(std::move(entry));
+    }
+    list.push_back(
+        json::Object{{"lang", code}, {"captions", json::Object{{"template", tw::DEFAULT_TEMPLATE}, {"on", false}}}});
+    const std::size_t track = list.size();
+    if (!session.edit(fmt::format("Added {} captions", language_name(code)),
+                      [v = json::Value(std::move(list))](Snapshot s) {
+                          s.caption_languages = v;
+                          return s;
+                      })) {
+        return tl::make_unexpected(commands::CommandError{});
+    }
+    return track;
+}
+
+bool remove_language(SessionCore& session, std::size_t track) {
+    namespace languages = kavro_text::captions::languages;
+    const auto* stored = session.doc.project.options.extra.if_contains(edit::CAPTION_LANGUAGES);
+    const auto now = languages::sanitize_caption_languages(stored);
+    if (track == 0 || track > now.list.size()) {
+        return false;
+    }
+    const auto& going = now.list[track - 1];
+    const std::string name = going.name.value_or(language_name(going.lang));
+    json::Array list;
+    for (std::size_t k = 0; k < now.list.size(); ++k) {
+        if (k + 1 == track) {
+            continue;
+        }
+        const auto& l = now.list[k];
+        json::Object entry{{"lang", l.lang}};
+        if (l.name) {
+            entry["name"] = *l.name;
+        }
+        entry["captions"] = l.stored != nullptr ? *l.stored : json::Value(json::Object{});
+        list.push_back(std::move(entry));
+    }
+    std::optional<json::Value> next;
+    if (!list.empty()) {
+        next = json::Value(std::move(list));
+    }
+    return session.edit(fmt::format("Removed {} captions", name), [next = std::move(next)](Snapshot s) {
+        s.caption_languages = next;
+        return s;
+    });
+}
+
+bool set_shown(SessionCore& session, std::size_t track, bool on) {
+    const json::Value* stored = kavro_text::captions::track_settings(session.doc.project, track);
+    if (track > 0 && stored == nullptr) {
+        return false;
+    }
+    json::Object o;
+    if (kavro_text::captions::settings::read_settings(stored)) {
+        o = stored->get_object();
+    } else if (!on) {
+        return false;
+    } else {
+        o = json::Object{{"template", tw::DEFAULT_TEMPLATE}, {"on", false}};
+    }
+    if (o["on"] == json::Value(on)) {
+        return false;
+    }
+    o["on"] = on;
+    return session.edit(on ? "Captions shown" : "Captions hidden", [track, v = json::Value(std::move(o))](Snapshot s) {
+        put_track(s, track, v);
+        return s;
+    });
+}
+
+std::vector<std::size_t> find_rows(std::span<const CaptionPage> rows, std::string_view query) {
+    std::vector<std::size_t> out;
+    const std::string needle = lower_ascii(query);
+    std::string hay;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (needle.empty()) {
+            out.push_back(r);
+            continue;
+        }
+        hay.assign(rows[r].text);
+        for (char& c : hay) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        if (hay.find(needle) != std::string::npos) {
+            out.push_back(r);
+        }
+    }
+    return out;
+}
+
+std::size_t replace_in(SessionCore& session, std::size_t track, std::string_view query, std::string_view with,
+                       std::span<const std::size_t> rows) {
+    if (query.empty()) {
+        return 0;
+    }
+    const TrackView view = track_view(session, track);
+    std::vector<std::size_t> targets(rows.begin(), rows.end());
+    if (targets.empty()) {
+        targets = find_rows(view.rows, query);
+    }
+    std::sort(targets.begin(), targets.end());
+    targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+    const std::string needle = lower_ascii(query);
+    CaptionWords words = pinned(view);
+    std::size_t changed = 0;
+    // From the last row back, so that a row's new word count leaves the earlier rows' positions as they are.
+    for (auto r = targets.rbegin(); r != targets.rend(); ++r) {
+        if (*r >= view.rows.size()) {
+            continue;
+        }
+        const CaptionPage& page = view.rows[*r];
+        const std::string lower = lower_ascii(page.text);
+        std::string next;
+        std::size_t at = 0;
+        for (std::size_t hit = lower.find(needle); hit != std::string::npos; hit = lower.find(needle, at)) {
+            next.append(page.text, at, hit - at);
+            next.append(with);
+            at = hit + needle.size();
+        }
+        if (at == 0) {
+            continue;
+        }
+        next.append(page.text, at);
+        if (kavro_core::text::trim(next) == kavro_core::text::trim(page.text)) {
+            continue;
+        }
+        const auto [s, e] = words_span(view, page);
+        CaptionWords fresh = tw::srt_words(std::vector<Cue>{Cue{s, std::max(e, s + SHORTEST_CAPTION), next}},
+                                           std::numeric_limits<double>::infinity());
+        if (fresh.size() == page.last - page.first) {
+            // As many words as before: each keeps its own times.
+            for (std::size_t k = 0; k < fresh.size(); ++k) {
+                fresh.words[k].start = view.words.words[page.first + k].start;
+                fresh.words[k].end = view.words.words[page.first + k].end;
+                fresh.exact[k] = view.words.exact[page.first + k];
+            }
+        }
+        if (fresh.size() > 0) {
+            fresh.breaks[0] = true;
+            fresh.looks[0] = view.words.looks[page.first];
+        }
+        splice(words, page.first, page.last, fresh);
+        ++changed;
+    }
+    if (changed == 0) {
+        return 0;
+    }
+    return set_words(session, track, std::move(words), fmt::format("Replaced {}", changed)) ? changed : 0;
+}
+
+}  // namespace kavro_editor::editor::captions

@@ -1,0 +1,315 @@
+// The caption track edits on a session with no window: caption files of every format read into the shown track as
+// one undo step, bad files refused with nothing changed, the track written out and read back, the row edits and
+// find and replace.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kavro_core/editor_doc.h"
+#include "kavro_core/json.h"
+#include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/session.h"
+#include "kavro_text/captions/files.h"
+
+namespace captions_test {
+namespace {
+
+namespace json = kavro_core::json;
+namespace cap = kavro_editor::editor::captions;
+namespace files = kavro_text::captions::files;
+using kavro_editor::editor::Session;
+
+// An empty project of the user's own footage, or a fixed-length one of `duration` seconds.
+std::unique_ptr<Session> session_of(std::optional<double> duration = std::nullopt) {
+    kavro_core::model::Project project;
+    project.name = "Trip: day/1";
+    if (duration) {
+        project.duration = *duration;
+    } else {
+        project.kind = kavro_core::model::Kind::Own;
+    }
+    return std::make_unique<Session>("p", kavro_core::editor_doc::EditorDoc::make(std::move(project), "/nowhere"));
+}
+
+const std::vector<files::Cue> THREE = {
+    {1.0, 2.5, "Hello there"},
+    {3.0, 4.0, "How are you"},
+    {5.0, 6.5, "Fine thanks"},
+};
+
+std::vector<std::string> row_texts(const Session& s, std::size_t track = 0) {
+    std::vector<std::string> out;
+    for (const auto& r : cap::track_view(s, track).rows) {
+        out.push_back(r.text);
+    }
+    return out;
+}
+
+std::size_t undo_steps(const Session& s) { return s.editing.history.undo_steps().size(); }
+
+TEST(CaptionImport, EveryFormatTheWritersWriteReadsIntoRowsAsOneStep) {
+    // Frame-based formats keep times to a frame; the others to the millisecond.
+    const struct Case {
+        const char* ext;
+        double tolerance;
+    } cases[] = {{"srt", 0.001}, {"vtt", 0.001}, {"ttml", 0.001}, {"dfxp", 0.001},
+                 {"scc", 0.07},  {"mcc", 0.07},  {"stl", 0.05}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ext);
+        const auto bytes = files::write_caption_file(THREE, c.ext, 30);
+        ASSERT_TRUE(bytes);
+        auto session = session_of();
+        const auto cues = cap::read_cues(*bytes, std::string("in.") + c.ext);
+        ASSERT_TRUE(cues) << cues.error();
+        const auto done = cap::import_cues(*session, 0, *cues);
+        ASSERT_TRUE(done) << done.error();
+        EXPECT_EQ(session->messages.back(), "Read 3 captions.");
+        const auto view = cap::track_view(*session, 0);
+        EXPECT_TRUE(view.on);
+        ASSERT_EQ(view.rows.size(), 3u);
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(view.rows[k].text, THREE[k].text);
+            EXPECT_NEAR(view.words.words[view.rows[k].first].start, THREE[k].start, c.tolerance);
+            EXPECT_NEAR(view.words.words[view.rows[k].last - 1].end, THREE[k].end, c.tolerance);
+        }
+        EXPECT_EQ(undo_steps(*session), 1u);
+        EXPECT_EQ(session->undo(), "Captions from a file");
+        EXPECT_TRUE(cap::track_view(*session, 0).rows.empty());
+    }
+}
+
+TEST(CaptionImport, UnreadableFilesAreRefusedAndChangeNothing) {
+    const std::string huge_time = "1\n25:00:00,000 --> 25:00:02,000\nlate\n";
+    const struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty.srt", ""},
+        {"noise.srt", std::string(4096, '\x07')},
+        {"broken.vtt", "WEBVTT\n\nnot a timing line\nwords\n"},
+        {"broken.scc", "Scenarist_SCC V1.0\n\nzz:zz\n"},
+        {"broken.ttml", "<tt xmlns=\"http://www.w3.org/ns/ttml\"><body><div><p begin=\"x\">a</p>"},
+        {"reversed.srt", "1\n00:00:05,000 --> 00:00:01,000\nbackwards\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto cues = cap::read_cues(c.bytes, std::string(c.name));
+        ASSERT_FALSE(cues);
+        EXPECT_EQ(cues.error(), cap::NO_CAPTIONS_READ);
+    }
+    // Cues wholly past the end of a fixed-length project leave nothing to import.
+    auto session = session_of(10.0);
+    const auto late = cap::read_cues(huge_time, std::string("late.srt"));
+    ASSERT_TRUE(late);
+    const auto before = session->snapshot();
+    const auto refused = cap::import_cues(*session, 0, *late);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), cap::NO_CAPTIONS_READ);
+    EXPECT_EQ(session->snapshot(), before);
+    EXPECT_EQ(undo_steps(*session), 0u);
+}
+
+TEST(CaptionImport, MoreWordsThanATrackKeepsAreRefusedWhole) {
+    std::vector<files::Cue> many;
+    for (int k = 0; k < 10001; ++k) {
+        many.push_back({k * 1.0, k + 0.9, "one two three four five"});
+    }
+    auto session = session_of();
+    const auto refused = cap::import_cues(*session, 0, many);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), cap::TOO_MANY_WORDS);
+    EXPECT_EQ(undo_steps(*session), 0u);
+    many.pop_back();  // 50,000 words: kept
+    EXPECT_TRUE(cap::import_cues(*session, 0, many));
+    EXPECT_EQ(cap::track_view(*session, 0).rows.size(), 10000u);
+}
+
+TEST(CaptionImport, FixedLengthProjectsCutCuesAtTheirEnd) {
+    auto session = session_of(5.5);
+    ASSERT_TRUE(cap::import_cues(*session, 0, THREE));
+    const auto view = cap::track_view(*session, 0);
+    ASSERT_EQ(view.rows.size(), 3u);
+    EXPECT_DOUBLE_EQ(view.words.words.back().end, 5.5);  // cut at the end
+    session = session_of(4.5);
+    ASSERT_TRUE(cap::import_cues(*session, 0, THREE));
+    ASSERT_EQ(cap::track_view(*session, 0).rows.size(), 2u);  // the third starts after the end
+    EXPECT_EQ(session->messages.back(), "Read 2 captions.");
+    // Importing the same cues again changes nothing and adds no step.
+    EXPECT_FALSE(cap::import_cues(*session, 0, THREE));
+    EXPECT_EQ(undo_steps(*session), 1u);
+}
+
+TEST(CaptionExport, SubRipAndTtmlReadBackEqual) {
+    auto session = session_of();
+    ASSERT_TRUE(cap::import_cues(*session, 0, THREE));
+    for (const char* ext : {"srt", "ttml"}) {
+        SCOPED_TRACE(ext);
+        const auto out = cap::export_text(*session, 0, ext);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->first, std::string("Trip  day 1.") + ext);
+        const auto cues = cap::read_cues(out->second, out->first);
+        ASSERT_TRUE(cues);
+        const auto shown = kavro_text::captions::caption_cues_of(session->doc.project, 0);
+        ASSERT_EQ(cues->size(), shown.size());
+        for (std::size_t k = 0; k < shown.size(); ++k) {
+            EXPECT_EQ((*cues)[k].text, shown[k].text);
+            EXPECT_NEAR((*cues)[k].start, shown[k].start, 0.0005);
+            EXPECT_NEAR((*cues)[k].end, shown[k].end, 0.0005);
+        }
+    }
+    auto empty = session_of();
+    const auto none = cap::export_text(*empty, 0, "srt");
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error(), "There are no captions to export.");
+}
+
+// A track of the three captions, each edit checked against the rows it leaves and undone as one step.
+class RowEdits : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        session = session_of();
+        ASSERT_TRUE(cap::import_cues(*session, 0, THREE));
+    }
+    void undone_as_one(std::string_view label) {
+        EXPECT_EQ(undo_steps(*session), 2u);
+        EXPECT_EQ(session->undo(), label);
+        EXPECT_EQ(row_texts(*session), (std::vector<std::string>{"Hello there", "How are you", "Fine thanks"}));
+    }
+    std::unique_ptr<Session> session;
+};
+
+TEST_F(RowEdits, WordsSplitMergeAndDelete) {
+    const struct Case {
+        const char* label;
+        std::function<bool(Session&)> edit;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"Edited caption 2",
+         [](Session& s) { return cap::edit_row_text(s, 0, 1, "How  is  it going"); },
+         {"Hello there", "How is it going", "Fine thanks"}},
+        {"Split caption 2",
+         [](Session& s) { return cap::split_row(s, 0, 1); },
+         {"Hello there", "How", "are you", "Fine thanks"}},
+        {"Merged captions 1 and 2",
+         [](Session& s) { return cap::merge_row(s, 0, 0); },
+         {"Hello there How are you", "Fine thanks"}},
+        {"Deleted caption 3", [](Session& s) { return cap::delete_rows(s, 0, {2}); }, {"Hello there", "How are you"}},
+        {"Deleted 2 captions",
+         [](Session& s) {
+             return cap::delete_rows(s, 0, {2, 0, 2});
+         },
+         {"How are you"}},
+        {"Deleted caption 1",
+         [](Session& s) { return cap::edit_row_text(s, 0, 0, "  "); },
+         {"How are you", "Fine thanks"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(c.edit(*session));
+        EXPECT_EQ(row_texts(*session), c.rows);
+        undone_as_one(c.label);
+    }
+}
+
+TEST_F(RowEdits, RetimeKeepsBetweenNeighboursAndRefusesATooShortCaption) {
+    ASSERT_TRUE(cap::retime_row(*session, 0, 1, 2.0, 4.8));
+    auto view = cap::track_view(*session, 0);
+    // Held after the first row's last word (2.5 s) and before the third's first (5 s).
+    EXPECT_DOUBLE_EQ(view.words.words[view.rows[1].first].start, 2.5);
+    EXPECT_DOUBLE_EQ(view.words.words[view.rows[1].last - 1].end, 4.8);
+    EXPECT_FALSE(view.words.exact[view.rows[1].first]);
+    undone_as_one("Caption 2 time");
+
+    EXPECT_FALSE(cap::retime_row(*session, 0, 1, 4.0, 4.05));
+    EXPECT_EQ(session->messages.back(), "A caption is on screen for a tenth of a second at least.");
+    EXPECT_FALSE(cap::merge_row(*session, 0, 2));
+    EXPECT_EQ(session->messages.back(), "This is the last caption.");
+    EXPECT_EQ(undo_steps(*session), 1u);
+}
+
+TEST_F(RowEdits, RecolourStaysWithTheCaptionThroughLaterEdits) {
+    ASSERT_TRUE(cap::recolour_row(*session, 0, 1, "#ff0000"));
+    ASSERT_TRUE(cap::edit_row_text(*session, 0, 1, "How are we"));
+    const auto view = cap::track_view(*session, 0);
+    ASSERT_TRUE(view.words.looks[view.rows[1].first]);
+    EXPECT_EQ(view.words.looks[view.rows[1].first]->color, "#ff0000");
+    EXPECT_FALSE(view.words.looks[view.rows[0].first]);
+}
+
+TEST_F(RowEdits, FindAndReplaceAcrossCaptions) {
+    const auto rows = cap::track_view(*session, 0).rows;
+    EXPECT_EQ(cap::find_rows(rows, "HOW"), (std::vector<std::size_t>{1}));
+    EXPECT_EQ(cap::find_rows(rows, "e"), (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(cap::find_rows(rows, "absent"), (std::vector<std::size_t>{}));
+
+    const auto before = cap::track_view(*session, 0).words.words;
+    EXPECT_EQ(cap::replace_in(*session, 0, "e", "E"), 3u);
+    EXPECT_EQ(row_texts(*session), (std::vector<std::string>{"HEllo thErE", "How arE you", "FinE thanks"}));
+    // Same word count: every word keeps its own times.
+    const auto after = cap::track_view(*session, 0).words.words;
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t k = 0; k < after.size(); ++k) {
+        EXPECT_EQ(after[k].start, before[k].start);
+        EXPECT_EQ(after[k].end, before[k].end);
+    }
+    undone_as_one("Replaced 3");
+    EXPECT_EQ(cap::replace_in(*session, 0, "absent", "x"), 0u);
+    EXPECT_EQ(cap::replace_in(*session, 0, "are you", "is it going"), 1u);
+    EXPECT_EQ(row_texts(*session), (std::vector<std::string>{"Hello there", "How is it going", "Fine thanks"}));
+}
+
+TEST(CaptionLanguages, EditsReachOnlyAStoredLanguage) {
+    auto session = session_of();
+    // No languages stored: the second track takes nothing and no step is made.
+    EXPECT_FALSE(cap::import_cues(*session, 1, THREE));
+    EXPECT_EQ(undo_steps(*session), 0u);
+}
+
+TEST(CaptionLanguages, AddImportHideShowAndRemoveUpToThree) {
+    auto session = session_of();
+    ASSERT_TRUE(cap::import_cues(*session, 0, THREE));
+    const auto added = cap::add_language(*session, "es");
+    ASSERT_TRUE(added);
+    EXPECT_EQ(*added, 1u);
+    EXPECT_EQ(session->editing.history.undo_steps().back().label, "Added Spanish captions");
+    ASSERT_TRUE(cap::import_cues(*session, 1, std::vector<files::Cue>{{1, 2, "Hola"}}));
+    EXPECT_EQ(row_texts(*session, 1), (std::vector<std::string>{"Hola"}));
+    EXPECT_EQ(row_texts(*session, 0), (std::vector<std::string>{"Hello there", "How are you", "Fine thanks"}));
+    const auto out = cap::export_text(*session, 1, "srt");
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->first, "Trip  day 1.es.srt");
+
+    ASSERT_TRUE(cap::set_shown(*session, 1, false));
+    EXPECT_EQ(session->editing.history.undo_steps().back().label, "Captions hidden");
+    EXPECT_FALSE(cap::track_view(*session, 1).on);
+    EXPECT_TRUE(cap::track_view(*session, 0).on);
+    EXPECT_FALSE(cap::set_shown(*session, 1, false)) << "hidden already";
+    ASSERT_TRUE(cap::set_shown(*session, 1, true));
+    EXPECT_TRUE(cap::track_view(*session, 1).on);
+
+    const auto twice = cap::add_language(*session, "es");
+    ASSERT_FALSE(twice);
+    EXPECT_EQ(twice.error(), "There are Spanish captions already.");
+    ASSERT_TRUE(cap::add_language(*session, "fr"));
+    ASSERT_TRUE(cap::add_language(*session, "de"));
+    const auto fourth = cap::add_language(*session, "it");
+    ASSERT_FALSE(fourth);
+    EXPECT_EQ(fourth.error(), "A video has at most three more caption languages.");
+    EXPECT_EQ(cap::languages_of(*session), (std::vector<std::string>{"es", "fr", "de"}));
+
+    ASSERT_TRUE(cap::remove_language(*session, 1));
+    EXPECT_EQ(session->editing.history.undo_steps().back().label, "Removed Spanish captions");
+    EXPECT_EQ(cap::languages_of(*session), (std::vector<std::string>{"fr", "de"}));
+    ASSERT_TRUE(cap::remove_language(*session, 1));
+    ASSERT_TRUE(cap::remove_language(*session, 1));
+    EXPECT_FALSE(session->doc.project.options.extra.contains("captionLanguages")) << "the last one takes the key";
+    EXPECT_EQ(session->undo(), "Removed German captions");
+    EXPECT_EQ(cap::languages_of(*session), (std::vector<std::string>{"de"}));
+}
+
+}  // namespace
+}  // namespace captions_test

@@ -1,0 +1,275 @@
+// The Captions tab as a person uses it, over the program's real project store: caption files of three formats
+// imported into the shown track, the rows they give, row edits and find and replace, and the track exported and
+// read back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "editor_fixture.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/menus.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_os/folders.h"
+#include "kavro_text/captions/cues.h"
+#include "kavro_text/captions/files.h"
+#include "kavro_text/captions/templates.h"
+#include "support/drive.h"
+
+namespace captions_gui_test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace cap = kavro_editor::editor::captions;
+namespace files = kavro_text::captions::files;
+using namespace kavro_editor;
+
+const std::vector<files::Cue> CUES = {
+    {1.0, 2.5, "Hello there"},
+    {3.0, 4.0, "How are you"},
+    {5.0, 6.5, "Fine thanks"},
+};
+
+class CaptionsTab : public support::AppFrames {
+  protected:
+    void SetUp() override {
+        data = kavro_os::folders::fresh_temp_dir("kavro-captions");
+        in = data / "in";
+        out = data / "out";
+        fs::create_directories(in);
+        fs::create_directories(out);
+        for (const char* ext : {"srt", "vtt", "scc"}) {
+            std::ofstream(in / (std::string("talk.") + ext), std::ios::binary)
+                << *files::write_caption_file(CUES, ext, 30);
+        }
+        std::ofstream(in / "broken.vtt", std::ios::binary) << "WEBVTT\n\nno timing here\n";
+    }
+    void TearDown() override {
+        app.reset();
+        fs::remove_all(data);
+    }
+
+    void open(std::deque<fs::path> files) {
+        // Ten seconds of footage (its files missing), so that the captions lie within the timeline.
+        editor_fixture::write_project(data / "projects", "trip-1", editor_fixture::small_project("trip-1", "Trip"));
+        start_on_store(data, app::Dialogs::canned(std::move(files), out));
+        click("Trip", Role::Button);
+        for (int k = 0; k < 20000 && app->editor() == nullptr; ++k) {
+            step();
+        }
+        ASSERT_NE(app->editor(), nullptr);
+        state = app->editor();
+        step();
+        click("Captions");
+        step();
+    }
+    // Frames until the caption file read on its job has been taken.
+    bool read_done() {
+        for (int k = 0; k < 20000 && state->captions_ui.reading; ++k) {
+            step();
+        }
+        step();
+        return !state->captions_ui.reading;
+    }
+    std::vector<std::string> rows() const {
+        std::vector<std::string> texts;
+        for (const auto& r : cap::track_view(*state, 0).rows) {
+            texts.push_back(r.text);
+        }
+        return texts;
+    }
+    void import_next() {
+        click("Import a caption file\u2026");
+        ASSERT_TRUE(read_done());
+    }
+
+    fs::path data, in, out;
+    editor::EditorState* state = nullptr;
+};
+
+const std::vector<std::string> THREE = {"Hello there", "How are you", "Fine thanks"};
+
+TEST_F(CaptionsTab, ImportsSrtVttAndSccIntoRowsAndRefusesABrokenFile) {
+    open({in / "talk.srt", in / "broken.vtt", in / "talk.vtt", in / "talk.scc"});
+    for (const char* file : {"talk.srt", "broken.vtt", "talk.vtt", "talk.scc"}) {
+        SCOPED_TRACE(file);
+        const auto steps = state->editing.history.undo_steps().size();
+        // Each import replaces the words; the same cues again change nothing, so clear them between imports.
+        if (steps > 0) {
+            ASSERT_TRUE(state->undo());
+            step();
+        }
+        import_next();
+        if (std::string_view(file) == "broken.vtt") {
+            EXPECT_TRUE(toasted(cap::NO_CAPTIONS_READ));
+            EXPECT_TRUE(rows().empty());
+            continue;
+        }
+        EXPECT_TRUE(toasted("Read 3 captions."));
+        EXPECT_EQ(rows(), THREE);
+        for (const auto& text : THREE) {
+            EXPECT_NE(node(text, Role::Button), nullptr) << "row " << text << " is drawn";
+        }
+        const auto view = cap::track_view(*state, 0);
+        EXPECT_NEAR(view.words.words[view.rows[1].first].start, 3.0, 0.07);
+        EXPECT_NEAR(view.words.words[view.rows[1].last - 1].end, 4.0, 0.07);
+        EXPECT_EQ(state->editing.history.undo_steps().back().label, "Captions from a file");
+    }
+}
+
+TEST_F(CaptionsTab, RowEditsEachOneUndoStep) {
+    open({in / "talk.srt"});
+    import_next();
+    ASSERT_EQ(rows(), THREE);
+    const auto undo_to_three = [&] {
+        ASSERT_TRUE(state->undo());
+        step();
+        EXPECT_EQ(rows(), THREE);
+    };
+
+    click("How are you", Role::Button);
+    EXPECT_EQ(state->editing.pick.caption_row, 1u);
+    EXPECT_DOUBLE_EQ(state->playhead, 3.0) << "picking a row moves the playhead to it";
+    click("Split caption", Role::Button);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Hello there", "How", "are you", "Fine thanks"}));
+    undo_to_three();
+
+    click("How are you", Role::Button);
+    click("Merge with next", Role::Button);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Hello there", "How are you Fine thanks"}));
+    undo_to_three();
+
+    click("How are you", Role::Button);
+    click("Delete caption", Role::Button);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Hello there", "Fine thanks"}));
+    undo_to_three();
+
+    // Typing new words into a row.
+    click("How are you", Role::Button);
+    click("Edit words", Role::Button);
+    step();
+    window.press_combo(*this, "Mod+KeyA");
+    window.type_text(*this, "Where are we");
+    window.press_combo(*this, "Enter");
+    step();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Hello there", "Where are we", "Fine thanks"}));
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Edited caption 2");
+    undo_to_three();
+}
+
+TEST_F(CaptionsTab, FindAndReplaceAcrossCaptions) {
+    open({in / "talk.srt"});
+    import_next();
+    click("Find and replace");
+    click("Find", Role::TextField);
+    window.type_text(*this, "e");
+    step();
+    EXPECT_NE(node("3 captions"), nullptr);
+    click("Replace with", Role::TextField);
+    window.type_text(*this, "E");
+    step();
+    const auto steps = state->editing.history.undo_steps().size();
+    click("Replace all", Role::Button);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"HEllo thErE", "How arE you", "FinE thanks"}));
+    EXPECT_EQ(state->editing.history.undo_steps().size(), steps + 1);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Replaced 3");
+}
+
+TEST_F(CaptionsTab, ExportsSrtAndTtmlThatReadBackEqual) {
+    open({in / "talk.srt"});
+    import_next();
+    const auto shown = kavro_text::captions::caption_cues_of(state->doc.project, 0);
+    for (const auto& [label, ext] : {std::pair{"SRT", "srt"}, std::pair{"TTML (IMSC1)", "ttml"}}) {
+        SCOPED_TRACE(ext);
+        click(label, Role::Button);
+        click("Export captions\u2026", Role::Button);
+        const fs::path file = out / (state->doc.project.name + "." + ext);
+        ASSERT_TRUE(fs::exists(file)) << file;
+        std::ifstream f(file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        const auto back = cap::read_cues(bytes, file.filename().string());
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->size(), shown.size());
+        for (std::size_t k = 0; k < shown.size(); ++k) {
+            EXPECT_EQ((*back)[k].text, shown[k].text);
+            EXPECT_NEAR((*back)[k].start, shown[k].start, 0.0005);
+            EXPECT_NEAR((*back)[k].end, shown[k].end, 0.0005);
+        }
+    }
+}
+
+TEST_F(CaptionsTab, ASecondLanguageHidesAndShowsAndATemplatePicksTheLook) {
+    open({in / "talk.srt", in / "talk.vtt"});
+    import_next();
+    click("+ Language", Role::Button);
+    click("es", Role::Button);
+    EXPECT_EQ(state->captions_ui.track, 1u) << "the new language is shown";
+    EXPECT_NE(node("Spanish", Role::Button), nullptr);
+    EXPECT_TRUE(cap::track_view(*state, 1).rows.empty());
+    import_next();
+    EXPECT_EQ(cap::track_view(*state, 1).rows.size(), 3u);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Captions from a file");
+
+    click("Hide", Role::Button);
+    EXPECT_FALSE(cap::track_view(*state, 1).on);
+    EXPECT_TRUE(cap::track_view(*state, 0).on) << "the main captions stay";
+    click("Show", Role::Button);
+    EXPECT_TRUE(cap::track_view(*state, 1).on);
+
+    click("Main captions", Role::Button);
+    EXPECT_EQ(state->captions_ui.track, 0u);
+    click("Templates");
+    const auto plain = kavro_text::captions::templates::plain_template();
+    click(plain->name.empty() ? plain->id : plain->name, Role::Button);
+    const auto* settings = kavro_text::captions::track_settings(state->doc.project, 0);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->at("template"), kavro_core::json::Value(plain->id));
+    EXPECT_EQ(cap::track_view(*state, 0).rows.size(), 3u) << "the words stay with a new look";
+}
+
+TEST_F(CaptionsTab, TheTimelineShowsTheRowsAndTheirMenuRowsWork) {
+    open({in / "talk.srt"});
+    import_next();
+    step();
+    // The timeline gets a caption row for the shown track's rows; a click on it picks the row under the pointer.
+    ASSERT_TRUE(state->timeline_view.last);
+    const auto& last = *state->timeline_view.last;
+    ASSERT_GT(last.layout.captions.height, 0);
+    window.click(*this, static_cast<float>(last.origin.first + 16 + 3.5 * state->zoom),
+                 static_cast<float>(last.origin.second + last.layout.captions.top + last.layout.captions.height / 2));
+    step();
+    EXPECT_EQ(state->editing.pick.caption_row, 1u);
+
+    const auto why = [&](std::size_t row, std::string_view id) -> std::optional<std::string> {
+        for (const auto& e : editor::menus::caption_menu(*state, row)) {
+            if (e.row && e.row->id == id) {
+                return e.row->why;
+            }
+        }
+        ADD_FAILURE() << "no row " << id;
+        return std::nullopt;
+    };
+    state->seek(3.2);
+    EXPECT_EQ(why(1, "splitCaption"), std::nullopt) << "the playhead is on caption 2";
+    EXPECT_EQ(why(1, "mergeCaption"), std::nullopt);
+    EXPECT_EQ(why(2, "mergeCaption"), "This is the last caption");
+    EXPECT_EQ(why(1, "deleteCaption"), std::nullopt);
+
+    const editor::menus::MenuTarget target{editor::menus::MenuTarget::Kind::Caption, 1, {}};
+    const editor::commands::Args args{0, {}, &target};
+    state->seek(3.5);  // on "are"
+    ASSERT_TRUE(state->command_table.run(*state, "splitCaption", args));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Hello there", "How", "are you", "Fine thanks"}));
+    ASSERT_TRUE(state->undo());
+    ASSERT_TRUE(state->command_table.run(*state, "deleteCaption", args));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Hello there", "Fine thanks"}));
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Deleted caption 2");
+    const editor::menus::MenuTarget final_row{editor::menus::MenuTarget::Kind::Caption, 1, {}};
+    const auto refused = state->command_table.run(*state, "mergeCaption", {0, {}, &final_row});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "This is the last caption.");
+}
+
+}  // namespace
+}  // namespace captions_gui_test

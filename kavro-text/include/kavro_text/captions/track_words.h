@@ -1,0 +1,79 @@
+// A caption track's words as the captions panel edits them: the timed words with, per word, whether its times are
+// the voice's own, whether a caption starts there and the look of the caption that starts there; made from caption
+// cues, merged with new cues, and written back into a track's stored settings. Pure functions, any thread.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "kavro_core/json.h"
+#include "kavro_core/model.h"
+#include "kavro_text/captions.h"
+#include "kavro_text/captions/files.h"
+
+namespace kavro_text::captions::track_words {
+
+/// The colours of one caption, each "#rrggbb" when set.
+struct CaptionLook {
+    std::optional<std::string> color;
+    std::optional<std::string> highlight;
+
+    bool operator==(const CaptionLook&) const = default;
+};
+
+/// A track's words and their flags, four lists of one length.
+struct CaptionWords {
+    std::vector<TimedWord> words;
+    std::vector<bool> exact;   ///< the word's times are the voice's own
+    std::vector<bool> breaks;  ///< a caption starts at this word
+    std::vector<std::optional<CaptionLook>> looks;
+
+    bool operator==(const CaptionWords&) const = default;
+    [[nodiscard]] std::size_t size() const { return words.size(); }
+    /// Appends one word with its flags.
+    void push(TimedWord word, bool is_exact, bool starts, std::optional<CaptionLook> look = std::nullopt);
+};
+
+/// The most words a track's stored edits keep (the settings reader drops a longer list whole).
+inline constexpr std::size_t MAX_TRACK_WORDS = 50000;
+
+/// The template a track without usable settings starts from.
+inline constexpr const char* DEFAULT_TEMPLATE = "bold-pop";
+
+/// The cues spread over their words: a cue starts no earlier than the one before ended and ends by `limit`, a cue
+/// left without length is skipped; each word gets a share of its cue's time by its number of characters, the
+/// first word of each cue starts a caption, no word is exact.
+[[nodiscard]] CaptionWords srt_words(std::span<const files::Cue> cues, double limit);
+
+/// `base` with the words under the cues (from the first cue's start to the last cue's end) replaced by the cues'
+/// words; the first word kept after them starts a caption and carries the look of the caption it was in.
+[[nodiscard]] CaptionWords with_cues(const CaptionWords& base, std::span<const files::Cue> cues);
+
+/// One cue per typed line (white space collapsed, at most 500 UTF-16 units, empty lines dropped, at most 500
+/// lines), back to back from `t0` (0 when negative), each lasting 0.35 s a word plus 0.5 s, within 1 to 6 s.
+[[nodiscard]] std::vector<files::Cue> manual_cues(std::string_view typed, double t0);
+
+/// The words track `n` is made from before the user's edits: the project's word timings for the main track when it
+/// has any, else the heard words of the track's settings. Empty when there are none.
+[[nodiscard]] std::vector<TimedWord> base_words(const kavro_core::model::Project& project, std::size_t n);
+
+/// The words the track shows now with their flags: its stored edits when they were made on `base`, else `base`
+/// (every word exact, no break, no look).
+[[nodiscard]] CaptionWords shown_words(const kavro_core::json::Value* settings, std::span<const TimedWord> base);
+
+/// The stored settings of a track (none, or unusable: the default, captions off) with `words` as its edits,
+/// signed with `base` (or, when `base` is empty, with `words`, which also become the track's heard words) and
+/// captions on when `turn_on`. Nothing when the edits would not be read back whole (more than 50,000 words, or a
+/// word that is not usable). Members it does not write stay as stored.
+[[nodiscard]] std::optional<kavro_core::json::Value> with_words(const kavro_core::json::Value* settings,
+                                                                std::span<const TimedWord> base,
+                                                                const CaptionWords& words, bool turn_on);
+
+/// The settings of a track with template `id` picked: captions on, and of the stored settings only the font, the
+/// word edits and the heard words kept (size, place, colours and the other overrides go).
+[[nodiscard]] kavro_core::json::Value with_template(const kavro_core::json::Value* settings, std::string_view id);
+
+}  // namespace kavro_text::captions::track_words

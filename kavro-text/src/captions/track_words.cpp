@@ -1,0 +1,295 @@
+// A caption track's words with their flags, and the stored edits they are written to and read from.
+#include "kavro_text/captions/track_words.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "captions/files_detail.h"
+#include "kavro_core/text.h"
+#include "kavro_text/captions/cues.h"
+#include "kavro_text/captions/settings.h"
+
+namespace kavro_text::captions::track_words {
+namespace {
+
+namespace json = kavro_core::json;
+
+std::size_t scalars(std::string_view s) {
+    std::size_t n = 0;
+    for (const char c : s) {
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return n;
+}
+
+std::vector<std::string> words_of(std::string_view text) {
+    std::vector<std::string> out;
+    const std::string joined = files::detail::collapsed(text);
+    std::size_t at = 0;
+    while (at < joined.size()) {
+        const std::size_t space = std::min(joined.find(' ', at), joined.size());
+        out.emplace_back(joined.substr(at, space - at));
+        at = space + 1;
+    }
+    return out;
+}
+
+std::optional<double> number(const json::Object& o, std::string_view key) {
+    const json::Value* v = o.if_contains(key);
+    if (v == nullptr || !v->is_number()) {
+        return std::nullopt;
+    }
+    const double x = v->to_number<double>();
+    return std::isfinite(x) ? std::optional(x) : std::nullopt;
+}
+
+std::optional<std::string> text_of(const json::Object& o, std::string_view key) {
+    const json::Value* v = o.if_contains(key);
+    return v != nullptr && v->is_string() ? std::optional(std::string(v->get_string())) : std::nullopt;
+}
+
+json::Object edit_word(const CaptionWords& words, std::size_t i) {
+    json::Object o(std::size_t{4});
+    const TimedWord& w = words.words[i];
+    o["t"] = w.text;
+    o["s"] = json::num(w.start);
+    o["e"] = json::num(w.end);
+    if (i < words.exact.size() && !words.exact[i]) {
+        o["x"] = true;
+    }
+    if (i < words.breaks.size() && words.breaks[i]) {
+        o["p"] = true;
+    }
+    if (i < words.looks.size() && words.looks[i]) {
+        if (words.looks[i]->color) {
+            o["c"] = *words.looks[i]->color;
+        }
+        if (words.looks[i]->highlight) {
+            o["h"] = *words.looks[i]->highlight;
+        }
+    }
+    return o;
+}
+
+}  // namespace
+
+void CaptionWords::push(TimedWord word, bool is_exact, bool starts, std::optional<CaptionLook> look) {
+    words.push_back(std::move(word));
+    exact.push_back(is_exact);
+    breaks.push_back(starts);
+    looks.push_back(std::move(look));
+}
+
+CaptionWords srt_words(std::span<const files::Cue> cues, double limit) {
+    CaptionWords out;
+    double running = 0;
+    for (const files::Cue& cue : cues) {
+        const double s = std::max(cue.start, running);
+        const double e = std::min(cue.end, limit);
+        if (!(s < e)) {
+            continue;
+        }
+        const std::vector<std::string> parts = words_of(cue.text);
+        if (parts.empty()) {
+            continue;
+        }
+        running = e;
+        double total = 0;
+        for (const auto& p : parts) {
+            total += static_cast<double>(std::max<std::size_t>(scalars(p), 1));
+        }
+        double at = s;
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            const double weight = static_cast<double>(std::max<std::size_t>(scalars(parts[k]), 1));
+            const double end = k + 1 == parts.size() ? e : at + (e - s) * weight / total;
+            out.push(TimedWord{parts[k], at, end, false}, false, k == 0);
+            at = end;
+        }
+    }
+    return out;
+}
+
+CaptionWords with_cues(const CaptionWords& base, std::span<const files::Cue> cues) {
+    if (cues.empty()) {
+        return base;
+    }
+    const double first = cues.front().start;
+    const double last = cues.back().end;
+    const CaptionWords fresh = srt_words(cues, std::numeric_limits<double>::infinity());
+    CaptionWords out;
+    auto flag = [](const std::vector<bool>& list, std::size_t i, bool otherwise) {
+        return i < list.size() ? bool(list[i]) : otherwise;
+    };
+    std::size_t i = 0;
+    for (; i < base.size() && base.words[i].end <= first + 1e-6; ++i) {
+        out.push(base.words[i], flag(base.exact, i, true), flag(base.breaks, i, false),
+                 i < base.looks.size() ? base.looks[i] : std::nullopt);
+    }
+    for (std::size_t k = 0; k < fresh.size(); ++k) {
+        out.push(fresh.words[k], false, fresh.breaks[k]);
+    }
+    bool first_kept = true;
+    for (std::size_t k = i; k < base.size(); ++k) {
+        if (base.words[k].start < last - 1e-6) {
+            continue;
+        }
+        std::optional<CaptionLook> look = k < base.looks.size() ? base.looks[k] : std::nullopt;
+        bool starts = flag(base.breaks, k, false);
+        if (first_kept) {
+            starts = true;
+            // The caption the kept word was in lends it its look.
+            for (std::size_t back = k; !look; --back) {
+                if (back < base.looks.size() && base.looks[back]) {
+                    look = base.looks[back];
+                } else if (flag(base.breaks, back, false) || back == 0) {
+                    break;
+                }
+            }
+            first_kept = false;
+        }
+        out.push(base.words[k], flag(base.exact, k, true), starts, std::move(look));
+    }
+    return out;
+}
+
+std::vector<files::Cue> manual_cues(std::string_view typed, double t0) {
+    std::vector<files::Cue> out;
+    double t = std::max(t0, 0.0);
+    for (const std::string& line : files::lines_of(typed)) {
+        if (out.size() == 500) {
+            break;
+        }
+        const std::string text(
+            kavro_core::text::trim(kavro_core::text::utf16_prefix(files::detail::collapsed(line), 500)));
+        if (text.empty()) {
+            continue;
+        }
+        const auto words = static_cast<double>(std::count(text.begin(), text.end(), ' ') + 1);
+        const double length = std::clamp(0.35 * words + 0.5, 1.0, 6.0);
+        out.push_back(files::Cue{files::detail::to_ms(t) / 1000, files::detail::to_ms(t + length) / 1000, text});
+        t += length;
+    }
+    return out;
+}
+
+std::vector<TimedWord> base_words(const kavro_core::model::Project& project, std::size_t n) {
+    std::vector<TimedWord> base;
+    if (n == 0) {
+        for (const json::Value& v : project.words) {
+            if (!v.is_object()) {
+                continue;
+            }
+            const json::Object& o = v.get_object();
+            const auto text = text_of(o, "text");
+            const auto start = number(o, "start");
+            const auto end = number(o, "end");
+            if (!text || !start || !end) {
+                continue;
+            }
+            const json::Value* cut = o.if_contains("cut");
+            base.push_back(TimedWord{*text, *start, *end, cut != nullptr && cut->is_bool() && cut->get_bool()});
+        }
+    }
+    if (base.empty()) {
+        const json::Value* settings = track_settings(project, n);
+        if (settings != nullptr && settings->is_object()) {
+            base = heard_words_of(settings->get_object());
+        }
+    }
+    return base;
+}
+
+CaptionWords shown_words(const json::Value* settings, std::span<const TimedWord> base) {
+    CaptionWords out;
+    if (settings != nullptr && settings->is_object()) {
+        const json::Object& o = settings->get_object();
+        if (auto edited = edited_words(o, words_signature(base))) {
+            // The flags the word reader leaves out are read here over the same usable entries.
+            const json::Value* list = o.at("edits").get_object().if_contains("words");
+            std::size_t k = 0;
+            for (const json::Value& v : list->get_array()) {
+                if (!v.is_object() || k >= edited->size()) {
+                    continue;
+                }
+                const json::Object& w = v.get_object();
+                const json::Value* t = w.if_contains("t");
+                const json::Value* s = w.if_contains("s");
+                const json::Value* e = w.if_contains("e");
+                if (t == nullptr || !t->is_string() || s == nullptr || !s->is_number() || e == nullptr ||
+                    !e->is_number()) {
+                    continue;
+                }
+                const json::Value* x = w.if_contains("x");
+                std::optional<CaptionLook> look;
+                if (w.contains("c") || w.contains("h")) {
+                    CaptionLook l{text_of(w, "c"), text_of(w, "h")};
+                    if (l.color || l.highlight) {
+                        look = std::move(l);
+                    }
+                }
+                out.push(std::move((*edited)[k].word), !(x != nullptr && x->is_bool() && x->get_bool()),
+                         (*edited)[k].page, std::move(look));
+                ++k;
+            }
+            return out;
+        }
+    }
+    for (const TimedWord& w : base) {
+        out.push(w, true, false);
+    }
+    return out;
+}
+
+std::optional<json::Value> with_words(const json::Value* settings, std::span<const TimedWord> base,
+                                      const CaptionWords& words, bool turn_on) {
+    // The edits reader keeps a list whole only when it is short enough and every word has finite times.
+    if (words.size() > MAX_TRACK_WORDS || !std::all_of(words.words.begin(), words.words.end(), [](const TimedWord& w) {
+            return std::isfinite(w.start) && std::isfinite(w.end);
+        })) {
+        return std::nullopt;
+    }
+    json::Object o;
+    if (settings::read_settings(settings)) {
+        o = settings->get_object();
+    } else {
+        o["template"] = DEFAULT_TEMPLATE;
+        o["on"] = false;
+    }
+    if (turn_on) {
+        o["on"] = true;
+    }
+    std::vector<TimedWord> signed_on(base.begin(), base.end());
+    if (base.empty()) {
+        json::Array heard;
+        for (const TimedWord& w : words.words) {
+            heard.push_back(json::Object{{"t", w.text}, {"s", json::num(w.start)}, {"e", json::num(w.end)}});
+        }
+        o["heard"] = json::Object{{"lang", ""}, {"words", std::move(heard)}};
+        // The signature is of the words as the heard-words reader will give them back.
+        signed_on = heard_words_of(o);
+    }
+    json::Array list;
+    list.reserve(words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        list.push_back(edit_word(words, i));
+    }
+    o["edits"] = json::Object{{"for", words_signature(signed_on)}, {"words", std::move(list)}};
+    return json::Value(std::move(o));
+}
+
+json::Value with_template(const json::Value* settings, std::string_view id) {
+    json::Object o;
+    o["template"] = id;
+    o["on"] = true;
+    if (settings != nullptr && settings->is_object()) {
+        for (const char* kept : {"font", "edits", "heard"}) {
+            if (const json::Value* v = settings->get_object().if_contains(kept)) {
+                o[kept] = *v;
+            }
+        }
+    }
+    return o;
+}
+
+}  // namespace kavro_text::captions::track_words

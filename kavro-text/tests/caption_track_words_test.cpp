@@ -1,0 +1,96 @@
+// A caption track's words with their flags: cues spread over words, new cues merged into a word list, and the word
+// edits written into a track's settings and read back.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "kavro_text/captions/track_words.h"
+
+namespace caption_track_words_test {
+namespace {
+
+namespace json = kavro_core::json;
+namespace tw = kavro_text::captions::track_words;
+using kavro_text::captions::TimedWord;
+using kavro_text::captions::files::Cue;
+
+constexpr double FOREVER = std::numeric_limits<double>::infinity();
+
+std::vector<std::pair<double, double>> times(const tw::CaptionWords& w) {
+    std::vector<std::pair<double, double>> out;
+    for (const auto& word : w.words) out.emplace_back(word.start, word.end);
+    return out;
+}
+
+TEST(SrtWords, SpreadsACueByLetterCountAndSkipsWhatOverlaps) {
+    const struct Case {
+        const char* name;
+        std::vector<Cue> cues;
+        std::vector<std::pair<double, double>> want;
+        std::vector<bool> breaks;
+    } cases[] = {
+        {"weights", {{0, 3, "a bcd"}}, {{0, 0.75}, {0.75, 3}}, {true, false}},
+        {"overlap starts late", {{0, 2, "one"}, {1, 3, "two"}}, {{0, 2}, {2, 3}}, {true, true}},
+        {"inside is skipped", {{0, 5, "one"}, {1, 3, "two"}}, {{0, 5}}, {true}},
+        {"line feeds split words", {{0, 2, "a\nb"}}, {{0, 1}, {1, 2}}, {true, false}},
+        {"blank cue", {{0, 2, "  "}, {2, 3, "x"}}, {{2, 3}}, {true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto w = tw::srt_words(c.cues, FOREVER);
+        EXPECT_EQ(times(w), c.want);
+        EXPECT_EQ(w.breaks, c.breaks);
+        EXPECT_EQ(w.exact, std::vector<bool>(c.want.size(), false));
+    }
+    EXPECT_EQ(times(tw::srt_words(std::vector<Cue>{{0, 4, "x"}}, 2)), (std::vector<std::pair<double, double>>{{0, 2}}));
+}
+
+TEST(WithCues, ReplacesTheWordsUnderTheCuesAndStartsACaptionAfter) {
+    tw::CaptionWords base;
+    for (int k = 0; k < 4; ++k) base.push(TimedWord{"w" + std::to_string(k), double(k), double(k + 1)}, true, k == 0);
+    base.looks[0] = tw::CaptionLook{"#112233", std::nullopt};
+    const auto merged = tw::with_cues(base, std::vector<Cue>{{1.5, 2.5, "new"}});
+    std::vector<std::string> texts;
+    for (const auto& w : merged.words) texts.push_back(w.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"w0", "new", "w3"}));
+    EXPECT_EQ(merged.breaks, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(merged.exact, (std::vector<bool>{true, false, true}));
+    // The kept word was in the first caption, whose look it takes.
+    ASSERT_TRUE(merged.looks[2]);
+    EXPECT_EQ(merged.looks[2]->color, "#112233");
+}
+
+TEST(WithWords, EditsReadBackWholeAndSignedWithTheBase) {
+    tw::CaptionWords words = tw::srt_words(std::vector<Cue>{{0, 1, "hi there"}, {2, 3, "bye"}}, FOREVER);
+    words.looks[2] = tw::CaptionLook{"#ff0000", "#00ff00"};
+    // No stored settings and no base: the default template, on, the words as the heard words too.
+    const auto value = tw::with_words(nullptr, {}, words, true);
+    ASSERT_TRUE(value);
+    const json::Object& o = value->get_object();
+    EXPECT_EQ(o.at("template"), json::Value("bold-pop"));
+    EXPECT_EQ(o.at("on"), json::Value(true));
+    EXPECT_EQ(o.at("heard").at("words").as_array().size(), 3u);
+    const auto heard = kavro_text::captions::heard_words_of(o);
+    EXPECT_EQ(tw::shown_words(&*value, heard), words);
+
+    // Stored settings keep their other members; off stays off without `turn_on`.
+    json::Value stored = json::Object{{"on", false}, {"template", "plain"}, {"size", 1.2}};
+    const std::vector<TimedWord> base = {{"a", 0, 1}, {"b", 1, 2}};
+    const auto kept = tw::with_words(&stored, base, words, false);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->at("size"), json::Value(1.2));
+    EXPECT_EQ(kept->at("on"), json::Value(false));
+    EXPECT_FALSE(kept->get_object().contains("heard"));
+    EXPECT_EQ(tw::shown_words(&*kept, base), words);
+    // Edits made on other words are not shown: the base is.
+    const std::vector<TimedWord> other = {{"a", 0, 1}};
+    EXPECT_EQ(tw::shown_words(&*kept, other).words, other);
+
+    // Too many words are not kept whole: nothing.
+    tw::CaptionWords many;
+    for (int k = 0; k < 50001; ++k) many.push(TimedWord{"w", double(k), double(k) + 0.5}, false, true);
+    EXPECT_FALSE(tw::with_words(nullptr, {}, many, true));
+}
+
+}  // namespace
+}  // namespace caption_track_words_test
