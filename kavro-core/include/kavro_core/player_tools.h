@@ -61,7 +61,6 @@ inline constexpr std::size_t WAVEFORM_LEVELS = 256;
 
 /// The pan of a preview zoomed `zoom` times, `width` × `height` points large: none at zoom 1 or less, else at most
 /// half the zoomed size either way.
-[[nodiscard]] std::pair<double, double> clamp_pan(double pan_x, double pan_y, double zoom, double width,
-                                                  double height);
+[[nodiscard]] std::pair<double, double> clamp_pan(double pan_x, double pan_y, double zoom, double width, double height);
 
 }  // namespace kavro_core::player_tools
