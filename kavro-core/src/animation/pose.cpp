@@ -252,9 +252,12 @@ std::optional<ClipPose> animation_pose(const std::optional<ClipAnimation>& anima
         if (accepted(ready, a.in->id)) result = pose(a.in->id, box, (f - s + 0.5) / I);
     } else if (a.out && O > 0 && e - O <= f && f < e && accepted(ready, a.out->id)) {
         // An exit plays its entrance backwards; the two zooms trade formulas so that "Zoom out" shrinks as it leaves.
-        const std::string_view id = a.out->id == "zoom-out"  ? "zoom-in"
-                                    : a.out->id == "zoom-in" ? "zoom-out"
-                                                             : a.out->id;
+        std::string_view id = a.out->id;
+        if (id == "zoom-out") {
+            id = "zoom-in";
+        } else if (id == "zoom-in") {
+            id = "zoom-out";
+        }
         result = pose(id, box, (e - f - 0.5) / O);
     }
     if (a.loop && s <= f && f < e && accepted(ready, a.loop->id)) {
