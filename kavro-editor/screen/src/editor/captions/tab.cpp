@@ -69,7 +69,7 @@ void start_read(const Services& host, EditorState& state) {
     if (picked.empty()) {
         return;
     }
-    auto done = std::make_shared<kavro_core::work::Channel<tl::expected<std::vector<Cue>, std::string>>>();
+    auto done = std::make_shared<kavro_core::work::Channel<tl::expected<std::vector<Cue>, commands::CommandError>>>();
     const fs::path file = picked.front();
     auto& ui = state.captions_ui;
     ui.reading.reset();
@@ -80,16 +80,17 @@ void start_read(const Services& host, EditorState& state) {
         [file, done] {
             std::error_code ec;
             if (!fs::is_regular_file(file, ec)) {
-                done->send(tl::make_unexpected(std::string("That caption file can't be opened.")));
+                done->send(tl::make_unexpected(commands::CommandError{"That caption file can't be opened."}));
                 return;
             }
             if (fs::file_size(file, ec) > MAX_CAPTION_FILE_BYTES) {
-                done->send(tl::make_unexpected(std::string("That caption file is too large (64 MB at most).")));
+                done->send(
+                    tl::make_unexpected(commands::CommandError{"That caption file is too large (64 MB at most)."}));
                 return;
             }
             const auto bytes = kavro_core::fsx::read_file(file, MAX_CAPTION_FILE_BYTES);
             if (!bytes) {
-                done->send(tl::make_unexpected(std::string("That caption file can't be opened.")));
+                done->send(tl::make_unexpected(commands::CommandError{"That caption file can't be opened."}));
                 return;
             }
             done->send(read_cues(*bytes, file.filename().string()));
@@ -110,7 +111,7 @@ void take_read(EditorState& state) {
     const std::size_t track = reading->track;
     reading.reset();
     if (!*got) {
-        state.say(got->error());
+        state.say(got->error().sentence);
         return;
     }
     (void)import_cues(state, track, **got);

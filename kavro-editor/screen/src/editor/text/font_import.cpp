@@ -5,6 +5,7 @@
 #include "kavro_core/utc.h"
 #include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/editor/details/title_panel.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/titles.h"
 #include "kavro_os/fs.h"
 #include "kavro_text/fonts/face.h"
@@ -29,31 +30,31 @@ face::FaceWeight declared_weight(const boost::json::value& w) {
 
 }  // namespace
 
-tl::expected<std::string, std::string> import_font(const TextUi& text, const std::filesystem::path& file) {
+tl::expected<std::string, EditorError> import_font(const TextUi& text, const std::filesystem::path& file) {
     const auto world = kavro_text::live::world();
-    if (!world) return tl::make_unexpected(std::string(titles::FONTS_LOADING));
+    if (!world) return tl::make_unexpected(EditorError{std::string(titles::FONTS_LOADING)});
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
-        return tl::make_unexpected(std::string("The font file could not be read."));
+        return tl::make_unexpected(EditorError{std::string("The font file could not be read.")});
     }
     if (std::filesystem::file_size(file, ec) > own::MAX_OWN_FONT) {
-        return tl::make_unexpected(std::string(own::message(own::OwnFontError::TooBig)));
+        return tl::make_unexpected(EditorError{std::string(own::message(own::OwnFontError::TooBig))});
     }
     const auto read = kavro_os::read_all(file, own::MAX_OWN_FONT);
-    if (!read) return tl::make_unexpected(std::string("The font file could not be read."));
+    if (!read) return tl::make_unexpected(EditorError{std::string("The font file could not be read.")});
     const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(read->data()), read->size()};
     const auto info = own::read_font_file(bytes);
-    if (!info) return tl::make_unexpected(std::string(own::message(info.error())));
+    if (!info) return tl::make_unexpected(EditorError{std::string(own::message(info.error()))});
     const auto entry = own::add_own_font(text.fonts_folder, file.filename().string(), bytes, details::font_families(),
                                          kavro_core::utc::rfc3339_ms(std::chrono::system_clock::now()));
-    if (!entry) return tl::make_unexpected(std::string(own::message(entry.error())));
+    if (!entry) return tl::make_unexpected(EditorError{std::string(own::message(entry.error()))});
     const auto* family = entry->if_contains("family");
     if (family == nullptr || !family->is_string()) {
-        return tl::make_unexpected(std::string(own::message(own::OwnFontError::Damaged)));
+        return tl::make_unexpected(EditorError{std::string(own::message(own::OwnFontError::Damaged))});
     }
     const std::string name(family->get_string());
     auto made = face::Face::create(bytes, 0, name, declared_weight(info->weight), info->italic);
-    if (!made) return tl::make_unexpected(std::string(own::message(own::OwnFontError::Damaged)));
+    if (!made) return tl::make_unexpected(EditorError{std::string(own::message(own::OwnFontError::Damaged))});
     // The world's fonts are shared read-only with drawing threads: a new book with the face replaces them.
     auto book = std::make_shared<kavro_text::fonts::book::FontBook>(*world->fonts);
     book->add(*made);
@@ -74,7 +75,7 @@ void serve_font_import(const Services& host, EditorState& state) {
     if (picked.empty()) return;
     const auto family = import_font(state.text_ui, picked.front());
     if (!family) {
-        state.say(family.error());
+        state.say(family.error().message);
         return;
     }
     const auto& pick = state.editing.pick;

@@ -19,6 +19,7 @@
 #include "kavro_editor/editor/media_work.h"
 #include "kavro_editor/editor/ps_draft.h"
 #include "kavro_editor/editor/session_bin.h"
+#include "kavro_editor/editor/session_transitions.h"
 #include "kavro_media/import.h"
 
 namespace kavro_editor::editor {
@@ -31,9 +32,9 @@ enum class Look : std::uint8_t { Whole, Only };
 /// Which side of the playhead a command looks at.
 enum class Side : std::uint8_t { Left = 0, Right = 1 };
 
-class Session : public SessionBin {
+class Session : public SessionTransitions {
   public:
-    using SessionBin::SessionBin;
+    using SessionTransitions::SessionTransitions;
 
     /// With the main-track magnet on, closes the gaps of an own-footage project's main track (a gap before its
     /// last clip) as one step labelled "Magnet on: gaps closed"; otherwise does nothing. `packed`: that track with
@@ -97,26 +98,6 @@ class Session : public SessionBin {
     bool change_transition_length(double seconds, std::size_t index);
     /// The same, merged into the previous step when it carried the same `key` a moment ago (a dragged slider).
     bool change_transition_length(double seconds, std::size_t index, std::optional<std::string_view> key);
-
-    // ---- Transitions (see actions/transitions.cpp) ----
-
-    /// Puts transition `id` on the cut point before cut `index` (1 … n − 1) as one step: a cut with a transition
-    /// keeps its length, one without takes the id's own length. The transition becomes the pick whether or not
-    /// anything changed; true when a step was made.
-    bool apply_transition_tile(std::size_t index, std::string_view id);
-    /// The "+" at a cut point: the default transition with its own length, on a cut point without one.
-    bool add_default_transition(std::size_t index);
-    /// Another type for the transition into cut `index`, keeping its length and dropping its settings.
-    bool change_transition_type(std::size_t index, std::string_view id);
-    /// The transition into cut `index` copied to every cut point ("Apply to all") as one step.
-    bool apply_transition_everywhere(std::size_t index);
-    /// The transition into cut `index` copied to every cut that starts a script line as one step.
-    bool apply_transition_at_line_starts(std::size_t index);
-    /// The cut point a transition from the library goes to: the picked transition's, else the single picked cut's,
-    /// else (with two cuts or more) the one nearest the playhead, the earlier on a tie. None with fewer than two cuts.
-    [[nodiscard]] std::optional<std::size_t> transition_target() const;
-    /// Whether cut `index` has a transition to spread.
-    [[nodiscard]] bool can_spread_transition(std::size_t index) const;
 
     // ---- Markers and playhead steps (see actions/markers.cpp) ----
 

@@ -139,7 +139,7 @@ namespace {
 
 // The edit that replaces the main track by what `change` makes of it (nothing when it gives none).
 template <typename Change>
-bool edit_cuts(Session& s, const std::string& label, Change change) {
+bool edit_cuts(SessionTransitions& s, const std::string& label, Change change) {
     return s.edit(label, [change](Snapshot snap) {
         actions::detail::change_list(snap.items,
                                      [&](const kavro_core::lists::List<Item>& cuts) { return change(cuts); });
@@ -159,7 +159,7 @@ std::string one_decimal(double seconds) { return fmt::format("{:.1f}", seconds);
 
 }  // namespace
 
-bool Session::apply_transition_tile(std::size_t index, std::string_view id) {
+bool SessionTransitions::apply_transition_tile(std::size_t index, std::string_view id) {
     const auto& items = doc.project.items;
     if (index == 0 || index >= items.size()) {
         return false;
@@ -178,7 +178,7 @@ bool Session::apply_transition_tile(std::size_t index, std::string_view id) {
     return changed;
 }
 
-bool Session::add_default_transition(std::size_t index) {
+bool SessionTransitions::add_default_transition(std::size_t index) {
     const auto& items = doc.project.items;
     if (index >= items.size() || tr::CutTransition::of(items[index])) {
         return false;
@@ -186,7 +186,7 @@ bool Session::add_default_transition(std::size_t index) {
     return apply_transition_tile(index, transitions::DEFAULT_TRANSITION);
 }
 
-bool Session::change_transition_type(std::size_t index, std::string_view id) {
+bool SessionTransitions::change_transition_type(std::size_t index, std::string_view id) {
     const auto& items = doc.project.items;
     if (index >= items.size()) {
         return false;
@@ -202,7 +202,7 @@ bool Session::change_transition_type(std::size_t index, std::string_view id) {
     });
 }
 
-bool Session::apply_transition_everywhere(std::size_t index) {
+bool SessionTransitions::apply_transition_everywhere(std::size_t index) {
     const auto& items = doc.project.items;
     if (index >= items.size()) {
         return false;
@@ -217,7 +217,7 @@ bool Session::apply_transition_everywhere(std::size_t index) {
     return edit_cuts(*this, label, [n, t = *source](const auto& cuts) { return tr::apply_at(cuts, 1, n, t); });
 }
 
-bool Session::apply_transition_at_line_starts(std::size_t index) {
+bool SessionTransitions::apply_transition_at_line_starts(std::size_t index) {
     const auto& items = doc.project.items;
     if (index >= items.size()) {
         return false;
@@ -231,7 +231,7 @@ bool Session::apply_transition_at_line_starts(std::size_t index) {
     return edit_cuts(*this, label, [t = *source](const auto& cuts) { return tr::apply_between_lines(cuts, t); });
 }
 
-std::optional<std::size_t> Session::transition_target() const {
+std::optional<std::size_t> SessionTransitions::transition_target() const {
     const auto& items = doc.project.items;
     const std::size_t n = items.size();
     const auto& pick = editing.pick;
@@ -253,7 +253,7 @@ std::optional<std::size_t> Session::transition_target() const {
     return best;
 }
 
-bool Session::can_spread_transition(std::size_t index) const {
+bool SessionTransitions::can_spread_transition(std::size_t index) const {
     const auto& items = doc.project.items;
     return index < items.size() && tr::CutTransition::of(items[index]).has_value();
 }

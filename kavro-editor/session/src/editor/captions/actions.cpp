@@ -107,10 +107,11 @@ TrackView track_view(const SessionCore& session, std::size_t track) {
     return view;
 }
 
-tl::expected<std::vector<Cue>, std::string> read_cues(std::string_view bytes, std::optional<std::string_view> name) {
+tl::expected<std::vector<Cue>, commands::CommandError> read_cues(std::string_view bytes,
+                                                                 std::optional<std::string_view> name) {
     auto read = kavro_text::captions::files::read_caption_bytes(bytes, name);
     if (!read || read->second.empty()) {
-        return tl::make_unexpected(std::string(NO_CAPTIONS_READ));
+        return tl::make_unexpected(commands::CommandError{std::string(NO_CAPTIONS_READ)});
     }
     return std::move(read->second);
 }

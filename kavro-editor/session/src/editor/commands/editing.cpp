@@ -105,7 +105,8 @@ void add_moving_the_playhead(Table& t) {
     act(t, "nextCut", [](Session& s, const Args&) { return s.step_cut(1); });
 }
 
-void add_editing_steps(Table& t) {
+// Undo and redo, cutting, deleting and grouping.
+void add_history_and_cuts(Table& t) {
     act(
         t, "undo", [](Session& s, const Args&) { return s.undo().has_value(); },
         [](const Session& s) { return !s.editing.history.undo_steps().empty(); });
@@ -138,6 +139,10 @@ void add_editing_steps(Table& t) {
     act(t, "toggleOff", [](Session& s, const Args&) { return s.toggle_off(); });
     act(t, "group", [](Session& s, const Args&) { return s.group_selected(); });
     act(t, "ungroup", [](Session& s, const Args&) { return s.ungroup_selected(); });
+}
+
+// Moving, slipping and turning up the picked clips by small steps.
+void add_nudging(Table& t) {
     act(t, "swapLeft", [](Session& s, const Args&) { return s.swap_picked(-1); });
     act(t, "swapRight", [](Session& s, const Args&) { return s.swap_picked(1); });
     act(
@@ -150,6 +155,10 @@ void add_editing_steps(Table& t) {
     }
     act(t, "volumeUp", [](Session& s, const Args&) { return s.nudge_volume(0.1); });
     act(t, "volumeDown", [](Session& s, const Args&) { return s.nudge_volume(-0.1); });
+}
+
+// The layer order, alignment, mirroring and rotation of the picked items.
+void add_arranging(Table& t) {
     for (const auto& [id, step] :
          {std::pair{"bringForward", ArrangeStep::BringForward}, std::pair{"sendBackward", ArrangeStep::SendBackward},
           std::pair{"bringToFront", ArrangeStep::BringToFront}, std::pair{"sendToBack", ArrangeStep::SendToBack}}) {
@@ -168,6 +177,10 @@ void add_editing_steps(Table& t) {
         t, "mirrorH", [](Session& s, const Args&) { return s.mirror_picked(); }, {}, "Mirror");
     act(
         t, "rotate", [](Session& s, const Args&) { return s.rotate_picked(); }, {}, "Rotate");
+}
+
+// Closing gaps and the transitions at a cut, by the cut's number.
+void add_gaps_and_transitions(Table& t) {
     for (const std::string_view id : {"closeGap", "closeGapAt"}) {
         act(
             t, id,
@@ -207,6 +220,10 @@ void add_editing_steps(Table& t) {
             return n && s.apply_transition_at_line_starts(*n);
         },
         {}, "Apply between lines");
+}
+
+// The commands that say they are not in this build yet.
+void add_not_built(Table& t) {
     for (const std::string_view id : NOT_BUILT) {
         const std::string label = label_of(id);
         act(t, id, [label](Session& s, const Args&) {
@@ -214,6 +231,14 @@ void add_editing_steps(Table& t) {
             return false;
         });
     }
+}
+
+void add_editing_steps(Table& t) {
+    add_history_and_cuts(t);
+    add_nudging(t);
+    add_arranging(t);
+    add_gaps_and_transitions(t);
+    add_not_built(t);
 }
 
 void add_selecting(Table& t) {

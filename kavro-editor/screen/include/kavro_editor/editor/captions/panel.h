@@ -24,7 +24,7 @@ namespace kavro_editor::editor::captions {
 /// A caption file read and parsed off the UI thread: its cues, or the sentence saying why there are none.
 struct FileRead {
     std::size_t track = 0;
-    std::shared_ptr<kavro_core::work::Channel<tl::expected<std::vector<Cue>, std::string>>> done;
+    std::shared_ptr<kavro_core::work::Channel<tl::expected<std::vector<Cue>, commands::CommandError>>> done;
     kavro_core::work::Job job;  // last: joined before the channel goes
 };
 

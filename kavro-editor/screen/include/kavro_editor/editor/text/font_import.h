@@ -2,8 +2,18 @@
 // Importing the user's own font: the file is checked (a damaged or hostile file is refused with one sentence),
 // kept in the data folder's fonts, added to the text world's fonts at once and given to the title the panel shows.
 
+#include <filesystem>
+#include <string>
+
+#include <tl/expected.hpp>
+
 #include "kavro_editor/editor/services.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/text/panel.h"
+#include "kavro_editor/error.h"
+
+namespace kavro_editor::editor {
+class EditorState;
+}
 
 namespace kavro_editor::editor::text {
 
@@ -13,6 +23,6 @@ void serve_font_import(const Services& host, EditorState& state);
 
 /// Imports the font file `file` into the own fonts folder and the text world: the family name it is listed under,
 /// or the sentence that says why it was refused.
-[[nodiscard]] tl::expected<std::string, std::string> import_font(const TextUi& text, const std::filesystem::path& file);
+[[nodiscard]] tl::expected<std::string, EditorError> import_font(const TextUi& text, const std::filesystem::path& file);
 
 }  // namespace kavro_editor::editor::text

@@ -53,8 +53,8 @@ inline constexpr std::uint64_t MAX_CAPTION_FILE_BYTES = 64ull << 20;
 
 /// The cues of a caption file's bytes (any format the readers take), or the sentence that none could be read.
 /// Pure: safe on a worker thread.
-[[nodiscard]] tl::expected<std::vector<Cue>, std::string> read_cues(std::string_view bytes,
-                                                                    std::optional<std::string_view> name);
+[[nodiscard]] tl::expected<std::vector<Cue>, commands::CommandError> read_cues(std::string_view bytes,
+                                                                               std::optional<std::string_view> name);
 
 /// The cues that fit a project of fixed length `duration`: those starting before 50 ms ahead of its end, cut at it.
 [[nodiscard]] std::vector<Cue> cues_that_fit(std::span<const Cue> cues, double duration);
