@@ -37,6 +37,13 @@ void set_shadow(canvas::Canvas& c, std::string_view color, double alpha, double 
     c.state.shadow_y = static_cast<float>(std::isfinite(dy) ? dy : 0.0);
 }
 
+std::optional<std::string_view> own_color(const layout::CaptionLayout& layout, const LaidPage& page) {
+    // A page never spans two captions (each caption starts a page), so its first word's caption colours it.
+    if (!page.source || page.source->first >= layout.colors.size()) return std::nullopt;
+    const auto& color = layout.colors[page.source->first];
+    return color ? std::optional<std::string_view>(*color) : std::nullopt;
+}
+
 void PageDraw::backgrounds() {
     const auto& bg = *look.text.background;
     const double size = page.size;
@@ -148,7 +155,7 @@ void PageDraw::layers(std::string_view text, double x, double b, std::string_vie
 }
 
 std::string_view PageDraw::word_color(std::size_t j) const {
-    const std::string_view text = look.text.fill;
+    const std::string_view text = fill();
     const std::string_view upcoming =
         look.upcoming && look.upcoming->fill ? std::string_view(*look.upcoming->fill) : text;
     if (look.highlight.mode == "karaoke") return mode == "karaoke" && active && j < *active ? text : upcoming;
@@ -196,7 +203,7 @@ void PageDraw::word(std::size_t j) {
         const double x = w.rtl ? w.x + (1 - p) * w.width : w.x - size;
         c.rect(x, b - 2 * size, size + p * w.width, 3 * size);
         c.clip_rule(canvas::FillRule::NonZero);
-        c.set_fill_color(look.text.fill);
+        c.set_fill_color(fill());
         c.fill_text(w.text, w.x, b);
         c.restore();
     }
@@ -218,7 +225,7 @@ void PageDraw::run() {
     if (mode == "box" && look.active && look.active->box && active) highlight_box();
     for (std::size_t j = 0; j < flats.size(); ++j) word(j);
     if (look.text.underline == true) {
-        c.set_fill_color(look.text.fill);
+        c.set_fill_color(fill());
         for (const auto& l : page.lines) c.fill_rect(l.x, l.baseline + 0.12 * page.size, l.width, 0.06 * page.size);
     }
 }
@@ -231,6 +238,7 @@ using page_draw::CaptionTemplate;
 using page_draw::clamp01;
 using page_draw::draw_moving;
 using page_draw::LaidPage;
+using page_draw::own_color;
 using page_draw::PageDraw;
 using page_draw::PI;
 using page_draw::set_alpha;
@@ -310,6 +318,7 @@ void draw_captions(canvas::Canvas& c, const layout::CaptionLayout& layout, doubl
         c.translate(-cx, -cy);
     }
     PageDraw d{c, look, page, t, anim.opacity, (std::isfinite(s) && s > 0 ? s : 1) * anim.scale, {}, {}, {}};
+    d.own = own_color(layout, page);
     if (in_look) {
         d.run_in_look(*layout.text_look, layout.width, layout.height);
     } else {

@@ -62,13 +62,17 @@ void PageDraw::run_in_look(const model::TextLook& text_look, double width, doubl
     if (mode == "box" && look.active && look.active->box && active) highlight_box(false);
     std::vector<std::size_t> all(flats.size());
     for (std::size_t j = 0; j < all.size(); ++j) all[j] = j;
-    paint_in_look(all, text_look, width, height);
-    if (!active) return;
     auto solid = [&](const std::string& colour) {
         model::TextLook copy = text_look;
         copy.fill = model::PaintSolid{colour};
         return copy;
     };
+    if (own) {
+        paint_in_look(all, solid(std::string(*own)), width, height);
+    } else {
+        paint_in_look(all, text_look, width, height);
+    }
+    if (!active) return;
     if (mode == "activeWord") {
         std::optional<std::string> colour = look.active ? look.active->fill : std::nullopt;
         if (!colour && look.lab) colour = look.lab->palette.active;
@@ -87,7 +91,7 @@ void PageDraw::run_in_look(const model::TextLook& text_look, double width, doubl
     } else if (mode == "karaoke") {
         std::vector<std::size_t> spoken(*active + 1);
         for (std::size_t j = 0; j <= *active; ++j) spoken[j] = j;
-        paint_in_look(spoken, solid(look.text.fill), width, height);
+        paint_in_look(spoken, solid(std::string(fill())), width, height);
     }
 }
 

@@ -150,7 +150,7 @@ void add_template_blur(canvas::Canvas& c, const CaptionTemplate& look, const ani
 }
 }  // namespace
 
-css::Vars PageDraw::vars(std::string_view current) const { return {motion->palette.active, look.text.fill, current}; }
+css::Vars PageDraw::vars(std::string_view current) const { return {motion->palette.active, fill(), current}; }
 
 std::vector<anims::Fx> PageDraw::unit_fx(anims::UnitKind kind, const anims::UnitInfo& u) const {
     std::vector<anims::Fx> out;
@@ -242,7 +242,7 @@ void PageDraw::moving_word(std::size_t j, const anims::Fx& page_fx, const anims:
     c.set_font(layout::caption_font_css(font));
     c.set_letter_spacing(static_cast<float>((std::isfinite(font.spacing) ? font.spacing : 0.0) + spacing));
     c.state.rtl = w.rtl;
-    std::string color = look.text.fill;
+    std::string color(fill());
     for (const auto* t : {&page_fx.color, &wf.color})
         if (*t)
             if (const auto rgba = css::color_of(**t, vars(color))) color = css::color_text(*rgba);
@@ -356,7 +356,7 @@ void PageDraw::run_moving(const anims::Fx& page_fx) {
     if (look.text.background) backgrounds();
     for (std::size_t j = 0; j < flats.size(); ++j) moving_word(j, page_fx, ctx);
     if (look.text.underline == true) {
-        c.set_fill_color(look.text.fill);
+        c.set_fill_color(fill());
         for (const auto& l : page.lines) c.fill_rect(l.x, l.baseline + 0.12 * page.size, l.width, 0.06 * page.size);
     }
 }
@@ -396,7 +396,9 @@ void draw_moving(canvas::Canvas& c, const layout::CaptionLayout& layout, const L
     }
     apply_clip(c, page_fx.clip, box, page.size);
     add_template_blur(c, look, page_fx, page.size, device);
-    const css::Vars vars{m.palette.active, look.text.fill, look.text.fill};
+    const auto own = own_color(layout, page);
+    const std::string_view fill = words_fill(look, own);
+    const css::Vars vars{m.palette.active, fill, fill};
     const auto gradient =
         page_fx.mask ? css::gradient_of(*page_fx.mask, box.left, box.top, box.width, box.height, vars) : std::nullopt;
     // Drawn apart and laid once: a masked page, a see-through page with an outline, and a blurred page.
@@ -419,6 +421,7 @@ void draw_moving(canvas::Canvas& c, const layout::CaptionLayout& layout, const L
                {},
                {},
                {}};
+    d.own = own;
     d.motion = &m;
     d.effects = std::move(effects);
     d.cap_left = box.left;

@@ -43,6 +43,11 @@ inline double finite_or(const std::optional<double>& v, double neutral) {
     return v && std::isfinite(*v) ? *v : neutral;
 }
 
+// The colour of a page's words where the template would use its text colour: the caption's own when it has one.
+inline std::string_view words_fill(const CaptionTemplate& look, std::optional<std::string_view> own) {
+    return own ? *own : std::string_view(look.text.fill);
+}
+
 void clear_shadow(canvas::Canvas& c);
 void set_shadow(canvas::Canvas& c, std::string_view color, double alpha, double blur, double dx, double dy);
 
@@ -70,6 +75,10 @@ struct PageDraw {
     std::vector<Flat> flats;
     std::string mode;  // the highlight mode in effect
     std::optional<std::size_t> active;
+    // The caption's own colour for its words, when it has one (see `own_color`).
+    std::optional<std::string_view> own{};
+
+    [[nodiscard]] std::string_view fill() const { return words_fill(look, own); }
 
     // ---- plain pages (draw.cpp)
     void backgrounds();
@@ -110,6 +119,9 @@ struct PageDraw {
     void moving_letters(std::size_t j, double x0, double b, const std::string& color, const Extra& extra);
     void run_moving(const anims::Fx& page_fx);
 };
+
+// The own colour of the caption `page` shows, when the person gave it one; none: the template's text colour.
+[[nodiscard]] std::optional<std::string_view> own_color(const layout::CaptionLayout& layout, const LaidPage& page);
 
 // A page of a track with animations, drawn at `t` onto `c` sized to the output.
 void draw_moving(canvas::Canvas& c, const layout::CaptionLayout& layout, const LaidPage& page,
