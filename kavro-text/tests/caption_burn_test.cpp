@@ -11,6 +11,7 @@
 
 #include "kavro_text/captions/burn.h"
 #include "kavro_text/captions/track.h"
+#include "kavro_text/captions/track_words.h"
 #include "kavro_text/live.h"
 #include "support.h"
 
@@ -210,6 +211,53 @@ TEST(ShownLayouts, TracksDrawInTheirTemplate) {
     ASSERT_TRUE(plain);
     EXPECT_DOUBLE_EQ(plain->draw_time(0, 0.75, 640, 360), plain->pages()[0].start);
     EXPECT_FALSE(plain->equals(*kara));
+}
+
+TEST(ShownLayouts, ACaptionPaintsInTheColourThePersonGaveIt) {
+    live::set_world(std::make_shared<const live::TextWorld>(live::TextWorld{test::test_book()}));
+    struct Reset {
+        ~Reset() { live::set_world(nullptr); }
+    } reset;
+    // Two captions of the heard words, as the Captions tab stores them when the second is given its own colour.
+    const std::vector<TimedWord> base = {{"One", 0.0, 0.5}, {"two", 0.5, 1.0}, {"three", 1.0, 1.5}, {"four", 1.5, 2.0}};
+    track_words::CaptionWords words;
+    words.push(base[0], true, true);
+    words.push(base[1], true, false);
+    words.push(base[2], true, true, track_words::CaptionLook{"#00C000", std::nullopt});
+    words.push(base[3], true, false);
+    json::Object start{{"on", true}, {"template", "plain"}};
+    start["heard"] = heard({{"One", 0.0, 0.5}, {"two", 0.5, 1.0}, {"three", 1.0, 1.5}, {"four", 1.5, 2.0}});
+    const json::Value plain_settings = start;
+    const auto stored = track_words::with_words(&plain_settings, base, words, true);
+    ASSERT_TRUE(stored);
+    kavro_core::model::Project p;
+    p.duration = 10;
+    p.options.extra["captions"] = *stored;
+    const auto track = captions_of_track(p, 0);
+    ASSERT_TRUE(track);
+    ASSERT_EQ(track->pages().size(), 2U);
+    auto green_at = [&](const std::shared_ptr<const PageLayout>& track, double t) {
+        kavro_render::live::LiveDraw at;
+        at.frame = {320, 180};
+        at.t = t;
+        const auto picture = track->shared_picture(at);
+        EXPECT_TRUE(picture);
+        int n = 0;
+        if (picture)
+            for (std::size_t i = 0; i + 3 < picture->rgba.size(); i += 4) {
+                const std::uint8_t* px = &picture->rgba[i];
+                n += px[3] > 240 && px[0] < 12 && std::abs(px[1] - 192) < 12 && px[2] < 12 ? 1 : 0;
+            }
+        return n;
+    };
+    EXPECT_EQ(green_at(track, 0.25), 0);  // the first caption in the template's colour
+    EXPECT_GT(green_at(track, 1.25), 20);
+    // Taking the colour away again is not answered with the page painted before.
+    words.looks[2].reset();
+    p.options.extra["captions"] = *track_words::with_words(&plain_settings, base, words, true);
+    const auto back = captions_of_track(p, 0);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(green_at(back, 1.25), 0);
 }
 
 kavro_core::model::Item cut(double start, double end, bool picture, const char* overlay, double lead_in) {

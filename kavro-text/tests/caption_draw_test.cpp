@@ -7,11 +7,14 @@
 #include "golden.h"
 #include "support/dejavu_book.h"
 
+#include "kavro_text/captions/anims/defs.h"
 #include "kavro_text/captions/draw.h"
+#include "kavro_text/captions/motion.h"
 #include "kavro_text/captions/templates.h"
 #include "kavro_text/captions/track.h"
 #include "kavro_text/model/look.h"
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -201,6 +204,65 @@ TEST(DrawCaptions, PagesInATextLookAndTheSpokenWordOverThem) {
     look.text_look = "missing";
     const auto named = laid(look, spoken({"Red", "look"}), 480, 270);
     EXPECT_EQ(drawn(named, 0.6).rgba, drawn(plain, 0.6).rgba);
+}
+
+TEST(DrawCaptions, ACaptionsOwnColourColoursItsWords) {
+    // White template text, a red text look, and a caption the person coloured green; the page is at rest.
+    const auto red = std::make_shared<const model::TextLook>(
+        model::look_of(boost::json::parse(R"({"fill":{"kind":"solid","color":"#ff0000"}})")).value());
+    anims::AnimDef rise;
+    rise.type = "in";
+    rise.id = rise.name = "in-rise";
+    rise.impl = "slide";
+    rise.duration = 0.3;
+    rise.params = {{"unit", 1}, {"dy", -1}, {"dist", 1.5}};
+    rise.status = "implemented";
+    const anims::AnimDefs defs{{rise.id, rise}};
+    settings::AnimChoice choice;
+    choice.in = "in-rise";
+    enum class Kind { Plain, TextLook, Animated };
+    struct Case {
+        const char* what;
+        Kind kind;
+        bool own;
+        std::array<int, 3> expected;  // the colour of the words
+    };
+    const Case cases[] = {
+        {"plain, the template's colour", Kind::Plain, false, {255, 255, 255}},
+        {"plain, its own colour", Kind::Plain, true, {0, 192, 0}},
+        {"text look, the look's colour", Kind::TextLook, false, {255, 0, 0}},
+        {"text look, its own colour", Kind::TextLook, true, {0, 192, 0}},
+        {"animated, the template's colour", Kind::Animated, false, {255, 255, 255}},
+        {"animated, its own colour", Kind::Animated, true, {0, 192, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto look = *templates::plain_template();
+        look.text.font_family = "DejaVu Sans";
+        look.text.fill = "#FFFFFF";
+        if (c.kind == Kind::TextLook) look.text_look = "red";
+        auto l = laid(look, spoken({"Own", "colour"}), 320, 180);
+        ASSERT_EQ(l.pages.size(), 1U);
+        if (c.kind == Kind::TextLook) l.text_look = red;
+        if (c.kind == Kind::Animated) {
+            auto m = motion::caption_motion(look, choice, defs);
+            ASSERT_TRUE(m);
+            l.motion = std::make_shared<const motion::CaptionMotion>(std::move(*m));
+        }
+        if (c.own) l.colors = {std::string("#00C000"), std::string("#00C000")};
+        const auto p = drawn(l, 0.7);
+        const auto& page = l.pages[0];
+        for (const auto& w : page.lines[0].words) {
+            SCOPED_TRACE(w.text);
+            EXPECT_GT(coloured_in(p, w, page.top, page.bottom, c.expected[0], c.expected[1], c.expected[2]), 20);
+            // No pixel of the word is left in the other colour.
+            for (const std::array<int, 3> other :
+                 {std::array{255, 255, 255}, std::array{255, 0, 0}, std::array{0, 192, 0}})
+                if (other != c.expected) {
+                    EXPECT_EQ(coloured_in(p, w, page.top, page.bottom, other[0], other[1], other[2]), 0);
+                }
+        }
+    }
 }
 
 TEST(DrawCaptions, KaraokeSweepsTheSpokenWord) {

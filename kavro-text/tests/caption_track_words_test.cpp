@@ -60,6 +60,35 @@ TEST(WithCues, ReplacesTheWordsUnderTheCuesAndStartsACaptionAfter) {
     EXPECT_EQ(merged.looks[2]->color, "#112233");
 }
 
+TEST(CaptionColors, EachWordTakesTheColourOfItsCaptionsFirstWord) {
+    using Look = std::optional<tw::CaptionLook>;
+    using Colors = std::vector<std::optional<std::string>>;
+    const Look green = tw::CaptionLook{"#00C000", std::nullopt};
+    const Look highlight_only = tw::CaptionLook{std::nullopt, "#FFE600"};
+    const struct Case {
+        const char* name;
+        std::vector<bool> breaks;
+        std::vector<Look> looks;
+        Colors want;
+    } cases[] = {
+        {"no looks", {true, false, true}, {{}, {}, {}}, {}},
+        {"a highlight is no colour", {true, false, true}, {highlight_only, {}, {}}, {}},
+        {"the first caption without breaks", {false, false, false}, {green, {}, {}}, {"#00C000", "#00C000", "#00C000"}},
+        {"up to the next caption", {true, false, true, false}, {green, {}, {}, {}}, {"#00C000", "#00C000", {}, {}}},
+        {"only the second caption", {true, false, true, false}, {{}, {}, green, {}}, {{}, {}, "#00C000", "#00C000"}},
+        // A look on a word inside a caption does not colour it: captions are coloured from their first word.
+        {"a look inside a caption", {true, false, false}, {{}, green, {}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tw::CaptionWords words;
+        for (std::size_t i = 0; i < c.breaks.size(); ++i)
+            words.push(TimedWord{"w", static_cast<double>(i), static_cast<double>(i) + 0.5, false}, true, c.breaks[i],
+                       c.looks[i]);
+        EXPECT_EQ(tw::caption_colors(words), c.want);
+    }
+}
+
 TEST(WithWords, EditsReadBackWholeAndSignedWithTheBase) {
     tw::CaptionWords words = tw::srt_words(std::vector<Cue>{{0, 1, "hi there"}, {2, 3, "bye"}}, FOREVER);
     words.looks[2] = tw::CaptionLook{"#ff0000", "#00ff00"};

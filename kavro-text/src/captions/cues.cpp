@@ -7,6 +7,7 @@
 
 #include "kavro_text/captions/languages.h"
 #include "kavro_text/captions/paging.h"
+#include "kavro_text/captions/track_words.h"
 
 namespace kavro_text::captions {
 namespace {
@@ -59,17 +60,13 @@ std::optional<TrackSource> track_source(const kavro_core::model::Project& projec
             if (auto w = timed_word_of(v)) base.push_back(std::move(*w));
     if (base.empty()) base = heard_words_of(settings->get_object());
 
+    // The edited words with their page breaks and caption looks, or the base words when the edits do not apply.
+    track_words::CaptionWords shown = track_words::shown_words(settings, base);
     TrackSource out;
-    if (auto edited = edited_words(settings->get_object(), words_signature(base))) {
-        std::vector<bool> pages;
-        for (const EditedWord& w : *edited) {
-            out.words.push_back(w.word);
-            pages.push_back(w.page);
-        }
-        if (std::find(pages.begin(), pages.end(), true) != pages.end()) out.breaks = std::move(pages);
-    } else {
-        out.words = std::move(base);
-    }
+    out.colors = track_words::caption_colors(shown);
+    std::vector<bool> pages(shown.breaks.begin(), shown.breaks.end());
+    if (std::find(pages.begin(), pages.end(), true) != pages.end()) out.breaks = std::move(pages);
+    out.words = std::move(shown.words);
     return out;
 }
 

@@ -197,6 +197,7 @@ std::uint64_t input_key(const TrackInput& input) {
     f.number(t.position.wide.y_pct);
     f.number(t.position.tall.y_pct);
     f.number(input.extras.end.value_or(-1));
+    for (const auto& c : input.colors) f.text(c.value_or(""));
     for (const auto& c : input.cuts) {
         f.number(c.start);
         f.number(c.end);
@@ -268,6 +269,7 @@ LayoutPtr LayoutCache::get(const std::shared_ptr<const TrackInput>& input, std::
                : layout::layout_captions(input->words, input->look, *m->measure, extras, width, height));
     laid->key = key;
     laid->text_look = input->text_look;
+    laid->colors = input->colors;
     if (auto m = motion::caption_motion(input->look, input->anim, input->anim_defs))
         laid->motion = std::make_shared<const motion::CaptionMotion>(std::move(*m));
     ++made_;

@@ -200,6 +200,25 @@ std::vector<TimedWord> base_words(const kavro_core::model::Project& project, std
     return base;
 }
 
+std::vector<std::optional<std::string>> caption_colors(const CaptionWords& words) {
+    std::vector<std::optional<std::string>> out(words.size());
+    bool any = false;
+    const std::optional<std::string>* color = nullptr;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i == 0 || (i < words.breaks.size() && words.breaks[i])) {
+            color = i < words.looks.size() && words.looks[i] ? &words.looks[i]->color : nullptr;
+        }
+        if (color != nullptr && *color) {
+            out[i] = **color;
+            any = true;
+        }
+    }
+    if (!any) {
+        out.clear();
+    }
+    return out;
+}
+
 CaptionWords shown_words(const json::Value* settings, std::span<const TimedWord> base) {
     CaptionWords out;
     if (settings != nullptr && settings->is_object()) {

@@ -27,6 +27,8 @@ namespace kavro_text::captions {
 struct TrackSource {
     std::vector<TimedWord> words;
     std::optional<std::vector<bool>> breaks;
+    /// The own colour of each word's caption (`track_words::caption_colors`); empty when none has one.
+    std::vector<std::optional<std::string>> colors;
 };
 
 /// The source of track `n`; nothing when the track is missing or off.

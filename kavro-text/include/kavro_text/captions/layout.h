@@ -181,6 +181,9 @@ struct CaptionLayout {
     std::shared_ptr<const motion::CaptionMotion> motion;
     /// The text look the template names, when the text world has it: the pages are painted in that look.
     std::shared_ptr<const model::TextLook> text_look;
+    /// The own colour ("#rrggbb") of each source word's caption, in place of the template's text colour; empty
+    /// when no caption has one.
+    std::vector<std::optional<std::string>> colors;
 
     /// The index of the page shown at time `t` (seconds): start ≤ t < end.
     [[nodiscard]] std::optional<std::size_t> page_at(double t) const;

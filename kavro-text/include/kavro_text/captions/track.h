@@ -30,6 +30,8 @@ struct TrackInput {
     std::vector<layout::NumberCut> cuts;
     /// The text look the template names, from the text world; null: none, or the world does not have it.
     std::shared_ptr<const model::TextLook> text_look;
+    /// The own colour of each source word's caption (see `CaptionLayout::colors`); empty when none has one.
+    std::vector<std::optional<std::string>> colors;
 
     bool operator==(const TrackInput&) const = default;
 };

@@ -37,6 +37,10 @@ struct CaptionWords {
     void push(TimedWord word, bool is_exact, bool starts, std::optional<CaptionLook> look = std::nullopt);
 };
 
+/// The own colour of each word's caption: a caption (from a word that starts one, or the first word, to the next
+/// that starts one) is drawn in the colour its first word's look sets. Empty when no caption has a colour.
+[[nodiscard]] std::vector<std::optional<std::string>> caption_colors(const CaptionWords& words);
+
 /// The most words a track's stored edits keep (the settings reader drops a longer list whole).
 inline constexpr std::size_t MAX_TRACK_WORDS = 50000;
 

@@ -1,0 +1,441 @@
+// Caption pages of a track with animations: page, word and letter effects over the template's drawing.
+#include "captions/draw_page.h"
+
+#include "kavro_text/canvas/filter.h"
+#include "kavro_text/canvas/text.h"
+#include "kavro_text/captions/motion.h"
+
+#include "captions/css.h"
+#include "detail/unicode.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <variant>
+
+namespace kavro_text::captions::draw::page_draw {
+namespace {
+
+void multiply(canvas::Affine& m, const canvas::Affine& n) {
+    m = canvas::Affine{m.a * n.a + m.c * n.b, m.b * n.a + m.d * n.b,       m.a * n.c + m.c * n.d,
+                       m.b * n.c + m.d * n.d, m.a * n.e + m.c * n.f + m.e, m.b * n.e + m.d * n.f + m.f};
+}
+
+struct Box {
+    double left = 0, top = 0, width = 0, height = 0;
+};
+
+// Applies an effect's transform, opacity and filters to the canvas for a thing in `box` at font size `em`
+// pixels; `device` is output pixels per layout pixel. Returns false when the thing is not drawn at all.
+bool apply_fx(canvas::Canvas& c, const anims::Fx& fx, const Box& box, double em, double device) {
+    const double opacity = finite_or(fx.opacity, 1);
+    if (opacity <= 0.001) return false;
+    const double x = finite_or(fx.x, 0), y = finite_or(fx.y, 0), rot = finite_or(fx.rotate, 0);
+    const double rx = finite_or(fx.rotate_x, 0), ry = finite_or(fx.rotate_y, 0), skew = finite_or(fx.skew_x, 0);
+    const double sx = finite_or(fx.scale_x, 1), sy = finite_or(fx.scale_y, 1);
+    double scale = 1;
+    if (x != 0 || y != 0 || rot != 0 || rx != 0 || ry != 0 || skew != 0 || sx != 1 || sy != 1) {
+        const double ox = box.left + box.width * finite_or(fx.origin_x, 0.5);
+        const double oy = box.top + box.height * finite_or(fx.origin_y, 0.5);
+        c.translate(ox + em * x, oy + em * y);
+        c.rotate(rot * PI / 180);
+        c.scale(std::cos(ry * PI / 180), std::cos(rx * PI / 180));
+        if (skew != 0) {
+            const double k = std::tan(skew * PI / 180);
+            if (std::isfinite(k)) multiply(c.state.transform, canvas::Affine{1, 0, k, 1, 0, 0});
+        }
+        c.scale(sx, sy);
+        c.translate(-ox, -oy);
+        scale = std::max(std::max(std::abs(sx), std::abs(sy)), 0.01);
+    }
+    c.set_alpha(static_cast<float>(c.state.alpha * clamp01(opacity)));
+    std::string filters;
+    auto add = [&](const std::string& f) { filters += (filters.empty() ? "" : " ") + f; };
+    if (const double b = finite_or(fx.blur, 0) * em * scale * device; b > 0.001) add(fmt::format("blur({:.2f}px)", b));
+    if (const double v = finite_or(fx.brightness, 1); v != 1) add("brightness(" + anims::js(v) + ")");
+    if (const double v = finite_or(fx.contrast, 1); v != 1) add("contrast(" + anims::js(v) + ")");
+    if (const double v = finite_or(fx.hue_rotate, 0); v != 0) add("hue-rotate(" + anims::js(v) + "deg)");
+    if (const double v = finite_or(fx.grayscale, 0); v != 0) add("grayscale(" + anims::js(v) + ")");
+    if (const double v = finite_or(fx.sepia, 0); v != 0) add("sepia(" + anims::js(v) + ")");
+    if (!filters.empty()) c.set_filter(filters);
+    return true;
+}
+
+// Clips the canvas to an effect's clip shape over the box.
+void apply_clip(canvas::Canvas& c, const std::optional<std::string>& clip, const Box& box, double em) {
+    if (!clip) return;
+    const auto shape = css::clip_of(*clip, box.left, box.top, box.width, box.height, em);
+    if (!shape) return;
+    c.begin_path();
+    c.move_to(shape->points.front().first, shape->points.front().second);
+    for (std::size_t i = 1; i < shape->points.size(); ++i) c.line_to(shape->points[i].first, shape->points[i].second);
+    c.close_path();
+    c.clip_rule(canvas::FillRule::NonZero);
+}
+
+// A spoken word grows by at most this much of the font size in width, so that it does not run into its
+// neighbours however hard its animation scales it.
+constexpr double MAX_WORD_GROWTH_EM = 0.18;
+
+void limit_growth(anims::Fx& fx, double width, double em) {
+    const double sx = finite_or(fx.scale_x, 1), sy = finite_or(fx.scale_y, 1);
+    const double v = std::max(sx, sy);
+    if (!(v > 1) || !(width > 0)) return;
+    const double most = em * MAX_WORD_GROWTH_EM / width + 1;
+    if (v <= most) return;
+    fx.scale_x = (sx - 1) * (most - 1) / (v - 1) + 1;
+    fx.scale_y = (sy - 1) * (most - 1) / (v - 1) + 1;
+}
+
+// The quoted family of a CSS font text ("'Orbitron', var(--cap-font)" → "Orbitron").
+std::optional<std::string> quoted_family(std::string_view font) {
+    const auto a = font.find('\'');
+    if (a == std::string_view::npos) return std::nullopt;
+    const auto b = font.find('\'', a + 1);
+    if (b == std::string_view::npos || b == a + 1) return std::nullopt;
+    return std::string(font.substr(a + 1, b - a - 1));
+}
+
+// The lines' box of a page: left, top, width and height.
+Box lines_box(const LaidPage& page) {
+    double left = INFINITY, right = -INFINITY;
+    for (const auto& l : page.lines) {
+        left = std::min(left, l.x);
+        right = std::max(right, l.x + l.width);
+    }
+    if (page.lines.empty() || !(right >= left)) return {0, page.top, 1, page.bottom - page.top};
+    const double top = page.lines.front().baseline - page.ascent;
+    return {left, top, std::max(right - left, 1.0), page.lines.back().baseline + page.descent - top};
+}
+
+// Masks what was drawn on `layer` with a gradient over the box (reaching a little past it).
+void mask_layer(canvas::Canvas& layer, const css::Gradient& g, const Box& box, double em) {
+    layer.save();
+    layer.state.filters.clear();
+    layer.state.shadow_color = canvas::color::Rgba{};
+    layer.set_alpha(1);
+    layer.state.composite = canvas::Composite::DestinationIn;
+    canvas::Linear lin{
+        static_cast<float>(g.x0), static_cast<float>(g.y0), static_cast<float>(g.x1), static_cast<float>(g.y1), {}};
+    for (const auto& [at, color] : g.stops) lin.stops.emplace_back(at, color);
+    layer.set_fill(std::move(lin));
+    layer.fill_rect(box.left - 2 * em, box.top - 2 * em, box.width + 4 * em, box.height + 4 * em);
+    layer.restore();
+}
+
+// Lays a page drawn apart on `c` once, with `c`'s opacity and filters: a see-through outlined page keeps its
+// outline from showing through its fill, and a blur softens the page as one picture.
+void lay_layer(canvas::Canvas& c, const canvas::Canvas& layer) {
+    c.save();
+    c.state.transform = canvas::Affine{};
+    c.draw_canvas(layer, 0, 0);
+    c.restore();
+}
+
+bool blurs(const canvas::Canvas& c) {
+    return std::any_of(c.state.filters.begin(), c.state.filters.end(), [](const canvas::filter::FilterOp& f) {
+        return std::holds_alternative<canvas::filter::Blur>(f);
+    });
+}
+
+// The template's own blur of the whole page, after the animations' filters.
+void add_template_blur(canvas::Canvas& c, const CaptionTemplate& look, const anims::Fx& fx, double em, double device) {
+    const double blur = finite_or(look.text.blur_em, 0);
+    if (blur == 0) return;
+    const double grow = std::max(std::abs(finite_or(fx.scale_x, 1)), std::abs(finite_or(fx.scale_y, 1)));
+    const double px = grow * device * blur * em;
+    if (!(px > 0.001)) return;
+    for (auto& op : canvas::filter::parse_filter(fmt::format("blur({:.2f}px)", px))) c.state.filters.push_back(op);
+}
+}  // namespace
+
+css::Vars PageDraw::vars(std::string_view current) const { return {motion->palette.active, fill(), current}; }
+
+std::vector<anims::Fx> PageDraw::unit_fx(anims::UnitKind kind, const anims::UnitInfo& u) const {
+    std::vector<anims::Fx> out;
+    for (const auto& [k, f] : effects.units)
+        if (k == kind) out.push_back(f(u));
+    return out;
+}
+
+void PageDraw::extra_shadows(std::string_view text, double x, double b, const Extra& e) {
+    for (const auto& sh : e.shadows) {
+        c.save();
+        const double k = page.size * device_scale;
+        set_alpha(c, c.state.alpha);
+        c.set_fill_color(css::color_text(sh.color));
+        if (sh.blur > 0.001) {
+            set_shadow(c, css::color_text(sh.color), 1, sh.blur * k, sh.x * k, sh.y * k);
+            c.fill_text(text, x, b);
+        } else {
+            c.fill_text(text, x + sh.x * page.size, b + sh.y * page.size);
+        }
+        c.restore();
+    }
+}
+
+// The word context of the page at its time: the group being spoken and when it began.
+anims::word::WordCtx PageDraw::word_ctx(const anims::word::WordLook& wl) const {
+    anims::word::WordCtx ctx{wl, t - page.start, 1, 0, 0};
+    std::size_t last = 0;
+    for (std::size_t k = 0; k < states.size(); ++k)
+        if (states[k].state != -1) last = k;
+    const std::uint64_t group = motion->word_mode;
+    if (group > 0 && !states.empty()) {
+        const std::size_t chunk = last / group, first = std::min(chunk * group, states.size() - 1);
+        ctx.chunk = static_cast<double>(chunk);
+        ctx.chunk_start = states[first].start - page.start;
+    }
+    return ctx;
+}
+
+void PageDraw::pill(std::size_t j) {
+    const auto& p = motion->palette;
+    const LaidWord& w = *flats[j].word;
+    const double size = page.size, px = p.highlight_pad_em * size;
+    c.save();
+    c.set_fill_color(p.highlight_background);
+    rounded_rect(c, w.x - px, flats[j].baseline - page.ascent - px, w.width + 2 * px,
+                 page.ascent + page.descent + 2 * px, p.highlight_radius_em * size);
+    c.restore();
+}
+
+void PageDraw::moving_word(std::size_t j, const anims::Fx& page_fx, const anims::word::WordCtx& ctx) {
+    const LaidWord& w = *flats[j].word;
+    const double b = flats[j].baseline, size = page.size;
+    const auto n = static_cast<double>(flats.size());
+    const anims::UnitInfo wu{w.text,
+                             static_cast<double>(j),
+                             n,
+                             static_cast<double>(j),
+                             n,
+                             (w.x + w.width / 2 - cap_left) / cap_width,
+                             anims::unit_random(static_cast<double>(j), anims::UnitKind::Word)};
+    const anims::Fx own = [&] {
+        anims::Fx f = motion->word.word(states[j], ctx);
+        limit_growth(f, w.width, size);
+        return f;
+    }();
+    if (own.hidden) return;
+    auto parts = unit_fx(anims::UnitKind::Word, wu);
+    std::vector<const anims::Fx*> refs;
+    for (const auto& f : parts) refs.push_back(&f);
+    refs.push_back(&own);
+    const anims::Fx wf = anims::compose(refs);
+    const bool active_word = states[j].state == 0;
+    if (motion->word.kind == motion::WordRun::Kind::Animation && motion->word.impl.pill_flag && active_word) pill(j);
+    c.save();
+    const bool bent = bend(w, b);
+    const Box box{w.x, b - page.ascent, w.width, page.ascent + page.descent};
+    if (!apply_fx(c, wf, box, size, device_scale)) {
+        if (bent) c.restore();
+        c.restore();
+        return;
+    }
+    apply_clip(c, wf.clip, box, size);
+    auto font = w.rtl ? layout::plain_font(look.text, size) : layout::caption_font(look.text, size);
+    if (own.weight && std::isfinite(*own.weight)) font.weight = *own.weight;
+    if (page_fx.font)
+        if (auto fam = quoted_family(*page_fx.font)) font.family = *fam;
+    const double spacing = finite_or(page_fx.letter_spacing, 0) * size + finite_or(wf.letter_spacing, 0) * size;
+    c.set_font(layout::caption_font_css(font));
+    c.set_letter_spacing(static_cast<float>((std::isfinite(font.spacing) ? font.spacing : 0.0) + spacing));
+    c.state.rtl = w.rtl;
+    std::string color(fill());
+    for (const auto* t : {&page_fx.color, &wf.color})
+        if (*t)
+            if (const auto rgba = css::color_of(**t, vars(color))) color = css::color_text(*rgba);
+    Extra extra;
+    extra.fill = finite_or(page_fx.fill, 1);
+    for (const auto* sh : {&page_fx.shadow, &wf.shadow, &own.glow})
+        if (*sh)
+            for (auto& one : css::shadows_of(**sh, vars(color))) extra.shadows.push_back(one);
+    const std::size_t graphemes = letters[j].size();
+    const double shift = w.rtl ? 0 : -spacing * static_cast<double>(graphemes) / 2;
+    if (by_letter && !w.rtl && graphemes > 0)
+        moving_letters(j, w.x + shift, b, color, extra);
+    else
+        layers(wf.text ? std::string_view(*wf.text) : std::string_view(w.text), w.x + shift, b, color, w.rtl, &extra);
+    if (own.karaoke && *own.karaoke > 0) {
+        const double k = clamp01(*own.karaoke);
+        c.save();
+        c.begin_path();
+        const double x = w.rtl ? w.x + (1 - k) * w.width : w.x - size;
+        c.rect(x, b - 2 * size, size + k * w.width, 3 * size);
+        c.clip_rule(canvas::FillRule::NonZero);
+        c.set_fill_color(motion->palette.active);
+        c.fill_text(w.text, w.x + shift, b);
+        c.restore();
+    }
+    if (own.underline && *own.underline > 0) {
+        c.set_fill_color(motion->palette.active);
+        c.fill_rect(w.x, b + 0.12 * size, clamp01(*own.underline) * w.width, 0.06 * size);
+    }
+    if (bent) c.restore();
+    c.restore();
+}
+
+void PageDraw::moving_letters(std::size_t j, double x0, double b, const std::string& color, const Extra& extra) {
+    const LaidWord& w = *flats[j].word;
+    const auto& starts = letters[j];
+    double before = 0;
+    for (std::size_t k = 0; k < j; ++k) before += static_cast<double>(letters[k].size());
+    // Letters are placed by their own advances, so a long word costs its length and not its square.
+    double lx = x0;
+    for (std::size_t g = 0; g < starts.size(); ++g) {
+        const std::size_t end = g + 1 < starts.size() ? starts[g + 1] : w.text.size();
+        const std::string_view letter = std::string_view(w.text).substr(starts[g], end - starts[g]);
+        const double lw = canvas::text::measure(c, letter).width;
+        const double left = lx;
+        lx += std::isfinite(lw) ? lw : 0;
+        const double index = before + static_cast<double>(g);
+        const anims::UnitInfo u{letter,
+                                index,
+                                letter_count,
+                                static_cast<double>(j),
+                                static_cast<double>(flats.size()),
+                                (left + lw / 2 - cap_left) / cap_width,
+                                anims::unit_random(index, anims::UnitKind::Letter)};
+        auto parts = unit_fx(anims::UnitKind::Letter, u);
+        std::vector<const anims::Fx*> refs;
+        for (const auto& f : parts) refs.push_back(&f);
+        const anims::Fx lf = anims::compose(refs);
+        c.save();
+        const Box box{left, b - page.ascent, lw, page.ascent + page.descent};
+        if (apply_fx(c, lf, box, page.size, device_scale)) {
+            apply_clip(c, lf.clip, box, page.size);
+            if (lf.font)
+                if (auto fam = quoted_family(*lf.font)) {
+                    auto font = layout::caption_font(look.text, page.size);
+                    font.family = *fam;
+                    c.set_font(layout::caption_font_css(font));
+                }
+            std::string lcolor = color;
+            if (lf.color)
+                if (const auto rgba = css::color_of(*lf.color, vars(color))) lcolor = css::color_text(*rgba);
+            Extra e = extra;
+            if (lf.shadow)
+                for (auto& one : css::shadows_of(*lf.shadow, vars(lcolor))) e.shadows.push_back(one);
+            layers(lf.text ? std::string_view(*lf.text) : letter, left, b, lcolor, false, &e);
+        }
+        c.restore();
+    }
+}
+
+void PageDraw::run_moving(const anims::Fx& page_fx) {
+    if (previous != nullptr)
+        for (const auto& l : previous->lines)
+            for (const auto& w : l.words) flats.push_back({&w, l.baseline});
+    previous_words = flats.size();
+    for (const auto& l : page.lines)
+        for (const auto& w : l.words) flats.push_back({&w, l.baseline});
+    std::vector<anims::TimedText> timed;
+    for (const auto& f : flats) {
+        timed.push_back({f.word->text, f.word->start, f.word->end});
+        letters.push_back(detail::grapheme_starts(f.word->text));
+        letter_count += static_cast<double>(letters.back().size());
+    }
+    states = anims::word_states(timed, t);
+    if (previous != nullptr) {
+        // The page before is indexed from 0 and this one from 4, the line that comes in.
+        for (std::size_t k = previous_words; k < states.size(); ++k) states[k].index = 4 + (k - previous_words);
+    }
+    by_letter = motion->letters && std::any_of(effects.units.begin(), effects.units.end(),
+                                               [](const auto& u) { return u.first == anims::UnitKind::Letter; });
+    const auto& p = motion->palette;
+    const anims::word::WordLook wl{p.active, p.inactive, p.glow, p.timing, p.emphasis_scale, look.text.line_height};
+    auto ctx = word_ctx(wl);
+    if (motion->rolling_flag) {
+        ctx.chunk = previous != nullptr ? 1 : 0;
+        ctx.chunk_start = 0;
+    }
+    c.state.text_align = canvas::TextAlign::Left;
+    c.state.text_baseline = canvas::TextBaseline::Alphabetic;
+    c.state.line_join = canvas::LineJoin::Round;
+    if (look.text.background) backgrounds();
+    for (std::size_t j = 0; j < flats.size(); ++j) moving_word(j, page_fx, ctx);
+    if (look.text.underline == true) {
+        c.set_fill_color(fill());
+        for (const auto& l : page.lines) c.fill_rect(l.x, l.baseline + 0.12 * page.size, l.width, 0.06 * page.size);
+    }
+}
+
+// A page of a track with animations: the template's own transitions where no track animation takes their slot,
+// then the page's entrance, exit and loop, each word's animation and each letter's.
+void draw_moving(canvas::Canvas& c, const layout::CaptionLayout& layout, const LaidPage& page,
+                 const motion::CaptionMotion& m, double t, double out_width, double out_height) {
+    const CaptionTemplate& look = *layout.look;
+    const PageAnimState anim = page_anim(t, look, page, {m.template_in, m.template_out});
+    double letters = 0;
+    for (const auto& l : page.lines)
+        for (const auto& w : l.words) letters += static_cast<double>(detail::grapheme_starts(w.text).size());
+    auto effects = motion::page_effects(m, page.start, page.end, letters, t);
+    const anims::Fx page_fx = effects.page.value_or(anims::Fx{});
+    c.save();
+    const double s = std::min(out_width / layout.width, out_height / layout.height);
+    if (s != 1 && std::isfinite(s) && s > 0) c.scale(s, s);
+    set_alpha(c, anim.opacity);
+    const Box box = lines_box(page);
+    if (anim.scale != 1 || anim.offset != 0) {
+        const double cx = layout.width / 2, cy = (page.top + page.bottom) / 2;
+        c.translate(cx, cy + anim.offset);
+        c.scale(anim.scale, anim.scale);
+        c.translate(-cx, -cy);
+    }
+    if (const double rot = look.text.rotation.value_or(0); rot != 0 && std::isfinite(rot)) {
+        const double cx = box.left + box.width / 2, cy = (page.top + page.bottom) / 2;
+        c.translate(cx, cy);
+        c.rotate(rot * PI / 180);
+        c.translate(-cx, -cy);
+    }
+    const double device = (std::isfinite(s) && s > 0 ? s : 1) * anim.scale;
+    if (!apply_fx(c, page_fx, box, page.size, device)) {
+        c.restore();
+        return;
+    }
+    apply_clip(c, page_fx.clip, box, page.size);
+    add_template_blur(c, look, page_fx, page.size, device);
+    const auto own = own_color(layout, page);
+    const std::string_view fill = words_fill(look, own);
+    const css::Vars vars{m.palette.active, fill, fill};
+    const auto gradient =
+        page_fx.mask ? css::gradient_of(*page_fx.mask, box.left, box.top, box.width, box.height, vars) : std::nullopt;
+    // Drawn apart and laid once: a masked page, a see-through page with an outline, and a blurred page.
+    const double opacity = c.state.alpha;
+    const bool apart = gradient || (opacity < 0.999 && look.text.stroke) || blurs(c);
+    std::optional<canvas::Canvas> layer;
+    if (apart)
+        if (auto made = canvas::Canvas::create(c.width(), c.height(), c.book_ptr())) {
+            layer.emplace(std::move(*made));
+            layer->state = c.state;
+            layer->state.filters.clear();
+            layer->set_alpha(1);
+        }
+    PageDraw d{layer ? *layer : c,
+               look,
+               page,
+               t,
+               layer ? 1.0 : anim.opacity * finite_or(page_fx.opacity, 1),
+               device,
+               {},
+               {},
+               {}};
+    d.own = own;
+    d.motion = &m;
+    d.effects = std::move(effects);
+    d.cap_left = box.left;
+    d.cap_width = box.width;
+    if (m.rolling_flag) {
+        const auto at = static_cast<std::size_t>(&page - layout.pages.data());
+        if (at > 0 && at < layout.pages.size()) d.previous = &layout.pages[at - 1];
+    }
+    d.run_moving(page_fx);
+    if (layer) {
+        if (gradient) mask_layer(*layer, *gradient, box, page.size);
+        lay_layer(c, *layer);
+    }
+    c.restore();
+}
+
+}  // namespace kavro_text::captions::draw::page_draw

@@ -1,0 +1,130 @@
+// What the plain, text-look and animated caption drawers share: the page being drawn with its words, and the
+// small canvas helpers all three use.
+#pragma once
+
+#include "kavro_text/canvas.h"
+#include "kavro_text/captions/draw.h"
+#include "kavro_text/captions/layout.h"
+#include "kavro_text/captions/motion.h"
+
+#include "captions/css.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavro_text::model {
+struct TextLook;
+}
+
+namespace kavro_text::captions::draw::page_draw {
+
+using layout::LaidPage;
+using layout::LaidWord;
+using types::CaptionTemplate;
+
+inline constexpr double PI = std::numbers::pi;
+// A word counts as started this close before its start time, so that a frame at the exact start marks it.
+inline constexpr double START_SLACK = 0.000001;
+// The karaoke sweep of a word lasts at least this long (seconds).
+inline constexpr double MIN_SWEEP = 0.05;
+
+inline double clamp01(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; }
+
+inline void set_alpha(canvas::Canvas& c, double a) { c.set_alpha(static_cast<float>(clamp01(a))); }
+
+// A finite value or the neutral one: a NaN reaching the drawing transform would spoil the whole canvas.
+inline double finite_or(const std::optional<double>& v, double neutral) {
+    return v && std::isfinite(*v) ? *v : neutral;
+}
+
+// The colour of a page's words where the template would use its text colour: the caption's own when it has one.
+inline std::string_view words_fill(const CaptionTemplate& look, std::optional<std::string_view> own) {
+    return own ? *own : std::string_view(look.text.fill);
+}
+
+void clear_shadow(canvas::Canvas& c);
+void set_shadow(canvas::Canvas& c, std::string_view color, double alpha, double blur, double dx, double dy);
+
+struct Flat {
+    const LaidWord* word;
+    double baseline;
+    std::size_t line = 0;  // the line of the page
+};
+
+// What animation effects add to one run of text.
+struct Extra {
+    std::vector<css::Shadow> shadows;
+    double fill = 1;
+};
+
+// Everything one page's drawing shares. The plain drawing is `run`, a page in a text look `run_in_look` and an
+// animated page `run_moving`.
+struct PageDraw {
+    canvas::Canvas& c;
+    const CaptionTemplate& look;
+    const LaidPage& page;
+    double t = 0;
+    double opacity = 1;
+    double device_scale = 1;  // output pixels per layout pixel, times the page's scale
+    std::vector<Flat> flats;
+    std::string mode;  // the highlight mode in effect
+    std::optional<std::size_t> active;
+    // The caption's own colour for its words, when it has one (see `own_color`).
+    std::optional<std::string_view> own{};
+
+    [[nodiscard]] std::string_view fill() const { return words_fill(look, own); }
+
+    // ---- plain pages (draw.cpp)
+    void backgrounds();
+    void highlight_box(bool glide = true);
+    void set_word_font(const LaidWord& w);
+    // The layers of one run of text at (x, b): glow, outline, shadow, fill and synthetic bold. `extra` adds the
+    // shadows of animation effects behind it and draws only that share of the fill.
+    void layers(std::string_view text, double x, double b, std::string_view color, bool rtl,
+                const Extra* extra = nullptr);
+    [[nodiscard]] std::string_view word_color(std::size_t j) const;
+    // Bends the words of a curved style's line along a circle arc. Returns whether the canvas was saved.
+    bool bend(const LaidWord& w, double b);
+    void word(std::size_t j);
+    void run();
+
+    // ---- pages in a text look (draw_look.cpp)
+    void paint_in_look(const std::vector<std::size_t>& which, const model::TextLook& text_look, double width,
+                       double height);
+    void run_in_look(const model::TextLook& text_look, double width, double height);
+
+    // ---- animated pages (draw_moving.cpp)
+    const motion::CaptionMotion* motion = nullptr;
+    motion::PageEffects effects{};
+    std::vector<anims::WordState> states{};
+    std::vector<std::vector<std::size_t>> letters{};  // grapheme starts of each word
+    double letter_count = 0, cap_left = 0, cap_width = 1;
+    bool by_letter = false;
+    // Rolling captions show the page before with this one: its words roll away upwards as these come in.
+    const LaidPage* previous = nullptr;
+    std::size_t previous_words = 0;
+
+    [[nodiscard]] css::Vars vars(std::string_view current) const;
+    [[nodiscard]] std::vector<anims::Fx> unit_fx(anims::UnitKind kind, const anims::UnitInfo& u) const;
+    void extra_shadows(std::string_view text, double x, double b, const Extra& e);
+    [[nodiscard]] anims::word::WordCtx word_ctx(const anims::word::WordLook& wl) const;
+    void pill(std::size_t j);
+    void moving_word(std::size_t j, const anims::Fx& page_fx, const anims::word::WordCtx& ctx);
+    void moving_letters(std::size_t j, double x0, double b, const std::string& color, const Extra& extra);
+    void run_moving(const anims::Fx& page_fx);
+};
+
+// The own colour of the caption `page` shows, when the person gave it one; none: the template's text colour.
+[[nodiscard]] std::optional<std::string_view> own_color(const layout::CaptionLayout& layout, const LaidPage& page);
+
+// A page of a track with animations, drawn at `t` onto `c` sized to the output.
+void draw_moving(canvas::Canvas& c, const layout::CaptionLayout& layout, const LaidPage& page,
+                 const motion::CaptionMotion& m, double t, double out_width, double out_height);
+
+}  // namespace kavro_text::captions::draw::page_draw
