@@ -25,7 +25,9 @@ std::vector<std::string> offered() {
     for (const auto& info : kavro_core::transitions::classics()) {
         out.push_back(info.id);
     }
-    for (const auto& kept : kavro_render::lab::library()->transitions) {
+    // The installed library is held for the loop: a library installed meanwhile must not free the one read.
+    const auto installed = kavro_render::lab::library();
+    for (const auto& kept : installed->transitions) {
         if (kept.entry) {
             out.push_back(kept.name);
         }
