@@ -35,8 +35,6 @@ const std::array<Choice, 7> CAPTION_FORMATS = {{
 
 namespace {
 
-double one_decimal(double x) { return std::round(x * 10) / 10; }
-
 template <class Table>
 bool has_id(const Table& table, std::string_view id) {
     return row_of(table, id) != nullptr;
@@ -193,5 +191,7 @@ Rates rate_table(std::string_view resolution, std::string_view codec, double fps
     return {one_decimal(row.lower * m), one_decimal((codec == "avc" ? row.avc : row.other) * m),
             one_decimal(row.higher * m)};
 }
+
+double one_decimal(double x) { return std::round(x * 10) / 10; }
 
 }  // namespace kavro_core::export_settings

@@ -17,7 +17,7 @@ namespace json = kavro_core::json;
 
 namespace {
 
-double one_decimal(double x) { return std::round(x * 10) / 10; }
+using kavro_core::export_settings::one_decimal;
 
 bool one_of(std::initializer_list<std::string_view> list, std::string_view s) {
     return std::find(list.begin(), list.end(), s) != list.end();

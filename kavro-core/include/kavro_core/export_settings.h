@@ -105,4 +105,7 @@ template <class Table>
     return it != table.end() ? &*it : nullptr;
 }
 
+/// A rate or bit rate rounded to one decimal, as the option tables keep them.
+[[nodiscard]] double one_decimal(double x);
+
 }  // namespace kavro_core::export_settings
