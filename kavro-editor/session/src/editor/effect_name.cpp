@@ -2,6 +2,8 @@
 #include <unicode/utf8.h>
 
 #include "kavro_editor/editor/effects.h"
+#include "kavro_qm/library.h"
+#include "kavro_render/lab/library.h"
 
 namespace kavro_editor::editor::effects {
 namespace {
@@ -22,6 +24,15 @@ std::string capitalised(std::string_view word) {
 }  // namespace
 
 std::string effect_name(std::string_view id) {
+    // The libraries are held for the look-up: one installed meanwhile must not free the entry read.
+    if (const auto kept = kavro_render::lab::library(); const auto* effect = kept->effect(id)) {
+        if (!effect->title.empty()) {
+            return effect->title;
+        }
+    }
+    if (const auto preset = kavro_qm::library::library()->effect(id); preset && !preset->name.empty()) {
+        return preset->name;
+    }
     if (id.size() >= 3 && (id.starts_with("qm:") || id.starts_with("dl:"))) {
         id.remove_prefix(3);
     }

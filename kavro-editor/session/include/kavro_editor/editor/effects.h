@@ -6,9 +6,9 @@
 
 namespace kavro_editor::editor::effects {
 
-/// The shown name of an effect id. Without an effect library known to the editor, the name is made of the id's
-/// words: a "qm:" or "dl:" prefix dropped, split at "-", each word's first letter upper case, joined by spaces
-/// ("warm-glow" gives "Warm Glow"); "the effect" when no word is left.
+/// The shown name of an effect id: the kept library effect's title, else the engine preset's name. Otherwise the
+/// name is made of the id's words: a "qm:" or "dl:" prefix dropped, split at "-", each word's first letter upper
+/// case, joined by spaces ("warm-glow" gives "Warm Glow"); "the effect" when no word is left.
 [[nodiscard]] std::string effect_name(std::string_view id);
 
 }  // namespace kavro_editor::editor::effects

@@ -1,0 +1,230 @@
+// Effect clips on the Effects track: adding, dropping and replacing one, and the settings its details page changes.
+// Each is one step of the edit transaction; the core edits of `kavro_core::edits::effects` make the new lists.
+#include "kavro_editor/editor/effect_clips.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "editor/actions/common.h"
+#include "kavro_core/edits/effects.h"
+#include "kavro_core/names.h"
+#include "kavro_editor/editor/effects.h"
+#include "kavro_editor/editor/session.h"
+#include "kavro_qm/effects/resolve.h"
+#include "kavro_qm/library.h"
+#include "kavro_render/effects.h"
+
+namespace kavro_editor::editor::effects {
+namespace {
+
+namespace fx = kavro_core::edits::effects;
+namespace json = kavro_core::json;
+using actions::detail::find_id;
+using actions::detail::replace_list;
+
+// Length a new clip fits in when an own project holds nothing yet.
+constexpr double EMPTY_OWN_ROOM = 3;
+constexpr std::string_view NO_ROOM = "No room on the Effects track there";
+
+// The merging edit that patches clip `id`; `key` none makes it a plain step.
+bool patch(Session& s, std::string_view id, std::optional<std::string_view> key, fx::EffectPatch p) {
+    const auto* clip = find_id(s.doc.effects, id);
+    if (clip == nullptr) {
+        return false;
+    }
+    const std::string label = fmt::format("Changed {}", effect_name(clip->effect));
+    return s.edit_with(label, key, [id = std::string(id), p = std::move(p)](Snapshot snap) {
+        replace_list(snap.effects, [&](const auto& list) { return fx::set_effect(list, id, p); });
+        return snap;
+    });
+}
+
+// The preset of an engine clip in the installed engine library, held with it.
+struct Preset {
+    std::shared_ptr<const kavro_qm::library::QmLibrary> library = kavro_qm::library::library();
+    std::shared_ptr<const kavro_qm::library::VideoEffectPreset> preset;
+    explicit Preset(std::string_view effect) : preset(library->effect(effect)) {}
+};
+
+// The "qm" change that stores `values` cleaned against the clip's preset, with `seed`.
+fx::QmChange qm_change(const kavro_core::effects::EffectClip& clip, const json::Object& values,
+                       std::optional<double> seed) {
+    const Preset held(clip.effect);
+    const json::Value stored(values);
+    const auto cleaned = kavro_qm::effects::resolve::clean_qm_values(held.preset.get(), &stored);
+    if (auto content = qm_json(cleaned, seed)) {
+        return json::Value(std::move(*content));
+    }
+    return fx::Clear{};
+}
+
+}  // namespace
+
+double effect_room(const Session& s) {
+    const auto& project = s.doc.project;
+    if (kavro_core::model::is_own(project) && !(project.duration > 0)) {
+        return EMPTY_OWN_ROOM;
+    }
+    return project.duration;
+}
+
+std::optional<std::string> add_effect_at(Session& s, std::string_view effect, std::optional<std::uint64_t> lane,
+                                         double time) {
+    if (s.doc.project.kind == kavro_core::model::Kind::Lyric) {
+        return std::nullopt;
+    }
+    if (kavro_render::effects::is_engine_name(effect) && !kavro_qm::library::library()->effect(effect)) {
+        s.say(fmt::format("“{}” isn’t downloaded on this computer yet.", effect_name(effect)));
+        return std::nullopt;
+    }
+    std::string id = "fx-" + kavro_core::names::short_id();
+    auto added = fx::add_effect(s.doc.effects, effect, id, lane, time, effect_room(s));
+    if (!added) {
+        s.say(NO_ROOM);
+        return std::nullopt;
+    }
+    const bool applied =
+        s.edit(fmt::format("Added {}", effect_name(effect)), [list = std::move(*added)](Snapshot snap) mutable {
+            snap.effects = std::move(list);
+            return snap;
+        });
+    if (!applied) {
+        return std::nullopt;
+    }
+    s.editing.pick = Pick::of_effect(id);
+    return id;
+}
+
+void drop_effect(Session& s, EffectDrop drop, std::optional<std::uint64_t> lane, double time) {
+    (void)add_effect_at(s, drop.effect, lane, time);
+}
+
+bool replace_effect(Session& s, std::string_view id, std::string_view effect) {
+    const auto* clip = find_id(s.doc.effects, id);
+    if (clip == nullptr || clip->kind || clip->effect == effect) {
+        return false;
+    }
+    fx::EffectPatch p;
+    p.effect = std::string(effect);
+    return s.edit(fmt::format("Replaced with {}", effect_name(effect)),
+                  [id = std::string(id), p = std::move(p)](Snapshot snap) {
+                      replace_list(snap.effects, [&](const auto& list) { return fx::set_effect(list, id, p); });
+                      return snap;
+                  });
+}
+
+bool set_effect_intensity(Session& s, std::string_view id, double intensity) {
+    const auto* clip = find_id(s.doc.effects, id);
+    if (clip == nullptr || !std::isfinite(intensity)) {
+        return false;
+    }
+    const std::array<std::pair<std::string, double>, 1> values{{{"intensity", std::clamp(intensity, 0.0, 100.0)}}};
+    return s.write_values(details::Effect{std::string(id)}, values,
+                          fmt::format("Changed {}", effect_name(clip->effect)), fmt::format("fx-intensity-{}", id));
+}
+
+bool set_effect_speed(Session& s, std::string_view id, double speed) {
+    if (!std::isfinite(speed)) {
+        return false;
+    }
+    fx::EffectPatch p;
+    p.speed = speed;
+    return patch(s, id, fmt::format("fx-speed-{}", id), std::move(p));
+}
+
+bool set_effect_apply_to(Session& s, std::string_view id, std::string_view apply_to) {
+    const auto* clip = find_id(s.doc.effects, id);
+    if (clip == nullptr || clip->apply_to == apply_to) {
+        return false;
+    }
+    fx::EffectPatch p;
+    p.apply_to = std::string(apply_to);
+    return patch(s, id, "fx-apply", std::move(p));
+}
+
+bool set_effect_masked(Session& s, std::string_view id, bool on) {
+    const auto* clip = find_id(s.doc.effects, id);
+    if (clip == nullptr || clip->extra.contains("mask") == on) {
+        return false;
+    }
+    return s.edit(fmt::format("Mask of {}", effect_name(clip->effect)), [id = std::string(id), on](Snapshot snap) {
+        const auto* found = find_id(snap.effects, id);
+        if (found == nullptr) {
+            return snap;
+        }
+        const auto i = static_cast<std::size_t>(found - &*snap.effects.begin());
+        auto& extra = snap.effects.edit(i).extra.edit();
+        if (on) {
+            extra["mask"] = kavro_core::effects::part_mask();
+        } else {
+            extra.erase("mask");
+        }
+        return snap;
+    });
+}
+
+QmSettings settings_of(const kavro_core::effects::EffectClip& clip) {
+    QmSettings out;
+    const auto* qm = clip.extra.if_contains("qm");
+    if (qm == nullptr || !qm->is_object()) {
+        return out;
+    }
+    if (const auto* values = qm->get_object().if_contains("values"); values != nullptr && values->is_object()) {
+        out.values = values->get_object();
+    }
+    if (const auto* seed = qm->get_object().if_contains("seed"); seed != nullptr && seed->is_number()) {
+        out.seed = seed->to_number<double>();
+    }
+    return out;
+}
+
+std::optional<json::Object> qm_json(const std::optional<kavro_qm::effects::Values>& values,
+                                    std::optional<double> seed) {
+    json::Object out;
+    if (values && !values->empty()) {
+        json::Object stored;
+        for (const auto& [key, value] : *values) {  // a std::map: ascending key order
+            stored[key] = kavro_qm::effects::to_json(value);
+        }
+        out["values"] = std::move(stored);
+    }
+    if (seed && std::isfinite(*seed)) {
+        out["seed"] = static_cast<std::int64_t>(std::trunc(*seed));
+    }
+    if (out.empty()) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+bool set_qm_value(Session& s, std::string_view id, std::string_view key, const kavro_qm::effects::Value& value,
+                  std::string_view merge_key) {
+    const auto* clip = find_id(s.doc.effects, id);
+    if (clip == nullptr) {
+        return false;
+    }
+    QmSettings settings = settings_of(*clip);
+    settings.values[key] = kavro_qm::effects::to_json(value);
+    fx::EffectPatch p;
+    p.qm_values = qm_change(*clip, settings.values, settings.seed);
+    return patch(s, id, merge_key, std::move(p));
+}
+
+bool new_variation(Session& s, std::string_view id) {
+    const auto* clip = find_id(s.doc.effects, id);
+    if (clip == nullptr) {
+        return false;
+    }
+    const QmSettings settings = settings_of(*clip);
+    const double seed = std::fmod(settings.seed.value_or(1) * 48271 + 11, 99991);
+    fx::EffectPatch p;
+    p.qm_values = qm_change(*clip, settings.values, seed);
+    return patch(s, id, std::nullopt, std::move(p));
+}
+
+std::string qm_control_id(std::string_view id, std::string_view key) { return fmt::format("qm-{}-{}", id, key); }
+
+}  // namespace kavro_editor::editor::effects
