@@ -26,7 +26,7 @@ using Longest = HomeWithProject::Longest;
 
 constexpr int MORE_PROJECTS = 200;
 
-kavro_core::fixtures::LargeSizes grown(int cuts) { return {cuts, cuts * 2 / 5, cuts / 10, cuts * 2}; }
+using bench_editor::grown;
 
 // Writes the generated project of `sizes` as own-footage project `id` called `name` into the projects root.
 void write_project(const std::filesystem::path& projects, const std::string& id, const std::string& name,

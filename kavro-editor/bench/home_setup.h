@@ -14,6 +14,10 @@
 #include <thread>
 #include <vector>
 
+#ifndef KAVRO_CORE_TEST_DATA
+#define KAVRO_CORE_TEST_DATA ""  // the generated projects read no fixture file
+#endif
+#include "../../kavro-core/tests/fixtures.h"
 #include "drive.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_os/folders.h"
@@ -21,6 +25,9 @@
 #include "stats.h"
 
 namespace bench_editor {
+
+/// The generated project's sizes at `cuts` cuts, with everything else grown alike.
+inline kavro_core::fixtures::LargeSizes grown(int cuts) { return {cuts, cuts * 2 / 5, cuts / 10, cuts * 2}; }
 
 /// The project of `text` (made an own-footage project, which the home page lists) as "large-1", and an application
 /// with its fonts installed showing the home page.

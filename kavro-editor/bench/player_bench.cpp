@@ -36,18 +36,14 @@ using Ms = std::chrono::duration<double, std::milli>;
 namespace {
 
 using bench_editor::percentile;
+using bench_editor::process_cpu_ms;
 
 // The program's entry holds freed memory for reuse (it makes and frees pictures of megabytes a frame); so does this.
 [[maybe_unused]] const bool HELD = (kavro_os::memory::hold_freed_memory(), true);
 
 using Editor = bench_editor::PreviewEditor;
 
-// CPU time of the whole process so far (every thread), in milliseconds.
-double process_cpu_ms() { return 1e3 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
-
-// Ten seconds of playback at 60 UI frames per second: frames shown against those due in that time (about 300: the
-// first frame is on screen before play starts; those asked for before the end and still being drawn then count
-// once they arrive), the UI thread's time per frame, and the process's CPU time per frame shown.
+// Ten seconds of playback (`play_ten_seconds`).
 void BM_Playback(benchmark::State& bench) {
     Editor ed(12);
     if (ed.state == nullptr || !ed.settle()) {
@@ -55,45 +51,7 @@ void BM_Playback(benchmark::State& bench) {
         return;
     }
     for (auto _ : bench) {
-        ed.state->seek(0);
-        ed.settle();
-        const auto shown0 = ed.state->player.shown_count();
-        std::vector<double> ui_ms;
-        const double cpu0 = process_cpu_ms();
-        ed.state->play();
-        const auto start = Clock::now();
-        auto next = start;
-        while (Clock::now() - start < std::chrono::seconds(10)) {
-            const auto t0 = Clock::now();
-            ed.frame();
-            ui_ms.push_back(Ms(Clock::now() - t0).count());
-            next += std::chrono::microseconds(16'667);
-            std::this_thread::sleep_until(next);
-        }
-        ed.state->stop();
-        // The last frames of the ten seconds were asked for a drawing's time before the end: they are shown, not
-        // dropped, once the frames on their way arrive (the playhead stands at the end now, so no later frame is
-        // asked for).
-        const auto give_up = Clock::now() + std::chrono::milliseconds(500);
-        while (!ed.state->player.settled() && Clock::now() < give_up) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            ed.frame();
-        }
-        const double cpu_ms = process_cpu_ms() - cpu0;
-        // Every frame from the one after the first (on screen before play started) to the one at the playhead where
-        // play stopped is due once.
-        const double rate = ed.state->doc.frame_rate();
-        const auto due = static_cast<double>(editor::player::frame_at(ed.state->playhead, rate, ed.state->length()) -
-                                             editor::player::frame_at(0, rate, ed.state->length()));
-        const double shown = std::min(static_cast<double>(ed.state->player.shown_count() - shown0), due);
-        // The work of playback on all threads per frame shown (decoding, drawing, reading back, the UI): unlike
-        // the frames shown it barely depends on what else the machine runs.
-        bench.counters["cpu_ms_per_frame"] = shown > 0 ? cpu_ms / shown : 0;
-        bench.counters["frames_due"] = due;
-        bench.counters["frames_shown"] = shown;
-        bench.counters["frames_dropped"] = std::max(due - shown, 0.0);
-        bench.counters["ui_ms_median"] = percentile(ui_ms, 0.5);
-        bench.counters["ui_ms_p90"] = percentile(ui_ms, 0.9);
+        bench_editor::play_ten_seconds(ed, bench);
     }
     bench.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
 }

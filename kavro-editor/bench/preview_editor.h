@@ -2,10 +2,13 @@
 // preview benchmarks and the soak.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +21,7 @@
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
+#include "stats.h"
 
 namespace bench_editor {
 
@@ -110,5 +114,57 @@ struct PreviewEditor {
         return state->player.settled();
     }
 };
+
+/// CPU time of the whole process so far (every thread), in milliseconds.
+inline double process_cpu_ms() { return 1e3 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+/// Ten seconds of playback from 0 at 60 UI frames per second, as counters of `bench`: frames shown against those
+/// due in that time (about 300: the first frame is on screen before play starts; those asked for before the end and
+/// still being drawn then count once they arrive), the UI thread's time per frame, and the process's CPU time per
+/// frame shown.
+inline void play_ten_seconds(PreviewEditor& ed, benchmark::State& bench) {
+    using Clock = std::chrono::steady_clock;
+    using Ms = std::chrono::duration<double, std::milli>;
+    ed.state->seek(0);
+    ed.settle();
+    const auto shown0 = ed.state->player.shown_count();
+    std::vector<double> ui_ms;
+    const double cpu0 = process_cpu_ms();
+    ed.state->play();
+    const auto start = Clock::now();
+    auto next = start;
+    while (Clock::now() - start < std::chrono::seconds(10)) {
+        const auto t0 = Clock::now();
+        ed.frame();
+        ui_ms.push_back(Ms(Clock::now() - t0).count());
+        next += std::chrono::microseconds(16'667);
+        std::this_thread::sleep_until(next);
+    }
+    ed.state->stop();
+    // The last frames of the ten seconds were asked for a drawing's time before the end: they are shown, not
+    // dropped, once the frames on their way arrive (the playhead stands at the end now, so no later frame is
+    // asked for).
+    const auto give_up = Clock::now() + std::chrono::milliseconds(500);
+    while (!ed.state->player.settled() && Clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ed.frame();
+    }
+    const double cpu_ms = process_cpu_ms() - cpu0;
+    // Every frame from the one after the first (on screen before play started) to the one at the playhead where
+    // play stopped is due once.
+    const double rate = ed.state->doc.frame_rate();
+    const auto due =
+        static_cast<double>(kavro_editor::editor::player::frame_at(ed.state->playhead, rate, ed.state->length()) -
+                            kavro_editor::editor::player::frame_at(0, rate, ed.state->length()));
+    const double shown = std::min(static_cast<double>(ed.state->player.shown_count() - shown0), due);
+    // The work of playback on all threads per frame shown (decoding, drawing, reading back, the UI): unlike
+    // the frames shown it barely depends on what else the machine runs.
+    bench.counters["cpu_ms_per_frame"] = shown > 0 ? cpu_ms / shown : 0;
+    bench.counters["frames_due"] = due;
+    bench.counters["frames_shown"] = shown;
+    bench.counters["frames_dropped"] = std::max(due - shown, 0.0);
+    bench.counters["ui_ms_median"] = percentile(ui_ms, 0.5);
+    bench.counters["ui_ms_p90"] = percentile(ui_ms, 0.9);
+}
 
 }  // namespace bench_editor

@@ -35,7 +35,7 @@ using bench_editor::median;
 
 using Ms = std::chrono::duration<double, std::milli>;
 
-kavro_core::fixtures::LargeSizes grown(int cuts) { return {cuts, cuts * 2 / 5, cuts / 10, cuts * 2}; }
+using bench_editor::grown;
 
 // The generated project open in an editor as the opening's job hands it over (with the facts of its track known);
 // own footage with its gaps closed, or a script project.

@@ -168,7 +168,8 @@ void take(EditorState& state, const json::Object& prefs, const std::filesystem::
     state.stickers_ui = {{value_of(prefs, "stickers"), false}};
     state.transitions_ui = TransitionsUi{};
     state.transitions_ui.prefs = {value_of(prefs, "transitions"), false};
-    state.effects_ui = {{value_of(prefs, "effects"), false}, std::nullopt};
+    state.effects_ui.prefs = {value_of(prefs, "effects"), false};
+    state.effects_ui.preview.reset();
     state.anim_ui = {{value_of(prefs, "animations"), false}};
     state.audio_ui = {
         {value_of(prefs, "music"), false}, {value_of(prefs, "sounds"), false}, data_folder / "cache" / "listen", false};

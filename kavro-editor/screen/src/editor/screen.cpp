@@ -18,6 +18,8 @@
 #include "kavro_editor/editor/bin_panel.h"
 #include "kavro_editor/editor/captions/tab.h"
 #include "kavro_editor/editor/details.h"
+#include "kavro_editor/editor/effects/drag.h"
+#include "kavro_editor/editor/effects/tab.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/handles.h"
 #include "kavro_editor/editor/layout_menu.h"
@@ -185,6 +187,8 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
         }
     } else if (state.left_tab == 2) {
         text::text_tab(ui, ed, left, state);
+    } else if (state.left_tab == 4) {
+        effects::effects_tab(ui, ed, left, state);
     } else if (state.left_tab == 5) {
         transitions_tab(ui, ed, left, state);
     } else if (state.left_tab == 6) {
@@ -194,7 +198,7 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
     } else if (state.left_tab == 10) {
         notice(ui, ed, left, "The Templates view is not available in this build.");
     } else if (state.left_tab < TABS.size()) {
-        // The audio, sticker, effect, filter and adjustment panels are not drawn yet:
+        // The audio, sticker, filter and adjustment panels are not drawn yet:
         // their tabs say so rather than show a blank panel.
         notice(ui, ed, left, fmt::format("The {} panel is not available in this build.", TABS[state.left_tab].label));
     }
@@ -474,7 +478,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     timeline::timeline(ui.child("timeline"), ed, g.timeline, *state);
     edges(ui, g, screen, *state);
     file_drop(host, ui, ed, screen, g);
-    if (!transition_drag(ui, ed, screen, *state)) {
+    if (!transition_drag(ui, ed, screen, *state) && !effects::effect_drag(ui, ed, screen, *state)) {
         media_drag(host, ui, ed, screen, *state);
     }
     player_row::menus(ui, ed, *state);

@@ -1,6 +1,10 @@
 #pragma once
 // The preference lists a library tab of the editor keeps while a project is open.
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "kavro_core/json.h"
 
 namespace kavro_editor::editor {
@@ -10,5 +14,13 @@ struct LibraryPrefs {
     kavro_core::json::Value lists;  ///< the preference value as stored (null when absent)
     bool changed = false;
 };
+
+/// The ids under "favourites" or "recent" (newest first) of the stored lists; texts only, empty when absent.
+[[nodiscard]] std::vector<std::string> favourites(const LibraryPrefs& prefs);
+[[nodiscard]] std::vector<std::string> recent(const LibraryPrefs& prefs);
+/// Removes every copy of `id` from the favourites when they hold it, else puts it first; marks the lists changed.
+void toggle_favourite(LibraryPrefs& prefs, std::string_view id);
+/// Puts `id` first in the recent list (once), keeping at most 20; marks the lists changed.
+void note_recent(LibraryPrefs& prefs, std::string_view id);
 
 }  // namespace kavro_editor::editor

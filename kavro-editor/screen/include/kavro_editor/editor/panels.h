@@ -21,6 +21,7 @@
 #include "kavro_core/model.h"
 #include "kavro_core/timeline/scene.h"
 #include "kavro_editor/app/project_store.h"
+#include "kavro_editor/editor/effects/effects_ui.h"
 #include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/media_actions.h"
 #include "kavro_editor/editor/menu_model.h"
@@ -40,6 +41,7 @@ using TrackSet = kavro_core::timeline::scene::TrackSet;
 using timeline::drag::TlDrag;  ///< a drag on the timeline (timeline widget)
 struct LayerDrag {             ///< an effect or adjustment layer dragged from the effects panel
     std::string name;
+    std::string effect;  ///< the effect id of a dragged effect; empty for a layer
 };
 struct TransitionDrag {  ///< a transition dragged from the transitions panel
     std::string id;
@@ -60,10 +62,6 @@ struct TimelinesUi {
 
 // ---- Library panels ----------------------------------------------------------------------------
 
-struct EffectsUi {
-    LibraryPrefs prefs;
-    std::optional<std::string> preview;
-};
 struct AnimUi {
     LibraryPrefs prefs;
 };

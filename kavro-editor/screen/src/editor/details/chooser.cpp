@@ -11,6 +11,7 @@
 #include "kavro_core/edits/markers.h"
 #include "kavro_core/format.h"
 #include "kavro_editor/editor/details/clip_panel.h"
+#include "kavro_editor/editor/details/effect_panel.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/details/music_panel.h"
 #include "kavro_editor/editor/details/title_panel.h"
@@ -137,7 +138,7 @@ bool details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Edito
     if (pick.effect) {
         const auto& fx = state.doc.effects;
         if (std::any_of(fx.begin(), fx.end(), [&](const auto& e) { return e.id == *pick.effect; })) {
-            later_panel(ui, ed, rect, "Effect", "Effect settings come with a later build.");
+            effect_panel(ui, ed, rect, state, *pick.effect);
         }
         return true;
     }

@@ -1,0 +1,29 @@
+#pragma once
+// An effect dragged from the Effects tab: a pill with its name follows the pointer above every panel; released over
+// the timeline's lanes it lands at the time under the pointer, on the effects lane there when the pointer is on
+// one; released elsewhere it lands nowhere.
+
+#include <cstdint>
+#include <optional>
+
+#include "kavro_editor/editor/tokens.h"
+#include "kavro_editor/ui.h"
+
+namespace kavro_editor::editor {
+class EditorState;
+}
+
+namespace kavro_editor::editor::effects {
+
+/// Where a drop at screen point (x, y) lands: the timeline time and, over an effects lane, that lane; none off the
+/// timeline's lanes as last drawn.
+struct DropPlace {
+    double time = 0;
+    std::optional<std::uint64_t> lane;
+};
+[[nodiscard]] std::optional<DropPlace> drop_place(const EditorState& state, float x, float y);
+
+/// Follows `state.layer_drag` for one frame (UI thread); true while an effect is dragged or landed now.
+bool effect_drag(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state);
+
+}  // namespace kavro_editor::editor::effects

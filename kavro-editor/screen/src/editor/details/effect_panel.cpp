@@ -1,0 +1,247 @@
+#include "kavro_editor/editor/details/effect_panel.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <variant>
+
+#include "kavro_core/effects.h"
+#include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/effect_clips.h"
+#include "kavro_editor/editor/effects.h"
+#include "kavro_editor/editor/view.h"
+#include "kavro_editor/fonts.h"
+#include "kavro_editor/inspector/cards.h"
+#include "kavro_editor/inspector/fields.h"
+#include "kavro_editor/inspector/slider.h"
+#include "kavro_editor/inspector/tabs.h"
+#include "kavro_qm/effects/resolve.h"
+#include "kavro_qm/library.h"
+#include "kavro_render/effects.h"
+
+namespace kavro_editor::editor::details {
+namespace {
+
+namespace fx = kavro_editor::editor::effects;
+namespace qm = kavro_qm::effects;
+using kavro_core::effects::EffectClip;
+
+constexpr float FX_ROW = 34;
+
+struct ApplyTo {
+    std::string_view value;
+    std::string_view label;
+};
+constexpr std::array<ApplyTo, 2> APPLY_TO = {{{"all", "Everything under it"}, {"main", "Main track only"}}};
+
+// The decimals a slider of `step` shows.
+std::uint16_t decimals_of(double step) { return step >= 1 ? 0 : step >= 0.1 ? 1 : step >= 0.01 ? 2 : 3; }
+
+// The value a control shows: the stored one when it reads, else the preset's default, else the definition's.
+qm::Value current(const fx::QmSettings& settings, const qm::Values& defaults, const qm::ParamDef& def,
+                  const std::string& key) {
+    if (const auto* stored = settings.values.if_contains(key)) {
+        if (auto v = qm::value_from_json(*stored)) {
+            return *v;
+        }
+    }
+    if (const auto it = defaults.find(key); it != defaults.end()) {
+        return it->second;
+    }
+    return def.default_value();
+}
+
+template <class T>
+const T* as(const qm::Value& v) {
+    return std::get_if<T>(&v);
+}
+
+// One engine control row at y: a slider, a switch or a row of choices. Colour controls keep the preset's colour
+// and say so.
+void control_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const EffectClip& clip,
+                 const std::string& key, const qm::ParamDef& def, const qm::Value& now, float x, float y, float w) {
+    const inspector::Colours c = kit_colours(ed);
+    const std::string id = fx::qm_control_id(clip.id, key);
+    const ui::Ui row = ui.child(id);
+    const std::string label = def.label.empty() ? key : def.label;
+    std::visit(
+        [&](const auto& d) {
+            using D = std::decay_t<decltype(d)>;
+            if constexpr (std::is_same_v<D, qm::FloatDef> || std::is_same_v<D, qm::IntDef>) {
+                constexpr bool whole = std::is_same_v<D, qm::IntDef>;
+                double step = 1;
+                std::string unit;
+                if constexpr (!whole) {
+                    step = d.step > 0 ? d.step : 0.01;
+                    unit = d.unit.value_or("");
+                }
+                const double* shown = as<double>(now);
+                const auto spec = slider_spec(state, label, unit, decimals_of(step), d.min, d.max, step);
+                if (const auto v = inspector::slider_with(row, c, spec, x, y, w, shown ? *shown : d.default_value)) {
+                    (void)fx::set_qm_value(state, clip.id, key, whole ? std::round(*v) : *v, id);
+                }
+            } else if constexpr (std::is_same_v<D, qm::BoolDef>) {
+                const bool* shown = as<bool>(now);
+                const bool on = shown ? *shown : d.default_value;
+                if (inspector::switch_busy(row, c, {x, y, x + w, y + FX_ROW}, label, on, std::nullopt, false)) {
+                    (void)fx::set_qm_value(state, clip.id, key, !on, id);
+                }
+            } else if constexpr (std::is_same_v<D, qm::SelectDef>) {
+                const std::string* shown = as<std::string>(now);
+                const std::string value = shown ? *shown : d.default_value;
+                std::vector<inspector::Pill> pills;
+                for (const auto& o : d.options) {
+                    pills.push_back({o.first, o.second});
+                }
+                widgets::text(row, widgets::LEFT_CENTER, label, fonts::sf(400, 12), ed.text_muted, x, y + 8, 96);
+                if (const auto picked =
+                        inspector::pill_row(row, c, {x + 96, y + 2, x + w, y + 28}, pills, value, ed.card, id)) {
+                    if (*picked != value) {
+                        (void)fx::set_qm_value(state, clip.id, key, *picked, id);
+                    }
+                }
+            } else {
+                widgets::text(row, widgets::LEFT_CENTER, fmt::format("{}: the preset's colour", label),
+                              fonts::sf(400, 12), ed.text_muted, x, y + 17, w);
+            }
+        },
+        def.kind);
+}
+
+// The engine controls and the new-variation button; the height used.
+float engine_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const EffectClip& clip, float x, float y,
+                  float w) {
+    const auto library = kavro_qm::library::library();
+    const auto preset = library->effect(clip.effect);
+    if (!preset) {
+        return 0;
+    }
+    const float top = y;
+    const fx::QmSettings settings = fx::settings_of(clip);
+    const qm::Values defaults = qm::resolve::preset_defaults(*preset);
+    for (const auto& [key, def] : qm::resolve::controls(*preset)) {
+        control_row(ui, ed, state, clip, key, def, current(settings, defaults, def, key), x, y, w);
+        y += FX_ROW;
+    }
+    if (preset->random()) {
+        if (view::btn(ui, ed, {x, y + 4, x + 132, y + 32}, "New variation", "dices", "ed-qm-variation-" + clip.id)
+                .clicked) {
+            (void)fx::new_variation(state, clip.id);
+        }
+        y += 38;
+    }
+    if (preset->flashing) {
+        const std::string_view note = "This effect flashes. Keep it short for viewers who are sensitive to light.";
+        widgets::paint_wrapped(ui, fonts::FontId{11.5f, "sf400"}, x, y + 2, ed.text_muted, note, w);
+        y += 2 * 15 + 10;  // the note wraps to two lines at the panel's widths
+    }
+    return y - top;
+}
+
+float apply_to_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const EffectClip& clip, float x,
+                   float y) {
+    view::text(ui, widgets::LEFT_CENTER, "Apply to", 400, ed.text_muted, x, y + 14, 12);
+    float px = x;
+    for (const ApplyTo& a : APPLY_TO) {
+        const float pw = widgets::text_width(ui, a.label, fonts::sf(400, 12)) + 20;
+        const ui::Rect r{px, y + 28, px + pw, y + 54};
+        const bool on = clip.apply_to == a.value;
+        const auto pressed = on ? view::btn_primary_named(ui, ed, r, a.label, a.label, std::nullopt, a.value)
+                                : view::btn(ui, ed, r, a.label, std::nullopt, a.value);
+        if (pressed.clicked && !on) {
+            (void)fx::set_effect_apply_to(state, clip.id, a.value);
+        }
+        px += pw + 6;
+    }
+    return 28;
+}
+
+float delete_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, float x, float y) {
+    if (view::btn(ui, ed, {x, y + 6, x + 116, y + 34}, "Delete effect", "trash-2", "ed-fx-delete").clicked) {
+        (void)state.delete_selection();
+    }
+    return 44;
+}
+
+float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const EffectClip& clip, float x, float y,
+                 float w) {
+    const inspector::Colours c = kit_colours(ed);
+    const float top = y;
+    const std::string name = fx::effect_name(clip.effect);
+    widgets::text(ui, widgets::LEFT_CENTER, name, fonts::sf(590, 13), ed.text_strong, x, y + 8, w);
+    widgets::text(ui, widgets::LEFT_CENTER, fmt::format("{:.1f}–{:.1f} s", clip.start, clip.end), fonts::sf(400, 11.5f),
+                  ed.text_muted, x, y + 28, w);
+    y += 44;
+    const auto shown = state.shown_extra(Effect{clip.id});
+    const auto* keyed = shown ? shown->if_contains("intensity") : nullptr;
+    const double intensity = keyed != nullptr && keyed->is_number() ? keyed->to_number<double>() : clip.intensity;
+    if (const auto v =
+            inspector::slider_with(ui, c, slider_spec(state, "Intensity", "", 0, 0, 100, 1), x, y, w, intensity)) {
+        (void)fx::set_effect_intensity(state, clip.id, *v);
+    }
+    y += FX_ROW;
+    if (const auto v =
+            inspector::slider_with(ui, c, slider_spec(state, "Speed", "%", 0, 10, 300, 1), x, y, w, clip.speed)) {
+        (void)fx::set_effect_speed(state, clip.id, *v);
+    }
+    y += FX_ROW;
+    if (kavro_render::effects::is_engine_name(clip.effect)) {
+        y += engine_rows(ui, ed, state, clip, x, y, w);
+    }
+    y += apply_to_row(ui, ed, state, clip, x, y);
+    y += 40 - 28;
+    y += delete_row(ui, ed, state, x, y);
+    return y - top;
+}
+
+float mask_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const EffectClip& clip, float x, float y,
+                float w) {
+    const inspector::Colours c = kit_colours(ed);
+    const float top = y;
+    const bool masked = clip.extra.contains("mask");
+    if (inspector::switch_busy(ui, c, {x, y, x + w, y + FX_ROW}, "Only part of the picture", masked, std::nullopt,
+                               false)) {
+        (void)fx::set_effect_masked(state, clip.id, !masked);
+    }
+    y += FX_ROW + 6;
+    const std::string_view words = masked ? "The effect draws inside a box of the picture; it comes back whole when "
+                                            "the switch is off."
+                                          : "The effect draws over the whole picture.";
+    widgets::paint_wrapped(ui, fonts::FontId{11.5f, "sf400"}, x, y, ed.text_muted, words, w);
+    y += 2 * 15 + 10;
+    y += delete_row(ui, ed, state, x, y);
+    return y - top;
+}
+
+}  // namespace
+
+void effect_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state,
+                  std::string_view id) {
+    const auto& list = state.doc.effects;
+    const auto it = std::find_if(list.begin(), list.end(), [&](const EffectClip& e) { return e.id == id; });
+    if (it == list.end()) {
+        return;
+    }
+    // The values shown are the ones before this frame's change.
+    const EffectClip clip = *it;
+    const inspector::Colours c = kit_colours(ed);
+    constexpr std::array<std::string_view, 2> TABS = {"Basic", "Mask"};
+    const std::size_t shown = state.effects_ui.page == 0 ? 0 : 1;
+    if (const auto picked = inspector::tabs(ui, c, rect, TABS, shown)) {
+        state.effects_ui.page = static_cast<std::uint8_t>(*picked);
+    }
+    const ui::Rect area{rect.min_x, rect.min_y + 40, rect.max_x, rect.max_y};
+    const auto scroll = ui::begin_scroll(ui, fmt::format("ed-fx-page-{}-{}", clip.id, shown), area);
+    const float top = scroll.top + 10;
+    const float first = inspector::cards::begin(scroll.ui, scroll.left + 14, top, rect.width() - 30);
+    const float x = scroll.left + 28, w = rect.width() - 58;
+    const float h = shown == 0 ? basic_page(scroll.ui, ed, state, clip, x, first, w)
+                               : mask_page(scroll.ui, ed, state, clip, x, first, w);
+    const float bottom = inspector::cards::end(scroll.ui, c, first + h);
+    ui::end_scroll(bottom - top + 24);
+}
+
+}  // namespace kavro_editor::editor::details

@@ -1,0 +1,152 @@
+#include "kavro_editor/editor/effects/previews.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <iterator>
+
+#include "kavro_qm/effects/resolve.h"
+#include "kavro_qm/library.h"
+#include "kavro_render/gpu/renderer.h"
+
+namespace kavro_editor::editor::effects {
+
+// The previews' own renderer, made on the job's thread at the first preview and kept for the next batches; only one
+// job runs at a time, so one thread uses it at a time.
+struct Drawer {
+    std::unique_ptr<kavro_render::gpu::Renderer> renderer;
+    bool failed = false;
+    std::vector<std::uint8_t> picture = demo_picture();
+};
+
+std::vector<std::uint8_t> demo_picture() {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(PREVIEW_W) * PREVIEW_H * 4);
+    const double w = PREVIEW_W, h = PREVIEW_H;
+    for (std::uint32_t y = 0; y < PREVIEW_H; ++y) {
+        for (std::uint32_t x = 0; x < PREVIEW_W; ++x) {
+            const double u = x / w, v = y / h;
+            // Sky from deep blue to warm orange, a sun, and two rows of hills.
+            double r = 40 + 200 * v, g = 60 + 90 * v, b = 140 - 60 * v;
+            const double sun = std::hypot(u - 0.68, v - 0.42);
+            if (sun < 0.09) {
+                r = 255, g = 226, b = 150;
+            }
+            const double far_hill = 0.62 + 0.06 * std::sin(u * 7.0);
+            const double near_hill = 0.76 + 0.05 * std::sin(u * 11.0 + 1.3);
+            if (v > near_hill) {
+                r = 30 + 20 * u, g = 70, b = 45;
+            } else if (v > far_hill) {
+                r = 70, g = 105, b = 90;
+            }
+            auto* p = &out[(static_cast<std::size_t>(y) * PREVIEW_W + x) * 4];
+            p[0] = static_cast<std::uint8_t>(std::clamp(r, 0.0, 255.0));
+            p[1] = static_cast<std::uint8_t>(std::clamp(g, 0.0, 255.0));
+            p[2] = static_cast<std::uint8_t>(std::clamp(b, 0.0, 255.0));
+            p[3] = 255;
+        }
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> draw_preview(Drawer& drawer, std::string_view effect) {
+    const auto library = kavro_qm::library::library();
+    const auto preset = library->effect(effect);
+    if (!preset || drawer.failed) {
+        return {};
+    }
+    if (!drawer.renderer) {
+        auto gpu = kavro_render::gpu::Gpu::shared();
+        auto made = gpu ? kavro_render::gpu::Renderer::make(*gpu) : tl::make_unexpected(gpu.error());
+        if (!made) {
+            drawer.failed = true;
+            return {};
+        }
+        drawer.renderer = std::move(*made);
+    }
+    auto item = kavro_qm::effects::resolve::resolve_item(*preset, {}, "normal", 1, 1, 1);
+    if (!item) {
+        return {};
+    }
+    auto drawn = drawer.renderer->qm_picture(drawer.picture, PREVIEW_W, PREVIEW_H, {std::move(*item)}, 0.5, 2, 30);
+    return drawn ? std::move(*drawn) : std::vector<std::uint8_t>{};
+}
+
+FxShelf::FxShelf() : drawer_(std::make_shared<Drawer>()) {}
+
+FxShelf::~FxShelf() {
+    job_ = {};
+    if (window_ == nullptr) {
+        return;
+    }
+    for (const auto& [id, texture] : made_) {
+        if (texture) {
+            window_->free_texture(texture->id);
+        }
+    }
+}
+
+std::optional<ui::Texture> FxShelf::preview(std::string_view id) {
+    if (const auto it = made_.find(id); it != made_.end()) {
+        return it->second;
+    }
+    if (asked_.insert(std::string(id)).second) {
+        wanted_.emplace_back(id);
+    }
+    return std::nullopt;
+}
+
+std::size_t FxShelf::pending() const { return wanted_.size() + ready_.size() + (busy_ ? PREVIEW_BATCH : 0); }
+
+std::size_t FxShelf::made() const {
+    return static_cast<std::size_t>(
+        std::count_if(made_.begin(), made_.end(), [](const auto& m) { return m.second.has_value(); }));
+}
+
+void FxShelf::pump(ui::Gui& gui) {
+    for (auto& batch : results_->drain()) {
+        busy_ = false;
+        std::move(batch.begin(), batch.end(), std::back_inserter(ready_));
+    }
+    auto& window = gui.window();
+    window_ = &window;
+    std::size_t uploads = 0;
+    while (!ready_.empty() && uploads < PREVIEW_UPLOADS_PER_FRAME) {
+        Drawn d = std::move(ready_.front());
+        ready_.erase(ready_.begin());
+        std::optional<ui::Texture> texture;
+        if (d.rgba.size() == static_cast<std::size_t>(PREVIEW_W) * PREVIEW_H * 4) {
+            const auto w = static_cast<int>(PREVIEW_W), h = static_cast<int>(PREVIEW_H);
+            if (const auto tex = window.load_texture("fx-" + d.id, kavro_os::window::Image{w, h, std::move(d.rgba)})) {
+                texture = ui::Texture{*tex, w, h};
+            }
+            ++uploads;
+        }
+        made_.insert_or_assign(std::move(d.id), texture);
+    }
+    if (!ready_.empty()) {
+        window.repaint_after(std::chrono::milliseconds(0));
+    }
+    if (busy_ || wanted_.empty()) {
+        return;
+    }
+    const std::size_t n = std::min(PREVIEW_BATCH, wanted_.size());
+    std::vector<std::string> batch(std::make_move_iterator(wanted_.begin()),
+                                   std::make_move_iterator(wanted_.begin() + static_cast<long>(n)));
+    wanted_.erase(wanted_.begin(), wanted_.begin() + static_cast<long>(n));
+    busy_ = true;
+    job_ = kavro_core::work::start(
+        results_,
+        [drawer = drawer_, batch = std::move(batch)](const std::stop_token& stop) {
+            std::vector<Drawn> out;
+            for (const auto& id : batch) {
+                if (stop.stop_requested()) {
+                    break;
+                }
+                out.push_back({id, draw_preview(*drawer, id)});
+            }
+            return out;
+        },
+        window.waker());
+}
+
+}  // namespace kavro_editor::editor::effects

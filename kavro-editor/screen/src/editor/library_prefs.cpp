@@ -1,0 +1,69 @@
+#include "kavro_editor/editor/library_prefs.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace kavro_editor::editor {
+namespace {
+
+namespace json = kavro_core::json;
+
+// Most ids a recent list keeps.
+constexpr std::size_t RECENT_KEPT = 20;
+
+std::vector<std::string> ids_under(const LibraryPrefs& prefs, std::string_view key) {
+    std::vector<std::string> out;
+    if (!prefs.lists.is_object()) {
+        return out;
+    }
+    const auto* list = prefs.lists.get_object().if_contains(key);
+    if (list == nullptr || !list->is_array()) {
+        return out;
+    }
+    for (const auto& v : list->get_array()) {
+        if (v.is_string()) {
+            out.emplace_back(v.get_string());
+        }
+    }
+    return out;
+}
+
+void put_ids(LibraryPrefs& prefs, std::string_view key, const std::vector<std::string>& ids) {
+    if (!prefs.lists.is_object()) {
+        prefs.lists = json::Object{};
+    }
+    json::Array list;
+    for (const auto& id : ids) {
+        list.emplace_back(id);
+    }
+    prefs.lists.get_object()[key] = std::move(list);
+    prefs.changed = true;
+}
+
+}  // namespace
+
+std::vector<std::string> favourites(const LibraryPrefs& prefs) { return ids_under(prefs, "favourites"); }
+
+std::vector<std::string> recent(const LibraryPrefs& prefs) { return ids_under(prefs, "recent"); }
+
+void toggle_favourite(LibraryPrefs& prefs, std::string_view id) {
+    auto ids = favourites(prefs);
+    if (std::find(ids.begin(), ids.end(), id) != ids.end()) {
+        std::erase(ids, std::string(id));
+    } else {
+        ids.insert(ids.begin(), std::string(id));
+    }
+    put_ids(prefs, "favourites", ids);
+}
+
+void note_recent(LibraryPrefs& prefs, std::string_view id) {
+    auto ids = recent(prefs);
+    std::erase(ids, std::string(id));
+    ids.insert(ids.begin(), std::string(id));
+    if (ids.size() > RECENT_KEPT) {
+        ids.resize(RECENT_KEPT);
+    }
+    put_ids(prefs, "recent", ids);
+}
+
+}  // namespace kavro_editor::editor

@@ -1,0 +1,105 @@
+#include "kavro_editor/editor/effect_tiles.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "kavro_qm/effects/registry.h"
+#include "kavro_qm/library.h"
+#include "kavro_render/lab/library.h"
+
+namespace kavro_editor::editor::effects {
+namespace {
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 9> GROUPS = {{
+    {"part", "Blur a part"},
+    {"basic", "Basic"},
+    {"light", "Light"},
+    {"motion", "Motion"},
+    {"retro", "Retro"},
+    {"glitch", "Glitch"},
+    {"distort", "Distort"},
+    {"frame", "Frame"},
+    {"party", "Party"},
+}};
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+bool in_section(const kavro_qm::library::VideoEffectPreset& preset, std::string_view key) {
+    return preset.category == key || std::find(preset.also.begin(), preset.also.end(), key) != preset.also.end();
+}
+
+}  // namespace
+
+const std::vector<std::string_view>& group_keys() {
+    static const std::vector<std::string_view> keys = [] {
+        std::vector<std::string_view> out;
+        for (const auto& [key, label] : GROUPS) {
+            out.push_back(key);
+        }
+        return out;
+    }();
+    return keys;
+}
+
+std::string_view group_name(std::string_view key) {
+    for (const auto& [k, label] : GROUPS) {
+        if (k == key) {
+            return label;
+        }
+    }
+    return "Basic";
+}
+
+std::vector<EffectTile> library_tiles() {
+    std::vector<EffectTile> out;
+    // Held for the loop: a library installed meanwhile must not free the one read.
+    const auto kept = kavro_render::lab::library();
+    for (const auto& e : kept->effects) {
+        const bool known = std::any_of(GROUPS.begin(), GROUPS.end(), [&](const auto& g) { return g.first == e.group; });
+        out.push_back({e.name, e.title.empty() ? e.name : e.title, known ? e.group : "basic", true});
+    }
+    return out;
+}
+
+std::vector<Section> engine_sections() {
+    std::vector<Section> out;
+    const auto library = kavro_qm::library::library();
+    for (const auto& category : kavro_qm::effects::registry().categories) {
+        Section section{category.id, category.label, {}};
+        for (const auto& preset : library->effects) {
+            if (preset && in_section(*preset, category.id)) {
+                section.tiles.push_back({"qm:" + preset->id, preset->name, std::string(ENGINE_GROUP), true});
+            }
+        }
+        if (!section.tiles.empty()) {
+            out.push_back(std::move(section));
+        }
+    }
+    return out;
+}
+
+bool matches(const EffectTile& tile, std::string_view search) {
+    const std::string text = lowered(tile.name + " " + tile.id);
+    const std::string words = lowered(search);
+    std::size_t at = 0;
+    while (at < words.size()) {
+        const std::size_t end = std::min(words.find(' ', at), words.size());
+        const std::string_view word = std::string_view(words).substr(at, end - at);
+        at = end + 1;
+        if (!word.empty() && text.find(word) == std::string::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace kavro_editor::editor::effects

@@ -1,0 +1,309 @@
+// Effect clips through real frames: an effect tile dragged from the Effects tab onto the timeline, its strength and
+// speed dragged in its details page, its target and mask switched, its effect replaced and the clip removed, each
+// one undo step; the preview draws the effect only inside the clip's span; the tab's groups, search and stars.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../kavro-core/tests/support/clips.h"
+#include "kavro_core/library.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/effect_clips.h"
+#include "kavro_editor/editor/effects/tab.h"
+#include "kavro_qm/library.h"
+#include "support/app_on_project.h"
+
+namespace effects_gui_test {
+
+using namespace kavro_editor;
+using namespace kavro_editor::editor;
+using kavro_editor::ui::a11y::Role;
+namespace clips = kavro_core::test_clips;
+namespace json = kavro_core::json;
+
+namespace {
+
+// Two engine presets: a red ring drawn over the picture's edges, and a soft glow.
+constexpr const char* RING = R"({"kind": "effect", "name": "Red ring", "appId": "qm:red-ring", "data": {"preset": {
+    "id": "red-ring", "category": "light", "layers": [
+      {"use": "vignette", "with": {"amount": 1, "size": 0.2, "softness": 0.1, "color": [1, 0, 0]}}],
+    "controls": [{"key": "amount", "label": "Amount", "targets": [{"layer": 0, "param": "amount"}]}]}}})";
+constexpr const char* GLOW = R"({"kind": "effect", "name": "Soft glow", "appId": "qm:soft-glow", "data": {"preset": {
+    "id": "soft-glow", "category": "glow", "layers": [{"use": "blur", "with": {"radius": 0.02}}],
+    "controls": [{"key": "size", "targets": [{"layer": 0, "param": "radius"}]}]}}})";
+
+// Installs the engine presets for one test and removes them afterwards.
+struct EnginePresets {
+    EnginePresets() {
+        kavro_core::library::Library lib;
+        for (const char* text : {RING, GLOW}) {
+            lib.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(
+                *kavro_core::library::kept_item_of(*json::parse(text))));
+        }
+        kavro_qm::library::set_library(
+            std::make_shared<const kavro_qm::library::QmLibrary>(kavro_qm::library::QmLibrary::of(lib)));
+    }
+    EnginePresets(const EnginePresets&) = delete;
+    EnginePresets& operator=(const EnginePresets&) = delete;
+    ~EnginePresets() { kavro_qm::library::set_library(nullptr); }
+};
+
+// Three cuts of the fixture's first clip, 0–4, 4–7 and 7–10 s, with the Effects tab open.
+struct EffectsGui : support::AppOnProject {
+    EnginePresets presets;
+    EditorState* state = nullptr;
+
+    void SetUp() override {
+        support::AppOnProject::SetUp();
+        app->open("trip-1");
+        frame();
+        state = app->editor();
+        ASSERT_NE(state, nullptr);
+        auto s = state->snapshot();
+        auto a = s.items[0];
+        auto b = a, c = a;
+        a.start = 0, a.end = 4;
+        b.start = 4, b.end = 7;
+        c.start = 7, c.end = 10;
+        s.items = clips::track({a, b, c});
+        state->apply(s);
+        state->editing.snapping = false;
+        state->left_tab = 4;
+        frame();
+        frame();
+        ASSERT_TRUE(preview_settled());
+    }
+
+    [[nodiscard]] const timeline::View::Last& last() const { return *state->timeline_view.last; }
+    [[nodiscard]] float x_at(double t) const { return static_cast<float>(last().origin.first + 16 + t * state->zoom); }
+    [[nodiscard]] float main_y() const {
+        const auto& main = last().layout.main;
+        return static_cast<float>(last().origin.second + main.top + main.height / 2);
+    }
+    [[nodiscard]] std::size_t steps() const { return state->editing.history.undo_steps().size(); }
+    [[nodiscard]] std::string last_label() const { return state->editing.history.undo_steps().back().label; }
+    [[nodiscard]] const kavro_editor::ui::a11y::Node* node(std::string_view label,
+                                                           std::optional<Role> role = std::nullopt) const {
+        const kavro_editor::ui::a11y::Node* found = nullptr;
+        for (const auto& n : app->a11y().nodes()) {
+            if (n.label == label && (!role || n.role == *role)) {
+                found = &n;
+            }
+        }
+        return found;
+    }
+    void click(std::string_view label, std::optional<Role> role = std::nullopt) {
+        const auto* n = node(label, role);
+        ASSERT_NE(n, nullptr) << label;
+        window.click(drive, n->bounds.center_x(), n->bounds.center_y());
+        frame();
+        frame();
+    }
+    // A drag of the labelled slider by `dx` points in steps, as a hand does it.
+    void drag_slider(std::string_view label, float dx) {
+        const auto* n = node(label, Role::Slider);
+        ASSERT_NE(n, nullptr) << label;
+        float x = n->bounds.center_x();
+        const float y = n->bounds.center_y();
+        window.move_pointer(x, y);
+        frame();
+        window.set_button(0, true);
+        frame();
+        const float step = dx > 0 ? 10.0f : -10.0f;
+        for (float done = 0; std::abs(done) < std::abs(dx); done += step) {
+            x += step;
+            window.move_pointer(x, y);
+            frame();
+        }
+        window.set_button(0, false);
+        frame();
+    }
+    // The preview's pixel at (x, y) of its picture once it shows the frame at `t`.
+    std::array<int, 3> preview_pixel_at(double t, double fx, double fy) {
+        state->seek(t);
+        frame();
+        EXPECT_TRUE(preview_settled());
+        const auto pixels = state->player.shown();
+        const auto [w, h] = state->player.shown_size();
+        EXPECT_TRUE(pixels && w > 0 && h > 0);
+        if (!pixels || w == 0 || h == 0) {
+            return {};
+        }
+        const auto px = static_cast<std::size_t>(fx * (w - 1));
+        const auto py = static_cast<std::size_t>(fy * (h - 1));
+        const std::size_t i = (py * w + px) * 4;
+        return {(*pixels)[i], (*pixels)[i + 1], (*pixels)[i + 2]};
+    }
+};
+
+}  // namespace
+
+TEST_F(EffectsGui, ATileDraggedOverTwoCutsMakesAnEffectClipTheTabUsesAndTheStarKeeps) {
+    const auto* tile = node("Red ring", Role::Button);
+    ASSERT_NE(tile, nullptr) << "the engine preset is a tile of the tab";
+    const std::size_t before = steps();
+    window.move_pointer(tile->bounds.center_x(), tile->bounds.center_y());
+    frame();
+    window.set_button(0, true);
+    frame();
+    window.move_pointer(tile->bounds.center_x() + 30, tile->bounds.center_y() + 30);
+    frame();
+    ASSERT_TRUE(state->layer_drag) << "a drag from a tile carries the effect";
+    window.move_pointer(x_at(3), main_y());
+    frame();
+    frame();
+    window.set_button(0, false);
+    frame();
+    EXPECT_FALSE(state->layer_drag);
+    ASSERT_EQ(state->doc.effects.size(), 1U);
+    const auto& e = state->doc.effects[0];
+    EXPECT_EQ(e.effect, "qm:red-ring");
+    EXPECT_NEAR(e.start, 3, 0.05);
+    EXPECT_NEAR(e.end, e.start + 3, 1e-9) << "over the cuts 0–4 and 4–7";
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(last_label(), "Added Red ring");
+    EXPECT_EQ(state->editing.pick.effect, e.id);
+
+    // A drop away from the timeline lands nowhere.
+    state->layer_drag = LayerDrag{"Soft glow", "qm:soft-glow"};
+    window.set_button(0, true);
+    window.move_pointer(40, 40);
+    frame();
+    window.set_button(0, false);
+    frame();
+    EXPECT_EQ(state->doc.effects.size(), 1U);
+
+    // With nothing picked the tile's "+" adds at the playhead; with the clip picked a tile replaces its effect.
+    state->editing.pick = edit::Pick{};
+    state->seek(0.5);
+    frame();
+    const auto* glow = node("Soft glow", Role::Button);
+    ASSERT_NE(glow, nullptr);
+    window.move_pointer(glow->bounds.center_x(), glow->bounds.center_y());
+    frame();
+    click("Add Soft glow");
+    ASSERT_EQ(state->doc.effects.size(), 2U);
+    EXPECT_DOUBLE_EQ(state->doc.effects[1].start, 0.5);
+    EXPECT_EQ(editor::recent(state->effects_ui.prefs), std::vector<std::string>{"qm:soft-glow"});
+    state->editing.pick = edit::Pick::of_effect(e.id);
+    frame();
+    click("Soft glow", Role::Button);
+    EXPECT_EQ(state->doc.effects[0].effect, "qm:soft-glow");
+    EXPECT_EQ(last_label(), "Replaced with Soft glow");
+    EXPECT_EQ(steps(), before + 3);
+
+    // The star keeps a tile among the favourites, which the Favourites group lists.
+    window.move_pointer(glow->bounds.center_x(), glow->bounds.center_y());
+    frame();
+    click("Favourite Soft glow");
+    EXPECT_EQ(editor::favourites(state->effects_ui.prefs), std::vector<std::string>{"qm:soft-glow"});
+    state->effects_ui.group = "favourites";
+    frame();
+    EXPECT_EQ(node("Red ring", Role::Button), nullptr);
+    EXPECT_NE(node("Soft glow", Role::Button), nullptr);
+    EXPECT_EQ(steps(), before + 3) << "a star changes no project";
+}
+
+TEST_F(EffectsGui, ThePagesStrengthSpeedTargetMaskAndDeleteAreOneStepEach) {
+    const auto id = effects::add_effect_at(*state, "qm:red-ring", std::nullopt, 2);
+    ASSERT_TRUE(id);
+    frame();
+    frame();
+    ASSERT_NE(node("2.0–5.0 s"), nullptr) << "the page names the clip's span";
+    std::size_t before = steps();
+    drag_slider("Intensity", -80);
+    EXPECT_EQ(steps(), before + 1) << "one drag, one step";
+    EXPECT_LT(state->doc.effects[0].intensity, 100);
+    EXPECT_EQ(last_label(), "Changed Red ring");
+    drag_slider("Speed", 60);
+    EXPECT_EQ(steps(), before + 2);
+    EXPECT_GT(state->doc.effects[0].speed, 100);
+    drag_slider("Amount", 40);
+    EXPECT_EQ(steps(), before + 3);
+    ASSERT_TRUE(state->doc.effects[0].extra.contains("qm")) << "the engine control is stored on the clip";
+
+    click("Main track only", Role::Button);
+    EXPECT_EQ(state->doc.effects[0].apply_to, "main");
+    click("Main track only", Role::Button);
+    EXPECT_EQ(steps(), before + 4) << "the chosen target again changes nothing";
+
+    click("Mask", Role::Button);
+    click("Only part of the picture");
+    EXPECT_TRUE(state->doc.effects[0].extra.contains("mask"));
+    EXPECT_EQ(steps(), before + 5);
+    click("Delete effect", Role::Button);
+    EXPECT_TRUE(state->doc.effects.empty());
+    EXPECT_EQ(steps(), before + 6);
+    EXPECT_EQ(state->undo(), std::optional<std::string>("Removed Red ring"));
+    EXPECT_EQ(state->doc.effects.size(), 1U);
+}
+
+TEST_F(EffectsGui, ThePreviewDrawsTheEffectOnlyWhereAndWhenItIs) {
+    const auto before_edge = preview_pixel_at(4, 0.02, 0.5);
+    const auto before_middle = preview_pixel_at(4, 0.5, 0.5);
+    ASSERT_TRUE(effects::add_effect_at(*state, "qm:red-ring", std::nullopt, 3));
+    const auto inside = preview_pixel_at(4, 0.02, 0.5);
+    EXPECT_GT(inside[0], before_edge[0] + 60) << "the ring reddens the picture's edge inside the clip";
+    const auto middle = preview_pixel_at(4, 0.5, 0.5);
+    EXPECT_NEAR(middle[0], before_middle[0], 12) << "the middle of the picture is left as it was";
+    const auto outside = preview_pixel_at(1, 0.02, 0.5);
+    const auto outside_plain = [&] {
+        state->undo();
+        return preview_pixel_at(1, 0.02, 0.5);
+    }();
+    EXPECT_NEAR(outside[0], outside_plain[0], 12) << "before the clip starts nothing is drawn";
+}
+
+TEST(EffectTilesShown, GroupsSearchAndFavouritesPickTheTiles) {
+    const std::vector<effects::Section> sections = {
+        {"trending", "Trending", {{"qm:a", "Alpha glow", "qm", true}, {"qm:b", "Beta", "qm", true}}},
+        {"glow", "Glow", {{"qm:a", "Alpha glow", "qm", true}}},
+    };
+    const std::vector<effects::EffectTile> library = {{"warm", "Warm", "light", true}, {"vhs", "VHS", "retro", true}};
+    struct Case {
+        const char* group;
+        const char* search;
+        std::vector<std::string> want;
+    };
+    const std::vector<Case> cases = {
+        {"all", "", {"qm:a", "qm:b", "warm", "vhs"}},  // a preset in two sections shows once
+        {"qm-glow", "", {"qm:a"}},
+        {"retro", "", {"vhs"}},
+        {"all", "GLOW", {"qm:a"}},
+        {"all", "alpha beta", {}},
+        {"favourites", "", {"vhs", "qm:b"}},  // in the favourites' order
+        {"recent", "", {"warm"}},
+        {"part", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.group) + " / " + c.search);
+        std::vector<std::string> got;
+        for (const auto& t :
+             effects::shown_tiles(sections, library, c.group, c.search, {"vhs", "gone", "qm:b"}, {"warm"})) {
+            got.push_back(t.id);
+        }
+        EXPECT_EQ(got, c.want);
+    }
+}
+
+TEST(EffectPrefs, FavouritesToggleAndRecentsKeepTwentyNewestFirst) {
+    LibraryPrefs prefs{json::parse(R"({"favourites": ["a", 3, "b"], "other": true})").value(), false};
+    EXPECT_EQ(favourites(prefs), (std::vector<std::string>{"a", "b"})) << "only texts are ids";
+    toggle_favourite(prefs, "a");
+    EXPECT_EQ(favourites(prefs), (std::vector<std::string>{"b"}));
+    toggle_favourite(prefs, "c");
+    EXPECT_EQ(favourites(prefs), (std::vector<std::string>{"c", "b"}));
+    EXPECT_TRUE(prefs.changed);
+    EXPECT_TRUE(prefs.lists.get_object().contains("other")) << "other keys are kept";
+    for (int i = 0; i < 25; ++i) {
+        note_recent(prefs, "e" + std::to_string(i % 22));
+    }
+    const auto r = recent(prefs);
+    ASSERT_EQ(r.size(), 20U);
+    EXPECT_EQ(r.front(), "e2");
+    EXPECT_EQ(std::count(r.begin(), r.end(), "e2"), 1);
+}
+
+}  // namespace effects_gui_test
