@@ -156,7 +156,8 @@ float apply_to_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
         }
         px += pw + 6;
     }
-    return 28;
+    // The delete row's line lies 40 points below the pills' top.
+    return 28 + 40;
 }
 
 float delete_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, float x, float y) {
@@ -192,7 +193,6 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
         y += engine_rows(ui, ed, state, clip, x, y, w);
     }
     y += apply_to_row(ui, ed, state, clip, x, y);
-    y += 40 - 28;
     y += delete_row(ui, ed, state, x, y);
     return y - top;
 }

@@ -7,6 +7,7 @@
 
 #include "kavro_qm/effects/resolve.h"
 #include "kavro_qm/library.h"
+#include "kavro_render/frames/overlay_canvas.h"
 #include "kavro_render/gpu/renderer.h"
 
 namespace kavro_editor::editor::effects {
@@ -62,6 +63,7 @@ std::vector<std::uint8_t> draw_preview(Drawer& drawer, std::string_view effect) 
             return {};
         }
         drawer.renderer = std::move(*made);
+        drawer.renderer->set_canvas_maker(kavro_render::frames::overlay_canvases());
     }
     auto item = kavro_qm::effects::resolve::resolve_item(*preset, {}, "normal", 1, 1, 1);
     if (!item) {

@@ -10,6 +10,7 @@
 #include "editor/timeline/draw.h"
 #include "editor/timeline/frame.h"
 #include "editor/timeline/rules.h"
+#include "kavro_editor/editor/effects.h"
 
 namespace kavro_editor::editor::timeline {
 
@@ -43,7 +44,9 @@ void Frame::effect_clips() {
         }
         if (w > 20) {
             paint::draw::clip(pen, x, box.top, w, box.height);
-            paint::draw::text(pen, paint::fit_text(font, e.effect, w - 10), font, x + 6, box.top + box.height / 2,
+            // Layers are named by their kind; effects as people see them.
+            const std::string shown = e.kind ? e.effect : effects::effect_name(e.effect);
+            paint::draw::text(pen, paint::fit_text(font, shown, w - 10), font, x + 6, box.top + box.height / 2,
                               colors_.on_clip);
             paint::draw::unclip(pen);
         }
