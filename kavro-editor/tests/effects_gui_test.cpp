@@ -256,6 +256,58 @@ TEST_F(EffectsGui, ThePreviewDrawsTheEffectOnlyWhereAndWhenItIs) {
     EXPECT_NEAR(outside[0], outside_plain[0], 12) << "before the clip starts nothing is drawn";
 }
 
+// Clips from a file the editor cannot fully honour: a preset gone from the library, values out of range, and a
+// hundred clips over one another. Each is kept or brought into range, says one sentence where it shows, and the
+// preview still draws.
+TEST_F(EffectsGui, BadClipsFromAFileAreKeptOrBroughtIntoRangeAndThePreviewStillDraws) {
+    auto snap = state->snapshot();
+    auto stored = json::parse(R"([
+        {"id": "gone", "lane": 0, "start": 0, "end": 4, "effect": "qm:gone-away", "intensity": 100},
+        {"id": "wild", "lane": 1, "start": 0, "end": 4, "effect": "qm:red-ring", "intensity": 900, "speed": -5,
+         "qm": {"values": {"amount": 50}}}])");
+    const auto read = kavro_core::effects::sanitize_effects(&*stored, 10);
+    ASSERT_EQ(read.clips.size(), 2U);
+    snap.effects = read.clips;
+    state->apply(snap);
+    state->editing.pick = edit::Pick::of_effect("gone");
+    frame();
+    frame();
+    EXPECT_NE(node("“Gone Away” isn’t on this computer, so it draws nothing."), nullptr);
+    EXPECT_EQ(node("Amount", Role::Slider), nullptr) << "no engine controls without the preset";
+    state->editing.pick = edit::Pick::of_effect("wild");
+    frame();
+    frame();
+    EXPECT_LE(state->doc.effects[1].intensity, 100);
+    EXPECT_GE(state->doc.effects[1].speed, 10);
+    EXPECT_NE(node("Amount", Role::Slider), nullptr);
+    const auto edge = preview_pixel_at(2, 0.02, 0.5);
+    EXPECT_GT(edge[0], 150) << "the out-of-range amount draws as the preset's largest";
+
+    // Of a hundred clips over one another one per lane is kept (the rest counted as left out), drawn, and the full
+    // track takes no more.
+    json::Array many;
+    for (int i = 0; i < 100; ++i) {
+        many.push_back(json::Object{{"id", "e" + std::to_string(i)},
+                                    {"lane", i % 4},
+                                    {"start", 0},
+                                    {"end", 10},
+                                    {"effect", i % 2 == 0 ? "qm:red-ring" : "qm:soft-glow"}});
+    }
+    const json::Value many_value(std::move(many));
+    snap = state->snapshot();
+    const auto crowd = kavro_core::effects::sanitize_effects(&many_value, 10);
+    EXPECT_EQ(crowd.clips.size(), kavro_core::effects::LANES);
+    EXPECT_EQ(crowd.dropped, 100 - kavro_core::effects::LANES);
+    snap.effects = crowd.clips;
+    state->apply(snap);
+    const auto crowded = preview_pixel_at(5, 0.02, 0.5);
+    EXPECT_GT(crowded[0], 150);
+    state->messages.clear();
+    EXPECT_FALSE(effects::add_effect_at(*state, "qm:red-ring", std::nullopt, 1));
+    frame();
+    EXPECT_NE(node("No room on the Effects track there"), nullptr) << "said once, as a toast";
+}
+
 TEST(EffectTilesShown, GroupsSearchAndFavouritesPickTheTiles) {
     const std::vector<effects::Section> sections = {
         {"trending", "Trending", {{"qm:a", "Alpha glow", "qm", true}, {"qm:b", "Beta", "qm", true}}},

@@ -146,7 +146,8 @@ float apply_to_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
     view::text(ui, widgets::LEFT_CENTER, "Apply to", 400, ed.text_muted, x, y + 14, 12);
     float px = x;
     for (const ApplyTo& a : APPLY_TO) {
-        const float pw = widgets::text_width(ui, a.label, fonts::sf(400, 12)) + 20;
+        const float pw =
+            widgets::text_width(ui, a.label, fonts::sf(590, 12)) + 20;  // the chosen pill's face is the widest
         const ui::Rect r{px, y + 28, px + pw, y + 54};
         const bool on = clip.apply_to == a.value;
         const auto pressed = on ? view::btn_primary_named(ui, ed, r, a.label, a.label, std::nullopt, a.value)
@@ -190,7 +191,15 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
     }
     y += FX_ROW;
     if (kavro_render::effects::is_engine_name(clip.effect)) {
-        y += engine_rows(ui, ed, state, clip, x, y, w);
+        if (kavro_qm::library::library()->effect(clip.effect)) {
+            y += engine_rows(ui, ed, state, clip, x, y, w);
+        } else {
+            // The clip is kept as it is and draws nothing until its preset is back.
+            widgets::text(ui, widgets::LEFT_CENTER,
+                          fmt::format("“{}” isn’t on this computer, so it draws nothing.", name), fonts::sf(400, 11.5f),
+                          ed.text_muted, x, y + 10, w);
+            y += 28;
+        }
     }
     y += apply_to_row(ui, ed, state, clip, x, y);
     y += delete_row(ui, ed, state, x, y);

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "kavro_editor/editor/effect_clips.h"
+#include "kavro_editor/editor/effects/tab.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
 
@@ -37,7 +38,11 @@ bool effect_drag(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen,
         const std::string effect = std::move(state.layer_drag->effect);
         state.layer_drag.reset();
         if (const auto place = drop_place(state, io.MousePos.x, io.MousePos.y)) {
+            const std::size_t before = state.doc.effects.size();
             drop_effect(state, EffectDrop{effect}, place->lane, place->time);
+            if (state.doc.effects.size() > before) {
+                added(state, effect);
+            }
         }
         return true;
     }

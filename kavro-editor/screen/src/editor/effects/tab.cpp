@@ -205,6 +205,10 @@ std::vector<EffectTile> shown_tiles(const std::vector<Section>& sections, const 
     return out;
 }
 
+void added(EditorState& state, const std::string& effect) {
+    state.effects_ui.page = effect == "part-blur" || effect == "part-mosaic" ? 1 : 0;
+}
+
 void use_tile(EditorState& state, const EffectTile& tile) {
     if (state.doc.project.kind == kavro_core::model::Kind::Lyric) {
         return;
@@ -218,6 +222,9 @@ void use_tile(EditorState& state, const EffectTile& tile) {
         used = replace_effect(state, picked->id, tile.id);
     } else {
         used = add_effect_at(state, tile.id, std::nullopt, state.playhead).has_value();
+        if (used) {
+            added(state, tile.id);
+        }
     }
     if (used) {
         note_recent(state.effects_ui.prefs, tile.id);

@@ -24,6 +24,10 @@ namespace kavro_editor::editor::effects {
                                                   std::string_view search, const std::vector<std::string>& favourites,
                                                   const std::vector<std::string>& recent);
 
+/// What the screen does once a clip of `effect` was added: its details page opens on Mask for an effect over part of
+/// the picture ("part-blur", "part-mosaic"), else on Basic.
+void added(EditorState& state, const std::string& effect);
+
 /// Uses an effect from the tab: replaces the effect of the picked plain effect clip, else adds it at the playhead;
 /// a use that changed the project puts the effect first among the recent ones. Nothing in a lyric project.
 void use_tile(EditorState& state, const EffectTile& tile);
