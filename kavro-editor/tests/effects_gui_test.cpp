@@ -29,7 +29,8 @@ namespace {
 constexpr const char* RING = R"({"kind": "effect", "name": "Red ring", "appId": "qm:red-ring", "data": {"preset": {
     "id": "red-ring", "category": "light", "layers": [
       {"use": "vignette", "with": {"amount": 1, "size": 0.2, "softness": 0.1, "color": [1, 0, 0]}}],
-    "controls": [{"key": "amount", "label": "Amount", "targets": [{"layer": 0, "param": "amount"}]}]}}})";
+    "controls": [{"key": "amount", "label": "Amount", "targets": [{"layer": 0, "param": "amount"}]},
+                 {"key": "colour", "label": "Ring colour", "targets": [{"layer": 0, "param": "color"}]}]}}})";
 constexpr const char* GLOW = R"({"kind": "effect", "name": "Soft glow", "appId": "qm:soft-glow", "data": {"preset": {
     "id": "soft-glow", "category": "glow", "layers": [{"use": "blur", "with": {"radius": 0.02}}],
     "controls": [{"key": "size", "targets": [{"layer": 0, "param": "radius"}]}]}}})";
@@ -217,12 +218,20 @@ TEST_F(EffectsGui, ThePagesStrengthSpeedTargetMaskAndDeleteAreOneStepEach) {
     EXPECT_EQ(steps(), before + 1) << "one drag, one step";
     EXPECT_LT(state->doc.effects[0].intensity, 100);
     EXPECT_EQ(last_label(), "Changed Red ring");
+    // On the clip the strength's keyframe diamond keys it at the playhead as one step.
+    state->seek(3);
+    frame();
+    click("Keyframe: Intensity");
+    EXPECT_EQ(steps(), before + 2);
+    EXPECT_EQ(last_label(), "Keyframe on the effect Red ring");
+    ++before;
     drag_slider("Speed", 60);
     EXPECT_EQ(steps(), before + 2);
     EXPECT_GT(state->doc.effects[0].speed, 100);
     drag_slider("Amount", 40);
     EXPECT_EQ(steps(), before + 3);
     ASSERT_TRUE(state->doc.effects[0].extra.contains("qm")) << "the engine control is stored on the clip";
+    EXPECT_NE(node("Ring colour"), nullptr) << "a colour control shows its colour box";
 
     click("Main track only", Role::Button);
     EXPECT_EQ(state->doc.effects[0].apply_to, "main");

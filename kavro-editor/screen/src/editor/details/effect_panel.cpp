@@ -9,9 +9,11 @@
 #include <variant>
 
 #include "kavro_core/effects.h"
+#include "kavro_editor/editor/details/key_controls.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/effect_clips.h"
 #include "kavro_editor/editor/effects.h"
+#include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/inspector/cards.h"
@@ -59,8 +61,7 @@ const T* as(const qm::Value& v) {
     return std::get_if<T>(&v);
 }
 
-// One engine control row at y: a slider, a switch or a row of choices. Colour controls keep the preset's colour
-// and say so.
+// One engine control row at y: a slider, a switch, a row of choices or a colour box with the shared popup.
 void control_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const EffectClip& clip,
                  const std::string& key, const qm::ParamDef& def, const qm::Value& now, float x, float y, float w) {
     const inspector::Colours c = kit_colours(ed);
@@ -104,8 +105,22 @@ void control_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
                     }
                 }
             } else {
-                widgets::text(row, widgets::LEFT_CENTER, fmt::format("{}: the preset's colour", label),
-                              fonts::sf(400, 12), ed.text_muted, x, y + 17, w);
+                const auto* shown = as<std::vector<double>>(now);
+                text::colour::Rgb rgb{};
+                for (std::size_t i = 0; i < 3; ++i) {
+                    const double v = shown && shown->size() >= 3 ? (*shown)[i] : d.default_value[i];
+                    rgb[i] = static_cast<std::uint8_t>(std::min(std::round(std::clamp(v, 0.0, 1.0) * 255), 255.0));
+                }
+                widgets::text(row, widgets::LEFT_CENTER, label, fonts::sf(400, 12), ed.text_muted, x, y + 17, 96);
+                const auto pick = text::colour::colour_box(row, ed, {x + 96, y + 4, x + 206, y + 30}, id, label,
+                                                           text::colour::hex_of(rgb), state.text_ui, true);
+                if (pick.kind != text::colour::ColourPick::Kind::None) {
+                    if (const auto picked = text::colour::parse_hex(pick.hex)) {
+                        const std::vector<double> value{(*picked)[0] / 255.0, (*picked)[1] / 255.0,
+                                                        (*picked)[2] / 255.0};
+                        (void)fx::set_qm_value(state, clip.id, key, value, id);
+                    }
+                }
             }
         },
         def.kind);
@@ -180,10 +195,12 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
     const auto shown = state.shown_extra(Effect{clip.id});
     const auto* keyed = shown ? shown->if_contains("intensity") : nullptr;
     const double intensity = keyed != nullptr && keyed->is_number() ? keyed->to_number<double>() : clip.intensity;
+    // The strength is keyable: its keyframe controls sit at the row's right end.
     if (const auto v =
-            inspector::slider_with(ui, c, slider_spec(state, "Intensity", "", 0, 0, 100, 1), x, y, w, intensity)) {
+            inspector::slider_with(ui, c, slider_spec(state, "Intensity", "", 0, 0, 100, 1), x, y, w - 60, intensity)) {
         (void)fx::set_effect_intensity(state, clip.id, *v);
     }
+    key_controls(ui, ed, {x + w - 54, y + 4, x + w, y + 30}, state, Effect{clip.id}, "intensity", "Intensity");
     y += FX_ROW;
     if (const auto v =
             inspector::slider_with(ui, c, slider_spec(state, "Speed", "%", 0, 10, 300, 1), x, y, w, clip.speed)) {
