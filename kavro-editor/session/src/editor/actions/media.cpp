@@ -12,6 +12,7 @@
 #include "kavro_core/bin_folders.h"
 #include "kavro_core/edits/layers.h"
 #include "kavro_core/edits/live_text.h"
+#include "kavro_core/edits/original_frame.h"
 #include "kavro_core/edits/visuals.h"
 #include "kavro_core/frames.h"
 #include "kavro_core/own_track.h"
@@ -41,26 +42,6 @@ std::vector<json::Value> newest_first(const std::vector<json::Object>& added, co
         out.push_back(e);
     }
     return out;
-}
-
-// The first media of an own project whose shape follows its first clip decides the frame and the rate.
-void adopt_first_frame(model::Options& options, const model::Visual& first) {
-    const auto [w, h] = model::stored_size(first);
-    if (auto name = kavro_media::import::original_frame(w.value_or(0), h.value_or(0))) {
-        const auto r = kavro_core::frames::ratio(*name);
-        const bool portrait = r.height > r.width;
-        options.orientation = portrait ? "portrait" : "landscape";
-        if (*name == (portrait ? "9:16" : "16:9")) {
-            options.frame.reset();
-        } else {
-            options.frame = *name;
-        }
-    }
-    if (const auto fps = model::stored_frame_rate(first)) {
-        const double rate = kavro_media::import::nearest_rate(*fps);
-        options.frame_rate = rate == 30 ? std::nullopt : std::optional<double>(rate);
-    }
-    options.frame_original.reset();
 }
 
 std::string added_label(const std::vector<model::Visual>& visuals) {
@@ -101,9 +82,8 @@ bool Session::add_to_own_video(std::vector<model::Visual> visuals, std::optional
     const auto& items = doc.project.items;
     const bool has_real_cut =
         std::any_of(items.begin(), items.end(), [](const model::Item& c) { return c.visual && !model::is_gap(c); });
-    if (!has_real_cut && options.frame_original.value_or(false)) {
-        // Written into the project itself, not into the step that follows.
-        adopt_first_frame(options, visuals.front());
+    // Written into the project itself, not into the step that follows.
+    if (kavro_core::edits::original_frame::adopt_original_frame(options, visuals.front(), has_real_cut)) {
         touch();
     }
     std::size_t at = position.value_or(0);
