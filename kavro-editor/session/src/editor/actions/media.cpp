@@ -116,18 +116,12 @@ bool Session::add_to_own_video(std::vector<model::Visual> visuals, std::optional
 bool Session::apply_visual(std::size_t index, model::Visual visual) {
     // A range marked on a video in the media bin decides where the cut starts in it and how long it may last.
     std::optional<std::pair<double, double>> range;
-    if (auto* bin = visual.extra.if_contains("bin")) {
-        if (visual.kind == "video" && bin->is_object()) {
-            if (const auto* r = bin->as_object().if_contains("range"); r != nullptr && r->is_object()) {
-                const auto in = json::num_of(r->as_object(), "in");
-                const auto out = json::num_of(r->as_object(), "out");
-                if (in && out) {
-                    range = {*in, *out};
-                }
-            }
+    if (visual.kind == "video") {
+        if (const auto marked = kavro_core::bin_folders::facts_of(visual.extra.get()).range) {
+            range = {marked->in, marked->out};
         }
-        visual.extra.erase("bin");
     }
+    visual.extra.erase("bin");
     const bool own = kavro_core::model::is_own(doc.project);
     const double seed = doc.project.seed;
     const bool done = edit(fmt::format("Replaced visual of cut {}", index + 1), [index, visual = std::move(visual),
@@ -218,9 +212,8 @@ std::optional<std::string> Session::add_overlay(model::Visual visual, std::optio
     // A title starts centred at the size its words were measured at, whatever the frame.
     const bool title = landed != list.end() && kavro_core::edits::live_text::title_recipe(*landed) != nullptr;
     if (title) {
-        const auto w = kavro_core::json::num_of(landed->visual.extra, "width").value_or(1);
-        const auto h = kavro_core::json::num_of(landed->visual.extra, "height").value_or(1);
-        const double scale = kavro_core::edits::live_text::first_scale(w, h, doc.frame());
+        const auto [w, h] = model::stored_size(landed->visual);
+        const double scale = kavro_core::edits::live_text::first_scale(w.value_or(1), h.value_or(1), doc.frame());
         list.edit_if([&](const kavro_core::overlays::Overlay& o) { return o.id == id; },
                      [&](kavro_core::overlays::Overlay& o) { kavro_core::edits::live_text::place_centred(o, scale); });
     }
