@@ -152,6 +152,10 @@ std::vector<Tab> tabs(const Value& document) {
     return tabs_of(member(document, "timeline"), member(document, "timelines"));
 }
 
+std::vector<Tab> tabs(const json::Kept& project_extra) {
+    return tabs_of(project_extra.if_contains("timeline"), project_extra.if_contains("timelines"));
+}
+
 Object extract(const Value& document) {
     Object part(PART_KEYS.size() + 1);
     const Object* d = document.if_object();

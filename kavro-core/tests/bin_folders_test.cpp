@@ -163,6 +163,38 @@ TEST(BinEntries, TheSoundListKeepsValidFileSoundsOnce) {
     EXPECT_TRUE(json::flag_of(got[0].as_object(), "extracted"));
 }
 
+TEST(BinEntries, SoundFactsAndAVisualsMarkedRange) {
+    struct Case {
+        const char* entry;
+        bool track, track_object, extracted;
+        const char* title;
+        const char* url;
+        double duration;
+    };
+    const Case cases[] = {
+        {R"({"id":"a","track":{"title":"Song","url":"media/x.wav","duration":3.5},"extracted":true})", true, true, true,
+         "Song", "media/x.wav", 3.5},
+        {R"({"id":"a","track":{"title":7,"url":null,"duration":"3"},"extracted":1})", true, true, false, "", "", 0},
+        {R"({"id":"a","track":"media/x.wav"})", true, false, false, "", "", 0},
+        {R"({"id":"a"})", false, false, false, "", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const json::Value entry = parse(c.entry);
+        const bf::SoundFacts got = bf::sound_facts_of(entry.as_object());
+        EXPECT_EQ(got.track != nullptr, c.track);
+        EXPECT_EQ(got.track_object, c.track_object);
+        EXPECT_EQ(got.extracted, c.extracted);
+        EXPECT_EQ(got.title, c.title);
+        EXPECT_EQ(got.url, c.url);
+        EXPECT_EQ(got.duration, c.duration);
+    }
+    // A visual's kept keys give the same facts as the entry they came from.
+    const json::Value visual = parse(R"({"id":"m","kind":"video","bin":{"range":{"in":1,"out":2.5}}})");
+    EXPECT_EQ(bf::facts_of(visual.as_object()).range, (bf::Range{1, 2.5}));
+    EXPECT_EQ(bf::facts_of(parse(R"({"bin":{"range":{"in":1}}})").as_object()).range, std::nullopt);
+}
+
 TEST(BinOrder, NaturalOrderFoldsCaseAndAccentsAndReadsNumbers) {
     struct Case {
         const char* a;

@@ -48,6 +48,45 @@ TEST(OriginalFrame, OptionsTakeTheFirstVisualsShapeAndRateOnce) {
     }
 }
 
+TEST(OriginalFrame, OpenOptionsTakeTheSameShapeAndRate) {
+    struct Case {
+        const char* name;
+        bool asked;
+        const char* visual;
+        bool shows_picture;
+        bool taken;
+        const char* orientation;
+        std::optional<std::string> frame;
+        std::optional<double> frame_rate;
+    };
+    const Case cases[] = {
+        {"not asked", false, R"({"width":1080,"height":1920})", false, false, "landscape", "1:1", 25},
+        {"a picture already shown", true, R"({"width":1080,"height":1920})", true, false, "landscape", "1:1", 25},
+        {"portrait default frame, rate kept", true, R"({"width":1080,"height":1920})", false, true, "portrait",
+         std::nullopt, 25},
+        {"landscape preset and a rate", true, R"({"width":1440,"height":1080,"frameRate":59.9})", false, true,
+         "landscape", "4:3", 59.94},
+        {"a rate of 30 is the default", true, R"({"width":1920,"height":1080,"frameRate":29.99})", false, true,
+         "landscape", std::nullopt, std::nullopt},
+        {"no size stored", true, "{}", false, true, "landscape", "1:1", 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model::Options options;
+        options.orientation = "landscape";
+        options.frame = "1:1";
+        options.frame_rate = 25;
+        if (c.asked) options.frame_original = true;
+        model::Visual first;
+        first.extra = object(c.visual);
+        EXPECT_EQ(edits::original_frame::adopt_original_frame(options, first, c.shows_picture), c.taken);
+        EXPECT_EQ(options.orientation, c.orientation);
+        EXPECT_EQ(options.frame, c.frame);
+        EXPECT_EQ(options.frame_rate, c.frame_rate);
+        EXPECT_EQ(options.frame_original.has_value(), c.asked && !c.taken);
+    }
+}
+
 TEST(LinkedVisuals, LinkPathsAndImportedTrackIds) {
     struct Link {
         const char* visual;

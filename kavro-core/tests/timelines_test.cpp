@@ -139,7 +139,12 @@ TEST(Timelines, TabsPlaceTheOpenTimeline) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.document);
-        EXPECT_EQ(ids_of(timelines::tabs(parsed(c.document))), c.tabs);
+        const json::Value document = parsed(c.document);
+        EXPECT_EQ(ids_of(timelines::tabs(document)), c.tabs);
+        // A project's kept keys give the same tabs as its stored document.
+        if (document.is_object()) {
+            EXPECT_EQ(ids_of(timelines::tabs(json::Kept(document.get_object()))), c.tabs);
+        }
     }
     EXPECT_EQ(timelines::tabs(parsed("{}")).front().meta, timelines::default_meta());
     EXPECT_EQ(timelines::open_meta(parsed(R"({"timeline":{"id":"x"}})")), timelines::default_meta());

@@ -91,6 +91,8 @@ struct Facts {
 };
 /// The facts of an entry (a JSON object); every fact absent for anything else.
 [[nodiscard]] Facts facts_of(const json::Value& entry);
+/// The facts of an entry's members (a visual's kept keys).
+[[nodiscard]] Facts facts_of(const json::Object& entry);
 /// A copy of the entry in folder `folder` (none: the top level); other values are returned unchanged.
 [[nodiscard]] json::Value in_folder(const json::Value& entry, const std::optional<std::string>& folder);
 /// A copy of the entry with its range set (none: removed); the "bin" object goes when nothing is left in it.
@@ -106,6 +108,18 @@ struct Facts {
 /// The sound list of a stored "binAudio" value (null when absent), repaired: at most 300 entries of {"id",
 /// "track", "bin", "extracted"} with a valid id and a file track, the first of an id kept.
 [[nodiscard]] std::vector<json::Value> sanitize_bin_audio(const json::Value* stored);
+
+/// What the bin shows of a sound entry, read as stored.
+struct SoundFacts {
+    const json::Value* track = nullptr;  ///< "track" as stored, of any type; null when absent
+    std::string_view title;              ///< the track's "title" when it is a string, else empty
+    std::string_view url;                ///< the track's "url" when it is a string, else empty
+    double duration = 0;                 ///< the track's "duration" when it is a number, else 0
+    bool track_object = false;           ///< "track" is an object
+    bool extracted = false;              ///< "extracted" is true: the sound was taken out of a clip
+};
+/// The facts of a sound entry ({"id", "track", "bin", "extracted"}).
+[[nodiscard]] SoundFacts sound_facts_of(const json::Object& entry);
 
 // ---- The project's three bin lists -------------------------------------------------------------
 

@@ -92,6 +92,8 @@ inline constexpr std::size_t MAX_STORED = 19;
 
 /// `tabs_of` the document's two keys; a document that is not an object gives the default meta alone.
 [[nodiscard]] std::vector<Tab> tabs(const json::Value& document);
+/// `tabs_of` the two keys among a project's kept keys.
+[[nodiscard]] std::vector<Tab> tabs(const json::Kept& project_extra);
 
 /// The open timeline's own part copied out of the document: "items", "duration", "overlays", "music",
 /// "effects", "markers" as present, then "options" (always) with the timeline's own option keys as present.

@@ -135,8 +135,14 @@ std::int64_t total_key(double x) {
 bool valid_range(const Range& r) { return r.in >= 0 && std::isfinite(r.out) && r.in < r.out; }
 
 Facts facts_of(const json::Value& entry) {
+    const auto* o = entry.if_object();
+    return o != nullptr ? facts_of(*o) : Facts{};
+}
+
+Facts facts_of(const json::Object& entry) {
     Facts out;
-    const auto* bin = facts_object(entry);
+    const auto* held = entry.if_contains(FACTS_KEY);
+    const auto* bin = held != nullptr ? held->if_object() : nullptr;
     if (bin == nullptr) {
         return out;
     }
@@ -197,6 +203,19 @@ std::vector<json::Value> refolder(std::vector<json::Value> entries, std::string_
         }
     }
     return entries;
+}
+
+SoundFacts sound_facts_of(const json::Object& entry) {
+    SoundFacts out;
+    out.track = entry.if_contains("track");
+    out.extracted = json::flag_of(entry, "extracted");
+    if (const json::Object* t = out.track != nullptr ? out.track->if_object() : nullptr) {
+        out.track_object = true;
+        out.title = json::str_of(*t, "title").value_or("");
+        out.url = json::str_of(*t, "url").value_or("");
+        out.duration = json::num_of(*t, "duration").value_or(0);
+    }
+    return out;
 }
 
 std::optional<json::Object> sanitize_bin_facts(const json::Value& stored) {

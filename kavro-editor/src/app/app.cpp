@@ -40,7 +40,7 @@ using kavro_editor::detail::Overloaded;
 
 }  // namespace
 
-struct KavroApp::PrefsWrites {
+struct AppParts::PrefsWrites {
     std::mutex lock;
     std::uint64_t latest = 0;  ///< the newest save asked for; guarded by `lock`
 };
@@ -83,7 +83,7 @@ PageLayout page_layout(const ui::Rect& c) {
 KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs)
     : KavroApp(folders, ctx, jobs, open_store(folders.projects)) {}
 
-KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs, std::shared_ptr<ProjectStore> store)
+AppParts::AppParts(Folders folders, kavro_os::window::Context& ctx, JobMode jobs, std::shared_ptr<ProjectStore> store)
     : folders_(std::move(folders)),
       store_(std::move(store)),
       prefs_writes_(std::make_shared<PrefsWrites>()),
@@ -91,7 +91,10 @@ KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
       jobs_(jobs),
       cloud_(services::no_cloud()),
       sheets_(std::make_unique<account::SettingsSheet>()),
-      updates_(services::no_updates()) {
+      updates_(services::no_updates()) {}
+
+KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs, std::shared_ptr<ProjectStore> store)
+    : AppParts(std::move(folders), ctx, jobs, std::move(store)) {
     settings_ = static_cast<account::SettingsSheet*>(sheets_.get());
     app_commands::add(commands_, *this);
     kavro_os::folders::create_all(folders_.data);

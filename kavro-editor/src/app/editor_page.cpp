@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "kavro_core/project_fonts.h"
 #include "kavro_core/validate.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/app/app_commands.h"
@@ -116,7 +117,7 @@ void KavroApp::build_editor(std::string_view id) {
     }
     state->saves = {store_, &jobs_, waker(), line, folders_.data / "fonts"};
     // The fonts kept with the project draw its titles even where the user's own fonts lack them.
-    if (const auto* kept = state->doc.project.extra.if_contains("fonts")) {
+    if (const auto* kept = kavro_core::project_fonts::stored(state->doc.project.extra)) {
         kavro_text::live::set_world(
             kavro_text::fonts::kept::with_project_fonts(kavro_text::live::world(), folder, *kept));
     }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "kavro_core/bin_folders.h"
 #include "kavro_core/names.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/applog.h"
@@ -148,9 +149,8 @@ namespace {
 // Room left in the open project's media bin.
 std::size_t bin_room(const editor::EditorState& state) {
     std::size_t room = kavro_media::import::BIN_LIMIT;
-    if (const auto* bin = state.doc.project.extra.if_contains("bin"); bin != nullptr && bin->is_array()) {
-        room = bin->as_array().size() >= room ? 0 : room - bin->as_array().size();
-    }
+    const std::size_t held = kavro_core::bin_folders::bin_lists(state.doc.project.extra).media.size();
+    room = held >= room ? 0 : room - held;
     return room;
 }
 

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kavro_core/caption_tracks.h"
+#include "kavro_core/caption_words.h"
+
 #include "kavro_text/captions/languages.h"
 #include "kavro_text/captions/paging.h"
 #include "kavro_text/captions/track_words.h"
@@ -15,17 +18,9 @@ namespace {
 namespace json = kavro_core::json;
 
 std::optional<TimedWord> timed_word_of(const json::Value& v) {
-    if (!v.is_object()) return std::nullopt;
-    const json::Object& o = v.get_object();
-    const json::Value* text = o.if_contains("text");
-    const json::Value* start = o.if_contains("start");
-    const json::Value* end = o.if_contains("end");
-    if (text == nullptr || !text->is_string() || start == nullptr || !start->is_number() || end == nullptr ||
-        !end->is_number())
-        return std::nullopt;
-    const json::Value* cut = o.if_contains("cut");
-    return TimedWord{std::string(text->get_string()), start->to_number<double>(), end->to_number<double>(),
-                     cut != nullptr && cut->is_bool() && cut->get_bool()};
+    const auto w = kavro_core::caption_words::timed_entry_of(v);
+    if (!w) return std::nullopt;
+    return TimedWord{std::string(w->text), w->start, w->end, w->cut};
 }
 
 }  // namespace
@@ -33,13 +28,13 @@ std::optional<TimedWord> timed_word_of(const json::Value& v) {
 namespace {
 
 languages::Languages languages_of(const kavro_core::model::Project& project) {
-    return languages::sanitize_caption_languages(project.options.extra.if_contains("captionLanguages"));
+    return languages::sanitize_caption_languages(kavro_core::caption_tracks::languages(project.options));
 }
 
 }  // namespace
 
 const json::Value* track_settings(const kavro_core::model::Project& project, std::size_t n) {
-    if (n == 0) return project.options.extra.if_contains("captions");
+    if (n == 0) return kavro_core::caption_tracks::main_settings(project.options);
     const auto l = languages_of(project);
     return n <= l.list.size() ? l.list[n - 1].stored : nullptr;
 }

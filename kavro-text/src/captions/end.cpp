@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "kavro_core/caption_words.h"
 #include "kavro_core/text.h"
 #include "kavro_text/captions.h"
 
@@ -70,40 +71,24 @@ std::string base36(std::uint32_t h) {
 
 long long millis(double seconds) { return static_cast<long long>(std::floor(seconds * 1000 + 0.5)); }
 
-std::optional<double> number(const json::Object& o, std::string_view key) {
-    const json::Value* v = o.if_contains(key);
-    if (v == nullptr || !v->is_number()) {
-        return std::nullopt;
-    }
-    return v->to_number<double>();
-}
-
 bool blank(std::string_view s) { return kavro_core::text::trim(s).empty(); }
 
 // The heard words of the settings, in the stored form's running order: a start never before the previous start,
 // an end never before its start. None when the list is missing, too long or holds no usable word.
 std::vector<TimedWord> heard_words(const json::Object& settings) {
     std::vector<TimedWord> words;
-    const json::Value* heard = settings.if_contains("heard");
-    const json::Value* list = heard && heard->is_object() ? heard->get_object().if_contains("words") : nullptr;
+    const json::Value* list = kavro_core::caption_words::heard_list(settings);
     if (list == nullptr || !list->is_array() || list->get_array().size() > MAX_WORDS) {
         return words;
     }
-    for (const json::Value& w : list->get_array()) {
-        if (!w.is_object()) {
+    for (const json::Value& v : list->get_array()) {
+        const auto w = kavro_core::caption_words::stored_word_of(v);
+        if (!w || !std::isfinite(w->start) || !std::isfinite(w->end) || blank(w->text)) {
             continue;
         }
-        const json::Object& o = w.get_object();
-        const json::Value* t = o.if_contains("t");
-        const auto s = number(o, "s");
-        const auto e = number(o, "e");
-        if (t == nullptr || !t->is_string() || !s || !e || !std::isfinite(*s) || !std::isfinite(*e) ||
-            blank(t->get_string())) {
-            continue;
-        }
-        const double start = words.empty() ? *s : std::max(*s, words.back().start);
-        words.push_back(TimedWord{kavro_core::text::utf16_prefix(t->get_string(), MAX_WORD_UNITS), start,
-                                  std::max(*e, start), false});
+        const double start = words.empty() ? w->start : std::max(w->start, words.back().start);
+        words.push_back(
+            TimedWord{kavro_core::text::utf16_prefix(w->text, MAX_WORD_UNITS), start, std::max(w->end, start), false});
     }
     return words;
 }
@@ -111,35 +96,22 @@ std::vector<TimedWord> heard_words(const json::Object& settings) {
 }  // namespace
 
 std::optional<std::vector<EditedWord>> edited_words(const json::Object& settings, const std::string& signature) {
-    const json::Value* edits = settings.if_contains("edits");
-    if (edits == nullptr || !edits->is_object()) {
-        return std::nullopt;
-    }
-    const json::Object& o = edits->get_object();
-    const json::Value* for_ = o.if_contains("for");
-    const json::Value* list = o.if_contains("words");
-    if (for_ == nullptr || !for_->is_string() || std::string_view(for_->get_string()) != signature || list == nullptr ||
-        !list->is_array() || list->get_array().size() > MAX_WORDS) {
+    const auto edits = kavro_core::caption_words::edits_of(settings);
+    const json::Value* list = edits ? edits->words : nullptr;
+    if (!edits || edits->signature != signature || list == nullptr || !list->is_array() ||
+        list->get_array().size() > MAX_WORDS) {
         return std::nullopt;
     }
     std::vector<EditedWord> out;
     std::optional<double> last_start;
-    for (const json::Value& w : list->get_array()) {
-        if (!w.is_object()) {
+    for (const json::Value& v : list->get_array()) {
+        const auto w = kavro_core::caption_words::stored_word_of(v);
+        if (!w) {
             continue;
         }
-        const json::Object& word = w.get_object();
-        const json::Value* t = word.if_contains("t");
-        const auto s = number(word, "s");
-        const auto e = number(word, "e");
-        if (t == nullptr || !t->is_string() || !s || !e) {
-            continue;
-        }
-        const double start = last_start ? std::max(*s, *last_start) : *s;
+        const double start = last_start ? std::max(w->start, *last_start) : w->start;
         last_start = start;
-        const json::Value* page = word.if_contains("p");
-        out.push_back(EditedWord{TimedWord{std::string(t->get_string()), start, std::max(*e, start), false},
-                                 page != nullptr && page->is_bool() && page->get_bool()});
+        out.push_back(EditedWord{TimedWord{std::string(w->text), start, std::max(w->end, start), false}, w->page});
     }
     if (out.empty() && !list->get_array().empty()) {
         return std::nullopt;
@@ -149,16 +121,7 @@ std::optional<std::vector<EditedWord>> edited_words(const json::Object& settings
 
 std::vector<TimedWord> heard_words_of(const json::Object& settings) { return heard_words(settings); }
 
-bool captions_on(const json::Value* value) {
-    if (value == nullptr || !value->is_object()) {
-        return false;
-    }
-    const json::Object& settings = value->get_object();
-    const json::Value* on = settings.if_contains("on");
-    const json::Value* template_id = settings.if_contains("template");
-    return on != nullptr && on->is_bool() && on->get_bool() && template_id != nullptr && template_id->is_string() &&
-           !template_id->get_string().empty();
-}
+bool captions_on(const json::Value* value) { return kavro_core::caption_words::captions_on(value); }
 
 std::string words_signature(std::span<const TimedWord> words) {
     std::uint32_t h = 5381;

@@ -1,5 +1,6 @@
 #include "kavro_text/captions/languages.h"
 
+#include <kavro_core/caption_tracks.h>
 #include <kavro_core/text.h>
 
 #include <algorithm>
@@ -11,16 +12,16 @@ namespace json = kavro_core::json;
 
 constexpr std::size_t MAX_NAME_CHARS = 40;
 
-bool code_ok(const json::Value* v) {
-    if (v == nullptr || !v->is_string() || v->get_string().size() != 2) return false;
-    const std::string_view s = v->get_string();
+bool code_ok(std::optional<std::string_view> code) {
+    if (!code || code->size() != 2) return false;
+    const std::string_view s = *code;
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
 // The display name of an entry: a string, trimmed, 1 to 40 characters, none of them a control character.
-std::optional<std::string> name_of(const json::Value* v) {
-    if (v == nullptr || !v->is_string()) return std::nullopt;
-    const std::string_view s = kavro_core::text::trim(v->get_string());
+std::optional<std::string> name_of(std::optional<std::string_view> name) {
+    if (!name) return std::nullopt;
+    const std::string_view s = kavro_core::text::trim(*name);
     std::size_t chars = 0;
     for (std::size_t i = 0; i < s.size();) {
         const auto b = static_cast<unsigned char>(s[i]);
@@ -45,19 +46,17 @@ Languages sanitize_caption_languages(const json::Value* value) {
         return out;
     }
     for (const json::Value& v : value->get_array()) {
-        const json::Object* o = v.if_object();
-        const json::Value* captions = o != nullptr ? o->if_contains("captions") : nullptr;
+        const auto entry = kavro_core::caption_tracks::language_entry_of(v);
+        const json::Value* captions = entry ? entry->captions : nullptr;
         auto read = captions != nullptr ? settings::read_settings(captions) : std::nullopt;
-        const bool usable = o != nullptr && code_ok(o->if_contains("lang")) && read;
-        const bool repeated = usable && std::any_of(out.list.begin(), out.list.end(), [&](const CaptionLanguage& l) {
-                                  return l.lang == std::string_view(o->at("lang").get_string());
-                              });
+        const bool usable = entry && code_ok(entry->lang) && read;
+        const bool repeated = usable && std::any_of(out.list.begin(), out.list.end(),
+                                                    [&](const CaptionLanguage& l) { return l.lang == *entry->lang; });
         if (!usable || repeated || out.list.size() == MAX_LANGUAGES) {
             ++out.left_out;
             continue;
         }
-        out.list.push_back(
-            {std::string(o->at("lang").get_string()), name_of(o->if_contains("name")), std::move(*read), captions});
+        out.list.push_back({std::string(*entry->lang), name_of(entry->name), std::move(*read), captions});
     }
     return out;
 }

@@ -62,32 +62,7 @@ void apply_split(PageLayout& l, const std::string& split) {
     }
 }
 
-// The animation choice: ids as texts, lengths and speed as finite numbers; a member of another type is left
-// out, and a choice that keeps nothing is absent.
-std::optional<AnimChoice> anim_of(const js::object& o) {
-    const auto* v = o.if_contains("anim");
-    const auto* a = v != nullptr ? v->if_object() : nullptr;
-    if (a == nullptr) return std::nullopt;
-    auto finite = [&](std::string_view key) -> std::optional<double> {
-        const auto* n = a->if_contains(key);
-        if (n == nullptr || !n->is_number()) return std::nullopt;
-        const double x = n->to_number<double>();
-        return std::isfinite(x) ? std::optional(x) : std::nullopt;
-    };
-    AnimChoice c{text_of(*a, "in"),  text_of(*a, "out"),  text_of(*a, "loop"), text_of(*a, "word"),
-                 finite("inLength"), finite("outLength"), finite("loopSpeed")};
-    if (c == AnimChoice{}) return std::nullopt;
-    return c;
-}
-
 }  // namespace
-
-const std::optional<std::string>& AnimChoice::slot(std::string_view name) const {
-    if (name == "in") return in;
-    if (name == "out") return out;
-    if (name == "loop") return loop;
-    return word;
-}
 
 std::optional<CaptionSettings> read_settings(const kavro_core::json::Value* value) {
     const auto* o = value != nullptr ? value->if_object() : nullptr;
@@ -115,7 +90,7 @@ std::optional<CaptionSettings> read_settings(const kavro_core::json::Value* valu
         if (const auto* v = o->if_contains(key)) *member = *v;
     s.text_look = trimmed(text_of(*o, "textLook"), 200);
     if (auto split = text_of(*o, "split"); split && (*split == "sentence" || *split == "phrase")) s.split = split;
-    s.anim = anim_of(*o);
+    s.anim = kavro_core::caption_anim::anim_of(*o);
     return s;
 }
 
@@ -155,16 +130,7 @@ kavro_core::json::Object CaptionSettings::to_value() const {
     if (font_family) o["fontFamily"] = *font_family;
     if (style) o["style"] = style->to_value();
     if (edits) o["edits"] = *edits;
-    if (anim) {
-        kavro_core::json::Object a;
-        for (const auto& [key, id] : {std::pair{"in", &anim->in}, std::pair{"out", &anim->out},
-                                      std::pair{"loop", &anim->loop}, std::pair{"word", &anim->word}})
-            if (*id) a[key] = **id;
-        for (const auto& [key, n] : {std::pair{"inLength", &anim->in_length}, std::pair{"outLength", &anim->out_length},
-                                     std::pair{"loopSpeed", &anim->loop_speed}})
-            if (*n) a[key] = num(**n);
-        o["anim"] = std::move(a);
-    }
+    if (anim) o["anim"] = kavro_core::caption_anim::to_value(*anim);
     if (text_look) o["textLook"] = *text_look;
     if (heard) o["heard"] = *heard;
     if (split) o["split"] = *split;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "captions/files_detail.h"
+#include "kavro_core/caption_words.h"
 #include "kavro_core/text.h"
 #include "kavro_text/captions/cues.h"
 #include "kavro_text/captions/settings.h"
@@ -33,20 +34,6 @@ std::vector<std::string> words_of(std::string_view text) {
         at = space + 1;
     }
     return out;
-}
-
-std::optional<double> number(const json::Object& o, std::string_view key) {
-    const json::Value* v = o.if_contains(key);
-    if (v == nullptr || !v->is_number()) {
-        return std::nullopt;
-    }
-    const double x = v->to_number<double>();
-    return std::isfinite(x) ? std::optional(x) : std::nullopt;
-}
-
-std::optional<std::string> text_of(const json::Object& o, std::string_view key) {
-    const json::Value* v = o.if_contains(key);
-    return v != nullptr && v->is_string() ? std::optional(std::string(v->get_string())) : std::nullopt;
 }
 
 json::Object edit_word(const CaptionWords& words, std::size_t i) {
@@ -177,18 +164,11 @@ std::vector<TimedWord> base_words(const kavro_core::model::Project& project, std
     std::vector<TimedWord> base;
     if (n == 0) {
         for (const json::Value& v : project.words) {
-            if (!v.is_object()) {
+            const auto w = kavro_core::caption_words::timed_entry_of(v);
+            if (!w || !std::isfinite(w->start) || !std::isfinite(w->end)) {
                 continue;
             }
-            const json::Object& o = v.get_object();
-            const auto text = text_of(o, "text");
-            const auto start = number(o, "start");
-            const auto end = number(o, "end");
-            if (!text || !start || !end) {
-                continue;
-            }
-            const json::Value* cut = o.if_contains("cut");
-            base.push_back(TimedWord{*text, *start, *end, cut != nullptr && cut->is_bool() && cut->get_bool()});
+            base.push_back(TimedWord{std::string(w->text), w->start, w->end, w->cut});
         }
     }
     if (base.empty()) {
@@ -225,30 +205,27 @@ CaptionWords shown_words(const json::Value* settings, std::span<const TimedWord>
         const json::Object& o = settings->get_object();
         if (auto edited = edited_words(o, words_signature(base))) {
             // The flags the word reader leaves out are read here over the same usable entries.
-            const json::Value* list = o.at("edits").get_object().if_contains("words");
+            const json::Value* list = kavro_core::caption_words::edits_of(o)->words;
             std::size_t k = 0;
             for (const json::Value& v : list->get_array()) {
-                if (!v.is_object() || k >= edited->size()) {
+                if (k >= edited->size()) {
                     continue;
                 }
-                const json::Object& w = v.get_object();
-                const json::Value* t = w.if_contains("t");
-                const json::Value* s = w.if_contains("s");
-                const json::Value* e = w.if_contains("e");
-                if (t == nullptr || !t->is_string() || s == nullptr || !s->is_number() || e == nullptr ||
-                    !e->is_number()) {
+                const auto w = kavro_core::caption_words::stored_word_of(v);
+                if (!w) {
                     continue;
                 }
-                const json::Value* x = w.if_contains("x");
                 std::optional<CaptionLook> look;
-                if (w.contains("c") || w.contains("h")) {
-                    CaptionLook l{text_of(w, "c"), text_of(w, "h")};
+                if (w->has_look) {
+                    auto text = [](std::optional<std::string_view> s) {
+                        return s ? std::optional<std::string>(*s) : std::nullopt;
+                    };
+                    CaptionLook l{text(w->color), text(w->highlight)};
                     if (l.color || l.highlight) {
                         look = std::move(l);
                     }
                 }
-                out.push(std::move((*edited)[k].word), !(x != nullptr && x->is_bool() && x->get_bool()),
-                         (*edited)[k].page, std::move(look));
+                out.push(std::move((*edited)[k].word), !w->left_out, (*edited)[k].page, std::move(look));
                 ++k;
             }
             return out;

@@ -1,6 +1,7 @@
 #include "kavro_text/edits.h"
 
 #include <kavro_core/text.h>
+#include <kavro_core/title_recipe.h>
 
 #include <algorithm>
 #include <cctype>
@@ -155,24 +156,16 @@ json::value patched_lab(const json::value& recipe, const TextPatch& p) {
     }
     if (p.saved_style) {
         json::object& o = edit_object(out);
-        json::value keep = 96;
-        if (const auto* t = o.if_contains("typography"); t != nullptr && t->is_object()) {
-            if (const auto* size = t->get_object().if_contains("fontSize")) keep = *size;
-        }
-        const json::object* s = p.saved_style->if_object();
-        json::value typo = json::object{};
-        if (s != nullptr) {
-            if (const auto* t = s->if_contains("typography"); t != nullptr && t->is_object()) typo = *t;
-        }
+        const json::value* size = kavro_core::title_recipe::parts_of(out).font_size;
+        json::value keep = size != nullptr ? *size : json::value(96);
+        const auto saved = kavro_core::title_recipe::parts_of(*p.saved_style);
+        json::value typo = saved.typography != nullptr ? json::value(*saved.typography) : json::value(json::object{});
         typo.get_object()["fontSize"] = keep;
         o["typography"] = std::move(typo);
-        const json::value* look = s != nullptr ? s->if_contains("look") : nullptr;
-        o["look"] = look != nullptr ? *look : json::value(json::object{});
+        o["look"] = saved.look != nullptr ? *saved.look : json::value(json::object{});
         o.erase("lookId");
         o.erase("bubble");
-        if (const json::value* b = s != nullptr ? s->if_contains("bubble") : nullptr; b != nullptr && b->is_string()) {
-            o["bubble"] = *b;
-        }
+        if (saved.bubble) o["bubble"] = *saved.bubble;
     }
     if (p.preset_look) {
         json::object& o = edit_object(out);
@@ -194,16 +187,12 @@ json::value patched_lab(const json::value& recipe, const TextPatch& p) {
         json::object& look = edit_member(edit_object(out), "look");
         look["fill"] = json::object{{"kind", "solid"}, {"color", *p.fill}};
     }
-    const json::object* in = recipe.if_object();
-    const json::value* old_text_value = in != nullptr ? in->if_contains("text") : nullptr;
-    const std::string_view old_text =
-        old_text_value != nullptr && old_text_value->is_string() ? std::string_view(old_text_value->get_string()) : "";
-    const std::vector<TextSpan> old_spans =
-        model::spans_of(in != nullptr ? in->if_contains("spans") : nullptr, edit_units(old_text));
+    const auto old_parts = kavro_core::title_recipe::parts_of(recipe);
+    const std::string_view old_text = old_parts.text.value_or("");
+    const std::vector<TextSpan> old_spans = model::spans_of(old_parts.spans, edit_units(old_text));
     if (!(p.spans_change == SpanChange::Unchanged && (!p.text || old_spans.empty()))) {
+        const std::string new_text(kavro_core::title_recipe::parts_of(out).text.value_or(""));
         json::object& o = edit_object(out);
-        const json::value* t = o.if_contains("text");
-        const std::string new_text = t != nullptr && t->is_string() ? std::string(t->get_string()) : std::string();
         std::vector<TextSpan> next;
         if (p.spans_change == SpanChange::Unchanged) {
             next = spans_after_edit(old_text, new_text, old_spans);
@@ -245,18 +234,16 @@ json::value patched_lab(const json::value& recipe, const TextPatch& p) {
 
 json::value style_of(const json::value& recipe) {
     json::object style;
-    const json::object* o = recipe.if_object();
+    const auto parts = kavro_core::title_recipe::parts_of(recipe);
     json::object typo;
-    if (const auto* t = o != nullptr ? o->if_contains("typography") : nullptr; t != nullptr && t->is_object()) {
-        typo = t->get_object();
+    if (parts.typography != nullptr) {
+        typo = *parts.typography;
         typo.erase("fontSize");
     }
     style["typography"] = std::move(typo);
-    const json::value* look = o != nullptr ? o->if_contains("look") : nullptr;
-    style["look"] = look != nullptr && look->is_object() ? *look : json::value(json::object{});
-    if (const auto* b = o != nullptr ? o->if_contains("bubble") : nullptr; b != nullptr && b->is_string()) {
-        style["bubble"] = *b;
-    }
+    const json::object* look = parts.look_object();
+    style["look"] = look != nullptr ? json::value(*look) : json::value(json::object{});
+    if (parts.bubble) style["bubble"] = *parts.bubble;
     return style;
 }
 
@@ -294,13 +281,12 @@ Replaced replace_all(std::string_view text, std::string_view find, std::string_v
 
 std::optional<json::value> replaced_recipe(const json::value& recipe, std::string_view find, std::string_view with,
                                            MatchCase match) {
-    const json::object* o = recipe.if_object();
-    const json::value* t = o != nullptr ? o->if_contains("text") : nullptr;
-    if (t == nullptr || !t->is_string()) return std::nullopt;
-    std::string text(t->get_string());
+    const auto parts = kavro_core::title_recipe::parts_of(recipe);
+    if (!parts.text) return std::nullopt;
+    std::string text(*parts.text);
     const auto at = find_all(text, find, match);
     if (at.empty()) return std::nullopt;
-    std::vector<TextSpan> spans = model::spans_of(o->if_contains("spans"), edit_units(text));
+    std::vector<TextSpan> spans = model::spans_of(parts.spans, edit_units(text));
     // Right to left, so the offsets still to do stay valid; the spans move with each replacement.
     for (auto i = at.rbegin(); i != at.rend(); ++i) {
         std::string next = text.substr(0, *i) + std::string(with) + text.substr(*i + find.size());

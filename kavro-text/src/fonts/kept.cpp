@@ -4,6 +4,8 @@
 #include "kavro_text/fonts/source.h"
 
 #include <kavro_core/edits/live_text.h>
+#include <kavro_core/project_fonts.h>
+#include <kavro_core/title_recipe.h>
 
 #include <algorithm>
 #include <cctype>
@@ -48,13 +50,13 @@ std::vector<std::string> used_families(const kavro_core::lists::List<kavro_core:
     std::vector<std::string> out, keys;
     for (const auto& o : layers) {
         const json::value* recipe = kavro_core::edits::live_text::title_recipe(o);
-        const json::object* r = recipe != nullptr ? recipe->if_object() : nullptr;
-        if (r == nullptr) continue;
-        if (const auto* t = r->if_contains("typography"); t != nullptr && t->is_object()) {
-            kept_add(out, keys, kept_text(t->get_object(), "fontFamily"));
+        if (recipe == nullptr) continue;
+        const auto parts = kavro_core::title_recipe::parts_of(*recipe);
+        if (parts.typography != nullptr) {
+            kept_add(out, keys, kept_text(*parts.typography, "fontFamily"));
         }
-        if (const auto* spans = r->if_contains("spans"); spans != nullptr && spans->is_array()) {
-            for (const auto& s : spans->get_array()) {
+        if (const json::array* spans = parts.spans != nullptr ? parts.spans->if_array() : nullptr) {
+            for (const auto& s : *spans) {
                 if (s.is_object()) kept_add(out, keys, kept_text(s.get_object(), "font"));
             }
         }
@@ -105,7 +107,7 @@ json::array project_fonts_for(const std::vector<std::string>& families, const st
 bool sync(const fs::path& project, const fs::path& own_folder,
           const kavro_core::lists::List<kavro_core::overlays::Overlay>& layers, kavro_core::json::Kept& project_keys) {
     if (own_folder.empty()) return false;
-    const json::value* stored = project_keys.if_contains("fonts");
+    const json::value* stored = kavro_core::project_fonts::stored(project_keys);
     const json::array previous = stored != nullptr && stored->is_array() ? stored->get_array() : json::array{};
     const auto families = used_families(layers);
     if (families.empty() && previous.empty()) return false;
@@ -115,9 +117,9 @@ bool sync(const fs::path& project, const fs::path& own_folder,
         return kavro_core::json::remove(project_keys, "fonts");
     }
     for (const auto& entry : next) {
-        const auto* faces = entry.get_object().if_contains("faces");
-        if (faces == nullptr || !faces->is_array()) continue;
-        for (const auto& face : faces->get_array()) {
+        const json::array* faces = kavro_core::project_fonts::faces_of(entry);
+        if (faces == nullptr) continue;
+        for (const auto& face : *faces) {
             const std::string_view file = face.is_object() ? kept_text(face.get_object(), "file") : "";
             // Only names this module makes are copied: a hand-edited list cannot point a copy outside the project.
             if (!file.starts_with("media/fonts/") || file.find("..") != std::string_view::npos ||

@@ -1,6 +1,7 @@
 #pragma once
-// The application object: folders, preferences, the project store, the home lists, the current page, background
-// jobs, toasts, the pending confirmation and the frame loop the window shell calls once per frame.
+// The application object: the actions of the pages over the parts it holds (`AppParts`: folders, preferences, the
+// project store, the home lists, the current page, background jobs, toasts, the open editor) and the frame loop
+// the window shell calls once per frame.
 
 #include <chrono>
 #include <map>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "kavro_core/crash.h"
+#include "kavro_editor/app/app_parts.h"
 #include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/app/editor_seam.h"
 #include "kavro_editor/app/folders.h"
@@ -41,7 +43,7 @@ struct Services;
 
 namespace kavro_editor::app {
 
-class KavroApp {
+class KavroApp : public AppParts {
   public:
     /// Makes the application over the program's project store; creates the data folder and the projects root
     /// (failures are ignored), loads the preferences and reads the project list once. Never fails.
@@ -53,7 +55,6 @@ class KavroApp {
     void ui(kavro_os::window::Context& ctx);
 
     // Pages.
-    [[nodiscard]] const Page& page() const { return page_; }
     /// Switches to a page: closes the open home menu and ends a rename in progress.
     void go(Page page);
     /// Opens a project: logs it, records it as last opened, shows its page and reads it through the store on a
@@ -62,9 +63,6 @@ class KavroApp {
     /// project the store refuses shows the refusal on its page. A later `open`, `close_editor` or leaving the
     /// page drops an opening still under way.
     void open(std::string_view id);
-    /// The project whose opening is under way (read on a job, or its editor being built from the result); none
-    /// otherwise.
-    [[nodiscard]] const std::optional<std::string>& opening() const { return opening_.id; }
     /// Leaves the open project: stops a running export, saves what is pending, drops the editor (its document is
     /// freed on a job), goes home and reads the home lists again on a job; the home page shows the lists it had
     /// until the new ones arrive.
@@ -76,10 +74,6 @@ class KavroApp {
     // Toasts and jobs.
     /// Shows a toast; a flagged one lasts 10 s and is written to the log as "said: {text}".
     void toast(std::string_view text, bool flagged);
-    [[nodiscard]] const std::vector<Toast>& toasts() const { return toasts_; }
-    [[nodiscard]] Jobs& jobs() { return jobs_; }
-    /// The status text of the job in progress.
-    [[nodiscard]] const std::optional<std::string>& busy() const { return busy_; }
 
     // Project operations.
     /// Reads the home lists again (own projects with folder sizes, free disk space, trash); returns its time.
@@ -90,8 +84,6 @@ class KavroApp {
     /// Makes a change to the store on the next listing's job, before it lists (so after every change asked for
     /// before, in order); a refusal is toasted ("That didn’t work: …") when the listing comes in.
     void change_store(StoreChange change);
-    /// Whether the home lists have been read at least once.
-    [[nodiscard]] bool projects_listed() const { return lists_.listed; }
     /// Makes an empty own-footage project named after today on a job and opens it when it is made; a failure is
     /// toasted.
     void create_empty();
@@ -165,76 +157,44 @@ class KavroApp {
     void take_shared_templates();
     /// Takes every kept template with this id out of the list and saves the preferences at once.
     void remove_template(std::string_view id);
-    /// The templates page's tab and the template being filled.
-    templates::TemplatesUi templates_ui;
 
     // The brand kit card.
     /// Opens the brand kit card with the kit read afresh.
     void open_brand_kit();
     /// Adds picked files to the brand kit on a job; the result is said and the open card shows the kit again.
     void add_brand_files(std::vector<std::filesystem::path> files);
-    /// The open brand kit card's state; none while it is closed.
-    std::optional<brand_card::BrandUi> brand;
 
     // Trash drawer.
     /// Opens the drawer, showing the trash as last listed while it is read afresh on a job, or closes it.
     void open_trash(bool open);
-    [[nodiscard]] bool trash_open() const { return trash_open_; }
     /// Restore, delete and empty run on a job (`change_store`), and the drawer shows the trash read after them.
     void restore(std::string_view id);
     void delete_forever(std::string_view id);
     void empty_trash();
 
     // Home lists and state.
-    [[nodiscard]] const std::vector<home::view::HomeProject>& home_projects() const { return lists_.projects; }
-    [[nodiscard]] const std::vector<Trashed>& trashed() const { return lists_.trashed; }
-    [[nodiscard]] const std::optional<DiskSpace>& free_disk() const { return lists_.free_disk; }
     /// The home projects that pass the shape filter, sorted as the preferences say.
     [[nodiscard]] std::vector<home::view::HomeProject> shown() const;
-    /// Filter, picks, menus, rename and palette of the pages outside the editor.
-    HomeUi home;
 
-    /// The report of the last crash, offered on the pages outside the editor until it is saved or dismissed.
-    std::optional<kavro_core::crash::CrashReport> crash_offer;
     /// Asks where to save the offered crash report and writes it there; it is then no longer offered.
     void save_crash_report();
     /// Deletes the offered crash report.
     void dismiss_crash_report();
 
     // Preferences and the look.
-    [[nodiscard]] prefs::Prefs& prefs() { return prefs_; }
-    [[nodiscard]] const prefs::Prefs& prefs() const { return prefs_; }
     /// Writes the preferences now (UI thread).
     void save_prefs() const;
     /// The preferences as they are now, for another thread to write: the returned call (any thread, once) writes
     /// them unless a later save came first, so an older copy never replaces a newer file. Keeps a slow disk's
     /// write out of the UI thread's frame where a worker starts anyway (an export).
     [[nodiscard]] std::function<void()> prefs_writer() const;
-    [[nodiscard]] bool night() const { return prefs_.night; }
-    void set_night(bool night) { prefs_.night = night; }
-    [[nodiscard]] theme::Palette palette() const { return theme::Palette::of(prefs_.night); }
 
-    [[nodiscard]] const Folders& folders() const { return folders_; }
-    [[nodiscard]] ProjectStore& store() { return *store_; }
-    [[nodiscard]] ui::Gui& gui() { return gui_; }
-    [[nodiscard]] const ui::a11y::Tree& a11y() const { return gui_.a11y(); }
-    [[nodiscard]] textures::Textures& textures() { return textures_; }
-    [[nodiscard]] services::Updates& updates() { return *updates_; }
     /// The system's sound output, opened the first time it is asked for.
     [[nodiscard]] const std::shared_ptr<kavro_os::audio::Output>& audio_output();
-    [[nodiscard]] services::Cloud& cloud() { return *cloud_; }
-    [[nodiscard]] services::Sheets& sheets() { return *sheets_; }
-    /// The settings sheet (the same object as `sheets`).
-    [[nodiscard]] account::SettingsSheet& settings_sheet() { return *settings_; }
 
     /// The process's start instant, set by the launcher's factory.
     void set_started(Clock::time_point started) { started_ = started; }
-    /// Time from the start instant to the end of the first frame; none until then.
-    [[nodiscard]] std::optional<std::chrono::milliseconds> first_frame() const { return first_frame_; }
 
-    /// The assistant's running chat turn and script-to-video run, taken by the shell on exit.
-    std::unique_ptr<services::Working> chat_turn;
-    std::unique_ptr<services::Working> video_run;
     /// Asks the loop to close the window at the end of the next frame.
     void quit() { quit_asked_ = true; }
     /// Before the program ends: saves the open project when a save is due and waits up to `limit` for the
@@ -248,23 +208,9 @@ class KavroApp {
     /// and it is installed and drawn in the one after (each step asks for the next frame). Inline jobs do it all
     /// at once.
     bool editor_for(std::string_view id);
-    /// The open project's editor, or null.
-    [[nodiscard]] editor::EditorState* editor() { return editor_.get(); }
-    [[nodiscard]] const editor::EditorState* editor() const { return editor_.get(); }
-    /// The command table in force: the open editor's (which holds the application's commands too), else the
-    /// application's own, whose editing rows are refused without a project.
-    [[nodiscard]] const editor::commands::Table& commands() const {
-        return editor_ ? editor_->command_table : commands_;
-    }
     /// Runs menu id `id` ("new:9:16": command "new" with the argument "9:16") from the table in force; `now` is
     /// this frame's toolkit clock in seconds.
     editor::commands::Result run_command(std::string_view id, double now = 0);
-    /// The result of the last `open`: the opened project or the store's refusal; none after `close_editor`.
-    [[nodiscard]] const std::optional<tl::expected<Opened, StoreError>>& opened() const { return opened_; }
-    [[nodiscard]] Dialogs& dialogs() { return dialogs_; }
-    void set_dialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
-    /// The editor's left panel in the last frame (for the file drop zone).
-    std::optional<ui::Rect> left_panel_rect;
     /// The services the editor screen, its panels and its windows are drawn with (toasts, dialogs, preferences,
     /// the settings sheet and the open project); they stay valid as long as the application.
     [[nodiscard]] const editor::Services& editor_services();
@@ -313,46 +259,6 @@ class KavroApp {
     void failed(const StoreError& error);
     [[nodiscard]] std::function<void()> waker();
 
-    Folders folders_;
-    std::shared_ptr<ProjectStore> store_;
-    prefs::Prefs prefs_;
-    /// Orders the preference writes of the UI thread and of workers: one write at a time, the newest wins.
-    struct PrefsWrites;
-    std::shared_ptr<PrefsWrites> prefs_writes_;
-    ui::Gui gui_;
-    Page page_ = page::Home{};
-    HomeLists lists_;
-    textures::Textures textures_;
-    std::vector<Toast> toasts_;
-    Jobs jobs_;
-    std::optional<std::string> busy_;
-    std::unique_ptr<services::Cloud> cloud_;
-    std::unique_ptr<services::Sheets> sheets_;
-    account::SettingsSheet* settings_ = nullptr;  ///< `sheets_`
-    std::unique_ptr<services::Updates> updates_;
-    bool fonts_installed_ = false;
-    std::optional<bool> theme_applied_;
-    bool closing_ = false;
-    bool quit_asked_ = false;
-    bool trash_open_ = false;
-    Clock::time_point refreshed_at_ = Clock::now();
-    Clock::time_point started_ = Clock::now();
-    std::optional<std::chrono::milliseconds> first_frame_;
-    std::optional<std::chrono::milliseconds> first_page_after_;
-    Dialogs dialogs_;
-    std::optional<tl::expected<Opened, StoreError>> opened_;
-    /// The opening under way, what it read and the editor being built from that.
-    EditorOpening opening_;
-    /// A template job's result waiting for the editor of its project; held in memory only.
-    std::optional<done::Template> pending_fill_;
-    /// Shared with the editors' device openers, which may still be at work after their editor went.
-    std::shared_ptr<kavro_os::audio::Output> audio_;
-    std::unique_ptr<editor::EditorState> editor_;
-    /// The application's commands, run while no editor is open (an open editor's table holds them as well).
-    editor::commands::Table commands_;
-    /// The write line of each project opened in this run, so that writes of a project closed and opened again
-    /// still land in order.
-    std::map<std::string, std::shared_ptr<editor::edit::WriteLine>> write_lines_;
     /// What `editor_services` hands out, made on first use.
     struct EditorHost;
     std::shared_ptr<EditorHost> editor_host_;

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "kavro_core/bin_folders.h"
+#include "kavro_core/media_views.h"
 #include "kavro_core/music.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/state.h"
@@ -327,7 +328,7 @@ void thumb(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Bin
            float icon) {
     ui::fill_rect(ui, r, ed.field, 6);
     if (const auto* v = item.visual()) {
-        if (const auto source = json::str_of(v->extra, "thumbnailUrl"); source && !source->empty()) {
+        if (const auto source = kavro_core::media_views::thumbnail_of(*v)) {
             if (const auto tex = state.media.thumb(ui.gui(), *source)) {
                 // Cropped to fill the tile, the visible part centred.
                 const float sx = r.width() / static_cast<float>(std::max(tex->width, 1));
@@ -704,7 +705,7 @@ bool preview_layer(const ui::Ui& ui, const ui::Rect& picture, EditorState& state
         tex = state.media.frame(ui.gui(), preview.visual.id, *t);
     }
     if (!tex) {
-        if (const auto source = json::str_of(preview.visual.extra, "thumbnailUrl"); source && !source->empty()) {
+        if (const auto source = kavro_core::media_views::thumbnail_of(preview.visual)) {
             tex = state.media.thumb(ui.gui(), *source);
         }
     }

@@ -14,6 +14,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "kavro_core/caption_tracks.h"
 #include "kavro_core/frames.h"
 #include "kavro_core/hash.h"
 #include "kavro_editor/editor/state.h"
@@ -454,9 +455,8 @@ std::uint64_t frame_key(const EditorState& state, std::int64_t frame, double rat
 // track), the project's timed words when there are captions at all, and the project's length. None without
 // caption settings: such a project spends nothing more on captions.
 std::optional<std::uint64_t> captions_made_of(const kavro_core::model::Project& project) {
-    const auto& options = project.options.extra;
-    const auto* main = options.if_contains("captions");
-    const auto* languages = options.if_contains("captionLanguages");
+    const auto* main = kavro_core::caption_tracks::main_settings(project.options);
+    const auto* languages = kavro_core::caption_tracks::languages(project.options);
     if (main == nullptr && languages == nullptr) {
         return std::nullopt;
     }

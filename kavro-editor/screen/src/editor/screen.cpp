@@ -11,6 +11,7 @@
 
 #include "kavro_core/frames.h"
 #include "kavro_core/fsx.h"
+#include "kavro_core/media_views.h"
 #include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/chrome.h"
 #include "kavro_editor/editor/all_media.h"
@@ -366,7 +367,7 @@ void media_drag(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
         const ui::Rect pill{p->first - 48, p->second - 6 - 27, p->first + 48, p->second - 6 + 27};
         ui::push_clip(top, screen);
         ui::fill_rect(top, pill, ed.control.times(0.9f), 5);
-        const auto thumb = kavro_core::json::str_of(state.media_drag->visual.extra, "thumbnailUrl");
+        const auto thumb = kavro_core::media_views::thumbnail_of(state.media_drag->visual);
         if (thumb) {
             if (const auto texture = state.media.thumb(ui.gui(), *thumb)) {
                 ui::image(top, *texture, pill, 0, 0, 1, 1, ui::Color{217, 217, 217, 217}, 5);

@@ -5,8 +5,7 @@
 namespace kavro_editor::editor::timelines {
 
 std::optional<std::string> open_name(const EditorState& state) {
-    const auto& extra = state.doc.project.extra;
-    const auto tabs = kavro_core::timelines::tabs_of(extra.if_contains("timeline"), extra.if_contains("timelines"));
+    const auto tabs = kavro_core::timelines::tabs(state.doc.project.extra);
     if (tabs.size() < 2) {
         return std::nullopt;
     }

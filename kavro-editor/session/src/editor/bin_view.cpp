@@ -104,15 +104,16 @@ std::optional<BinItem> media_item(const json::Value& entry, const BinState& stat
 
 std::optional<BinItem> sound_item(const json::Value& entry, const BinState& state) {
     const auto& o = entry.as_object();
-    if (json::flag_of(o, "extracted") || bf::facts_of(entry).folder != state.folder || !keeps(state.filter, "audio")) {
+    const bf::SoundFacts sound = bf::sound_facts_of(o);
+    if (sound.extracted || bf::facts_of(entry).folder != state.folder || !keeps(state.filter, "audio")) {
         return std::nullopt;
     }
     const bf::Facts facts = bf::facts_of(entry);
     BinItem item;
     item.id = std::string(bf::id_of(entry));
-    if (const auto* track = o.if_contains("track"); track != nullptr && track->is_object()) {
-        item.title = std::string(json::str_of(track->as_object(), "title").value_or(""));
-        item.duration = json::num_of(track->as_object(), "duration").value_or(0);
+    if (sound.track_object) {
+        item.title = std::string(sound.title);
+        item.duration = sound.duration;
     }
     item.kind = "audio";
     item.added = facts.added_ms;

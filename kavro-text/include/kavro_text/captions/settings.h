@@ -2,6 +2,7 @@
 // place that reads the caption keys of a project's settings object.
 #pragma once
 
+#include "kavro_core/caption_anim.h"
 #include "kavro_core/json.h"
 #include "kavro_text/captions/style.h"
 #include "kavro_text/captions/templates.h"
@@ -12,15 +13,8 @@
 
 namespace kavro_text::captions::settings {
 
-/// The track's own animation choice. An id of "none" switches its slot off; lengths are seconds.
-struct AnimChoice {
-    std::optional<std::string> in, out, loop, word;
-    std::optional<double> in_length, out_length, loop_speed;
-    bool operator==(const AnimChoice&) const = default;
-
-    /// The id chosen for slot "in", "out" or "loop"; any other slot name means the word slot.
-    [[nodiscard]] const std::optional<std::string>& slot(std::string_view name) const;
-};
+/// The track's own animation choice (the document's record).
+using AnimChoice = kavro_core::caption_anim::AnimChoice;
 
 /// The look a track asks for. Every optional member is absent or valid.
 struct CaptionSettings {

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 
+#include "kavro_core/title_recipe.h"
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/titles.h"
@@ -126,14 +127,12 @@ std::vector<TileSpec> saved_tiles(EditorState& state) {
     for (const auto& s : saved_styles(state.text_ui)) {
         TextPatch patch;
         patch.saved_style = s.style;
-        const json::Object* o = s.style.if_object();
-        const json::Value* look = o != nullptr ? o->if_contains("look") : nullptr;
-        const json::Value* typo = o != nullptr ? o->if_contains("typography") : nullptr;
+        const auto parts = kavro_core::title_recipe::parts_of(s.style);
         specs.push_back(
             {fmt::format("saved:{}:{:x}", s.name, std::hash<std::string>{}(json::to_text(s.style))),
              s.name,
-             [look = look != nullptr ? *look : json::Value(json::Object{}),
-              typo = typo != nullptr && typo->is_object() ? std::optional(typo->get_object()) : std::nullopt,
+             [look = parts.look != nullptr ? *parts.look : json::Value(json::Object{}),
+              typo = parts.typography != nullptr ? std::optional(*parts.typography) : std::nullopt,
               name = s.name] { return cards::sample_card(look, typo ? &*typo : nullptr, std::nullopt, name); },
              {[&state, patch] { return with_patch(state, patch); }, {}}});
     }

@@ -141,9 +141,8 @@ bool SessionBin::delete_media(std::vector<bin_view::BinItem> items) {
     for (const auto& item : items) {
         if (const auto* v = item.visual()) {
             media.insert(v->id);
-        } else if (const auto* track = std::get<json::Object>(item.source).if_contains("track");
-                   track != nullptr && track->is_object()) {
-            urls.emplace(json::str_of(track->as_object(), "url").value_or(""));
+        } else if (const auto sound = bf::sound_facts_of(std::get<json::Object>(item.source)); sound.track_object) {
+            urls.emplace(sound.url);
         }
     }
     std::vector<std::size_t> cuts;
@@ -230,7 +229,7 @@ bool Session::use_visual(model::Visual visual, double photo_seconds) {
 
 commands::Result SessionBin::add_sound(const json::Object& sound, std::optional<std::uint64_t> lane, double start) {
     namespace music = kavro_core::edits::music;
-    const auto* stored = sound.if_contains("track");
+    const auto* stored = bf::sound_facts_of(sound).track;
     const auto track = stored != nullptr ? kavro_core::music::track_of(*stored) : std::nullopt;
     if (!track) {
         return refuse("That sound can\u2019t be read.");
@@ -259,10 +258,8 @@ std::optional<std::string> SessionBin::bin_item_missing(const bin_view::BinItem&
     if (const auto* v = item.visual()) {
         const bool own = model::local_path(*v).has_value() || model::linked_path(*v).has_value();
         there = !own || files::local_file(doc.folder, *v).has_value();
-    } else if (const auto track =
-                   kavro_core::music::track_of(std::get<json::Object>(item.source).if_contains("track") != nullptr
-                                                   ? std::get<json::Object>(item.source).at("track")
-                                                   : json::Value())) {
+    } else if (const auto* stored = bf::sound_facts_of(std::get<json::Object>(item.source)).track;
+               const auto track = kavro_core::music::track_of(stored != nullptr ? *stored : json::Value())) {
         there = track->source != "file" || files::music_file(doc.folder, track->source, track->url).has_value();
     }
     if (there) {

@@ -12,6 +12,7 @@
 #include "kavro_core/bin_folders.h"
 #include "kavro_core/edits/layers.h"
 #include "kavro_core/edits/live_text.h"
+#include "kavro_core/edits/original_frame.h"
 #include "kavro_core/edits/visuals.h"
 #include "kavro_core/frames.h"
 #include "kavro_core/own_track.h"
@@ -41,26 +42,6 @@ std::vector<json::Value> newest_first(const std::vector<json::Object>& added, co
         out.push_back(e);
     }
     return out;
-}
-
-// The first media of an own project whose shape follows its first clip decides the frame and the rate.
-void adopt_first_frame(model::Options& options, const model::Visual& first) {
-    const auto [w, h] = model::stored_size(first);
-    if (auto name = kavro_media::import::original_frame(w.value_or(0), h.value_or(0))) {
-        const auto r = kavro_core::frames::ratio(*name);
-        const bool portrait = r.height > r.width;
-        options.orientation = portrait ? "portrait" : "landscape";
-        if (*name == (portrait ? "9:16" : "16:9")) {
-            options.frame.reset();
-        } else {
-            options.frame = *name;
-        }
-    }
-    if (const auto fps = model::stored_frame_rate(first)) {
-        const double rate = kavro_media::import::nearest_rate(*fps);
-        options.frame_rate = rate == 30 ? std::nullopt : std::optional<double>(rate);
-    }
-    options.frame_original.reset();
 }
 
 std::string added_label(const std::vector<model::Visual>& visuals) {
@@ -101,9 +82,8 @@ bool Session::add_to_own_video(std::vector<model::Visual> visuals, std::optional
     const auto& items = doc.project.items;
     const bool has_real_cut =
         std::any_of(items.begin(), items.end(), [](const model::Item& c) { return c.visual && !model::is_gap(c); });
-    if (!has_real_cut && options.frame_original.value_or(false)) {
-        // Written into the project itself, not into the step that follows.
-        adopt_first_frame(options, visuals.front());
+    // Written into the project itself, not into the step that follows.
+    if (kavro_core::edits::original_frame::adopt_original_frame(options, visuals.front(), has_real_cut)) {
         touch();
     }
     std::size_t at = position.value_or(0);
@@ -136,18 +116,12 @@ bool Session::add_to_own_video(std::vector<model::Visual> visuals, std::optional
 bool Session::apply_visual(std::size_t index, model::Visual visual) {
     // A range marked on a video in the media bin decides where the cut starts in it and how long it may last.
     std::optional<std::pair<double, double>> range;
-    if (auto* bin = visual.extra.if_contains("bin")) {
-        if (visual.kind == "video" && bin->is_object()) {
-            if (const auto* r = bin->as_object().if_contains("range"); r != nullptr && r->is_object()) {
-                const auto in = json::num_of(r->as_object(), "in");
-                const auto out = json::num_of(r->as_object(), "out");
-                if (in && out) {
-                    range = {*in, *out};
-                }
-            }
+    if (visual.kind == "video") {
+        if (const auto marked = kavro_core::bin_folders::facts_of(visual.extra.get()).range) {
+            range = {marked->in, marked->out};
         }
-        visual.extra.erase("bin");
     }
+    visual.extra.erase("bin");
     const bool own = kavro_core::model::is_own(doc.project);
     const double seed = doc.project.seed;
     const bool done = edit(fmt::format("Replaced visual of cut {}", index + 1), [index, visual = std::move(visual),
@@ -238,9 +212,8 @@ std::optional<std::string> Session::add_overlay(model::Visual visual, std::optio
     // A title starts centred at the size its words were measured at, whatever the frame.
     const bool title = landed != list.end() && kavro_core::edits::live_text::title_recipe(*landed) != nullptr;
     if (title) {
-        const auto w = kavro_core::json::num_of(landed->visual.extra, "width").value_or(1);
-        const auto h = kavro_core::json::num_of(landed->visual.extra, "height").value_or(1);
-        const double scale = kavro_core::edits::live_text::first_scale(w, h, doc.frame());
+        const auto [w, h] = model::stored_size(landed->visual);
+        const double scale = kavro_core::edits::live_text::first_scale(w.value_or(1), h.value_or(1), doc.frame());
         list.edit_if([&](const kavro_core::overlays::Overlay& o) { return o.id == id; },
                      [&](kavro_core::overlays::Overlay& o) { kavro_core::edits::live_text::place_centred(o, scale); });
     }

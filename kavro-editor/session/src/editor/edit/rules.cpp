@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "kavro_core/caption_tracks.h"
 #include "kavro_core/own_track.h"
 #include "kavro_text/captions.h"
 
@@ -104,8 +105,8 @@ double captions_end(const Snapshot& s) {
     double end = kavro_text::captions::captions_end_of(s.captions ? &*s.captions : nullptr);
     if (s.caption_languages && s.caption_languages->is_array()) {
         for (const json::Value& language : s.caption_languages->get_array()) {
-            const json::Value* captions =
-                language.is_object() ? language.get_object().if_contains("captions") : nullptr;
+            const auto entry = kavro_core::caption_tracks::language_entry_of(language);
+            const json::Value* captions = entry ? entry->captions : nullptr;
             const double e = kavro_text::captions::captions_end_of(captions);
             if (e > end) {
                 end = e;

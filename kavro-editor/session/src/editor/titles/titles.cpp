@@ -8,6 +8,7 @@
 #include "kavro_core/edits/layers.h"
 #include "kavro_core/edits/live_text.h"
 #include "kavro_core/text.h"
+#include "kavro_core/title_recipe.h"
 #include "kavro_text/build.h"
 #include "kavro_text/captions/cues.h"
 #include "kavro_text/live.h"
@@ -31,8 +32,7 @@ std::optional<std::pair<double, double>> title_box(const kavro_text::fonts::book
 
 // Words a title can hold: not blank and at most 500 UTF-16 units. The sentence of the refusal otherwise.
 std::optional<std::string_view> words_refused(const json::Value& recipe) {
-    const json::Object* o = recipe.if_object();
-    const auto words = o != nullptr ? json::str_of(*o, "text") : std::nullopt;
+    const auto words = kavro_core::title_recipe::parts_of(recipe).text;
     if (!words || kavro_core::text::trim(*words).empty()) return "A title needs at least one word.";
     if (kavro_core::text::utf16_length(*words) > kavro_text::model::MAX_TEXT_UNITS) {
         return "A title holds at most 500 characters.";
@@ -158,8 +158,7 @@ std::vector<Found> find_words(const Session& s, std::string_view find, kavro_tex
     if (find.empty()) return found;
     for (const Overlay& o : s.doc.overlays) {
         const json::Value* recipe = lt::title_recipe(o);
-        const json::Object* r = recipe != nullptr ? recipe->if_object() : nullptr;
-        const auto words = r != nullptr ? json::str_of(*r, "text") : std::nullopt;
+        const auto words = recipe != nullptr ? kavro_core::title_recipe::parts_of(*recipe).text : std::nullopt;
         if (!words) continue;
         const std::size_t n = kavro_text::edits::find_all(*words, find, match).size();
         if (n > 0) found.push_back({Found::Kind::Title, o.id, std::string(*words), n});
@@ -182,8 +181,7 @@ std::size_t replace_words(Session& s, std::string_view find, std::string_view wi
     for (const Overlay& o : s.doc.overlays) {
         const json::Value* recipe = lt::title_recipe(o);
         if (recipe == nullptr) continue;
-        const json::Object* r = recipe->if_object();
-        const auto words = r != nullptr ? json::str_of(*r, "text") : std::nullopt;
+        const auto words = kavro_core::title_recipe::parts_of(*recipe).text;
         const auto next = kavro_text::edits::replaced_recipe(*recipe, find, with, match);
         if (!words || !next) continue;
         if (auto fitted = refit(o, *next, s.doc.frame())) {

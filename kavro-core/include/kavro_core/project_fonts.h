@@ -1,0 +1,17 @@
+// The fonts a project keeps with it ("fonts": [{"family", "faces": [{"file", "weight", "style", "format"}]}]), so
+// that its titles draw the same on a machine without the user's own fonts. The text library writes the list and
+// copies the files; this reads the stored list as it is.
+#pragma once
+
+#include "kavro_core/json.h"
+
+namespace kavro_core::project_fonts {
+
+/// The stored font list among a project's kept keys, of any type; null when the project keeps none.
+[[nodiscard]] const json::Value* stored(const json::Kept& project_extra);
+
+/// The faces of a stored font entry when they are an array; null otherwise (and for an entry that is not an
+/// object).
+[[nodiscard]] const json::Array* faces_of(const json::Value& entry);
+
+}  // namespace kavro_core::project_fonts

@@ -1,0 +1,66 @@
+#include "kavro_core/caption_words.h"
+
+namespace kavro_core::caption_words {
+namespace {
+
+const json::Value* number_at(const json::Object& o, std::string_view key) {
+    const json::Value* v = o.if_contains(key);
+    return v != nullptr && v->is_number() ? v : nullptr;
+}
+
+bool is_true(const json::Object& o, std::string_view key) {
+    const json::Value* v = o.if_contains(key);
+    return v != nullptr && v->is_bool() && v->get_bool();
+}
+
+}  // namespace
+
+std::optional<TimedEntry> timed_entry_of(const json::Value& v) {
+    const json::Object* o = v.if_object();
+    if (o == nullptr) return std::nullopt;
+    const auto text = json::str_of(*o, "text");
+    const json::Value* start = number_at(*o, "start");
+    const json::Value* end = number_at(*o, "end");
+    if (!text || start == nullptr || end == nullptr) return std::nullopt;
+    return TimedEntry{*text, start->to_number<double>(), end->to_number<double>(), is_true(*o, "cut")};
+}
+
+std::optional<StoredWord> stored_word_of(const json::Value& v) {
+    const json::Object* o = v.if_object();
+    if (o == nullptr) return std::nullopt;
+    const auto text = json::str_of(*o, "t");
+    const json::Value* start = number_at(*o, "s");
+    const json::Value* end = number_at(*o, "e");
+    if (!text || start == nullptr || end == nullptr) return std::nullopt;
+    StoredWord w;
+    w.text = *text;
+    w.start = start->to_number<double>();
+    w.end = end->to_number<double>();
+    w.page = is_true(*o, "p");
+    w.left_out = is_true(*o, "x");
+    w.has_look = o->contains("c") || o->contains("h");
+    w.color = json::str_of(*o, "c");
+    w.highlight = json::str_of(*o, "h");
+    return w;
+}
+
+const json::Value* heard_list(const json::Object& settings) {
+    const json::Value* heard = settings.if_contains("heard");
+    return heard != nullptr && heard->is_object() ? heard->get_object().if_contains("words") : nullptr;
+}
+
+std::optional<Edits> edits_of(const json::Object& settings) {
+    const json::Value* edits = settings.if_contains("edits");
+    if (edits == nullptr || !edits->is_object()) return std::nullopt;
+    const json::Object& o = edits->get_object();
+    return Edits{json::str_of(o, "for"), o.if_contains("words")};
+}
+
+bool captions_on(const json::Value* settings) {
+    const json::Object* o = settings != nullptr ? settings->if_object() : nullptr;
+    if (o == nullptr || !is_true(*o, "on")) return false;
+    const auto id = json::str_of(*o, "template");
+    return id && !id->empty();
+}
+
+}  // namespace kavro_core::caption_words

@@ -1,0 +1,110 @@
+#include "kavro_core/caption_words.h"
+
+#include "support/json_text.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+using namespace kavro_core;
+
+namespace {
+
+std::optional<std::string> words_owned(std::optional<std::string_view> s) {
+    return s ? std::optional<std::string>(*s) : std::nullopt;
+}
+
+}  // namespace
+
+TEST(CaptionWords, TimedEntriesNeedTextAndBothTimes) {
+    struct Case {
+        const char* entry;
+        bool read;
+        double start, end;
+        bool cut;
+    };
+    const Case cases[] = {
+        {R"({"text":"hi","start":1,"end":2.5,"more":0})", true, 1, 2.5, false},
+        {R"({"text":"hi","start":1,"end":2,"cut":true})", true, 1, 2, true},
+        {R"({"text":"hi","start":1,"end":2,"cut":1})", true, 1, 2, false},
+        {R"({"text":"hi","start":"1","end":2})", false, 0, 0, false},
+        {R"({"text":7,"start":1,"end":2})", false, 0, 0, false},
+        {R"({"start":1,"end":2})", false, 0, 0, false},
+        {R"(["hi",1,2])", false, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const json::Value entry = kavro_test::parsed(c.entry);
+        const auto w = caption_words::timed_entry_of(entry);
+        ASSERT_EQ(w.has_value(), c.read);
+        if (!w) continue;
+        EXPECT_EQ(w->text, "hi");
+        EXPECT_EQ(w->start, c.start);
+        EXPECT_EQ(w->end, c.end);
+        EXPECT_EQ(w->cut, c.cut);
+    }
+}
+
+TEST(CaptionWords, StoredWordsKeepTheirFlagsAndColours) {
+    struct Case {
+        const char* entry;
+        bool read;
+        bool page, left_out, has_look;
+        std::optional<std::string> color, highlight;
+    };
+    const Case cases[] = {
+        {R"({"t":"a","s":0,"e":1})", true, false, false, false, std::nullopt, std::nullopt},
+        {R"({"t":"a","s":0,"e":1,"p":true,"x":true,"c":"#ff0000","h":"#00ff00"})", true, true, true, true, "#ff0000",
+         "#00ff00"},
+        {R"({"t":"a","s":0,"e":1,"p":1,"x":"yes","c":3})", true, false, false, true, std::nullopt, std::nullopt},
+        {R"({"t":"a","s":0,"e":1,"h":null})", true, false, false, true, std::nullopt, std::nullopt},
+        {R"({"t":"a","s":0})", false, false, false, false, std::nullopt, std::nullopt},
+        {R"({"t":["a"],"s":0,"e":1})", false, false, false, false, std::nullopt, std::nullopt},
+        {"7", false, false, false, false, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const json::Value entry = kavro_test::parsed(c.entry);
+        const auto w = caption_words::stored_word_of(entry);
+        ASSERT_EQ(w.has_value(), c.read);
+        if (!w) continue;
+        EXPECT_EQ(w->text, "a");
+        EXPECT_EQ(w->page, c.page);
+        EXPECT_EQ(w->left_out, c.left_out);
+        EXPECT_EQ(w->has_look, c.has_look);
+        EXPECT_EQ(words_owned(w->color), c.color);
+        EXPECT_EQ(words_owned(w->highlight), c.highlight);
+    }
+}
+
+TEST(CaptionWords, TrackSettingsListsAndSwitch) {
+    struct Case {
+        const char* settings;
+        bool heard;                            // a heard list is present, of any type
+        bool edits;                            // "edits" is an object
+        std::optional<std::string> signature;  // its "for"
+        bool on;
+    };
+    const Case cases[] = {
+        {R"({"on":true,"template":"plain","heard":{"words":[]},"edits":{"for":"1:x","words":[]}})", true, true, "1:x",
+         true},
+        {R"({"on":true,"template":"","heard":{"words":"no"},"edits":{"for":3}})", true, true, std::nullopt, false},
+        {R"({"on":1,"template":"plain","heard":[],"edits":[]})", false, false, std::nullopt, false},
+        {R"({"on":true,"template":7,"heard":{}})", false, false, std::nullopt, false},
+        {R"({"on":false,"template":"plain"})", false, false, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        const json::Value v = kavro_test::parsed(c.settings);
+        const json::Object& o = v.get_object();
+        EXPECT_EQ(caption_words::heard_list(o) != nullptr, c.heard);
+        const auto edits = caption_words::edits_of(o);
+        ASSERT_EQ(edits.has_value(), c.edits);
+        if (edits) {
+            EXPECT_EQ(words_owned(edits->signature), c.signature);
+        }
+        EXPECT_EQ(caption_words::captions_on(&v), c.on);
+    }
+    EXPECT_FALSE(caption_words::captions_on(nullptr));
+}

@@ -1,0 +1,150 @@
+#pragma once
+// What the application holds: its folders, the project store, the preferences, the toolkit, the current page, the
+// home lists, background jobs, toasts, services, the open editor and the state of the pages outside it, with the
+// accessors that read them. `KavroApp` adds the application's actions over these parts.
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kavro_core/crash.h"
+#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/app/folders.h"
+#include "kavro_editor/app/home_lists.h"
+#include "kavro_editor/app/home_state.h"
+#include "kavro_editor/app/jobs.h"
+#include "kavro_editor/app/opening.h"  // with it the editor's state, which the open project's parts hold
+#include "kavro_editor/app/pages.h"
+#include "kavro_editor/app/project_store.h"
+#include "kavro_editor/app/toasts.h"
+#include "kavro_editor/brand_card.h"
+#include "kavro_editor/prefs.h"
+#include "kavro_editor/services.h"
+#include "kavro_editor/templates/model.h"
+#include "kavro_editor/textures.h"
+#include "kavro_editor/theme.h"
+#include "kavro_editor/ui.h"
+
+namespace kavro_editor::account {
+class SettingsSheet;
+}
+
+namespace kavro_editor::app {
+
+class AppParts {
+  public:
+    /// The templates page's tab and the template being filled.
+    templates::TemplatesUi templates_ui;
+    /// The open brand kit card's state; none while it is closed.
+    std::optional<brand_card::BrandUi> brand;
+    /// Filter, picks, menus, rename and palette of the pages outside the editor.
+    HomeUi home;
+    /// The report of the last crash, offered on the pages outside the editor until it is saved or dismissed.
+    std::optional<kavro_core::crash::CrashReport> crash_offer;
+    /// The assistant's running chat turn and script-to-video run, taken by the shell on exit.
+    std::unique_ptr<services::Working> chat_turn;
+    std::unique_ptr<services::Working> video_run;
+    /// The editor's left panel in the last frame (for the file drop zone).
+    std::optional<ui::Rect> left_panel_rect;
+
+    // Pages, toasts and jobs.
+    [[nodiscard]] const Page& page() const { return page_; }
+    /// The project whose opening is under way (read on a job, or its editor being built from the result); none
+    /// otherwise.
+    [[nodiscard]] const std::optional<std::string>& opening() const { return opening_.id; }
+    [[nodiscard]] const std::vector<Toast>& toasts() const { return toasts_; }
+    [[nodiscard]] Jobs& jobs() { return jobs_; }
+    /// The status text of the job in progress.
+    [[nodiscard]] const std::optional<std::string>& busy() const { return busy_; }
+
+    // The home lists.
+    /// Whether the home lists have been read at least once.
+    [[nodiscard]] bool projects_listed() const { return lists_.listed; }
+    [[nodiscard]] bool trash_open() const { return trash_open_; }
+    [[nodiscard]] const std::vector<home::view::HomeProject>& home_projects() const { return lists_.projects; }
+    [[nodiscard]] const std::vector<Trashed>& trashed() const { return lists_.trashed; }
+    [[nodiscard]] const std::optional<DiskSpace>& free_disk() const { return lists_.free_disk; }
+
+    // Preferences, the look and services.
+    [[nodiscard]] prefs::Prefs& prefs() { return prefs_; }
+    [[nodiscard]] const prefs::Prefs& prefs() const { return prefs_; }
+    [[nodiscard]] bool night() const { return prefs_.night; }
+    void set_night(bool night) { prefs_.night = night; }
+    [[nodiscard]] theme::Palette palette() const { return theme::Palette::of(prefs_.night); }
+    [[nodiscard]] const Folders& folders() const { return folders_; }
+    [[nodiscard]] ProjectStore& store() { return *store_; }
+    [[nodiscard]] ui::Gui& gui() { return gui_; }
+    [[nodiscard]] const ui::a11y::Tree& a11y() const { return gui_.a11y(); }
+    [[nodiscard]] textures::Textures& textures() { return textures_; }
+    [[nodiscard]] services::Updates& updates() { return *updates_; }
+    [[nodiscard]] services::Cloud& cloud() { return *cloud_; }
+    [[nodiscard]] services::Sheets& sheets() { return *sheets_; }
+    /// The settings sheet (the same object as `sheets`).
+    [[nodiscard]] account::SettingsSheet& settings_sheet() { return *settings_; }
+    /// Time from the start instant to the end of the first frame; none until then.
+    [[nodiscard]] std::optional<std::chrono::milliseconds> first_frame() const { return first_frame_; }
+
+    // The open project.
+    /// The open project's editor, or null.
+    [[nodiscard]] editor::EditorState* editor() { return editor_.get(); }
+    [[nodiscard]] const editor::EditorState* editor() const { return editor_.get(); }
+    /// The command table in force: the open editor's (which holds the application's commands too), else the
+    /// application's own, whose editing rows are refused without a project.
+    [[nodiscard]] const editor::commands::Table& commands() const {
+        return editor_ ? editor_->command_table : commands_;
+    }
+    /// The result of the last `open`: the opened project or the store's refusal; none after `close_editor`.
+    [[nodiscard]] const std::optional<tl::expected<Opened, StoreError>>& opened() const { return opened_; }
+    [[nodiscard]] Dialogs& dialogs() { return dialogs_; }
+    void set_dialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
+
+  protected:
+    /// Sets up the parts over the program's folders and project store; the preferences are loaded by `KavroApp`.
+    AppParts(Folders folders, kavro_os::window::Context& ctx, JobMode jobs, std::shared_ptr<ProjectStore> store);
+
+    Folders folders_;
+    std::shared_ptr<ProjectStore> store_;
+    prefs::Prefs prefs_;
+    /// Orders the preference writes of the UI thread and of workers: one write at a time, the newest wins.
+    struct PrefsWrites;
+    std::shared_ptr<PrefsWrites> prefs_writes_;
+    ui::Gui gui_;
+    Page page_ = page::Home{};
+    HomeLists lists_;
+    textures::Textures textures_;
+    std::vector<Toast> toasts_;
+    Jobs jobs_;
+    std::optional<std::string> busy_;
+    std::unique_ptr<services::Cloud> cloud_;
+    std::unique_ptr<services::Sheets> sheets_;
+    account::SettingsSheet* settings_ = nullptr;  ///< `sheets_`
+    std::unique_ptr<services::Updates> updates_;
+    bool fonts_installed_ = false;
+    std::optional<bool> theme_applied_;
+    bool closing_ = false;
+    bool quit_asked_ = false;
+    bool trash_open_ = false;
+    Clock::time_point refreshed_at_ = Clock::now();
+    Clock::time_point started_ = Clock::now();
+    std::optional<std::chrono::milliseconds> first_frame_;
+    std::optional<std::chrono::milliseconds> first_page_after_;
+    Dialogs dialogs_;
+    std::optional<tl::expected<Opened, StoreError>> opened_;
+    /// The opening under way, what it read and the editor being built from that.
+    EditorOpening opening_;
+    /// A template job's result waiting for the editor of its project; held in memory only.
+    std::optional<done::Template> pending_fill_;
+    /// Shared with the editors' device openers, which may still be at work after their editor went.
+    std::shared_ptr<kavro_os::audio::Output> audio_;
+    std::unique_ptr<editor::EditorState> editor_;
+    /// The application's commands, run while no editor is open (an open editor's table holds them as well).
+    editor::commands::Table commands_;
+    /// The write line of each project opened in this run, so that writes of a project closed and opened again
+    /// still land in order.
+    std::map<std::string, std::shared_ptr<editor::edit::WriteLine>> write_lines_;
+};
+
+}  // namespace kavro_editor::app
