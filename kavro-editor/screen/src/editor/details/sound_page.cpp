@@ -137,7 +137,7 @@ float strength_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
     const inspector::Colours c = kit_colours(ed);
     const float top = y;
     const bool on = strength.has_value();
-    const bool busy = on && state.sound.finished_mixes() < state.sound.remixes();
+    const bool busy = on && state.sound.installed_mix() < state.sound.remixes();
     if (inspector::switch_busy(ui, c, {x, y, x + w, y + 34}, row.label, on, row.tip, busy)) {
         (void)row.set(state, target, !on, row.start);
     }
@@ -298,7 +298,7 @@ std::optional<ChainChange> step_row(const ui::Ui& ui, const tokens::Ed& ed, cons
 
 float working(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& state, bool on, std::string_view text, float x,
               float y) {
-    if (!on || state.sound.finished_mixes() >= state.sound.remixes()) return 0;
+    if (!on || state.sound.installed_mix() >= state.sound.remixes()) return 0;
     widgets::text(ui, widgets::LEFT_CENTER, text, fonts::sf(510, 12), ed.text_muted, x + 22, y + 10, 0);
     widgets::readable(ui, {x, y, x + 220, y + 20}, text);
     return 24;
