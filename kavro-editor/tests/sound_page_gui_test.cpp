@@ -286,3 +286,37 @@ TEST_F(SoundPage, AChainIsBuiltReorderedBypassedAndClearedAStepAtATime) {
     EXPECT_TRUE(chain::chain_of(sound()->chain).empty());
     EXPECT_EQ(sound()->volume_db, 0);
 }
+
+TEST_F(SoundPage, ASeparatedSoundGoesOnTheMusicTrackAndComesBackOnItsClip) {
+    open(R"({"volumeDb":-4,"pan":-30})");
+    const std::size_t was = steps();
+    click("Separate audio");
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (state->doc.music.empty() && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::yield();
+        frame();
+    }
+    ASSERT_EQ(state->doc.music.size(), 1u) << "the separated sound was placed";
+    EXPECT_EQ(steps(), was + 1);
+    EXPECT_EQ(last_label(), "Separated the clip's sound");
+    const auto& m = state->doc.music[0];
+    EXPECT_EQ(m.start, 0);
+    EXPECT_NEAR(m.end, SECONDS, 1e-6);
+    EXPECT_EQ(m.volume_db, -4);
+    EXPECT_TRUE(m.extra.contains("separatedFrom"));
+    EXPECT_EQ(kavro_core::json::num_of(m.extra, "pan"), -30);
+    EXPECT_TRUE(fs::is_regular_file(data / "projects" / "p1" / m.track.url)) << m.track.url;
+    EXPECT_FALSE(sound()) << "the clip's own sound is off";
+
+    editor::edit::Pick p;
+    p.music = m.id;
+    state->editing.pick = p;
+    frames(2);
+    click("Put the sound back");
+    EXPECT_EQ(last_label(), "Put the sound back on the clip");
+    EXPECT_TRUE(state->doc.music.empty());
+    ASSERT_TRUE(sound());
+    EXPECT_EQ(sound()->volume_db, -4);
+    EXPECT_EQ(kavro_core::clip_sound::sound_settings_of(sound()->chain).pan, -0.3);
+    EXPECT_EQ(steps(), was + 2);
+}

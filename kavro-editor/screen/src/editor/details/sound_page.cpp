@@ -15,6 +15,7 @@
 #include "kavro_editor/editor/details/key_controls.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/sound_panels.h"
+#include "kavro_editor/editor/sound_work.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/inspector/cards.h"
@@ -77,6 +78,25 @@ float title(const ui::Ui& ui, const inspector::Colours& c, std::string_view icon
             float y) {
     inspector::cards::card_title(ui, c, icon, text, x, y);
     return 30;
+}
+
+sp::SoundWork& sound_work(EditorState& state) {
+    auto& work = state.details_ui.sound_work;
+    if (!work) work = std::make_shared<sp::SoundWork>();
+    return *work;
+}
+
+// "Separate audio": starts the job, and while it runs says so under the button.
+float separate_button(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
+                      const ui::Rect& rect) {
+    auto& work = sound_work(state);
+    if (view::btn(ui, ed, rect, "Separate audio", "audio-lines", "ed-clip-sound-separate").clicked && !work.busy()) {
+        (void)work.separate(state, target);
+    }
+    if (!work.busy()) return 0;
+    widgets::text(ui, widgets::LEFT_CENTER, "Separating the sound\u2026", fonts::sf(510, 12), ed.text_muted, rect.min_x,
+                  rect.max_y + 14, 0);
+    return 24;
 }
 
 // The labels of the clip's sound tracks, probed once per file while the editor is open.
@@ -165,9 +185,7 @@ float basic_silent(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
         (void)sp::turn_clip_sound(state, target, true);
     }
     y += 40;
-    if (view::btn(ui, ed, {x, y, x + 150, y + 28}, "Separate audio", "audio-lines", "ed-clip-sound-separate").clicked) {
-        state.say(commands::not_built("Separate audio"));
-    }
+    y += separate_button(ui, ed, state, target, {x, y, x + 150, y + 28});
     return y + 38 - top;
 }
 
@@ -207,16 +225,13 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
     y = inspector::cards::split(ui, c, x, w, y);
     y += title(ui, c, "scissors", "Audio tools", x, y);
     const float half = (w - 8) / 2;
-    if (view::btn(ui, ed, {x, y, x + half, y + 30}, "Separate audio", "audio-lines", "ed-clip-sound-separate")
-            .clicked) {
-        state.say(commands::not_built("Separate audio"));
-    }
+    const float separating = separate_button(ui, ed, state, target, {x, y, x + half, y + 30});
     if (view::btn(ui, ed, {x + half + 8, y, x + w, y + 30}, "Sync with the voice", "audio-waveform",
                   "ed-clip-sound-sync")
             .clicked) {
         state.say(commands::not_built("Sync with the voice"));
     }
-    y += 34;
+    y += 34 + separating;
 
     y = inspector::cards::split(ui, c, x, w, y);
     y += title(ui, c, "speaker", "Balance", x, y);
@@ -356,6 +371,7 @@ std::optional<ChainChange> chain_section(const ui::Ui& ui, const tokens::Ed& ed,
 float clip_sound_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
                       const json::Object& values, float x, float y, float w) {
     const float top = y;
+    (void)sound_work(state).poll(state);
     const auto sound = kavro_core::clip_sound::clip_sound_of(json::Kept(values));
     const theme::Palette p = theme::Palette::of(ed.night);
     const std::size_t sub = std::min<std::size_t>(state.details_ui.sound_page, SUB_PAGES.size() - 1);

@@ -5,12 +5,17 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "kavro_editor/editor/sound_work.h"
+
 namespace kavro_editor::editor::details {
+
+namespace sound_panels = kavro_editor::editor::sound_panels;
 
 struct DetailsUi {
     /// The chosen tab of the clip panel, shared by every clip; a clip with fewer tabs shows its last one.
@@ -21,6 +26,8 @@ struct DetailsUi {
     std::size_t sound_page = 0;
     /// The sound track labels of each media file a Sound page showed, probed once per file.
     std::map<std::string, std::vector<std::string>> sound_tracks;
+    /// The separation of a clip's sound running from the Sound page; made on first use.
+    std::shared_ptr<sound_panels::SoundWork> sound_work;
     /// The marker whose name field is being typed into, with the text typed so far.
     std::optional<std::pair<std::string, std::string>> marker_edit;
 };
