@@ -205,7 +205,7 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
     y += track_row(ui, ed, state, target, sound, x, y, w);
     const double volume = shown ? shown->volume_db : sound.volume_db;
     const auto volume_spec = slider_spec(state, "Volume", " dB", 1, -60, 20, 0.1);
-    if (const auto v = inspector::slider_with(ui, c, volume_spec, x, y, w - 60, volume)) {
+    if (const auto v = inspector::slider_with(ui, c, volume_spec, x, y, w, volume)) {
         (void)sp::set_clip_volume(state, target, *v);
     }
     key_controls(ui, ed, {x + w - 54, y + 4, x + w, y + 30}, state, target, "volume", "Volume");
@@ -237,7 +237,7 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
     y += title(ui, c, "speaker", "Balance", x, y);
     const double pan = shown ? kavro_core::clip_sound::sound_settings_of(shown->chain).pan * 100 : 0;
     const auto pan_spec = slider_spec(state, "Pan", "", 0, -100, 100, 1);
-    if (const auto v = inspector::slider_with(ui, c, pan_spec, x, y, w - 60, pan)) {
+    if (const auto v = inspector::slider_with(ui, c, pan_spec, x, y, w, pan)) {
         (void)sp::set_clip_pan(state, target, *v);
     }
     key_controls(ui, ed, {x + w - 54, y + 4, x + w, y + 30}, state, target, "pan", "Pan");
