@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -319,4 +320,19 @@ TEST_F(SoundPage, ASeparatedSoundGoesOnTheMusicTrackAndComesBackOnItsClip) {
     EXPECT_EQ(sound()->volume_db, -4);
     EXPECT_EQ(kavro_core::clip_sound::sound_settings_of(sound()->chain).pan, -0.3);
     EXPECT_EQ(steps(), was + 2);
+}
+
+TEST_F(SoundPage, AClipWhoseFileVanishedSaysSoAndTheMixGoesOnWithoutIt) {
+    open(R"({"volumeDb":0})");
+    fs::remove(data / "projects" / "p1" / "media" / "tone.mp4");
+    const std::size_t was = steps();
+    click("Separate audio");
+    EXPECT_NE(std::find_if(app->toasts().begin(), app->toasts().end(),
+                           [](const auto& t) { return t.text == "This clip has no sound."; }),
+              app->toasts().end());
+    EXPECT_TRUE(state->doc.music.empty());
+    set_slider("Volume", -60, 20, 0.1, -6, [&] { return sound()->volume_db; });
+    EXPECT_EQ(steps(), was + 1) << "the settings still change";
+    const fs::path out = export_into(data / "out");
+    ASSERT_FALSE(out.empty()) << "the export goes on without the missing sound";
 }
