@@ -200,13 +200,13 @@ TEST_F(Details, ACutShowsTheClipPanelWithPictureFirstAndNothingPickedShowsThePro
     // The chosen tab is kept for every clip: a still picture has no Sound tab and shows its last one instead.
     click("Sound");
     EXPECT_EQ(state->details_ui.clip_tab, 5u);
-    EXPECT_NE(node("A clip's sound settings come with a later build."), nullptr);
+    EXPECT_NE(node("Clip sound"), nullptr) << "the Sound page of a cut without sound";
     pick(cut_pick(1));
     EXPECT_EQ(tab_labels(), (std::vector<std::string>{"Picture", "Mask", "Motion", "Colour"}));
     EXPECT_NE(node("Colour settings come with a later build."), nullptr);
     EXPECT_EQ(state->details_ui.clip_tab, 5u) << "showing a shorter strip leaves the chosen tab alone";
     pick(cut_pick(0));
-    EXPECT_NE(node("A clip's sound settings come with a later build."), nullptr);
+    EXPECT_NE(node("Clip sound"), nullptr) << "the Sound page of a cut without sound";
 }
 
 TEST_F(Details, DraggingPositionXMovesThePreviewInOneUndoStep) {

@@ -3,6 +3,7 @@
 
 #include "editor_fixture.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/audio_tab.h"
 #include "kavro_editor/editor/keys.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_os/folders.h"
@@ -107,7 +108,8 @@ TEST_F(EditorScreen, OpensFromHomeWithItsRegionsResizesAndSavesOnTheWayBack) {
     click("Audio");
     EXPECT_EQ(state->left_tab, 1);
     frame();
-    EXPECT_NE(node("The Audio panel is not available in this build."), nullptr);
+    EXPECT_NE(node(editor::AUDIO_SEARCH_LATER), nullptr) << "the Audio tab says why it cannot search yet";
+    EXPECT_NE(node("Import music"), nullptr);
     click("Adjustment");
     EXPECT_EQ(state->left_tab, 8);
     frame();

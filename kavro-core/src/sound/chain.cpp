@@ -5,25 +5,20 @@
 
 namespace kavro_core::sound::chain {
 
-namespace {
-
-struct Range {
-    double low, high, grid, default_value;
-};
-
-Range range_of(const Kind& kind) {
+treatments::ValueRange value_range(const Kind& kind) {
     switch (kind.tag()) {
         case Kind::Tag::Voice:
             return {0, 100, 1, 50};
         case Kind::Tag::Clean:
             return {0, 100, 1, 100};
         case Kind::Tag::Treatment: {
-            const auto r = treatments::value_range(std::get<treatments::TreatmentKind>(kind.sub));
-            return {r.low, r.high, r.grid, r.default_value};
+            return treatments::value_range(std::get<treatments::TreatmentKind>(kind.sub));
         }
     }
     return {0, 100, 1, 50};
 }
+
+namespace {
 
 // Settings read from a "params" value for the step's kind; none when the kind takes none or nothing is left.
 std::optional<Params> params_for(const Kind& kind, const json::Value* params) {
@@ -85,11 +80,11 @@ std::optional<Kind> kind_of(std::string_view text) {
 }
 
 double clean_value(const Kind& kind, double value) {
-    const Range r = range_of(kind);
+    const treatments::ValueRange r = value_range(kind);
     return r.grid * std::floor(std::min(r.high, std::max(value, r.low)) / r.grid + 0.5);
 }
 
-double default_value(const Kind& kind) { return range_of(kind).default_value; }
+double default_value(const Kind& kind) { return value_range(kind).default_value; }
 
 json::Object SoundFx::to_value() const {
     json::Object o;
@@ -185,6 +180,20 @@ Chain add_step(const Chain& chain, Kind::Tag tag, std::uint8_t index) {
 Chain remove_step(const Chain& chain, std::size_t index) {
     Chain out = chain;
     if (index < out.size()) out.erase(out.begin() + static_cast<std::ptrdiff_t>(index));
+    return out;
+}
+
+Chain move_step(const Chain& chain, std::size_t from, std::size_t to) {
+    Chain out = chain;
+    if (from >= out.size() || to >= out.size() || from == to) return out;
+    const auto first = out.begin();
+    if (from < to) {
+        std::rotate(first + static_cast<std::ptrdiff_t>(from), first + static_cast<std::ptrdiff_t>(from) + 1,
+                    first + static_cast<std::ptrdiff_t>(to) + 1);
+    } else {
+        std::rotate(first + static_cast<std::ptrdiff_t>(to), first + static_cast<std::ptrdiff_t>(from),
+                    first + static_cast<std::ptrdiff_t>(from) + 1);
+    }
     return out;
 }
 

@@ -9,12 +9,18 @@
 namespace kavro_core::sound::meter {
 
 Programme programme(std::span<const std::span<const float>> channels, double rate) {
+    return *programme_until(channels, rate, [] { return false; });
+}
+
+std::optional<Programme> programme_until(std::span<const std::span<const float>> channels, double rate,
+                                         const std::function<bool()>& give_up) {
     vellumrig_audio_dsp::loudness::LoudnessMeter m(std::max<std::size_t>(channels.size(), 1), rate);
     const std::size_t len = channels.empty() ? 0 : channels[0].size();
     const std::size_t step = m.step_len();
     Programme out;
     std::vector<std::span<const float>> slices(channels.size());
     for (std::size_t w = 0; w < len; w += step) {
+        if (give_up()) return std::nullopt;
         const std::size_t end = std::min(w + step, len);
         for (std::size_t c = 0; c < channels.size(); ++c) {
             const auto& ch = channels[c];

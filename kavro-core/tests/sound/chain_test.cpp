@@ -4,6 +4,8 @@
 #include "support/json_text.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace kavro_core::sound::chain {
 namespace {
@@ -113,6 +115,32 @@ TEST(SoundChain, Edits) {
     EXPECT_EQ(p[1].params, (Params{{"low", -3}, {"high", 24}}));
     EXPECT_EQ(set_step_param(p, 1, "nonsense", 1)[1].params, p[1].params);
     EXPECT_FALSE(set_step_param(c, 2, "x", 1)[2].params);
+}
+
+TEST(SoundChain, MovingAStepShiftsTheOnesBetween) {
+    Chain c = add_step({}, Kind::Tag::Voice, 0);
+    c = add_step(c, Kind::Tag::Clean, 0);
+    c = add_step(c, Kind::Tag::Treatment, 1);
+    c = add_step(c, Kind::Tag::Voice, 2);
+    const auto keys = [](const Chain& ch) {
+        std::vector<std::string> out;
+        for (const SoundFx& s : ch) out.emplace_back(s.kind.key());
+        return out;
+    };
+    struct Case {
+        std::size_t from, to;
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        {0, 3, {"eq", "treble", "robot", "chipmunk"}}, {3, 0, {"robot", "chipmunk", "eq", "treble"}},
+        {1, 2, {"chipmunk", "treble", "eq", "robot"}}, {2, 1, {"chipmunk", "treble", "eq", "robot"}},
+        {1, 1, {"chipmunk", "eq", "treble", "robot"}}, {4, 0, {"chipmunk", "eq", "treble", "robot"}},
+        {0, 4, {"chipmunk", "eq", "treble", "robot"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << k.from << " to " << k.to);
+        EXPECT_EQ(keys(move_step(c, k.from, k.to)), k.order);
+    }
 }
 
 TEST(RunChain, StepsRunInOrderAndOffStepsAreSkipped) {

@@ -93,6 +93,15 @@ TEST(Programme, StepsAndFigures) {
     const meter::Programme none = meter::programme({}, rate);
     EXPECT_TRUE(none.momentary.empty());
     EXPECT_EQ(none.true_peak_db, -INFINITY);
+
+    // Giving up part-way gives nothing; never giving up gives the same figures.
+    int asked = 0;
+    EXPECT_FALSE(meter::programme_until(ch, rate, [&] { return ++asked > 3; }));
+    EXPECT_EQ(asked, 4) << "asked before each step until it gave up";
+    const auto whole = meter::programme_until(ch, rate, [] { return false; });
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->momentary, p.momentary);
+    EXPECT_EQ(whole->integrated, p.integrated);
 }
 
 }  // namespace

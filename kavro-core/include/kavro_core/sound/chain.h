@@ -56,6 +56,8 @@ inline constexpr std::size_t MAX_STEPS = 12;
 [[nodiscard]] std::optional<Kind> kind_of(std::string_view text);
 /// The kind's value clamped to its range and snapped to its grid.
 [[nodiscard]] double clean_value(const Kind& kind, double value);
+/// The range, grid and starting value of a kind's value.
+[[nodiscard]] treatments::ValueRange value_range(const Kind& kind);
 /// The value a new step of this kind starts with.
 [[nodiscard]] double default_value(const Kind& kind);
 
@@ -71,6 +73,8 @@ inline constexpr std::size_t MAX_STEPS = 12;
 
 [[nodiscard]] Chain add_step(const Chain& chain, Kind::Tag tag, std::uint8_t index);
 [[nodiscard]] Chain remove_step(const Chain& chain, std::size_t index);
+/// The step at `from` moved to position `to`, the steps between shifting by one; unchanged for a bad index.
+[[nodiscard]] Chain move_step(const Chain& chain, std::size_t from, std::size_t to);
 [[nodiscard]] Chain toggle_step(const Chain& chain, std::size_t index);
 [[nodiscard]] Chain set_step_value(const Chain& chain, std::size_t index, double value);
 [[nodiscard]] Chain set_step_param(const Chain& chain, std::size_t index, std::string_view key, double value);

@@ -1,6 +1,8 @@
 // The loudness figures of a whole programme, measured with one streaming meter.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -19,5 +21,8 @@ struct Programme {
 
 /// Measures the channels (all of the first channel's length) at `rate` Hz.
 [[nodiscard]] Programme programme(std::span<const std::span<const float>> channels, double rate);
+/// The same, asking `give_up` before each 100 ms step: none once it answers true (a newer mix made this one moot).
+[[nodiscard]] std::optional<Programme> programme_until(std::span<const std::span<const float>> channels, double rate,
+                                                       const std::function<bool()>& give_up);
 
 }  // namespace kavro_core::sound::meter

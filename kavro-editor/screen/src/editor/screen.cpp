@@ -16,6 +16,7 @@
 #include "kavro_editor/chrome.h"
 #include "kavro_editor/editor/all_media.h"
 #include "kavro_editor/editor/attr_paste.h"
+#include "kavro_editor/editor/audio_tab.h"
 #include "kavro_editor/editor/bin_panel.h"
 #include "kavro_editor/editor/captions/tab.h"
 #include "kavro_editor/editor/details.h"
@@ -186,6 +187,8 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
         } else {
             all_media::panel(host, ui, ed, content, state);
         }
+    } else if (state.left_tab == 1) {
+        audio_tab(host, ui, ed, left, state);
     } else if (state.left_tab == 2) {
         text::text_tab(ui, ed, left, state);
     } else if (state.left_tab == 4) {
@@ -199,7 +202,7 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
     } else if (state.left_tab == 10) {
         notice(ui, ed, left, "The Templates view is not available in this build.");
     } else if (state.left_tab < TABS.size()) {
-        // The audio, sticker, filter and adjustment panels are not drawn yet:
+        // The sticker, filter and adjustment panels are not drawn yet:
         // their tabs say so rather than show a blank panel.
         notice(ui, ed, left, fmt::format("The {} panel is not available in this build.", TABS[state.left_tab].label));
     }

@@ -101,14 +101,20 @@ void mix_worker(const std::shared_ptr<Shared>& shared, const Mixdown& mixdown,
         }
     }
 
+    // Measuring minutes of sound takes far longer than a mix of the span an edit touched: a newer remix asked for
+    // meanwhile (the next step of a drag) stops the measuring, so that its change is heard at once; the last
+    // premix of the run is measured.
     std::vector<std::span<const float>> channels(mixed->begin(), mixed->end());
-    auto programme = std::make_shared<const meter::Programme>(meter::programme(channels, rate));
-    if (shared->wanted_mix.load() != n) {
+    auto measured = meter::programme_until(channels, rate, [&] { return shared->wanted_mix.load() != n; });
+    if (!measured || shared->wanted_mix.load() != n) {
+        // The figures held are of an older premix: dropped, so that a later mix of the same samples measures.
+        const std::lock_guard lock(shared->programme_lock);
+        shared->programme.reset();
         return;
     }
     {
         const std::lock_guard lock(shared->programme_lock);
-        shared->programme = std::move(programme);
+        shared->programme = std::make_shared<const meter::Programme>(std::move(*measured));
     }
     shared->wake();
 }

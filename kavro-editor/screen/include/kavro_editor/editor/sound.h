@@ -133,6 +133,9 @@ class Sound {
     [[nodiscard]] std::uint64_t remixes() const { return shared_->wanted_mix.load(); }
     /// Remix workers that have ended; equal to `remixes` when none is running.
     [[nodiscard]] std::uint64_t finished_mixes() const { return shared_->finished_mix.load(); }
+    /// The number of the remix whose premix plays now (0: none yet); equal to `remixes` once the last change is
+    /// heard. The loudness of that premix is measured after it is installed, so this leads `finished_mixes`.
+    [[nodiscard]] std::uint64_t installed_mix() const { return shared_->installed_mix.load(); }
     /// Whether a premix is installed.
     [[nodiscard]] bool ready() const;
     /// Whether an output stream plays: with a premix installed, the play clock follows its position.

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/sound_work.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/cards.h"
 #include "kavro_editor/inspector/fields.h"
@@ -84,6 +85,10 @@ float music_basic(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
     y += 10;
     if (view::btn(ui, ed, {x, y, x + 84, y + 28}, "Delete", "trash-2", "ed-music-delete").clicked) {
         state.delete_selection();
+    }
+    if (clip.extra.contains("separatedFrom") &&
+        view::btn(ui, ed, {x + 92, y, x + 262, y + 28}, "Put the sound back", "undo-2", "ed-music-attach").clicked) {
+        (void)sound_panels::attach_separated(state, id);
     }
     return y + 36 - top;
 }

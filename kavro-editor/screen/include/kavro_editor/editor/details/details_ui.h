@@ -1,19 +1,33 @@
 #pragma once
 // What the details panel keeps of its own between frames: the chosen clip page, the chosen music page and the
-// marker name being typed. Shared by every clip of the open project, dropped with it.
+// marker name being typed, the chosen Sound sub-page and the sound tracks of the files it showed. Shared by every clip
+// of the open project, dropped with it.
 
 #include <cstddef>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "kavro_editor/editor/sound_work.h"
 
 namespace kavro_editor::editor::details {
+
+namespace sound_panels = kavro_editor::editor::sound_panels;
 
 struct DetailsUi {
     /// The chosen tab of the clip panel, shared by every clip; a clip with fewer tabs shows its last one.
     std::size_t clip_tab = 0;
     /// The chosen tab of the music panel: 0 Basic, 1 Voice changer.
     std::size_t music_tab = 0;
+    /// The chosen sub-page of a clip's Sound page: 0 Basic, 1 Voice changer.
+    std::size_t sound_page = 0;
+    /// The sound track labels of each media file a Sound page showed, probed once per file.
+    std::map<std::string, std::vector<std::string>> sound_tracks;
+    /// The separation of a clip's sound running from the Sound page; made on first use.
+    std::shared_ptr<sound_panels::SoundWork> sound_work;
     /// The marker whose name field is being typed into, with the text typed so far.
     std::optional<std::pair<std::string, std::string>> marker_edit;
 };

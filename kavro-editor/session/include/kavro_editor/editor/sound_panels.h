@@ -1,0 +1,78 @@
+#pragma once
+// How a video cut or layer sounds: its "sound" object (volume, pan, fill channel, sound track, chain, noise
+// reduction, voice enhancement) read and written with one rule for every caller. Each setter is one undoable step
+// of the session's edit transaction; a dragged control passes a merge key so that the drag is one step. The
+// soundtrack premix follows on its own: the transaction tells the screen that what the mix reads changed.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kavro_core/clip_sound.h"
+#include "kavro_core/json.h"
+#include "kavro_core/sound/chain.h"
+#include "kavro_editor/editor/target.h"
+
+namespace kavro_editor::editor {
+class SessionClips;
+}
+
+namespace kavro_editor::editor::sound_panels {
+
+using kavro_core::clip_sound::ClipSound;
+using Target = details::Target;
+
+/// Which input channel plays on both sides.
+enum class Fill : std::uint8_t { Left = 0, Right = 1, None = 2 };
+
+/// Strengths a switch starts with when turned on.
+inline constexpr double DENOISE_START = 60;
+inline constexpr double ENHANCE_START = 70;
+
+/// The clip's new "sound" object: "volumeDb" (clamped to -60..20, an integer when whole) first, then the chain
+/// members of `now` in their stored order.
+[[nodiscard]] kavro_core::json::Object sound_value(const ClipSound& now, double volume_db);
+
+/// Puts `sound` into a clip's kept values: always removes "soundOff"; with a sound object sets "sound" in place;
+/// without one removes "sound", the volume keys, and "keys" when that is left empty.
+void with_clip_sound(kavro_core::json::Object& extra, const std::optional<kavro_core::json::Object>& sound);
+
+/// The merge prefix of a target: "clip-sound-cut-{index}" or "clip-sound-{layer id}".
+[[nodiscard]] std::string merge_prefix(const Target& target);
+
+/// The display name of a chain step key ("hall" → "Big hall"); "Sound effect" for a key not known.
+[[nodiscard]] std::string_view kind_name(std::string_view key);
+
+/// The target's sound settings: none unless it is a video cut or video layer with a valid "sound" object.
+[[nodiscard]] std::optional<ClipSound> sound_now(const SessionClips& session, const Target& target);
+
+/// Whether the target is a video cut or video layer (the clips that have a sound page).
+[[nodiscard]] bool is_video(const SessionClips& session, const Target& target);
+
+/// Sets (or, with none, clears) the target's sound object as one step `label`; false when nothing changed.
+bool set_sound(SessionClips& session, const Target& target, std::string_view label, std::optional<std::string_view> key,
+               const std::optional<kavro_core::json::Object>& sound);
+
+/// The volume at the playhead (a key where the volume is keyed): "Clip sound volume", merge key "clip-volume".
+bool set_clip_volume(SessionClips& session, const Target& target, double volume_db);
+/// Pan -100 (left) .. 100 (right), rounded, halves away from zero; 0 removes it: "Pan". Keyed pan writes a key
+/// at the playhead ("clip-pan").
+bool set_clip_pan(SessionClips& session, const Target& target, double pan);
+/// "Fill channel"; false when the stored side is already the one asked for.
+bool set_clip_fill(SessionClips& session, const Target& target, Fill fill);
+/// The sound track (0 the first) the clip plays: "Sound track {n}".
+bool set_clip_track(SessionClips& session, const Target& target, std::uint64_t track);
+/// Noise reduction: "Reduce noise on", "Reduce noise strength" (merged while dragged) or "Reduce noise off".
+bool set_clip_denoise(SessionClips& session, const Target& target, bool on, double strength);
+/// Voice enhancement, strength 1..100: "Enhance voice on", "Enhance voice strength" or "Enhance voice off".
+bool set_clip_enhance(SessionClips& session, const Target& target, bool on, double strength);
+/// Writes the chain as one step `label`; `word` merges a dragged control of the chain into one step.
+bool set_clip_chain(SessionClips& session, const Target& target, const kavro_core::sound::chain::Chain& chain,
+                    std::string_view label, std::optional<std::string_view> word);
+/// Switches the clip's own sound off (parked as "soundOff": "Clip sound off") or on again from what was parked
+/// ("Clip sound on"). A clip with nothing parked is turned on at 0 dB when its file has sound; otherwise "This
+/// clip has no sound." is said. True when the sound ends up as asked.
+bool turn_clip_sound(SessionClips& session, const Target& target, bool on);
+
+}  // namespace kavro_editor::editor::sound_panels

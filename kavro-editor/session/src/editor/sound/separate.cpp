@@ -1,0 +1,291 @@
+// Separating a clip's sound into a file of its own on the Music track, and putting it back.
+#include <fmt/format.h>
+
+#include <cmath>
+#include <system_error>
+
+#include "kavro_core/edits/music.h"
+#include "kavro_core/fsx.h"
+#include "kavro_core/key_values/props.h"
+#include "kavro_core/media_files.h"
+#include "kavro_core/music.h"
+#include "kavro_core/sound/denoise/ai.h"
+#include "kavro_core/sound/voice_audio.h"
+#include "kavro_core/speed.h"
+#include "kavro_editor/editor/session_clips.h"
+#include "kavro_editor/editor/sound_work.h"
+#include "kavro_media/audio.h"
+#include "kavro_media/encode.h"
+
+namespace kavro_editor::editor::sound_panels {
+namespace {
+
+namespace json = kavro_core::json;
+namespace music = kavro_core::music;
+namespace model = kavro_core::model;
+
+constexpr double LONGEST_S = 600;
+constexpr std::uint32_t RATE = 48000;
+constexpr std::string_view TOO_LONG = "A clip longer than 10 minutes can't be separated yet.";
+constexpr std::string_view NO_SOUND = "This clip has no sound.";
+constexpr std::string_view NO_ROOM = "There is no room on the Music track there.";
+
+double round_us(double t) { return std::isfinite(t) ? json::round_us(t) : t; }
+
+// What separation reads of the clip: the record's span, offset, speed and kept values.
+struct Source {
+    const model::Visual* visual = nullptr;
+    json::Object extra;
+    double start = 0, end = 0, offset = 0, rate = 1;
+    bool curved = false;
+};
+
+template <class Clip>
+Source source_of(const Clip& clip, const model::Visual& visual) {
+    const auto shown = model::shown(clip);
+    return Source{&visual,
+                  clip.extra.get(),
+                  shown.start(),
+                  shown.end(),
+                  shown.video_offset(),
+                  kavro_core::speed::rate_of(shown),
+                  kavro_core::speed::curve_of(shown).has_value()};
+}
+
+std::optional<Source> find_source(const SessionClips& s, const Target& target) {
+    if (!is_video(s, target)) return std::nullopt;
+    if (const auto* cut = std::get_if<details::Cut>(&target)) {
+        const auto& item = s.doc.project.items[cut->index];
+        return source_of(item, *item.visual);
+    }
+    const auto& layer = std::get<details::Layer>(target);
+    for (const auto& o : s.doc.overlays) {
+        if (o.id == layer.id) return source_of(o, o.visual);
+    }
+    return std::nullopt;
+}
+
+std::string title_of(const model::Visual& visual) {
+    if (const auto t = json::str_of(visual.extra, "title"); t && !t->empty()) return fmt::format("{} \u2014 sound", *t);
+    if (const auto c = json::str_of(visual.extra, "creatorName")) return fmt::format("{} \u2014 sound", *c);
+    return "Your file \u2014 sound";
+}
+
+// The whole sound of the file, cleaned when asked, written as a 48 kHz WAV in the project's media folder.
+SeparateResult write_separated(const std::filesystem::path& folder, const std::filesystem::path& file,
+                               std::optional<std::size_t> track, std::optional<double> denoise) {
+    auto decoded = kavro_media::audio::decode_sound_track(file, std::nullopt, RATE, track);
+    if (!decoded || !decoded->has_value() || (*decoded)->channels.empty() || (*decoded)->channels[0].empty()) {
+        return tl::make_unexpected(std::string(NO_SOUND));
+    }
+    auto channels = std::move((*decoded)->channels);
+    const double seconds = static_cast<double>(channels[0].size()) / RATE;
+    if (seconds > LONGEST_S) return tl::make_unexpected(std::string(TOO_LONG));
+    if (denoise && *denoise > 0)
+        kavro_core::sound::denoise::ai::reduce_noise_ai(channels, std::nullopt, RATE, *denoise);
+    const std::string url = fmt::format("media/music-{}.wav", kavro_core::fsx::random_hex(6));
+    std::error_code ec;
+    std::filesystem::create_directories(folder / "media", ec);
+    const auto written = kavro_media::encode::write_sound(folder / url, "wav", channels, RATE);
+    if (ec || !written) return tl::make_unexpected(std::string("Its sound couldn't be separated."));
+    return Separated{folder / url, url, seconds};
+}
+
+}  // namespace
+
+bool SoundWork::separate(SessionClips& s, const Target& target) {
+    if (asked_) {
+        s.say("A sound is being separated already.");
+        return false;
+    }
+    const auto src = find_source(s, target);
+    if (!src) return false;
+    if (const auto d = json::num_of(src->visual->extra, "durationSeconds"); d && *d > LONGEST_S) {
+        s.say(TOO_LONG);
+        return false;
+    }
+    if (src->curved || src->rate != 1) {
+        s.say("Separate audio works at 1\u00d7 speed only.");
+        return false;
+    }
+    const auto sound = kavro_core::clip_sound::clip_sound_of(json::Kept(src->extra));
+    const auto settings =
+        sound ? kavro_core::clip_sound::sound_settings_of(sound->chain) : kavro_core::clip_sound::SoundSettings{};
+    const auto file = kavro_core::media_files::local_file(s.doc.folder, *src->visual);
+    if (!file) {
+        s.say(NO_SOUND);
+        return false;
+    }
+    Asked asked{target,      src->visual->id,        src->start,   src->end,
+                src->offset, title_of(*src->visual), std::nullopt, std::nullopt};
+    if (const auto* v = src->extra.if_contains("sound"))
+        asked.sound = v->is_object() ? v->get_object() : json::Object{};
+    if (const auto* keys = src->extra.if_contains("keys"); keys && keys->is_object()) {
+        if (const auto* volume = keys->get_object().if_contains("volume")) asked.volume_keys = *volume;
+    }
+    std::optional<std::size_t> track;
+    if (settings.track) track = static_cast<std::size_t>(*settings.track);
+    try {
+        job_ =
+            kavro_core::work::start(results_, [folder = s.doc.folder, file = *file, track, denoise = settings.denoise] {
+                return write_separated(folder, file, track, denoise);
+            });
+    } catch (const std::system_error&) {
+        s.say("Its sound couldn't be separated.");
+        return false;
+    }
+    asked_ = std::move(asked);
+    return true;
+}
+
+bool SoundWork::poll(SessionClips& s) {
+    if (!asked_) return false;
+    auto result = results_.try_receive();
+    if (!result) return false;
+    job_.join();
+    const Asked asked = std::move(*asked_);
+    asked_.reset();
+    if (!*result) {
+        s.say(result->error());
+        return false;
+    }
+    const Separated& made = **result;
+    const auto drop_file = [&] {
+        std::error_code ec;
+        std::filesystem::remove(made.file, ec);
+    };
+    const double end = std::min({asked.end, s.doc.project.duration, asked.start + made.seconds - asked.offset});
+    const auto lane = music::landing_lane(s.doc.music, 0, std::nullopt, asked.start, end);
+    if (s.doc.music.size() >= music::MAX_MUSIC_CLIPS || !(end - asked.start >= 0.499999) || !lane) {
+        drop_file();
+        s.say(NO_ROOM);
+        return false;
+    }
+    music::MusicClip clip;
+    clip.id = kavro_core::edits::music::new_music_id();
+    clip.lane = *lane;
+    clip.start = round_us(asked.start);
+    clip.end = round_us(end);
+    clip.offset = round_us(asked.offset);
+    clip.track = music::MusicTrack{"file", made.url, asked.title, "", std::nullopt, std::nullopt, made.seconds, {}};
+    const std::optional<ClipSound> sound =
+        asked.sound ? kavro_core::clip_sound::clip_sound_of(json::Kept(json::Object{{"sound", *asked.sound}}))
+                    : std::nullopt;
+    clip.volume_db = sound ? sound->volume_db : 0;
+    if (asked.volume_keys) {
+        json::Value shifted = json::Array{};
+        const auto keys = kavro_core::key_values::keys_of(
+            json::Object{{"keys", json::Object{{"volume", *asked.volume_keys}}}}, "volume");
+        for (const auto& k : keys) {
+            shifted.as_array().push_back(json::Object{{"t", asked.offset + k.time}, {"db", k.value}});
+        }
+        clip.volume_keys = music::sanitize_volume_keys(&shifted);
+    }
+    json::Object kept;
+    if (sound) {
+        const auto fill = json::str_of(sound->chain, "fill");
+        if (fill == "left" || fill == "right") kept["fill"] = *fill;
+        kept = kavro_core::sound::chain::with_chain(kept, kavro_core::sound::chain::chain_of(sound->chain));
+        if (const auto* pan = sound->chain.if_contains("pan")) kept["pan"] = *pan;
+    }
+    json::Object from{{"visual", asked.visual_id},
+                      {"start", std::isfinite(asked.start) ? json::Value(round_us(asked.start)) : json::Value()}};
+    if (const auto* layer = std::get_if<details::Layer>(&asked.target)) {
+        from["kind"] = "layer";
+        from["layer"] = layer->id;
+    } else {
+        from["kind"] = "cut";
+    }
+    if (asked.sound) from["sound"] = *asked.sound;
+    if (asked.volume_keys) from["volumeKeys"] = *asked.volume_keys;
+    kept["separatedFrom"] = std::move(from);
+    clip.extra = std::move(kept);
+
+    auto extra = s.target_extra(asked.target);
+    if (!extra) {
+        drop_file();
+        return false;
+    }
+    with_clip_sound(*extra, std::nullopt);
+    const Change put = SessionClips::key_put(asked.target, std::move(*extra));
+    const bool done = s.edit("Separated the clip's sound", [put, clip](Snapshot snap) {
+        snap.music.push_back(clip);
+        return put(std::move(snap));
+    });
+    if (!done) drop_file();
+    return done;
+}
+
+tl::expected<Target, std::string> separated_target(const SessionClips& s, std::string_view music_id) {
+    const music::MusicClip* clip = nullptr;
+    for (const auto& m : s.doc.music) {
+        if (m.id == music_id) clip = &m;
+    }
+    if (clip == nullptr) return tl::make_unexpected(std::string("That sound isn't on the timeline"));
+    const json::Value* from_value = clip->extra.if_contains("separatedFrom");
+    if (from_value == nullptr || !from_value->is_object()) {
+        return tl::make_unexpected(std::string("This sound wasn't separated from a clip"));
+    }
+    const json::Object& from = from_value->get_object();
+    const std::string visual(json::str_of(from, "visual").value_or(""));
+    const double start = json::num_of(from, "start").value_or(clip->start);
+    const auto gone = tl::make_unexpected(std::string("The clip it came from isn't on the timeline any more"));
+    std::optional<Target> found;
+    if (json::str_of(from, "kind") == "layer") {
+        const std::string layer(json::str_of(from, "layer").value_or(""));
+        for (const auto& o : s.doc.overlays) {
+            if (o.id == layer && o.visual.id == visual) {
+                found = details::Layer{o.id};
+                break;
+            }
+        }
+    } else {
+        double nearest = INFINITY;
+        const auto& items = s.doc.project.items;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (!items[i].visual || items[i].visual->id != visual) continue;
+            const double d = std::abs(items[i].start - start);
+            if (d < nearest) {
+                nearest = d;
+                found = details::Cut{i};
+            }
+        }
+    }
+    if (!found) return gone;
+    const auto values = s.target_extra(*found);
+    if (values && (kavro_core::clip_sound::clip_sound_of(json::Kept(*values)) ||
+                   kavro_core::clip_sound::clip_sound_off_of(json::Kept(*values)))) {
+        return tl::make_unexpected(std::string("That clip has its own sound again"));
+    }
+    return *found;
+}
+
+bool attach_separated(SessionClips& s, std::string_view music_id) {
+    const auto target = separated_target(s, music_id);
+    if (!target) {
+        s.say(target.error());
+        return false;
+    }
+    json::Object from;
+    for (const auto& m : s.doc.music) {
+        if (m.id == music_id) from = m.extra.at("separatedFrom").get_object();
+    }
+    const json::Value* stored = from.if_contains("sound");
+    const json::Object sound =
+        stored != nullptr && stored->is_object() ? stored->get_object() : json::Object{{"volumeDb", 0}};
+    auto extra = s.target_extra(*target);
+    if (!extra) return false;
+    with_clip_sound(*extra, sound);
+    if (const json::Value* keys = from.if_contains("volumeKeys")) {
+        json::Value& holder = (*extra)["keys"];
+        if (holder.is_null()) holder = json::Object{};
+        if (holder.is_object()) holder.get_object()["volume"] = *keys;
+    }
+    const Change put = SessionClips::key_put(*target, std::move(*extra));
+    return s.edit("Put the sound back on the clip", [put, id = std::string(music_id)](Snapshot snap) {
+        snap.music.erase_if([&](const music::MusicClip& m) { return m.id == id; });
+        return put(std::move(snap));
+    });
+}
+
+}  // namespace kavro_editor::editor::sound_panels

@@ -1,0 +1,287 @@
+// The sound setters of a video cut or layer: each reads the clip's sound once, builds its new "sound" object and
+// commits it as one step through the session's edit of kept values.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "kavro_core/key_values/props.h"
+#include "kavro_core/media_files.h"
+#include "kavro_editor/editor/session_clips.h"
+#include "kavro_editor/editor/sound_panels.h"
+#include "kavro_media/audio.h"
+
+namespace kavro_editor::editor::sound_panels {
+namespace {
+
+namespace json = kavro_core::json;
+namespace clip_sound = kavro_core::clip_sound;
+namespace chain = kavro_core::sound::chain;
+
+const kavro_core::model::Visual* visual_of(const SessionClips& s, const Target& target) {
+    if (const auto* cut = std::get_if<details::Cut>(&target)) {
+        const auto& items = s.doc.project.items;
+        return cut->index < items.size() && items[cut->index].visual ? &*items[cut->index].visual : nullptr;
+    }
+    if (const auto* layer = std::get_if<details::Layer>(&target)) {
+        for (const auto& o : s.doc.overlays) {
+            if (o.id == layer->id) return &o.visual;
+        }
+    }
+    return nullptr;
+}
+
+// A whole number is written as an integer so that saved documents keep the form people wrote.
+json::Value number(double v) {
+    if (!std::isfinite(v)) return nullptr;
+    if (v == std::floor(v) && std::abs(v) < 9e15) return static_cast<std::int64_t>(v);
+    return v;
+}
+
+// Halves away from zero, as every whole-number control of the page rounds.
+double whole(double v) { return std::round(v); }
+
+// Commits a change of the chain members of the target's sound object; false without a sound object.
+template <class Edit>
+bool change_sound(SessionClips& s, const Target& target, std::string_view label, std::optional<std::string_view> key,
+                  Edit edit) {
+    auto now = sound_now(s, target);
+    if (!now) return false;
+    edit(now->chain);
+    return set_sound(s, target, label, key, sound_value(*now, now->volume_db));
+}
+
+// Whether the target's "pan" has keyframes, so that a pan change writes a key at the playhead.
+bool pan_keyed(const SessionClips& s, const Target& target) {
+    const auto item = s.key_item(target);
+    return item && !kavro_core::key_values::keys_of(item->values, "pan").empty();
+}
+
+// Whether the clip's media file has sound at its video offset: 0.25 s decoded at 8 kHz.
+bool has_sound(const SessionClips& s, const Target& target) {
+    const auto* visual = visual_of(s, target);
+    if (visual == nullptr) return false;
+    const auto file = kavro_core::media_files::local_file(s.doc.folder, *visual);
+    if (!file) return false;
+    double offset = 0;
+    if (const auto* cut = std::get_if<details::Cut>(&target)) {
+        offset = s.doc.project.items[cut->index].video_offset;
+    }
+    const auto sound = kavro_media::audio::decode_sound_track(*file, std::pair{offset, offset + 0.25}, 8000, {});
+    return sound && sound->has_value();
+}
+
+}  // namespace
+
+json::Object sound_value(const ClipSound& now, double volume_db) {
+    json::Object out;
+    out["volumeDb"] = number(std::clamp(volume_db, clip_sound::MIN_VOLUME_DB, clip_sound::MAX_VOLUME_DB));
+    for (const auto& member : now.chain) {
+        const std::string_view k = member.key();
+        if (std::find(clip_sound::CHAIN_KEYS.begin(), clip_sound::CHAIN_KEYS.end(), k) !=
+            clip_sound::CHAIN_KEYS.end()) {
+            out[k] = member.value();
+        }
+    }
+    return out;
+}
+
+void with_clip_sound(json::Object& extra, const std::optional<json::Object>& sound) {
+    json::remove(extra, "soundOff");
+    if (sound) {
+        json::set(extra, "sound", *sound);
+        return;
+    }
+    json::remove(extra, "sound");
+    if (auto* keys = extra.if_contains("keys"); keys != nullptr && keys->is_object()) {
+        json::remove(keys->get_object(), "volume");
+        if (keys->get_object().empty()) json::remove(extra, "keys");
+    }
+}
+
+std::string merge_prefix(const Target& target) {
+    if (const auto* cut = std::get_if<details::Cut>(&target)) return fmt::format("clip-sound-cut-{}", cut->index);
+    if (const auto* layer = std::get_if<details::Layer>(&target)) return fmt::format("clip-sound-{}", layer->id);
+    return "clip-sound-effect";
+}
+
+std::string_view kind_name(std::string_view key) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 32> NAMES = {{
+        {"eq", "Equalizer"},
+        {"graphicEq", "10-band EQ"},
+        {"lowCut", "Low cut"},
+        {"highCut", "High cut"},
+        {"gate", "Noise gate"},
+        {"compressor", "Compressor"},
+        {"limiter", "Limiter"},
+        {"declick", "DeClick"},
+        {"deess", "DeEsser"},
+        {"dehum", "DeHum"},
+        {"denoise", "DeNoise"},
+        {"dereverb", "DeReverb"},
+        {"enhance", "Enhance voice"},
+        {"normalize", "Normalize loudness"},
+        {"bass", "Bass"},
+        {"treble", "Treble"},
+        {"room", "Room"},
+        {"hall", "Big hall"},
+        {"cathedral", "Cathedral"},
+        {"stadium", "Stadium"},
+        {"echo", "Echo"},
+        {"deep", "Deep"},
+        {"chipmunk", "Chipmunk"},
+        {"pitch", "Pitch"},
+        {"robot", "Robot"},
+        {"radio", "Radio"},
+        {"telephone", "Telephone"},
+        {"megaphone", "Megaphone"},
+        {"underwater", "Underwater"},
+        {"whisper", "Whisper"},
+        {"vinyl", "Vinyl"},
+        {"tremble", "Tremble"},
+    }};
+    for (const auto& [k, name] : NAMES) {
+        if (k == key) return name;
+    }
+    return "Sound effect";
+}
+
+bool is_video(const SessionClips& session, const Target& target) {
+    const auto* visual = visual_of(session, target);
+    return visual != nullptr && visual->kind == "video";
+}
+
+std::optional<ClipSound> sound_now(const SessionClips& session, const Target& target) {
+    if (!is_video(session, target)) return std::nullopt;
+    const auto values = session.target_extra(target);
+    if (!values) return std::nullopt;
+    return clip_sound::clip_sound_of(json::Kept(*values));
+}
+
+bool set_sound(SessionClips& session, const Target& target, std::string_view label, std::optional<std::string_view> key,
+               const std::optional<json::Object>& sound) {
+    if (!is_video(session, target)) return false;
+    auto extra = session.target_extra(target);
+    if (!extra) return false;
+    with_clip_sound(*extra, sound);
+    return session.edit_with(label, key, SessionClips::key_put(target, std::move(*extra)));
+}
+
+bool set_clip_volume(SessionClips& session, const Target& target, double volume_db) {
+    if (!sound_now(session, target)) return false;
+    const double v = std::clamp(volume_db, clip_sound::MIN_VOLUME_DB, clip_sound::MAX_VOLUME_DB);
+    const std::array<std::pair<std::string, double>, 1> values{{{"volume", v}}};
+    return session.write_values(target, values, "Clip sound volume", "clip-volume");
+}
+
+bool set_clip_pan(SessionClips& session, const Target& target, double pan) {
+    if (!sound_now(session, target)) return false;
+    const double p = whole(std::clamp(pan, -100.0, 100.0)) + 0.0;
+    if (pan_keyed(session, target)) {
+        const std::array<std::pair<std::string, double>, 1> values{{{"pan", p}}};
+        return session.write_values(target, values, "Pan", "clip-pan");
+    }
+    const std::string key = merge_prefix(target) + "-pan";
+    return change_sound(session, target, "Pan", key, [p](json::Object& c) {
+        if (p == 0) {
+            json::remove(c, "pan");
+        } else {
+            json::set(c, "pan", static_cast<std::int64_t>(p));
+        }
+    });
+}
+
+bool set_clip_fill(SessionClips& session, const Target& target, Fill fill) {
+    const auto now = sound_now(session, target);
+    if (!now) return false;
+    const auto stored = json::str_of(now->chain, "fill");
+    const bool left = stored == "left";
+    const bool right = stored == "right";
+    if ((fill == Fill::Left && left) || (fill == Fill::Right && right) || (fill == Fill::None && !left && !right)) {
+        return false;
+    }
+    return change_sound(session, target, "Fill channel", std::nullopt, [fill](json::Object& c) {
+        if (fill == Fill::None) {
+            json::remove(c, "fill");
+        } else {
+            json::set(c, "fill", fill == Fill::Left ? "left" : "right");
+        }
+    });
+}
+
+bool set_clip_track(SessionClips& session, const Target& target, std::uint64_t track) {
+    return change_sound(session, target, fmt::format("Sound track {}", track + 1), std::nullopt,
+                        [track](json::Object& c) {
+                            if (track == 0) {
+                                json::remove(c, "track");
+                            } else {
+                                json::set(c, "track", track);
+                            }
+                        });
+}
+
+namespace {
+
+// The shared rule of the two strength switches: `name` is the stored member, `lowest` the strength's floor.
+bool set_strength(SessionClips& session, const Target& target, std::string_view name, std::string_view words,
+                  std::string_view merge_word, double lowest, bool on, double strength) {
+    const auto now = sound_now(session, target);
+    if (!now) return false;
+    const bool stored = now->chain.contains(name);
+    const std::string label = !on      ? fmt::format("{} off", words)
+                              : stored ? fmt::format("{} strength", words)
+                                       : fmt::format("{} on", words);
+    std::optional<std::string> key;
+    if (on && stored) key = fmt::format("{}-{}", merge_prefix(target), merge_word);
+    const double s = std::floor(std::clamp(strength, lowest, 100.0) + 0.5);
+    return change_sound(session, target, label, key, [&](json::Object& c) {
+        json::remove(c, name);
+        if (on) json::set(c, name, json::Object{{"strength", static_cast<std::int64_t>(s)}});
+    });
+}
+
+}  // namespace
+
+bool set_clip_denoise(SessionClips& session, const Target& target, bool on, double strength) {
+    return set_strength(session, target, "denoise", "Reduce noise", "denoise", 0, on, strength);
+}
+
+bool set_clip_enhance(SessionClips& session, const Target& target, bool on, double strength) {
+    return set_strength(session, target, "voiceEnhance", "Enhance voice", "enhance", 1, on, strength);
+}
+
+bool set_clip_chain(SessionClips& session, const Target& target, const chain::Chain& steps, std::string_view label,
+                    std::optional<std::string_view> word) {
+    std::optional<std::string> key;
+    if (word) key = fmt::format("{}-{}", merge_prefix(target), *word);
+    return change_sound(session, target, label, key, [&](json::Object& c) { c = chain::with_chain(c, steps); });
+}
+
+bool turn_clip_sound(SessionClips& session, const Target& target, bool on) {
+    if (!is_video(session, target)) return false;
+    const auto values = session.target_extra(target);
+    if (!values) return false;
+    const json::Kept kept(*values);
+    const auto sound = clip_sound::clip_sound_of(kept);
+    if (!on) {
+        if (!sound) return true;
+        json::Object extra = *values;
+        json::Value parked = extra.at("sound");
+        json::remove(extra, "sound");
+        json::set(extra, "soundOff", std::move(parked));
+        return session.edit_with("Clip sound off", std::nullopt, SessionClips::key_put(target, std::move(extra)));
+    }
+    if (sound) return true;
+    if (const auto parked = clip_sound::clip_sound_off_of(kept)) {
+        return set_sound(session, target, "Clip sound on", std::nullopt, sound_value(*parked, parked->volume_db));
+    }
+    if (!has_sound(session, target)) {
+        session.say("This clip has no sound.");
+        return false;
+    }
+    return set_sound(session, target, "Clip sound on", std::nullopt, sound_value(ClipSound{}, 0));
+}
+
+}  // namespace kavro_editor::editor::sound_panels

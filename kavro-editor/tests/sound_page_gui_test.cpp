@@ -1,0 +1,338 @@
+// A cut's Sound page driven headlessly through the whole application: the volume and pan sliders, each drag one
+// undo step, and what the export then holds (decoded back and measured); the switches; the chain of sound steps
+// built, reordered, bypassed and cleared a step at a time.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "editor_fixture.h"
+#include "kavro_core/clip_sound.h"
+#include "kavro_core/sound/chain.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/export_window.h"
+#include "kavro_editor/editor/sound_panels.h"
+#include "kavro_os/folders.h"
+#include "kavro_os/headless.h"
+#include "kavro_os/process.h"
+#include "support/drive.h"
+
+namespace fs = std::filesystem;
+namespace ew = kavro_editor::editor::export_window;
+namespace chain = kavro_core::sound::chain;
+using namespace kavro_editor;
+using Role = ui::a11y::Role;
+
+namespace {
+
+constexpr double SECONDS = 2;
+
+std::string project(std::string_view sound) {
+    return fmt::format(
+        R"({{"schemaVersion":5,"kind":"own","id":"p1","name":"Tone","createdAt":"2026-01-01T10:00:00.000Z",)"
+        R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
+        R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30}},)"
+        R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[)"
+        R"({{"index":0,"start":0,"end":{},"phraseIndex":0,"visual":{{"id":"c","kind":"video","pexelsId":0,)"
+        R"("sourceUrl":"media/tone.mp4","localPath":"media/tone.mp4","width":320,"height":180}},"videoOffset":0,)"
+        R"("motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":"","sound":{}}}],"duration":{}}})",
+        SECONDS, sound, SECONDS);
+}
+
+// The root mean square of each channel of a file's sound over its middle second, decoded to 48 kHz stereo.
+std::pair<double, double> channel_rms(const fs::path& file) {
+    const auto out =
+        kavro_os::process::run_output({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", file.string(),
+                                       "-vn", "-ac", "2", "-ar", "48000", "-f", "f32le", "-"},
+                                      16 << 20);
+    EXPECT_TRUE(out && out->exit_code == 0) << "ffmpeg could not decode " << file;
+    if (!out) return {0, 0};
+    std::vector<float> samples(out->out.size() / sizeof(float));
+    std::memcpy(samples.data(), out->out.data(), samples.size() * sizeof(float));
+    const std::size_t frames = samples.size() / 2;
+    const std::size_t from = frames / 4, to = frames * 3 / 4;
+    double l = 0, r = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        l += double(samples[2 * i]) * samples[2 * i];
+        r += double(samples[2 * i + 1]) * samples[2 * i + 1];
+    }
+    const double n = std::max<double>(1, double(to - from));
+    return {std::sqrt(l / n), std::sqrt(r / n)};
+}
+
+double db(double ratio) { return 20 * std::log10(std::max(ratio, 1e-12)); }
+
+class SoundPage : public ::testing::Test {
+  protected:
+    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-sound-page");
+    // Tall enough that the whole Basic page shows without scrolling.
+    kavro_os::window::Headless window{1440, 1800};
+    std::unique_ptr<app::KavroApp> app;
+    support::Drive drive;
+    editor::EditorState* state = nullptr;
+
+    void open(std::string_view sound) {
+        const fs::path folder = data / "projects" / "p1";
+        fs::create_directories(folder / "media");
+        // A steady stereo tone, the same on both sides, so that levels compare sample for sample.
+        support::ffmpeg(folder / "media", "tone.mp4",
+                        {"-f",
+                         "lavfi",
+                         "-i",
+                         fmt::format("color=c=blue:size=320x180:rate=30:duration={}", SECONDS),
+                         "-f",
+                         "lavfi",
+                         "-i",
+                         fmt::format("sine=frequency=440:sample_rate=48000:duration={}", SECONDS),
+                         "-filter_complex",
+                         "[1:a]volume=0.25,pan=stereo|c0=c0|c1=c0[a]",
+                         "-map",
+                         "0:v",
+                         "-map",
+                         "[a]",
+                         "-c:v",
+                         "libx264",
+                         "-preset",
+                         "ultrafast",
+                         "-pix_fmt",
+                         "yuv420p",
+                         "-c:a",
+                         "aac",
+                         "-b:a",
+                         "192k",
+                         "-shortest"});
+        editor_fixture::write_project(data / "projects", "p1", project(sound));
+        app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
+                                              app::JobMode::Inline);
+        app->set_dialogs(app::Dialogs::canned({}, data / "out"));
+        drive.app = app.get();
+        frame();
+        app->open("p1");
+        frame();
+        state = app->editor();
+        ASSERT_NE(state, nullptr);
+        editor::edit::Pick p;
+        p.cut = 0;
+        state->editing.pick = p;
+        frames(2);
+        click("Sound");
+        frames(2);
+    }
+    void TearDown() override {
+        app.reset();
+        std::error_code ec;
+        fs::remove_all(data, ec);
+    }
+    void frame() { window.frame(drive); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) frame();
+    }
+    const ui::a11y::Node* node(std::string_view label, std::optional<Role> role = std::nullopt) {
+        return support::last_node(app->a11y(), label, role);
+    }
+    void click(std::string_view label, std::optional<Role> role = Role::Button) {
+        const auto* n = node(label, role);
+        ASSERT_NE(n, nullptr) << "no node " << label;
+        window.click(drive, n->bounds.center_x(), n->bounds.center_y());
+        frame();
+    }
+    // Clicks a slider's track where `value` lies, then steps with the arrows until it shows exactly that value.
+    void set_slider(std::string_view label, double min, double max, double step, double value,
+                    const std::function<double()>& read) {
+        const auto* n = node(label, Role::Slider);
+        ASSERT_NE(n, nullptr) << "no slider " << label;
+        const float t = static_cast<float>((value - min) / (max - min));
+        window.click(drive, n->bounds.min_x + 10 + t * (n->bounds.width() - 20), n->bounds.center_y());
+        frame();
+        for (int i = 0; i < 20 && std::abs(read() - value) > step / 2; ++i) {
+            window.press_combo(drive, read() < value ? "ArrowRight" : "ArrowLeft");
+            frame();
+        }
+        ASSERT_NEAR(read(), value, 1e-9) << label;
+    }
+    std::size_t steps() const { return state->editing.history.undo_steps().size(); }
+    std::string last_label() const { return state->editing.history.undo_steps().back().label; }
+    std::optional<kavro_core::clip_sound::ClipSound> sound() const {
+        return kavro_core::clip_sound::clip_sound_of(state->doc.project.items[0].extra);
+    }
+    // Exports the project into `dir` and gives back the written video.
+    fs::path export_into(const fs::path& dir) {
+        fs::create_directories(dir);
+        ew::open(app->editor_services());
+        frame();
+        app->editor()->export_win->folder = dir;
+        frame();
+        click("Export");
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (app->editor()->export_win->running && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            frame();
+        }
+        frame();
+        auto& result = app->editor()->export_win->result;
+        EXPECT_TRUE(result && result->has_value()) << (result && !result->has_value() ? result->error().message : "");
+        click("Done");
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(dir, ec)) {
+            if (e.path().extension() == ".mp4") return e.path();
+        }
+        return {};
+    }
+};
+
+}  // namespace
+
+TEST_F(SoundPage, MinusSixDecibelsPannedLeftExportsSixDecibelsLowerOnTheLeftOnly) {
+    open(R"({"volumeDb":0})");
+    const fs::path before = export_into(data / "before");
+    ASSERT_FALSE(before.empty());
+
+    const std::size_t was = steps();
+    set_slider("Volume", -60, 20, 0.1, -6, [&] { return sound()->volume_db; });
+    EXPECT_EQ(steps(), was + 1) << "the click and the arrow steps are one gesture";
+    EXPECT_EQ(last_label(), "Clip sound volume");
+    set_slider("Pan", -100, 100, 1, -100,
+               [&] { return kavro_core::clip_sound::sound_settings_of(sound()->chain).pan * 100; });
+    EXPECT_EQ(steps(), was + 2);
+    EXPECT_EQ(last_label(), "Pan");
+
+    const fs::path after = export_into(data / "after");
+    ASSERT_FALSE(after.empty());
+    const auto [l0, r0] = channel_rms(before);
+    const auto [l1, r1] = channel_rms(after);
+    ASSERT_GT(l0, 0.005) << "the tone was exported at all";
+    EXPECT_NEAR(db(r0 / l0), 0, 0.1) << "the tone sits in the middle to begin with";
+    EXPECT_NEAR(db(l1 / l0), -6, 0.1) << "the left channel is 6 dB lower";
+    EXPECT_LT(db(r1 / l0), -60) << "nothing is left on the right";
+
+    // Undo takes back the pan, then the volume, a step each.
+    ASSERT_TRUE(state->undo());
+    EXPECT_EQ(kavro_core::clip_sound::sound_settings_of(sound()->chain).pan, 0);
+    ASSERT_TRUE(state->undo());
+    EXPECT_EQ(sound()->volume_db, 0);
+}
+
+TEST_F(SoundPage, SwitchesWriteTheirSettingsAndTheSoundTurnsOffAndOn) {
+    open(R"({"volumeDb":-3})");
+    const std::size_t was = steps();
+    click("Reduce noise");
+    EXPECT_EQ(last_label(), "Reduce noise on");
+    frames(12);  // the strength slider slides open
+    EXPECT_NE(node("Strength", Role::Slider), nullptr);
+    click("Enhance voice");
+    EXPECT_EQ(last_label(), "Enhance voice on");
+    click("Fill channel");
+    EXPECT_EQ(last_label(), "Fill channel");
+    const auto settings = kavro_core::clip_sound::sound_settings_of(sound()->chain);
+    EXPECT_EQ(settings.denoise, 60);
+    EXPECT_EQ(settings.voice_enhance, 70);
+    EXPECT_EQ(settings.fill, 0) << "fill starts with the left channel";
+    frame();
+    click("Right to both", Role::RadioButton);
+    EXPECT_EQ(kavro_core::clip_sound::sound_settings_of(sound()->chain).fill, 1);
+    EXPECT_EQ(steps(), was + 4);
+
+    click("Play its sound");
+    EXPECT_EQ(last_label(), "Clip sound off");
+    EXPECT_FALSE(sound());
+    frame();
+    EXPECT_NE(node("Separate audio"), nullptr) << "the page of a clip whose sound is off";
+    EXPECT_EQ(node("Volume", Role::Slider), nullptr);
+    click("Play its sound");
+    EXPECT_EQ(last_label(), "Clip sound on");
+    ASSERT_TRUE(sound());
+    EXPECT_EQ(sound()->volume_db, -3) << "the settings come back with the sound";
+    EXPECT_EQ(kavro_core::clip_sound::sound_settings_of(sound()->chain).fill, 1);
+}
+
+TEST_F(SoundPage, AChainIsBuiltReorderedBypassedAndClearedAStepAtATime) {
+    open(R"({"volumeDb":0})");
+    click("Voice changer", Role::RadioButton);
+    frame();
+    const std::size_t was = steps();
+    for (const char* add : {"Robot", "Low cut", "Bass"}) {
+        SCOPED_TRACE(add);
+        click(add);
+        EXPECT_EQ(last_label(), fmt::format("Add {}", add));
+        frame();
+    }
+    const auto keys = [&] {
+        std::vector<std::string> out;
+        for (const auto& s : chain::chain_of(sound()->chain)) out.emplace_back(s.kind.key());
+        return out;
+    };
+    EXPECT_EQ(keys(), (std::vector<std::string>{"robot", "lowCut", "bass"}));
+    EXPECT_EQ(node("Robot", Role::Button), nullptr) << "a kind in the chain has no tile";
+
+    click("Move Bass up");
+    EXPECT_EQ(keys(), (std::vector<std::string>{"robot", "bass", "lowCut"}));
+    frame();
+    click("Turn off Robot");
+    EXPECT_TRUE(chain::chain_of(sound()->chain)[0].off);
+    frame();
+    EXPECT_NE(node("Robot (off)"), nullptr);
+    EXPECT_EQ(steps(), was + 5) << "every change is a step of its own";
+
+    ASSERT_TRUE(state->undo());
+    EXPECT_FALSE(chain::chain_of(sound()->chain)[0].off);
+    frame();
+    click("Clear sound steps");
+    EXPECT_TRUE(chain::chain_of(sound()->chain).empty());
+    EXPECT_EQ(sound()->volume_db, 0);
+}
+
+TEST_F(SoundPage, ASeparatedSoundGoesOnTheMusicTrackAndComesBackOnItsClip) {
+    open(R"({"volumeDb":-4,"pan":-30})");
+    const std::size_t was = steps();
+    click("Separate audio");
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (state->doc.music.empty() && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::yield();
+        frame();
+    }
+    ASSERT_EQ(state->doc.music.size(), 1u) << "the separated sound was placed";
+    EXPECT_EQ(steps(), was + 1);
+    EXPECT_EQ(last_label(), "Separated the clip's sound");
+    const auto& m = state->doc.music[0];
+    EXPECT_EQ(m.start, 0);
+    EXPECT_NEAR(m.end, SECONDS, 1e-6);
+    EXPECT_EQ(m.volume_db, -4);
+    EXPECT_TRUE(m.extra.contains("separatedFrom"));
+    EXPECT_EQ(kavro_core::json::num_of(m.extra, "pan"), -30);
+    EXPECT_TRUE(fs::is_regular_file(data / "projects" / "p1" / m.track.url)) << m.track.url;
+    EXPECT_FALSE(sound()) << "the clip's own sound is off";
+
+    editor::edit::Pick p;
+    p.music = m.id;
+    state->editing.pick = p;
+    frames(2);
+    click("Put the sound back");
+    EXPECT_EQ(last_label(), "Put the sound back on the clip");
+    EXPECT_TRUE(state->doc.music.empty());
+    ASSERT_TRUE(sound());
+    EXPECT_EQ(sound()->volume_db, -4);
+    EXPECT_EQ(kavro_core::clip_sound::sound_settings_of(sound()->chain).pan, -0.3);
+    EXPECT_EQ(steps(), was + 2);
+}
+
+TEST_F(SoundPage, AClipWhoseFileVanishedSaysSoAndTheMixGoesOnWithoutIt) {
+    open(R"({"volumeDb":0})");
+    fs::remove(data / "projects" / "p1" / "media" / "tone.mp4");
+    const std::size_t was = steps();
+    click("Separate audio");
+    EXPECT_NE(std::find_if(app->toasts().begin(), app->toasts().end(),
+                           [](const auto& t) { return t.text == "This clip has no sound."; }),
+              app->toasts().end());
+    EXPECT_TRUE(state->doc.music.empty());
+    set_slider("Volume", -60, 20, 0.1, -6, [&] { return sound()->volume_db; });
+    EXPECT_EQ(steps(), was + 1) << "the settings still change";
+    const fs::path out = export_into(data / "out");
+    ASSERT_FALSE(out.empty()) << "the export goes on without the missing sound";
+}
