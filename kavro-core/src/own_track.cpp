@@ -181,15 +181,48 @@ struct GapWalk {
     }
 };
 
+// What one walk over a stretch of a track found.
+struct Walked {
+    bool in_order = true;  ///< each cut walked is in order with the one before it
+    bool tidy = true;
+};
+
+// The facts of the cuts [from, to) of a track, read in one pass: every fact asked of a cut is worked out while the
+// cut is at hand (a ripple hands over tens of thousands of moved cuts, and a pass for each fact read them three
+// times). `order`: whether the order is read; `gaps`: the walk the cuts before `gaps_to` are given to (none: gaps
+// are not read); `tidy`: whether tidiness is read, in which case the run of gaps just before `from` is looked at
+// first, as `edits::gaps::tidy_between` does.
+Walked walk(const lists::List<Item>& cuts, std::size_t from, std::size_t to, bool order, GapWalk* gaps,
+            std::size_t gaps_to, bool tidy) {
+    Walked out;
+    edits::gaps::TidyWalk tidying;
+    if (tidy) {
+        std::size_t k = from;
+        while (k > 0 && model::is_gap(cuts[k - 1])) --k;
+        for (; k < from; ++k) tidying.step(cuts[k], true);
+    }
+    for (std::size_t j = from; j < to; ++j) {
+        const Item& cut = cuts[j];
+        if (order && out.in_order && j > 0) out.in_order = in_order(cuts[j - 1], cut);
+        const bool walked = gaps != nullptr && j < gaps_to;
+        if (!walked && !tidy) continue;
+        const bool gap = model::is_gap(cut);
+        if (walked) gaps->run(gap, 1);
+        if (tidy) tidying.step(cut, gap);
+    }
+    out.tidy = tidying.tidy();
+    return out;
+}
+
 }  // namespace
 
 TrackFacts facts_of(const lists::List<Item>& cuts) {
     TrackFacts f;
-    f.sorted = sorted_between(cuts, 0, cuts.size());
-    GapWalk walk;
-    for (const Item& cut : cuts) walk.run(model::is_gap(cut), 1);
-    f.gaps = walk.done();
-    f.tidy = edits::gaps::tidy_between(cuts, 0, cuts.size());
+    GapWalk gaps;
+    const Walked walked = walk(cuts, 0, cuts.size(), true, &gaps, cuts.size(), true);
+    f.sorted = walked.in_order;
+    f.gaps = gaps.done();
+    f.tidy = walked.tidy;
     return f;
 }
 
@@ -199,26 +232,31 @@ TrackFacts facts_after(const lists::List<Item>& before, const TrackFacts& known,
     const std::size_t na = after.size();
     const std::size_t back_from = na - ends.back;  // first shared cut at the back of `after`
     TrackFacts f;
-    // The shared runs keep their order; only the touched cuts and their two neighbours are compared.
-    f.sorted =
-        known.sorted ? sorted_between(after, ends.front, std::min(back_from + 1, na)) : sorted_between(after, 0, na);
-    if (known.gaps && !known.gaps->inside) {
-        // `before` is cuts, then gaps only: each shared run is cuts then gaps too.
+    // `before` is cuts, then gaps only: each shared run is cuts then gaps too, and only the touched cuts are walked.
+    const bool carry_gaps = known.gaps && !known.gaps->inside;
+    GapWalk gaps;
+    if (carry_gaps) {
         const std::size_t g = known.gaps->first;
-        GapWalk walk;
         const std::size_t front_cuts = std::min(ends.front, g);
-        walk.run(false, front_cuts);
-        walk.run(true, ends.front - front_cuts);
-        for (std::size_t j = ends.front; j < back_from; ++j) walk.run(model::is_gap(after[j]), 1);
+        gaps.run(false, front_cuts);
+        gaps.run(true, ends.front - front_cuts);
+    }
+    // The shared runs keep their order; only the touched cuts and their two neighbours are compared. Tidiness is a
+    // matter of each cut and the one before it: the shared runs keep theirs, and their cuts keep their numbers
+    // relative to their places.
+    const bool tidy = known.tidy == true;
+    const Walked walked = walk(after, ends.front, std::min(back_from + 1, na), known.sorted,
+                               carry_gaps ? &gaps : nullptr, back_from, tidy);
+    f.sorted = known.sorted ? walked.in_order : sorted_between(after, 0, na);
+    if (carry_gaps) {
+        const std::size_t g = known.gaps->first;
         const std::size_t back_start = nb - ends.back;
         const std::size_t back_cuts = g > back_start ? std::min(g - back_start, ends.back) : 0;
-        walk.run(false, back_cuts);
-        walk.run(true, ends.back - back_cuts);
-        f.gaps = walk.done();
+        gaps.run(false, back_cuts);
+        gaps.run(true, ends.back - back_cuts);
+        f.gaps = gaps.done();
     }
-    // Tidiness is a matter of each cut and the one before it: the shared runs keep theirs, and their cuts keep their
-    // numbers relative to their places.
-    if (known.tidy == true) f.tidy = edits::gaps::tidy_between(after, ends.front, std::min(back_from + 1, na));
+    if (tidy) f.tidy = walked.tidy;
     return f;
 }
 

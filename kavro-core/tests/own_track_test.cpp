@@ -312,6 +312,8 @@ TEST(TrackFacts, CarriedOverAChangeTheyMatchTheFactsOfTheWholeTrack) {
     const clips::Cuts trailing =
         clips::track({clips::scripted_cut(0, 2), clips::scripted_cut(2, 4), clips::scripted_cut(4, 6),
                       clips::scripted_gap(6, 8), clips::scripted_gap(8, 10)});
+    const clips::Cuts one_gap = clips::track(
+        {clips::scripted_cut(0, 2), clips::scripted_cut(2, 4), clips::scripted_cut(4, 6), clips::scripted_gap(6, 8)});
     struct Case {
         const char* name;
         clips::Cuts before;
@@ -329,6 +331,10 @@ TEST(TrackFacts, CarriedOverAChangeTheyMatchTheFactsOfTheWholeTrack) {
         {"a gap at the front", track, [](clips::Cuts& c) { c.set(0, clips::scripted_gap(0, 2)); }},
         {"room at the end", track, [](clips::Cuts& c) { c.push_back(clips::scripted_gap(10, 12)); }},
         {"a cut after trailing gaps", trailing, [](clips::Cuts& c) { c.push_back(clips::scripted_cut(10, 12)); }},
+        // The gap before the changed cut is shared: tidiness still depends on it.
+        {"a cut with a transition after a trailing gap", one_gap,
+         [](clips::Cuts& c) { c.push_back(clips::scripted_cut(8, 10, R"({"transitionIn":{}})")); }},
+        {"a gap after a trailing gap", one_gap, [](clips::Cuts& c) { c.push_back(clips::scripted_gap(8, 10)); }},
         {"a cut before trailing gaps", trailing, [](clips::Cuts& c) { c.insert(2, clips::scripted_cut(4, 5)); }},
         {"trailing gaps dropped", trailing, [](clips::Cuts& c) { c.truncate(3); }},
         {"a trailing gap turned into a cut", trailing, [](clips::Cuts& c) { c.set(4, clips::scripted_cut(8, 10)); }},

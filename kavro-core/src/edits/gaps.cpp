@@ -70,6 +70,26 @@ namespace {
 // where building the track again touched every cut. A gap merges into the gap before it (with the same hook mark),
 // which has then taken in every gap of the run; a cut that stays loses its transition when it is a gap or follows
 // one, and is numbered by its place.
+// What tidying does to one cut, given whether it is a gap and what the cut before it was.
+struct Look {
+    bool hook = false;              // a gap of the hook intro
+    bool merges = false;            // merged into the gap before it
+    bool loses_transition = false;  // (when it stays)
+    bool renumbered = false;        // (when it stays)
+};
+
+Look look_at(const Item& cut, bool gap, bool after_gap, bool after_trailer) {
+    Look look;
+    look.hook = gap && trailer(cut);
+    look.merges = gap && after_gap && look.hook == after_trailer;
+    if (!look.merges) {
+        // A transition needs a picture on both sides of the edit point.
+        look.loses_transition = (gap || after_gap) && cut.extra.contains("transitionIn");
+        look.renumbered = cut.index_shift != 0;
+    }
+    return look;
+}
+
 struct Tidying {
     std::vector<std::size_t> merged;
     std::vector<std::pair<std::size_t, double>> stretched;  // (a gap that takes in the gaps after it, its new end)
@@ -85,8 +105,8 @@ struct Tidying {
         for (std::size_t k = from; k < to; ++k) {
             const Item& cut = cuts[k];
             const bool gap = model::is_gap(cut);
-            const bool hook = gap && trailer(cut);
-            if (gap && after_gap && hook == after_trailer) {
+            const Look look = look_at(cut, gap, after_gap, after_trailer);
+            if (look.merges) {
                 merged.push_back(k);
                 if (stretched.empty() || stretched.back().first != head) {
                     stretched.emplace_back(head, cut.end);
@@ -95,13 +115,12 @@ struct Tidying {
                 }
             } else {
                 if (gap) head = k;
-                // A transition needs a picture on both sides of the edit point.
-                if ((gap || after_gap) && cut.extra.contains("transitionIn")) without_transition.push_back(k);
-                if (cut.index_shift != 0) renumbered.push_back(k);
+                if (look.loses_transition) without_transition.push_back(k);
+                if (look.renumbered) renumbered.push_back(k);
             }
             any_gap = any_gap || gap;
             after_gap = gap;
-            after_trailer = hook;
+            after_trailer = look.hook;
         }
     }
 
@@ -160,6 +179,13 @@ lists::List<Item> tidy_gaps(lists::List<Item> cuts) {
     tidying.scan(cuts, 0, cuts.size());
     if (!tidying.any_gap) return cuts;
     return tidying.apply(std::move(cuts));
+}
+
+void TidyWalk::step(const Item& cut, bool gap) {
+    const Look look = look_at(cut, gap, after_gap_, after_trailer_);
+    tidy_ = tidy_ && !look.merges && !look.loses_transition && !look.renumbered;
+    after_gap_ = gap;
+    after_trailer_ = look.hook;
 }
 
 bool tidy_between(const lists::List<Item>& cuts, std::size_t from, std::size_t to) {

@@ -39,6 +39,22 @@ enum class Known { Nothing, Tidy };
 /// transition it would lose, and each one's index is its position.
 [[nodiscard]] bool tidy_between(const lists::List<model::Item>& cuts, std::size_t from, std::size_t to);
 
+/// `tidy_between` cut by cut, for a walk over a track that reads each cut for other reasons too (and so reads it
+/// once). Started at `from`, it must first be given the run of gaps just before `from`, as `tidy_between` looks at
+/// it; the cut before that run, when there is one, must be no gap.
+class TidyWalk {
+  public:
+    /// The next cut of the walk; `gap` is `model::is_gap(cut)`.
+    void step(const model::Item& cut, bool gap);
+    /// Whether every cut given so far is left as it is by tidying.
+    [[nodiscard]] bool tidy() const { return tidy_; }
+
+  private:
+    bool after_gap_ = false;
+    bool after_trailer_ = false;
+    bool tidy_ = true;
+};
+
 /// Closes the gap at `position`, keeping the track's length: the cut before it is stretched over it (its footage
 /// offset then lowered where the longer cut would run past its media, `cuts::fit_video_offset`), or, when the gap
 /// comes first or follows a gap, the cut after it is stretched back to the gap's start (its footage moved back with
