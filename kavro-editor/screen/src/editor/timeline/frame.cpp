@@ -8,6 +8,7 @@
 
 #include "editor/timeline/rules.h"
 #include "kavro_editor/editor/menus.h"
+#include "kavro_editor/editor/timeline/keyframes.h"
 #include "kavro_editor/editor/tracks_view.h"
 #include "kavro_editor/widgets.h"
 
@@ -84,8 +85,11 @@ void Frame::run() {
     clip_labels();
     trim_label();
     ui::pop_clip(ui_);
+    keyframes::diamonds(ui_, ed_, tracks(), state_, layout_, origin_);
+    keyframes::key_lanes(ui_, ed_, tracks(), state_, layout_, origin_);
     ruler();
     playhead();
+    keyframes::ease_menu(ui_, ed_, state_);
     if (auto ask = menus::menu(ui_, ed_, state_, ImGui::GetTime())) {
         menus::serve(state_, *ask);
     }

@@ -15,6 +15,7 @@
 #include "kavro_core/timeline/track_marks.h"
 #include "kavro_editor/editor/edit/editing.h"
 #include "kavro_editor/editor/edit/snapshot.h"
+#include "kavro_editor/editor/timeline/keyframes.h"
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor::timeline::drag {
@@ -126,6 +127,8 @@ struct View {
     /// cuts drawn, newest first: a list drawn again, or one an edit made from the newest, reads no cut or only those
     /// the edit touched. The opening's job hands in those of the project it opened. Kept by the timeline's frame.
     std::vector<kavro_core::timeline::scene::ListMarks> marks;
+    /// The keyframe diamonds, key lanes, ease menu and curve editor.
+    keyframes::KeysUi keys;
 };
 
 }  // namespace kavro_editor::editor::timeline
