@@ -172,6 +172,10 @@ void reveal(EditorState& state, const menus::MenuTarget& target) {
 
 // The context menus' rows that need the player or the desktop.
 void add_menu_only(Rows& r) {
+    // The marker menu opens on a picked marker; its name field in the details takes the keyboard.
+    r.add(
+        "renameMarker",
+        [](EditorState& s, const Args&) { s.details_ui.rename_marker = s.editing.pick.marker.has_value(); }, "Rename");
     r.add(
         "playAround",
         [](EditorState& s, const Args& a) {

@@ -196,7 +196,11 @@ void ease_menu(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state) {
     constexpr float ROW = 28;
     constexpr float PAD = 5;
     const float height = PAD * 2 + ROW * 5 + 9;
-    const ui::Rect rect{menu.at.first, menu.at.second, menu.at.first + W, menu.at.second + height};
+    // Kept 4 points inside the window's bottom and right edges, moved up and left (never down or right).
+    const ui::Rect window = ui::content_rect();
+    const float left = std::min(menu.at.first, window.max_x - 4 - W);
+    const float top = std::min(menu.at.second, window.max_y - 4 - height);
+    const ui::Rect rect{left, top, left + W, top + height};
     keys.blocking.push_back(rect);
     const ui::Ui area = ui::begin_floating(ui.gui(), "ed-key-ease-menu", rect);
     ui::shadow(area, rect, {0, 0, 0, 70}, 8, 0, 4, 8);

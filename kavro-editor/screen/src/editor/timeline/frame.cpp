@@ -85,10 +85,12 @@ void Frame::run() {
     clip_labels();
     trim_label();
     ui::pop_clip(ui_);
+    heads();
     keyframes::diamonds(ui_, ed_, tracks(), state_, layout_, origin_);
     keyframes::key_lanes(ui_, ed_, tracks(), state_, layout_, origin_);
     ruler();
     playhead();
+    head_action();
     keyframes::ease_menu(ui_, ed_, state_);
     if (auto ask = menus::menu(ui_, ed_, state_, ImGui::GetTime())) {
         menus::serve(state_, *ask);

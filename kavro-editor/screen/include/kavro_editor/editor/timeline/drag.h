@@ -15,6 +15,7 @@
 #include "kavro_core/timeline/track_marks.h"
 #include "kavro_editor/editor/edit/editing.h"
 #include "kavro_editor/editor/edit/snapshot.h"
+#include "kavro_editor/editor/timeline/heads.h"
 #include "kavro_editor/editor/timeline/keyframes.h"
 #include "kavro_editor/ui.h"
 
@@ -129,6 +130,8 @@ struct View {
     std::vector<kavro_core::timeline::scene::ListMarks> marks;
     /// The keyframe diamonds, key lanes, ease menu and curve editor.
     keyframes::KeysUi keys;
+    /// The track heads' drag and options popup.
+    heads::HeadsUi heads;
 };
 
 }  // namespace kavro_editor::editor::timeline
