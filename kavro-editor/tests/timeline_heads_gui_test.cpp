@@ -1,5 +1,6 @@
 // The track heads left of the timeline's lanes, driven headlessly: their lock, hide, mute and options buttons, the
 // row sizes they set, and the drag of a layer lane's head onto another lane.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "kavro_editor/app/app.h"
@@ -174,6 +175,32 @@ TEST_F(Heads, TheOptionsSetARowsHeightForTheProject) {
     frame();
     EXPECT_EQ(timeline::heads::lane_size(*state, {Kind::Overlay, lane}), std::nullopt);
     EXPECT_DOUBLE_EQ(state->timeline_view.last->layout.overlays[lane].height, before);
+}
+
+// Resting the pointer on a cut shows its card after a short rest; a press hides it at once.
+TEST_F(Heads, RestingOnACutShowsItsHoverCard) {
+    const auto& last = *state->timeline_view.last;
+    const auto card = [&]() -> const Node* {
+        for (const auto& n : app->a11y().nodes()) {
+            if (n.label.starts_with("Cut 1 \u00b7 Line 1, ") || n.label.starts_with("Clip 1, ")) {
+                return &n;
+            }
+        }
+        return nullptr;
+    };
+    const auto& cut = state->doc.project.items[0];
+    const float x = static_cast<float>(last.origin.first + 16 + (cut.start + cut.end) / 2 * state->zoom);
+    const float y = static_cast<float>(last.origin.second + last.layout.main.top + last.layout.main.height / 2);
+    window.move_pointer(x, y);
+    frame();
+    EXPECT_EQ(card(), nullptr) << "not before the pointer has rested";
+    ASSERT_TRUE(frames_until([&] { return card() != nullptr; }));
+    EXPECT_TRUE(card()->label.ends_with(fmt::format("{:.1f} s", cut.end - cut.start)));
+    window.set_button(0, true);
+    frame();
+    EXPECT_EQ(card(), nullptr);
+    window.set_button(0, false);
+    frame();
 }
 
 }  // namespace timeline_heads_gui_test

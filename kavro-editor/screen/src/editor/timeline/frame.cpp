@@ -8,6 +8,7 @@
 
 #include "editor/timeline/rules.h"
 #include "kavro_editor/editor/menus.h"
+#include "kavro_editor/editor/timeline/hover_card.h"
 #include "kavro_editor/editor/timeline/keyframes.h"
 #include "kavro_editor/editor/tracks_view.h"
 #include "kavro_editor/widgets.h"
@@ -76,6 +77,7 @@ void Frame::run() {
     const ui::Response lanes = widgets::hit_below(ui_, lanes_, ui_.id_of("ed-lanes"), "Timeline");
     wheel(lanes);
     pointer(lanes);
+    hover_card::show(ui_, ed_, state_, lanes_, layout_, origin_);
 
     args_.label_left = state_.scroll;
     ui::push_clip(ui_, tracks());

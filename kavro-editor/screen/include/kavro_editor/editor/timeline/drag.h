@@ -16,6 +16,7 @@
 #include "kavro_editor/editor/edit/editing.h"
 #include "kavro_editor/editor/edit/snapshot.h"
 #include "kavro_editor/editor/timeline/heads.h"
+#include "kavro_editor/editor/timeline/hover_card.h"
 #include "kavro_editor/editor/timeline/keyframes.h"
 #include "kavro_editor/ui.h"
 
@@ -132,6 +133,8 @@ struct View {
     keyframes::KeysUi keys;
     /// The track heads' drag and options popup.
     heads::HeadsUi heads;
+    /// The card of the cut the pointer rests on.
+    hover_card::HoverCard hover_card;
 };
 
 }  // namespace kavro_editor::editor::timeline
