@@ -54,37 +54,40 @@ namespace {
 
 using TrackKind = TrackId::Kind;
 
-// "video" for a lane with a picture or video layer, "text" when every layer on it is a text, else "sticker".
-std::string_view layer_kind(const EditorState& state, std::uint64_t lane, const std::vector<bool>& media) {
-    if (lane < media.size() && media[lane]) {
-        return "video";
-    }
-    bool any = false;
+// Per layer lane: "video" for a lane with a picture or video layer, "text" when every layer on it is a text, else
+// "sticker" (a lane without layers too). One walk over the layers, however many lanes there are.
+std::vector<std::string_view> layer_kinds(const EditorState& state, std::size_t lanes, const std::vector<bool>& media) {
+    enum : std::uint8_t { EMPTY, TEXT, OTHER };
+    std::vector<std::uint8_t> seen(lanes, EMPTY);
     for (const auto& o : state.doc.overlays) {
-        if (o.lane != lane) {
+        if (o.lane >= lanes || seen[o.lane] == OTHER) {
             continue;
         }
-        any = true;
         const auto kind = kavro_core::model::graphic_kind(o.visual);
-        if (!kind || (*kind != "text" && *kind != "glyphworks")) {
-            return "sticker";
+        seen[o.lane] = kind && (*kind == "text" || *kind == "glyphworks") ? TEXT : OTHER;
+    }
+    std::vector<std::string_view> out(lanes, "sticker");
+    for (std::size_t n = 0; n < lanes; ++n) {
+        if (n < media.size() && media[n]) {
+            out[n] = "video";
+        } else if (seen[n] == TEXT) {
+            out[n] = "text";
         }
     }
-    return any ? "text" : "sticker";
+    return out;
 }
 
+// Rows of numbered lanes leave their name empty: it is made only for the heads drawn.
 std::vector<HeadRow> head_rows(const EditorState& state, const geometry::LaneLayout& layout) {
     std::vector<HeadRow> rows;
+    rows.reserve(layout.effects.size() + layout.overlays.size() + layout.music.size() + 4);
     for (std::size_t n = 0; n < layout.effects.size(); ++n) {
         const double h = layout.effects[n].height > 0 ? layout.effects[n].height : 24;
-        rows.push_back({layout.effects[n].top, h, "effect", fmt::format("Effects {}", n + 1), {TrackKind::Effects, n}});
+        rows.push_back({layout.effects[n].top, h, "effect", {}, {TrackKind::Effects, n}});
     }
+    const auto kinds = layer_kinds(state, layout.overlays.size(), layout.media);
     for (std::size_t n = 0; n < layout.overlays.size(); ++n) {
-        rows.push_back({layout.overlays[n].top,
-                        layout.overlays[n].height,
-                        layer_kind(state, n, layout.media),
-                        fmt::format("Overlay {}", n + 1),
-                        {TrackKind::Overlay, n}});
+        rows.push_back({layout.overlays[n].top, layout.overlays[n].height, kinds[n], {}, {TrackKind::Overlay, n}});
     }
     if (layout.captions.height > 0) {
         rows.push_back({layout.captions.top, layout.captions.height, "text", "Captions", {TrackKind::Captions, 0}});
@@ -99,13 +102,23 @@ std::vector<HeadRow> head_rows(const EditorState& state, const geometry::LaneLay
         rows.push_back({layout.voice.top, layout.voice.height, "audio", "Voiceover", {TrackKind::Voice, 0}});
     }
     for (std::size_t n = 0; n < layout.music.size(); ++n) {
-        rows.push_back({layout.music[n].top,
-                        layout.music[n].height,
-                        "audio",
-                        fmt::format("Music {}", n + 1),
-                        {TrackKind::Music, n}});
+        rows.push_back({layout.music[n].top, layout.music[n].height, "audio", {}, {TrackKind::Music, n}});
     }
     return rows;
+}
+
+std::string row_name(const HeadRow& row) {
+    if (!row.name.empty()) {
+        return row.name;
+    }
+    switch (row.id.kind) {
+        case TrackKind::Effects:
+            return fmt::format("Effects {}", row.id.lane + 1);
+        case TrackKind::Overlay:
+            return fmt::format("Overlay {}", row.id.lane + 1);
+        default:
+            return fmt::format("Music {}", row.id.lane + 1);
+    }
 }
 
 std::string_view kind_icon(std::string_view kind) {
@@ -137,7 +150,7 @@ void Frame::heads() {
         ui::fill_rect(ui_, {x0, top, x0 + 123, bottom}, colors_.raised, 4);
         icons::paint(ui_, {x0 + 2, c - 11, x0 + 24, c + 11}, kind_icon(row.kind), colors_.ruler_text, 14);
         // "Track Music 1": the clips of a row are named by what they are ("Music …", "Layer …"), its head by its row.
-        widgets::readable(ui_, {x0, top, x0 + 123, bottom}, "Track " + row.name);
+        widgets::readable(ui_, {x0, top, x0 + 123, bottom}, "Track " + row_name(row));
         const std::string name = edit::track_name(row.id);
         const bool audio = row.kind == "audio";
         const bool sounds = audio || row.kind == "video";

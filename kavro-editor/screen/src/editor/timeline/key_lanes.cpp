@@ -432,6 +432,7 @@ class LanesPanel {
         // A diamond drawn where the last one of the lane lies, in the same colour, would paint nothing new: a
         // zoomed-out lane puts dozens of keys on one spot (each still has its control).
         std::optional<std::pair<double, ui::Color>> painted;
+        std::optional<double> controlled;
         for (const kv::Key& key : lane_keys(prop)) {
             const double k = key.time;
             const bool dragged = keys_.drag && keys_.drag->target == row_.target && keys_.drag->prop == prop &&
@@ -443,14 +444,21 @@ class LanesPanel {
             const bool picked =
                 keys_.picked && keys_.picked->prop == prop && std::abs(keys_.picked->time - k) < SAME_TIME;
             std::string label = fmt_key_label(name, row_.start + k, key.ease);
-            const ui::Response r = widgets::hit(ui_, at(x - 6, cy - 7, x + 6, cy + 7),
-                                                ui_.id_of("ed-kf-prop", prop, static_cast<std::int64_t>(k * 1'000'000)),
-                                                label, widgets::Sense::Click);
             const ui::Color fill = picked ? colors_.accent : key.ease ? colors_.ink_strong : colors_.white;
             if (!painted || std::abs(painted->first - x) >= 0.25 || painted->second != fill) {
                 diamond(pen(), x, cy, 5, fill);
                 painted = std::pair{x, fill};
             }
+            const ui::Rect box = at(x - 6, cy - 7, x + 6, cy + 7);
+            const std::uint32_t id = ui_.id_of("ed-kf-prop", prop, static_cast<std::int64_t>(k * 1'000'000));
+            // A key standing where the lane's last control stands can never take the pointer from it (the first
+            // control over a spot does): it is listed and drawn, but not made a control.
+            if (controlled && std::abs(*controlled - x) < 0.5 && !dragged && !picked) {
+                ui_.gui().a11y().add({id, ui::a11y::Role::Button, std::move(label), box, true, std::nullopt});
+                continue;
+            }
+            controlled = x;
+            const ui::Response r = widgets::hit(ui_, box, id, label, widgets::Sense::Click);
             const KeyGesture g = follow_key(keys_, r, KeyDrag{row_.target, prop, k, k, 0}, length, state_.zoom);
             if (g.released && g.drag) {
                 const double s = state_.snap_key_time(row_.start, row_.end, g.drag->to);
