@@ -290,4 +290,38 @@ TEST_F(Keys, ALaneKeyDragsWithinTheClipAndGroupsFold) {
     EXPECT_NE(node(std::string("Opacity at ") + kf::key_time_text(0.5)), nullptr);
 }
 
+// Keys stored at one time (a hand-edited or damaged file) draw one diamond and two lane keys; each delete from the
+// diamond's menu takes one of them, and the diamond stays until both are gone.
+TEST_F(Keys, KeysAtEqualTimesDrawAndDeleteTogether) {
+    auto item = state->key_item(cut);
+    ASSERT_TRUE(item);
+    kavro_core::json::Array list;
+    for (const double v : {0.2, 0.8, 0.5}) {
+        list.push_back(kavro_core::json::Object{{"t", v == 0.5 ? 3.0 : 1.0}, {"v", v}});
+    }
+    item->values["keys"] = kavro_core::json::Object{{"opacity", std::move(list)}};
+    ASSERT_TRUE(state->edit("Keys", EditorState::key_put(cut, std::move(item->values))));
+    state->key_lanes = true;
+    frame();
+    frame();
+    std::size_t diamonds = 0;
+    std::size_t lane_keys = 0;
+    for (const auto& n : app->a11y().nodes()) {
+        diamonds += n.label == "Keyframe at 0:01.00" ? 1 : 0;
+        lane_keys += n.label == "Opacity at 0:01.00" ? 1 : 0;
+    }
+    EXPECT_EQ(diamonds, 1u);
+    EXPECT_EQ(lane_keys, 2u);
+    for (const std::size_t left : {2u, 1u}) {
+        SCOPED_TRACE(left);
+        frame();
+        right_click_node("Keyframe at 0:01.00");
+        click_node("Delete keyframe");
+        ASSERT_EQ(opacity().size(), left);
+    }
+    EXPECT_DOUBLE_EQ(opacity()[0].time, 3.0);
+    frame();
+    EXPECT_EQ(node("Keyframe at 0:01.00"), nullptr);
+}
+
 }  // namespace timeline_keys_gui_test
