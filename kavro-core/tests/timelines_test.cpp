@@ -204,3 +204,17 @@ TEST(Timelines, NewIdsAndNames) {
     EXPECT_EQ(timelines::new_name(std::vector<std::string>{}), "Timeline 1");
     EXPECT_EQ(timelines::new_name(std::vector<std::string>{"Timeline 1", "Timeline 2", "Timeline 4"}), "Timeline 3");
 }
+
+// A file listing more timelines than a project holds keeps the first nineteen beside the open one.
+TEST(Timelines, AFileWithTooManyTimelinesKeepsTwenty) {
+    std::string list;
+    for (int n = 2; n <= 22; ++n) {
+        list += (list.empty() ? "" : ",") + entry(fmt::format("t{}", n), fmt::format("T{}", n));
+    }
+    const json::Value doc = parsed(fmt::format(R"({{"timelines":[{}]}})", list));
+    const timelines::StoredList got = timelines::stored(doc);
+    ASSERT_EQ(got.list.size(), timelines::MAX_STORED);
+    EXPECT_EQ(got.list.back().meta.id, "t20");
+    EXPECT_EQ(got.dropped, 2u);
+    EXPECT_EQ(timelines::tabs(doc).size(), 20u);
+}

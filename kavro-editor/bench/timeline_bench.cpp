@@ -73,6 +73,66 @@ void BM_TimelineFrame(benchmark::State& bench) {
     bench.counters["zoom"] = state->zoom;
 }
 
+/// A frame at fit zoom with the key lanes open under a picked cut keyed on ten properties, fifty keys each: the
+/// diamonds on its row and the lanes under it are drawn every frame.
+void BM_TimelineKeyLanesFrame(benchmark::State& bench) {
+    auto state = large(bench);
+    if (!state) {
+        return;
+    }
+    constexpr std::size_t CUT = 2500;
+    const editor::details::Target target{editor::details::Cut{CUT}};
+    auto item = state->key_item(target);
+    if (!item) {
+        bench.SkipWithError("the cut has no keyed values");
+        return;
+    }
+    const double length = item->end - item->start;
+    kavro_core::json::Object keys;
+    for (const char* prop : {"x", "y", "scale", "rotation", "opacity", "adjust.temp", "adjust.tint",
+                             "adjust.saturation", "adjust.exposure", "adjust.contrast"}) {
+        kavro_core::json::Array list;
+        for (int k = 0; k < 50; ++k) {
+            list.push_back(kavro_core::json::Object{{"t", length * k / 50}, {"v", k % 2 == 0 ? 0.2 : 0.8}});
+        }
+        keys[prop] = std::move(list);
+    }
+    item->values["keys"] = std::move(keys);
+    if (!state->edit("Keys", editor::EditorState::key_put(target, std::move(item->values)))) {
+        bench.SkipWithError("the keys were not written");
+        return;
+    }
+    state->editing.pick = {};
+    state->editing.pick.cut = CUT;
+    state->key_lanes = true;
+    kavro_os::window::Headless window{1440, 940};
+    support::TimelinePanel panel(window, PANEL_AREA);
+    panel.state = state.get();
+    window.frame(panel);
+    // The main track lies under the hundred layer lanes: scrolled to just above it, the lanes under it show.
+    state->timeline_view.scroll_y = std::max(state->timeline_view.last->layout.main.top - 60, 0.0);
+    window.move_pointer(700, 800);
+    window.frame(panel);
+    std::size_t lane_keys = 0;
+    for (const auto& n : panel.gui.a11y().nodes()) {
+        lane_keys += n.label.starts_with("Opacity at ") ? 1 : 0;
+    }
+    if (lane_keys != 50) {
+        bench.SkipWithError("the key lanes are not drawn");
+        return;
+    }
+    std::vector<double> times;
+    for (auto _ : bench) {
+        const auto t0 = std::chrono::steady_clock::now();
+        window.frame(panel);
+        const double ms = Ms(std::chrono::steady_clock::now() - t0).count();
+        bench.SetIterationTime(ms / 1000);
+        times.push_back(ms);
+    }
+    bench.counters["median_ms"] = median(times);
+    bench.counters["zoom"] = state->zoom;
+}
+
 /// A frame while a layer is dragged: the preview snapshot is rebuilt and the scene drawn from it.
 void BM_TimelineDragFrame(benchmark::State& bench) {
     auto state = large(bench);
@@ -235,6 +295,7 @@ void BM_TimelineMediaDrop(benchmark::State& bench) {
 }  // namespace
 
 BENCHMARK(BM_TimelineFrame)->Arg(0)->Arg(40)->Arg(400)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_TimelineKeyLanesFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_TimelineDragFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_TimelineDragCommit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_TimelineMediaDragFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);

@@ -255,4 +255,27 @@ TEST(EditorPrefs, WritesSizesBackOnlyWhenTheyChange) {
     EXPECT_FALSE(prefs::put_panels(*state, doc));
 }
 
+// The open project's row sizes go back under its own entry of "laneSizes"; other projects' entries stay, and an
+// entry that sizes nothing is dropped.
+TEST(EditorPrefs, LaneSizesGoBackUnderTheProjectsOwnEntry) {
+    auto state = small_editor();
+    json::Object doc = object_of(R"({"laneSizes":[["other",{"ov0":"tall"}]]})");
+    state->lane_sizes = {{"ov1", "short"}, {"mu0", "tall"}};
+    EXPECT_TRUE(prefs::put_flags(*state, doc));
+    EXPECT_FALSE(prefs::put_flags(*state, doc)) << "nothing changed since";
+    const auto& list = doc["laneSizes"].get_array();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0], json::parse(R"(["other",{"ov0":"tall"}])").value());
+    EXPECT_EQ(list[1].get_array()[0].get_string(), state->id);
+
+    // Read back by a fresh editor of the same project, the sizes are the same.
+    auto again = small_editor();
+    prefs::take(*again, doc, "/data");
+    EXPECT_EQ(again->lane_sizes, state->lane_sizes);
+
+    state->lane_sizes.clear();
+    EXPECT_TRUE(prefs::put_flags(*state, doc));
+    EXPECT_EQ(doc["laneSizes"].get_array().size(), 1u);
+}
+
 }  // namespace editor_view_test

@@ -272,6 +272,22 @@ TEST_F(MenuGui, LayersMusicEffectsAndMarkers) {
     EXPECT_EQ(state->editing.history.undo_steps().back().label, "Deleted 2 markers");
 }
 
+// "Rename" hands the keyboard to the picked marker's name field: what is typed next names the marker.
+TEST_F(MenuGui, TheMarkersRenameTypesIntoItsName) {
+    right_click_at(x_at(2), last().lanes.min_y + 12);
+    ASSERT_TRUE(state->open_menu);
+    ASSERT_EQ(state->open_menu->target.kind, MK::Marker);
+    const std::size_t before = steps();
+    choose("Rename");
+    ASSERT_TRUE(frames_until([&] { return ui::keyboard_taken(); }));
+    window.type_text(drive, "Intro");
+    window.press_key(drive, kavro_os::window::Headless::Key::Enter);
+    frame();
+    EXPECT_EQ(state->marker_name("k1"), "Intro");
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_FALSE(state->details_ui.rename_marker);
+}
+
 TEST_F(MenuGui, CaptionsAndTheEmptyTimeline) {
     state->editing.pick = Pick{};
     state->editing.pick.caption_row = 0;

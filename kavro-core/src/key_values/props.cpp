@@ -221,7 +221,10 @@ std::vector<double> key_times_of(const json::Object& item, const std::vector<std
 }
 
 std::vector<double> key_times(const json::Object& item, double length) {
-    const keyframes::ClipKeys all = keyframes::keys_of(item, keyframes::Lists::TimedOnly);
+    return key_times(keyframes::keys_of(item, keyframes::Lists::TimedOnly), length);
+}
+
+std::vector<double> key_times(const keyframes::ClipKeys& all, double length) {
     if (!all.present) return {};
     return times_in(all, keyed_props(all), length);
 }

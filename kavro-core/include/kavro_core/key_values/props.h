@@ -60,6 +60,8 @@ using keyframes::normalise_spans;
                                                double length);
 /// `key_times_of` over every keyed property of the item.
 [[nodiscard]] std::vector<double> key_times(const json::Object& item, double length);
+/// The same of a clip's keyframes read once.
+[[nodiscard]] std::vector<double> key_times(const keyframes::ClipKeys& keys, double length);
 /// How many keys follow the key at t; 0 when no key is at t.
 [[nodiscard]] std::size_t keys_after(const json::Object& item, std::string_view name, double t);
 /// The span of the key at t; 1 when no key is at t.

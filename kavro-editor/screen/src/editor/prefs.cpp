@@ -178,6 +178,35 @@ void take(EditorState& state, const json::Object& prefs, const std::filesystem::
     state.written_flags = state.editor_flags();
 }
 
+// The open project's entry of "laneSizes" ([project id, {lane key: size}]), dropped when it sizes no row; the other
+// projects' entries stay as they are.
+bool put_lane_sizes(const EditorState& state, json::Object& prefs) {
+    json::Array list;
+    if (const auto* all = prefs.if_contains("laneSizes"); all != nullptr && all->is_array()) {
+        list = all->get_array();
+    }
+    json::Array kept;
+    for (auto& entry : list) {
+        const auto* pair = entry.if_array();
+        const bool mine =
+            pair != nullptr && !pair->empty() && (*pair)[0].is_string() && (*pair)[0].get_string() == state.id;
+        if (!mine) {
+            kept.push_back(std::move(entry));
+        }
+    }
+    if (!state.lane_sizes.empty()) {
+        json::Object sizes;
+        for (const auto& [key, size] : state.lane_sizes) {
+            sizes[key] = size;
+        }
+        kept.push_back(json::Array{json::Value(state.id), json::Value(std::move(sizes))});
+    }
+    if (kept.empty()) {
+        return prefs.erase("laneSizes") > 0;
+    }
+    return put(prefs, "laneSizes", json::Value(std::move(kept)));
+}
+
 bool put_flags(const EditorState& state, json::Object& prefs) {
     auto* v = prefs.if_contains("editor");
     if (v == nullptr || !v->is_object()) {
@@ -206,6 +235,7 @@ bool put_flags(const EditorState& state, json::Object& prefs) {
         }
         changed |= put(ed, "linkKinds", json::Value(std::move(list)));
     }
+    changed |= put_lane_sizes(state, prefs);
     return changed;
 }
 

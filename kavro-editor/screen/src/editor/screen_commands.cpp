@@ -13,6 +13,7 @@
 #include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/timeline/keyframes.h"
 
 namespace kavro_editor::editor::screen_commands {
 namespace {
@@ -171,6 +172,10 @@ void reveal(EditorState& state, const menus::MenuTarget& target) {
 
 // The context menus' rows that need the player or the desktop.
 void add_menu_only(Rows& r) {
+    // The marker menu opens on a picked marker; its name field in the details takes the keyboard.
+    r.add(
+        "renameMarker",
+        [](EditorState& s, const Args&) { s.details_ui.rename_marker = s.editing.pick.marker.has_value(); }, "Rename");
     r.add(
         "playAround",
         [](EditorState& s, const Args& a) {
@@ -193,7 +198,28 @@ void add_menu_only(Rows& r) {
 
 }  // namespace
 
+// The Delete key takes the key picked in the key lanes first; with none picked it deletes as the session does.
+void add_key_delete(commands::Table& table, EditorState& state) {
+    const commands::Command* plain = table.find("delete");
+    if (plain == nullptr || !std::holds_alternative<commands::SessionRun>(plain->run)) {
+        return;
+    }
+    commands::Command row = *plain;
+    row.run = [&state, run = std::get<commands::SessionRun>(plain->run)](Session& s,
+                                                                         const Args& a) -> commands::Result {
+        if (timeline::keyframes::delete_picked_key(state)) {
+            return commands::Done{};
+        }
+        return run(s, a);
+    };
+    row.enabled = [&state, enabled = plain->enabled](const Session& s) {
+        return (state.key_lanes && state.timeline_view.keys.picked) || !enabled || enabled(s);
+    };
+    table.add(std::move(row));
+}
+
 void add(commands::Table& table, EditorState& state) {
+    add_key_delete(table, state);
     Rows rows{table, state};
     add_playing(rows);
     add_view(rows);

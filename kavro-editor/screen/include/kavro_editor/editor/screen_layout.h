@@ -3,6 +3,7 @@
 // editor settings kept in the preferences, and the timeline's zoom limits.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,7 @@ struct EditorFlags {
     kavro_core::linkage::LinkKinds link_kinds;
     TrackSize track_size = TrackSize::Default;
     WaveSize wave_size = WaveSize::Middle;
+    std::map<std::string, std::string> lane_sizes;  ///< the open project's row sizes, by lane key
     bool operator==(const EditorFlags&) const = default;
 };
 enum class PreviewQuality : std::uint8_t { Full, High, Medium, Low };

@@ -101,8 +101,9 @@ class EditorState : public Session, private SessionListener {
     }
     /// The editor settings of the timeline now.
     [[nodiscard]] EditorFlags editor_flags() const {
-        return {editing.snapping,   editing.magnet,     editing.linkage, editing.preview_axis,
-                editing.axis_audio, editing.link_kinds, track_size,      wave_size};
+        return {editing.snapping,     editing.magnet,     editing.linkage,
+                editing.preview_axis, editing.axis_audio, editing.link_kinds,
+                track_size,           wave_size,          lane_sizes};
     }
 
     // ---- Record, in release order ----

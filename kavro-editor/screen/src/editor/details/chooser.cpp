@@ -174,7 +174,10 @@ void marker_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, 
     ui::fill_rect(ui, field, ed.field, 6);
     const auto typed = widgets::text_edit(ui, {field.min_x + 8, field.min_y, field.max_x - 8, field.max_y},
                                           ui.id_of("ed-mk-name", marker.id), editing->second, fonts::sf(400, 12),
-                                          ed.text, "Marker name", false);
+                                          ed.text, "Marker name", state.details_ui.rename_marker);
+    if (typed.focused) {
+        state.details_ui.rename_marker = false;
+    }
     if (typed.lost_focus) {
         // The session trims the name and cuts it to its longest; an empty or unchanged name makes no step.
         const std::string text = editing->second;

@@ -16,6 +16,8 @@ Colors Colors::of(bool night) {
     c.panel = pick(hex(0xFAFAFA), hex(0x262626));
     c.shade = pick(hex(0xE6E6E6), hex(0x3B3B3B));
     c.raised = pick(hex(0xD9D9D9), hex(0x4F4F4F));
+    c.raised_hover = pick(hex(0xCCCCCC), hex(0x636363));
+    c.accent_wash = pick(rgba(0x1B, 0x0A, 0x05, 30), rgba(0x2F, 0x11, 0x09, 51));
     c.field = pick(hex(0xFFFFFF), hex(0x1C1C1C));
     c.border = pick(hex(0xDCDCDC), hex(0x404040));
     c.ink_strong = pick(hex(0x141414), hex(0xFAFAFA));

@@ -8,6 +8,8 @@
 
 #include "editor/timeline/rules.h"
 #include "kavro_editor/editor/menus.h"
+#include "kavro_editor/editor/timeline/hover_card.h"
+#include "kavro_editor/editor/timeline/keyframes.h"
 #include "kavro_editor/editor/tracks_view.h"
 #include "kavro_editor/widgets.h"
 
@@ -75,6 +77,7 @@ void Frame::run() {
     const ui::Response lanes = widgets::hit_below(ui_, lanes_, ui_.id_of("ed-lanes"), "Timeline");
     wheel(lanes);
     pointer(lanes);
+    hover_card::show(ui_, ed_, state_, lanes_, layout_, origin_);
 
     args_.label_left = state_.scroll;
     ui::push_clip(ui_, tracks());
@@ -84,8 +87,13 @@ void Frame::run() {
     clip_labels();
     trim_label();
     ui::pop_clip(ui_);
+    heads();
+    keyframes::diamonds(ui_, ed_, tracks(), state_, layout_, origin_);
+    keyframes::key_lanes(ui_, ed_, tracks(), state_, layout_, origin_);
     ruler();
     playhead();
+    head_action();
+    keyframes::ease_menu(ui_, ed_, state_);
     if (auto ask = menus::menu(ui_, ed_, state_, ImGui::GetTime())) {
         menus::serve(state_, *ask);
     }

@@ -47,6 +47,7 @@ struct View::Drawn {
     kavro_core::linkage::LinkKinds link_kinds;
     int track_size = 0;
     int wave_size = 0;
+    std::map<std::string, std::string> lane_sizes;
     /// The caption rows of the shown caption track (none: no caption row), as the captions panel last made them.
     std::shared_ptr<const std::vector<kavro_core::timeline::scene::CaptionSpan>> captions;
 
@@ -67,8 +68,18 @@ struct View::Drawn {
                fps == o.fps && zoom == o.zoom && scroll == o.scroll && width == o.width && height == o.height &&
                pick == o.pick && hover_join == o.hover_join && open_compound == o.open_compound && muted == o.muted &&
                link_marks == o.link_marks && link_kinds == o.link_kinds && track_size == o.track_size &&
-               wave_size == o.wave_size && captions == o.captions;
+               wave_size == o.wave_size && lane_sizes == o.lane_sizes && captions == o.captions;
     }
+};
+
+/// One row's head: where its row lies in layout points, its kind ("text", "video", "audio", "effect" or
+/// "sticker"), its name and its track.
+struct HeadRow {
+    double top = 0;
+    double height = 0;
+    std::string_view kind;
+    std::string name;
+    TrackId id;
 };
 
 class Frame {
@@ -102,8 +113,23 @@ class Frame {
     [[nodiscard]] std::optional<drag::MediaLanding> media_landing();
     [[nodiscard]] std::shared_ptr<View::Drawn> drawn_input(const edit::Snapshot* preview);
     void build_scene(View::Drawn& next, const edit::Snapshot* preview, const std::optional<drag::MediaLanding>& media);
+    void lane_sizes(geometry::LaneInput& lanes) const;
     void place_lanes();
     void paint_args();
+
+    // The heads left of the lanes, and what one of them asked for (run after the ruler).
+    struct HeadRequest {
+        enum class Kind : std::uint8_t { Lock, Hide, Mute, Options, Move };
+        Kind kind = Kind::Lock;
+        TrackId row;
+        TrackId to;
+        std::pair<float, float> at{0, 0};
+    };
+    void heads();
+    void head_drag(const std::vector<HeadRow>& rows);
+    void head_action();
+    void head_options();
+    std::optional<HeadRequest> head_request_;
 
     // The pointer over the lanes.
     void wheel(const ui::Response& lanes);

@@ -29,7 +29,8 @@ void Frame::pointer(const ui::Response& lanes) {
     }
 
     // A secondary click opens the context menu for what lies under the pointer (nothing: the timeline's own).
-    if (io.MouseClicked[1] && p && lanes.hovered && lanes_.contains(p->first, p->second) && !state_.timeline_drag) {
+    if (io.MouseClicked[1] && p && lanes.hovered && lanes_.contains(p->first, p->second) && !state_.timeline_drag &&
+        !view.keys.blocks(p->first, p->second)) {
         const auto [cx, cy] = content(p->first, p->second);
         menus::open_at(state_, drag::hit(state_, layout_, p->second < lanes_.min_y + RULER, cx, cy), p->first,
                        p->second, ImGui::GetTime());
@@ -55,7 +56,9 @@ void Frame::press(const ui::Response& lanes, const std::optional<std::pair<float
     const std::optional<std::pair<float, float>> down =
         io.MouseClicked[0] && p ? std::optional(std::pair{io.MouseClickedPos[0].x, io.MouseClickedPos[0].y})
                                 : std::nullopt;
-    if (!down || !lanes.hovered || !lanes_.contains(down->first, down->second)) {
+    // A press on a keyframe panel (as last drawn) is that panel's, not the lanes'.
+    if (!down || !lanes.hovered || !lanes_.contains(down->first, down->second) ||
+        view.keys.blocks(down->first, down->second)) {
         return;
     }
     const auto [cx, cy] = content(down->first, down->second);

@@ -14,6 +14,7 @@
 #include "kavro_core/speed.h"
 #include "kavro_core/transitions.h"
 #include "kavro_editor/editor/captions/tab.h"
+#include "kavro_editor/editor/timeline/heads.h"
 
 namespace kavro_editor::editor::timeline {
 
@@ -222,6 +223,7 @@ std::shared_ptr<View::Drawn> Frame::drawn_input(const edit::Snapshot* preview) {
     next->link_kinds = state_.editing.link_kinds;
     next->track_size = static_cast<int>(state_.track_size);
     next->wave_size = static_cast<int>(state_.wave_size);
+    next->lane_sizes = state_.lane_sizes;
     // The shown caption track gets its row while its captions are on; a project without captions keeps none.
     next->captions = captions::tab::caption_spans(state_);
     return next;
@@ -275,8 +277,34 @@ void Frame::build_scene(View::Drawn& next, const edit::Snapshot* preview,
     lanes.media = geometry::media_lanes(next.overlays);
     lanes.own_project = in.own_project;
     lanes.wave = static_cast<geometry::WaveSize>(state_.wave_size);
+    lane_sizes(lanes);
     next.layout = paint::scene_layout(next.scene, static_cast<geometry::TrackSize>(state_.track_size), next.lanes);
     add_strips(next);
+}
+
+// The project's sizes of the layer, effect and music lanes and of the captions row; unset rows stay Default.
+void Frame::lane_sizes(geometry::LaneInput& lanes) const {
+    using TrackKind = TrackId::Kind;
+    const auto size = [&](TrackKind kind, std::uint64_t lane) {
+        const auto s = heads::lane_size(state_, TrackId{kind, lane});
+        return s ? std::optional(static_cast<geometry::TrackSize>(*s)) : std::nullopt;
+    };
+    const std::uint64_t overlays = std::max<std::uint64_t>(lanes_of(state_.doc.overlays, 1), 1);
+    lanes.sizes.assign(overlays, geometry::UNSET_SIZE);
+    for (std::uint64_t n = 0; n < overlays; ++n) {
+        if (const auto s = size(TrackKind::Overlay, n)) {
+            lanes.sizes[n] = static_cast<std::uint8_t>(*s);
+        }
+    }
+    lanes.effect_sizes.clear();
+    for (std::uint64_t n = 0; n < 4; ++n) {
+        lanes.effect_sizes.push_back(size(TrackKind::Effects, n));
+    }
+    lanes.music_sizes.clear();
+    for (std::uint64_t n = 0; n < 4; ++n) {
+        lanes.music_sizes.push_back(size(TrackKind::Music, n));
+    }
+    lanes.caption_size = size(TrackKind::Captions, 0);
 }
 
 // The lanes' vertical scroll within the layout, and where the content's origin lies on screen.

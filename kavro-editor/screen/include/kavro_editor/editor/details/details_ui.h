@@ -30,6 +30,8 @@ struct DetailsUi {
     std::shared_ptr<sound_panels::SoundWork> sound_work;
     /// The marker whose name field is being typed into, with the text typed so far.
     std::optional<std::pair<std::string, std::string>> marker_edit;
+    /// The picked marker's name field takes the keyboard the next time it is drawn (the marker menu's "Rename").
+    bool rename_marker = false;
 };
 
 }  // namespace kavro_editor::editor::details

@@ -15,6 +15,9 @@
 #include "kavro_core/timeline/track_marks.h"
 #include "kavro_editor/editor/edit/editing.h"
 #include "kavro_editor/editor/edit/snapshot.h"
+#include "kavro_editor/editor/timeline/heads.h"
+#include "kavro_editor/editor/timeline/hover_card.h"
+#include "kavro_editor/editor/timeline/keyframes.h"
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor::timeline::drag {
@@ -126,6 +129,12 @@ struct View {
     /// cuts drawn, newest first: a list drawn again, or one an edit made from the newest, reads no cut or only those
     /// the edit touched. The opening's job hands in those of the project it opened. Kept by the timeline's frame.
     std::vector<kavro_core::timeline::scene::ListMarks> marks;
+    /// The keyframe diamonds, key lanes, ease menu and curve editor.
+    keyframes::KeysUi keys;
+    /// The track heads' drag and options popup.
+    heads::HeadsUi heads;
+    /// The card of the cut the pointer rests on.
+    hover_card::HoverCard hover_card;
 };
 
 }  // namespace kavro_editor::editor::timeline

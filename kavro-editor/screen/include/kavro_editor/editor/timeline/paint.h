@@ -31,7 +31,8 @@ using ui::Color;
 
 /// The timeline's colour tokens, light and night.
 struct Colors {
-    Color panel, shade, raised, field, border, ink_strong, ink_soft, ink_dim, ink_disabled, ink_muted;
+    Color panel, shade, raised, raised_hover, accent_wash, field, border, ink_strong, ink_soft, ink_dim, ink_disabled,
+        ink_muted;
     Color ruler_text, ruler_tick, playhead, playhead_edge, snap, accent, accent_ink, good, warn, bad, ink;
     Color effect_clip, filter_clip, adjust_clip, on_clip, lane, lane_picked, link_line;
     Color media_clip, layer_clip, text_clip, graphic_clip, music_clip, music_wave, music_label, level_hot, level_clip;

@@ -1,0 +1,49 @@
+#pragma once
+// The heads left of the timeline's lanes: per row a kind icon and buttons to lock, hide, mute and size the row;
+// layer and music lanes are reordered by dragging their heads. What a head asks for runs once the frame is drawn,
+// one request a frame.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "kavro_core/timeline/scene.h"
+
+namespace kavro_editor::editor {
+class EditorState;
+}
+
+namespace kavro_editor::editor::timeline::heads {
+
+using TrackId = kavro_core::timeline::scene::TrackId;
+
+/// A head pressed for a drag: the row and where the press was, screen points.
+struct HeadDrag {
+    TrackId source;
+    float x = 0;
+    float y = 0;
+};
+
+/// The options popup of one row, anchored at a screen point.
+struct Options {
+    TrackId row;
+    std::pair<float, float> at{0, 0};
+};
+
+/// What the heads keep between frames.
+struct HeadsUi {
+    std::optional<HeadDrag> drag;
+    std::optional<Options> options;
+};
+
+/// The key of a row's size in the project's lane sizes: "captions", "ov{n}", "mu{n}", "fx{n}"; none for the main
+/// track and the voice row.
+[[nodiscard]] std::optional<std::string> lane_key(const TrackId& row);
+/// The stored names of the sizes, by `TrackSize` value.
+inline constexpr std::string_view SIZE_NAMES[] = {"short", "default", "tall"};
+/// The size stored for a row (0 short, 1 default, 2 tall); none when unset or not one of the three names.
+[[nodiscard]] std::optional<std::uint8_t> lane_size(const EditorState& state, const TrackId& row);
+
+}  // namespace kavro_editor::editor::timeline::heads

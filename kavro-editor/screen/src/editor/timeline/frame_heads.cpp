@@ -1,0 +1,331 @@
+// The heads left of the lanes: a kind icon and the lock, hide, mute and options buttons of each row, and the drag
+// of a layer or music head onto another lane of its kind. A head's request runs after the ruler is drawn.
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "editor/timeline/frame.h"
+#include "kavro_editor/editor/edit/rules.h"
+#include "kavro_editor/editor/timeline/heads.h"
+#include "kavro_editor/editor/tracks_view.h"
+#include "kavro_editor/icons.h"
+#include "kavro_editor/widgets.h"
+
+namespace kavro_editor::editor::timeline {
+
+namespace heads {
+
+std::optional<std::string> lane_key(const TrackId& row) {
+    switch (row.kind) {
+        case TrackId::Kind::Captions:
+            return "captions";
+        case TrackId::Kind::Overlay:
+            return fmt::format("ov{}", row.lane);
+        case TrackId::Kind::Music:
+            return fmt::format("mu{}", row.lane);
+        case TrackId::Kind::Effects:
+            return fmt::format("fx{}", row.lane);
+        case TrackId::Kind::Main:
+        case TrackId::Kind::Voice:
+            break;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint8_t> lane_size(const EditorState& state, const TrackId& row) {
+    const auto key = lane_key(row);
+    const auto found = key ? state.lane_sizes.find(*key) : state.lane_sizes.end();
+    if (found == state.lane_sizes.end()) {
+        return std::nullopt;
+    }
+    for (std::uint8_t i = 0; i < 3; ++i) {
+        if (found->second == SIZE_NAMES[i]) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace heads
+
+namespace {
+
+using TrackKind = TrackId::Kind;
+
+// Per layer lane: "video" for a lane with a picture or video layer, "text" when every layer on it is a text, else
+// "sticker" (a lane without layers too). One walk over the layers, however many lanes there are.
+std::vector<std::string_view> layer_kinds(const EditorState& state, std::size_t lanes, const std::vector<bool>& media) {
+    enum : std::uint8_t { EMPTY, TEXT, OTHER };
+    std::vector<std::uint8_t> seen(lanes, EMPTY);
+    for (const auto& o : state.doc.overlays) {
+        if (o.lane >= lanes || seen[o.lane] == OTHER) {
+            continue;
+        }
+        const auto kind = kavro_core::model::graphic_kind(o.visual);
+        seen[o.lane] = kind && (*kind == "text" || *kind == "glyphworks") ? TEXT : OTHER;
+    }
+    std::vector<std::string_view> out(lanes, "sticker");
+    for (std::size_t n = 0; n < lanes; ++n) {
+        if (n < media.size() && media[n]) {
+            out[n] = "video";
+        } else if (seen[n] == TEXT) {
+            out[n] = "text";
+        }
+    }
+    return out;
+}
+
+// Rows of numbered lanes leave their name empty: it is made only for the heads drawn.
+std::vector<HeadRow> head_rows(const EditorState& state, const geometry::LaneLayout& layout) {
+    std::vector<HeadRow> rows;
+    rows.reserve(layout.effects.size() + layout.overlays.size() + layout.music.size() + 4);
+    for (std::size_t n = 0; n < layout.effects.size(); ++n) {
+        const double h = layout.effects[n].height > 0 ? layout.effects[n].height : 24;
+        rows.push_back({layout.effects[n].top, h, "effect", {}, {TrackKind::Effects, n}});
+    }
+    const auto kinds = layer_kinds(state, layout.overlays.size(), layout.media);
+    for (std::size_t n = 0; n < layout.overlays.size(); ++n) {
+        rows.push_back({layout.overlays[n].top, layout.overlays[n].height, kinds[n], {}, {TrackKind::Overlay, n}});
+    }
+    if (layout.captions.height > 0) {
+        rows.push_back({layout.captions.top, layout.captions.height, "text", "Captions", {TrackKind::Captions, 0}});
+    }
+    if (layout.lines.height > 0) {
+        rows.push_back({layout.lines.top, layout.lines.height, "text", "Lines", {TrackKind::Captions, 0}});
+    }
+    if (layout.main.height > 0) {
+        rows.push_back({layout.main.top, layout.main.height, "video", "Pictures", {TrackKind::Main, 0}});
+    }
+    if (layout.voice.height > 0) {
+        rows.push_back({layout.voice.top, layout.voice.height, "audio", "Voiceover", {TrackKind::Voice, 0}});
+    }
+    for (std::size_t n = 0; n < layout.music.size(); ++n) {
+        rows.push_back({layout.music[n].top, layout.music[n].height, "audio", {}, {TrackKind::Music, n}});
+    }
+    return rows;
+}
+
+std::string row_name(const HeadRow& row) {
+    if (!row.name.empty()) {
+        return row.name;
+    }
+    switch (row.id.kind) {
+        case TrackKind::Effects:
+            return fmt::format("Effects {}", row.id.lane + 1);
+        case TrackKind::Overlay:
+            return fmt::format("Overlay {}", row.id.lane + 1);
+        default:
+            return fmt::format("Music {}", row.id.lane + 1);
+    }
+}
+
+std::string_view kind_icon(std::string_view kind) {
+    if (kind == "sticker") return "kv-sticker-track";
+    if (kind == "effect") return "kv-effect-track";
+    if (kind == "text") return "kv-text-track";
+    if (kind == "audio") return "kv-audio-track";
+    return "kv-video-track";
+}
+
+bool same_row(const TrackId& a, const TrackId& b) { return a == b; }
+
+}  // namespace
+
+void Frame::heads() {
+    const std::vector<HeadRow> rows = head_rows(state_, layout_);
+    const ui::Rect band = tracks();
+    ui::push_clip(ui_, {r_.min_x, band.min_y, lanes_.min_x, band.max_y});
+    const float x0 = r_.min_x;
+    const auto& editing = state_.editing;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const HeadRow& row = rows[i];
+        const auto top = static_cast<float>(origin_.second + row.top);
+        const auto bottom = top + static_cast<float>(row.height);
+        if (bottom < band.min_y || top > band.max_y) {
+            continue;
+        }
+        const float c = (top + bottom) / 2;
+        ui::fill_rect(ui_, {x0, top, x0 + 123, bottom}, colors_.raised, 4);
+        icons::paint(ui_, {x0 + 2, c - 11, x0 + 24, c + 11}, kind_icon(row.kind), colors_.ruler_text, 14);
+        // "Track Music 1": the clips of a row are named by what they are ("Music …", "Layer …"), its head by its row.
+        widgets::readable(ui_, {x0, top, x0 + 123, bottom}, "Track " + row_name(row));
+        const std::string name = edit::track_name(row.id);
+        const bool audio = row.kind == "audio";
+        const bool sounds = audio || row.kind == "video";
+        struct Button {
+            int slot;
+            HeadRequest::Kind kind;
+            bool on;
+            std::string_view icon_on, icon_off;
+            std::string tip;
+        };
+        std::vector<Button> buttons;
+        const bool locked = editing.locked.contains(row.id);
+        buttons.push_back({1, HeadRequest::Kind::Lock, locked, "lock", "lock-open",
+                           fmt::format(fmt::runtime(locked ? "Unlock the {} track" : "Lock the {} track"), name)});
+        if (!audio) {
+            const bool hidden = editing.hidden.contains(row.id);
+            buttons.push_back(
+                {2, HeadRequest::Kind::Hide, hidden, "eye-off", "eye",
+                 fmt::format(fmt::runtime(hidden ? "Show {} in the preview" : "Hide {} in the preview"), name)});
+        }
+        if (sounds) {
+            const bool muted = editing.muted.contains(row.id);
+            buttons.push_back(
+                {3, HeadRequest::Kind::Mute, muted, "volume-x", "volume-2",
+                 fmt::format(fmt::runtime(muted ? "Unmute {} in the preview" : "Mute {} in the preview"), name)});
+        }
+        const bool options_open =
+            state_.timeline_view.heads.options && same_row(state_.timeline_view.heads.options->row, row.id);
+        buttons.push_back({4, HeadRequest::Kind::Options, options_open, "ellipsis", "ellipsis",
+                           row.id.kind == TrackKind::Main ? "Main track options" : "Track options"});
+        for (const Button& b : buttons) {
+            const float cx = x0 + 13 + 24 * static_cast<float>(b.slot);
+            const ui::Rect rect{cx - 11, c - 11, cx + 11, c + 11};
+            const ui::Response hit =
+                widgets::hit(ui_, rect, ui_.id_of("ed-head", i, b.slot), b.tip, widgets::Sense::Click);
+            if (hit.hovered) {
+                ui::fill_rect(ui_, rect, colors_.raised_hover, 4);
+                ui::tooltip(ui_, b.tip);
+            }
+            icons::paint(ui_, {rect.min_x + 4.5f, rect.min_y + 4.5f, rect.max_x - 4.5f, rect.max_y - 4.5f},
+                         b.on ? b.icon_on : b.icon_off, b.on ? colors_.accent_ink : colors_.ink_soft, 13);
+            if (hit.clicked) {
+                head_request_ = HeadRequest{b.kind, row.id, row.id, {rect.max_x + 4, rect.min_y}};
+            }
+        }
+    }
+    head_drag(rows);
+    ui::pop_clip(ui_);
+}
+
+void Frame::head_drag(const std::vector<HeadRow>& rows) {
+    auto& drag = state_.timeline_view.heads.drag;
+    const ImGuiIO& io = ImGui::GetIO();
+    const auto p = ui::pointer();
+    const float x0 = r_.min_x;
+    const auto top_of = [&](const HeadRow& row) { return static_cast<float>(origin_.second + row.top); };
+    if (io.MouseClicked[0] && p && !lyric() && p->first >= x0 && p->first <= lanes_.min_x &&
+        p->second >= lanes_.min_y + RULER && p->second <= lanes_.max_y) {
+        for (const HeadRow& row : rows) {
+            const bool movable = row.id.kind == TrackKind::Overlay || row.id.kind == TrackKind::Music;
+            if (movable && p->second >= top_of(row) && p->second < top_of(row) + row.height) {
+                drag = heads::HeadDrag{row.id, p->first, p->second};
+                break;
+            }
+        }
+    }
+    if (drag && p && std::hypot(p->first - drag->x, p->second - drag->y) > 6) {
+        std::vector<const HeadRow*> kin;
+        for (const HeadRow& row : rows) {
+            if (row.id.kind == drag->source.kind) {
+                kin.push_back(&row);
+            }
+        }
+        std::sort(kin.begin(), kin.end(), [](const HeadRow* a, const HeadRow* b) { return a->top < b->top; });
+        const HeadRow* target = nullptr;
+        const HeadRow* source = nullptr;
+        for (const HeadRow* row : kin) {
+            if (p->second >= top_of(*row) && p->second < top_of(*row) + row->height) {
+                target = row;
+            }
+            if (row->id == drag->source) {
+                source = row;
+            }
+        }
+        if (target == nullptr && !kin.empty()) {
+            target = p->second < top_of(*kin.front()) ? kin.front() : kin.back();
+        }
+        if (target != nullptr) {
+            const auto outline = [&](const HeadRow& row, ui::Color c, float width) {
+                ui::stroke_rect(
+                    ui_, {x0, top_of(row) + 1, lanes_.min_x - 1, top_of(row) + static_cast<float>(row.height) - 1}, c,
+                    4, width);
+            };
+            if (io.MouseDown[0]) {
+                if (source != nullptr) {
+                    outline(*source, colors_.border, 1);
+                }
+                outline(*target, colors_.accent, 2);
+                ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+            }
+            if (io.MouseReleased[0] && !(target->id == drag->source)) {
+                head_request_ = HeadRequest{HeadRequest::Kind::Move, drag->source, target->id, {0, 0}};
+            }
+        }
+    }
+    if (!io.MouseDown[0]) {
+        drag.reset();
+    }
+}
+
+void Frame::head_action() {
+    if (!head_request_) {
+        head_options();
+        return;
+    }
+    const HeadRequest ask = *std::exchange(head_request_, std::nullopt);
+    auto& options = state_.timeline_view.heads.options;
+    switch (ask.kind) {
+        case HeadRequest::Kind::Lock:
+            state_.toggle_track(TrackSwitch::Lock, ask.row);
+            break;
+        case HeadRequest::Kind::Hide:
+            state_.toggle_track(TrackSwitch::Hide, ask.row);
+            break;
+        case HeadRequest::Kind::Mute:
+            state_.toggle_track(TrackSwitch::Mute, ask.row);
+            break;
+        case HeadRequest::Kind::Options:
+            if (options && options->row == ask.row) {
+                options.reset();
+            } else {
+                options = heads::Options{ask.row, ask.at};
+            }
+            break;
+        case HeadRequest::Kind::Move:
+            (void)state_.move_track(ask.row, ask.to);
+            break;
+    }
+    head_options();
+}
+
+// The options popup of a row: its height, kept per project (the main track's for the editor as a whole).
+void Frame::head_options() {
+    auto& options = state_.timeline_view.heads.options;
+    if (!options) {
+        return;
+    }
+    const TrackId row = options->row;
+    const auto key = heads::lane_key(row);
+    std::vector<tracks_view::Section> sections;
+    if (row.kind == TrackKind::Main || key) {
+        const std::uint8_t now = row.kind == TrackKind::Main ? static_cast<std::uint8_t>(state_.track_size)
+                                                             : heads::lane_size(state_, row).value_or(1);
+        tracks_view::Section height{row.kind == TrackKind::Main ? "Track height" : "Row height", {}};
+        for (std::uint8_t i = 0; i < 3; ++i) {
+            static constexpr std::string_view LABELS[] = {"Short", "Default", "Tall"};
+            height.rows.push_back({std::string(LABELS[i]), i == now, true});
+        }
+        sections.push_back(std::move(height));
+    } else {
+        sections.push_back({"Voiceover", {{"The voiceover row keeps one height", false, false}}});
+    }
+    const auto out =
+        tracks_view::pop_rows(ui_, ed_, "ed-head-options", sections, options->at.first, options->at.second);
+    if (out.chosen && (row.kind == TrackKind::Main || key)) {
+        const auto size = out.chosen->second;
+        if (row.kind == TrackKind::Main) {
+            state_.track_size = static_cast<TrackSize>(size);
+        } else {
+            state_.lane_sizes[*key] = std::string(heads::SIZE_NAMES[size]);
+        }
+        options.reset();
+    } else if (out.dismissed || out.chosen) {
+        options.reset();
+    }
+}
+
+}  // namespace kavro_editor::editor::timeline

@@ -1,0 +1,206 @@
+// The track heads left of the timeline's lanes, driven headlessly: their lock, hide, mute and options buttons, the
+// row sizes they set, and the drag of a layer lane's head onto another lane.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/timeline/heads.h"
+#include "kavro_editor/editor/timeline/widget.h"
+#include "support/app_on_project.h"
+
+namespace timeline_heads_gui_test {
+
+using namespace kavro_editor;
+using namespace kavro_editor::editor;
+using kavro_editor::ui::a11y::Node;
+using Kind = TrackId::Kind;
+
+namespace {
+
+kavro_core::overlays::Overlay picture(std::string id, std::uint64_t lane, double start, double end) {
+    kavro_core::overlays::Overlay o;
+    o.id = std::move(id);
+    o.lane = lane;
+    o.start = start;
+    o.end = end;
+    o.visual.id = "pic-" + o.id;
+    o.visual.kind = "image";
+    o.visual.extra["pexelsId"] = 0;
+    o.visual.extra["sourceUrl"] = "media/" + o.id + ".png";
+    return o;
+}
+
+// The fixture project with a picture layer on each of two lanes.
+struct Heads : support::AppOnProject {
+    EditorState* state = nullptr;
+
+    void SetUp() override {
+        support::AppOnProject::SetUp();
+        app->open("trip-1");
+        frame();
+        state = app->editor();
+        ASSERT_NE(state, nullptr);
+        auto s = state->snapshot();
+        s.overlays = {picture("A", 0, 0.5, 2.5), picture("B", 1, 3, 5)};
+        state->apply(s);
+        frame();
+        frame();
+        ASSERT_TRUE(preview_settled());
+    }
+
+    [[nodiscard]] const Node* node(std::string_view label) const { return support::last_node(app->a11y(), label); }
+    void click_node(std::string_view label) {
+        const Node* n = node(label);
+        ASSERT_NE(n, nullptr) << "no node " << label;
+        window.click(drive, n->bounds.center_x(), n->bounds.center_y());
+        frame();
+    }
+    [[nodiscard]] std::size_t steps() const { return state->editing.history.undo_steps().size(); }
+    [[nodiscard]] std::uint64_t lane_of(std::string_view id) const {
+        for (const auto& o : state->doc.overlays) {
+            if (o.id == id) {
+                return o.lane;
+            }
+        }
+        return 99;
+    }
+};
+
+}  // namespace
+
+TEST(TrackHeads, LaneKeysNameTheSizableRows) {
+    struct Case {
+        TrackId row;
+        std::optional<std::string> key;
+    };
+    for (const Case& c :
+         {Case{{Kind::Captions, 0}, "captions"}, Case{{Kind::Overlay, 12}, "ov12"}, Case{{Kind::Music, 0}, "mu0"},
+          Case{{Kind::Effects, 3}, "fx3"}, Case{{Kind::Main, 0}, {}}, Case{{Kind::Voice, 0}, {}}}) {
+        SCOPED_TRACE(c.key.value_or("none"));
+        EXPECT_EQ(timeline::heads::lane_key(c.row), c.key);
+    }
+}
+
+// Each switch flips from its head and its button says the other way afterwards; hiding and muting change no step.
+TEST_F(Heads, LockHideAndMuteFlipFromTheHeads) {
+    struct Case {
+        const char* off;
+        const char* on;
+        TrackId row;
+        const TrackSet* set;
+    };
+    const Case cases[] = {
+        {"Lock the Pictures track", "Unlock the Pictures track", {Kind::Main, 0}, &state->editing.locked},
+        {"Hide Overlay 1 in the preview", "Show Overlay 1 in the preview", {Kind::Overlay, 0}, &state->editing.hidden},
+        {"Mute Pictures in the preview", "Unmute Pictures in the preview", {Kind::Main, 0}, &state->editing.muted},
+    };
+    const std::size_t before = steps();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.off);
+        click_node(c.off);
+        EXPECT_TRUE(c.set->contains(c.row));
+        EXPECT_NE(node(c.on), nullptr);
+        click_node(c.on);
+        EXPECT_FALSE(c.set->contains(c.row));
+    }
+    EXPECT_EQ(steps(), before);
+}
+
+TEST_F(Heads, ALockedTrackRefusesEditsWithItsSentence) {
+    click_node("Lock the Pictures track");
+    const auto items = state->doc.project.items;
+    state->editing.pick = {};
+    state->seek(1);
+    EXPECT_FALSE(state->split_at_playhead());
+    frame();
+    EXPECT_EQ(state->doc.project.items, items);
+    ASSERT_FALSE(app->toasts().empty());
+    EXPECT_EQ(app->toasts().back().text, "The Pictures track is locked.");
+}
+
+TEST_F(Heads, DraggingALayerHeadOntoAnotherLaneSwapsThemAsOneStep) {
+    const Node* first = node("Track Overlay 1");
+    const Node* second = node("Track Overlay 2");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const std::size_t before = steps();
+    const float x = first->bounds.min_x + 4;
+    const auto drag_to = [&](float y0, float y1) {
+        window.move_pointer(x, y0);
+        frame();
+        window.set_button(0, true);
+        frame();
+        for (int i = 1; i <= 4; ++i) {
+            window.move_pointer(x, y0 + (y1 - y0) * static_cast<float>(i) / 4);
+            frame();
+        }
+        window.set_button(0, false);
+        frame();
+        frame();
+    };
+    // Five points is not a drag; a drag onto its own lane moves nothing.
+    drag_to(first->bounds.center_y(), first->bounds.center_y() + 5);
+    EXPECT_EQ(steps(), before);
+    EXPECT_EQ(lane_of("A"), 0u);
+    drag_to(first->bounds.center_y(), second->bounds.center_y());
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(lane_of("A"), 1u);
+    EXPECT_EQ(lane_of("B"), 0u);
+}
+
+TEST_F(Heads, TheOptionsSetARowsHeightForTheProject) {
+    const double before = state->timeline_view.last->layout.overlays[0].height;
+    // The first "Track options" button drawn is the highest layer lane's, then the next one down.
+    const Node* options = nullptr;
+    for (const auto& n : app->a11y().nodes()) {
+        if (n.label == "Track options" && options == nullptr) {
+            options = &n;
+        }
+    }
+    ASSERT_NE(options, nullptr);
+    window.click(drive, options->bounds.center_x(), options->bounds.center_y());
+    frame();
+    click_node("Tall");
+    frame();
+    ASSERT_FALSE(state->lane_sizes.empty());
+    const auto [key, size] = *state->lane_sizes.begin();
+    EXPECT_EQ(size, "tall");
+    const auto& layout = state->timeline_view.last->layout;
+    const std::size_t lane = key == "ov0" ? 0 : 1;
+    EXPECT_GT(layout.overlays[lane].height, before) << key;
+
+    // A size that is not one of the three names counts as unset.
+    state->lane_sizes[key] = "huge";
+    frame();
+    frame();
+    EXPECT_EQ(timeline::heads::lane_size(*state, {Kind::Overlay, lane}), std::nullopt);
+    EXPECT_DOUBLE_EQ(state->timeline_view.last->layout.overlays[lane].height, before);
+}
+
+// Resting the pointer on a cut shows its card after a short rest; a press hides it at once.
+TEST_F(Heads, RestingOnACutShowsItsHoverCard) {
+    const auto& last = *state->timeline_view.last;
+    const auto card = [&]() -> const Node* {
+        for (const auto& n : app->a11y().nodes()) {
+            if (n.label.starts_with("Cut 1 \u00b7 Line 1, ") || n.label.starts_with("Clip 1, ")) {
+                return &n;
+            }
+        }
+        return nullptr;
+    };
+    const auto& cut = state->doc.project.items[0];
+    const float x = static_cast<float>(last.origin.first + 16 + (cut.start + cut.end) / 2 * state->zoom);
+    const float y = static_cast<float>(last.origin.second + last.layout.main.top + last.layout.main.height / 2);
+    window.move_pointer(x, y);
+    frame();
+    EXPECT_EQ(card(), nullptr) << "not before the pointer has rested";
+    ASSERT_TRUE(frames_until([&] { return card() != nullptr; }));
+    EXPECT_TRUE(card()->label.ends_with(fmt::format("{:.1f} s", cut.end - cut.start)));
+    window.set_button(0, true);
+    frame();
+    EXPECT_EQ(card(), nullptr);
+    window.set_button(0, false);
+    frame();
+}
+
+}  // namespace timeline_heads_gui_test
