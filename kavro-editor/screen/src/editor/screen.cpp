@@ -514,6 +514,13 @@ void serve_requests(const Services& host) {
     yours::take_colour_add(host, *state);
     all_media::serve(host, *state);
     text::serve_font_import(host, *state);
+    // A freeze frame read on its job becomes its step here.
+    if (!state->freezing.wake) {
+        state->freezing.wake = host.gui.window().waker();
+    }
+    if (state->freezing.poll(*state)) {
+        host.gui.window().repaint_after(std::chrono::milliseconds(0));
+    }
 }
 
 void save_snapshot(const Services& host) {

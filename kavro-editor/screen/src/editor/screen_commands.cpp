@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "kavro_editor/editor/captions/tab.h"
+#include "kavro_editor/editor/details/speed_page.h"
 #include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/state.h"
@@ -109,6 +110,19 @@ void add_playing(Rows& r) {
     r.add("loop", [](EditorState& s, const Args&) { s.looping = !s.looping; });
 }
 
+// The Speed page of the picked clip, in either mode.
+void add_clip_pages(commands::Table& table, EditorState& state) {
+    for (const auto& [id, mode] :
+         {std::pair{"speedPanel", details::SpeedMode::Standard}, std::pair{"curvePanel", details::SpeedMode::Curve}}) {
+        const keymap::Def* def = keymap::def(id);
+        const std::string label(def != nullptr ? def->label : "Speed");
+        table.add({id, label, {}, [&state, mode, label](Session& s, const Args&) -> commands::Result {
+                       const std::size_t before = s.messages.size();
+                       return commands::checked(s, before, label, details::open_speed(state, mode));
+                   }});
+    }
+}
+
 void add_view(Rows& r) {
     // The Text tab; its find-and-replace box comes with the text panel.
     r.add("find", [](EditorState& s, const Args&) { s.left_tab = 2; });
@@ -198,6 +212,7 @@ void add(commands::Table& table, EditorState& state) {
     add_playing(rows);
     add_view(rows);
     add_menu_only(rows);
+    add_clip_pages(table, state);
     captions::tab::add_commands(table, state);
 }
 
