@@ -11,6 +11,7 @@
 #include <string>
 
 #include "editor_fixture.h"
+#include "kavro_core/animation.h"
 #include "kavro_core/speed.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/app/dialogs.h"
@@ -196,6 +197,40 @@ TEST_F(SpeedGui, FreezeFrameFromThePageTheMenuRowAndTheCommand) {
     const auto refused = state->command_table.run(*state, "freeze");
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error(), "Freeze frame works on a video clip — put the playhead on one.");
+}
+
+TEST_F(SpeedGui, AnInAndALoopFromTheMotionTabEachOneStepAndPlayed) {
+    click("Motion");
+    const std::size_t before = steps();
+    click("Pop");
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(last_label(), "Animation of cut 1");
+    auto animation = kavro_core::animation::clip_animation(cut(0).extra);
+    ASSERT_TRUE(animation && animation->in);
+    EXPECT_EQ(animation->in->id, "pop");
+    EXPECT_DOUBLE_EQ(animation->in->length, 0.5);
+    EXPECT_TRUE(state->playing) << "the entrance plays at once";
+    ASSERT_TRUE(state->stop_at);
+    EXPECT_DOUBLE_EQ(*state->stop_at, 0.5);
+    state->stop();
+
+    click("Loop");
+    click("Pulse");
+    EXPECT_EQ(steps(), before + 2);
+    animation = kavro_core::animation::clip_animation(cut(0).extra);
+    ASSERT_TRUE(animation && animation->loop && animation->in);
+    EXPECT_EQ(animation->loop->id, "pulse");
+    EXPECT_DOUBLE_EQ(animation->loop->speed, 1);
+    state->stop();
+
+    click("Apply to all");
+    EXPECT_EQ(steps(), before + 3);
+    EXPECT_EQ(last_label(), "Animation on every cut");
+    EXPECT_EQ(kavro_core::animation::clip_animation(cut(1).extra), animation);
+    state->undo();
+    state->undo();
+    state->undo();
+    EXPECT_FALSE(cut(0).extra->contains("animation"));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "kavro_editor/editor/captions/panel.h"
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/details/details_ui.h"
+#include "kavro_editor/editor/details/motion_page.h"
 #include "kavro_editor/editor/details/speed_page.h"
 #include "kavro_editor/editor/export_win.h"
 #include "kavro_editor/editor/handles/geometry.h"
@@ -141,6 +142,7 @@ class EditorState : public Session, private SessionListener {
     TextUi text_ui;
     details::DetailsUi details_ui;
     details::SpeedUi speed_ui;
+    details::MotionUi motion_ui;
     CaptionsUi captions_ui;
     TimelinesUi timelines_ui;
     IsolateUi isolate_ui;

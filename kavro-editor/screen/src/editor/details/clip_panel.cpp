@@ -8,6 +8,7 @@
 #include "kavro_core/looks/edit.h"
 #include "kavro_editor/editor/details/cards.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/details/motion_page.h"
 #include "kavro_editor/editor/details/speed_page.h"
 #include "kavro_editor/inspector/cards.h"
 #include "kavro_editor/inspector/tabs.h"
@@ -37,7 +38,6 @@ std::string_view later_words(std::string_view tab) {
     if (tab == "Screen") return "The screen recording's settings come with a later build.";
     if (tab == "Camera") return "The camera recording's settings come with a later build.";
     if (tab == "Mask") return "Masks come with a later build; this one cannot draw them yet.";
-    if (tab == "Motion") return "Motion and animations come with a later build.";
     if (tab == "Colour") return "Colour settings come with a later build.";
     if (tab == "Sound") return "A clip's sound settings come with a later build.";
     return "This page comes with a later build.";
@@ -109,6 +109,9 @@ float page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Tar
     }
     if (tab == "Speed") {
         return speed_page(ui, ed, state, target, x, y, width);
+    }
+    if (tab == "Motion") {
+        return motion_page(ui, ed, state, target, x, y, width);
     }
     return later_page(ui, ed, later_words(tab), x, y, width);
 }
