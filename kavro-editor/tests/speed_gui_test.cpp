@@ -12,6 +12,7 @@
 
 #include "editor_fixture.h"
 #include "kavro_core/animation.h"
+#include "kavro_core/looks.h"
 #include "kavro_core/speed.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/app/dialogs.h"
@@ -97,7 +98,10 @@ class SpeedGui : public ::testing::Test {
         frames(2);
     }
     [[nodiscard]] std::size_t steps() const { return state->editing.history.undo_steps().size(); }
-    [[nodiscard]] std::string last_label() const { return state->editing.history.undo_steps().back().label; }
+    [[nodiscard]] std::string last_label() const {
+        const auto& undo = state->editing.history.undo_steps();
+        return undo.empty() ? std::string() : undo.back().label;
+    }
     [[nodiscard]] const kavro_core::model::Item& cut(std::size_t i) const { return state->doc.project.items[i]; }
     [[nodiscard]] double rate(std::size_t i) const {
         return kavro_core::speed::rate_of(kavro_core::model::shown(cut(i)));
@@ -231,6 +235,26 @@ TEST_F(SpeedGui, AnInAndALoopFromTheMotionTabEachOneStepAndPlayed) {
     state->undo();
     state->undo();
     EXPECT_FALSE(cut(0).extra->contains("animation"));
+}
+
+TEST_F(SpeedGui, ABlurredCanvasOnEveryCutInOneStep) {
+    click("Picture");
+    const std::size_t before = steps();
+    click("Blur");
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(last_label(), "Canvas");
+    click("3");
+    EXPECT_EQ(steps(), before + 2) << "the strength is a control of its own";
+    click("Apply to all");
+    EXPECT_EQ(steps(), before + 3);
+    EXPECT_EQ(last_label(), "Canvas on every cut");
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(kavro_core::looks::canvas_of(cut(i).extra->if_contains("canvas")),
+                  std::optional<kavro_core::looks::Canvas>(kavro_core::looks::CanvasBlur{3}));
+    }
+    state->undo();
+    EXPECT_FALSE(cut(1).extra->contains("canvas"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "kavro_core/looks/edit.h"
+#include "kavro_editor/editor/details/canvas_card.h"
 #include "kavro_editor/editor/details/cards.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/details/motion_page.h"
@@ -83,6 +84,11 @@ float picture_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
         return transform_section(in, ed, state, target, values, number, cx, cy, cw);
     });
+    if (const auto* cut = std::get_if<Cut>(&target)) {
+        y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
+            return canvas_section(in, ed, state, cut->index, cx, cy, cw);
+        });
+    }
     y += titled_later(ui, ed, c, "sparkles", "Quality",
                       "Enhancing, upscaling, steadying and cleaning the picture come with a later build.", x, y, width);
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
