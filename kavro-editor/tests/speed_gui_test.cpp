@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -255,6 +256,59 @@ TEST_F(SpeedGui, ABlurredCanvasOnEveryCutInOneStep) {
     }
     state->undo();
     EXPECT_FALSE(cut(1).extra->contains("canvas"));
+}
+
+TEST_F(SpeedGui, TheCropWindowKeepsANineBySixteenPartInOneStep) {
+    // The merging of quick commits is timed by the editor's clock: held still here, moved on by hand.
+    auto now = state->clock();
+    state->clock = [&now] { return now; };
+    const std::size_t before = steps();
+    ASSERT_TRUE(state->command_table.run(*state, "crop").has_value());
+    frames(2);
+    click("9:16");
+    click("Confirm");
+    EXPECT_FALSE(state->crop_ui.open) << "Confirm closes the window";
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(last_label(), "Crop of cut 1");
+    const auto crop = kavro_core::looks::crop_of(*cut(0).extra);
+    ASSERT_TRUE(crop);
+    // A 320 × 180 frame keeps its middle 0.316 of the width.
+    EXPECT_NEAR(crop->l, 0.342, 1e-9);
+    EXPECT_NEAR(crop->r, 0.342, 1e-9);
+    EXPECT_NEAR(crop->t, 0, 1e-9);
+
+    // Cancel and Escape change nothing.
+    ASSERT_TRUE(state->command_table.run(*state, "crop").has_value());
+    frames(2);
+    click("Reset");
+    click("Cancel");
+    EXPECT_EQ(steps(), before + 1);
+
+    // A side dragged across the whole box leaves the smallest crop the reader keeps, never a box of zero size.
+    ASSERT_TRUE(state->command_table.run(*state, "crop").has_value());
+    frames(2);
+    click("Free");
+    const auto* east = node("Crop handle E");
+    ASSERT_NE(east, nullptr);
+    float x = east->bounds.center_x();
+    const float y = east->bounds.center_y();
+    window.move_pointer(x, y);
+    frame();
+    window.set_button(0, true);
+    frame();
+    for (int i = 0; i < 30; ++i) {
+        x -= 20;
+        window.move_pointer(x, y);
+        frame();
+    }
+    window.set_button(0, false);
+    frame();
+    now += std::chrono::seconds(2);
+    click("Confirm");
+    const auto small = kavro_core::looks::crop_of(*cut(0).extra);
+    ASSERT_TRUE(small);
+    EXPECT_GE(1 - small->l - small->r, 0.05 - 1e-9);
+    EXPECT_EQ(steps(), before + 2);
 }
 
 }  // namespace

@@ -481,6 +481,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     layouts::layout_menu(ui, host.prefs.prefs().night, *state, screen.height() - TOP_BAR);
     project_settings::dialog(ui, ed, screen, *state);
     attr_paste::dialog(ui, ed, screen, *state);
+    details::crop_window(ui, ed, screen, *state);
     tracks_view::link_window(ui, ed, screen, *state);
     if (shortcuts::window(ui, ed, screen, *state)) {
         host.sheets.open_settings(account::SHORTCUTS_PAGE);

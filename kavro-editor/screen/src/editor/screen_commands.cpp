@@ -13,6 +13,7 @@
 #include "kavro_editor/editor/details/speed_page.h"
 #include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/menus.h"
+#include "kavro_editor/editor/speed_tab.h"
 #include "kavro_editor/editor/state.h"
 
 namespace kavro_editor::editor::screen_commands {
@@ -121,6 +122,12 @@ void add_clip_pages(commands::Table& table, EditorState& state) {
                        return commands::checked(s, before, label, details::open_speed(state, mode));
                    }});
     }
+    // The crop window of the menu's clip, else of the picked one.
+    table.add({"crop", "Crop", {}, [&state](Session& s, const Args& a) -> commands::Result {
+                   const std::size_t before = s.messages.size();
+                   auto target = a.target != nullptr ? menus::clip_of(*a.target) : speed_tab::speed_target(state);
+                   return commands::checked(s, before, "Crop", target && details::open_crop(state, *target));
+               }});
 }
 
 void add_view(Rows& r) {

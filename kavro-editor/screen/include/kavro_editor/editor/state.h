@@ -19,6 +19,7 @@
 #include "kavro_editor/editor/all_media.h"
 #include "kavro_editor/editor/captions/panel.h"
 #include "kavro_editor/editor/commands.h"
+#include "kavro_editor/editor/details/crop_window.h"
 #include "kavro_editor/editor/details/details_ui.h"
 #include "kavro_editor/editor/details/motion_page.h"
 #include "kavro_editor/editor/details/speed_page.h"
@@ -143,6 +144,7 @@ class EditorState : public Session, private SessionListener {
     details::DetailsUi details_ui;
     details::SpeedUi speed_ui;
     details::MotionUi motion_ui;
+    details::CropUi crop_ui;
     CaptionsUi captions_ui;
     TimelinesUi timelines_ui;
     IsolateUi isolate_ui;

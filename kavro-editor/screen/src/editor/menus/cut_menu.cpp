@@ -109,7 +109,7 @@ std::vector<Entry> cut_menu(const EditorState& state, std::uint64_t index) {
     }
     edit.push_back(row("mirrorH", "Mirror", "", lock));
     edit.push_back(row("rotate", "Rotate", "", lock));
-    edit.push_back(row("crop", "Crop", "", first_of({lock, std::string(NOT_BUILT)})));
+    edit.push_back(row("crop", "Crop", "", lock));
 
     std::vector<Entry> out = {row("copy", "Copy", "Mod+KeyC"),
                               row("cut", "Cut", "Mod+KeyX", lock),
