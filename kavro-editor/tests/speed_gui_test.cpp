@@ -5,7 +5,9 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -19,6 +21,9 @@
 #include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/editor/details/speed_page.h"
 #include "kavro_editor/editor/menus.h"
+#include "kavro_export/job.h"
+#include "kavro_media/decode.h"
+#include "kavro_media/probe.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "support/drive.h"
@@ -128,6 +133,55 @@ TEST_F(SpeedGui, TwoTimesHalvesTheCutAndThePitchSwitchFollows) {
     state->undo();
     frames(2);
     EXPECT_DOUBLE_EQ(cut(0).end, 2);
+}
+
+// The peak signal-to-noise ratio of two pictures of one size, in dB.
+double psnr(const kavro_media::decode::Frame& a, const kavro_media::decode::Frame& b) {
+    double sum = 0;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < a.rgba.size() && i < b.rgba.size(); ++i) {
+        if (i % 4 == 3) continue;
+        const double d = static_cast<double>(a.rgba[i]) - static_cast<double>(b.rgba[i]);
+        sum += d * d;
+        ++n;
+    }
+    const double mse = n > 0 ? sum / static_cast<double>(n) : 0;
+    return mse <= 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+TEST_F(SpeedGui, TheExportOfATwoTimesCutLastsHalfItsSourceAndShowsItsFrames) {
+    click("2×");
+    ASSERT_DOUBLE_EQ(cut(0).end, 1);
+    kavro_export::job::ExportJob job;
+    job.doc = state->doc;
+    job.settings = kavro_export::settings::ExportSettings::defaults("480p", 30);
+    job.folder = data / "out";
+    job.name = "Fast";
+    const std::atomic<bool> never{false};
+    const auto made = kavro_export::job::run_with(
+        job, std::nullopt, job.name, [](const auto&) {}, never);
+    ASSERT_TRUE(made.has_value()) << made.error().debug();
+    ASSERT_TRUE(made->video);
+    const auto facts = kavro_media::probe::probe(*made->video);
+    ASSERT_TRUE(facts.has_value() && facts->duration);
+    // 2 s of footage at 2× and the second cut's 2 s at 1×.
+    EXPECT_NEAR(*facts->duration, 2.0 / 2 + 2, 1.0 / 30) << "the fast cut lasts half its source, within a frame";
+
+    // Half a second in, the export shows the footage's frame of 1 s (not of 0.5 s).
+    const fs::path source = state->doc.folder / "media" / "clip.mp4";
+    auto exported =
+        kavro_media::decode::VideoReader::open(*made->video, 320, 180, kavro_media::decode::Decoding::SoftwareOnly);
+    auto original =
+        kavro_media::decode::VideoReader::open(source, 320, 180, kavro_media::decode::Decoding::SoftwareOnly);
+    ASSERT_TRUE(exported && original);
+    const auto shown = exported->take_at(0.5);
+    const auto at_one = original->take_at(1.0);
+    const auto at_half = original->take_at(0.5);
+    ASSERT_TRUE(shown && at_one && at_half);
+    ASSERT_EQ(shown->width, at_one->width);
+    ASSERT_EQ(shown->height, at_one->height);
+    EXPECT_GT(psnr(*shown, *at_one), 24);
+    EXPECT_GT(psnr(*shown, *at_one), psnr(*shown, *at_half) + 3);
 }
 
 TEST_F(SpeedGui, ASliderDragIsOneStepAndCurvesAndRampsComeFromTheCurveMode) {
