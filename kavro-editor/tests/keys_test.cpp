@@ -46,14 +46,18 @@ std::string seen(const EditorState& s) {
     return fmt::format(
         "doc {}\nsteps {} undone {}\npick {}\nplayhead {:.6f} playing {} shuttle {} looping {}\ntool {} tab {} "
         "zoom {:.3f}\nsnap {} magnet {} link {} axis {} keylanes {}\nin {} out {}\nmenu {} attr {} paste {} "
-        "clip {}\nplayer {} rulers {} guides {}\nsaid {}",
+        "clip {}\nplayer {} rulers {} guides {}\ndetails tab {} speed {}\nsaid {}",
         kavro_core::json::to_text(s.doc.data()), s.editing.history.undo_steps().size(),
         s.editing.history.redo_steps().size(), pick, s.playhead, s.playing, s.shuttle, s.looping,
         static_cast<int>(s.editing.tool), s.left_tab, s.zoom, s.editing.snapping, s.editing.magnet, s.editing.linkage,
         s.editing.preview_axis, s.key_lanes, s.mark_in.value_or(-1), s.mark_out.value_or(-1), s.open_menu.has_value(),
         s.attr_copy.has_value(), s.attr_paste.has_value(),
         s.editing.clipboard ? s.editing.clipboard->copied_text() : "-", s.tools_ui.picture_zoom, s.tools_ui.rulers,
-        s.tools_ui.ruler_guides, fmt::join(s.messages, " / "));
+        s.tools_ui.ruler_guides, s.details_ui.clip_tab,
+        s.speed_ui.mode_choice
+            ? fmt::format("{} {}", s.speed_ui.mode_choice->first, static_cast<int>(s.speed_ui.mode_choice->second))
+            : "-",
+        fmt::join(s.messages, " / "));
 }
 
 /// The first line where two `seen` texts differ, shortened; empty when they are equal. New clips' random ids do
@@ -375,7 +379,8 @@ TEST_F(KeysInApp, OpenWindowsKeepTheKeysAndOutsideCallsRunTheSameActions) {
     state->seek(1);
     const std::vector<Case> cases = {
         {"noSuchAction", "There is no action \"noSuchAction\"."},
-        {"freeze", "Freeze frame: not in this build yet."},
+        {"compound", "Make a compound clip: not in this build yet."},
+        {"freeze", "The frame couldn't be read, so nothing was changed."},
         {"selectAll", std::nullopt},
         {"copy", std::nullopt},
     };

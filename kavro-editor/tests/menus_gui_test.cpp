@@ -187,7 +187,7 @@ TEST_F(MenuGui, ACutsMenuRunsItsRowsAsOneStep) {
     expect_row("Move left", "Alt+←", "This is the first cut");
     expect_row("Paste", "Ctrl+V", "Nothing copied yet");
     hover("Edit");
-    expect_row("Freeze frame", "Alt+F", "Not in this build yet");
+    expect_row("Freeze frame", "Alt+F", "");
 
     const std::size_t before = steps();
     choose("Mirror");

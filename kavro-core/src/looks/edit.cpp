@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
+#include <variant>
+
+#include <fmt/format.h>
 
 namespace kavro_core::looks {
 
@@ -31,6 +35,36 @@ void set_flip(json::Object& item, Flip flip) {
     if (flip.h) o["h"] = true;
     if (flip.v) o["v"] = true;
     json::set(item, FLIP, std::move(o));
+}
+
+json::Object canvas_value(const Canvas& canvas) {
+    json::Object o;
+    std::visit(
+        [&o](const auto& c) {
+            using C = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<C, CanvasBlack>) {
+                o["background"] = "black";
+            } else if constexpr (std::is_same_v<C, CanvasColour>) {
+                o["background"] = "color";
+                o["color"] = fmt::format("#{:02x}{:02x}{:02x}", c.r, c.g, c.b);
+            } else if constexpr (std::is_same_v<C, CanvasBlur>) {
+                o["background"] = "blur";
+                o["blur"] = std::clamp<int>(c.level, 1, 4);
+            } else {
+                o["background"] = "image";
+                o["image"] = c.image;
+            }
+        },
+        canvas);
+    return o;
+}
+
+void set_canvas(json::Object& item, const std::optional<Canvas>& canvas) {
+    if (!canvas) {
+        json::remove(item, CANVAS);
+        return;
+    }
+    json::set(item, CANVAS, canvas_value(*canvas));
 }
 
 void set_crop(json::Object& item, const std::optional<Crop>& crop) {

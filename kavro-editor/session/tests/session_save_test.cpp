@@ -73,7 +73,8 @@ TEST(SessionCommands, RefusalsCarryTheSentenceShown) {
     };
     const Case cases[] = {
         {"noSuchAction", "There is no action \"noSuchAction\"."},
-        {"freeze", "Freeze frame: not in this build yet."},
+        {"compound", "Make a compound clip: not in this build yet."},
+        {"freeze", "The frame couldn't be read, so nothing was changed."},
         {"undo", "Undo: there was nothing to act on."},
         {"paste", "Paste: there was nothing to act on."},
         {"selectAll", std::nullopt},

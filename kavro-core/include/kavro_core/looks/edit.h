@@ -23,6 +23,11 @@ inline constexpr std::string_view MASK_SHADOW = "maskShadow";
 void set_blend(json::Object& item, Blend blend);
 /// Stores the flags that are set under "flip"; none set removes it.
 void set_flip(json::Object& item, Flip flip);
+/// The stored form of a cut's canvas: {"background": "black"}, {"background": "color", "color": "#rrggbb"},
+/// {"background": "blur", "blur": 1..4} or {"background": "image", "image": {…}}.
+[[nodiscard]] json::Object canvas_value(const Canvas& canvas);
+/// Stores the cut's canvas, replacing the whole object; none removes "canvas".
+void set_canvas(json::Object& item, const std::optional<Canvas>& canvas);
 /// Stores the crop as `crop_of` would read it back; none, or a crop of all zeros, removes "crop".
 void set_crop(json::Object& item, const std::optional<Crop>& crop);
 /// The rounding of the picture's corners, 0..100 whole; 0 when absent or not a finite number.

@@ -489,6 +489,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     layouts::layout_menu(ui, host.prefs.prefs().night, *state, screen.height() - TOP_BAR);
     project_settings::dialog(ui, ed, screen, *state);
     attr_paste::dialog(ui, ed, screen, *state);
+    details::crop_window(ui, ed, screen, *state);
     tracks_view::link_window(ui, ed, screen, *state);
     if (shortcuts::window(ui, ed, screen, *state)) {
         host.sheets.open_settings(account::SHORTCUTS_PAGE);
@@ -522,6 +523,13 @@ void serve_requests(const Services& host) {
     yours::take_colour_add(host, *state);
     all_media::serve(host, *state);
     text::serve_font_import(host, *state);
+    // A freeze frame read on its job becomes its step here.
+    if (!state->freezing.wake) {
+        state->freezing.wake = host.gui.window().waker();
+    }
+    if (state->freezing.poll(*state)) {
+        host.gui.window().repaint_after(std::chrono::milliseconds(0));
+    }
 }
 
 void save_snapshot(const Services& host) {

@@ -10,8 +10,10 @@
 #include <utility>
 
 #include "kavro_editor/editor/captions/tab.h"
+#include "kavro_editor/editor/details/speed_page.h"
 #include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/menus.h"
+#include "kavro_editor/editor/speed_tab.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/timeline/keyframes.h"
 
@@ -108,6 +110,25 @@ void add_playing(Rows& r) {
         });
     }
     r.add("loop", [](EditorState& s, const Args&) { s.looping = !s.looping; });
+}
+
+// The Speed page of the picked clip, in either mode.
+void add_clip_pages(commands::Table& table, EditorState& state) {
+    for (const auto& [id, mode] :
+         {std::pair{"speedPanel", details::SpeedMode::Standard}, std::pair{"curvePanel", details::SpeedMode::Curve}}) {
+        const keymap::Def* def = keymap::def(id);
+        const std::string label(def != nullptr ? def->label : "Speed");
+        table.add({id, label, {}, [&state, mode, label](Session& s, const Args&) -> commands::Result {
+                       const std::size_t before = s.messages.size();
+                       return commands::checked(s, before, label, details::open_speed(state, mode));
+                   }});
+    }
+    // The crop window of the menu's clip, else of the picked one.
+    table.add({"crop", "Crop", {}, [&state](Session& s, const Args& a) -> commands::Result {
+                   const std::size_t before = s.messages.size();
+                   auto target = a.target != nullptr ? menus::clip_of(*a.target) : speed_tab::speed_target(state);
+                   return commands::checked(s, before, "Crop", target && details::open_crop(state, *target));
+               }});
 }
 
 void add_view(Rows& r) {
@@ -224,6 +245,7 @@ void add(commands::Table& table, EditorState& state) {
     add_playing(rows);
     add_view(rows);
     add_menu_only(rows);
+    add_clip_pages(table, state);
     captions::tab::add_commands(table, state);
 }
 

@@ -6,9 +6,12 @@
 #include <algorithm>
 
 #include "kavro_core/looks/edit.h"
+#include "kavro_editor/editor/details/canvas_card.h"
 #include "kavro_editor/editor/details/cards.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/details/motion_page.h"
 #include "kavro_editor/editor/details/sound_page.h"
+#include "kavro_editor/editor/details/speed_page.h"
 #include "kavro_editor/inspector/cards.h"
 #include "kavro_editor/inspector/tabs.h"
 
@@ -37,8 +40,6 @@ std::string_view later_words(std::string_view tab) {
     if (tab == "Screen") return "The screen recording's settings come with a later build.";
     if (tab == "Camera") return "The camera recording's settings come with a later build.";
     if (tab == "Mask") return "Masks come with a later build; this one cannot draw them yet.";
-    if (tab == "Speed") return "Speed changes come with a later build; this one plays clips at their own speed.";
-    if (tab == "Motion") return "Motion and animations come with a later build.";
     if (tab == "Colour") return "Colour settings come with a later build.";
     return "This page comes with a later build.";
 }
@@ -83,6 +84,11 @@ float picture_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
         return transform_section(in, ed, state, target, values, number, cx, cy, cw);
     });
+    if (const auto* cut = std::get_if<Cut>(&target)) {
+        y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
+            return canvas_section(in, ed, state, cut->index, cx, cy, cw);
+        });
+    }
     y += titled_later(ui, ed, c, "sparkles", "Quality",
                       "Enhancing, upscaling, steadying and cleaning the picture come with a later build.", x, y, width);
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
@@ -109,6 +115,12 @@ float page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Tar
     }
     if (tab == "Sound") {
         return clip_sound_page(ui, ed, state, target, values, x, y, width);
+    }
+    if (tab == "Speed") {
+        return speed_page(ui, ed, state, target, x, y, width);
+    }
+    if (tab == "Motion") {
+        return motion_page(ui, ed, state, target, x, y, width);
     }
     return later_page(ui, ed, later_words(tab), x, y, width);
 }

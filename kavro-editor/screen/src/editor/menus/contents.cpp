@@ -138,7 +138,7 @@ std::vector<Entry> one_layer(const EditorState& state, const kavro_core::overlay
         }
         edit.push_back(row("mirrorH", "Mirror", "", lock));
         edit.push_back(row("rotate", "Rotate", "", lock));
-        edit.push_back(row("crop", "Crop", "", first_of({lock, std::string(NOT_BUILT)})));
+        edit.push_back(row("crop", "Crop", "", lock));
         out.push_back(sub("edit", "Edit", std::move(edit)));
         out.push_back(separator());
         if (video) {

@@ -8,6 +8,7 @@
 #include "kavro_core/clip_sound.h"
 #include "kavro_core/compound.h"
 #include "kavro_editor/editor/menus.h"
+#include "kavro_editor/editor/speed_tab.h"
 
 namespace kavro_editor::editor::menus {
 namespace {
@@ -101,16 +102,14 @@ std::vector<Entry> cut_menu(const EditorState& state, std::uint64_t index) {
 
     std::vector<Entry> edit = {
         row("freeze", "Freeze frame", "Alt+KeyF",
-            first_of({lock, when(!here, detail::OFF_CLIP),
-                      when(!video, "Freeze frame works on a video clip — put the playhead on one."),
-                      std::string(NOT_BUILT)}))};
+            first_of({lock, when(!here, detail::OFF_CLIP), when(!video, std::string(speed_tab::FREEZE_OFF_CLIP))}))};
     if (video) {
         edit.push_back(row("reverse", reversed ? "Play forwards again" : "Reverse", "",
                            first_of({lock, detail::reverse_why(state), std::string(NOT_BUILT)})));
     }
     edit.push_back(row("mirrorH", "Mirror", "", lock));
     edit.push_back(row("rotate", "Rotate", "", lock));
-    edit.push_back(row("crop", "Crop", "", first_of({lock, std::string(NOT_BUILT)})));
+    edit.push_back(row("crop", "Crop", "", lock));
 
     std::vector<Entry> out = {row("copy", "Copy", "Mod+KeyC"),
                               row("cut", "Cut", "Mod+KeyX", lock),

@@ -15,6 +15,7 @@
 #include "kavro_editor/editor/actions.h"
 #include "kavro_editor/editor/bin_view.h"
 #include "kavro_editor/editor/clipboard.h"
+#include "kavro_editor/editor/freeze_work.h"
 #include "kavro_editor/editor/media_actions.h"
 #include "kavro_editor/editor/media_work.h"
 #include "kavro_editor/editor/ps_draft.h"
@@ -265,6 +266,8 @@ class Session : public SessionTransitions {
 
     /// The jobs that look at the project's media files.
     media_work::MediaWork media_work;
+    /// The freeze frame being read (see speed_tab.h).
+    speed_tab::Freezing freezing;
 
     // ---- Project settings (see actions/project_settings.cpp) ----
 

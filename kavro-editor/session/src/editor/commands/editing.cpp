@@ -11,6 +11,7 @@
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/speed_tab.h"
 
 namespace kavro_editor::editor::commands {
 namespace {
@@ -19,7 +20,7 @@ using kavro_core::edits::layers::ArrangeStep;
 using Step = std::function<bool(Session&, const Args&)>;
 
 /// The ids whose command this build does not have yet: running one says so.
-constexpr std::string_view NOT_BUILT[] = {"freeze", "compound", "uncompound", "speedPanel", "curvePanel"};
+constexpr std::string_view NOT_BUILT[] = {"compound", "uncompound", "speedPanel", "curvePanel"};
 
 /// The row's label: the key table's, else `fallback` (rows only the context menus have).
 std::string label_of(std::string_view id, std::string_view fallback = {}) {
@@ -222,6 +223,42 @@ void add_gaps_and_transitions(Table& t) {
         {}, "Apply between lines");
 }
 
+// How the picked clip plays its footage, and the freeze frame at the playhead.
+void add_clip_speed(Table& t) {
+    act(t, "freeze", [](Session& s, const Args&) { return s.freezing.start(s); });
+    act(
+        t, "clipSpeed",
+        [](Session& s, const Args& a) {
+            const auto target = speed_tab::speed_target(s);
+            const auto speed = seconds_arg(a.tail);
+            return target && speed && speed_tab::set_clip_speed(s, *target, std::nullopt, *speed);
+        },
+        {}, "Clip speed");
+    act(
+        t, "clipCurve",
+        [](Session& s, const Args& a) {
+            const auto target = speed_tab::speed_target(s);
+            return target &&
+                   speed_tab::set_clip_curve(s, *target, a.tail.empty() ? std::nullopt : std::optional(a.tail));
+        },
+        {}, "Speed curve");
+    act(
+        t, "clipPitch",
+        [](Session& s, const Args& a) {
+            const auto target = speed_tab::speed_target(s);
+            return target && (a.tail == "on" || a.tail == "off") &&
+                   speed_tab::set_clip_pitch(s, *target, a.tail == "on");
+        },
+        {}, "Change audio pitch");
+    act(
+        t, "velocity",
+        [](Session& s, const Args& a) {
+            const auto& cut = s.editing.pick.cut;
+            return cut && speed_tab::start_velocity(s, *cut, a.tail);
+        },
+        {}, "Velocity");
+}
+
 // The commands that say they are not in this build yet.
 void add_not_built(Table& t) {
     for (const std::string_view id : NOT_BUILT) {
@@ -238,6 +275,7 @@ void add_editing_steps(Table& t) {
     add_nudging(t);
     add_arranging(t);
     add_gaps_and_transitions(t);
+    add_clip_speed(t);
     add_not_built(t);
 }
 

@@ -1,0 +1,50 @@
+#pragma once
+// The crop window: a modal card over the editor with the clip's frame, a box marking the kept part with eight
+// handles, the ratio chips and Reset, Cancel and Confirm. Nothing changes in the project before Confirm, which is
+// one undoable step (clip_windows.h).
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "kavro_editor/editor/clip_windows.h"
+#include "kavro_editor/editor/target.h"
+#include "kavro_editor/editor/tokens.h"
+#include "kavro_editor/ui.h"
+#include "kavro_render/crop_box.h"
+
+namespace kavro_editor::editor {
+class EditorState;
+}
+
+namespace kavro_editor::editor::details {
+
+/// A drag of the box or of one handle: where the pointer was pressed, what it holds, the box then.
+struct CropDrag {
+    std::pair<float, float> press;
+    kavro_render::crop_box::Handle handle = kavro_render::crop_box::Handle::Move;
+    clip_windows::Box start;
+};
+
+/// The open crop window.
+struct CropWin {
+    Target target;
+    std::string ratio = "free";
+    clip_windows::Box box = clip_windows::FULL;
+    std::optional<CropDrag> drag;
+    double media_width = 16;
+    double media_height = 9;
+};
+
+/// What the editor keeps of the crop window: the one open, if any.
+struct CropUi {
+    std::optional<CropWin> open;
+};
+
+/// Opens the crop window on `target` (replacing one open). False when it shows no media or is a graphic.
+bool open_crop(EditorState& state, const Target& target);
+
+/// Draws the open crop window for one frame over `screen` and carries out its buttons.
+void crop_window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state);
+
+}  // namespace kavro_editor::editor::details

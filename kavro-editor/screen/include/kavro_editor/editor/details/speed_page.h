@@ -1,0 +1,45 @@
+#pragma once
+// The Speed page of a video cut or video layer: "Standard" (speed chips, the speed slider, the duration, the pitch
+// switch) and "Curve" (the preset curves and, for cuts, the velocity ramps), then for cuts the "Starts at" slider and
+// the "Freeze frame" button. Every control edits through the session's speed actions (speed_tab.h).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "kavro_editor/editor/target.h"
+#include "kavro_editor/editor/tokens.h"
+#include "kavro_editor/ui.h"
+
+namespace kavro_editor::editor {
+class EditorState;
+}
+
+namespace kavro_editor::editor::details {
+
+/// The page's mode.
+enum class SpeedMode : std::uint8_t { Standard = 0, Curve = 1 };
+
+/// What the Speed page keeps between frames: the mode last chosen, for one clip (its speed key).
+struct SpeedUi {
+    std::optional<std::pair<std::string, SpeedMode>> mode_choice;
+};
+
+/// The hover text of the freeze button in an own project and elsewhere.
+inline constexpr std::string_view FREEZE_TIP_OWN = "Adds a 3 s still of the frame at the playhead; the rest moves on.";
+inline constexpr std::string_view FREEZE_TIP_HOLD =
+    "Turns the rest of the cut from the playhead into a still of that frame.";
+
+/// The mode the page shows for `target`: the one chosen for it, else Curve when it has a curve.
+[[nodiscard]] SpeedMode speed_mode_of(const EditorState& state, const Target& target);
+
+/// Shows the Speed page of the picked layer, else the picked cut, in `mode`. False (nothing changes) when neither is
+/// picked, it is not a video clip, or it is a screen of a lyric video.
+bool open_speed(EditorState& state, SpeedMode mode);
+
+/// The page of `target` at (x, y), `width` wide; the height used (0 for an effect, a missing or a non-video clip).
+float speed_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target, float x, float y,
+                 float width);
+
+}  // namespace kavro_editor::editor::details

@@ -1,0 +1,97 @@
+// The Canvas card: the kind chips, the blur strength, and "Apply to all".
+#include "kavro_editor/editor/details/canvas_card.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "kavro_editor/editor/commands.h"
+#include "kavro_editor/editor/cut_canvas.h"
+#include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/view.h"
+#include "kavro_editor/inspector/cards.h"
+
+namespace kavro_editor::editor::details {
+namespace {
+
+namespace looks = kavro_core::looks;
+
+enum class Kind : std::uint8_t { Project, Black, Solid, Blur, Image };
+constexpr std::array<std::string_view, 5> KIND_LABELS = {"Project", "Black", "Solid", "Blur", "Image"};
+
+Kind kind_of(const std::optional<looks::Canvas>& canvas) {
+    if (!canvas) return Kind::Project;
+    if (std::holds_alternative<looks::CanvasBlack>(*canvas)) return Kind::Black;
+    if (std::holds_alternative<looks::CanvasColour>(*canvas)) return Kind::Solid;
+    if (std::holds_alternative<looks::CanvasBlur>(*canvas)) return Kind::Blur;
+    return Kind::Image;
+}
+
+}  // namespace
+
+float canvas_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::size_t index, float x, float y,
+                     float width) {
+    const inspector::Colours c = kit_colours(ed);
+    const float top = y;
+    inspector::cards::card_title(ui, c, "wallpaper", "Canvas", x, y);
+    y += 26;
+    const auto canvas = cut_canvas::canvas_of_cut(state, index);
+    const Kind kind = kind_of(canvas);
+    const float gap = 4;
+    const float pw = (width - gap * 4) / 5;
+    for (std::size_t i = 0; i < KIND_LABELS.size(); ++i) {
+        const float px = x + static_cast<float>(i) * (pw + gap);
+        const ui::Rect r{px, y, px + pw, y + 26};
+        const std::string key = fmt::format("ed-cut-canvas-{}", KIND_LABELS[i]);
+        const bool on = static_cast<std::size_t>(kind) == i;
+        const auto pressed = on ? view::btn_primary_named(ui, ed, r, KIND_LABELS[i], KIND_LABELS[i], std::nullopt, key)
+                                : view::btn(ui, ed, r, KIND_LABELS[i], std::nullopt, key);
+        if (!pressed.clicked) continue;
+        switch (static_cast<Kind>(i)) {
+            case Kind::Project:
+                (void)cut_canvas::set_cut_canvas(state, index, std::nullopt, "cut-canvas-kind");
+                break;
+            case Kind::Black:
+                (void)cut_canvas::set_cut_canvas(state, index, looks::CanvasBlack{}, "cut-canvas-kind");
+                break;
+            case Kind::Solid:
+                (void)cut_canvas::set_cut_canvas(state, index, looks::CanvasColour{}, "cut-canvas-kind");
+                break;
+            case Kind::Blur:
+                (void)cut_canvas::set_cut_canvas(state, index, looks::CanvasBlur{}, "cut-canvas-kind");
+                break;
+            case Kind::Image:
+                state.say(commands::not_built("A picture behind the cut"));
+                break;
+        }
+    }
+    y += 32;
+    if (const auto* blur = canvas ? std::get_if<looks::CanvasBlur>(&*canvas) : nullptr) {
+        widgets::text(ui, widgets::LEFT_CENTER, "Blur strength", fonts::sf(400, 12), c.muted, x, y + 13, 0);
+        for (std::uint8_t n = 1; n <= 4; ++n) {
+            const float bx = x + width - 160 + static_cast<float>(n - 1) * 40 + 6;
+            const ui::Rect r{bx, y, bx + 34, y + 26};
+            const std::string label = fmt::format("{}", n);
+            const std::string key = fmt::format("ed-cut-canvas-blur-{}", n);
+            const auto pressed = n == blur->level ? view::btn_primary_named(ui, ed, r, label, label, std::nullopt, key)
+                                                  : view::btn(ui, ed, r, label, std::nullopt, key);
+            if (pressed.clicked && n != blur->level) {
+                (void)cut_canvas::set_cut_canvas(state, index, looks::CanvasBlur{n}, "cut-canvas-blur");
+            }
+        }
+        y += 34;
+    }
+    if (canvas) {
+        if (view::btn(ui, ed, {x, y, x + 110, y + 28}, "Apply to all", "copy", "ed-cut-canvas-all").clicked) {
+            (void)cut_canvas::apply_canvas_to_all(state, canvas);
+        }
+        y += 36;
+    }
+    return y - top;
+}
+
+}  // namespace kavro_editor::editor::details

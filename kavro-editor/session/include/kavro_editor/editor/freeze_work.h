@@ -1,0 +1,85 @@
+#pragma once
+// The freeze frame: the picture of the video cut under the playhead read from its file, stored in the project as a
+// picture and put on the main track as a still — inserted for 3 s in an own project, taking the rest of the cut
+// elsewhere — as one undoable step. Reading and storing the frame runs as a job off the UI thread; `poll` makes the
+// step when the picture is in.
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <tl/expected.hpp>
+
+#include "kavro_core/json.h"
+#include "kavro_core/model.h"
+#include "kavro_core/work/channel.h"
+#include "kavro_core/work/job.h"
+
+namespace kavro_editor::editor {
+class Session;
+}
+
+namespace kavro_editor::editor::speed_tab {
+
+/// What a freeze reads, worked out on the UI thread from the project as it stood.
+struct FreezeAsk {
+    std::size_t index = 0;         ///< the main-track cut frozen
+    double time = 0;               ///< the playhead snapped down to its frame, seconds
+    std::string visual_id;         ///< the cut's visual then: a cut showing another by now is not frozen
+    std::filesystem::path folder;  ///< the project folder the picture goes into
+    std::filesystem::path file;    ///< the cut's video file
+    double source_time = 0;        ///< seconds into the file of the frozen frame
+    std::string name;              ///< "{title} — frame {time}"
+    std::optional<kavro_core::json::Object> frame_of;  ///< the "frameOf" of a still made from stock footage
+};
+
+/// The still's title from its source visual: a local file's name without a short extension, else its "title",
+/// else the cut's keyword; trimmed, at most 60 characters, "Clip" when empty.
+[[nodiscard]] std::string still_title(const kavro_core::model::Visual& visual, std::string_view keyword);
+
+/// What freezing the frame under the playhead of `s` would read; the sentence to say when it cannot (empty in a
+/// lyric video, which says nothing).
+[[nodiscard]] tl::expected<FreezeAsk, std::string> freeze_ask(const Session& s);
+
+/// Reads the frame and stores it as a PNG picture in the project (any thread): the picture's visual with "frameOf".
+/// `FREEZE_UNREAD` when any step fails.
+[[nodiscard]] tl::expected<kavro_core::model::Visual, std::string> frozen_picture(const FreezeAsk& ask);
+
+/// Puts `still` on the track as the freeze of `ask` asks, as one step "Froze cut {n} at {time}", and picks it.
+bool put_freeze(Session& s, const FreezeAsk& ask, kavro_core::model::Visual still);
+
+/// The one freeze under way.
+class Freezing {
+  public:
+    Freezing() = default;
+    Freezing(const Freezing&) = delete;
+    Freezing& operator=(const Freezing&) = delete;
+    ~Freezing();
+
+    /// Asks for a frame when a read ends (the screen sets it); none: nobody.
+    std::function<void()> wake;
+
+    /// Starts freezing the frame under the playhead: says why when it cannot, or while a freeze is being read.
+    /// True when the read started.
+    bool start(Session& s);
+    /// Whether a frame is being read.
+    [[nodiscard]] bool busy() const { return job_.started(); }
+    /// Waits for a read under way to end (tests, and a session that goes away).
+    void finish();
+    /// Takes a read that ended: makes the step, or says why not. Whether one ended. UI thread.
+    bool poll(Session& s);
+
+  private:
+    struct Read {
+        FreezeAsk ask;
+        tl::expected<kavro_core::model::Visual, std::string> still;
+    };
+    std::shared_ptr<kavro_core::work::Channel<Read>> done_ = std::make_shared<kavro_core::work::Channel<Read>>();
+    kavro_core::work::Job job_;
+};
+
+}  // namespace kavro_editor::editor::speed_tab

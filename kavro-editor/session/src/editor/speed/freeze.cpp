@@ -1,0 +1,228 @@
+// The freeze frame: which frame, reading it on a job, and the step that puts the still on the track.
+#include "kavro_editor/editor/freeze_work.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <utility>
+
+#include "kavro_core/edits/freeze.h"
+#include "kavro_core/format.h"
+#include "kavro_core/key_values/resolve.h"
+#include "kavro_core/media_files.h"
+#include "kavro_core/speed.h"
+#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/speed_tab.h"
+#include "kavro_media/decode.h"
+#include "kavro_media/import.h"
+#include "kavro_media/picture.h"
+
+namespace kavro_editor::editor::speed_tab {
+namespace {
+
+namespace json = kavro_core::json;
+namespace model = kavro_core::model;
+namespace freeze = kavro_core::edits::freeze;
+
+/// The largest side of a frozen frame, in pixels.
+constexpr std::uint32_t MAX_SIDE = 1920;
+/// The most characters of a still's title.
+constexpr std::size_t TITLE_CHARS = 60;
+
+std::string_view trimmed(std::string_view s) {
+    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// The first `n` characters of UTF-8 text (a character is a lead byte and its continuation bytes).
+std::string first_chars(std::string_view s, std::size_t n) {
+    std::size_t count = 0;
+    std::size_t at = 0;
+    for (; at < s.size(); ++at) {
+        if ((static_cast<unsigned char>(s[at]) & 0xC0U) != 0x80U) {
+            if (count == n) break;
+            ++count;
+        }
+    }
+    return std::string(s.substr(0, at));
+}
+
+// A file name without its extension when that is two to four ASCII letters or digits.
+std::string_view without_short_ext(std::string_view name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos) return name;
+    const std::string_view ext = name.substr(dot + 1);
+    const bool plain =
+        ext.size() >= 2 && ext.size() <= 4 && std::all_of(ext.begin(), ext.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) != 0 && static_cast<unsigned char>(c) < 128;
+        });
+    return plain ? name.substr(0, dot) : name;
+}
+
+bool is_local(const model::Visual& v) {
+    return json::str_of(v.extra, "source") == std::optional<std::string_view>("local");
+}
+
+// The source visual's credits the still keeps, unless the footage is the user's own.
+std::optional<json::Object> frame_of(const model::Visual& v) {
+    if (is_local(v)) return std::nullopt;
+    json::Object out;
+    out["id"] = v.id;
+    for (const std::string_view key : {"source", "creatorName", "creatorUrl", "sourceUrl", "license", "title"}) {
+        if (const auto* value = v.extra->if_contains(key)) {
+            out[key] = *value;
+        }
+    }
+    return out;
+}
+
+// The cut showing time `t`: the last whose start is at or before it, the first when it lies before every start.
+std::optional<std::size_t> cut_at(const kavro_core::lists::List<model::Item>& items, double t) {
+    if (items.empty()) return std::nullopt;
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].start <= t) found = i;
+    }
+    return found;
+}
+
+}  // namespace
+
+std::string still_title(const model::Visual& visual, std::string_view keyword) {
+    std::string_view title;
+    if (is_local(visual)) {
+        title = without_short_ext(json::str_of(visual.extra, "creatorName").value_or(""));
+    } else if (const auto t = json::str_of(visual.extra, "title"); t && !t->empty()) {
+        title = *t;
+    } else {
+        title = keyword;
+    }
+    std::string out = first_chars(trimmed(title), TITLE_CHARS);
+    return out.empty() ? std::string("Clip") : out;
+}
+
+tl::expected<FreezeAsk, std::string> freeze_ask(const Session& s) {
+    if (s.doc.project.kind == model::Kind::Lyric) {
+        return tl::make_unexpected(std::string());
+    }
+    const double fps = s.doc.frame_rate();
+    const double t = std::floor(s.playhead * fps + 1e-6) / fps;
+    const auto& items = s.doc.project.items;
+    const auto index = cut_at(items, t);
+    const model::Item* cut = index ? &items[*index] : nullptr;
+    if (cut == nullptr || model::is_gap(*cut) || !cut->visual || cut->visual->kind != "video" || !(t < cut->end)) {
+        return tl::make_unexpected(std::string(FREEZE_OFF_CLIP));
+    }
+    if (cut->extra->contains("lyricScreen")) {
+        return tl::make_unexpected(std::string(FREEZE_LYRIC));
+    }
+    const auto file = kavro_core::media_files::local_file(s.doc.folder, *cut->visual);
+    if (!file) {
+        return tl::make_unexpected(std::string(FREEZE_UNREAD));
+    }
+    FreezeAsk ask;
+    ask.index = *index;
+    ask.time = t;
+    ask.visual_id = cut->visual->id;
+    ask.folder = s.doc.folder;
+    ask.file = *file;
+    ask.source_time = cut->video_offset + kavro_core::speed::clip_offset_at(model::shown(*cut), t - cut->start);
+    ask.name =
+        fmt::format("{} — frame {}", still_title(*cut->visual, cut->keyword), kavro_core::format::format_timecode(t));
+    ask.frame_of = frame_of(*cut->visual);
+    return ask;
+}
+
+tl::expected<model::Visual, std::string> frozen_picture(const FreezeAsk& ask) {
+    const auto unread = tl::make_unexpected(std::string(FREEZE_UNREAD));
+    auto reader = kavro_media::decode::VideoReader::open(ask.file, MAX_SIDE, MAX_SIDE,
+                                                         kavro_media::decode::Decoding::SoftwareOnly);
+    if (!reader) return unread;
+    auto frame = reader->take_at(ask.source_time);
+    if (!frame || frame->width == 0 || frame->height == 0 ||
+        frame->rgba.size() < std::size_t{frame->width} * frame->height * 4) {
+        return unread;
+    }
+    const kavro_media::picture::Picture picture{std::move(frame->rgba), frame->width, frame->height};
+    const auto png = kavro_media::picture::png(picture);
+    if (!png) return unread;
+    auto still = kavro_media::import::own_picture(ask.folder, *png, "png", ask.name);
+    if (!still) return unread;
+    if (ask.frame_of) {
+        json::set(still->extra, "frameOf", *ask.frame_of);
+    }
+    return std::move(*still);
+}
+
+bool put_freeze(Session& s, const FreezeAsk& ask, model::Visual still) {
+    const auto& items = s.doc.project.items;
+    if (ask.index >= items.size() || !items[ask.index].visual || items[ask.index].visual->id != ask.visual_id) {
+        s.say(FREEZE_OFF_CLIP);
+        return false;
+    }
+    const double fps = s.doc.frame_rate();
+    const freeze::LookAt look = [](const model::Item& cut, double local) {
+        return json::Kept(kavro_core::key_values::at_time(cut.extra, local));
+    };
+    const bool own = s.doc.project.kind == model::Kind::Own;
+    auto frozen = own ? freeze::freeze_own(items, ask.index, still, look, ask.time, fps)
+                      : freeze::freeze_voice(items, ask.index, still, look, ask.time, fps);
+    if (!frozen) {
+        s.say(FREEZE_OFF_CLIP);
+        return false;
+    }
+    const std::size_t at = frozen->second;
+    const bool done =
+        s.edit(fmt::format("Froze cut {} at {}", ask.index + 1, kavro_core::format::format_timecode(ask.time)),
+               [items = std::move(frozen->first)](Snapshot next) mutable {
+                   next.items = std::move(items);
+                   return next;
+               });
+    if (done) {
+        s.editing.pick = Pick{};
+        s.editing.pick.cut = at;
+    }
+    return done;
+}
+
+Freezing::~Freezing() = default;
+
+bool Freezing::start(Session& s) {
+    if (busy()) {
+        s.say("A frame is being frozen already.");
+        return false;
+    }
+    auto ask = freeze_ask(s);
+    if (!ask) {
+        if (!ask.error().empty()) s.say(ask.error());
+        return false;
+    }
+    job_ = kavro_core::work::Job(
+        [done = done_, ask = std::move(*ask)]() mutable {
+            auto still = frozen_picture(ask);
+            done->send(Read{std::move(ask), std::move(still)});
+        },
+        wake);
+    return true;
+}
+
+void Freezing::finish() { job_.join(); }
+
+bool Freezing::poll(Session& s) {
+    auto read = done_->try_receive();
+    if (!read) return false;
+    job_.join();
+    job_ = {};
+    if (!read->still) {
+        s.say(read->still.error());
+    } else {
+        put_freeze(s, read->ask, std::move(*read->still));
+    }
+    return true;
+}
+
+}  // namespace kavro_editor::editor::speed_tab

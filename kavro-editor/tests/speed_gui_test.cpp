@@ -1,0 +1,368 @@
+// The Speed page driven headlessly through the whole application: speed chips and the slider, the pitch switch,
+// curves and velocity ramps, the clip start, and the freeze frame from the page, the menu and the key command —
+// each gesture one undo step.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "editor_fixture.h"
+#include "kavro_core/animation.h"
+#include "kavro_core/looks.h"
+#include "kavro_core/speed.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/details/speed_page.h"
+#include "kavro_editor/editor/menus.h"
+#include "kavro_export/job.h"
+#include "kavro_media/decode.h"
+#include "kavro_media/probe.h"
+#include "kavro_os/folders.h"
+#include "kavro_os/headless.h"
+#include "support/drive.h"
+
+namespace fs = std::filesystem;
+using namespace kavro_editor;
+using Role = ui::a11y::Role;
+
+namespace {
+
+// A cut of the 6 s clip in media/clip.mp4 from `start` to `end`.
+std::string clip_cut(int index, double start, double end) {
+    return fmt::format(
+        R"({{"index":{},"start":{},"end":{},"phraseIndex":0,"visual":{{"id":"clip","kind":"video","pexelsId":0,)"
+        R"("sourceUrl":"","thumbnailUrl":"","source":"local","localPath":"media/clip.mp4","creatorName":"clip.mp4",)"
+        R"("durationSeconds":6,"width":320,"height":180}},"videoOffset":0,)"
+        R"("motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":""}})",
+        index, start, end);
+}
+
+// An own project of two 2 s cuts of the clip.
+std::string project() {
+    return fmt::format(
+        R"({{"schemaVersion":5,"kind":"own","id":"p1","name":"Walk","createdAt":"2026-01-01T10:00:00.000Z",)"
+        R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
+        R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30}},)"
+        R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[{},{}],"duration":4}})",
+        clip_cut(0, 0, 2), clip_cut(1, 2, 4));
+}
+
+class SpeedGui : public ::testing::Test {
+  protected:
+    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-speed");
+    kavro_os::window::Headless window{1440, 940};
+    std::unique_ptr<app::KavroApp> app;
+    support::Drive drive;
+    editor::EditorState* state = nullptr;
+
+    void SetUp() override {
+        const fs::path folder = data / "projects" / "p1";
+        fs::create_directories(folder / "media");
+        support::ffmpeg(
+            folder / "media", "clip.mp4",
+            {"-f", "lavfi", "-i", "testsrc=size=320x180:rate=30:duration=6", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+        editor_fixture::write_project(data / "projects", "p1", project());
+        app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
+                                              app::JobMode::Inline);
+        app->set_dialogs(app::Dialogs::canned({}, data / "out"));
+        drive.app = app.get();
+        frame();
+        app->open("p1");
+        frame();
+        state = app->editor();
+        ASSERT_NE(state, nullptr);
+        frame();
+        state->editing.pick.cut = 0;
+        frames(2);
+        const auto opened = state->command_table.run(*state, "speedPanel");
+        ASSERT_TRUE(opened.has_value()) << opened.error();
+        frames(2);
+    }
+    void TearDown() override {
+        app.reset();
+        std::error_code ec;
+        fs::remove_all(data, ec);
+    }
+    void frame() { window.frame(drive); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) frame();
+    }
+    const ui::a11y::Node* node(std::string_view label, std::optional<Role> role = std::nullopt) {
+        return support::last_node(app->a11y(), label, role);
+    }
+    void click(std::string_view label, std::optional<Role> role = Role::Button) {
+        const auto* n = node(label, role);
+        ASSERT_NE(n, nullptr) << "no node " << label;
+        window.click(drive, n->bounds.center_x(), n->bounds.center_y());
+        frames(2);
+    }
+    [[nodiscard]] std::size_t steps() const { return state->editing.history.undo_steps().size(); }
+    [[nodiscard]] std::string last_label() const {
+        const auto& undo = state->editing.history.undo_steps();
+        return undo.empty() ? std::string() : undo.back().label;
+    }
+    [[nodiscard]] const kavro_core::model::Item& cut(std::size_t i) const { return state->doc.project.items[i]; }
+    [[nodiscard]] double rate(std::size_t i) const {
+        return kavro_core::speed::rate_of(kavro_core::model::shown(cut(i)));
+    }
+};
+
+TEST_F(SpeedGui, TwoTimesHalvesTheCutAndThePitchSwitchFollows) {
+    ASSERT_NE(node("2×"), nullptr) << "the Speed page shows its chips";
+    EXPECT_EQ(node("Change audio pitch", Role::Button), nullptr) << "at 1× the pitch switch is disabled";
+    const std::size_t before = steps();
+    click("2×");
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(last_label(), "Speed of cut 1");
+    EXPECT_DOUBLE_EQ(cut(0).end, 1) << "a 2 s cut at 2× lasts 1 s";
+    EXPECT_DOUBLE_EQ(cut(1).start, 1) << "the next cut follows it";
+    EXPECT_FALSE(kavro_core::speed::pitch_flag(kavro_core::model::shown(cut(0)))) << "the sound keeps its pitch";
+
+    click("Change audio pitch");
+    EXPECT_EQ(steps(), before + 2);
+    EXPECT_EQ(last_label(), "Change audio pitch on cut 1");
+    EXPECT_TRUE(kavro_core::speed::changes_pitch(kavro_core::model::shown(cut(0))));
+    state->undo();
+    state->undo();
+    frames(2);
+    EXPECT_DOUBLE_EQ(cut(0).end, 2);
+}
+
+// The peak signal-to-noise ratio of two pictures of one size, in dB.
+double psnr(const kavro_media::decode::Frame& a, const kavro_media::decode::Frame& b) {
+    double sum = 0;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < a.rgba.size() && i < b.rgba.size(); ++i) {
+        if (i % 4 == 3) continue;
+        const double d = static_cast<double>(a.rgba[i]) - static_cast<double>(b.rgba[i]);
+        sum += d * d;
+        ++n;
+    }
+    const double mse = n > 0 ? sum / static_cast<double>(n) : 0;
+    return mse <= 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+TEST_F(SpeedGui, TheExportOfATwoTimesCutLastsHalfItsSourceAndShowsItsFrames) {
+    click("2×");
+    ASSERT_DOUBLE_EQ(cut(0).end, 1);
+    kavro_export::job::ExportJob job;
+    job.doc = state->doc;
+    job.settings = kavro_export::settings::ExportSettings::defaults("480p", 30);
+    job.folder = data / "out";
+    job.name = "Fast";
+    const std::atomic<bool> never{false};
+    const auto made = kavro_export::job::run_with(
+        job, std::nullopt, job.name, [](const auto&) {}, never);
+    ASSERT_TRUE(made.has_value()) << made.error().debug();
+    ASSERT_TRUE(made->video);
+    const auto facts = kavro_media::probe::probe(*made->video);
+    ASSERT_TRUE(facts.has_value() && facts->duration);
+    // 2 s of footage at 2× and the second cut's 2 s at 1×.
+    EXPECT_NEAR(*facts->duration, 2.0 / 2 + 2, 1.0 / 30) << "the fast cut lasts half its source, within a frame";
+
+    // Half a second in, the export shows the footage's frame of 1 s (not of 0.5 s).
+    const fs::path source = state->doc.folder / "media" / "clip.mp4";
+    auto exported =
+        kavro_media::decode::VideoReader::open(*made->video, 320, 180, kavro_media::decode::Decoding::SoftwareOnly);
+    auto original =
+        kavro_media::decode::VideoReader::open(source, 320, 180, kavro_media::decode::Decoding::SoftwareOnly);
+    ASSERT_TRUE(exported && original);
+    const auto shown = exported->take_at(0.5);
+    const auto at_one = original->take_at(1.0);
+    const auto at_half = original->take_at(0.5);
+    ASSERT_TRUE(shown && at_one && at_half);
+    ASSERT_EQ(shown->width, at_one->width);
+    ASSERT_EQ(shown->height, at_one->height);
+    EXPECT_GT(psnr(*shown, *at_one), 24);
+    EXPECT_GT(psnr(*shown, *at_one), psnr(*shown, *at_half) + 3);
+}
+
+TEST_F(SpeedGui, ASliderDragIsOneStepAndCurvesAndRampsComeFromTheCurveMode) {
+    const auto* slider = support::last_node(app->a11y(), "Speed 1.00×", Role::Slider);
+    ASSERT_NE(slider, nullptr);
+    const std::size_t before = steps();
+    float x = slider->bounds.center_x();
+    const float y = slider->bounds.center_y();
+    window.move_pointer(x, y);
+    frame();
+    window.set_button(0, true);
+    frame();
+    for (int i = 0; i < 6; ++i) {
+        x += 10;
+        window.move_pointer(x, y);
+        frame();
+    }
+    window.set_button(0, false);
+    frame();
+    EXPECT_EQ(steps(), before + 1) << "one drag, one step";
+    EXPECT_GT(rate(0), 1);
+
+    click("Curve");
+    EXPECT_EQ(editor::details::speed_mode_of(*state, editor::details::Cut{0}), editor::details::SpeedMode::Curve);
+    click("Hero");
+    EXPECT_EQ(last_label(), "Hero curve on cut 1");
+    EXPECT_TRUE(kavro_core::speed::curve_of(kavro_core::model::shown(cut(0))));
+    click("None");
+    EXPECT_EQ(last_label(), "Took the curve off cut 1");
+
+    const std::size_t effects = state->doc.effects.size();
+    click("Flash");
+    EXPECT_EQ(last_label(), "Velocity Flash on cut 1");
+    EXPECT_EQ(state->doc.effects.size(), effects + 1);
+}
+
+TEST_F(SpeedGui, FreezeFrameFromThePageTheMenuRowAndTheCommand) {
+    state->seek(1);
+    frames(2);
+    const std::size_t before = steps();
+    click("Freeze frame");
+    ASSERT_TRUE(state->freezing.busy() || steps() == before + 1);
+    state->freezing.finish();
+    frames(2);
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(last_label(), "Froze cut 1 at 0:01.00");
+    ASSERT_EQ(state->doc.project.items.size(), 4U) << "the cut split around a 3 s still";
+    ASSERT_TRUE(state->editing.pick.cut);
+    const auto& still = cut(*state->editing.pick.cut);
+    ASSERT_TRUE(still.visual);
+    EXPECT_EQ(still.visual->kind, "image");
+    EXPECT_DOUBLE_EQ(still.end - still.start, 3);
+    EXPECT_TRUE(
+        fs::exists(state->doc.folder / std::string(*kavro_core::json::str_of(still.visual->extra, "localPath"))));
+
+    // The menu row of a cut under the playhead is enabled and runs the same command.
+    state->seek(0.5);
+    frames(2);
+    const auto menu = editor::menus::cut_menu(*state, 0);
+    const auto* row = editor::menus::find_row(menu, "freeze");
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->why) << *row->why;
+    const auto ran = state->command_table.run(*state, "freeze");
+    ASSERT_TRUE(ran.has_value()) << ran.error();
+    state->freezing.finish();
+    frames(2);
+    EXPECT_EQ(steps(), before + 2);
+
+    // At the very end of the last cut there is no frame to freeze.
+    state->seek(state->length());
+    frames(2);
+    const auto refused = state->command_table.run(*state, "freeze");
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), "Freeze frame works on a video clip — put the playhead on one.");
+}
+
+TEST_F(SpeedGui, AnInAndALoopFromTheMotionTabEachOneStepAndPlayed) {
+    click("Motion");
+    const std::size_t before = steps();
+    click("Pop");
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(last_label(), "Animation of cut 1");
+    auto animation = kavro_core::animation::clip_animation(cut(0).extra);
+    ASSERT_TRUE(animation && animation->in);
+    EXPECT_EQ(animation->in->id, "pop");
+    EXPECT_DOUBLE_EQ(animation->in->length, 0.5);
+    EXPECT_TRUE(state->playing) << "the entrance plays at once";
+    ASSERT_TRUE(state->stop_at);
+    EXPECT_DOUBLE_EQ(*state->stop_at, 0.5);
+    state->stop();
+
+    click("Loop");
+    click("Pulse");
+    EXPECT_EQ(steps(), before + 2);
+    animation = kavro_core::animation::clip_animation(cut(0).extra);
+    ASSERT_TRUE(animation && animation->loop && animation->in);
+    EXPECT_EQ(animation->loop->id, "pulse");
+    EXPECT_DOUBLE_EQ(animation->loop->speed, 1);
+    state->stop();
+
+    click("Apply to all");
+    EXPECT_EQ(steps(), before + 3);
+    EXPECT_EQ(last_label(), "Animation on every cut");
+    EXPECT_EQ(kavro_core::animation::clip_animation(cut(1).extra), animation);
+    state->undo();
+    state->undo();
+    state->undo();
+    EXPECT_FALSE(cut(0).extra->contains("animation"));
+}
+
+TEST_F(SpeedGui, ABlurredCanvasOnEveryCutInOneStep) {
+    click("Picture");
+    const std::size_t before = steps();
+    click("Blur");
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(last_label(), "Canvas");
+    click("3");
+    EXPECT_EQ(steps(), before + 2) << "the strength is a control of its own";
+    click("Apply to all");
+    EXPECT_EQ(steps(), before + 3);
+    EXPECT_EQ(last_label(), "Canvas on every cut");
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(kavro_core::looks::canvas_of(cut(i).extra->if_contains("canvas")),
+                  std::optional<kavro_core::looks::Canvas>(kavro_core::looks::CanvasBlur{3}));
+    }
+    state->undo();
+    EXPECT_FALSE(cut(1).extra->contains("canvas"));
+}
+
+TEST_F(SpeedGui, TheCropWindowKeepsANineBySixteenPartInOneStep) {
+    // The merging of quick commits is timed by the editor's clock: held still here, moved on by hand.
+    auto now = state->clock();
+    state->clock = [&now] { return now; };
+    const std::size_t before = steps();
+    ASSERT_TRUE(state->command_table.run(*state, "crop").has_value());
+    frames(2);
+    click("9:16");
+    click("Confirm");
+    EXPECT_FALSE(state->crop_ui.open) << "Confirm closes the window";
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(last_label(), "Crop of cut 1");
+    const auto crop = kavro_core::looks::crop_of(*cut(0).extra);
+    ASSERT_TRUE(crop);
+    // A 320 × 180 frame keeps its middle 0.316 of the width.
+    EXPECT_NEAR(crop->l, 0.342, 1e-9);
+    EXPECT_NEAR(crop->r, 0.342, 1e-9);
+    EXPECT_NEAR(crop->t, 0, 1e-9);
+
+    // Cancel and Escape change nothing.
+    ASSERT_TRUE(state->command_table.run(*state, "crop").has_value());
+    frames(2);
+    click("Reset");
+    click("Cancel");
+    EXPECT_EQ(steps(), before + 1);
+
+    // A side dragged across the whole box leaves the smallest crop the reader keeps, never a box of zero size.
+    ASSERT_TRUE(state->command_table.run(*state, "crop").has_value());
+    frames(2);
+    click("Free");
+    const auto* east = node("Crop handle E");
+    ASSERT_NE(east, nullptr);
+    float x = east->bounds.center_x();
+    const float y = east->bounds.center_y();
+    window.move_pointer(x, y);
+    frame();
+    window.set_button(0, true);
+    frame();
+    for (int i = 0; i < 30; ++i) {
+        x -= 20;
+        window.move_pointer(x, y);
+        frame();
+    }
+    window.set_button(0, false);
+    frame();
+    now += std::chrono::seconds(2);
+    click("Confirm");
+    const auto small = kavro_core::looks::crop_of(*cut(0).extra);
+    ASSERT_TRUE(small);
+    EXPECT_GE(1 - small->l - small->r, 0.05 - 1e-9);
+    EXPECT_EQ(steps(), before + 2);
+}
+
+}  // namespace
