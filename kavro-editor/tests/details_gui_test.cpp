@@ -203,7 +203,7 @@ TEST_F(Details, ACutShowsTheClipPanelWithPictureFirstAndNothingPickedShowsThePro
     EXPECT_NE(node("A clip's sound settings come with a later build."), nullptr);
     pick(cut_pick(1));
     EXPECT_EQ(tab_labels(), (std::vector<std::string>{"Picture", "Mask", "Motion", "Colour"}));
-    EXPECT_NE(node("Colour settings come with a later build."), nullptr);
+    EXPECT_NE(node("Exposure", Role::Slider), nullptr) << "the last tab, Colour, shows";
     EXPECT_EQ(state->details_ui.clip_tab, 5u) << "showing a shorter strip leaves the chosen tab alone";
     pick(cut_pick(0));
     EXPECT_NE(node("A clip's sound settings come with a later build."), nullptr);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "kavro_core/looks/edit.h"
+#include "kavro_editor/editor/colour/colour_tab.h"
 #include "kavro_editor/editor/details/cards.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/inspector/cards.h"
@@ -38,7 +39,6 @@ std::string_view later_words(std::string_view tab) {
     if (tab == "Mask") return "Masks come with a later build; this one cannot draw them yet.";
     if (tab == "Speed") return "Speed changes come with a later build; this one plays clips at their own speed.";
     if (tab == "Motion") return "Motion and animations come with a later build.";
-    if (tab == "Colour") return "Colour settings come with a later build.";
     if (tab == "Sound") return "A clip's sound settings come with a later build.";
     return "This page comes with a later build.";
 }
@@ -106,6 +106,9 @@ float page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Tar
            const kavro_core::json::Object& values, std::string_view tab, float x, float y, float width) {
     if (tab == "Picture") {
         return picture_page(ui, ed, state, target, number, values, x, y, width);
+    }
+    if (tab == "Colour") {
+        return colour::colour_tab(ui, ed, state, target, values, x, y, width);
     }
     return later_page(ui, ed, later_words(tab), x, y, width);
 }

@@ -1,0 +1,279 @@
+// The Colour tab of a cut driven headlessly through the whole application: adjust sliders that change the preview
+// with one undo step a drag, an HSL band, a curve point and a colour wheel, each written as the cleaned grade.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "editor_fixture.h"
+#include "kavro_core/adjust.h"
+#include "kavro_core/grade.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/dialogs.h"
+#include "kavro_os/folders.h"
+#include "kavro_os/headless.h"
+#include "support/drive.h"
+
+namespace colour_gui_test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kavro_editor;
+using Role = ui::a11y::Role;
+namespace adj = kavro_core::adjust;
+
+// One 4 s cut of `file` (320 × 180) in the project's media folder.
+std::string project(std::string_view file) {
+    return fmt::format(
+        R"({{"schemaVersion":5,"kind":"own","id":"p1","name":"Walk","createdAt":"2026-01-01T10:00:00.000Z",)"
+        R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
+        R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30}},)"
+        R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[)"
+        R"({{"index":0,"start":0,"end":4,"phraseIndex":0,"visual":{{"id":"v0","kind":"video","pexelsId":0,)"
+        R"("sourceUrl":"media/{}","localPath":"media/{}","width":320,"height":180}},"videoOffset":0,)"
+        R"("motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":""}}],"music":[],"markers":[],)"
+        R"("duration":4}})",
+        file, file);
+}
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+
+class ColourTab : public ::testing::Test {
+  protected:
+    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-colour");
+    kavro_os::window::Headless window{1440, 940};
+    std::unique_ptr<app::KavroApp> app;
+    support::Drive drive;
+    editor::EditorState* state = nullptr;
+
+    // Opens a project of one cut of a flat picture of `colour` and shows the cut's Colour tab.
+    void open(std::string_view colour) {
+        const fs::path folder = data / "projects" / "p1";
+        fs::create_directories(folder / "media");
+        support::ffmpeg(folder / "media", "flat.mp4",
+                        {"-f", "lavfi", "-i", fmt::format("color=c={}:size=320x180:rate=30:duration=4", colour), "-c:v",
+                         "libx264", "-pix_fmt", "yuv444p", "-qp", "0"});
+        editor_fixture::write_project(data / "projects", "p1", project("flat.mp4"));
+        app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
+                                              app::JobMode::Inline);
+        app->set_dialogs(app::Dialogs::canned({}, data / "out"));
+        drive.app = app.get();
+        frame();
+        app->open("p1");
+        frame();
+        state = app->editor();
+        ASSERT_NE(state, nullptr);
+        editor::edit::Pick p;
+        p.cut = 0;
+        state->editing.pick = p;
+        frames(2);
+        click("Colour");
+        frame();
+    }
+    void TearDown() override {
+        app.reset();
+        std::error_code ec;
+        fs::remove_all(data, ec);
+    }
+    void frame() { window.frame(drive); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) frame();
+    }
+    const ui::a11y::Node* node(std::string_view label, std::optional<Role> role = std::nullopt) {
+        return support::last_node(app->a11y(), label, role);
+    }
+    void click(std::string_view label, std::optional<Role> role = Role::Button) {
+        const auto* n = node(label, role);
+        ASSERT_NE(n, nullptr) << "no node " << label;
+        window.click(drive, n->bounds.center_x(), n->bounds.center_y());
+        frame();
+    }
+    // Presses at (x, y), moves by (dx, dy) in ten steps, one frame each, and lets go.
+    void drag_at(float x, float y, float dx, float dy) {
+        window.move_pointer(x, y);
+        frame();
+        window.set_button(0, true);
+        frame();
+        for (int i = 1; i <= 10; ++i) {
+            window.move_pointer(x + dx * static_cast<float>(i) / 10, y + dy * static_cast<float>(i) / 10);
+            frame();
+        }
+        window.set_button(0, false);
+        frame();
+    }
+    // Scrolls the details page until the slider `label` lies near its top, well inside the page shown.
+    void reveal(std::string_view label) {
+        const auto* strip = node("Colour", Role::Button);
+        ASSERT_NE(strip, nullptr);
+        for (int i = 0; i < 30; ++i) {
+            const auto* n = node(label, Role::Slider);
+            if (n != nullptr && n->bounds.center_y() < 360) break;
+            window.move_pointer(strip->bounds.center_x(), strip->bounds.max_y + 100);
+            window.scroll_wheel(0, -2);
+            frame();
+        }
+        // A scrolled page glides to its place: wait until the slider stands still.
+        for (int i = 0; i < 60; ++i) {
+            const float y = node(label, Role::Slider)->bounds.min_y;
+            frame();
+            if (node(label, Role::Slider)->bounds.min_y == y) return;
+        }
+    }
+    // Drags a slider from its track's middle by `dx`.
+    void drag_slider(std::string_view label, float dx) {
+        reveal(label);
+        const auto* n = node(label, Role::Slider);
+        ASSERT_NE(n, nullptr) << "no slider " << label;
+        drag_at(n->bounds.center_x(), n->bounds.center_y(), dx, 0);
+    }
+    std::size_t steps() const { return state->editing.history.undo_steps().size(); }
+    std::string last_label() const {
+        const auto& undo = state->editing.history.undo_steps();
+        return undo.empty() ? std::string() : undo.back().label;
+    }
+    void settle() {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        frame();
+        while (!state->player.settled() && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::yield();
+            frame();
+        }
+        ASSERT_TRUE(state->player.settled()) << "the player never showed its frame";
+    }
+    // The colour of the shown preview at its centre.
+    Rgb shown() const {
+        const auto tex = state->player.texture();
+        const auto* image = tex ? window.texture_image(tex->id) : nullptr;
+        EXPECT_NE(image, nullptr);
+        if (image == nullptr) return {};
+        const std::size_t i = (static_cast<std::size_t>(image->height / 2) * image->width + image->width / 2) * 4;
+        return {image->rgba[i], image->rgba[i + 1], image->rgba[i + 2]};
+    }
+    const kavro_core::json::Object& values() const { return state->doc.project.items[0].extra; }
+    kavro_core::grade::Grade grade() const {
+        return kavro_core::grade::grade_of(values()).value_or(kavro_core::grade::Grade{});
+    }
+};
+
+}  // namespace
+
+TEST_F(ColourTab, EachAdjustSliderDragChangesThePreviewInOneUndoStep) {
+    open("0x806040");
+    settle();
+    struct Case {
+        std::string_view slider;
+        std::string_view key;
+        float dx;
+        // How the centre of the preview must move against the frame before.
+        bool (*changed)(const Rgb& before, const Rgb& after);
+    };
+    const Case cases[] = {
+        {"Contrast", "contrast", 60, [](const Rgb& b, const Rgb& a) { return a.b + 8 < b.b && a.r + 2 >= b.r; }},
+        {"Exposure", "exposure", 60, [](const Rgb& b, const Rgb& a) { return a.r > b.r + 8 && a.g > b.g + 8; }},
+        {"Saturation", "saturation", -120, [](const Rgb& b, const Rgb& a) { return (a.r - a.b) + 8 < (b.r - b.b); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slider);
+        const Rgb before = shown();
+        const std::size_t undo = steps();
+        drag_slider(c.slider, c.dx);
+        settle();
+        const Rgb after = shown();
+        EXPECT_TRUE(c.changed(before, after)) << "before " << before.r << "," << before.g << "," << before.b
+                                              << " after " << after.r << "," << after.g << "," << after.b;
+        EXPECT_EQ(steps(), undo + 1) << "the whole drag is one step";
+        EXPECT_EQ(last_label(), "Adjust cut 1");
+        const auto i = adj::index(c.key);
+        ASSERT_TRUE(i.has_value());
+        EXPECT_NE(adj::adjust_of(values()).values[*i], 0) << "the value is stored in the cut's adjust object";
+        // A second drag more than a gesture later is its own step; undoing it gives the first picture back.
+        state->editing.merge_key.reset();
+    }
+    ASSERT_TRUE(state->undo().has_value());
+    ASSERT_TRUE(state->undo().has_value());
+    ASSERT_TRUE(state->undo().has_value());
+    EXPECT_FALSE(values().contains("adjust")) << "undoing every drag leaves no adjust object";
+}
+
+TEST_F(ColourTab, AnHslBandSliderWritesThatBandOnly) {
+    open("0x806040");
+    click("HSL");
+    click("Orange");
+    EXPECT_EQ(state->details_ui.colour.hsl_band, 1u);
+    const std::size_t undo = steps();
+    drag_slider("Hue", 40);
+    const auto g = grade();
+    EXPECT_GT(g.hsl[1][0], 0) << "the orange band's hue moved";
+    for (std::size_t b = 0; b < 8; ++b) {
+        if (b == 1) continue;
+        SCOPED_TRACE(b);
+        EXPECT_EQ(g.hsl[b], (std::array<double, 3>{})) << "no other band changed";
+    }
+    EXPECT_EQ(g.hsl[1][1], 0);
+    EXPECT_EQ(steps(), undo + 1);
+    EXPECT_EQ(last_label(), "Adjust cut 1");
+}
+
+TEST_F(ColourTab, ACurvePointAddedAndDraggedIsOneStepAndASecondGestureAnother) {
+    open("0x806040");
+    click("Curves");
+    const auto* box =
+        node("Luma \u2014 Click the line to add a point; drag a point; double-click it to take it off", Role::Button);
+    ASSERT_NE(box, nullptr);
+    const ui::Rect b = box->bounds;
+    const std::size_t undo = steps();
+    // Press at (0.5, 0.5) of the straight line and lift the point by a fifth of the box.
+    drag_at(b.min_x + b.width() * 0.5f, b.min_y + b.height() * 0.5f, 0, -b.height() * 0.2f);
+    auto points = grade().curves[0];
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_NEAR(points[1].first, 0.5, 0.01);
+    EXPECT_NEAR(points[1].second, 0.7, 0.02);
+    EXPECT_EQ(steps(), undo + 1) << "adding and dragging the point is one gesture";
+    EXPECT_FALSE(state->details_ui.colour.curve_drag.has_value()) << "letting go ends the drag";
+
+    // The same point dragged again at once is a new step: the release ended the first.
+    const float py = b.max_y - b.height() * static_cast<float>(points[1].second);
+    drag_at(b.min_x + b.width() * 0.5f, py, b.width() * 0.1f, 0);
+    points = grade().curves[0];
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_NEAR(points[1].first, 0.6, 0.01);
+    EXPECT_EQ(steps(), undo + 2);
+
+    // A double-click on the middle point takes it off; the straight line is no curve at all.
+    window.click(drive, b.min_x + b.width() * static_cast<float>(points[1].first),
+                 b.max_y - b.height() * static_cast<float>(points[1].second));
+    window.click(drive, b.min_x + b.width() * static_cast<float>(points[1].first),
+                 b.max_y - b.height() * static_cast<float>(points[1].second));
+    frame();
+    EXPECT_TRUE(grade().curves[0].empty());
+}
+
+TEST_F(ColourTab, AWheelPressedAboveItsCentrePushesTowardMagentaAndTheDragIsOneStep) {
+    open("0x808080");
+    settle();
+    const Rgb before = shown();
+    click("Colour wheel");
+    const auto* wheel = node("Midtones: colour", Role::Button);
+    ASSERT_NE(wheel, nullptr);
+    const float r = wheel->bounds.width() / 2;
+    const float cx = wheel->bounds.center_x(), cy = wheel->bounds.center_y();
+    const std::size_t undo = steps();
+    // Pressed at the centre and dragged straight up to 0.8 of the radius: the whole amount at the top's hue.
+    drag_at(cx, cy, 0, -0.8f * r);
+    const auto g = grade();
+    EXPECT_NEAR(g.wheels[1][0], 0.5, 0.02);
+    EXPECT_NEAR(g.wheels[1][1], -1, 0.02);
+    EXPECT_NEAR(g.wheels[1][2], 0.5, 0.02);
+    EXPECT_EQ(g.wheels[0], (std::array<double, 3>{})) << "the other wheels stay at rest";
+    EXPECT_EQ(steps(), undo + 1) << "the press and drag are one step";
+    settle();
+    const Rgb after = shown();
+    EXPECT_LT(after.g + 10, before.g) << "green is taken out of the grey";
+    EXPECT_GT(after.r, after.g + 10);
+}
+
+}  // namespace colour_gui_test
