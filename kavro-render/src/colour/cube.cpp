@@ -1,5 +1,6 @@
 #include "kavro_render/colour/cube.h"
 
+#include "detail/cube_lines.h"
 #include "kavro_core/text.h"
 
 #include <fmt/format.h>
@@ -12,50 +13,16 @@ namespace kavro_render::colour::cube {
 
 namespace {
 
+using detail::next_line;
+using detail::number;
+using detail::words_of;
+
 constexpr double KEYWORD_LIMIT = 1e37;
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
-
-// The words of a line, into a list kept from line to line.
-void words_of(std::string_view s, std::vector<std::string_view>& out) {
-    out.clear();
-    std::size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && blank(s[i])) ++i;
-        const std::size_t from = i;
-        while (i < s.size() && !blank(s[i])) ++i;
-        if (i > from) out.push_back(s.substr(from, i - from));
-    }
-}
-
-// The line that starts at `from`, moving `from` past its line break; none once the text is used up. A text that
-// ends with a line break has a final empty line.
-std::optional<std::string_view> next_line(std::string_view text, std::size_t& from) {
-    if (from > text.size()) return std::nullopt;
-    std::size_t end = from;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
-    const std::string_view line = text.substr(from, end - from);
-    from = end + 1;
-    if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++from;
-    return line;
-}
-
 // Each table line holds at least five bytes ("0 0 0") and all but the last a line break: the most entries the
 // rest of a text can give.
 std::size_t most_entries(std::size_t rest_bytes) { return (rest_bytes + 1) / 6; }
-
-// The value of a number-shaped token; none for anything else.
-std::optional<double> number(std::string_view token) {
-    if (!number_shape(token)) return std::nullopt;
-    if (token.front() == '+') token.remove_prefix(1);
-    double v = 0;
-    const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
-    // Out-of-range values are too large or too small for a double; both are refused by the magnitude checks.
-    if (ec == std::errc::result_out_of_range) return std::numeric_limits<double>::infinity();
-    if (ec != std::errc() || end != token.data() + token.size()) return std::nullopt;
-    return v;
-}
 
 // The keyword's values as numbers of magnitude at most 1e37, or none when any is not.
 std::optional<std::vector<double>> values_of(const std::vector<std::string_view>& words) {
