@@ -35,13 +35,13 @@ using bench_editor::median;
 
 using Ms = std::chrono::duration<double, std::milli>;
 
-kavro_core::fixtures::LargeSizes grown(int cuts) { return {cuts, cuts * 2 / 5, cuts / 10, cuts * 2}; }
+kavro_core::fixtures::LargeSizes scaled_sizes(int cuts) { return {cuts, cuts * 2 / 5, cuts / 10, cuts * 2}; }
 
 // The generated project open in an editor as the opening's job hands it over (with the facts of its track known);
 // own footage with its gaps closed, or a script project.
 std::unique_ptr<EditorState> editor_of(int cuts, bool own) {
     auto valid = kavro_core::validate::validate(
-        kavro_core::json::parse(kavro_core::fixtures::large_project_text(grown(cuts))).value());
+        kavro_core::json::parse(kavro_core::fixtures::large_project_text(scaled_sizes(cuts))).value());
     if (!valid) {
         return nullptr;
     }
@@ -202,7 +202,7 @@ void BM_RecordStepAtSize(benchmark::State& bench) {
 // opened, the editor's first frame drawn), as the program does it.
 void BM_OpenAtSize(benchmark::State& bench) {
     bench_editor::HomeWithProject home(
-        kavro_core::fixtures::large_project_text(grown(static_cast<int>(bench.range(0)))));
+        kavro_core::fixtures::large_project_text(scaled_sizes(static_cast<int>(bench.range(0)))));
     bench_editor::time_openings(bench, home);
 }
 
@@ -210,7 +210,7 @@ void BM_OpenAtSize(benchmark::State& bench) {
 // draws at fit zoom every frame. Goal: well within a frame at every size.
 void BM_IdleEditorFrameAtSize(benchmark::State& bench) {
     bench_editor::HomeWithProject home(
-        kavro_core::fixtures::large_project_text(grown(static_cast<int>(bench.range(0)))));
+        kavro_core::fixtures::large_project_text(scaled_sizes(static_cast<int>(bench.range(0)))));
     bench_editor::time_idle_frames(bench, home);
 }
 

@@ -9,6 +9,7 @@
 #include "editor_fixture.h"
 #include "kavro_core/adjust.h"
 #include "kavro_core/grade.h"
+#include "kavro_core/keying.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/app/dialogs.h"
 #include "kavro_os/folders.h"
@@ -50,13 +51,14 @@ class ColourTab : public ::testing::Test {
     support::Drive drive;
     editor::EditorState* state = nullptr;
 
-    // Opens a project of one cut of a flat picture of `colour` and shows the cut's Colour tab.
-    void open(std::string_view colour) {
+    // Opens a project of one cut of a flat picture of `colour` (with the filters `more` after it) and shows the
+    // cut's Colour tab, or its Picture page when `colour_tab` is off.
+    void open(std::string_view colour, std::string_view more = "", bool colour_tab = true) {
         const fs::path folder = data / "projects" / "p1";
         fs::create_directories(folder / "media");
         support::ffmpeg(folder / "media", "flat.mp4",
-                        {"-f", "lavfi", "-i", fmt::format("color=c={}:size=320x180:rate=30:duration=4", colour), "-c:v",
-                         "libx264", "-pix_fmt", "yuv444p", "-qp", "0"});
+                        {"-f", "lavfi", "-i", fmt::format("color=c={}:size=320x180:rate=30:duration=4{}", colour, more),
+                         "-c:v", "libx264", "-pix_fmt", "yuv444p", "-qp", "0"});
         editor_fixture::write_project(data / "projects", "p1", project("flat.mp4"));
         app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
                                               app::JobMode::Inline);
@@ -71,7 +73,7 @@ class ColourTab : public ::testing::Test {
         p.cut = 0;
         state->editing.pick = p;
         frames(2);
-        click("Colour");
+        if (colour_tab) click("Colour");
         frame();
     }
     void TearDown() override {
@@ -105,12 +107,12 @@ class ColourTab : public ::testing::Test {
         window.set_button(0, false);
         frame();
     }
-    // Scrolls the details page until the slider `label` lies near its top, well inside the page shown.
-    void reveal(std::string_view label) {
+    // Scrolls the details page until the control `label` lies near its top, well inside the page shown.
+    void reveal(std::string_view label, Role role = Role::Slider) {
         const auto* strip = node("Colour", Role::Button);
         ASSERT_NE(strip, nullptr);
         for (int i = 0; i < 30; ++i) {
-            const auto* n = node(label, Role::Slider);
+            const auto* n = node(label, role);
             if (n != nullptr && n->bounds.center_y() < 360) break;
             window.move_pointer(strip->bounds.center_x(), strip->bounds.max_y + 100);
             window.scroll_wheel(0, -2);
@@ -118,9 +120,9 @@ class ColourTab : public ::testing::Test {
         }
         // A scrolled page glides to its place: wait until the slider stands still.
         for (int i = 0; i < 60; ++i) {
-            const float y = node(label, Role::Slider)->bounds.min_y;
+            const float y = node(label, role)->bounds.min_y;
             frame();
-            if (node(label, Role::Slider)->bounds.min_y == y) return;
+            if (node(label, role)->bounds.min_y == y) return;
         }
     }
     // Drags a slider from its track's middle by `dx`.
@@ -144,13 +146,14 @@ class ColourTab : public ::testing::Test {
         }
         ASSERT_TRUE(state->player.settled()) << "the player never showed its frame";
     }
-    // The colour of the shown preview at its centre.
-    Rgb shown() const {
+    // The colour of the shown preview at a fraction of its width, half-way down.
+    Rgb shown(double fx = 0.5) const {
         const auto tex = state->player.texture();
         const auto* image = tex ? window.texture_image(tex->id) : nullptr;
         EXPECT_NE(image, nullptr);
         if (image == nullptr) return {};
-        const std::size_t i = (static_cast<std::size_t>(image->height / 2) * image->width + image->width / 2) * 4;
+        const auto x = static_cast<std::size_t>(fx * image->width);
+        const std::size_t i = (static_cast<std::size_t>(image->height / 2) * image->width + x) * 4;
         return {image->rgba[i], image->rgba[i + 1], image->rgba[i + 2]};
     }
     const kavro_core::json::Object& values() const { return state->doc.project.items[0].extra; }
@@ -274,6 +277,53 @@ TEST_F(ColourTab, AWheelPressedAboveItsCentrePushesTowardMagentaAndTheDragIsOneS
     const Rgb after = shown();
     EXPECT_LT(after.g + 10, before.g) << "green is taken out of the grey";
     EXPECT_GT(after.r, after.g + 10);
+}
+
+TEST_F(ColourTab, TheChromaPipetteKeysOutTheGreenScreenWhereItWasClicked) {
+    // A green screen with a red card in its middle third.
+    open("0x00B140", ",drawbox=x=107:y=0:w=106:h=180:color=red:t=fill", false);
+    settle();
+    EXPECT_GT(shown(0.1).g, 120) << "the green screen shows before the key";
+    reveal("Pick colour", Role::Button);
+    click("Pick colour");
+    ASSERT_TRUE(state->details_ui.colour.pick.has_value());
+    EXPECT_NE(node("Click the colour to remove \u2014 Esc cancels"), nullptr);
+    EXPECT_NE(node("Stop picking"), nullptr) << "the button says how to stop";
+
+    const auto* picture = node("Preview picture");
+    ASSERT_NE(picture, nullptr);
+    const std::size_t undo = steps();
+    window.click(drive, picture->bounds.min_x + picture->bounds.width() * 0.15f, picture->bounds.center_y());
+    frame();
+    EXPECT_FALSE(state->details_ui.colour.pick.has_value()) << "a landed click ends the request";
+    const auto key = kavro_core::keying::chroma_of(values());
+    ASSERT_TRUE(key.has_value());
+    const auto channel = [&](int i) { return std::stoi(key->color.substr(1 + 2 * i, 2), nullptr, 16); };
+    EXPECT_LE(channel(0), 8);
+    EXPECT_NEAR(channel(1), 0xB1, 8);
+    EXPECT_NEAR(channel(2), 0x40, 8);
+    EXPECT_EQ(key->intensity, 35) << "a new key takes the usual strength";
+    EXPECT_EQ(steps(), undo + 1);
+    EXPECT_EQ(last_label(), "Chroma key of cut 1");
+
+    settle();
+    for (const double fx : {0.05, 0.2, 0.8, 0.95}) {
+        SCOPED_TRACE(fx);
+        const Rgb keyed = shown(fx);
+        EXPECT_LT(keyed.g, 40) << "the green is gone: the main track shows black under it";
+    }
+    const Rgb card = shown(0.5);
+    EXPECT_GT(card.r, 180) << "the red card stays";
+    EXPECT_LT(card.g, 60);
+
+    // Esc ends a request without writing anything.
+    reveal("Pick colour", Role::Button);
+    click("Pick colour");
+    ASSERT_TRUE(state->details_ui.colour.pick.has_value());
+    window.press_combo(drive, "Escape");
+    frame();
+    EXPECT_FALSE(state->details_ui.colour.pick.has_value());
+    EXPECT_EQ(steps(), undo + 1);
 }
 
 }  // namespace colour_gui_test

@@ -238,9 +238,16 @@ TEST_F(Details, PinInPlayerStartsAndDoneEndsTheCornerPinEditorOfThePicture) {
     const auto* transform = node("Transform");
     ASSERT_NE(transform, nullptr);
     window.move_pointer(transform->bounds.center_x(), transform->bounds.center_y());
-    for (int i = 0; i < 6; ++i) {
-        window.scroll_wheel(0, -3);
+    // Scrolled a notch at a time until the button stands in the upper part of the page shown, however long the
+    // page below it is.
+    for (int i = 0; i < 30; ++i) {
+        const auto* pin = node("Pin in player");
+        if (pin != nullptr && pin->bounds.center_y() < 360) break;
+        window.scroll_wheel(0, -1);
         frame();
+    }
+    for (int i = 0; i < 30; ++i) {
+        frame();  // the scroll glides to its place
     }
     ASSERT_NE(node("Pin in player"), nullptr);
     click("Pin in player");

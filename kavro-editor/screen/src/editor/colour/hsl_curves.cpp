@@ -227,10 +227,12 @@ float curves_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
         const std::string reset_tip = fmt::format("Reset {}", CURVE_CHANNELS[j].label);
         const std::string pick_tip = fmt::format("Pick a colour from the picture: {}", CURVE_CHANNELS[j].label);
         const std::array<HeadingButton, 2> buttons = {
-            {{"pipette", pick_tip, false}, {"rotate-ccw", reset_tip, !g.curves[j].empty()}}};
+            {{"pipette", pick_tip, true}, {"rotate-ccw", reset_tip, !g.curves[j].empty()}}};
         if (const auto b = heading(ui, ed, CURVE_CHANNELS[j].label, buttons, x + 12, top, w - 12, 12); b && *b == 1) {
             commit_grade(state, target, fmt::format("curve-reset-{}", j),
                          [j](grade::Grade& next) { next.curves[j].clear(); });
+        } else if (b) {
+            state.details_ui.colour.pick = ColourPick{ColourPick::Kind::Curve, j, target};
         }
         curve_box(ui, ed, state, target, g, j, {x, top + 24, x + w, top + 24 + h});
     }

@@ -97,6 +97,12 @@ float picture_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
         return crop_section(in, ed, state, target, values, cx, cy, cw);
     });
+    y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
+        return colour::chroma_section(in, ed, state, target, values, cx, cy, cw);
+    });
+    y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
+        return colour::luma_section(in, ed, state, target, values, cx, cy, cw);
+    });
     y += titled_later(ui, ed, c, "eraser", "Remove background", "Removing the background comes with a later build.", x,
                       y, width);
     return y - top;

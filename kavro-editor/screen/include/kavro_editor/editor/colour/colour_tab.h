@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -69,6 +70,19 @@ float curves_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
 /// The wheel mode, the intensity slider and the four colour wheels. The height used.
 float wheels_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
                      const kavro_core::grade::Grade& grade, float x, float y, float w);
+
+/// The chroma key card: pick colour, green and blue screen presets, intensity, shadow and feather (keyable), on
+/// switch, remove and copy to every cut. The height used.
+float chroma_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
+                     const kavro_core::json::Object& values, float x, float y, float w);
+/// The luma key card: remove dark or light, level and softness, on switch, remove and copy to every cut.
+float luma_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
+                   const kavro_core::json::Object& values, float x, float y, float w);
+/// Applies a colour clicked on the picture for a pipette request of `kind` (0..255 components).
+void picked(EditorState& state, const ColourPick& pick, std::array<std::uint8_t, 3> colour);
+/// While a pipette request is pending, takes clicks on the preview picture `picture` (screen points): true when it
+/// took the picture this frame (the on-picture handles then do nothing). Esc or play ends the request.
+bool pipette(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, EditorState& state);
 
 /// The offset (r, g, b) of a wheel for brightness `level`, `amount` 0..1 and hue angle `hue` degrees.
 [[nodiscard]] std::array<double, 3> wheel_offset(double level, double amount, double hue);

@@ -1,11 +1,14 @@
 #pragma once
-// What the colour tab keeps of its own between frames: the chosen page, the HSL band being edited, and the curve
-// point or colour wheel being dragged. Shared by every clip of the open project, dropped with it.
+// What the colour tab keeps of its own between frames: the chosen page, the HSL band being edited, the curve
+// point or colour wheel being dragged and the pending pipette request. Shared by every clip of the open project,
+// dropped with it.
 
 #include <cstddef>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "kavro_editor/editor/target.h"
 
 namespace kavro_editor::editor::colour {
 
@@ -22,6 +25,15 @@ struct WheelDrag {
     double level = 0;
 };
 
+/// A pending pipette request: what a click on the picture is for, and whose it is.
+struct ColourPick {
+    enum class Kind { Chroma, Band, Curve };
+    Kind kind = Kind::Chroma;
+    std::size_t channel = 0;  ///< the curve channel of a `Curve` request
+    details::Target target;
+    bool operator==(const ColourPick&) const = default;
+};
+
 struct ColourUi {
     /// The chosen page: 0 Basic, 1 HSL, 2 Curves, 3 Colour wheel; any other value shows Basic.
     std::size_t page = 0;
@@ -29,6 +41,8 @@ struct ColourUi {
     std::size_t hsl_band = 0;
     std::optional<CurveDrag> curve_drag;
     std::optional<WheelDrag> wheel_drag;
+    /// The one pending pipette request; a new one replaces it, Esc and a landed click clear it.
+    std::optional<ColourPick> pick;
 };
 
 }  // namespace kavro_editor::editor::colour
