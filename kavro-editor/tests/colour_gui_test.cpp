@@ -3,16 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <thread>
 
 #include "editor_fixture.h"
 #include "kavro_core/adjust.h"
+#include "kavro_core/filter.h"
 #include "kavro_core/grade.h"
 #include "kavro_core/keying.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/app/dialogs.h"
 #include "kavro_os/folders.h"
+#include "kavro_os/fs.h"
 #include "kavro_os/headless.h"
 #include "support/drive.h"
 
@@ -50,6 +53,7 @@ class ColourTab : public ::testing::Test {
     std::unique_ptr<app::KavroApp> app;
     support::Drive drive;
     editor::EditorState* state = nullptr;
+    std::deque<fs::path> dialog_answers;  ///< what the file dialogs answer, in order
 
     // Opens a project of one cut of a flat picture of `colour` (with the filters `more` after it) and shows the
     // cut's Colour tab, or its Picture page when `colour_tab` is off.
@@ -62,7 +66,7 @@ class ColourTab : public ::testing::Test {
         editor_fixture::write_project(data / "projects", "p1", project("flat.mp4"));
         app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
                                               app::JobMode::Inline);
-        app->set_dialogs(app::Dialogs::canned({}, data / "out"));
+        app->set_dialogs(app::Dialogs::canned(dialog_answers, data / "out"));
         drive.app = app.get();
         frame();
         app->open("p1");
@@ -324,6 +328,69 @@ TEST_F(ColourTab, TheChromaPipetteKeysOutTheGreenScreenWhereItWasClicked) {
     frame();
     EXPECT_FALSE(state->details_ui.colour.pick.has_value());
     EXPECT_EQ(steps(), undo + 1);
+}
+
+TEST_F(ColourTab, ImportedLutsBecomeTilesAndOneGoesOnTheCutAtSixtyPercent) {
+    // A .cube that takes blue out, a .3dl that swaps red and blue, and a .cube whose table size cannot be.
+    std::string no_blue = "TITLE \"No blue\"\nLUT_3D_SIZE 2\n";
+    for (int b = 0; b < 2; ++b)
+        for (int g = 0; g < 2; ++g)
+            for (int r = 0; r < 2; ++r) no_blue += fmt::format("{} {} 0\n", r, g);
+    std::string swap = "0 1023\n";
+    for (int r = 0; r < 2; ++r)
+        for (int g = 0; g < 2; ++g)
+            for (int b = 0; b < 2; ++b) swap += fmt::format("{} {} {}\n", b * 1023, g * 1023, r * 1023);
+    fs::create_directories(data / "files");
+    ASSERT_TRUE(kavro_os::atomic_write(data / "files" / "bad.cube", "LUT_3D_SIZE 1\n0 0 0\n"));
+    ASSERT_TRUE(kavro_os::atomic_write(data / "files" / "no-blue.cube", no_blue));
+    ASSERT_TRUE(kavro_os::atomic_write(data / "files" / "Swap.3DL", swap));
+    dialog_answers = {data / "files" / "bad.cube", data / "files" / "no-blue.cube", data / "files" / "Swap.3DL"};
+    open("0x808080");
+    settle();
+    const Rgb before = shown();
+    state->left_tab = 7;
+    frame();
+    ASSERT_NE(node("Warm", Role::Button), nullptr) << "the built-in looks show as tiles";
+
+    click("Import LUT");
+    frame();
+    const auto& toasts = app->toasts();
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(toasts.back().text, "This LUT cannot be used: its table size is missing or out of range.");
+    EXPECT_FALSE(fs::exists(data / "projects" / "p1" / "media" / "luts") &&
+                 !fs::is_empty(data / "projects" / "p1" / "media" / "luts"))
+        << "nothing of a refused file is kept";
+
+    click("Import LUT");
+    click("Import LUT");
+    frame();
+    ASSERT_NE(node("No blue", Role::Button), nullptr);
+    ASSERT_NE(node("Swap", Role::Button), nullptr) << "a .3dl file is listed under its file name";
+
+    const std::size_t undo = steps();
+    click("No blue");
+    const auto filter = kavro_core::filter::filter_of(values());
+    ASSERT_TRUE(filter.has_value());
+    EXPECT_TRUE(filter->id.starts_with("own:"));
+    EXPECT_EQ(filter->strength, 100);
+    EXPECT_EQ(steps(), undo + 1);
+    EXPECT_EQ(last_label(), "Filter No blue");
+    settle();
+    EXPECT_LT(shown().b, 12) << "the whole LUT takes the blue out";
+
+    // The clip's filter card sets the strength: a click at three fifths of its track.
+    const auto* strength = node("Strength", Role::Slider);
+    ASSERT_NE(strength, nullptr);
+    const ui::Rect t = strength->bounds;
+    window.click(drive, t.min_x + 10 + 0.6f * (t.width() - 20), t.center_y());
+    frame();
+    const auto at60 = kavro_core::filter::filter_of(values());
+    ASSERT_TRUE(at60.has_value());
+    EXPECT_NEAR(at60->strength, 60, 1);
+    settle();
+    const Rgb blended = shown();
+    EXPECT_NEAR(blended.b, before.b * 0.4, 12) << "at 60 % two fifths of the blue stays";
+    EXPECT_NEAR(blended.r, before.r, 8);
 }
 
 }  // namespace colour_gui_test

@@ -13,6 +13,16 @@ namespace kavro_render::colour::cube {
 
 namespace {
 
+// The title of a TITLE line (comment already cut): the rest after the keyword without double quotes, trimmed.
+std::optional<std::string> title_text(std::string_view line) {
+    std::string t;
+    for (char c : kavro_core::text::trim(line.substr(std::min<std::size_t>(5, line.size())))) {
+        if (c != '"') t.push_back(c);
+    }
+    const std::string_view trimmed = kavro_core::text::trim(t);
+    return trimmed.empty() ? std::nullopt : std::optional<std::string>(trimmed);
+}
+
 using detail::next_line;
 using detail::number;
 using detail::words_of;
@@ -51,12 +61,7 @@ std::optional<CubeError> keyword(Reading& r, const std::vector<std::string_view>
     if (r.table) return NotThree{n};
     const std::string_view key = words[0];
     if (key == "TITLE") {
-        std::string t;
-        for (char c : kavro_core::text::trim(line.substr(std::min<std::size_t>(5, line.size())))) {
-            if (c != '"') t.push_back(c);
-        }
-        const std::string_view trimmed = kavro_core::text::trim(t);
-        r.title = trimmed.empty() ? std::nullopt : std::optional<std::string>(trimmed);
+        r.title = title_text(line);
         return std::nullopt;
     }
     if (key == "DOMAIN_MIN" || key == "DOMAIN_MAX") {
@@ -229,6 +234,22 @@ tl::expected<Parsed, CubeError> parse_cube(std::string_view text) {
     if (r.size1) out.lut.table1 = table_of(r, std::move(shaper), *r.size1, r.range1, false);
     if (r.size3) out.lut.table3 = table_of(r, std::move(r.data), *r.size3, r.range3, r.size1.has_value());
     return out;
+}
+
+std::optional<std::string> title_of(std::string_view head) {
+    if (head.size() >= 3 && head.substr(0, 3) == "\xEF\xBB\xBF") head.remove_prefix(3);
+    std::optional<std::string> title;
+    std::size_t from = 0;
+    while (const auto whole = next_line(head, from)) {
+        std::string_view line = *whole;
+        if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        line = kavro_core::text::trim(line);
+        if (line.empty()) continue;
+        const char c = line.front();
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_')) break;  // the table starts
+        if (line.starts_with("TITLE") && (line.size() == 5 || detail::blank(line[5]))) title = title_text(line);
+    }
+    return title;
 }
 
 }  // namespace kavro_render::colour::cube

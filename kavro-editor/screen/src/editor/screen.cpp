@@ -17,6 +17,7 @@
 #include "kavro_editor/editor/attr_paste.h"
 #include "kavro_editor/editor/bin_panel.h"
 #include "kavro_editor/editor/captions/tab.h"
+#include "kavro_editor/editor/colour/filters_tab.h"
 #include "kavro_editor/editor/details.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/handles.h"
@@ -189,6 +190,8 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
         transitions_tab(ui, ed, left, state);
     } else if (state.left_tab == 6) {
         captions::tab::captions_tab(host, ui, ed, left, state);
+    } else if (state.left_tab == 7) {
+        colour::filters_tab(ui, ed, left, state);
     } else if (state.left_tab == 9) {
         details::history_panel(ui, ed, left, state);
     } else if (state.left_tab == 10) {
@@ -514,6 +517,7 @@ void serve_requests(const Services& host) {
     yours::take_colour_add(host, *state);
     all_media::serve(host, *state);
     text::serve_font_import(host, *state);
+    colour::serve_lut_import(host, *state);
 }
 
 void save_snapshot(const Services& host) {

@@ -70,6 +70,10 @@ struct Parsed {
 /// longer than `MAX_CUBE_BYTES` is `TooBig`.
 [[nodiscard]] tl::expected<Parsed, CubeError> parse_cube(std::string_view text);
 
+/// The title of .cube text as `parse_cube` gives it, read from the keyword lines before the table only: the head
+/// of a file is enough.
+[[nodiscard]] std::optional<std::string> title_of(std::string_view head);
+
 /// One number as the writer prints it: six decimals, trailing zeros and a trailing "." removed, "-0" as "0".
 [[nodiscard]] std::string number_text(double value);
 /// .cube text of a LUT: the title (double quotes removed) when any, the sizes, the ranges or domains that differ

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,13 @@ struct ColourPick {
     bool operator==(const ColourPick&) const = default;
 };
 
+/// A LUT imported into the open project, as the Filters tab lists it.
+struct OwnLut {
+    std::string key;   ///< twelve lower-case hexadecimal digits: the file {project}/media/luts/{key}.cube
+    std::string name;  ///< shown under its tile
+    bool operator==(const OwnLut&) const = default;
+};
+
 struct ColourUi {
     /// The chosen page: 0 Basic, 1 HSL, 2 Curves, 3 Colour wheel; any other value shows Basic.
     std::size_t page = 0;
@@ -43,6 +51,10 @@ struct ColourUi {
     std::optional<WheelDrag> wheel_drag;
     /// The one pending pipette request; a new one replaces it, Esc and a landed click clear it.
     std::optional<ColourPick> pick;
+    /// The Filters tab asked for a LUT file; the editor screen serves it after drawing.
+    bool lut_import_asked = false;
+    /// The project's imported LUTs, read when the Filters tab first shows and after each import.
+    std::optional<std::vector<OwnLut>> own_luts;
 };
 
 }  // namespace kavro_editor::editor::colour
