@@ -9,6 +9,7 @@
 
 #include "editor_fixture.h"
 #include "kavro_core/adjust.h"
+#include "kavro_core/effects.h"
 #include "kavro_core/filter.h"
 #include "kavro_core/grade.h"
 #include "kavro_core/keying.h"
@@ -28,7 +29,21 @@ using Role = ui::a11y::Role;
 namespace adj = kavro_core::adjust;
 
 // One 4 s cut of `file` (320 × 180) in the project's media folder.
-std::string project(std::string_view file) {
+std::string project(std::string_view file, bool two_cuts = false) {
+    if (two_cuts) {
+        const std::string cut =
+            R"({{"index":{},"start":{},"end":{},"phraseIndex":0,"visual":{{"id":"v{}","kind":"video",)"
+            R"("pexelsId":0,"sourceUrl":"media/{}","localPath":"media/{}","width":320,"height":180}},)"
+            R"("videoOffset":{},"motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":""}})";
+        return fmt::format(
+            R"({{"schemaVersion":5,"kind":"own","id":"p1","name":"Walk","createdAt":"2026-01-01T10:00:00.000Z",)"
+            R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
+            R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30}},)"
+            R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[{},{}],"music":[],)"
+            R"("markers":[],"duration":4}})",
+            fmt::format(fmt::runtime(cut), 0, 0, 2, 0, file, file, 0),
+            fmt::format(fmt::runtime(cut), 1, 2, 4, 1, file, file, 2));
+    }
     return fmt::format(
         R"({{"schemaVersion":5,"kind":"own","id":"p1","name":"Walk","createdAt":"2026-01-01T10:00:00.000Z",)"
         R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
@@ -57,13 +72,13 @@ class ColourTab : public ::testing::Test {
 
     // Opens a project of one cut of a flat picture of `colour` (with the filters `more` after it) and shows the
     // cut's Colour tab, or its Picture page when `colour_tab` is off.
-    void open(std::string_view colour, std::string_view more = "", bool colour_tab = true) {
+    void open(std::string_view colour, std::string_view more = "", bool colour_tab = true, bool two_cuts = false) {
         const fs::path folder = data / "projects" / "p1";
         fs::create_directories(folder / "media");
         support::ffmpeg(folder / "media", "flat.mp4",
                         {"-f", "lavfi", "-i", fmt::format("color=c={}:size=320x180:rate=30:duration=4{}", colour, more),
                          "-c:v", "libx264", "-pix_fmt", "yuv444p", "-qp", "0"});
-        editor_fixture::write_project(data / "projects", "p1", project("flat.mp4"));
+        editor_fixture::write_project(data / "projects", "p1", project("flat.mp4", two_cuts));
         app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
                                               app::JobMode::Inline);
         app->set_dialogs(app::Dialogs::canned(dialog_answers, data / "out"));
@@ -112,8 +127,8 @@ class ColourTab : public ::testing::Test {
         frame();
     }
     // Scrolls the details page until the control `label` lies near its top, well inside the page shown.
-    void reveal(std::string_view label, Role role = Role::Slider) {
-        const auto* strip = node("Colour", Role::Button);
+    void reveal(std::string_view label, Role role = Role::Slider, std::string_view anchor = "Colour") {
+        const auto* strip = node(anchor, anchor == "Colour" ? std::optional<Role>(Role::Button) : std::nullopt);
         ASSERT_NE(strip, nullptr);
         for (int i = 0; i < 30; ++i) {
             const auto* n = node(label, role);
@@ -130,8 +145,8 @@ class ColourTab : public ::testing::Test {
         }
     }
     // Drags a slider from its track's middle by `dx`.
-    void drag_slider(std::string_view label, float dx) {
-        reveal(label);
+    void drag_slider(std::string_view label, float dx, std::string_view anchor = "Colour") {
+        reveal(label, Role::Slider, anchor);
         const auto* n = node(label, Role::Slider);
         ASSERT_NE(n, nullptr) << "no slider " << label;
         drag_at(n->bounds.center_x(), n->bounds.center_y(), dx, 0);
@@ -391,6 +406,47 @@ TEST_F(ColourTab, ImportedLutsBecomeTilesAndOneGoesOnTheCutAtSixtyPercent) {
     const Rgb blended = shown();
     EXPECT_NEAR(blended.b, before.b * 0.4, 12) << "at 60 % two fifths of the blue stays";
     EXPECT_NEAR(blended.r, before.r, 8);
+}
+
+TEST_F(ColourTab, AnAdjustmentLayerOverTwoCutsGradesBothAndLeavesTheirOwnValues) {
+    open("0x606060", "", false, true);
+    state->seek(1);
+    settle();
+    const Rgb first_before = shown();
+    state->seek(3);
+    settle();
+    const Rgb second_before = shown();
+
+    state->seek(0.5);
+    state->left_tab = 8;
+    frames(2);
+    click("Custom adjustment");
+    ASSERT_EQ(state->doc.effects.size(), 1u);
+    const auto& layer = *state->doc.effects.begin();
+    EXPECT_EQ(layer.kind, std::optional<kavro_core::effects::LayerKind>(kavro_core::effects::LayerKind::Adjust));
+    EXPECT_DOUBLE_EQ(layer.start, 0.5);
+    EXPECT_DOUBLE_EQ(layer.end, 3.5) << "three seconds from the playhead, over both cuts";
+    EXPECT_EQ(state->editing.pick.effect, std::optional<std::string>(layer.id)) << "the new layer is picked";
+    EXPECT_EQ(last_label(), "Added an adjustment layer");
+    frames(2);
+    ASSERT_NE(node("Adjustment layer"), nullptr) << "the layer's page shows";
+
+    const std::size_t undo = steps();
+    drag_slider("Exposure", 60, "Adjustment layer");
+    EXPECT_EQ(steps(), undo + 1);
+    const auto& graded = *state->doc.effects.begin();
+    EXPECT_NE(kavro_core::adjust::adjust_of(graded.extra.get()).values[*adj::index("exposure")], 0)
+        << "the layer keeps the value";
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(state->doc.project.items[i].extra.contains("adjust")) << "the cuts keep their own values";
+    }
+    state->seek(1);
+    settle();
+    EXPECT_GT(shown().r, first_before.r + 8) << "the first cut under the layer is brighter";
+    state->seek(3);
+    settle();
+    EXPECT_GT(shown().r, second_before.r + 8) << "and so is the second";
 }
 
 }  // namespace colour_gui_test

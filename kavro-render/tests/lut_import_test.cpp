@@ -68,6 +68,7 @@ TEST(SerializeCube, WrittenTextReadsBackToTheSameTables) {
         EXPECT_EQ(text.substr(0, c.head.size()), c.head);
         const auto back = cube::parse_cube(text);
         ASSERT_TRUE(back) << cube::reason(back.error());
+        EXPECT_EQ(cube::title_of(text.substr(0, 64)), back->title) << "the head of the text gives the same title";
         ASSERT_EQ(back->lut.table3.has_value(), c.lut.table3.has_value());
         EXPECT_EQ(back->lut.table3->min, c.lut.table3->min);
         EXPECT_EQ(back->lut.table3->max, c.lut.table3->max);

@@ -17,6 +17,7 @@
 #include "kavro_editor/editor/attr_paste.h"
 #include "kavro_editor/editor/bin_panel.h"
 #include "kavro_editor/editor/captions/tab.h"
+#include "kavro_editor/editor/colour/adjustment_tab.h"
 #include "kavro_editor/editor/colour/filters_tab.h"
 #include "kavro_editor/editor/details.h"
 #include "kavro_editor/editor/export_window.h"
@@ -192,6 +193,8 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
         captions::tab::captions_tab(host, ui, ed, left, state);
     } else if (state.left_tab == 7) {
         colour::filters_tab(ui, ed, left, state);
+    } else if (state.left_tab == 8) {
+        colour::adjustment_tab(ui, ed, left, state);
     } else if (state.left_tab == 9) {
         details::history_panel(ui, ed, left, state);
     } else if (state.left_tab == 10) {
