@@ -26,7 +26,8 @@ namespace keying = kavro_core::keying;
 using details::Cut;
 using details::Layer;
 
-constexpr keying::ChromaKey GREEN_SCREEN{"#00B140", 35, 20, 10, false};
+// The key a green screen takes, and every new key but its colour.
+keying::ChromaKey green_screen() { return {"#00B140", 35, 20, 10, false}; }
 constexpr std::string_view BLUE_SCREEN_COLOUR = "#0047BB";
 
 std::uint64_t lane_of(const EditorState& state, const Target& target) {
@@ -121,11 +122,11 @@ float chroma_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
     }
     bx += pick_w + 6;
     if (view::btn(ui, ed, {bx, y + 26, bx + 100, y + 54}, "Green screen", std::nullopt, "Green screen").clicked) {
-        write_chroma(state, target, "chroma-quick", GREEN_SCREEN);
+        write_chroma(state, target, "chroma-quick", green_screen());
     }
     bx += 106;
     if (view::btn(ui, ed, {bx, y + 26, bx + 100, y + 54}, "Blue screen", std::nullopt, "Blue screen").clicked) {
-        keying::ChromaKey blue = GREEN_SCREEN;
+        keying::ChromaKey blue = green_screen();
         blue.color = std::string(BLUE_SCREEN_COLOUR);
         write_chroma(state, target, "chroma-quick", blue);
     }
@@ -226,7 +227,7 @@ void picked(EditorState& state, const ColourPick& pick, std::array<std::uint8_t,
         case ColourPick::Kind::Chroma: {
             const auto values = state.target_extra(pick.target);
             if (!values) return;
-            keying::ChromaKey next = keying::chroma_of(*values).value_or(GREEN_SCREEN);
+            keying::ChromaKey next = keying::chroma_of(*values).value_or(green_screen());
             next.color = fmt::format("#{:02X}{:02X}{:02X}", colour[0], colour[1], colour[2]);
             next.off = false;
             write_chroma(state, pick.target, "chroma-pick", next);
