@@ -66,4 +66,21 @@ std::optional<ClipFilter> filter_of(const json::Object& item) {
     return f;
 }
 
+json::Object filter_json(const ClipFilter& filter) {
+    json::Object out;
+    out["id"] = filter.id;
+    out["strength"] = look_num::number(look_num::round_up(look_num::clamp(filter.strength, 0, 100), 1));
+    if (filter.name && filter.id.starts_with("own:")) out["name"] = clean_name(*filter.name);
+    if (filter.skin) out["skin"] = true;
+    return out;
+}
+
+void set_filter(json::Object& item, const std::optional<ClipFilter>& filter) {
+    if (filter) {
+        json::set(item, "filter", filter_json(*filter));
+    } else {
+        json::remove(item, "filter");
+    }
+}
+
 }  // namespace kavro_core::filter

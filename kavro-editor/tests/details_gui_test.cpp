@@ -203,7 +203,7 @@ TEST_F(Details, ACutShowsTheClipPanelWithPictureFirstAndNothingPickedShowsThePro
     EXPECT_NE(node("Clip sound"), nullptr) << "the Sound page of a cut without sound";
     pick(cut_pick(1));
     EXPECT_EQ(tab_labels(), (std::vector<std::string>{"Picture", "Mask", "Motion", "Colour"}));
-    EXPECT_NE(node("Colour settings come with a later build."), nullptr);
+    EXPECT_NE(node("Exposure", Role::Slider), nullptr) << "the last tab, Colour, shows";
     EXPECT_EQ(state->details_ui.clip_tab, 5u) << "showing a shorter strip leaves the chosen tab alone";
     pick(cut_pick(0));
     EXPECT_NE(node("Clip sound"), nullptr) << "the Sound page of a cut without sound";
@@ -238,9 +238,16 @@ TEST_F(Details, PinInPlayerStartsAndDoneEndsTheCornerPinEditorOfThePicture) {
     const auto* transform = node("Transform");
     ASSERT_NE(transform, nullptr);
     window.move_pointer(transform->bounds.center_x(), transform->bounds.center_y());
-    for (int i = 0; i < 6; ++i) {
-        window.scroll_wheel(0, -3);
+    // Scrolled a notch at a time until the button stands in the upper part of the page shown, however long the
+    // page below it is.
+    for (int i = 0; i < 30; ++i) {
+        const auto* pin = node("Pin in player");
+        if (pin != nullptr && pin->bounds.center_y() < 360) break;
+        window.scroll_wheel(0, -1);
         frame();
+    }
+    for (int i = 0; i < 30; ++i) {
+        frame();  // the scroll glides to its place
     }
     ASSERT_NE(node("Pin in player"), nullptr);
     click("Pin in player");

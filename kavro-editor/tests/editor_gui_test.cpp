@@ -113,7 +113,7 @@ TEST_F(EditorScreen, OpensFromHomeWithItsRegionsResizesAndSavesOnTheWayBack) {
     click("Adjustment");
     EXPECT_EQ(state->left_tab, 8);
     frame();
-    EXPECT_NE(node("The Adjustment panel is not available in this build."), nullptr);
+    EXPECT_NE(node("Custom adjustment"), nullptr) << "the Adjustment tab shows its tiles";
     click("Templates");
     EXPECT_EQ(state->left_tab, 10);
     frame();

@@ -27,5 +27,9 @@ struct ClipFilter {
 [[nodiscard]] std::string clean_name(std::string_view text);
 /// The clip's filter; none when "filter" is not an object or its id or strength is missing or invalid.
 [[nodiscard]] std::optional<ClipFilter> filter_of(const json::Object& item);
+/// The stored form: "id", "strength" (whole, clamped to 0..100), "name" (an "own:" id only) and "skin" when true.
+[[nodiscard]] json::Object filter_json(const ClipFilter& filter);
+/// Stores the filter under "filter" (replacing it in place), or removes "filter" (swap removal) for none.
+void set_filter(json::Object& item, const std::optional<ClipFilter>& filter);
 
 }  // namespace kavro_core::filter

@@ -1,5 +1,6 @@
 #include "kavro_render/colour/cube.h"
 
+#include "detail/cube_lines.h"
 #include "kavro_core/text.h"
 
 #include <fmt/format.h>
@@ -12,50 +13,26 @@ namespace kavro_render::colour::cube {
 
 namespace {
 
+// The title of a TITLE line (comment already cut): the rest after the keyword without double quotes, trimmed.
+std::optional<std::string> title_text(std::string_view line) {
+    std::string t;
+    for (char c : kavro_core::text::trim(line.substr(std::min<std::size_t>(5, line.size())))) {
+        if (c != '"') t.push_back(c);
+    }
+    const std::string_view trimmed = kavro_core::text::trim(t);
+    return trimmed.empty() ? std::nullopt : std::optional<std::string>(trimmed);
+}
+
+using detail::next_line;
+using detail::number;
+using detail::words_of;
+
 constexpr double KEYWORD_LIMIT = 1e37;
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
-
-// The words of a line, into a list kept from line to line.
-void words_of(std::string_view s, std::vector<std::string_view>& out) {
-    out.clear();
-    std::size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && blank(s[i])) ++i;
-        const std::size_t from = i;
-        while (i < s.size() && !blank(s[i])) ++i;
-        if (i > from) out.push_back(s.substr(from, i - from));
-    }
-}
-
-// The line that starts at `from`, moving `from` past its line break; none once the text is used up. A text that
-// ends with a line break has a final empty line.
-std::optional<std::string_view> next_line(std::string_view text, std::size_t& from) {
-    if (from > text.size()) return std::nullopt;
-    std::size_t end = from;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
-    const std::string_view line = text.substr(from, end - from);
-    from = end + 1;
-    if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++from;
-    return line;
-}
-
 // Each table line holds at least five bytes ("0 0 0") and all but the last a line break: the most entries the
 // rest of a text can give.
 std::size_t most_entries(std::size_t rest_bytes) { return (rest_bytes + 1) / 6; }
-
-// The value of a number-shaped token; none for anything else.
-std::optional<double> number(std::string_view token) {
-    if (!number_shape(token)) return std::nullopt;
-    if (token.front() == '+') token.remove_prefix(1);
-    double v = 0;
-    const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
-    // Out-of-range values are too large or too small for a double; both are refused by the magnitude checks.
-    if (ec == std::errc::result_out_of_range) return std::numeric_limits<double>::infinity();
-    if (ec != std::errc() || end != token.data() + token.size()) return std::nullopt;
-    return v;
-}
 
 // The keyword's values as numbers of magnitude at most 1e37, or none when any is not.
 std::optional<std::vector<double>> values_of(const std::vector<std::string_view>& words) {
@@ -84,12 +61,7 @@ std::optional<CubeError> keyword(Reading& r, const std::vector<std::string_view>
     if (r.table) return NotThree{n};
     const std::string_view key = words[0];
     if (key == "TITLE") {
-        std::string t;
-        for (char c : kavro_core::text::trim(line.substr(std::min<std::size_t>(5, line.size())))) {
-            if (c != '"') t.push_back(c);
-        }
-        const std::string_view trimmed = kavro_core::text::trim(t);
-        r.title = trimmed.empty() ? std::nullopt : std::optional<std::string>(trimmed);
+        r.title = title_text(line);
         return std::nullopt;
     }
     if (key == "DOMAIN_MIN" || key == "DOMAIN_MAX") {
@@ -262,6 +234,22 @@ tl::expected<Parsed, CubeError> parse_cube(std::string_view text) {
     if (r.size1) out.lut.table1 = table_of(r, std::move(shaper), *r.size1, r.range1, false);
     if (r.size3) out.lut.table3 = table_of(r, std::move(r.data), *r.size3, r.range3, r.size1.has_value());
     return out;
+}
+
+std::optional<std::string> title_of(std::string_view head) {
+    if (head.size() >= 3 && head.substr(0, 3) == "\xEF\xBB\xBF") head.remove_prefix(3);
+    std::optional<std::string> title;
+    std::size_t from = 0;
+    while (const auto whole = next_line(head, from)) {
+        std::string_view line = *whole;
+        if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        line = kavro_core::text::trim(line);
+        if (line.empty()) continue;
+        const char c = line.front();
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_')) break;  // the table starts
+        if (line.starts_with("TITLE") && (line.size() == 5 || detail::blank(line[5]))) title = title_text(line);
+    }
+    return title;
 }
 
 }  // namespace kavro_render::colour::cube

@@ -1,5 +1,6 @@
 // The on-picture editors of the preview: layer handles and corner-pin editing, drawn over the painted picture.
 #include "kavro_editor/editor/handles.h"
+#include "kavro_editor/editor/colour/colour_tab.h"
 
 #include <imgui.h>
 
@@ -167,7 +168,7 @@ void handles::handles(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& pi
     }
     // Controls drawn later over the band around the picture (the transport row) take the pointer from it.
     const ui::Response r = widgets::hit_below(ui, area, ui.id_of("ed-player-handles"), "Preview");
-    if (pin_edit::layer(ui, ed, picture, state)) {
+    if (pin_edit::layer(ui, ed, picture, state) || colour::pipette(ui, ed, picture, state)) {
         return;
     }
     const double w = picture.width(), hh = picture.height();

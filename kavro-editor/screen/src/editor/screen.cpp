@@ -19,6 +19,8 @@
 #include "kavro_editor/editor/audio_tab.h"
 #include "kavro_editor/editor/bin_panel.h"
 #include "kavro_editor/editor/captions/tab.h"
+#include "kavro_editor/editor/colour/adjustment_tab.h"
+#include "kavro_editor/editor/colour/filters_tab.h"
 #include "kavro_editor/editor/details.h"
 #include "kavro_editor/editor/effects/drag.h"
 #include "kavro_editor/editor/effects/tab.h"
@@ -197,6 +199,10 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
         transitions_tab(ui, ed, left, state);
     } else if (state.left_tab == 6) {
         captions::tab::captions_tab(host, ui, ed, left, state);
+    } else if (state.left_tab == 7) {
+        colour::filters_tab(ui, ed, left, state);
+    } else if (state.left_tab == 8) {
+        colour::adjustment_tab(ui, ed, left, state);
     } else if (state.left_tab == 9) {
         details::history_panel(ui, ed, left, state);
     } else if (state.left_tab == 10) {
@@ -530,6 +536,7 @@ void serve_requests(const Services& host) {
     if (state->freezing.poll(*state)) {
         host.gui.window().repaint_after(std::chrono::milliseconds(0));
     }
+    colour::serve_lut_import(host, *state);
 }
 
 void save_snapshot(const Services& host) {

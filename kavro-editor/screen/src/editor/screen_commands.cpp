@@ -65,6 +65,8 @@ void escape(EditorState& state) {
         state.effects_ui.preview.reset();
     } else if (state.transitions_ui.preview) {
         state.transitions_ui.preview.reset();
+    } else if (state.details_ui.colour.pick) {
+        state.details_ui.colour.pick.reset();  // a pending pipette ends first, leaving the selection
     } else if (state.timeline_drag) {
         state.timeline_drag.reset();
     } else if (state.timeline_view.open_compound) {

@@ -1,6 +1,7 @@
 // Choosing the details panel from the selection, and the two small views drawn by the chooser itself: several
 // items and a marker. Panels of later builds say so in one sentence under their tab.
 #include "kavro_editor/editor/details/chooser.h"
+#include "kavro_editor/editor/colour/adjustment_tab.h"
 
 #include <fmt/format.h>
 
@@ -137,6 +138,9 @@ bool details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Edito
     }
     if (pick.effect) {
         const auto& fx = state.doc.effects;
+        if (colour::layer_page(ui, ed, rect, state, *pick.effect)) {
+            return true;  // an adjustment or filter layer
+        }
         if (std::any_of(fx.begin(), fx.end(), [&](const auto& e) { return e.id == *pick.effect; })) {
             effect_panel(ui, ed, rect, state, *pick.effect);
         }

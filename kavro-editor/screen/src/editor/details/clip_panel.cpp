@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "kavro_core/looks/edit.h"
+#include "kavro_editor/editor/colour/colour_tab.h"
 #include "kavro_editor/editor/details/canvas_card.h"
 #include "kavro_editor/editor/details/cards.h"
 #include "kavro_editor/editor/details/kit.h"
@@ -40,7 +41,6 @@ std::string_view later_words(std::string_view tab) {
     if (tab == "Screen") return "The screen recording's settings come with a later build.";
     if (tab == "Camera") return "The camera recording's settings come with a later build.";
     if (tab == "Mask") return "Masks come with a later build; this one cannot draw them yet.";
-    if (tab == "Colour") return "Colour settings come with a later build.";
     return "This page comes with a later build.";
 }
 
@@ -103,6 +103,12 @@ float picture_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
         return crop_section(in, ed, state, target, values, cx, cy, cw);
     });
+    y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
+        return colour::chroma_section(in, ed, state, target, values, cx, cy, cw);
+    });
+    y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
+        return colour::luma_section(in, ed, state, target, values, cx, cy, cw);
+    });
     y += titled_later(ui, ed, c, "eraser", "Remove background", "Removing the background comes with a later build.", x,
                       y, width);
     return y - top;
@@ -121,6 +127,9 @@ float page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Tar
     }
     if (tab == "Motion") {
         return motion_page(ui, ed, state, target, x, y, width);
+    }
+    if (tab == "Colour") {
+        return colour::colour_tab(ui, ed, state, target, values, x, y, width);
     }
     return later_page(ui, ed, later_words(tab), x, y, width);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// What the details panel keeps of its own between frames: the chosen clip page, the chosen music page and the
-// marker name being typed, the chosen Sound sub-page and the sound tracks of the files it showed. Shared by every clip
-// of the open project, dropped with it.
+// What the details panel keeps of its own between frames: the chosen clip page, the chosen music page, the
+// marker name being typed, the chosen Sound sub-page and the sound tracks of the files it showed, and the colour
+// tab's own choices. Shared by every clip of the open project, dropped with it.
 
 #include <cstddef>
 #include <map>
@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "kavro_editor/editor/sound_work.h"
+
+#include "kavro_editor/editor/colour/colour_ui.h"
 
 namespace kavro_editor::editor::details {
 
@@ -32,6 +34,8 @@ struct DetailsUi {
     std::optional<std::pair<std::string, std::string>> marker_edit;
     /// The picked marker's name field takes the keyboard the next time it is drawn (the marker menu's "Rename").
     bool rename_marker = false;
+    /// The colour tab's page, band and drags.
+    colour::ColourUi colour;
 };
 
 }  // namespace kavro_editor::editor::details

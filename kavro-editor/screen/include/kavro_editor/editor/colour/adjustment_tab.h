@@ -1,0 +1,35 @@
+#pragma once
+// The Adjustment tab of the editor's library: a tile that adds an adjustment layer and the project's imported LUTs
+// as filter layers, both on the Effects track at the playhead; and the page of a picked adjustment or filter layer,
+// which grades everything under it (or the main track only).
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kavro_core/effects.h"
+#include "kavro_core/json.h"
+#include "kavro_editor/editor/tokens.h"
+#include "kavro_editor/ui.h"
+
+namespace kavro_editor::editor {
+class EditorState;
+}
+
+namespace kavro_editor::editor::colour {
+
+/// The tab in `rect`.
+void adjustment_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state);
+
+/// Adds an adjustment layer (`kind` Adjust) or a filter layer named `name` with the kept entry `key` = `value`
+/// (none: no entry) at `time` as one step, and picks it: its id, or none when there was no room (said) or the
+/// project takes no layers.
+std::optional<std::string> add_layer_with(EditorState& state, kavro_core::effects::LayerKind kind,
+                                          std::optional<std::pair<std::string, kavro_core::json::Value>> entry,
+                                          std::string_view name, std::optional<std::uint64_t> lane, double time);
+
+/// The details page of the adjustment or filter layer `id` in `rect`: what it applies to, its filter and its
+/// adjust sliders. False when no such layer exists.
+bool layer_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state, std::string_view id);
+
+}  // namespace kavro_editor::editor::colour

@@ -1,0 +1,151 @@
+// The colour tab: its page switch, the shared segmented control and title row, the undo label and the foot that
+// copies the look of a cut to every cut.
+#include "kavro_editor/editor/colour/colour_tab.h"
+
+#include <fmt/format.h>
+
+#include <array>
+
+#include "kavro_core/adjust.h"
+#include "kavro_core/model.h"
+#include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/view.h"
+#include "kavro_editor/fonts.h"
+#include "kavro_editor/inspector/cards.h"
+#include "kavro_editor/inspector/tabs.h"
+#include "kavro_editor/widgets.h"
+
+namespace kavro_editor::editor::colour {
+namespace {
+
+namespace json = kavro_core::json;
+using details::Cut;
+using details::Layer;
+
+constexpr std::array<std::string_view, 4> PAGES = {"Basic", "HSL", "Curves", "Colour wheel"};
+
+// Every main-track cut with a picture that is not a gap gets this cut's adjust values and grade (or loses its own).
+bool look_on_every_cut(EditorState& state, const json::Object& values) {
+    const auto adjust = kavro_core::adjust::cleaned_adjust(values);
+    const auto grade = kavro_core::grade::grade_of(values);
+    return state.edit("Look on every cut", [adjust, grade](Snapshot s) {
+        auto& items = s.items;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const auto& item = items[i];
+            if (!item.visual || kavro_core::model::is_gap(item)) continue;
+            json::Object extra = item.extra;
+            if (adjust) {
+                json::set(extra, kavro_core::adjust::ADJUST, *adjust);
+            } else {
+                json::remove(extra, kavro_core::adjust::ADJUST);
+            }
+            kavro_core::grade::put_grade(extra, grade.value_or(kavro_core::grade::Grade{}));
+            if (extra != item.extra) items.edit(i).extra = std::move(extra);
+        }
+        return s;
+    });
+}
+
+}  // namespace
+
+std::optional<std::size_t> seg(const ui::Ui& ui, const tokens::Ed& ed, std::span<const std::string_view> labels,
+                               std::size_t selected, std::string_view id, float x, float y, float width) {
+    ui::fill_rect(ui, {x, y, x + width, y + 28}, ed.field, 7);
+    if (labels.empty()) return std::nullopt;
+    const float v = (width - 4) / static_cast<float>(labels.size());
+    auto cell = [&](std::size_t i) {
+        const float left = x + 2 + static_cast<float>(i) * v;
+        return ui::Rect{left, y + 2, left + v, y + 26};
+    };
+    if (selected < labels.size()) {
+        const ui::Rect pill = inspector::glide(ui, ui.id_of("seg", id), x, y, cell(selected));
+        ui::fill_rect(ui, pill, ed.control, 6);
+    }
+    std::optional<std::size_t> clicked;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const ui::Rect r = cell(i);
+        const auto hit = widgets::hit(ui, r, ui.id_of(id, i), labels[i], widgets::Sense::Click);
+        if (i != selected && hit.hovered) ui::fill_rect(ui, r, ed.control.times(0.45f), 6);
+        const bool on = i == selected;
+        ui::push_clip(ui, r);
+        view::text(ui, widgets::CENTER, labels[i], on ? 590 : 400, on ? ed.accent_text : ed.text_muted, r.center_x(),
+                   r.center_y(), 11);
+        ui::pop_clip(ui);
+        if (hit.clicked) clicked = i;
+    }
+    return clicked;
+}
+
+std::optional<std::size_t> heading(const ui::Ui& ui, const tokens::Ed& ed, std::string_view title,
+                                   std::span<const HeadingButton> buttons, float x, float y, float width, float size) {
+    view::text(ui, widgets::LEFT_CENTER, title, 590, ed.text_strong, x, y + 8, size);
+    std::optional<std::size_t> clicked;
+    const std::size_t k = buttons.size();
+    for (std::size_t j = 0; j < k; ++j) {
+        const float left = x + width - 22 - static_cast<float>(k - 1 - j) * 26;
+        if (view::icon_btn(ui, ed, {left, y - 3, left + 22, y + 19}, buttons[j].icon, buttons[j].tip, ed.text_muted, 13,
+                           buttons[j].enabled)
+                .clicked) {
+            clicked = j;
+        }
+    }
+    return clicked;
+}
+
+std::string adjust_label(const EditorState& state, const Target& target) {
+    if (const auto* cut = std::get_if<Cut>(&target)) return fmt::format("Adjust cut {}", cut->index + 1);
+    std::uint64_t lane = 0;
+    if (const auto* layer = std::get_if<Layer>(&target)) {
+        for (const auto& o : state.doc.overlays) {
+            if (o.id == layer->id) lane = o.lane;
+        }
+    }
+    return fmt::format("Adjust picture on track {}", lane + 1);
+}
+
+void store_grade(json::Object& item, const kavro_core::grade::Grade& grade) {
+    kavro_core::grade::put_grade(item, kavro_core::grade::read_grade(kavro_core::grade::grade_json(grade)));
+}
+
+std::vector<kavro_core::grade::Point> curve_points(const kavro_core::grade::Grade& grade, std::size_t channel) {
+    if (channel < grade.curves.size() && !grade.curves[channel].empty()) return grade.curves[channel];
+    return {{0, 0}, {1, 1}};
+}
+
+float colour_tab(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
+                 const json::Object& values, float x, float y, float width) {
+    ColourUi& cu = state.details_ui.colour;
+    if (const auto picked = seg(ui, ed, PAGES, cu.page < PAGES.size() ? cu.page : 0, "ed-adjust-sub", x, y, width)) {
+        cu.page = *picked;
+    }
+    const std::size_t page = cu.page < PAGES.size() ? cu.page : 0;
+    float cy = y + 40;
+    const kavro_core::grade::Grade grade = kavro_core::grade::grade_of(values).value_or(kavro_core::grade::Grade{});
+    switch (page) {
+        case 1:
+            cy += hsl_section(ui, ed, state, target, grade, x, cy, width);
+            break;
+        case 2:
+            cy += curves_section(ui, ed, state, target, grade, x, cy, width);
+            break;
+        case 3:
+            cy += wheels_section(ui, ed, state, target, grade, x, cy, width);
+            break;
+        default: {
+            cy += filter_section(ui, ed, state, target, values, x, cy, width) + 4;
+            cy = inspector::cards::split(ui, details::kit_colours(ed), x, width, cy);
+            cy += adjust_section(ui, ed, state, target, values, x, cy, width);
+            break;
+        }
+    }
+    const float foot = cy + 8;
+    if (std::holds_alternative<Cut>(target)) {
+        if (view::btn(ui, ed, {x, foot, x + 96, foot + 28}, "Apply to all", std::nullopt, "ed-adjust-apply-all")
+                .clicked) {
+            look_on_every_cut(state, values);
+        }
+    }
+    return foot + 34 - y;
+}
+
+}  // namespace kavro_editor::editor::colour

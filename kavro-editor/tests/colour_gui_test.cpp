@@ -1,0 +1,452 @@
+// The Colour tab of a cut driven headlessly through the whole application: adjust sliders that change the preview
+// with one undo step a drag, an HSL band, a curve point and a colour wheel, each written as the cleaned grade.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <thread>
+
+#include "editor_fixture.h"
+#include "kavro_core/adjust.h"
+#include "kavro_core/effects.h"
+#include "kavro_core/filter.h"
+#include "kavro_core/grade.h"
+#include "kavro_core/keying.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/dialogs.h"
+#include "kavro_os/folders.h"
+#include "kavro_os/fs.h"
+#include "kavro_os/headless.h"
+#include "support/drive.h"
+
+namespace colour_gui_test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kavro_editor;
+using Role = ui::a11y::Role;
+namespace adj = kavro_core::adjust;
+
+// One 4 s cut of `file` (320 × 180) in the project's media folder.
+std::string project(std::string_view file, bool two_cuts = false) {
+    if (two_cuts) {
+        const std::string cut =
+            R"({{"index":{},"start":{},"end":{},"phraseIndex":0,"visual":{{"id":"v{}","kind":"video",)"
+            R"("pexelsId":0,"sourceUrl":"media/{}","localPath":"media/{}","width":320,"height":180}},)"
+            R"("videoOffset":{},"motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":""}})";
+        return fmt::format(
+            R"({{"schemaVersion":5,"kind":"own","id":"p1","name":"Walk","createdAt":"2026-01-01T10:00:00.000Z",)"
+            R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
+            R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30}},)"
+            R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[{},{}],"music":[],)"
+            R"("markers":[],"duration":4}})",
+            fmt::format(fmt::runtime(cut), 0, 0, 2, 0, file, file, 0),
+            fmt::format(fmt::runtime(cut), 1, 2, 4, 1, file, file, 2));
+    }
+    return fmt::format(
+        R"({{"schemaVersion":5,"kind":"own","id":"p1","name":"Walk","createdAt":"2026-01-01T10:00:00.000Z",)"
+        R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
+        R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30}},)"
+        R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[)"
+        R"({{"index":0,"start":0,"end":4,"phraseIndex":0,"visual":{{"id":"v0","kind":"video","pexelsId":0,)"
+        R"("sourceUrl":"media/{}","localPath":"media/{}","width":320,"height":180}},"videoOffset":0,)"
+        R"("motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":""}}],"music":[],"markers":[],)"
+        R"("duration":4}})",
+        file, file);
+}
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+
+class ColourTab : public ::testing::Test {
+  protected:
+    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-colour");
+    kavro_os::window::Headless window{1440, 940};
+    std::unique_ptr<app::KavroApp> app;
+    support::Drive drive;
+    editor::EditorState* state = nullptr;
+    std::deque<fs::path> dialog_answers;  ///< what the file dialogs answer, in order
+
+    // Opens a project of one cut of a flat picture of `colour` (with the filters `more` after it) and shows the
+    // cut's Colour tab, or its Picture page when `colour_tab` is off.
+    void open(std::string_view colour, std::string_view more = "", bool colour_tab = true, bool two_cuts = false) {
+        const fs::path folder = data / "projects" / "p1";
+        fs::create_directories(folder / "media");
+        support::ffmpeg(folder / "media", "flat.mp4",
+                        {"-f", "lavfi", "-i", fmt::format("color=c={}:size=320x180:rate=30:duration=4{}", colour, more),
+                         "-c:v", "libx264", "-pix_fmt", "yuv444p", "-qp", "0"});
+        editor_fixture::write_project(data / "projects", "p1", project("flat.mp4", two_cuts));
+        app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
+                                              app::JobMode::Inline);
+        app->set_dialogs(app::Dialogs::canned(dialog_answers, data / "out"));
+        drive.app = app.get();
+        frame();
+        app->open("p1");
+        frame();
+        state = app->editor();
+        ASSERT_NE(state, nullptr);
+        editor::edit::Pick p;
+        p.cut = 0;
+        state->editing.pick = p;
+        frames(2);
+        if (colour_tab) click("Colour");
+        frame();
+    }
+    void TearDown() override {
+        app.reset();
+        std::error_code ec;
+        fs::remove_all(data, ec);
+    }
+    void frame() { window.frame(drive); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) frame();
+    }
+    const ui::a11y::Node* node(std::string_view label, std::optional<Role> role = std::nullopt) {
+        return support::last_node(app->a11y(), label, role);
+    }
+    void click(std::string_view label, std::optional<Role> role = Role::Button) {
+        const auto* n = node(label, role);
+        ASSERT_NE(n, nullptr) << "no node " << label;
+        window.click(drive, n->bounds.center_x(), n->bounds.center_y());
+        frame();
+    }
+    // Presses at (x, y), moves by (dx, dy) in ten steps, one frame each, and lets go.
+    void drag_at(float x, float y, float dx, float dy) {
+        window.move_pointer(x, y);
+        frame();
+        window.set_button(0, true);
+        frame();
+        for (int i = 1; i <= 10; ++i) {
+            window.move_pointer(x + dx * static_cast<float>(i) / 10, y + dy * static_cast<float>(i) / 10);
+            frame();
+        }
+        window.set_button(0, false);
+        frame();
+    }
+    // Scrolls the details page until the control `label` lies near its top, well inside the page shown.
+    void reveal(std::string_view label, Role role = Role::Slider, std::string_view anchor = "Colour") {
+        const auto* strip = node(anchor, anchor == "Colour" ? std::optional<Role>(Role::Button) : std::nullopt);
+        ASSERT_NE(strip, nullptr);
+        for (int i = 0; i < 30; ++i) {
+            const auto* n = node(label, role);
+            if (n != nullptr && n->bounds.center_y() < 360) break;
+            window.move_pointer(strip->bounds.center_x(), strip->bounds.max_y + 100);
+            window.scroll_wheel(0, -2);
+            frame();
+        }
+        // A scrolled page glides to its place: wait until the slider stands still.
+        for (int i = 0; i < 60; ++i) {
+            const float y = node(label, role)->bounds.min_y;
+            frame();
+            if (node(label, role)->bounds.min_y == y) return;
+        }
+    }
+    // Drags a slider from its track's middle by `dx`.
+    void drag_slider(std::string_view label, float dx, std::string_view anchor = "Colour") {
+        reveal(label, Role::Slider, anchor);
+        const auto* n = node(label, Role::Slider);
+        ASSERT_NE(n, nullptr) << "no slider " << label;
+        drag_at(n->bounds.center_x(), n->bounds.center_y(), dx, 0);
+    }
+    std::size_t steps() const { return state->editing.history.undo_steps().size(); }
+    std::string last_label() const {
+        const auto& undo = state->editing.history.undo_steps();
+        return undo.empty() ? std::string() : undo.back().label;
+    }
+    void settle() {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        frame();
+        while (!state->player.settled() && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::yield();
+            frame();
+        }
+        ASSERT_TRUE(state->player.settled()) << "the player never showed its frame";
+    }
+    // The colour of the shown preview at a fraction of its width, half-way down.
+    Rgb shown(double fx = 0.5) const {
+        const auto tex = state->player.texture();
+        const auto* image = tex ? window.texture_image(tex->id) : nullptr;
+        EXPECT_NE(image, nullptr);
+        if (image == nullptr) return {};
+        const auto x = static_cast<std::size_t>(fx * image->width);
+        const std::size_t i = (static_cast<std::size_t>(image->height / 2) * image->width + x) * 4;
+        return {image->rgba[i], image->rgba[i + 1], image->rgba[i + 2]};
+    }
+    const kavro_core::json::Object& values() const { return state->doc.project.items[0].extra; }
+    kavro_core::grade::Grade grade() const {
+        return kavro_core::grade::grade_of(values()).value_or(kavro_core::grade::Grade{});
+    }
+};
+
+}  // namespace
+
+TEST_F(ColourTab, EachAdjustSliderDragChangesThePreviewInOneUndoStep) {
+    open("0x806040");
+    settle();
+    struct Case {
+        std::string_view slider;
+        std::string_view key;
+        float dx;
+        // How the centre of the preview must move against the frame before.
+        bool (*changed)(const Rgb& before, const Rgb& after);
+    };
+    const Case cases[] = {
+        {"Contrast", "contrast", 60, [](const Rgb& b, const Rgb& a) { return a.b + 8 < b.b && a.r + 2 >= b.r; }},
+        {"Exposure", "exposure", 60, [](const Rgb& b, const Rgb& a) { return a.r > b.r + 8 && a.g > b.g + 8; }},
+        {"Saturation", "saturation", -120, [](const Rgb& b, const Rgb& a) { return (a.r - a.b) + 8 < (b.r - b.b); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slider);
+        const Rgb before = shown();
+        const std::size_t undo = steps();
+        drag_slider(c.slider, c.dx);
+        settle();
+        const Rgb after = shown();
+        EXPECT_TRUE(c.changed(before, after)) << "before " << before.r << "," << before.g << "," << before.b
+                                              << " after " << after.r << "," << after.g << "," << after.b;
+        EXPECT_EQ(steps(), undo + 1) << "the whole drag is one step";
+        EXPECT_EQ(last_label(), "Adjust cut 1");
+        const auto i = adj::index(c.key);
+        ASSERT_TRUE(i.has_value());
+        EXPECT_NE(adj::adjust_of(values()).values[*i], 0) << "the value is stored in the cut's adjust object";
+        // A second drag more than a gesture later is its own step; undoing it gives the first picture back.
+        state->editing.merge_key.reset();
+    }
+    ASSERT_TRUE(state->undo().has_value());
+    ASSERT_TRUE(state->undo().has_value());
+    ASSERT_TRUE(state->undo().has_value());
+    EXPECT_FALSE(values().contains("adjust")) << "undoing every drag leaves no adjust object";
+}
+
+TEST_F(ColourTab, AnHslBandSliderWritesThatBandOnly) {
+    open("0x806040");
+    click("HSL");
+    click("Orange");
+    EXPECT_EQ(state->details_ui.colour.hsl_band, 1u);
+    const std::size_t undo = steps();
+    drag_slider("Hue", 40);
+    const auto g = grade();
+    EXPECT_GT(g.hsl[1][0], 0) << "the orange band's hue moved";
+    for (std::size_t b = 0; b < 8; ++b) {
+        if (b == 1) continue;
+        SCOPED_TRACE(b);
+        EXPECT_EQ(g.hsl[b], (std::array<double, 3>{})) << "no other band changed";
+    }
+    EXPECT_EQ(g.hsl[1][1], 0);
+    EXPECT_EQ(steps(), undo + 1);
+    EXPECT_EQ(last_label(), "Adjust cut 1");
+}
+
+TEST_F(ColourTab, ACurvePointAddedAndDraggedIsOneStepAndASecondGestureAnother) {
+    open("0x806040");
+    click("Curves");
+    const auto* box =
+        node("Luma \u2014 Click the line to add a point; drag a point; double-click it to take it off", Role::Button);
+    ASSERT_NE(box, nullptr);
+    const ui::Rect b = box->bounds;
+    const std::size_t undo = steps();
+    // Press at (0.5, 0.5) of the straight line and lift the point by a fifth of the box.
+    drag_at(b.min_x + b.width() * 0.5f, b.min_y + b.height() * 0.5f, 0, -b.height() * 0.2f);
+    auto points = grade().curves[0];
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_NEAR(points[1].first, 0.5, 0.01);
+    EXPECT_NEAR(points[1].second, 0.7, 0.02);
+    EXPECT_EQ(steps(), undo + 1) << "adding and dragging the point is one gesture";
+    EXPECT_FALSE(state->details_ui.colour.curve_drag.has_value()) << "letting go ends the drag";
+
+    // The same point dragged again at once is a new step: the release ended the first.
+    const float py = b.max_y - b.height() * static_cast<float>(points[1].second);
+    drag_at(b.min_x + b.width() * 0.5f, py, b.width() * 0.1f, 0);
+    points = grade().curves[0];
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_NEAR(points[1].first, 0.6, 0.01);
+    EXPECT_EQ(steps(), undo + 2);
+
+    // A double-click on the middle point takes it off; the straight line is no curve at all.
+    window.click(drive, b.min_x + b.width() * static_cast<float>(points[1].first),
+                 b.max_y - b.height() * static_cast<float>(points[1].second));
+    window.click(drive, b.min_x + b.width() * static_cast<float>(points[1].first),
+                 b.max_y - b.height() * static_cast<float>(points[1].second));
+    frame();
+    EXPECT_TRUE(grade().curves[0].empty());
+}
+
+TEST_F(ColourTab, AWheelPressedAboveItsCentrePushesTowardMagentaAndTheDragIsOneStep) {
+    open("0x808080");
+    settle();
+    const Rgb before = shown();
+    click("Colour wheel");
+    const auto* wheel = node("Midtones: colour", Role::Button);
+    ASSERT_NE(wheel, nullptr);
+    const float r = wheel->bounds.width() / 2;
+    const float cx = wheel->bounds.center_x(), cy = wheel->bounds.center_y();
+    const std::size_t undo = steps();
+    // Pressed at the centre and dragged straight up to 0.8 of the radius: the whole amount at the top's hue.
+    drag_at(cx, cy, 0, -0.8f * r);
+    const auto g = grade();
+    EXPECT_NEAR(g.wheels[1][0], 0.5, 0.02);
+    EXPECT_NEAR(g.wheels[1][1], -1, 0.02);
+    EXPECT_NEAR(g.wheels[1][2], 0.5, 0.02);
+    EXPECT_EQ(g.wheels[0], (std::array<double, 3>{})) << "the other wheels stay at rest";
+    EXPECT_EQ(steps(), undo + 1) << "the press and drag are one step";
+    settle();
+    const Rgb after = shown();
+    EXPECT_LT(after.g + 10, before.g) << "green is taken out of the grey";
+    EXPECT_GT(after.r, after.g + 10);
+}
+
+TEST_F(ColourTab, TheChromaPipetteKeysOutTheGreenScreenWhereItWasClicked) {
+    // A green screen with a red card in its middle third.
+    open("0x00B140", ",drawbox=x=107:y=0:w=106:h=180:color=red:t=fill", false);
+    settle();
+    EXPECT_GT(shown(0.1).g, 120) << "the green screen shows before the key";
+    reveal("Pick colour", Role::Button);
+    click("Pick colour");
+    ASSERT_TRUE(state->details_ui.colour.pick.has_value());
+    EXPECT_NE(node("Click the colour to remove \u2014 Esc cancels"), nullptr);
+    EXPECT_NE(node("Stop picking"), nullptr) << "the button says how to stop";
+
+    const auto* picture = node("Preview picture");
+    ASSERT_NE(picture, nullptr);
+    const std::size_t undo = steps();
+    window.click(drive, picture->bounds.min_x + picture->bounds.width() * 0.15f, picture->bounds.center_y());
+    frame();
+    EXPECT_FALSE(state->details_ui.colour.pick.has_value()) << "a landed click ends the request";
+    const auto key = kavro_core::keying::chroma_of(values());
+    ASSERT_TRUE(key.has_value());
+    const auto channel = [&](int i) { return std::stoi(key->color.substr(1 + 2 * i, 2), nullptr, 16); };
+    EXPECT_LE(channel(0), 8);
+    EXPECT_NEAR(channel(1), 0xB1, 8);
+    EXPECT_NEAR(channel(2), 0x40, 8);
+    EXPECT_EQ(key->intensity, 35) << "a new key takes the usual strength";
+    EXPECT_EQ(steps(), undo + 1);
+    EXPECT_EQ(last_label(), "Chroma key of cut 1");
+
+    settle();
+    for (const double fx : {0.05, 0.2, 0.8, 0.95}) {
+        SCOPED_TRACE(fx);
+        const Rgb keyed = shown(fx);
+        EXPECT_LT(keyed.g, 40) << "the green is gone: the main track shows black under it";
+    }
+    const Rgb card = shown(0.5);
+    EXPECT_GT(card.r, 180) << "the red card stays";
+    EXPECT_LT(card.g, 60);
+
+    // Esc ends a request without writing anything.
+    reveal("Pick colour", Role::Button);
+    click("Pick colour");
+    ASSERT_TRUE(state->details_ui.colour.pick.has_value());
+    window.press_combo(drive, "Escape");
+    frame();
+    EXPECT_FALSE(state->details_ui.colour.pick.has_value());
+    EXPECT_EQ(steps(), undo + 1);
+}
+
+TEST_F(ColourTab, ImportedLutsBecomeTilesAndOneGoesOnTheCutAtSixtyPercent) {
+    // A .cube that takes blue out, a .3dl that swaps red and blue, and a .cube whose table size cannot be.
+    std::string no_blue = "TITLE \"No blue\"\nLUT_3D_SIZE 2\n";
+    for (int b = 0; b < 2; ++b)
+        for (int g = 0; g < 2; ++g)
+            for (int r = 0; r < 2; ++r) no_blue += fmt::format("{} {} 0\n", r, g);
+    std::string swap = "0 1023\n";
+    for (int r = 0; r < 2; ++r)
+        for (int g = 0; g < 2; ++g)
+            for (int b = 0; b < 2; ++b) swap += fmt::format("{} {} {}\n", b * 1023, g * 1023, r * 1023);
+    fs::create_directories(data / "files");
+    ASSERT_TRUE(kavro_os::atomic_write(data / "files" / "bad.cube", "LUT_3D_SIZE 1\n0 0 0\n"));
+    ASSERT_TRUE(kavro_os::atomic_write(data / "files" / "no-blue.cube", no_blue));
+    ASSERT_TRUE(kavro_os::atomic_write(data / "files" / "Swap.3DL", swap));
+    dialog_answers = {data / "files" / "bad.cube", data / "files" / "no-blue.cube", data / "files" / "Swap.3DL"};
+    open("0x808080");
+    settle();
+    const Rgb before = shown();
+    state->left_tab = 7;
+    frame();
+    ASSERT_NE(node("Warm", Role::Button), nullptr) << "the built-in looks show as tiles";
+
+    click("Import LUT");
+    frame();
+    const auto& toasts = app->toasts();
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(toasts.back().text, "This LUT cannot be used: its table size is missing or out of range.");
+    EXPECT_FALSE(fs::exists(data / "projects" / "p1" / "media" / "luts") &&
+                 !fs::is_empty(data / "projects" / "p1" / "media" / "luts"))
+        << "nothing of a refused file is kept";
+
+    click("Import LUT");
+    click("Import LUT");
+    frame();
+    ASSERT_NE(node("No blue", Role::Button), nullptr);
+    ASSERT_NE(node("Swap", Role::Button), nullptr) << "a .3dl file is listed under its file name";
+
+    const std::size_t undo = steps();
+    click("No blue");
+    const auto filter = kavro_core::filter::filter_of(values());
+    ASSERT_TRUE(filter.has_value());
+    EXPECT_TRUE(filter->id.starts_with("own:"));
+    EXPECT_EQ(filter->strength, 100);
+    EXPECT_EQ(steps(), undo + 1);
+    EXPECT_EQ(last_label(), "Filter No blue");
+    settle();
+    EXPECT_LT(shown().b, 12) << "the whole LUT takes the blue out";
+
+    // The clip's filter card sets the strength: a click at three fifths of its track.
+    const auto* strength = node("Strength", Role::Slider);
+    ASSERT_NE(strength, nullptr);
+    const ui::Rect t = strength->bounds;
+    window.click(drive, t.min_x + 10 + 0.6f * (t.width() - 20), t.center_y());
+    frame();
+    const auto at60 = kavro_core::filter::filter_of(values());
+    ASSERT_TRUE(at60.has_value());
+    EXPECT_NEAR(at60->strength, 60, 1);
+    settle();
+    const Rgb blended = shown();
+    EXPECT_NEAR(blended.b, before.b * 0.4, 12) << "at 60 % two fifths of the blue stays";
+    EXPECT_NEAR(blended.r, before.r, 8);
+}
+
+TEST_F(ColourTab, AnAdjustmentLayerOverTwoCutsGradesBothAndLeavesTheirOwnValues) {
+    open("0x606060", "", false, true);
+    state->seek(1);
+    settle();
+    const Rgb first_before = shown();
+    state->seek(3);
+    settle();
+    const Rgb second_before = shown();
+
+    state->seek(0.5);
+    state->left_tab = 8;
+    frames(2);
+    click("Custom adjustment");
+    ASSERT_EQ(state->doc.effects.size(), 1u);
+    const auto& layer = *state->doc.effects.begin();
+    EXPECT_EQ(layer.kind, std::optional<kavro_core::effects::LayerKind>(kavro_core::effects::LayerKind::Adjust));
+    EXPECT_DOUBLE_EQ(layer.start, 0.5);
+    EXPECT_DOUBLE_EQ(layer.end, 3.5) << "three seconds from the playhead, over both cuts";
+    EXPECT_EQ(state->editing.pick.effect, std::optional<std::string>(layer.id)) << "the new layer is picked";
+    EXPECT_EQ(last_label(), "Added an adjustment layer");
+    frames(2);
+    ASSERT_NE(node("Adjustment layer"), nullptr) << "the layer's page shows";
+
+    const std::size_t undo = steps();
+    drag_slider("Exposure", 60, "Adjustment layer");
+    EXPECT_EQ(steps(), undo + 1);
+    const auto& graded = *state->doc.effects.begin();
+    EXPECT_NE(kavro_core::adjust::adjust_of(graded.extra.get()).values[*adj::index("exposure")], 0)
+        << "the layer keeps the value";
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(state->doc.project.items[i].extra.contains("adjust")) << "the cuts keep their own values";
+    }
+    state->seek(1);
+    settle();
+    EXPECT_GT(shown().r, first_before.r + 8) << "the first cut under the layer is brighter";
+    state->seek(3);
+    settle();
+    EXPECT_GT(shown().r, second_before.r + 8) << "and so is the second";
+}
+
+}  // namespace colour_gui_test
