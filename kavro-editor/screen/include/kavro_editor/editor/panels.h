@@ -26,6 +26,7 @@
 #include "kavro_editor/editor/menu_model.h"
 #include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/editor/ps_draft.h"
+#include "kavro_editor/editor/stickers/ui.h"
 #include "kavro_editor/editor/timeline/drag.h"
 #include "kavro_editor/editor/transitions_ui.h"
 
@@ -65,9 +66,6 @@ struct EffectsUi {
     std::optional<std::string> preview;
 };
 struct AnimUi {
-    LibraryPrefs prefs;
-};
-struct StickersUi {
     LibraryPrefs prefs;
 };
 /// Adjustment presets and own LUTs with their folder.
