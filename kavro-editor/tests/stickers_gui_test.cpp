@@ -11,6 +11,7 @@
 #include "editor_fixture.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/shapes/draw.h"
 #include "kavro_editor/editor/shapes/edits.h"
 #include "kavro_editor/editor/stickers/actions.h"
 #include "kavro_editor/editor/stickers/tab.h"
@@ -313,6 +314,69 @@ TEST_F(StickersGui, AShapeIsChangedFromItsPanelOneStepEach) {
     while (steps() > first) state->undo();
     EXPECT_EQ(kavro_core::json::to_text(graphic().at("paint")), R"({"kind":"solid","color":"#ffffff"})");
     EXPECT_FALSE(graphic().contains("stroke"));
+}
+
+TEST_F(StickersGui, ThePenDrawsAShapeOnThePlayer) {
+    open();
+    state->seek(1);
+    click("Stickers");
+    click("Shapes");
+    click("Colour #3b82f6");
+    click("Draw");
+    ASSERT_TRUE(state->stickers_ui.draw);
+    click("Draw");
+    EXPECT_FALSE(state->stickers_ui.draw) << "a second click stops the pen";
+    click("Draw");
+    const auto* area = node("Pen drawing area", Role::Button);
+    ASSERT_NE(area, nullptr);
+    const auto b = area->bounds;
+    const auto at = [&](double fx, double fy) {
+        window.click(drive, b.min_x + static_cast<float>(fx) * b.width(),
+                     b.min_y + static_cast<float>(fy) * b.height());
+        frames(2);
+    };
+    const std::pair<double, double> points[] = {{0.3, 0.3}, {0.6, 0.25}, {0.7, 0.5}, {0.5, 0.7}, {0.3, 0.6}};
+    for (const auto& [x, y] : points) at(x, y);
+    ASSERT_TRUE(state->stickers_ui.draw);
+    EXPECT_EQ(state->stickers_ui.draw->points.size(), 5U);
+    EXPECT_EQ(steps(), 0U);
+    one_step("Added Drawn shape on Overlay 1", [&] { at(0.3, 0.3); });  // the first point closes it
+    EXPECT_FALSE(state->stickers_ui.draw) << "the pen is off once the shape is made";
+    const auto g = editor::shapes::shape_graphic(*state, state->doc.overlays.at(0).id);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->at("points").as_array().size(), 5U);
+    EXPECT_EQ(kavro_core::json::to_text(g->at("paint")), R"({"kind":"solid","color":"#3b82f6"})");
+    settle();
+    // Escape stops a path being drawn and adds nothing.
+    click("Draw");
+    at(0.2, 0.2);
+    at(0.4, 0.2);
+    window.press_combo(drive, "Escape");
+    frames(2);
+    EXPECT_FALSE(state->stickers_ui.draw);
+    EXPECT_EQ(state->doc.overlays.size(), 1U);
+}
+
+TEST(PenTool, ClicksCloseSkipAddOrAreIgnoredWhenFull) {
+    namespace d = editor::shapes::draw;
+    const std::vector<std::pair<double, double>> three = {{0.1, 0.1}, {0.5, 0.1}, {0.5, 0.5}};
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, double>> points;
+        double x, y;
+        d::Step want;
+    };
+    const Case cases[] = {
+        {"first click", {}, 0.5, 0.5, d::Step::Add},
+        {"near the last", {{0.5, 0.5}}, 0.502, 0.5, d::Step::Skip},
+        {"near the first of three", three, 0.105, 0.1, d::Step::Close},
+        {"near the first of two", {{0.1, 0.1}, {0.5, 0.5}}, 0.105, 0.1, d::Step::Add},
+        {"full", std::vector<std::pair<double, double>>(200, {0.9, 0.9}), 0.1, 0.5, d::Step::Full},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(d::step(c.points, c.x, c.y, 1000, 500), c.want);
+    }
 }
 
 TEST(StickersTab, ShapeIconsAndViews) {

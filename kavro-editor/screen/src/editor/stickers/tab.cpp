@@ -8,7 +8,6 @@
 #include <variant>
 
 #include "kavro_editor/app/dialogs.h"
-#include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/side_nav.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/stickers/actions.h"
@@ -231,7 +230,7 @@ class TabFrame {
         }
         const ui::Rect draw = g.cell(y, n++);
         const auto hit = widgets::hit(ui_, draw, ui_.id_of("ed-stk-draw"), "Draw", widgets::Sense::Click);
-        ui::fill_rect(ui_, draw, hit.hovered ? ed_.control_hover : ed_.control, 6);
+        ui::fill_rect(ui_, draw, sui_.draw ? ed_.accent_soft : hit.hovered ? ed_.control_hover : ed_.control, 6);
         icons::paint(ui_, {draw.center_x() - 12, draw.center_y() - 12, draw.center_x() + 12, draw.center_y() + 12},
                      "pen-tool", colour_of(sui_.colour), 24);
         if (hit.clicked) todo_ = Draw{};
@@ -413,8 +412,11 @@ class TabFrame {
             prefs_.toggle_favourite(f->key);
             noted = true;
         } else if (std::holds_alternative<Draw>(todo_)) {
-            // TODO: the pen tool that draws a shape on the player.
-            state_.say(commands::not_built("Drawing a shape on the player"));
+            if (sui_.draw) {
+                sui_.draw.reset();
+            } else {
+                sui_.draw = DrawShape{{}, sui_.colour, sui_.outline};
+            }
         }
         if (noted) sui_.prefs = {prefs_.to_value(), true};
     }

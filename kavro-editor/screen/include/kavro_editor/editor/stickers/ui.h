@@ -45,6 +45,14 @@ class Pictures {
     kavro_os::window::Context* window_ = nullptr;
 };
 
+/// The pen tool while it is on: the points clicked on the picture (fractions of it, at most 200), and the colour
+/// and outline setting of the shape it makes.
+struct DrawShape {
+    std::vector<std::pair<double, double>> points;
+    std::string colour;
+    bool outline = false;
+};
+
 }  // namespace kavro_editor::editor::stickers
 
 namespace kavro_editor::editor {
@@ -56,8 +64,9 @@ struct StickersUi {
     std::string search{};            ///< typed in the search box
     std::string colour = "#ffffff";  ///< the colour of new shapes
     bool outline = false;            ///< new shapes are outlines
-    std::size_t chip = 0;            ///< the library views' chip: 0 All, 1 Favourites, 2 Recent
-    bool add_file = false;           ///< the user asked for a file to add as a sticker; the screen serves it
+    std::optional<stickers::DrawShape> draw{};  ///< the pen tool, while it is on
+    std::size_t chip = 0;                       ///< the library views' chip: 0 All, 1 Favourites, 2 Recent
+    bool add_file = false;                      ///< the user asked for a file to add as a sticker; the screen serves it
     /// The library's stickers, read once the tab is first shown (none: not read yet).
     std::optional<std::vector<stickers::LibrarySticker>> library{};
     std::shared_ptr<stickers::Pictures> pictures = std::make_shared<stickers::Pictures>();
