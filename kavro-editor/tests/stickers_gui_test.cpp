@@ -8,9 +8,12 @@
 #include <fstream>
 #include <thread>
 
+#include <imgui.h>
+
 #include "editor_fixture.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/charts/edits.h"
 #include "kavro_editor/editor/shapes/draw.h"
 #include "kavro_editor/editor/shapes/edits.h"
 #include "kavro_editor/editor/stickers/actions.h"
@@ -175,6 +178,15 @@ class StickersGui : public ::testing::Test {
             }
         }
         return n;
+    }
+    // A sum over the preview's pixels, to tell pictures apart.
+    std::uint64_t picture_sum() const {
+        const auto tex = state->player.texture();
+        const auto* image = tex ? window.texture_image(tex->id) : nullptr;
+        EXPECT_NE(image, nullptr);
+        std::uint64_t sum = 0;
+        for (std::size_t i = 0; image && i < image->rgba.size(); ++i) sum += image->rgba[i] * (i % 7 + 1);
+        return sum;
     }
     template <class Gesture>
     void one_step(std::string_view label, Gesture&& gesture) {
@@ -355,6 +367,58 @@ TEST_F(StickersGui, ThePenDrawsAShapeOnThePlayer) {
     frames(2);
     EXPECT_FALSE(state->stickers_ui.draw);
     EXPECT_EQ(state->doc.overlays.size(), 1U);
+}
+
+TEST_F(StickersGui, AChartsTableEditsChangeItsBars) {
+    open();
+    state->seek(1);
+    click("Stickers");
+    click("Shapes");
+    one_step("Added Bar chart on Overlay 1", [&] { click("Bar chart"); });
+    const std::string id = state->doc.overlays.at(0).id;
+    const auto values = [&] {
+        std::vector<double> out;
+        const auto chart = editor::charts::chart_of_layer(*state, id);
+        for (const auto& r : chart->rows) out.push_back(r.values.at(0));
+        return out;
+    };
+    EXPECT_EQ(values(), (std::vector<double>{42, 68, 35, 80}));
+    state->seek(3);  // past the bars' entrance
+    settle();
+    const auto before = picture_sum();
+    const auto type = [&](std::string_view field, std::string_view text) {
+        click(field, Role::TextField);
+        window.press_combo(drive, "Ctrl+A");
+        window.type_text(drive, std::string(text));
+        frames(2);
+        window.press_combo(drive, "Enter");
+        frames(2);
+    };
+    one_step("Changed Bar chart", [&] { type("Item 1 2025", "95"); });
+    one_step("Changed Bar chart", [&] { type("Item 4 2025", "5"); });
+    EXPECT_EQ(values(), (std::vector<double>{95, 68, 35, 5}));
+    settle();
+    EXPECT_NE(picture_sum(), before) << "the bars changed in the preview";
+
+    // Text in a number cell: one sentence, the cell keeps its value.
+    const std::size_t steps_before = steps();
+    type("Item 2 2025", "lots");
+    EXPECT_EQ(steps(), steps_before);
+    EXPECT_TRUE(toasted("\u201clots\u201d isn\u2019t a number, so the cell keeps its value."));
+    EXPECT_EQ(values()[1], 68);
+
+    one_step("Changed Bar chart", [&] { click("Add a row"); });
+    EXPECT_EQ(values().size(), 5U);
+    one_step("Changed Pie chart", [&] { click("Pie chart"); });
+    // A pasted table with no numbers is refused; one with numbers replaces the data.
+    const auto paste = [&](const char* text) {
+        ImGui::SetClipboardText(text);
+        click("Paste a table");
+    };
+    paste("nothing here");
+    EXPECT_TRUE(toasted("No rows with numbers were found in the pasted text."));
+    one_step("Changed Pie chart", [&] { paste("Region\tSales\nNorth\t7\nSouth\t3\n"); });
+    EXPECT_EQ(values(), (std::vector<double>{7, 3}));
 }
 
 TEST(PenTool, ClicksCloseSkipAddOrAreIgnoredWhenFull) {

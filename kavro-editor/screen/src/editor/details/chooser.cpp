@@ -10,6 +10,7 @@
 
 #include "kavro_core/edits/markers.h"
 #include "kavro_core/format.h"
+#include "kavro_editor/editor/details/chart_panel.h"
 #include "kavro_editor/editor/details/clip_panel.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/details/music_panel.h"
@@ -80,7 +81,7 @@ bool layer_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
         } else if (kind && *kind == "shape") {
             later_panel(ui, ed, rect, "Shape", "Shape settings come with a later build.");
         } else if (kind && *kind == "chart") {
-            later_panel(ui, ed, rect, "Chart", "Chart settings come with a later build.");
+            chart_panel(ui, ed, rect, state, o.id);
         } else if (kind && *kind == "glyphworks") {
             title_panel(ui, ed, rect, state, o.id);
         } else {

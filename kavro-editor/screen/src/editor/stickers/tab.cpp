@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/charts/edits.h"
 #include "kavro_editor/editor/side_nav.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/stickers/actions.h"
@@ -140,7 +141,12 @@ struct ToggleFavourite {
     std::string key;
 };
 struct Draw {};
-using Todo = std::variant<std::monostate, AddEmoji, AddShape, AddLibrary, AddAgain, ToggleFavourite, Draw>;
+struct AddChart {
+    std::string type;
+};
+using Todo = std::variant<std::monostate, AddEmoji, AddShape, AddLibrary, AddAgain, ToggleFavourite, Draw, AddChart>;
+
+constexpr std::string_view CHART_TYPES[] = {"bar", "race", "pie", "donut"};
 
 // The grid's geometry for a usable width.
 struct Grid {
@@ -234,7 +240,22 @@ class TabFrame {
         icons::paint(ui_, {draw.center_x() - 12, draw.center_y() - 12, draw.center_x() + 12, draw.center_y() + 12},
                      "pen-tool", colour_of(sui_.colour), 24);
         if (hit.clicked) todo_ = Draw{};
-        return 76 + g.rows_height(n);
+        // Charts of sample data, whose table is then edited in the chart's panel.
+        float y2 = y + g.rows_height(n) + 6;
+        view::text(ui_, widgets::LEFT_CENTER, "Charts", 590, ed_.text_strong, g.x0, y2 + 10, 12);
+        y2 += 26;
+        const float bw = (g.side * static_cast<float>(g.cols) + GAP * static_cast<float>(g.cols - 1) - GAP) / 2;
+        for (std::size_t i = 0; i < std::size(CHART_TYPES); ++i) {
+            const float bx = g.x0 + static_cast<float>(i % 2) * (bw + GAP);
+            const float by = y2 + static_cast<float>(i / 2) * 36;
+            const std::string name = charts::type_name(CHART_TYPES[i]);
+            if (view::btn(ui_, ed_, {bx, by, bx + bw, by + 28}, name, std::nullopt,
+                          fmt::format("ed-stk-chart-{}", CHART_TYPES[i]))
+                    .clicked) {
+                todo_ = AddChart{std::string(CHART_TYPES[i])};
+            }
+        }
+        return y2 + 72 - g.y0;
     }
 
     void shape_tile(const ui::Rect& r, std::string_view kind) {
@@ -411,6 +432,8 @@ class TabFrame {
         } else if (const auto* f = std::get_if<ToggleFavourite>(&todo_)) {
             prefs_.toggle_favourite(f->key);
             noted = true;
+        } else if (const auto* c = std::get_if<AddChart>(&todo_)) {
+            (void)charts::add_chart(state_, c->type);
         } else if (std::holds_alternative<Draw>(todo_)) {
             if (sui_.draw) {
                 sui_.draw.reset();

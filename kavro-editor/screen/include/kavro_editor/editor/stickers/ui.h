@@ -53,6 +53,13 @@ struct DrawShape {
     bool outline = false;
 };
 
+/// The chart panel's boxes being typed in: the layer they belong to, the text of each box by its key ("r{row}",
+/// "c{column}", "v{row}:{column}").
+struct ChartDraft {
+    std::string id;
+    std::map<std::string, std::string, std::less<>> boxes;
+};
+
 }  // namespace kavro_editor::editor::stickers
 
 namespace kavro_editor::editor {
@@ -65,6 +72,7 @@ struct StickersUi {
     std::string colour = "#ffffff";  ///< the colour of new shapes
     bool outline = false;            ///< new shapes are outlines
     std::optional<stickers::DrawShape> draw{};  ///< the pen tool, while it is on
+    stickers::ChartDraft chart{};               ///< the chart panel's typing
     std::size_t chip = 0;                       ///< the library views' chip: 0 All, 1 Favourites, 2 Recent
     bool add_file = false;                      ///< the user asked for a file to add as a sticker; the screen serves it
     /// The library's stickers, read once the tab is first shown (none: not read yet).
