@@ -174,23 +174,25 @@ struct TileHit {
 
 TileHit sticker_tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, std::optional<ui::Texture> picture,
                      std::string_view label, std::string_view key, const std::optional<Star>& star) {
-    // The star is drawn over the tile and takes the pointer from it.
-    const auto hit = widgets::hit_below(ui, r, ui.id_of("ed-stk-tile", key), label);
     const auto at = ui::pointer();
-    const bool over = hit.hovered || (at && r.contains(at->first, at->second));
-    ui::fill_rect(ui, r, over ? ed.control_hover : ed.control, 6);
+    const bool over = at && r.contains(at->first, at->second);
+    // The star is registered before the tile so that it takes the pointer over its corner.
+    TileHit out;
+    const ui::Rect s{r.max_x - 20, r.min_y + 2, r.max_x - 2, r.min_y + 20};
+    const bool starred = star && (star->favourite || over);
+    if (starred) {
+        const std::string star_label = fmt::format("{} {}", star->favourite ? "Unfavourite" : "Favourite", star->name);
+        out.star = widgets::hit(ui, s, ui.id_of("ed-stk-star", key), star_label, widgets::Sense::Click).clicked;
+    }
+    const auto hit = widgets::hit(ui, r, ui.id_of("ed-stk-tile", key), label, widgets::Sense::Click);
+    ui::fill_rect(ui, r, over || hit.hovered ? ed.control_hover : ed.control, 6);
     if (picture) {
         const float m = r.width() * 0.12f;
         ui::image(ui, *picture, {r.min_x + m, r.min_y + m, r.max_x - m, r.max_y - m}, 0, 0, 1, 1, ui::WHITE);
     }
-    TileHit out;
-    if (star && (star->favourite || over)) {
-        const ui::Rect s{r.max_x - 20, r.min_y + 2, r.max_x - 2, r.min_y + 20};
-        const std::string star_label = fmt::format("{} {}", star->favourite ? "Unfavourite" : "Favourite", star->name);
-        const auto sh = widgets::hit(ui, s, ui.id_of("ed-stk-star", key), star_label, widgets::Sense::Click);
+    if (starred) {
         icons::paint(ui, {s.min_x + 3, s.min_y + 3, s.max_x - 3, s.max_y - 3}, "star",
                      star->favourite ? ed.accent : ed.text_muted, 12);
-        out.star = sh.clicked;
     }
     out.clicked = hit.clicked && !out.star;
     return out;
@@ -294,9 +296,12 @@ class TabFrame {
         const float y = g.y0 + 42;
         const auto own = own_stickers(state_);
         if (own.empty()) {
-            view::text(ui_, widgets::LEFT_CENTER, "Stickers made from your own files show here.", 400, ed_.text_muted,
-                       g.x0, y + 8, 12);
-            return 42 + 32;
+            const fonts::FontId small = fonts::sf(400, 12);
+            const std::string_view words = "Stickers made from your own files show here.";
+            const float wrap = g.side * static_cast<float>(g.cols) + GAP * static_cast<float>(g.cols - 1);
+            widgets::readable(ui_, {g.x0, y, g.x0 + wrap, y + 20}, words);
+            widgets::paint_wrapped(ui_, small, g.x0, y, ed_.text_muted, words, wrap);
+            return 42 + widgets::wrapped_size(small, words, wrap).second + 16;
         }
         for (std::size_t n = 0; n < own.size(); ++n) {
             const auto& v = own[n];
