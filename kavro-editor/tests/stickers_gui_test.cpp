@@ -421,6 +421,43 @@ TEST_F(StickersGui, AChartsTableEditsChangeItsBars) {
     EXPECT_EQ(values(), (std::vector<double>{7, 3}));
 }
 
+TEST_F(StickersGui, ThirtyNumberedPicturesBecomeAnAnimatedSticker) {
+    const fs::path folder = data / "in" / "walk";
+    for (int i = 1; i <= 30; ++i) {
+        kavro_media::picture::Picture p;
+        p.width = 40;
+        p.height = 40;
+        p.rgba.assign(40 * 40 * 4, 255);
+        for (std::size_t k = 0; k < p.rgba.size(); k += 4) p.rgba[k] = p.rgba[k + 2] = 0;  // green
+        write(folder / fmt::format("walk_{:03}.png", i), *kavro_media::picture::png(p));
+    }
+    open({folder});
+    state->seek(2);
+    click("Stickers");
+    click("Yours");
+    const auto* button = node("Picture sequence\u2026", Role::Button);
+    ASSERT_NE(button, nullptr);
+    window.click(drive, button->bounds.center_x(), button->bounds.center_y());
+    const auto making = state->stickers_ui.making;
+    ASSERT_NE(making, nullptr) << "the sticker is made on a worker";
+    EXPECT_EQ(making->pictures, 30U);
+    for (int i = 0; i < 20000 && state->stickers_ui.making; ++i) {
+        std::this_thread::yield();
+        frame();
+    }
+    ASSERT_FALSE(state->stickers_ui.making) << "the worker never answered";
+    EXPECT_EQ(making->done->load(), 30U) << "every frame was counted";
+    ASSERT_EQ(state->doc.overlays.size(), 1U);
+    EXPECT_EQ(last_label(), "Added walk on Overlay 1");
+    EXPECT_EQ(steps(), 1U);
+    EXPECT_EQ(editor::stickers::sticker_play(*state, state->doc.overlays[0].id), editor::stickers::Play::Repeat);
+    EXPECT_FALSE(fs::exists(data / "data" / "cache" / "sequence") &&
+                 !fs::is_empty(data / "data" / "cache" / "sequence"))
+        << "the made file was taken into the project and its folder removed";
+    settle();
+    EXPECT_GT(ink_pixels(), 300) << "the sequence sticker is in the preview";
+}
+
 TEST(PenTool, ClicksCloseSkipAddOrAreIgnoredWhenFull) {
     namespace d = editor::shapes::draw;
     const std::vector<std::pair<double, double>> three = {{0.1, 0.1}, {0.5, 0.1}, {0.5, 0.5}};

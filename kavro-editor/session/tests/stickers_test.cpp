@@ -14,6 +14,7 @@
 #include "kavro_core/json.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/stickers/actions.h"
+#include "kavro_editor/editor/stickers/sequence.h"
 #include "kavro_media/picture.h"
 #include "kavro_media/stickers.h"
 #include "kavro_text/emoji.h"
@@ -289,3 +290,80 @@ TEST_F(Stickers, PlayModeIsOneStepOnAnimatedStickersOnly) {
 
 }  // namespace
 }  // namespace stickers_test
+
+namespace stickers_sequence_test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace st = kavro_editor::editor::stickers;
+using kavro_test::put;
+using kavro_test::TempDir;
+
+// Numbered frames "f{n}.png" of a 24 × 16 picture, their shade following the number.
+void frames(const fs::path& dir, const std::vector<int>& numbers) {
+    for (const int n : numbers) {
+        kavro_media::picture::Picture p;
+        p.width = 24;
+        p.height = 16;
+        p.rgba.assign(24 * 16 * 4, static_cast<std::uint8_t>(n * 8));
+        for (std::size_t i = 3; i < p.rgba.size(); i += 4) p.rgba[i] = 255;
+        const auto bytes = *kavro_media::picture::png(p);
+        put(dir / fmt::format("f{}.png", n), std::string(bytes.begin(), bytes.end()));
+    }
+}
+
+TEST(StickerSequence, NumberedPicturesBecomeOneAnimatedPng) {
+    TempDir dir;
+    frames(dir / "in", {10, 2, 1, 7, 3});  // out of order and with gaps
+    put(dir / "in" / "notes.txt", "not a picture");
+    const auto paths = st::folder_pictures(dir / "in");
+    EXPECT_EQ(paths.size(), 6U);
+    EXPECT_EQ(st::picture_count(paths), 5U);
+    std::atomic<std::uint32_t> done{0};
+    const auto answer = st::make_sequence(paths, "walk", 12, dir / "cache", {}, done);
+    ASSERT_TRUE(answer.file) << answer.sentence;
+    EXPECT_EQ(answer.file->filename(), "walk.png");
+    EXPECT_EQ(done.load(), 5U);
+    const auto sheet = kavro_media::stickers::read_sticker(*answer.file);
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(sheet->frames.size(), 5U);
+    // Played by number: 1, 2, 3, 7, 10.
+    const int want[] = {1, 2, 3, 7, 10};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_NEAR(sheet->frames[i].rgba[0], want[i] * 8, 2) << "frame " << i;
+    }
+}
+
+TEST(StickerSequence, BadFoldersAreOneSentenceAndAStopMakesNothing) {
+    TempDir dir;
+    put(dir / "text" / "a.txt", "x");
+    for (int i = 0; i < 301; ++i) put(dir / "many" / fmt::format("p{}.png", i), "");
+    frames(dir / "ok", {1, 2, 3});
+    put(dir / "broken" / "b1.png", "not png bytes");
+    struct Case {
+        const char* folder;
+        const char* sentence;
+    };
+    const Case cases[] = {{"text", "No pictures there."},
+                          {"many", "A sequence can have up to 300 pictures."},
+                          {"broken", "This file couldn\u2019t be read as a picture."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        std::atomic<std::uint32_t> done{0};
+        const auto answer =
+            st::make_sequence(st::folder_pictures(dir / c.folder), std::nullopt, 24, dir / "cache", {}, done);
+        EXPECT_FALSE(answer.file);
+        EXPECT_EQ(answer.sentence, c.sentence);
+    }
+    std::stop_source stop;
+    stop.request_stop();
+    std::atomic<std::uint32_t> done{0};
+    const auto stopped =
+        st::make_sequence(st::folder_pictures(dir / "ok"), std::nullopt, 24, dir / "cache", stop.get_token(), done);
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_FALSE(stopped.file);
+    EXPECT_FALSE(fs::exists(dir / "cache")) << "nothing written";
+}
+
+}  // namespace
+}  // namespace stickers_sequence_test

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <chrono>
 #include <cmath>
 #include <variant>
 
+#include "kavro_core/text.h"
 #include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/editor/charts/edits.h"
 #include "kavro_editor/editor/side_nav.h"
@@ -293,7 +296,35 @@ class TabFrame {
                 .clicked) {
             sui_.add_file = true;
         }
-        const float y = g.y0 + 42;
+        float y = g.y0 + 42;
+        const bool busy = sui_.making != nullptr;
+        if (!busy && view::btn(ui_, ed_, {g.x0 + 138, g.y0, g.x0 + 288, g.y0 + 30}, "Picture sequence\u2026", "film",
+                               "ed-stk-sequence")
+                         .clicked) {
+            sui_.sequence_asked = true;
+        }
+        if (busy) {
+            const std::string words =
+                fmt::format("Making the sticker\u2026 {} of {}", sui_.making->done->load(), sui_.making->pictures);
+            widgets::readable(ui_, {g.x0, y, g.x0 + 200, y + 20}, words);
+            view::text(ui_, widgets::LEFT_CENTER, words, 400, ed_.text, g.x0, y + 10, 12);
+            if (view::btn(ui_, ed_, {g.x0 + 210, y - 4, g.x0 + 290, y + 24}, "Cancel", std::nullopt,
+                          "ed-stk-seq-cancel")
+                    .clicked) {
+                sui_.making->job.request_stop();
+            }
+            ui_.gui().window().repaint_after(std::chrono::milliseconds(50));
+            y += 32;
+        } else {
+            view::text(ui_, widgets::LEFT_CENTER, "Frame rate", 400, ed_.text_muted, g.x0, y + 13, 12);
+            const ui::Rect box{g.x0 + 76, y, g.x0 + 132, y + 26};
+            ui::fill_rect(ui_, box, ed_.field, 5);
+            const auto e =
+                widgets::text_edit(ui_, {box.min_x + 5, box.min_y, box.max_x - 5, box.max_y}, ui_.id_of("ed-stk-rate"),
+                                   sui_.rate, fonts::sf(400, 12), ed_.text, "Frame rate", false);
+            if (e.lost_focus) sui_.rate = std::to_string(rate_value(sui_.rate));
+            y += 34;
+        }
         const auto own = own_stickers(state_);
         if (own.empty()) {
             const fonts::FontId small = fonts::sf(400, 12);
@@ -301,7 +332,7 @@ class TabFrame {
             const float wrap = g.side * static_cast<float>(g.cols) + GAP * static_cast<float>(g.cols - 1);
             widgets::readable(ui_, {g.x0, y, g.x0 + wrap, y + 20}, words);
             widgets::paint_wrapped(ui_, small, g.x0, y, ed_.text_muted, words, wrap);
-            return 42 + widgets::wrapped_size(small, words, wrap).second + 16;
+            return y - g.y0 + widgets::wrapped_size(small, words, wrap).second + 16;
         }
         for (std::size_t n = 0; n < own.size(); ++n) {
             const auto& v = own[n];
@@ -319,7 +350,7 @@ class TabFrame {
                 todo_ = AddAgain{v};
             }
         }
-        return 42 + g.rows_height(own.size());
+        return y - g.y0 + g.rows_height(own.size());
     }
 
     float library(const Grid& g, const std::vector<LibrarySticker>& all, std::size_t& chip) {
@@ -590,7 +621,55 @@ void stickers_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, 
     frame.carry_out();
 }
 
+std::uint32_t rate_value(std::string_view text) {
+    const std::string t(kavro_core::text::trim(text));
+    double v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (t.empty() || ec != std::errc{} || end != t.data() + t.size() || !std::isfinite(v)) return 24;
+    return static_cast<std::uint32_t>(std::floor(std::clamp(v, 1.0, 50.0) + 0.5));
+}
+
+void start_sequence(EditorState& state, const std::vector<fs::path>& paths, std::optional<std::string> name,
+                    const fs::path& cache) {
+    StickersUi& sui = state.stickers_ui;
+    if (sui.making || state.doc.project.kind == kavro_core::model::Kind::Lyric) return;
+    auto making = std::make_shared<Making>();
+    making->pictures = picture_count(paths);
+    making->job = kavro_core::work::start(making->answers, [paths, name = std::move(name), fps = rate_value(sui.rate),
+                                                            cache, done = making->done](const std::stop_token& stop) {
+        return make_sequence(paths, name, fps, cache, stop, *done);
+    });
+    sui.making = std::move(making);
+}
+
+void collect_sequence(EditorState& state) {
+    StickersUi& sui = state.stickers_ui;
+    if (!sui.making) return;
+    auto answer = sui.making->answers->try_receive();
+    if (!answer) return;
+    sui.making.reset();
+    if (answer->stopped) return;
+    if (!answer->file) {
+        state.say(answer->sentence);
+        return;
+    }
+    (void)add_own_sticker(state, *answer->file);
+    std::error_code ec;
+    fs::remove_all(answer->file->parent_path(), ec);  // the sticker is in the project now
+}
+
 void serve_add_file(const Services& host, EditorState& state) {
+    collect_sequence(state);
+    if (std::exchange(state.stickers_ui.sequence_asked, false)) {
+        const auto picked = host.dialogs.ask({kavro_os::dialogs::Kind::Folder, "Choose a folder of pictures", {}, ""});
+        if (auto problem = host.dialogs.take_problem()) {
+            state.say(*problem);
+        } else if (!picked.empty()) {
+            const fs::path& folder = picked.front();
+            start_sequence(state, folder_pictures(folder), folder.filename().string(),
+                           host.project.data_folder() / "cache" / "sequence");
+        }
+    }
     if (!std::exchange(state.stickers_ui.add_file, false)) return;
     const auto picked = host.dialogs.ask(
         {kavro_os::dialogs::Kind::Open, "Choose a picture", {{"Pictures", {"png", "gif", "webp", "jpg", "jpeg"}}}, ""});

@@ -40,7 +40,16 @@ inline constexpr std::string_view SHAPE_COLOURS[] = {"#ffffff", "#111111", "#ef4
 void stickers_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect,
                   EditorState& state);
 
-/// After the frame: asks for a picture file when the tab asked for one and adds it as a sticker.
+/// After the frame: asks for a picture file (or a folder of pictures) when the tab asked for one and adds it as a
+/// sticker (or starts making the sequence sticker); takes a finished sequence sticker in.
 void serve_add_file(const Services& host, EditorState& state);
+
+/// Starts making a sticker of the pictures among `paths` on a worker; nothing while one is being made.
+void start_sequence(EditorState& state, const std::vector<std::filesystem::path>& paths,
+                    std::optional<std::string> name, const std::filesystem::path& cache);
+/// Takes the answer of a finished sequence sticker: adds its file as an own sticker, or says why not.
+void collect_sequence(EditorState& state);
+/// The frame rate of the typed text: 1 to 50, 24 when it is no number.
+[[nodiscard]] std::uint32_t rate_value(std::string_view text);
 
 }  // namespace kavro_editor::editor::stickers

@@ -11,8 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "kavro_core/work/channel.h"
+#include "kavro_core/work/job.h"
 #include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/stickers/library.h"
+#include "kavro_editor/editor/stickers/sequence.h"
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor::stickers {
@@ -60,6 +63,15 @@ struct ChartDraft {
     std::map<std::string, std::string, std::less<>> boxes;
 };
 
+/// A picture-sequence sticker being made on its worker: its answer channel, the frames written and the pictures.
+struct Making {
+    std::shared_ptr<kavro_core::work::Channel<SequenceAnswer>> answers =
+        std::make_shared<kavro_core::work::Channel<SequenceAnswer>>();
+    std::shared_ptr<std::atomic<std::uint32_t>> done = std::make_shared<std::atomic<std::uint32_t>>(0);
+    std::size_t pictures = 0;
+    kavro_core::work::Job job;  // last: stopped and joined before the rest goes
+};
+
 }  // namespace kavro_editor::editor::stickers
 
 namespace kavro_editor::editor {
@@ -73,8 +85,12 @@ struct StickersUi {
     bool outline = false;            ///< new shapes are outlines
     std::optional<stickers::DrawShape> draw{};  ///< the pen tool, while it is on
     stickers::ChartDraft chart{};               ///< the chart panel's typing
-    std::size_t chip = 0;                       ///< the library views' chip: 0 All, 1 Favourites, 2 Recent
-    bool add_file = false;                      ///< the user asked for a file to add as a sticker; the screen serves it
+    std::size_t chip = 0;
+    bool sequence_asked = false;  ///< the user asked for a folder of pictures; the screen serves it
+    std::string rate = "24";      ///< the sequence's frame rate as typed
+    /// The sequence sticker being made, while it is.
+    std::shared_ptr<stickers::Making> making{};  ///< the library views' chip: 0 All, 1 Favourites, 2 Recent
+    bool add_file = false;  ///< the user asked for a file to add as a sticker; the screen serves it
     /// The library's stickers, read once the tab is first shown (none: not read yet).
     std::optional<std::vector<stickers::LibrarySticker>> library{};
     std::shared_ptr<stickers::Pictures> pictures = std::make_shared<stickers::Pictures>();
