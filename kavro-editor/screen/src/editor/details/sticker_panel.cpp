@@ -23,6 +23,8 @@ void sticker_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect,
     for (const auto& o : state.doc.overlays) {
         if (o.id == id) {
             if (const auto n = kavro_core::model::creator_name(o.visual); n && !n->empty()) name = std::string(*n);
+            // The interface's fonts have no emoji pictures: an emoji sticker is named for what it is.
+            if (kavro_core::model::graphic_kind(o.visual) == std::optional<std::string_view>("sticker")) name = "Emoji";
             break;
         }
     }

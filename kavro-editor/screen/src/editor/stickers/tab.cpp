@@ -599,7 +599,8 @@ void stickers_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, 
 
     const ui::Rect area{nav.nav.max_x, rect.min_y, rect.max_x, rect.max_y};
     const auto scroll = ui::begin_scroll(ui, fmt::format("ed-stickers-{}", sui.view), area);
-    const float inner = area.width() - 20;
+    // The available width leaves the scroll bar clear.
+    const float inner = area.width() - 8 - 20;
     Grid g;
     g.cols = std::max<std::size_t>(static_cast<std::size_t>(std::floor((inner + GAP) / 84)), 2);
     g.side = (inner - GAP * static_cast<float>(g.cols - 1)) / static_cast<float>(g.cols);
