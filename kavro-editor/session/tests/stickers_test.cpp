@@ -367,3 +367,60 @@ TEST(StickerSequence, BadFoldersAreOneSentenceAndAStopMakesNothing) {
 
 }  // namespace
 }  // namespace stickers_sequence_test
+
+namespace sticker_library_test {
+namespace {
+
+namespace st = kavro_editor::editor::stickers;
+using kavro_test::put;
+using kavro_test::TempDir;
+
+TEST(StickerLibrary, ListsShownDataStickersInDisplayOrderAndKeepsFilesInside) {
+    TempDir dir;
+    put(dir / "files" / "a.png", "a");
+    put(dir / "secret.png", "outside");
+    kavro_core::library::Library library;
+    for (
+        const std::string_view text : {
+            R"({"kind":"sticker","name":"Cat","group":"animals","data":{"engine":"data","id":"cat","file":"files/a.png","position":2}})",
+            R"({"kind":"sticker","name":"Dog","group":"animals","data":{"engine":"data","id":"dog","file":"x","position":1}})",
+            R"({"kind":"sticker","name":"Star","group":"symbols","data":{"engine":"data","id":"star","file":"x","featured":true}})",
+            R"({"kind":"sticker","name":"Grin","group":"smileys","origin":"panel","data":{"engine":"data","id":"grin","file":"x"}})",
+            R"({"kind":"sticker","name":"Wink","group":"smileys","data":{"engine":"data","id":"wink","file":"x","position":1.5}})",
+            R"({"kind":"sticker","name":"Hidden","data":{"engine":"data","id":"h","file":"x","shown":false}})",
+            R"({"kind":"sticker","name":"Lottie","data":{"engine":"lottie","id":"l","file":"x"}})",
+            R"({"kind":"sticker","name":"No file","data":{"engine":"data","id":"n"}})",
+            R"({"kind":"sticker","name":"Escape","group":"zzz","data":{"engine":"data","id":"e","file":"../secret.png"}})",
+            R"({"kind":"effect","name":"Blur","data":{"engine":"data","id":"b","file":"x"}})",
+        }) {
+        library.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(
+            *kavro_core::library::kept_item_of(*kavro_core::json::parse(text))));
+    }
+    const auto list = st::library_stickers(library, dir / "files" / "..");
+    std::string names;
+    for (const auto& s : list) names += s.name + " ";
+    EXPECT_EQ(names, "Star Wink Grin Dog Cat Escape ");
+    const auto cat = std::find_if(list.begin(), list.end(), [](const auto& s) { return s.name == "Cat"; });
+    ASSERT_NE(cat, list.end());
+    EXPECT_TRUE(cat->file);
+    EXPECT_EQ(cat->key(), "dl:cat");
+    EXPECT_FALSE(list.back().file) << "a file outside the library folder is not taken";
+}
+
+TEST(StickerLibrary, FavouritesAndRecentsKeepTheNewestFirst) {
+    st::StickerPrefs prefs = st::sticker_prefs_of(*kavro_core::json::parse(R"([["a"],["x","y"]])"));
+    EXPECT_EQ(prefs.favourites, (std::vector<std::string>{"a"}));
+    prefs.toggle_favourite("b");
+    prefs.toggle_favourite("a");
+    EXPECT_EQ(prefs.favourites, (std::vector<std::string>{"b"}));
+    for (int i = 0; i < 25; ++i) prefs.note_recent(fmt::format("k{}", i % 22));
+    EXPECT_EQ(prefs.recent.size(), st::MAX_RECENT);
+    EXPECT_EQ(prefs.recent.front(), "k2");
+    EXPECT_EQ(kavro_core::json::to_text(st::StickerPrefs{{"f"}, {"r"}}.to_value()),
+              R"({"favourites":["f"],"recent":["r"]})");
+    EXPECT_EQ(st::emoji_key("\u2764\ufe0f"), "2764_fe0f");
+    EXPECT_EQ(st::sticker_prefs_of(kavro_core::json::Value("junk")), st::StickerPrefs{});
+}
+
+}  // namespace
+}  // namespace sticker_library_test
