@@ -79,6 +79,27 @@ void BM_BarRaceFrame(benchmark::State& st) {
 }
 BENCHMARK(BM_BarRaceFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The largest race a table edit can make: 20 bars over 50 periods, built directly (a stored chart keeps at most 30
+// periods), drawn at 1080p through a ten-second layer. Goal: under 6 ms a frame.
+void BM_BarRace20x50Frame(benchmark::State& st) {
+    charts::ChartGraphic chart;
+    chart.chart_type = "race";
+    chart.title = "Twenty bars";
+    for (int c = 0; c < 50; ++c) chart.columns.push_back(std::to_string(1975 + c));
+    for (int r = 0; r < 20; ++r) {
+        charts::ChartRow row{"Country " + std::to_string(r), {}};
+        for (int c = 0; c < 50; ++c) row.values.push_back((r * 37 + c * (r + 3) * 11) % 900 + 10);
+        chart.rows.push_back(std::move(row));
+    }
+    int frame = 0;
+    for (auto _ : st) {
+        const double t = (frame++ % 300) / 30.0;
+        auto r = live::raster_chart(test::test_book(), chart, full_hd(1920, 1080, t, 10));
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_BarRace20x50Frame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // A host keeps the picture of a record and draws again only when the record's serial changes: an unchanged
 // title costs its serial.
 void BM_UnchangedTitleNextFrame(benchmark::State& st) {

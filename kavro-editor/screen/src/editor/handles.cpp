@@ -9,6 +9,7 @@
 
 #include "kavro_editor/editor/handles/geometry.h"
 #include "kavro_editor/editor/handles/pin.h"
+#include "kavro_editor/editor/shapes/draw.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/editor/view.h"
@@ -86,6 +87,14 @@ bool escape_pressed(const ui::Ui& ui) {
     return std::find(keys.begin(), keys.end(), "Escape") != keys.end();
 }
 
+bool enter_pressed(const ui::Ui& ui) {
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false)) {
+        return true;
+    }
+    const auto keys = ui.gui().window().pressed_keys();
+    return std::find(keys.begin(), keys.end(), "Enter") != keys.end();
+}
+
 // The box of the selection with its handles.
 void paint_box(const ui::Ui& ui, const ui::Rect& picture, const handles::ActiveBox& box) {
     const float w = picture.width(), h = picture.height();
@@ -160,6 +169,7 @@ void handles::handles(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& pi
         }
         state.pin_ui.pin_editing.reset();
         state.pin_ui.pin_drag.reset();
+        state.stickers_ui.draw.reset();
         return;
     }
     const ui::Rect area = overlap(grown(picture, static_cast<float>(REACH_PT)), bounds);
@@ -169,6 +179,9 @@ void handles::handles(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& pi
     // Controls drawn later over the band around the picture (the transport row) take the pointer from it.
     const ui::Response r = widgets::hit_below(ui, area, ui.id_of("ed-player-handles"), "Preview");
     if (pin_edit::layer(ui, ed, picture, state) || colour::pipette(ui, ed, picture, state)) {
+        return;
+    }
+    if (shapes::draw::layer(ui, ed, picture, state, {escape_pressed(ui), enter_pressed(ui)})) {
         return;
     }
     const double w = picture.width(), hh = picture.height();

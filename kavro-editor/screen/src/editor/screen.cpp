@@ -33,6 +33,7 @@
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/shortcuts.h"
 #include "kavro_editor/editor/side_nav.h"
+#include "kavro_editor/editor/stickers/tab.h"
 #include "kavro_editor/editor/text/font_import.h"
 #include "kavro_editor/editor/text/tab.h"
 #include "kavro_editor/editor/timeline/widget.h"
@@ -193,6 +194,8 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
         audio_tab(host, ui, ed, left, state);
     } else if (state.left_tab == 2) {
         text::text_tab(ui, ed, left, state);
+    } else if (state.left_tab == 3) {
+        stickers::stickers_tab(host, ui, ed, left, state);
     } else if (state.left_tab == 4) {
         effects::effects_tab(ui, ed, left, state);
     } else if (state.left_tab == 5) {
@@ -208,8 +211,7 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
     } else if (state.left_tab == 10) {
         notice(ui, ed, left, "The Templates view is not available in this build.");
     } else if (state.left_tab < TABS.size()) {
-        // The sticker, filter and adjustment panels are not drawn yet:
-        // their tabs say so rather than show a blank panel.
+        // A tab with no panel drawn yet says so rather than show a blank panel.
         notice(ui, ed, left, fmt::format("The {} panel is not available in this build.", TABS[state.left_tab].label));
     }
 }
@@ -537,6 +539,7 @@ void serve_requests(const Services& host) {
         host.gui.window().repaint_after(std::chrono::milliseconds(0));
     }
     colour::serve_lut_import(host, *state);
+    stickers::serve_add_file(host, *state);
 }
 
 void save_snapshot(const Services& host) {

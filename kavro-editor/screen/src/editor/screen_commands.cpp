@@ -61,7 +61,9 @@ void shuttle_back(EditorState& state) {
 
 /// Escape leaves the innermost state, one per press.
 void escape(EditorState& state) {
-    if (state.effects_ui.preview) {
+    if (state.stickers_ui.draw) {
+        state.stickers_ui.draw.reset();  // the pen stops; nothing is added
+    } else if (state.effects_ui.preview) {
         state.effects_ui.preview.reset();
     } else if (state.transitions_ui.preview) {
         state.transitions_ui.preview.reset();

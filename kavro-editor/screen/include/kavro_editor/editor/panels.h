@@ -27,6 +27,7 @@
 #include "kavro_editor/editor/menu_model.h"
 #include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/editor/ps_draft.h"
+#include "kavro_editor/editor/stickers/ui.h"
 #include "kavro_editor/editor/timeline/drag.h"
 #include "kavro_editor/editor/transitions_ui.h"
 
@@ -63,9 +64,6 @@ struct TimelinesUi {
 // ---- Library panels ----------------------------------------------------------------------------
 
 struct AnimUi {
-    LibraryPrefs prefs;
-};
-struct StickersUi {
     LibraryPrefs prefs;
 };
 /// Adjustment presets and own LUTs with their folder.

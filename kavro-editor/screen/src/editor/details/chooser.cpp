@@ -11,10 +11,13 @@
 
 #include "kavro_core/edits/markers.h"
 #include "kavro_core/format.h"
+#include "kavro_editor/editor/details/chart_panel.h"
 #include "kavro_editor/editor/details/clip_panel.h"
 #include "kavro_editor/editor/details/effect_panel.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/details/music_panel.h"
+#include "kavro_editor/editor/details/shape_panel.h"
+#include "kavro_editor/editor/details/sticker_panel.h"
 #include "kavro_editor/editor/details/title_panel.h"
 #include "kavro_editor/editor/details/transition_panel.h"
 #include "kavro_editor/editor/view.h"
@@ -71,12 +74,16 @@ bool layer_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
             continue;
         }
         const auto kind = model::graphic_kind(o.visual);
-        if (kind && (*kind == "text" || *kind == "sticker" || *kind == "animated")) {
+        if (kind && (*kind == "sticker" || *kind == "animated")) {
+            sticker_panel(ui, ed, rect, state, o.id);
+        } else if (kind && *kind == "text") {
             later_panel(ui, ed, rect, "Sticker", "Sticker settings come with a later build.");
-        } else if (kind && (*kind == "shape" || *kind == "glyphworks-shape")) {
+        } else if (kind && *kind == "glyphworks-shape") {
+            shape_panel(ui, ed, rect, state, o.id);
+        } else if (kind && *kind == "shape") {
             later_panel(ui, ed, rect, "Shape", "Shape settings come with a later build.");
         } else if (kind && *kind == "chart") {
-            later_panel(ui, ed, rect, "Chart", "Chart settings come with a later build.");
+            chart_panel(ui, ed, rect, state, o.id);
         } else if (kind && *kind == "glyphworks") {
             title_panel(ui, ed, rect, state, o.id);
         } else {

@@ -221,6 +221,8 @@ class Session : public SessionTransitions {
     /// id; none when refused (said: too many layers or tracks, a locked track) or nothing changed.
     std::optional<std::string> add_overlay(kavro_core::model::Visual visual, std::optional<std::uint64_t> track,
                                            double start);
+    /// Tells the screen that `visual` is shown by the project now (layers placed outside the session's own calls).
+    void tell_placed(const kavro_core::model::Visual& visual) { listener().placed(visual); }
     /// Adds files read from the disk: says each refusal as "{file}: {reason}", puts the new sound and bin entries in
     /// front of the bin lists (at most 300 each; autosave follows), and with `place` also appends the pictures and
     /// videos to the main track of an own-footage project.

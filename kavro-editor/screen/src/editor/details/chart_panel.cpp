@@ -1,0 +1,178 @@
+#include "kavro_editor/editor/details/chart_panel.h"
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "kavro_core/format.h"
+#include "kavro_editor/editor/charts/edits.h"
+#include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/view.h"
+#include "kavro_editor/fonts.h"
+#include "kavro_editor/inspector/tabs.h"
+#include "kavro_editor/widgets.h"
+
+namespace kavro_editor::editor::details {
+namespace {
+
+namespace ch = charts;
+using kavro_text::charts::ChartGraphic;
+
+constexpr float CHART_ROW = 34;
+constexpr std::size_t SHOWN_COLUMNS = 4;  // the panel is narrow: wider tables are pasted or edited in parts
+
+std::string value_text(double v) {
+    return std::floor(v) == v && std::abs(v) < 1e15 ? fmt::format("{}", static_cast<std::int64_t>(v))
+                                                    : fmt::format("{}", v);
+}
+
+// What the user asked for in this frame; carried out after the page is drawn.
+struct ChartAsked {
+    std::optional<ch::Patch> patch;
+    std::optional<std::string> say;
+};
+
+class ChartTable {
+  public:
+    ChartTable(const ui::Ui& ui, const tokens::Ed& ed, stickers::ChartDraft& draft, const ChartGraphic& chart,
+               ChartAsked& asked)
+        : ui_(ui), ed_(ed), draft_(draft), chart_(chart), asked_(asked) {}
+
+    // A box of the table: shows `shown` until typed in; the typed text when it gives up the focus.
+    std::optional<std::string> box(const ui::Rect& r, const std::string& key, const std::string& shown,
+                                   std::string_view label) {
+        std::string& text = draft_.boxes.try_emplace(key, shown).first->second;
+        ui::fill_rect(ui_, r, ed_.field, 5);
+        const auto e =
+            widgets::text_edit(ui_, {r.min_x + 5, r.min_y, r.max_x - 5, r.max_y}, ui_.id_of("ed-chart-cell", key), text,
+                               fonts::sf(400, 12), ed_.text, label, false);
+        if (!e.focused && !e.lost_focus) text = shown;
+        if (!e.lost_focus || text == shown) return std::nullopt;
+        return text;
+    }
+
+    float draw(float x, float y, float w) {
+        const std::size_t cols = std::min(chart_.columns.size(), SHOWN_COLUMNS);
+        const float label_w = 84;
+        const float cell_w = cols == 0 ? 0 : (w - label_w - 30) / static_cast<float>(cols);
+        for (std::size_t c = 0; c < cols; ++c) {
+            const float cx = x + label_w + 4 + cell_w * static_cast<float>(c);
+            if (const auto t = box({cx, y, cx + cell_w - 4, y + 26}, fmt::format("c{}", c), chart_.columns[c],
+                                   fmt::format("Column {} name", c + 1))) {
+                edit(ch::ColumnLabel{c, *t});
+            }
+        }
+        y += CHART_ROW;
+        for (std::size_t r = 0; r < chart_.rows.size(); ++r) {
+            const auto& row = chart_.rows[r];
+            if (const auto t = box({x, y, x + label_w, y + 26}, fmt::format("r{}", r), row.label,
+                                   fmt::format("Row {} name", r + 1))) {
+                edit(ch::RowLabel{r, *t});
+            }
+            for (std::size_t c = 0; c < cols; ++c) {
+                const float cx = x + label_w + 4 + cell_w * static_cast<float>(c);
+                const double v = c < row.values.size() ? row.values[c] : 0;
+                if (const auto t = box({cx, y, cx + cell_w - 4, y + 26}, fmt::format("v{}:{}", r, c), value_text(v),
+                                       fmt::format("{} {}", row.label, chart_.columns[c]))) {
+                    if (ch::typed_number(*t)) {
+                        edit(ch::CellValue{r, c, *t});
+                    } else {
+                        asked_.say = ch::not_a_number(*t);
+                        draft_.boxes.erase(fmt::format("v{}:{}", r, c));
+                    }
+                }
+            }
+            const ui::Rect remove{x + w - 24, y + 3, x + w - 4, y + 23};
+            const auto hit = widgets::hit(ui_, remove, ui_.id_of("ed-chart-remove-row", r),
+                                          fmt::format("Remove {}", row.label), widgets::Sense::Click);
+            view::text(ui_, widgets::CENTER, "\u00d7", 510, hit.hovered ? ed_.text_strong : ed_.text_muted,
+                       remove.center_x(), remove.center_y(), 14);
+            if (hit.clicked) edit(ch::RemoveRow{r});
+            y += CHART_ROW;
+        }
+        if (view::btn(ui_, ed_, {x, y, x + 100, y + 28}, "Add a row", "plus", "ed-chart-add-row").clicked) {
+            edit(ch::AddRow{fmt::format("Item {}", chart_.rows.size() + 1)});
+        }
+        if (view::btn(ui_, ed_, {x + 108, y, x + 228, y + 28}, "Add a column", "plus", "ed-chart-add-column").clicked) {
+            edit(ch::AddColumn{fmt::format("Column {}", chart_.columns.size() + 1)});
+        }
+        y += CHART_ROW;
+        if (chart_.columns.size() > SHOWN_COLUMNS) {
+            view::text(ui_, widgets::LEFT_CENTER,
+                       fmt::format("The first {} of {} columns are shown here.", SHOWN_COLUMNS, chart_.columns.size()),
+                       400, ed_.text_muted, x, y + 10, 11.5f);
+            y += 24;
+        }
+        return y;
+    }
+
+  private:
+    void edit(const ch::TableEdit& e) {
+        asked_.patch = ch::table_patch(chart_, e);
+        draft_.boxes.clear();
+    }
+    const ui::Ui& ui_;
+    const tokens::Ed& ed_;
+    stickers::ChartDraft& draft_;
+    const ChartGraphic& chart_;
+    ChartAsked& asked_;
+};
+
+}  // namespace
+
+void chart_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state,
+                 std::string_view id) {
+    const std::array<std::string_view, 1> tabs = {"Chart"};
+    (void)inspector::tabs(ui, kit_colours(ed), rect, tabs, 0);
+    const auto chart = ch::chart_of_layer(state, id);
+    if (!chart) return;
+    stickers::ChartDraft& draft = state.stickers_ui.chart;
+    if (draft.id != id) draft = stickers::ChartDraft{std::string(id), {}};
+    const ui::Rect area{rect.min_x, rect.min_y + 40, rect.max_x, rect.max_y};
+    const auto scroll = ui::begin_scroll(ui, fmt::format("ed-chart-page-{}", id), area);
+    const ui::Ui inner = scroll.ui.child(fmt::format("ed-chart-panel-{}", id));
+    const float x = scroll.left + 14, w = area.width() - 36;
+    float y = scroll.top + 8;
+    const float top = y;
+    ChartAsked asked;
+
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> TYPES = {
+        {{"bar", "Bar"}, {"race", "Race"}, {"pie", "Pie"}, {"donut", "Donut"}}};
+    const float cell = w / 4;
+    for (std::size_t i = 0; i < TYPES.size(); ++i) {
+        const auto& [type, word] = TYPES[i];
+        const ui::Rect r{x + cell * static_cast<float>(i), y + 4, x + cell * static_cast<float>(i + 1) - 2, y + 30};
+        const bool on = chart->chart_type == type;
+        const auto hit =
+            widgets::hit(inner, r, inner.id_of("ed-chart-type", type), ch::type_name(type), widgets::Sense::Click);
+        ui::fill_rect(inner, r, on ? ed.accent_soft : hit.hovered ? ed.control_hover : ed.field, 6);
+        view::text(inner, widgets::CENTER, word, 510, on ? ed.accent_text : ed.text, r.center_x(), r.center_y(), 12);
+        if (hit.clicked && !on) asked.patch = ch::Patch{{"type", type}};
+    }
+    y += CHART_ROW + 6;
+    view::text(inner, widgets::LEFT_CENTER, "Data", 590, ed.text_strong, x, y + 10, 12);
+    y += 24;
+    ChartTable table(inner, ed, draft, *chart, asked);
+    y = table.draw(x, y, w);
+
+    // A table copied from a spreadsheet or a CSV file replaces the data.
+    const bool use =
+        view::btn(inner, ed, {x, y, x + 190, y + 28}, "Paste a table", "clipboard", "ed-chart-paste").clicked;
+    y += CHART_ROW;
+    ui::end_scroll(y - top + 24);
+
+    if (use) {
+        const char* clip = ImGui::GetClipboardText();
+        (void)ch::paste_table(state, id, clip != nullptr ? std::string_view(clip) : std::string_view());
+        draft.boxes.clear();
+    } else if (asked.patch) {
+        (void)ch::change_chart(state, id, *asked.patch);
+    }
+    if (asked.say) state.say(*asked.say);
+}
+
+}  // namespace kavro_editor::editor::details

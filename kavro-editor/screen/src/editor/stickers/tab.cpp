@@ -1,0 +1,685 @@
+#include "kavro_editor/editor/stickers/tab.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <variant>
+
+#include "kavro_core/text.h"
+#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/charts/edits.h"
+#include "kavro_editor/editor/side_nav.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/stickers/actions.h"
+#include "kavro_editor/editor/view.h"
+#include "kavro_editor/fonts.h"
+#include "kavro_editor/icons.h"
+#include "kavro_editor/widgets.h"
+#include "kavro_media/stickers.h"
+#include "kavro_qm/library.h"
+#include "kavro_text/canvas.h"
+#include "kavro_text/emoji.h"
+#include "kavro_text/shapes.h"
+
+namespace kavro_editor::editor::stickers {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float GAP = 8;
+constexpr std::uint32_t DRAWN_PX = 128;
+constexpr std::uint32_t FILE_PX = 160;
+
+constexpr std::string_view EMOJI_KEYS[] = {
+    "1f525",     "2b50",      "2764_fe0f", "1f44d",     "1f44f", "1f602",     "1f62e",     "1f60d",
+    "1f92f",     "1f973",     "1f389",     "2728",      "2705",  "274c",      "26a0_fe0f", "2753",
+    "2757",      "1f4a1",     "1f4cc",     "1f4cd",     "1f449", "1f448",     "1f446",     "1f447",
+    "27a1_fe0f", "2b05_fe0f", "2b06_fe0f", "2b07_fe0f", "1f4af", "1f4b0",     "1f680",     "1f3af",
+    "23f0",      "1f4c8",     "1f4c9",     "1f9e0",     "1f30d", "2600_fe0f", "1f319",     "1f327_fe0f",
+    "2744_fe0f", "1f30a",     "1f33f",     "1f34e",     "1f41d", "1f981",     "1f3b5",     "1f4e3"};
+
+constexpr std::pair<std::string_view, std::string_view> GROUP_VIEWS[] = {
+    {"smileys", "Smileys"}, {"people", "People"},         {"animals", "Animals"},
+    {"food", "Food"},       {"activities", "Activities"}, {"travel", "Travel"},
+    {"objects", "Objects"}, {"symbols", "Symbols"},       {"flags", "Flags"}};
+
+constexpr std::string_view CHIPS[] = {"All", "Favourites", "Recent"};
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xc0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xe0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    } else {
+        out += static_cast<char>(0xf0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    }
+}
+
+// The emoji text of an emoji key ("2764_fe0f").
+std::string emoji_of_key(std::string_view key) {
+    std::string out;
+    std::size_t start = 0;
+    while (start <= key.size()) {
+        const std::size_t end = std::min(key.find('_', start), key.size());
+        append_utf8(out, static_cast<char32_t>(std::stoul(std::string(key.substr(start, end - start)), nullptr, 16)));
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+bool matches(const LibrarySticker& s, std::string_view search) {
+    const std::string hay = lower(fmt::format("{} {}", s.name, s.words));
+    const std::string words = lower(search);
+    std::size_t i = 0;
+    while (i < words.size()) {
+        while (i < words.size() && std::isspace(static_cast<unsigned char>(words[i]))) ++i;
+        std::size_t j = i;
+        while (j < words.size() && !std::isspace(static_cast<unsigned char>(words[j]))) ++j;
+        if (j > i && hay.find(words.substr(i, j - i)) == std::string::npos) return false;
+        i = j;
+    }
+    return true;
+}
+
+// A picture file's first frame at most `max_w` wide.
+std::optional<TilePicture> file_picture(const fs::path& path, std::uint32_t max_w) {
+    const auto sheet = kavro_media::stickers::read_sticker(path);
+    if (!sheet || sheet->frames.empty()) return std::nullopt;
+    const auto& f = sheet->frames.front();
+    if (f.width == 0 || f.height == 0) return std::nullopt;
+    const std::uint32_t w = std::min(f.width, max_w);
+    const auto h = std::max<std::uint32_t>(
+        1, static_cast<std::uint32_t>(std::lround(static_cast<double>(w) * f.height / f.width)));
+    TilePicture out{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4)};
+    for (std::uint32_t y = 0; y < h; ++y) {
+        const std::uint32_t sy = std::min(f.height - 1, y * f.height / h);
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const std::uint32_t sx = std::min(f.width - 1, x * f.width / w);
+            std::copy_n(&f.rgba[(static_cast<std::size_t>(sy) * f.width + sx) * 4], 4,
+                        &out.rgba[(static_cast<std::size_t>(y) * w + x) * 4]);
+        }
+    }
+    return out;
+}
+
+std::optional<TilePicture> emoji_picture(std::string_view emoji) {
+    auto drawn = kavro_text::emoji::draw_emoji(emoji, DRAWN_PX);
+    if (!drawn) return std::nullopt;
+    return TilePicture{drawn->width, drawn->height, std::move(drawn->rgba)};
+}
+
+// What the tab was asked to do in this frame; a later choice replaces an earlier one.
+struct AddEmoji {
+    std::string emoji;
+};
+struct AddShape {
+    std::string kind;
+};
+struct AddLibrary {
+    LibrarySticker sticker;
+};
+struct AddAgain {
+    kavro_core::model::Visual visual;
+};
+struct ToggleFavourite {
+    std::string key;
+};
+struct Draw {};
+struct AddChart {
+    std::string type;
+};
+using Todo = std::variant<std::monostate, AddEmoji, AddShape, AddLibrary, AddAgain, ToggleFavourite, Draw, AddChart>;
+
+constexpr std::string_view CHART_TYPES[] = {"bar", "race", "pie", "donut"};
+
+// The grid's geometry for a usable width.
+struct Grid {
+    float x0 = 0, y0 = 0, side = 0;
+    std::size_t cols = 2;
+    [[nodiscard]] ui::Rect cell(float y, std::size_t n) const {
+        const float x = x0 + static_cast<float>(n % cols) * (side + GAP);
+        const float top = y + static_cast<float>(n / cols) * (side + GAP);
+        return {x, top, x + side, top + side};
+    }
+    [[nodiscard]] float rows_height(std::size_t n) const {
+        return static_cast<float>((n + cols - 1) / cols) * (side + GAP);
+    }
+};
+
+struct Star {
+    bool favourite = false;
+    std::string name;
+};
+
+struct TileHit {
+    bool clicked = false;
+    bool star = false;
+};
+
+TileHit sticker_tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, std::optional<ui::Texture> picture,
+                     std::string_view label, std::string_view key, const std::optional<Star>& star) {
+    const auto at = ui::pointer();
+    const bool over = at && r.contains(at->first, at->second);
+    // The star is registered before the tile so that it takes the pointer over its corner.
+    TileHit out;
+    const ui::Rect s{r.max_x - 20, r.min_y + 2, r.max_x - 2, r.min_y + 20};
+    const bool starred = star && (star->favourite || over);
+    if (starred) {
+        const std::string star_label = fmt::format("{} {}", star->favourite ? "Unfavourite" : "Favourite", star->name);
+        out.star = widgets::hit(ui, s, ui.id_of("ed-stk-star", key), star_label, widgets::Sense::Click).clicked;
+    }
+    const auto hit = widgets::hit(ui, r, ui.id_of("ed-stk-tile", key), label, widgets::Sense::Click);
+    ui::fill_rect(ui, r, over || hit.hovered ? ed.control_hover : ed.control, 6);
+    if (picture) {
+        const float m = r.width() * 0.12f;
+        ui::image(ui, *picture, {r.min_x + m, r.min_y + m, r.max_x - m, r.max_y - m}, 0, 0, 1, 1, ui::WHITE);
+    }
+    if (starred) {
+        icons::paint(ui, {s.min_x + 3, s.min_y + 3, s.max_x - 3, s.max_y - 3}, "star",
+                     star->favourite ? ed.accent : ed.text_muted, 12);
+    }
+    out.clicked = hit.clicked && !out.star;
+    return out;
+}
+
+class TabFrame {
+  public:
+    TabFrame(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, StickerPrefs prefs)
+        : ui_(ui), ed_(ed), state_(state), sui_(state.stickers_ui), prefs_(std::move(prefs)) {}
+
+    float shapes(const Grid& g) {
+        for (std::size_t i = 0; i < std::size(SHAPE_COLOURS); ++i) {
+            const std::string_view c = SHAPE_COLOURS[i];
+            const float x = g.x0 + 32 * static_cast<float>(i);
+            const ui::Rect sw{x, g.y0, x + 26, g.y0 + 26};
+            const auto hit = widgets::hit(ui_, sw, ui_.id_of("ed-stk-colour", c), fmt::format("Colour {}", c),
+                                          widgets::Sense::Click);
+            ui::fill_rect(ui_, {x + 2, g.y0 + 2, x + 24, g.y0 + 24}, colour_of(c), 11);
+            if (c == sui_.colour) ui::stroke_rect(ui_, sw, ed_.text_strong, 13, 2);
+            if (hit.clicked) sui_.colour = std::string(c);
+        }
+        const float seg_w = std::min(g.side * static_cast<float>(g.cols), 220.0f);
+        for (int k = 0; k < 2; ++k) {
+            const bool on = (k == 1) == sui_.outline;
+            const ui::Rect r{g.x0 + seg_w / 2 * static_cast<float>(k), g.y0 + 36,
+                             g.x0 + seg_w / 2 * static_cast<float>(k + 1), g.y0 + 64};
+            const std::string_view word = k == 0 ? "Fill" : "Outline";
+            const auto hit = widgets::hit(ui_, r, ui_.id_of("ed-stk-fill", word), word, widgets::Sense::Click);
+            ui::fill_rect(ui_, r, on ? ed_.accent_soft : ed_.field, 6);
+            view::text(ui_, widgets::CENTER, word, 510, on ? ed_.accent_text : ed_.text, r.center_x(), r.center_y(),
+                       12);
+            if (hit.clicked) sui_.outline = k == 1;
+        }
+        const float y = g.y0 + 76;
+        std::size_t n = 0;
+        for (const std::string_view kind : SHAPES) shape_tile(g.cell(y, n++), kind);
+        const std::string colour = sui_.colour;
+        const auto arrow = picture(fmt::format("lineArrow:{}", colour),
+                                   [&] { return shape_icon("lineArrow", colour, false, DRAWN_PX); });
+        if (sticker_tile(ui_, ed_, g.cell(y, n++), arrow, "Add Line arrow at the playhead", "lineArrow", std::nullopt)
+                .clicked) {
+            todo_ = AddShape{"lineArrow"};
+        }
+        const ui::Rect draw = g.cell(y, n++);
+        const auto hit = widgets::hit(ui_, draw, ui_.id_of("ed-stk-draw"), "Draw", widgets::Sense::Click);
+        ui::fill_rect(ui_, draw, sui_.draw ? ed_.accent_soft : hit.hovered ? ed_.control_hover : ed_.control, 6);
+        icons::paint(ui_, {draw.center_x() - 12, draw.center_y() - 12, draw.center_x() + 12, draw.center_y() + 12},
+                     "pen-tool", colour_of(sui_.colour), 24);
+        if (hit.clicked) todo_ = Draw{};
+        // Charts of sample data, whose table is then edited in the chart's panel.
+        float y2 = y + g.rows_height(n) + 6;
+        view::text(ui_, widgets::LEFT_CENTER, "Charts", 590, ed_.text_strong, g.x0, y2 + 10, 12);
+        y2 += 26;
+        const float bw = (g.side * static_cast<float>(g.cols) + GAP * static_cast<float>(g.cols - 1) - GAP) / 2;
+        for (std::size_t i = 0; i < std::size(CHART_TYPES); ++i) {
+            const float bx = g.x0 + static_cast<float>(i % 2) * (bw + GAP);
+            const float by = y2 + static_cast<float>(i / 2) * 36;
+            const std::string name = charts::type_name(CHART_TYPES[i]);
+            if (view::btn(ui_, ed_, {bx, by, bx + bw, by + 28}, name, std::nullopt,
+                          fmt::format("ed-stk-chart-{}", CHART_TYPES[i]))
+                    .clicked) {
+                todo_ = AddChart{std::string(CHART_TYPES[i])};
+            }
+        }
+        return y2 + 72 - g.y0;
+    }
+
+    void shape_tile(const ui::Rect& r, std::string_view kind) {
+        const std::string key = shape_key(kind);
+        const std::string colour = sui_.colour;
+        const bool outline = sui_.outline;
+        const auto tex = picture(fmt::format("{}:{}:{}", key, colour, outline ? "true" : "false"),
+                                 [&] { return shape_icon(kind, colour, outline, DRAWN_PX); });
+        const std::string name = shape_name(kind);
+        const auto got = sticker_tile(ui_, ed_, r, tex, fmt::format("Add {} at the playhead", name), key,
+                                      Star{prefs_.is_favourite(key), name});
+        if (got.star) todo_ = ToggleFavourite{key};
+        if (got.clicked) todo_ = AddShape{std::string(kind)};
+    }
+
+    void emoji_tile(const ui::Rect& r, const std::string& emoji) {
+        const std::string key = "emoji:" + emoji_key(emoji);
+        const auto tex = picture(key, [&] { return emoji_picture(emoji); });
+        const auto got = sticker_tile(ui_, ed_, r, tex, fmt::format("Add {} at the playhead", emoji), key,
+                                      Star{prefs_.is_favourite(key), emoji});
+        if (got.star) todo_ = ToggleFavourite{key};
+        if (got.clicked) todo_ = AddEmoji{emoji};
+    }
+
+    float emoji(const Grid& g) {
+        const auto& list = emoji_list();
+        for (std::size_t n = 0; n < list.size(); ++n) emoji_tile(g.cell(g.y0, n), list[n]);
+        return g.rows_height(list.size());
+    }
+
+    float yours(const Grid& g) {
+        if (view::btn(ui_, ed_, {g.x0, g.y0, g.x0 + 130, g.y0 + 30}, "Add a file\u2026", "upload", "ed-stk-add-file")
+                .clicked) {
+            sui_.add_file = true;
+        }
+        float y = g.y0 + 42;
+        const bool busy = sui_.making != nullptr;
+        if (!busy && view::btn(ui_, ed_, {g.x0 + 138, g.y0, g.x0 + 288, g.y0 + 30}, "Picture sequence\u2026", "film",
+                               "ed-stk-sequence")
+                         .clicked) {
+            sui_.sequence_asked = true;
+        }
+        if (busy) {
+            const std::string words =
+                fmt::format("Making the sticker\u2026 {} of {}", sui_.making->done->load(), sui_.making->pictures);
+            widgets::readable(ui_, {g.x0, y, g.x0 + 200, y + 20}, words);
+            view::text(ui_, widgets::LEFT_CENTER, words, 400, ed_.text, g.x0, y + 10, 12);
+            if (view::btn(ui_, ed_, {g.x0 + 210, y - 4, g.x0 + 290, y + 24}, "Cancel", std::nullopt,
+                          "ed-stk-seq-cancel")
+                    .clicked) {
+                sui_.making->job.request_stop();
+            }
+            ui_.gui().window().repaint_after(std::chrono::milliseconds(50));
+            y += 32;
+        } else {
+            view::text(ui_, widgets::LEFT_CENTER, "Frame rate", 400, ed_.text_muted, g.x0, y + 13, 12);
+            const ui::Rect box{g.x0 + 76, y, g.x0 + 132, y + 26};
+            ui::fill_rect(ui_, box, ed_.field, 5);
+            const auto e =
+                widgets::text_edit(ui_, {box.min_x + 5, box.min_y, box.max_x - 5, box.max_y}, ui_.id_of("ed-stk-rate"),
+                                   sui_.rate, fonts::sf(400, 12), ed_.text, "Frame rate", false);
+            if (e.lost_focus) sui_.rate = std::to_string(rate_value(sui_.rate));
+            y += 34;
+        }
+        const auto own = own_stickers(state_);
+        if (own.empty()) {
+            const fonts::FontId small = fonts::sf(400, 12);
+            const std::string_view words = "Stickers made from your own files show here.";
+            const float wrap = g.side * static_cast<float>(g.cols) + GAP * static_cast<float>(g.cols - 1);
+            widgets::readable(ui_, {g.x0, y, g.x0 + wrap, y + 20}, words);
+            widgets::paint_wrapped(ui_, small, g.x0, y, ed_.text_muted, words, wrap);
+            return y - g.y0 + widgets::wrapped_size(small, words, wrap).second + 16;
+        }
+        for (std::size_t n = 0; n < own.size(); ++n) {
+            const auto& v = own[n];
+            const auto* graphic = kavro_core::model::graphic(v);
+            const auto name = graphic && graphic->is_object() ? kavro_core::json::str_of(graphic->get_object(), "name")
+                                                              : std::nullopt;
+            const std::string title = name ? std::string(*name) : "Sticker";
+            const auto local = kavro_core::json::str_of(v.extra, "localPath");
+            const auto tex = picture("own:" + v.id, [&]() -> std::optional<TilePicture> {
+                if (!local) return std::nullopt;
+                return file_picture(state_.doc.folder / std::string(*local), FILE_PX);
+            });
+            if (sticker_tile(ui_, ed_, g.cell(y, n), tex, fmt::format("Add {} again", title), v.id, std::nullopt)
+                    .clicked) {
+                todo_ = AddAgain{v};
+            }
+        }
+        return y - g.y0 + g.rows_height(own.size());
+    }
+
+    float library(const Grid& g, const std::vector<LibrarySticker>& all, std::size_t& chip) {
+        const ui::Rect box{
+            g.x0, g.y0, g.x0 + g.side * static_cast<float>(g.cols) + GAP * static_cast<float>(g.cols - 1), g.y0 + 28};
+        ui::fill_rect(ui_, box, ed_.field, 6);
+        icons::paint(ui_, {box.min_x + 7, box.center_y() - 6.5f, box.min_x + 20, box.center_y() + 6.5f}, "search",
+                     ed_.text_muted, 13);
+        const fonts::FontId font{12, "sf400"};
+        const ui::Rect field{box.min_x + 26, box.min_y, box.max_x - 6, box.max_y};
+        const auto edit = widgets::text_edit(ui_, field, ui_.id_of("ed-stk-search"), sui_.search, font, ed_.text,
+                                             "Search stickers", false);
+        if (sui_.search.empty() && !edit.focused) {
+            widgets::paint_wrapped(ui_, font, field.min_x, field.center_y() - 7, ed_.text_muted, "Search stickers", 0);
+        }
+        float x = g.x0;
+        for (std::size_t i = 0; i < std::size(CHIPS); ++i) {
+            const float w = 14 + 7 * static_cast<float>(CHIPS[i].size());
+            const ui::Rect r{x, g.y0 + 36, x + w, g.y0 + 60};
+            const auto hit = widgets::hit(ui_, r, ui_.id_of("ed-stk-chip", CHIPS[i]), CHIPS[i], widgets::Sense::Click);
+            ui::fill_rect(ui_, r, chip == i ? ed_.accent_soft : ed_.field, 12);
+            view::text(ui_, widgets::CENTER, CHIPS[i], 510, chip == i ? ed_.accent_text : ed_.text, r.center_x(),
+                       r.center_y(), 11.5f);
+            if (hit.clicked) chip = i;
+            x += w + 6;
+        }
+        const std::string group = sui_.view == "all" ? std::string() : sui_.view;
+        const bool words = sui_.search.find_first_not_of(" \t") != std::string::npos;
+        // The shown entries: library stickers, and under Favourites and Recent also emoji and shapes.
+        std::vector<std::variant<const LibrarySticker*, std::string>> shown;
+        if (chip == 0) {
+            for (const auto& s : all) {
+                if ((group.empty() || s.group == group) && matches(s, sui_.search)) shown.emplace_back(&s);
+            }
+        } else {
+            for (const std::string& key : chip == 1 ? prefs_.favourites : prefs_.recent) {
+                const auto it = std::find_if(all.begin(), all.end(), [&](const auto& s) { return s.key() == key; });
+                if (it != all.end()) {
+                    if (matches(*it, sui_.search)) shown.emplace_back(&*it);
+                } else if (!words && (key.starts_with("shape:") || key.starts_with("emoji:"))) {
+                    shown.emplace_back(key);
+                }
+            }
+        }
+        float y = g.y0 + 70;
+        float extra = 0;
+        if (shown.empty()) {
+            view::text(
+                ui_, widgets::LEFT_CENTER,
+                all.empty() ? "The library's stickers show here once it is on this computer." : "No sticker matches",
+                400, ed_.text_muted, g.x0, y + 8, 12);
+            y += 24;
+            extra = 24;
+        }
+        const ui::Rect seen = ui::visible_rect();
+        for (std::size_t n = 0; n < shown.size(); ++n) {
+            const ui::Rect r = g.cell(y, n);
+            if (const auto* key = std::get_if<std::string>(&shown[n])) {
+                keyed_tile(r, *key);
+                continue;
+            }
+            const LibrarySticker& s = *std::get<const LibrarySticker*>(shown[n]);
+            const bool in_sight = r.max_y >= seen.min_y && r.min_y <= seen.max_y;
+            std::optional<ui::Texture> tex;
+            if (in_sight) {
+                tex = picture("lib:" + s.id, [&]() -> std::optional<TilePicture> {
+                    if (s.preview) return file_picture(*s.preview, FILE_PX);
+                    if (s.file) return file_picture(*s.file, FILE_PX);
+                    return std::nullopt;
+                });
+            }
+            const auto got = sticker_tile(ui_, ed_, r, tex, fmt::format("Add {}", s.name), s.key(),
+                                          Star{prefs_.is_favourite(s.key()), s.name});
+            if (got.star) todo_ = ToggleFavourite{s.key()};
+            if (got.clicked) todo_ = AddLibrary{s};
+        }
+        return 70 + extra + g.rows_height(shown.size());
+    }
+
+    // An emoji or shape entry of the favourites or recents; a key naming neither leaves the cell empty.
+    void keyed_tile(const ui::Rect& r, const std::string& key) {
+        if (key.starts_with("shape:")) {
+            const std::string_view kind = std::string_view(key).substr(6);
+            if (std::find(std::begin(SHAPES), std::end(SHAPES), kind) != std::end(SHAPES)) shape_tile(r, kind);
+            return;
+        }
+        for (const auto& e : emoji_list()) {
+            if (key == "emoji:" + emoji_key(e)) {
+                emoji_tile(r, e);
+                return;
+            }
+        }
+    }
+
+    void carry_out() {
+        bool noted = false;
+        if (const auto* e = std::get_if<AddEmoji>(&todo_)) {
+            if (add_emoji(state_, e->emoji)) {
+                prefs_.note_recent("emoji:" + emoji_key(e->emoji));
+                noted = true;
+            }
+        } else if (const auto* s = std::get_if<AddShape>(&todo_)) {
+            if (add_live_shape(state_, s->kind, sui_.colour, sui_.outline ? Outline::Yes : Outline::No) &&
+                s->kind != "lineArrow") {
+                prefs_.note_recent(shape_key(s->kind));
+                noted = true;
+            }
+        } else if (const auto* l = std::get_if<AddLibrary>(&todo_)) {
+            if (add_library_sticker(state_, l->sticker)) {
+                prefs_.note_recent(l->sticker.key());
+                noted = true;
+            }
+        } else if (auto* a = std::get_if<AddAgain>(&todo_)) {
+            (void)add_own_again(state_, std::move(a->visual));
+        } else if (const auto* f = std::get_if<ToggleFavourite>(&todo_)) {
+            prefs_.toggle_favourite(f->key);
+            noted = true;
+        } else if (const auto* c = std::get_if<AddChart>(&todo_)) {
+            (void)charts::add_chart(state_, c->type);
+        } else if (std::holds_alternative<Draw>(todo_)) {
+            if (sui_.draw) {
+                sui_.draw.reset();
+            } else {
+                sui_.draw = DrawShape{{}, sui_.colour, sui_.outline};
+            }
+        }
+        if (noted) sui_.prefs = {prefs_.to_value(), true};
+    }
+
+  private:
+    template <class Make>
+    std::optional<ui::Texture> picture(std::string_view key, Make&& make) {
+        return sui_.pictures->get(ui_.gui(), key, std::forward<Make>(make));
+    }
+    static ui::Color colour_of(std::string_view hex) {
+        if (hex.size() != 7 || hex[0] != '#') return ui::WHITE;
+        return ui::Color::hex(static_cast<std::uint32_t>(std::stoul(std::string(hex.substr(1)), nullptr, 16)));
+    }
+
+    const ui::Ui& ui_;
+    const tokens::Ed& ed_;
+    EditorState& state_;
+    StickersUi& sui_;
+    StickerPrefs prefs_;
+    Todo todo_;
+};
+
+}  // namespace
+
+const std::vector<std::string>& emoji_list() {
+    static const std::vector<std::string> list = [] {
+        std::vector<std::string> out;
+        for (const std::string_view key : EMOJI_KEYS) out.push_back(emoji_of_key(key));
+        return out;
+    }();
+    return list;
+}
+
+std::vector<std::pair<std::string, std::string>> views(const std::vector<LibrarySticker>& library) {
+    std::vector<std::pair<std::string, std::string>> out{{"yours", "Yours"}, {"all", "All"}};
+    for (const auto& [id, label] : GROUP_VIEWS) out.emplace_back(std::string(id), std::string(label));
+    if (std::any_of(library.begin(), library.end(), [](const auto& s) { return s.group == "more"; })) {
+        out.emplace_back("more", "More");
+    }
+    out.emplace_back("emoji", "Emoji");
+    out.emplace_back("shapes", "Shapes");
+    return out;
+}
+
+std::optional<TilePicture> shape_icon(std::string_view kind, std::string_view colour, bool outline,
+                                      std::uint32_t size) {
+    auto canvas = kavro_text::canvas::Canvas::create(size, size, nullptr);
+    if (!canvas) return std::nullopt;
+    auto& c = *canvas;
+    c.scale(size / 100.0, size / 100.0);
+    c.set_fill_color(colour);
+    c.set_stroke_color(colour);
+    c.set_line_width(8);
+    c.state.line_cap = kavro_text::canvas::LineCap::Round;
+    c.state.line_join = kavro_text::canvas::LineJoin::Round;
+    c.begin_path();
+    bool stroke = outline;
+    if (kind == "line") {
+        c.move_to(8, 50);
+        c.line_to(92, 50);
+        stroke = true;
+    } else if (kind == "lineArrow") {
+        c.move_to(10, 50);
+        c.line_to(74, 50);
+        c.stroke();
+        c.begin_path();
+        c.move_to(92, 50);
+        c.line_to(70, 36);
+        c.line_to(70, 64);
+        c.close_path();
+        stroke = false;
+    } else if (kind == "square") {
+        c.rect(10, 10, 80, 80);
+    } else if (kind == "circle") {
+        c.ellipse(50, 50, 40, 40, 0, 0, 2 * M_PI, false);
+    } else if (kind == "rounded") {
+        c.round_rect4(10, 10, 80, 80, {20, 20, 20, 20});
+    } else if (const auto cmds = kavro_text::shapes::unit(kind)) {
+        for (const auto& cmd : *cmds) {
+            std::visit(
+                [&](const auto& k) {
+                    using K = std::decay_t<decltype(k)>;
+                    if constexpr (std::is_same_v<K, kavro_text::shapes::Move>) {
+                        c.move_to(k.x, k.y);
+                    } else if constexpr (std::is_same_v<K, kavro_text::shapes::Line>) {
+                        c.line_to(k.x, k.y);
+                    } else if constexpr (std::is_same_v<K, kavro_text::shapes::Cubic>) {
+                        c.bezier_to(k.x1, k.y1, k.x2, k.y2, k.x, k.y);
+                    } else {
+                        c.close_path();
+                    }
+                },
+                cmd);
+        }
+    } else {
+        return std::nullopt;
+    }
+    if (stroke) {
+        c.stroke();
+    } else {
+        c.fill();
+    }
+    return TilePicture{size, size, c.rgba()};
+}
+
+void stickers_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect,
+                  EditorState& state) {
+    StickersUi& sui = state.stickers_ui;
+    if (!sui.library) {
+        const fs::path folder = host.project.data_folder() / "library";
+        sui.library = library_stickers(kavro_qm::library::read_item_folder(folder), folder);
+        sui.pictures->retry_failed();
+    }
+    const std::vector<LibrarySticker>& all = *sui.library;
+    const auto shown_views = views(all);
+    if (std::none_of(shown_views.begin(), shown_views.end(), [&](const auto& v) { return v.first == sui.view; })) {
+        sui.view = "all";
+    }
+    const auto nav = side_nav::simple(ui, ed, rect, shown_views, sui.view, "ed-stk-view");
+    if (nav.clicked) sui.view = *nav.clicked;
+
+    const ui::Rect area{nav.nav.max_x, rect.min_y, rect.max_x, rect.max_y};
+    const auto scroll = ui::begin_scroll(ui, fmt::format("ed-stickers-{}", sui.view), area);
+    // The available width leaves the scroll bar clear.
+    const float inner = area.width() - 8 - 20;
+    Grid g;
+    g.cols = std::max<std::size_t>(static_cast<std::size_t>(std::floor((inner + GAP) / 84)), 2);
+    g.side = (inner - GAP * static_cast<float>(g.cols - 1)) / static_cast<float>(g.cols);
+    g.x0 = scroll.left + 10;
+    g.y0 = scroll.top + 10;
+    TabFrame frame(scroll.ui, ed, state, sticker_prefs_of(sui.prefs.lists));
+    float h = 0;
+    if (sui.view == "shapes") {
+        h = frame.shapes(g);
+    } else if (sui.view == "emoji") {
+        h = frame.emoji(g);
+    } else if (sui.view == "yours") {
+        h = frame.yours(g);
+    } else {
+        h = frame.library(g, all, sui.chip);
+    }
+    ui::end_scroll(h + 16);
+    // One action a frame, after the tab is drawn.
+    frame.carry_out();
+}
+
+std::uint32_t rate_value(std::string_view text) {
+    const std::string t(kavro_core::text::trim(text));
+    double v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (t.empty() || ec != std::errc{} || end != t.data() + t.size() || !std::isfinite(v)) return 24;
+    return static_cast<std::uint32_t>(std::floor(std::clamp(v, 1.0, 50.0) + 0.5));
+}
+
+void start_sequence(EditorState& state, const std::vector<fs::path>& paths, std::optional<std::string> name,
+                    const fs::path& cache) {
+    StickersUi& sui = state.stickers_ui;
+    if (sui.making || state.doc.project.kind == kavro_core::model::Kind::Lyric) return;
+    auto making = std::make_shared<Making>();
+    making->pictures = picture_count(paths);
+    making->job = kavro_core::work::start(making->answers, [paths, name = std::move(name), fps = rate_value(sui.rate),
+                                                            cache, done = making->done](const std::stop_token& stop) {
+        return make_sequence(paths, name, fps, cache, stop, *done);
+    });
+    sui.making = std::move(making);
+}
+
+void collect_sequence(EditorState& state) {
+    StickersUi& sui = state.stickers_ui;
+    if (!sui.making) return;
+    auto answer = sui.making->answers->try_receive();
+    if (!answer) return;
+    sui.making.reset();
+    if (answer->stopped) return;
+    if (!answer->file) {
+        state.say(answer->sentence);
+        return;
+    }
+    (void)add_own_sticker(state, *answer->file);
+    std::error_code ec;
+    fs::remove_all(answer->file->parent_path(), ec);  // the sticker is in the project now
+}
+
+void serve_add_file(const Services& host, EditorState& state) {
+    collect_sequence(state);
+    if (std::exchange(state.stickers_ui.sequence_asked, false)) {
+        const auto picked = host.dialogs.ask({kavro_os::dialogs::Kind::Folder, "Choose a folder of pictures", {}, ""});
+        if (auto problem = host.dialogs.take_problem()) {
+            state.say(*problem);
+        } else if (!picked.empty()) {
+            const fs::path& folder = picked.front();
+            start_sequence(state, folder_pictures(folder), folder.filename().string(),
+                           host.project.data_folder() / "cache" / "sequence");
+        }
+    }
+    if (!std::exchange(state.stickers_ui.add_file, false)) return;
+    const auto picked = host.dialogs.ask(
+        {kavro_os::dialogs::Kind::Open, "Choose a picture", {{"Pictures", {"png", "gif", "webp", "jpg", "jpeg"}}}, ""});
+    if (auto problem = host.dialogs.take_problem()) {
+        state.say(*problem);
+        return;
+    }
+    if (picked.empty()) return;
+    (void)add_own_sticker(state, picked.front());
+}
+
+}  // namespace kavro_editor::editor::stickers

@@ -1,0 +1,139 @@
+#include "kavro_editor/editor/shapes/edits.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "kavro_core/edits/live_text.h"
+#include "kavro_editor/editor/stickers/actions.h"
+
+namespace kavro_editor::editor::shapes {
+namespace {
+
+namespace json = kavro_core::json;
+namespace model = kavro_core::model;
+using kavro_core::overlays::Overlay;
+
+constexpr double WHOLE_LIMIT = 9007199254740992.0;  // 2^53
+
+double three_places(double v) { return std::floor(v * 1000 + 0.5) / 1000; }
+
+json::Value float_or_null(double v) { return std::isfinite(v) ? json::Value(v) : json::Value(nullptr); }
+
+const Overlay* layer_of(const Session& s, std::string_view id) {
+    for (const Overlay& o : s.doc.overlays) {
+        if (o.id == id) return &o;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+json::Value num(double x) {
+    if (!std::isfinite(x)) return nullptr;
+    if (std::abs(x) < WHOLE_LIMIT && std::floor(x) == x) return static_cast<std::int64_t>(x);
+    return x;
+}
+
+json::Value patched(const json::Value& graphic, const Changes& changes) {
+    if (!graphic.is_object()) return graphic;
+    json::Object out = graphic.get_object();
+    for (const auto& [key, value] : changes) {
+        if (value) {
+            json::set(out, key, *value);
+        } else {
+            json::remove(out, key);
+        }
+    }
+    return out;
+}
+
+json::Object merged(const json::Value& base, const json::Object* over, const Changes& changes) {
+    json::Object out = base.is_object() ? base.get_object() : json::Object{};
+    if (over != nullptr) {
+        for (const auto& kv : *over) json::set(out, kv.key(), kv.value());
+    }
+    return patched(json::Value(std::move(out)), changes).get_object();
+}
+
+Changes gradient(std::string_view a, std::string_view b, double angle) {
+    json::Object paint{
+        {"kind", "linear"},
+        {"angle", num(angle)},
+        {"stops", json::Array{json::Object{{"at", 0}, {"color", a}}, json::Object{{"at", 1}, {"color", b}}}}};
+    return {{"paint", json::Value(std::move(paint))}, {"texture", std::nullopt}};
+}
+
+json::Object stroke_defaults() { return {{"color", "#ffffff"}, {"width", 8}}; }
+
+json::Object shadow_defaults() {
+    return {{"color", "#000000"}, {"opacity", 0.5}, {"angle", 45}, {"distance", 10}, {"blur", 8}};
+}
+
+std::optional<json::Value> shape_graphic(const Session& s, std::string_view id) {
+    const Overlay* o = layer_of(s, id);
+    if (o == nullptr || model::graphic_kind(o->visual) != std::optional<std::string_view>("glyphworks-shape")) {
+        return std::nullopt;
+    }
+    return *model::graphic(o->visual);
+}
+
+bool change_shape(Session& s, std::string_view id, const Changes& changes, std::optional<std::string_view> merge_key) {
+    const auto graphic = shape_graphic(s, id);
+    if (!graphic) return false;
+    json::Value next = patched(*graphic, changes);
+    if (next == *graphic) return false;
+    const std::string label = fmt::format("Changed {}", stickers::live_shape_name(next));
+    return s.edit_with(label, merge_key, [id = std::string(id), next = std::move(next)](Snapshot snap) {
+        bool first = true;
+        snap.overlays.edit_if([&](const Overlay& o) { return first && o.id == id; },
+                              [&](Overlay& o) {
+                                  first = false;
+                                  json::set(o.visual.extra, "graphic", next);
+                              });
+        return snap;
+    });
+}
+
+std::optional<std::string> add_drawn_shape(Session& s, const std::vector<Point2>& points, bool closed,
+                                           std::string_view colour, bool outline) {
+    if (points.size() < 2 || (closed && points.size() < 3)) return std::nullopt;
+    const auto [fw, fh] = kavro_core::edits::live_text::frame_pixels(s.doc.frame());
+    double min_x = std::numeric_limits<double>::infinity(), min_y = min_x;
+    double max_x = -min_x, max_y = -min_x;
+    for (const Point2& p : points) {
+        const double x = p.x * fw, y = p.y * fh;
+        if (!std::isnan(x)) min_x = std::min(min_x, x), max_x = std::max(max_x, x);
+        if (!std::isnan(y)) min_y = std::min(min_y, y), max_y = std::max(max_y, y);
+    }
+    const double sw = outline ? 24 : closed ? 0 : 16;
+    const double m = closed ? sw * 0.5 : sw * 2;
+    const double left = min_x - m, right = max_x + m, top = min_y - m, bottom = max_y + m;
+    const double w = std::max(right - left, 1.0), h = std::max(bottom - top, 1.0);
+    json::Array pts;
+    for (const Point2& p : points) {
+        pts.push_back(json::Array{num(three_places((p.x * fw - left) / w)), num(three_places((p.y * fh - top) / h))});
+    }
+    json::Object g{{"kind", "glyphworks-shape"}, {"shape", "path"}, {"points", std::move(pts)},
+                   {"closed", closed},           {"opacity", 1},    {"radius", 0}};
+    if (closed && !outline) {
+        g["paint"] = json::Object{{"kind", "solid"}, {"color", colour}};
+    } else {
+        g["paint"] = json::Object{{"kind", "none"}};
+        g["stroke"] = json::Object{{"color", colour}, {"width", num(sw)}};
+    }
+    // Shown at one frame pixel per pixel, centred where it was drawn.
+    const double fitted = std::min(fw, fh * w / h);
+    json::Object transform{{"scale", float_or_null(w / fitted)},
+                           {"x", float_or_null(((left + right) / 2 - fw / 2) / fw)},
+                           {"y", float_or_null(((top + bottom) / 2 - fh / 2) / fh)},
+                           {"rotation", 0}};
+    const json::Value graphic = std::move(g);
+    auto visual = stickers::live_shape_visual(graphic, three_places(w), three_places(h));
+    if (!visual) return std::nullopt;
+    return stickers::place_layer(s, std::move(*visual), stickers::live_shape_name(graphic), json::Value(transform));
+}
+
+}  // namespace kavro_editor::editor::shapes

@@ -1,0 +1,376 @@
+#include "kavro_editor/editor/stickers/actions.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <set>
+#include <span>
+#include <system_error>
+
+#include "kavro_core/edits/layers.h"
+#include "kavro_core/edits/live_text.h"
+#include "kavro_core/fsx.h"
+#include "kavro_core/text.h"
+#include "kavro_media/import.h"
+#include "kavro_media/picture.h"
+#include "kavro_media/stickers.h"
+#include "kavro_text/emoji.h"
+#include "kavro_text/shapes.h"
+
+namespace kavro_editor::editor::stickers {
+namespace {
+
+namespace json = kavro_core::json;
+namespace model = kavro_core::model;
+namespace layers = kavro_core::edits::layers;
+namespace fs = std::filesystem;
+using kavro_core::overlays::Overlay;
+
+// Sticker names are cut to this many characters.
+constexpr std::size_t NAME_CHARS = 60;
+
+std::span<const std::uint8_t> bytes_of(const std::string& s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// The accepted extension of a sticker file, lower-cased ("jpeg" as "jpg"); none for any other or none at all.
+std::optional<std::string> sticker_extension(const fs::path& path) {
+    const std::string name = path.filename().string();
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return std::nullopt;
+    std::string ext = name.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (ext == "jpeg") ext = "jpg";
+    if (ext == "png" || ext == "gif" || ext == "webp" || ext == "jpg") return ext;
+    return std::nullopt;
+}
+
+// The first `limit` characters of UTF-8 text (a character is a lead byte and its continuation bytes).
+std::string first_chars(std::string_view s, std::size_t limit) {
+    std::size_t chars = 0, i = 0;
+    for (; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xc0) != 0x80 && chars++ == limit) break;
+    }
+    return std::string(s.substr(0, i));
+}
+
+// A sticker's name from its file: the stem trimmed, at most 60 characters; "Sequence" when nothing is left.
+std::string sticker_name(const fs::path& path) {
+    const std::string stem = path.stem().string();
+    const std::string name = first_chars(kavro_core::text::trim(stem), NAME_CHARS);
+    return name.empty() ? "Sequence" : name;
+}
+
+// The kind of a library sticker file from its first bytes.
+std::string_view library_kind(std::span<const std::uint8_t> b) {
+    if (b.size() >= 4 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G') return "png";
+    if (b.size() >= 4 && b[0] == 'G' && b[1] == 'I' && b[2] == 'F' && b[3] == '8') return "gif";
+    return "webp";
+}
+
+double millis_now() {
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    return ms > 0 ? static_cast<double>(ms) : 0;
+}
+
+std::atomic<std::uint64_t> shape_counter{0};
+
+double three_places(double v) { return std::floor(v * 1000 + 0.5) / 1000; }
+
+const Overlay* layer_of(const Session& s, std::string_view id) {
+    for (const Overlay& o : s.doc.overlays) {
+        if (o.id == id) return &o;
+    }
+    return nullptr;
+}
+
+// The graphic object of an animated sticker layer; null for any other layer.
+const json::Object* animated_graphic(const Overlay& o) {
+    const json::Value* g = model::graphic(o.visual);
+    const json::Object* obj = g != nullptr ? g->if_object() : nullptr;
+    if (obj == nullptr || json::str_of(*obj, "kind") != std::optional<std::string_view>("animated")) return nullptr;
+    return obj;
+}
+
+}  // namespace
+
+std::optional<std::string> place_layer(Session& s, model::Visual visual, std::string_view name,
+                                       std::optional<json::Value> transform) {
+    if (s.doc.overlays.size() >= layers::MAX_LAYERS) {
+        s.say(fmt::format("At most {} pictures over the video.", layers::MAX_LAYERS));
+        return std::nullopt;
+    }
+    double limit = s.doc.project.duration;
+    if (model::is_own(s.doc.project) && !(limit > 0)) limit = layers::own_length(visual);
+    const std::string id = layers::new_overlay_id();
+    const model::Visual shown = visual;
+    auto placed = layers::place_drop(s.doc.overlays, std::move(visual), 0, s.playhead, limit, id);
+    if (!placed) {
+        // With no room in time there is nothing to say: an empty project made from a script cannot take layers.
+        if (limit > 0) s.say(fmt::format("At most {} tracks of pictures over the video.", layers::MAX_LANES));
+        return std::nullopt;
+    }
+    auto& list = placed->first;
+    std::uint64_t number = 1;
+    list.edit_if([&](const Overlay& o) { return o.id == id; },
+                 [&](Overlay& o) {
+                     number = o.lane + 1;
+                     if (transform) {
+                         json::set(o.extra, "transform", std::move(*transform));
+                     } else {
+                         kavro_core::edits::live_text::place_centred(o, 0.3);
+                     }
+                 });
+    const bool done = s.edit(fmt::format("Added {} on Overlay {}", name, number), [list = std::move(list)](Snapshot n) {
+        n.overlays = list;
+        return n;
+    });
+    if (!done) return std::nullopt;
+    s.editing.pick = Pick::of_overlay(id);
+    s.tell_placed(shown);
+    return id;
+}
+
+model::Visual with_graphic(model::Visual visual, json::Value graphic, std::string_view creator_name) {
+    json::set(visual.extra, "graphic", std::move(graphic));
+    json::set(visual.extra, "creatorName", json::Value(creator_name));
+    return visual;
+}
+
+std::optional<std::string> add_own_sticker(Session& s, const fs::path& path) {
+    const auto ext = sticker_extension(path);
+    if (!ext) {
+        s.say(NOT_A_PICTURE);
+        return std::nullopt;
+    }
+    std::error_code ec;
+    if (const auto size = fs::file_size(path, ec); !ec && size > MAX_STICKER_BYTES) {
+        s.say(TOO_LARGE);
+        return std::nullopt;
+    }
+    const auto bytes = kavro_core::fsx::read_file(path, MAX_STICKER_BYTES);
+    const auto sheet = bytes ? kavro_media::stickers::sheet_of(bytes_of(*bytes))
+                             : tl::expected<kavro_media::stickers::StickerSheet, kavro_media::MediaError>(
+                                   tl::unexpect, kavro_media::plain(std::string(NOT_A_PICTURE)));
+    if (!sheet) {
+        s.say(NOT_A_PICTURE);
+        return std::nullopt;
+    }
+    const std::string name = sticker_name(path);
+    auto visual = kavro_media::import::own_picture(s.doc.folder, bytes_of(*bytes), *ext, name);
+    if (!visual) {
+        s.say(visual.error().text);
+        return std::nullopt;
+    }
+    model::Visual v = std::move(*visual);
+    if (sheet->frames.size() >= 2) {
+        v = with_graphic(std::move(v), json::Object{{"kind", "animated"}, {"set", "own"}, {"name", name}}, name);
+    }
+    return place_layer(s, std::move(v), name);
+}
+
+std::optional<std::string> add_library_sticker(Session& s, const LibrarySticker& sticker) {
+    if (!sticker.file) {
+        s.say(fmt::format("\u201c{}\u201d isn\u2019t downloaded on this computer yet.", sticker.name));
+        return std::nullopt;
+    }
+    const auto bytes = kavro_core::fsx::read_file(*sticker.file, MAX_STICKER_BYTES);
+    if (!bytes) {
+        s.say(NOT_FETCHED);
+        return std::nullopt;
+    }
+    const std::string_view kind = library_kind(bytes_of(*bytes));
+    const bool emoji_set = sticker.app_id && sticker.app_id->size() >= 5 && sticker.app_id->starts_with("noto:");
+    const std::string codepoint = emoji_set ? sticker.app_id->substr(5) : std::string();
+    const std::string stem = "sticker-" + (emoji_set ? codepoint : first_chars(sticker.id, 8));
+    auto visual = kavro_media::import::own_picture(s.doc.folder, bytes_of(*bytes), kind, stem);
+    if (!visual) {
+        s.say(NOT_FETCHED);
+        return std::nullopt;
+    }
+    json::Object graphic =
+        emoji_set
+            ? json::Object{{"kind", "animated"}, {"set", "noto"}, {"codepoint", codepoint}, {"name", sticker.name}}
+            : json::Object{{"kind", "animated"}, {"set", "library"}, {"id", sticker.id}, {"name", sticker.name}};
+    return place_layer(s, with_graphic(std::move(*visual), std::move(graphic), sticker.name), sticker.name);
+}
+
+std::optional<std::string> add_emoji(Session& s, std::string_view emoji) {
+    const auto drawn = kavro_text::emoji::draw_emoji(emoji, EMOJI_PX);
+    std::optional<std::vector<std::uint8_t>> png;
+    if (drawn) png = kavro_media::picture::png({drawn->rgba, drawn->width, drawn->height});
+    auto visual = png ? kavro_media::import::own_picture(s.doc.folder, *png, "png", "sticker")
+                      : tl::expected<model::Visual, kavro_media::MediaError>(tl::unexpect, kavro_media::plain(""));
+    if (!visual) {
+        s.say(NOT_MADE);
+        return std::nullopt;
+    }
+    return place_layer(s, with_graphic(std::move(*visual), json::Object{{"kind", "sticker"}, {"emoji", emoji}}, emoji),
+                       emoji);
+}
+
+LiveShape live_shape_for(std::string_view kind, std::string_view colour, Outline outline) {
+    json::Object g{{"kind", "glyphworks-shape"}, {"opacity", 1}, {"radius", 0}};
+    auto fill = [&] {
+        if (outline == Outline::Yes) {
+            json::set(g, "paint", json::Object{{"kind", "none"}});
+            json::set(g, "stroke", json::Object{{"color", colour}, {"width", 24.0}});
+        } else {
+            json::set(g, "paint", json::Object{{"kind", "solid"}, {"color", colour}});
+        }
+    };
+    if (kind == "line" || kind == "lineArrow") {
+        const bool arrow = kind == "lineArrow";
+        json::set(g, "shape", "path");
+        json::set(g, "points", json::Array{json::Array{0, 0.5}, json::Array{1, 0.5}});
+        json::set(g, "closed", false);
+        json::set(g, "paint", json::Object{{"kind", "none"}});
+        json::Object stroke{{"color", colour}, {"width", 16.0}};
+        if (arrow) stroke["end"] = "arrow";
+        json::set(g, "stroke", std::move(stroke));
+        return {std::move(g), 600, arrow ? 80.0 : 40.0};
+    }
+    fill();
+    if (kind == "square" || kind == "rounded") {
+        json::set(g, "shape", "rect");
+        json::set(g, "radius", kind == "rounded" ? 80.0 : 0.0);
+        return {std::move(g), 400, 400};
+    }
+    if (kind == "circle") {
+        json::set(g, "shape", "ellipse");
+        return {std::move(g), 400, 400};
+    }
+    json::set(g, "shape", json::Value(kind));
+    double w = 400, h = 400;
+    if (const auto cmds = kavro_text::shapes::unit(kind)) {
+        const auto b = kavro_text::shapes::bounds_of(*cmds);
+        const double bw = b[2] - b[0], bh = b[3] - b[1];
+        if (bw > 0 && bh > 0) {
+            const double r = bw / bh;
+            if (r >= 1) {
+                h = three_places(400 / r);
+            } else {
+                w = three_places(400 * r);
+            }
+        }
+    }
+    return {std::move(g), w, h};
+}
+
+std::string shape_name(std::string_view kind) {
+    static constexpr std::pair<std::string_view, std::string_view> NAMES[] = {{"line", "Line"},
+                                                                              {"lineArrow", "Line arrow"},
+                                                                              {"arrow", "Arrow"},
+                                                                              {"triangle", "Triangle"},
+                                                                              {"rounded", "Rounded square"},
+                                                                              {"square", "Square"},
+                                                                              {"circle", "Circle"},
+                                                                              {"heart", "Heart"},
+                                                                              {"star", "Star"}};
+    for (const auto& [k, name] : NAMES) {
+        if (k == kind) return std::string(name);
+    }
+    return "Shape";
+}
+
+std::string live_shape_name(const json::Value& graphic) {
+    const json::Object* g = graphic.if_object();
+    if (g == nullptr) return "Shape";
+    if (const auto label = json::str_of(*g, "label"); label && !label->empty()) return std::string(*label);
+    const auto shape = json::str_of(*g, "shape");
+    if (!shape) return "Shape";
+    if (*shape == "ellipse") return "Circle";
+    if (*shape == "path") {
+        const json::Value* closed = g->if_contains("closed");
+        if (closed != nullptr && closed->is_bool() && closed->get_bool()) return "Drawn shape";
+        const json::Value* stroke = g->if_contains("stroke");
+        const json::Object* so = stroke != nullptr ? stroke->if_object() : nullptr;
+        std::optional<std::string_view> cap;
+        if (so != nullptr) {
+            cap = json::str_of(*so, "end");
+            if (!cap) cap = json::str_of(*so, "start");
+        }
+        return cap == std::optional<std::string_view>("arrow") ? "Line arrow" : "Line";
+    }
+    if (*shape == "rect") {
+        const auto r = json::num_of(*g, "radius");
+        return r && *r > 0 ? "Rounded square" : "Square";
+    }
+    return shape_name(*shape);
+}
+
+std::optional<model::Visual> live_shape_visual(const json::Value& graphic, double width, double height) {
+    const std::uint64_t n = shape_counter.fetch_add(1);
+    const std::string id = fmt::format("shape-{:x}{:x}", static_cast<std::uint64_t>(millis_now()), n);
+    model::Visual v = kavro_core::edits::live_text::live_text_visual(id, graphic, width, height);
+    json::set(v.extra, "creatorName", json::Value(live_shape_name(graphic)));
+    json::Object whole = model::write_visual(v);
+    auto read = model::read_visual(std::move(whole));
+    if (!read) return std::nullopt;
+    return std::move(*read);
+}
+
+std::optional<std::string> add_live_shape(Session& s, std::string_view kind, std::string_view colour, Outline outline) {
+    LiveShape shape = live_shape_for(kind, colour, outline);
+    const std::string name = live_shape_name(shape.graphic);
+    auto visual = live_shape_visual(shape.graphic, shape.width, shape.height);
+    if (!visual) return std::nullopt;
+    return place_layer(s, std::move(*visual), name);
+}
+
+std::optional<Play> sticker_play(const Session& s, std::string_view id) {
+    const Overlay* o = layer_of(s, id);
+    const json::Object* g = o != nullptr ? animated_graphic(*o) : nullptr;
+    if (g == nullptr) return std::nullopt;
+    return json::str_of(*g, "play") == std::optional<std::string_view>("once") ? Play::Once : Play::Repeat;
+}
+
+bool set_sticker_play(Session& s, std::string_view id, Play play) {
+    const auto current = sticker_play(s, id);
+    if (!current || *current == play) return false;
+    return s.edit("Sticker play", [id = std::string(id), play](Snapshot n) {
+        bool first = true;
+        n.overlays.edit_if([&](const Overlay& o) { return first && o.id == id; },
+                           [&](Overlay& o) {
+                               first = false;
+                               json::Object g = *animated_graphic(o);
+                               if (play == Play::Once) {
+                                   json::set(g, "play", "once");
+                               } else {
+                                   json::remove(g, "play");
+                               }
+                               json::set(o.visual.extra, "graphic", std::move(g));
+                           });
+        return n;
+    });
+}
+
+std::vector<model::Visual> own_stickers(const Session& s) {
+    std::vector<model::Visual> out;
+    std::set<std::string, std::less<>> seen;
+    for (const Overlay& o : s.doc.overlays) {
+        const json::Object* g = animated_graphic(o);
+        if (g == nullptr || json::str_of(*g, "set") != std::optional<std::string_view>("own")) continue;
+        if (seen.insert(o.visual.id).second) out.push_back(o.visual);
+    }
+    return out;
+}
+
+std::optional<std::string> add_own_again(Session& s, model::Visual visual) {
+    std::string name = "Sticker";
+    if (const json::Value* g = model::graphic(visual); g != nullptr && g->is_object()) {
+        json::Object copy = g->get_object();
+        if (const auto n = json::str_of(copy, "name")) name = std::string(*n);
+        json::remove(copy, "play");
+        json::set(visual.extra, "graphic", std::move(copy));
+    }
+    return place_layer(s, std::move(visual), name);
+}
+
+}  // namespace kavro_editor::editor::stickers

@@ -1,0 +1,174 @@
+#include "kavro_editor/editor/stickers/library.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <system_error>
+
+namespace kavro_editor::editor::stickers {
+namespace {
+
+namespace json = kavro_core::json;
+namespace fs = std::filesystem;
+
+constexpr std::array<std::string_view, 10> GROUPS = {"smileys", "people",  "animals", "food",  "activities",
+                                                     "travel",  "objects", "symbols", "flags", "more"};
+
+bool is_regular(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+// The library file `name` inside `folder`: a plain relative name that stays inside it and is a regular file there.
+std::optional<fs::path> file_inside(const fs::path& folder, std::string_view name) {
+    const fs::path relative(name);
+    if (name.empty() || relative.is_absolute() || relative.has_root_name()) return std::nullopt;
+    for (const auto& part : relative) {
+        if (part == "..") return std::nullopt;
+    }
+    fs::path whole = folder / relative;
+    std::error_code ec;
+    if (fs::is_symlink(whole, ec) || !is_regular(whole)) return std::nullopt;
+    return whole;
+}
+
+std::int64_t position_of(const json::Object& data) {
+    const json::Value* v = data.if_contains("position");
+    if (v == nullptr) return 0;
+    if (v->is_int64()) return v->get_int64();
+    if (v->is_uint64() && v->get_uint64() <= static_cast<std::uint64_t>(INT64_MAX)) {
+        return static_cast<std::int64_t>(v->get_uint64());
+    }
+    return 0;  // a float is no position
+}
+
+void append_unique(std::vector<std::string>& list, std::string_view key) {
+    list.insert(list.begin(), std::string(key));
+}
+
+std::vector<std::string> strings_of(const json::Value* v) {
+    std::vector<std::string> out;
+    if (v == nullptr || !v->is_array()) return out;
+    for (const json::Value& e : v->get_array()) {
+        if (!e.is_string()) return {};
+        out.emplace_back(e.get_string());
+    }
+    return out;
+}
+
+// The code points of UTF-8 text; a byte that starts no valid sequence counts as U+FFFD.
+std::vector<char32_t> code_points(std::string_view text) {
+    std::vector<char32_t> out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const std::size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xe ? 3 : (b >> 3) == 0x1e ? 4 : 0;
+        char32_t c = n == 1 ? b : n == 2 ? (b & 0x1f) : n == 3 ? (b & 0x0f) : (b & 0x07);
+        bool ok = n != 0 && i + n <= text.size();
+        for (std::size_t k = 1; ok && k < n; ++k) {
+            const auto t = static_cast<unsigned char>(text[i + k]);
+            ok = (t & 0xc0) == 0x80;
+            c = (c << 6) | (t & 0x3f);
+        }
+        out.push_back(ok ? c : U'\ufffd');
+        i += ok ? n : 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string LibrarySticker::key() const { return app_id ? *app_id : "dl:" + id; }
+
+int group_rank(std::string_view group) {
+    const auto it = std::find(GROUPS.begin(), GROUPS.end(), group);
+    return it == GROUPS.end() ? 10 : static_cast<int>(it - GROUPS.begin());
+}
+
+std::vector<LibrarySticker> library_stickers(const kavro_core::library::Library& library,
+                                             const std::optional<fs::path>& folder) {
+    std::vector<LibrarySticker> out;
+    for (const auto& item : library.of_kind("sticker")) {
+        const json::Object* data = item->data.if_object();
+        if (data == nullptr || json::str_of(*data, "engine") != std::optional<std::string_view>("data")) continue;
+        const json::Value* shown = data->if_contains("shown");
+        if (shown != nullptr && shown->is_bool() && !shown->get_bool()) continue;
+        const auto file = json::str_of(*data, "file");
+        if (!file) continue;
+        LibrarySticker s;
+        s.id = std::string(json::str_of(*data, "id").value_or(""));
+        s.name = item->name;
+        s.group = item->group;
+        s.app_id = item->app_id;
+        s.words = std::string(json::str_of(*data, "words").value_or(""));
+        s.position = position_of(*data);
+        const json::Value* featured = data->if_contains("featured");
+        s.featured = featured != nullptr && featured->is_bool() && featured->get_bool();
+        s.from_panel = item->origin == "panel";
+        if (folder) {
+            s.file = file_inside(*folder, *file);
+            const fs::path preview = *folder / "previews" / fmt::format("{}@{}.webp", s.id, item->version);
+            if (!s.id.empty() && s.id.find('/') == std::string::npos && s.id != ".." && is_regular(preview)) {
+                s.preview = preview;
+            }
+        }
+        out.push_back(std::move(s));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const LibrarySticker& a, const LibrarySticker& b) {
+        if (a.featured != b.featured) return a.featured;
+        if (const int ra = group_rank(a.group), rb = group_rank(b.group); ra != rb) return ra < rb;
+        if (a.from_panel != b.from_panel) return !a.from_panel;
+        return a.position < b.position;
+    });
+    return out;
+}
+
+std::string emoji_key(std::string_view text) {
+    std::string out;
+    for (const char32_t c : code_points(text)) {
+        out += fmt::format("{}{:x}", out.empty() ? "" : "_", static_cast<std::uint32_t>(c));
+    }
+    return out;
+}
+
+std::string shape_key(std::string_view kind) { return fmt::format("shape:{}", kind); }
+
+void StickerPrefs::note_recent(std::string_view key) {
+    std::erase(recent, key);
+    append_unique(recent, key);
+    if (recent.size() > MAX_RECENT) recent.resize(MAX_RECENT);
+}
+
+void StickerPrefs::toggle_favourite(std::string_view key) {
+    if (is_favourite(key)) {
+        std::erase(favourites, key);
+    } else {
+        append_unique(favourites, key);
+    }
+}
+
+bool StickerPrefs::is_favourite(std::string_view key) const {
+    return std::find(favourites.begin(), favourites.end(), key) != favourites.end();
+}
+
+json::Value StickerPrefs::to_value() const {
+    json::Array fav, rec;
+    for (const auto& k : favourites) fav.emplace_back(k);
+    for (const auto& k : recent) rec.emplace_back(k);
+    return json::Object{{"favourites", std::move(fav)}, {"recent", std::move(rec)}};
+}
+
+StickerPrefs sticker_prefs_of(const json::Value& value) {
+    StickerPrefs out;
+    if (const json::Object* o = value.if_object()) {
+        out.favourites = strings_of(o->if_contains("favourites"));
+        out.recent = strings_of(o->if_contains("recent"));
+    } else if (const json::Array* a = value.if_array(); a != nullptr && a->size() == 2) {
+        out.favourites = strings_of(&(*a)[0]);
+        out.recent = strings_of(&(*a)[1]);
+    }
+    if (out.recent.size() > MAX_RECENT) out.recent.resize(MAX_RECENT);
+    return out;
+}
+
+}  // namespace kavro_editor::editor::stickers

@@ -1,0 +1,151 @@
+// Chart layers through the session alone: sample charts placed as one step, changes and table edits as one step
+// each (nothing for a change that changes nothing), the table limits, typed numbers and pasted tables.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "../../../kavro-core/tests/support/temp_dir.h"
+#include "kavro_core/editor_doc.h"
+#include "kavro_core/json.h"
+#include "kavro_editor/editor/charts/edits.h"
+#include "kavro_editor/editor/session.h"
+
+namespace charts_test {
+namespace {
+
+namespace json = kavro_core::json;
+namespace ch = kavro_editor::editor::charts;
+using kavro_editor::editor::Session;
+using kavro_test::TempDir;
+
+class Charts : public ::testing::Test {
+  protected:
+    TempDir dir;
+    std::unique_ptr<Session> s;
+    void SetUp() override {
+        kavro_core::model::Project project;
+        project.kind = kavro_core::model::Kind::Own;
+        project.duration = 20;
+        s = std::make_unique<Session>("p", kavro_core::editor_doc::EditorDoc::make(std::move(project), dir.path()));
+    }
+    std::size_t steps() const { return s->editing.history.undo_steps().size(); }
+    std::string last_label() const { return steps() == 0 ? "" : s->editing.history.undo_steps().back().label; }
+    std::string last_message() const { return s->messages.empty() ? "" : s->messages.back(); }
+};
+
+TEST_F(Charts, SampleChartsArePlacedAsOneStep) {
+    struct Case {
+        const char* type;
+        const char* label;
+        std::size_t columns, rows;
+        double first;
+    };
+    const Case cases[] = {{"bar", "Added Bar chart on Overlay 1", 1, 4, 42},
+                          {"race", "Added Bar race on Overlay 2", 5, 5, 20},
+                          {"pie", "Added Pie chart on Overlay 3", 1, 4, 35},
+                          {"donut", "Added Donut chart on Overlay 4", 1, 4, 35}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const auto id = ch::add_chart(*s, c.type);
+        ASSERT_TRUE(id);
+        EXPECT_EQ(last_label(), c.label);
+        const auto chart = ch::chart_of_layer(*s, *id);
+        ASSERT_TRUE(chart);
+        EXPECT_EQ(chart->chart_type, c.type);
+        EXPECT_EQ(chart->columns.size(), c.columns);
+        EXPECT_EQ(chart->rows.size(), c.rows);
+        EXPECT_EQ(chart->rows[0].values[0], c.first);
+        EXPECT_EQ(json::to_text(s->doc.overlays.back().extra->at("transform")),
+                  R"({"scale":0.6,"x":0,"y":0,"rotation":0})");
+    }
+    const auto a = s->doc.overlays[0].visual.id, b = s->doc.overlays[1].visual.id;
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(a.starts_with("chart-"));
+}
+
+TEST_F(Charts, ChangesAndTableEditsAreOneStepEach) {
+    const auto id = ch::add_chart(*s, "bar");
+    ASSERT_TRUE(id);
+    const std::size_t base = steps();
+    auto chart = [&] { return *ch::chart_of_layer(*s, *id); };
+
+    EXPECT_TRUE(ch::change_chart(*s, *id, ch::table_patch(chart(), ch::CellValue{1, 0, " 1,234.5 "})));
+    EXPECT_EQ(last_label(), "Changed Bar chart");
+    EXPECT_EQ(chart().rows[1].values[0], 1234.5);
+    EXPECT_TRUE(ch::change_chart(*s, *id, ch::table_patch(chart(), ch::RowLabel{0, "North"})));
+    EXPECT_EQ(chart().rows[0].label, "North");
+    EXPECT_EQ(steps(), base + 2);
+    EXPECT_FALSE(ch::change_chart(*s, *id, ch::Patch{{"theme", "kavro"}})) << "the same theme makes no step";
+    // A text in a number cell leaves the cell as it was.
+    EXPECT_FALSE(ch::change_chart(*s, *id, ch::table_patch(chart(), ch::CellValue{2, 0, "lots"})));
+    EXPECT_EQ(chart().rows[2].values[0], 35);
+    EXPECT_EQ(steps(), base + 2);
+    EXPECT_TRUE(ch::change_chart(*s, *id, ch::Patch{{"type", "pie"}}));
+    EXPECT_EQ(last_label(), "Changed Pie chart");
+    EXPECT_EQ(kavro_core::model::creator_name(s->doc.overlays[0].visual), std::optional<std::string_view>("Pie chart"));
+    EXPECT_FALSE(ch::change_chart(*s, "nothing", ch::Patch{{"type", "bar"}}));
+}
+
+TEST(ChartTables, EditsKeepToTheLimits) {
+    const auto race = ch::sample_chart("race");
+    struct Case {
+        const char* name;
+        std::vector<std::string> columns;
+        std::vector<kavro_text::charts::ChartRow> rows;
+        ch::TableEdit edit;
+        std::size_t want_columns, want_rows;
+    };
+    const std::vector<kavro_text::charts::ChartRow> one_row = {{"a", {1}}};
+    const std::vector<kavro_text::charts::ChartRow> twenty(20, {"r", {1}});
+    const std::vector<std::string> thirty(30, "c");
+    const Case cases[] = {
+        {"add a row", {"x"}, one_row, ch::AddRow{"b"}, 1, 2},
+        {"twenty rows are the most", {"x"}, twenty, ch::AddRow{"b"}, 1, 20},
+        {"one row stays", {"x"}, one_row, ch::RemoveRow{0}, 1, 1},
+        {"a row out of range", {"x"}, twenty, ch::RemoveRow{20}, 1, 20},
+        {"thirty columns are the most", thirty, one_row, ch::AddColumn{"d"}, 30, 1},
+        {"one column stays", {"x"}, one_row, ch::RemoveColumn{0}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [cols, rows] = ch::chart_rows(c.columns, c.rows, c.edit);
+        EXPECT_EQ(cols.size(), c.want_columns);
+        EXPECT_EQ(rows.size(), c.want_rows);
+    }
+    const auto [cols, rows] = ch::chart_rows(race.columns, race.rows, ch::AddColumn{"2026"});
+    EXPECT_EQ(cols.back(), "2026");
+    EXPECT_EQ(rows[2].values.back(), 78) << "a new column copies the last value";
+    const auto [c2, r2] = ch::chart_rows({"a", "b", "c"}, one_row, ch::CellValue{0, 2, "9"});
+    EXPECT_EQ(r2[0].values, (std::vector<double>{1, 0, 9}));
+    const auto [c3, r3] = ch::chart_rows({"a"}, one_row, ch::RowLabel{0, std::string(50, 'z')});
+    EXPECT_EQ(r3[0].label, std::string(40, 'z'));
+    EXPECT_EQ(ch::typed_number(""), std::optional<double>(0));
+    EXPECT_EQ(ch::typed_number("1e999"), std::nullopt);
+    EXPECT_EQ(ch::typed_number("+7"), std::optional<double>(7));
+}
+
+TEST_F(Charts, PastedTablesReplaceTheDataOrAreRefusedWithOneSentence) {
+    const auto id = ch::add_chart(*s, "race");
+    ASSERT_TRUE(id);
+    const std::size_t base = steps();
+    EXPECT_FALSE(ch::paste_table(*s, *id, ""));
+    EXPECT_EQ(last_message(), ch::NO_TABLE);
+    EXPECT_FALSE(ch::paste_table(*s, *id, "just,words\nand,more"));
+    EXPECT_EQ(steps(), base);
+    // 100,000 cells: the first 20 rows and 30 columns are taken, as one step.
+    std::string big;
+    for (int r = 0; r < 1000; ++r) {
+        big += fmt::format("Row {}", r);
+        for (int c = 0; c < 100; ++c) big += fmt::format(",{}", r + c);
+        big += "\n";
+    }
+    EXPECT_TRUE(ch::paste_table(*s, *id, big));
+    EXPECT_EQ(steps(), base + 1);
+    const auto chart = ch::chart_of_layer(*s, *id);
+    EXPECT_EQ(chart->rows.size(), 20U);
+    EXPECT_EQ(chart->columns.size(), 30U);
+}
+
+}  // namespace
+}  // namespace charts_test

@@ -1,0 +1,132 @@
+// Shape layers through the session alone: the number form and change lists, a change of a live shape as one undo
+// step (repeats of one gesture folded), and paths drawn on the player made into shape layers where they were drawn.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "../../../kavro-core/tests/support/temp_dir.h"
+#include "kavro_core/editor_doc.h"
+#include "kavro_core/json.h"
+#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/shapes/edits.h"
+#include "kavro_editor/editor/stickers/actions.h"
+
+namespace shapes_test {
+namespace {
+
+namespace json = kavro_core::json;
+namespace sh = kavro_editor::editor::shapes;
+namespace st = kavro_editor::editor::stickers;
+using kavro_editor::editor::Session;
+using kavro_test::TempDir;
+
+TEST(ShapeNumbers, WholeValuesAreIntegersAndOthersFloatsOrNull) {
+    struct Case {
+        double x;
+        const char* text;
+    };
+    const Case cases[] = {{3.0, "3"},    {-2.0, "-2"},      {2.5, "2.5"}, {9007199254740992.0, "9007199254740992.0"},
+                          {NAN, "null"}, {INFINITY, "null"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const json::Value v = sh::num(c.x);
+        EXPECT_EQ(json::to_text(v), c.text);
+        EXPECT_EQ(v.is_int64(), std::string_view(c.text).find_first_of(".n") == std::string_view::npos);
+    }
+}
+
+TEST(ShapeChanges, KeepKeyOrderAndTouchOnlyTheTopLevel) {
+    const json::Value g = *json::parse(R"({"a":1,"b":{"x":1,"y":2},"c":3,"d":4})");
+    struct Case {
+        const char* name;
+        sh::Changes changes;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"set in place", {{"b", json::Value(json::Object{{"x", 5}})}}, R"({"a":1,"b":{"x":5},"c":3,"d":4})"},
+        {"append", {{"e", json::Value(5)}}, R"({"a":1,"b":{"x":1,"y":2},"c":3,"d":4,"e":5})"},
+        {"remove middle", {{"b", std::nullopt}}, R"({"a":1,"d":4,"c":3})"},
+        {"remove absent", {{"z", std::nullopt}}, R"({"a":1,"b":{"x":1,"y":2},"c":3,"d":4})"},
+        {"in order", {{"a", json::Value(2)}, {"a", std::nullopt}}, R"({"d":4,"b":{"x":1,"y":2},"c":3})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(json::to_text(sh::patched(g, c.changes)), c.want);
+    }
+    EXPECT_EQ(sh::patched(json::Value("text"), {{"a", json::Value(1)}}), json::Value("text"));
+}
+
+class Shapes : public ::testing::Test {
+  protected:
+    TempDir dir;
+    std::unique_ptr<Session> s;
+    void SetUp() override {
+        kavro_core::model::Project project;
+        project.kind = kavro_core::model::Kind::Own;
+        project.duration = 20;
+        s = std::make_unique<Session>("p", kavro_core::editor_doc::EditorDoc::make(std::move(project), dir.path()));
+    }
+    std::size_t steps() const { return s->editing.history.undo_steps().size(); }
+    std::string last_label() const { return steps() == 0 ? "" : s->editing.history.undo_steps().back().label; }
+};
+
+TEST_F(Shapes, AChangeIsOneStepAndRepeatsOfOneGestureFold) {
+    const auto id = st::add_live_shape(*s, "square", "#ffffff", st::Outline::No);
+    ASSERT_TRUE(id);
+    const std::size_t base = steps();
+    const json::Value gradient =
+        *json::parse(R"({"kind":"linear","angle":90,"stops":[{"at":0,"color":"#ff0000"},{"at":1,"color":"#0000ff"}]})");
+    EXPECT_TRUE(sh::change_shape(*s, *id, {{"paint", gradient}}));
+    EXPECT_EQ(steps(), base + 1);
+    EXPECT_EQ(last_label(), "Changed Square");
+    EXPECT_FALSE(sh::change_shape(*s, *id, {{"paint", gradient}})) << "the same value makes no step";
+
+    // A slider drag: many changes with one merge key make one step, named after the new shape.
+    for (int r = 10; r <= 80; r += 10) EXPECT_TRUE(sh::change_shape(*s, *id, {{"radius", sh::num(r)}}, "radius"));
+    EXPECT_EQ(steps(), base + 2);
+    EXPECT_EQ(last_label(), "Changed Rounded square");
+    const auto g = sh::shape_graphic(*s, *id);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(json::to_text(g->at("radius")), "80");
+    EXPECT_EQ(g->at("paint"), gradient);
+
+    EXPECT_FALSE(sh::change_shape(*s, "no-such-layer", {{"radius", sh::num(1)}}));
+    s->undo();
+    EXPECT_EQ(json::to_text(sh::shape_graphic(*s, *id)->at("radius")), "0.0");
+}
+
+TEST_F(Shapes, DrawnPathsBecomeLayersWhereTheyWereDrawn) {
+    EXPECT_FALSE(sh::add_drawn_shape(*s, {{0.5, 0.5}}, false, "#fff", false)) << "one point";
+    EXPECT_FALSE(sh::add_drawn_shape(*s, {{0.1, 0.1}, {0.2, 0.2}}, true, "#fff", false)) << "a closed pair";
+    EXPECT_EQ(steps(), 0U);
+
+    // Three points closed and filled: no stroke, no margin, the corners at 0 and 1 as integers.
+    const auto tri = sh::add_drawn_shape(*s, {{0.25, 0.25}, {0.75, 0.25}, {0.5, 0.75}}, true, "#ff0000", false);
+    ASSERT_TRUE(tri);
+    EXPECT_EQ(last_label(), "Added Drawn shape on Overlay 1");
+    const auto& layer = s->doc.overlays.back();
+    EXPECT_EQ(json::to_text(*kavro_core::model::graphic(layer.visual)),
+              R"({"kind":"glyphworks-shape","shape":"path","points":[[0,0],[1,0],[0.5,1]],"closed":true,)"
+              R"("opacity":1,"radius":0,"paint":{"kind":"solid","color":"#ff0000"}})");
+    // 960 × 540 frame pixels of a 1920 × 1080 frame, centred: shown at one frame pixel per pixel.
+    const auto& t = layer.extra->at("transform").get_object();
+    EXPECT_NEAR(t.at("scale").to_number<double>(), 960.0 / std::min(1920.0, 1080.0 * 960 / 540), 1e-12);
+    EXPECT_NEAR(t.at("x").to_number<double>(), 0, 1e-12);
+    EXPECT_NEAR(t.at("y").to_number<double>(), 0, 1e-12);
+
+    // Five points open: stroked 16 wide with a margin of 32; coinciding points sit in the middle of a 64 box.
+    const auto open =
+        sh::add_drawn_shape(*s, {{0.1, 0.2}, {0.3, 0.1}, {0.5, 0.3}, {0.7, 0.1}, {0.9, 0.2}}, false, "#00ff00", false);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(last_label(), "Added Line on Overlay 2");
+    const auto same = sh::add_drawn_shape(*s, {{0.5, 0.5}, {0.5, 0.5}}, false, "#00ff00", false);
+    ASSERT_TRUE(same);
+    const auto& v = s->doc.overlays.back().visual;
+    EXPECT_EQ(json::to_text(kavro_core::model::graphic(v)->at("points")), "[[0.5,0.5],[0.5,0.5]]");
+    EXPECT_EQ(json::to_text(v.extra->at("width")), "64.0");
+}
+
+}  // namespace
+}  // namespace shapes_test

@@ -1,0 +1,501 @@
+// The Stickers tab driven headlessly through the whole application: a shape, an emoji, a library sticker and an own
+// animated picture each land at the playhead as one undo step and show in the preview; a favourite star lists the
+// tile under Favourites; the sticker panel sets an animated sticker's play mode; a damaged file is refused with one
+// sentence and nothing is added.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <imgui.h>
+
+#include "editor_fixture.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/charts/edits.h"
+#include "kavro_editor/editor/shapes/draw.h"
+#include "kavro_editor/editor/shapes/edits.h"
+#include "kavro_editor/editor/stickers/actions.h"
+#include "kavro_editor/editor/stickers/tab.h"
+#include "kavro_media/picture.h"
+#include "kavro_media/stickers.h"
+#include "kavro_os/folders.h"
+#include "kavro_os/headless.h"
+#include "kavro_text/emoji.h"
+#include "kavro_text/live.h"
+#include "support/dejavu_book.h"
+#include "support/drive.h"
+
+namespace fs = std::filesystem;
+using namespace kavro_editor;
+using Role = ui::a11y::Role;
+
+namespace {
+
+void write(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A looping animated PNG of three 32 × 32 frames in shades of green.
+std::vector<std::uint8_t> green_apng() {
+    return kavro_media::stickers::encode(32, 32, 10, 3,
+                                         [](std::uint32_t i) {
+                                             std::vector<std::uint8_t> px(32 * 32 * 4, 255);
+                                             for (std::size_t k = 0; k < px.size(); k += 4) {
+                                                 px[k] = 0;
+                                                 px[k + 1] = static_cast<std::uint8_t>(200 + 20 * i);
+                                                 px[k + 2] = 0;
+                                             }
+                                             return std::optional(px);
+                                         })
+        .value();
+}
+
+std::string project() {
+    return R"({"schemaVersion":5,"kind":"own","id":"p1","name":"Sale","createdAt":"2026-01-01T10:00:00.000Z",)"
+           R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{"orientation":"landscape",)"
+           R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30},)"
+           R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[{"index":0,"start":0,)"
+           R"("end":8,"phraseIndex":0,"visual":{"id":"v0","kind":"video","pexelsId":0,"sourceUrl":"media/red.mp4",)"
+           R"("localPath":"media/red.mp4","width":320,"height":180},"videoOffset":0,"motion":{"zoomFrom":1,)"
+           R"("zoomTo":1,"panX":0,"panY":0},"keyword":""}],"music":[],"markers":[],"duration":8})";
+}
+
+class StickersGui : public ::testing::Test {
+  protected:
+    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-stickers");
+    kavro_os::window::Headless window{1440, 1900};
+    std::unique_ptr<app::KavroApp> app;
+    support::Drive drive;
+    editor::EditorState* state = nullptr;
+
+    // Shapes are drawn by the text engine, which needs its world of fonts.
+    void SetUp() override {
+        kavro_text::live::install_graphic_reader();
+        kavro_text::live::set_world(std::make_shared<const kavro_text::live::TextWorld>(
+            kavro_text::live::TextWorld::of(kavro_text::test::dejavu_book(), {})));
+    }
+    void open(std::deque<fs::path> files = {}) {
+        const fs::path folder = data / "projects" / "p1";
+        fs::create_directories(folder / "media");
+        support::ffmpeg(folder / "media", "red.mp4",
+                        {"-f", "lavfi", "-i", "color=c=red:size=320x180:rate=30:duration=8", "-c:v", "libx264",
+                         "-pix_fmt", "yuv420p"});
+        editor_fixture::write_project(data / "projects", "p1", project());
+        // One library sticker on this computer and one that is not.
+        const fs::path library = data / "data" / "library";
+        write(library / "files" / "wave.png", green_apng());
+        std::ofstream(library / "wave.json")
+            << R"({"kind":"sticker","name":"Wave","group":"people","appId":"st:wave",)"
+               R"("data":{"engine":"data","id":"wave1","file":"files/wave.png","words":"hello hand"}})";
+        std::ofstream(library / "cloud.json") << R"({"kind":"sticker","name":"Cloud","group":"travel",)"
+                                                 R"("data":{"engine":"data","id":"cloud1","file":"files/cloud.png"}})";
+        app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
+                                              app::JobMode::Inline);
+        app->set_dialogs(app::Dialogs::canned(std::move(files), data / "out"));
+        drive.app = app.get();
+        frame();
+        app->prefs().kept = "{}";
+        app->open("p1");
+        frame();
+        state = app->editor();
+        ASSERT_NE(state, nullptr);
+        frames(2);
+    }
+    void TearDown() override {
+        app.reset();
+        kavro_text::live::set_world(nullptr);
+        std::error_code ec;
+        fs::remove_all(data, ec);
+    }
+    void frame() { window.frame(drive); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) frame();
+    }
+    const ui::a11y::Node* node(std::string_view label, std::optional<Role> role = std::nullopt) {
+        return support::last_node(app->a11y(), label, role);
+    }
+    void click(std::string_view label, std::optional<Role> role = Role::Button) {
+        const auto* n = node(label, role);
+        ASSERT_NE(n, nullptr) << "no node " << label;
+        window.click(drive, n->bounds.center_x(), n->bounds.center_y());
+        frames(2);
+    }
+    void hover(std::string_view label) {
+        const auto* n = node(label, Role::Button);
+        ASSERT_NE(n, nullptr) << "no node " << label;
+        window.move_pointer(n->bounds.center_x(), n->bounds.center_y());
+        frames(2);
+    }
+    void drag(std::string_view label, Role role, float dx) {
+        const auto* n = node(label, role);
+        ASSERT_NE(n, nullptr) << "no node " << label;
+        float x = n->bounds.center_x();
+        const float y = n->bounds.center_y();
+        window.move_pointer(x, y);
+        frame();
+        window.set_button(0, true);
+        frame();
+        for (float done = 0; std::abs(done) < std::abs(dx); done += 20) {
+            x += dx > 0 ? 20 : -20;
+            window.move_pointer(x, y);
+            frame();
+        }
+        window.set_button(0, false);
+        frames(2);
+    }
+    std::size_t steps() const { return state->editing.history.undo_steps().size(); }
+    std::string last_label() const {
+        const auto& undo = state->editing.history.undo_steps();
+        return undo.empty() ? std::string() : undo.back().label;
+    }
+    bool toasted(std::string_view text) const {
+        for (const auto& t : app->toasts()) {
+            if (t.text == text) return true;
+        }
+        return false;
+    }
+    void settle() {
+        frame();
+        for (int i = 0; i < 20000 && !state->player.settled(); ++i) {
+            std::this_thread::yield();
+            frame();
+        }
+        ASSERT_TRUE(state->player.settled()) << "the player never showed its frame";
+    }
+    // Pixels of the preview that are not the red of the clip (white, green or any light ink over red).
+    int ink_pixels() const {
+        const auto tex = state->player.texture();
+        const auto* image = tex ? window.texture_image(tex->id) : nullptr;
+        EXPECT_NE(image, nullptr);
+        int n = 0;
+        for (int y = 0; image && y < image->height; ++y) {
+            for (int x = 0; x < image->width; ++x) {
+                n += image->rgba[(static_cast<std::size_t>(y) * image->width + x) * 4 + 1] > 150 ? 1 : 0;
+            }
+        }
+        return n;
+    }
+    // A sum over the preview's pixels, to tell pictures apart.
+    std::uint64_t picture_sum() const {
+        const auto tex = state->player.texture();
+        const auto* image = tex ? window.texture_image(tex->id) : nullptr;
+        EXPECT_NE(image, nullptr);
+        std::uint64_t sum = 0;
+        for (std::size_t i = 0; image && i < image->rgba.size(); ++i) sum += image->rgba[i] * (i % 7 + 1);
+        return sum;
+    }
+    template <class Gesture>
+    void one_step(std::string_view label, Gesture&& gesture) {
+        SCOPED_TRACE(label);
+        const std::size_t before = steps();
+        gesture();
+        EXPECT_EQ(steps(), before + 1);
+        EXPECT_EQ(last_label(), label);
+    }
+};
+
+TEST_F(StickersGui, ShapesEmojiAndLibraryStickersAreAddedFromTheTab) {
+    open();
+    state->seek(2);
+    click("Stickers");
+    ASSERT_EQ(state->left_tab, 3);
+    settle();
+    EXPECT_EQ(ink_pixels(), 0);
+
+    click("Shapes");
+    click("Colour #22c55e");
+    EXPECT_EQ(state->stickers_ui.colour, "#22c55e");
+    one_step("Added Heart on Overlay 1", [&] { click("Add Heart at the playhead"); });
+    ASSERT_EQ(state->doc.overlays.size(), 1U);
+    EXPECT_DOUBLE_EQ(state->doc.overlays[0].start, 2);
+    EXPECT_EQ(state->editing.pick.overlay, std::optional<std::string>(state->doc.overlays[0].id));
+    settle();
+    const int heart = ink_pixels();
+    EXPECT_GT(heart, 300) << "the green heart is in the preview";
+
+    click("Outline");
+    one_step("Added Square on Overlay 2", [&] { click("Add Square at the playhead"); });
+    EXPECT_NE(kavro_core::json::to_text(*kavro_core::model::graphic(state->doc.overlays.back().visual))
+                  .find(R"("paint":{"kind":"none"})"),
+              std::string::npos);
+    // The square and the heart are in the recents; a favourite star lists the heart under Favourites.
+    hover("Add Heart at the playhead");
+    click("Favourite Heart");
+    EXPECT_EQ(steps(), 2U) << "a favourite is no edit";
+    EXPECT_TRUE(editor::stickers::sticker_prefs_of(state->stickers_ui.prefs.lists).is_favourite("shape:heart"));
+    EXPECT_FALSE(state->stickers_ui.prefs.changed) << "the editor kept the favourite in the preferences";
+    click("All");
+    click("Favourites");
+    EXPECT_NE(node("Add Heart at the playhead"), nullptr);
+    EXPECT_EQ(node("Add Square at the playhead"), nullptr);
+    click("Recent");
+    EXPECT_NE(node("Add Square at the playhead"), nullptr);
+    click("All", Role::Button);
+
+    // Library stickers by group, with their search.
+    click("People");
+    ASSERT_NE(node("Add Wave"), nullptr);
+    one_step("Added Wave on Overlay 3", [&] { click("Add Wave"); });
+    click("Travel");
+    const std::size_t before = steps();
+    click("Add Cloud");
+    EXPECT_EQ(steps(), before);
+    EXPECT_TRUE(toasted("\u201cCloud\u201d isn\u2019t downloaded on this computer yet."));
+
+    click("Emoji");
+    const std::string fire = "\U0001F525";
+    if (kavro_text::emoji::draw_emoji(fire, 64)) {
+        one_step("Added " + fire + " on Overlay 4", [&] { click("Add " + fire + " at the playhead"); });
+    } else {
+        click("Add " + fire + " at the playhead");
+        EXPECT_TRUE(toasted("The sticker could not be made."));
+    }
+}
+
+TEST_F(StickersGui, OwnAnimatedPictureAndItsPlayMode) {
+    const fs::path dance = data / "in" / "dance.png";
+    write(dance, green_apng());
+    const fs::path broken = data / "in" / "broken.gif";
+    write(broken, {'G', 'I', 'F', '8', '9', 'a', 1, 2, 3});
+    open({broken, dance});
+    state->seek(1);
+    click("Stickers");
+    click("Yours");
+    EXPECT_NE(node("Stickers made from your own files show here."), nullptr);
+
+    click("Add a file\u2026");
+    EXPECT_TRUE(toasted("This file couldn\u2019t be read as a picture."));
+    EXPECT_EQ(steps(), 0U);
+    EXPECT_TRUE(state->doc.overlays.empty()) << "nothing half-added";
+
+    one_step("Added dance on Overlay 1", [&] { click("Add a file\u2026"); });
+    ASSERT_EQ(state->doc.overlays.size(), 1U);
+    const std::string id = state->doc.overlays[0].id;
+    frames(2);
+    ASSERT_NE(node("Add dance again"), nullptr) << "the own sticker is listed";
+    settle();
+    EXPECT_GT(ink_pixels(), 300) << "the green sticker is in the preview";
+
+    // The picked sticker's panel sets how it plays.
+    one_step("Sticker play", [&] { click("Once"); });
+    EXPECT_EQ(editor::stickers::sticker_play(*state, id), editor::stickers::Play::Once);
+    one_step("Sticker play", [&] { click("Repeat"); });
+    EXPECT_EQ(editor::stickers::sticker_play(*state, id), editor::stickers::Play::Repeat);
+
+    one_step("Added dance on Overlay 2", [&] { click("Add dance again"); });
+    state->undo();
+    EXPECT_EQ(state->doc.overlays.size(), 1U);
+}
+
+TEST_F(StickersGui, AShapeIsChangedFromItsPanelOneStepEach) {
+    open();
+    state->seek(2);
+    click("Stickers");
+    click("Shapes");
+    click("Add Square at the playhead");
+    ASSERT_EQ(state->doc.overlays.size(), 1U);
+    const std::string id = state->doc.overlays[0].id;
+    const auto graphic = [&] { return editor::shapes::shape_graphic(*state, id).value().get_object(); };
+    const std::size_t first = steps();
+
+    one_step("Changed Square", [&] { click("Gradient"); });
+    EXPECT_EQ(kavro_core::json::to_text(graphic().at("paint")),
+              R"({"kind":"linear","angle":90,"stops":[{"at":0,"color":"#ffffff"},{"at":1,"color":"#000000"}]})");
+    one_step("Changed Square", [&] {
+        click("Second colour");
+        click("Use #22C55E");
+    });
+    click("Second colour");  // closes the popup
+    EXPECT_NE(kavro_core::json::to_text(graphic().at("paint")).find("#22c55e"), std::string::npos);
+    one_step("Changed Rounded square", [&] { drag("Corner radius", Role::Slider, 60); });
+    EXPECT_GT(graphic().at("radius").to_number<double>(), 0);
+    one_step("Changed Rounded square", [&] { click("Stroke"); });
+    EXPECT_EQ(kavro_core::json::to_text(graphic().at("stroke")), R"({"color":"#ffffff","width":8})");
+    one_step("Changed Rounded square", [&] { drag("Weight", Role::Slider, 80); });
+    EXPECT_GT(graphic().at("stroke").at("width").to_number<double>(), 8);
+    one_step("Changed Rounded square", [&] { click("Shadow"); });
+    one_step("Changed Rounded square", [&] { drag("Blur", Role::Slider, 60); });
+    EXPECT_GT(graphic().at("shadow").at("blur").to_number<double>(), 8);
+    settle();
+    EXPECT_GT(ink_pixels(), 300) << "the shape is in the preview";
+
+    while (steps() > first) state->undo();
+    EXPECT_EQ(kavro_core::json::to_text(graphic().at("paint")), R"({"kind":"solid","color":"#ffffff"})");
+    EXPECT_FALSE(graphic().contains("stroke"));
+}
+
+TEST_F(StickersGui, ThePenDrawsAShapeOnThePlayer) {
+    open();
+    state->seek(1);
+    click("Stickers");
+    click("Shapes");
+    click("Colour #3b82f6");
+    click("Draw");
+    ASSERT_TRUE(state->stickers_ui.draw);
+    click("Draw");
+    EXPECT_FALSE(state->stickers_ui.draw) << "a second click stops the pen";
+    click("Draw");
+    const auto* area = node("Pen drawing area", Role::Button);
+    ASSERT_NE(area, nullptr);
+    const auto b = area->bounds;
+    const auto at = [&](double fx, double fy) {
+        window.click(drive, b.min_x + static_cast<float>(fx) * b.width(),
+                     b.min_y + static_cast<float>(fy) * b.height());
+        frames(2);
+    };
+    const std::pair<double, double> points[] = {{0.3, 0.3}, {0.6, 0.25}, {0.7, 0.5}, {0.5, 0.7}, {0.3, 0.6}};
+    for (const auto& [x, y] : points) at(x, y);
+    ASSERT_TRUE(state->stickers_ui.draw);
+    EXPECT_EQ(state->stickers_ui.draw->points.size(), 5U);
+    EXPECT_EQ(steps(), 0U);
+    one_step("Added Drawn shape on Overlay 1", [&] { at(0.3, 0.3); });  // the first point closes it
+    EXPECT_FALSE(state->stickers_ui.draw) << "the pen is off once the shape is made";
+    const auto g = editor::shapes::shape_graphic(*state, state->doc.overlays.at(0).id);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->at("points").as_array().size(), 5U);
+    EXPECT_EQ(kavro_core::json::to_text(g->at("paint")), R"({"kind":"solid","color":"#3b82f6"})");
+    settle();
+    // Escape stops a path being drawn and adds nothing.
+    click("Draw");
+    at(0.2, 0.2);
+    at(0.4, 0.2);
+    window.press_combo(drive, "Escape");
+    frames(2);
+    EXPECT_FALSE(state->stickers_ui.draw);
+    EXPECT_EQ(state->doc.overlays.size(), 1U);
+}
+
+TEST_F(StickersGui, AChartsTableEditsChangeItsBars) {
+    open();
+    state->seek(1);
+    click("Stickers");
+    click("Shapes");
+    one_step("Added Bar chart on Overlay 1", [&] { click("Bar chart"); });
+    const std::string id = state->doc.overlays.at(0).id;
+    const auto values = [&] {
+        std::vector<double> out;
+        const auto chart = editor::charts::chart_of_layer(*state, id);
+        for (const auto& r : chart->rows) out.push_back(r.values.at(0));
+        return out;
+    };
+    EXPECT_EQ(values(), (std::vector<double>{42, 68, 35, 80}));
+    state->seek(3);  // past the bars' entrance
+    settle();
+    const auto before = picture_sum();
+    const auto type = [&](std::string_view field, std::string_view text) {
+        click(field, Role::TextField);
+        window.press_combo(drive, "Ctrl+A");
+        window.type_text(drive, std::string(text));
+        frames(2);
+        window.press_combo(drive, "Enter");
+        frames(2);
+    };
+    one_step("Changed Bar chart", [&] { type("Item 1 2025", "95"); });
+    one_step("Changed Bar chart", [&] { type("Item 4 2025", "5"); });
+    EXPECT_EQ(values(), (std::vector<double>{95, 68, 35, 5}));
+    settle();
+    EXPECT_NE(picture_sum(), before) << "the bars changed in the preview";
+
+    // Text in a number cell: one sentence, the cell keeps its value.
+    const std::size_t steps_before = steps();
+    type("Item 2 2025", "lots");
+    EXPECT_EQ(steps(), steps_before);
+    EXPECT_TRUE(toasted("\u201clots\u201d isn\u2019t a number, so the cell keeps its value."));
+    EXPECT_EQ(values()[1], 68);
+
+    one_step("Changed Bar chart", [&] { click("Add a row"); });
+    EXPECT_EQ(values().size(), 5U);
+    one_step("Changed Pie chart", [&] { click("Pie chart"); });
+    // A pasted table with no numbers is refused; one with numbers replaces the data.
+    const auto paste = [&](const char* text) {
+        ImGui::SetClipboardText(text);
+        click("Paste a table");
+    };
+    paste("nothing here");
+    EXPECT_TRUE(toasted("No rows with numbers were found in the pasted text."));
+    one_step("Changed Pie chart", [&] { paste("Region\tSales\nNorth\t7\nSouth\t3\n"); });
+    EXPECT_EQ(values(), (std::vector<double>{7, 3}));
+}
+
+TEST_F(StickersGui, ThirtyNumberedPicturesBecomeAnAnimatedSticker) {
+    const fs::path folder = data / "in" / "walk";
+    for (int i = 1; i <= 30; ++i) {
+        kavro_media::picture::Picture p;
+        p.width = 40;
+        p.height = 40;
+        p.rgba.assign(40 * 40 * 4, 255);
+        for (std::size_t k = 0; k < p.rgba.size(); k += 4) p.rgba[k] = p.rgba[k + 2] = 0;  // green
+        write(folder / fmt::format("walk_{:03}.png", i), *kavro_media::picture::png(p));
+    }
+    open({folder});
+    state->seek(2);
+    click("Stickers");
+    click("Yours");
+    const auto* button = node("Picture sequence\u2026", Role::Button);
+    ASSERT_NE(button, nullptr);
+    window.click(drive, button->bounds.center_x(), button->bounds.center_y());
+    const auto making = state->stickers_ui.making;
+    ASSERT_NE(making, nullptr) << "the sticker is made on a worker";
+    EXPECT_EQ(making->pictures, 30U);
+    for (int i = 0; i < 20000 && state->stickers_ui.making; ++i) {
+        std::this_thread::yield();
+        frame();
+    }
+    ASSERT_FALSE(state->stickers_ui.making) << "the worker never answered";
+    EXPECT_EQ(making->done->load(), 30U) << "every frame was counted";
+    ASSERT_EQ(state->doc.overlays.size(), 1U);
+    EXPECT_EQ(last_label(), "Added walk on Overlay 1");
+    EXPECT_EQ(steps(), 1U);
+    EXPECT_EQ(editor::stickers::sticker_play(*state, state->doc.overlays[0].id), editor::stickers::Play::Repeat);
+    EXPECT_FALSE(fs::exists(data / "data" / "cache" / "sequence") &&
+                 !fs::is_empty(data / "data" / "cache" / "sequence"))
+        << "the made file was taken into the project and its folder removed";
+    settle();
+    EXPECT_GT(ink_pixels(), 300) << "the sequence sticker is in the preview";
+}
+
+TEST(PenTool, ClicksCloseSkipAddOrAreIgnoredWhenFull) {
+    namespace d = editor::shapes::draw;
+    const std::vector<std::pair<double, double>> three = {{0.1, 0.1}, {0.5, 0.1}, {0.5, 0.5}};
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, double>> points;
+        double x, y;
+        d::Step want;
+    };
+    const Case cases[] = {
+        {"first click", {}, 0.5, 0.5, d::Step::Add},
+        {"near the last", {{0.5, 0.5}}, 0.502, 0.5, d::Step::Skip},
+        {"near the first of three", three, 0.105, 0.1, d::Step::Close},
+        {"near the first of two", {{0.1, 0.1}, {0.5, 0.5}}, 0.105, 0.1, d::Step::Add},
+        {"full", std::vector<std::pair<double, double>>(200, {0.9, 0.9}), 0.1, 0.5, d::Step::Full},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(d::step(c.points, c.x, c.y, 1000, 500), c.want);
+    }
+}
+
+TEST(StickersTab, ShapeIconsAndViews) {
+    for (const std::string_view kind : editor::stickers::SHAPES) {
+        SCOPED_TRACE(kind);
+        const auto icon = editor::stickers::shape_icon(kind, "#ff0000", false, 64);
+        ASSERT_TRUE(icon);
+        int red = 0;
+        for (std::size_t i = 0; i < icon->rgba.size(); i += 4) red += icon->rgba[i] > 200 && icon->rgba[i + 3] > 200;
+        EXPECT_GT(red, 40) << "the shape is drawn in its colour";
+    }
+    EXPECT_FALSE(editor::stickers::shape_icon("blob", "#ff0000", false, 64));
+    EXPECT_EQ(editor::stickers::emoji_list().size(), 48U);
+    EXPECT_EQ(editor::stickers::emoji_list()[2], "\u2764\ufe0f");
+    editor::stickers::LibrarySticker more;
+    more.group = "more";
+    EXPECT_EQ(editor::stickers::views({}).size(), 13U);
+    EXPECT_EQ(editor::stickers::views({more}).size(), 14U);
+}
+
+}  // namespace
