@@ -54,7 +54,7 @@ std::vector<std::uint8_t> green_apng() {
         .value();
 }
 
-std::string project() {
+std::string sale_project() {
     return R"({"schemaVersion":5,"kind":"own","id":"p1","name":"Sale","createdAt":"2026-01-01T10:00:00.000Z",)"
            R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{"orientation":"landscape",)"
            R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30},)"
@@ -84,7 +84,7 @@ class StickersGui : public ::testing::Test {
         support::ffmpeg(folder / "media", "red.mp4",
                         {"-f", "lavfi", "-i", "color=c=red:size=320x180:rate=30:duration=8", "-c:v", "libx264",
                          "-pix_fmt", "yuv420p"});
-        editor_fixture::write_project(data / "projects", "p1", project());
+        editor_fixture::write_project(data / "projects", "p1", sale_project());
         // One library sticker on this computer and one that is not.
         const fs::path library = data / "data" / "library";
         write(library / "files" / "wave.png", green_apng());

@@ -24,8 +24,6 @@ namespace json = kavro_core::json;
 namespace sh = shapes;
 using text::colour::ColourPick;
 
-constexpr float ROW = 34;
-
 // The one change of this frame and the gesture it belongs to.
 struct Pending {
     sh::Changes changes;
@@ -97,7 +95,7 @@ class Page {
 
     void heading(std::string_view words) {
         view::text(ui_, widgets::LEFT_CENTER, words, 590, ed_.text_strong, x_, y + 17, 12);
-        y += ROW;
+        y += PANEL_ROW;
     }
 
     // A choice of one of `options` (value, shown word); the chosen value when it changed.
@@ -118,7 +116,7 @@ class Page {
                        12);
             if (hit.clicked && !on) out = value;
         }
-        y += ROW;
+        y += PANEL_ROW;
         return out;
     }
 
@@ -127,7 +125,7 @@ class Page {
         const std::string box_id = fmt::format("{}-{}", box, id_);
         const ColourPick pick = text::colour::colour_box(ui_, ed_, {x_ + w_ - 110, y + 4, x_ + w_, y + 30}, box_id,
                                                          label, hex, state_.text_ui, true);
-        y += ROW;
+        y += PANEL_ROW;
         if (pick.kind == ColourPick::Kind::None) return std::nullopt;
         const auto rgb = text::colour::parse_hex(pick.hex);
         if (!rgb) return std::nullopt;
@@ -137,15 +135,15 @@ class Page {
     std::optional<double> slider(std::string_view label, std::string_view unit, double min, double max, double value) {
         const auto spec = slider_spec(state_, label, unit, 0, min, max, 1);
         const auto v = inspector::slider_with(ui_, c_, spec, x_, y, w_, value);
-        y += ROW;
+        y += PANEL_ROW;
         if (!v) return std::nullopt;
         return std::round(*v);
     }
 
     bool head_switch(std::string_view title, bool on, bool enabled) {
         const bool clicked =
-            inspector::switch_busy(ui_, c_, {x_, y, x_ + w_, y + ROW}, title, on, std::nullopt, !enabled);
-        y += ROW;
+            inspector::switch_busy(ui_, c_, {x_, y, x_ + w_, y + PANEL_ROW}, title, on, std::nullopt, !enabled);
+        y += PANEL_ROW;
         return clicked;
     }
 

@@ -34,7 +34,6 @@ using kavro_text::edits::TextPatch;
 using text::colour::ColourPick;
 
 constexpr std::array<std::string_view, 2> TITLE_TABS = {"Text", "Motion"};
-constexpr float ROW = 34;
 constexpr std::size_t MOST_PICKED_WORDS = 64;
 
 // What the panel shows of one title, read once a frame.
@@ -158,14 +157,14 @@ float picked_words(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
             (void)change(state, t, styled(s), "Coloured the picked words", "title-span-colour");
         }
     }
-    y += ROW;
+    y += PANEL_ROW;
     const inspector::Colours c = kit_colours(ed);
-    if (inspector::switch_busy(ui, c, {x, y, x + w, y + ROW}, "Bold picked words", bold, std::nullopt, false)) {
+    if (inspector::switch_busy(ui, c, {x, y, x + w, y + PANEL_ROW}, "Bold picked words", bold, std::nullopt, false)) {
         kavro_text::edits::SpanStyle s;
         s.bold = !bold;
         (void)change(state, t, styled(s), bold ? "Picked words not bold" : "Picked words bold");
     }
-    y += ROW;
+    y += PANEL_ROW;
     return y - top;
 }
 
@@ -211,13 +210,13 @@ float font_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
     if (const auto v = inspector::slider_with(ui, c, size, x, y, w, t.item.typography.font_size)) {
         (void)change(state, t, typography_patch("fontSize", json::Value(std::round(*v))), "Text size", "title-size");
     }
-    y += ROW;
+    y += PANEL_ROW;
     const auto weight = slider_spec(state, "Weight", "", 0, 100, 900, 100);
     if (const auto v = inspector::slider_with(ui, c, weight, x, y, w, t.item.typography.font_weight)) {
         (void)change(state, t, typography_patch("fontWeight", json::Value(std::round(*v))), "Text weight",
                      "title-weight");
     }
-    y += ROW;
+    y += PANEL_ROW;
     // The words along an arc: a whole number from −100 to 100; 0 is straight and stores nothing.
     const auto curve = slider_spec(state, "Curve", "", 0, -100, 100, 1);
     if (const auto v = inspector::slider_with(ui, c, curve, x, y, w, t.item.typography.curve.value_or(0))) {
@@ -225,7 +224,7 @@ float font_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
         (void)change(state, t, typography_patch("curve", whole == 0 ? json::Value(nullptr) : json::Value(whole)),
                      "Text curve", "title-curve");
     }
-    y += ROW;
+    y += PANEL_ROW;
     return y - top;
 }
 
@@ -241,16 +240,16 @@ float look_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
             (void)change(state, t, p, "Text colour", "title-fill");
         }
     }
-    y += ROW + 6;
+    y += PANEL_ROW + 6;
     // Outline: the first stroke of the look.
     const bool outlined = !look.strokes.empty();
-    if (inspector::switch_busy(ui, c, {x, y, x + w, y + ROW}, "Outline", outlined, std::nullopt, false)) {
+    if (inspector::switch_busy(ui, c, {x, y, x + w, y + PANEL_ROW}, "Outline", outlined, std::nullopt, false)) {
         (void)change(
             state, t,
             look_patch("strokes", outlined ? json::Value(json::Array{}) : kavro_text::build::part_on("strokes")),
             outlined ? "Outline off" : "Outline on");
     }
-    y += ROW;
+    y += PANEL_ROW;
     if (outlined) {
         const tmodel::StrokeLayer& s = look.strokes.front();
         const auto stroke = [&](std::string_view colour, double width) {
@@ -262,22 +261,22 @@ float look_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
                 (void)change(state, t, stroke(text::colour::hex_of(*rgb), s.width), "Outline colour", "title-outline");
             }
         }
-        y += ROW;
+        y += PANEL_ROW;
         const auto width = slider_spec(state, "Outline width", "", 0, 1, 40, 1);
         if (const auto v = inspector::slider_with(ui, c, width, x, y, w, s.width)) {
             (void)change(state, t, stroke(s.color, std::round(*v)), "Outline width", "title-outline-width");
         }
-        y += ROW;
+        y += PANEL_ROW;
     }
     // Shadow: the first shadow of the look.
     const bool shadowed = !look.shadows.empty();
-    if (inspector::switch_busy(ui, c, {x, y, x + w, y + ROW}, "Shadow", shadowed, std::nullopt, false)) {
+    if (inspector::switch_busy(ui, c, {x, y, x + w, y + PANEL_ROW}, "Shadow", shadowed, std::nullopt, false)) {
         (void)change(
             state, t,
             look_patch("shadows", shadowed ? json::Value(json::Array{}) : kavro_text::build::part_on("shadows")),
             shadowed ? "Shadow off" : "Shadow on");
     }
-    y += ROW;
+    y += PANEL_ROW;
     if (shadowed) {
         const tmodel::ShadowLayer& s = look.shadows.front();
         const auto shadow = [&](std::string_view colour, double blur) {
@@ -289,12 +288,12 @@ float look_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
                 (void)change(state, t, shadow(text::colour::hex_of(*rgb), s.blur), "Shadow colour", "title-shadow");
             }
         }
-        y += ROW;
+        y += PANEL_ROW;
         const auto blur = slider_spec(state, "Shadow blur", "", 0, 0, 60, 1);
         if (const auto v = inspector::slider_with(ui, c, blur, x, y, w, s.blur)) {
             (void)change(state, t, shadow(s.color, std::round(*v)), "Shadow blur", "title-shadow-blur");
         }
-        y += ROW;
+        y += PANEL_ROW;
     }
     return y - top;
 }
@@ -317,12 +316,12 @@ float effect_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
                                         {"3D depth", "extrude", look.extrude.has_value(), false},
                                         {"Shine", "shine", look.shine.has_value(), false}}};
     for (const Part& p : parts) {
-        if (inspector::switch_busy(ui, c, {x, y, x + w, y + ROW}, p.label, p.on, std::nullopt, false)) {
+        if (inspector::switch_busy(ui, c, {x, y, x + w, y + PANEL_ROW}, p.label, p.on, std::nullopt, false)) {
             const json::Value off = p.list ? json::Value(json::Array{}) : json::Value(nullptr);
             (void)change(state, t, look_patch(p.key, p.on ? off : kavro_text::build::part_on(p.key)),
                          fmt::format("{} {}", p.label, p.on ? "off" : "on"));
         }
-        y += ROW;
+        y += PANEL_ROW;
     }
     return y - top;
 }

@@ -12,6 +12,9 @@
 
 namespace kavro_editor::editor::details {
 
+/// The height of one control row in a details panel.
+inline constexpr float PANEL_ROW = 34;
+
 /// The kit's colours for the editor's light or night look.
 [[nodiscard]] inspector::Colours kit_colours(const tokens::Ed& ed);
 
