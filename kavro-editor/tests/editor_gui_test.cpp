@@ -110,6 +110,16 @@ TEST_F(EditorScreen, OpensFromHomeWithItsRegionsResizesAndSavesOnTheWayBack) {
     frame();
     EXPECT_NE(node(editor::AUDIO_SEARCH_LATER), nullptr) << "the Audio tab says why it cannot search yet";
     EXPECT_NE(node("Import music"), nullptr);
+    // Its own music lists every sound of the bin, whatever the bin shows.
+    state->doc.project.extra["binAudio"] = *kavro_core::json::parse(
+        R"([{"id": "aud-0000000000b1", "track": {"source": "file", "url": "media/music-0000000000b1.wav",
+             "title": "Own song", "author": "", "page": null, "license": null, "duration": 30},
+             "bin": {"addedAt": 400, "folder": "f1"}}])");
+    state->bin.filter = editor::media_actions::BinFilter::Photos;
+    frame();
+    EXPECT_NE(node("Own song"), nullptr) << "a sound in a folder shows while the bin shows pictures";
+    state->bin.filter = editor::media_actions::BinFilter::All;
+    state->doc.project.extra["binAudio"] = kavro_core::json::Array{};
     click("Adjustment");
     EXPECT_EQ(state->left_tab, 8);
     frame();

@@ -336,3 +336,15 @@ TEST_F(SoundPage, AClipWhoseFileVanishedSaysSoAndTheMixGoesOnWithoutIt) {
     const fs::path out = export_into(data / "out");
     ASSERT_FALSE(out.empty()) << "the export goes on without the missing sound";
 }
+
+TEST_F(SoundPage, SyncWithTheVoiceWithoutAVoiceoverSaysSoAndChangesNothing) {
+    open(R"({"volumeDb":0})");
+    const std::size_t was = steps();
+    const auto items = state->doc.project.items;
+    click("Sync with the voice");
+    EXPECT_NE(std::find_if(app->toasts().begin(), app->toasts().end(),
+                           [](const auto& t) { return t.text == "There is no voice to match it with"; }),
+              app->toasts().end());
+    EXPECT_EQ(steps(), was);
+    EXPECT_TRUE(state->doc.project.items == items);
+}

@@ -211,5 +211,44 @@ TEST_F(Bin, UsingAPictureInAScriptProjectNeedsAPickedCut) {
     EXPECT_EQ(session->messages.back(), "Select a cut first.");
 }
 
+TEST(BinSounds, EverySoundWhateverFolderIsOpenAndWhateverTheFilter) {
+    json::Object extra;
+    extra["binAudio"] = *json::parse(R"([
+        {"id": "aud-0000000000a1", "track": {"source": "file", "url": "media/music-0000000000a1.wav", "title": "Top", "author": "", "page": null, "license": null, "duration": 30},
+         "bin": {"addedAt": 400}},
+        {"id": "aud-0000000000a2", "track": {"source": "file", "url": "media/music-0000000000a2.wav", "title": "Deep", "author": "", "page": null, "license": null, "duration": 5},
+         "bin": {"addedAt": 100, "folder": "f1"}},
+        {"id": "aud-0000000000a3", "track": {"source": "file", "url": "media/music-0000000000a3.wav", "title": "Taken", "author": "", "page": null, "license": null, "duration": 3},
+         "extracted": true}])");
+    const json::Kept project(std::move(extra));
+    struct Case {
+        std::optional<std::string> folder;
+        BinFilter filter;
+        BinSort sort;
+        bool descending;
+        const char* want;
+    };
+    const Case cases[] = {
+        {std::nullopt, BinFilter::Photos, BinSort::DateAdded, false, "aud-0000000000a2 aud-0000000000a1"},
+        {"f1", BinFilter::Videos, BinSort::DateAdded, false, "aud-0000000000a2 aud-0000000000a1"},
+        {"gone", BinFilter::All, BinSort::Name, true, "aud-0000000000a1 aud-0000000000a2"},
+        {std::nullopt, BinFilter::Audio, BinSort::Length, false, "aud-0000000000a2 aud-0000000000a1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("folder {} filter {}", c.folder.value_or("top"), static_cast<int>(c.filter)));
+        kavro_editor::editor::bin_view::BinState state;
+        state.folder = c.folder;
+        state.filter = c.filter;
+        state.sort = c.sort;
+        state.descending = c.descending;
+        std::string out;
+        for (const auto& item : kavro_editor::editor::bin_view::bin_sounds(project, state)) {
+            EXPECT_TRUE(item.is_sound());
+            out += (out.empty() ? "" : " ") + item.id;
+        }
+        EXPECT_EQ(out, c.want);
+    }
+}
+
 }  // namespace
 }  // namespace bin_test

@@ -1,8 +1,9 @@
-// The Audio tab: it reads the project's own sounds from the bin's listing and adds them through the session.
+// The Audio tab: it reads every sound of the project's bin and adds them through the session.
 #include "kavro_editor/editor/audio_tab.h"
 
 #include <fmt/format.h>
 
+#include "kavro_editor/editor/bin_view.h"
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
@@ -46,7 +47,8 @@ void audio_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, con
     const auto scroll = ui::begin_scroll(ui, "audio-yours", {rect.min_x, y, rect.max_x, rect.max_y});
     float row = scroll.top;
     std::size_t shown = 0;
-    for (const auto& item : state.bin_items()) {
+    // Every sound of the bin, whatever folder and filter the bin has open.
+    for (const auto& item : bin_view::bin_sounds(state.doc.project.extra, state.bin)) {
         const auto* sound = std::get_if<kavro_core::json::Object>(&item.source);
         if (sound == nullptr) continue;
         ++shown;

@@ -102,10 +102,11 @@ std::optional<BinItem> media_item(const json::Value& entry, const BinState& stat
     return item;
 }
 
-std::optional<BinItem> sound_item(const json::Value& entry, const BinState& state) {
+// A sound of the bin in any folder; extracted sounds are never shown.
+std::optional<BinItem> any_sound(const json::Value& entry) {
     const auto& o = entry.as_object();
     const bf::SoundFacts sound = bf::sound_facts_of(o);
-    if (sound.extracted || bf::facts_of(entry).folder != state.folder || !keeps(state.filter, "audio")) {
+    if (sound.extracted) {
         return std::nullopt;
     }
     const bf::Facts facts = bf::facts_of(entry);
@@ -120,6 +121,31 @@ std::optional<BinItem> sound_item(const json::Value& entry, const BinState& stat
     item.bytes = facts.bytes;
     item.source = o;
     return item;
+}
+
+std::optional<BinItem> sound_item(const json::Value& entry, const BinState& state) {
+    if (bf::facts_of(entry).folder != state.folder || !keeps(state.filter, "audio")) {
+        return std::nullopt;
+    }
+    return any_sound(entry);
+}
+
+// The items in the bin's order.
+std::vector<BinItem> in_order(std::vector<BinItem> items, const BinState& state) {
+    std::vector<bf::BinEntry> entries;
+    entries.reserve(items.size());
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        // The position stands in for the id, so two items of one id (a sound and a picture) both stay.
+        entries.push_back(
+            {std::to_string(k), items[k].title, items[k].kind, items[k].added, items[k].duration, items[k].bytes});
+    }
+    entries = bf::sort_entries(std::move(entries), key_of(state.sort), !state.descending);
+    std::vector<BinItem> sorted;
+    sorted.reserve(items.size());
+    for (const auto& e : entries) {
+        sorted.push_back(std::move(items[std::stoul(e.id)]));
+    }
+    return sorted;
 }
 
 }  // namespace
@@ -148,20 +174,17 @@ std::vector<BinItem> bin_items(const json::Kept& project, const BinState& state)
             items.push_back(std::move(*item));
         }
     }
-    std::vector<bf::BinEntry> entries;
-    entries.reserve(items.size());
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        // The position stands in for the id, so two items of one id (a sound and a picture) both stay.
-        entries.push_back(
-            {std::to_string(k), items[k].title, items[k].kind, items[k].added, items[k].duration, items[k].bytes});
+    return in_order(std::move(items), state);
+}
+
+std::vector<BinItem> bin_sounds(const json::Kept& project, const BinState& state) {
+    std::vector<BinItem> items;
+    for (const auto& entry : bf::bin_lists(project).sounds) {
+        if (auto item = any_sound(entry)) {
+            items.push_back(std::move(*item));
+        }
     }
-    entries = bf::sort_entries(std::move(entries), key_of(state.sort), !state.descending);
-    std::vector<BinItem> sorted;
-    sorted.reserve(items.size());
-    for (const auto& e : entries) {
-        sorted.push_back(std::move(items[std::stoul(e.id)]));
-    }
-    return sorted;
+    return in_order(std::move(items), state);
 }
 
 std::size_t folder_count(const json::Kept& project, std::string_view id) {

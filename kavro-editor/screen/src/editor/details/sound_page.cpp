@@ -226,10 +226,13 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
     y += title(ui, c, "scissors", "Audio tools", x, y);
     const float half = (w - 8) / 2;
     const float separating = separate_button(ui, ed, state, target, {x, y, x + half, y + 30});
-    if (view::btn(ui, ed, {x + half + 8, y, x + w, y + 30}, "Sync with the voice", "audio-waveform",
+    auto& work = sound_work(state);
+    if (view::btn(ui, ed, {x + half + 8, y, x + w, y + 30},
+                  work.syncing() ? "Matching with the voice\u2026" : "Sync with the voice", "audio-waveform",
                   "ed-clip-sound-sync")
-            .clicked) {
-        state.say(commands::not_built("Sync with the voice"));
+            .clicked &&
+        !work.syncing()) {
+        (void)work.sync_with_voice(state, target);
     }
     y += 34 + separating;
 

@@ -72,6 +72,10 @@ struct Preview {
 /// bin's order.
 [[nodiscard]] std::vector<BinItem> bin_items(const kavro_core::json::Kept& project, const BinState& state);
 
+/// Every sound of the bin whatever folder is open and whatever the filter (extracted sounds never), in the bin's
+/// order: the Audio tab lists them all.
+[[nodiscard]] std::vector<BinItem> bin_sounds(const kavro_core::json::Kept& project, const BinState& state);
+
 /// The visual of a bin entry when it reads as one.
 [[nodiscard]] std::optional<kavro_core::model::Visual> visual_of(const kavro_core::json::Value& entry);
 

@@ -2,7 +2,8 @@
 // Separating a video clip's sound onto the Music track and putting it back. The sound is decoded, cleaned and
 // written to "media/music-{id}.wav" by a job off the UI thread; once a frame `poll` takes the finished file and
 // places it as a music clip at the clip's time, switching the clip's own sound off, as one undo step. Putting it
-// back is a plain edit.
+// back is a plain edit. Lining a clip up with the voiceover works the same way: a job decodes both sounds and
+// finds where they match, and `poll` moves the clip as one undo step.
 
 #include <filesystem>
 #include <memory>
@@ -28,6 +29,10 @@ struct Separated {
 /// What a separation job ends with: the file, or the sentence to say.
 using SeparateResult = tl::expected<Separated, std::string>;
 
+/// What a sync job ends with: the matched time (a layer's new start, or a cut's new source offset, in seconds,
+/// before rounding), or the sentence to say.
+using SyncResult = tl::expected<double, std::string>;
+
 class SoundWork {
   public:
     SoundWork() = default;
@@ -37,11 +42,19 @@ class SoundWork {
     /// Starts separating the target's sound on a job; false with a sentence said when it cannot start (too long,
     /// not at normal speed, no file), false and nothing said for a target that is no video clip.
     bool separate(SessionClips& session, const Target& target);
-    /// Once a frame on the UI thread: places a finished separation as the step "Separated the clip's sound", or
-    /// says why it could not be. True when a step was made.
+    /// Starts lining the target up with the project's voiceover ("voiceover.wav" in its folder) by their sound, on
+    /// a job: a layer moves along the timeline, a cut keeps its place and its source offset moves. False with a
+    /// sentence said when it cannot start (no sound of its own, not at normal speed, no voiceover).
+    bool sync_with_voice(SessionClips& session, const Target& target);
+    /// Once a frame on the UI thread: places a finished separation as the step "Separated the clip's sound", or a
+    /// finished sync as "Synced the clip with the voice", or says why it could not be. True when a step was made.
     bool poll(SessionClips& session);
+    /// Waits for a running sync's answer and places it as `poll` does; never on the UI thread (tests and tools).
+    bool finish_sync(SessionClips& session);
     /// Whether a separation is running.
     [[nodiscard]] bool busy() const { return asked_.has_value(); }
+    /// Whether a sync is running.
+    [[nodiscard]] bool syncing() const { return sync_asked_.has_value(); }
 
   private:
     struct Asked {
@@ -52,9 +65,21 @@ class SoundWork {
         std::optional<kavro_core::json::Object> sound;
         std::optional<kavro_core::json::Value> volume_keys;
     };
+    // What a sync was started from: the clip must still be there, unchanged in time, when its answer comes.
+    struct SyncAsked {
+        Target target;
+        double start = 0, end = 0, offset = 0;
+    };
+    bool poll_separate(SessionClips& session);
+    bool poll_sync(SessionClips& session);
+    bool place_sync(SessionClips& session, SyncResult result);
+
     std::optional<Asked> asked_;
     kavro_core::work::Channel<SeparateResult> results_;
     kavro_core::work::Job job_;  // after the channel it sends on
+    std::optional<SyncAsked> sync_asked_;
+    kavro_core::work::Channel<SyncResult> sync_results_;
+    kavro_core::work::Job sync_job_;  // after the channel it sends on
 };
 
 /// The clip music clip `music_id` was separated from, or the sentence why there is none to put it back on.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "editor/sound/clip_source.h"
 #include "kavro_core/edits/music.h"
 #include "kavro_core/fsx.h"
 #include "kavro_core/key_values/props.h"
@@ -23,6 +24,7 @@ namespace {
 namespace json = kavro_core::json;
 namespace music = kavro_core::music;
 namespace model = kavro_core::model;
+using detail::find_source;
 
 constexpr double LONGEST_S = 600;
 constexpr std::uint32_t RATE = 48000;
@@ -31,39 +33,6 @@ constexpr std::string_view NO_SOUND = "This clip has no sound.";
 constexpr std::string_view NO_ROOM = "There is no room on the Music track there.";
 
 double round_us(double t) { return std::isfinite(t) ? json::round_us(t) : t; }
-
-// What separation reads of the clip: the record's span, offset, speed and kept values.
-struct Source {
-    const model::Visual* visual = nullptr;
-    json::Object extra;
-    double start = 0, end = 0, offset = 0, rate = 1;
-    bool curved = false;
-};
-
-template <class Clip>
-Source source_of(const Clip& clip, const model::Visual& visual) {
-    const auto shown = model::shown(clip);
-    return Source{&visual,
-                  clip.extra.get(),
-                  shown.start(),
-                  shown.end(),
-                  shown.video_offset(),
-                  kavro_core::speed::rate_of(shown),
-                  kavro_core::speed::curve_of(shown).has_value()};
-}
-
-std::optional<Source> find_source(const SessionClips& s, const Target& target) {
-    if (!is_video(s, target)) return std::nullopt;
-    if (const auto* cut = std::get_if<details::Cut>(&target)) {
-        const auto& item = s.doc.project.items[cut->index];
-        return source_of(item, *item.visual);
-    }
-    const auto& layer = std::get<details::Layer>(target);
-    for (const auto& o : s.doc.overlays) {
-        if (o.id == layer.id) return source_of(o, o.visual);
-    }
-    return std::nullopt;
-}
 
 std::string title_of(const model::Visual& visual) {
     if (const auto t = json::str_of(visual.extra, "title"); t && !t->empty()) return fmt::format("{} \u2014 sound", *t);
@@ -139,6 +108,11 @@ bool SoundWork::separate(SessionClips& s, const Target& target) {
 }
 
 bool SoundWork::poll(SessionClips& s) {
+    const bool separated = poll_separate(s);
+    return poll_sync(s) || separated;
+}
+
+bool SoundWork::poll_separate(SessionClips& s) {
     if (!asked_) return false;
     auto result = results_.try_receive();
     if (!result) return false;
