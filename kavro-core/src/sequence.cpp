@@ -64,7 +64,9 @@ std::vector<std::size_t> order(const std::vector<std::string>& names) {
 
 std::string name_of(const std::optional<std::string>& name, const std::optional<std::string>& first) {
     if (name && !name->empty()) return text::utf16_prefix(*name, NAME_UNITS);
-    std::string_view s = stem(first.value_or(""));
+    // The stem points into the name, so the name is kept for as long as the stem is read.
+    const std::string first_name = first.value_or("");
+    std::string_view s = stem(first_name);
     const std::size_t before = s.size();
     while (!s.empty() && is_digit(s.back())) s.remove_suffix(1);
     if (s.size() != before) {

@@ -1,6 +1,7 @@
 #include "kavro_text/emoji.h"
 
 #include "detail/files.h"
+#include "detail/fontconfig.h"
 #include "kavro_text/fonts/source.h"
 
 #include <fontconfig/fontconfig.h>
@@ -17,14 +18,15 @@ namespace {
 
 /// The file fontconfig gives for colour emoji, when it has one.
 std::optional<std::string> emoji_file() {
-    FcInit();
+    const std::lock_guard lock(detail::fc_mutex());
+    FcConfig* config = detail::fc_config();
     FcPattern* pat = FcPatternCreate();
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>("emoji"));
     FcPatternAddBool(pat, FC_COLOR, FcTrue);
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcConfigSubstitute(config, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
     FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pat, &result);
+    FcPattern* match = FcFontMatch(config, pat, &result);
     FcPatternDestroy(pat);
     if (!match) {
         return std::nullopt;

@@ -267,19 +267,8 @@ fs::path system_file(const fs::path& path) { return path; }
 
 namespace {
 
-/// Fontconfig's configuration, loaded once per process (loading it scans the font folders).
-FcConfig* fc_config() {
-    static FcConfig* config = [] {
-        FcInit();
-        return FcConfigGetCurrent();
-    }();
-    return config;
-}
-
-std::mutex& fc_mutex() {
-    static std::mutex m;
-    return m;
-}
+using detail::fc_config;
+using detail::fc_mutex;
 
 /// The family fontconfig picks for a pattern ("sans-serif", or a language), when a font file backs it.
 std::optional<std::string> matched_family(const char* family, const char* lang, bool color) {
