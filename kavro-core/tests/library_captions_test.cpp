@@ -1,3 +1,4 @@
+#include "kavro_core/library/caption_anims.h"
 #include "kavro_core/library/captions.h"
 
 #include "support/json_text.h"
@@ -7,11 +8,25 @@
 #include <string>
 
 using namespace kavro_core;
+using namespace kavro_core::library::caption_anims;
 using namespace kavro_core::library::captions;
 
 namespace {
 
 std::string text_or_dash(const std::optional<std::string_view>& s) { return s ? std::string(*s) : "-"; }
+
+std::string number_or_dash(const std::optional<double>& n) { return n ? std::to_string(*n) : "-"; }
+
+// A definition's members, in the record's order.
+std::string shown(const DefinitionParts& d) {
+    std::string out = text_or_dash(d.id) + "|" + text_or_dash(d.type) + "|" + text_or_dash(d.impl) + "|" +
+                      text_or_dash(d.name) + "|" + text_or_dash(d.status) + "|" + text_or_dash(d.description) + "|" +
+                      number_or_dash(d.duration) + "|" + (d.params != nullptr ? json::to_text(*d.params) : "-");
+    for (const ParameterParts& p : d.parameters)
+        out += " [" + text_or_dash(p.key) + "," + text_or_dash(p.label) + "," + number_or_dash(p.min) + "," +
+               number_or_dash(p.max) + "," + number_or_dash(p.step) + "," + number_or_dash(p.fallback) + "]";
+    return out;
+}
 
 }  // namespace
 
@@ -92,4 +107,35 @@ TEST(LibraryCaptions, FontItemsShowFamilyWeightsAndFlags) {
     }
     EXPECT_EQ(props_font_family(kavro_test::object(R"({"fontFamily":"Lora"})")), "Lora");
     EXPECT_FALSE(props_font_family(kavro_test::object(R"({"fontFamily":["Lora"]})")));
+}
+
+TEST(LibraryCaptionAnims, DefinitionsShowEachMemberOfItsType) {
+    struct Case {
+        const char* item;
+        const char* shown;  // null: no definition
+    };
+    const Case cases[] = {
+        {R"({"definition":{"id":"in-pop","type":"in","impl":"pop","name":"Pop","status":"implemented",)"
+         R"("description":"d","duration":0.5,"params":{"k":1},"extra":true,)"
+         R"("parameters":[{"key":"k","label":"K","min":0,"max":2,"step":0.5,"default":1,"unit":"x"}]}})",
+         "in-pop|in|pop|Pop|implemented|d|0.500000|{\"k\":1}"
+         " [k,K,0.000000,2.000000,0.500000,1.000000]"},
+        // Members of another type read as absent; parameters that are not objects are skipped, and a parameter's
+        // mistyped members are absent for the reader to drop the parameter.
+        {R"({"definition":{"id":3,"type":null,"impl":[],"name":{},"status":1,"description":false,)"
+         R"("duration":"0.5","params":[1],"parameters":[3,{"key":"k","min":"0","default":-7}]}})",
+         "-|-|-|-|-|-|-|- [k,-,-,-,-,-7.000000]"},
+        {R"({"definition":{"parameters":{"key":"k"}}})", "-|-|-|-|-|-|-|-"},
+        {R"({"definition":"in-pop"})", nullptr},
+        {R"({"id":"in-pop"})", nullptr},
+        {R"("in-pop")", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        const json::Value item = kavro_test::parsed(c.item);
+        const auto d = definition_parts_of(item);
+        ASSERT_EQ(d.definition != nullptr, c.shown != nullptr);
+        if (d.definition == nullptr) continue;
+        EXPECT_EQ(shown(d), c.shown);
+    }
 }
