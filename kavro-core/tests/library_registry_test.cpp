@@ -91,3 +91,26 @@ TEST(LibraryRegistry, TemplateDefinitionsShowEachMemberOfItsType) {
                   c.shown);
     }
 }
+
+TEST(LibraryRegistry, AMotionAndASceneShowTheirClocks) {
+    struct Case {
+        const char* stored;
+        const char* motion;  // motion | phase | duration period
+        const char* scene;   // duration elements
+    };
+    const Case cases[] = {
+        {R"({"phase":"in","duration":0.5,"period":2,"elements":[{}]})", "+|in|+ +", "+ +"},
+        {R"({"phase":1,"duration":"0.5","elements":{}})", "+|-|+ -", "+ -"},
+        {R"([{"duration":1}])", "-|-|- -", "- -"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const json::Value v = kavro_test::parsed(c.stored);
+        const auto m = motion_of(v);
+        EXPECT_EQ(registry_given(m.motion) + "|" + registry_text(m.phase) + "|" + registry_given(m.duration) + " " +
+                      registry_given(m.period),
+                  c.motion);
+        const auto s = scene_of(v);
+        EXPECT_EQ(registry_given(s.duration) + " " + registry_given(s.elements), c.scene);
+    }
+}

@@ -34,11 +34,15 @@ LookParts look_parts_of(const json::Object& definition) {
 }
 
 MotionParts motion_parts_of(const json::Object& definition) {
-    MotionParts p;
     const json::Value* mv = definition.if_contains("motion");
-    if (mv == nullptr || !mv->is_object()) return p;
-    const json::Object& m = mv->get_object();
-    p.motion = mv;
+    return mv != nullptr ? motion_of(*mv) : MotionParts{};
+}
+
+MotionParts motion_of(const json::Value& motion) {
+    MotionParts p;
+    if (!motion.is_object()) return p;
+    const json::Object& m = motion.get_object();
+    p.motion = &motion;
     p.id = json::str_of(m, "id");
     p.phase = json::str_of(m, "phase");
     p.name = json::str_of(m, "name");
@@ -65,6 +69,15 @@ TemplateParts template_parts_of(const json::Object& definition) {
     p.tags = t.if_contains("tags");
     p.description = json::str_of(t, "description");
     p.preview = json::str_of(t, "preview");
+    return p;
+}
+
+SceneParts scene_of(const json::Value& scene) {
+    SceneParts p;
+    const json::Object* o = scene.if_object();
+    if (o == nullptr) return p;
+    p.duration = o->if_contains("duration");
+    p.elements = typed<json::Array>(*o, "elements");
     return p;
 }
 

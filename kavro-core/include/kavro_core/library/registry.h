@@ -41,6 +41,9 @@ struct MotionParts {
 /// The members of a motion entry's definition.
 [[nodiscard]] MotionParts motion_parts_of(const json::Object& definition);
 
+/// The members of a motion itself (the entry's "motion"); a motion that is not an object has none.
+[[nodiscard]] MotionParts motion_of(const json::Value& motion);
+
 struct TemplateParts {
     /// "template" when it is an object; null otherwise, and then nothing else is read.
     const json::Object* template_object = nullptr;
@@ -51,5 +54,14 @@ struct TemplateParts {
 
 /// The members of a title template's definition.
 [[nodiscard]] TemplateParts template_parts_of(const json::Object& definition);
+
+/// A title template's scene: its "duration" as stored, of any type, and its "elements" when they are an array.
+struct SceneParts {
+    const json::Value* duration = nullptr;
+    const json::Array* elements = nullptr;
+};
+
+/// The members of a template's scene; a scene that is not an object has none.
+[[nodiscard]] SceneParts scene_of(const json::Value& scene);
 
 }  // namespace kavro_core::library::registry
