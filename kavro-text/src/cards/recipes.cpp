@@ -5,6 +5,8 @@
 
 #include "detail/json_out.h"
 
+#include <kavro_core/library/registry.h>
+
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 
@@ -47,12 +49,11 @@ bool contains_any(std::string_view s, std::initializer_list<std::string_view> wo
     return false;
 }
 
-std::string_view look_for_motion(std::string_view mid, const json::value& motion) {
+std::string_view look_for_motion(std::string_view mid, const kavro_core::library::registry::MotionParts& motion) {
     if (contains_any(mid, {"shine", "shimmer"})) return "fx-golden-title";
     if (contains_any(mid, {"glow", "neon", "flicker", "blink", "flash"})) return "fx-neon-cyan";
     if (mid == "loop-hue-cycle" || mid == "loop-gradient-flow") return "fx-flowing-gradient";
-    const auto* category = member(motion, "category");
-    if (category != nullptr && category->is_string() && category->get_string() == "glitch") return "fx-social-hook";
+    if (motion.category == "glitch") return "fx-social-hook";
     return "st-bold-impact";
 }
 
@@ -117,15 +118,13 @@ json::value text_item(std::string_view id, std::string_view text, const json::ob
 }
 
 json::value motion_item(const json::value& motion, const FindLook& find_look, double end) {
-    const auto* id_v = member(motion, "id");
-    const bool has_id = id_v != nullptr && id_v->is_string();
-    const std::string_view mid = has_id ? std::string_view(id_v->get_string()) : std::string_view();
+    const auto parts = kavro_core::library::registry::motion_of(motion);
+    const bool has_id = parts.id.has_value();
+    const std::string_view mid = parts.id.value_or(std::string_view());
     const std::optional<registry::LookPreset> preset =
-        find_look ? find_look(look_for_motion(mid, motion)) : std::nullopt;
+        find_look ? find_look(look_for_motion(mid, parts)) : std::nullopt;
     json::value look = preset ? preset->look : build::look(json::object{});
-    const auto* target = member(motion, "target");
-    const bool words =
-        target != nullptr && target->is_string() && (target->get_string() == "word" || target->get_string() == "line");
+    const bool words = parts.target == "word" || parts.target == "line";
     const json::object* typography =
         preset && preset->typography && preset->typography->is_object() ? &preset->typography->get_object() : nullptr;
     json::object overrides;
