@@ -1,4 +1,5 @@
 #include "kavro_core/library/registry.h"
+#include "kavro_core/library/title_cards.h"
 
 #include "support/json_text.h"
 
@@ -112,5 +113,38 @@ TEST(LibraryRegistry, AMotionAndASceneShowTheirClocks) {
                   c.motion);
         const auto s = scene_of(v);
         EXPECT_EQ(registry_given(s.duration) + " " + registry_given(s.elements), c.scene);
+    }
+}
+
+TEST(LibraryTitleCards, ElementsAndPlacementsShowTheirMembers) {
+    namespace cards = kavro_core::library::title_cards;
+    auto n = [](const std::optional<double>& x) { return x ? std::to_string(*x) : std::string("-"); };
+    struct Case {
+        const char* element;
+        const char* shown;  // type id lookId placement start end width height | x y scale rotation boxWidth
+    };
+    const Case cases[] = {
+        {R"({"type":"shape","id":"s1","lookId":"fx","start":1,"end":2.5,"width":0.2,"height":0.1,)"
+         R"("placement":{"x":0.5,"y":0.25,"scale":2,"rotation":-90,"boxWidth":0.9,"z":1}})",
+         "shape s1 fx + 1.000000 2.500000 0.200000 0.100000|0.500000 0.250000 2.000000 -90.000000 0.900000"},
+        // Mistyped members read as absent; a placement of another type is given as stored and has no members.
+        {R"({"type":1,"id":[],"lookId":null,"start":"1","end":true,"width":{},"placement":"centre"})",
+         "- - - + - - - -|- - - - -"},
+        {R"("text")", "- - - - - - - -|- - - - -"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        const json::Value v = kavro_test::parsed(c.element);
+        const auto e = cards::element_of(v);
+        const auto p = e.placement != nullptr ? cards::placement_of(*e.placement) : cards::PlacementParts{};
+        EXPECT_EQ(registry_text(e.type) + " " + registry_text(e.id) + " " + registry_text(e.look_id) + " " +
+                      registry_given(e.placement) + " " + n(e.start) + " " + n(e.end) + " " + n(e.width) + " " +
+                      n(e.height) + "|" + n(p.x) + " " + n(p.y) + " " + n(p.scale) + " " + n(p.rotation) + " " +
+                      n(p.box_width),
+                  c.shown);
+    }
+    for (const char* slot : {R"({"id":"in-rise"})", R"({"id":3})", R"("in-rise")", "{}"}) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(cards::names_motion(kavro_test::parsed(slot)), std::string_view(slot) == R"({"id":"in-rise"})");
     }
 }
