@@ -106,6 +106,20 @@ TEST(LibraryCaptions, FontItemsShowFamilyWeightsAndFlags) {
         EXPECT_EQ(p.rtl, c.rtl);
     }
     EXPECT_EQ(props_font_family(kavro_test::object(R"({"fontFamily":"Lora"})")), "Lora");
+    // A lab style's own members: its description, looks and shadow with the shadow's colour as stored.
+    const json::Value style = kavro_test::parsed(R"({"description":"d","looks":["neon",3],"shadow":{"color":7}})");
+    const auto lab = lab_style_of(style);
+    EXPECT_EQ(lab.style, &style);
+    EXPECT_EQ(lab.description, "d");
+    ASSERT_NE(lab.looks, nullptr);
+    EXPECT_EQ(lab.looks->size(), 2U);
+    ASSERT_NE(lab.shadow_color, nullptr);
+    EXPECT_EQ(json::to_text(*lab.shadow_color), "7");
+    const auto mistyped = lab_style_of(kavro_test::parsed(R"({"description":1,"looks":{},"shadow":"#000"})"));
+    EXPECT_FALSE(mistyped.description);
+    EXPECT_EQ(mistyped.looks, nullptr);
+    EXPECT_EQ(mistyped.shadow, nullptr);
+    EXPECT_EQ(mistyped.shadow_color, nullptr);
     EXPECT_FALSE(props_font_family(kavro_test::object(R"({"fontFamily":["Lora"]})")));
 }
 

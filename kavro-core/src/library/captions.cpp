@@ -30,17 +30,25 @@ TemplateParts template_parts_of(const json::Value& data) {
 }
 
 LabStyleParts lab_style_parts_of(const json::Value& data) {
-    LabStyleParts p;
     const json::Object* o = data.if_object();
     const json::Value* s = o != nullptr ? o->if_contains("style") : nullptr;
-    if (s == nullptr || !s->is_object()) return p;
-    const json::Object& style = s->get_object();
-    p.style = s;
-    p.id = json::str_of(style, "id");
-    p.family = json::str_of(style, "family");
-    p.name = json::str_of(style, "name");
-    p.source = json::str_of(style, "source");
-    p.notes = json::str_of(style, "notes");
+    return s != nullptr ? lab_style_of(*s) : LabStyleParts{};
+}
+
+LabStyleParts lab_style_of(const json::Value& style) {
+    LabStyleParts p;
+    const json::Object* s = style.if_object();
+    if (s == nullptr) return p;
+    p.style = &style;
+    p.id = json::str_of(*s, "id");
+    p.family = json::str_of(*s, "family");
+    p.name = json::str_of(*s, "name");
+    p.source = json::str_of(*s, "source");
+    p.notes = json::str_of(*s, "notes");
+    p.description = json::str_of(*s, "description");
+    if (const json::Value* looks = s->if_contains("looks"); looks != nullptr) p.looks = looks->if_array();
+    p.shadow = object_member(*s, "shadow");
+    if (p.shadow != nullptr) p.shadow_color = p.shadow->if_contains("color");
     return p;
 }
 

@@ -28,12 +28,20 @@ struct TemplateParts {
 struct LabStyleParts {
     /// "style" when it is an object; null otherwise, and then nothing else is read.
     const json::Value* style = nullptr;
-    /// The style's "id", "family", "name", "source" and "notes" when each is a string.
-    std::optional<std::string_view> id, family, name, source, notes;
+    /// The style's "id", "family", "name", "source", "notes" and "description" when each is a string.
+    std::optional<std::string_view> id, family, name, source, notes, description;
+    /// The style's "looks" when it is an array, its members of any type.
+    const json::Array* looks = nullptr;
+    /// The style's "shadow" when it is an object, and that shadow's "color" as stored, of any type.
+    const json::Object* shadow = nullptr;
+    const json::Value* shadow_color = nullptr;
 };
 
 /// The style members of a caption lab style item's data; data that is not an object has none.
 [[nodiscard]] LabStyleParts lab_style_parts_of(const json::Value& data);
+
+/// The members of a lab style itself (an item's "style"); a style that is not an object has none.
+[[nodiscard]] LabStyleParts lab_style_of(const json::Value& style);
 
 struct FontParts {
     /// "family" when it is a string; a font item without one is not a font.
