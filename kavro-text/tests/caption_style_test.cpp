@@ -245,6 +245,40 @@ TEST(CaptionSettings, ReadsFontAndStyleAndWritesTheStoredForm) {
     EXPECT_FALSE(settings::read_settings(&bad_id));
 }
 
+TEST(CaptionSettings, KeepsOnlyWellFormedMembersInTheirOrder) {
+    struct Case {
+        const char* stored;
+        const char* written;  // null: the settings are unreadable
+    };
+    const Case cases[] = {
+        // Numbers are clamped and stepped; colours, the text look and the split keep only what they accept; the
+        // written form has the record's order and leaves unknown members out.
+        {R"({"split":"word","x":50.04,"y":1,"size":5,"on":true,"template":"plain","textColor":"red",)"
+         R"("highlightColor":"#FF0000","textLook":"  neon  ","other":3})",
+         R"({"on":true,"template":"plain","size":2,"y":5,"x":50,"highlightColor":"#FF0000","textLook":"neon"})"},
+        {R"({"on":false,"template":"plain","size":"1","y":null,"x":[50],"font":3,"fontFamily":"  ",)"
+         R"("textLook":"   ","style":{},"split":"phrase"})",
+         R"({"on":false,"template":"plain","split":"phrase"})"},
+        {R"({"on":true,"template":"plain","size":0.1234,"y":95.06,"x":4})",
+         R"({"on":true,"template":"plain","size":0.5,"y":95,"x":5})"},
+        {R"({"on":"true","template":"plain"})", nullptr},
+        {R"({"on":true,"template":3})", nullptr},
+        {R"({"template":"plain"})", nullptr},
+        {R"([true,"plain"])", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const js::value stored = parse(c.stored);
+        const auto s = settings::read_settings(&stored);
+        ASSERT_EQ(s.has_value(), c.written != nullptr);
+        if (!s) continue;
+        EXPECT_EQ(kavro_core::json::to_text(s->to_value()), c.written);
+        // What is written reads back as the same settings.
+        const js::value back = s->to_value();
+        EXPECT_EQ(settings::read_settings(&back), s);
+    }
+}
+
 TEST(CaptionSettings, DragAndResizeGestures) {
     const templates::CaptionLibrary lib;
     // The plain template sits at 82 % (wide) and 66 % (tall) with no x of its own.

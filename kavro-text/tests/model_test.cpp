@@ -218,6 +218,29 @@ TEST(TextLook, LayersAreReadOrDroppedOneByOne) {
     EXPECT_EQ(look(R"({"glitch":{"slices":100,"colorA":"#f00","colorB":"#0ff"}})").glitch->slices, 40);
 }
 
+TEST(TextLook, MistypedOrOutOfRangeMembersFallBack) {
+    struct Case {
+        const char* look;
+        double opacity;
+    };
+    // Each look differs from the default only by members of the wrong type or out of range, and unknown members.
+    const Case cases[] = {
+        {R"({"fill":"#f00","strokes":{"color":"#000","width":2},"shadows":"none","glows":3})", 1},
+        {R"({"extrude":3,"bevel":[],"texture":"ink","shine":null,"glitch":true,"background":"#000"})", 1},
+        {R"({"opacity":"0.5","halo":{"color":"#fff"}})", 1},
+        {R"({"opacity":7})", 1},
+        {R"({"opacity":-1})", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.look);
+        const auto read = look_of(boost::json::parse(c.look));
+        ASSERT_TRUE(read);
+        TextLook expected;
+        expected.opacity = c.opacity;
+        EXPECT_EQ(*read, expected);
+    }
+}
+
 TEST(TextItem, TextFormsTellItemsApart) {
     const auto a = glyphworks_graphic_of(item_with(R"("text":"a")")).value();
     auto b = a;

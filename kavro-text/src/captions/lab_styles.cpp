@@ -1,5 +1,6 @@
 #include "kavro_text/captions/lab_styles.h"
 
+#include "kavro_core/library/captions.h"
 #include "kavro_core/pattern.h"
 #include "kavro_core/text.h"
 #include "kavro_text/captions/checks.h"
@@ -139,7 +140,7 @@ std::optional<js::value> cleaned(const Prop& p, const js::value& v) {
     return std::nullopt;
 }
 
-void add_extras(const js::object& style, js::object& props) {
+void add_extras(const js::object& style, const kavro_core::library::captions::LabStyleParts& parts, js::object& props) {
     for (const char* key : {"gradientTo", "glowColor"})
         if (auto c = colour(style.if_contains(key))) props[key] = *c;
     constexpr std::array<std::pair<std::string_view, std::string_view>, 4> DEFAULTS{
@@ -149,9 +150,8 @@ void add_extras(const js::object& style, js::object& props) {
         if (v == nullptr || !v->is_string()) continue;
         if (const auto s = checks::caption_anim_slot_of(v->get_string()); s && s->slot == slot) props[key] = *v;
     }
-    const auto* shadow = style.if_contains("shadow");
-    const auto* so = shadow != nullptr ? shadow->if_object() : nullptr;
-    const auto c = so != nullptr ? colour(so->if_contains("color")) : std::nullopt;
+    const auto* so = parts.shadow;
+    const auto c = so != nullptr ? colour(parts.shadow_color) : std::nullopt;
     if (!c) return;
     auto number = [&](std::string_view key, double lo, double hi) {
         const auto* v = so->if_contains(key);
@@ -308,17 +308,17 @@ std::optional<LabStyle> sanitize_lab_style(const js::value& style, std::string_v
         if (v == nullptr) continue;
         if (auto c = cleaned(p, *v)) out.props[p.key] = std::move(*c);
     }
-    add_extras(*so, out.props);
-    if (const auto* looks = so->if_contains("looks"); looks != nullptr && looks->is_array()) {
+    const auto parts = kavro_core::library::captions::lab_style_of(style);
+    add_extras(*so, parts, out.props);
+    if (parts.looks != nullptr) {
         for (const auto look : LOOKS) {
-            const auto& a = looks->get_array();
+            const auto& a = *parts.looks;
             if (std::any_of(a.begin(), a.end(),
                             [&](const js::value& e) { return e.is_string() && e.get_string() == look; }))
                 out.looks.emplace_back(look);
         }
     }
-    if (const auto* d = so->if_contains("description"); d != nullptr && d->is_string())
-        out.description = kavro_core::text::utf16_prefix(d->get_string(), 200);
+    if (parts.description) out.description = kavro_core::text::utf16_prefix(*parts.description, 200);
     out.id = std::string(id);
     out.name = std::string(name);
     out.family = std::string(family);

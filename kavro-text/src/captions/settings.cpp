@@ -1,5 +1,6 @@
 #include "kavro_text/captions/settings.h"
 
+#include "kavro_core/caption_settings.h"
 #include "kavro_core/text.h"
 #include "kavro_text/captions/checks.h"
 #include "kavro_text/captions/fonts.h"
@@ -15,8 +16,7 @@ namespace {
 namespace js = boost::json;
 using namespace types;
 
-std::optional<double> number_in(const js::object& o, std::string_view key, double lo, double hi, double step) {
-    const auto* v = o.if_contains(key);
+std::optional<double> number_in(const js::value* v, double lo, double hi, double step) {
     if (v == nullptr || !v->is_number()) return std::nullopt;
     const double x = v->to_number<double>();
     if (!std::isfinite(x)) return std::nullopt;
@@ -24,15 +24,12 @@ std::optional<double> number_in(const js::object& o, std::string_view key, doubl
     return std::clamp(rounded, lo, hi);
 }
 
-std::optional<std::string> text_of(const js::object& o, std::string_view key) {
-    const auto* v = o.if_contains(key);
-    if (v == nullptr || !v->is_string()) return std::nullopt;
-    return std::string(v->get_string());
+std::optional<std::string> text_of(std::optional<std::string_view> s) {
+    return s ? std::optional<std::string>(*s) : std::nullopt;
 }
 
-std::optional<std::string> color_of(const js::object& o, std::string_view key) {
-    auto s = text_of(o, key);
-    return s && checks::is_caption_color(*s) ? s : std::nullopt;
+std::optional<std::string> color_of(std::optional<std::string_view> s) {
+    return s && checks::is_caption_color(*s) ? text_of(s) : std::nullopt;
 }
 
 std::optional<std::string> trimmed(std::optional<std::string> s, std::size_t max_bytes) {
@@ -67,29 +64,26 @@ void apply_split(PageLayout& l, const std::string& split) {
 std::optional<CaptionSettings> read_settings(const kavro_core::json::Value* value) {
     const auto* o = value != nullptr ? value->if_object() : nullptr;
     if (o == nullptr) return std::nullopt;
-    const auto* on = o->if_contains("on");
-    const auto* id = o->if_contains("template");
-    if (on == nullptr || !on->is_bool() || id == nullptr || !id->is_string() ||
-        !checks::is_caption_template_id(id->get_string()))
-        return std::nullopt;
+    const auto parts = kavro_core::caption_settings::parts_of(*o);
+    if (!parts.on || !parts.template_id || !checks::is_caption_template_id(*parts.template_id)) return std::nullopt;
     CaptionSettings s;
-    s.on = on->get_bool();
-    s.template_id = std::string(id->get_string());
-    s.size = number_in(*o, "size", 0.5, 2.0, 0.01);
-    s.y = number_in(*o, "y", 5, 95, 0.1);
-    s.x = number_in(*o, "x", 5, 95, 0.1);
-    s.text_color = color_of(*o, "textColor");
-    s.highlight_color = color_of(*o, "highlightColor");
-    if (auto font = text_of(*o, "font"); font && fonts::is_caption_font_id(*font)) s.font = font;
-    if (auto family = text_of(*o, "fontFamily"); family && kavro_core::text::is_font_family_name(*family))
-        s.font_family = std::string(kavro_core::text::trim(*family));
-    if (const auto* v = o->if_contains("style")) {
-        if (auto st = style::sanitize_caption_style(*v); st && !st->empty()) s.style = std::move(st);
+    s.on = *parts.on;
+    s.template_id = std::string(*parts.template_id);
+    s.size = number_in(parts.size, 0.5, 2.0, 0.01);
+    s.y = number_in(parts.y, 5, 95, 0.1);
+    s.x = number_in(parts.x, 5, 95, 0.1);
+    s.text_color = color_of(parts.text_color);
+    s.highlight_color = color_of(parts.highlight_color);
+    if (parts.font && fonts::is_caption_font_id(*parts.font)) s.font = std::string(*parts.font);
+    if (parts.font_family && kavro_core::text::is_font_family_name(*parts.font_family))
+        s.font_family = std::string(kavro_core::text::trim(*parts.font_family));
+    if (parts.style != nullptr) {
+        if (auto st = style::sanitize_caption_style(*parts.style); st && !st->empty()) s.style = std::move(st);
     }
-    for (auto [key, member] : {std::pair{"edits", &s.edits}, std::pair{"heard", &s.heard}})
-        if (const auto* v = o->if_contains(key)) *member = *v;
-    s.text_look = trimmed(text_of(*o, "textLook"), 200);
-    if (auto split = text_of(*o, "split"); split && (*split == "sentence" || *split == "phrase")) s.split = split;
+    for (auto [v, member] : {std::pair{parts.edits, &s.edits}, std::pair{parts.heard, &s.heard}})
+        if (v != nullptr) *member = *v;
+    s.text_look = trimmed(text_of(parts.text_look), 200);
+    if (parts.split && (*parts.split == "sentence" || *parts.split == "phrase")) s.split = std::string(*parts.split);
     s.anim = kavro_core::caption_anim::anim_of(*o);
     return s;
 }

@@ -1,5 +1,7 @@
 #include "kavro_text/captions/style.h"
 
+#include "kavro_core/caption_settings.h"
+
 #include "kavro_text/captions/checks.h"
 #include "kavro_text/captions/settings.h"
 
@@ -245,7 +247,7 @@ Object CaptionStyle::to_value() const {
 }
 
 std::optional<std::string> color(const Object& option) {
-    const auto* v = option.if_contains("color");
+    const auto* v = kavro_core::caption_settings::option_color(option);
     if (v == nullptr || !checks::is_caption_color(*v)) return std::nullopt;
     return std::string(v->get_string());
 }

@@ -1,6 +1,7 @@
 #include "kavro_text/captions/templates.h"
 
 #include "kavro_core/json.h"
+#include "kavro_core/library/captions.h"
 #include "kavro_core/text.h"
 #include "kavro_os/fs.h"
 #include "kavro_text/captions/lab_styles.h"
@@ -34,12 +35,6 @@ CaptionTemplate make_plain() {
     return t;
 }
 
-std::optional<std::string_view> text_member(const js::object& o, std::string_view key) {
-    const auto* v = o.if_contains(key);
-    if (v == nullptr || !v->is_string()) return std::nullopt;
-    return std::string_view(v->get_string());
-}
-
 template <std::size_t N>
 bool one_of(std::optional<std::string_view> s, const std::array<std::string_view, N>& values) {
     return s && std::find(values.begin(), values.end(), *s) != values.end();
@@ -47,42 +42,32 @@ bool one_of(std::optional<std::string_view> s, const std::array<std::string_view
 
 std::optional<CaptionTemplate> lab_template_of(std::string_view style_id, std::string_view item_name,
                                                const js::value& data, const FontTable& fonts) {
-    const auto* o = data.if_object();
-    const auto* v = o != nullptr ? o->if_contains("style") : nullptr;
-    const auto* style = v != nullptr ? v->if_object() : nullptr;
-    if (style == nullptr || text_member(*style, "id") != style_id) return std::nullopt;
+    const auto parts = kavro_core::library::captions::lab_style_parts_of(data);
+    if (parts.style == nullptr || parts.id != style_id) return std::nullopt;
     constexpr std::array<std::string_view, 5> FAMILIES{"pop", "tech", "social", "trending", "editorial"};
-    const auto family = text_member(*style, "family");
-    const auto name = text_member(*style, "name");
-    auto clean = lab_styles::sanitize_lab_style(*v, style_id, name.value_or(item_name),
-                                                one_of(family, FAMILIES) ? *family : "pop");
+    auto clean = lab_styles::sanitize_lab_style(*parts.style, style_id, parts.name.value_or(item_name),
+                                                one_of(parts.family, FAMILIES) ? *parts.family : "pop");
     if (!clean) return std::nullopt;
     constexpr std::array<std::string_view, 4> SOURCES{"wordwren", "lexora", "custom", "quillmotion"};
-    if (const auto source = text_member(*style, "source"); one_of(source, SOURCES)) clean->source = *source;
+    if (one_of(parts.source, SOURCES)) clean->source = *parts.source;
     clean->notes.reset();
-    if (const auto notes = text_member(*style, "notes")) clean->notes = kavro_core::text::utf16_prefix(*notes, 1000);
-    const auto* font_family = clean->props.if_contains("fontFamily");
-    const auto meta = fonts.find(
-        font_family != nullptr && font_family->is_string() ? std::string(font_family->get_string()) : std::string{});
+    if (parts.notes) clean->notes = kavro_core::text::utf16_prefix(*parts.notes, 1000);
+    const auto font_family = kavro_core::library::captions::props_font_family(clean->props);
+    const auto meta = fonts.find(font_family ? std::string(*font_family) : std::string{});
     return lab_styles::template_of(*clean, meta != fonts.end() ? std::optional(meta->second) : std::nullopt);
 }
 
 // A font item's metadata: its family and the numeric weights it lists.
 std::optional<std::pair<std::string, fonts::FontMeta>> font_meta_of(const js::value& data) {
-    const auto* o = data.if_object();
-    const auto family = o != nullptr ? text_member(*o, "family") : std::nullopt;
-    if (!family) return std::nullopt;
+    const auto parts = kavro_core::library::captions::font_parts_of(data);
+    if (!parts.family) return std::nullopt;
     fonts::FontMeta meta;
-    if (const auto* w = o->if_contains("weights"); w != nullptr && w->is_array())
-        for (const auto& e : w->get_array())
+    if (parts.weights != nullptr)
+        for (const auto& e : *parts.weights)
             if (e.is_number()) meta.weights.push_back(e.to_number<double>());
-    auto is_true = [&](std::string_view key) {
-        const auto* v = o->if_contains(key);
-        return v != nullptr && v->is_bool() && v->get_bool();
-    };
-    meta.variable = is_true("variable");
-    meta.rtl = is_true("rtl");
-    return std::pair{std::string(*family), std::move(meta)};
+    meta.variable = parts.variable;
+    meta.rtl = parts.rtl;
+    return std::pair{std::string(*parts.family), std::move(meta)};
 }
 
 }  // namespace
@@ -95,17 +80,10 @@ const TemplatePtr& plain_template() {
 std::optional<CaptionTemplate> caption_template_of(std::string_view app_id, std::string_view name,
                                                    const js::value& data, const FontTable& fonts) {
     if (app_id.starts_with("lab:")) return lab_template_of(app_id.substr(4), name, data, fonts);
-    const auto* o = data.if_object();
-    const auto* t = o != nullptr ? o->if_contains("template") : nullptr;
-    const auto* tpl = t != nullptr ? t->if_object() : nullptr;
-    if (tpl == nullptr) return std::nullopt;
-    const auto* id = tpl->if_contains("id");
-    if (id == nullptr || !id->is_string() || id->get_string() != app_id) return std::nullopt;
-    for (const char* key : {"text", "layout", "position"}) {
-        const auto* m = tpl->if_contains(key);
-        if (m == nullptr || !m->is_object()) return std::nullopt;
-    }
-    return read_template(*t);
+    const auto parts = kavro_core::library::captions::template_parts_of(data);
+    if (parts.template_value == nullptr || parts.id != app_id) return std::nullopt;
+    if (parts.text == nullptr || parts.layout == nullptr || parts.position == nullptr) return std::nullopt;
+    return read_template(*parts.template_value);
 }
 
 CaptionLibrary CaptionLibrary::of(const std::vector<ItemRef>& items) {

@@ -2,6 +2,7 @@
 // time and painted through the scene-to-picture fit.
 #include "kavro_text/cards.h"
 
+#include "kavro_core/library/title_cards.h"
 #include "kavro_core/text.h"
 #include "kavro_text/canvas/color.h"
 #include "kavro_text/engine/compose.h"
@@ -22,8 +23,6 @@
 namespace kavro_text::cards {
 
 namespace json = boost::json;
-using detail::member;
-using detail::number_at;
 
 namespace {
 
@@ -58,10 +57,10 @@ void draw_shape(canvas::Canvas& c, const FindMotion& find_motion, const Fit& fit
                 const json::value& placement, double start, double end, double t) {
     const auto item = model::glyphworks_shape_of(shape_recipe_of(e));
     if (!item) return;
-    const double bw = fit.scene.width * number_at(e, "width").value_or(0);
-    const double bh = fit.scene.height * number_at(e, "height").value_or(0);
-    const auto* id = member(e, "id");
-    const std::size_t seed = id != nullptr && id->is_string() ? kavro_core::text::utf16_length(id->get_string()) : 0;
+    const auto element = kavro_core::library::title_cards::element_of(e);
+    const double bw = fit.scene.width * element.width.value_or(0);
+    const double bh = fit.scene.height * element.height.value_or(0);
+    const std::size_t seed = element.id ? kavro_core::text::utf16_length(*element.id) : 0;
     const auto plan = engine::compose::plan_shape(slots_of(*item, start, end), seed, find_motion, bw, bh, t);
     if (!plan.clock.live || !(plan.opacity > 0.001)) return;
     const Affine m = element_matrix(placement, fit.scene.width, fit.scene.height, bw, bh);
@@ -73,13 +72,14 @@ void draw_text(canvas::Canvas& c, const FindMotion& find_motion, const Fit& fit,
                const json::value& placement, double start, double end, double t) {
     const auto item = model::glyphworks_graphic_of(text_recipe_of(e));
     if (!item) return;
-    const double wrap = fit.scene.width * number_at(placement, "boxWidth").value_or(DEFAULT_BOX_WIDTH);
+    const auto p = kavro_core::library::title_cards::placement_of(placement);
+    const double wrap = fit.scene.width * p.box_width.value_or(DEFAULT_BOX_WIDTH);
     const auto layout = layout::get_layout(c.book_ptr(), item->text, item->typography, item->spans, wrap);
     if (layout->pieces.empty()) return;
     const auto plan = engine::compose::plan_text(slots_of(*item, start, end), *layout, find_motion, t);
     if (!plan.clock.live) return;
     const Affine m = element_matrix(placement, fit.scene.width, fit.scene.height, wrap, layout->height);
-    const double k = fit.s * number_at(placement, "scale").value_or(1);
+    const double k = fit.s * p.scale.value_or(1);
     engine::paint::TextPaintInput input;
     input.look = &item->look;
     input.layout = layout.get();
@@ -140,11 +140,11 @@ std::optional<std::vector<std::uint8_t>> draw_card(const fonts::book::BookPtr& f
         const double ox = (w - scene.width * s) / 2, oy = (h - scene.height * s) / 2;
         const Fit fit{scene, Affine{s, 0, 0, s, ox, oy}, s};
         for (const auto& e : scene.elements) {
-            const auto* p = member(e, "placement");
-            const json::value placement = p != nullptr ? *p : json::value(json::object{});
-            const double start = number_at(e, "start").value_or(0), end = number_at(e, "end").value_or(4);
-            const auto* type = member(e, "type");
-            if (type != nullptr && type->is_string() && type->get_string() == "shape")
+            const auto element = kavro_core::library::title_cards::element_of(e);
+            const json::value placement =
+                element.placement != nullptr ? *element.placement : json::value(json::object{});
+            const double start = element.start.value_or(0), end = element.end.value_or(4);
+            if (element.type == "shape")
                 draw_shape(c, find_motion, fit, e, placement, start, end, t);
             else
                 draw_text(c, find_motion, fit, e, placement, start, end, t);

@@ -5,6 +5,9 @@
 
 #include "detail/json_out.h"
 
+#include <kavro_core/library/registry.h>
+#include <kavro_core/library/title_cards.h>
+
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 
@@ -16,7 +19,6 @@ namespace kavro_text::cards {
 namespace json = boost::json;
 using detail::float_or_null;
 using detail::member;
-using detail::number_at;
 
 namespace {
 
@@ -24,9 +26,7 @@ namespace {
 void copy_slots(json::object& out, const json::value& e) {
     for (const std::string_view key : {"in", "loop", "out"}) {
         const auto* slot = member(e, key);
-        if (slot == nullptr || !slot->is_object()) continue;
-        const auto* id = slot->get_object().if_contains("id");
-        if (id != nullptr && id->is_string()) out[key] = *slot;
+        if (slot != nullptr && kavro_core::library::title_cards::names_motion(*slot)) out[key] = *slot;
     }
 }
 
@@ -47,12 +47,11 @@ bool contains_any(std::string_view s, std::initializer_list<std::string_view> wo
     return false;
 }
 
-std::string_view look_for_motion(std::string_view mid, const json::value& motion) {
+std::string_view look_for_motion(std::string_view mid, const kavro_core::library::registry::MotionParts& motion) {
     if (contains_any(mid, {"shine", "shimmer"})) return "fx-golden-title";
     if (contains_any(mid, {"glow", "neon", "flicker", "blink", "flash"})) return "fx-neon-cyan";
     if (mid == "loop-hue-cycle" || mid == "loop-gradient-flow") return "fx-flowing-gradient";
-    const auto* category = member(motion, "category");
-    if (category != nullptr && category->is_string() && category->get_string() == "glitch") return "fx-social-hook";
+    if (motion.category == "glitch") return "fx-social-hook";
     return "st-bold-impact";
 }
 
@@ -64,9 +63,11 @@ json::value text_recipe_of(const json::value& e) {
     out["text"] = copy_or(e, "text", "");
     out["typography"] = copy_or(e, "typography", json::object{});
     out["look"] = copy_or(e, "look", json::object{});
-    if (const auto* look_id = member(e, "lookId"); look_id != nullptr && look_id->is_string()) out["lookId"] = *look_id;
-    const auto* placement = member(e, "placement");
-    const auto box = placement != nullptr ? number_at(*placement, "boxWidth") : std::nullopt;
+    const auto element = kavro_core::library::title_cards::element_of(e);
+    if (element.look_id) out["lookId"] = *element.look_id;
+    const auto box = element.placement != nullptr
+                         ? kavro_core::library::title_cards::placement_of(*element.placement).box_width
+                         : std::nullopt;
     out["wrap"] = float_or_null(box ? *box * RECIPE_SCENE_WIDTH : DEFAULT_BOX_WIDTH * RECIPE_SCENE_WIDTH);
     copy_slots(out, e);
     copy_unless_null(out, e, "bubble");
@@ -85,10 +86,11 @@ json::value shape_recipe_of(const json::value& e) {
 }
 
 Affine element_matrix(const json::value& placement, double scene_w, double scene_h, double box_w, double box_h) {
-    const double s = number_at(placement, "scale").value_or(1);
-    const double x = number_at(placement, "x").value_or(0.5);
-    const double y = number_at(placement, "y").value_or(0.5);
-    const double theta = number_at(placement, "rotation").value_or(0) * std::numbers::pi / 180;
+    const auto p = kavro_core::library::title_cards::placement_of(placement);
+    const double s = p.scale.value_or(1);
+    const double x = p.x.value_or(0.5);
+    const double y = p.y.value_or(0.5);
+    const double theta = p.rotation.value_or(0) * std::numbers::pi / 180;
     Affine m;
     m.a = s * std::cos(theta);
     m.b = s * std::sin(theta);
@@ -117,15 +119,13 @@ json::value text_item(std::string_view id, std::string_view text, const json::ob
 }
 
 json::value motion_item(const json::value& motion, const FindLook& find_look, double end) {
-    const auto* id_v = member(motion, "id");
-    const bool has_id = id_v != nullptr && id_v->is_string();
-    const std::string_view mid = has_id ? std::string_view(id_v->get_string()) : std::string_view();
+    const auto parts = kavro_core::library::registry::motion_of(motion);
+    const bool has_id = parts.id.has_value();
+    const std::string_view mid = parts.id.value_or(std::string_view());
     const std::optional<registry::LookPreset> preset =
-        find_look ? find_look(look_for_motion(mid, motion)) : std::nullopt;
+        find_look ? find_look(look_for_motion(mid, parts)) : std::nullopt;
     json::value look = preset ? preset->look : build::look(json::object{});
-    const auto* target = member(motion, "target");
-    const bool words =
-        target != nullptr && target->is_string() && (target->get_string() == "word" || target->get_string() == "line");
+    const bool words = parts.target == "word" || parts.target == "line";
     const json::object* typography =
         preset && preset->typography && preset->typography->is_object() ? &preset->typography->get_object() : nullptr;
     json::object overrides;

@@ -1,4 +1,5 @@
 // The scenes of each kind of card: which elements they show and the clock their tiles run on.
+#include "kavro_core/library/registry.h"
 #include "kavro_core/text.h"
 #include "kavro_text/bubbles.h"
 #include "kavro_text/build.h"
@@ -14,7 +15,6 @@
 namespace kavro_text::cards {
 
 namespace json = boost::json;
-using detail::member;
 
 namespace {
 
@@ -29,8 +29,7 @@ CardScene one(json::value element, std::string backdrop, double still_at, double
     return scene;
 }
 
-double number_or(const json::value& v, std::string_view key, double fallback) {
-    const auto* x = member(v, key);
+double number_or(const json::value* x, double fallback) {
     if (x == nullptr) return fallback;
     if (x->is_double()) return x->get_double();
     if (x->is_int64()) return static_cast<double>(x->get_int64());
@@ -57,9 +56,9 @@ CardScene look_card(const registry::LookPreset& preset) {
 }
 
 CardScene phase_card(const json::value& motion, const FindLook& find_look) {
-    const double d = number_or(motion, "duration", 0.6);
-    const auto* phase = member(motion, "phase");
-    if (phase != nullptr && phase->is_string() && phase->get_string() == "in") {
+    const auto m = kavro_core::library::registry::motion_of(motion);
+    const double d = number_or(m.duration, 0.6);
+    if (m.phase == "in") {
         json::value element = motion_item(motion, find_look, d + 1.2);
         element.get_object()["in"] = build::phase_slot_for(motion);
         return one(std::move(element), "dark", 0.55 * d, 0, d + 0.8);
@@ -70,7 +69,7 @@ CardScene phase_card(const json::value& motion, const FindLook& find_look) {
 }
 
 CardScene loop_card(const json::value& motion, const FindLook& find_look) {
-    const double p = number_or(motion, "period", 1);
+    const double p = number_or(kavro_core::library::registry::motion_of(motion).period, 1);
     json::value element = motion_item(motion, find_look, 600);
     element.get_object()["loop"] = build::loop_slot_for(motion);
     return one(std::move(element), "dark", 0.3 * p + 0.25, 0.25, p * std::fmax(std::round(2.4 / p), 1.0) + 0.25);
@@ -102,11 +101,10 @@ CardScene bubble_card(std::string_view name) {
 }
 
 CardScene template_card(const json::value& scene, const std::optional<std::string>& preview) {
-    const double d = number_or(scene, "duration", 4);
+    const auto parts = kavro_core::library::registry::scene_of(scene);
+    const double d = number_or(parts.duration, 4);
     CardScene out;
-    if (const auto* elements = member(scene, "elements"); elements != nullptr && elements->is_array()) {
-        out.elements.assign(elements->get_array().begin(), elements->get_array().end());
-    }
+    if (parts.elements != nullptr) out.elements.assign(parts.elements->begin(), parts.elements->end());
     out.backdrop = preview.value_or("dark");
     out.still_at = std::fmin(d - 0.5, 2.2);
     out.play_from = 0;

@@ -145,33 +145,4 @@ double ease(const Easing* easing, double p) {
     return std::floor(q * k) / k;
 }
 
-std::optional<Easing> easing_of(const boost::json::value& value) {
-    if (value.is_string()) {
-        return Named{std::string(value.as_string())};
-    }
-    if (!value.is_object()) {
-        return std::nullopt;
-    }
-    const auto& o = value.as_object();
-    if (const auto* b = o.if_contains("bezier"); b && b->is_array() && b->as_array().size() == 4) {
-        double v[4];
-        int n = 0;
-        for (const auto& e : b->as_array()) {
-            if (auto x = kavro_core::json::as_number(e)) {
-                v[n++] = *x;
-            }
-        }
-        if (n < 4) {
-            return std::nullopt;
-        }
-        return Bezier{v[0], v[1], v[2], v[3]};
-    }
-    if (const auto* s = o.if_contains("steps")) {
-        if (auto n = kavro_core::json::as_number(*s)) {
-            return Steps{*n};
-        }
-    }
-    return std::nullopt;
-}
-
 }  // namespace kavro_text::engine::easing

@@ -1,6 +1,7 @@
 // Reading a text look and its layers.
 #include "kavro_text/model.h"
 
+#include "kavro_core/text_look.h"
 #include "model/read.h"
 
 #include <boost/json/array.hpp>
@@ -24,20 +25,14 @@ constexpr std::array<std::string_view, 6> TEXTURE_BLENDS = {"screen",     "overl
                                                             "soft-light", "source-atop", "destination-out"};
 
 template <class T, class Reader>
-std::vector<T> layers(const boost::json::object& o, std::string_view key, Reader read) {
+std::vector<T> layers(const boost::json::value* v, Reader read) {
     std::vector<T> out;
-    const auto* v = field(o, key);
     if (v == nullptr || !v->is_array()) return out;
     const auto& a = v->get_array();
     for (std::size_t i = 0; i < a.size() && i < 8; ++i) {
         if (auto layer = read(a[i])) out.push_back(std::move(*layer));
     }
     return out;
-}
-
-const boost::json::object* object_at(const boost::json::object& o, std::string_view key) {
-    const auto* v = field(o, key);
-    return v && v->is_object() ? &v->get_object() : nullptr;
 }
 
 bool one_of(std::string_view s, auto const& words) { return std::find(words.begin(), words.end(), s) != words.end(); }
@@ -186,21 +181,21 @@ std::optional<GlowLayer> glow_of(const boost::json::value& value) {
 
 std::optional<TextLook> look_of(const boost::json::value& value) {
     if (!value.is_object()) return std::nullopt;
-    const auto& o = value.get_object();
+    const auto parts = kavro_core::text_look::parts_of(value);
     TextLook l;
-    if (const auto* f = field(o, "fill")) {
-        if (auto p = paint_of(*f)) l.fill = std::move(*p);
+    if (parts.fill != nullptr) {
+        if (auto p = paint_of(*parts.fill)) l.fill = std::move(*p);
     }
-    l.opacity = clamp(field(o, "opacity"), 0, 1, 1);
-    l.strokes = layers<StrokeLayer>(o, "strokes", [](const auto& v) { return stroke_of(v); });
-    l.shadows = layers<ShadowLayer>(o, "shadows", [](const auto& v) { return shadow_of(v); });
-    l.glows = layers<GlowLayer>(o, "glows", [](const auto& v) { return glow_of(v); });
-    if (const auto* e = object_at(o, "extrude")) l.extrude = extrude_of(*e);
-    if (const auto* b = object_at(o, "bevel")) l.bevel = bevel_of(*b);
-    if (const auto* t = object_at(o, "texture")) l.texture = texture_of(*t);
-    if (const auto* s = object_at(o, "shine")) l.shine = shine_of(*s);
-    if (const auto* g = object_at(o, "glitch")) l.glitch = glitch_of(*g);
-    if (const auto* b = object_at(o, "background")) l.background = background_of(*b);
+    l.opacity = clamp(parts.opacity, 0, 1, 1);
+    l.strokes = layers<StrokeLayer>(parts.strokes, [](const auto& v) { return stroke_of(v); });
+    l.shadows = layers<ShadowLayer>(parts.shadows, [](const auto& v) { return shadow_of(v); });
+    l.glows = layers<GlowLayer>(parts.glows, [](const auto& v) { return glow_of(v); });
+    if (parts.extrude != nullptr) l.extrude = extrude_of(*parts.extrude);
+    if (parts.bevel != nullptr) l.bevel = bevel_of(*parts.bevel);
+    if (parts.texture != nullptr) l.texture = texture_of(*parts.texture);
+    if (parts.shine != nullptr) l.shine = shine_of(*parts.shine);
+    if (parts.glitch != nullptr) l.glitch = glitch_of(*parts.glitch);
+    if (parts.background != nullptr) l.background = background_of(*parts.background);
     return l;
 }
 

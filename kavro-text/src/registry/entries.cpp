@@ -6,6 +6,7 @@
 #include "registry/tables.h"
 
 #include <kavro_core/json.h>
+#include <kavro_core/library/registry.h>
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
@@ -24,19 +25,13 @@ namespace {
 constexpr std::array<std::string_view, 5> PREVIEWS{"dark", "light", "media", "checker", "gradient"};
 constexpr std::string_view MOTION_PREFIX = "anim:text:";
 
-std::optional<std::string_view> text_at(const json::object& o, std::string_view key) {
-    const auto* v = o.if_contains(key);
-    if (v == nullptr || !v->is_string()) return std::nullopt;
-    return std::string_view(v->get_string());
-}
+namespace parts = kavro_core::library::registry;
 
-std::string cut_or_empty(const json::object& o, std::string_view key, std::size_t max) {
-    const auto s = text_at(o, key);
+std::string cut_or_empty(std::optional<std::string_view> s, std::size_t max) {
     return s ? cut(*s, max) : std::string();
 }
 
-std::optional<std::string> preview_of(const json::object& o) {
-    const auto s = text_at(o, "preview");
+std::optional<std::string> preview_of(std::optional<std::string_view> s) {
     if (!s) return std::nullopt;
     for (const auto p : PREVIEWS) {
         if (*s == p) return std::string(p);
@@ -59,17 +54,16 @@ std::string_view phase_of_id(std::string_view mid) {
 }
 
 // The look and typography of a definition make a readable text item.
-bool readable_look(const json::object& def) {
-    const auto* look = def.if_contains("look");
-    if (look == nullptr) return false;
+bool readable_look(const parts::LookParts& def) {
+    if (def.look == nullptr) return false;
     json::object typography;
-    if (const auto* t = def.if_contains("typography"); t != nullptr && t->is_object()) typography = t->get_object();
+    if (def.typography != nullptr) typography = *def.typography;
     typography["fontSize"] = 96;
     json::object probe;
     probe["kind"] = "glyphworks";
     probe["text"] = "Aa";
     probe["typography"] = std::move(typography);
-    probe["look"] = *look;
+    probe["look"] = *def.look;
     return model::glyphworks_graphic_of(probe).has_value();
 }
 
@@ -96,62 +90,55 @@ std::vector<std::string> words(const json::value* value) {
 
 std::optional<LookPreset> look_preset_of(std::string_view id, std::string_view name, std::string_view category,
                                          const json::value& definition) {
-    const auto* def = definition.if_object();
-    if (def == nullptr) return std::nullopt;
-    const auto kind = text_at(*def, "kind");
-    if (kind != "effect" && kind != "style") return std::nullopt;
+    const auto* object = definition.if_object();
+    if (object == nullptr) return std::nullopt;
+    const auto def = parts::look_parts_of(*object);
+    if (def.kind != "effect" && def.kind != "style") return std::nullopt;
     if (!label_of(LOOK_CATEGORIES, category)) return std::nullopt;
-    if (!readable_look(*def)) return std::nullopt;
+    if (!readable_look(def)) return std::nullopt;
     LookPreset p;
     p.id = std::string(id);
     p.name = std::string(name);
-    p.kind = std::string(*kind);
+    p.kind = std::string(*def.kind);
     p.category = std::string(category);
-    const auto family = text_at(*def, "family");
-    p.family = family ? cut(*family, 60) : p.name;
-    p.tags = words(def->if_contains("tags"));
-    p.trending = kavro_core::json::flag_of(*def, "trending");
-    p.description = cut_or_empty(*def, "description", 400);
-    if (const auto* t = def->if_contains("typography"); t != nullptr && t->is_object()) {
-        json::object typography = t->get_object();
+    p.family = def.family ? cut(*def.family, 60) : p.name;
+    p.tags = words(def.tags);
+    p.trending = def.trending;
+    p.description = cut_or_empty(def.description, 400);
+    if (def.typography != nullptr) {
+        json::object typography = *def.typography;
         kavro_core::json::remove(typography, "fontSize");
         p.typography = json::value(std::move(typography));
     }
-    p.look = def->at("look");
-    if (const auto sample = text_at(*def, "sample")) p.sample = cut(*sample, 40);
-    p.preview = preview_of(*def);
+    p.look = *def.look;
+    if (def.sample) p.sample = cut(*def.sample, 40);
+    p.preview = preview_of(def.preview);
     return p;
 }
 
 std::optional<MotionEntry> motion_entry_of(std::string_view id, const json::value& definition) {
     const auto* def = definition.if_object();
     if (def == nullptr) return std::nullopt;
-    const auto* mv = def->if_contains("motion");
-    if (mv == nullptr || !mv->is_object()) return std::nullopt;
-    const auto& m = mv->get_object();
-    const auto mid = text_at(m, "id");
-    if (!mid || !id.starts_with(MOTION_PREFIX) || id.substr(MOTION_PREFIX.size()) != *mid) return std::nullopt;
-    const std::string_view phase = phase_of_id(*mid);
-    if (text_at(m, "phase") != phase) return std::nullopt;
-    const auto name = text_at(m, "name");
-    if (!name) return std::nullopt;
+    const auto m = parts::motion_parts_of(*def);
+    if (m.motion == nullptr) return std::nullopt;
+    if (!m.id || !id.starts_with(MOTION_PREFIX) || id.substr(MOTION_PREFIX.size()) != *m.id) return std::nullopt;
+    const std::string_view phase = phase_of_id(*m.id);
+    if (m.phase != phase) return std::nullopt;
+    if (!m.name) return std::nullopt;
     if (phase == "loop") {
-        const auto* props = m.if_contains("props");
-        if (!positive(m.if_contains("period")) || props == nullptr || !props->is_object()) return std::nullopt;
+        if (!positive(m.period) || m.props == nullptr) return std::nullopt;
     } else {
-        const auto* keys = m.if_contains("keyframes");
-        if (!positive(m.if_contains("duration")) || keys == nullptr || !keys->is_array() || keys->get_array().empty())
-            return std::nullopt;
+        if (!positive(m.duration) || m.keyframes == nullptr || m.keyframes->empty()) return std::nullopt;
     }
     MotionEntry e;
-    e.id = std::string(*mid);
+    e.id = std::string(*m.id);
     e.phase = std::string(phase);
-    e.name = std::string(*name);
-    if (const auto c = text_at(m, "category")) e.category = std::string(*c);
-    if (const auto t = text_at(m, "target")) e.target = std::string(*t);
-    e.tags = words(m.if_contains("tags"));
-    e.description = std::string(text_at(m, "description").value_or(""));
-    e.motion = *mv;
+    e.name = std::string(*m.name);
+    if (m.category) e.category = std::string(*m.category);
+    if (m.target) e.target = std::string(*m.target);
+    e.tags = words(m.tags);
+    e.description = std::string(m.description.value_or(""));
+    e.motion = *m.motion;
     return e;
 }
 
@@ -159,22 +146,18 @@ std::optional<TemplateEntry> template_entry_of(std::string_view id, std::string_
                                                const json::value& definition) {
     const auto* def = definition.if_object();
     if (def == nullptr) return std::nullopt;
-    const auto* tv = def->if_contains("template");
-    if (tv == nullptr || !tv->is_object()) return std::nullopt;
-    const auto& tp = tv->get_object();
-    const auto category = text_at(tp, "category");
-    if (text_at(tp, "id") != id || !category || !label_of(TEMPLATE_CATEGORIES, *category)) return std::nullopt;
-    const auto* scene = tp.if_contains("scene");
-    if (scene == nullptr) return std::nullopt;
+    const auto tp = parts::template_parts_of(*def);
+    if (tp.template_object == nullptr) return std::nullopt;
+    if (tp.id != id || !tp.category || !label_of(TEMPLATE_CATEGORIES, *tp.category)) return std::nullopt;
+    if (tp.scene == nullptr) return std::nullopt;
     TemplateEntry e;
     e.id = std::string(id);
-    const auto own_name = text_at(tp, "name");
-    e.name = own_name ? cut(*own_name, 80) : std::string(name);
-    e.category = std::string(*category);
-    e.tags = words(tp.if_contains("tags"));
-    e.description = cut_or_empty(tp, "description", 400);
-    e.preview = preview_of(tp);
-    e.scene = *scene;
+    e.name = tp.name ? cut(*tp.name, 80) : std::string(name);
+    e.category = std::string(*tp.category);
+    e.tags = words(tp.tags);
+    e.description = cut_or_empty(tp.description, 400);
+    e.preview = preview_of(tp.preview);
+    e.scene = *tp.scene;
     return e;
 }
 

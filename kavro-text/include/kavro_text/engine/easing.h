@@ -1,7 +1,7 @@
 // Easing of motion progress: named curves, CSS cubic Bézier curves and steps.
 #pragma once
 
-#include <boost/json/fwd.hpp>
+#include "kavro_core/library/easing.h"
 
 #include <optional>
 #include <string>
@@ -10,19 +10,11 @@
 
 namespace kavro_text::engine::easing {
 
-struct Named {
-    std::string name;
-    bool operator==(const Named&) const = default;
-};
-struct Bezier {
-    double x1 = 0, y1 = 0, x2 = 1, y2 = 1;
-    bool operator==(const Bezier&) const = default;
-};
-struct Steps {
-    double count = 1;
-    bool operator==(const Steps&) const = default;
-};
-using Easing = std::variant<Named, Bezier, Steps>;
+// The stored easing is the core library record.
+using kavro_core::library::easing::Bezier;
+using kavro_core::library::easing::Easing;
+using kavro_core::library::easing::Named;
+using kavro_core::library::easing::Steps;
 
 /// The CSS cubic-bezier timing curve from (0, 0) to (1, 1) at progress `p` (0 at or below 0, 1 at or above 1).
 [[nodiscard]] double cubic_bezier(double x1, double y1, double x2, double y2, double p);
@@ -31,6 +23,6 @@ using Easing = std::variant<Named, Bezier, Steps>;
 /// The eased progress; no easing, or an unknown name, eases out.
 [[nodiscard]] double ease(const Easing* easing, double p);
 /// An easing from JSON: a string names a curve, {"bezier": [x1, y1, x2, y2]} or {"steps": n}.
-[[nodiscard]] std::optional<Easing> easing_of(const boost::json::value& value);
+using kavro_core::library::easing::easing_of;
 
 }  // namespace kavro_text::engine::easing
