@@ -1,9 +1,11 @@
 // The Stickers tab driven headlessly through the whole application: a shape, an emoji, a library sticker and an own
 // animated picture each land at the playhead as one undo step and show in the preview; a favourite star lists the
 // tile under Favourites; the sticker panel sets an animated sticker's play mode; a damaged file is refused with one
-// sentence and nothing is added.
+// sentence and nothing is added; the export of a sticker, a shape and a bar race shows the frames the preview shows.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -18,6 +20,8 @@
 #include "kavro_editor/editor/shapes/edits.h"
 #include "kavro_editor/editor/stickers/actions.h"
 #include "kavro_editor/editor/stickers/tab.h"
+#include "kavro_export/job.h"
+#include "kavro_media/decode.h"
 #include "kavro_media/picture.h"
 #include "kavro_media/stickers.h"
 #include "kavro_os/folders.h"
@@ -456,6 +460,75 @@ TEST_F(StickersGui, ThirtyNumberedPicturesBecomeAnAnimatedSticker) {
         << "the made file was taken into the project and its folder removed";
     settle();
     EXPECT_GT(ink_pixels(), 300) << "the sequence sticker is in the preview";
+}
+
+// The likeness of two RGBA pictures of one size over their colour channels, in dB (99 when equal, 0 when the sizes
+// differ).
+double sticker_psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    if (a.size() != b.size() || a.empty()) return 0;
+    double se = 0;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (i % 4 == 3) continue;
+        const double d = static_cast<double>(a[i]) - static_cast<double>(b[i]);
+        se += d * d;
+        ++n;
+    }
+    return se == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / (se / static_cast<double>(n)));
+}
+
+TEST_F(StickersGui, TheExportShowsTheStickerShapeAndBarRaceAsThePreviewDoes) {
+    open();
+    state->preview_quality = editor::PreviewQuality::Full;
+    state->seek(0);
+    click("Stickers");
+    click("People");
+    one_step("Added Wave on Overlay 1", [&] { click("Add Wave"); });
+    click("Shapes");
+    click("Colour #3b82f6");
+    one_step("Added Heart on Overlay 2", [&] { click("Add Heart at the playhead"); });
+    one_step("Added Bar race on Overlay 3", [&] { click("Bar race"); });
+    ASSERT_EQ(state->doc.overlays.size(), 3U);
+    ASSERT_TRUE(editor::charts::chart_of_layer(*state, state->doc.overlays[2].id));
+
+    kavro_export::job::ExportJob job;
+    job.doc = state->doc;
+    job.settings = kavro_export::settings::ExportSettings::defaults("1080p", 30);
+    job.folder = data / "out";
+    job.name = "Sale";
+    const std::atomic<bool> never{false};
+    const auto made = kavro_export::job::run_with(
+        job, std::nullopt, job.name, [](const auto&) {}, never);
+    ASSERT_TRUE(made.has_value()) << made.error().debug();
+    ASSERT_TRUE(made->video);
+
+    // Times on frames, while the bars are racing and the sticker plays its frames; the picture shown at the time
+    // before.
+    std::vector<std::uint8_t> before;
+    for (const double t : {0.5, 1.5, 2.9}) {
+        SCOPED_TRACE(t);
+        state->seek(t);
+        settle();
+        const auto tex = state->player.texture();
+        ASSERT_TRUE(tex);
+        const auto* shown = window.texture_image(tex->id);
+        ASSERT_NE(shown, nullptr);
+        auto reader = kavro_media::decode::VideoReader::open(*made->video, static_cast<std::uint32_t>(shown->width),
+                                                             static_cast<std::uint32_t>(shown->height),
+                                                             kavro_media::decode::Decoding::SoftwareOnly);
+        ASSERT_TRUE(reader);
+        const auto* exported = reader->frame_at(t);
+        ASSERT_NE(exported, nullptr);
+        ASSERT_EQ(exported->width, static_cast<std::uint32_t>(shown->width));
+        ASSERT_EQ(exported->height, static_cast<std::uint32_t>(shown->height));
+        const double likeness = sticker_psnr(exported->rgba, shown->rgba);
+        EXPECT_GT(likeness, 30) << "the exported frame is the previewed one";
+        // The race has moved since the time before: a frame of another time would not pass as this one.
+        if (!before.empty()) {
+            EXPECT_LT(sticker_psnr(exported->rgba, before), 25);
+        }
+        before = shown->rgba;
+    }
 }
 
 TEST(PenTool, ClicksCloseSkipAddOrAreIgnoredWhenFull) {
