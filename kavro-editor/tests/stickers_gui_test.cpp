@@ -58,14 +58,16 @@ std::vector<std::uint8_t> green_apng() {
         .value();
 }
 
-std::string sale_project() {
+// The Sale project, with `overlays` (layer records joined by commas) over its clip.
+std::string sale_project(const std::string& overlays = "") {
     return R"({"schemaVersion":5,"kind":"own","id":"p1","name":"Sale","createdAt":"2026-01-01T10:00:00.000Z",)"
            R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{"orientation":"landscape",)"
            R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30},)"
            R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[{"index":0,"start":0,)"
            R"("end":8,"phraseIndex":0,"visual":{"id":"v0","kind":"video","pexelsId":0,"sourceUrl":"media/red.mp4",)"
            R"("localPath":"media/red.mp4","width":320,"height":180},"videoOffset":0,"motion":{"zoomFrom":1,)"
-           R"("zoomTo":1,"panX":0,"panY":0},"keyword":""}],"music":[],"markers":[],"duration":8})";
+           R"("zoomTo":1,"panX":0,"panY":0},"keyword":""}],"music":[],"markers":[],"overlays":[)" +
+           overlays + R"(],"duration":8})";
 }
 
 class StickersGui : public ::testing::Test {
@@ -82,13 +84,13 @@ class StickersGui : public ::testing::Test {
         kavro_text::live::set_world(std::make_shared<const kavro_text::live::TextWorld>(
             kavro_text::live::TextWorld::of(kavro_text::test::dejavu_book(), {})));
     }
-    void open(std::deque<fs::path> files = {}) {
+    void open(std::deque<fs::path> files = {}, const std::string& overlays = "") {
         const fs::path folder = data / "projects" / "p1";
         fs::create_directories(folder / "media");
         support::ffmpeg(folder / "media", "red.mp4",
                         {"-f", "lavfi", "-i", "color=c=red:size=320x180:rate=30:duration=8", "-c:v", "libx264",
                          "-pix_fmt", "yuv420p"});
-        editor_fixture::write_project(data / "projects", "p1", sale_project());
+        editor_fixture::write_project(data / "projects", "p1", sale_project(overlays));
         // One library sticker on this computer and one that is not.
         const fs::path library = data / "data" / "library";
         write(library / "files" / "wave.png", green_apng());
@@ -330,6 +332,35 @@ TEST_F(StickersGui, AShapeIsChangedFromItsPanelOneStepEach) {
     while (steps() > first) state->undo();
     EXPECT_EQ(kavro_core::json::to_text(graphic().at("paint")), R"({"kind":"solid","color":"#ffffff"})");
     EXPECT_FALSE(graphic().contains("stroke"));
+}
+
+TEST_F(StickersGui, AShapePictureIsChangedFromTheShapePanelAndBecomesALiveShape) {
+    open(
+        {},
+        R"({"id":"o1","lane":0,"start":0,"end":8,"visual":{"id":"pic","kind":"image","pexelsId":0,)"
+        R"("sourceUrl":"","thumbnailUrl":"","localPath":"","width":512,"height":512,"graphic":{"kind":"shape","shape":"square",)"
+        R"("color":"#22c55e"}},"videoOffset":0})");
+    ASSERT_EQ(state->doc.overlays.size(), 1U);
+    state->seek(1);
+    state->editing.pick.overlay = "o1";
+    frames(2);
+    EXPECT_EQ(node("Shape settings come with a later build."), nullptr);
+    ASSERT_NE(node("Gradient"), nullptr) << "the shape panel shows the picture's values";
+    EXPECT_FALSE(editor::shapes::shape_graphic(*state, "o1")) << "showing it changes nothing";
+    settle();
+    const int before = ink_pixels();
+
+    one_step("Changed Square", [&] { click("Gradient"); });
+    const auto graphic = editor::shapes::shape_graphic(*state, "o1");
+    ASSERT_TRUE(graphic) << "the picture is a live shape now";
+    EXPECT_EQ(kavro_core::json::to_text(graphic->at("paint")),
+              R"({"kind":"linear","angle":90,"stops":[{"at":0,"color":"#22c55e"},{"at":1,"color":"#000000"}]})");
+    settle();
+    EXPECT_GT(ink_pixels(), 300) << "the live shape is in the preview";
+    EXPECT_NE(ink_pixels(), before) << "with its gradient";
+    state->undo();
+    frames(2);
+    EXPECT_FALSE(editor::shapes::shape_graphic(*state, "o1")) << "one undo gives the picture back";
 }
 
 TEST_F(StickersGui, ThePenDrawsAShapeOnThePlayer) {
