@@ -1,9 +1,11 @@
 // The Stickers tab driven headlessly through the whole application: a shape, an emoji, a library sticker and an own
 // animated picture each land at the playhead as one undo step and show in the preview; a favourite star lists the
 // tile under Favourites; the sticker panel sets an animated sticker's play mode; a damaged file is refused with one
-// sentence and nothing is added.
+// sentence and nothing is added; the export of a sticker, a shape and a bar race shows the frames the preview shows.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -18,6 +20,8 @@
 #include "kavro_editor/editor/shapes/edits.h"
 #include "kavro_editor/editor/stickers/actions.h"
 #include "kavro_editor/editor/stickers/tab.h"
+#include "kavro_export/job.h"
+#include "kavro_media/decode.h"
 #include "kavro_media/picture.h"
 #include "kavro_media/stickers.h"
 #include "kavro_os/folders.h"
@@ -54,14 +58,16 @@ std::vector<std::uint8_t> green_apng() {
         .value();
 }
 
-std::string sale_project() {
+// The Sale project, with `overlays` (layer records joined by commas) over its clip.
+std::string sale_project(const std::string& overlays = "") {
     return R"({"schemaVersion":5,"kind":"own","id":"p1","name":"Sale","createdAt":"2026-01-01T10:00:00.000Z",)"
            R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{"orientation":"landscape",)"
            R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30},)"
            R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[{"index":0,"start":0,)"
            R"("end":8,"phraseIndex":0,"visual":{"id":"v0","kind":"video","pexelsId":0,"sourceUrl":"media/red.mp4",)"
            R"("localPath":"media/red.mp4","width":320,"height":180},"videoOffset":0,"motion":{"zoomFrom":1,)"
-           R"("zoomTo":1,"panX":0,"panY":0},"keyword":""}],"music":[],"markers":[],"duration":8})";
+           R"("zoomTo":1,"panX":0,"panY":0},"keyword":""}],"music":[],"markers":[],"overlays":[)" +
+           overlays + R"(],"duration":8})";
 }
 
 class StickersGui : public ::testing::Test {
@@ -78,13 +84,13 @@ class StickersGui : public ::testing::Test {
         kavro_text::live::set_world(std::make_shared<const kavro_text::live::TextWorld>(
             kavro_text::live::TextWorld::of(kavro_text::test::dejavu_book(), {})));
     }
-    void open(std::deque<fs::path> files = {}) {
+    void open(std::deque<fs::path> files = {}, const std::string& overlays = "") {
         const fs::path folder = data / "projects" / "p1";
         fs::create_directories(folder / "media");
         support::ffmpeg(folder / "media", "red.mp4",
                         {"-f", "lavfi", "-i", "color=c=red:size=320x180:rate=30:duration=8", "-c:v", "libx264",
                          "-pix_fmt", "yuv420p"});
-        editor_fixture::write_project(data / "projects", "p1", sale_project());
+        editor_fixture::write_project(data / "projects", "p1", sale_project(overlays));
         // One library sticker on this computer and one that is not.
         const fs::path library = data / "data" / "library";
         write(library / "files" / "wave.png", green_apng());
@@ -328,6 +334,35 @@ TEST_F(StickersGui, AShapeIsChangedFromItsPanelOneStepEach) {
     EXPECT_FALSE(graphic().contains("stroke"));
 }
 
+TEST_F(StickersGui, AShapePictureIsChangedFromTheShapePanelAndBecomesALiveShape) {
+    open(
+        {},
+        R"({"id":"o1","lane":0,"start":0,"end":8,"visual":{"id":"pic","kind":"image","pexelsId":0,)"
+        R"("sourceUrl":"","thumbnailUrl":"","localPath":"","width":512,"height":512,"graphic":{"kind":"shape","shape":"square",)"
+        R"("color":"#22c55e"}},"videoOffset":0})");
+    ASSERT_EQ(state->doc.overlays.size(), 1U);
+    state->seek(1);
+    state->editing.pick.overlay = "o1";
+    frames(2);
+    EXPECT_EQ(node("Shape settings come with a later build."), nullptr);
+    ASSERT_NE(node("Gradient"), nullptr) << "the shape panel shows the picture's values";
+    EXPECT_FALSE(editor::shapes::shape_graphic(*state, "o1")) << "showing it changes nothing";
+    settle();
+    const int before = ink_pixels();
+
+    one_step("Changed Square", [&] { click("Gradient"); });
+    const auto graphic = editor::shapes::shape_graphic(*state, "o1");
+    ASSERT_TRUE(graphic) << "the picture is a live shape now";
+    EXPECT_EQ(kavro_core::json::to_text(graphic->at("paint")),
+              R"({"kind":"linear","angle":90,"stops":[{"at":0,"color":"#22c55e"},{"at":1,"color":"#000000"}]})");
+    settle();
+    EXPECT_GT(ink_pixels(), 300) << "the live shape is in the preview";
+    EXPECT_NE(ink_pixels(), before) << "with its gradient";
+    state->undo();
+    frames(2);
+    EXPECT_FALSE(editor::shapes::shape_graphic(*state, "o1")) << "one undo gives the picture back";
+}
+
 TEST_F(StickersGui, ThePenDrawsAShapeOnThePlayer) {
     open();
     state->seek(1);
@@ -456,6 +491,75 @@ TEST_F(StickersGui, ThirtyNumberedPicturesBecomeAnAnimatedSticker) {
         << "the made file was taken into the project and its folder removed";
     settle();
     EXPECT_GT(ink_pixels(), 300) << "the sequence sticker is in the preview";
+}
+
+// The likeness of two RGBA pictures of one size over their colour channels, in dB (99 when equal, 0 when the sizes
+// differ).
+double sticker_psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    if (a.size() != b.size() || a.empty()) return 0;
+    double se = 0;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (i % 4 == 3) continue;
+        const double d = static_cast<double>(a[i]) - static_cast<double>(b[i]);
+        se += d * d;
+        ++n;
+    }
+    return se == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / (se / static_cast<double>(n)));
+}
+
+TEST_F(StickersGui, TheExportShowsTheStickerShapeAndBarRaceAsThePreviewDoes) {
+    open();
+    state->preview_quality = editor::PreviewQuality::Full;
+    state->seek(0);
+    click("Stickers");
+    click("People");
+    one_step("Added Wave on Overlay 1", [&] { click("Add Wave"); });
+    click("Shapes");
+    click("Colour #3b82f6");
+    one_step("Added Heart on Overlay 2", [&] { click("Add Heart at the playhead"); });
+    one_step("Added Bar race on Overlay 3", [&] { click("Bar race"); });
+    ASSERT_EQ(state->doc.overlays.size(), 3U);
+    ASSERT_TRUE(editor::charts::chart_of_layer(*state, state->doc.overlays[2].id));
+
+    kavro_export::job::ExportJob job;
+    job.doc = state->doc;
+    job.settings = kavro_export::settings::ExportSettings::defaults("1080p", 30);
+    job.folder = data / "out";
+    job.name = "Sale";
+    const std::atomic<bool> never{false};
+    const auto made = kavro_export::job::run_with(
+        job, std::nullopt, job.name, [](const auto&) {}, never);
+    ASSERT_TRUE(made.has_value()) << made.error().debug();
+    ASSERT_TRUE(made->video);
+
+    // Times on frames, while the bars are racing and the sticker plays its frames; the picture shown at the time
+    // before.
+    std::vector<std::uint8_t> before;
+    for (const double t : {0.5, 1.5, 2.9}) {
+        SCOPED_TRACE(t);
+        state->seek(t);
+        settle();
+        const auto tex = state->player.texture();
+        ASSERT_TRUE(tex);
+        const auto* shown = window.texture_image(tex->id);
+        ASSERT_NE(shown, nullptr);
+        auto reader = kavro_media::decode::VideoReader::open(*made->video, static_cast<std::uint32_t>(shown->width),
+                                                             static_cast<std::uint32_t>(shown->height),
+                                                             kavro_media::decode::Decoding::SoftwareOnly);
+        ASSERT_TRUE(reader);
+        const auto* exported = reader->frame_at(t);
+        ASSERT_NE(exported, nullptr);
+        ASSERT_EQ(exported->width, static_cast<std::uint32_t>(shown->width));
+        ASSERT_EQ(exported->height, static_cast<std::uint32_t>(shown->height));
+        const double likeness = sticker_psnr(exported->rgba, shown->rgba);
+        EXPECT_GT(likeness, 30) << "the exported frame is the previewed one";
+        // The race has moved since the time before: a frame of another time would not pass as this one.
+        if (!before.empty()) {
+            EXPECT_LT(sticker_psnr(exported->rgba, before), 25);
+        }
+        before = shown->rgba;
+    }
 }
 
 TEST(PenTool, ClicksCloseSkipAddOrAreIgnoredWhenFull) {

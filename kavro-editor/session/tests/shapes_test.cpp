@@ -1,7 +1,9 @@
 // Shape layers through the session alone: the number form and change lists, a change of a live shape as one undo
-// step (repeats of one gesture folded), and paths drawn on the player made into shape layers where they were drawn.
+// step (repeats of one gesture folded), shape pictures made live shapes on their first change, and paths drawn on the
+// player made into shape layers where they were drawn.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -9,6 +11,7 @@
 #include "../../../kavro-core/tests/support/temp_dir.h"
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/json.h"
+#include "kavro_core/overlays.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/shapes/edits.h"
 #include "kavro_editor/editor/stickers/actions.h"
@@ -56,6 +59,56 @@ TEST(ShapeChanges, KeepKeyOrderAndTouchOnlyTheTopLevel) {
         EXPECT_EQ(json::to_text(sh::patched(g, c.changes)), c.want);
     }
     EXPECT_EQ(sh::patched(json::Value("text"), {{"a", json::Value(1)}}), json::Value("text"));
+}
+
+TEST(ShapePictures, BecomeLiveGraphicsWithTheBoundsOfTheirDrawnShape) {
+    struct Case {
+        const char* picture;
+        double width;
+        const char* graphic;  // empty: none
+        std::array<double, 4> bounds;
+    };
+    const Case cases[] = {
+        {R"({"kind":"shape","shape":"square"})",
+         512,
+         R"({"kind":"glyphworks-shape","opacity":1,"paint":{"kind":"solid","color":"#ffffff"},"shape":"rect",)"
+         R"("radius":0})",
+         {0.1, 0.1, 0.9, 0.9}},
+        {R"({"kind":"shape","shape":"line","color":"#ff0000","outline":false})",
+         100,
+         R"({"kind":"glyphworks-shape","opacity":1,"paint":{"kind":"none"},"stroke":{"color":"#ff0000","width":8},)"
+         R"("shape":"path","points":[[0,0.5],[1,0.5]],"closed":false,"radius":0})",
+         {0.08, 0.46, 0.92, 0.54}},
+        {R"({"kind":"shape","shape":"rounded","color":7})",
+         500,
+         R"({"kind":"glyphworks-shape","opacity":1,"paint":{"kind":"solid","color":"#ffffff"},"shape":"rect",)"
+         R"("radius":100})",
+         {0.1, 0.1, 0.9, 0.9}},
+        {R"({"kind":"shape","shape":"circle","outline":true,"color":"#00ff00"})",
+         50,
+         R"({"kind":"glyphworks-shape","opacity":1,"paint":{"kind":"none"},"stroke":{"color":"#00ff00","width":4},)"
+         R"("shape":"ellipse","radius":0})",
+         {0.1, 0.1, 0.9, 0.9}},
+        {R"({"kind":"shape","shape":"blob"})", 512, "", {}},
+        {R"({"kind":"shape"})", 512, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        const auto live = sh::live_from_picture(json::parse(c.picture)->get_object(), c.width);
+        ASSERT_EQ(live.has_value(), *c.graphic != '\0');
+        if (!live) continue;
+        EXPECT_EQ(json::to_text(live->graphic), c.graphic);
+        EXPECT_EQ((std::array<double, 4>{live->x0, live->y0, live->x1, live->y1}), c.bounds);
+    }
+    // 333 × 0.2 is no whole number; a unit shape keeps its name and the bounds of its outline.
+    const auto rounded = sh::live_from_picture(json::parse(R"({"shape":"rounded"})")->get_object(), 333);
+    ASSERT_TRUE(rounded);
+    EXPECT_TRUE(rounded->graphic.at("radius").is_double());
+    const auto heart = sh::live_from_picture(json::parse(R"({"shape":"heart"})")->get_object(), 512);
+    ASSERT_TRUE(heart);
+    EXPECT_EQ(json::to_text(heart->graphic.at("shape")), R"("heart")");
+    EXPECT_TRUE(heart->x0 >= 0 && heart->x0 < heart->x1 && heart->x1 <= 1);
+    EXPECT_TRUE(heart->y0 >= 0 && heart->y0 < heart->y1 && heart->y1 <= 1);
 }
 
 class Shapes : public ::testing::Test {
@@ -126,6 +179,45 @@ TEST_F(Shapes, DrawnPathsBecomeLayersWhereTheyWereDrawn) {
     const auto& v = s->doc.overlays.back().visual;
     EXPECT_EQ(json::to_text(kavro_core::model::graphic(v)->at("points")), "[[0.5,0.5],[0.5,0.5]]");
     EXPECT_EQ(json::to_text(v.extra->at("width")), "64.0");
+}
+
+TEST_F(Shapes, AShapePictureBecomesALiveShapeOnItsFirstChange) {
+    auto picture = kavro_core::overlays::read_overlay_text(
+        R"({"id":"o1","lane":0,"start":0,"end":5,"visual":{"id":"pic","kind":"image","pexelsId":0,)"
+        R"("sourceUrl":"","localPath":"","width":512,"height":512,"graphic":{"kind":"shape","shape":"square"}},)"
+        R"("videoOffset":0})");
+    ASSERT_TRUE(picture);
+    s->doc.overlays.push_back(*picture);
+    // A 16:9 project: the live square stands where the drawn square stood, 0.8 of the picture's width.
+    const auto live = sh::as_live(*picture, s->doc.frame());
+    ASSERT_TRUE(live);
+    EXPECT_EQ(s->doc.overlays[0], *picture) << "looking changes nothing";
+    EXPECT_EQ(json::to_text(live->first.visual.extra->at("width")), "409.6");
+    EXPECT_EQ(json::to_text(live->first.visual.extra->at("height")), "409.6");
+    EXPECT_EQ(json::to_text(live->first.extra->at("transform")),
+              json::to_text(json::Object{{"scale", 0.8 * 512 / 1080}, {"x", 0.0}, {"y", 0.0}, {"rotation", 0}}));
+
+    EXPECT_TRUE(sh::change_shape(*s, "o1", {})) << "even no change converts the picture";
+    EXPECT_EQ(steps(), 1U);
+    EXPECT_EQ(last_label(), "Changed Square");
+    EXPECT_EQ(kavro_core::model::graphic_kind(s->doc.overlays[0].visual),
+              std::optional<std::string_view>("glyphworks-shape"));
+    EXPECT_EQ(s->doc.overlays[0].id, "o1");
+    EXPECT_DOUBLE_EQ(s->doc.overlays[0].end, 5);
+    EXPECT_FALSE(sh::change_shape(*s, "o1", {})) << "a live shape left as it was makes no step";
+    EXPECT_TRUE(sh::change_shape(*s, "o1", {{"radius", sh::num(40)}}));
+    EXPECT_EQ(last_label(), "Changed Rounded square");
+    s->undo();
+    s->undo();
+    EXPECT_EQ(s->doc.overlays[0], *picture);
+
+    // A picture naming no shape cannot be changed.
+    auto blob = *picture;
+    blob.id = "o2";
+    json::set(blob.visual.extra, "graphic", *json::parse(R"({"kind":"shape","shape":"blob"})"));
+    s->doc.overlays.push_back(blob);
+    EXPECT_FALSE(sh::change_shape(*s, "o2", {{"radius", sh::num(1)}}));
+    EXPECT_EQ(steps(), 0U);
 }
 
 }  // namespace

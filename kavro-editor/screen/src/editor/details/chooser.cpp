@@ -78,10 +78,8 @@ bool layer_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
             sticker_panel(ui, ed, rect, state, o.id);
         } else if (kind && *kind == "text") {
             later_panel(ui, ed, rect, "Sticker", "Sticker settings come with a later build.");
-        } else if (kind && *kind == "glyphworks-shape") {
+        } else if (kind && (*kind == "glyphworks-shape" || *kind == "shape")) {
             shape_panel(ui, ed, rect, state, o.id);
-        } else if (kind && *kind == "shape") {
-            later_panel(ui, ed, rect, "Shape", "Shape settings come with a later build.");
         } else if (kind && *kind == "chart") {
             chart_panel(ui, ed, rect, state, o.id);
         } else if (kind && *kind == "glyphworks") {

@@ -257,16 +257,18 @@ void shape_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
                  std::string_view id) {
     const std::array<std::string_view, 1> tabs = {"Shape"};
     (void)inspector::tabs(ui, kit_colours(ed), rect, tabs, 0);
-    const auto graphic = sh::shape_graphic(state, id);
-    if (!graphic || !graphic->is_object()) return;
-    double w = 1, h = 1;
+    // A shape picture shows the values it takes as a live shape on its first change.
+    std::optional<std::pair<kavro_core::overlays::Overlay, json::Value>> live;
     for (const auto& o : state.doc.overlays) {
         if (o.id == id) {
-            w = json::num_of(o.visual.extra, "width").value_or(1);
-            h = json::num_of(o.visual.extra, "height").value_or(1);
+            live = sh::as_live(o, state.doc.frame());
             break;
         }
     }
+    if (!live || !live->second.is_object()) return;
+    const json::Value* graphic = &live->second;
+    const double w = json::num_of(live->first.visual.extra, "width").value_or(1);
+    const double h = json::num_of(live->first.visual.extra, "height").value_or(1);
     const View v = view_of(graphic->get_object());
     const ui::Rect area{rect.min_x, rect.min_y + 40, rect.max_x, rect.max_y};
     const auto scroll = ui::begin_scroll(ui, fmt::format("ed-shape-page-{}", id), area);

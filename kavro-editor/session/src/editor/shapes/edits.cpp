@@ -8,6 +8,7 @@
 
 #include "kavro_core/edits/live_text.h"
 #include "kavro_editor/editor/stickers/actions.h"
+#include "kavro_text/shapes.h"
 
 namespace kavro_editor::editor::shapes {
 namespace {
@@ -21,6 +22,9 @@ constexpr double WHOLE_LIMIT = 9007199254740992.0;  // 2^53
 double three_places(double v) { return std::floor(v * 1000 + 0.5) / 1000; }
 
 json::Value float_or_null(double v) { return std::isfinite(v) ? json::Value(v) : json::Value(nullptr); }
+
+// The width at which a box of proportion a : b shows fitted whole inside a frame of fw × fh pixels.
+double fitted_width(double fw, double fh, double a, double b) { return std::min(fw, fh * a / b); }
 
 const Overlay* layer_of(const Session& s, std::string_view id) {
     for (const Overlay& o : s.doc.overlays) {
@@ -72,6 +76,77 @@ json::Object shadow_defaults() {
     return {{"color", "#000000"}, {"opacity", 0.5}, {"angle", 45}, {"distance", 10}, {"blur", 8}};
 }
 
+std::optional<PictureShape> live_from_picture(const json::Object& picture, double width_px) {
+    const auto shape = json::str_of(picture, "shape");
+    if (!shape) return std::nullopt;
+    const std::string colour(json::str_of(picture, "color").value_or("#ffffff"));
+    const bool outline = json::flag_of(picture, "outline") || *shape == "line";
+    json::Object g{{"kind", "glyphworks-shape"}, {"opacity", 1}};
+    if (outline) {
+        g["paint"] = json::Object{{"kind", "none"}};
+        g["stroke"] = json::Object{{"color", colour}, {"width", num(width_px * 0.08)}};
+    } else {
+        g["paint"] = json::Object{{"kind", "solid"}, {"color", colour}};
+    }
+    PictureShape out{{}, 0.1, 0.1, 0.9, 0.9};
+    if (*shape == "square" || *shape == "rounded") {
+        g["shape"] = "rect";
+        g["radius"] = *shape == "rounded" ? num(width_px * 0.2) : json::Value(0);
+    } else if (*shape == "circle") {
+        g["shape"] = "ellipse";
+        g["radius"] = 0;
+    } else if (*shape == "line") {
+        g["shape"] = "path";
+        g["points"] = json::Array{json::Array{0, 0.5}, json::Array{1, 0.5}};
+        g["closed"] = false;
+        g["radius"] = 0;
+        out = {{}, 0.08, 0.46, 0.92, 0.54};
+    } else {
+        const auto unit = kavro_text::shapes::unit(*shape);
+        if (!unit) return std::nullopt;
+        const auto b = kavro_text::shapes::bounds_of(*unit);
+        g["shape"] = *shape;
+        g["radius"] = 0;
+        out = {{}, b[0] / 100, b[1] / 100, b[2] / 100, b[3] / 100};
+    }
+    out.graphic = std::move(g);
+    return out;
+}
+
+std::optional<std::pair<Overlay, json::Value>> as_live(const Overlay& layer, std::string_view frame) {
+    const auto* graphic = model::graphic(layer.visual);
+    if (graphic == nullptr || !graphic->is_object()) return std::nullopt;
+    const auto kind = json::str_of(graphic->get_object(), "kind");
+    if (kind == std::optional<std::string_view>("glyphworks-shape")) return std::pair(layer, *graphic);
+    if (kind != std::optional<std::string_view>("shape")) return std::nullopt;
+    const auto positive = [&](std::string_view key) {
+        const auto v = json::num_of(layer.visual.extra, key);
+        return v && *v > 0 ? v : std::nullopt;
+    };
+    const double w = positive("width").value_or(512);
+    const double h = positive("height").value_or(w);
+    auto live = live_from_picture(graphic->get_object(), w);
+    if (!live) return std::nullopt;
+    const auto [fw, fh] = kavro_core::edits::live_text::frame_pixels(frame);
+    const json::Value* kept = layer.extra.if_contains("transform");
+    json::Object t = kept != nullptr && kept->is_object()
+                         ? kept->get_object()
+                         : json::Object{{"scale", w / fitted_width(fw, fh, w, h)}, {"x", 0}, {"y", 0}, {"rotation", 0}};
+    // The picture's shown width, and its centre's offset from the frame's centre.
+    const double d = fitted_width(fw, fh, w, h) * json::num_of(t, "scale").value_or(1);
+    const double x = json::num_of(t, "x").value_or(0), y = json::num_of(t, "y").value_or(0);
+    const double bw = (live->x1 - live->x0) * w, bh = (live->y1 - live->y0) * h;
+    json::set(t, "scale", float_or_null((live->x1 - live->x0) * d / fitted_width(fw, fh, bw, bh)));
+    json::set(t, "x", float_or_null(x + ((live->x0 + live->x1) / 2 - 0.5) * d / fw));
+    json::set(t, "y", float_or_null(y + ((live->y0 + live->y1) / 2 - 0.5) * d * (h / w) / fh));
+    auto visual = stickers::live_shape_visual(live->graphic, three_places(bw), three_places(bh));
+    if (!visual) return std::nullopt;
+    Overlay out = layer;
+    out.visual = std::move(*visual);
+    json::set(out.extra, "transform", json::Value(std::move(t)));
+    return std::pair(std::move(out), std::move(live->graphic));
+}
+
 std::optional<json::Value> shape_graphic(const Session& s, std::string_view id) {
     const Overlay* o = layer_of(s, id);
     if (o == nullptr || model::graphic_kind(o->visual) != std::optional<std::string_view>("glyphworks-shape")) {
@@ -81,17 +156,22 @@ std::optional<json::Value> shape_graphic(const Session& s, std::string_view id) 
 }
 
 bool change_shape(Session& s, std::string_view id, const Changes& changes, std::optional<std::string_view> merge_key) {
-    const auto graphic = shape_graphic(s, id);
-    if (!graphic) return false;
-    json::Value next = patched(*graphic, changes);
-    if (next == *graphic) return false;
+    const Overlay* o = layer_of(s, id);
+    if (o == nullptr) return false;
+    const bool was_live = model::graphic_kind(o->visual) == std::optional<std::string_view>("glyphworks-shape");
+    auto live = as_live(*o, s.doc.frame());
+    if (!live) return false;
+    json::Value next = patched(live->second, changes);
+    if (was_live && next == live->second) return false;
     const std::string label = fmt::format("Changed {}", stickers::live_shape_name(next));
-    return s.edit_with(label, merge_key, [id = std::string(id), next = std::move(next)](Snapshot snap) {
+    Overlay layer = std::move(live->first);
+    json::set(layer.visual.extra, "graphic", std::move(next));
+    return s.edit_with(label, merge_key, [layer = std::move(layer)](Snapshot snap) {
         bool first = true;
-        snap.overlays.edit_if([&](const Overlay& o) { return first && o.id == id; },
-                              [&](Overlay& o) {
+        snap.overlays.edit_if([&](const Overlay& x) { return first && x.id == layer.id; },
+                              [&](Overlay& x) {
                                   first = false;
-                                  json::set(o.visual.extra, "graphic", next);
+                                  x = layer;
                               });
         return snap;
     });

@@ -1,6 +1,7 @@
 #pragma once
 // Shape layers kept editable as live vector shapes: a change of a shape layer's graphic as one undo step (the
-// shape details panel), and a path drawn with the pen tool on the player made into a new shape layer.
+// shape details panel), a shape picture made a live shape on its first change, and a path drawn with the pen tool
+// on the player made into a new shape layer.
 
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "kavro_core/json.h"
+#include "kavro_core/overlays.h"
 #include "kavro_editor/editor/session.h"
 
 namespace kavro_editor::editor::shapes {
@@ -36,11 +38,28 @@ using Changes = std::vector<Change>;
 [[nodiscard]] kavro_core::json::Object stroke_defaults();
 [[nodiscard]] kavro_core::json::Object shadow_defaults();
 
+/// A shape picture's live graphic and where its drawn shape lies in the picture, as fractions of it.
+struct PictureShape {
+    kavro_core::json::Value graphic;
+    double x0 = 0, y0 = 0, x1 = 1, y1 = 1;
+};
+
+/// The live graphic of a shape picture's graphic (kind "shape": square, rounded, circle, line or a unit shape)
+/// `width_px` wide; none when its "shape" is no text or names no shape.
+[[nodiscard]] std::optional<PictureShape> live_from_picture(const kavro_core::json::Object& picture, double width_px);
+
+/// The layer as a live shape layer in a project of frame shape `frame`, and its live graphic: a live shape as it
+/// is; a shape picture as the live shape standing where its drawn shape stood, at the same size. None for any
+/// other layer. The project is not changed.
+[[nodiscard]] std::optional<std::pair<kavro_core::overlays::Overlay, kavro_core::json::Value>> as_live(
+    const kavro_core::overlays::Overlay& layer, std::string_view frame);
+
 /// The live shape graphic of layer `id`; none when the layer is no live shape.
 [[nodiscard]] std::optional<kavro_core::json::Value> shape_graphic(const Session& s, std::string_view id);
 
 /// Changes the graphic of live shape layer `id` as one step "Changed {shape name}"; a repeat of the gesture
-/// `merge_key` within 1.5 s folds into that step. False when the layer is no live shape or nothing changed.
+/// `merge_key` within 1.5 s folds into that step. A shape picture becomes a live shape in that step (even with no
+/// change). False when the layer is neither, or a live shape would stay as it was.
 bool change_shape(Session& s, std::string_view id, const Changes& changes,
                   std::optional<std::string_view> merge_key = std::nullopt);
 
