@@ -80,14 +80,9 @@ kavro_core::model::Visual bin_video(std::string id, double seconds) {
 // The fixture project (two cuts of 4 s once the magnet closes its gap) with two layers on track 1, one on
 // track 2, a ducking music clip and two markers.
 struct Timeline : support::AppOnProject {
-    EditorState* state = nullptr;
-
     void SetUp() override {
         support::AppOnProject::SetUp();
-        app->open("trip-1");
-        frame();
-        state = app->editor();
-        ASSERT_NE(state, nullptr);
+        ASSERT_NO_FATAL_FAILURE(open_trip());
         auto s = state->snapshot();
         s.overlays = {layer("L1", 0, 0.5, 2.5), layer("L2", 0, 3, 5), layer("L3", 1, 5.5, 7)};
         s.music = {song("m1", 1, 6)};

@@ -32,14 +32,9 @@ kavro_core::overlays::Overlay picture(std::string id, std::uint64_t lane, double
 
 // The fixture project with a picture layer on each of two lanes.
 struct Heads : support::AppOnProject {
-    EditorState* state = nullptr;
-
     void SetUp() override {
         support::AppOnProject::SetUp();
-        app->open("trip-1");
-        frame();
-        state = app->editor();
-        ASSERT_NE(state, nullptr);
+        ASSERT_NO_FATAL_FAILURE(open_trip());
         auto s = state->snapshot();
         s.overlays = {picture("A", 0, 0.5, 2.5), picture("B", 1, 3, 5)};
         state->apply(s);

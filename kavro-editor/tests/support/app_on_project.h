@@ -23,6 +23,7 @@ struct AppOnProject : ::testing::Test {
     kavro_os::window::Headless window{1440, 940};
     std::unique_ptr<kavro_editor::app::KavroApp> app;
     Drive drive;
+    kavro_editor::editor::EditorState* state = nullptr;  ///< the editor `open_trip` opened
 
     void SetUp() override {
         write_fixture_project();
@@ -43,6 +44,14 @@ struct AppOnProject : ::testing::Test {
     }
 
     void frame() { window.frame(drive); }
+
+    /// Opens "trip-1" and draws one frame; `state` is then its editor. A fatal failure when no editor opens.
+    void open_trip() {
+        app->open("trip-1");
+        frame();
+        state = app->editor();
+        ASSERT_NE(state, nullptr);
+    }
 
     /// Runs frames until `done()` holds, pausing briefly between them so that work on other threads (the
     /// preview's drawing, jobs) goes on; false when it still does not hold after 30 s. A test waits for what it
