@@ -138,14 +138,6 @@ class StickersGui : public support::EditorGui {
         for (std::size_t i = 0; image && i < image->rgba.size(); ++i) sum += image->rgba[i] * (i % 7 + 1);
         return sum;
     }
-    template <class Gesture>
-    void one_step(std::string_view label, Gesture&& gesture) {
-        SCOPED_TRACE(label);
-        const std::size_t before = steps();
-        gesture();
-        EXPECT_EQ(steps(), before + 1);
-        EXPECT_EQ(last_label(), label);
-    }
 };
 
 TEST_F(StickersGui, ShapesEmojiAndLibraryStickersAreAddedFromTheTab) {

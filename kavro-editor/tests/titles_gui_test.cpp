@@ -144,15 +144,6 @@ class TitlesGui : public support::EditorGui {
                    : std::nullopt;
         return g.value_or(kavro_text::model::GlyphworksGraphic{});
     }
-    // Runs a gesture and checks it made exactly one undo step with the label.
-    template <class Gesture>
-    void one_step(std::string_view label, Gesture&& gesture) {
-        SCOPED_TRACE(label);
-        const std::size_t before = steps();
-        gesture();
-        EXPECT_EQ(steps(), before + 1);
-        EXPECT_EQ(last_label(), label);
-    }
 };
 
 TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {

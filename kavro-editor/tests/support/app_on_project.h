@@ -4,17 +4,35 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "editor_fixture.h"
+#include "kavro_core/overlays.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "support/drive.h"
 
 namespace support {
+
+/// A picture layer from `start` to `end` s on `lane` whose file, "media/<id>.png", is not in the project.
+inline kavro_core::overlays::Overlay missing_picture(std::string id, std::uint64_t lane, double start, double end) {
+    kavro_core::overlays::Overlay o;
+    o.id = std::move(id);
+    o.lane = lane;
+    o.start = start;
+    o.end = end;
+    o.visual.id = "pic-" + o.id;
+    o.visual.kind = "image";
+    o.visual.extra["pexelsId"] = 0;
+    o.visual.extra["sourceUrl"] = "media/" + o.id + ".png";
+    return o;
+}
 
 /// Draws the first frame (the home page's, which installs the fonts) in `SetUp`.
 struct AppOnProject : ::testing::Test {

@@ -107,6 +107,16 @@ class EditorGui : public ::testing::Test {
         return undo.empty() ? std::string() : undo.back().label;
     }
 
+    /// Runs a gesture and checks it made exactly one undo step, labelled `label`.
+    template <class Gesture>
+    void one_step(std::string_view label, Gesture&& gesture) {
+        SCOPED_TRACE(label);
+        const std::size_t before = steps();
+        gesture();
+        EXPECT_EQ(steps(), before + 1);
+        EXPECT_EQ(last_label(), label);
+    }
+
     /// Runs frames until the player shows the frame it last asked for; the render thread draws meanwhile.
     void settle() {
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
