@@ -8,6 +8,7 @@
 #include <vector>
 
 #define KAVRO_CORE_TEST_DATA ""
+#include "../tests/support/editor_panel.h"
 #include "kavro_core/json.h"
 #include "kavro_editor/editor/details/chooser.h"
 #include "kavro_editor/fonts.h"
@@ -26,25 +27,7 @@ using Ms = std::chrono::duration<double, std::milli>;
 // The right panel of a 1440 x 940 editor.
 const ui::Rect PANEL{1080, 40, 1440, 640};
 
-struct DetailsPanel final : kavro_os::window::App {
-    ui::Gui gui;
-    editor::EditorState* state = nullptr;
-    bool fonts_done = false;
-
-    explicit DetailsPanel(kavro_os::window::Context& w) : gui(w) {}
-    void frame(kavro_os::window::Context& ctx) override {
-        gui.begin_frame(ctx);
-        if (!fonts_done) {
-            fonts::install(gui);
-            fonts_done = true;
-        }
-        const ui::Ui root = ui::begin_root(gui);
-        editor::details::details(root, editor::tokens::Ed::of(true), PANEL, *state);
-        ui::end_root();
-    }
-    void on_exit() override {}
-    kavro_os::window::ClearColor clear_color() const override { return {}; }
-};
+using DetailsPanel = support::EditorPanel<&editor::details::details>;
 
 // Ten keyed properties, each with three keys over the cut.
 std::string ten_keyed(double length) {
@@ -80,19 +63,12 @@ void BM_DetailsPanelFrame(benchmark::State& bench) {
         return;
     }
     kavro_os::window::Headless window{1440, 940};
-    DetailsPanel panel(window);
+    DetailsPanel panel(window, PANEL);
     panel.state = state.get();
     window.frame(panel);
     window.frame(panel);
     window.move_pointer(1200, 300);
-    std::vector<double> times;
-    for (auto _ : bench) {
-        const auto t0 = std::chrono::steady_clock::now();
-        window.frame(panel);
-        const double ms = Ms(std::chrono::steady_clock::now() - t0).count();
-        bench.SetIterationTime(ms / 1000);
-        times.push_back(ms);
-    }
+    const std::vector<double> times = bench_editor::timed_frames(bench, [&] { window.frame(panel); });
     bench.counters["median_ms"] = median(times);
     bench.counters["p95_ms"] = bench_editor::percentile(times, 0.95);
     bench.counters["keyed_props"] = 10;
@@ -105,7 +81,7 @@ void BM_SliderDragOnLargeProject(benchmark::State& bench) {
         return;
     }
     kavro_os::window::Headless window{1440, 940};
-    DetailsPanel panel(window);
+    DetailsPanel panel(window, PANEL);
     panel.state = state.get();
     window.frame(panel);
     window.frame(panel);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "../tests/support/editor_panel.h"
 #include "kavro_core/library.h"
 #include "kavro_editor/editor/effects/tab.h"
 #include "kavro_editor/editor/state.h"
@@ -30,6 +31,8 @@ using Ms = std::chrono::duration<double, std::milli>;
 namespace {
 
 namespace json = kavro_core::json;
+
+using EffectsTab = support::EditorPanel<&editor::effects::effects_tab>;
 
 // Installs `items` (content-library item texts) as the engine library.
 void install(const std::vector<std::string>& items) {
@@ -63,26 +66,6 @@ std::vector<std::string> presets_of_primitives(std::size_t n) {
     return out;
 }
 
-struct TabPanel final : kavro_os::window::App {
-    ui::Gui gui;
-    editor::EditorState* state = nullptr;
-    bool fonts_done = false;
-
-    explicit TabPanel(kavro_os::window::Context& w) : gui(w) {}
-    void frame(kavro_os::window::Context& ctx) override {
-        gui.begin_frame(ctx);
-        if (!fonts_done) {
-            fonts::install(gui);
-            fonts_done = true;
-        }
-        const ui::Ui root = ui::begin_root(gui);
-        editor::effects::effects_tab(root, editor::tokens::Ed::of(true), {0, 40, 420, 940}, *state);
-        ui::end_root();
-    }
-    void on_exit() override {}
-    kavro_os::window::ClearColor clear_color() const override { return {}; }
-};
-
 void BM_EffectsTabFirstScreen(benchmark::State& bench) {
     const auto presets = presets_of_primitives(25);
     const std::vector<std::string> warm_up(presets.end() - 1, presets.end());
@@ -92,7 +75,7 @@ void BM_EffectsTabFirstScreen(benchmark::State& bench) {
     for (auto _ : bench) {
         // The window outlives the state: the previews' textures are freed through it.
         kavro_os::window::Headless window{1440, 940};
-        TabPanel panel(window);
+        EffectsTab panel(window, {0, 40, 420, 940});
         kavro_core::model::Project project;
         project.duration = 10;
         auto state = std::make_unique<editor::EditorState>(

@@ -4,7 +4,10 @@
 #include <sched.h>
 #include <time.h>
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <vector>
 
@@ -20,6 +23,20 @@ namespace bench_editor {
 }
 
 [[nodiscard]] inline double median(std::vector<double> v) { return percentile(std::move(v), 0.5); }
+
+/// Runs `frame()` once an iteration of `bench`, each timed by hand as the iteration's time; the times in ms.
+template <class Frame>
+[[nodiscard]] std::vector<double> timed_frames(benchmark::State& bench, Frame frame) {
+    std::vector<double> times;
+    for (auto _ : bench) {
+        const auto t0 = std::chrono::steady_clock::now();
+        frame();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        bench.SetIterationTime(ms / 1000);
+        times.push_back(ms);
+    }
+    return times;
+}
 
 /// Processor time of the calling thread, in milliseconds: a frame's own work, without the time the thread waited
 /// for a processor on a loaded machine (which no code of ours can shorten).

@@ -11,7 +11,7 @@
 
 #define KAVRO_CORE_TEST_DATA ""
 #include "../../kavro-core/tests/fixtures.h"
-#include "../tests/support/timeline_panel.h"
+#include "../tests/support/editor_panel.h"
 #include "kavro_core/validate.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/timeline/widget.h"
@@ -61,14 +61,7 @@ void BM_TimelineFrame(benchmark::State& bench) {
     }
     window.move_pointer(700, 800);
     window.frame(panel);
-    std::vector<double> times;
-    for (auto _ : bench) {
-        const auto t0 = std::chrono::steady_clock::now();
-        window.frame(panel);
-        const double ms = Ms(std::chrono::steady_clock::now() - t0).count();
-        bench.SetIterationTime(ms / 1000);
-        times.push_back(ms);
-    }
+    const std::vector<double> times = bench_editor::timed_frames(bench, [&] { window.frame(panel); });
     bench.counters["median_ms"] = median(times);
     bench.counters["zoom"] = state->zoom;
 }
@@ -121,14 +114,7 @@ void BM_TimelineKeyLanesFrame(benchmark::State& bench) {
         bench.SkipWithError("the key lanes are not drawn");
         return;
     }
-    std::vector<double> times;
-    for (auto _ : bench) {
-        const auto t0 = std::chrono::steady_clock::now();
-        window.frame(panel);
-        const double ms = Ms(std::chrono::steady_clock::now() - t0).count();
-        bench.SetIterationTime(ms / 1000);
-        times.push_back(ms);
-    }
+    const std::vector<double> times = bench_editor::timed_frames(bench, [&] { window.frame(panel); });
     bench.counters["median_ms"] = median(times);
     bench.counters["zoom"] = state->zoom;
 }

@@ -10,6 +10,7 @@
 
 #define KAVRO_CORE_TEST_DATA ""
 #include "../../kavro-core/tests/fixtures.h"
+#include "../tests/support/editor_panel.h"
 #include "kavro_core/validate.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/transitions_tab.h"
@@ -23,26 +24,7 @@ using namespace kavro_editor;
 namespace {
 
 using Ms = std::chrono::duration<double, std::milli>;
-
-struct TabPanel final : kavro_os::window::App {
-    ui::Gui gui;
-    editor::EditorState* state = nullptr;
-    bool fonts_done = false;
-
-    explicit TabPanel(kavro_os::window::Context& w) : gui(w) {}
-    void frame(kavro_os::window::Context& ctx) override {
-        gui.begin_frame(ctx);
-        if (!fonts_done) {
-            fonts::install(gui);
-            fonts_done = true;
-        }
-        const ui::Ui root = ui::begin_root(gui);
-        editor::transitions_tab(root, editor::tokens::Ed::of(true), {0, 40, 420, 640}, *state);
-        ui::end_root();
-    }
-    void on_exit() override {}
-    kavro_os::window::ClearColor clear_color() const override { return {}; }
-};
+using TransitionsTab = support::EditorPanel<&editor::transitions_tab>;
 
 void BM_TransitionsTabFrame(benchmark::State& bench) {
     auto text = kavro_core::json::parse(kavro_core::fixtures::large_project_text({}));
@@ -54,7 +36,7 @@ void BM_TransitionsTabFrame(benchmark::State& bench) {
     auto state = std::make_unique<editor::EditorState>(
         "large-1", kavro_core::editor_doc::EditorDoc::make(valid->take_project(), "/nonexistent/large-1"), true);
     kavro_os::window::Headless window{1440, 940};
-    TabPanel panel(window);
+    TransitionsTab panel(window, {0, 40, 420, 640});
     panel.state = state.get();
     window.frame(panel);
     window.move_pointer(200, 200);

@@ -19,6 +19,7 @@
 #include "kavro_os/fs.h"
 #include "kavro_os/headless.h"
 #include "support/drive.h"
+#include "support/editor_gui.h"
 
 namespace colour_gui_test {
 namespace {
@@ -56,18 +57,11 @@ std::string project(std::string_view file, bool two_cuts = false) {
         file, file);
 }
 
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
+using support::Rgb;
 
-class ColourTab : public ::testing::Test {
+class ColourTab : public support::EditorGui {
   protected:
-    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-colour");
-    kavro_os::window::Headless window{1440, 940};
-    std::unique_ptr<app::KavroApp> app;
-    support::Drive drive;
-    editor::EditorState* state = nullptr;
+    ColourTab() : EditorGui("kavro-colour") {}
     std::deque<fs::path> dialog_answers;  ///< what the file dialogs answer, in order
 
     // Opens a project of one cut of a flat picture of `colour` (with the filters `more` after it) and shows the
@@ -79,15 +73,8 @@ class ColourTab : public ::testing::Test {
                         {"-f", "lavfi", "-i", fmt::format("color=c={}:size=320x180:rate=30:duration=4{}", colour, more),
                          "-c:v", "libx264", "-pix_fmt", "yuv444p", "-qp", "0"});
         editor_fixture::write_project(data / "projects", "p1", project("flat.mp4", two_cuts));
-        app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
-                                              app::JobMode::Inline);
-        app->set_dialogs(app::Dialogs::canned(dialog_answers, data / "out"));
-        drive.app = app.get();
-        frame();
-        app->open("p1");
-        frame();
-        state = app->editor();
-        ASSERT_NE(state, nullptr);
+        start_app(data / "data", dialog_answers);
+        ASSERT_NO_FATAL_FAILURE(open_p1());
         editor::edit::Pick p;
         p.cut = 0;
         state->editing.pick = p;
@@ -95,22 +82,8 @@ class ColourTab : public ::testing::Test {
         if (colour_tab) click("Colour");
         frame();
     }
-    void TearDown() override {
-        app.reset();
-        std::error_code ec;
-        fs::remove_all(data, ec);
-    }
-    void frame() { window.frame(drive); }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) frame();
-    }
-    const ui::a11y::Node* node(std::string_view label, std::optional<Role> role = std::nullopt) {
-        return support::last_node(app->a11y(), label, role);
-    }
     void click(std::string_view label, std::optional<Role> role = Role::Button) {
-        const auto* n = node(label, role);
-        ASSERT_NE(n, nullptr) << "no node " << label;
-        window.click(drive, n->bounds.center_x(), n->bounds.center_y());
+        press(label, role);
         frame();
     }
     // Presses at (x, y), moves by (dx, dy) in ten steps, one frame each, and lets go.
@@ -151,30 +124,8 @@ class ColourTab : public ::testing::Test {
         ASSERT_NE(n, nullptr) << "no slider " << label;
         drag_at(n->bounds.center_x(), n->bounds.center_y(), dx, 0);
     }
-    std::size_t steps() const { return state->editing.history.undo_steps().size(); }
-    std::string last_label() const {
-        const auto& undo = state->editing.history.undo_steps();
-        return undo.empty() ? std::string() : undo.back().label;
-    }
-    void settle() {
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        frame();
-        while (!state->player.settled() && std::chrono::steady_clock::now() < give_up) {
-            std::this_thread::yield();
-            frame();
-        }
-        ASSERT_TRUE(state->player.settled()) << "the player never showed its frame";
-    }
     // The colour of the shown preview at a fraction of its width, half-way down.
-    Rgb shown(double fx = 0.5) const {
-        const auto tex = state->player.texture();
-        const auto* image = tex ? window.texture_image(tex->id) : nullptr;
-        EXPECT_NE(image, nullptr);
-        if (image == nullptr) return {};
-        const auto x = static_cast<std::size_t>(fx * image->width);
-        const std::size_t i = (static_cast<std::size_t>(image->height / 2) * image->width + x) * 4;
-        return {image->rgba[i], image->rgba[i + 1], image->rgba[i + 2]};
-    }
+    Rgb shown(double fx = 0.5) const { return preview_rgb(fx); }
     const kavro_core::json::Object& values() const { return state->doc.project.items[0].extra; }
     kavro_core::grade::Grade grade() const {
         return kavro_core::grade::grade_of(values()).value_or(kavro_core::grade::Grade{});

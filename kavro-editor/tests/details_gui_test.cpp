@@ -15,6 +15,7 @@
 #include "kavro_os/headless.h"
 #include "kavro_render/keys.h"
 #include "support/drive.h"
+#include "support/editor_gui.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
@@ -47,17 +48,11 @@ std::string project(std::string_view cuts, double duration, std::string_view mus
         cuts, music, markers, duration);
 }
 
-struct Rgb {
-    int r, g, b;
-};
+using support::Rgb;
 
-class Details : public ::testing::Test {
+class Details : public support::EditorGui {
   protected:
-    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-details");
-    kavro_os::window::Headless window{1440, 940};
-    std::unique_ptr<app::KavroApp> app;
-    support::Drive drive;
-    editor::EditorState* state = nullptr;
+    Details() : EditorGui("kavro-details") {}
 
     void open(const std::string& text, bool with_video = false, std::string_view prefs = "{}") {
         const fs::path folder = data / "projects" / "p1";
@@ -68,28 +63,10 @@ class Details : public ::testing::Test {
                              "-pix_fmt", "yuv420p"});
         }
         editor_fixture::write_project(data / "projects", "p1", text);
-        app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
-                                              app::JobMode::Inline);
-        app->set_dialogs(app::Dialogs::canned({}, data / "out"));
-        drive.app = app.get();
-        frame();
+        start_app(data / "data");
         app->prefs().kept = std::string(prefs);
-        app->open("p1");
+        ASSERT_NO_FATAL_FAILURE(open_p1());
         frame();
-        state = app->editor();
-        ASSERT_NE(state, nullptr);
-        frame();
-    }
-    void TearDown() override {
-        app.reset();
-        std::error_code ec;
-        fs::remove_all(data, ec);
-    }
-    void frame() { window.frame(drive); }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            frame();
-        }
     }
     void pick(editor::edit::Pick p) {
         state->editing.pick = std::move(p);
@@ -100,60 +77,14 @@ class Details : public ::testing::Test {
         p.cut = i;
         return p;
     }
-    const ui::a11y::Node* node(std::string_view label, std::optional<Role> role = std::nullopt) {
-        return support::last_node(app->a11y(), label, role);
-    }
     void click(std::string_view label, std::optional<Role> role = Role::Button) {
-        const auto* n = node(label, role);
-        ASSERT_NE(n, nullptr) << "no node " << label;
-        window.click(drive, n->bounds.center_x(), n->bounds.center_y());
+        press(label, role);
         frame();
-    }
-    // Presses on the node's centre, moves by `dx` in steps of 20 points, one frame each, and lets go.
-    void drag(std::string_view label, Role role, float dx) {
-        const auto* n = node(label, role);
-        ASSERT_NE(n, nullptr) << "no node " << label;
-        float x = n->bounds.center_x();
-        const float y = n->bounds.center_y();
-        window.move_pointer(x, y);
-        frame();
-        window.set_button(0, true);
-        frame();
-        const float step = dx > 0 ? 20.0f : -20.0f;
-        for (float done = 0; std::abs(done) < std::abs(dx); done += step) {
-            x += step;
-            window.move_pointer(x, y);
-            frame();
-        }
-        window.set_button(0, false);
-        frame();
-    }
-    std::size_t steps() const { return state->editing.history.undo_steps().size(); }
-    std::string last_label() const {
-        const auto& undo = state->editing.history.undo_steps();
-        return undo.empty() ? std::string() : undo.back().label;
-    }
-    void settle() {
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        frame();
-        while (!state->player.settled() && std::chrono::steady_clock::now() < give_up) {
-            std::this_thread::yield();
-            frame();
-        }
-        ASSERT_TRUE(state->player.settled()) << "the player never showed its frame";
     }
     // The colour of the shown preview at a fraction of its width, half-way down.
     Rgb shown_at(double fx) const {
-        const auto tex = state->player.texture();
-        EXPECT_TRUE(tex.has_value());
-        const auto* image = tex ? window.texture_image(tex->id) : nullptr;
-        EXPECT_NE(image, nullptr);
-        if (image == nullptr) {
-            return {};
-        }
-        const auto x = static_cast<std::size_t>(fx * image->width);
-        const std::size_t i = (static_cast<std::size_t>(image->height / 2) * image->width + x) * 4;
-        return {image->rgba[i], image->rgba[i + 1], image->rgba[i + 2]};
+        EXPECT_TRUE(state->player.texture().has_value());
+        return preview_rgb(fx);
     }
     // The labels of the tab strip's buttons from left to right.
     std::vector<std::string> tab_labels() const {

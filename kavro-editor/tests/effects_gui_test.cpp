@@ -54,14 +54,10 @@ struct EnginePresets {
 // Three cuts of the fixture's first clip, 0–4, 4–7 and 7–10 s, with the Effects tab open.
 struct EffectsGui : support::AppOnProject {
     EnginePresets presets;
-    EditorState* state = nullptr;
 
     void SetUp() override {
         support::AppOnProject::SetUp();
-        app->open("trip-1");
-        frame();
-        state = app->editor();
-        ASSERT_NE(state, nullptr);
+        ASSERT_NO_FATAL_FAILURE(open_trip());
         auto s = state->snapshot();
         auto a = s.items[0];
         auto b = a, c = a;

@@ -19,6 +19,7 @@
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
 #include "support/drive.h"
+#include "support/editor_gui.h"
 
 namespace handles_gui_test {
 
@@ -61,55 +62,26 @@ std::string project(double x, std::string_view flip) {
         x, flip.empty() ? std::string() : fmt::format(R"(,"flip":{})", flip));
 }
 
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-};
+using support::Rgb;
 
 bool yellow(Rgb c) { return c.r > 200 && c.g > 150 && c.b < 60; }
 bool red(Rgb c) { return c.r > 200 && c.g < 60 && c.b < 60; }
 
-class Handles : public ::testing::Test {
+class Handles : public support::EditorGui {
   protected:
-    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-handles");
-    kavro_os::window::Headless window{1440, 940};
-    std::unique_ptr<app::KavroApp> app;
-    support::Drive drive;
-    editor::EditorState* state = nullptr;
+    Handles() : EditorGui("kavro-handles") {}
     ui::Rect picture;
 
     void open(double x = 0.2, std::string_view flip = "") {
         const fs::path folder = data / "projects" / "p1";
         make_media(folder / "media");
         editor_fixture::write_project(data / "projects", "p1", project(x, flip));
-        app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
-                                              app::JobMode::Inline);
-        app->set_dialogs(app::Dialogs::canned({}, data / "out"));
-        drive.app = app.get();
-        frame();
-        app->open("p1");
-        frame();
-        state = app->editor();
-        ASSERT_NE(state, nullptr);
+        start_app(data / "data");
+        ASSERT_NO_FATAL_FAILURE(open_p1());
         settle();
-        const auto* node = support::last_node(app->a11y(), "Preview picture", Role::Label);
-        ASSERT_NE(node, nullptr);
-        picture = node->bounds;
-    }
-    void TearDown() override {
-        app.reset();
-        std::error_code ec;
-        fs::remove_all(data, ec);
-    }
-    void frame() { window.frame(drive); }
-    // Runs frames until the player shows the frame it last asked for; the render thread draws meanwhile.
-    void settle() {
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        frame();
-        while (!state->player.settled() && std::chrono::steady_clock::now() < give_up) {
-            std::this_thread::yield();
-            frame();
-        }
-        ASSERT_TRUE(state->player.settled()) << "the player never showed its frame";
+        const auto* shown = node("Preview picture", Role::Label);
+        ASSERT_NE(shown, nullptr);
+        picture = shown->bounds;
     }
     // A point of the picture given in picture points, on the screen.
     Point on_screen(Point p) const { return {picture.min_x + p.first, picture.min_y + p.second}; }
@@ -158,8 +130,6 @@ class Handles : public ::testing::Test {
         return editor::handles::active(*state, state->player.drawn_sizes(), frame, picture.width(), picture.height());
     }
     std::string saved() const { return kavro_core::json::to_text(state->doc.data()); }
-    std::size_t steps() const { return state->editing.history.undo_steps().size(); }
-    std::string last_label() const { return state->editing.history.undo_steps().back().label; }
     editor::handles::Transform layer_box() const { return *state->box_now(editor::details::Layer{"o1"}); }
 };
 

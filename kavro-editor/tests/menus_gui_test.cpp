@@ -31,14 +31,9 @@ kavro_core::overlays::Overlay picture(std::string id, std::uint64_t lane, double
 // The fixture project with its gap kept (magnet off), a transition into the last cut, two layers, a music clip of
 // the user's own, an adjustment layer and two markers.
 struct MenuGui : support::AppOnProject {
-    EditorState* state = nullptr;
-
     void SetUp() override {
         support::AppOnProject::SetUp();
-        app->open("trip-1");
-        frame();
-        state = app->editor();
-        ASSERT_NE(state, nullptr);
+        ASSERT_NO_FATAL_FAILURE(open_trip());
         state->editing.magnet = false;
         auto s = state->snapshot();
         auto first = s.items[0];

@@ -11,14 +11,9 @@ using kavro_editor::ui::a11y::Role;
 namespace {
 
 struct PlayerScreen : support::AppOnProject {
-    editor::EditorState* state = nullptr;
-
     void SetUp() override {
         support::AppOnProject::SetUp();
-        app->open("trip-1");
-        frame();
-        state = app->editor();
-        ASSERT_NE(state, nullptr);
+        ASSERT_NO_FATAL_FAILURE(open_trip());
     }
     const Node* button(std::string_view label) const { return app->a11y().find_label(label, Role::Button); }
     void click(std::string_view label) {

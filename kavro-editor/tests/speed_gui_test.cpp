@@ -27,6 +27,7 @@
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "support/drive.h"
+#include "support/editor_gui.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
@@ -54,13 +55,9 @@ std::string project() {
         clip_cut(0, 0, 2), clip_cut(1, 2, 4));
 }
 
-class SpeedGui : public ::testing::Test {
+class SpeedGui : public support::EditorGui {
   protected:
-    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-speed");
-    kavro_os::window::Headless window{1440, 940};
-    std::unique_ptr<app::KavroApp> app;
-    support::Drive drive;
-    editor::EditorState* state = nullptr;
+    SpeedGui() : EditorGui("kavro-speed") {}
 
     void SetUp() override {
         const fs::path folder = data / "projects" / "p1";
@@ -69,15 +66,8 @@ class SpeedGui : public ::testing::Test {
             folder / "media", "clip.mp4",
             {"-f", "lavfi", "-i", "testsrc=size=320x180:rate=30:duration=6", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
         editor_fixture::write_project(data / "projects", "p1", project());
-        app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
-                                              app::JobMode::Inline);
-        app->set_dialogs(app::Dialogs::canned({}, data / "out"));
-        drive.app = app.get();
-        frame();
-        app->open("p1");
-        frame();
-        state = app->editor();
-        ASSERT_NE(state, nullptr);
+        start_app(data / "data");
+        ASSERT_NO_FATAL_FAILURE(open_p1());
         frame();
         state->editing.pick.cut = 0;
         frames(2);
@@ -85,28 +75,9 @@ class SpeedGui : public ::testing::Test {
         ASSERT_TRUE(opened.has_value()) << opened.error();
         frames(2);
     }
-    void TearDown() override {
-        app.reset();
-        std::error_code ec;
-        fs::remove_all(data, ec);
-    }
-    void frame() { window.frame(drive); }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) frame();
-    }
-    const ui::a11y::Node* node(std::string_view label, std::optional<Role> role = std::nullopt) {
-        return support::last_node(app->a11y(), label, role);
-    }
     void click(std::string_view label, std::optional<Role> role = Role::Button) {
-        const auto* n = node(label, role);
-        ASSERT_NE(n, nullptr) << "no node " << label;
-        window.click(drive, n->bounds.center_x(), n->bounds.center_y());
+        press(label, role);
         frames(2);
-    }
-    [[nodiscard]] std::size_t steps() const { return state->editing.history.undo_steps().size(); }
-    [[nodiscard]] std::string last_label() const {
-        const auto& undo = state->editing.history.undo_steps();
-        return undo.empty() ? std::string() : undo.back().label;
     }
     [[nodiscard]] const kavro_core::model::Item& cut(std::size_t i) const { return state->doc.project.items[i]; }
     [[nodiscard]] double rate(std::size_t i) const {

@@ -30,6 +30,7 @@
 #include "kavro_text/live.h"
 #include "support/dejavu_book.h"
 #include "support/drive.h"
+#include "support/editor_gui.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
@@ -70,13 +71,9 @@ std::string sale_project(const std::string& overlays = "") {
            overlays + R"(],"duration":8})";
 }
 
-class StickersGui : public ::testing::Test {
+class StickersGui : public support::EditorGui {
   protected:
-    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-stickers");
-    kavro_os::window::Headless window{1440, 1900};
-    std::unique_ptr<app::KavroApp> app;
-    support::Drive drive;
-    editor::EditorState* state = nullptr;
+    StickersGui() : EditorGui("kavro-stickers", 1900) {}
 
     // Shapes are drawn by the text engine, which needs its world of fonts.
     void SetUp() override {
@@ -99,35 +96,17 @@ class StickersGui : public ::testing::Test {
                R"("data":{"engine":"data","id":"wave1","file":"files/wave.png","words":"hello hand"}})";
         std::ofstream(library / "cloud.json") << R"({"kind":"sticker","name":"Cloud","group":"travel",)"
                                                  R"("data":{"engine":"data","id":"cloud1","file":"files/cloud.png"}})";
-        app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
-                                              app::JobMode::Inline);
-        app->set_dialogs(app::Dialogs::canned(std::move(files), data / "out"));
-        drive.app = app.get();
-        frame();
+        start_app(data / "data", std::move(files));
         app->prefs().kept = "{}";
-        app->open("p1");
-        frame();
-        state = app->editor();
-        ASSERT_NE(state, nullptr);
+        ASSERT_NO_FATAL_FAILURE(open_p1());
         frames(2);
     }
     void TearDown() override {
-        app.reset();
+        EditorGui::TearDown();
         kavro_text::live::set_world(nullptr);
-        std::error_code ec;
-        fs::remove_all(data, ec);
-    }
-    void frame() { window.frame(drive); }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) frame();
-    }
-    const ui::a11y::Node* node(std::string_view label, std::optional<Role> role = std::nullopt) {
-        return support::last_node(app->a11y(), label, role);
     }
     void click(std::string_view label, std::optional<Role> role = Role::Button) {
-        const auto* n = node(label, role);
-        ASSERT_NE(n, nullptr) << "no node " << label;
-        window.click(drive, n->bounds.center_x(), n->bounds.center_y());
+        press(label, role);
         frames(2);
     }
     void hover(std::string_view label) {
@@ -136,41 +115,12 @@ class StickersGui : public ::testing::Test {
         window.move_pointer(n->bounds.center_x(), n->bounds.center_y());
         frames(2);
     }
-    void drag(std::string_view label, Role role, float dx) {
-        const auto* n = node(label, role);
-        ASSERT_NE(n, nullptr) << "no node " << label;
-        float x = n->bounds.center_x();
-        const float y = n->bounds.center_y();
-        window.move_pointer(x, y);
-        frame();
-        window.set_button(0, true);
-        frame();
-        for (float done = 0; std::abs(done) < std::abs(dx); done += 20) {
-            x += dx > 0 ? 20 : -20;
-            window.move_pointer(x, y);
-            frame();
-        }
-        window.set_button(0, false);
-        frames(2);
-    }
-    std::size_t steps() const { return state->editing.history.undo_steps().size(); }
-    std::string last_label() const {
-        const auto& undo = state->editing.history.undo_steps();
-        return undo.empty() ? std::string() : undo.back().label;
-    }
+    void drag(std::string_view label, Role role, float dx) { EditorGui::drag(label, role, dx, 2); }
     bool toasted(std::string_view text) const {
         for (const auto& t : app->toasts()) {
             if (t.text == text) return true;
         }
         return false;
-    }
-    void settle() {
-        frame();
-        for (int i = 0; i < 20000 && !state->player.settled(); ++i) {
-            std::this_thread::yield();
-            frame();
-        }
-        ASSERT_TRUE(state->player.settled()) << "the player never showed its frame";
     }
     // Pixels of the preview that are not the red of the clip (white, green or any light ink over red).
     int ink_pixels() const {
@@ -193,14 +143,6 @@ class StickersGui : public ::testing::Test {
         std::uint64_t sum = 0;
         for (std::size_t i = 0; image && i < image->rgba.size(); ++i) sum += image->rgba[i] * (i % 7 + 1);
         return sum;
-    }
-    template <class Gesture>
-    void one_step(std::string_view label, Gesture&& gesture) {
-        SCOPED_TRACE(label);
-        const std::size_t before = steps();
-        gesture();
-        EXPECT_EQ(steps(), before + 1);
-        EXPECT_EQ(last_label(), label);
     }
 };
 

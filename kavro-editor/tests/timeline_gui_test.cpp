@@ -25,19 +25,6 @@ using kavro_editor::ui::a11y::Node;
 
 namespace {
 
-kavro_core::overlays::Overlay layer(std::string id, std::uint64_t lane, double start, double end) {
-    kavro_core::overlays::Overlay o;
-    o.id = std::move(id);
-    o.lane = lane;
-    o.start = start;
-    o.end = end;
-    o.visual.id = "pic-" + o.id;
-    o.visual.kind = "image";
-    o.visual.extra["pexelsId"] = 0;
-    o.visual.extra["sourceUrl"] = "media/" + o.id + ".png";
-    return o;
-}
-
 kavro_core::music::MusicClip song(std::string id, double start, double end) {
     kavro_core::music::MusicClip m;
     m.id = std::move(id);
@@ -80,16 +67,12 @@ kavro_core::model::Visual bin_video(std::string id, double seconds) {
 // The fixture project (two cuts of 4 s once the magnet closes its gap) with two layers on track 1, one on
 // track 2, a ducking music clip and two markers.
 struct Timeline : support::AppOnProject {
-    EditorState* state = nullptr;
-
     void SetUp() override {
         support::AppOnProject::SetUp();
-        app->open("trip-1");
-        frame();
-        state = app->editor();
-        ASSERT_NE(state, nullptr);
+        ASSERT_NO_FATAL_FAILURE(open_trip());
         auto s = state->snapshot();
-        s.overlays = {layer("L1", 0, 0.5, 2.5), layer("L2", 0, 3, 5), layer("L3", 1, 5.5, 7)};
+        s.overlays = {support::missing_picture("L1", 0, 0.5, 2.5), support::missing_picture("L2", 0, 3, 5),
+                      support::missing_picture("L3", 1, 5.5, 7)};
         s.music = {song("m1", 1, 6)};
         s.markers = {marker("k1", 2), marker("k2", 7.5)};
         state->apply(s);
@@ -236,7 +219,7 @@ TEST_F(Timeline, WhatChangesBetweenFramesIsDrawnInTheNextOne) {
         {"a layer added",
          [&] {
              auto s = state->snapshot();
-             s.overlays.push_back(layer("L4", 1, 1, 2));
+             s.overlays.push_back(support::missing_picture("L4", 1, 1, 2));
              state->apply(s);
          },
          [&] { return count("Layer ") == 4; }},
@@ -494,7 +477,8 @@ TEST_F(Timeline, DraggingOneOfSeveralPickedClipsMovesThemAllAsOneStep) {
 
 TEST_F(Timeline, DraggingTheEdgeOfPickedClipsTrimsTheEdgesThatMeetThere) {
     auto s = state->snapshot();
-    s.overlays = {layer("L1", 0, 0.5, 2.5), layer("L2", 0, 3, 5), layer("L3", 1, 1, 2.5)};
+    s.overlays = {support::missing_picture("L1", 0, 0.5, 2.5), support::missing_picture("L2", 0, 3, 5),
+                  support::missing_picture("L3", 1, 1, 2.5)};
     state->apply(s);
     frame();
     const float lane1 = y_mid(last().layout.overlays[0]);
@@ -593,7 +577,8 @@ TEST_F(Timeline, ATrimsLabelPreviewAndResultShareOneSnappedTime) {
         SCOPED_TRACE(c.what);
         auto start = base;
         if (!c.picked_layers.empty()) {
-            start.overlays = {layer("L1", 0, 0.5, 2.5), layer("L2", 0, 3, 5), layer("L3", 1, 1, 2.5)};
+            start.overlays = {support::missing_picture("L1", 0, 0.5, 2.5), support::missing_picture("L2", 0, 3, 5),
+                              support::missing_picture("L3", 1, 1, 2.5)};
         }
         state->apply(start);
         state->seek(0);

@@ -17,31 +17,13 @@ using Kind = TrackId::Kind;
 
 namespace {
 
-kavro_core::overlays::Overlay picture(std::string id, std::uint64_t lane, double start, double end) {
-    kavro_core::overlays::Overlay o;
-    o.id = std::move(id);
-    o.lane = lane;
-    o.start = start;
-    o.end = end;
-    o.visual.id = "pic-" + o.id;
-    o.visual.kind = "image";
-    o.visual.extra["pexelsId"] = 0;
-    o.visual.extra["sourceUrl"] = "media/" + o.id + ".png";
-    return o;
-}
-
 // The fixture project with a picture layer on each of two lanes.
 struct Heads : support::AppOnProject {
-    EditorState* state = nullptr;
-
     void SetUp() override {
         support::AppOnProject::SetUp();
-        app->open("trip-1");
-        frame();
-        state = app->editor();
-        ASSERT_NE(state, nullptr);
+        ASSERT_NO_FATAL_FAILURE(open_trip());
         auto s = state->snapshot();
-        s.overlays = {picture("A", 0, 0.5, 2.5), picture("B", 1, 3, 5)};
+        s.overlays = {support::missing_picture("A", 0, 0.5, 2.5), support::missing_picture("B", 1, 3, 5)};
         state->apply(s);
         frame();
         frame();

@@ -86,15 +86,11 @@ namespace {
 
 // The fixture project with its first cut picked and its opacity keyed at 0.5 s (1), 1.5 s (0.2) and 3 s (0.6).
 struct Keys : support::AppOnProject {
-    EditorState* state = nullptr;
     const details::Target cut{details::Cut{0}};
 
     void SetUp() override {
         support::AppOnProject::SetUp();
-        app->open("trip-1");
-        frame();
-        state = app->editor();
-        ASSERT_NE(state, nullptr);
+        ASSERT_NO_FATAL_FAILURE(open_trip());
         state->editing.snapping = false;
         state->editing.pick = {};
         state->editing.pick.cut = 0;

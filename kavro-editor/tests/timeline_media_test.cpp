@@ -18,7 +18,7 @@
 #include "kavro_os/process.h"
 #include "kavro_os/temp_folder.h"
 #include "support/drive.h"
-#include "support/timeline_panel.h"
+#include "support/editor_panel.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;

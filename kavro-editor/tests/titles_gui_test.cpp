@@ -20,6 +20,7 @@
 #include "kavro_text/model.h"
 #include "support/dejavu_book.h"
 #include "support/drive.h"
+#include "support/editor_gui.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
@@ -63,13 +64,9 @@ std::shared_ptr<const kavro_text::live::TextWorld> world_with_motions() {
         kavro_text::live::TextWorld::of(kavro_text::test::dejavu_book(), library));
 }
 
-class TitlesGui : public ::testing::Test {
+class TitlesGui : public support::EditorGui {
   protected:
-    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-titles");
-    kavro_os::window::Headless window{1440, 1900};
-    std::unique_ptr<app::KavroApp> app;
-    support::Drive drive;
-    editor::EditorState* state = nullptr;
+    TitlesGui() : EditorGui("kavro-titles", 1900) {}
 
     void SetUp() override {
         kavro_text::live::install_graphic_reader();
@@ -89,30 +86,15 @@ class TitlesGui : public ::testing::Test {
     }
     // Starts the application on the data folder `folder` and opens the project.
     void start(const fs::path& folder, std::deque<fs::path> files = {}) {
-        app = std::make_unique<app::KavroApp>(app::Folders{folder, data / "projects"}, window, app::JobMode::Inline);
-        app->set_dialogs(app::Dialogs::canned(std::move(files), data / "out"));
-        drive.app = app.get();
-        frame();
+        start_app(folder, std::move(files));
         app->prefs().kept = "{}";
-        app->open("p1");
-        frame();
-        state = app->editor();
-        ASSERT_NE(state, nullptr);
+        ASSERT_NO_FATAL_FAILURE(open_p1());
         frames(2);
     }
     void TearDown() override {
-        app.reset();
+        EditorGui::TearDown();
         kavro_text::live::set_world(nullptr);
         editor::text::colour::brand_kit_gone();
-        std::error_code ec;
-        fs::remove_all(data, ec);
-    }
-    void frame() { window.frame(drive); }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) frame();
-    }
-    const ui::a11y::Node* node(std::string_view label, std::optional<Role> role = std::nullopt) {
-        return support::last_node(app->a11y(), label, role);
     }
     // Scrolls the title panel (under its "Motion" tab, above the timeline) until the labelled node is in sight.
     void reveal(std::string_view label, std::optional<Role> role) {
@@ -131,41 +113,10 @@ class TitlesGui : public ::testing::Test {
     }
     void click(std::string_view label, std::optional<Role> role = Role::Button) {
         reveal(label, role);
-        const auto* n = node(label, role);
-        ASSERT_NE(n, nullptr) << "no node " << label;
-        window.click(drive, n->bounds.center_x(), n->bounds.center_y());
+        press(label, role);
         frames(2);
     }
-    void drag(std::string_view label, Role role, float dx) {
-        const auto* n = node(label, role);
-        ASSERT_NE(n, nullptr) << "no node " << label;
-        float x = n->bounds.center_x();
-        const float y = n->bounds.center_y();
-        window.move_pointer(x, y);
-        frame();
-        window.set_button(0, true);
-        frame();
-        for (float done = 0; std::abs(done) < std::abs(dx); done += 20) {
-            x += dx > 0 ? 20 : -20;
-            window.move_pointer(x, y);
-            frame();
-        }
-        window.set_button(0, false);
-        frames(2);
-    }
-    std::size_t steps() const { return state->editing.history.undo_steps().size(); }
-    std::string last_label() const {
-        const auto& undo = state->editing.history.undo_steps();
-        return undo.empty() ? std::string() : undo.back().label;
-    }
-    void settle() {
-        frame();
-        for (int i = 0; i < 20000 && !state->player.settled(); ++i) {
-            std::this_thread::yield();
-            frame();
-        }
-        ASSERT_TRUE(state->player.settled()) << "the player never showed its frame";
-    }
+    void drag(std::string_view label, Role role, float dx) { EditorGui::drag(label, role, dx, 2); }
     // Pixels of the preview's middle band that are not the red of the clip.
     int title_pixels() const {
         const auto tex = state->player.texture();
@@ -192,15 +143,6 @@ class TitlesGui : public ::testing::Test {
         auto g = o ? kavro_text::model::glyphworks_graphic_of(*kavro_core::edits::live_text::title_recipe(*o))
                    : std::nullopt;
         return g.value_or(kavro_text::model::GlyphworksGraphic{});
-    }
-    // Runs a gesture and checks it made exactly one undo step with the label.
-    template <class Gesture>
-    void one_step(std::string_view label, Gesture&& gesture) {
-        SCOPED_TRACE(label);
-        const std::size_t before = steps();
-        gesture();
-        EXPECT_EQ(steps(), before + 1);
-        EXPECT_EQ(last_label(), label);
     }
 };
 

@@ -23,14 +23,9 @@ namespace {
 
 // Three cuts of the fixture's first clip, 0–4, 4–7 and 7–10 s; the first two say one script line, the last the next.
 struct TransitionsGui : support::AppOnProject {
-    EditorState* state = nullptr;
-
     void SetUp() override {
         support::AppOnProject::SetUp();
-        app->open("trip-1");
-        frame();
-        state = app->editor();
-        ASSERT_NE(state, nullptr);
+        ASSERT_NO_FATAL_FAILURE(open_trip());
         auto s = state->snapshot();
         auto a = s.items[0];
         auto b = a, c = a;

@@ -10,6 +10,7 @@
 #include "kavro_core/json.h"
 #include "kavro_editor/editor/charts/edits.h"
 #include "kavro_editor/editor/session.h"
+#include "support/own_session.h"
 
 namespace charts_test {
 namespace {
@@ -19,19 +20,9 @@ namespace ch = kavro_editor::editor::charts;
 using kavro_editor::editor::Session;
 using kavro_test::TempDir;
 
-class Charts : public ::testing::Test {
+class Charts : public session_support::OwnSession {
   protected:
-    TempDir dir;
-    std::unique_ptr<Session> s;
-    void SetUp() override {
-        kavro_core::model::Project project;
-        project.kind = kavro_core::model::Kind::Own;
-        project.duration = 20;
-        s = std::make_unique<Session>("p", kavro_core::editor_doc::EditorDoc::make(std::move(project), dir.path()));
-    }
-    std::size_t steps() const { return s->editing.history.undo_steps().size(); }
-    std::string last_label() const { return steps() == 0 ? "" : s->editing.history.undo_steps().back().label; }
-    std::string last_message() const { return s->messages.empty() ? "" : s->messages.back(); }
+    void SetUp() override { start(20, dir.path()); }
 };
 
 TEST_F(Charts, SampleChartsArePlacedAsOneStep) {

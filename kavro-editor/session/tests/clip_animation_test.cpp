@@ -17,6 +17,7 @@
 #include "kavro_core/validate.h"
 #include "kavro_editor/editor/animation_tab.h"
 #include "kavro_editor/editor/session.h"
+#include "support/own_session.h"
 
 namespace clip_animation_test {
 namespace {
@@ -53,13 +54,7 @@ struct Project {
             "overlays":[{{"id":"o1","lane":0,"start":1,"end":3,"visual":{},"videoOffset":0}}],
             "duration":3.4}})",
             cut(0, 3, first_extra), cut(3, 3.4, ""), pic);
-        auto valid = kavro_core::validate::validate(json::parse(text).value());
-        if (!valid) {
-            ADD_FAILURE() << valid.error().message;
-            std::abort();
-        }
-        session =
-            std::make_unique<Session>("p", kavro_core::editor_doc::EditorDoc::make(valid->take_project(), dir.path()));
+        session = session_support::session_of(text, dir.path());
     }
     [[nodiscard]] std::optional<anim::ClipAnimation> of(std::size_t i) const {
         return anim::clip_animation(session->doc.project.items[i].extra);

@@ -21,6 +21,7 @@
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/speed_tab.h"
+#include "support/own_session.h"
 
 namespace clip_speed_test {
 namespace {
@@ -61,13 +62,7 @@ struct Project {
             "music":{},"duration":10}})",
             own ? R"("kind":"own",)" : "", cut(0, 4, CLIP), cut(4, 8, CLIP, second_extra), cut(8, 10, PIC), CLIP,
             music);
-        auto valid = kavro_core::validate::validate(json::parse(text).value());
-        if (!valid) {
-            ADD_FAILURE() << valid.error().message;
-            std::abort();
-        }
-        session =
-            std::make_unique<Session>("p", kavro_core::editor_doc::EditorDoc::make(valid->take_project(), dir.path()));
+        session = session_support::session_of(text, dir.path());
         kavro_editor::editor::commands::add_editing(table);
     }
 

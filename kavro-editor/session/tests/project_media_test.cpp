@@ -15,6 +15,7 @@
 #include "kavro_core/json.h"
 #include "kavro_core/validate.h"
 #include "kavro_editor/editor/session.h"
+#include "support/own_session.h"
 
 namespace project_media_test {
 namespace {
@@ -62,13 +63,7 @@ struct Project {
             "bin":[{{"id":"clip","kind":"video","localPath":"media/clip.mp4","bin":{{"addedAt":1}}}}],
             "duration":14}})",
             pic, c0, c1, c2, c3, c4, clip_visual);
-        auto valid = kavro_core::validate::validate(json::parse(text).value());
-        if (!valid) {
-            ADD_FAILURE() << valid.error().message;
-            std::abort();
-        }
-        session =
-            std::make_unique<Session>("p", kavro_core::editor_doc::EditorDoc::make(valid->take_project(), dir.path()));
+        session = session_support::session_of(text, dir.path());
         put(dir / "media/clip.mp4", "clip");
         put(dir / "media/pic.jpg", "pic");
     }

@@ -15,6 +15,7 @@
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/shapes/edits.h"
 #include "kavro_editor/editor/stickers/actions.h"
+#include "support/own_session.h"
 
 namespace shapes_test {
 namespace {
@@ -111,18 +112,9 @@ TEST(ShapePictures, BecomeLiveGraphicsWithTheBoundsOfTheirDrawnShape) {
     EXPECT_TRUE(heart->y0 >= 0 && heart->y0 < heart->y1 && heart->y1 <= 1);
 }
 
-class Shapes : public ::testing::Test {
+class Shapes : public session_support::OwnSession {
   protected:
-    TempDir dir;
-    std::unique_ptr<Session> s;
-    void SetUp() override {
-        kavro_core::model::Project project;
-        project.kind = kavro_core::model::Kind::Own;
-        project.duration = 20;
-        s = std::make_unique<Session>("p", kavro_core::editor_doc::EditorDoc::make(std::move(project), dir.path()));
-    }
-    std::size_t steps() const { return s->editing.history.undo_steps().size(); }
-    std::string last_label() const { return steps() == 0 ? "" : s->editing.history.undo_steps().back().label; }
+    void SetUp() override { start(20, dir.path()); }
 };
 
 TEST_F(Shapes, AChangeIsOneStepAndRepeatsOfOneGestureFold) {

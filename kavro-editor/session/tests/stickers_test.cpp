@@ -18,6 +18,7 @@
 #include "kavro_media/picture.h"
 #include "kavro_media/stickers.h"
 #include "kavro_text/emoji.h"
+#include "support/own_session.h"
 
 namespace stickers_test {
 namespace {
@@ -51,23 +52,13 @@ std::string apng(std::uint32_t frames) {
 }
 
 // An empty 600 s project in a temporary folder, the playhead at 2 s.
-class Stickers : public ::testing::Test {
+class Stickers : public session_support::OwnSession {
   protected:
-    TempDir dir;
-    std::unique_ptr<Session> s;
-
     void SetUp() override {
-        kavro_core::model::Project project;
-        project.kind = kavro_core::model::Kind::Own;
-        project.duration = 600;
         fs::create_directories(dir / "project/media");
-        s = std::make_unique<Session>("p",
-                                      kavro_core::editor_doc::EditorDoc::make(std::move(project), dir / "project"));
+        start(600, dir / "project");
         s->playhead = 2;
     }
-    std::size_t steps() const { return s->editing.history.undo_steps().size(); }
-    std::string last_label() const { return steps() == 0 ? "" : s->editing.history.undo_steps().back().label; }
-    std::string last_message() const { return s->messages.empty() ? "" : s->messages.back(); }
     std::size_t media_files() const {
         std::size_t n = 0;
         for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir / "project/media")) ++n;

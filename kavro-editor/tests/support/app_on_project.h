@@ -4,17 +4,35 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "editor_fixture.h"
+#include "kavro_core/overlays.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "support/drive.h"
 
 namespace support {
+
+/// A picture layer from `start` to `end` s on `lane` whose file, "media/<id>.png", is not in the project.
+inline kavro_core::overlays::Overlay missing_picture(std::string id, std::uint64_t lane, double start, double end) {
+    kavro_core::overlays::Overlay o;
+    o.id = std::move(id);
+    o.lane = lane;
+    o.start = start;
+    o.end = end;
+    o.visual.id = "pic-" + o.id;
+    o.visual.kind = "image";
+    o.visual.extra["pexelsId"] = 0;
+    o.visual.extra["sourceUrl"] = "media/" + o.id + ".png";
+    return o;
+}
 
 /// Draws the first frame (the home page's, which installs the fonts) in `SetUp`.
 struct AppOnProject : ::testing::Test {
@@ -23,6 +41,7 @@ struct AppOnProject : ::testing::Test {
     kavro_os::window::Headless window{1440, 940};
     std::unique_ptr<kavro_editor::app::KavroApp> app;
     Drive drive;
+    kavro_editor::editor::EditorState* state = nullptr;  ///< the editor `open_trip` opened
 
     void SetUp() override {
         write_fixture_project();
@@ -43,6 +62,14 @@ struct AppOnProject : ::testing::Test {
     }
 
     void frame() { window.frame(drive); }
+
+    /// Opens "trip-1" and draws one frame; `state` is then its editor. A fatal failure when no editor opens.
+    void open_trip() {
+        app->open("trip-1");
+        frame();
+        state = app->editor();
+        ASSERT_NE(state, nullptr);
+    }
 
     /// Runs frames until `done()` holds, pausing briefly between them so that work on other threads (the
     /// preview's drawing, jobs) goes on; false when it still does not hold after 30 s. A test waits for what it

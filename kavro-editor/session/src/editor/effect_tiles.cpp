@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "editor/search_words.h"
 #include "kavro_qm/effects/registry.h"
 #include "kavro_qm/library.h"
 #include "kavro_render/lab/library.h"
@@ -22,16 +23,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 9> GROUPS = 
     {"frame", "Frame"},
     {"party", "Party"},
 }};
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
 
 bool in_section(const kavro_qm::library::VideoEffectPreset& preset, std::string_view key) {
     return preset.category == key || std::find(preset.also.begin(), preset.also.end(), key) != preset.also.end();
@@ -88,18 +79,9 @@ std::vector<Section> engine_sections() {
 }
 
 bool matches(const EffectTile& tile, std::string_view search) {
-    const std::string text = lowered(tile.name + " " + tile.id);
-    const std::string words = lowered(search);
-    std::size_t at = 0;
-    while (at < words.size()) {
-        const std::size_t end = std::min(words.find(' ', at), words.size());
-        const std::string_view word = std::string_view(words).substr(at, end - at);
-        at = end + 1;
-        if (!word.empty() && text.find(word) == std::string::npos) {
-            return false;
-        }
-    }
-    return true;
+    const std::string text = search_words::lowered(tile.name + " " + tile.id);
+    return search_words::every_word(search,
+                                    [&](std::string_view word) { return text.find(word) != std::string::npos; });
 }
 
 }  // namespace kavro_editor::editor::effects

@@ -74,6 +74,39 @@ void on_every_cut(EditorState& state, std::string_view label, const std::functio
     });
 }
 
+// What tells the heads of the two key cards apart.
+struct KeyHead {
+    std::string_view icon;
+    std::string_view title;
+    std::string_view guide_id;
+    float guide_w;
+    std::string_view guide;
+    std::string_view on_label;
+    std::string_view reset_label;
+    std::string_view on_merge;
+    std::string_view reset_merge;
+};
+
+// A key card's head: its title and guide, the on switch and the remove button; `write(merge, key)` writes the key
+// switched on or off, or none.
+template <class Key, class Write>
+void key_head(const ui::Ui& ui, const tokens::Ed& ed, const inspector::Colours& c, const KeyHead& head,
+              const std::optional<Key>& key, float x, float y, float w, const Write& write) {
+    inspector::cards::card_title(ui, c, head.icon, head.title, x, y);
+    inspector::cards::guide(ui, {x, y - 2, x + head.guide_w, y + 18}, head.guide_id, head.guide);
+    if (key && inspector::switch_busy(ui, c, {x + w - 118, y - 8, x + w - 30, y + 26}, head.on_label, !key->off,
+                                      std::nullopt, false)) {
+        Key next = *key;
+        next.off = !next.off;
+        write(head.on_merge, std::optional<Key>(next));
+    }
+    if (view::icon_btn(ui, ed, {x + w - 22, y - 3, x + w, y + 19}, "rotate-ccw", head.reset_label, ed.text_muted, 13,
+                       key.has_value())
+            .clicked) {
+        write(head.reset_merge, std::optional<Key>());
+    }
+}
+
 ui::Color colour_of(std::string_view hex) {
     const auto digit = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
     const auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(digit(hex[i]) * 16 + digit(hex[i + 1])); };
@@ -87,21 +120,14 @@ float chroma_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
     const inspector::Colours c = details::kit_colours(ed);
     ColourUi& cu = state.details_ui.colour;
     const auto key = keying::chroma_of(values);
-    inspector::cards::card_title(ui, c, "pipette", "Chroma key", x, y);
-    inspector::cards::guide(ui, {x, y - 2, x + 90, y + 18}, "chroma",
-                            "Removes one colour \u2014 a green or blue screen \u2014 so what is under it shows. On the "
-                            "main track the removed colour shows black.");
-    if (key && inspector::switch_busy(ui, c, {x + w - 118, y - 8, x + w - 30, y + 26}, "Chroma key on", !key->off,
-                                      std::nullopt, false)) {
-        keying::ChromaKey next = *key;
-        next.off = !next.off;
-        write_chroma(state, target, "chroma-on", next);
-    }
-    if (view::icon_btn(ui, ed, {x + w - 22, y - 3, x + w, y + 19}, "rotate-ccw", "Remove the chroma key", ed.text_muted,
-                       13, key.has_value())
-            .clicked) {
-        write_chroma(state, target, "chroma-reset", std::nullopt);
-    }
+    key_head(ui, ed, c,
+             {"pipette", "Chroma key", "chroma", 90,
+              "Removes one colour \u2014 a green or blue screen \u2014 so what is under it shows. On the main track "
+              "the removed colour shows black.",
+              "Chroma key on", "Remove the chroma key", "chroma-on", "chroma-reset"},
+             key, x, y, w, [&](std::string_view merge, const std::optional<keying::ChromaKey>& next) {
+                 write_chroma(state, target, merge, next);
+             });
     float bx = x;
     if (key) {
         const ui::Rect sw{x, y + 28, x + 24, y + 52};
@@ -172,21 +198,14 @@ float luma_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
                    const json::Object& values, float x, float y, float w) {
     const inspector::Colours c = details::kit_colours(ed);
     const auto key = keying::luma_of(values);
-    inspector::cards::card_title(ui, c, "sun", "Luma key", x, y);
-    inspector::cards::guide(ui, {x, y - 2, x + 80, y + 18}, "luma",
-                            "Removes the dark or the light parts \u2014 a logo on black, a drawing on white. On the "
-                            "main track the removed parts show black.");
-    if (key && inspector::switch_busy(ui, c, {x + w - 118, y - 8, x + w - 30, y + 26}, "Luma key on", !key->off,
-                                      std::nullopt, false)) {
-        keying::LumaKey next = *key;
-        next.off = !next.off;
-        write_luma(state, target, "luma-on", next);
-    }
-    if (view::icon_btn(ui, ed, {x + w - 22, y - 3, x + w, y + 19}, "rotate-ccw", "Remove the luma key", ed.text_muted,
-                       13, key.has_value())
-            .clicked) {
-        write_luma(state, target, "luma-reset", std::nullopt);
-    }
+    key_head(ui, ed, c,
+             {"sun", "Luma key", "luma", 80,
+              "Removes the dark or the light parts \u2014 a logo on black, a drawing on white. On the main track "
+              "the removed parts show black.",
+              "Luma key on", "Remove the luma key", "luma-on", "luma-reset"},
+             key, x, y, w, [&](std::string_view merge, const std::optional<keying::LumaKey>& next) {
+                 write_luma(state, target, merge, next);
+             });
     for (const bool light : {false, true}) {
         const float bx = x + (light ? 114.0f : 0.0f);
         const ui::Rect r{bx, y + 26, bx + 108, y + 54};

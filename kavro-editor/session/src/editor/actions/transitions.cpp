@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "editor/actions/common.h"
+#include "editor/search_words.h"
 #include "kavro_core/edits/transitions.h"
 #include "kavro_core/transitions.h"
 #include "kavro_editor/editor/session.h"
@@ -22,16 +23,6 @@ using kavro_core::model::Item;
 namespace transitions {
 
 namespace {
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
 
 struct Family {
     std::string_view key;
@@ -108,7 +99,8 @@ std::vector<TransitionTile> tiles() {
             continue;
         }
         const auto& e = *kept.entry;
-        out.push_back({e.id, e.name, e.group, lowered(e.name + " " + e.group + " " + e.words), e.length, e.trending});
+        out.push_back({e.id, e.name, e.group, search_words::lowered(e.name + " " + e.group + " " + e.words), e.length,
+                       e.trending});
     }
     return out;
 }
@@ -117,20 +109,7 @@ bool shows(const TransitionTile& tile, std::string_view group, std::string_view 
     if (group == "trending" ? !tile.trending : group != "all" && tile.group != group) {
         return false;
     }
-    const std::string words = lowered(search);
-    std::size_t at = 0;
-    while (at < words.size()) {
-        const std::size_t end = std::min(words.find(' ', at), words.size());
-        const std::string_view word = std::string_view(words).substr(at, end - at);
-        at = end + 1;
-        if (word.empty()) {
-            continue;
-        }
-        if (!matches_word(tile.search, word)) {
-            return false;
-        }
-    }
-    return true;
+    return search_words::every_word(search, [&](std::string_view word) { return matches_word(tile.search, word); });
 }
 
 }  // namespace transitions

@@ -1,5 +1,5 @@
-// A window app that draws the timeline panel alone over an editor state, headless, for the panel's tests and its
-// benchmark (it needs no GoogleTest).
+// A window app that draws one editor panel alone over an editor state, headless, for the panels' tests and their
+// benchmarks (it needs no GoogleTest).
 #pragma once
 
 #include "kavro_editor/editor/state.h"
@@ -10,14 +10,16 @@
 
 namespace support {
 
-/// Each frame draws the timeline of `state` (night colours) over `area`; the first installs the fonts.
-struct TimelinePanel final : kavro_os::window::App {
+/// Each frame draws the panel `DRAW(ui, ed, area, state)` of `state` (night colours) over `area`; the first
+/// installs the fonts.
+template <auto DRAW>
+struct EditorPanel final : kavro_os::window::App {
     kavro_editor::ui::Gui gui;
     kavro_editor::editor::EditorState* state = nullptr;
     kavro_editor::ui::Rect area;
     bool fonts_done = false;
 
-    TimelinePanel(kavro_os::window::Context& w, const kavro_editor::ui::Rect& at) : gui(w), area(at) {}
+    EditorPanel(kavro_os::window::Context& w, const kavro_editor::ui::Rect& at) : gui(w), area(at) {}
     void frame(kavro_os::window::Context& ctx) override {
         gui.begin_frame(ctx);
         if (!fonts_done) {
@@ -25,11 +27,14 @@ struct TimelinePanel final : kavro_os::window::App {
             fonts_done = true;
         }
         const kavro_editor::ui::Ui root = kavro_editor::ui::begin_root(gui);
-        kavro_editor::editor::timeline::timeline(root, kavro_editor::editor::tokens::Ed::of(true), area, *state);
+        static_cast<void>(DRAW(root, kavro_editor::editor::tokens::Ed::of(true), area, *state));
         kavro_editor::ui::end_root();
     }
     void on_exit() override {}
     kavro_os::window::ClearColor clear_color() const override { return {}; }
 };
+
+/// The timeline panel.
+using TimelinePanel = EditorPanel<&kavro_editor::editor::timeline::timeline>;
 
 }  // namespace support

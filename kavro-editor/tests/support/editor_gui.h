@@ -1,0 +1,150 @@
+// The whole application in a headless window over a fresh temporary folder whose "projects" hold the test's
+// project "p1", opened in the editor: what the editor's GUI tests share to start it, draw its frames, act on the
+// accessibility record and read the undo history and the preview.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_os/folders.h"
+#include "kavro_os/headless.h"
+#include "support/drive.h"
+
+namespace support {
+
+/// A colour of the preview, 0–255 a channel.
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+/// The test writes its project "p1" under `data / "projects"`, then calls `start_app` and `open_p1`.
+class EditorGui : public ::testing::Test {
+  protected:
+    using Role = kavro_editor::ui::a11y::Role;
+
+    /// `temp_name` names the temporary folder; the window is 1440 points wide and `height` tall.
+    explicit EditorGui(std::string_view temp_name, float height = 940)
+        : data(kavro_os::folders::fresh_temp_dir(std::string(temp_name))), window{1440, height} {}
+
+    void TearDown() override {
+        app.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(data, ec);
+    }
+
+    /// Makes the application over the data folder `data_folder` and `data / "projects"`, its dialogs answering
+    /// `files` in order and saving into `data / "out"`, and draws its first frame.
+    void start_app(const std::filesystem::path& data_folder, std::deque<std::filesystem::path> files = {}) {
+        app = std::make_unique<kavro_editor::app::KavroApp>(kavro_editor::app::Folders{data_folder, data / "projects"},
+                                                            window, kavro_editor::app::JobMode::Inline);
+        app->set_dialogs(kavro_editor::app::Dialogs::canned(std::move(files), data / "out"));
+        drive.app = app.get();
+        frame();
+    }
+    /// Opens "p1" and draws one frame; `state` is then its editor. A fatal failure when no editor opens.
+    void open_p1() {
+        app->open("p1");
+        frame();
+        state = app->editor();
+        ASSERT_NE(state, nullptr);
+    }
+
+    void frame() { window.frame(drive); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            frame();
+        }
+    }
+    const kavro_editor::ui::a11y::Node* node(std::string_view label, std::optional<Role> role = std::nullopt) {
+        return last_node(app->a11y(), label, role);
+    }
+    /// A click on the middle of the labelled node, with no frame after it.
+    void press(std::string_view label, std::optional<Role> role) {
+        const auto* n = node(label, role);
+        ASSERT_NE(n, nullptr) << "no node " << label;
+        window.click(drive, n->bounds.center_x(), n->bounds.center_y());
+    }
+    /// Presses on the node's centre, moves by `dx` in steps of 20 points, one frame each, lets go and draws
+    /// `frames_after` frames.
+    void drag(std::string_view label, Role role, float dx, int frames_after = 1) {
+        const auto* n = node(label, role);
+        ASSERT_NE(n, nullptr) << "no node " << label;
+        float x = n->bounds.center_x();
+        const float y = n->bounds.center_y();
+        window.move_pointer(x, y);
+        frame();
+        window.set_button(0, true);
+        frame();
+        const float step = dx > 0 ? 20.0f : -20.0f;
+        for (float done = 0; std::abs(done) < std::abs(dx); done += step) {
+            x += step;
+            window.move_pointer(x, y);
+            frame();
+        }
+        window.set_button(0, false);
+        frames(frames_after);
+    }
+
+    [[nodiscard]] std::size_t steps() const { return state->editing.history.undo_steps().size(); }
+    [[nodiscard]] std::string last_label() const {
+        const auto& undo = state->editing.history.undo_steps();
+        return undo.empty() ? std::string() : undo.back().label;
+    }
+
+    /// Runs a gesture and checks it made exactly one undo step, labelled `label`.
+    template <class Gesture>
+    void one_step(std::string_view label, Gesture&& gesture) {
+        SCOPED_TRACE(label);
+        const std::size_t before = steps();
+        gesture();
+        EXPECT_EQ(steps(), before + 1);
+        EXPECT_EQ(last_label(), label);
+    }
+
+    /// Runs frames until the player shows the frame it last asked for; the render thread draws meanwhile.
+    void settle() {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        frame();
+        while (!state->player.settled() && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::yield();
+            frame();
+        }
+        ASSERT_TRUE(state->player.settled()) << "the player never showed its frame";
+    }
+    /// The colour of the shown preview at a fraction of its width, half-way down; black when none is shown.
+    [[nodiscard]] Rgb preview_rgb(double fx) const {
+        const auto tex = state->player.texture();
+        const auto* image = tex ? window.texture_image(tex->id) : nullptr;
+        EXPECT_NE(image, nullptr);
+        if (image == nullptr) {
+            return {};
+        }
+        const auto x = static_cast<std::size_t>(fx * image->width);
+        const std::size_t i = (static_cast<std::size_t>(image->height / 2) * image->width + x) * 4;
+        return {image->rgba[i], image->rgba[i + 1], image->rgba[i + 2]};
+    }
+
+    std::filesystem::path data;
+    kavro_os::window::Headless window;
+    std::unique_ptr<kavro_editor::app::KavroApp> app;
+    Drive drive;
+    kavro_editor::editor::EditorState* state = nullptr;
+};
+
+}  // namespace support
