@@ -498,6 +498,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     project_settings::dialog(ui, ed, screen, *state);
     attr_paste::dialog(ui, ed, screen, *state);
     details::crop_window(ui, ed, screen, *state);
+    details::trim_window(ui, ed, screen, *state);
     tracks_view::link_window(ui, ed, screen, *state);
     if (shortcuts::window(ui, ed, screen, *state)) {
         host.sheets.open_settings(account::SHORTCUTS_PAGE);

@@ -11,6 +11,7 @@
 
 #include "kavro_editor/editor/captions/tab.h"
 #include "kavro_editor/editor/details/speed_page.h"
+#include "kavro_editor/editor/details/trim_window.h"
 #include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/speed_tab.h"
@@ -132,6 +133,12 @@ void add_clip_pages(commands::Table& table, EditorState& state) {
                    const std::size_t before = s.messages.size();
                    auto target = a.target != nullptr ? menus::clip_of(*a.target) : speed_tab::speed_target(state);
                    return commands::checked(s, before, "Crop", target && details::open_crop(state, *target));
+               }});
+    // The trim window of the menu's clip, else of the picked one.
+    table.add({"trim", "Trim clip", {}, [&state](Session& s, const Args& a) -> commands::Result {
+                   const std::size_t before = s.messages.size();
+                   auto target = a.target != nullptr ? menus::clip_of(*a.target) : speed_tab::speed_target(state);
+                   return commands::checked(s, before, "Trim clip", target && details::open_trim(state, *target));
                }});
 }
 

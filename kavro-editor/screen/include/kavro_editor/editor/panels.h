@@ -169,7 +169,6 @@ struct UpscaleJob {};
 struct ToolJob {};
 struct BakeJob {};
 struct CropWin {};
-struct TrimWin {};
 struct StabJob {};
 struct LightJob {};
 

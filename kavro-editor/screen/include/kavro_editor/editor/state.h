@@ -23,6 +23,7 @@
 #include "kavro_editor/editor/details/details_ui.h"
 #include "kavro_editor/editor/details/motion_page.h"
 #include "kavro_editor/editor/details/speed_page.h"
+#include "kavro_editor/editor/details/trim_window.h"
 #include "kavro_editor/editor/export_win.h"
 #include "kavro_editor/editor/handles/geometry.h"
 #include "kavro_editor/editor/handles/pin.h"
@@ -128,7 +129,6 @@ class EditorState : public Session, private SessionListener {
     std::optional<ToolJob> tool_job;
     std::optional<BakeJob> bake_job;
     std::optional<CropWin> crop_win;
-    std::optional<TrimWin> trim_win;
     ToolsUi tools_ui;
     BinUi bin_ui;
     all_media::AllMediaUi all_media_ui;
@@ -146,6 +146,7 @@ class EditorState : public Session, private SessionListener {
     details::SpeedUi speed_ui;
     details::MotionUi motion_ui;
     details::CropUi crop_ui;
+    details::TrimUi trim_ui;
     CaptionsUi captions_ui;
     TimelinesUi timelines_ui;
     IsolateUi isolate_ui;

@@ -5,6 +5,7 @@
 
 #include "kavro_core/clip_sound.h"
 #include "kavro_core/compound.h"
+#include "kavro_editor/editor/clip_windows.h"
 #include "kavro_editor/editor/edit/rules.h"
 #include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/menus.h"
@@ -243,7 +244,7 @@ std::vector<Entry> file_rows(const EditorState& state, const details::Target& ta
     std::vector<Entry> out;
     out.push_back(row("replace", "Replace clip", "", why));
     if (with_trim) {
-        out.push_back(row("trimClip", "Trim clip", "", first_of({why, std::string(NOT_BUILT)})));
+        out.push_back(row("trim", "Trim clip", "", first_of({why, clip_windows::trim_why(state, target)})));
     }
     out.push_back(row("revealFile", "Open file location", "",
                       state.own_file_of(target)

@@ -1,10 +1,21 @@
 #pragma once
-// The crop window's rules as the session keeps them: the ratio presets, the box a preset gives, and the one step
-// that writes a box as the clip's crop.
+// The crop and trim windows' rules as the session keeps them: the ratio presets, the box a preset gives, and the
+// one step that writes a box as the clip's crop; the span of its source a video clip plays, and the one step that
+// trims it.
 
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+#include "kavro_core/work/channel.h"
+#include "kavro_core/work/job.h"
+#include "kavro_media/picture.h"
 
 #include "kavro_editor/editor/target.h"
 #include "kavro_render/rects.h"
@@ -35,5 +46,67 @@ inline constexpr Box FULL{0, 0, 1, 1};
 /// Writes `box` as the target's crop ("Crop of cut {n}", "Crop of the overlay on Overlay {n}"), merged with a
 /// commit of the same window a moment before. False when nothing changed.
 bool commit_crop(Session& s, const details::Target& target, const Box& box);
+
+// ---- Trim ----------------------------------------------------------------------------------------
+
+/// Said for a clip the trim window cannot open on.
+inline constexpr std::string_view TRIM_NOT_VIDEO = "Only a video clip can be trimmed here";
+/// The shortest span Confirm takes, in source seconds.
+inline constexpr double TRIM_MIN_SPAN = 0.05;
+
+/// The part of its source a video clip plays, in seconds of the source (hundredths).
+struct TrimSpan {
+    double in_s = 0;
+    double out_s = 0;
+    double duration = 0;        ///< the source's length
+    double length = 0;          ///< source seconds the clip plays now
+    double rate = 1;            ///< the clip's mean playback rate
+    bool keeps_length = false;  ///< a main-track cut of a project that is not the user's own footage: Out follows In
+    bool operator==(const TrimSpan&) const = default;
+};
+
+/// Why `target` cannot be trimmed here; none when it is a video clip with a known source length.
+[[nodiscard]] std::optional<std::string> trim_why(const Session& s, const details::Target& target);
+/// The span `target` plays now; none when `trim_why` gives a reason.
+[[nodiscard]] std::optional<TrimSpan> trim_span_of(const Session& s, const details::Target& target);
+/// The span with In moved to `in_s` (limited to the source; with `keeps_length` Out moves along).
+[[nodiscard]] TrimSpan with_in(TrimSpan span, double in_s);
+/// The span with Out moved to `out_s` (limited to the source); unchanged with `keeps_length`.
+[[nodiscard]] TrimSpan with_out(TrimSpan span, double out_s);
+/// The clip's length on the timeline the span gives, in seconds.
+[[nodiscard]] double trimmed_length(const TrimSpan& span);
+/// Makes `target` play its source from `in_s` to `out_s` as one step ("Trim clip {n}", "Trim the clip on Overlay
+/// {n}"). A cut that keeps its length moves only its start. False, with nothing changed, for a span outside the
+/// source or one that leaves less than a frame at 30 fps on the timeline.
+bool commit_trim(Session& s, const details::Target& target, double in_s, double out_s);
+
+/// The file a clip's thumbnails are read from; none when it is not on this computer.
+[[nodiscard]] std::optional<std::filesystem::path> trim_file_of(const Session& s, const details::Target& target);
+
+/// One thumbnail of the strip: its place and its picture.
+struct StripThumb {
+    std::size_t index = 0;
+    kavro_media::picture::Picture picture;
+};
+
+/// The thumbnails of a strip of `count` equal parts of a video, read on a job of their own and sent one by one as
+/// each is decoded; the middle of each part is shown. A missing file or picture sends nothing for it.
+class StripThumbs {
+  public:
+    /// Starts reading `count` thumbnails of `file` (`duration` seconds), each fitted into `max_side` pixels.
+    /// `wake` is called on the job after each picture (the screen asks for a frame).
+    StripThumbs(std::filesystem::path file, double duration, std::size_t count, std::uint32_t max_side,
+                std::function<void()> wake);
+    /// The thumbnails that arrived since the last call. UI thread.
+    [[nodiscard]] std::vector<StripThumb> take();
+    /// Whether the job has ended (what it sent may still wait for `take`).
+    [[nodiscard]] bool done() const;
+    /// Waits for the job to end (tests and benchmarks).
+    void finish();
+
+  private:
+    std::shared_ptr<kavro_core::work::Channel<StripThumb>> arrived_;
+    kavro_core::work::Job job_;
+};
 
 }  // namespace kavro_editor::editor::clip_windows

@@ -1,0 +1,54 @@
+#pragma once
+// The trim window: a modal card over the editor with a strip of thumbnails of the clip's whole source, In and Out
+// handles dragged over it, and Cancel and Confirm. The thumbnails are read on a job and shown as they arrive.
+// Nothing changes in the project before Confirm, which is one undoable step (clip_windows.h).
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "kavro_editor/editor/clip_windows.h"
+#include "kavro_editor/editor/target.h"
+#include "kavro_editor/editor/tokens.h"
+#include "kavro_editor/ui.h"
+
+namespace kavro_editor::editor {
+class EditorState;
+}
+
+namespace kavro_editor::editor::details {
+
+/// Thumbnails in the trim window's strip.
+inline constexpr std::size_t TRIM_STRIP_THUMBS = 8;
+
+/// Which handle of the strip a drag holds.
+enum class TrimHandle { In, Out };
+
+/// The open trim window.
+struct TrimWin {
+    Target target;
+    clip_windows::TrimSpan span;
+    std::optional<std::filesystem::path> file;  ///< none: the strip shows its placeholder
+    std::unique_ptr<clip_windows::StripThumbs> thumbs;
+    /// The strip's textures by place; none where no picture arrived (yet).
+    std::vector<std::optional<ui::Texture>> textures = std::vector<std::optional<ui::Texture>>(TRIM_STRIP_THUMBS);
+    std::optional<TrimHandle> drag;
+};
+
+/// What the editor keeps of the trim window: the one open, and textures of a replaced one still to free.
+struct TrimUi {
+    std::optional<TrimWin> open;
+    std::vector<ui::Texture> stale;
+};
+
+/// Opens the trim window on `target` (replacing one open). False when `clip_windows::trim_why` gives a reason.
+bool open_trim(EditorState& state, const Target& target);
+
+/// Draws the open trim window for one frame over `screen`, uploads thumbnails that arrived and carries out its
+/// buttons; Escape cancels.
+void trim_window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state);
+
+/// Draws the strip of `win` into `strip` and lets its handles be dragged; uploads thumbnails that arrived.
+void trim_strip(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& strip, TrimWin& win);
+
+}  // namespace kavro_editor::editor::details
