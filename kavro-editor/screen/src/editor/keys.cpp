@@ -43,7 +43,7 @@ Plan plan(const keymap::Keymap& keymap, std::span<const std::string> pressed) {
 bool blocked(const EditorState& state) {
     return state.ps_draft || state.shortcuts_open || (state.export_win && !state.export_win->background) ||
            state.player_ui.ratio_menu_open || state.player_ui.quality_menu_open || state.open_menu ||
-           state.layout_menu_at || state.attr_paste || state.link_ui.open || state.crop_win || state.trim_ui.open ||
+           state.layout_menu_at || state.attr_paste || state.link_ui.open || state.crop_ui.open || state.trim_ui.open ||
            state.timeline_view.axis_menu || state.timeline_view.link_menu || state.timeline_view.link_window;
 }
 

@@ -168,7 +168,6 @@ struct ReverseJob {};
 struct UpscaleJob {};
 struct ToolJob {};
 struct BakeJob {};
-struct CropWin {};
 struct StabJob {};
 struct LightJob {};
 

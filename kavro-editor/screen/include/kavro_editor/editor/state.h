@@ -128,7 +128,6 @@ class EditorState : public Session, private SessionListener {
     std::optional<UpscaleJob> upscale_job;
     std::optional<ToolJob> tool_job;
     std::optional<BakeJob> bake_job;
-    std::optional<CropWin> crop_win;
     ToolsUi tools_ui;
     BinUi bin_ui;
     all_media::AllMediaUi all_media_ui;
