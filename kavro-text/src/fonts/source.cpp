@@ -1,6 +1,7 @@
 #include "kavro_text/fonts/source.h"
 
 #include "detail/files.h"
+#include "detail/fontconfig.h"
 #include "kavro_text/fonts/own.h"
 
 #include <kavro_core/json.h>
