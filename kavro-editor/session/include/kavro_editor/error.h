@@ -2,7 +2,9 @@
 // setting that cannot be read.
 #pragma once
 
+#include <ostream>
 #include <string>
+#include <string_view>
 
 namespace kavro_editor {
 
@@ -10,6 +12,8 @@ namespace kavro_editor {
 struct EditorError {
     std::string message;
     bool operator==(const EditorError&) const = default;
+    friend bool operator==(const EditorError& e, std::string_view s) { return e.message == s; }
+    friend std::ostream& operator<<(std::ostream& out, const EditorError& e) { return out << e.message; }
 };
 
 }  // namespace kavro_editor

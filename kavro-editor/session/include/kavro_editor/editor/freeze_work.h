@@ -4,6 +4,8 @@
 // elsewhere — as one undoable step. Reading and storing the frame runs as a job off the UI thread; `poll` makes the
 // step when the picture is in.
 
+#include "kavro_editor/error.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -43,11 +45,11 @@ struct FreezeAsk {
 
 /// What freezing the frame under the playhead of `s` would read; the sentence to say when it cannot (empty in a
 /// lyric video, which says nothing).
-[[nodiscard]] tl::expected<FreezeAsk, std::string> freeze_ask(const Session& s);
+[[nodiscard]] tl::expected<FreezeAsk, EditorError> freeze_ask(const Session& s);
 
 /// Reads the frame and stores it as a PNG picture in the project (any thread): the picture's visual with "frameOf".
 /// `FREEZE_UNREAD` when any step fails.
-[[nodiscard]] tl::expected<kavro_core::model::Visual, std::string> frozen_picture(const FreezeAsk& ask);
+[[nodiscard]] tl::expected<kavro_core::model::Visual, EditorError> frozen_picture(const FreezeAsk& ask);
 
 /// Puts `still` on the track as the freeze of `ask` asks, as one step "Froze cut {n} at {time}", and picks it.
 bool put_freeze(Session& s, const FreezeAsk& ask, kavro_core::model::Visual still);
@@ -76,7 +78,7 @@ class Freezing {
   private:
     struct Read {
         FreezeAsk ask;
-        tl::expected<kavro_core::model::Visual, std::string> still;
+        tl::expected<kavro_core::model::Visual, EditorError> still;
     };
     std::shared_ptr<kavro_core::work::Channel<Read>> done_ = std::make_shared<kavro_core::work::Channel<Read>>();
     kavro_core::work::Job job_;

@@ -5,6 +5,8 @@
 // back is a plain edit. Lining a clip up with the voiceover works the same way: a job decodes both sounds and
 // finds where they match, and `poll` moves the clip as one undo step.
 
+#include "kavro_editor/error.h"
+
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -27,11 +29,11 @@ struct Separated {
     double seconds = 0;
 };
 /// What a separation job ends with: the file, or the sentence to say.
-using SeparateResult = tl::expected<Separated, std::string>;
+using SeparateResult = tl::expected<Separated, EditorError>;
 
 /// What a sync job ends with: the matched time (a layer's new start, or a cut's new source offset, in seconds,
 /// before rounding), or the sentence to say.
-using SyncResult = tl::expected<double, std::string>;
+using SyncResult = tl::expected<double, EditorError>;
 
 class SoundWork {
   public:
@@ -83,7 +85,7 @@ class SoundWork {
 };
 
 /// The clip music clip `music_id` was separated from, or the sentence why there is none to put it back on.
-[[nodiscard]] tl::expected<Target, std::string> separated_target(const SessionClips& session,
+[[nodiscard]] tl::expected<Target, EditorError> separated_target(const SessionClips& session,
                                                                  std::string_view music_id);
 
 /// Puts a separated sound back on its clip and removes the music clip, as the step "Put the sound back on the

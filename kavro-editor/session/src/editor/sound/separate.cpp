@@ -45,18 +45,18 @@ SeparateResult write_separated(const std::filesystem::path& folder, const std::f
                                std::optional<std::size_t> track, std::optional<double> denoise) {
     auto decoded = kavro_media::audio::decode_sound_track(file, std::nullopt, RATE, track);
     if (!decoded || !decoded->has_value() || (*decoded)->channels.empty() || (*decoded)->channels[0].empty()) {
-        return tl::make_unexpected(std::string(NO_SOUND));
+        return tl::make_unexpected(EditorError{std::string(NO_SOUND)});
     }
     auto channels = std::move((*decoded)->channels);
     const double seconds = static_cast<double>(channels[0].size()) / RATE;
-    if (seconds > LONGEST_S) return tl::make_unexpected(std::string(TOO_LONG));
+    if (seconds > LONGEST_S) return tl::make_unexpected(EditorError{std::string(TOO_LONG)});
     if (denoise && *denoise > 0)
         kavro_core::sound::denoise::ai::reduce_noise_ai(channels, std::nullopt, RATE, *denoise);
     const std::string url = fmt::format("media/music-{}.wav", kavro_core::fsx::random_hex(6));
     std::error_code ec;
     std::filesystem::create_directories(folder / "media", ec);
     const auto written = kavro_media::encode::write_sound(folder / url, "wav", channels, RATE);
-    if (ec || !written) return tl::make_unexpected(std::string("Its sound couldn't be separated."));
+    if (ec || !written) return tl::make_unexpected(EditorError{std::string("Its sound couldn't be separated.")});
     return Separated{folder / url, url, seconds};
 }
 
@@ -120,7 +120,7 @@ bool SoundWork::poll_separate(SessionClips& s) {
     const Asked asked = std::move(*asked_);
     asked_.reset();
     if (!*result) {
-        s.say(result->error());
+        s.say(result->error().message);
         return false;
     }
     const Separated& made = **result;
@@ -190,20 +190,21 @@ bool SoundWork::poll_separate(SessionClips& s) {
     return done;
 }
 
-tl::expected<Target, std::string> separated_target(const SessionClips& s, std::string_view music_id) {
+tl::expected<Target, EditorError> separated_target(const SessionClips& s, std::string_view music_id) {
     const music::MusicClip* clip = nullptr;
     for (const auto& m : s.doc.music) {
         if (m.id == music_id) clip = &m;
     }
-    if (clip == nullptr) return tl::make_unexpected(std::string("That sound isn't on the timeline"));
+    if (clip == nullptr) return tl::make_unexpected(EditorError{std::string("That sound isn't on the timeline")});
     const json::Value* from_value = clip->extra.if_contains("separatedFrom");
     if (from_value == nullptr || !from_value->is_object()) {
-        return tl::make_unexpected(std::string("This sound wasn't separated from a clip"));
+        return tl::make_unexpected(EditorError{std::string("This sound wasn't separated from a clip")});
     }
     const json::Object& from = from_value->get_object();
     const std::string visual(json::str_of(from, "visual").value_or(""));
     const double start = json::num_of(from, "start").value_or(clip->start);
-    const auto gone = tl::make_unexpected(std::string("The clip it came from isn't on the timeline any more"));
+    const auto gone =
+        tl::make_unexpected(EditorError{std::string("The clip it came from isn't on the timeline any more")});
     std::optional<Target> found;
     if (json::str_of(from, "kind") == "layer") {
         const std::string layer(json::str_of(from, "layer").value_or(""));
@@ -229,7 +230,7 @@ tl::expected<Target, std::string> separated_target(const SessionClips& s, std::s
     const auto values = s.target_extra(*found);
     if (values && (kavro_core::clip_sound::clip_sound_of(json::Kept(*values)) ||
                    kavro_core::clip_sound::clip_sound_off_of(json::Kept(*values)))) {
-        return tl::make_unexpected(std::string("That clip has its own sound again"));
+        return tl::make_unexpected(EditorError{std::string("That clip has its own sound again")});
     }
     return *found;
 }
@@ -237,7 +238,7 @@ tl::expected<Target, std::string> separated_target(const SessionClips& s, std::s
 bool attach_separated(SessionClips& s, std::string_view music_id) {
     const auto target = separated_target(s, music_id);
     if (!target) {
-        s.say(target.error());
+        s.say(target.error().message);
         return false;
     }
     json::Object from;

@@ -59,11 +59,11 @@ SyncResult match(const Plan& plan) {
     const fs::path& needle_file = plan.layer ? plan.clip_file : plan.voice_file;
     const fs::path& haystack_file = plan.layer ? plan.voice_file : plan.clip_file;
     const std::vector<float> needle = mono_of(needle_file, plan.needle);
-    if (needle.empty()) return tl::make_unexpected(std::string(plan.layer ? NO_OWN : NO_MATCH));
+    if (needle.empty()) return tl::make_unexpected(EditorError{std::string(plan.layer ? NO_OWN : NO_MATCH)});
     const std::vector<float> haystack = mono_of(haystack_file, plan.window);
-    if (haystack.empty()) return tl::make_unexpected(std::string(plan.layer ? NO_MATCH : NO_OWN));
+    if (haystack.empty()) return tl::make_unexpected(EditorError{std::string(plan.layer ? NO_MATCH : NO_OWN)});
     const auto found = kavro_core::sound::sync::find_sound(needle, haystack, SYNC_RATE, SYNC_RATE);
-    if (!found) return tl::make_unexpected(std::string(NO_MATCH));
+    if (!found) return tl::make_unexpected(EditorError{std::string(NO_MATCH)});
     return plan.window.first + found->offset;
 }
 
@@ -131,7 +131,7 @@ bool SoundWork::place_sync(SessionClips& s, SyncResult result) {
     const SyncAsked asked = *sync_asked_;
     sync_asked_.reset();
     if (!result) {
-        s.say(result.error());
+        s.say(result.error().message);
         return false;
     }
     // The answer is about the clip as it was: one moved or trimmed meanwhile is left alone.

@@ -105,9 +105,9 @@ std::string still_title(const model::Visual& visual, std::string_view keyword) {
     return out.empty() ? std::string("Clip") : out;
 }
 
-tl::expected<FreezeAsk, std::string> freeze_ask(const Session& s) {
+tl::expected<FreezeAsk, EditorError> freeze_ask(const Session& s) {
     if (s.doc.project.kind == model::Kind::Lyric) {
-        return tl::make_unexpected(std::string());
+        return tl::make_unexpected(EditorError{std::string()});
     }
     const double fps = s.doc.frame_rate();
     const double t = std::floor(s.playhead * fps + 1e-6) / fps;
@@ -115,14 +115,14 @@ tl::expected<FreezeAsk, std::string> freeze_ask(const Session& s) {
     const auto index = cut_at(items, t);
     const model::Item* cut = index ? &items[*index] : nullptr;
     if (cut == nullptr || model::is_gap(*cut) || !cut->visual || cut->visual->kind != "video" || !(t < cut->end)) {
-        return tl::make_unexpected(std::string(FREEZE_OFF_CLIP));
+        return tl::make_unexpected(EditorError{std::string(FREEZE_OFF_CLIP)});
     }
     if (cut->extra->contains("lyricScreen")) {
-        return tl::make_unexpected(std::string(FREEZE_LYRIC));
+        return tl::make_unexpected(EditorError{std::string(FREEZE_LYRIC)});
     }
     const auto file = kavro_core::media_files::local_file(s.doc.folder, *cut->visual);
     if (!file) {
-        return tl::make_unexpected(std::string(FREEZE_UNREAD));
+        return tl::make_unexpected(EditorError{std::string(FREEZE_UNREAD)});
     }
     FreezeAsk ask;
     ask.index = *index;
@@ -137,8 +137,8 @@ tl::expected<FreezeAsk, std::string> freeze_ask(const Session& s) {
     return ask;
 }
 
-tl::expected<model::Visual, std::string> frozen_picture(const FreezeAsk& ask) {
-    const auto unread = tl::make_unexpected(std::string(FREEZE_UNREAD));
+tl::expected<model::Visual, EditorError> frozen_picture(const FreezeAsk& ask) {
+    const auto unread = tl::make_unexpected(EditorError{std::string(FREEZE_UNREAD)});
     auto reader = kavro_media::decode::VideoReader::open(ask.file, MAX_SIDE, MAX_SIDE,
                                                          kavro_media::decode::Decoding::SoftwareOnly);
     if (!reader) return unread;
@@ -198,7 +198,7 @@ bool Freezing::start(Session& s) {
     }
     auto ask = freeze_ask(s);
     if (!ask) {
-        if (!ask.error().empty()) s.say(ask.error());
+        if (!ask.error().message.empty()) s.say(ask.error().message);
         return false;
     }
     job_ = kavro_core::work::Job(
@@ -218,7 +218,7 @@ bool Freezing::poll(Session& s) {
     job_.join();
     job_ = {};
     if (!read->still) {
-        s.say(read->still.error());
+        s.say(read->still.error().message);
     } else {
         put_freeze(s, read->ask, std::move(*read->still));
     }
