@@ -1,6 +1,7 @@
 #include "kavro_core/player_tools.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace kavro_core::player_tools {
@@ -96,6 +97,44 @@ std::pair<double, double> clamp_pan(double pan_x, double pan_y, double zoom, dou
     const double x = zoom * width / 2;
     const double y = zoom * height / 2;
     return {std::clamp(pan_x, -x, x), std::clamp(pan_y, -y, y)};
+}
+
+namespace {
+
+// Hundredths of a point, with no negative zero (the pan is shown and compared as written).
+double hundredths(double v) {
+    const double r = std::floor(v * 100 + 0.5) / 100;
+    return r == 0 ? 0 : r;
+}
+
+}  // namespace
+
+ZoomPan zoom_step(const ZoomPan& from, int direction) {
+    static constexpr std::array<double, 10> LEVELS = {0.25, 0.5, 0.75, 1, 1.5, 2, 3, 4, 6, 8};
+    const double old = from.zoom;
+    double next = old;
+    if (direction > 0) {
+        const auto* up = std::upper_bound(LEVELS.begin(), LEVELS.end(), old + 0.000001);
+        next = up == LEVELS.end() ? LEVELS.back() : *up;
+    } else {
+        const double f = old - 0.000001;
+        const auto* below = std::lower_bound(LEVELS.begin(), LEVELS.end(), f);
+        next = f > LEVELS.back() ? LEVELS.back() : below == LEVELS.begin() ? LEVELS.front() : *(below - 1);
+    }
+    if (!(next > 1) || !(old > 0)) return {next, 0, 0};
+    const double u = next / old;
+    return {next, from.pan_x * u, from.pan_y * u};
+}
+
+ZoomPan zoom_about(const ZoomPan& from, double factor, double at_x, double at_y, double width, double height) {
+    const double old = from.zoom > 0 ? from.zoom : 1;
+    const double next = std::clamp(old * factor, MIN_PLAYER_ZOOM, MAX_PLAYER_ZOOM);
+    if (!(next > 1)) return {next, 0, 0};
+    const double u = next / old;
+    const double x = hundredths(at_x - (at_x - from.pan_x) * u);
+    const double y = hundredths(at_y - (at_y - from.pan_y) * u);
+    const auto [cx, cy] = clamp_pan(x, y, next, width, height);
+    return {next, cx, cy};
 }
 
 }  // namespace kavro_core::player_tools

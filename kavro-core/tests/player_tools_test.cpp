@@ -110,6 +110,48 @@ TEST(ClampPan, HalfTheZoomedSizeEitherWayAndNoneUnzoomed) {
     EXPECT_EQ(clamp_pan(120, 50, 1, 400, 300), std::make_pair(0.0, 0.0));
 }
 
+TEST(ZoomStep, WalksTheLadderFromAnywhere) {
+    struct Case {
+        ZoomPan from;
+        int direction;
+        ZoomPan want;
+    };
+    const Case cases[] = {
+        {{1.2, 10, -20}, 1, {1.5, 12.5, -25}},  // scaled by 1.25
+        {{1, 0, 0}, -1, {0.75, 0, 0}},         {{0.3, 0, 0}, -1, {0.25, 0, 0}}, {{0.25, 0, 0}, -1, {0.25, 0, 0}},
+        {{8, 40, 40}, 1, {8, 40, 40}},         {{12, 0, 0}, -1, {8, 0, 0}},     {{2, 30, 60}, -1, {1.5, 22.5, 45}},
+        {{1.5, 30, 60}, -1, {1, 0, 0}},        {{0.75, 0, 0}, 1, {1, 0, 0}},    {{1, 0, 0}, 1, {1.5, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from.zoom << " by " << c.direction);
+        EXPECT_EQ(zoom_step(c.from, c.direction), c.want);
+    }
+}
+
+TEST(ZoomAbout, HoldsTheLimitsAndKeepsThePointUnderThePointer) {
+    struct Case {
+        const char* what;
+        ZoomPan from;
+        double factor, at_x, at_y;
+        ZoomPan want;
+    };
+    // A fitted picture of 400 x 300 points.
+    const Case cases[] = {
+        {"pinching out at the top stays at 8", {8, 10, 20}, 1.5, 0, 0, {8, 10, 20}},
+        {"pinching in stops at a quarter, with no pan", {0.3, 0, 0}, 0.5, 50, 50, {0.25, 0, 0}},
+        {"back to fit drops the pan", {2, 120, -40}, 0.5, 10, 10, {1, 0, 0}},
+        {"about the centre from no pan keeps no pan", {1, 0, 0}, 2, 0, 0, {2, 0, 0}},
+        {"off centre the point stays under the pointer", {1, 0, 0}, 2, 100, -50, {2, -100, 50}},
+        {"an earlier pan is scaled about the pointer", {2, -100, 50}, 1.5, 100, -50, {3, -200, 100}},
+        {"hundredths, rounded half up", {1, 0, 0}, 1.5, 33.333, 0, {1.5, -16.67, 0}},
+        {"the pan is held to half the zoomed picture", {4, 1500, 0}, 2, 0, 0, {8, 1600, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(zoom_about(c.from, c.factor, c.at_x, c.at_y, 400, 300), c.want);
+    }
+}
+
 TEST(PlatformZones, CoverThePlatformsButtonsAndLeaveTheSafeArea) {
     using kavro_core::guides::GuideBox;
     using kavro_core::guides::GuideKind;

@@ -219,10 +219,10 @@ TEST_F(Handles, ClicksSelectWithoutAStepAndNotWhenZoomedIn) {
     EXPECT_FALSE(state->editing.pick.overlay);
     EXPECT_EQ(steps(), 0u) << "a click without movement changes nothing";
 
-    state->tools_ui.picture_zoom = 2;
+    state->tools_ui.player_zoom = 2;
     click({w * 0.7, h / 2});
     EXPECT_FALSE(state->editing.pick.overlay) << "zoomed in, a click never changes the selection";
-    state->tools_ui.picture_zoom = 1;
+    state->tools_ui.player_zoom = 1;
 
     // The band around the picture reaches handles that stick out, but a click there selects nothing.
     state->editing.pick = editor::edit::Pick::of_overlay("o1");
@@ -283,6 +283,57 @@ TEST_P(HandlesPin, ADragMovesOneCornerAsOneStep) {
     EXPECT_FALSE(state->pin_ui.pin_editing) << "Esc ends corner-pin editing";
     ASSERT_TRUE(state->undo());
     EXPECT_EQ(saved(), before);
+}
+
+// Ctrl + wheel zooms about the pointer, a drag pans the zoomed picture without touching the layers, the pan stops
+// at half the zoomed picture, and the header's chip fits the picture again.
+TEST_F(Handles, ZoomsAboutThePointerPansByDraggingAndTheChipFits) {
+    open();
+    const ui::Rect fit = picture;
+    const auto shown = [&] {
+        const auto* n = node("Preview picture", Role::Label);
+        EXPECT_NE(n, nullptr);
+        return n ? n->bounds : ui::Rect{};
+    };
+    // Zoom two notches with the pointer a quarter of the way in: that picture point stays under the pointer.
+    const float px = fit.min_x + fit.width() / 4, py = fit.min_y + fit.height() / 4;
+    window.move_pointer(px, py);
+    frame();
+    window.set_modifiers(true, false, false);
+    window.scroll_wheel(0, 2);
+    frame();
+    window.set_modifiers(false, false, false);
+    frame();
+    EXPECT_NEAR(state->tools_ui.player_zoom, 1.21, 1e-9);
+    const ui::Rect zoomed = shown();
+    EXPECT_NEAR(zoomed.width(), fit.width() * 1.21, 0.5);
+    EXPECT_NEAR((px - zoomed.min_x) / zoomed.width(), 0.25, 0.002) << "the point under the pointer stays there";
+    EXPECT_NEAR((py - zoomed.min_y) / zoomed.height(), 0.25, 0.002);
+    EXPECT_NE(node("Zoom 121% — click to fit", Role::Button), nullptr);
+
+    // A drag over the yellow layer moves the picture, not the layer, and makes no undo step.
+    const auto before = state->tools_ui.player_pan;
+    drag({fit.width() * 0.7, fit.height() / 2}, {fit.width() * 0.7 + 40, fit.height() / 2 + 30});
+    EXPECT_NEAR(state->tools_ui.player_pan.first, before.first + 40, 0.01);
+    EXPECT_NEAR(state->tools_ui.player_pan.second, before.second + 30, 0.01);
+    EXPECT_EQ(steps(), 0u) << "the layer stayed where it was";
+    EXPECT_FALSE(state->tools_ui.pan_grab) << "letting go ends the pan";
+
+    // Far past the edge the pan stops at half the zoomed picture.
+    drag({fit.width() / 2, fit.height() / 2}, {fit.width() * 3, fit.height() * 3});
+    EXPECT_NEAR(state->tools_ui.player_pan.first, fit.width() * 1.21 / 2, 0.01);
+    EXPECT_NEAR(state->tools_ui.player_pan.second, fit.height() * 1.21 / 2, 0.01);
+
+    // The chip fits the picture again; at 100 % a drag on the picture moves the layer instead of the picture.
+    press("Zoom 121% — click to fit", Role::Button);
+    frames(2);
+    EXPECT_EQ(state->tools_ui.player_zoom, 1);
+    EXPECT_EQ(state->tools_ui.player_pan, std::make_pair(0.0, 0.0));
+    EXPECT_EQ(node("Zoom 121% — click to fit", Role::Button), nullptr);
+    EXPECT_NEAR(shown().min_x, fit.min_x, 0.01);
+    drag({fit.width() * 0.7, fit.height() / 2}, {fit.width() * 0.7 + 40, fit.height() / 2});
+    EXPECT_EQ(state->tools_ui.player_pan, std::make_pair(0.0, 0.0));
+    EXPECT_EQ(steps(), 1u) << "the layer was moved";
 }
 
 INSTANTIATE_TEST_SUITE_P(Flips, HandlesPin, ::testing::Values("", R"({"h":true})", R"({"h":true,"v":true})"));

@@ -52,7 +52,7 @@ std::string seen(const EditorState& s) {
         static_cast<int>(s.editing.tool), s.left_tab, s.zoom, s.editing.snapping, s.editing.magnet, s.editing.linkage,
         s.editing.preview_axis, s.key_lanes, s.mark_in.value_or(-1), s.mark_out.value_or(-1), s.open_menu.has_value(),
         s.attr_copy.has_value(), s.attr_paste.has_value(),
-        s.editing.clipboard ? s.editing.clipboard->copied_text() : "-", s.tools_ui.picture_zoom, s.tools_ui.rulers,
+        s.editing.clipboard ? s.editing.clipboard->copied_text() : "-", s.tools_ui.player_zoom, s.tools_ui.rulers,
         s.tools_ui.ruler_guides, s.details_ui.clip_tab,
         s.speed_ui.mode_choice
             ? fmt::format("{} {}", s.speed_ui.mode_choice->first, static_cast<int>(s.speed_ui.mode_choice->second))
@@ -161,7 +161,7 @@ const std::map<std::string_view, std::function<void(EditorState&)>>& setups() {
         {"goIn", [](EditorState& s) { s.mark_in = 1; }},
         {"goOut", [](EditorState& s) { s.mark_out = 3; }},
         {"clearInOut", [](EditorState& s) { s.mark_in = 1, s.mark_out = 3; }},
-        {"playerFit", [](EditorState& s) { s.tools_ui.picture_zoom = 2; }},
+        {"playerFit", [](EditorState& s) { s.tools_ui.player_zoom = 2; }},
         {"tabMedia", [](EditorState& s) { s.left_tab = 3; }},
     };
     return m;

@@ -63,4 +63,25 @@ inline constexpr std::size_t WAVEFORM_LEVELS = 256;
 /// half the zoomed size either way.
 [[nodiscard]] std::pair<double, double> clamp_pan(double pan_x, double pan_y, double zoom, double width, double height);
 
+/// The smallest and largest player zoom (1 fits the picture to the player).
+inline constexpr double MIN_PLAYER_ZOOM = 0.25;
+inline constexpr double MAX_PLAYER_ZOOM = 8;
+
+/// A preview zoom and its pan (points from the fitted position).
+struct ZoomPan {
+    double zoom = 1;
+    double pan_x = 0;
+    double pan_y = 0;
+    bool operator==(const ZoomPan&) const = default;
+};
+/// `from` zoomed by `factor` about a point `at_x`, `at_y` points from the fitted picture's centre, for a fitted
+/// picture `width` × `height` points large: the zoom held to its limits, the point under the pointer kept under it
+/// (to hundredths of a point), and no pan at zoom 1 or less.
+/// One step of the zoom keys and the player menu's zoom chips up (`direction` > 0) or down the ladder 0.25, 0.5,
+/// 0.75, 1, 1.5, 2, 3, 4, 6, 8 from wherever the zoom is; the pan grows and shrinks with the zoom above 1 and is
+/// dropped at 1 or less.
+[[nodiscard]] ZoomPan zoom_step(const ZoomPan& from, int direction);
+[[nodiscard]] ZoomPan zoom_about(const ZoomPan& from, double factor, double at_x, double at_y, double width,
+                                 double height);
+
 }  // namespace kavro_core::player_tools

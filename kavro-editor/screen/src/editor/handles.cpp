@@ -138,7 +138,7 @@ void start_gesture(EditorState& state, const ui::Rect& picture, handles::Point p
     std::optional<handles::Kind> kind = box ? handles::grab(*box, p, w, h) : std::nullopt;
     if (!kind) {
         // Zoomed in, the picture shows only a part of the frame: clicking there never changes the selection.
-        if (!on_picture || state.tools_ui.picture_zoom > 1) {
+        if (!on_picture || state.tools_ui.player_zoom > 1) {
             return;
         }
         const auto pick = handles::under(state, drawn, frame, p, w, h);

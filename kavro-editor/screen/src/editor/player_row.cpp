@@ -356,6 +356,7 @@ void guides(const ui::Ui& ui, const ui::Rect& frame, const EditorState& state) {
 void head_buttons(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& header, EditorState& state) {
     const float t = header.min_y;
     const float r = header.max_x;
+    player_tools::zoom_chip(ui, ed, state, r - 64, t + 16.5f);
     if (toggle_btn(ui, ed, {r - 64, t + 2.5f, r - 36, t + 30.5f}, "grid-3x3", "Guides", 14, state.tools_ui.guides)
             .clicked) {
         state.tools_ui.guides = !state.tools_ui.guides;
@@ -410,8 +411,8 @@ std::vector<MenuRow> player_menu_rows(EditorState& state) {
                 [kind](EditorState& s) { s.tools_ui.guide_kind = kind; });
         }
     }
-    command(fmt::format("Zoom out ({}%)", std::lround(tools.picture_zoom * 100)), "playerZoomOut", false, true);
-    command("Fit", "playerFit", tools.picture_zoom == 1, false);
+    command(fmt::format("Zoom out ({}%)", std::lround(tools.player_zoom * 100)), "playerZoomOut", false, true);
+    command("Fit", "playerFit", tools.player_zoom == 1, false);
     command("Zoom in", "playerZoomIn", false, false);
     command("Rulers", "rulers", tools.rulers, false);
     command("Ruler guides", "rulerGuides", tools.ruler_guides, false);

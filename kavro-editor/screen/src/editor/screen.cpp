@@ -439,14 +439,22 @@ static void player_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& 
         const auto h = static_cast<float>(ratio.height * scale);
         const float x = picture_area.center_x() - w / 2;
         const float y = picture_area.center_y() - h / 2;
-        const ui::Rect picture{x, y, x + w, y + h};
+        const ui::Rect fit{x, y, x + w, y + h};
+        state.tools_ui.fit_rect = fit;
+        // Zoomed, the picture grows about its centre, moves by the pan and is cut to the player.
+        const ui::Rect picture = player_tools::zoomed_rect(fit, state.tools_ui.player_zoom, state.tools_ui.player_pan);
+        ui::push_clip(ui, picture_area);
         player::paint(ui, picture, state);
         // A bin item being previewed covers the video; the layers under it are not edited through it.
-        if (!bin_panel::preview_layer(ui, picture, state)) {
+        if (!bin_panel::preview_layer(ui, fit, state)) {
             handles::handles(ui, ed, picture, area, state);
         }
         player_row::guides(ui, picture, state);
+        ui::pop_clip(ui);
         player_tools::scope_panel(ui, picture_area, state);
+        player_tools::pan_and_zoom(ui, picture_area, state);
+    } else {
+        state.tools_ui.fit_rect.reset();
     }
     player_row::head_buttons(ui, ed, {area.min_x, area.min_y, area.max_x, area.min_y + PLAYER_HEADER}, state);
     const ui::Rect row{area.min_x, area.max_y - TRANSPORT_ROW, area.max_x, area.max_y};

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "kavro_core/player_tools.h"
 #include "kavro_editor/editor/captions/tab.h"
 #include "kavro_editor/editor/details/speed_page.h"
 #include "kavro_editor/editor/details/trim_window.h"
@@ -24,26 +25,12 @@ namespace {
 using commands::Args;
 using commands::Done;
 
-/// The player zoom steps of the zoom keys.
-constexpr std::array<double, 10> PLAYER_ZOOMS = {0.25, 0.5, 0.75, 1, 1.5, 2, 3, 4, 6, 8};
-
-/// Steps the player zoom one place up or down the ladder (from wherever it is); zooming out to the smallest step
-/// also centres the picture.
+/// Steps the player zoom one place up or down the ladder (from wherever it is).
 void zoom_player(ToolsUi& tools, int direction) {
-    const double z = tools.picture_zoom;
-    double next = z;
-    if (direction > 0) {
-        const auto* up = std::upper_bound(PLAYER_ZOOMS.begin(), PLAYER_ZOOMS.end(), z + 1e-9);
-        next = up == PLAYER_ZOOMS.end() ? PLAYER_ZOOMS.back() : *up;
-    } else {
-        const auto* down = std::lower_bound(PLAYER_ZOOMS.begin(), PLAYER_ZOOMS.end(), z - 1e-9);
-        next = down == PLAYER_ZOOMS.begin() ? PLAYER_ZOOMS.front() : *(down - 1);
-    }
-    tools.picture_zoom = next;
-    if (next == PLAYER_ZOOMS.front()) {
-        tools.pan_x = 0;
-        tools.pan_y = 0;
-    }
+    namespace pt = kavro_core::player_tools;
+    const auto next = pt::zoom_step({tools.player_zoom, tools.player_pan.first, tools.player_pan.second}, direction);
+    tools.player_zoom = next.zoom;
+    tools.player_pan = {next.pan_x, next.pan_y};
 }
 
 /// The backwards shuttle: 1×, then 2, 4, 8 and 16× on each further press while it runs backwards.
@@ -164,9 +151,8 @@ void add_view(Rows& r) {
     r.add("playerZoomIn", [](EditorState& s, const Args&) { zoom_player(s.tools_ui, 1); });
     r.add("playerZoomOut", [](EditorState& s, const Args&) { zoom_player(s.tools_ui, -1); });
     r.add("playerFit", [](EditorState& s, const Args&) {
-        s.tools_ui.picture_zoom = 1;
-        s.tools_ui.pan_x = 0;
-        s.tools_ui.pan_y = 0;
+        s.tools_ui.player_zoom = 1;
+        s.tools_ui.player_pan = {0, 0};
     });
     r.add("rulers", [](EditorState& s, const Args&) { s.tools_ui.rulers = !s.tools_ui.rulers; });
     r.add("rulerGuides", [](EditorState& s, const Args&) { s.tools_ui.ruler_guides = !s.tools_ui.ruler_guides; });

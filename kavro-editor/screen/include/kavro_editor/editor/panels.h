@@ -140,9 +140,18 @@ struct ToolsUi {
     std::optional<player_tools::ScopeKind> scope;
     /// The scope picture now in the player's scope texture: scope serial × 4 + kind.
     std::uint64_t scope_drawn = ~std::uint64_t{0};
-    double picture_zoom = 1.0;
-    double pan_x = 0;
-    double pan_y = 0;
+    /// The picture's zoom, 1 when fitted to the player, from 0.25 to 8.
+    double player_zoom = 1.0;
+    /// The picture's offset from its fitted place, in points; none at a zoom of 1 or less.
+    std::pair<double, double> player_pan{0, 0};
+    /// A pan by dragging: where the pointer went down and the pan then.
+    struct PanGrab {
+        std::pair<float, float> press;
+        std::pair<double, double> pan;
+    };
+    std::optional<PanGrab> pan_grab;
+    /// The picture's place at 100 %, set by the screen each frame it lays out the player.
+    std::optional<ui::Rect> fit_rect;
     double rate = 1.0;  ///< playback rate
 };
 struct Listen {};

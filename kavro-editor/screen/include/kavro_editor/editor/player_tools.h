@@ -7,8 +7,10 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
@@ -55,5 +57,18 @@ struct HistogramCounts {
 
 /// The scopes panel in the top right corner of the player: tabs, close button and the plot of the shown kind.
 void scope_panel(const ui::Ui& ui, const ui::Rect& player, EditorState& state);
+
+/// Where the picture is drawn: `fit` (its place at 100 %) scaled `zoom` times about its centre and moved by `pan`
+/// points.
+[[nodiscard]] ui::Rect zoomed_rect(const ui::Rect& fit, double zoom, std::pair<double, double> pan);
+
+/// Zooms the player (Ctrl + wheel, about the pointer) and pans the zoomed picture (the wheel, a drag with the
+/// middle button, or with the primary button above 100 %) while the pointer is in `area`. Runs after the picture's
+/// own handles, so a press that starts one of theirs does not also pan.
+void pan_and_zoom(const ui::Ui& ui, const ui::Rect& area, EditorState& state);
+
+/// The "150%" chip of a zoomed player, its right edge 6 points left of `right` and centred on `centre_y`; a click
+/// fits the picture again. Returns the chip's left edge, or `right` when the zoom is 100 %.
+float zoom_chip(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, float right, float centre_y);
 
 }  // namespace kavro_editor::editor::player_tools
