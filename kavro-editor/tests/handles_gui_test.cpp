@@ -336,6 +336,86 @@ TEST_F(Handles, ZoomsAboutThePointerPansByDraggingAndTheChipFits) {
     EXPECT_EQ(steps(), 1u) << "the layer was moved";
 }
 
+// Guides dragged out of the rulers land as fractions of the picture (snapped to its middle), a layer moved near one
+// snaps onto it, and a guide dragged off the picture goes; a drop off the picture makes none.
+TEST_F(Handles, RulersDropGuidesThatLayersSnapTo) {
+    open();
+    const double w = picture.width(), h = picture.height();
+    ASSERT_TRUE(state->command_table.run(*state, "rulers"));
+    frame();
+    // Presses on a ruler's middle and lets go at (x, y) on the screen, in steps a frame each.
+    const auto pull = [&](std::string_view ruler, float x, float y) {
+        const auto* n = node(ruler, Role::Button);
+        ASSERT_NE(n, nullptr) << ruler;
+        const float x0 = n->bounds.min_x + 60, y0 = n->bounds.min_y + 9;
+        window.move_pointer(x0, y0);
+        frame();
+        window.set_button(0, true);
+        frame();
+        for (int i = 1; i <= 8; ++i) {
+            window.move_pointer(x0 + (x - x0) * static_cast<float>(i) / 8, y0 + (y - y0) * static_cast<float>(i) / 8);
+            frame();
+        }
+        window.set_button(0, false);
+        frames(2);
+    };
+    const auto* left = node("Left ruler — drag right for a guide", Role::Button);
+    ASSERT_NE(left, nullptr);
+
+    // 4 points below the middle snaps to it; the guide shows its place in the frame's pixels.
+    pull("Top ruler — drag down for a guide", picture.center_x(), picture.center_y() + 4);
+    EXPECT_EQ(state->tools_ui.guides_y, std::vector<double>{0.5});
+    EXPECT_TRUE(state->tools_ui.ruler_guides_on) << "making a guide shows the guides";
+    EXPECT_NE(node("Horizontal guide at 540 px", Role::Button), nullptr);
+    // Let go above the picture: no guide.
+    pull("Top ruler — drag down for a guide", picture.center_x(), picture.min_y - 3);
+    EXPECT_EQ(state->tools_ui.guides_y.size(), 1u);
+
+    const auto* l = node("Left ruler — drag right for a guide", Role::Button);
+    ASSERT_NE(l, nullptr);
+    const float lx = l->bounds.min_x + 9, ly = l->bounds.center_y();
+    window.move_pointer(lx, ly);
+    frame();
+    window.set_button(0, true);
+    frame();
+    for (int i = 1; i <= 8; ++i) {
+        window.move_pointer(lx + (static_cast<float>(picture.min_x + w * 0.75) - lx) * static_cast<float>(i) / 8, ly);
+        frame();
+    }
+    window.set_button(0, false);
+    frames(2);
+    ASSERT_EQ(state->tools_ui.guides_x.size(), 1u);
+    EXPECT_NEAR(state->tools_ui.guides_x[0], 0.75, 1.01 / w) << "within the point the toolkit holds the pointer on";
+    EXPECT_EQ(steps(), 0u) << "guides are not part of the document";
+
+    // The yellow layer (centre at 0.7 of the width) moved to 5 points right of the guide snaps onto it.
+    std::vector<double> lines;
+    drag({w * 0.7, h / 2 + 20}, {w * state->tools_ui.guides_x[0] + 5, h / 2 + 20},
+         [&] { lines = state->handles_ui.snap_x; });
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NEAR(lines[0], w * state->tools_ui.guides_x[0], 1e-9);
+    EXPECT_NEAR(layer_box().x, state->tools_ui.guides_x[0] - 0.5, 1e-9);
+    EXPECT_EQ(steps(), 1u);
+
+    // The horizontal guide dragged below the picture and let go there goes.
+    const auto* g = node("Horizontal guide at 540 px", Role::Button);
+    ASSERT_NE(g, nullptr);
+    const float gx = picture.min_x + static_cast<float>(w) * 0.3f, gy = g->bounds.center_y();
+    window.move_pointer(gx, gy);
+    frame();
+    window.set_button(0, true);
+    frame();
+    for (int i = 1; i <= 8; ++i) {
+        window.move_pointer(gx, gy + static_cast<float>(h) * static_cast<float>(i) / 8);
+        frame();
+    }
+    EXPECT_GT(state->tools_ui.guides_y.at(0), 1) << "while dragged it follows the pointer past the edge";
+    window.set_button(0, false);
+    frames(2);
+    EXPECT_TRUE(state->tools_ui.guides_y.empty());
+    EXPECT_EQ(steps(), 1u) << "moving a guide changes nothing in the document";
+}
+
 INSTANTIATE_TEST_SUITE_P(Flips, HandlesPin, ::testing::Values("", R"({"h":true})", R"({"h":true,"v":true})"));
 
 }  // namespace handles_gui_test

@@ -52,8 +52,8 @@ std::string seen(const EditorState& s) {
         static_cast<int>(s.editing.tool), s.left_tab, s.zoom, s.editing.snapping, s.editing.magnet, s.editing.linkage,
         s.editing.preview_axis, s.key_lanes, s.mark_in.value_or(-1), s.mark_out.value_or(-1), s.open_menu.has_value(),
         s.attr_copy.has_value(), s.attr_paste.has_value(),
-        s.editing.clipboard ? s.editing.clipboard->copied_text() : "-", s.tools_ui.player_zoom, s.tools_ui.rulers,
-        s.tools_ui.ruler_guides, s.details_ui.clip_tab,
+        s.editing.clipboard ? s.editing.clipboard->copied_text() : "-", s.tools_ui.player_zoom, s.tools_ui.rulers_on,
+        s.tools_ui.ruler_guides_on, s.details_ui.clip_tab,
         s.speed_ui.mode_choice
             ? fmt::format("{} {}", s.speed_ui.mode_choice->first, static_cast<int>(s.speed_ui.mode_choice->second))
             : "-",

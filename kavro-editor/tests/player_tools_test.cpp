@@ -1,10 +1,12 @@
-// The scopes' arithmetic: the scope sample of a preview picture and the three scope pictures made from it.
+// The player tools' arithmetic: the scope sample of a preview picture and the three scope pictures made from it,
+// the rulers' ticks and where a guide dropped from them lands.
 #include "kavro_editor/editor/player_tools.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -104,6 +106,53 @@ TEST(ScopePanel, SitsInThePlayersTopRightAtItsWidthLimits) {
         EXPECT_FLOAT_EQ(r.min_y, c.top);
         EXPECT_FLOAT_EQ(r.height(), 30 + (c.width - 8) * 150 / 256 + 4);
     }
+}
+
+TEST(RulerTicks, LabelsStayApartAndTheCountIsBounded) {
+    // Half a point a pixel: majors every 200 px (100 px would be 50 points apart), minors every 40.
+    const auto plain = ruler_ticks(0, 200, 0.5);
+    ASSERT_EQ(plain.size(), 11u);
+    EXPECT_EQ(plain[0], (RulerTick{0.5f, 0, true}));
+    EXPECT_EQ(plain[1], (RulerTick{20.5f, 40, false}));
+    EXPECT_EQ(plain[5], (RulerTick{100.5f, 200, true}));
+    EXPECT_EQ(plain[10], (RulerTick{200.5f, 400, true}));
+
+    // The picture 30 points into the band: the ticks start left of pixel 0, at -40.
+    const auto moved = ruler_ticks(30, 200, 0.5);
+    EXPECT_EQ(moved.front(), (RulerTick{10.5f, -40, false}));
+    EXPECT_EQ(moved.back().value, 320);
+
+    struct Case {
+        double scale;
+        long long major;
+    };
+    for (const Case c : {Case{2, 50}, Case{0.05, 2000}, Case{0.001, 100000}, Case{0.00001, 1000000}}) {
+        SCOPED_TRACE(c.scale);
+        const auto ticks = ruler_ticks(0, 1000, c.scale);
+        ASSERT_GE(ticks.size(), 2u);
+        EXPECT_TRUE(ticks[0].major);
+        EXPECT_FALSE(ticks[1].major);
+        EXPECT_EQ(ticks[1].value * 5, c.major) << "five minor steps to a major one";
+    }
+    EXPECT_EQ(ruler_ticks(0, 1000, 1e-9).size(), 2000u) << "never more than 2,000 ticks";
+    EXPECT_TRUE(ruler_ticks(0, 1000, 0).empty());
+}
+
+TEST(GuideFraction, SnapsToTheEdgesAndTheMiddleAndDropsOutside) {
+    struct Case {
+        double offset;
+        std::optional<double> want;
+    };
+    // A picture 512 points across.
+    const Case cases[] = {
+        {262, 0.5}, {250, 0.5},         {262.5, 0.5127},     {5, 0.0}, {6.5, 0.0127}, {507, 1.0},
+        {512, 1.0}, {-1, std::nullopt}, {513, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        EXPECT_EQ(guide_fraction(c.offset, 512), c.want);
+    }
+    EXPECT_EQ(guide_fraction(10, 0), std::nullopt);
 }
 
 }  // namespace

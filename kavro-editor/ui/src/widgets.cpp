@@ -221,6 +221,20 @@ void paint_wrapped(const Ui& ui, const FontId& font, float x, float y, Color col
                                        text.data() + text.size(), wrap);
 }
 
+void paint_turned(const Ui& ui, const FontId& font, float x, float y, Color color, std::string_view text) {
+    ImDrawList* list = ui::detail::draw_list(ui);
+    const int first = list->VtxBuffer.Size;
+    list->AddText(fonts::detail::font_for(font), font.size, ImVec2(x, y), ui::detail::im_color(color), text.data(),
+                  text.data() + text.size());
+    // A quarter turn clockwise on a screen whose y runs down: (dx, dy) becomes (-dy, dx).
+    for (int i = first; i < list->VtxBuffer.Size; ++i) {
+        ImVec2& p = list->VtxBuffer[i].pos;
+        const float dx = p.x - x;
+        const float dy = p.y - y;
+        p = ImVec2(x - dy, y + dx);
+    }
+}
+
 float paragraph(const Ui& ui, std::string_view text, const FontId& font, Color color, float x, float y, float width) {
     const auto [w, h] = wrapped_size(font, text, width);
     paint_wrapped(ui, font, x, y, color, text, width);

@@ -9,6 +9,7 @@
 
 #include "kavro_editor/editor/handles/geometry.h"
 #include "kavro_editor/editor/handles/pin.h"
+#include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/editor/shapes/draw.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/timeline/widget.h"
@@ -193,7 +194,8 @@ void handles::handles(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& pi
         }
     }
     if (h.drag && r.dragged && p) {
-        const Dragged d = drag_to(*h.drag, *p, w, hh, {}, {});
+        const auto [x_guides, y_guides] = player_tools::ruler_lines(state, w, hh);
+        const Dragged d = drag_to(*h.drag, *p, w, hh, x_guides, y_guides);
         if (!unchanged(*h.drag, d.box)) {
             write(state, *h.drag, d.box);
         }

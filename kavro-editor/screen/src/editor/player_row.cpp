@@ -414,8 +414,14 @@ std::vector<MenuRow> player_menu_rows(EditorState& state) {
     command(fmt::format("Zoom out ({}%)", std::lround(tools.player_zoom * 100)), "playerZoomOut", false, true);
     command("Fit", "playerFit", tools.player_zoom == 1, false);
     command("Zoom in", "playerZoomIn", false, false);
-    command("Rulers", "rulers", tools.rulers, false);
-    command("Ruler guides", "rulerGuides", tools.ruler_guides, false);
+    command("Rulers", "rulers", tools.rulers_on, false);
+    command("Ruler guides", "rulerGuides", tools.ruler_guides_on, false);
+    if (!tools.guides_x.empty() || !tools.guides_y.empty()) {
+        add("Clear ruler guides", "", false, false, [](EditorState& s) {
+            s.tools_ui.guides_x.clear();
+            s.tools_ui.guides_y.clear();
+        });
+    }
     for (std::size_t i = 0; i < player_tools::SCOPE_LABELS.size(); ++i) {
         const auto kind = static_cast<player_tools::ScopeKind>(i);
         add(std::string(player_tools::SCOPE_LABELS[i]), "", tools.scope == kind, i == 0, [kind](EditorState& s) {

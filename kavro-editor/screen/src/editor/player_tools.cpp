@@ -258,7 +258,7 @@ void scope_panel(const ui::Ui& ui, const ui::Rect& player, EditorState& state) {
     ToolsUi& tools = state.tools_ui;
     if (!tools.scope) return;
     const ScopeKind kind = *tools.scope;
-    const ui::Rect card = panel_rect(player, tools.rulers);
+    const ui::Rect card = panel_rect(player, tools.rulers_on);
     const float pw = card.width();
     ui::fill_rect(ui, card, ui::Color{13, 13, 15, 235}, 8);
     ui::stroke_rect(ui, {card.min_x - 0.5f, card.min_y - 0.5f, card.max_x + 0.5f, card.max_y + 0.5f}, white(20), 8, 1);

@@ -28,9 +28,12 @@ std::pair<double, double> held(std::pair<double, double> pan, double zoom, const
     return core::clamp_pan(pan.first, pan.second, zoom, fit.width(), fit.height());
 }
 
-// Whether another tool on the picture owns presses this frame: a handle being dragged or a pending pipette.
+// Whether another tool on the picture owns presses this frame: a handle or a guide being dragged, a ruler being
+// dragged out, or a pending pipette.
 bool picture_busy(const EditorState& state) {
-    return state.handles_ui.drag.has_value() || state.details_ui.colour.pick.has_value();
+    const ToolsUi& tools = state.tools_ui;
+    return state.handles_ui.drag.has_value() || state.details_ui.colour.pick.has_value() ||
+           tools.ruler_drag.has_value() || tools.guide_drag.has_value();
 }
 
 }  // namespace
@@ -52,8 +55,8 @@ void pan_and_zoom(const ui::Ui& /*ui*/, const ui::Rect& area, EditorState& state
     const ui::Rect fit = *tools.fit_rect;
     const ImGuiIO& io = ImGui::GetIO();
     const auto at = ui::pointer();
-    const bool inside = at && area.contains(at->first, at->second) &&
-                        !(tools.scope && panel_rect(area, tools.rulers).contains(at->first, at->second));
+    const bool inside = at && inside_rulers(area, tools).contains(at->first, at->second) &&
+                        !(tools.scope && panel_rect(area, tools.rulers_on).contains(at->first, at->second));
 
     if (inside && io.MouseWheel != 0 && io.KeyCtrl) {
         const auto next =
@@ -72,6 +75,11 @@ void pan_and_zoom(const ui::Ui& /*ui*/, const ui::Rect& area, EditorState& state
         io.MouseClicked[ImGuiMouseButton_Middle] || (io.MouseClicked[ImGuiMouseButton_Left] && tools.player_zoom > 1);
     if (inside && pressed && !tools.pan_grab && !picture_busy(state)) {
         tools.pan_grab = ToolsUi::PanGrab{*at, tools.player_pan};
+    }
+    if (tools.pan_grab && picture_busy(state)) {
+        // A guide or handle took the press once it moved: the picture goes back to where the press found it.
+        tools.player_pan = tools.pan_grab->pan;
+        tools.pan_grab.reset();
     }
     if (tools.pan_grab) {
         if (!io.MouseDown[ImGuiMouseButton_Left] && !io.MouseDown[ImGuiMouseButton_Middle]) {
@@ -100,7 +108,7 @@ float zoom_chip(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, floa
     const auto hit = widgets::hit(ui, chip, ui.id_of("ed-zoom-chip"), fmt::format("Zoom {} — click to fit", text),
                                   widgets::Sense::Click);
     ui::fill_rect(ui, chip, hit.hovered ? ed.control_hover : ed.control, 11);
-    view::text(ui, widgets::CENTER, text, 510, ed.text_soft, chip.center_x(), chip.center_y(), 11);
+    view::text(ui, widgets::CENTER, text, 510, ed.text, chip.center_x(), chip.center_y(), 11);
     if (hit.clicked) {
         tools.player_zoom = 1;
         tools.player_pan = {0, 0};

@@ -137,8 +137,8 @@ void take(EditorState& state, const json::Object& prefs, const std::filesystem::
     take_flag(ed, "guides", state.tools_ui.guides);
     static constexpr std::array<std::string_view, 4> GUIDE_KINDS = {"safe", "tiktok", "shorts", "reels"};
     state.tools_ui.guide_kind = static_cast<kavro_core::guides::GuideKind>(choice(ed, "guideKind", GUIDE_KINDS, 0));
-    take_flag(ed, "rulers", state.tools_ui.rulers);
-    take_flag(ed, "rulerGuides", state.tools_ui.ruler_guides);
+    take_flag(ed, "rulers", state.tools_ui.rulers_on);
+    take_flag(ed, "rulerGuides", state.tools_ui.ruler_guides_on);
     // Null, a missing key or any other text shows no scope.
     state.tools_ui.scope.reset();
     if (const auto* scope = ed.if_contains("scope"); scope != nullptr && scope->is_string()) {

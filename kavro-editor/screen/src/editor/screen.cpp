@@ -451,6 +451,12 @@ static void player_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& 
         }
         player_row::guides(ui, picture, state);
         ui::pop_clip(ui);
+        // The rulers come before the guide lines so that a press on a ruler is the ruler's even where a guide
+        // line runs under it; the lines stop at the rulers.
+        player_tools::rulers(ui, ed, picture_area, picture, state);
+        ui::push_clip(ui, player_tools::inside_rulers(picture_area, state.tools_ui));
+        player_tools::guide_lines(ui, picture, state);
+        ui::pop_clip(ui);
         player_tools::scope_panel(ui, picture_area, state);
         player_tools::pan_and_zoom(ui, picture_area, state);
     } else {

@@ -154,8 +154,8 @@ void add_view(Rows& r) {
         s.tools_ui.player_zoom = 1;
         s.tools_ui.player_pan = {0, 0};
     });
-    r.add("rulers", [](EditorState& s, const Args&) { s.tools_ui.rulers = !s.tools_ui.rulers; });
-    r.add("rulerGuides", [](EditorState& s, const Args&) { s.tools_ui.ruler_guides = !s.tools_ui.ruler_guides; });
+    r.add("rulers", [](EditorState& s, const Args&) { s.tools_ui.rulers_on = !s.tools_ui.rulers_on; });
+    r.add("rulerGuides", [](EditorState& s, const Args&) { s.tools_ui.ruler_guides_on = !s.tools_ui.ruler_guides_on; });
     static constexpr std::array<std::string_view, 9> TABS = {"tabMedia",    "tabAudio",   "tabText",
                                                              "tabStickers", "tabEffects", "tabTransitions",
                                                              "tabCaptions", "tabFilters", "tabAdjustment"};

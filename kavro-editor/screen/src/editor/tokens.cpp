@@ -18,7 +18,7 @@ constexpr std::array<Pair, SLOTS> TABLE = {{
     {H(0xe9e9e9), H(0x141414)},                   // 0 base
     {H(0xfafafa), H(0x262626)},                   // 1 card
     {H(0xf0f0f0), H(0x303030)},                   // 2 sidebar
-    {H(0xe6e6e6), H(0x3b3b3b)},                   // 3
+    {H(0xe6e6e6), H(0x3b3b3b)},                   // 3 track
     {H(0xd9d9d9), H(0x4f4f4f)},                   // 4 control
     {H(0xcccccc), H(0x636363)},                   // 5 control_hover
     {H(0xffffff), H(0x1c1c1c)},                   // 6 field
@@ -93,7 +93,7 @@ constexpr std::array<Color Ed::*, SLOTS> MEMBERS = {{
     &Ed::base,
     &Ed::card,
     &Ed::sidebar,
-    &Ed::tone_3,
+    &Ed::track,
     &Ed::control,
     &Ed::control_hover,
     &Ed::field,

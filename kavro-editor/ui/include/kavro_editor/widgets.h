@@ -107,6 +107,9 @@ struct Size {
 [[nodiscard]] std::pair<float, float> wrapped_size(const FontId& font, std::string_view text, float wrap);
 /// Paints `text` wrapped at `wrap` points with its top-left corner at (x, y); records nothing.
 void paint_wrapped(const Ui& ui, const FontId& font, float x, float y, Color color, std::string_view text, float wrap);
+/// Paints `text` on one line turned a quarter turn clockwise about (x, y), its top-left corner there before the
+/// turn (so it reads downwards); records nothing.
+void paint_turned(const Ui& ui, const FontId& font, float x, float y, Color color, std::string_view text);
 /// Paints `text` wrapped at `width` from (x, y) and records it as readable; returns its height.
 float paragraph(const Ui& ui, std::string_view text, const FontId& font, Color color, float x, float y, float width);
 

@@ -131,8 +131,25 @@ struct SoundDrag {
 
 /// The player tools.
 struct ToolsUi {
-    bool rulers = false;
-    bool ruler_guides = false;
+    bool rulers_on = false;
+    /// The guide lines dragged out of the rulers are shown and snapped to.
+    bool ruler_guides_on = false;
+    /// Vertical guides' x and horizontal guides' y, as fractions of the picture's width and height.
+    std::vector<double> guides_x;
+    std::vector<double> guides_y;
+    /// A ruler being dragged out: 'y' for the top ruler (a horizontal guide), 'x' for the left one, and the last
+    /// pointer position.
+    struct RulerDrag {
+        char axis = 'y';
+        std::pair<float, float> at;
+    };
+    std::optional<RulerDrag> ruler_drag;
+    /// A guide being dragged: 'x' a vertical guide, 'y' a horizontal one, and its place in its list.
+    struct GuideDrag {
+        char axis = 'x';
+        std::size_t index = 0;
+    };
+    std::optional<GuideDrag> guide_drag;
     bool meters = false;
     bool guides = false;
     kavro_core::guides::GuideKind guide_kind = kavro_core::guides::GuideKind::Margins;

@@ -15,7 +15,8 @@
 
 namespace kavro_editor::editor {
 class EditorState;
-}
+struct ToolsUi;
+}  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::player_tools {
 
@@ -57,6 +58,36 @@ struct HistogramCounts {
 
 /// The scopes panel in the top right corner of the player: tabs, close button and the plot of the shown kind.
 void scope_panel(const ui::Ui& ui, const ui::Rect& player, EditorState& state);
+
+/// The frame's size in pixels the rulers measure: 1080 (720 for a 720p project) on the short side, the long side
+/// from the frame shape, even.
+[[nodiscard]] std::pair<double, double> frame_px(const EditorState& state);
+
+/// A ruler tick: its place in points from the band's start, its value in frame pixels, and whether it is a major
+/// (labelled) tick.
+struct RulerTick {
+    float at = 0;
+    long long value = 0;
+    bool major = false;
+    bool operator==(const RulerTick&) const = default;
+};
+/// The ticks of a ruler `length` points long whose frame pixel 0 lies `origin` points from its start, at `scale`
+/// points a pixel: labels at least 56 points apart, five minor steps to a major one, at most 2,000 ticks.
+[[nodiscard]] std::vector<RulerTick> ruler_ticks(double origin, double length, double scale);
+/// A guide's fraction of a picture `span` points long for a pointer `offset` points from its start: snapped to the
+/// edges and the middle within 6 points, else to four decimals; none outside the picture.
+[[nodiscard]] std::optional<double> guide_fraction(double offset, double span);
+/// The guide lines in picture points for snapping a layer to (vertical ones' x, horizontal ones' y); none while
+/// the guides are off.
+[[nodiscard]] std::pair<std::vector<double>, std::vector<double>> ruler_lines(const EditorState& state, double width,
+                                                                              double height);
+
+/// The rulers along the top and left edges of `area`, measuring `picture`; dragging out of one drops a guide.
+void rulers(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, const ui::Rect& picture, EditorState& state);
+/// The part of `area` the rulers leave uncovered (all of it while they are hidden).
+[[nodiscard]] ui::Rect inside_rulers(const ui::Rect& area, const ToolsUi& tools);
+/// The guide lines over `picture`; a guide dragged off the picture goes.
+void guide_lines(const ui::Ui& ui, const ui::Rect& picture, EditorState& state);
 
 /// Where the picture is drawn: `fit` (its place at 100 %) scaled `zoom` times about its centre and moved by `pan`
 /// points.

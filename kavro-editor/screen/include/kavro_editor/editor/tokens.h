@@ -12,8 +12,8 @@ using ui::Color;
 struct Ed {
     Color base;
     Color card;
-    Color sidebar;  ///< side navigation and tab-row background
-    Color tone_3;
+    Color sidebar;        ///< side navigation and tab-row background
+    Color track;          ///< slider tracks and ruler bands
     Color control;        ///< chosen row and control background
     Color control_hover;  ///< control background when hovered or pressed
     Color field;          ///< input and inner-card background

@@ -12,7 +12,7 @@ inspector::Colours kit_colours(const tokens::Ed& ed) {
     c.ink_soft = ed.text;
     c.ink_mid = ed.text_soft;
     c.field = ed.field;
-    c.track = ed.tone_3;
+    c.track = ed.track;
     c.raised = ed.control;
     c.raised_hover = ed.control_hover;
     c.strip = ed.sidebar;
