@@ -1,7 +1,13 @@
 // The player region of the editor screen driven headlessly: the transport row's buttons act on the editor.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/state.h"
 #include "support/app_on_project.h"
 
 using namespace kavro_editor;
@@ -97,4 +103,63 @@ TEST_F(PlayerScreen, ThePlayerMenuOpensTheScopesOverThePictureAndTheirTabsSwitch
     EXPECT_EQ(button("Close the scope"), nullptr);
     frame();
     EXPECT_FALSE(state->player.scope_sample()) << "the sample goes with the panel";
+}
+
+// The sound meters read the soundtrack at the playhead: a sine at -12 dBFS reads -12 dB, a sample at the top
+// lights the clip light until the meter is clicked, and the loudness panel says what the mix measured.
+TEST_F(PlayerScreen, TheSoundMetersReadTheMixAndAClickClearsTheClipLight) {
+    constexpr std::size_t RATE = 48000;
+    kavro_core::sound::Channels sine(2, std::vector<float>(4 * RATE));
+    const auto amplitude = static_cast<float>(std::pow(10.0, -12.0 / 20));
+    for (std::size_t i = 0; i < sine[0].size(); ++i) {
+        sine[0][i] = sine[1][i] = amplitude * static_cast<float>(std::sin(2 * 3.141592653589793 * 1000 * i / RATE));
+    }
+    sine[1][3 * RATE - 100] = 0.95f;  // just before 3 s, on the right
+    // A running mixer keeps the mixdown it started with: let the project's own premix finish first.
+    ASSERT_TRUE(frames_until([&] { return !state->sound.mixing(); }));
+    state->sound.set_mixdown([sine](const kavro_core::editor_doc::EditorDoc&, std::uint32_t,
+                                    const editor::sound::TrackSet&) { return sine; });
+    state->sound.remix(state->doc, state->editing.muted);
+    ASSERT_TRUE(frames_until([&] {
+        const auto l = state->sound.loudness(1);
+        return state->sound.installed_mix() == state->sound.remixes() && l.summary && l.summary->integrated > -30;
+    }));
+
+    click("Player menu");
+    frame();
+    click("Sound meters");
+    frame();
+    frame();
+    ASSERT_TRUE(state->tools_ui.meters_on);
+    state->seek(1.5);
+    frame();
+    frame();
+    const auto& meter = state->tools_ui.meter;
+    ASSERT_EQ(meter.levels.size(), 2u);
+    EXPECT_NEAR(meter.levels[0], -12, 0.5);
+    EXPECT_NEAR(meter.levels[1], -12, 0.5);
+    EXPECT_NE(button("Sound meters"), nullptr);
+
+    // The panel says the mix's own measures, to one decimal.
+    const auto l = state->sound.loudness(1.5);
+    const std::string said = fmt::format(
+        "Loudness: momentary {:.1f} LUFS, short-term {:.1f} LUFS, integrated {:.1f} LUFS, true peak {:.1f} dBTP. "
+        "YouTube aims at −14 LUFS, TV at −23.",
+        l.momentary, l.short_term, l.summary->integrated, l.summary->true_peak_db);
+    EXPECT_NE(app->a11y().find_label(said), nullptr) << said;
+
+    state->seek(3.0);
+    frame();
+    frame();
+    EXPECT_TRUE(meter.clips[1]) << "0.95 reached the top";
+    EXPECT_FALSE(meter.clips[0]);
+    state->seek(3.5);
+    frame();
+    frame();
+    EXPECT_TRUE(meter.clips[1]) << "the light stays on after the peak has passed";
+    click("The sound reached the top — click to clear");
+    frame();
+    frame();
+    EXPECT_FALSE(state->tools_ui.meter.clips[1]);
+    EXPECT_NE(button("Sound meters"), nullptr);
 }

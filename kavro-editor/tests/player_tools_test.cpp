@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -153,6 +154,41 @@ TEST(GuideFraction, SnapsToTheEdgesAndTheMiddleAndDropsOutside) {
         EXPECT_EQ(guide_fraction(c.offset, 512), c.want);
     }
     EXPECT_EQ(guide_fraction(10, 0), std::nullopt);
+}
+
+TEST(LoudnessRows, DashesEllipsesAndTheTargetColours) {
+    using kavro_core::sound::meter::Programme;
+    const double none = -std::numeric_limits<double>::infinity();
+    const auto summary = [](double integrated, double peak) {
+        Programme p;
+        p.integrated = integrated;
+        p.true_peak_db = peak;
+        return p;
+    };
+    using V = LoudnessRows::Value;
+    struct Case {
+        const char* what;
+        kavro_editor::editor::sound::Loudness in;
+        std::array<V, 4> want;
+    };
+    const Case cases[] = {
+        {"silence before the mix is measured",
+         {none, none, std::nullopt},
+         {V{"— LUFS"}, V{"— LUFS"}, V{"… LUFS", Tone::Muted}, V{"… dBTP", Tone::Muted}}},
+        {"on target, peak at the limit",
+         {-13.96, -70, summary(-15.0, -1.0)},
+         {V{"-14.0 LUFS"}, V{"— LUFS"}, V{"-15.0 LUFS", Tone::Green}, V{"-1.0 dBTP"}}},
+        {"just off target, peak over",
+         {-20, -19.95, summary(-15.01, -0.95)},
+         {V{"-20.0 LUFS"}, V{"-19.9 LUFS"}, V{"-15.0 LUFS", Tone::Amber}, V{"-0.9 dBTP", Tone::Red}}},
+        {"a silent mix measured",
+         {none, none, summary(-70, none)},
+         {V{"— LUFS"}, V{"— LUFS"}, V{"— LUFS", Tone::Amber}, V{"— dBTP"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(loudness_rows(c.in).values, c.want);
+    }
 }
 
 }  // namespace

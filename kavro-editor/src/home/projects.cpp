@@ -19,10 +19,10 @@ namespace {
 using ui::Color;
 using ui::Rect;
 using view::HomeProject;
-constexpr widgets::Anchor LEFT_TOP{widgets::HAlign::Left, widgets::VAlign::Top};
-constexpr widgets::Anchor LEFT_CENTER{widgets::HAlign::Left, widgets::VAlign::Center};
-constexpr widgets::Anchor RIGHT_CENTER{widgets::HAlign::Right, widgets::VAlign::Center};
-constexpr widgets::Anchor CENTER{widgets::HAlign::Center, widgets::VAlign::Center};
+using widgets::CENTER;
+using widgets::LEFT_CENTER;
+using widgets::LEFT_TOP;
+using widgets::RIGHT_CENTER;
 constexpr Color BLACK{0, 0, 0, 255};
 constexpr Color CHIP_FILL{0, 0, 0, 148};
 

@@ -13,13 +13,10 @@ namespace kavro_editor::menu_panel {
 namespace {
 
 using ui::Rect;
-using widgets::Anchor;
-using widgets::HAlign;
-using widgets::VAlign;
 
-constexpr Anchor LEFT_TOP{HAlign::Left, VAlign::Top};
-constexpr Anchor LEFT_CENTER{HAlign::Left, VAlign::Center};
-constexpr Anchor RIGHT_CENTER{HAlign::Right, VAlign::Center};
+using widgets::LEFT_CENTER;
+using widgets::LEFT_TOP;
+using widgets::RIGHT_CENTER;
 
 float menu_height(bool header, std::span<const Item> rows) {
     float h = (header ? 48.0f : 0.0f) + 10;

@@ -370,6 +370,9 @@ void head_buttons(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& header
 
 namespace {
 
+// The playback speeds the player menu offers.
+constexpr std::array<double, 4> PLAY_SPEEDS = {0.5, 1, 1.5, 2};
+
 // What a row of the player menu does: a command of the table, or a change of the player's own view state.
 struct MenuRow {
     menu_panel::Item item;
@@ -428,6 +431,12 @@ std::vector<MenuRow> player_menu_rows(EditorState& state) {
             // Choosing the shown scope hides it.
             s.tools_ui.scope = s.tools_ui.scope == kind ? std::nullopt : std::optional(kind);
         });
+    }
+    add("Sound meters", "", tools.meters_on, false,
+        [](EditorState& s) { s.tools_ui.meters_on = !s.tools_ui.meters_on; });
+    for (const double speed : PLAY_SPEEDS) {
+        add(fmt::format("{}×", speed), "", std::abs(tools.rate - speed) < 1e-9, speed == PLAY_SPEEDS.front(),
+            [speed](EditorState& s) { s.set_rate(speed); });
     }
     return rows;
 }

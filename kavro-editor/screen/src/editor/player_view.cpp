@@ -56,6 +56,7 @@ void pan_and_zoom(const ui::Ui& /*ui*/, const ui::Rect& area, EditorState& state
     const ImGuiIO& io = ImGui::GetIO();
     const auto at = ui::pointer();
     const bool inside = at && inside_rulers(area, tools).contains(at->first, at->second) &&
+                        !on_meters(area, tools, *at) &&
                         !(tools.scope && panel_rect(area, tools.rulers_on).contains(at->first, at->second));
 
     if (inside && io.MouseWheel != 0 && io.KeyCtrl) {

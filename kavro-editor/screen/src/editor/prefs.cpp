@@ -148,7 +148,7 @@ void take(EditorState& state, const json::Object& prefs, const std::filesystem::
             }
         }
     }
-    take_flag(ed, "meters", state.tools_ui.meters);
+    take_flag(ed, "meters", state.tools_ui.meters_on);
     state.bin.sort = static_cast<media_actions::BinSort>(
         choice(ed, "binSort", std::array<std::string_view, 4>{"added", "name", "length", "size"}, 0));
     take_flag(ed, "binDesc", state.bin.descending);

@@ -458,6 +458,7 @@ static void player_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& 
         player_tools::guide_lines(ui, picture, state);
         ui::pop_clip(ui);
         player_tools::scope_panel(ui, picture_area, state);
+        player_tools::meters(ui, ed, picture_area, state);
         player_tools::pan_and_zoom(ui, picture_area, state);
     } else {
         state.tools_ui.fit_rect.reset();

@@ -337,6 +337,11 @@ void Sound::remix(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& 
 
 bool Sound::ready() const { return premix_of(*shared_) != nullptr; }
 
+bool Sound::mixing() const {
+    const std::lock_guard lock(shared_->work_lock);
+    return shared_->working;
+}
+
 std::vector<double> Sound::peaks(double t, double window) const {
     const auto premix = premix_of(*shared_);
     if (!premix) {

@@ -41,6 +41,15 @@ void EditorState::sound_at(double t) {
     sound.sounding.store(true);
 }
 
+void EditorState::set_rate(double speed) {
+    tools_ui.rate = speed > 0 ? speed : 1.0;
+    sound.step.store(tools_ui.rate);
+    if (playing) {
+        restart_clock();
+        sound_at(playhead);
+    }
+}
+
 void EditorState::open_sound(std::shared_ptr<kavro_os::audio::Output> output,
                              const std::optional<std::string>& device) {
     sound.open(std::move(output), device);

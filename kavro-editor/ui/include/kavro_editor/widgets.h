@@ -42,6 +42,7 @@ struct Anchor {
 inline constexpr Anchor LEFT_TOP{HAlign::Left, VAlign::Top};
 inline constexpr Anchor LEFT_CENTER{HAlign::Left, VAlign::Center};
 inline constexpr Anchor CENTER{HAlign::Center, VAlign::Center};
+inline constexpr Anchor RIGHT_CENTER{HAlign::Right, VAlign::Center};
 
 /// Style of `button`; values above `DangerSoft` behave as `Danger`.
 enum class ButtonKind : std::uint8_t { Primary = 0, Plain = 1, Outline = 2, DangerSoft = 3, Danger = 4 };

@@ -19,6 +19,7 @@
 #include "kavro_core/guides.h"
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
+#include "kavro_core/player_tools.h"
 #include "kavro_core/timeline/scene.h"
 #include "kavro_editor/app/project_store.h"
 #include "kavro_editor/editor/effects/effects_ui.h"
@@ -150,7 +151,9 @@ struct ToolsUi {
         std::size_t index = 0;
     };
     std::optional<GuideDrag> guide_drag;
-    bool meters = false;
+    bool meters_on = false;
+    /// The sound meters' two channels, stepped on each frame they are drawn.
+    kavro_core::player_tools::MeterState meter = kavro_core::player_tools::empty_meter(2);
     bool guides = false;
     kavro_core::guides::GuideKind guide_kind = kavro_core::guides::GuideKind::Margins;
     /// The scope shown over the player; none when the panel is closed.

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "kavro_editor/editor/sound.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 
@@ -88,6 +90,26 @@ void rulers(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, const 
 [[nodiscard]] ui::Rect inside_rulers(const ui::Rect& area, const ToolsUi& tools);
 /// The guide lines over `picture`; a guide dragged off the picture goes.
 void guide_lines(const ui::Ui& ui, const ui::Rect& picture, EditorState& state);
+
+/// How a loudness value is coloured.
+enum class Tone : std::uint8_t { White, Green, Amber, Red, Muted };
+/// The loudness panel's four values ("-14.2 LUFS", "— LUFS" without a value, "… dBTP" before the whole mix was
+/// measured) and their colours: the integrated loudness green within 1 LU of -14, the true peak red above -1 dBTP.
+struct LoudnessRows {
+    struct Value {
+        std::string text;
+        Tone tone = Tone::White;
+        bool operator==(const Value&) const = default;
+    };
+    std::array<Value, 4> values;  ///< momentary, short-term, integrated, true peak
+};
+[[nodiscard]] LoudnessRows loudness_rows(const sound::Loudness& loudness);
+
+/// The sound meters over the right edge of `area` (while they are switched on): the peak meter of the soundtrack,
+/// whose clip lights a click clears, and the loudness panel beside it.
+void meters(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state);
+/// Whether `at` lies on the meter or the loudness panel of a player `area` (never while they are hidden).
+[[nodiscard]] bool on_meters(const ui::Rect& area, const ToolsUi& tools, std::pair<float, float> at);
 
 /// Where the picture is drawn: `fit` (its place at 100 %) scaled `zoom` times about its centre and moved by `pan`
 /// points.

@@ -131,8 +131,11 @@ class Sound {
     void remix(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& silenced);
     /// Remixes asked for so far.
     [[nodiscard]] std::uint64_t remixes() const { return shared_->wanted_mix.load(); }
-    /// Remix workers that have ended; equal to `remixes` when none is running.
+    /// Remixes that ran to their end, installed or not; one replaced while it waited is not counted.
     [[nodiscard]] std::uint64_t finished_mixes() const { return shared_->finished_mix.load(); }
+    /// Whether a remix worker runs (a worker mixes with the mixdown it started with, also for the remixes asked
+    /// for while it runs).
+    [[nodiscard]] bool mixing() const;
     /// The number of the remix whose premix plays now (0: none yet); equal to `remixes` once the last change is
     /// heard. The loudness of that premix is measured after it is installed, so this leads `finished_mixes`.
     [[nodiscard]] std::uint64_t installed_mix() const { return shared_->installed_mix.load(); }

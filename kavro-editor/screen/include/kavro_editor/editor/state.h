@@ -77,6 +77,8 @@ class EditorState : public Session, private SessionListener {
     /// Opens the soundtrack output on the device named in the preferences (none: the system default; nothing when
     /// the editor is silent) and starts the first premix. The device is opened on a worker that holds `output`.
     void open_sound(std::shared_ptr<kavro_os::audio::Output> output, const std::optional<std::string>& device);
+    /// Sets the playback speed; while playing, picture and sound go on from the playhead at the new speed.
+    void set_rate(double speed);
     /// The forward shuttle key: starts play at 1×, or steps 1 → 2 → 4 → 8 → 16 while playing.
     void shuttle_forward();
     /// Sets the timeline zoom (points per second, clamped to [0.2, 3000]) keeping the playhead or the middle of
