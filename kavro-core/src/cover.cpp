@@ -8,7 +8,14 @@ namespace kavro_core::cover {
 
 namespace {
 
-// The first `max_chars` characters of the text after every NUL is taken out.
+bool good_image(std::string_view p) {
+    return p.starts_with("media/") && p.size() <= 199 && p.find("..") == std::string_view::npos;
+}
+
+bool good_style(std::string_view s) { return s.size() >= 3 && s.size() <= 59 && s.starts_with("ps-"); }
+
+}  // namespace
+
 std::string clean_title(std::string_view s) {
     std::string out;
     out.reserve(s.size());
@@ -23,14 +30,6 @@ std::string clean_title(std::string_view s) {
     }
     return out;
 }
-
-bool good_image(std::string_view p) {
-    return p.starts_with("media/") && p.size() <= 199 && p.find("..") == std::string_view::npos;
-}
-
-bool good_style(std::string_view s) { return s.size() >= 3 && s.size() <= 59 && s.starts_with("ps-"); }
-
-}  // namespace
 
 std::optional<Cover> cover_of(const json::Object& document) {
     const auto* found = document.if_contains("cover");

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kavro_core::cover {
 
@@ -23,6 +24,9 @@ struct Cover {
     std::string place = "bottom";        ///< "top", "middle" or "bottom"
     bool operator==(const Cover&) const = default;
 };
+
+/// The first `MAX_TITLE_CHARS` characters of a title with every NUL taken out.
+[[nodiscard]] std::string clean_title(std::string_view title);
 
 /// The cover stored under "cover" in a project document (or in a project's kept keys); none when the key is
 /// absent or holds no JSON object. Each field falls back to its default on its own.

@@ -11,6 +11,7 @@
 #include "kavro_core/text.h"
 #include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/backdrop.h"
+#include "kavro_editor/editor/picture_import.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/view.h"
@@ -423,25 +424,8 @@ void serve_picture(const Services& host, EditorState& state) {
         return;
     }
     state.ps_draft->wants_picture = false;
-    const auto picked = host.dialogs.pick_picture();
-    if (!picked) {
-        return;
-    }
-    auto read = host.project.read_one(*picked);
-    std::optional<json::Value> picture;
-    for (const auto& entry : read.bin_entries) {
-        if (json::str_of(entry, "kind") == std::optional<std::string_view>("image")) {
-            picture = json::Value(entry);
-            break;
-        }
-    }
-    read.failed.clear();  // the sentence below says it for this picture
-    state.add_read(std::move(read), false, 0);
-    if (!picture) {
-        state.say("That picture can\u2019t be used: use a JPEG, PNG or WebP picture.");
-        return;
-    }
-    if (state.ps_draft) {
+    const auto picture = picture_import::pick_picture(host, state);
+    if (picture && state.ps_draft) {
         state.ps_draft->background = json::Object{{"background", "image"}, {"image", *picture}};
         state.ps_draft->canvas_touched = true;
     }

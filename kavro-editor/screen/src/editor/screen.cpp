@@ -21,6 +21,7 @@
 #include "kavro_editor/editor/captions/tab.h"
 #include "kavro_editor/editor/colour/adjustment_tab.h"
 #include "kavro_editor/editor/colour/filters_tab.h"
+#include "kavro_editor/editor/cover.h"
 #include "kavro_editor/editor/details.h"
 #include "kavro_editor/editor/effects/drag.h"
 #include "kavro_editor/editor/effects/tab.h"
@@ -514,6 +515,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     attr_paste::dialog(ui, ed, screen, *state);
     details::crop_window(ui, ed, screen, *state);
     details::trim_window(ui, ed, screen, *state);
+    cover::window(ui, ed, screen, *state);
     tracks_view::link_window(ui, ed, screen, *state);
     if (shortcuts::window(ui, ed, screen, *state)) {
         host.sheets.open_settings(account::SHORTCUTS_PAGE);
@@ -525,6 +527,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     // Whatever moved the playhead after the player was painted (the timeline, a menu) has its frame asked for now.
     player::follow(ui, *state);
     project_settings::serve_picture(host, *state);
+    cover::serve_pick(host, *state);
     serve_requests(host);
     save_snapshot(host);
 }

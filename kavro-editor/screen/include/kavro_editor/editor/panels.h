@@ -22,6 +22,7 @@
 #include "kavro_core/player_tools.h"
 #include "kavro_core/timeline/scene.h"
 #include "kavro_editor/app/project_store.h"
+#include "kavro_editor/editor/cover.h"
 #include "kavro_editor/editor/effects/effects_ui.h"
 #include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/media_actions.h"
@@ -185,10 +186,6 @@ struct RecordPrefs {
 };
 struct RecordUi {};
 struct ScreenUi {};
-struct CoverDraft {
-    std::optional<std::string> picture;
-    bool changed = false;
-};
 struct LinkWork {};
 
 // ---- Tool jobs -----------------------------------------------------------------------------------

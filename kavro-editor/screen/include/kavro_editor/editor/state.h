@@ -119,7 +119,7 @@ class EditorState : public Session, private SessionListener {
     sound::Sound sound;
     std::string layout = "studio";
     std::vector<std::optional<layouts::SavedLayout>> saved_layouts;
-    std::optional<CoverDraft> cover;
+    std::optional<cover::CoverWin> cover;  ///< the cover window, while open
     std::optional<TlDrag> timeline_drag;
     TransitionsUi transitions_ui;
     EffectsUi effects_ui;

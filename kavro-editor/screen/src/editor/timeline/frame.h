@@ -119,7 +119,7 @@ class Frame {
 
     // The heads left of the lanes, and what one of them asked for (run after the ruler).
     struct HeadRequest {
-        enum class Kind : std::uint8_t { Lock, Hide, Mute, Options, Move };
+        enum class Kind : std::uint8_t { Lock, Hide, Mute, Options, Move, Cover };
         Kind kind = Kind::Lock;
         TrackId row;
         TrackId to;
@@ -127,6 +127,7 @@ class Frame {
     };
     void heads();
     void head_drag(const std::vector<HeadRow>& rows);
+    void cover_button(const TrackId& row, const ui::Rect& r);
     void head_action();
     void head_options();
     std::optional<HeadRequest> head_request_;

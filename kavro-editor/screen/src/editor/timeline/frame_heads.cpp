@@ -7,9 +7,11 @@
 #include <cmath>
 
 #include "editor/timeline/frame.h"
+#include "kavro_editor/editor/cover.h"
 #include "kavro_editor/editor/edit/rules.h"
 #include "kavro_editor/editor/timeline/heads.h"
 #include "kavro_editor/editor/tracks_view.h"
+#include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/widgets.h"
 
@@ -196,9 +198,28 @@ void Frame::heads() {
                 head_request_ = HeadRequest{b.kind, row.id, row.id, {rect.max_x + 4, rect.min_y}};
             }
         }
+        if (row.id.kind == TrackKind::Main) {
+            cover_button(row.id, {x0 + 125, c - 20, x0 + 155, c + 20});
+        }
     }
     head_drag(rows);
     ui::pop_clip(ui_);
+}
+
+// The main track's cover button, beside its head: opens the cover window.
+void Frame::cover_button(const TrackId& row, const ui::Rect& r) {
+    const ui::Response hit = widgets::hit(ui_, r, ui_.id_of("ed-head-cover"), "Cover", widgets::Sense::Click);
+    ui::fill_rect(ui_, r, hit.hovered ? colors_.raised_hover : colors_.raised, 4);
+    ui::stroke_rect(ui_, r, colors_.border, 4, 1);
+    icons::paint(ui_, {r.center_x() - 5.5f, r.min_y + 8.5f, r.center_x() + 5.5f, r.min_y + 19.5f}, "kv-cover-pen",
+                 colors_.ink_soft, 11);
+    widgets::text(ui_, widgets::CENTER, "Cover", fonts::sf(400, 9.5f), colors_.ink_soft, r.center_x(), r.min_y + 28, 0);
+    if (hit.hovered) {
+        ui::pointing_hand();
+    }
+    if (hit.clicked) {
+        head_request_ = HeadRequest{HeadRequest::Kind::Cover, row, row, {r.max_x, r.min_y}};
+    }
 }
 
 void Frame::head_drag(const std::vector<HeadRow>& rows) {
@@ -287,6 +308,9 @@ void Frame::head_action() {
             break;
         case HeadRequest::Kind::Move:
             (void)state_.move_track(ask.row, ask.to);
+            break;
+        case HeadRequest::Kind::Cover:
+            cover::open_cover(state_);
             break;
     }
     head_options();

@@ -1,0 +1,34 @@
+#include "kavro_editor/editor/picture_import.h"
+
+#include <utility>
+
+#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/services.h"
+#include "kavro_editor/editor/state.h"
+
+namespace kavro_editor::editor::picture_import {
+
+namespace json = kavro_core::json;
+
+std::optional<json::Value> pick_picture(const Services& host, EditorState& state) {
+    const auto picked = host.dialogs.pick_picture();
+    if (!picked) {
+        return std::nullopt;
+    }
+    auto read = host.project.read_one(*picked);
+    std::optional<json::Value> picture;
+    for (const auto& entry : read.bin_entries) {
+        if (json::str_of(entry, "kind") == std::optional<std::string_view>("image")) {
+            picture = json::Value(entry);
+            break;
+        }
+    }
+    read.failed.clear();  // the sentence below says it for this picture
+    state.add_read(std::move(read), false, 0);
+    if (!picture) {
+        state.say("That picture can\u2019t be used: use a JPEG, PNG or WebP picture.");
+    }
+    return picture;
+}
+
+}  // namespace kavro_editor::editor::picture_import
