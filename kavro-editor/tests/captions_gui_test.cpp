@@ -1,14 +1,17 @@
 // The Captions tab as a person uses it, over the program's real project store: caption files of three formats
 // imported into the shown track, the rows they give, row edits and find and replace, and the track exported and
 // read back.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "editor_fixture.h"
+#include "kavro_core/caption_anim.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/captions/transcript.h"
 #include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_os/folders.h"
@@ -269,6 +272,84 @@ TEST_F(CaptionsTab, TheTimelineShowsTheRowsAndTheirMenuRowsWork) {
     const auto refused = state->command_table.run(*state, "mergeCaption", {0, {}, &final_row});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "This is the last caption.");
+}
+
+TEST_F(CaptionsTab, TheDetailsPanelRetypesACaptionAndPicksItsMotion) {
+    open({in / "talk.srt"});
+    import_next();
+    click("How are you", Role::Button);
+    ASSERT_EQ(state->editing.pick.caption_row, 1u);
+    step();
+    click("All captions", Role::Button);
+    step();
+    EXPECT_NE(node("3 captions"), nullptr);
+    EXPECT_NE(node("Caption 3", Role::Button), nullptr);
+    const auto steps = state->editing.history.undo_steps().size();
+    click("Caption words", Role::TextField);
+    step();
+    window.press_combo(*this, "Mod+KeyA");
+    window.type_text(*this, "Where are we");
+    window.press_combo(*this, "Enter");
+    step();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Hello there", "Where are we", "Fine thanks"}));
+    EXPECT_EQ(state->editing.history.undo_steps().size(), steps + 1);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Edited caption 2");
+    ASSERT_TRUE(state->undo());
+    step();
+    EXPECT_EQ(rows(), THREE);
+
+    // Merge from the panel, and the search keeps the captions' own numbers.
+    click("Merge", Role::Button);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Hello there", "How are you Fine thanks"}));
+    ASSERT_TRUE(state->undo());
+    step();
+    click("Search captions", Role::TextField);
+    window.type_text(*this, "FINE");
+    step();
+    EXPECT_EQ(node("Caption 1", Role::Button), nullptr);
+    EXPECT_NE(node("Caption 3", Role::Button), nullptr);
+
+    // Motion: "None" in the Out slot switches the slot off, one step named for it.
+    click("Motion", Role::Button);
+    step();
+    click("Out", Role::Button);
+    step();
+    click("None", Role::Button);
+    const auto* settings = kavro_text::captions::track_settings(state->doc.project, 0);
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(settings->is_object());
+    const auto anim = kavro_core::caption_anim::anim_of(settings->get_object());
+    ASSERT_TRUE(anim);
+    EXPECT_EQ(anim->out, std::optional<std::string>("none"));
+    EXPECT_EQ(anim->in, std::nullopt);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Caption out animation: None");
+}
+
+TEST_F(CaptionsTab, CuttingAWordFromTheTranscriptShortensTheTimelineInOneUndoStep) {
+    open({in / "talk.srt"});
+    import_next();
+    click("Transcript");
+    step();
+    EXPECT_NE(node("7 words \u00b7 0:06.5"), nullptr);
+    const double duration = state->doc.project.duration;
+    const auto words = cap::transcript::words(*state, 0);
+    ASSERT_EQ(words.size(), 7u);
+    click("How", Role::Button);
+    step();
+    ASSERT_EQ(state->captions_ui.transcript_pick, (std::pair<std::size_t, std::size_t>{2, 2}));
+    const auto span = cap::transcript::word_span(words, 2, 2);
+    const auto steps = state->editing.history.undo_steps().size();
+    click(fmt::format("Delete 1 word \u00b7 {:.1f} s", span.end - span.start), Role::Button);
+    step();
+    EXPECT_EQ(state->editing.history.undo_steps().size(), steps + 1);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Deleted \u201cHow\u201d");
+    EXPECT_LT(state->doc.project.duration, duration - 0.2) << "the timeline is shorter";
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Hello there", "are you", "Fine thanks"}));
+    EXPECT_FALSE(state->captions_ui.transcript_pick);
+    ASSERT_TRUE(state->undo());
+    step();
+    EXPECT_DOUBLE_EQ(state->doc.project.duration, duration);
+    EXPECT_EQ(rows(), THREE);
 }
 
 }  // namespace

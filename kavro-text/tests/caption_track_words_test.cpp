@@ -148,6 +148,7 @@ TEST(CutCaptionSpans, DropsWordsInTheCutAndMovesLaterOnesWithTheirEdits) {
     // The edits were made on the heard words and still are: they show, with their flags and looks kept.
     const tw::CaptionWords shown = tw::shown_words(&cut, heard);
     ASSERT_EQ(shown.size(), 3u);
+    EXPECT_TRUE(shown.breaks[1]) << "the caption that began with a cut word begins with the next one";
     EXPECT_EQ(shown.words[2].text, "later");
     EXPECT_NEAR(shown.words[2].start, 18, 1e-9);
     EXPECT_EQ(shown.looks[2], (tw::CaptionLook{"#ff0000", std::nullopt}));

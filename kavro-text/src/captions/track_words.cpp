@@ -307,10 +307,13 @@ double shifted(double v, std::span<const Span> spans) {
     return std::round(out * 1e6) / 1e6;
 }
 
-// The stored words with the spans cut out: words whose middle lies in a span go, unusable entries too.
+// The stored words with the spans cut out: words whose middle lies in a span go, unusable entries too; a caption
+// start that goes passes to the next word kept.
 json::Array shifted_words(const json::Array& list, std::span<const Span> spans) {
     json::Array out;
     out.reserve(list.size());
+    // A caption whose first words are cut starts at its first word left, with its look.
+    const json::Object* cut_start = nullptr;
     for (const json::Value& v : list) {
         const auto w = kavro_core::caption_words::stored_word_of(v);
         if (!w) {
@@ -319,9 +322,21 @@ json::Array shifted_words(const json::Array& list, std::span<const Span> spans) 
         const double middle = (w->start + w->end) / 2;
         if (std::any_of(spans.begin(), spans.end(),
                         [&](const Span& s) { return middle >= s.start && middle < s.end; })) {
+            if (w->page) {
+                cut_start = &v.get_object();
+            }
             continue;
         }
         json::Object o = v.get_object();
+        if (cut_start != nullptr && !w->page) {
+            o["p"] = true;
+            for (const char* key : {"c", "h"}) {
+                if (const json::Value* look = cut_start->if_contains(key); look != nullptr && !o.contains(key)) {
+                    o[key] = *look;
+                }
+            }
+        }
+        cut_start = nullptr;
         o["s"] = json::num(shifted(w->start, spans));
         o["e"] = json::num(shifted(w->end, spans));
         out.push_back(std::move(o));

@@ -28,6 +28,14 @@ void captions_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, 
 /// cost of what shows. A click picks a row and moves the playhead to it; the picked row offers its edits.
 void rows_list(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state);
 
+/// Draws the caption templates of the library (the plain one always) as tiles in `area` for the shown track, the
+/// chosen one outlined; a click picks one for the track.
+void templates(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state);
+
+/// Draws the Transcript page in `area`: the shown track's words as running text, picked by click, Shift-click and
+/// drag, and the cuts of the picked words, the fillers and the long pauses (own footage only).
+void transcript_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state);
+
 /// The rows of the shown track, made again only when the project changed.
 [[nodiscard]] const TrackView& rows_of(EditorState& state);
 
