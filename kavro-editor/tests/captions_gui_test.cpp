@@ -11,6 +11,7 @@
 #include "kavro_core/caption_anim.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/captions/tiles.h"
 #include "kavro_editor/editor/captions/transcript.h"
 #include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/state.h"
@@ -18,6 +19,8 @@
 #include "kavro_text/captions/cues.h"
 #include "kavro_text/captions/files.h"
 #include "kavro_text/captions/templates.h"
+#include "kavro_text/live.h"
+#include "support/dejavu_book.h"
 #include "support/drive.h"
 
 namespace captions_gui_test {
@@ -350,6 +353,28 @@ TEST_F(CaptionsTab, CuttingAWordFromTheTranscriptShortensTheTimelineInOneUndoSte
     step();
     EXPECT_DOUBLE_EQ(state->doc.project.duration, duration);
     EXPECT_EQ(rows(), THREE);
+}
+
+TEST_F(CaptionsTab, TemplateTilesAreDrawnOnAJobAndShowTheirLook) {
+    open({});
+    const kavro_text::test::WithTextWorld world{kavro_text::test::dejavu_book()};
+    click("Templates");
+    for (int k = 0; k < 20000 && (!state->captions_ui.tiles || state->captions_ui.tiles->pending() > 0); ++k) {
+        step();
+    }
+    ASSERT_TRUE(state->captions_ui.tiles) << "the shelf asked for its tiles";
+    EXPECT_EQ(state->captions_ui.tiles->pending(), 0u) << "every tile was drawn";
+    const cap::TileOf plain{std::string("plain"), std::nullopt, 0.45};
+    EXPECT_TRUE(state->captions_ui.tiles->tile("style:plain", plain)) << "the plain look's tile has its picture";
+
+    // The picture is the sample sentence in the look: white letters over the tile's dark ground.
+    const auto rgba = cap::draw_tile(*kavro_text::live::world(), plain);
+    ASSERT_EQ(rgba.size(), std::size_t{cap::CAPTION_TILE} * cap::CAPTION_TILE * 4);
+    std::size_t white = 0;
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        white += rgba[i] > 200 && rgba[i + 1] > 200 && rgba[i + 2] > 200 ? 1 : 0;
+    }
+    EXPECT_GT(white, 100u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/captions/details.h"
+#include "kavro_editor/editor/captions/tiles.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
@@ -34,12 +35,13 @@ struct Slot {
     std::string_view control;  ///< empty: none
     std::string_view unit;
     double min, max;
+    double still;  ///< seconds into the animation a tile's picture shows
 };
 constexpr std::array<Slot, 4> SLOTS = {{
-    {"in", "In", "Duration", " s", 0.1, 2.0},
-    {"out", "Out", "Duration", " s", 0.1, 2.0},
-    {"loop", "Loop", "Speed", "\u00d7", 0.25, 3.0},
-    {"word", "Captions", "", "", 0, 0},
+    {"in", "In", "Duration", " s", 0.1, 2.0, 0.25},
+    {"out", "Out", "Duration", " s", 0.1, 2.0, 1.2},
+    {"loop", "Loop", "Speed", "\u00d7", 0.25, 3.0, 0.6},
+    {"word", "Captions", "", "", 0, 0, 0.45},
 }};
 
 // The shown track's settings, or the default ones (captions off) when it has none.
@@ -154,14 +156,15 @@ float motion_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, fl
             }
         }
     }
+    CaptionTiles* shelf = world ? &tiles_of(ui, state.captions_ui.tiles) : nullptr;
     const std::size_t columns = std::max<std::size_t>(static_cast<std::size_t>((width + 8) / 84), 2);
     const float w = (width - static_cast<float>(columns - 1) * 8) / static_cast<float>(columns);
     float bottom = y;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto& [id, name] = entries[i];
         const float tx = x + (w + 8) * static_cast<float>(i % columns);
-        const float ty = y + (w * 0.5F + 26) * static_cast<float>(i / columns);
-        const ui::Rect tile{tx, ty, tx + w, ty + w * 0.5F + 20};
+        const float ty = y + (w + 26) * static_cast<float>(i / columns);
+        const ui::Rect tile{tx, ty, tx + w, ty + w + 20};
         bottom = tile.max_y;
         const auto r = widgets::hit(ui, tile, ui.id_of("ed-cap-anim", id), name, widgets::Sense::Click);
         const bool chosen = id == "none" ? !current : current == id;
@@ -169,8 +172,21 @@ float motion_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, fl
         if (chosen) {
             ui::stroke_rect(ui, tile, ed.accent, 8, 2);
         }
-        text(ui, widgets::CENTER, id == "none" ? "\u2014" : "Aa", 700, ed.text_strong, tile.center_x(),
-             tile.min_y + (tile.height() - 20) / 2, 15);
+        // An animation's tile shows the track's look with only that animation, at the slot's still time.
+        const ui::Rect picture{tile.min_x + 4, tile.min_y + 4, tile.max_x - 4, tile.max_y - 22};
+        bool drawn = false;
+        if (id != "none" && shelf) {
+            cs::AnimChoice only{"none", "none", "none", "none", std::nullopt, std::nullopt, std::nullopt};
+            member(only, slot.key) = id;
+            drawn = paint_tile(ui,
+                               shelf->tile(fmt::format("anim:{}:{}", settings.template_id, id),
+                                           TileOf{settings.template_id, only, slot.still}),
+                               picture);
+        }
+        if (!drawn) {
+            text(ui, widgets::CENTER, id == "none" ? "\u2014" : "Aa", 700, ed.text_strong, tile.center_x(),
+                 tile.min_y + (tile.height() - 20) / 2, 15);
+        }
         text(ui, widgets::CENTER, view::short_text(name, 14), 400, ed.text_muted, tile.center_x(), tile.max_y - 11,
              10.5F);
         if (r.hovered) {

@@ -11,6 +11,7 @@
 
 #include "kavro_core/fsx.h"
 #include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/captions/tiles.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/side_nav.h"
 #include "kavro_editor/editor/state.h"
@@ -253,7 +254,8 @@ void templates(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Edi
     const std::size_t columns = width > 300 ? 3 : 2;
     const float gap = 8;
     const float tile_w = (width - gap * static_cast<float>(columns - 1)) / static_cast<float>(columns);
-    const float tile_h = 64;
+    const float tile_h = 84;
+    CaptionTiles& shelf = tiles_of(ui, state.captions_ui.tiles);
     float bottom = scroll.top + 8;
     for (std::size_t k = 0; k < all.size(); ++k) {
         const auto& t = *all[k];
@@ -269,7 +271,14 @@ void templates(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Edi
         if (chosen) {
             ui::stroke_rect(scroll.ui, tile, ed.accent, 8, 2);
         }
-        text(scroll.ui, widgets::CENTER, "Aa", 700, ed.text_strong, tile.center_x(), tile.min_y + 24, 16);
+        // The sample sentence in the look once it is drawn; its letters until then.
+        const float side = tile.height() - 26;
+        const ui::Rect picture{tile.center_x() - side / 2, tile.min_y + 4, tile.center_x() + side / 2,
+                               tile.min_y + 4 + side};
+        if (!paint_tile(scroll.ui, shelf.tile(fmt::format("style:{}", t.id), TileOf{t.id, std::nullopt, 0.45}),
+                        picture)) {
+            text(scroll.ui, widgets::CENTER, "Aa", 700, ed.text_strong, tile.center_x(), tile.min_y + 24, 16);
+        }
         text(scroll.ui, widgets::CENTER, view::short_text(name, 18), 400, ed.text_muted, tile.center_x(),
              tile.max_y - 14, 10.5F);
         if (r.clicked) {

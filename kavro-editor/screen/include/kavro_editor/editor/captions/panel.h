@@ -21,6 +21,8 @@
 
 namespace kavro_editor::editor::captions {
 
+class CaptionTiles;
+
 /// A caption file read and parsed off the UI thread: its cues, or the sentence saying why there are none.
 struct FileRead {
     std::size_t track = 0;
@@ -65,6 +67,8 @@ struct CaptionsUi {
     std::optional<std::pair<std::size_t, std::size_t>> transcript_pick;
     std::optional<std::size_t> transcript_anchor;
     CaptionDetailsUi details;
+    /// The pictures of the template and animation tiles, drawn on a job; made on first use.
+    std::shared_ptr<CaptionTiles> tiles;
 };
 
 }  // namespace kavro_editor::editor::captions
