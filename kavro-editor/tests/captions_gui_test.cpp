@@ -353,6 +353,14 @@ TEST_F(CaptionsTab, CuttingAWordFromTheTranscriptShortensTheTimelineInOneUndoSte
     step();
     EXPECT_DOUBLE_EQ(state->doc.project.duration, duration);
     EXPECT_EQ(rows(), THREE);
+
+    // The Delete key cuts the picked words as the button does.
+    click("thanks", Role::Button);
+    step();
+    window.press_combo(*this, "Delete");
+    step();
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Deleted \u201cthanks\u201d");
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Hello there", "How are you", "Fine"}));
 }
 
 TEST_F(CaptionsTab, TemplateTilesAreDrawnOnAJobAndShowTheirLook) {

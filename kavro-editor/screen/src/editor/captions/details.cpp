@@ -13,6 +13,7 @@
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
+#include "kavro_editor/inspector/fields.h"
 #include "kavro_editor/inspector/tabs.h"
 #include "kavro_editor/widgets.h"
 
@@ -84,6 +85,20 @@ float all_captions(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, s
     y += 36;
     if (usable) {
         y += words_box(ui, ed, state, view.rows[picked], picked, x, y, width);
+        // The caption's time: a new start keeps its last word's end, a new end its first word's start.
+        const CaptionPage& page = view.rows[picked];
+        const double first = view.words.words[page.first].start;
+        const double last = view.words.words[page.last - 1].end;
+        const inspector::Colours c = editor::details::kit_colours(ed);
+        const float half = (width - 8) / 2;
+        const auto s = inspector::number(ui, c, {x, y, x + half, y + 26}, "Start", "s", page.start, 0.01F);
+        const auto e = inspector::number(ui, c, {x + half + 8, y, x + width, y + 26}, "End", "s", page.end, 0.01F);
+        if (s) {
+            (void)retime_row(state, track, picked, *s, last);
+        } else if (e) {
+            (void)retime_row(state, track, picked, first, *e);
+        }
+        y += 34;
     }
     ui::fill_rect(ui, {x, y, x + width, y + 1}, ed.line, 0);
     y += 10;

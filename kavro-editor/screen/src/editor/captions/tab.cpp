@@ -393,7 +393,7 @@ float language_row(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area,
     return y + 28 - area.min_y;
 }
 
-enum Page : std::uint8_t { AUTO = 0, MANUAL = 1, TEMPLATES = 2, LOCAL = 3, TRANSCRIPT = 4 };
+enum Page : std::uint8_t { AUTO = 0, MANUAL = 1, TEMPLATES = 2, LOCAL = 3, TRANSCRIPT = TRANSCRIPT_PAGE };
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 // replace bar. Every change goes through the session's caption track edits (`captions::actions`), one undo step
 // each; the tab keeps only its own state (`CaptionsUi`).
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,17 @@ struct Services;
 }  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::captions::tab {
+
+/// The left panel's tab number of the Captions tab, and the tab's page number of its Transcript page.
+inline constexpr std::uint8_t CAPTIONS_TAB = 6;
+inline constexpr std::uint8_t TRANSCRIPT_PAGE = 4;
+
+/// Whether the Captions tab shows its Transcript page with words picked.
+[[nodiscard]] bool transcript_pick_shown(const EditorState& state);
+
+/// The Delete key on the Transcript page: cuts the picked words (one undo step). False, with nothing done, unless
+/// the Captions tab shows its Transcript page with words picked.
+bool delete_transcript_pick(EditorState& state);
 
 /// Draws the tab in `area` and applies what the user did in it; takes a caption file read on a job when it is done.
 void captions_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area,
