@@ -326,6 +326,22 @@ TEST_F(CaptionsTab, TheDetailsPanelRetypesACaptionAndPicksItsMotion) {
     EXPECT_EQ(anim->out, std::optional<std::string>("none"));
     EXPECT_EQ(anim->in, std::nullopt);
     EXPECT_EQ(state->editing.history.undo_steps().back().label, "Caption out animation: None");
+
+    // Basic: a colour and the cutting of the words, each one step into the track's settings, the words kept.
+    state->captions_ui.details.page = 0;
+    step();
+    click("Basic", Role::Button);
+    step();
+    click("Text colour #FFD400", Role::Button);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Caption colour");
+    click("By sentence", Role::Button);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Caption cutting: By sentence");
+    const auto basic =
+        kavro_text::captions::settings::read_settings(kavro_text::captions::track_settings(state->doc.project, 0));
+    ASSERT_TRUE(basic);
+    EXPECT_EQ(basic->text_color, std::optional<std::string>("#FFD400"));
+    EXPECT_EQ(basic->split, std::optional<std::string>("sentence"));
+    EXPECT_EQ(rows().size(), 3u);
 }
 
 TEST_F(CaptionsTab, CuttingAWordFromTheTranscriptShortensTheTimelineInOneUndoStep) {

@@ -173,8 +173,32 @@ void caption_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect,
     if (const auto clicked = inspector::tabs(ui, editor::details::kit_colours(ed), rect, tabs, page)) {
         dui.page = static_cast<std::uint8_t>(*clicked);
     }
-    const ui::Rect content{rect.min_x, rect.min_y + 40, rect.max_x, rect.max_y};
+    ui::Rect content{rect.min_x, rect.min_y + 40, rect.max_x, rect.max_y};
     if (page == 0) {
+        // The Basic and Templates parts of the Text page.
+        const std::array<std::string_view, 2> parts = {"Basic", "Templates"};
+        const float pw = (content.width() - 28) / 2;
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            const float px = content.min_x + 14 + static_cast<float>(k) * pw;
+            const ui::Rect r{px + 2, content.min_y + 8, px + pw - 2, content.min_y + 34};
+            const auto hit = widgets::hit(ui, r, ui.id_of("ed-cap-text-part", k), parts[k], widgets::Sense::Click);
+            const bool chosen = std::min<std::size_t>(dui.text_page, 1) == k;
+            ui::fill_rect(ui, r, chosen ? ed.accent_soft : (hit.hovered ? ed.control_hover : ed.control), 6);
+            text(ui, widgets::CENTER, parts[k], 510, chosen ? ed.accent_text : ed.text, r.center_x(), r.center_y(), 12);
+            if (hit.clicked) {
+                dui.text_page = static_cast<std::uint8_t>(k);
+            }
+        }
+    }
+    if (page == 0 && dui.text_page == 0) {
+        const ui::Rect body{content.min_x, content.min_y + 40, content.max_x, content.max_y};
+        const auto scroll = ui::begin_scroll(ui, "ed-cap-page-basic", body);
+        const float used = basic_page(scroll.ui, ed, state, scroll.left + 14, scroll.top + 8, body.width() - 28);
+        ui::end_scroll(used + 24);
+        return;
+    }
+    if (page == 0) {
+        content.min_y += 40;
         text(ui, widgets::LEFT_CENTER, "The look of the shown captions", 400, ed.text_muted, content.min_x + 14,
              content.min_y + 10, 11.5F);
         tab::templates(ui.child("ed-cap-details"), ed,

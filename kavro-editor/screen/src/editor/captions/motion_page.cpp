@@ -46,12 +46,7 @@ constexpr std::array<Slot, 4> SLOTS = {{
 
 // The shown track's settings, or the default ones (captions off) when it has none.
 cs::CaptionSettings settings_of(const EditorState& state) {
-    auto settings = cs::read_settings(kavro_text::captions::track_settings(state.doc.project, state.captions_ui.track));
-    if (!settings) {
-        settings.emplace();
-        settings->template_id = kavro_text::captions::track_words::DEFAULT_TEMPLATE;
-    }
-    return *settings;
+    return captions::settings_of(state, state.captions_ui.track);
 }
 
 std::string label_lower(std::string_view label) {

@@ -25,6 +25,10 @@ namespace kavro_editor::editor::captions::details {
 void caption_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state,
                    std::size_t picked);
 
+/// The Text page's Basic part from (x, y), `width` wide: the shown track's size, place on the frame, colours and
+/// how its words are cut into captions, each change one undo step (a drag one step); its height.
+float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, float x, float y, float width);
+
 /// The Motion page from (x, y), `width` wide: the slot's animations as tiles with "None" first, a search box and
 /// the chosen animation's length or speed; its height.
 float motion_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, float x, float y, float width);

@@ -82,6 +82,17 @@ inline constexpr std::uint64_t MAX_CAPTION_FILE_BYTES = 64ull << 20;
 bool set_words(SessionCore& session, std::size_t track, CaptionWords words, std::string_view label,
                std::optional<std::string_view> merge_key = std::nullopt, bool turn_on = false);
 
+/// The settings of `track` as stored and cleaned, or the default ones (the default template, captions off) when it
+/// has none that read.
+[[nodiscard]] kavro_text::captions::settings::CaptionSettings settings_of(const SessionCore& session,
+                                                                          std::size_t track);
+
+/// Stores `settings` (in their stored form) as the settings of `track` as one step `label`, folding into the last
+/// step when `merge_key` repeats within its window.
+bool change_settings(SessionCore& session, std::size_t track,
+                     const kavro_text::captions::settings::CaptionSettings& settings, std::string_view label,
+                     std::optional<std::string_view> merge_key = std::nullopt);
+
 /// Gives `track` the animation choice `choice` (none: the template's own animations) as one step `label`, folding
 /// into the last step when `merge_key` repeats within its window. A track without settings starts from the default
 /// template with its captions off.
