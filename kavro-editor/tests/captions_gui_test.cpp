@@ -1,20 +1,26 @@
 // The Captions tab as a person uses it, over the program's real project store: caption files of three formats
 // imported into the shown track, the rows they give, row edits and find and replace, and the track exported and
 // read back.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "editor_fixture.h"
+#include "kavro_core/caption_anim.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/captions/tiles.h"
+#include "kavro_editor/editor/captions/transcript.h"
 #include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_os/folders.h"
 #include "kavro_text/captions/cues.h"
 #include "kavro_text/captions/files.h"
 #include "kavro_text/captions/templates.h"
+#include "kavro_text/live.h"
+#include "support/dejavu_book.h"
 #include "support/drive.h"
 
 namespace captions_gui_test {
@@ -269,6 +275,130 @@ TEST_F(CaptionsTab, TheTimelineShowsTheRowsAndTheirMenuRowsWork) {
     const auto refused = state->command_table.run(*state, "mergeCaption", {0, {}, &final_row});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "This is the last caption.");
+}
+
+TEST_F(CaptionsTab, TheDetailsPanelRetypesACaptionAndPicksItsMotion) {
+    open({in / "talk.srt"});
+    import_next();
+    click("How are you", Role::Button);
+    ASSERT_EQ(state->editing.pick.caption_row, 1u);
+    step();
+    click("All captions", Role::Button);
+    step();
+    EXPECT_NE(node("3 captions"), nullptr);
+    EXPECT_NE(node("Caption 3", Role::Button), nullptr);
+    const auto steps = state->editing.history.undo_steps().size();
+    click("Caption words", Role::TextField);
+    step();
+    window.press_combo(*this, "Mod+KeyA");
+    window.type_text(*this, "Where are we");
+    window.press_combo(*this, "Enter");
+    step();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Hello there", "Where are we", "Fine thanks"}));
+    EXPECT_EQ(state->editing.history.undo_steps().size(), steps + 1);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Edited caption 2");
+    ASSERT_TRUE(state->undo());
+    step();
+    EXPECT_EQ(rows(), THREE);
+
+    // Merge from the panel, and the search keeps the captions' own numbers.
+    click("Merge", Role::Button);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Hello there", "How are you Fine thanks"}));
+    ASSERT_TRUE(state->undo());
+    step();
+    click("Search captions", Role::TextField);
+    window.type_text(*this, "FINE");
+    step();
+    EXPECT_EQ(node("Caption 1", Role::Button), nullptr);
+    EXPECT_NE(node("Caption 3", Role::Button), nullptr);
+
+    // Motion: "None" in the Out slot switches the slot off, one step named for it.
+    click("Motion", Role::Button);
+    step();
+    click("Out", Role::Button);
+    step();
+    click("None", Role::Button);
+    const auto* settings = kavro_text::captions::track_settings(state->doc.project, 0);
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(settings->is_object());
+    const auto anim = kavro_core::caption_anim::anim_of(settings->get_object());
+    ASSERT_TRUE(anim);
+    EXPECT_EQ(anim->out, std::optional<std::string>("none"));
+    EXPECT_EQ(anim->in, std::nullopt);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Caption out animation: None");
+
+    // Basic: a colour and the cutting of the words, each one step into the track's settings, the words kept.
+    state->captions_ui.details.page = 0;
+    step();
+    click("Basic", Role::Button);
+    step();
+    click("Text colour #FFD400", Role::Button);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Caption colour");
+    click("By sentence", Role::Button);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Caption cutting: By sentence");
+    const auto basic =
+        kavro_text::captions::settings::read_settings(kavro_text::captions::track_settings(state->doc.project, 0));
+    ASSERT_TRUE(basic);
+    EXPECT_EQ(basic->text_color, std::optional<std::string>("#FFD400"));
+    EXPECT_EQ(basic->split, std::optional<std::string>("sentence"));
+    EXPECT_EQ(rows().size(), 3u);
+}
+
+TEST_F(CaptionsTab, CuttingAWordFromTheTranscriptShortensTheTimelineInOneUndoStep) {
+    open({in / "talk.srt"});
+    import_next();
+    click("Transcript");
+    step();
+    EXPECT_NE(node("7 words \u00b7 0:06.5"), nullptr);
+    const double duration = state->doc.project.duration;
+    const auto words = cap::transcript::words(*state, 0);
+    ASSERT_EQ(words.size(), 7u);
+    click("How", Role::Button);
+    step();
+    ASSERT_EQ(state->captions_ui.transcript_pick, (std::pair<std::size_t, std::size_t>{2, 2}));
+    const auto span = cap::transcript::word_span(words, 2, 2);
+    const auto steps = state->editing.history.undo_steps().size();
+    click(fmt::format("Delete 1 word \u00b7 {:.1f} s", span.end - span.start), Role::Button);
+    step();
+    EXPECT_EQ(state->editing.history.undo_steps().size(), steps + 1);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Deleted \u201cHow\u201d");
+    EXPECT_LT(state->doc.project.duration, duration - 0.2) << "the timeline is shorter";
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Hello there", "are you", "Fine thanks"}));
+    EXPECT_FALSE(state->captions_ui.transcript_pick);
+    ASSERT_TRUE(state->undo());
+    step();
+    EXPECT_DOUBLE_EQ(state->doc.project.duration, duration);
+    EXPECT_EQ(rows(), THREE);
+
+    // The Delete key cuts the picked words as the button does.
+    click("thanks", Role::Button);
+    step();
+    window.press_combo(*this, "Delete");
+    step();
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Deleted \u201cthanks\u201d");
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Hello there", "How are you", "Fine"}));
+}
+
+TEST_F(CaptionsTab, TemplateTilesAreDrawnOnAJobAndShowTheirLook) {
+    open({});
+    const kavro_text::test::WithTextWorld world{kavro_text::test::dejavu_book()};
+    click("Templates");
+    for (int k = 0; k < 20000 && (!state->captions_ui.tiles || state->captions_ui.tiles->pending() > 0); ++k) {
+        step();
+    }
+    ASSERT_TRUE(state->captions_ui.tiles) << "the shelf asked for its tiles";
+    EXPECT_EQ(state->captions_ui.tiles->pending(), 0u) << "every tile was drawn";
+    const cap::TileOf plain{std::string("plain"), std::nullopt, 0.45};
+    EXPECT_TRUE(state->captions_ui.tiles->tile("style:plain", plain)) << "the plain look's tile has its picture";
+
+    // The picture is the sample sentence in the look: white letters over the tile's dark ground.
+    const auto rgba = cap::draw_tile(*kavro_text::live::world(), plain);
+    ASSERT_EQ(rgba.size(), std::size_t{cap::CAPTION_TILE} * cap::CAPTION_TILE * 4);
+    std::size_t white = 0;
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        white += rgba[i] > 200 && rgba[i + 1] > 200 && rgba[i + 2] > 200 ? 1 : 0;
+    }
+    EXPECT_GT(white, 100u);
 }
 
 }  // namespace

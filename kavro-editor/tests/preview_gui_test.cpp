@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <boost/json.hpp>
+
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -14,10 +17,13 @@
 #include "editor_fixture.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/app/dialogs.h"
+#include "kavro_export/job.h"
+#include "kavro_media/decode.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/fs.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
+#include "kavro_text/captions/templates.h"
 #include "kavro_text/fonts/book.h"
 #include "kavro_text/fonts/face.h"
 #include "kavro_text/live.h"
@@ -618,4 +624,96 @@ TEST_F(Preview, AbsurdFrameRatesStillDrawAndSnapshot) {
         }
         EXPECT_TRUE(saved) << "the snapshot was written";
     }
+}
+
+namespace {
+
+// The likeness of two RGBA pictures of one size over their colour channels, in dB (99 when equal, 0 when the sizes
+// differ).
+double likeness_db(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    if (a.size() != b.size() || a.empty()) return 0;
+    double se = 0;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (i % 4 == 3) continue;
+        const double d = static_cast<double>(a[i]) - static_cast<double>(b[i]);
+        se += d * d;
+        ++n;
+    }
+    return se == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / (se / static_cast<double>(n)));
+}
+
+// The rows of a picture's lower half holding caption ink (white).
+int ink_rows(const kavro_os::window::Image& image) {
+    int rows = 0;
+    for (int y = image.height / 2; y < image.height; ++y) {
+        bool ink = false;
+        for (int x = 0; x < image.width && !ink; ++x) {
+            const std::uint8_t* px = &image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4];
+            ink = px[0] > 200 && px[1] > 200 && px[2] > 200;
+        }
+        rows += ink ? 1 : 0;
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST_F(Preview, CaptionsRolledLineByLineArePagedTheSameInTheExport) {
+    // A word animation that rolls the captions shows four words at a time, one line a page: eight wide words the
+    // plain look would set on one page of two lines become two pages of one line, in the preview and the export.
+    const boost::json::value roll = boost::json::parse(
+        R"({"definition":{"id":"word-roll","type":"word","impl":"rollingCaptions","name":"Rolling","duration":0.5,)"
+        R"("params":{}}})");
+    kavro_text::live::TextWorld world{kavro_text::test::dejavu_book()};
+    world.captions = std::make_shared<const kavro_text::captions::templates::CaptionLibrary>(
+        kavro_text::captions::templates::CaptionLibrary::of(
+            {{"animation", "Rolling", "builtin", &roll, std::string_view("anim:caption:word-roll")}}));
+    kavro_text::live::set_world(std::make_shared<const kavro_text::live::TextWorld>(std::move(world)));
+    std::string words;
+    for (int i = 0; i < 8; ++i) {
+        // Wide words, 39 letters in all: one page of the plain look's 42, too wide for one line.
+        words += fmt::format(R"({}{{"t":"WWWW","s":{},"e":{}}})", i == 0 ? "" : ",", 0.1 + 0.22 * i, 0.28 + 0.22 * i);
+    }
+    const std::string captions = fmt::format(
+        R"(,"captions":{{"on":true,"template":"plain","anim":{{"word":"word-roll"}},"heard":{{"words":[{}]}}}})",
+        words);
+    open(cut(0, 0, 2, "blue", "blue.mp4"), 2, {{"blue.mp4", "blue"}}, "", "30", captions);
+    state->preview_quality = editor::PreviewQuality::Full;
+
+    kavro_export::job::ExportJob job;
+    job.doc = state->doc;
+    job.settings = kavro_export::settings::ExportSettings::defaults("1080p", 30);
+    job.folder = data / "out";
+    job.name = "Rolled";
+    const std::atomic<bool> never{false};
+    const auto made = kavro_export::job::run_with(
+        job, std::nullopt, job.name, [](const auto&) {}, never);
+    ASSERT_TRUE(made.has_value()) << made.error().debug();
+    ASSERT_TRUE(made->video);
+
+    std::vector<std::uint8_t> before;
+    for (const double t : {0.5, 1.4}) {
+        SCOPED_TRACE(t);
+        state->seek(t);
+        settle();
+        const auto tex = state->player.texture();
+        ASSERT_TRUE(tex);
+        const auto* shown = window.texture_image(tex->id);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_GT(ink_rows(*shown), 0) << "the page is drawn";
+        auto reader = kavro_media::decode::VideoReader::open(*made->video, static_cast<std::uint32_t>(shown->width),
+                                                             static_cast<std::uint32_t>(shown->height),
+                                                             kavro_media::decode::Decoding::SoftwareOnly);
+        ASSERT_TRUE(reader);
+        const auto* exported = reader->frame_at(t);
+        ASSERT_NE(exported, nullptr);
+        EXPECT_GT(likeness_db(exported->rgba, shown->rgba), 30) << "the exported frame is the previewed one";
+        if (!before.empty()) {
+            EXPECT_LT(likeness_db(exported->rgba, before), likeness_db(exported->rgba, shown->rgba) - 3)
+                << "the second page is another picture";
+        }
+        before = shown->rgba;
+    }
+    kavro_text::live::set_world(nullptr);
 }

@@ -142,6 +142,56 @@ TEST(LayoutCaptions, WrapsFitsAndBalancesPages) {
     }
 }
 
+TEST(LayoutCaptions, PagesTheWordsAsTheAnimationsShowThem) {
+    // 1000 × 1000: a one-letter word is 50 px, a space 50 px, a line at most 500 px: six words take two lines.
+    struct Case {
+        const char* what;
+        std::size_t words;
+        std::uint64_t group;
+        bool one_line;
+        std::vector<bool> breaks;
+        std::vector<std::size_t> per_page;  // words of each page
+        std::vector<std::size_t> lines;     // lines of each page
+        std::vector<bool> continued;        // the page goes on from the one before
+    };
+    const Case cases[] = {
+        {"no group: the template's nine words dealt out", 12, 0, true, {}, {6, 6}, {2, 2}, {false, false}},
+        {"a group of four, one line each", 12, 4, false, {}, {4, 4, 4}, {1, 1, 1}, {false, true, true}},
+        {"a group of six, line by line", 12, 6, true, {}, {3, 3, 3, 3}, {1, 1, 1, 1}, {false, true, false, true}},
+        {"a group of three dealt out evenly", 8, 3, true, {}, {3, 3, 2}, {1, 1, 1}, {false, true, true}},
+        {"the user's breaks, cut by the group",
+         8,
+         3,
+         true,
+         {true, false, false, false, false, true, false, false},
+         {3, 2, 3},
+         {1, 1, 1},
+         {false, true, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PitchMeasure m;
+        const auto words = words_of(std::vector<std::string>(c.words, "a"));
+        layout::LayoutExtras extras;
+        extras.group = c.group;
+        extras.one_line = c.one_line;
+        if (!c.breaks.empty()) extras.breaks = c.breaks;
+        const auto laid = layout::layout_captions(words, look(9, 2), m, extras, 1000, 1000);
+        std::vector<std::size_t> per_page, lines;
+        std::vector<bool> continued;
+        for (const auto& p : laid.pages) {
+            std::size_t n = 0;
+            for (const auto& l : p.lines) n += l.words.size();
+            per_page.push_back(n);
+            lines.push_back(p.lines.size());
+            continued.push_back(p.continued);
+        }
+        EXPECT_EQ(per_page, c.per_page);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(continued, c.continued);
+    }
+}
+
 TEST(LayoutCaptions, PlacesLinesByAlignmentAndClampsToThePicture) {
     PitchMeasure m;
     const auto words = words_of({"aaaa", "bb", "cccccccc"});

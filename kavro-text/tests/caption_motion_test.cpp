@@ -418,6 +418,35 @@ TEST(DrawMovingCaptions, RollingCaptionsRollThePageBeforeAway) {
     EXPECT_EQ(ink_above("word-each"), 0U);
 }
 
+TEST(TrackLayout, AWordAnimationThatRollsPagesItsWordsLineByLine) {
+    // Eight wide words, 39 letters: one page of the plain look, on two lines. A rolling word animation shows four
+    // words at a time, a line each, so the shared layout the player and the export draw pages them so.
+    const auto defs = defs_of({def("word-roll", "rollingCaptions")});
+    std::vector<TimedWord> words = spoken({"WWWW", "WWWW", "WWWW", "WWWW", "WWWW", "WWWW", "WWWW", "WWWW"});
+    struct Case {
+        const char* what;
+        std::optional<std::string> word;
+        std::vector<std::size_t> lines;  // per page
+    };
+    const Case cases[] = {{"no animation", std::nullopt, {2}}, {"rolling", "word-roll", {1, 1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<settings::AnimChoice> choice;
+        if (c.word) {
+            choice.emplace();
+            choice->word = c.word;
+        }
+        const auto input = std::make_shared<const track::TrackInput>(
+            track::with_motion(track::track_input(words, std::nullopt, dejavu_plain(), std::nullopt), choice, defs));
+        track::LayoutCache cache(4);
+        const auto laid = cache.get(input, track::input_key(*input), test::dejavu_book(), 480, 270);
+        ASSERT_TRUE(laid);
+        std::vector<std::size_t> lines;
+        for (const auto& p : laid->pages) lines.push_back(p.lines.size());
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
 // The picture of a moving page is cut to the band its animations reach: laid into the frame it is the page drawn
 // on the whole frame, whatever plays.
 TEST(DrawMovingCaptions, PagePicturesHoldEverythingTheAnimationsDraw) {

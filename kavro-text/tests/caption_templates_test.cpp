@@ -124,6 +124,38 @@ TEST(CaptionLibrary, TakesBuiltinCaptionItemsAndFallsBackToPlain) {
     EXPECT_EQ(plain.text.stroke, (types::TextStroke{"#000000", 0.08}));
 }
 
+TEST(CaptionLibrary, ListsAnimationsBySlotInItemOrderEachOnce) {
+    const auto def = [](std::string_view id, std::string_view type, std::string_view name) {
+        return js::object{{"definition", js::object{{"id", id},
+                                                    {"type", type},
+                                                    {"impl", "pop"},
+                                                    {"name", name},
+                                                    {"duration", 0.5},
+                                                    {"params", js::object{}}}}};
+    };
+    const js::value pop = def("in-pop", "in", "Pop"), fade = def("out-fade", "out", "Fade"),
+                    rise = def("in-rise", "in", "Rise"), pop2 = def("in-pop", "in", "Pop again");
+    const js::value bad = js::object{{"definition", js::object{{"id", "in-bad"}}}};
+    const auto lib = templates::CaptionLibrary::of({
+        {"animation", "", "builtin", &pop, std::string_view("anim:caption:in-pop")},
+        {"animation", "", "builtin", &fade, std::string_view("anim:caption:out-fade")},
+        {"animation", "", "builtin", &bad, std::string_view("anim:caption:in-bad")},
+        {"animation", "", "builtin", &rise, std::string_view("anim:caption:in-rise")},
+        {"animation", "", "builtin", &pop2, std::string_view("anim:caption:in-pop")},
+    });
+    struct Case {
+        const char* type;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {{"in", {"Pop again", "Rise"}}, {"out", {"Fade"}}, {"loop", {}}, {"nonsense", {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::vector<std::string> names;
+        for (const auto* d : lib.anims_by_type(c.type)) names.push_back(d->name);
+        EXPECT_EQ(names, c.names);
+    }
+}
+
 TEST(CaptionLibrary, ReadsTheTemplateFilesOfAFolder) {
     const auto lib = templates::CaptionLibrary::from_folder(std::filesystem::path(KAVRO_TEXT_TEST_DATA) / "captions");
     EXPECT_EQ(lib.find("karaoke-yellow")->highlight.mode, "karaoke");

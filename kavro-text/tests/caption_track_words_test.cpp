@@ -121,5 +121,51 @@ TEST(WithWords, EditsReadBackWholeAndSignedWithTheBase) {
     EXPECT_FALSE(tw::with_words(nullptr, {}, many, true));
 }
 
+TEST(CutCaptionSpans, DropsWordsInTheCutAndMovesLaterOnesWithTheirEdits) {
+    using Span = kavro_core::edits::span_cut::Span;
+    // Words laid so each case of the span (10, 12) shows: a word within it, one whose middle is just past it, one
+    // long after it, one whose middle is just inside it.
+    tw::CaptionWords words;
+    words.push(TimedWord{"before", 1, 2}, false, true);
+    words.push(TimedWord{"into", 9.5, 10.8}, false, false);
+    words.push(TimedWord{"inside", 10.5, 11.0}, false, true);
+    words.push(TimedWord{"past", 11.9, 12.6}, false, false);
+    words.push(TimedWord{"later", 20, 21}, false, true, tw::CaptionLook{"#ff0000", std::nullopt});
+    const auto stored = tw::with_words(nullptr, {}, words, true);
+    ASSERT_TRUE(stored);
+    const std::vector<Span> spans = {{10, 12}};
+    const json::Value cut = tw::cut_caption_spans(*stored, spans);
+
+    const auto heard = kavro_text::captions::heard_words_of(cut.get_object());
+    const std::vector<TimedWord> expected = {{"before", 1, 2}, {"past", 10.0, 10.6}, {"later", 18, 19}};
+    ASSERT_EQ(heard.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        SCOPED_TRACE(expected[k].text);
+        EXPECT_EQ(heard[k].text, expected[k].text);
+        EXPECT_NEAR(heard[k].start, expected[k].start, 1e-9);
+        EXPECT_NEAR(heard[k].end, expected[k].end, 1e-9);
+    }
+    // The edits were made on the heard words and still are: they show, with their flags and looks kept.
+    const tw::CaptionWords shown = tw::shown_words(&cut, heard);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_TRUE(shown.breaks[1]) << "the caption that began with a cut word begins with the next one";
+    EXPECT_EQ(shown.words[2].text, "later");
+    EXPECT_NEAR(shown.words[2].start, 18, 1e-9);
+    EXPECT_EQ(shown.looks[2], (tw::CaptionLook{"#ff0000", std::nullopt}));
+    EXPECT_TRUE(shown.breaks[2]);
+
+    // Edits of other words and settings without heard words are left as they are; a list of languages is cut
+    // entry by entry.
+    json::Value stale = *stored;
+    stale.get_object()["edits"].get_object()["for"] = "1:abc";
+    EXPECT_EQ(tw::cut_caption_spans(stale, spans).at("edits"), stale.at("edits"));
+    const json::Value no_heard = json::Object{{"on", true}, {"template", "plain"}, {"edits", stale.at("edits")}};
+    EXPECT_EQ(tw::cut_caption_spans(no_heard, spans), no_heard);
+    const json::Value languages = json::Array{json::Object{{"lang", "es"}, {"captions", *stored}}, json::Value(3)};
+    const json::Value cut_languages = tw::cut_language_spans(languages, spans);
+    EXPECT_EQ(cut_languages.at(0).at("captions"), cut);
+    EXPECT_EQ(cut_languages.at(1), json::Value(3));
+}
+
 }  // namespace
 }  // namespace caption_track_words_test

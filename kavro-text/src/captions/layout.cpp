@@ -406,10 +406,24 @@ std::optional<Job> job_for(std::span<const CaptionWord> words, const CaptionTemp
 }
 
 std::vector<paging::WordGroup> groups_of(std::span<const CaptionWord> words, const CaptionTemplate& look,
-                                         const LayoutExtras& extras) {
+                                         const LayoutExtras& extras, std::size_t max_words = 0) {
     const bool has_breaks =
         extras.breaks && std::find(extras.breaks->begin(), extras.breaks->end(), true) != extras.breaks->end();
-    return paging::page_groups(words, look.layout, has_breaks ? extras.breaks : std::nullopt);
+    return paging::page_groups(words, look.layout, has_breaks ? extras.breaks : std::nullopt, max_words);
+}
+
+// The template paged as the track's animations show the words: at most `group` words a page (in place of the
+// template's own word limit), one line a page when they show one line at a time.
+CaptionTemplate paged_look(const CaptionTemplate& look, const LayoutExtras& extras) {
+    CaptionTemplate paged = look;
+    auto& splitters = paged.layout.splitters;
+    splitters.erase(
+        std::remove_if(splitters.begin(), splitters.end(),
+                       [](const paging::Splitter& s) { return s.kind == paging::Splitter::Kind::MaxWords; }),
+        splitters.end());
+    splitters.push_back({paging::Splitter::Kind::MaxWords, static_cast<double>(extras.group)});
+    if (extras.one_line) paged.layout.max_lines = 1;
+    return paged;
 }
 
 // Whether a splitter cuts between two words by those two words alone, so a range cut at its cuts is cut the same
@@ -622,16 +636,21 @@ void place_sources(CaptionLayout& out, const CaptionLayout& previous, std::span<
 
 }  // namespace
 
-CaptionLayout layout_captions(std::span<const CaptionWord> words, const CaptionTemplate& look, Measure& measure,
+CaptionLayout layout_captions(std::span<const CaptionWord> words, const CaptionTemplate& given, Measure& measure,
                               const LayoutExtras& extras, double W, double H) {
+    std::optional<CaptionTemplate> paged;
+    if (extras.group > 0) paged = paged_look(given, extras);
+    const CaptionTemplate& look = paged ? *paged : given;
     CaptionLayout out = empty_layout(look, W, H);
     out.raise_zones = extras.raise_zones;
     auto job = job_for(words, look, measure, W, H);
     if (!job) return out;
-    const auto groups = groups_of(words, look, extras);
+    const auto groups = groups_of(words, look, extras, static_cast<std::size_t>(extras.group));
+    // A page begins naturally where the template's own rules (or the user's breaks) begin one; a page the
+    // animations' word limit cut off continues the one before.
     std::vector<bool> natural(words.size(), false);
     natural[0] = true;
-    for (const auto& g : groups) natural[g.start] = true;
+    for (const auto& g : paged ? groups_of(words, given, extras) : groups) natural[g.start] = true;
     for (const auto& g : groups)
         if (g.end > g.start) job->fit(g.start, g.end);
 
@@ -650,8 +669,9 @@ CaptionLayout layout_captions(std::span<const CaptionWord> words, const CaptionT
 CaptionLayout relayout_captions(const CaptionLayout& previous, std::span<const CaptionWord> previous_words,
                                 std::span<const CaptionWord> words, const CaptionTemplate& look, Measure& measure,
                                 const LayoutExtras& extras, double W, double H) {
-    if (previous.width != W || previous.height != H || !previous.look || !(*previous.look == look) ||
-        previous.blocks.size() != previous.pages.size() || previous_words.empty() ||
+    // Pages cut by the animations' word limit are laid out whole: the kept groups are those of the template's rules.
+    if (extras.group > 0 || previous.width != W || previous.height != H || !previous.look ||
+        !(*previous.look == look) || previous.blocks.size() != previous.pages.size() || previous_words.empty() ||
         previous.raise_zones != extras.raise_zones)
         return layout_captions(words, look, measure, extras, W, H);
     CaptionLayout out = empty_layout(look, W, H);

@@ -335,7 +335,7 @@ std::vector<WordGroup> cut_by(std::span<const CaptionWord> words, std::size_t s,
 }
 
 std::vector<WordGroup> page_groups(std::span<const CaptionWord> words, const PageLayout& layout,
-                                   const std::optional<std::vector<bool>>& breaks) {
+                                   const std::optional<std::vector<bool>>& breaks, std::size_t max_words) {
     if (words.empty()) return {};
     if (breaks && std::find(breaks->begin(), breaks->end(), true) != breaks->end()) {
         std::vector<WordGroup> out{{0, 0}};
@@ -346,7 +346,14 @@ std::vector<WordGroup> page_groups(std::span<const CaptionWord> words, const Pag
             }
         }
         out.back().end = words.size();
-        return out;
+        if (max_words == 0) return out;
+        const Splitter limit{Splitter::Kind::MaxWords, static_cast<double>(max_words)};
+        std::vector<WordGroup> cut;
+        for (const WordGroup& g : out) {
+            auto parts = cut_by(words, g.start, g.end, limit);
+            cut.insert(cut.end(), parts.begin(), parts.end());
+        }
+        return cut;
     }
     std::vector<WordGroup> groups{{0, words.size()}};
     for (const Splitter& splitter : layout.splitters) {

@@ -95,8 +95,11 @@ CaptionLibrary CaptionLibrary::of(const std::vector<ItemRef>& items) {
     for (const ItemRef& item : items) {
         if (item.kind == "animation" && item.app_id && item.data != nullptr &&
             item.app_id->starts_with(anims::ANIM_ITEM_PREFIX)) {
-            if (auto def = anims::anim_def_of(*item.app_id, *item.data))
+            if (auto def = anims::anim_def_of(*item.app_id, *item.data)) {
+                auto& order = lib.anim_order_[def->type];
+                if (std::find(order.begin(), order.end(), def->id) == order.end()) order.push_back(def->id);
                 lib.anims_.insert_or_assign(def->id, std::move(*def));
+            }
             continue;
         }
         if (item.kind != "caption" || item.origin != "builtin" || !item.app_id || item.data == nullptr) continue;
@@ -136,6 +139,16 @@ double CaptionLibrary::nearest_weight(std::string_view family, bool italic, doub
     const auto it = fonts_.find(std::string(family));
     return fonts::nearest_caption_weight(it != fonts_.end() ? std::optional(it->second) : std::nullopt, family, italic,
                                          wanted);
+}
+
+std::vector<const anims::AnimDef*> CaptionLibrary::anims_by_type(std::string_view type) const {
+    std::vector<const anims::AnimDef*> out;
+    const auto it = anim_order_.find(std::string(type));
+    if (it == anim_order_.end()) return out;
+    out.reserve(it->second.size());
+    for (const std::string& id : it->second)
+        if (const auto def = anims_.find(id); def != anims_.end()) out.push_back(&def->second);
+    return out;
 }
 
 const TemplatePtr& CaptionLibrary::find(std::string_view id) const {

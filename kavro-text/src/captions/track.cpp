@@ -263,6 +263,12 @@ LayoutPtr LayoutCache::get(const std::shared_ptr<const TrackInput>& input, std::
             before = &e;
     layout::LayoutExtras extras = input->extras;
     if (!input->cuts.empty()) extras.raise_zones = layout::number_zones(input->cuts, width, height);
+    // The animations page the words as they show them: so many at a time, line by line when they roll.
+    auto motion = motion::caption_motion(input->look, input->anim, input->anim_defs);
+    if (motion) {
+        extras.group = motion->word_mode;
+        extras.one_line = motion->rolling_flag;
+    }
     auto laid = std::make_shared<layout::CaptionLayout>(
         before ? layout::relayout_captions(*before->layout, before->input->words, input->words, input->look,
                                            *m->measure, extras, width, height)
@@ -270,8 +276,7 @@ LayoutPtr LayoutCache::get(const std::shared_ptr<const TrackInput>& input, std::
     laid->key = key;
     laid->text_look = input->text_look;
     laid->colors = input->colors;
-    if (auto m = motion::caption_motion(input->look, input->anim, input->anim_defs))
-        laid->motion = std::make_shared<const motion::CaptionMotion>(std::move(*m));
+    if (motion) laid->motion = std::make_shared<const motion::CaptionMotion>(std::move(*motion));
     ++made_;
     LayoutPtr out = std::move(laid);
     entries_.push_back({input, key, fonts, width, height, out, ++tick_});

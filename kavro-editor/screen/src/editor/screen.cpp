@@ -201,7 +201,7 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
         effects::effects_tab(ui, ed, left, state);
     } else if (state.left_tab == 5) {
         transitions_tab(ui, ed, left, state);
-    } else if (state.left_tab == 6) {
+    } else if (state.left_tab == captions::tab::CAPTIONS_TAB) {
         captions::tab::captions_tab(host, ui, ed, left, state);
     } else if (state.left_tab == 7) {
         colour::filters_tab(ui, ed, left, state);

@@ -216,7 +216,8 @@ void add_menu_only(Rows& r) {
 
 }  // namespace
 
-// The Delete key takes the key picked in the key lanes first; with none picked it deletes as the session does.
+// The Delete key takes the key picked in the key lanes first, then the words picked on the transcript; with none
+// picked it deletes as the session does.
 void add_key_delete(commands::Table& table, EditorState& state) {
     const commands::Command* plain = table.find("delete");
     if (plain == nullptr || !std::holds_alternative<commands::SessionRun>(plain->run)) {
@@ -225,13 +226,14 @@ void add_key_delete(commands::Table& table, EditorState& state) {
     commands::Command row = *plain;
     row.run = [&state, run = std::get<commands::SessionRun>(plain->run)](Session& s,
                                                                          const Args& a) -> commands::Result {
-        if (timeline::keyframes::delete_picked_key(state)) {
+        if (timeline::keyframes::delete_picked_key(state) || captions::tab::delete_transcript_pick(state)) {
             return commands::Done{};
         }
         return run(s, a);
     };
     row.enabled = [&state, enabled = plain->enabled](const Session& s) {
-        return (state.key_lanes && state.timeline_view.keys.picked) || !enabled || enabled(s);
+        return (state.key_lanes && state.timeline_view.keys.picked) || captions::tab::transcript_pick_shown(state) ||
+               !enabled || enabled(s);
     };
     table.add(std::move(row));
 }

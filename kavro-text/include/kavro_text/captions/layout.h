@@ -196,6 +196,10 @@ struct LayoutExtras {
     std::optional<std::vector<bool>> breaks;
     /// Bands a page moves up out of while they are shown during it.
     std::vector<RaiseZone> raise_zones;
+    /// The words the track's animations show at a time (0: no limit): pages then hold at most that many words.
+    std::uint64_t group = 0;
+    /// The track's animations show one line at a time: with a `group`, every page is one line.
+    bool one_line = false;
 
     bool operator==(const LayoutExtras&) const = default;
 };

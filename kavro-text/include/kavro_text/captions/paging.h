@@ -83,10 +83,12 @@ struct PageTime {
 /// other characters above U+FFFF 2.
 [[nodiscard]] double line_width(std::string_view text);
 
-/// The pages of the words: by the user's breaks when any is true (a page starts at every true entry), else by the
+/// The pages of the words: by the user's breaks when any is true (a page starts at every true entry, and a page
+/// longer than `max_words` words, when that is not 0, is dealt out as a maximum-words splitter does), else by the
 /// layout's splitters one after another.
 [[nodiscard]] std::vector<WordGroup> page_groups(std::span<const CaptionWord> words, const PageLayout& layout,
-                                                 const std::optional<std::vector<bool>>& breaks);
+                                                 const std::optional<std::vector<bool>>& breaks,
+                                                 std::size_t max_words = 0);
 
 /// One group cut by one splitter.
 [[nodiscard]] std::vector<WordGroup> cut_by(std::span<const CaptionWord> words, std::size_t start, std::size_t end,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kavro_core/edits/span_cut.h"
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
 #include "kavro_text/captions.h"
@@ -79,5 +80,16 @@ inline constexpr const char* DEFAULT_TEMPLATE = "bold-pop";
 /// The settings of a track with template `id` picked: captions on, and of the stored settings only the font, the
 /// word edits and the heard words kept (size, place, colours and the other overrides go).
 [[nodiscard]] kavro_core::json::Value with_template(const kavro_core::json::Value* settings, std::string_view id);
+
+/// A track's stored settings with the time `spans` (sorted, apart) cut out of the timeline: of the heard words and
+/// of the edits made on them, a word whose middle lies in a span ([start, end)) goes and every other word moves
+/// earlier by the time cut before it, to the microsecond; the edits are signed again so they keep matching. Edits
+/// made on other words, and settings without heard words, stay as they are.
+[[nodiscard]] kavro_core::json::Value cut_caption_spans(const kavro_core::json::Value& settings,
+                                                        std::span<const kavro_core::edits::span_cut::Span> spans);
+
+/// The caption languages as stored with `cut_caption_spans` applied to the settings of every entry that has them.
+[[nodiscard]] kavro_core::json::Value cut_language_spans(const kavro_core::json::Value& languages,
+                                                         std::span<const kavro_core::edits::span_cut::Span> spans);
 
 }  // namespace kavro_text::captions::track_words

@@ -1,6 +1,7 @@
 // The caption rows of the context menus as rows of the command table: split at the playhead, merge with the next
 // caption and delete, on the caption a menu was opened for in the shown caption track.
 #include "kavro_editor/editor/captions/tab.h"
+#include "kavro_editor/editor/captions/transcript.h"
 #include "kavro_editor/editor/state.h"
 
 namespace kavro_editor::editor::captions::tab {
@@ -21,6 +22,23 @@ std::optional<std::size_t> row_of(const EditorState& state, const Args& a) {
 }
 
 }  // namespace
+
+bool transcript_pick_shown(const EditorState& state) {
+    return state.left_tab == CAPTIONS_TAB && state.captions_ui.page == TRANSCRIPT_PAGE &&
+           state.captions_ui.transcript_pick.has_value();
+}
+
+bool delete_transcript_pick(EditorState& state) {
+    auto& cui = state.captions_ui;
+    if (!transcript_pick_shown(state)) {
+        return false;
+    }
+    if (transcript::delete_words(state, cui.track, *cui.transcript_pick)) {
+        cui.transcript_pick.reset();
+        cui.transcript_anchor.reset();
+    }
+    return true;
+}
 
 void add_commands(commands::Table& table, EditorState& state) {
     const auto row = [&table, &state](std::string id, std::string label,

@@ -82,7 +82,7 @@ void edit_bar(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& bar, Edito
         bx += w + 6;
     }
     y += 30;
-    const inspector::Colours c = details::kit_colours(ed);
+    const inspector::Colours c = editor::details::kit_colours(ed);
     const double start = view.words.words[page.first].start;
     const double end = view.words.words[page.last - 1].end;
     const float half = (bar.width() - 24) / 2;

@@ -11,6 +11,7 @@
 
 #include "kavro_core/fsx.h"
 #include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/captions/tiles.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/side_nav.h"
 #include "kavro_editor/editor/state.h"
@@ -215,8 +216,9 @@ float manual_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, 
     return y + 40;
 }
 
-// Auto captions: listening to the speech is not in this build; the page says so and points at the other ways.
-float auto_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area) {
+// Auto captions: listening to the speech is not in this build; the page and its button say so and point at the
+// other ways.
+float auto_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
     const float x = area.min_x + PAD;
     float y = area.min_y + 8;
     text(ui, widgets::LEFT_CENTER, "Captions from the speech", 590, ed.text_strong, x, y + 8, 12.5F);
@@ -225,11 +227,17 @@ float auto_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area) {
               "Listening to the speech is not in this build yet. Import a caption file under Local captions, or "
               "type captions under Enter manually.",
               x, y, area.max_x - PAD - x);
-    return y + 12;
+    y += 8;
+    if (btn(ui, ed, {x, y, std::min(area.max_x - PAD, x + 170), y + 28}, "Caption the speech", "mic", "ed-cap-hear")
+            .clicked) {
+        state.say(commands::not_built("Captions from the speech"));
+    }
+    return y + 40;
 }
 
-// Templates: the caption looks of the library (the plain look always), as tiles; a click picks one.
-void templates_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
+}  // namespace
+
+void templates(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
     namespace templates = kavro_text::captions::templates;
     std::vector<templates::TemplatePtr> all = {templates::plain_template()};
     if (const auto world = kavro_text::live::world()) {
@@ -246,7 +254,8 @@ void templates_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area
     const std::size_t columns = width > 300 ? 3 : 2;
     const float gap = 8;
     const float tile_w = (width - gap * static_cast<float>(columns - 1)) / static_cast<float>(columns);
-    const float tile_h = 64;
+    const float tile_h = 84;
+    CaptionTiles& shelf = tiles_of(ui, state.captions_ui.tiles);
     float bottom = scroll.top + 8;
     for (std::size_t k = 0; k < all.size(); ++k) {
         const auto& t = *all[k];
@@ -262,7 +271,14 @@ void templates_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area
         if (chosen) {
             ui::stroke_rect(scroll.ui, tile, ed.accent, 8, 2);
         }
-        text(scroll.ui, widgets::CENTER, "Aa", 700, ed.text_strong, tile.center_x(), tile.min_y + 24, 16);
+        // The sample sentence in the look once it is drawn; its letters until then.
+        const float side = tile.height() - 26;
+        const ui::Rect picture{tile.center_x() - side / 2, tile.min_y + 4, tile.center_x() + side / 2,
+                               tile.min_y + 4 + side};
+        if (!paint_tile(scroll.ui, shelf.tile(fmt::format("style:{}", t.id), TileOf{t.id, std::nullopt, 0.45}),
+                        picture)) {
+            text(scroll.ui, widgets::CENTER, "Aa", 700, ed.text_strong, tile.center_x(), tile.min_y + 24, 16);
+        }
         text(scroll.ui, widgets::CENTER, view::short_text(name, 18), 400, ed.text_muted, tile.center_x(),
              tile.max_y - 14, 10.5F);
         if (r.clicked) {
@@ -271,6 +287,8 @@ void templates_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area
     }
     ui::end_scroll(bottom - scroll.top + 12);
 }
+
+namespace {
 
 // The find and replace bar over the rows; its height.
 float find_bar(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
@@ -375,7 +393,7 @@ float language_row(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area,
     return y + 28 - area.min_y;
 }
 
-enum Page : std::uint8_t { AUTO = 0, MANUAL = 1, TEMPLATES = 2, LOCAL = 3 };
+enum Page : std::uint8_t { AUTO = 0, MANUAL = 1, TEMPLATES = 2, LOCAL = 3, TRANSCRIPT = TRANSCRIPT_PAGE };
 
 }  // namespace
 
@@ -410,7 +428,7 @@ void captions_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, 
     if (cui.reading) {
         ui.gui().window().repaint_after(std::chrono::milliseconds(100));
     }
-    if (cui.page > LOCAL) {
+    if (cui.page > TRANSCRIPT) {
         cui.page = LOCAL;
     }
     std::vector<side_nav::Item> items = {
@@ -418,6 +436,7 @@ void captions_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, 
         side_nav::Item::view("1", "Enter manually"),
         side_nav::Item::view("2", "Templates"),
         side_nav::Item::view("3", "Local captions"),
+        side_nav::Item::view("4", "Transcript"),
         {"find", "Find and replace", "text-search", side_nav::Chevron::None, false},
     };
     std::vector<std::string> selected = {std::to_string(cui.page)};
@@ -439,12 +458,16 @@ void captions_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, 
         content.min_y += find_bar(ui, ed, content, state);
     }
     if (cui.page == TEMPLATES) {
-        templates_page(ui, ed, content, state);
+        templates(ui, ed, content, state);
+        return;
+    }
+    if (cui.page == TRANSCRIPT) {
+        transcript_page(ui, ed, content, state);
         return;
     }
     float used = 0;
     if (cui.page == AUTO) {
-        used = auto_page(ui, ed, content);
+        used = auto_page(ui, ed, content, state);
     } else if (cui.page == MANUAL) {
         used = manual_page(ui, ed, content, state);
     } else {

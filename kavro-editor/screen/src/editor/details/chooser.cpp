@@ -11,6 +11,7 @@
 
 #include "kavro_core/edits/markers.h"
 #include "kavro_core/format.h"
+#include "kavro_editor/editor/captions/details.h"
 #include "kavro_editor/editor/details/chart_panel.h"
 #include "kavro_editor/editor/details/clip_panel.h"
 #include "kavro_editor/editor/details/effect_panel.h"
@@ -122,7 +123,7 @@ bool details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Edito
         return true;
     }
     if (pick.caption_row) {
-        later_panel(ui, ed, rect, "Caption", "Caption settings come with a later build.");
+        captions::details::caption_panel(ui, ed, rect, state, static_cast<std::size_t>(*pick.caption_row));
         return true;
     }
     if (pick.marker) {

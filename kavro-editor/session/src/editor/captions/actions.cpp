@@ -210,6 +210,33 @@ bool set_words(SessionCore& session, std::size_t track, CaptionWords words, std:
     });
 }
 
+kavro_text::captions::settings::CaptionSettings settings_of(const SessionCore& session, std::size_t track) {
+    auto settings =
+        kavro_text::captions::settings::read_settings(kavro_text::captions::track_settings(session.doc.project, track));
+    if (!settings) {
+        settings.emplace();
+        settings->template_id = tw::DEFAULT_TEMPLATE;
+    }
+    return *settings;
+}
+
+bool change_settings(SessionCore& session, std::size_t track,
+                     const kavro_text::captions::settings::CaptionSettings& settings, std::string_view label,
+                     std::optional<std::string_view> merge_key) {
+    return session.edit_with(label, merge_key, [track, v = json::Value(settings.to_value())](Snapshot s) mutable {
+        put_track(s, track, std::move(v));
+        return s;
+    });
+}
+
+bool set_anim_choice(SessionCore& session, std::size_t track,
+                     std::optional<kavro_text::captions::settings::AnimChoice> choice, std::string_view label,
+                     std::optional<std::string_view> merge_key) {
+    auto settings = settings_of(session, track);
+    settings.anim = std::move(choice);
+    return change_settings(session, track, settings, label, merge_key);
+}
+
 bool pick_style(SessionCore& session, std::size_t track, std::string_view id, std::string_view name) {
     json::Value value = tw::with_template(kavro_text::captions::track_settings(session.doc.project, track), id);
     return session.edit(fmt::format("Caption style: {}", name), [track, v = std::move(value)](Snapshot s) mutable {

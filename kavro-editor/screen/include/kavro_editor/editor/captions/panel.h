@@ -21,6 +21,8 @@
 
 namespace kavro_editor::editor::captions {
 
+class CaptionTiles;
+
 /// A caption file read and parsed off the UI thread: its cues, or the sentence saying why there are none.
 struct FileRead {
     std::size_t track = 0;
@@ -37,6 +39,17 @@ struct RowsCache {
     std::shared_ptr<const std::vector<kavro_core::timeline::scene::CaptionSpan>> spans;
 };
 
+/// The caption details panel's own state: its page, the All captions search, the words being typed into the
+/// picked caption's box, and the Motion page's slot and search.
+struct CaptionDetailsUi {
+    std::uint8_t page = 0;       ///< 0 Text, 1 Motion, 2 All captions; above 2 shows All captions
+    std::uint8_t text_page = 0;  ///< the Text page's 0 Basic, 1 Templates
+    std::string search;
+    std::optional<std::pair<std::size_t, std::string>> typing;  ///< caption index, its words so far
+    std::uint8_t slot = 0;  ///< 0 In, 1 Out, 2 Loop, 3 Captions (word); above 3 shows 3
+    std::string anim_search;
+};
+
 struct CaptionsUi {
     LibraryPrefs presets;   ///< the user's caption presets
     std::uint8_t page = 3;  ///< 0 Auto captions, 1 Enter manually, 2 Templates, 3 Local captions, 4 Transcript
@@ -51,6 +64,12 @@ struct CaptionsUi {
     std::string find;
     std::string replace;
     std::optional<FileRead> reading;
+    /// The picked run of transcript words, first ≤ last, and the word a Shift-click extends it from.
+    std::optional<std::pair<std::size_t, std::size_t>> transcript_pick;
+    std::optional<std::size_t> transcript_anchor;
+    CaptionDetailsUi details;
+    /// The pictures of the template and animation tiles, drawn on a job; made on first use.
+    std::shared_ptr<CaptionTiles> tiles;
 };
 
 }  // namespace kavro_editor::editor::captions

@@ -4,6 +4,7 @@
 // replace bar. Every change goes through the session's caption track edits (`captions::actions`), one undo step
 // each; the tab keeps only its own state (`CaptionsUi`).
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,17 @@ struct Services;
 
 namespace kavro_editor::editor::captions::tab {
 
+/// The left panel's tab number of the Captions tab, and the tab's page number of its Transcript page.
+inline constexpr std::uint8_t CAPTIONS_TAB = 6;
+inline constexpr std::uint8_t TRANSCRIPT_PAGE = 4;
+
+/// Whether the Captions tab shows its Transcript page with words picked.
+[[nodiscard]] bool transcript_pick_shown(const EditorState& state);
+
+/// The Delete key on the Transcript page: cuts the picked words (one undo step). False, with nothing done, unless
+/// the Captions tab shows its Transcript page with words picked.
+bool delete_transcript_pick(EditorState& state);
+
 /// Draws the tab in `area` and applies what the user did in it; takes a caption file read on a job when it is done.
 void captions_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area,
                   EditorState& state);
@@ -27,6 +39,14 @@ void captions_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, 
 /// Draws the rows list of the shown caption track in `area`: only the rows in view, so ten thousand scroll at the
 /// cost of what shows. A click picks a row and moves the playhead to it; the picked row offers its edits.
 void rows_list(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state);
+
+/// Draws the caption templates of the library (the plain one always) as tiles in `area` for the shown track, the
+/// chosen one outlined; a click picks one for the track.
+void templates(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state);
+
+/// Draws the Transcript page in `area`: the shown track's words as running text, picked by click, Shift-click and
+/// drag, and the cuts of the picked words, the fillers and the long pauses (own footage only).
+void transcript_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state);
 
 /// The rows of the shown track, made again only when the project changed.
 [[nodiscard]] const TrackView& rows_of(EditorState& state);

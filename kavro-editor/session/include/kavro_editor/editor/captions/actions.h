@@ -17,6 +17,7 @@
 #include "kavro_editor/editor/commands.h"
 #include "kavro_text/captions/cues.h"
 #include "kavro_text/captions/files.h"
+#include "kavro_text/captions/settings.h"
 #include "kavro_text/captions/track_words.h"
 
 namespace kavro_editor::editor {
@@ -80,6 +81,24 @@ inline constexpr std::uint64_t MAX_CAPTION_FILE_BYTES = 64ull << 20;
 /// refused it or the words would not be kept whole.
 bool set_words(SessionCore& session, std::size_t track, CaptionWords words, std::string_view label,
                std::optional<std::string_view> merge_key = std::nullopt, bool turn_on = false);
+
+/// The settings of `track` as stored and cleaned, or the default ones (the default template, captions off) when it
+/// has none that read.
+[[nodiscard]] kavro_text::captions::settings::CaptionSettings settings_of(const SessionCore& session,
+                                                                          std::size_t track);
+
+/// Stores `settings` (in their stored form) as the settings of `track` as one step `label`, folding into the last
+/// step when `merge_key` repeats within its window.
+bool change_settings(SessionCore& session, std::size_t track,
+                     const kavro_text::captions::settings::CaptionSettings& settings, std::string_view label,
+                     std::optional<std::string_view> merge_key = std::nullopt);
+
+/// Gives `track` the animation choice `choice` (none: the template's own animations) as one step `label`, folding
+/// into the last step when `merge_key` repeats within its window. A track without settings starts from the default
+/// template with its captions off.
+bool set_anim_choice(SessionCore& session, std::size_t track,
+                     std::optional<kavro_text::captions::settings::AnimChoice> choice, std::string_view label,
+                     std::optional<std::string_view> merge_key = std::nullopt);
 
 /// Picks caption template `id` for `track` as one step "Caption style: {name}" (captions on; the track's words
 /// and font stay, its other overrides go).

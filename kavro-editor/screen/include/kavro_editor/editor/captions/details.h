@@ -1,0 +1,41 @@
+#pragma once
+// The caption details panel: what the right-hand panel shows while a caption is picked. It edits the shown caption
+// track (the main captions or a language): its look (Text: the templates), its animations (Motion: one for each
+// of in, out, loop and the words) and its captions one by one (All captions: split, merge, delete, retype,
+// search). It keeps no copy of the captions: each frame reads the track afresh, and each change is one undo step
+// through the session's caption track edits. Its own state is `CaptionDetailsUi`.
+
+#include <cstddef>
+#include <string_view>
+
+#include "kavro_editor/editor/tokens.h"
+#include "kavro_editor/ui.h"
+
+namespace kavro_editor::editor {
+class EditorState;
+}
+
+namespace kavro_editor::editor::captions::details {
+
+/// Whether `text` holds every white-space separated term of `search`, ASCII letter case ignored; true for an empty
+/// search. The All captions search and the animation search both find this way.
+[[nodiscard]] bool holds_every_term(std::string_view text, std::string_view search);
+
+/// Draws the panel in `rect` for one frame, `picked` being the picked caption of the shown track.
+void caption_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state,
+                   std::size_t picked);
+
+/// The Text page's Basic part from (x, y), `width` wide: the shown track's size, place on the frame, colours and
+/// how its words are cut into captions, each change one undo step (a drag one step); its height.
+float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, float x, float y, float width);
+
+/// The Motion page from (x, y), `width` wide: the slot's animations as tiles with "None" first, a search box and
+/// the chosen animation's length or speed; its height.
+float motion_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, float x, float y, float width);
+
+/// Sets the animation of slot `key` ("in", "out", "loop" or "word", labelled `label`) of the shown track to `id`
+/// ("none": no animation there) as one step "Caption {label} animation: {name}"; a choice left with nothing goes.
+bool set_caption_anim(EditorState& state, std::string_view key, std::string_view label, std::string_view id,
+                      std::string_view name);
+
+}  // namespace kavro_editor::editor::captions::details

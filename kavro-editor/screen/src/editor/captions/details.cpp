@@ -1,0 +1,220 @@
+// The caption details panel: its tabs, the Text page (the templates), the All captions page and, in
+// motion_page.cpp, the Motion page.
+#include "kavro_editor/editor/captions/details.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "kavro_editor/editor/captions/tab.h"
+#include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/view.h"
+#include "kavro_editor/fonts.h"
+#include "kavro_editor/inspector/fields.h"
+#include "kavro_editor/inspector/tabs.h"
+#include "kavro_editor/widgets.h"
+
+namespace kavro_editor::editor::captions::details {
+namespace {
+
+using view::btn;
+using view::text;
+
+constexpr float ROW_STEP = 52;
+
+void select_caption(EditorState& state, std::size_t row, double start) {
+    Pick pick;
+    pick.caption_row = row;
+    state.editing.pick = std::move(pick);
+    state.seek(start);
+}
+
+// The picked caption's words box: typed words replace the caption's on Enter or when the box lets go.
+float words_box(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const CaptionPage& page, std::size_t picked,
+                float x, float y, float width) {
+    auto& typing = state.captions_ui.details.typing;
+    if (!typing || typing->first != picked) {
+        typing = std::pair{picked, page.text};
+    }
+    const ui::Rect box{x, y, x + width, y + 30};
+    ui::fill_rect(ui, box, ed.field, 6);
+    const auto edit = widgets::text_edit(ui, {box.min_x + 8, box.min_y, box.max_x - 8, box.max_y},
+                                         ui.id_of("ed-cap-details-words", picked), typing->second,
+                                         fonts::FontId{12.5F, "sf400"}, ed.text, "Caption words", false);
+    if (edit.lost_focus) {
+        const std::string typed = std::move(typing->second);
+        typing.reset();
+        if (!edit.escaped && typed != page.text) {
+            (void)edit_row_text(state, state.captions_ui.track, picked, typed);
+        }
+    }
+    return 38;
+}
+
+// All captions: the picked caption's edits, then every caption with its number, found by the search.
+float all_captions(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::size_t picked, float x, float y,
+                   float width) {
+    auto& dui = state.captions_ui.details;
+    const std::size_t track = state.captions_ui.track;
+    const TrackView& view = tab::rows_of(state);
+    const bool usable = picked < view.rows.size();
+    const float top = y;
+    const float third = (width - 16) / 3;
+    const std::array<std::pair<std::string_view, std::string_view>, 3> buttons = {
+        {{"Split", "ed-cap-split"}, {"Merge", "ed-cap-merge"}, {"Delete", "ed-cap-delete"}}};
+    for (std::size_t k = 0; k < buttons.size(); ++k) {
+        const float bx = x + static_cast<float>(k) * (third + 8);
+        const auto r = btn(ui, ed, {bx, y, bx + third, y + 28}, buttons[k].first, std::nullopt, buttons[k].second);
+        if (!r.clicked || !usable) {
+            continue;
+        }
+        if (k == 0) {
+            (void)split_row_at(state, track, picked, state.playhead);
+        } else if (k == 1 && picked + 1 < view.rows.size()) {
+            (void)merge_row(state, track, picked);
+        } else if (k == 1) {
+            state.say("This is the last caption.");
+        } else if (k == 2 && delete_rows(state, track, {picked})) {
+            state.editing.pick.caption_row.reset();
+        }
+        return y + 36 - top;  // the rows changed: drawn afresh next frame
+    }
+    y += 36;
+    if (usable) {
+        y += words_box(ui, ed, state, view.rows[picked], picked, x, y, width);
+        // The caption's time: a new start keeps its last word's end, a new end its first word's start.
+        const CaptionPage& page = view.rows[picked];
+        const double first = view.words.words[page.first].start;
+        const double last = view.words.words[page.last - 1].end;
+        const inspector::Colours c = editor::details::kit_colours(ed);
+        const float half = (width - 8) / 2;
+        const auto s = inspector::number(ui, c, {x, y, x + half, y + 26}, "Start", "s", page.start, 0.01F);
+        const auto e = inspector::number(ui, c, {x + half + 8, y, x + width, y + 26}, "End", "s", page.end, 0.01F);
+        if (s) {
+            (void)retime_row(state, track, picked, *s, last);
+        } else if (e) {
+            (void)retime_row(state, track, picked, first, *e);
+        }
+        y += 34;
+    }
+    ui::fill_rect(ui, {x, y, x + width, y + 1}, ed.line, 0);
+    y += 10;
+    if (!view.on) {
+        text(ui, widgets::LEFT_CENTER, "Captions are off.", 400, ed.text_muted, x, y + 10, 12);
+        return y + 24 - top;
+    }
+    const ui::Rect field{x, y, x + width, y + 28};
+    ui::fill_rect(ui, field, ed.field, 6);
+    const fonts::FontId font{12.5F, "sf400"};
+    const ui::Rect inner{field.min_x + 10, field.min_y, field.max_x - 8, field.max_y};
+    const auto typed = widgets::text_edit(ui, inner, ui.id_of("ed-cap-details-search"), dui.search, font, ed.text,
+                                          "Search captions", false);
+    if (dui.search.empty() && !typed.focused) {
+        widgets::paint_wrapped(ui, font, inner.min_x, inner.center_y() - 7, ed.text_muted, "Search captions", 0);
+    }
+    const std::size_t n = view.rows.size();
+    text(ui, widgets::LEFT_CENTER, n == 1 ? std::string("1 caption") : fmt::format("{} captions", n), 400,
+         ed.text_muted, x, y + 42, 11.5F);
+    y += 56;
+    for (std::size_t k = 0; k < n; ++k) {
+        const CaptionPage& row = view.rows[k];
+        if (!holds_every_term(row.text, dui.search)) {
+            continue;
+        }
+        if (usable && k == picked) {
+            ui::fill_rect(ui, {x, y, x + width, y + ROW_STEP - 4}, ed.accent_soft, 6);
+        }
+        const ui::Rect badge{x + 4, y + 8, x + 30, y + 34};
+        const auto r =
+            widgets::hit(ui, badge, ui.id_of("ed-cap-row", k), fmt::format("Caption {}", k + 1), widgets::Sense::Click);
+        const bool playing = state.playhead >= row.start && state.playhead < row.end;
+        ui::fill_rect(ui, badge, r.hovered ? ed.control_hover : ed.control, 6);
+        text(ui, widgets::CENTER, fmt::format("{}", k + 1), 590, playing ? ed.accent : ed.text_strong, badge.center_x(),
+             badge.center_y(), 12);
+        widgets::paint_wrapped(ui, fonts::FontId{12, "sf400"}, x + 38, y + 8, ed.text, row.text, width - 42);
+        if (r.clicked) {
+            select_caption(state, k, row.start);
+        }
+        y += ROW_STEP;
+    }
+    return y - top;
+}
+
+}  // namespace
+
+bool holds_every_term(std::string_view text, std::string_view search) {
+    const auto lower = [](std::string_view s) {
+        std::string out(s);
+        std::transform(out.begin(), out.end(), out.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return out;
+    };
+    const std::string hay = lower(text);
+    const std::string terms = lower(search);
+    std::size_t at = 0;
+    while (at < terms.size()) {
+        const std::size_t end = std::min(terms.find_first_of(" \t", at), terms.size());
+        if (end > at && hay.find(terms.substr(at, end - at)) == std::string::npos) {
+            return false;
+        }
+        at = end + 1;
+    }
+    return true;
+}
+
+void caption_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state,
+                   std::size_t picked) {
+    auto& dui = state.captions_ui.details;
+    const std::size_t page = std::min<std::size_t>(dui.page, 2);
+    const std::array<std::string_view, 3> tabs = {"Text", "Motion", "All captions"};
+    if (const auto clicked = inspector::tabs(ui, editor::details::kit_colours(ed), rect, tabs, page)) {
+        dui.page = static_cast<std::uint8_t>(*clicked);
+    }
+    ui::Rect content{rect.min_x, rect.min_y + 40, rect.max_x, rect.max_y};
+    if (page == 0) {
+        // The Basic and Templates parts of the Text page.
+        const std::array<std::string_view, 2> parts = {"Basic", "Templates"};
+        const float pw = (content.width() - 28) / 2;
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            const float px = content.min_x + 14 + static_cast<float>(k) * pw;
+            const ui::Rect r{px + 2, content.min_y + 8, px + pw - 2, content.min_y + 34};
+            const auto hit = widgets::hit(ui, r, ui.id_of("ed-cap-text-part", k), parts[k], widgets::Sense::Click);
+            const bool chosen = std::min<std::size_t>(dui.text_page, 1) == k;
+            ui::fill_rect(ui, r, chosen ? ed.accent_soft : (hit.hovered ? ed.control_hover : ed.control), 6);
+            text(ui, widgets::CENTER, parts[k], 510, chosen ? ed.accent_text : ed.text, r.center_x(), r.center_y(), 12);
+            if (hit.clicked) {
+                dui.text_page = static_cast<std::uint8_t>(k);
+            }
+        }
+    }
+    if (page == 0 && dui.text_page == 0) {
+        const ui::Rect body{content.min_x, content.min_y + 40, content.max_x, content.max_y};
+        const auto scroll = ui::begin_scroll(ui, "ed-cap-page-basic", body);
+        const float used = basic_page(scroll.ui, ed, state, scroll.left + 14, scroll.top + 8, body.width() - 28);
+        ui::end_scroll(used + 24);
+        return;
+    }
+    if (page == 0) {
+        content.min_y += 40;
+        text(ui, widgets::LEFT_CENTER, "The look of the shown captions", 400, ed.text_muted, content.min_x + 14,
+             content.min_y + 10, 11.5F);
+        tab::templates(ui.child("ed-cap-details"), ed,
+                       {content.min_x, content.min_y + 20, content.max_x, content.max_y}, state);
+        return;
+    }
+    const auto scroll = ui::begin_scroll(ui, fmt::format("ed-cap-page-{}", page), content);
+    const float x = scroll.left + 14;
+    const float width = content.width() - 28;
+    float used = 0;
+    if (page == 1) {
+        used = motion_page(scroll.ui, ed, state, x, scroll.top + 8, width);
+    } else {
+        used = all_captions(scroll.ui, ed, state, picked, x, scroll.top + 8, width);
+    }
+    ui::end_scroll(used + 24);
+}
+
+}  // namespace kavro_editor::editor::captions::details

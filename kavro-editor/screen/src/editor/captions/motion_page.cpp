@@ -1,0 +1,210 @@
+// The caption details panel's Motion page: the animations of the library for one of the four slots, as tiles
+// with "None" first, found by name, and the chosen one's length (in, out) or speed (loop).
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+
+#include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/captions/details.h"
+#include "kavro_editor/editor/captions/tiles.h"
+#include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/view.h"
+#include "kavro_editor/fonts.h"
+#include "kavro_editor/inspector/slider.h"
+#include "kavro_editor/widgets.h"
+#include "kavro_text/captions/motion.h"
+#include "kavro_text/captions/settings.h"
+#include "kavro_text/captions/templates.h"
+#include "kavro_text/captions/track_words.h"
+#include "kavro_text/live.h"
+
+namespace kavro_editor::editor::captions::details {
+namespace {
+
+namespace cs = kavro_text::captions::settings;
+using view::text;
+
+// The four slots: key, label, and the length control (none for the words).
+struct Slot {
+    std::string_view key;
+    std::string_view label;
+    std::string_view control;  ///< empty: none
+    std::string_view unit;
+    double min, max;
+    double still;  ///< seconds into the animation a tile's picture shows
+};
+constexpr std::array<Slot, 4> SLOTS = {{
+    {"in", "In", "Duration", " s", 0.1, 2.0, 0.25},
+    {"out", "Out", "Duration", " s", 0.1, 2.0, 1.2},
+    {"loop", "Loop", "Speed", "\u00d7", 0.25, 3.0, 0.6},
+    {"word", "Captions", "", "", 0, 0, 0.45},
+}};
+
+// The shown track's settings, or the default ones (captions off) when it has none.
+cs::CaptionSettings settings_of(const EditorState& state) {
+    return captions::settings_of(state, state.captions_ui.track);
+}
+
+std::string label_lower(std::string_view label) {
+    std::string out(label);
+    if (!out.empty()) {
+        out[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[0])));
+    }
+    return out;
+}
+
+std::optional<std::string>& member(cs::AnimChoice& choice, std::string_view key) {
+    if (key == "in") {
+        return choice.in;
+    }
+    if (key == "out") {
+        return choice.out;
+    }
+    return key == "loop" ? choice.loop : choice.word;
+}
+
+// The slot's segments across the width; the index clicked.
+std::optional<std::size_t> segments(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, float width,
+                                    std::size_t current) {
+    std::optional<std::size_t> clicked;
+    const float w = width / static_cast<float>(SLOTS.size());
+    ui::fill_rect(ui, {x, y, x + width, y + 30}, ed.control, 8);
+    for (std::size_t k = 0; k < SLOTS.size(); ++k) {
+        const ui::Rect r{x + static_cast<float>(k) * w + 2, y + 2, x + static_cast<float>(k + 1) * w - 2, y + 28};
+        const auto hit = widgets::hit(ui, r, ui.id_of("ed-cap-anim-slot", k), SLOTS[k].label, widgets::Sense::Click);
+        if (k == current) {
+            ui::fill_rect(ui, r, ed.accent_soft, 6);
+        }
+        text(ui, widgets::CENTER, SLOTS[k].label, 510, k == current ? ed.accent_text : ed.text, r.center_x(),
+             r.center_y(), 12);
+        if (hit.clicked) {
+            clicked = k;
+        }
+    }
+    return clicked;
+}
+
+}  // namespace
+
+bool set_caption_anim(EditorState& state, std::string_view key, std::string_view label, std::string_view id,
+                      std::string_view name) {
+    cs::AnimChoice choice = settings_of(state).anim.value_or(cs::AnimChoice{});
+    member(choice, key) = std::string(id);
+    std::optional<cs::AnimChoice> kept;
+    if (!(choice == cs::AnimChoice{})) {
+        kept = std::move(choice);
+    }
+    return set_anim_choice(state, state.captions_ui.track, std::move(kept),
+                           fmt::format("Caption {} animation: {}", label_lower(label), name));
+}
+
+float motion_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, float x, float y, float width) {
+    auto& dui = state.captions_ui.details;
+    const std::size_t slot_index = std::min<std::size_t>(dui.slot, 3);
+    const Slot& slot = SLOTS[slot_index];
+    const float top = y;
+    if (const auto clicked = segments(ui, ed, x, y, width, slot_index)) {
+        dui.slot = static_cast<std::uint8_t>(*clicked);
+    }
+    y += 40;
+    const ui::Rect box{x, y, x + width, y + 28};
+    ui::fill_rect(ui, box, ed.field, 6);
+    const fonts::FontId font{12, "sf400"};
+    const ui::Rect inner{box.min_x + 10, box.min_y + 4, box.max_x - 8, box.max_y - 4};
+    const auto typed = widgets::text_edit(ui, inner, ui.id_of("ed-cap-anim-search"), dui.anim_search, font, ed.text,
+                                          "Search animations", false);
+    if (dui.anim_search.empty() && !typed.focused) {
+        widgets::paint_wrapped(ui, font, inner.min_x, inner.center_y() - 7, ed.text_muted, "Search", 0);
+    }
+    y += 38;
+    // Without the text world only "None" can be chosen: the animations and the resolved motion come from it.
+    const auto world = kavro_text::live::world();
+    const cs::CaptionSettings settings = settings_of(state);
+    std::optional<kavro_text::captions::motion::CaptionMotion> motion;
+    std::optional<std::string> current;
+    if (world) {
+        const auto look = cs::resolve_template(settings, *world->captions);
+        motion = kavro_text::captions::motion::caption_motion(look, settings.anim, world->captions->animations());
+        if (motion) {
+            current = motion->ids.slot(slot.key);
+        }
+    } else if (settings.anim) {
+        current = settings.anim->slot(slot.key);
+    }
+    if (current == "none") {
+        current.reset();
+    }
+    // The entries: "None" (unless searching), then the slot's offered animations whose names hold every word.
+    std::vector<std::pair<std::string, std::string>> entries;
+    const bool searching = dui.anim_search.find_first_not_of(' ') != std::string::npos;
+    if (!searching) {
+        entries.emplace_back("none", "None");
+    }
+    if (world) {
+        for (const auto* def : world->captions->anims_by_type(slot.key)) {
+            if (def->offered() && holds_every_term(def->name, dui.anim_search)) {
+                entries.emplace_back(def->id, def->name);
+            }
+        }
+    }
+    CaptionTiles* shelf = world ? &tiles_of(ui, state.captions_ui.tiles) : nullptr;
+    const std::size_t columns = std::max<std::size_t>(static_cast<std::size_t>((width + 8) / 84), 2);
+    const float w = (width - static_cast<float>(columns - 1) * 8) / static_cast<float>(columns);
+    float bottom = y;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto& [id, name] = entries[i];
+        const float tx = x + (w + 8) * static_cast<float>(i % columns);
+        const float ty = y + (w + 26) * static_cast<float>(i / columns);
+        const ui::Rect tile{tx, ty, tx + w, ty + w + 20};
+        bottom = tile.max_y;
+        const auto r = widgets::hit(ui, tile, ui.id_of("ed-cap-anim", id), name, widgets::Sense::Click);
+        const bool chosen = id == "none" ? !current : current == id;
+        ui::fill_rect(ui, tile, r.hovered ? ed.control_hover : ed.control, 8);
+        if (chosen) {
+            ui::stroke_rect(ui, tile, ed.accent, 8, 2);
+        }
+        // An animation's tile shows the track's look with only that animation, at the slot's still time.
+        const ui::Rect picture{tile.min_x + 4, tile.min_y + 4, tile.max_x - 4, tile.max_y - 22};
+        bool drawn = false;
+        if (id != "none" && shelf) {
+            cs::AnimChoice only{"none", "none", "none", "none", std::nullopt, std::nullopt, std::nullopt};
+            member(only, slot.key) = id;
+            drawn = paint_tile(ui,
+                               shelf->tile(fmt::format("anim:{}:{}", settings.template_id, id),
+                                           TileOf{settings.template_id, only, slot.still}),
+                               picture);
+        }
+        if (!drawn) {
+            text(ui, widgets::CENTER, id == "none" ? "\u2014" : "Aa", 700, ed.text_strong, tile.center_x(),
+                 tile.min_y + (tile.height() - 20) / 2, 15);
+        }
+        text(ui, widgets::CENTER, view::short_text(name, 14), 400, ed.text_muted, tile.center_x(), tile.max_y - 11,
+             10.5F);
+        if (r.hovered) {
+            ui::tooltip(ui, fmt::format("{}: {}", slot.label, name));
+        }
+        if (r.clicked) {
+            (void)set_caption_anim(state, slot.key, slot.label, id, name);
+        }
+    }
+    y = bottom + 6;
+    if (motion && current && !slot.control.empty()) {
+        const double value =
+            slot.key == "in" ? motion->in_length : (slot.key == "out" ? motion->out_length : motion->loop_speed);
+        const auto spec = editor::details::slider_spec(state, slot.control, slot.unit, 2, slot.min, slot.max, 0.05);
+        if (const auto v = inspector::slider_with(ui, editor::details::kit_colours(ed), spec, x, y, width, value)) {
+            cs::AnimChoice choice = settings.anim.value_or(cs::AnimChoice{});
+            (slot.key == "in" ? choice.in_length : (slot.key == "out" ? choice.out_length : choice.loop_speed)) = *v;
+            (void)set_anim_choice(state, state.captions_ui.track, std::move(choice), "Caption animation length",
+                                  fmt::format("anim-{}", slot.key));
+        }
+        y += 34;
+    }
+    return y - top;
+}
+
+}  // namespace kavro_editor::editor::captions::details

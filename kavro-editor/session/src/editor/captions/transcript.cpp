@@ -1,0 +1,149 @@
+// Transcript cuts: the spans that remove words, fillers and pauses, and their cut out of the whole timeline.
+#include "kavro_editor/editor/captions/transcript.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+
+#include "kavro_core/names.h"
+#include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/session_core.h"
+#include "kavro_text/captions/track_words.h"
+
+namespace kavro_editor::editor::captions::transcript {
+namespace {
+
+namespace span_cut = kavro_core::edits::span_cut;
+namespace tw = kavro_text::captions::track_words;
+
+constexpr std::array<std::string_view, 12> FILLERS = {"um",  "uh",  "er",  "ah",  "hm",  "mm",
+                                                      "umm", "uhh", "uhm", "erm", "hmm", "mhm"};
+
+// The playhead after the spans (cleaned, in order) are cut: back by what was cut before it, and by the part of a
+// span it stood in.
+double playhead_after(double t, std::span<const Span> spans) {
+    double out = t;
+    for (const Span& s : spans) {
+        if (t >= s.end) {
+            out -= s.end - s.start;
+        } else if (t > s.start) {
+            out -= t - s.start;
+        }
+    }
+    return std::max(0.0, out);
+}
+
+}  // namespace
+
+std::vector<TimedWord> words(const SessionCore& session, std::size_t track) {
+    if (!kavro_core::model::is_own(session.doc.project)) {
+        return {};
+    }
+    std::vector<TimedWord> out;
+    for (TimedWord& w : track_view(session, track).words.words) {
+        if (!w.cut) {
+            out.push_back(std::move(w));
+        }
+    }
+    return out;
+}
+
+bool is_filler(std::string_view word) {
+    std::string letters;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const auto c = static_cast<unsigned char>(word[i]);
+        if (std::isalpha(c) != 0) {
+            letters.push_back(static_cast<char>(std::tolower(c)));
+        } else if (c == 0xE2 && i + 2 < word.size() && static_cast<unsigned char>(word[i + 1]) == 0x80) {
+            i += 2;  // typographic punctuation (U+2000 to U+203F: dashes, quotes, the ellipsis)
+        } else if (c >= 0x80) {
+            return false;  // a letter of another script: no filler of ours
+        }
+    }
+    return std::find(FILLERS.begin(), FILLERS.end(), letters) != FILLERS.end();
+}
+
+Span word_span(std::span<const TimedWord> words, std::size_t first, std::size_t last) {
+    const double end = words[last].end;
+    if (last + 1 < words.size()) {
+        return {words[first].start, std::max(std::min(words[last + 1].start, end + WORD_TAIL), end)};
+    }
+    return {words[first].start, end};
+}
+
+std::vector<Span> filler_spans(std::span<const TimedWord> words) {
+    std::vector<Span> out;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (is_filler(words[i].text)) {
+            out.push_back(word_span(words, i, i));
+        }
+    }
+    return out;
+}
+
+std::vector<Span> pause_spans(std::span<const TimedWord> words) {
+    std::vector<Span> out;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        if (words[i].start - words[i - 1].end > PAUSE_OVER) {
+            out.push_back({words[i - 1].end + PAUSE_MARGIN, words[i].start - PAUSE_MARGIN});
+        }
+    }
+    return out;
+}
+
+bool cut_out_spans(SessionCore& session, std::string_view label, std::vector<Span> spans) {
+    const auto& project = session.doc.project;
+    const double fps = session.doc.frame_rate();
+    const double duration = project.duration;
+    for (Span& s : spans) {
+        if (s.end >= duration - 0.5 / fps) {
+            s.end = duration + 1 / fps;
+        }
+    }
+    spans = span_cut::frame_spans(spans, fps);
+    if (spans.empty() || !kavro_core::model::is_own(project)) {
+        return false;
+    }
+    const double before = session.playhead;
+    const bool done = session.edit(label, [spans, fps](Snapshot s) {
+        const span_cut::Tracks tracks{s.items, s.overlays, s.music, s.effects, s.markers};
+        const auto new_id = [](std::string_view kind) {
+            const std::string_view prefix = kind == "music" ? "music-" : (kind == "ov" ? "ov-" : "fx-");
+            return std::string(prefix) + kavro_core::names::short_id();
+        };
+        if (auto cut = span_cut::cut_spans(tracks, spans, new_id, fps)) {
+            s.items = std::move(cut->cuts);
+            s.overlays = std::move(cut->overlays);
+            s.music = std::move(cut->music);
+            s.effects = std::move(cut->effects);
+            s.markers = std::move(cut->markers);
+        }
+        if (s.captions) {
+            s.captions = tw::cut_caption_spans(*s.captions, spans);
+        }
+        if (s.caption_languages) {
+            s.caption_languages = tw::cut_language_spans(*s.caption_languages, spans);
+        }
+        return s;
+    });
+    if (done) {
+        session.seek(playhead_after(before, spans));
+    }
+    return done;
+}
+
+bool delete_words(SessionCore& session, std::size_t track, WordPick pick) {
+    const std::vector<TimedWord> all = words(session, track);
+    if (pick.first > pick.second || pick.second >= all.size()) {
+        return false;
+    }
+    const std::size_t n = pick.second - pick.first + 1;
+    const std::string label =
+        n == 1 ? fmt::format("Deleted \u201c{}\u201d", all[pick.first].text) : fmt::format("Deleted {} words", n);
+    return cut_out_spans(session, label, {word_span(all, pick.first, pick.second)});
+}
+
+}  // namespace kavro_editor::editor::captions::transcript
