@@ -113,6 +113,7 @@ void prepare_editor(ui::Gui& gui) {
         {"keyboard", 16},
         {"kv-audio-track", 14},
         {"kv-axis", 16},
+        {"kv-cover-pen", 11},
         {"kv-delete-left", 16},
         {"kv-delete-right", 16},
         {"kv-effect-track", 14},
