@@ -14,6 +14,7 @@
 #include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/text/tab.h"
+#include "kavro_editor/editor/titles.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "kavro_text/fonts/own.h"
@@ -237,6 +238,47 @@ TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {
     ASSERT_TRUE(item().loop_);
     EXPECT_EQ(item().loop_->id, "loop-pulse");
     click("Text");
+}
+
+TEST_F(TitlesGui, ATemplateTileAddsItsLayersAsOneGroupInOneStep) {
+    open();
+    state->seek(1);
+    click("Text");
+    click("Templates");
+    ASSERT_EQ(state->text_ui.section, editor::TextSection::Templates);
+    for (int i = 0; i < 20000 && state->text_ui.tiles->pending() > 0; ++i) {
+        std::this_thread::yield();
+        frame();
+    }
+    EXPECT_NE(node("Big title", Role::Button), nullptr) << "every category at first";
+    click("Intros");
+    EXPECT_EQ(state->text_ui.template_category, "intro");
+    EXPECT_EQ(node("Big title", Role::Button), nullptr) << "only the intros now";
+    ASSERT_NE(node("Welcome", Role::Button), nullptr);
+    settle();
+    EXPECT_EQ(title_pixels(), 0);
+
+    one_step("Added the Welcome template", [&] { click("Welcome"); });
+    ASSERT_EQ(state->doc.overlays.size(), 3U) << "two titles and a line";
+    const auto group = state->doc.overlays[0].group();
+    ASSERT_TRUE(group);
+    for (const auto& o : state->doc.overlays) {
+        EXPECT_EQ(o.group(), group);
+        EXPECT_GE(o.start, 1) << "from the playhead";
+    }
+    ASSERT_NE(title(), nullptr);
+    EXPECT_EQ(state->editing.pick.overlay, std::optional<std::string>(title()->id)) << "the first title is picked";
+    settle();
+    EXPECT_GT(title_pixels(), 200) << "the template is in the preview";
+    ASSERT_TRUE(state->undo());
+    EXPECT_TRUE(state->doc.overlays.empty()) << "one undo takes the whole template back";
+
+    // No room left before the end of the video: one sentence and nothing added.
+    state->seek(7.8);
+    click("Welcome");
+    EXPECT_TRUE(state->doc.overlays.empty());
+    ASSERT_FALSE(app->toasts().empty());
+    EXPECT_EQ(app->toasts().back().text, editor::titles::NO_TEMPLATE_ROOM);
 }
 
 TEST_F(TitlesGui, APresetGoesToEveryTitleOnTheTrackAndFindReplaceReachesCaptions) {

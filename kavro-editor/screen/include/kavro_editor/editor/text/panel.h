@@ -37,6 +37,8 @@ struct TextUi {
     /// Raised for every title added; it makes the visual ids of titles added in one millisecond differ.
     std::uint64_t layer_counter = 0;
     TextSection section = TextSection::Styles;
+    /// The template category the Text tab shows ("all" or a category id).
+    std::string template_category = "all";
     std::shared_ptr<text::tiles::TileShelf> tiles = std::make_shared<text::tiles::TileShelf>();
     TitlePage page = TitlePage::Text;
     TitleDraft draft{};
