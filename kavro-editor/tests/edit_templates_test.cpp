@@ -147,11 +147,13 @@ TEST_F(TextTemplates, RefusedWithOneSentenceAndNothingChanged) {
     }
 }
 
-TEST_F(TextTemplates, NothingIsAddedBeforeTheFontsOrWhenNoElementReads) {
+TEST_F(TextTemplates, NothingIsAddedBeforeTheFontsOrWhenNoElementReadsAndThatIsSaid) {
     auto blank = entry();
     blank.scene = *json::parse(R"({"duration":2,"elements":[{"text":"  "},{"text":7}]})");
     const std::string saved = saved_text();
+    state->messages.clear();
     EXPECT_FALSE(titles::add_text_template(*state, blank, counter));
+    EXPECT_EQ(state->messages, std::vector<std::string>{"The Test template has nothing that can be shown."});
     kavro_text::live::set_world(nullptr);
     state->messages.clear();
     EXPECT_FALSE(titles::add_text_template(*state, entry(), counter));

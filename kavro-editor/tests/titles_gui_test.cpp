@@ -240,6 +240,32 @@ TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {
     click("Text");
 }
 
+TEST_F(TitlesGui, ALookPartSwitchedOnShowsItsControlsAndEachDragIsOneStep) {
+    open();
+    click("Text");
+    click("Add text");
+    ASSERT_NE(title(), nullptr);
+    EXPECT_EQ(node("Strength", Role::Slider), nullptr) << "no glow controls while the glow is off";
+    one_step("Glow on", [&] { click("Glow"); });
+    const double blur = item().look.glows.at(0).blur;
+    one_step("Changed a text", [&] { drag("Blur", Role::Slider, 60); });
+    ASSERT_EQ(item().look.glows.size(), 1U);
+    EXPECT_GT(item().look.glows[0].blur, blur) << "one drag, one step";
+    EXPECT_EQ(item().look.glows[0].color, "#7dd3fc") << "the other members stay";
+
+    one_step("Background box on", [&] { click("Background box"); });
+    ASSERT_TRUE(item().look.background);
+    one_step("Changed a text", [&] { drag("Round corners", Role::Slider, -60); });
+    EXPECT_LT(item().look.background->radius, 18);
+    EXPECT_EQ(item().look.background->pad_x, 28) << "the paddings stay";
+
+    one_step("Shine on", [&] { click("Shine"); });
+    one_step("Changed a text", [&] { drag("Position", Role::Slider, 50); });
+    ASSERT_TRUE(item().look.shine);
+    EXPECT_GT(item().look.shine->position, 0.35);
+    EXPECT_GT(item().look.glows[0].blur, blur) << "each part keeps its own values";
+}
+
 TEST_F(TitlesGui, ATemplateTileAddsItsLayersAsOneGroupInOneStep) {
     open();
     state->seek(1);

@@ -126,13 +126,17 @@ std::vector<Overlay> template_overlays(const fonts::book::BookPtr& fonts, const 
         if (!made) continue;
         auto visual = readable(made->visual);
         if (!visual) continue;
+        const double start = kavro_core::templates::round3(at.playhead + at.time_scale * element.start.value_or(0));
+        const double end = kavro_core::templates::round3(at.playhead + at.time_scale * element.end.value_or(0));
+        // Times too large to be held in milliseconds make no layer.
+        if (!std::isfinite(start) || !std::isfinite(end)) continue;
         const double vw = kavro_core::json::num_of(visual->extra, "width").value_or(0);
         const double vh = kavro_core::json::num_of(visual->extra, "height").value_or(0);
         Overlay layer;
         layer.id = ids.layer();
         layer.lane = i < at.lanes.size() ? at.lanes[i] : i;
-        layer.start = kavro_core::templates::round3(at.playhead + at.time_scale * element.start.value_or(0));
-        layer.end = kavro_core::templates::round3(at.playhead + at.time_scale * element.end.value_or(0));
+        layer.start = start;
+        layer.end = end;
         layer.visual = std::move(*visual);
         kavro_core::json::set(layer.extra, "group", json::value(at.group));
         kavro_core::json::set(layer.extra, "transform",

@@ -84,6 +84,14 @@ TEST_F(TemplateLayers, TimesFollowThePlayheadScaledAndRoundedToMilliseconds) {
     }
 }
 
+TEST_F(TemplateLayers, TimesPastWhatMillisecondsHoldMakeNoLayer) {
+    const auto out =
+        make(R"({"elements":[{"type":"shape","shape":"rect","start":1e306,"end":1e307},)"
+             R"({"type":"shape","shape":"rect","start":-1e307,"end":1},{"type":"shape","shape":"rect"}]})");
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].lane, 2u);
+}
+
 TEST_F(TemplateLayers, LanesGroupAndIdsOfEveryLayer) {
     const std::string scene = "{\"elements\":[" + title(0.5, 0.5, 0) + ",{\"text\":\" \"}," +
                               R"({"type":"shape","shape":"ellipse","label":"Dot"},{"type":"shape","shape":"rect"}]})";

@@ -9,6 +9,8 @@
 
 #include "kavro_core/edits/live_text.h"
 #include "kavro_core/text.h"
+#include "kavro_core/text_look.h"
+#include "kavro_core/title_recipe.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/text/tab.h"
@@ -298,7 +300,163 @@ float look_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
     return y - top;
 }
 
-// The text effects section: glow, background box and bevel-free parts switched on or off with their first values.
+// One row of a look part's body: a colour of the part or one of its numbers (a fraction shown as a percent), its
+// shown value read from the title's look.
+struct PartRow {
+    std::string_view label;
+    std::string_view member;
+    enum class Kind : std::uint8_t { Colour, Number, Percent } kind = Kind::Number;
+    std::string_view unit{};
+    double min = 0, max = 0, step = 1;
+    double (*number)(const tmodel::TextLook&) = nullptr;
+    std::string (*colour)(const tmodel::TextLook&) = nullptr;
+};
+
+struct PartBody {
+    std::string_view key;
+    bool list;  // the body edits the first entry of a list part, else the part object itself
+    std::vector<PartRow> rows;
+};
+
+// The colour a paint shows: its solid colour, or its first stop's.
+std::string paint_colour(const tmodel::Paint& paint, std::string_view fallback) {
+    if (const auto* solid = std::get_if<tmodel::PaintSolid>(&paint)) return solid->color;
+    return std::visit(
+        [&](const auto& p) -> std::string {
+            if constexpr (requires { p.stops; }) {
+                if (!p.stops.empty()) return p.stops.front().color;
+            }
+            return std::string(fallback);
+        },
+        paint);
+}
+
+using R = PartRow::Kind;
+using L = const tmodel::TextLook&;
+// The bodies of the parts switched on in the effects section, their rows top to bottom. A body is drawn only while
+// its part is on, so the readers may take the part as present.
+const std::array<PartBody, 4>& part_bodies() {
+    static const std::array<PartBody, 4> bodies{{
+        {"glows",
+         true,
+         {{"Colour", "color", R::Colour, {}, 0, 0, 1, nullptr, [](L l) { return l.glows.front().color; }},
+          {"Blur", "blur", R::Number, "", 0, 120, 1, [](L l) { return l.glows.front().blur; }},
+          {"Opacity", "opacity", R::Percent, "%", 0, 100, 1, [](L l) { return l.glows.front().opacity.value_or(1); }},
+          {"Strength", "strength", R::Number, "", 1, 4, 1, [](L l) { return l.glows.front().strength.value_or(1); }}}},
+        {"background",
+         false,
+         {{"Colour",
+           "paint",
+           R::Colour,
+           {},
+           0,
+           0,
+           1,
+           nullptr,
+           [](L l) { return paint_colour(l.background->paint, "#000000"); }},
+          {"Opacity", "opacity", R::Percent, "%", 0, 100, 1, [](L l) { return l.background->opacity; }},
+          {"Round corners", "radius", R::Number, "", 0, 80, 1, [](L l) { return l.background->radius; }},
+          {"Padding across", "padX", R::Number, "", 0, 80, 1, [](L l) { return l.background->pad_x; }},
+          {"Padding down", "padY", R::Number, "", 0, 60, 1, [](L l) { return l.background->pad_y; }}}},
+        {"extrude",
+         false,
+         {{"Depth", "depth", R::Number, "", 0, 140, 1, [](L l) { return l.extrude->depth; }},
+          {"Angle", "angle", R::Number, "\u00B0", 0, 360, 1, [](L l) { return l.extrude->angle; }},
+          {"Colour", "color", R::Colour, {}, 0, 0, 1, nullptr, [](L l) { return l.extrude->color; }},
+          {"Far colour",
+           "endColor",
+           R::Colour,
+           {},
+           0,
+           0,
+           1,
+           nullptr,
+           [](L l) { return l.extrude->end_color.value_or(l.extrude->color); }}}},
+        {"shine",
+         false,
+         {{"Colour", "color", R::Colour, {}, 0, 0, 1, nullptr, [](L l) { return l.shine->color; }},
+          {"Position", "position", R::Percent, "%", 0, 100, 1, [](L l) { return l.shine->position; }},
+          {"Width", "width", R::Percent, "%", 4, 60, 1, [](L l) { return l.shine->width; }},
+          {"Angle", "angle", R::Number, "\u00B0", -60, 60, 1, [](L l) { return l.shine->angle; }},
+          {"Opacity", "opacity", R::Percent, "%", 0, 100, 1, [](L l) { return l.shine->opacity; }}}},
+    }};
+    return bodies;
+}
+
+// The stored part of the title's look as the core reads it; null when it has none.
+const json::Value* stored_part(const json::Value& recipe, std::string_view key) {
+    const json::Value* look = kavro_core::title_recipe::parts_of(recipe).look;
+    if (look == nullptr) return nullptr;
+    const auto parts = kavro_core::text_look::parts_of(*look);
+    const auto as_value = [&](const json::Object* o) -> const json::Value* {
+        return o != nullptr ? &look->get_object().at(key) : nullptr;
+    };
+    if (key == "glows") return parts.glows;
+    if (key == "background") return as_value(parts.background);
+    if (key == "extrude") return as_value(parts.extrude);
+    if (key == "shine") return as_value(parts.shine);
+    return nullptr;
+}
+
+bool part_shown(const tmodel::TextLook& look, std::string_view key) {
+    if (key == "glows") return !look.glows.empty();
+    if (key == "background") return look.background.has_value();
+    if (key == "extrude") return look.extrude.has_value();
+    if (key == "shine") return look.shine.has_value();
+    return false;
+}
+
+// The body of look part `key` under its switch: each row writes its member into a copy of the stored part (of its
+// first entry for a list part) as one gesture of its own merge key. The height used; 0 for a part without a body.
+float part_body(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, std::string_view key,
+                float x, float y, float w) {
+    const auto body =
+        std::find_if(part_bodies().begin(), part_bodies().end(), [&](const PartBody& b) { return b.key == key; });
+    const json::Value* part = stored_part(t.recipe, key);
+    if (body == part_bodies().end() || part == nullptr || !part_shown(t.item.look, key)) return 0;
+    if (body->list && (!part->is_array() || part->get_array().empty())) return 0;
+    const json::Value& entry = body->list ? part->get_array()[0] : *part;
+    const auto write = [&](std::string_view member, json::Value value) {
+        json::Object changed = entry.is_object() ? entry.get_object() : json::Object{};
+        json::set(changed, member, std::move(value));
+        json::Value whole = json::Value(std::move(changed));
+        if (body->list) {
+            json::Array list = part->get_array();
+            list[0] = std::move(whole);
+            whole = json::Value(std::move(list));
+        }
+        (void)change(state, t, look_patch(key, std::move(whole)), "Changed a text",
+                     fmt::format("gw-{}-{}", key, member));
+    };
+    const inspector::Colours c = kit_colours(ed);
+    const float top = y;
+    const ui::Ui scope = ui.child(fmt::format("ed-gw-part-{}", key));
+    for (const PartRow& row : body->rows) {
+        if (row.kind == R::Colour) {
+            const auto pick = colour_row(scope, ed, state, fmt::format("{}-{}{}", t.id, key, row.member), row.label,
+                                         row.colour(t.item.look), x, y, w);
+            if (pick.kind != ColourPick::Kind::None) {
+                if (const auto rgb = text::colour::parse_hex(pick.hex)) {
+                    const std::string hex = text::colour::hex_of(*rgb);
+                    write(row.member, row.member == "paint" ? kavro_text::build::solid(hex) : json::Value(hex));
+                }
+            }
+        } else {
+            const bool percent = row.kind == R::Percent;
+            const double stored = row.number(t.item.look);
+            const double shown = percent ? std::round(stored * 100) : stored;
+            const auto spec = slider_spec(state, row.label, row.unit, row.step < 1 ? 1 : 0, row.min, row.max, row.step);
+            if (const auto v = inspector::slider_with(scope, c, spec, x, y, w, shown)) {
+                write(row.member, json::Value(percent ? *v / 100 : *v));
+            }
+        }
+        y += PANEL_ROW;
+    }
+    return y - top;
+}
+
+// The text effects section: glow, background box, 3D depth and shine switched on or off, each with its body of
+// controls while it is on.
 float effect_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y,
                   float w) {
     const float top = y;
@@ -322,6 +480,7 @@ float effect_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
                          fmt::format("{} {}", p.label, p.on ? "off" : "on"));
         }
         y += PANEL_ROW;
+        if (p.on) y += part_body(ui, ed, state, t, p.key, x + 10, y, w - 10);
     }
     return y - top;
 }

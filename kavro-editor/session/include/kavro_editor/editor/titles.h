@@ -51,7 +51,7 @@ inline constexpr std::string_view NO_TEMPLATE_ROOM = "No room for a template at 
 /// scene element, all in one new group, stacked on lanes free over their times in element order; a template longer
 /// than the room left is compressed to end with the video. The first title among them is picked. `counter` is
 /// raised for the visual ids. The new layers' ids in element order; none when refused (said: fonts still loading,
-/// no room at the playhead, too many layers or tracks) or when no element reads.
+/// no room at the playhead, too many layers or tracks, no element that reads).
 std::optional<std::vector<std::string>> add_text_template(Session& s, const kavro_text::registry::TemplateEntry& entry,
                                                           std::uint64_t& counter);
 

@@ -84,7 +84,11 @@ std::optional<std::vector<std::string>> add_text_template(Session& s, const kavr
     auto made = tl::template_overlays(
         world->fonts, entry.scene,
         {s.doc.frame(), *lanes, kavro_core::edits::groups::new_group_id(), s.playhead, scale}, ids);
-    if (made.empty()) return std::nullopt;
+    if (made.empty()) {
+        // A tile or card that was clicked says why nothing came of it.
+        s.say(fmt::format("The {} template has nothing that can be shown.", entry.name));
+        return std::nullopt;
+    }
     const auto first_title = std::find_if(made.begin(), made.end(), [](const Overlay& o) {
         return kavro_core::edits::live_text::title_recipe(o) != nullptr;
     });
