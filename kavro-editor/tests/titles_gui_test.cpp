@@ -13,6 +13,7 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/editor/text/colour.h"
+#include "kavro_editor/editor/text/path.h"
 #include "kavro_editor/editor/text/tab.h"
 #include "kavro_editor/editor/titles.h"
 #include "kavro_os/folders.h"
@@ -264,6 +265,39 @@ TEST_F(TitlesGui, ALookPartSwitchedOnShowsItsControlsAndEachDragIsOneStep) {
     ASSERT_TRUE(item().look.shine);
     EXPECT_GT(item().look.shine->position, 0.35);
     EXPECT_GT(item().look.glows[0].blur, blur) << "each part keeps its own values";
+}
+
+TEST_F(TitlesGui, WordsFollowALineDrawnInThePlayerEachStrokeOneStep) {
+    open();
+    state->seek(1);
+    click("Text");
+    click("Add text");
+    ASSERT_NE(title(), nullptr);
+    settle();
+    EXPECT_EQ(node("Draw the path", Role::Button), nullptr) << "the player's handles until drawing starts";
+    click("Draw path");
+    EXPECT_EQ(state->text_ui.path_drawing, std::optional<std::string>(title()->id));
+    ASSERT_NE(node("Draw the path", Role::Button), nullptr);
+    EXPECT_NE(node(editor::text::path::HINT), nullptr);
+
+    one_step("Changed a text", [&] { drag("Draw the path", Role::Button, 120); });
+    const auto path = item().typography.path;
+    ASSERT_TRUE(path);
+    ASSERT_GE(path->size(), 2U);
+    EXPECT_LT(path->front().first, path->back().first) << "drawn from left to right";
+    EXPECT_NEAR(path->front().second, path->back().second, 0.01) << "a level line";
+    EXPECT_FALSE(item().typography.curve) << "a path takes the place of the curve";
+    EXPECT_TRUE(state->text_ui.path_drawing) << "drawing goes on for more strokes";
+    // A stroke too short to follow writes nothing.
+    const std::size_t before = steps();
+    drag("Draw the path", Role::Button, 1);
+    EXPECT_EQ(steps(), before);
+
+    window.press_key(drive, kavro_os::window::Headless::Key::Escape);
+    frames(2);
+    EXPECT_FALSE(state->text_ui.path_drawing) << "Escape ends drawing";
+    one_step("Changed a text", [&] { click("Clear path"); });
+    EXPECT_FALSE(item().typography.path);
 }
 
 TEST_F(TitlesGui, ATemplateTileAddsItsLayersAsOneGroupInOneStep) {

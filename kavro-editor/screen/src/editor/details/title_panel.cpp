@@ -15,6 +15,7 @@
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/text/tab.h"
 #include "kavro_editor/editor/titles.h"
+#include "kavro_editor/editor/titles/path.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/inspector/fields.h"
@@ -485,6 +486,32 @@ float effect_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
     return y - top;
 }
 
+// Words along a line drawn in the player: "Draw path" starts drawing mode there, "Clear path" removes the line.
+float path_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y, float w) {
+    const float top = y;
+    y += label_row(ui, ed, "Text on a path", x, y);
+    TextUi& text_ui = state.text_ui;
+    const bool drawing = text_ui.path_drawing == t.id;
+    const bool has_path = t.item.typography.path.has_value();
+    const float half = has_path ? (w - 8) / 2 : w;
+    if (view::btn(ui, ed, {x, y, x + half, y + 26}, drawing ? "Drawing in the player\u2026" : "Draw path", "pen-tool",
+                  "title-path-draw")
+            .clicked) {
+        if (drawing) {
+            text_ui.path_drawing.reset();
+        } else {
+            text_ui.path_drawing = t.id;
+            text_ui.path_points.clear();
+        }
+    }
+    if (has_path &&
+        view::btn(ui, ed, {x + half + 8, y, x + w, y + 26}, "Clear path", "x", "title-path-clear").clicked) {
+        (void)change(state, t, titles::path::path_patch(std::nullopt), "Changed a text");
+    }
+    y += PANEL_ROW;
+    return y - top;
+}
+
 // The speech bubble behind the words: none or one of the kinds, as chips.
 float bubble_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y,
                   float w) {
@@ -660,6 +687,7 @@ void title_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
         y += picked_words(scroll.ui, ed, state, t, x, y, w) + 8;
         y += effect_rows(scroll.ui, ed, state, t, x, y, w) + 8;
         y += bubble_rows(scroll.ui, ed, state, t, x, y, w) + 8;
+        y += path_rows(scroll.ui, ed, state, t, x, y, w) + 8;
         y += preset_rows(scroll.ui, ed, state, t, x, y, w);
     } else {
         y += motion_page(scroll.ui, ed, state, t, x, y, w);
