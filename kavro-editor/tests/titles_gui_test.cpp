@@ -246,22 +246,32 @@ TEST_F(TitlesGui, ALookPartSwitchedOnShowsItsControlsAndEachDragIsOneStep) {
     click("Text");
     click("Add text");
     ASSERT_NE(title(), nullptr);
+    // The panel scrolls until the slider is in sight, then drags it.
+    const auto slide = [&](std::string_view label, float dx) {
+        reveal(label, Role::Slider);
+        drag(label, Role::Slider, dx);
+    };
     EXPECT_EQ(node("Strength", Role::Slider), nullptr) << "no glow controls while the glow is off";
+    // A new title's soft shadow: its distance down, past the colour and blur rows.
+    const double down = item().look.shadows.at(0).y;
+    one_step("Changed a text", [&] { slide("Distance Y", 40); });
+    EXPECT_GT(item().look.shadows.at(0).y, down);
+    EXPECT_EQ(item().look.shadows.at(0).blur, 12) << "the blur stays";
     one_step("Glow on", [&] { click("Glow"); });
     const double blur = item().look.glows.at(0).blur;
-    one_step("Changed a text", [&] { drag("Blur", Role::Slider, 60); });
+    one_step("Changed a text", [&] { slide("Blur", 60); });
     ASSERT_EQ(item().look.glows.size(), 1U);
     EXPECT_GT(item().look.glows[0].blur, blur) << "one drag, one step";
     EXPECT_EQ(item().look.glows[0].color, "#7dd3fc") << "the other members stay";
 
     one_step("Background box on", [&] { click("Background box"); });
     ASSERT_TRUE(item().look.background);
-    one_step("Changed a text", [&] { drag("Round corners", Role::Slider, -60); });
+    one_step("Changed a text", [&] { slide("Round corners", -60); });
     EXPECT_LT(item().look.background->radius, 18);
     EXPECT_EQ(item().look.background->pad_x, 28) << "the paddings stay";
 
     one_step("Shine on", [&] { click("Shine"); });
-    one_step("Changed a text", [&] { drag("Position", Role::Slider, 50); });
+    one_step("Changed a text", [&] { slide("Position", 50); });
     ASSERT_TRUE(item().look.shine);
     EXPECT_GT(item().look.shine->position, 0.35);
     EXPECT_GT(item().look.glows[0].blur, blur) << "each part keeps its own values";

@@ -231,6 +231,9 @@ float font_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
     return y - top;
 }
 
+float part_body(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, std::string_view key,
+                float x, float y, float w);
+
 float look_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y, float w) {
     const float top = y;
     const inspector::Colours c = kit_colours(ed);
@@ -297,6 +300,7 @@ float look_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
             (void)change(state, t, shadow(s.color, std::round(*v)), "Shadow blur", "title-shadow-blur");
         }
         y += PANEL_ROW;
+        y += part_body(ui, ed, state, t, "shadows", x, y, w);
     }
     return y - top;
 }
@@ -336,8 +340,14 @@ using R = PartRow::Kind;
 using L = const tmodel::TextLook&;
 // The bodies of the parts switched on in the effects section, their rows top to bottom. A body is drawn only while
 // its part is on, so the readers may take the part as present.
-const std::array<PartBody, 4>& part_bodies() {
-    static const std::array<PartBody, 4> bodies{{
+const std::array<PartBody, 5>& part_bodies() {
+    static const std::array<PartBody, 5> bodies{{
+        {"shadows",
+         true,
+         {{"Shadow opacity", "opacity", R::Percent, "%", 0, 100, 1,
+           [](L l) { return l.shadows.front().opacity.value_or(1); }},
+          {"Distance X", "x", R::Number, "", -40, 40, 0.5, [](L l) { return l.shadows.front().x; }},
+          {"Distance Y", "y", R::Number, "", -40, 40, 0.5, [](L l) { return l.shadows.front().y; }}}},
         {"glows",
          true,
          {{"Colour", "color", R::Colour, {}, 0, 0, 1, nullptr, [](L l) { return l.glows.front().color; }},
@@ -392,6 +402,7 @@ const json::Value* stored_part(const json::Value& recipe, std::string_view key) 
     const auto as_value = [&](const json::Object* o) -> const json::Value* {
         return o != nullptr ? &look->get_object().at(key) : nullptr;
     };
+    if (key == "shadows") return parts.shadows;
     if (key == "glows") return parts.glows;
     if (key == "background") return as_value(parts.background);
     if (key == "extrude") return as_value(parts.extrude);
@@ -400,6 +411,7 @@ const json::Value* stored_part(const json::Value& recipe, std::string_view key) 
 }
 
 bool part_shown(const tmodel::TextLook& look, std::string_view key) {
+    if (key == "shadows") return !look.shadows.empty();
     if (key == "glows") return !look.glows.empty();
     if (key == "background") return look.background.has_value();
     if (key == "extrude") return look.extrude.has_value();
