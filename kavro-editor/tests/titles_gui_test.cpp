@@ -252,6 +252,26 @@ TEST_F(TitlesGui, ALookPartSwitchedOnShowsItsControlsAndEachDragIsOneStep) {
         drag(label, Role::Slider, dx);
     };
     EXPECT_EQ(node("Strength", Role::Slider), nullptr) << "no glow controls while the glow is off";
+    // The fill: a gradient from the colour to black, its angle dragged, then none at all.
+    one_step("Changed a text", [&] { click("Fill: Gradient"); });
+    auto graded = item();
+    const auto* linear = std::get_if<kavro_text::model::PaintLinear>(&graded.look.fill);
+    ASSERT_NE(linear, nullptr);
+    ASSERT_EQ(linear->stops.size(), 2U);
+    EXPECT_EQ(linear->stops[0].color, "#ffffff");
+    EXPECT_EQ(linear->stops[1].color, "#000000");
+    EXPECT_EQ(linear->angle, 90);
+    one_step("Changed a text", [&] { slide("Gradient angle", 60); });
+    graded = item();
+    linear = std::get_if<kavro_text::model::PaintLinear>(&graded.look.fill);
+    ASSERT_NE(linear, nullptr);
+    EXPECT_GT(linear->angle, 90);
+    one_step("Changed a text", [&] { click("Fill: None"); });
+    EXPECT_TRUE(std::holds_alternative<kavro_text::model::PaintNone>(item().look.fill));
+    EXPECT_EQ(node("Second colour"), nullptr);
+    one_step("Changed a text", [&] { click("Fill: Solid"); });
+    EXPECT_TRUE(std::holds_alternative<kavro_text::model::PaintSolid>(item().look.fill));
+
     // A new title's soft shadow: its distance down, past the colour and blur rows.
     const double down = item().look.shadows.at(0).y;
     one_step("Changed a text", [&] { slide("Distance Y", 40); });

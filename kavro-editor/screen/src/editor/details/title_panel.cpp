@@ -233,20 +233,13 @@ float font_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
 
 float part_body(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, std::string_view key,
                 float x, float y, float w);
+float fill_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y, float w);
 
 float look_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y, float w) {
     const float top = y;
     const inspector::Colours c = kit_colours(ed);
     const tmodel::TextLook& look = t.item.look;
-    const auto fill = colour_row(ui, ed, state, "title-fill", "Colour", fill_hex(look), x, y, w);
-    if (fill.kind != ColourPick::Kind::None) {
-        if (const auto rgb = text::colour::parse_hex(fill.hex)) {
-            TextPatch p;
-            p.fill = text::colour::hex_of(*rgb);
-            (void)change(state, t, p, "Text colour", "title-fill");
-        }
-    }
-    y += PANEL_ROW + 6;
+    y += fill_rows(ui, ed, state, t, x, y, w) + 6;
     // Outline: the first stroke of the look.
     const bool outlined = !look.strokes.empty();
     if (inspector::switch_busy(ui, c, {x, y, x + w, y + PANEL_ROW}, "Outline", outlined, std::nullopt, false)) {
@@ -465,6 +458,90 @@ float part_body(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
         }
         y += PANEL_ROW;
     }
+    return y - top;
+}
+
+// A two-colour linear gradient as a fill is stored.
+json::Value gradient(std::string_view first, std::string_view second, double angle) {
+    return json::Object{
+        {"kind", "linear"},
+        {"angle", std::isfinite(angle) ? json::Value(angle) : json::Value(nullptr)},
+        {"stops", json::Array{json::Object{{"at", 0}, {"color", first}}, json::Object{{"at", 1}, {"color", second}}}}};
+}
+
+// The fill: a colour, a two-colour gradient or none, each chosen by a chip, and the text's opacity.
+float fill_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y, float w) {
+    const float top = y;
+    const tmodel::Paint& paint = t.item.look.fill;
+    enum class Kind : std::uint8_t { Solid, Gradient, None };
+    const Kind kind = std::holds_alternative<tmodel::PaintNone>(paint)    ? Kind::None
+                      : std::holds_alternative<tmodel::PaintSolid>(paint) ? Kind::Solid
+                                                                          : Kind::Gradient;
+    const std::string first = paint_colour(paint, "#ffffff");
+    std::string second = "#000000";
+    double angle = 90;
+    if (const auto* linear = std::get_if<tmodel::PaintLinear>(&paint)) {
+        angle = linear->angle;
+        if (linear->stops.size() > 1) second = linear->stops.back().color;
+    } else if (const auto* radial = std::get_if<tmodel::PaintRadial>(&paint); radial && radial->stops.size() > 1) {
+        second = radial->stops.back().color;
+    }
+    view::text(ui, widgets::LEFT_CENTER, "Fill", 400, ed.text_muted, x, y + 13, 12);
+    constexpr std::array<std::pair<std::string_view, Kind>, 3> KINDS = {
+        {{"Solid", Kind::Solid}, {"Gradient", Kind::Gradient}, {"None", Kind::None}}};
+    float cx = x + 96;
+    for (const auto& [name, k] : KINDS) {
+        const float cw = widgets::text_width(ui, name, fonts::sf(400, 12)) + 16;
+        const ui::Rect chip{cx, y + 1, cx + cw, y + 25};
+        const bool on = k == kind;
+        const auto r = widgets::hit(ui, chip, ui.id_of("title-fill-kind", name), fmt::format("Fill: {}", name),
+                                    widgets::Sense::Click);
+        ui::fill_rect(ui, chip, on ? ed.accent_soft : (r.hovered ? ed.control_hover : ed.control), 5);
+        view::text(ui, widgets::LEFT_CENTER, name, 400, on ? ed.accent_text : ed.text, cx + 8, chip.center_y(), 12);
+        if (r.clicked && !on) {
+            const json::Value fill = k == Kind::None    ? json::Value(json::Object{{"kind", "none"}})
+                                     : k == Kind::Solid ? kavro_text::build::solid(first)
+                                                        : gradient(first, second == first ? "#000000" : second, angle);
+            (void)change(state, t, look_patch("fill", fill), "Changed a text");
+        }
+        cx += cw + 6;
+    }
+    y += PANEL_ROW;
+    const auto picked = [](const ColourPick& pick) -> std::optional<std::string> {
+        if (pick.kind == ColourPick::Kind::None) return std::nullopt;
+        const auto rgb = text::colour::parse_hex(pick.hex);
+        return rgb ? std::optional(text::colour::hex_of(*rgb)) : std::nullopt;
+    };
+    if (kind != Kind::None) {
+        if (const auto hex = picked(colour_row(ui, ed, state, "title-fill", "Colour", first, x, y, w))) {
+            if (kind == Kind::Solid) {
+                TextPatch p;
+                p.fill = *hex;
+                (void)change(state, t, p, "Text colour", "title-fill");
+            } else {
+                (void)change(state, t, look_patch("fill", gradient(*hex, second, angle)), "Changed a text",
+                             "gw-fill-c1");
+            }
+        }
+        y += PANEL_ROW;
+    }
+    const inspector::Colours c = kit_colours(ed);
+    if (kind == Kind::Gradient) {
+        if (const auto hex = picked(colour_row(ui, ed, state, "title-fill2", "Second colour", second, x, y, w))) {
+            (void)change(state, t, look_patch("fill", gradient(first, *hex, angle)), "Changed a text", "gw-fill-c2");
+        }
+        y += PANEL_ROW;
+        const auto spec = slider_spec(state, "Gradient angle", "\u00B0", 0, 0, 360, 1);
+        if (const auto v = inspector::slider_with(ui, c, spec, x, y, w, angle)) {
+            (void)change(state, t, look_patch("fill", gradient(first, second, *v)), "Changed a text", "gw-fill-angle");
+        }
+        y += PANEL_ROW;
+    }
+    const auto opacity = slider_spec(state, "Text opacity", "%", 0, 0, 100, 1);
+    if (const auto v = inspector::slider_with(ui, c, opacity, x, y, w, std::round(t.item.look.opacity * 100))) {
+        (void)change(state, t, look_patch("opacity", json::Value(*v / 100)), "Changed a text", "gw-fill-opacity");
+    }
+    y += PANEL_ROW;
     return y - top;
 }
 
