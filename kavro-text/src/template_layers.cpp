@@ -73,8 +73,8 @@ std::optional<Made> text_visual(const fonts::book::BookPtr& fonts, const json::v
     const auto [mw, mh] = live::measure_live_text(fonts, *graphic);
     auto visual = lt::live_visual(ids.visual(), lt::live_text_name(graphic->text), recipe, mw, mh);
     // The box's centre away from the centre of the layout area, turned with the element.
-    const double cx = a.scale * (area.box.x + area.box.w / 2 - area.wrap / 2);
-    const double cy = a.scale * (area.box.y + area.box.h / 2 - area.height / 2);
+    const double cx = a.scale * (area.box_x + area.box_w / 2 - area.wrap / 2);
+    const double cy = a.scale * (area.box_y + area.box_h / 2 - area.height / 2);
     const double theta = a.rotation * DEGREES;
     return Made{std::move(visual), DESIGN_WIDTH * a.x + std::cos(theta) * cx - std::sin(theta) * cy,
                 DESIGN_HEIGHT * a.y + std::sin(theta) * cx + std::cos(theta) * cy};

@@ -8,7 +8,6 @@
 #include "kavro_text/charts.h"
 #include "kavro_text/engine/motion.h"
 #include "kavro_text/fonts/book.h"
-#include "kavro_text/layout.h"
 #include "kavro_text/model.h"
 #include "kavro_text/model/shape.h"
 #include "kavro_text/registry.h"
@@ -75,7 +74,8 @@ using engine::motion::FindMotion;
 struct TextArea {
     double wrap = 0;
     double height = 0;
-    layout::Rect box;
+    /// The box: its top left corner, width and height.
+    double box_x = 0, box_y = 0, box_w = 0, box_h = 0;
 };
 [[nodiscard]] TextArea text_area(const fonts::book::BookPtr& fonts, const model::GlyphworksGraphic& item);
 /// Clips a new canvas to a frame quadrilateral, the canvas's top left lying at (ox, oy) in the frame.

@@ -148,7 +148,8 @@ std::pair<double, double> measure_live_text(const fonts::book::BookPtr& fonts, c
 
 TextArea text_area(const fonts::book::BookPtr& fonts, const model::GlyphworksGraphic& item) {
     const auto layout = layout::get_layout(fonts, item.text, item.typography, item.spans, item.wrap);
-    return {item.wrap, layout->height, text_box(item, *layout)};
+    const Rect box = text_box(item, *layout);
+    return {item.wrap, layout->height, box.x, box.y, box.w, box.h};
 }
 
 std::optional<LiveRaster> raster_text(const fonts::book::BookPtr& fonts, const FindMotion& find_motion,
