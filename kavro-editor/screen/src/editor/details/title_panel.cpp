@@ -69,6 +69,15 @@ TextPatch typography_patch(std::string_view key, json::Value value) {
     return p;
 }
 
+// One chip of a row of choices, lit while `on`; true when it was clicked.
+bool choice_chip(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& chip, std::uint32_t id, std::string_view name,
+                 std::string_view label, bool on) {
+    const auto r = widgets::hit(ui, chip, id, label, widgets::Sense::Click);
+    ui::fill_rect(ui, chip, on ? ed.accent_soft : (r.hovered ? ed.control_hover : ed.control), 5);
+    view::text(ui, widgets::LEFT_CENTER, name, 400, on ? ed.accent_text : ed.text, chip.min_x + 8, chip.center_y(), 12);
+    return r.clicked;
+}
+
 float label_row(const ui::Ui& ui, const tokens::Ed& ed, std::string_view words, float x, float y) {
     view::text(ui, widgets::LEFT_CENTER, words, 590, ed.text_strong, x, y + 10, 12);
     return 24;
@@ -492,13 +501,10 @@ float fill_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
     float cx = x + 96;
     for (const auto& [name, k] : KINDS) {
         const float cw = widgets::text_width(ui, name, fonts::sf(400, 12)) + 16;
-        const ui::Rect chip{cx, y + 1, cx + cw, y + 25};
         const bool on = k == kind;
-        const auto r = widgets::hit(ui, chip, ui.id_of("title-fill-kind", name), fmt::format("Fill: {}", name),
-                                    widgets::Sense::Click);
-        ui::fill_rect(ui, chip, on ? ed.accent_soft : (r.hovered ? ed.control_hover : ed.control), 5);
-        view::text(ui, widgets::LEFT_CENTER, name, 400, on ? ed.accent_text : ed.text, cx + 8, chip.center_y(), 12);
-        if (r.clicked && !on) {
+        if (choice_chip(ui, ed, {cx, y + 1, cx + cw, y + 25}, ui.id_of("title-fill-kind", name), name,
+                        fmt::format("Fill: {}", name), on) &&
+            !on) {
             const json::Value fill = k == Kind::None    ? json::Value(json::Object{{"kind", "none"}})
                                      : k == Kind::Solid ? kavro_text::build::solid(first)
                                                         : gradient(first, second == first ? "#000000" : second, angle);
@@ -617,13 +623,10 @@ float bubble_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
             cx = x;
             y += 28;
         }
-        const ui::Rect chip{cx, y, cx + cw, y + 24};
         const bool on = t.item.bubble == key;
-        const auto r = widgets::hit(ui, chip, ui.id_of("title-bubble", name), fmt::format("Bubble: {}", name),
-                                    widgets::Sense::Click);
-        ui::fill_rect(ui, chip, on ? ed.accent_soft : (r.hovered ? ed.control_hover : ed.control), 5);
-        view::text(ui, widgets::LEFT_CENTER, name, 400, on ? ed.accent_text : ed.text, cx + 8, chip.center_y(), 12);
-        if (r.clicked && !on) {
+        if (choice_chip(ui, ed, {cx, y, cx + cw, y + 24}, ui.id_of("title-bubble", name), name,
+                        fmt::format("Bubble: {}", name), on) &&
+            !on) {
             TextPatch p;
             p.bubble = key;
             (void)change(state, t, p, key ? fmt::format("Speech bubble: {}", name) : std::string("No speech bubble"));
