@@ -1,5 +1,6 @@
 // Video templates as a user meets them: a project kept as a template from the editor's details panel, the
 // templates page listing it, the filling window choosing files for its scenes, and the new project it makes.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include "kavro_editor/templates/page.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/process.h"
+#include "kavro_text/live.h"
+#include "support/dejavu_book.h"
 #include "support/drive.h"
 
 namespace fs = std::filesystem;
@@ -213,6 +216,71 @@ TEST(TemplateFiling, SeveralFillsOnlyEmptyScenesAndChooseTakesTheFirstMediaFile)
     f.picks[2] = "/m//first.webp";
     EXPECT_EQ(templates::distinct_picks(f), (std::vector<fs::path>{"/m/first.webp", "/m/kept.png"}))
         << "the same path written twice is read once";
+}
+
+// The text world with the program's own templates, for the intros and endings tab.
+class TextIntros : public Templates {
+  protected:
+    void SetUp() override {
+        Templates::SetUp();
+        kavro_text::live::install_graphic_reader();
+        kavro_text::live::set_world(std::make_shared<const kavro_text::live::TextWorld>(
+            kavro_text::live::TextWorld::of(kavro_text::test::dejavu_book(), {})));
+    }
+    void TearDown() override {
+        Templates::TearDown();
+        kavro_text::live::set_world(nullptr);
+    }
+};
+
+TEST_F(TextIntros, AnIntroOrAnEndingMakesAVideoOfTheChosenFilesWithTheTemplateAtItsStartOrEnd) {
+    start(Dialogs::canned({}, std::nullopt));
+    click("Templates");
+    click("Intros & endings \u00B7 4");
+    EXPECT_EQ(app->templates_ui.tab, 1u);
+    EXPECT_NE(node("Use Welcome", Role::Button), nullptr);
+    EXPECT_NE(node("Use Thanks for watching", Role::Button), nullptr);
+
+    // A choice without pictures or videos makes nothing.
+    const std::size_t projects_before = app->store().list().size();
+    app->set_dialogs(Dialogs::canned({data / "notes.txt"}, std::nullopt));
+    click("Use Welcome");
+    step();
+    EXPECT_EQ(app->store().list().size(), projects_before);
+    EXPECT_EQ(app->editor(), nullptr);
+
+    struct Case {
+        std::string_view name;
+        double from;  // where the template's first layer starts in a video of two 3 s pictures
+        double to;
+    };
+    const Case cases[] = {{"Welcome", 0, 3}, {"Thanks for watching", 2, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        click("Templates");
+        app->set_dialogs(Dialogs::canned({red, data / "notes.txt", blue}, std::nullopt));
+        click(fmt::format("Use {}", c.name));
+        step();
+        ASSERT_TRUE(std::holds_alternative<page::Project>(app->page())) << "the new project opens";
+        ASSERT_NE(app->editor(), nullptr);
+        auto& state = *app->editor();
+        ASSERT_EQ(state.doc.project.items.size(), 2u) << "the pictures make the video";
+        EXPECT_NEAR(state.doc.project.items.back().end, 6, 1e-9);
+        ASSERT_FALSE(state.doc.overlays.empty());
+        double first = 1e9, last = 0;
+        for (const auto& o : state.doc.overlays) {
+            first = std::min(first, o.start);
+            last = std::max(last, o.end);
+            EXPECT_EQ(o.group(), state.doc.overlays[0].group());
+        }
+        EXPECT_NEAR(first, c.from, 1e-9);
+        EXPECT_NEAR(last, c.to, 1e-9);
+        EXPECT_EQ(state.undo(), fmt::format("Added the {} template", c.name));
+        EXPECT_TRUE(state.doc.overlays.empty()) << "one undo takes the template back";
+        EXPECT_EQ(state.doc.project.items.size(), 2u) << "the pictures stay";
+        app->close_editor();
+        step();
+    }
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/editor/text/colour.h"
+#include "kavro_editor/editor/text/path.h"
 #include "kavro_editor/editor/text/tab.h"
+#include "kavro_editor/editor/titles.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "kavro_text/fonts/own.h"
@@ -237,6 +239,136 @@ TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {
     ASSERT_TRUE(item().loop_);
     EXPECT_EQ(item().loop_->id, "loop-pulse");
     click("Text");
+}
+
+TEST_F(TitlesGui, ALookPartSwitchedOnShowsItsControlsAndEachDragIsOneStep) {
+    open();
+    click("Text");
+    click("Add text");
+    ASSERT_NE(title(), nullptr);
+    // The panel scrolls until the slider is in sight, then drags it.
+    const auto slide = [&](std::string_view label, float dx) {
+        reveal(label, Role::Slider);
+        drag(label, Role::Slider, dx);
+    };
+    EXPECT_EQ(node("Strength", Role::Slider), nullptr) << "no glow controls while the glow is off";
+    // The fill: a gradient from the colour to black, its angle dragged, then none at all.
+    one_step("Changed a text", [&] { click("Fill: Gradient"); });
+    auto graded = item();
+    const auto* linear = std::get_if<kavro_text::model::PaintLinear>(&graded.look.fill);
+    ASSERT_NE(linear, nullptr);
+    ASSERT_EQ(linear->stops.size(), 2U);
+    EXPECT_EQ(linear->stops[0].color, "#ffffff");
+    EXPECT_EQ(linear->stops[1].color, "#000000");
+    EXPECT_EQ(linear->angle, 90);
+    one_step("Changed a text", [&] { slide("Gradient angle", 60); });
+    graded = item();
+    linear = std::get_if<kavro_text::model::PaintLinear>(&graded.look.fill);
+    ASSERT_NE(linear, nullptr);
+    EXPECT_GT(linear->angle, 90);
+    one_step("Changed a text", [&] { click("Fill: None"); });
+    EXPECT_TRUE(std::holds_alternative<kavro_text::model::PaintNone>(item().look.fill));
+    EXPECT_EQ(node("Second colour"), nullptr);
+    one_step("Changed a text", [&] { click("Fill: Solid"); });
+    EXPECT_TRUE(std::holds_alternative<kavro_text::model::PaintSolid>(item().look.fill));
+
+    // A new title's soft shadow: its distance down, past the colour and blur rows.
+    const double down = item().look.shadows.at(0).y;
+    one_step("Changed a text", [&] { slide("Distance Y", 40); });
+    EXPECT_GT(item().look.shadows.at(0).y, down);
+    EXPECT_EQ(item().look.shadows.at(0).blur, 12) << "the blur stays";
+    one_step("Glow on", [&] { click("Glow"); });
+    const double blur = item().look.glows.at(0).blur;
+    one_step("Changed a text", [&] { slide("Blur", 60); });
+    ASSERT_EQ(item().look.glows.size(), 1U);
+    EXPECT_GT(item().look.glows[0].blur, blur) << "one drag, one step";
+    EXPECT_EQ(item().look.glows[0].color, "#7dd3fc") << "the other members stay";
+
+    one_step("Background box on", [&] { click("Background box"); });
+    ASSERT_TRUE(item().look.background);
+    one_step("Changed a text", [&] { slide("Round corners", -60); });
+    EXPECT_LT(item().look.background->radius, 18);
+    EXPECT_EQ(item().look.background->pad_x, 28) << "the paddings stay";
+
+    one_step("Shine on", [&] { click("Shine"); });
+    one_step("Changed a text", [&] { slide("Position", 50); });
+    ASSERT_TRUE(item().look.shine);
+    EXPECT_GT(item().look.shine->position, 0.35);
+    EXPECT_GT(item().look.glows[0].blur, blur) << "each part keeps its own values";
+}
+
+TEST_F(TitlesGui, WordsFollowALineDrawnInThePlayerEachStrokeOneStep) {
+    open();
+    state->seek(1);
+    click("Text");
+    click("Add text");
+    ASSERT_NE(title(), nullptr);
+    settle();
+    EXPECT_EQ(node("Draw the path", Role::Button), nullptr) << "the player's handles until drawing starts";
+    click("Draw path");
+    EXPECT_EQ(state->text_ui.path_drawing, std::optional<std::string>(title()->id));
+    ASSERT_NE(node("Draw the path", Role::Button), nullptr);
+    EXPECT_NE(node(editor::text::path::HINT), nullptr);
+
+    one_step("Changed a text", [&] { drag("Draw the path", Role::Button, 120); });
+    const auto path = item().typography.path;
+    ASSERT_TRUE(path);
+    ASSERT_GE(path->size(), 2U);
+    EXPECT_LT(path->front().first, path->back().first) << "drawn from left to right";
+    EXPECT_NEAR(path->front().second, path->back().second, 0.01) << "a level line";
+    EXPECT_FALSE(item().typography.curve) << "a path takes the place of the curve";
+    EXPECT_TRUE(state->text_ui.path_drawing) << "drawing goes on for more strokes";
+    // A stroke too short to follow writes nothing.
+    const std::size_t before = steps();
+    drag("Draw the path", Role::Button, 1);
+    EXPECT_EQ(steps(), before);
+
+    window.press_key(drive, kavro_os::window::Headless::Key::Escape);
+    frames(2);
+    EXPECT_FALSE(state->text_ui.path_drawing) << "Escape ends drawing";
+    one_step("Changed a text", [&] { click("Clear path"); });
+    EXPECT_FALSE(item().typography.path);
+}
+
+TEST_F(TitlesGui, ATemplateTileAddsItsLayersAsOneGroupInOneStep) {
+    open();
+    state->seek(1);
+    click("Text");
+    click("Templates");
+    ASSERT_EQ(state->text_ui.section, editor::TextSection::Templates);
+    for (int i = 0; i < 20000 && state->text_ui.tiles->pending() > 0; ++i) {
+        std::this_thread::yield();
+        frame();
+    }
+    EXPECT_NE(node("Big title", Role::Button), nullptr) << "every category at first";
+    click("Intros");
+    EXPECT_EQ(state->text_ui.template_category, "intro");
+    EXPECT_EQ(node("Big title", Role::Button), nullptr) << "only the intros now";
+    ASSERT_NE(node("Welcome", Role::Button), nullptr);
+    settle();
+    EXPECT_EQ(title_pixels(), 0);
+
+    one_step("Added the Welcome template", [&] { click("Welcome"); });
+    ASSERT_EQ(state->doc.overlays.size(), 3U) << "two titles and a line";
+    const auto group = state->doc.overlays[0].group();
+    ASSERT_TRUE(group);
+    for (const auto& o : state->doc.overlays) {
+        EXPECT_EQ(o.group(), group);
+        EXPECT_GE(o.start, 1) << "from the playhead";
+    }
+    ASSERT_NE(title(), nullptr);
+    EXPECT_EQ(state->editing.pick.overlay, std::optional<std::string>(title()->id)) << "the first title is picked";
+    settle();
+    EXPECT_GT(title_pixels(), 200) << "the template is in the preview";
+    ASSERT_TRUE(state->undo());
+    EXPECT_TRUE(state->doc.overlays.empty()) << "one undo takes the whole template back";
+
+    // No room left before the end of the video: one sentence and nothing added.
+    state->seek(7.8);
+    click("Welcome");
+    EXPECT_TRUE(state->doc.overlays.empty());
+    ASSERT_FALSE(app->toasts().empty());
+    EXPECT_EQ(app->toasts().back().text, editor::titles::NO_TEMPLATE_ROOM);
 }
 
 TEST_F(TitlesGui, APresetGoesToEveryTitleOnTheTrackAndFindReplaceReachesCaptions) {

@@ -8,6 +8,8 @@
 #include "kavro_text/edits.h"
 #include "kavro_text/fonts/face.h"
 #include "kavro_text/live.h"
+#include "kavro_text/registry.h"
+#include "kavro_text/template_layers.h"
 
 #include <gtest/gtest.h>
 #include <boost/json/parse.hpp>
@@ -19,6 +21,7 @@
 #include "support/media.h"
 #include "support/project.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -244,6 +247,60 @@ TEST_F(TitleExport, ThreeStyledAnimatedTitlesExportAsThePreviewShowsThem) {
         std::size_t ink = 0;
         for (std::size_t i = 0; i + 3 < shown->rgba->size(); i += 4) ink += (*shown->rgba)[i + 1] > 150 ? 1 : 0;
         EXPECT_GT(ink, 500U);
+    }
+}
+
+TEST_F(TitleExport, ATextTemplatesLayersExportAsThePreviewShowsThem) {
+    // The program's lower third (a bar and two titles over 5 s), compressed into the two seconds of the clip.
+    const auto& shipped = kavro_text::registry::builtin_templates();
+    const auto entry =
+        std::find_if(shipped.begin(), shipped.end(), [](const auto& t) { return t.id == "tpl-lower-third"; });
+    ASSERT_NE(entry, shipped.end());
+    int n = 0;
+    const kavro_text::template_layers::IdMakers ids{[&] { return fmt::format("v{}", ++n); },
+                                                    [&] { return fmt::format("ov-{}", n); }};
+    const auto layers = kavro_text::template_layers::template_overlays(kavro_text::live::world()->fonts, entry->scene,
+                                                                       {"16:9", {}, "group-0000002a", 0, 0.4}, ids);
+    ASSERT_EQ(layers.size(), 3U);
+    std::string overlays;
+    for (const auto& o : layers)
+        overlays += (overlays.empty() ? "" : ",") + kavro_core::overlays::write_overlay_text(o);
+    const fs::path project = media_test::scratch() / "template";
+    fs::create_directories(project / "media");
+    fs::copy_file(media_test::make("title-red.mp4", {"-f", "lavfi", "-i", "color=c=red:s=854x480:r=30:d=2", "-c:v",
+                                                     "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}),
+                  project / "media" / "red.mp4", fs::copy_options::overwrite_existing);
+    frames_test::ProjectSpec spec;
+    spec.duration = 2;
+    spec.items = frames_test::cut(0, 0, 2, "media/red.mp4");
+    spec.overlays = overlays;
+    spec.options = R"("frameRate":30,)";
+    ExportJob job;
+    job.doc = frames_test::open(spec, project);
+    ASSERT_EQ(job.doc.overlays.size(), 3U);
+    job.settings = kavro_export::settings::ExportSettings::defaults("480p", 30);
+    job.folder = project / "out";
+    job.name = "template";
+    static const std::atomic<bool> never{false};
+    const auto r = run_with(
+        job, job.range, job.name, [](const Progress&) {}, never);
+    ASSERT_TRUE(r) << r.error().debug();
+    ASSERT_TRUE(r->video);
+    const auto& doc = job.doc;
+    kavro_render::frames::FrameDrawer preview(854, 480);
+    const auto drawn = kavro_render::frames::Project::of(doc);
+    for (const std::int64_t frame : {3, 15, 40, 57}) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        const auto shown = preview.draw(drawn, frame, 30);
+        ASSERT_TRUE(shown) << shown.error().message;
+        const auto exported = frame_of(*r->video, static_cast<double>(frame) / 30);
+        ASSERT_EQ(exported.size(), shown->rgba->size());
+        EXPECT_GT(export_test::psnr(exported, *shown->rgba), 30) << "the exported frame is the previewed one";
+        // The bar sits at the lower left, beside the words; the top right stays the clip's red.
+        const std::uint8_t* bar = exported.data() + (384 * 854 + 70) * 4;
+        EXPECT_TRUE(bar[2] > 180 && bar[0] < 90) << int(bar[0]) << " " << int(bar[1]) << " " << int(bar[2]);
+        const std::uint8_t* clip = exported.data() + (100 * 854 + 700) * 4;
+        EXPECT_TRUE(clip[0] > 200 && clip[1] < 60 && clip[2] < 60);
     }
 }
 

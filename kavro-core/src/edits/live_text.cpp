@@ -78,6 +78,11 @@ std::string live_text_name(std::string_view text) {
 }
 
 model::Visual live_text_visual(std::string_view visual_id, const json::Value& recipe, double width, double height) {
+    return live_visual(visual_id, live_text_name(live_words(recipe)), recipe, width, height);
+}
+
+model::Visual live_visual(std::string_view visual_id, std::string_view name, const json::Value& recipe, double width,
+                          double height) {
     model::Visual v;
     v.id = std::string(visual_id);
     v.kind = "image";
@@ -85,7 +90,7 @@ model::Visual live_text_visual(std::string_view visual_id, const json::Value& re
     extra["pexelsId"] = 0;
     extra["query"] = "";
     extra["sourceUrl"] = "";
-    extra["creatorName"] = live_text_name(live_words(recipe));
+    extra["creatorName"] = name;
     extra["creatorUrl"] = "";
     extra["thumbnailUrl"] = "";
     extra["width"] = live_number(width);

@@ -84,7 +84,7 @@ void KavroApp::fill_template(templates::Filling filling) {
                       }
                       append(all, std::move(part));
                   }
-                  templates::TemplateUse use{filling.video_template, {}};
+                  templates::FilledTemplate use{filling.video_template, {}};
                   for (const auto& pick : filling.picks) {
                       std::optional<kavro_core::model::Visual> visual;
                       if (pick) {
@@ -99,6 +99,32 @@ void KavroApp::fill_template(templates::Filling filling) {
                   }
                   return Done{done::Template{id, std::move(all), std::move(use)}};
               });
+}
+
+void KavroApp::use_template(templates::TextTemplate use) {
+    auto files = dialogs_.pick_media();
+    std::erase_if(files, [](const std::filesystem::path& p) { return !is_media(p); });
+    if (files.empty()) {
+        return;  // a cancelled choice, or one without pictures and videos
+    }
+    const std::optional<std::string> shape =
+        prefs_.next_shape == "original" ? std::nullopt : std::optional<std::string>(prefs_.next_shape);
+    const auto settings = prefs::edit_settings(prefs_);
+    const auto placement =
+        settings.link_media ? kavro_media::import::Placement::Link : kavro_media::import::Placement::Copy;
+    busy_ = adding(files.size());
+    jobs_.run(waker(), [store = store_, shape, fps = settings.default_fps, files = std::move(files), placement,
+                        use = std::move(use)] {
+        // Made on the job: naming the project lists the store, and its folder and file are written with fsync.
+        auto made = store->create_own_at(next_project_name(*store),
+                                         shape ? std::optional<std::string_view>(*shape) : std::nullopt, fps);
+        if (!made) {
+            return Done{done::Made{"", false, made.error().message}};
+        }
+        const std::string id = made->id;
+        ReadFiles read = store->read_files(id, files, kavro_media::import::BIN_LIMIT, placement);
+        return Done{done::Template{id, std::move(read), use}};
+    });
 }
 
 void KavroApp::take_template(done::Template made) {

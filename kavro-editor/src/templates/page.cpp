@@ -8,10 +8,14 @@
 #include <array>
 #include <cmath>
 
+#include "kavro_core/library/registry.h"
+#include "kavro_core/library/title_cards.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/widgets.h"
+#include "kavro_text/live.h"
+#include "kavro_text/template_layers.h"
 
 namespace kavro_editor::templates {
 namespace {
@@ -116,6 +120,55 @@ CardAsk own_card(const ui::Ui& ui, const theme::Palette& p, const Rect& c, const
     return ask;
 }
 
+// The library's intro and ending templates, in catalogue order; none while the library is not in.
+std::vector<kavro_text::registry::TemplateEntry> intros_and_endings() {
+    std::vector<kavro_text::registry::TemplateEntry> out;
+    const auto world = kavro_text::live::world();
+    if (!world) {
+        return out;
+    }
+    for (const auto& t : world->catalogue->templates) {
+        if (t.category == "intro" || t.category == "ending") {
+            out.push_back(t);
+        }
+    }
+    return out;
+}
+
+// The words an intro or ending card shows: its first title's, else its name.
+std::string preview_words(const kavro_text::registry::TemplateEntry& t) {
+    const auto parts = kavro_core::library::registry::scene_of(t.scene);
+    if (parts.elements != nullptr) {
+        for (const auto& e : *parts.elements) {
+            const auto element = kavro_core::library::title_cards::element_of(e);
+            const auto* words = e.is_object() ? e.get_object().if_contains("text") : nullptr;
+            if (element.type == "text" && words != nullptr && words->is_string()) {
+                return std::string(words->get_string());
+            }
+        }
+    }
+    return t.name;
+}
+
+// One intro or ending card; true when its "Use" was clicked.
+bool text_card(const ui::Ui& ui, const theme::Palette& p, const Rect& c, const kavro_text::registry::TemplateEntry& t) {
+    ui::fill_rect(ui, c, p.card, 12);
+    const bool dark = t.preview == std::optional<std::string>("dark");
+    const Rect preview{c.min_x + 10, c.min_y + 10, c.max_x - 10, c.min_y + 130};
+    ui::fill_rect(ui, preview, dark ? ui::Color{0x14, 0x14, 0x18, 255} : ui::Color{0xEC, 0xEC, 0xF0, 255}, 8);
+    const auto font = fonts::jk(800, 18);
+    const std::string words = preview_words(t);
+    const auto [w, h] = widgets::wrapped_size(font, words, preview.width() - 24);
+    widgets::paint_wrapped(ui, font, preview.center_x() - w / 2, preview.center_y() - 10 - h / 2,
+                           dark ? ui::WHITE : ui::Color{0x14, 0x14, 0x18, 255}, words, preview.width() - 24);
+    const bool used = use_button(ui, p, c, ui.id_of("tpl-text-use", t.id), fmt::format("Use {}", t.name));
+    widgets::text(ui, LEFT_TOP, t.name, fonts::jk(700, 14), p.text, c.min_x + 12, c.min_y + 142, c.width() - 24);
+    const std::string facts = fmt::format("{} \u00B7 {}", t.category == "ending" ? "Ending" : "Intro",
+                                          clock(kavro_text::template_layers::scene_duration(t.scene)));
+    widgets::text(ui, LEFT_TOP, facts, fonts::jk(500, 12), p.muted, c.min_x + 12, c.min_y + 164, c.width() - 24);
+    return used;
+}
+
 // Draws the page's content from (x0, top) and returns the height it takes.
 float content(app::KavroApp& app, const ui::Ui& ui, float left, float top, float width) {
     auto& st = app.templates_ui;
@@ -127,9 +180,10 @@ float content(app::KavroApp& app, const ui::Ui& ui, float left, float top, float
                   fonts::jk(500, 14), p.muted, x0, top + 65, 0);
     const auto& kept = app.prefs().templates;
     const std::string own_label = fmt::format("Your templates \u00B7 {}", kept.size());
-    // The intros and endings come from the content library's text catalogue, which this build does not have: the
-    // tab stays empty, as it is while the library is loading.
-    const std::string text_label = "Intros & endings \u00B7 0";
+    // The intros and endings come from the text catalogue: the program's own and the content library's; the tab
+    // stays empty while the fonts and the library load.
+    const auto texts = intros_and_endings();
+    const std::string text_label = fmt::format("Intros & endings \u00B7 {}", texts.size());
     const std::array<std::string_view, 2> labels = {own_label, text_label};
     const auto tabs = widgets::pills(ui, p, labels, st.tab, "tpl-tabs", x0, top + 103);
     if (tabs.clicked) {
@@ -141,9 +195,23 @@ float content(app::KavroApp& app, const ui::Ui& ui, float left, float top, float
     if (st.tab == 1) {
         widgets::text(ui, LEFT_TOP, "Use asks for your clips; it opens at the start or the end of the new video.",
                       fonts::jk(500, 13), p.muted, x0, list_top, 0);
-        widgets::text(ui, LEFT_TOP, "No intros or endings are available: they come with the content library.",
-                      fonts::jk(500, 13), p.faint, x0, list_top + 30, 0);
-        return list_top + 30 + 24 - top;
+        const float grid_top = list_top + 30;
+        if (texts.empty()) {
+            widgets::text(ui, LEFT_TOP, "The intros and endings are loading.", fonts::jk(500, 13), p.faint, x0,
+                          grid_top, 0);
+            return grid_top + 24 - top;
+        }
+        std::optional<std::size_t> chosen;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (text_card(ui, p, card_at(g, x0, grid_top, i), texts[i])) {
+                chosen = i;
+            }
+        }
+        if (chosen) {
+            app.use_template({texts[*chosen].id, texts[*chosen].category == "ending"});
+        }
+        const float last_row = static_cast<float>((texts.size() - 1) / static_cast<std::size_t>(g.columns));
+        return grid_top + last_row * ROW_STEP + CARD_H + 24 - top;
     }
     if (kept.empty()) {
         widgets::text(ui, LEFT_TOP,

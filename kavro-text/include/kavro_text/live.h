@@ -68,6 +68,16 @@ using engine::motion::FindMotion;
 /// The unscaled box size of a text item: whole numbers, each at least 1.
 [[nodiscard]] std::pair<double, double> measure_live_text(const fonts::book::BookPtr& fonts,
                                                           const model::GlyphworksGraphic& item);
+/// Where a text item's box (its laid-out words with their margins, grown to hold its speech bubble) lies in its
+/// layout area, which is the item's wrap width wide and its layout's height high: layout pixels from the area's top
+/// left.
+struct TextArea {
+    double wrap = 0;
+    double height = 0;
+    /// The box: its top left corner, width and height.
+    double box_x = 0, box_y = 0, box_w = 0, box_h = 0;
+};
+[[nodiscard]] TextArea text_area(const fonts::book::BookPtr& fonts, const model::GlyphworksGraphic& item);
 /// Clips a new canvas to a frame quadrilateral, the canvas's top left lying at (ox, oy) in the frame.
 void clip_to(canvas::Canvas& c, const std::optional<Quad>& clip, double ox, double oy);
 
@@ -79,6 +89,7 @@ struct TextCatalogue {
 };
 
 /// The catalogue of the library's "text", "animation" and "template" items that read as text entries.
+/// The templates that ship with the program follow the library's own, but those whose id the library holds.
 [[nodiscard]] TextCatalogue catalogue_of(const kavro_core::library::Library& library);
 
 /// Everything drawing text needs besides the item.

@@ -73,6 +73,10 @@ struct Category {
 [[nodiscard]] std::optional<TemplateEntry> template_entry_of(std::string_view id, std::string_view name,
                                                              const boost::json::value& definition);
 
+/// The text templates that ship with the program (titles, a lower third, intros and endings), read like library
+/// items; a library template of the same id takes the place of one of them.
+[[nodiscard]] const std::vector<TemplateEntry>& builtin_templates();
+
 /// "all" with every entry, "trending" when any preset is, then each look category that has entries, in order.
 [[nodiscard]] std::vector<Category> look_categories(const std::vector<LookPreset>& presets);
 /// "all", then each motion category that has entries, in order; unknown categories count only under "all".

@@ -146,6 +146,12 @@ std::pair<double, double> measure_live_text(const fonts::book::BookPtr& fonts, c
     return {whole(box.w), whole(box.h)};
 }
 
+TextArea text_area(const fonts::book::BookPtr& fonts, const model::GlyphworksGraphic& item) {
+    const auto layout = layout::get_layout(fonts, item.text, item.typography, item.spans, item.wrap);
+    const Rect box = text_box(item, *layout);
+    return {item.wrap, layout->height, box.x, box.y, box.w, box.h};
+}
+
 std::optional<LiveRaster> raster_text(const fonts::book::BookPtr& fonts, const FindMotion& find_motion,
                                       const model::GlyphworksGraphic& item, const Placement& at) {
     if (!fonts) return std::nullopt;

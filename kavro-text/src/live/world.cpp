@@ -9,6 +9,7 @@
 
 #include <kavro_render/live.h>
 
+#include <algorithm>
 #include <mutex>
 #include <shared_mutex>
 
@@ -148,6 +149,11 @@ TextCatalogue catalogue_of(const kavro_core::library::Library& library) {
         } else if (item->kind == "template") {
             if (auto t = registry::template_entry_of(id, item->name, item->data)) c.templates.push_back(std::move(*t));
         }
+    }
+    for (const auto& t : registry::builtin_templates()) {
+        const bool held = std::any_of(c.templates.begin(), c.templates.end(),
+                                      [&](const registry::TemplateEntry& e) { return e.id == t.id; });
+        if (!held) c.templates.push_back(t);
     }
     return c;
 }

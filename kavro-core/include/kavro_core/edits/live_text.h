@@ -28,6 +28,9 @@ namespace kavro_core::edits::live_text {
 /// The visual of a new live text layer holding `recipe`, its drawn content `width` × `height` pixels.
 [[nodiscard]] model::Visual live_text_visual(std::string_view visual_id, const json::Value& recipe, double width,
                                              double height);
+/// The visual of a new live layer (text or shape) named `name`: `live_text_visual` with a name of the caller's.
+[[nodiscard]] model::Visual live_visual(std::string_view visual_id, std::string_view name, const json::Value& recipe,
+                                        double width, double height);
 
 /// The stored transform scale of a new layer of content `width` × `height` in a project of `frame`: its natural
 /// scale limited to 0.05 … 5.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "kavro_core/model.h"
@@ -28,12 +29,23 @@ struct Filling {
     bool operator==(const Filling&) const = default;
 };
 
-/// What a new project is made from: a kept template filled scene by scene, each scene with the picture or clip read
-/// from its chosen file (none: the scene repeats the other files).
-struct TemplateUse {
+/// A kept template filled scene by scene, each scene with the picture or clip read from its chosen file (none: the
+/// scene repeats the other files).
+struct FilledTemplate {
     VideoTemplate video_template;
     std::vector<std::optional<kavro_core::model::Visual>> visuals;
 };
+
+/// A text template of the library (an intro or an ending, by its id) put at the start or the end of a new video
+/// made of the chosen files.
+struct TextTemplate {
+    std::string id;
+    bool ending = false;  ///< the template's category is "ending"
+    bool operator==(const TextTemplate&) const = default;
+};
+
+/// What a new project is made from.
+using TemplateUse = std::variant<FilledTemplate, TextTemplate>;
 
 /// The templates page's state, kept by the application: the selected tab (0 own templates, 1 intros and endings)
 /// and the template being filled, if any. The filling stays while other pages are shown.

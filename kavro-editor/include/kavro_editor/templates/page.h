@@ -51,6 +51,9 @@ struct FillAnswer {
 /// Fills a new project made from a template, once its editor is open: the files read go into the media bin, and
 /// the scenes' cuts with the template's fitted layers, effect clips and music replace the project's as one undoable
 /// step "Made from the template “{name}”". When no scene got a picture or clip only the files are added.
+/// A text template's project: the pictures and videos read go into the bin and onto the main track, then the
+/// template's layers are added at 0 for an intro, or ending with the last cut for an ending (`add_text_template`,
+/// which says its own refusals); a template no longer in the catalogue adds nothing.
 void fill(editor::EditorState& state, kavro_media::import::ReadFiles read, TemplateUse use, double photo_seconds);
 
 }  // namespace kavro_editor::templates

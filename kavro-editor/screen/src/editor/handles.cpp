@@ -12,6 +12,7 @@
 #include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/editor/shapes/draw.h"
 #include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/text/path.h"
 #include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/widgets.h"
@@ -183,6 +184,9 @@ void handles::handles(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& pi
         return;
     }
     if (shapes::draw::layer(ui, ed, picture, state, {escape_pressed(ui), enter_pressed(ui)})) {
+        return;
+    }
+    if (text::path::layer(ui, ed, picture, state, escape_pressed(ui))) {
         return;
     }
     const double w = picture.width(), hh = picture.height();

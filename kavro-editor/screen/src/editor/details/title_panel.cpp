@@ -9,10 +9,13 @@
 
 #include "kavro_core/edits/live_text.h"
 #include "kavro_core/text.h"
+#include "kavro_core/text_look.h"
+#include "kavro_core/title_recipe.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/text/tab.h"
 #include "kavro_editor/editor/titles.h"
+#include "kavro_editor/editor/titles/path.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/inspector/fields.h"
@@ -64,6 +67,15 @@ TextPatch typography_patch(std::string_view key, json::Value value) {
     TextPatch p;
     p.typography = json::Object{{key, std::move(value)}};
     return p;
+}
+
+// One chip of a row of choices, lit while `on`; true when it was clicked.
+bool choice_chip(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& chip, std::uint32_t id, std::string_view name,
+                 std::string_view label, bool on) {
+    const auto r = widgets::hit(ui, chip, id, label, widgets::Sense::Click);
+    ui::fill_rect(ui, chip, on ? ed.accent_soft : (r.hovered ? ed.control_hover : ed.control), 5);
+    view::text(ui, widgets::LEFT_CENTER, name, 400, on ? ed.accent_text : ed.text, chip.min_x + 8, chip.center_y(), 12);
+    return r.clicked;
 }
 
 float label_row(const ui::Ui& ui, const tokens::Ed& ed, std::string_view words, float x, float y) {
@@ -228,19 +240,15 @@ float font_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
     return y - top;
 }
 
+float part_body(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, std::string_view key,
+                float x, float y, float w);
+float fill_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y, float w);
+
 float look_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y, float w) {
     const float top = y;
     const inspector::Colours c = kit_colours(ed);
     const tmodel::TextLook& look = t.item.look;
-    const auto fill = colour_row(ui, ed, state, "title-fill", "Colour", fill_hex(look), x, y, w);
-    if (fill.kind != ColourPick::Kind::None) {
-        if (const auto rgb = text::colour::parse_hex(fill.hex)) {
-            TextPatch p;
-            p.fill = text::colour::hex_of(*rgb);
-            (void)change(state, t, p, "Text colour", "title-fill");
-        }
-    }
-    y += PANEL_ROW + 6;
+    y += fill_rows(ui, ed, state, t, x, y, w) + 6;
     // Outline: the first stroke of the look.
     const bool outlined = !look.strokes.empty();
     if (inspector::switch_busy(ui, c, {x, y, x + w, y + PANEL_ROW}, "Outline", outlined, std::nullopt, false)) {
@@ -294,11 +302,257 @@ float look_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
             (void)change(state, t, shadow(s.color, std::round(*v)), "Shadow blur", "title-shadow-blur");
         }
         y += PANEL_ROW;
+        y += part_body(ui, ed, state, t, "shadows", x, y, w);
     }
     return y - top;
 }
 
-// The text effects section: glow, background box and bevel-free parts switched on or off with their first values.
+// One row of a look part's body: a colour of the part or one of its numbers (a fraction shown as a percent), its
+// shown value read from the title's look.
+struct PartRow {
+    std::string_view label;
+    std::string_view member;
+    enum class Kind : std::uint8_t { Colour, Number, Percent } kind = Kind::Number;
+    std::string_view unit{};
+    double min = 0, max = 0, step = 1;
+    double (*number)(const tmodel::TextLook&) = nullptr;
+    std::string (*colour)(const tmodel::TextLook&) = nullptr;
+};
+
+struct PartBody {
+    std::string_view key;
+    bool list;  // the body edits the first entry of a list part, else the part object itself
+    std::vector<PartRow> rows;
+};
+
+// The colour a paint shows: its solid colour, or its first stop's.
+std::string paint_colour(const tmodel::Paint& paint, std::string_view fallback) {
+    if (const auto* solid = std::get_if<tmodel::PaintSolid>(&paint)) return solid->color;
+    return std::visit(
+        [&](const auto& p) -> std::string {
+            if constexpr (requires { p.stops; }) {
+                if (!p.stops.empty()) return p.stops.front().color;
+            }
+            return std::string(fallback);
+        },
+        paint);
+}
+
+using R = PartRow::Kind;
+using L = const tmodel::TextLook&;
+// The bodies of the parts switched on in the effects section, their rows top to bottom. A body is drawn only while
+// its part is on, so the readers may take the part as present.
+const std::array<PartBody, 5>& part_bodies() {
+    static const std::array<PartBody, 5> bodies{{
+        {"shadows",
+         true,
+         {{"Shadow opacity", "opacity", R::Percent, "%", 0, 100, 1,
+           [](L l) { return l.shadows.front().opacity.value_or(1); }},
+          {"Distance X", "x", R::Number, "", -40, 40, 0.5, [](L l) { return l.shadows.front().x; }},
+          {"Distance Y", "y", R::Number, "", -40, 40, 0.5, [](L l) { return l.shadows.front().y; }}}},
+        {"glows",
+         true,
+         {{"Colour", "color", R::Colour, {}, 0, 0, 1, nullptr, [](L l) { return l.glows.front().color; }},
+          {"Blur", "blur", R::Number, "", 0, 120, 1, [](L l) { return l.glows.front().blur; }},
+          {"Opacity", "opacity", R::Percent, "%", 0, 100, 1, [](L l) { return l.glows.front().opacity.value_or(1); }},
+          {"Strength", "strength", R::Number, "", 1, 4, 1, [](L l) { return l.glows.front().strength.value_or(1); }}}},
+        {"background",
+         false,
+         {{"Colour",
+           "paint",
+           R::Colour,
+           {},
+           0,
+           0,
+           1,
+           nullptr,
+           [](L l) { return paint_colour(l.background->paint, "#000000"); }},
+          {"Opacity", "opacity", R::Percent, "%", 0, 100, 1, [](L l) { return l.background->opacity; }},
+          {"Round corners", "radius", R::Number, "", 0, 80, 1, [](L l) { return l.background->radius; }},
+          {"Padding across", "padX", R::Number, "", 0, 80, 1, [](L l) { return l.background->pad_x; }},
+          {"Padding down", "padY", R::Number, "", 0, 60, 1, [](L l) { return l.background->pad_y; }}}},
+        {"extrude",
+         false,
+         {{"Depth", "depth", R::Number, "", 0, 140, 1, [](L l) { return l.extrude->depth; }},
+          {"Angle", "angle", R::Number, "\u00B0", 0, 360, 1, [](L l) { return l.extrude->angle; }},
+          {"Colour", "color", R::Colour, {}, 0, 0, 1, nullptr, [](L l) { return l.extrude->color; }},
+          {"Far colour",
+           "endColor",
+           R::Colour,
+           {},
+           0,
+           0,
+           1,
+           nullptr,
+           [](L l) { return l.extrude->end_color.value_or(l.extrude->color); }}}},
+        {"shine",
+         false,
+         {{"Colour", "color", R::Colour, {}, 0, 0, 1, nullptr, [](L l) { return l.shine->color; }},
+          {"Position", "position", R::Percent, "%", 0, 100, 1, [](L l) { return l.shine->position; }},
+          {"Width", "width", R::Percent, "%", 4, 60, 1, [](L l) { return l.shine->width; }},
+          {"Angle", "angle", R::Number, "\u00B0", -60, 60, 1, [](L l) { return l.shine->angle; }},
+          {"Opacity", "opacity", R::Percent, "%", 0, 100, 1, [](L l) { return l.shine->opacity; }}}},
+    }};
+    return bodies;
+}
+
+// The stored part of the title's look as the core reads it; null when it has none.
+const json::Value* stored_part(const json::Value& recipe, std::string_view key) {
+    const json::Value* look = kavro_core::title_recipe::parts_of(recipe).look;
+    if (look == nullptr) return nullptr;
+    const auto parts = kavro_core::text_look::parts_of(*look);
+    const auto as_value = [&](const json::Object* o) -> const json::Value* {
+        return o != nullptr ? &look->get_object().at(key) : nullptr;
+    };
+    if (key == "shadows") return parts.shadows;
+    if (key == "glows") return parts.glows;
+    if (key == "background") return as_value(parts.background);
+    if (key == "extrude") return as_value(parts.extrude);
+    if (key == "shine") return as_value(parts.shine);
+    return nullptr;
+}
+
+bool part_shown(const tmodel::TextLook& look, std::string_view key) {
+    if (key == "shadows") return !look.shadows.empty();
+    if (key == "glows") return !look.glows.empty();
+    if (key == "background") return look.background.has_value();
+    if (key == "extrude") return look.extrude.has_value();
+    if (key == "shine") return look.shine.has_value();
+    return false;
+}
+
+// The body of look part `key` under its switch: each row writes its member into a copy of the stored part (of its
+// first entry for a list part) as one gesture of its own merge key. The height used; 0 for a part without a body.
+float part_body(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, std::string_view key,
+                float x, float y, float w) {
+    const auto body =
+        std::find_if(part_bodies().begin(), part_bodies().end(), [&](const PartBody& b) { return b.key == key; });
+    const json::Value* part = stored_part(t.recipe, key);
+    if (body == part_bodies().end() || part == nullptr || !part_shown(t.item.look, key)) return 0;
+    if (body->list && (!part->is_array() || part->get_array().empty())) return 0;
+    const json::Value& entry = body->list ? part->get_array()[0] : *part;
+    const auto write = [&](std::string_view member, json::Value value) {
+        json::Object changed = entry.is_object() ? entry.get_object() : json::Object{};
+        json::set(changed, member, std::move(value));
+        json::Value whole = json::Value(std::move(changed));
+        if (body->list) {
+            json::Array list = part->get_array();
+            list[0] = std::move(whole);
+            whole = json::Value(std::move(list));
+        }
+        (void)change(state, t, look_patch(key, std::move(whole)), "Changed a text",
+                     fmt::format("gw-{}-{}", key, member));
+    };
+    const inspector::Colours c = kit_colours(ed);
+    const float top = y;
+    const ui::Ui scope = ui.child(fmt::format("ed-gw-part-{}", key));
+    for (const PartRow& row : body->rows) {
+        if (row.kind == R::Colour) {
+            const auto pick = colour_row(scope, ed, state, fmt::format("{}-{}{}", t.id, key, row.member), row.label,
+                                         row.colour(t.item.look), x, y, w);
+            if (pick.kind != ColourPick::Kind::None) {
+                if (const auto rgb = text::colour::parse_hex(pick.hex)) {
+                    const std::string hex = text::colour::hex_of(*rgb);
+                    write(row.member, row.member == "paint" ? kavro_text::build::solid(hex) : json::Value(hex));
+                }
+            }
+        } else {
+            const bool percent = row.kind == R::Percent;
+            const double stored = row.number(t.item.look);
+            const double shown = percent ? std::round(stored * 100) : stored;
+            const auto spec = slider_spec(state, row.label, row.unit, row.step < 1 ? 1 : 0, row.min, row.max, row.step);
+            if (const auto v = inspector::slider_with(scope, c, spec, x, y, w, shown)) {
+                write(row.member, json::Value(percent ? *v / 100 : *v));
+            }
+        }
+        y += PANEL_ROW;
+    }
+    return y - top;
+}
+
+// A two-colour linear gradient as a fill is stored.
+json::Value gradient(std::string_view first, std::string_view second, double angle) {
+    return json::Object{
+        {"kind", "linear"},
+        {"angle", std::isfinite(angle) ? json::Value(angle) : json::Value(nullptr)},
+        {"stops", json::Array{json::Object{{"at", 0}, {"color", first}}, json::Object{{"at", 1}, {"color", second}}}}};
+}
+
+// The fill: a colour, a two-colour gradient or none, each chosen by a chip, and the text's opacity.
+float fill_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y, float w) {
+    const float top = y;
+    const tmodel::Paint& paint = t.item.look.fill;
+    enum class Kind : std::uint8_t { Solid, Gradient, None };
+    const Kind kind = std::holds_alternative<tmodel::PaintNone>(paint)    ? Kind::None
+                      : std::holds_alternative<tmodel::PaintSolid>(paint) ? Kind::Solid
+                                                                          : Kind::Gradient;
+    const std::string first = paint_colour(paint, "#ffffff");
+    std::string second = "#000000";
+    double angle = 90;
+    if (const auto* linear = std::get_if<tmodel::PaintLinear>(&paint)) {
+        angle = linear->angle;
+        if (linear->stops.size() > 1) second = linear->stops.back().color;
+    } else if (const auto* radial = std::get_if<tmodel::PaintRadial>(&paint); radial && radial->stops.size() > 1) {
+        second = radial->stops.back().color;
+    }
+    view::text(ui, widgets::LEFT_CENTER, "Fill", 400, ed.text_muted, x, y + 13, 12);
+    constexpr std::array<std::pair<std::string_view, Kind>, 3> KINDS = {
+        {{"Solid", Kind::Solid}, {"Gradient", Kind::Gradient}, {"None", Kind::None}}};
+    float cx = x + 96;
+    for (const auto& [name, k] : KINDS) {
+        const float cw = widgets::text_width(ui, name, fonts::sf(400, 12)) + 16;
+        const bool on = k == kind;
+        if (choice_chip(ui, ed, {cx, y + 1, cx + cw, y + 25}, ui.id_of("title-fill-kind", name), name,
+                        fmt::format("Fill: {}", name), on) &&
+            !on) {
+            const json::Value fill = k == Kind::None    ? json::Value(json::Object{{"kind", "none"}})
+                                     : k == Kind::Solid ? kavro_text::build::solid(first)
+                                                        : gradient(first, second == first ? "#000000" : second, angle);
+            (void)change(state, t, look_patch("fill", fill), "Changed a text");
+        }
+        cx += cw + 6;
+    }
+    y += PANEL_ROW;
+    const auto picked = [](const ColourPick& pick) -> std::optional<std::string> {
+        if (pick.kind == ColourPick::Kind::None) return std::nullopt;
+        const auto rgb = text::colour::parse_hex(pick.hex);
+        return rgb ? std::optional(text::colour::hex_of(*rgb)) : std::nullopt;
+    };
+    if (kind != Kind::None) {
+        if (const auto hex = picked(colour_row(ui, ed, state, "title-fill", "Colour", first, x, y, w))) {
+            if (kind == Kind::Solid) {
+                TextPatch p;
+                p.fill = *hex;
+                (void)change(state, t, p, "Text colour", "title-fill");
+            } else {
+                (void)change(state, t, look_patch("fill", gradient(*hex, second, angle)), "Changed a text",
+                             "gw-fill-c1");
+            }
+        }
+        y += PANEL_ROW;
+    }
+    const inspector::Colours c = kit_colours(ed);
+    if (kind == Kind::Gradient) {
+        if (const auto hex = picked(colour_row(ui, ed, state, "title-fill2", "Second colour", second, x, y, w))) {
+            (void)change(state, t, look_patch("fill", gradient(first, *hex, angle)), "Changed a text", "gw-fill-c2");
+        }
+        y += PANEL_ROW;
+        const auto spec = slider_spec(state, "Gradient angle", "\u00B0", 0, 0, 360, 1);
+        if (const auto v = inspector::slider_with(ui, c, spec, x, y, w, angle)) {
+            (void)change(state, t, look_patch("fill", gradient(first, second, *v)), "Changed a text", "gw-fill-angle");
+        }
+        y += PANEL_ROW;
+    }
+    const auto opacity = slider_spec(state, "Text opacity", "%", 0, 0, 100, 1);
+    if (const auto v = inspector::slider_with(ui, c, opacity, x, y, w, std::round(t.item.look.opacity * 100))) {
+        (void)change(state, t, look_patch("opacity", json::Value(*v / 100)), "Changed a text", "gw-fill-opacity");
+    }
+    y += PANEL_ROW;
+    return y - top;
+}
+
+// The text effects section: glow, background box, 3D depth and shine switched on or off, each with its body of
+// controls while it is on.
 float effect_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y,
                   float w) {
     const float top = y;
@@ -322,7 +576,34 @@ float effect_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
                          fmt::format("{} {}", p.label, p.on ? "off" : "on"));
         }
         y += PANEL_ROW;
+        if (p.on) y += part_body(ui, ed, state, t, p.key, x + 10, y, w - 10);
     }
+    return y - top;
+}
+
+// Words along a line drawn in the player: "Draw path" starts drawing mode there, "Clear path" removes the line.
+float path_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y, float w) {
+    const float top = y;
+    y += label_row(ui, ed, "Text on a path", x, y);
+    TextUi& text_ui = state.text_ui;
+    const bool drawing = text_ui.path_drawing == t.id;
+    const bool has_path = t.item.typography.path.has_value();
+    const float half = has_path ? (w - 8) / 2 : w;
+    if (view::btn(ui, ed, {x, y, x + half, y + 26}, drawing ? "Drawing in the player\u2026" : "Draw path", "pen-tool",
+                  "title-path-draw")
+            .clicked) {
+        if (drawing) {
+            text_ui.path_drawing.reset();
+        } else {
+            text_ui.path_drawing = t.id;
+            text_ui.path_points.clear();
+        }
+    }
+    if (has_path &&
+        view::btn(ui, ed, {x + half + 8, y, x + w, y + 26}, "Clear path", "x", "title-path-clear").clicked) {
+        (void)change(state, t, titles::path::path_patch(std::nullopt), "Changed a text");
+    }
+    y += PANEL_ROW;
     return y - top;
 }
 
@@ -342,13 +623,10 @@ float bubble_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
             cx = x;
             y += 28;
         }
-        const ui::Rect chip{cx, y, cx + cw, y + 24};
         const bool on = t.item.bubble == key;
-        const auto r = widgets::hit(ui, chip, ui.id_of("title-bubble", name), fmt::format("Bubble: {}", name),
-                                    widgets::Sense::Click);
-        ui::fill_rect(ui, chip, on ? ed.accent_soft : (r.hovered ? ed.control_hover : ed.control), 5);
-        view::text(ui, widgets::LEFT_CENTER, name, 400, on ? ed.accent_text : ed.text, cx + 8, chip.center_y(), 12);
-        if (r.clicked && !on) {
+        if (choice_chip(ui, ed, {cx, y, cx + cw, y + 24}, ui.id_of("title-bubble", name), name,
+                        fmt::format("Bubble: {}", name), on) &&
+            !on) {
             TextPatch p;
             p.bubble = key;
             (void)change(state, t, p, key ? fmt::format("Speech bubble: {}", name) : std::string("No speech bubble"));
@@ -501,6 +779,7 @@ void title_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
         y += picked_words(scroll.ui, ed, state, t, x, y, w) + 8;
         y += effect_rows(scroll.ui, ed, state, t, x, y, w) + 8;
         y += bubble_rows(scroll.ui, ed, state, t, x, y, w) + 8;
+        y += path_rows(scroll.ui, ed, state, t, x, y, w) + 8;
         y += preset_rows(scroll.ui, ed, state, t, x, y, w);
     } else {
         y += motion_page(scroll.ui, ed, state, t, x, y, w);

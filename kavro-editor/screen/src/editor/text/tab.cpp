@@ -7,7 +7,6 @@
 #include <functional>
 
 #include "kavro_core/title_recipe.h"
-#include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/titles.h"
 #include "kavro_editor/editor/view.h"
@@ -18,6 +17,7 @@
 #include "kavro_text/cards.h"
 #include "kavro_text/edits.h"
 #include "kavro_text/live.h"
+#include "kavro_text/registry.h"
 
 namespace kavro_editor::editor::text {
 namespace {
@@ -153,15 +153,46 @@ std::vector<TileSpec> look_tiles(EditorState& state, const kavro_text::live::Tex
     return specs;
 }
 
+// The template tiles of the chosen category; a click adds the template's layers at the playhead.
 std::vector<TileSpec> template_tiles(EditorState& state, const kavro_text::live::TextCatalogue& catalogue) {
     std::vector<TileSpec> specs;
-    for (const auto& t : catalogue.templates) {
-        specs.push_back({fmt::format("template:{}", t.id),
-                         t.name,
-                         [scene = t.scene, preview = t.preview] { return cards::template_card(scene, preview); },
-                         {{}, [&state] { state.say(commands::not_built("Text templates")); }}});
+    for (const auto* t :
+         kavro_text::registry::filter_templates(catalogue.templates, state.text_ui.template_category, "")) {
+        specs.push_back({fmt::format("template:{}", t->id),
+                         t->name,
+                         [scene = t->scene, preview = t->preview] { return cards::template_card(scene, preview); },
+                         {{}, [&state, entry = *t] {
+                              (void)titles::add_text_template(state, entry, state.text_ui.layer_counter);
+                          }}});
     }
     return specs;
+}
+
+// The category chips over the template tiles (All, then each category that has templates); the height used.
+float template_chips(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, float width,
+                     const kavro_text::live::TextCatalogue& catalogue, TextUi& t) {
+    const auto categories = kavro_text::registry::template_categories(catalogue.templates);
+    if (std::none_of(categories.begin(), categories.end(),
+                     [&](const kavro_text::registry::Category& c) { return c.id == t.template_category; })) {
+        t.template_category = "all";
+    }
+    float cx = x, cy = y;
+    for (const auto& c : categories) {
+        const std::string label = fmt::format("{} {}", c.label, c.count);
+        const float w = 16 + widgets::text_width(ui, label, fonts::sf(510, 11.5f));
+        if (cx > x && cx + w > x + width) {
+            cx = x;
+            cy += 30;
+        }
+        const ui::Rect r{cx, cy, cx + w, cy + 24};
+        const bool on = c.id == t.template_category;
+        const auto hit = widgets::hit(ui, r, ui.id_of("ed-text-tpl-cat", c.id), c.label, widgets::Sense::Click);
+        ui::fill_rect(ui, r, on ? ed.accent_soft : hit.hovered ? ed.control_hover : ed.field, 12);
+        view::text(ui, widgets::CENTER, label, 510, on ? ed.accent_text : ed.text, r.center_x(), r.center_y(), 11.5f);
+        if (hit.clicked) t.template_category = c.id;
+        cx += w + 6;
+    }
+    return cy + 30 + 6 - y;
 }
 
 std::vector<TileSpec> motion_tiles(EditorState& state, std::shared_ptr<const kavro_text::live::TextCatalogue> cat) {
@@ -299,7 +330,11 @@ void text_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Edit
             y += grid(scroll.ui, ed, x, y, width, look_tiles(state, *catalogue), state);
             break;
         case TextSection::Templates:
-            if (catalogue->templates.empty()) empty_words("No text templates are in the library.");
+            if (catalogue->templates.empty()) {
+                empty_words("No text templates are in the library.");
+            } else {
+                y += template_chips(scroll.ui, ed, x, y, width, *catalogue, t);
+            }
             y += grid(scroll.ui, ed, x, y, width, template_tiles(state, *catalogue), state);
             break;
         case TextSection::Motions:

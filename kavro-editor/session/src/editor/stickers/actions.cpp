@@ -308,8 +308,7 @@ std::string live_shape_name(const json::Value& graphic) {
 std::optional<model::Visual> live_shape_visual(const json::Value& graphic, double width, double height) {
     const std::uint64_t n = shape_counter.fetch_add(1);
     const std::string id = fmt::format("shape-{:x}{:x}", static_cast<std::uint64_t>(millis_now()), n);
-    model::Visual v = kavro_core::edits::live_text::live_text_visual(id, graphic, width, height);
-    json::set(v.extra, "creatorName", json::Value(live_shape_name(graphic)));
+    model::Visual v = kavro_core::edits::live_text::live_visual(id, live_shape_name(graphic), graphic, width, height);
     json::Object whole = model::write_visual(v);
     auto read = model::read_visual(std::move(whole));
     if (!read) return std::nullopt;

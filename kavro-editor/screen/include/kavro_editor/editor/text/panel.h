@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/text/colour_pop.h"
@@ -37,11 +39,17 @@ struct TextUi {
     /// Raised for every title added; it makes the visual ids of titles added in one millisecond differ.
     std::uint64_t layer_counter = 0;
     TextSection section = TextSection::Styles;
+    /// The template category the Text tab shows ("all" or a category id).
+    std::string template_category = "all";
     std::shared_ptr<text::tiles::TileShelf> tiles = std::make_shared<text::tiles::TileShelf>();
     TitlePage page = TitlePage::Text;
     TitleDraft draft{};
     /// The title panel asked for a font file to import; the editor screen serves it.
     bool font_import_asked = false;
+    /// The title whose path is being drawn in the player; none while drawing mode is off.
+    std::optional<std::string> path_drawing{};
+    /// The stroke being drawn, in points from the top left of the player picture.
+    std::vector<std::pair<double, double>> path_points{};
     /// The find and replace boxes of the Text tab.
     std::string find{};
     std::string replace{};
