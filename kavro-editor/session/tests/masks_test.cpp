@@ -3,15 +3,23 @@
 // brush strokes and pen points.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cmath>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "kavro_core/editor_doc.h"
+#include "kavro_core/json.h"
 #include "kavro_core/looks.h"
+#include "kavro_core/model.h"
 #include "kavro_editor/editor/masks/edit.h"
 #include "kavro_editor/editor/masks/geometry.h"
 #include "kavro_editor/editor/masks/paint.h"
+#include "kavro_editor/editor/session.h"
 
 namespace masks_test {
 namespace {
@@ -314,6 +322,114 @@ TEST(PenPoints, AddHitMoveAndRemove) {
     for (std::size_t i = 0; i < paint::MOST_PEN_POINTS; ++i) full = paint::pen_add(full, {0.5, 0.5});
     EXPECT_EQ(paint::pen_add(full, {0.1, 0.1}), full) << "a 65th point is refused";
     EXPECT_TRUE(paint::clear_drawn(full).pen.empty());
+}
+
+// An effect clip over the first ten seconds whose values hold `mask` (JSON), in a session with no window.
+std::unique_ptr<kavro_editor::editor::Session> effect_session(std::string_view mask) {
+    kavro_core::model::Project project;
+    project.name = "Masks";
+    project.duration = 10;
+    project.extra["effects"] = *kavro_core::json::parse(
+        fmt::format(R"([{{"id": "e1", "lane": 0, "start": 0, "end": 10, "effect": "warm-glow", "intensity": 100,
+                         "mask": {}}}])",
+                    mask));
+    return std::make_unique<kavro_editor::editor::Session>(
+        "p", kavro_core::editor_doc::EditorDoc::make(std::move(project), "/nowhere"));
+}
+
+namespace edit = kavro_editor::editor::mask_edit;
+using kavro_editor::editor::details::Effect;
+
+std::size_t steps(const kavro_editor::editor::Session& s) { return s.editing.history.undo_steps().size(); }
+
+// Gestures on an effect's mask, which covers the whole 400 × 200 picture: each press begins a step of its own, the
+// drag that follows folds into it, and undo gives back the mask as it was.
+TEST(MaskGestures, PenPointsAreAddedCurvedAndRemovedOneStepEach) {
+    auto s = effect_session(R"({"shape": "pen", "x": 0, "y": 0, "w": 1, "h": 1, "rotation": 0, "feather": 0})");
+    const Effect target{"e1"};
+    const auto place = edit::place(*s, target, std::nullopt, W, H);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(*place, (geo::LayerPlace{{200, 100}, {W, H}, 0, false, false, {W, H}})) << "the whole picture";
+    edit::MaskEditUi ui;
+    ui.start(target);
+
+    // A click adds a corner point; a drag from the next press bends the new point with mirrored handles.
+    edit::press(*s, ui, *edit::shown_mask(*s, target), *place, {100, 50}, false);
+    EXPECT_EQ(steps(*s), 1u);
+    EXPECT_EQ(s->editing.history.undo_steps().back().label, edit::mask_label(*s, target));
+    edit::drag_to(*s, ui, *place, {100.5, 50}, false);
+    ui.drag.reset();
+    ASSERT_EQ(edit::stored_mask(*s, target)->pen.size(), 1u);
+    EXPECT_FALSE(edit::stored_mask(*s, target)->pen[0].o) << "moved less than 0.004: still a corner";
+
+    edit::press(*s, ui, *edit::shown_mask(*s, target), *place, {300, 50}, false);
+    edit::drag_to(*s, ui, *place, {340, 70}, false);
+    ui.drag.reset();
+    EXPECT_EQ(steps(*s), 2u) << "the press and its drag are one step";
+    const auto bent = *edit::stored_mask(*s, target);
+    ASSERT_EQ(bent.pen.size(), 2u);
+    EXPECT_EQ(bent.pen[1].o, (Point{0.1, 0.1}));
+    EXPECT_EQ(bent.pen[1].i, (Point{-0.1, -0.1}));
+
+    // A press on a point drags it; with Alt it removes it.
+    edit::press(*s, ui, bent, *place, {105, 52}, false);
+    edit::drag_to(*s, ui, *place, {120, 100}, false);
+    ui.drag.reset();
+    EXPECT_EQ(steps(*s), 3u);
+    EXPECT_EQ(std::pair(edit::stored_mask(*s, target)->pen[0].x, edit::stored_mask(*s, target)->pen[0].y),
+              (Point{0.3, 0.5}));
+    edit::press(*s, ui, *edit::stored_mask(*s, target), *place, {120, 100}, true);
+    EXPECT_FALSE(ui.drag) << "a removal drags nothing";
+    EXPECT_EQ(edit::stored_mask(*s, target)->pen.size(), 1u);
+    EXPECT_EQ(steps(*s), 4u);
+
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(s->undo());
+    EXPECT_TRUE(edit::stored_mask(*s, target)->pen.empty());
+}
+
+TEST(MaskGestures, BrushStrokesAndShapeDragsAreOneStepPerGesture) {
+    auto s = effect_session(R"({"shape": "brush", "x": 0, "y": 0, "w": 1, "h": 1, "rotation": 0, "feather": 0})");
+    const Effect target{"e1"};
+    const auto place = *edit::place(*s, target, std::nullopt, W, H);
+    edit::MaskEditUi ui;
+    ui.start(target);
+    ui.erase = true;
+    edit::press(*s, ui, *edit::shown_mask(*s, target), place, {40, 20}, false);
+    for (double x = 41; x <= 80; x += 1) edit::drag_to(*s, ui, place, {x, 20}, false);
+    ui.drag.reset();
+    EXPECT_EQ(steps(*s), 1u) << "a whole stroke is one step";
+    const auto painted = *edit::stored_mask(*s, target);
+    ASSERT_EQ(painted.brush.size(), 1u);
+    EXPECT_TRUE(painted.brush[0].erase);
+    EXPECT_EQ(painted.brush[0].size, 0.09) << "brush size 30";
+    EXPECT_EQ(painted.brush[0].points.size(), 21u) << "points at least 0.003 apart: every second pixel of 400";
+
+    // A shape dragged from anywhere moves; its turn handle, 28 points above its top, turns it.
+    ASSERT_TRUE(edit::write(*s, target, "set", kavro_core::looks::mask_with_shape("circle", std::nullopt)));
+    const std::size_t before = steps(*s);
+    const Mask circle = *edit::shown_mask(*s, target);
+    edit::press(*s, ui, circle, place, {10, 10}, false);
+    EXPECT_EQ(ui.drag->kind, DragKind::Move);
+    EXPECT_EQ(steps(*s), before) << "a press writes nothing";
+    edit::drag_to(*s, ui, place, {50, 30}, false);
+    edit::drag_to(*s, ui, place, {90, 50}, false);
+    ui.drag.reset();
+    EXPECT_EQ(steps(*s), before + 1);
+    EXPECT_EQ(edit::stored_mask(*s, target)->x, 0.2);
+    EXPECT_EQ(edit::stored_mask(*s, target)->y, 0.2);
+
+    const Mask moved = *edit::shown_mask(*s, target);
+    const auto turn = geo::mask_handles(moved, W, H).rotate;
+    edit::press(*s, ui, moved, place, {turn.first + 5, turn.second}, false);
+    ASSERT_TRUE(ui.drag);
+    EXPECT_EQ(ui.drag->kind, DragKind::Rotate);
+    const Point centre{W * 0.7, H * 0.7};
+    edit::drag_to(*s, ui, place, {centre.first + 50, centre.second}, true);
+    EXPECT_EQ(edit::stored_mask(*s, target)->rotation, 90);
+    EXPECT_EQ(steps(*s), before + 2);
+    ASSERT_TRUE(s->undo());
+    ASSERT_TRUE(s->undo());
+    EXPECT_EQ(edit::stored_mask(*s, target), circle);
 }
 
 }  // namespace

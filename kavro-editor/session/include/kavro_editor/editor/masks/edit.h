@@ -43,6 +43,15 @@ struct Drag {
     bool operator==(const Drag&) const = default;
 };
 
+/// The words of a text mask being typed in the mask card: whose, the mask's words when last seen, the text typed
+/// and whether the box held the keyboard in the last frame. Never saved.
+struct PendingWords {
+    details::Target target;
+    std::string seen;
+    std::string typed;
+    bool focused = false;
+};
+
 /// The state of mask editing: the item edited (none: off), the gesture running, the brush size (1..100) and the
 /// erase switch of brush masks, and the count of presses that makes every gesture's merge key new.
 struct MaskEditUi {
@@ -51,6 +60,7 @@ struct MaskEditUi {
     double brush_size = 30;
     std::uint64_t gesture = 0;
     bool erase = false;
+    std::optional<PendingWords> words;
 
     /// Edits `t`'s mask from now on, with no gesture running.
     void start(details::Target t);
