@@ -4,6 +4,8 @@
 // exactly; the export shows the masked frame as the preview does.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -48,13 +50,17 @@ class MasksGui : public support::EditorGui {
     MasksGui() : EditorGui("kavro-masks") {}
     ui::Rect picture;
 
-    void open() {
+    void open(std::string_view cut_extra = "") {
         const fs::path folder = data / "projects" / "p1";
         fs::create_directories(folder / "media");
         support::ffmpeg(folder / "media", "red.mp4",
                         {"-f", "lavfi", "-i", "color=c=red:size=320x180:rate=30:duration=2", "-c:v", "libx264",
                          "-pix_fmt", "yuv420p"});
-        editor_fixture::write_project(data / "projects", "p1", std::string(PROJECT));
+        std::string text(PROJECT);
+        if (!cut_extra.empty()) {
+            text.replace(text.find(R"("keyword":"")"), 12, fmt::format(R"("keyword":"",{})", cut_extra));
+        }
+        editor_fixture::write_project(data / "projects", "p1", text);
         start_app(data / "data");
         ASSERT_NO_FATAL_FAILURE(open_p1());
         state->editing.pick.cut = 0;
@@ -286,6 +292,39 @@ TEST_F(MasksGui, TheExportShowsTheSoftMaskAsThePreviewDoes) {
     EXPECT_GT(soft, 4u) << "the edge is soft, not a step";
     EXPECT_LT(shown->rgba[(row * w + 2) * 4], 30) << "outside the rectangle, black";
     EXPECT_GT(shown->rgba[(row * w + w / 2) * 4], 200) << "inside it, red";
+}
+
+TEST_F(MasksGui, TheColourTabsMaskLimitsTheGradeToItsShape) {
+    // A grade that darkens the red band fully: the whole frame is dark red at first.
+    open(R"("grade":{"hsl":{"red":{"l":-100}}})");
+    click("Colour");
+    click("Mask");
+    EXPECT_NE(node("Circle"), nullptr);
+    EXPECT_EQ(node("Brush"), nullptr) << "a grade's mask takes the geometric shapes only";
+    EXPECT_EQ(node("Pen"), nullptr);
+    settle();
+    const Point c = centre();
+    const Rgb graded = shown_at(c);
+    const Rgb edge_before = shown_at({picture.width() * 0.05, c.second});
+    EXPECT_LT(graded.r, 200) << "the grade darkens the red";
+
+    one_step("Adjust cut 1", [&] { click("Circle"); });
+    EXPECT_FALSE(mask()) << "the clip itself stays unmasked";
+    const auto& grade = state->doc.project.items[0].extra.at("grade").as_object();
+    ASSERT_TRUE(grade.contains("mask"));
+    EXPECT_TRUE(grade.contains("hsl")) << "the rest of the grade stays";
+    EXPECT_EQ(node("Edit in player"), nullptr) << "no editing on the picture for a grade's mask";
+    settle();
+    EXPECT_LT(std::abs(shown_at(c).r - graded.r), 12) << "inside the shape the grade applies";
+    EXPECT_GT(shown_at({picture.width() * 0.05, c.second}).r, edge_before.r + 40)
+        << "outside it the picture is as it was, not black";
+
+    one_step("Adjust cut 1", [&] { click("Invert"); });
+    settle();
+    EXPECT_GT(shown_at(c).r, graded.r + 40) << "inverted: the inside is left alone";
+    ASSERT_TRUE(state->undo());
+    ASSERT_TRUE(state->undo());
+    EXPECT_FALSE(state->doc.project.items[0].extra.at("grade").as_object().contains("mask"));
 }
 
 }  // namespace masks_gui_test

@@ -1,6 +1,7 @@
 // The colour tab: its page switch, the shared segmented control and title row, the undo label and the foot that
 // copies the look of a cut to every cut.
 #include "kavro_editor/editor/colour/colour_tab.h"
+#include "kavro_editor/editor/details/mask_card.h"
 
 #include <fmt/format.h>
 
@@ -22,7 +23,7 @@ namespace json = kavro_core::json;
 using details::Cut;
 using details::Layer;
 
-constexpr std::array<std::string_view, 4> PAGES = {"Basic", "HSL", "Curves", "Colour wheel"};
+constexpr std::array<std::string_view, 5> PAGES = {"Basic", "HSL", "Curves", "Colour wheel", "Mask"};
 
 // Every main-track cut with a picture that is not a gap gets this cut's adjust values and grade (or loses its own).
 bool look_on_every_cut(EditorState& state, const json::Object& values) {
@@ -131,6 +132,9 @@ float colour_tab(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
         case 3:
             cy += wheels_section(ui, ed, state, target, grade, x, cy, width);
             break;
+        case 4:
+            // The mask that limits where the grade applies; the page has no foot.
+            return 40 + details::mask_card(ui, ed, state, target, values, details::MaskScope::Grade, x, cy, width);
         default: {
             cy += filter_section(ui, ed, state, target, values, x, cy, width) + 4;
             cy = inspector::cards::split(ui, details::kit_colours(ed), x, width, cy);

@@ -132,7 +132,7 @@ float page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Tar
         return colour::colour_tab(ui, ed, state, target, values, x, y, width);
     }
     if (tab == "Mask") {
-        return mask_card(ui, ed, state, target, values, x, y, width);
+        return mask_card(ui, ed, state, target, values, MaskScope::Clip, x, y, width);
     }
     return later_page(ui, ed, later_words(tab), x, y, width);
 }

@@ -244,7 +244,7 @@ float mask_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
     if (masked) {
         const Target target = Effect{clip.id};
         if (const auto values = state.target_extra(target)) {
-            y += 10 + mask_card(ui, ed, state, target, *values, x, y + 10, w);
+            y += 10 + mask_card(ui, ed, state, target, *values, MaskScope::Clip, x, y + 10, w);
         }
     }
     return y - top;

@@ -16,6 +16,7 @@
 #include "kavro_core/looks/edit.h"
 #include "kavro_core/style.h"
 #include "kavro_core/text.h"
+#include "kavro_editor/editor/colour/colour_tab.h"
 #include "kavro_editor/editor/details/cards.h"
 #include "kavro_editor/editor/details/key_controls.h"
 #include "kavro_editor/editor/details/kit.h"
@@ -88,6 +89,19 @@ double value_of(const Mask& m, std::string_view key) {
     return m.feather;
 }
 
+void set_value(Mask& m, std::string_view key, double v) {
+    if (key == "x") m.x = v;
+    if (key == "y") m.y = v;
+    if (key == "w") {
+        m.w = v;
+        if (m.shape == "heart" || m.shape == "star" || m.shape == "text") m.h = v;
+    }
+    if (key == "h") m.h = v;
+    if (key == "rotation") m.rotation = v;
+    if (key == "radius") m.radius = v;
+    if (key == "feather") m.feather = v;
+}
+
 std::string hex_of(const std::array<double, 3>& rgb) {
     auto ch = [](double v) { return std::clamp(static_cast<int>(std::round(v * 255)), 0, 255); };
     return fmt::format("#{:02X}{:02X}{:02X}", ch(rgb[0]), ch(rgb[1]), ch(rgb[2]));
@@ -95,6 +109,37 @@ std::string hex_of(const std::array<double, 3>& rgb) {
 
 std::string count_words(std::size_t n, std::string_view one, std::string_view many) {
     return n == 1 ? fmt::format("1 {}", one) : fmt::format("{} {}", n, many);
+}
+
+// The card's one write of its mask: the clip's own mask ("Mask of …"), or the grade's under the Adjust label.
+struct Writer {
+    EditorState& state;
+    const Target& target;
+    MaskScope scope;
+
+    [[nodiscard]] std::string label() const {
+        return scope == MaskScope::Grade ? colour::adjust_label(state, target) : mask_edit::mask_label(state, target);
+    }
+    void operator()(const std::optional<Mask>& mask, std::string_view key) const {
+        if (scope == MaskScope::Clip) {
+            mask_edit::write(state, target, key, mask);
+            return;
+        }
+        state.change_extra(target, label(), key,
+                           [&mask](kavro_core::json::Object& v) { looks::set_grade_mask(v, mask); });
+    }
+};
+
+// The stored mask the card edits; none when it is missing or does not read.
+std::optional<Mask> stored(const kavro_core::json::Object& values, MaskScope scope) {
+    if (scope == MaskScope::Clip) return looks::mask_of(values);
+    const kavro_core::json::Value* grade = values.if_contains("grade");
+    if (grade == nullptr || !grade->is_object()) return std::nullopt;
+    const kavro_core::json::Value* mask = grade->get_object().if_contains(looks::MASK);
+    if (mask == nullptr) return std::nullopt;
+    kavro_core::json::Object alone;
+    alone[looks::MASK] = *mask;
+    return looks::mask_of(alone);
 }
 
 // The small drawing of a shape on its tile, centred on (cx, cy).
@@ -128,11 +173,13 @@ void glyph(const ui::Ui& ui, std::string_view key, float cx, float cy, ui::Color
     }
 }
 
-float tiles(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
-            const std::optional<Mask>& mask, float x, float y, float w) {
+float tiles(const ui::Ui& ui, const tokens::Ed& ed, const Writer& put, const std::optional<Mask>& mask, float x,
+            float y, float w) {
     const std::string_view current = mask ? std::string_view(mask->shape) : "none";
     const float tile_w = (w - 18) / 4;
-    for (std::size_t i = 0; i < TILES.size(); ++i) {
+    // A grade's mask takes the geometric shapes only.
+    const std::size_t count = put.scope == MaskScope::Grade ? 7 : TILES.size();
+    for (std::size_t i = 0; i < count; ++i) {
         const Tile& t = TILES[i];
         const float tx = x + static_cast<float>(i % 4) * (tile_w + 6);
         const float ty = y + static_cast<float>(i / 4) * 62;
@@ -147,10 +194,10 @@ float tiles(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Ta
         if (hit.clicked && !on) {
             const std::optional<Mask> next =
                 t.key == "none" ? std::nullopt : std::optional(looks::mask_with_shape(t.key, mask));
-            mask_edit::write(state, target, "mask-shape", next);
+            put(next, "mask-shape");
         }
     }
-    return 62 * std::ceil(static_cast<float>(TILES.size()) / 4) + 6;
+    return 62 * std::ceil(static_cast<float>(count) / 4) + 6;
 }
 
 // The words box, the bold and italic toggles of a text mask. The typed words reach the document when the box
@@ -251,23 +298,32 @@ float drawn_fields(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
     return 68;
 }
 
-float geometry_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target, const Mask& shown,
+float geometry_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Writer& put, const Mask& shown,
                     float x, float y, float w) {
     const inspector::Colours c = kit_colours(ed);
-    const std::string label = mask_edit::mask_label(state, target);
+    const bool keyed = put.scope == MaskScope::Clip;
+    const std::string label = put.label();
     float at = y;
     for (const Row& r : rows_of(shown)) {
         const std::string_view unit = r.scale == 100 ? "%" : r.key == "rotation" ? "\u00B0" : "";
         const inspector::SliderSpec spec = slider_spec(state, r.label, unit, 0, r.min, r.max, 1);
         const double v = kavro_core::look_num::round_away(r.scale * value_of(shown, r.key), 1);
-        if (const auto moved = inspector::slider_with(ui, c, spec, x, at, w - 58, v)) {
-            const std::pair<std::string, double> write{fmt::format("mask.{}", r.key),
-                                                       looks::clamp_value(r.key, *moved / r.scale)};
-            state.write_values(target, {&write, 1}, label, fmt::format("mask-{}", r.key));
+        if (const auto moved = inspector::slider_with(ui, c, spec, x, at, keyed ? w - 58 : w, v)) {
+            const double value = looks::clamp_value(r.key, *moved / r.scale);
+            const std::string merge = fmt::format("mask-{}", r.key);
+            if (keyed) {
+                const std::pair<std::string, double> write{fmt::format("mask.{}", r.key), value};
+                state.write_values(put.target, {&write, 1}, label, merge);
+            } else {
+                // A grade's mask has no keys: the stored mask is written as it is.
+                Mask next = shown;
+                set_value(next, r.key, value);
+                put(next, merge);
+            }
         }
-        if (!r.track.empty()) {
+        if (keyed && !r.track.empty()) {
             key_controls(ui.child(fmt::format("mask-key-{}", r.key)), ed, {x + w - 54, at + 4, x + w, at + 30}, state,
-                         target, r.track, r.label);
+                         put.target, r.track, r.label);
         }
         at += 34;
     }
@@ -322,23 +378,26 @@ std::string_view edit_words(const Mask& m) {
 }  // namespace
 
 float mask_card(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
-                const kavro_core::json::Object& values, float x, float y, float w) {
+                const kavro_core::json::Object& values, MaskScope scope, float x, float y, float w) {
     const inspector::Colours c = kit_colours(ed);
     const float top = y;
-    const std::optional<Mask> mask = looks::mask_of(values);
+    const Writer put{state, target, scope};
+    const std::optional<Mask> mask = stored(values, scope);
     inspector::cards::card_title(ui, c, "square-dashed-mouse-pointer", "Mask", x, y);
     inspector::cards::guide(ui, {x, y - 2, x + 60, y + 18}, "mask",
-                            std::holds_alternative<Cut>(target)
+                            scope == MaskScope::Grade
+                                ? "The Adjust shows only inside a shape (Invert: only outside it)."
+                            : std::holds_alternative<Cut>(target)
                                 ? "Shows the picture through a shape; what it hides shows what is under it — on the "
                                   "main track, black."
                                 : "Shows the picture through a shape; what it hides shows what is under it.");
     if (view::icon_btn(ui, ed, {x + w - 22, y - 3, x + w, y + 19}, "rotate-ccw", "Remove the mask", ed.text_muted, 13,
                        mask.has_value())
             .clicked) {
-        mask_edit::write(state, target, "mask-none", std::nullopt);
+        put(std::nullopt, "mask-none");
     }
     y += 24;
-    y += tiles(ui, ed, state, target, mask, x, y, w);
+    y += tiles(ui, ed, put, mask, x, y, w);
     if (!mask) return y - top;
 
     if (mask->shape == "text") {
@@ -346,17 +405,16 @@ float mask_card(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
     } else if (mask->shape == "brush" || mask->shape == "pen") {
         y += drawn_fields(ui, ed, state, target, *mask, x, y, w);
     }
-    const Mask shown = mask_edit::shown_mask(state, target).value_or(*mask);
-    y += geometry_rows(ui, ed, state, target, shown, x, y, w);
+    const Mask shown = scope == MaskScope::Clip ? mask_edit::shown_mask(state, target).value_or(*mask) : *mask;
+    y += geometry_rows(ui, ed, state, put, shown, x, y, w);
 
     if (inspector::switch_busy(ui, c, {x, y, x + w, y + 34}, "Invert", mask->invert, std::nullopt, false)) {
-        mask_edit::change_mask(state, target, "mask-invert", [](const Mask& m) {
-            Mask next = m;
-            next.invert = !m.invert;
-            return next;
-        });
+        Mask next = *mask;
+        next.invert = !mask->invert;
+        put(next, "mask-invert");
     }
     y += 38;
+    if (scope == MaskScope::Grade) return y - top;
 
     auto& edit = state.mask_ui;
     const bool editing = edit.target == target;

@@ -4,6 +4,8 @@
 // invert, editing on the preview picture, and the outline and shadow that follow the mask. Every change goes
 // through the session's edit target as one undo step; a slider drag folds into one.
 
+#include <cstdint>
+
 #include "kavro_core/json.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/target.h"
@@ -12,8 +14,12 @@
 
 namespace kavro_editor::editor::details {
 
+/// Which mask the card edits: the clip's own, or the one inside its grade that limits where the colour
+/// adjustments apply (seven geometric shapes, no keys, no editing on the picture, no outline and no shadow).
+enum class MaskScope : std::uint8_t { Clip, Grade };
+
 /// Draws the card from (x, y), `w` wide, for the item's kept `values`; returns the height it used.
 float mask_card(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
-                const kavro_core::json::Object& values, float x, float y, float w);
+                const kavro_core::json::Object& values, MaskScope scope, float x, float y, float w);
 
 }  // namespace kavro_editor::editor::details
