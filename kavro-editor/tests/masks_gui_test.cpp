@@ -10,8 +10,10 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "editor_fixture.h"
+#include "kavro_core/adjust.h"
 #include "kavro_core/looks.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/masks/edit.h"
@@ -325,6 +327,90 @@ TEST_F(MasksGui, TheColourTabsMaskLimitsTheGradeToItsShape) {
     ASSERT_TRUE(state->undo());
     ASSERT_TRUE(state->undo());
     EXPECT_FALSE(state->doc.project.items[0].extra.at("grade").as_object().contains("mask"));
+}
+
+// Two cuts of gradients, a dark one and a bright one, for one-click colour.
+class AutoColourGui : public MasksGui {
+  protected:
+    void open_two() {
+        const fs::path folder = data / "projects" / "p1";
+        fs::create_directories(folder / "media");
+        for (const auto& [name, top] : {std::pair{"dark.mp4", "0x505050"}, std::pair{"bright.mp4", "0xf0f0f0"}}) {
+            support::ffmpeg(folder / "media", name,
+                            {"-f", "lavfi", "-i",
+                             fmt::format("gradients=s=320x180:c0=0x000000:c1={}:x0=0:y0=0:x1=320:y1=0:d=2:r=30", top),
+                             "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+        }
+        // The one red cut of the project becomes the dark cut, and the bright one follows it.
+        std::string text(PROJECT);
+        const std::size_t from = text.find(R"({"index":0)"), to = text.find(R"(],"duration")");
+        const std::string red = text.substr(from, to - from);
+        const auto cut = [&red](std::string_view file, std::string_view times) {
+            std::string c = red;
+            for (std::size_t at; (at = c.find("red.mp4")) != std::string::npos;) c.replace(at, 7, file);
+            constexpr std::string_view FIRST = R"("index":0,"start":0,"end":2)";
+            c.replace(c.find(FIRST), FIRST.size(), times);
+            return c;
+        };
+        text.replace(from, red.size(),
+                     cut("dark.mp4", R"("index":0,"start":0,"end":2)") + "," +
+                         cut("bright.mp4", R"("index":1,"start":2,"end":4)"));
+        text.replace(text.find(R"("duration":2})"), 13, R"("duration":4})");
+        editor_fixture::write_project(data / "projects", "p1", text);
+        start_app(data / "data");
+        ASSERT_NO_FATAL_FAILURE(open_p1());
+        state->editing.pick.cut = 0;
+        frames(2);
+        click("Colour");
+        settle();
+        const auto* shown = node("Preview picture", Role::Label);
+        ASSERT_NE(shown, nullptr);
+        picture = shown->bounds;
+    }
+    // Draws frames until the pictures read on the job have become their step.
+    void wait_for_looks() {
+        for (int i = 0; i < 20000 && state->details_ui.colour.looks && state->details_ui.colour.looks->busy(); ++i) {
+            std::this_thread::yield();
+            frame();
+        }
+        ASSERT_FALSE(state->details_ui.colour.looks->busy()) << "the pictures were never read";
+        frame();
+    }
+    double adjust(std::size_t cut, std::string_view key) const {
+        const auto a = kavro_core::adjust::adjust_of(state->doc.project.items[cut].extra);
+        return a.values[*kavro_core::adjust::index(key)];
+    }
+};
+
+TEST_F(AutoColourGui, AutoAdjustBrightensADarkCutAndColourMatchBringsItToAnother) {
+    open_two();
+    const Point c = centre();
+    const Rgb before = shown_at(c);
+    one_step("Auto adjust", [&] {
+        click("Auto adjust");
+        wait_for_looks();
+    });
+    EXPECT_GT(adjust(0, "exposure"), 10) << "a dark picture is brightened";
+    EXPECT_EQ(adjust(1, "exposure"), 0) << "the other cut is left alone";
+    settle();
+    EXPECT_GT(shown_at(c).r, before.r + 10) << "the preview shows the brighter picture";
+    ASSERT_TRUE(state->undo());
+
+    // The match row offers the other cut; matching the dark cut to the bright one brightens it too.
+    ASSERT_NE(node("Cut 2", Role::Label), nullptr);
+    one_step("Colour match to cut 2", [&] {
+        click("Match");
+        wait_for_looks();
+    });
+    EXPECT_GT(adjust(0, "exposure"), 10);
+    ASSERT_TRUE(state->undo());
+
+    // Every cut at once is one step.
+    one_step("Auto adjust: every cut", [&] {
+        click("Auto adjust every cut");
+        wait_for_looks();
+    });
+    EXPECT_GT(adjust(0, "exposure"), 10);
 }
 
 }  // namespace masks_gui_test

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <memory>
 
 #include "kavro_core/adjust.h"
 #include "kavro_core/model.h"
@@ -147,6 +148,13 @@ float colour_tab(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
         if (view::btn(ui, ed, {x, foot, x + 96, foot + 28}, "Apply to all", std::nullopt, "ed-adjust-apply-all")
                 .clicked) {
             look_on_every_cut(state, values);
+        }
+        auto& looks = cu.looks;
+        if (page == 0 && view::btn(ui, ed, {x + 102, foot, x + 252, foot + 28}, "Auto adjust every cut", std::nullopt,
+                                   "ed-auto-adjust-all")
+                             .clicked) {
+            if (!looks) looks = std::make_shared<look_work::LookWork>();
+            if (!looks->busy()) (void)looks->auto_adjust(state, look_work::every_cut(state), "Auto adjust: every cut");
         }
     }
     return foot + 34 - y;
