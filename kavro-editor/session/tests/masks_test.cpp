@@ -6,24 +6,30 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "kavro_core/adjust.h"
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/json.h"
 #include "kavro_core/looks.h"
 #include "kavro_core/model.h"
+#include "kavro_editor/editor/look_work.h"
 #include "kavro_editor/editor/masks/edit.h"
 #include "kavro_editor/editor/masks/geometry.h"
 #include "kavro_editor/editor/masks/paint.h"
 #include "kavro_editor/editor/session.h"
+#include "kavro_os/folders.h"
+#include "kavro_os/process.h"
 
 namespace masks_test {
 namespace {
 
+namespace fs = std::filesystem;
 namespace geo = kavro_editor::editor::mask_geometry;
 namespace paint = kavro_editor::editor::mask_paint;
 using geo::DragKind;
@@ -430,6 +436,101 @@ TEST(MaskGestures, BrushStrokesAndShapeDragsAreOneStepPerGesture) {
     ASSERT_TRUE(s->undo());
     ASSERT_TRUE(s->undo());
     EXPECT_EQ(edit::stored_mask(*s, target), circle);
+}
+
+// Three still cuts: a dark gradient, a missing file and a flat grey, in a project folder made for the test.
+class LookWorkTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder = kavro_os::folders::fresh_temp_dir("kavro-looks");
+        fs::create_directories(folder / "media");
+        for (const auto& [name, source] :
+             {std::pair{"dark.png", "gradients=s=160x90:c0=0x000000:c1=0x505050:x0=0:y0=0:x1=160:y1=0"},
+              std::pair{"grey.png", "color=c=0x808080:s=160x90"}}) {
+            const auto made = kavro_os::process::run_output(
+                {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i", source,
+                 "-frames:v", "1", (folder / "media" / name).string()},
+                1 << 16);
+            ASSERT_TRUE(made && made->exit_code == 0);
+        }
+        std::string items;
+        const char* files[] = {"dark.png", "missing.png", "grey.png"};
+        for (int i = 0; i < 3; ++i) {
+            items += fmt::format(
+                R"({}{{"index":{},"start":{},"end":{},"phraseIndex":0,"visual":{{"id":"v{}","kind":"image","pexelsId":0,)"
+                R"("sourceUrl":"media/{}","localPath":"media/{}","width":160,"height":90}},"videoOffset":0,)"
+                R"("motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":""}})",
+                i == 0 ? "" : ",", i, i * 2, i * 2 + 2, i, files[i], files[i]);
+        }
+        auto project = kavro_core::model::read_project(*kavro_core::json::parse(fmt::format(
+            R"({{"schemaVersion":5,"kind":"own","id":"p1","name":"Looks","createdAt":"2026-01-01T10:00:00.000Z",)"
+            R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
+            R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30}},)"
+            R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[{}],"duration":6}})",
+            items)));
+        ASSERT_TRUE(project.has_value());
+        s = std::make_unique<kavro_editor::editor::Session>(
+            "p1", kavro_core::editor_doc::EditorDoc::make(std::move(*project), folder));
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    // Runs the read to its end and takes it; what the session said.
+    std::vector<std::string> finish() {
+        work.finish();
+        EXPECT_TRUE(work.poll(*s));
+        auto said = s->messages;
+        s->messages.clear();
+        return said;
+    }
+    double exposure(std::uint64_t cut) const {
+        const auto a = kavro_core::adjust::adjust_of(s->doc.project.items[cut].extra);
+        return a.values[*kavro_core::adjust::index("exposure")];
+    }
+    fs::path folder;
+    std::unique_ptr<kavro_editor::editor::Session> s;
+    kavro_editor::editor::look_work::LookWork work;
+};
+
+using kavro_editor::editor::details::Cut;
+using Said = std::vector<std::string>;
+
+TEST_F(LookWorkTest, EveryCutIsOneStepAndTheUnreadOnesAreSaid) {
+    namespace lw = kavro_editor::editor::look_work;
+    EXPECT_EQ(lw::every_cut(*s).size(), 3u);
+    ASSERT_TRUE(work.auto_adjust(*s, lw::every_cut(*s), "Auto adjust: every cut"));
+    EXPECT_EQ(finish(), (Said{"1 cut couldn’t be read; the others are adjusted."}));
+    EXPECT_EQ(steps(*s), 1u);
+    EXPECT_EQ(s->editing.history.undo_steps().back().label, "Auto adjust: every cut");
+    EXPECT_GT(exposure(0), 10) << "the dark cut is brightened";
+    EXPECT_EQ(exposure(2), 0);
+
+    struct Case {
+        const char* what;
+        std::vector<kavro_editor::editor::details::Target> targets;
+        Said said;
+    };
+    const Case cases[] = {
+        {"a flat picture", {Cut{2}}, {"This picture needs no change."}},
+        {"a missing file", {Cut{1}}, {"Auto adjust couldn’t read this picture."}},
+        {"nothing asked", {}, {"Auto adjust couldn’t read this picture."}},
+        {"no cut read", {Cut{1}, Cut{7}}, {"Auto adjust couldn’t read any cut."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(work.auto_adjust(*s, c.targets, "Auto adjust"));
+        EXPECT_EQ(finish(), c.said);
+        EXPECT_EQ(steps(*s), 1u) << "nothing more is written";
+    }
+
+    EXPECT_FALSE(work.colour_match(*s, Cut{0}, 1));
+    EXPECT_EQ(s->messages, (Said{"Colour match couldn’t read the pictures."}));
+    s->messages.clear();
+    ASSERT_TRUE(work.colour_match(*s, Cut{2}, 0));
+    EXPECT_EQ(finish(), (Said{"The colours already match."})) << "a flat picture matches nothing";
+    ASSERT_TRUE(work.colour_match(*s, Cut{0}, 0));
+    EXPECT_EQ(finish(), (Said{"The colours already match."})) << "a cut matched to itself";
 }
 
 }  // namespace
