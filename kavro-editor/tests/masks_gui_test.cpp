@@ -16,6 +16,8 @@
 #include "kavro_core/adjust.h"
 #include "kavro_core/looks.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/effect_clips.h"
+#include "kavro_editor/editor/effects/tab.h"
 #include "kavro_editor/editor/masks/edit.h"
 #include "kavro_export/job.h"
 #include "kavro_media/decode.h"
@@ -327,6 +329,29 @@ TEST_F(MasksGui, TheColourTabsMaskLimitsTheGradeToItsShape) {
     ASSERT_TRUE(state->undo());
     ASSERT_TRUE(state->undo());
     EXPECT_FALSE(state->doc.project.items[0].extra.at("grade").as_object().contains("mask"));
+}
+
+TEST_F(MasksGui, AnEffectForPartOfThePictureIsPlacedOnThePictureAtOnce) {
+    open();
+    const auto id = editor::effects::add_effect_at(*state, "part-blur", std::nullopt, 0.5);
+    ASSERT_TRUE(id);
+    editor::effects::added(*state, "part-blur");
+    frame();
+    ASSERT_TRUE(state->mask_ui.target);
+    EXPECT_EQ(*state->mask_ui.target, editor::details::Target{editor::details::Effect{*id}});
+    ASSERT_NE(node("Mask rotation", Role::Label), nullptr) << "the mask's handles are on the picture";
+    const auto mask_of_effect = [&] { return kavro_core::looks::mask_of(state->doc.effects.begin()->extra.get()); };
+    const auto before = mask_of_effect();
+    ASSERT_TRUE(before);
+
+    // The effect covers the whole picture, unturned: a drag moves its mask by the fraction of the picture dragged.
+    const Point c = centre();
+    const std::size_t steps_before = steps();
+    drag_on_picture({c.first - 30, c.second + 5}, {c.first + 30, c.second + 5});
+    EXPECT_EQ(steps(), steps_before + 1);
+    EXPECT_EQ(last_label().rfind("Mask of the effect", 0), 0u) << last_label();
+    ASSERT_TRUE(mask_of_effect());
+    EXPECT_NEAR(mask_of_effect()->x, before->x + 60 / picture.width(), 1.01 / picture.width());
 }
 
 // Two cuts of gradients, a dark one and a bright one, for one-click colour.
