@@ -7,6 +7,9 @@
 #include "kavro_core/looks/edit.h"
 #include "kavro_core/music.h"
 
+#include <string>
+#include <vector>
+
 namespace {
 
 namespace json = kavro_core::json;
@@ -99,4 +102,62 @@ TEST(MusicDuck, TheDefaultDepthIsNotStored) {
     EXPECT_EQ(kavro_core::music::duck_depth(clip), 3);
     kavro_core::music::set_duck_db(clip, 10);
     EXPECT_FALSE(clip.extra.contains("duckDb"));
+}
+
+TEST(LooksEdit, MasksAreStoredInPlaceAndRemovedByMovingTheLastKey) {
+    const auto circle = looks::mask_with_shape("circle", std::nullopt);
+    struct Case {
+        const char* what;
+        const char* before;
+        std::optional<looks::Mask> mask;
+        std::vector<std::string> keys;  // the item's keys afterwards, in order
+    };
+    const Case cases[] = {
+        {"a new mask is appended", R"({"a":1,"b":2})", circle, {"a", "b", "mask"}},
+        {"an old mask is replaced where it stood", R"({"a":1,"mask":{"shape":"x"},"b":2})", circle, {"a", "mask", "b"}},
+        {"removing the middle key", R"({"a":1,"mask":{},"b":2})", std::nullopt, {"a", "b"}},
+        {"removing the first key moves the last into its place",
+         R"({"mask":{},"a":1,"b":2})",
+         std::nullopt,
+         {"b", "a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json::Object item = parse(c.before);
+        looks::set_mask(item, c.mask);
+        std::vector<std::string> keys;
+        for (const auto& kv : item) keys.emplace_back(kv.key());
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(looks::mask_of(item), c.mask) << "the stored mask reads back as written";
+    }
+}
+
+TEST(LooksEdit, AGradeMaskKeepsTheRestOfTheGrade) {
+    const auto rect = looks::mask_with_shape("rect", std::nullopt);
+    json::Object item = parse(R"({"a":1,"grade":"broken"})");
+    looks::set_grade_mask(item, rect);
+    EXPECT_EQ(json::to_text(item.at("grade")),
+              json::to_text(json::Value(json::Object{{"mask", looks::mask_json(rect)}})))
+        << "a grade that is not an object becomes one holding only the mask";
+
+    item = parse(R"({"grade":{"wheelAmount":50,"mask":{"shape":"circle"}}})");
+    looks::set_grade_mask(item, std::nullopt);
+    EXPECT_EQ(json::to_text(item.at("grade")), R"({"wheelAmount":50})");
+    looks::set_grade_mask(item, rect);
+    looks::set_grade_mask(item, std::nullopt);
+    looks::set_grade_mask(item, std::nullopt);
+    EXPECT_EQ(json::to_text(item.at("grade")), R"({"wheelAmount":50})");
+
+    item = parse(R"({"grade":{"mask":{}}})");
+    looks::set_grade_mask(item, std::nullopt);
+    EXPECT_FALSE(item.contains("grade")) << "a grade with nothing left is removed";
+}
+
+TEST(LooksEdit, MaskStrokesReadBackAsWritten) {
+    json::Object item = parse(R"({"a":1})");
+    const kavro_core::style::MaskStroke stroke{{1, 0, 0}, 70, 12};
+    looks::set_mask_stroke(item, stroke);
+    EXPECT_EQ(kavro_core::style::mask_stroke_of(item), stroke);
+    looks::set_mask_stroke(item, std::nullopt);
+    EXPECT_FALSE(item.contains("maskStroke"));
 }

@@ -86,12 +86,17 @@ class Details : public support::EditorGui {
         EXPECT_TRUE(state->player.texture().has_value());
         return preview_rgb(fx);
     }
-    // The labels of the tab strip's buttons from left to right.
+    // The labels of the tab strip's buttons from left to right (the strip's row only: pages hold buttons of the
+    // same names, such as the Colour page's "Mask").
     std::vector<std::string> tab_labels() const {
         std::vector<std::pair<float, std::string>> tabs;
         const auto right = state->right_width.value_or(0);
         (void)right;
+        const auto* strip = support::last_node(app->a11y(), "Picture", Role::Button);
         for (const auto& n : app->a11y().nodes()) {
+            if (strip != nullptr && n.bounds.min_y != strip->bounds.min_y) {
+                continue;
+            }
             for (const std::string_view t :
                  {"Screen", "Camera", "Picture", "Mask", "Speed", "Motion", "Colour", "Sound"}) {
                 if (n.label == t && n.role == Role::Button) {

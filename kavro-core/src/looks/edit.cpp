@@ -114,6 +114,35 @@ void set_shadow(json::Object& item, std::string_view key, const std::optional<st
 
 void remove_pin(json::Object& item) { json::remove(item, "cornerPin"); }
 
+void set_mask(json::Object& item, const std::optional<Mask>& mask) {
+    if (!mask) {
+        json::remove(item, MASK);
+        return;
+    }
+    json::set(item, MASK, mask_json(*mask));
+}
+
+void set_grade_mask(json::Object& item, const std::optional<Mask>& mask) {
+    json::Object grade;
+    if (const json::Value* g = item.if_contains("grade"); g && g->is_object()) {
+        grade = g->get_object();
+    }
+    set_mask(grade, mask);
+    if (grade.empty()) {
+        json::remove(item, "grade");
+        return;
+    }
+    json::set(item, "grade", std::move(grade));
+}
+
+void set_mask_stroke(json::Object& item, const std::optional<style::MaskStroke>& stroke) {
+    if (!stroke) {
+        json::remove(item, MASK_STROKE);
+        return;
+    }
+    json::set(item, MASK_STROKE, style::mask_stroke_json(*stroke));
+}
+
 bool is_screen_recording(const json::Object& item) { return item.contains("screen"); }
 
 bool has_camera(const json::Object& item) { return item.contains("camera"); }

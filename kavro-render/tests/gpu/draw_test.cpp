@@ -284,6 +284,48 @@ TEST(DrawPicture, MasksShowTheirShapeAndInvert) {
     }
 }
 
+// A mask's edge on the GPU: hard without feather, a ramp through half cover on the edge with it, and the mask's
+// centre, size and turn placed in the box as the editor's handles place them.
+TEST(DrawPicture, MaskEdgesFeatherAndPlacement) {
+    KAVRO_NEED_GPU();
+    constexpr std::uint32_t N = 100;
+    auto circle = [](double feather) {
+        auto m = kavro_core::looks::Mask::of_shape("circle", 0.6, 0.6);  // radius 30 pixels about (50, 50)
+        m.feather = feather;                                             // 40: a soft edge 10 pixels wide
+        return m;
+    };
+    auto bar = kavro_core::looks::Mask::of_shape("rect", 0.6, 0.2);  // 60 × 20 pixels, turned upright
+    bar.rotation = 90;
+    bar.x = 0.2;  // centred on (70, 50)
+    struct Case {
+        const char* what;
+        kavro_core::looks::Mask mask;
+        std::uint32_t x, y;
+        int lo, hi;  // the alpha of the pixel lies in [lo, hi]
+    };
+    const Case cases[] = {
+        {"hard: just inside", circle(0), 78, 50, 250, 255},  {"hard: just outside", circle(0), 81, 50, 0, 5},
+        {"soft: well inside", circle(40), 73, 50, 250, 255}, {"soft: inside the ramp", circle(40), 77, 50, 150, 249},
+        {"soft: on the edge", circle(40), 80, 50, 80, 170},  {"soft: outside the ramp", circle(40), 83, 50, 5, 100},
+        {"soft: beyond it", circle(40), 86, 50, 0, 5},       {"turned bar: its top end", bar, 70, 24, 250, 255},
+        {"turned bar: beside it", bar, 84, 50, 0, 5},        {"turned bar: the box centre", bar, 50, 50, 0, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = LayerDraw::frame_filling(N, N, {0, 0, N, N});
+        d.mask = c.mask;
+        auto enc = rnd->begin();
+        auto frame = rnd->target(enc, N, N);
+        rnd->clear_pass(enc, frame, {0, 0, 0, 0});
+        auto tex = rnd->upload(enc, testing::flat(8, 2, 2, {255, 255, 255, 255}), 1);
+        rnd->draw(enc, frame, nullptr, tex, d, N, N);
+        auto rows = rnd->finish_read(std::move(enc), frame);
+        const int alpha = testing::at(rows, N, c.x, c.y)[3];
+        EXPECT_GE(alpha, c.lo);
+        EXPECT_LE(alpha, c.hi);
+    }
+}
+
 // A pen square over the middle half of the box: hand-checked coverage of pixels 2 to 5 on an 8 × 8 box.
 kavro_core::looks::Mask pen_square() {
     auto m = kavro_core::looks::Mask::of_shape("pen", 0.5, 0.5);

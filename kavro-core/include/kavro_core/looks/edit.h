@@ -38,6 +38,16 @@ void set_corners(json::Object& item, double corners);
 void set_shadow(json::Object& item, std::string_view key, const std::optional<style::Shadow>& shadow);
 /// Removes the corner pin.
 void remove_pin(json::Object& item);
+/// Stores the mask under "mask" in the form `mask_of` reads back, replacing the old value in place; none removes
+/// "mask" (the object's last key taking its place).
+void set_mask(json::Object& item, const std::optional<Mask>& mask);
+/// Stores the mask that limits the item's grade inside its "grade" object (a new grade object when there is none
+/// or it is not an object); none removes that mask and keeps the grade's other keys, or "grade" when nothing stays.
+void set_grade_mask(json::Object& item, const std::optional<Mask>& mask);
+/// The key of the outline drawn along a clip's mask.
+inline constexpr std::string_view MASK_STROKE = "maskStroke";
+/// Stores the outline along the mask; none removes "maskStroke".
+void set_mask_stroke(json::Object& item, const std::optional<style::MaskStroke>& stroke);
 
 /// The clip is a screen recording (its values hold "screen").
 [[nodiscard]] bool is_screen_recording(const json::Object& item);

@@ -9,12 +9,15 @@
 
 #include "kavro_editor/editor/handles/geometry.h"
 #include "kavro_editor/editor/handles/pin.h"
+#include "kavro_editor/editor/masks/edit.h"
+#include "kavro_editor/editor/masks/geometry.h"
 #include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/editor/shapes/draw.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/text/path.h"
 #include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/editor/view.h"
+#include "kavro_editor/fonts.h"
 #include "kavro_editor/widgets.h"
 
 namespace kavro_editor::editor {
@@ -55,25 +58,29 @@ void outline(const ui::Ui& ui, const ui::Rect& picture, const handles::Corners& 
     }
 }
 
-// A closed dashed outline: dashes of `dash` points with gaps of `gap`, restarting at each corner.
+// A dashed segment from `a` to `b` (picture points): dashes of `dash` points with gaps of `gap`.
+void dashed_segment(const ui::Ui& ui, const ui::Rect& picture, handles::Point a, handles::Point b, ui::Color colour,
+                    float width, double dash, double gap) {
+    const double length = std::hypot(b.first - a.first, b.second - a.second);
+    if (!(length > 0) || !std::isfinite(length)) {
+        return;
+    }
+    const double ux = (b.first - a.first) / length, uy = (b.second - a.second) / length;
+    // A pointer dragged far away can make an edge very long; the dashes are bounded all the same.
+    for (double at = 0; at < length && at < 20000; at += dash + gap) {
+        const double end = std::min(at + dash, length);
+        ui::line(ui, picture.min_x + static_cast<float>(a.first + ux * at),
+                 picture.min_y + static_cast<float>(a.second + uy * at),
+                 picture.min_x + static_cast<float>(a.first + ux * end),
+                 picture.min_y + static_cast<float>(a.second + uy * end), colour, width);
+    }
+}
+
+// A closed dashed outline, the dashes restarting at each corner.
 void dashed(const ui::Ui& ui, const ui::Rect& picture, const handles::Corners& c, ui::Color colour, float width,
             double dash, double gap) {
     for (std::size_t i = 0; i < c.size(); ++i) {
-        const auto& a = c[i];
-        const auto& b = c[(i + 1) % c.size()];
-        const double length = std::hypot(b.first - a.first, b.second - a.second);
-        if (!(length > 0) || !std::isfinite(length)) {
-            continue;
-        }
-        const double ux = (b.first - a.first) / length, uy = (b.second - a.second) / length;
-        // A pointer dragged far away can make an edge very long; the dashes are bounded all the same.
-        for (double at = 0; at < length && at < 20000; at += dash + gap) {
-            const double end = std::min(at + dash, length);
-            ui::line(ui, picture.min_x + static_cast<float>(a.first + ux * at),
-                     picture.min_y + static_cast<float>(a.second + uy * at),
-                     picture.min_x + static_cast<float>(a.first + ux * end),
-                     picture.min_y + static_cast<float>(a.second + uy * end), colour, width);
-        }
+        dashed_segment(ui, picture, c[i], c[(i + 1) % c.size()], colour, width, dash, gap);
     }
 }
 
@@ -171,6 +178,7 @@ void handles::handles(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& pi
         }
         state.pin_ui.pin_editing.reset();
         state.pin_ui.pin_drag.reset();
+        state.mask_ui.end();
         state.stickers_ui.draw.reset();
         return;
     }
@@ -180,7 +188,8 @@ void handles::handles(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& pi
     }
     // Controls drawn later over the band around the picture (the transport row) take the pointer from it.
     const ui::Response r = widgets::hit_below(ui, area, ui.id_of("ed-player-handles"), "Preview");
-    if (pin_edit::layer(ui, ed, picture, state) || colour::pipette(ui, ed, picture, state)) {
+    if (mask_edit::layer(ui, ed, picture, state) || pin_edit::layer(ui, ed, picture, state) ||
+        colour::pipette(ui, ed, picture, state)) {
         return;
     }
     if (shapes::draw::layer(ui, ed, picture, state, {escape_pressed(ui), enter_pressed(ui)})) {
@@ -261,6 +270,164 @@ bool pin_edit::layer(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& pic
                         picture.min_y + 10 + 11.5f + 10};
     ui::fill_rect(ui, band, ui::Color{0, 0, 0, 180}, 10);
     view::text(ui, widgets::CENTER, HINT, 400, ui::WHITE, band.center_x(), band.center_y(), 11.5f);
+    ui::pop_clip(ui);
+    return true;
+}
+
+namespace {
+
+constexpr ui::Color HANDLE_LINE{180, 180, 180, 180};
+constexpr ui::Color ERASING{255, 120, 120, 255};
+
+// A dashed polyline on the picture (points relative to its top-left corner).
+void dashed_line(const ui::Ui& ui, const ui::Rect& picture, const std::vector<handles::Point>& pts) {
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+        dashed_segment(ui, picture, pts[i], pts[i + 1], ui::WHITE, 1.5f, 6, 4);
+    }
+}
+
+std::string_view mask_hint(const kavro_core::looks::Mask& m, bool erase) {
+    if (m.shape == "pen") return "Click to add points, drag to curve, drag a point to move it — Esc when done";
+    if (m.shape == "brush") {
+        return erase ? "Paint where the clip is hidden — Esc when done" : "Paint where the clip shows — Esc when done";
+    }
+    return "Drag to move the mask, its handles to size, turn or soften it — Esc when done";
+}
+
+void hint_box(const ui::Ui& ui, const ui::Rect& picture, std::string_view words) {
+    const float wrap = std::clamp(picture.width() - 32, 80.0f, 600.0f);
+    const float text_w = std::min(widgets::text_width(ui, words, fonts::sf(400, 11.5f)), wrap);
+    const ui::Rect band{picture.center_x() - text_w / 2 - 10, picture.min_y + 10, picture.center_x() + text_w / 2 + 10,
+                        picture.min_y + 10 + 11.5f + 10};
+    ui::fill_rect(ui, band, ui::Color{0, 0, 0, 180}, 10);
+    view::text(ui, widgets::CENTER, words, 400, ui::WHITE, band.center_x(), band.center_y(), 11.5f);
+}
+
+// The pen path: straight segments, or curves where a point has a handle towards its neighbour; then each point's
+// handles and the point itself.
+void paint_pen(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, const kavro_core::looks::Mask& m,
+               const mask_geometry::LayerPlace& place) {
+    const auto [W, H] = place.layer_size;
+    const auto on = [&](double u, double v) {
+        const auto p = mask_geometry::layer_to_frame(place, {u * W, v * H}, W, H);
+        return std::pair{picture.min_x + static_cast<float>(p.first), picture.min_y + static_cast<float>(p.second)};
+    };
+    const std::size_t n = m.pen.size();
+    const std::size_t segments = n > 2 ? n : (n == 2 ? 1 : 0);
+    for (std::size_t i = 0; i < segments; ++i) {
+        const auto& a = m.pen[i];
+        const auto& b = m.pen[(i + 1) % n];
+        if (!a.o && !b.i) {
+            const auto [x0, y0] = on(a.x, a.y);
+            const auto [x1, y1] = on(b.x, b.y);
+            ui::line(ui, x0, y0, x1, y1, ui::WHITE, 1.5f);
+            continue;
+        }
+        const std::pair<double, double> p0{a.x, a.y}, p3{b.x, b.y};
+        const std::pair<double, double> p1 = a.o ? std::pair{a.x + a.o->first, a.y + a.o->second} : p0;
+        const std::pair<double, double> p2 = b.i ? std::pair{b.x + b.i->first, b.y + b.i->second} : p3;
+        auto prev = on(p0.first, p0.second);
+        constexpr int STEPS = 24;
+        for (int k = 1; k <= STEPS; ++k) {
+            const double t = static_cast<double>(k) / STEPS, s = 1 - t;
+            const double x =
+                s * s * s * p0.first + 3 * s * s * t * p1.first + 3 * s * t * t * p2.first + t * t * t * p3.first;
+            const double y =
+                s * s * s * p0.second + 3 * s * s * t * p1.second + 3 * s * t * t * p2.second + t * t * t * p3.second;
+            const auto next = on(x, y);
+            ui::line(ui, prev.first, prev.second, next.first, next.second, ui::WHITE, 1.5f);
+            prev = next;
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& p = m.pen[i];
+        const auto [px, py] = on(p.x, p.y);
+        for (const auto& h : {p.i, p.o}) {
+            if (!h) {
+                continue;
+            }
+            const auto [hx, hy] = on(p.x + h->first, p.y + h->second);
+            ui::line(ui, px, py, hx, hy, HANDLE_LINE, 1);
+            dot(ui, hx, hy, 3, ui::WHITE, ui::WHITE, 0);
+        }
+        dot(ui, px, py, i == 0 ? 6.0f : 5.0f, ed.accent, ui::WHITE, 1.5f);
+    }
+}
+
+}  // namespace
+
+bool mask_edit::layer(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, EditorState& state) {
+    MaskEditUi& edit = state.mask_ui;
+    if (!edit.target) {
+        return false;
+    }
+    if (state.playing || escape_pressed(ui) || !pin_edit::still_picked(state, *edit.target)) {
+        edit.end();
+        return false;
+    }
+    const details::Target target = *edit.target;
+    const auto shown = shown_mask(state, target);
+    if (!shown) {
+        edit.end();
+        return false;
+    }
+    const double w = picture.width(), h = picture.height();
+    const auto box = handles::active(state, state.player.drawn_sizes(), shown_frame(state), w, h);
+    const auto where = place(state, target, box, w, h);
+    if (!where) {
+        return false;  // not on the picture now: editing stays on and the player's handles show
+    }
+    const ui::Response r = widgets::hit(ui, picture, ui.id_of("ed-mask-edit"), "Mask editing", widgets::Sense::Click);
+    const ImGuiIO& io = ImGui::GetIO();
+    const auto q = pointer_in(picture);
+    if (ui::pointer_pressed() && q && r.hovered) {
+        press(state, edit, *shown, *where, *q, io.KeyAlt);
+    } else if (r.pressed && edit.drag && q) {
+        drag_to(state, edit, *where, *q, io.KeyShift);
+    }
+    if (!r.pressed) {
+        edit.drag.reset();
+    }
+
+    const auto now = shown_mask(state, target).value_or(*shown);
+    const auto [W, H] = where->layer_size;
+    const auto on = [&](handles::Point p) { return mask_geometry::layer_to_frame(*where, p, W, H); };
+    ui::push_clip(ui, picture);
+    if (now.shape == "brush") {
+        if (q && r.hovered) {
+            const double s = stroke_size(edit.brush_size);
+            const double radius =
+                std::max(std::min(s, 0.5) * std::min(W, H), 1.0) * 0.5 * where->size.first / std::max(W, 1.0);
+            const float cx = picture.min_x + static_cast<float>(q->first);
+            const float cy = picture.min_y + static_cast<float>(q->second);
+            const auto rad = static_cast<float>(radius);
+            ui::stroke_rect(ui, {cx - rad, cy - rad, cx + rad, cy + rad}, edit.erase ? ERASING : ui::WHITE, rad, 1.5f);
+        }
+    } else if (now.shape == "pen") {
+        paint_pen(ui, ed, picture, now, *where);
+    } else {
+        for (const auto& poly : mask_geometry::mask_outline(now, W, H)) {
+            std::vector<handles::Point> pts;
+            pts.reserve(poly.size());
+            for (const auto& p : poly) {
+                pts.push_back(on(p));
+            }
+            dashed_line(ui, picture, pts);
+        }
+        const auto hs = mask_geometry::mask_handles(now, W, H);
+        const auto handle = [&](handles::Point p, float radius, std::string_view label) {
+            const auto [x, y] = on(p);
+            const float sx = picture.min_x + static_cast<float>(x), sy = picture.min_y + static_cast<float>(y);
+            dot(ui, sx, sy, radius, ui::WHITE, OUTLINE_DARK, 1);
+            widgets::readable(ui, {sx - radius, sy - radius, sx + radius, sy + radius}, label);
+        };
+        if (hs.size) {
+            handle(*hs.size, 5, "Mask size");
+        }
+        handle(hs.rotate, 6, "Mask rotation");
+        handle(hs.feather, 5, "Mask feather");
+    }
+    hint_box(ui, picture, mask_hint(now, edit.erase));
     ui::pop_clip(ui);
     return true;
 }

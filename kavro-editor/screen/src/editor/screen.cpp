@@ -558,6 +558,7 @@ void serve_requests(const Services& host) {
         host.gui.window().repaint_after(std::chrono::milliseconds(0));
     }
     colour::serve_lut_import(host, *state);
+    colour::serve_look_work(host, *state);
     stickers::serve_add_file(host, *state);
 }
 

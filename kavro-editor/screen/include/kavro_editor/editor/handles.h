@@ -28,3 +28,12 @@ namespace kavro_editor::editor::pin_edit {
 bool layer(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, EditorState& state);
 
 }  // namespace kavro_editor::editor::pin_edit
+
+namespace kavro_editor::editor::mask_edit {
+
+/// Mask editing of the item named in `state.mask_ui.target`: draws the mask's outline and handles over the picture
+/// and turns presses and drags into mask edits. True when it took the picture this frame; false when it is off or
+/// has just ended (Esc, play, the selection moved, the mask was removed).
+bool layer(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, EditorState& state);
+
+}  // namespace kavro_editor::editor::mask_edit

@@ -25,6 +25,7 @@
 #include "kavro_editor/editor/cover.h"
 #include "kavro_editor/editor/effects/effects_ui.h"
 #include "kavro_editor/editor/library_prefs.h"
+#include "kavro_editor/editor/masks/edit.h"
 #include "kavro_editor/editor/media_actions.h"
 #include "kavro_editor/editor/menu_model.h"
 #include "kavro_editor/editor/player_tools.h"
@@ -176,7 +177,8 @@ struct ToolsUi {
     double rate = 1.0;  ///< playback rate
 };
 struct Listen {};
-struct MaskEditUi {};
+/// Mask editing on the preview picture (the item edited, the gesture, the brush).
+using MaskEditUi = mask_edit::MaskEditUi;
 struct IsolateUi {};
 struct CutoutUi {};
 /// Recording settings kept in the preferences ("record").

@@ -2,8 +2,12 @@
 // values go through `write_values` (a key at the playhead when keyed); the rest rewrite the object.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "kavro_core/adjust.h"
 #include "kavro_core/filter.h"
@@ -161,6 +165,64 @@ float filter_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
     return cy + 34 - y;
 }
 
+namespace {
+
+look_work::LookWork& looks_of(EditorState& state) {
+    auto& looks = state.details_ui.colour.looks;
+    if (!looks) looks = std::make_shared<look_work::LookWork>();
+    return *looks;
+}
+
+// "Auto adjust" and, under it, the colour match row: the cut to match to between two arrows, and "Match".
+float auto_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target, float x, float y,
+                float w) {
+    auto& looks = looks_of(state);
+    const bool busy = looks.busy();
+    if (view::btn(ui, ed, {x, y, x + 120, y + 28}, busy ? "Reading…" : "Auto adjust", "wand-sparkles", "ed-auto-adjust")
+            .clicked &&
+        !busy) {
+        (void)looks.auto_adjust(state, {target}, "Auto adjust");
+    }
+    float h = 36;
+    std::vector<std::uint64_t> candidates;
+    for (const Target& t : look_work::every_cut(state)) {
+        const auto index = std::get<Cut>(t).index;
+        const auto* own = std::get_if<Cut>(&target);
+        if (own == nullptr || own->index != index) candidates.push_back(index);
+    }
+    if (candidates.empty()) return h;
+    auto& remembered = state.details_ui.colour.match_to;
+    const auto at = std::find(candidates.begin(), candidates.end(), remembered);
+    const std::size_t shown = at == candidates.end() ? 0 : static_cast<std::size_t>(at - candidates.begin());
+    const float ry = y + h;
+    const ui::Rect words{x, ry + 4, x + 92, ry + 22};
+    view::text(ui, widgets::LEFT_CENTER, "Colour match", 400, ed.text, x, ry + 13, 12);
+    widgets::readable(ui, words, "Colour match");
+    if (view::icon_btn(ui, ed, {x + 96, ry, x + 120, ry + 26}, "chevron-left", "Match to the cut before", ed.text_muted,
+                       13, shown > 0)
+            .clicked) {
+        remembered = candidates[shown - 1];
+    }
+    const std::string cut = fmt::format("Cut {}", candidates[shown] + 1);
+    view::text(ui, widgets::CENTER, cut, 510, ed.text, x + 156, ry + 13, 12);
+    widgets::readable(ui, {x + 126, ry + 4, x + 186, ry + 22}, cut);
+    if (view::icon_btn(ui, ed, {x + 192, ry, x + 216, ry + 26}, "chevron-right", "Match to the cut after",
+                       ed.text_muted, 13, shown + 1 < candidates.size())
+            .clicked) {
+        remembered = candidates[shown + 1];
+    }
+    const float right = x + w, left = std::max(x + 226, right - 74);
+    if (view::btn(ui, ed, {left, ry, std::max(right, left + 74), ry + 26}, "Match", std::nullopt, "ed-colour-match")
+            .clicked &&
+        !busy) {
+        remembered = candidates[shown];
+        (void)looks.colour_match(state, target, candidates[shown]);
+    }
+    return h + 34;
+}
+
+}  // namespace
+
 float adjust_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
                      const json::Object& values, float x, float y, float w) {
     const inspector::Colours c = details::kit_colours(ed);
@@ -224,6 +286,10 @@ float adjust_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
                                       {x + w - 54, cy + 4, x + w, cy + 30}, state, target, prop, label_of(k));
             }
             cy += 34;
+        }
+        // An adjustment or filter layer has no picture of its own to measure.
+        if (g.title == "Enhance" && !std::holds_alternative<details::Effect>(target)) {
+            cy += auto_rows(ui, ed, state, target, x, cy, w);
         }
         cy += 6;
     }

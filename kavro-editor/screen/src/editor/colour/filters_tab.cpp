@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 
@@ -232,6 +233,13 @@ std::vector<OwnLut> own_luts(const fs::path& project) {
     }
     std::sort(out.begin(), out.end(), [](const OwnLut& a, const OwnLut& b) { return a.name < b.name; });
     return out;
+}
+
+void serve_look_work(const Services& host, EditorState& state) {
+    auto& looks = state.details_ui.colour.looks;
+    if (!looks) return;
+    if (!looks->wake) looks->wake = host.gui.window().waker();
+    if (looks->poll(state)) host.gui.window().repaint_after(std::chrono::milliseconds(0));
 }
 
 void serve_lut_import(const Services& host, EditorState& state) {

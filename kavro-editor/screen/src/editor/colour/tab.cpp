@@ -1,10 +1,12 @@
 // The colour tab: its page switch, the shared segmented control and title row, the undo label and the foot that
 // copies the look of a cut to every cut.
 #include "kavro_editor/editor/colour/colour_tab.h"
+#include "kavro_editor/editor/details/mask_card.h"
 
 #include <fmt/format.h>
 
 #include <array>
+#include <memory>
 
 #include "kavro_core/adjust.h"
 #include "kavro_core/model.h"
@@ -22,7 +24,7 @@ namespace json = kavro_core::json;
 using details::Cut;
 using details::Layer;
 
-constexpr std::array<std::string_view, 4> PAGES = {"Basic", "HSL", "Curves", "Colour wheel"};
+constexpr std::array<std::string_view, 5> PAGES = {"Basic", "HSL", "Curves", "Colour wheel", "Mask"};
 
 // Every main-track cut with a picture that is not a gap gets this cut's adjust values and grade (or loses its own).
 bool look_on_every_cut(EditorState& state, const json::Object& values) {
@@ -131,6 +133,9 @@ float colour_tab(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
         case 3:
             cy += wheels_section(ui, ed, state, target, grade, x, cy, width);
             break;
+        case 4:
+            // The mask that limits where the grade applies; the page has no foot.
+            return 40 + details::mask_card(ui, ed, state, target, values, details::MaskScope::Grade, x, cy, width);
         default: {
             cy += filter_section(ui, ed, state, target, values, x, cy, width) + 4;
             cy = inspector::cards::split(ui, details::kit_colours(ed), x, width, cy);
@@ -143,6 +148,13 @@ float colour_tab(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
         if (view::btn(ui, ed, {x, foot, x + 96, foot + 28}, "Apply to all", std::nullopt, "ed-adjust-apply-all")
                 .clicked) {
             look_on_every_cut(state, values);
+        }
+        auto& looks = cu.looks;
+        if (page == 0 && view::btn(ui, ed, {x + 102, foot, x + 252, foot + 28}, "Auto adjust every cut", std::nullopt,
+                                   "ed-auto-adjust-all")
+                             .clicked) {
+            if (!looks) looks = std::make_shared<look_work::LookWork>();
+            if (!looks->busy()) (void)looks->auto_adjust(state, look_work::every_cut(state), "Auto adjust: every cut");
         }
     }
     return foot + 34 - y;

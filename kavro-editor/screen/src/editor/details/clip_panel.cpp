@@ -10,6 +10,7 @@
 #include "kavro_editor/editor/details/canvas_card.h"
 #include "kavro_editor/editor/details/cards.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/details/mask_card.h"
 #include "kavro_editor/editor/details/motion_page.h"
 #include "kavro_editor/editor/details/sound_page.h"
 #include "kavro_editor/editor/details/speed_page.h"
@@ -40,7 +41,6 @@ const model::Visual* visual_of(const EditorState& state, const Target& target) {
 std::string_view later_words(std::string_view tab) {
     if (tab == "Screen") return "The screen recording's settings come with a later build.";
     if (tab == "Camera") return "The camera recording's settings come with a later build.";
-    if (tab == "Mask") return "Masks come with a later build; this one cannot draw them yet.";
     return "This page comes with a later build.";
 }
 
@@ -130,6 +130,9 @@ float page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Tar
     }
     if (tab == "Colour") {
         return colour::colour_tab(ui, ed, state, target, values, x, y, width);
+    }
+    if (tab == "Mask") {
+        return mask_card(ui, ed, state, target, values, MaskScope::Clip, x, y, width);
     }
     return later_page(ui, ed, later_words(tab), x, y, width);
 }

@@ -11,6 +11,7 @@
 #include "kavro_core/effects.h"
 #include "kavro_editor/editor/details/key_controls.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/details/mask_card.h"
 #include "kavro_editor/editor/effect_clips.h"
 #include "kavro_editor/editor/effects.h"
 #include "kavro_editor/editor/text/colour.h"
@@ -233,12 +234,19 @@ float mask_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
         (void)fx::set_effect_masked(state, clip.id, !masked);
     }
     y += FX_ROW + 6;
-    const std::string_view words = masked ? "The effect draws inside a box of the picture; it comes back whole when "
+    const std::string_view words = masked ? "The effect draws inside the mask below; it comes back whole when "
                                             "the switch is off."
                                           : "The effect draws over the whole picture.";
     widgets::paint_wrapped(ui, fonts::FontId{11.5f, "sf400"}, x, y, ed.text_muted, words, w);
     y += 2 * 15 + 10;
     y += delete_row(ui, ed, state, x, y);
+    // The mask card is long; the delete row stays where it is without it, above the card.
+    if (masked) {
+        const Target target = Effect{clip.id};
+        if (const auto values = state.target_extra(target)) {
+            y += 10 + mask_card(ui, ed, state, target, *values, MaskScope::Clip, x, y + 10, w);
+        }
+    }
     return y - top;
 }
 

@@ -206,7 +206,14 @@ std::vector<EffectTile> shown_tiles(const std::vector<Section>& sections, const 
 }
 
 void added(EditorState& state, const std::string& effect) {
-    state.effects_ui.page = effect == "part-blur" || effect == "part-mosaic" ? 1 : 0;
+    const bool part = effect == "part-blur" || effect == "part-mosaic";
+    state.effects_ui.page = part ? 1 : 0;
+    // An effect for part of the picture is placed on the picture at once: its mask is edited there.
+    if (part && state.editing.pick.effect) {
+        state.pin_ui.pin_editing.reset();
+        state.pin_ui.pin_drag.reset();
+        state.mask_ui.start(details::Effect{*state.editing.pick.effect});
+    }
 }
 
 void use_tile(EditorState& state, const EffectTile& tile) {

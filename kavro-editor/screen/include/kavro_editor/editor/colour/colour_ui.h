@@ -4,11 +4,14 @@
 // dropped with it.
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "kavro_editor/editor/look_work.h"
 #include "kavro_editor/editor/target.h"
 
 namespace kavro_editor::editor::colour {
@@ -43,7 +46,7 @@ struct OwnLut {
 };
 
 struct ColourUi {
-    /// The chosen page: 0 Basic, 1 HSL, 2 Curves, 3 Colour wheel; any other value shows Basic.
+    /// The chosen page: 0 Basic, 1 HSL, 2 Curves, 3 Colour wheel, 4 Mask; any other value shows Basic.
     std::size_t page = 0;
     /// The HSL band the sliders edit, 0..7.
     std::size_t hsl_band = 0;
@@ -55,6 +58,10 @@ struct ColourUi {
     bool lut_import_asked = false;
     /// The project's imported LUTs, read when the Filters tab first shows and after each import.
     std::optional<std::vector<OwnLut>> own_luts;
+    /// Auto adjust and colour match reading pictures on their job; made on first use.
+    std::shared_ptr<look_work::LookWork> looks;
+    /// The cut the colour match row matches to (a main-track index); kept across clips and frames.
+    std::uint64_t match_to = 0;
 };
 
 }  // namespace kavro_editor::editor::colour

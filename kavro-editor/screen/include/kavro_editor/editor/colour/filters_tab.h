@@ -27,6 +27,8 @@ void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
 /// Serves the tab's request for a LUT file (`ColourUi::lut_import_asked`): asks for it and imports it; said either
 /// way.
 void serve_lut_import(const Services& host, EditorState& state);
+/// Takes an auto adjust or colour match whose pictures were read: its step and what it says.
+void serve_look_work(const Services& host, EditorState& state);
 
 /// Imports a .cube or .3dl file into `project`'s media/luts folder as normalised .cube text named by its content:
 /// the LUT as listed, or the one sentence that says why it was refused (nothing is written then).
