@@ -28,12 +28,12 @@ std::pair<double, double> held(std::pair<double, double> pan, double zoom, const
     return core::clamp_pan(pan.first, pan.second, zoom, fit.width(), fit.height());
 }
 
-// Whether another tool on the picture owns presses this frame: a handle or a guide being dragged, a ruler being
-// dragged out, or a pending pipette.
+// Whether another tool on the picture owns presses this frame: a handle, a mask or a guide being dragged, a ruler
+// being dragged out, or a pending pipette.
 bool picture_busy(const EditorState& state) {
     const ToolsUi& tools = state.tools_ui;
     return state.handles_ui.drag.has_value() || state.details_ui.colour.pick.has_value() ||
-           tools.ruler_drag.has_value() || tools.guide_drag.has_value();
+           state.mask_ui.drag.has_value() || tools.ruler_drag.has_value() || tools.guide_drag.has_value();
 }
 
 }  // namespace
