@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 
 namespace kavro_core::timelines {
 
@@ -188,14 +189,14 @@ Object empty_part(const Value& document) {
     return part;
 }
 
-Value with_part(Value document, const Value& part) {
+Value with_part(Value document, Value part) {
     if (!document.is_object()) return document;
     Object& d = document.get_object();
-    const Object* p = part.if_object();
+    Object* p = part.if_object();
     for (std::string_view key : PART_KEYS) {
-        const Value* v = p != nullptr ? p->if_contains(key) : nullptr;
+        Value* v = p != nullptr ? p->if_contains(key) : nullptr;
         if (v != nullptr) {
-            json::set(d, key, *v);
+            json::set(d, key, std::move(*v));
         } else {
             json::remove(d, key);
         }
@@ -203,12 +204,12 @@ Value with_part(Value document, const Value& part) {
     Value* options = d.if_contains("options");
     if (options != nullptr && options->is_object()) {
         Object& o = options->get_object();
-        const Value* p_options = p != nullptr ? p->if_contains("options") : nullptr;
-        const Object* po = p_options != nullptr ? p_options->if_object() : nullptr;
+        Value* p_options = p != nullptr ? p->if_contains("options") : nullptr;
+        Object* po = p_options != nullptr ? p_options->if_object() : nullptr;
         for (std::string_view key : PART_OPTIONS) {
-            const Value* v = po != nullptr ? po->if_contains(key) : nullptr;
+            Value* v = po != nullptr ? po->if_contains(key) : nullptr;
             if (v != nullptr) {
-                json::set(o, key, *v);
+                json::set(o, key, std::move(*v));
             } else if (key != "orientation") {
                 json::remove(o, key);
             }
@@ -217,7 +218,11 @@ Value with_part(Value document, const Value& part) {
     return document;
 }
 
-Value with_list(Value document, const TimelineMeta& open, std::uint64_t at, std::span<const Stored> stored) {
+namespace {
+
+// `with_list` with each stored part copied (`stored` an lvalue) or moved (an rvalue) into the list.
+template <class Entries>
+Value list_into(Value document, const TimelineMeta& open, std::uint64_t at, Entries&& stored) {
     if (!document.is_object()) return document;
     Object& d = document.get_object();
     if (stored.empty()) {
@@ -234,13 +239,48 @@ Value with_list(Value document, const TimelineMeta& open, std::uint64_t at, std:
     json::set(d, "timeline", std::move(timeline));
     Array list;
     list.reserve(stored.size());
-    for (const Stored& s : stored) {
+    for (auto&& s : stored) {
         Object entry = s.meta.to_value();
-        entry.emplace("data", s.part);
+        if constexpr (std::is_rvalue_reference_v<Entries&&>) {
+            entry.emplace("data", std::move(s.part));
+        } else {
+            entry.emplace("data", s.part);
+        }
         list.emplace_back(std::move(entry));
     }
     json::set(d, "timelines", std::move(list));
     return document;
+}
+
+}  // namespace
+
+Value with_list(Value document, const TimelineMeta& open, std::uint64_t at, std::span<const Stored> stored) {
+    return list_into(std::move(document), open, at, stored);
+}
+
+Value with_moved_list(Value document, const TimelineMeta& open, std::uint64_t at, std::vector<Stored>&& stored) {
+    return list_into(std::move(document), open, at, std::move(stored));
+}
+
+void put_list(json::Kept& project_extra, const TimelineMeta& open, std::uint64_t at, std::span<const Stored> stored) {
+    Value built = with_list(Value(Object()), open, at, stored);
+    for (std::string_view key : {std::string_view("timeline"), std::string_view("timelines")}) {
+        if (Value* v = built.get_object().if_contains(key)) {
+            json::set(project_extra, key, std::move(*v));
+        } else {
+            json::remove(project_extra, key);
+        }
+    }
+}
+
+void carry_list(json::Kept& to, const json::Kept& from) {
+    for (std::string_view key : {std::string_view("timeline"), std::string_view("timelines")}) {
+        if (const Value* v = from.if_contains(key)) {
+            json::set(to, key, *v);
+        } else {
+            json::remove(to, key);
+        }
+    }
 }
 
 std::string new_id(std::span<const std::string> existing) { return first_free("t", existing); }

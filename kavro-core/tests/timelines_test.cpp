@@ -198,6 +198,27 @@ TEST(Timelines, WithListWritesOrRemovesTheKeys) {
     EXPECT_EQ(json::to_text(got), R"({"timeline":{"id":"t1","name":"Main"},"id":"p"})");
 }
 
+TEST(Timelines, ThePutListInAProjectsKeptKeysIsTheListTheDocumentGetsAndIsCarriedWhole) {
+    json::Kept extra(parsed(R"({"timeline":{"id":"old","name":"Old"},"fonts":[1],"timelines":[]})").get_object());
+    const std::vector<Stored> one = {{TimelineMeta{"t2", "B", false}, parsed(R"({"items":[],"duration":1})")}};
+    timelines::put_list(extra, TimelineMeta{"t1", "Main", false}, 1, one);
+    json::Value doc = parsed(R"({"fonts":[1]})");
+    doc = timelines::with_list(doc, TimelineMeta{"t1", "Main", false}, 1, one);
+    EXPECT_EQ(json::Value(extra.get()), doc) << "the same keys as a document's, the others kept";
+
+    timelines::put_list(extra, TimelineMeta{"t1", "Timeline 1", false}, 0, {});
+    EXPECT_EQ(json::to_text(json::Value(extra.get())), R"({"fonts":[1]})") << "one plain timeline needs no key";
+
+    json::Kept open(parsed(R"({"timeline":{"id":"t9","name":"Gone"},"fonts":[2]})").get_object());
+    const json::Kept built(doc.get_object());
+    timelines::carry_list(open, built);
+    EXPECT_EQ(timelines::tabs(open), timelines::tabs(built));
+    EXPECT_EQ(json::to_text(open.at("fonts")), "[2]") << "only the two keys are carried";
+    timelines::carry_list(open, extra);
+    EXPECT_FALSE(open.contains("timeline"));
+    EXPECT_FALSE(open.contains("timelines"));
+}
+
 TEST(Timelines, NewIdsAndNames) {
     EXPECT_EQ(timelines::new_id(std::vector<std::string>{"t1", "t3"}), "t2");
     EXPECT_EQ(timelines::new_id(std::vector<std::string>{}), "t1");

@@ -105,13 +105,24 @@ inline constexpr std::size_t MAX_STORED = 19;
 
 /// The document with the open timeline's own keys replaced by the part's: keys the part lacks are removed,
 /// except the option "orientation". A document that is not an object is returned as it is.
-[[nodiscard]] json::Value with_part(json::Value document, const json::Value& part);
+[[nodiscard]] json::Value with_part(json::Value document, json::Value part);
 
 /// The document with "timeline" and "timelines" written for the open meta, its tab place `at` (clamped to the
 /// list's length) and the stored timelines. Without stored timelines "timelines" is removed, and so is
 /// "timeline" when the open meta is the unpinned "Timeline 1".
 [[nodiscard]] json::Value with_list(json::Value document, const TimelineMeta& open, std::uint64_t at,
                                     std::span<const Stored> stored);
+/// `with_list` with the stored timelines' parts moved into the document rather than copied.
+[[nodiscard]] json::Value with_moved_list(json::Value document, const TimelineMeta& open, std::uint64_t at,
+                                          std::vector<Stored>&& stored);
+
+/// Writes "timeline" and "timelines" among a project's kept keys as `with_list` writes them into a document
+/// (each key removed when it is not written); nothing else changes.
+void put_list(json::Kept& project_extra, const TimelineMeta& open, std::uint64_t at, std::span<const Stored> stored);
+
+/// Copies "timeline" and "timelines" from a project's kept keys `from` into `to`, each set when present and removed
+/// when absent: what a timeline switch carries from the document it built into the open one.
+void carry_list(json::Kept& to, const json::Kept& from);
 
 /// The first of "t1", "t2", … not among the ids.
 [[nodiscard]] std::string new_id(std::span<const std::string> existing);
