@@ -198,6 +198,23 @@ TEST_F(Tracks, TheTabMenuRenamesPinsAndDeletesATimeline) {
     frame();
     click_node("Pin");
     EXPECT_TRUE(timelines::list(*state)[0].meta.pinned);
+
+    // A double click on a tab types its name; Enter keeps what was typed.
+    const Node* copy = node("Timeline: Timeline 1 copy");
+    ASSERT_NE(copy, nullptr);
+    window.double_click(drive, copy->bounds.center_x(), copy->bounds.center_y());
+    frame();
+    frame();
+    ASSERT_TRUE(state->timelines_ui.rename.has_value());
+    ASSERT_NE(node("Timeline name"), nullptr);
+    window.type_text(drive, "Outro");
+    frame();
+    window.press_key(drive, kavro_os::window::Headless::Key::Enter);
+    frame();
+    frame();
+    EXPECT_FALSE(state->timelines_ui.rename.has_value());
+    EXPECT_EQ(timelines::open_name(*state), "Outro");
+    ASSERT_TRUE(timelines::rename(*state, "t2", "Timeline 1 copy"));
     EXPECT_TRUE(timelines::rename(*state, "t1", "  Intro  "));
     EXPECT_FALSE(timelines::rename(*state, "t1", "   ")) << "an empty name is refused";
     EXPECT_EQ(timelines::list(*state)[0].meta.name, "Intro");

@@ -457,7 +457,7 @@ tl::expected<void, ExportError> write_pictures(const ExportJob& job, const setti
     std::optional<std::string> cover_bytes;
     if (targets.video) {
         if (const auto c = kavro_core::cover::cover_of(job.doc.project.extra)) {
-            if (const auto picture = cover::render_cover(job.doc, *c, single()))
+            if (const auto picture = cover::render_cover(job.doc, *c, single(), job.hidden))
                 cover_bytes = cover::cover_jpeg(picture->rgba, picture->width, picture->height);
         }
         if (auto w = write_video(job, *targets.video, input, cover_bytes, result, progress, cancel); !w) return w;

@@ -57,8 +57,8 @@ struct ExportJob {
     std::vector<double> markers;
     double playhead = 0;
     std::shared_ptr<LivePicture> live;
-    /// Timeline rows left out of the pictures (video, stills, GIF) and of the sound, as the preview leaves them
-    /// out: a hidden row draws nothing, a muted one sounds nothing. The cover is the project's own and keeps them.
+    /// Timeline rows left out of the pictures (video, stills, GIF, the cover drawn from a frame) and of the sound,
+    /// as the preview leaves them out: a hidden row draws nothing, a muted one sounds nothing.
     kavro_core::timeline::scene::TrackSet hidden;
     kavro_core::timeline::scene::TrackSet muted;
 };
