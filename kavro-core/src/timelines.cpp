@@ -157,12 +157,10 @@ std::vector<Tab> tabs(const json::Kept& project_extra) {
     return tabs_of(project_extra.if_contains("timeline"), project_extra.if_contains("timelines"));
 }
 
-Object extract(const Value& document) {
-    Object part(PART_KEYS.size() + 1);
-    const Object* d = document.if_object();
-    for (std::string_view key : PART_KEYS) {
-        if (const Value* v = d != nullptr ? d->if_contains(key) : nullptr) part.emplace(key, *v);
-    }
+namespace {
+
+// The timeline's own options of a document, copied.
+Object extract_options(const Value& document) {
     Object options;
     const Value* stored_options = member(document, "options");
     if (stored_options != nullptr && stored_options->is_object()) {
@@ -170,8 +168,48 @@ Object extract(const Value& document) {
             if (const Value* v = stored_options->get_object().if_contains(key)) options.emplace(key, *v);
         }
     }
-    part.emplace("options", std::move(options));
+    return options;
+}
+
+}  // namespace
+
+Object extract(const Value& document) {
+    Object part(PART_KEYS.size() + 1);
+    const Object* d = document.if_object();
+    for (std::string_view key : PART_KEYS) {
+        if (const Value* v = d != nullptr ? d->if_contains(key) : nullptr) part.emplace(key, *v);
+    }
+    part.emplace("options", extract_options(document));
     return part;
+}
+
+Object take_part(Value& document) {
+    Object part(PART_KEYS.size() + 1);
+    Object* d = document.if_object();
+    for (std::string_view key : PART_KEYS) {
+        if (Value* v = d != nullptr ? d->if_contains(key) : nullptr) part.emplace(key, std::move(*v));
+    }
+    part.emplace("options", extract_options(document));
+    return part;
+}
+
+StoredList take_stored(Value& document) {
+    StoredList out;
+    Object* d = document.if_object();
+    Value* list = d != nullptr ? d->if_contains("timelines") : nullptr;
+    KeptList k = kept(member(document, "timeline"), list);
+    out.dropped = k.dropped;
+    out.list.reserve(k.entries.size());
+    // The views point into the list: each part is found where it lies and moved out of it.
+    for (KeptEntry& e : k.entries) {
+        Value* data = nullptr;
+        for (Value& entry : list->get_array()) {
+            Value* here = entry.is_object() ? entry.get_object().if_contains("data") : nullptr;
+            if (here == e.part) data = here;
+        }
+        out.list.push_back(Stored{std::move(e.meta), data != nullptr ? std::move(*data) : Value(*e.part)});
+    }
+    return out;
 }
 
 Object empty_part(const Value& document) {

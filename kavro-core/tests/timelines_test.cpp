@@ -239,3 +239,18 @@ TEST(Timelines, AFileWithTooManyTimelinesKeepsTwenty) {
     EXPECT_EQ(got.dropped, 2u);
     EXPECT_EQ(timelines::tabs(doc).size(), 20u);
 }
+
+TEST(Timelines, TakingThePartsGivesWhatCopyingThemGives) {
+    const json::Value doc = parsed(
+        R"({"id":"p","items":[{"a":1}],"duration":3,"overlays":[],"options":{"orientation":"portrait","frameRate":25},)"
+        R"("timeline":{"id":"t1","name":"Main","at":0},)"
+        R"("timelines":[{"id":"t2","name":"B","data":{"items":[],"duration":1}},{"id":"t2","name":"Again",)"
+        R"("data":{"items":[],"duration":2}},{"id":"t3","name":"C","data":{"items":[{"b":2}],"duration":2}}]})");
+    json::Value taken = doc;
+    EXPECT_EQ(timelines::take_part(taken), timelines::extract(doc));
+    const auto moved = timelines::take_stored(taken);
+    const auto copied = timelines::stored(doc);
+    EXPECT_EQ(moved.list, copied.list);
+    EXPECT_EQ(moved.dropped, copied.dropped) << "the repeated id is dropped by both";
+    EXPECT_EQ(taken.at("options"), doc.at("options")) << "the options stay in the document";
+}

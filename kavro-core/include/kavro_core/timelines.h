@@ -99,6 +99,15 @@ inline constexpr std::size_t MAX_STORED = 19;
 /// "effects", "markers" as present, then "options" (always) with the timeline's own option keys as present.
 [[nodiscard]] json::Object extract(const json::Value& document);
 
+/// `extract` that moves the timeline's own top-level keys out of the document rather than copying them (its options
+/// are copied): for a document about to get another timeline's part, where copying the open one's would cost most
+/// of the document again.
+[[nodiscard]] json::Object take_part(json::Value& document);
+
+/// `stored` that moves each part out of the document's "timelines" rather than copying it, for a document whose
+/// list is written again afterwards.
+[[nodiscard]] StoredList take_stored(json::Value& document);
+
 /// The part of a new empty timeline: no items, duration 0, and the document's "orientation", "frame", "canvas"
 /// and "frameRate" options.
 [[nodiscard]] json::Object empty_part(const json::Value& document);

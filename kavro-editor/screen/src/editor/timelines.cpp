@@ -18,15 +18,16 @@ using core::Stored;
 using core::TimelineMeta;
 using History = kavro_core::edits::history::History<Snapshot>;
 
-// Every timeline in tab order, the open one with its part as the document holds it now.
-std::vector<Stored> as_stored(const kavro_core::json::Value& project) {
+// Every timeline in tab order, the open one with its part as the document holds it now. The parts are moved out of
+// `project` (the open document's data, made for this operation), which then holds neither.
+std::vector<Stored> as_stored(kavro_core::json::Value& project) {
     const auto tabs = core::tabs(project);
-    core::StoredList stored = core::stored(project);
+    core::StoredList stored = core::take_stored(project);
     std::vector<Stored> out;
     out.reserve(tabs.size());
     for (const auto& tab : tabs) {
         if (tab.is_open) {
-            out.push_back(Stored{tab.meta, kavro_core::json::Value(core::extract(project))});
+            out.push_back(Stored{tab.meta, kavro_core::json::Value(core::take_part(project))});
             continue;
         }
         const auto found = std::find_if(stored.list.begin(), stored.list.end(),
@@ -164,6 +165,8 @@ bool add(EditorState& state, Copy copy) {
         return false;
     }
     kavro_core::json::Value project = state.doc.data();
+    kavro_core::json::Value part = copy == Copy::Yes ? kavro_core::json::Value(core::extract(project))
+                                                     : kavro_core::json::Value(core::empty_part(project));
     std::vector<Stored> all = as_stored(project);
     if (all.size() >= MAX_TIMELINES) {
         state.say("Maximum timelines reached");
@@ -178,8 +181,6 @@ bool add(EditorState& state, Copy copy) {
     TimelineMeta meta;
     meta.id = core::new_id(ids);
     meta.name = copy == Copy::Yes && open ? copy_name(all[*open].meta.name, all) : core::new_name(names);
-    kavro_core::json::Value part = copy == Copy::Yes ? kavro_core::json::Value(core::extract(project))
-                                                     : kavro_core::json::Value(core::empty_part(project));
     const std::size_t at = all.size();
     if (!open_with(state, std::move(project), meta, at, std::move(all), std::move(part))) {
         return false;
@@ -193,7 +194,7 @@ bool rename(EditorState& state, std::string_view id, std::string_view text) {
     if (!name) {
         return false;
     }
-    const kavro_core::json::Value project = state.doc.data();
+    kavro_core::json::Value project = state.doc.data();
     std::vector<Stored> all = as_stored(project);
     const auto open = open_index(all, project);
     const auto i = index_of(all, id);
@@ -206,7 +207,7 @@ bool rename(EditorState& state, std::string_view id, std::string_view text) {
 }
 
 bool pin(EditorState& state, std::string_view id) {
-    const kavro_core::json::Value project = state.doc.data();
+    kavro_core::json::Value project = state.doc.data();
     std::vector<Stored> all = as_stored(project);
     const auto i = index_of(all, id);
     const auto open = open_index(all, project);
