@@ -193,6 +193,19 @@ Object take_part(Value& document) {
     return part;
 }
 
+json::Object part_of(const editor_doc::EditorDoc& doc) {
+    Value written = Object();
+    Object& o = written.get_object();
+    o.emplace("items", model::write_items(doc.project.items));
+    o.emplace("duration", json::num(doc.project.duration));
+    if (!doc.overlays.empty()) o.emplace("overlays", overlays::write_overlays(doc.overlays));
+    if (!doc.music.empty()) o.emplace("music", music::write_music_clips(doc.music));
+    if (!doc.effects.empty()) o.emplace("effects", effects::write_effect_clips(doc.effects));
+    if (!doc.markers.empty()) o.emplace("markers", edits::markers::write_markers(doc.markers));
+    o.emplace("options", model::write_options(doc.project.options));
+    return take_part(written);
+}
+
 StoredList take_stored(Value& document) {
     StoredList out;
     Object* d = document.if_object();
@@ -300,23 +313,13 @@ Value with_moved_list(Value document, const TimelineMeta& open, std::uint64_t at
     return list_into(std::move(document), open, at, std::move(stored));
 }
 
-void put_list(json::Kept& project_extra, const TimelineMeta& open, std::uint64_t at, std::span<const Stored> stored) {
-    Value built = with_list(Value(Object()), open, at, stored);
+void put_list(json::Kept& project_extra, const TimelineMeta& open, std::uint64_t at, std::vector<Stored> stored) {
+    Value built = with_moved_list(Value(Object()), open, at, std::move(stored));
     for (std::string_view key : {std::string_view("timeline"), std::string_view("timelines")}) {
         if (Value* v = built.get_object().if_contains(key)) {
             json::set(project_extra, key, std::move(*v));
         } else {
             json::remove(project_extra, key);
-        }
-    }
-}
-
-void carry_list(json::Kept& to, const json::Kept& from) {
-    for (std::string_view key : {std::string_view("timeline"), std::string_view("timelines")}) {
-        if (const Value* v = from.if_contains(key)) {
-            json::set(to, key, *v);
-        } else {
-            json::remove(to, key);
         }
     }
 }

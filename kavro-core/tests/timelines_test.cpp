@@ -198,7 +198,7 @@ TEST(Timelines, WithListWritesOrRemovesTheKeys) {
     EXPECT_EQ(json::to_text(got), R"({"timeline":{"id":"t1","name":"Main"},"id":"p"})");
 }
 
-TEST(Timelines, ThePutListInAProjectsKeptKeysIsTheListTheDocumentGetsAndIsCarriedWhole) {
+TEST(Timelines, ThePutListInAProjectsKeptKeysIsTheListTheDocumentGets) {
     json::Kept extra(parsed(R"({"timeline":{"id":"old","name":"Old"},"fonts":[1],"timelines":[]})").get_object());
     const std::vector<Stored> one = {{TimelineMeta{"t2", "B", false}, parsed(R"({"items":[],"duration":1})")}};
     timelines::put_list(extra, TimelineMeta{"t1", "Main", false}, 1, one);
@@ -208,15 +208,6 @@ TEST(Timelines, ThePutListInAProjectsKeptKeysIsTheListTheDocumentGetsAndIsCarrie
 
     timelines::put_list(extra, TimelineMeta{"t1", "Timeline 1", false}, 0, {});
     EXPECT_EQ(json::to_text(json::Value(extra.get())), R"({"fonts":[1]})") << "one plain timeline needs no key";
-
-    json::Kept open(parsed(R"({"timeline":{"id":"t9","name":"Gone"},"fonts":[2]})").get_object());
-    const json::Kept built(doc.get_object());
-    timelines::carry_list(open, built);
-    EXPECT_EQ(timelines::tabs(open), timelines::tabs(built));
-    EXPECT_EQ(json::to_text(open.at("fonts")), "[2]") << "only the two keys are carried";
-    timelines::carry_list(open, extra);
-    EXPECT_FALSE(open.contains("timeline"));
-    EXPECT_FALSE(open.contains("timelines"));
 }
 
 TEST(Timelines, NewIdsAndNames) {
@@ -253,4 +244,26 @@ TEST(Timelines, TakingThePartsGivesWhatCopyingThemGives) {
     EXPECT_EQ(moved.list, copied.list);
     EXPECT_EQ(moved.dropped, copied.dropped) << "the repeated id is dropped by both";
     EXPECT_EQ(taken.at("options"), doc.at("options")) << "the options stay in the document";
+}
+
+TEST(Timelines, ThePartOfAnOpenDocumentIsThePartOfItsWrittenDocument) {
+    kavro_core::model::Project project;
+    project.kind = kavro_core::model::Kind::Own;
+    project.duration = 4;
+    project.options.orientation = "portrait";
+    project.options.frame_rate = 25;
+    kavro_core::model::Item cut;
+    cut.start = 0;
+    cut.end = 4;
+    project.items.push_back(cut);
+    auto doc = kavro_core::editor_doc::EditorDoc::make(std::move(project), "/nowhere");
+    kavro_core::edits::markers::Marker m;
+    m.id = "m1";
+    m.time = 1;
+    doc.markers.push_back(m);
+    kavro_core::music::MusicClip clip;
+    clip.id = "s1";
+    clip.end = 2;
+    doc.music.push_back(clip);
+    EXPECT_EQ(json::Value(timelines::part_of(doc)), json::Value(timelines::extract(doc.data())));
 }

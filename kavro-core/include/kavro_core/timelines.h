@@ -5,6 +5,7 @@
 // document by value, moving it in when the old one is no longer needed).
 #pragma once
 
+#include "kavro_core/editor_doc.h"
 #include "kavro_core/json.h"
 
 #include <cstddef>
@@ -99,6 +100,10 @@ inline constexpr std::size_t MAX_STORED = 19;
 /// "effects", "markers" as present, then "options" (always) with the timeline's own option keys as present.
 [[nodiscard]] json::Object extract(const json::Value& document);
 
+/// The open timeline's own part written from an open document: what `extract` gives of its written document
+/// (`EditorDoc::data`), without writing the rest of the project.
+[[nodiscard]] json::Object part_of(const editor_doc::EditorDoc& doc);
+
 /// `extract` that moves the timeline's own top-level keys out of the document rather than copying them (its options
 /// are copied): for a document about to get another timeline's part, where copying the open one's would cost most
 /// of the document again.
@@ -126,12 +131,8 @@ inline constexpr std::size_t MAX_STORED = 19;
                                           std::vector<Stored>&& stored);
 
 /// Writes "timeline" and "timelines" among a project's kept keys as `with_list` writes them into a document
-/// (each key removed when it is not written); nothing else changes.
-void put_list(json::Kept& project_extra, const TimelineMeta& open, std::uint64_t at, std::span<const Stored> stored);
-
-/// Copies "timeline" and "timelines" from a project's kept keys `from` into `to`, each set when present and removed
-/// when absent: what a timeline switch carries from the document it built into the open one.
-void carry_list(json::Kept& to, const json::Kept& from);
+/// (each key removed when it is not written), the stored parts moved in; nothing else changes.
+void put_list(json::Kept& project_extra, const TimelineMeta& open, std::uint64_t at, std::vector<Stored> stored);
 
 /// The first of "t1", "t2", … not among the ids.
 [[nodiscard]] std::string new_id(std::span<const std::string> existing);

@@ -56,28 +56,26 @@ std::optional<std::size_t> open_index(const std::vector<Stored>& list, const kav
 void write_list(EditorState& state, std::vector<Stored> list, std::size_t at) {
     const Stored open = list[at];
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
-    core::put_list(state.doc.project.extra, open.meta, at, list);
+    core::put_list(state.doc.project.extra, open.meta, at, std::move(list));
     state.touch();
 }
 
-// Makes `meta` the open timeline with its `part`, at tab position `at` among `others`, in `project` (the open
-// document as its data). The parts are moved, not copied: on a large project each is most of the document.
-bool open_with(EditorState& state, kavro_core::json::Value project, const TimelineMeta& meta, std::size_t at,
-               std::vector<Stored> others, kavro_core::json::Value part) {
-    const TimelineMeta left = core::open_meta(project);
-    project = core::with_moved_list(core::with_part(std::move(project), std::move(part)), meta, at, std::move(others));
-    auto valid = kavro_core::validate::validate(std::move(project));
-    if (!valid) {
-        state.say(fmt::format("That timeline can't be opened. {}", valid.error().message));
-        return false;
-    }
-    auto next = kavro_core::editor_doc::EditorDoc::make(valid->take_project(), state.doc.folder);
-    Snapshot snapshot = edit::snapshot_of(next);
-    core::carry_list(state.doc.project.extra, next.project.extra);
-    state.doc.project.options.frame_original = next.project.options.frame_original;
-    state.doc.project.duration = next.project.duration;
+// Makes `meta` the open timeline at tab position `at` among `others` (the timeline being left among them, with its
+// part as it stands), installing `entered`: the list is written, the histories and playheads change places, the
+// pick is cleared and the view fits the timeline.
+void enter(EditorState& state, const TimelineMeta& meta, std::size_t at, std::vector<Stored> others,
+           TimelinesUi::Left entered) {
     TimelinesUi& ui = state.timelines_ui;
-    if (meta.id != left.id) {
+    std::string left_id = core::default_meta().id;
+    for (const auto& tab : list(state)) {
+        if (tab.is_open) {
+            left_id = tab.meta.id;
+        }
+    }
+    core::put_list(state.doc.project.extra, meta, at, std::move(others));
+    if (meta.id != left_id) {
+        ui.left_states.insert_or_assign(left_id, TimelinesUi::Left{state.snapshot(), state.doc.project.duration,
+                                                                   state.doc.project.options.frame_original});
         auto kept = ui.left_histories.find(meta.id);
         History history = kept != ui.left_histories.end() ? std::move(kept->second)
                                                           : History(kavro_core::edits::history::EDITOR_LIMIT);
@@ -85,16 +83,34 @@ bool open_with(EditorState& state, kavro_core::json::Value project, const Timeli
             ui.left_histories.erase(kept);
         }
         std::swap(history, state.editing.history);
-        ui.left_histories.insert_or_assign(left.id, std::move(history));
-        ui.left_playheads.insert_or_assign(left.id, state.playhead);
+        ui.left_histories.insert_or_assign(left_id, std::move(history));
+        ui.left_playheads.insert_or_assign(left_id, state.playhead);
         state.editing.merge_key.reset();  // a repeat gesture never folds into the other timeline's step
     }
-    state.apply(std::move(snapshot));
+    state.doc.project.options.frame_original = entered.frame_original;
+    state.doc.project.duration = entered.duration;
+    state.apply(std::move(entered.snapshot));
     state.editing.pick = {};
     state.captions_ui.track = 0;
     const auto saved = ui.left_playheads.find(meta.id);
     state.seek(std::min(saved != ui.left_playheads.end() ? saved->second : 0.0, state.length()));
     state.zoom = 0;
+}
+
+// Makes `meta` the open timeline with its stored `part`, at tab position `at` among `others`, in `project` (the
+// open document as its data). Only the timeline being opened is checked and read into the editor; the others go
+// into the list as they are, their parts moved rather than copied: on a large project each is most of the document.
+bool open_with(EditorState& state, kavro_core::json::Value project, const TimelineMeta& meta, std::size_t at,
+               std::vector<Stored> others, kavro_core::json::Value part) {
+    project = core::with_list(core::with_part(std::move(project), std::move(part)), meta, 0, {});
+    auto valid = kavro_core::validate::validate(std::move(project));
+    if (!valid) {
+        state.say(fmt::format("That timeline can't be opened. {}", valid.error().message));
+        return false;
+    }
+    auto next = kavro_core::editor_doc::EditorDoc::make(valid->take_project(), state.doc.folder);
+    enter(state, meta, at, std::move(others),
+          TimelinesUi::Left{edit::snapshot_of(next), next.project.duration, next.project.options.frame_original});
     return true;
 }
 
@@ -138,6 +154,35 @@ bool switch_to(EditorState& state, std::string_view id) {
     const auto tabs = list(state);
     if (std::any_of(tabs.begin(), tabs.end(), [&](const core::Tab& t) { return t.is_open && t.meta.id == id; })) {
         return false;
+    }
+    TimelinesUi& ui = state.timelines_ui;
+    if (const auto cached = ui.left_states.find(std::string(id)); cached != ui.left_states.end()) {
+        // Left in this session: the editor still has it as it was, so only the timeline being left is written.
+        const auto& extra = state.doc.project.extra;
+        core::KeptList kept = core::kept(extra.if_contains("timeline"), extra.if_contains("timelines"));
+        std::vector<Stored> others;
+        std::optional<TimelineMeta> meta;
+        std::size_t at = 0;
+        for (const auto& tab : tabs) {
+            if (tab.meta.id == id) {
+                meta = tab.meta;
+                at = others.size();
+            } else if (tab.is_open) {
+                others.push_back(Stored{tab.meta, kavro_core::json::Value(core::part_of(state.doc))});
+            } else {
+                for (const auto& entry : kept.entries) {
+                    if (entry.meta.id == tab.meta.id) {
+                        others.push_back(Stored{entry.meta, *entry.part});
+                    }
+                }
+            }
+        }
+        if (meta) {
+            TimelinesUi::Left entered = std::move(cached->second);
+            ui.left_states.erase(cached);
+            enter(state, *meta, at, std::move(others), std::move(entered));
+            return true;
+        }
     }
     kavro_core::json::Value project = state.doc.data();
     std::vector<Stored> all = as_stored(project);
@@ -241,6 +286,7 @@ bool remove(EditorState& state, std::string_view id) {
     all.erase(all.begin() + static_cast<std::ptrdiff_t>(*i));
     ui.left_histories.erase(gone);
     ui.left_playheads.erase(gone);
+    ui.left_states.erase(gone);
     if (!was_open) {
         const std::size_t open = open_index(all, project).value_or(0);
         write_list(state, std::move(all), open);
@@ -257,6 +303,7 @@ bool remove(EditorState& state, std::string_view id) {
     }
     ui.left_histories.erase(gone);
     ui.left_playheads.erase(gone);
+    ui.left_states.erase(gone);
     state.say(fmt::format("Deleted {}", name));
     return true;
 }

@@ -29,7 +29,15 @@ struct TimelinesUi {
     std::optional<std::string> delete_ask;  ///< the timeline whose deletion waits for the person's answer
     /// The undo histories of the timelines that are not open, by timeline id (the open one's is the editor's).
     std::map<std::string, kavro_core::edits::history::History<edit::Snapshot>> left_histories;
-    std::map<std::string, double> left_playheads;       ///< seconds, by timeline id, as each was last left
+    std::map<std::string, double> left_playheads;  ///< seconds, by timeline id, as each was last left
+    /// What a timeline left in this session held, as the editor had it: opened again, it goes in as it was rather
+    /// than being read back from its stored part (which was written from it when it was left).
+    struct Left {
+        edit::Snapshot snapshot;
+        double duration = 0;
+        std::optional<bool> frame_original;
+    };
+    std::map<std::string, Left> left_states;            ///< by timeline id
     std::optional<std::pair<float, float>> media_menu;  ///< the open media-item menu's anchor
 };
 
