@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 
 namespace kavro_core::timelines {
 
@@ -156,12 +157,10 @@ std::vector<Tab> tabs(const json::Kept& project_extra) {
     return tabs_of(project_extra.if_contains("timeline"), project_extra.if_contains("timelines"));
 }
 
-Object extract(const Value& document) {
-    Object part(PART_KEYS.size() + 1);
-    const Object* d = document.if_object();
-    for (std::string_view key : PART_KEYS) {
-        if (const Value* v = d != nullptr ? d->if_contains(key) : nullptr) part.emplace(key, *v);
-    }
+namespace {
+
+// The timeline's own options of a document, copied.
+Object extract_options(const Value& document) {
     Object options;
     const Value* stored_options = member(document, "options");
     if (stored_options != nullptr && stored_options->is_object()) {
@@ -169,8 +168,61 @@ Object extract(const Value& document) {
             if (const Value* v = stored_options->get_object().if_contains(key)) options.emplace(key, *v);
         }
     }
-    part.emplace("options", std::move(options));
+    return options;
+}
+
+}  // namespace
+
+Object extract(const Value& document) {
+    Object part(PART_KEYS.size() + 1);
+    const Object* d = document.if_object();
+    for (std::string_view key : PART_KEYS) {
+        if (const Value* v = d != nullptr ? d->if_contains(key) : nullptr) part.emplace(key, *v);
+    }
+    part.emplace("options", extract_options(document));
     return part;
+}
+
+Object take_part(Value& document) {
+    Object part(PART_KEYS.size() + 1);
+    Object* d = document.if_object();
+    for (std::string_view key : PART_KEYS) {
+        if (Value* v = d != nullptr ? d->if_contains(key) : nullptr) part.emplace(key, std::move(*v));
+    }
+    part.emplace("options", extract_options(document));
+    return part;
+}
+
+json::Object part_of(const editor_doc::EditorDoc& doc) {
+    Value written = Object();
+    Object& o = written.get_object();
+    o.emplace("items", model::write_items(doc.project.items));
+    o.emplace("duration", json::num(doc.project.duration));
+    if (!doc.overlays.empty()) o.emplace("overlays", overlays::write_overlays(doc.overlays));
+    if (!doc.music.empty()) o.emplace("music", music::write_music_clips(doc.music));
+    if (!doc.effects.empty()) o.emplace("effects", effects::write_effect_clips(doc.effects));
+    if (!doc.markers.empty()) o.emplace("markers", edits::markers::write_markers(doc.markers));
+    o.emplace("options", model::write_options(doc.project.options));
+    return take_part(written);
+}
+
+StoredList take_stored(Value& document) {
+    StoredList out;
+    Object* d = document.if_object();
+    Value* list = d != nullptr ? d->if_contains("timelines") : nullptr;
+    KeptList k = kept(member(document, "timeline"), list);
+    out.dropped = k.dropped;
+    out.list.reserve(k.entries.size());
+    // The views point into the list: each part is found where it lies and moved out of it.
+    for (KeptEntry& e : k.entries) {
+        Value* data = nullptr;
+        for (Value& entry : list->get_array()) {
+            Value* here = entry.is_object() ? entry.get_object().if_contains("data") : nullptr;
+            if (here == e.part) data = here;
+        }
+        out.list.push_back(Stored{std::move(e.meta), data != nullptr ? std::move(*data) : Value(*e.part)});
+    }
+    return out;
 }
 
 Object empty_part(const Value& document) {
@@ -188,14 +240,14 @@ Object empty_part(const Value& document) {
     return part;
 }
 
-Value with_part(Value document, const Value& part) {
+Value with_part(Value document, Value part) {
     if (!document.is_object()) return document;
     Object& d = document.get_object();
-    const Object* p = part.if_object();
+    Object* p = part.if_object();
     for (std::string_view key : PART_KEYS) {
-        const Value* v = p != nullptr ? p->if_contains(key) : nullptr;
+        Value* v = p != nullptr ? p->if_contains(key) : nullptr;
         if (v != nullptr) {
-            json::set(d, key, *v);
+            json::set(d, key, std::move(*v));
         } else {
             json::remove(d, key);
         }
@@ -203,12 +255,12 @@ Value with_part(Value document, const Value& part) {
     Value* options = d.if_contains("options");
     if (options != nullptr && options->is_object()) {
         Object& o = options->get_object();
-        const Value* p_options = p != nullptr ? p->if_contains("options") : nullptr;
-        const Object* po = p_options != nullptr ? p_options->if_object() : nullptr;
+        Value* p_options = p != nullptr ? p->if_contains("options") : nullptr;
+        Object* po = p_options != nullptr ? p_options->if_object() : nullptr;
         for (std::string_view key : PART_OPTIONS) {
-            const Value* v = po != nullptr ? po->if_contains(key) : nullptr;
+            Value* v = po != nullptr ? po->if_contains(key) : nullptr;
             if (v != nullptr) {
-                json::set(o, key, *v);
+                json::set(o, key, std::move(*v));
             } else if (key != "orientation") {
                 json::remove(o, key);
             }
@@ -217,7 +269,11 @@ Value with_part(Value document, const Value& part) {
     return document;
 }
 
-Value with_list(Value document, const TimelineMeta& open, std::uint64_t at, std::span<const Stored> stored) {
+namespace {
+
+// `with_list` with each stored part copied (`stored` an lvalue) or moved (an rvalue) into the list.
+template <class Entries>
+Value list_into(Value document, const TimelineMeta& open, std::uint64_t at, Entries&& stored) {
     if (!document.is_object()) return document;
     Object& d = document.get_object();
     if (stored.empty()) {
@@ -234,13 +290,38 @@ Value with_list(Value document, const TimelineMeta& open, std::uint64_t at, std:
     json::set(d, "timeline", std::move(timeline));
     Array list;
     list.reserve(stored.size());
-    for (const Stored& s : stored) {
+    for (auto&& s : stored) {
         Object entry = s.meta.to_value();
-        entry.emplace("data", s.part);
+        if constexpr (std::is_rvalue_reference_v<Entries&&>) {
+            entry.emplace("data", std::move(s.part));
+        } else {
+            entry.emplace("data", s.part);
+        }
         list.emplace_back(std::move(entry));
     }
     json::set(d, "timelines", std::move(list));
     return document;
+}
+
+}  // namespace
+
+Value with_list(Value document, const TimelineMeta& open, std::uint64_t at, std::span<const Stored> stored) {
+    return list_into(std::move(document), open, at, stored);
+}
+
+Value with_moved_list(Value document, const TimelineMeta& open, std::uint64_t at, std::vector<Stored>&& stored) {
+    return list_into(std::move(document), open, at, std::move(stored));
+}
+
+void put_list(json::Kept& project_extra, const TimelineMeta& open, std::uint64_t at, std::vector<Stored> stored) {
+    Value built = with_moved_list(Value(Object()), open, at, std::move(stored));
+    for (std::string_view key : {std::string_view("timeline"), std::string_view("timelines")}) {
+        if (Value* v = built.get_object().if_contains(key)) {
+            json::set(project_extra, key, std::move(*v));
+        } else {
+            json::remove(project_extra, key);
+        }
+    }
 }
 
 std::string new_id(std::span<const std::string> existing) { return first_free("t", existing); }

@@ -67,4 +67,16 @@ std::string_view last(std::string_view text, std::size_t n) {
     return text.substr(at);
 }
 
+std::string_view first(std::string_view text, std::size_t n) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (!continuation(text[at])) {
+            if (n == 0) break;
+            --n;
+        }
+        ++at;
+    }
+    return text.substr(0, at);
+}
+
 }  // namespace kavro_core::utf8

@@ -210,6 +210,59 @@ TEST(MusicLanes, CompactAndMoveKeepClipOrder) {
     EXPECT_EQ(lanes_of(music::move_lane(on({0, 1, 2, 3}), 1, 1)), (L{0, 1, 2, 3}));
 }
 
+TEST(MusicLanes, ADroppedLaneTakesItsClipsAndTheLanesAboveMoveDown) {
+    const auto on = [](std::vector<std::uint64_t> lanes) {
+        kavro_core::lists::List<MusicClip> clips;
+        for (std::size_t i = 0; i < lanes.size(); ++i) clips.push_back(clip_on(std::to_string(i), lanes[i], 0, 1));
+        return clips;
+    };
+    using L = std::vector<std::uint64_t>;
+    struct Case {
+        L lanes;
+        std::uint64_t dropped;
+        L left;
+        std::vector<std::string> ids;
+    };
+    const Case cases[] = {
+        {{0, 1, 2, 1}, 1, {0, 1}, {"0", "2"}},
+        {{0, 1, 2}, 0, {0, 1}, {"1", "2"}},
+        {{0, 1}, 3, {0, 1}, {"0", "1"}},
+        {{2, 2}, 2, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "dropping lane " << c.dropped << " of " << c.lanes.size() << " clips");
+        const auto before = on(c.lanes);
+        const auto after = lists::drop_lane(before, c.dropped);
+        EXPECT_EQ(lanes_of(after), c.left);
+        std::vector<std::string> ids;
+        for (const MusicClip& m : after) ids.push_back(m.id);
+        EXPECT_EQ(ids, c.ids);
+        EXPECT_EQ(lanes_of(before), c.lanes) << "the list dropped from stays as it was";
+    }
+}
+
+TEST(MusicLanes, LaneVolumesFollowADeletedLane) {
+    struct Case {
+        const char* before;
+        std::uint64_t lane;
+        const char* after;  // empty: the key goes
+    };
+    const Case cases[] = {
+        {"[-6, 0]", 0, ""}, {"[-6, 0, -3]", 1, "[-6,-3]"}, {"[-6, 0]", 3, "[-6,0]"},
+        {"[0, 0]", 3, ""},  {"[\"loud\", -2]", 1, ""},     {"{\"a\": 1}", 0, "{\"a\":1}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.before << " without lane " << c.lane);
+        const auto left = music::lane_volume_without(*json::parse(c.before), c.lane);
+        if (*c.after == 0) {
+            EXPECT_FALSE(left);
+        } else {
+            ASSERT_TRUE(left);
+            EXPECT_EQ(*left, *json::parse(c.after));
+        }
+    }
+}
+
 TEST(DuckDb, ClampsAndRoundsHalfAwayFromZero) {
     struct Case {
         const char* extra;
@@ -225,4 +278,40 @@ TEST(DuckDb, ClampsAndRoundsHalfAwayFromZero) {
         clip.extra = object(c.extra);
         EXPECT_EQ(music::duck_db_of(clip), c.want);
     }
+}
+
+TEST(VolumeKeyAt, AKeyAtATimeOnTheClipHoldsTheGainItHadThere) {
+    struct Case {
+        const char* what;
+        std::optional<Keys> keys;
+        double at;  // timeline time
+        std::optional<Keys> after;
+    };
+    // The clip plays its track from 1 s at timeline 10 s, until timeline 20 s, at −4 dB.
+    const Case cases[] = {
+        {"no keys: the clip's volume", std::nullopt, 12, Keys{{3, -4}}},
+        {"between two keys: the line between them", Keys{{1, -10}, {5, -2}}, 12, Keys{{1, -10}, {3, -6}, {5, -2}}},
+        {"after the last key: its level", Keys{{1, -10}}, 15, Keys{{1, -10}, {6, -10}}},
+        {"on a key: it is replaced by its own level", Keys{{3, -8}}, 12, Keys{{3, -8}}},
+        {"before the clip", std::nullopt, 9, std::nullopt},
+        {"after the clip", std::nullopt, 20.5, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MusicClip clip = clip_on("m", 0, 10, 20);
+        clip.offset = 1;
+        clip.volume_db = -4;
+        clip.volume_keys = c.keys;
+        const auto keyed = music::with_volume_key(clip, c.at);
+        ASSERT_EQ(keyed.has_value(), c.after.has_value());
+        if (keyed) {
+            EXPECT_EQ(keyed->volume_keys, c.after);
+            EXPECT_EQ(keyed->volume_db, -4) << "the clip's own volume stays";
+        }
+    }
+    MusicClip full = clip_on("m", 0, 0, 100);
+    Keys fifty;
+    for (int i = 0; i < 50; ++i) fifty.push_back({i * 1.0, 0});
+    full.volume_keys = fifty;
+    EXPECT_FALSE(music::with_volume_key(full, 50.5)) << "fifty keys are the most a clip holds";
 }

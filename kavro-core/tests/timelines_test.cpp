@@ -198,6 +198,18 @@ TEST(Timelines, WithListWritesOrRemovesTheKeys) {
     EXPECT_EQ(json::to_text(got), R"({"timeline":{"id":"t1","name":"Main"},"id":"p"})");
 }
 
+TEST(Timelines, ThePutListInAProjectsKeptKeysIsTheListTheDocumentGets) {
+    json::Kept extra(parsed(R"({"timeline":{"id":"old","name":"Old"},"fonts":[1],"timelines":[]})").get_object());
+    const std::vector<Stored> one = {{TimelineMeta{"t2", "B", false}, parsed(R"({"items":[],"duration":1})")}};
+    timelines::put_list(extra, TimelineMeta{"t1", "Main", false}, 1, one);
+    json::Value doc = parsed(R"({"fonts":[1]})");
+    doc = timelines::with_list(doc, TimelineMeta{"t1", "Main", false}, 1, one);
+    EXPECT_EQ(json::Value(extra.get()), doc) << "the same keys as a document's, the others kept";
+
+    timelines::put_list(extra, TimelineMeta{"t1", "Timeline 1", false}, 0, {});
+    EXPECT_EQ(json::to_text(json::Value(extra.get())), R"({"fonts":[1]})") << "one plain timeline needs no key";
+}
+
 TEST(Timelines, NewIdsAndNames) {
     EXPECT_EQ(timelines::new_id(std::vector<std::string>{"t1", "t3"}), "t2");
     EXPECT_EQ(timelines::new_id(std::vector<std::string>{}), "t1");
@@ -217,4 +229,41 @@ TEST(Timelines, AFileWithTooManyTimelinesKeepsTwenty) {
     EXPECT_EQ(got.list.back().meta.id, "t20");
     EXPECT_EQ(got.dropped, 2u);
     EXPECT_EQ(timelines::tabs(doc).size(), 20u);
+}
+
+TEST(Timelines, TakingThePartsGivesWhatCopyingThemGives) {
+    const json::Value doc = parsed(
+        R"({"id":"p","items":[{"a":1}],"duration":3,"overlays":[],"options":{"orientation":"portrait","frameRate":25},)"
+        R"("timeline":{"id":"t1","name":"Main","at":0},)"
+        R"("timelines":[{"id":"t2","name":"B","data":{"items":[],"duration":1}},{"id":"t2","name":"Again",)"
+        R"("data":{"items":[],"duration":2}},{"id":"t3","name":"C","data":{"items":[{"b":2}],"duration":2}}]})");
+    json::Value taken = doc;
+    EXPECT_EQ(timelines::take_part(taken), timelines::extract(doc));
+    const auto moved = timelines::take_stored(taken);
+    const auto copied = timelines::stored(doc);
+    EXPECT_EQ(moved.list, copied.list);
+    EXPECT_EQ(moved.dropped, copied.dropped) << "the repeated id is dropped by both";
+    EXPECT_EQ(taken.at("options"), doc.at("options")) << "the options stay in the document";
+}
+
+TEST(Timelines, ThePartOfAnOpenDocumentIsThePartOfItsWrittenDocument) {
+    kavro_core::model::Project project;
+    project.kind = kavro_core::model::Kind::Own;
+    project.duration = 4;
+    project.options.orientation = "portrait";
+    project.options.frame_rate = 25;
+    kavro_core::model::Item cut;
+    cut.start = 0;
+    cut.end = 4;
+    project.items.push_back(cut);
+    auto doc = kavro_core::editor_doc::EditorDoc::make(std::move(project), "/nowhere");
+    kavro_core::edits::markers::Marker m;
+    m.id = "m1";
+    m.time = 1;
+    doc.markers.push_back(m);
+    kavro_core::music::MusicClip clip;
+    clip.id = "s1";
+    clip.end = 2;
+    doc.music.push_back(clip);
+    EXPECT_EQ(json::Value(timelines::part_of(doc)), json::Value(timelines::extract(doc.data())));
 }

@@ -38,3 +38,28 @@ TEST(Utf8Lossy, KeepsWellFormedTextAndReplacesEachBadByte) {
         EXPECT_EQ(utf8::lossy(c.in), c.out);
     }
 }
+
+TEST(Utf8Ends, TheFirstAndLastCharactersNeverSplitOne) {
+    struct Case {
+        const char* text;
+        std::size_t n;
+        const char* first;
+        const char* last;
+    };
+    const Case cases[] = {
+        {"abc", 2, "ab", "bc"},
+        {"\xC3\xA9t\xC3\xA9", 1, "\xC3\xA9", "\xC3\xA9"},
+        {"a\xF0\x9F\x8E\xAC"
+         "b",
+         2, "a\xF0\x9F\x8E\xAC",
+         "\xF0\x9F\x8E\xAC"
+         "b"},
+        {"ab", 5, "ab", "ab"},
+        {"ab", 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(kavro_core::utf8::first(c.text, c.n), c.first);
+        EXPECT_EQ(kavro_core::utf8::last(c.text, c.n), c.last);
+    }
+}

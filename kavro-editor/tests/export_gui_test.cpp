@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "../../kavro-export/tests/frame_checks.h"
 #include "editor_fixture.h"
 #include "kavro_core/json.h"
 #include "kavro_editor/app/app.h"
@@ -361,4 +362,46 @@ TEST_F(ExportGui, AWriteFailingInTheMiddleSaysSoAndLeavesNoPartialFile) {
     ASSERT_TRUE(win().result.has_value());
     ASSERT_TRUE(win().result->has_value()) << win().result->error().message;
     EXPECT_NE(node("Trip.mp4"), nullptr);
+}
+
+// The track heads' hide switch reaches the export: with the main track hidden the exported frames lack its clip,
+// as the preview does; shown again, the next export has it.
+TEST_F(ExportGui, AHiddenTrackIsMissingFromTheExportedFrames) {
+    open(1);
+    struct Case {
+        const char* what;
+        const char* head;  // the head button clicked before exporting; none for the first export
+        bool picture;
+    };
+    const Case cases[] = {
+        {"shown", nullptr, true},
+        {"hidden", "Hide Pictures in the preview", false},
+        {"shown again", "Show Pictures in the preview", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.head != nullptr) {
+            click(node(c.head), c.head);
+        }
+        const fs::path dir = out / c.what;
+        fs::create_directories(dir);
+        ew::open(app->editor_services());
+        frame();
+        win().folder = dir;
+        frame();
+        click(node("Export"), "the card's Export button");
+        (void)run_to_end();
+        ASSERT_TRUE(win().result.has_value() && win().result->has_value());
+        click(node("Done"), "Done");
+        const auto f = export_test::frame_of(dir / "Trip.mp4", 0.5);
+        ASSERT_FALSE(f.empty());
+        double sum = 0;
+        for (std::size_t i = 0; i < f.size(); i += 4) sum += f[i] + f[i + 1] + f[i + 2];
+        const double mean = sum / static_cast<double>(f.size() / 4 * 3);
+        if (c.picture) {
+            EXPECT_GT(mean, 40) << "the clip's test picture";
+        } else {
+            EXPECT_LT(mean, 5) << "black: nothing is drawn from the hidden track";
+        }
+    }
 }

@@ -18,6 +18,7 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/editor/export_window.h"
+#include "kavro_editor/editor/menu_target.h"
 #include "kavro_editor/editor/sound_panels.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
@@ -347,4 +348,31 @@ TEST_F(SoundPage, SyncWithTheVoiceWithoutAVoiceoverSaysSoAndChangesNothing) {
               app->toasts().end());
     EXPECT_EQ(steps(), was);
     EXPECT_TRUE(state->doc.project.items == items);
+}
+
+// The cut's menu row "Separate audio" opens the clip's Sound page and starts the job there; the job finishes with
+// the page closed (another clip picked, another tab shown), as one step.
+TEST_F(SoundPage, TheMenuRowSeparatesTheSoundWithThePageClosed) {
+    open(R"({"volumeDb":-4})");
+    state->details_ui.clip_tab = 0;
+    state->editing.pick = {};
+    frames(2);
+    const std::size_t was = steps();
+    const editor::menus::MenuTarget cut{editor::menus::MenuTarget::Kind::Cut, 0, {}};
+    const auto done = state->command_table.run(*state, "separateAudio", {0, {}, &cut});
+    ASSERT_TRUE(done) << done.error();
+    EXPECT_EQ(state->editing.pick.cut, 0U) << "the clip is picked";
+    frame();
+    EXPECT_NE(node("Separating the sound\u2026"), nullptr) << "its Sound page shows the job";
+    state->editing.pick = {};
+    state->details_ui.clip_tab = 0;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (state->doc.music.empty() && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::yield();
+        frame();
+    }
+    ASSERT_EQ(state->doc.music.size(), 1u) << "the separated sound was placed with no Sound page drawn";
+    EXPECT_EQ(steps(), was + 1);
+    EXPECT_EQ(last_label(), "Separated the clip's sound");
+    EXPECT_FALSE(sound()) << "the clip's own sound is off";
 }

@@ -71,7 +71,7 @@ void lay_title(Picture& base, const kavro_core::cover::Cover& cover) {
 }  // namespace
 
 std::optional<Picture> render_cover(const kavro_core::editor_doc::EditorDoc& doc, const kavro_core::cover::Cover& cover,
-                                    frames::FrameDrawer& drawer) {
+                                    frames::FrameDrawer& drawer, const kavro_core::timeline::scene::TrackSet& hidden) {
     const std::uint32_t w = drawer.width(), h = drawer.height();
     if (cover.image) {
         auto own = kavro_media::picture::read_picture(doc.folder / *cover.image);
@@ -84,7 +84,7 @@ std::optional<Picture> render_cover(const kavro_core::editor_doc::EditorDoc& doc
     // A time at or past the end takes the last frame: the frame at the duration itself shows nothing.
     const double t = std::clamp(safe(cover.at), 0.0, std::max(safe(doc.project.duration), 0.0));
     const auto frame = std::min(static_cast<std::int64_t>(std::floor(fps * t)), last_frame(doc, fps));
-    auto base = draw(frames::Project::of(doc, frames::Project::Burn::Captions), frame, fps, drawer);
+    auto base = draw(frames::Project::of(doc, frames::Project::Burn::Captions, hidden), frame, fps, drawer);
     if (base) lay_title(*base, cover);
     return base;
 }

@@ -185,7 +185,7 @@ tl::expected<void, ExportError> write_stills(const ExportJob& job, const std::ve
                                              const std::atomic<bool>& cancel) {
     const std::size_t n = std::min(paths.size(), frames.size());
     if (n == 0) return {};
-    const frames::Project project = frames::Project::of(job.doc, frames::Project::Burn::Captions);
+    const frames::Project project = frames::Project::of(job.doc, frames::Project::Burn::Captions, job.hidden);
     for (std::size_t k = 0; k < n; ++k) {
         if (cancel.load()) return tl::make_unexpected(ExportError::cancelled());
         progress(Progress{done, total, k, n, Part::Stills, 1});
@@ -302,7 +302,7 @@ tl::expected<void, ExportError> write_gif(const ExportJob& job, const std::files
     if (!out) return failed(fmt::format("The GIF could not be written in {}.", path.parent_path().string()));
     gif::GifEncoder writer(w, h, out);
     writer.set_loop(s.gif_loop);
-    const frames::Project project = frames::Project::of(job.doc, frames::Project::Burn::Captions);
+    const frames::Project project = frames::Project::of(job.doc, frames::Project::Burn::Captions, job.hidden);
     frames::FrameDrawer drawer(w, h);
     for (std::int64_t f = first; f < end; ++f) {
         if (cancel.load()) {
@@ -397,6 +397,7 @@ tl::expected<detail::VideoInput, ExportError> video_input(const ExportJob& job) 
     input.fps = export_fps(s.fps);
     input.project_fps = job.doc.frame_rate();
     input.clear = s.video && s.transparent && !settings::transparent_blocked(s);
+    input.hidden = job.hidden;
     return input;
 }
 
@@ -428,12 +429,12 @@ tl::expected<settings::Targets, ExportError> output_targets(const ExportJob& job
 
 // The soundtrack of the input's frames, and the stems that are not silent over them.
 void add_sound(const ExportJob& job, detail::VideoInput& input) {
-    const auto whole = sound::soundtrack_muted(job.doc, RATE, {});
+    const auto whole = sound::soundtrack_muted(job.doc, RATE, job.muted);
     const std::size_t s0 = sample_at(static_cast<double>(input.first) / input.fps);
     const std::size_t n = sample_at(static_cast<double>(input.end - input.first) / input.fps);
     input.mix = cut(whole, s0, n);
     if (job.settings.sound_tracks && job.settings.video) {
-        for (auto& [stem_name, channels] : sound::stems(job.doc, RATE)) {
+        for (auto& [stem_name, channels] : sound::stems(job.doc, RATE, job.muted)) {
             auto part = cut(channels, s0, n);
             if (audible(part)) input.stems.emplace_back(stem_name, std::move(part));
         }
@@ -456,7 +457,7 @@ tl::expected<void, ExportError> write_pictures(const ExportJob& job, const setti
     std::optional<std::string> cover_bytes;
     if (targets.video) {
         if (const auto c = kavro_core::cover::cover_of(job.doc.project.extra)) {
-            if (const auto picture = cover::render_cover(job.doc, *c, single()))
+            if (const auto picture = cover::render_cover(job.doc, *c, single(), job.hidden))
                 cover_bytes = cover::cover_jpeg(picture->rgba, picture->width, picture->height);
         }
         if (auto w = write_video(job, *targets.video, input, cover_bytes, result, progress, cancel); !w) return w;

@@ -91,7 +91,7 @@ struct Finished {
 void source_stage(const kavro_core::editor_doc::EditorDoc& doc, const VideoInput& in,
                   const std::optional<kavro_media::yuv::Space>& planes, Channel<Staged>& out) {
     sources::FrameSources media(doc.folder, in.width, in.height);
-    const frames::Project project = frames::Project::of(doc, frames::Project::Burn::Captions);
+    const frames::Project project = frames::Project::of(doc, frames::Project::Burn::Captions, in.hidden);
     const plan::PlanDoc plan_doc = project.plan_doc();
     for (std::int64_t f = in.first; f < in.end; ++f) {
         Staged s{f - in.first,

@@ -30,13 +30,16 @@ void mute_music(TrackSet& muted) {
 
 }  // namespace
 
-std::vector<Stem> stems(const EditorDoc& doc, std::uint32_t rate) {
-    TrackSet voice{TrackId{TrackId::Kind::Main}};
+std::vector<Stem> stems(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted) {
+    TrackSet voice = muted;
+    voice.insert(TrackId{TrackId::Kind::Main});
     mute_overlay_lanes(doc, voice);
     mute_music(voice);
-    TrackSet clips{TrackId{TrackId::Kind::Voice}};
+    TrackSet clips = muted;
+    clips.insert(TrackId{TrackId::Kind::Voice});
     mute_music(clips);
-    TrackSet music{TrackId{TrackId::Kind::Main}, TrackId{TrackId::Kind::Voice}};
+    TrackSet music = muted;
+    music.insert({TrackId{TrackId::Kind::Main}, TrackId{TrackId::Kind::Voice}});
     mute_overlay_lanes(doc, music);
     std::vector<Stem> out;
     out.emplace_back("Voiceover", soundtrack_muted(doc, rate, voice));

@@ -783,3 +783,77 @@ TEST(ExportJob, AnimatedClipsExportAsThePreviewDrawsThem) {
         EXPECT_LT(psnr(*shown->rgba, frame_of(fx.project / "media" / "a.mp4", t)), 25) << "the clip is moved";
     }
 }
+
+namespace hidden_rows {
+
+using kavro_core::timeline::scene::TrackId;
+using kavro_core::timeline::scene::TrackSet;
+
+double rms(const std::vector<float>& samples) {
+    double sum = 0;
+    for (const float s : samples) sum += double{s} * s;
+    return samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+}  // namespace hidden_rows
+
+// The rows the timeline hides and mutes are left out of the export as they are out of the preview: a hidden row
+// draws nothing in the video, a muted one sounds nothing in the sound file.
+TEST(ExportJob, HiddenRowsDrawNothingAndMutedRowsSoundNothing) {
+    using hidden_rows::TrackId;
+    using Kind = TrackId::Kind;
+    auto red = [](int r, int g, int b) { return r > 200 && g < 50 && b < 50; };
+    auto blue = [](int r, int g, int b) { return r < 50 && g < 50 && b > 200; };
+    auto black = [](int r, int g, int b) { return r < 30 && g < 30 && b < 30; };
+    struct Case {
+        const char* what;
+        hidden_rows::TrackSet hidden, muted;
+        std::function<bool(int, int, int)> square, beside;  // at 0.75 s: over the layer, and beside it
+        bool music;
+    };
+    const Case cases[] = {
+        {"nothing hidden or muted", {}, {}, blue, red, true},
+        {"the layer lane hidden", {TrackId{Kind::Overlay, 0}}, {}, red, red, true},
+        {"the main track hidden", {TrackId{Kind::Main, 0}}, {}, blue, black, true},
+        {"another layer lane hidden", {TrackId{Kind::Overlay, 1}}, {}, blue, red, true},
+        {"the music lane muted", {}, {TrackId{Kind::Music, 0}}, blue, red, false},
+        {"the music lane hidden, which leaves its sound", {TrackId{Kind::Music, 0}}, {}, blue, red, true},
+        {"the main track muted, which leaves the music", {}, {TrackId{Kind::Main, 0}}, blue, red, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DissolveWithMusic fx(fmt::format("hidden-{}", &c - cases));
+        fs::copy_file(solid_clip("red"), fx.project / "media" / "red.mp4");
+        fs::copy_file(media_test::make("export-blue.png", {"-f", "lavfi", "-i", "color=c=blue:s=40x40:d=1", "-frames:v",
+                                                           "1", "-update", "1"}),
+                      fx.project / "media" / "blue.png");
+        frames_test::ProjectSpec p;
+        p.duration = 2;
+        p.items = frames_test::cut(0, 0, 2, "media/red.mp4");
+        p.overlays = frames_test::picture_overlay("sq", 0.5, 1, "media/blue.png");
+        p.music = frames_test::music("m", 0, 0, 2, "media/music-0123456789ab.wav");
+        p.options = R"("frameRate":30,)";
+        fx.job.doc = frames_test::open(p, fx.project);
+        fx.job.settings.audio = true;
+        fx.job.hidden = c.hidden;
+        fx.job.muted = c.muted;
+        auto r = run(fx.job);
+        ASSERT_TRUE(r) << r.error().debug();
+        const auto f = frame_of(*r->video, 0.75);
+        ASSERT_EQ(f.size(), 854U * 480 * 4);
+        const auto at = [&](std::size_t x, std::size_t y) {
+            const std::size_t i = (y * 854 + x) * 4;
+            return std::tuple{int(f[i]), int(f[i + 1]), int(f[i + 2])};
+        };
+        EXPECT_TRUE(std::apply(c.square, at(427, 240))) << "over the layer";
+        EXPECT_TRUE(std::apply(c.beside, at(60, 240))) << "beside the layer";
+        auto wav = kavro_media::audio::decode_sound_track(*r->sound, std::nullopt, 48'000, std::nullopt);
+        ASSERT_TRUE(wav && *wav);
+        const double level = hidden_rows::rms((*wav)->channels[0]);
+        if (c.music) {
+            EXPECT_GT(level, 0.01) << "the music sounds";
+        } else {
+            EXPECT_LT(level, 1e-4) << "nothing sounds";
+        }
+    }
+}

@@ -465,4 +465,22 @@ template <class T>
     return out;
 }
 
+/// `list` without the elements on lane `lane`; the elements of the lanes above it move down one, the rest stay.
+/// Works on any list whose elements carry a `lane` number (music clips, overlays, effect clips).
+template <class T>
+[[nodiscard]] List<T> drop_lane(const List<T>& list, std::uint64_t lane) {
+    List<T> out;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::uint64_t l = list[i].lane;
+        if (l == lane) {
+            continue;
+        }
+        out.push_back_from(list, i);
+        if (l > lane) {
+            out.edit(out.size() - 1).lane = l - 1;
+        }
+    }
+    return out;
+}
+
 }  // namespace kavro_core::lists

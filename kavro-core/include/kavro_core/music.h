@@ -187,6 +187,19 @@ inline constexpr double MAX_CLIP_TIME = 36000;
 [[nodiscard]] lists::List<MusicClip> move_lane(const lists::List<MusicClip>& clips, std::uint64_t from,
                                                std::uint64_t to);
 
+/// The gain in dB of keys `keys` (not empty, ascending) at track time `t`: flat before the first key and after the
+/// last, linear between.
+[[nodiscard]] double db_at(const std::vector<VolumeKey>& keys, double t);
+/// The clip with a volume key at timeline time `at` holding the gain the clip has there (its keys', else its
+/// volume), in the cleaned form of the clip's keys (a key within 1/60 s of it gives way); none when `at` lies
+/// outside the clip or its keys are full.
+[[nodiscard]] std::optional<MusicClip> with_volume_key(const MusicClip& clip, double at);
+
+/// The options' per-lane volume list ("laneVolume") once music lane `lane` is deleted: its element at `lane` removed
+/// (none when the list is shorter); none, for the key to go, when no element left is a number other than 0. A value
+/// that is not a list is kept as it is.
+[[nodiscard]] std::optional<json::Value> lane_volume_without(const json::Value& lane_volume, std::uint64_t lane);
+
 /// The timeline times (seconds, rounded to the microsecond) of the clip's counted beats and its marks that fall
 /// within the clip, ascending, without repeats.
 [[nodiscard]] std::vector<double> shown_beats(const MusicClip& clip);

@@ -5,6 +5,7 @@
 // document by value, moving it in when the old one is no longer needed).
 #pragma once
 
+#include "kavro_core/editor_doc.h"
 #include "kavro_core/json.h"
 
 #include <cstddef>
@@ -99,19 +100,39 @@ inline constexpr std::size_t MAX_STORED = 19;
 /// "effects", "markers" as present, then "options" (always) with the timeline's own option keys as present.
 [[nodiscard]] json::Object extract(const json::Value& document);
 
+/// The open timeline's own part written from an open document: what `extract` gives of its written document
+/// (`EditorDoc::data`), without writing the rest of the project.
+[[nodiscard]] json::Object part_of(const editor_doc::EditorDoc& doc);
+
+/// `extract` that moves the timeline's own top-level keys out of the document rather than copying them (its options
+/// are copied): for a document about to get another timeline's part, where copying the open one's would cost most
+/// of the document again.
+[[nodiscard]] json::Object take_part(json::Value& document);
+
+/// `stored` that moves each part out of the document's "timelines" rather than copying it, for a document whose
+/// list is written again afterwards.
+[[nodiscard]] StoredList take_stored(json::Value& document);
+
 /// The part of a new empty timeline: no items, duration 0, and the document's "orientation", "frame", "canvas"
 /// and "frameRate" options.
 [[nodiscard]] json::Object empty_part(const json::Value& document);
 
 /// The document with the open timeline's own keys replaced by the part's: keys the part lacks are removed,
 /// except the option "orientation". A document that is not an object is returned as it is.
-[[nodiscard]] json::Value with_part(json::Value document, const json::Value& part);
+[[nodiscard]] json::Value with_part(json::Value document, json::Value part);
 
 /// The document with "timeline" and "timelines" written for the open meta, its tab place `at` (clamped to the
 /// list's length) and the stored timelines. Without stored timelines "timelines" is removed, and so is
 /// "timeline" when the open meta is the unpinned "Timeline 1".
 [[nodiscard]] json::Value with_list(json::Value document, const TimelineMeta& open, std::uint64_t at,
                                     std::span<const Stored> stored);
+/// `with_list` with the stored timelines' parts moved into the document rather than copied.
+[[nodiscard]] json::Value with_moved_list(json::Value document, const TimelineMeta& open, std::uint64_t at,
+                                          std::vector<Stored>&& stored);
+
+/// Writes "timeline" and "timelines" among a project's kept keys as `with_list` writes them into a document
+/// (each key removed when it is not written), the stored parts moved in; nothing else changes.
+void put_list(json::Kept& project_extra, const TimelineMeta& open, std::uint64_t at, std::vector<Stored> stored);
 
 /// The first of "t1", "t2", … not among the ids.
 [[nodiscard]] std::string new_id(std::span<const std::string> existing);

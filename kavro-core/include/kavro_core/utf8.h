@@ -16,5 +16,7 @@ namespace kavro_core::utf8 {
 [[nodiscard]] std::size_t count(std::string_view text);
 /// The last `n` characters of well-formed UTF-8 text (all of it when it has no more).
 [[nodiscard]] std::string_view last(std::string_view text, std::size_t n);
+/// The first `n` characters of well-formed UTF-8 text (all of it when it has no more).
+[[nodiscard]] std::string_view first(std::string_view text, std::size_t n);
 
 }  // namespace kavro_core::utf8

@@ -90,4 +90,16 @@ void set_duck_db(MusicClip& clip, double db) {
     }
 }
 
+std::optional<json::Value> lane_volume_without(const json::Value& lane_volume, std::uint64_t lane) {
+    if (!lane_volume.is_array()) return lane_volume;
+    json::Array list = lane_volume.get_array();
+    if (lane < list.size()) list.erase(list.begin() + static_cast<std::ptrdiff_t>(lane));
+    const bool any = std::any_of(list.begin(), list.end(), [](const json::Value& v) {
+        const auto n = json::as_number(v);
+        return n && *n != 0;
+    });
+    if (!any) return std::nullopt;
+    return json::Value(std::move(list));
+}
+
 }  // namespace kavro_core::music

@@ -127,4 +127,34 @@ std::optional<std::vector<double>> sanitize_beats(const Value* v) {
     return beats;
 }
 
+double db_at(const std::vector<VolumeKey>& keys, double t) {
+    if (t <= keys.front().t) return keys.front().db;
+    if (t >= keys.back().t) return keys.back().db;
+    for (std::size_t j = 1; j < keys.size(); ++j) {
+        if (t < keys[j].t) {
+            const VolumeKey& a = keys[j - 1];
+            const VolumeKey& b = keys[j];
+            const double span = b.t - a.t;
+            if (!(span > 0)) return a.db;
+            return a.db + (b.db - a.db) * (t - a.t) / span;
+        }
+    }
+    return keys.back().db;
+}
+
+std::optional<MusicClip> with_volume_key(const MusicClip& clip, double at) {
+    if (!(at >= clip.start && at <= clip.end)) return std::nullopt;
+    std::vector<VolumeKey> keys = clip.volume_keys.value_or(std::vector<VolumeKey>{});
+    const double t = json::round_us(clip.offset + (at - clip.start));
+    const double db = keys.empty() ? clip.volume_db : db_at(keys, t);
+    std::erase_if(keys, [t](const VolumeKey& k) { return std::abs(k.t - t) < MIN_KEY_GAP; });
+    if (keys.size() >= MAX_VOLUME_KEYS) return std::nullopt;
+    keys.push_back(VolumeKey{t, db});
+    std::sort(keys.begin(), keys.end(), [](const VolumeKey& a, const VolumeKey& b) { return a.t < b.t; });
+    const Value written = write_volume_keys(keys);
+    MusicClip out = clip;
+    out.volume_keys = sanitize_volume_keys(&written);
+    return out;
+}
+
 }  // namespace kavro_core::music

@@ -61,22 +61,6 @@ Graphic graphic_of(const model::Visual& v) {
 
 double level_y(double db) { return (db + 60) / 80; }
 
-// The level at a source time: flat before the first key and after the last, linear between.
-double db_at(const std::vector<music::VolumeKey>& keys, double t) {
-    if (t <= keys.front().t) return keys.front().db;
-    if (t >= keys.back().t) return keys.back().db;
-    for (std::size_t j = 1; j < keys.size(); ++j) {
-        if (t < keys[j].t) {
-            const music::VolumeKey& a = keys[j - 1];
-            const music::VolumeKey& b = keys[j];
-            const double span = b.t - a.t;
-            if (!(span > 0)) return a.db;
-            return a.db + (b.db - a.db) * (t - a.t) / span;
-        }
-    }
-    return keys.back().db;
-}
-
 }  // namespace
 
 SceneInput::SceneInput(const lists::List<model::Item>& items_, double duration_, double fps_)
@@ -184,9 +168,9 @@ VolumeDraw volume_of(const music::MusicClip& clip, double scale) {
         if (s - 1e-6 <= p && p <= e + 1e-6) out.keys.push_back({detail::x_of(p, scale), level_y(k.db)});
     }
     out.line.reserve(out.keys.size() + 2);
-    out.line.push_back({x0, level_y(db_at(keys, json::round_us(o)))});
+    out.line.push_back({x0, level_y(music::db_at(keys, json::round_us(o)))});
     out.line.insert(out.line.end(), out.keys.begin(), out.keys.end());
-    out.line.push_back({x1, level_y(db_at(keys, json::round_us(o + (e - s))))});
+    out.line.push_back({x1, level_y(music::db_at(keys, json::round_us(o + (e - s))))});
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include "kavro_editor/editor/keys.h"
 #include "kavro_editor/editor/prefs.h"
 #include "kavro_editor/editor/services.h"
+#include "kavro_editor/editor/timelines.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_text/fonts/kept.h"
 
@@ -173,6 +174,8 @@ void KavroApp::install_editor() {
     opening_.building.reset();
     opening_.id.reset();
     state->seek(prefs_.playhead(state->id));
+    // A project saved with another timeline open than its pinned one opens on the pinned one.
+    (void)editor::timelines::open_pinned(*state);
     // Straight from another project's editor: that one goes as it does when its project is left.
     drop_editor();
     editor_ = std::move(state);

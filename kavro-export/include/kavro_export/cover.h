@@ -24,9 +24,11 @@ inline constexpr int COVER_QUALITY = 92;
 /// cropped, or else the project's frame at the cover's time (clamped to the project). None when the picture cannot
 /// be read or the frame cannot be drawn. A cover with a title gets its title card laid over the picture, in the
 /// cover's quick text style at its place, once the shared text world is loaded.
+/// The frame leaves out the timeline rows in `hidden`, as the video does.
 [[nodiscard]] std::optional<Picture> render_cover(const kavro_core::editor_doc::EditorDoc& doc,
                                                   const kavro_core::cover::Cover& cover,
-                                                  kavro_render::frames::FrameDrawer& drawer);
+                                                  kavro_render::frames::FrameDrawer& drawer,
+                                                  const kavro_core::timeline::scene::TrackSet& hidden = {});
 
 /// The JPEG of RGBA bytes of `width` × `height` (alpha dropped, quality 92); none with too few bytes, a size whose
 /// byte count overflows, or an encoder error.

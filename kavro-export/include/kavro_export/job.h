@@ -11,6 +11,7 @@
 #pragma once
 
 #include "kavro_core/editor_doc.h"
+#include "kavro_core/timeline/scene.h"
 #include "kavro_export/settings.h"
 #include "kavro_render/frames/timing.h"
 
@@ -56,6 +57,10 @@ struct ExportJob {
     std::vector<double> markers;
     double playhead = 0;
     std::shared_ptr<LivePicture> live;
+    /// Timeline rows left out of the pictures (video, stills, GIF, the cover drawn from a frame) and of the sound,
+    /// as the preview leaves them out: a hidden row draws nothing, a muted one sounds nothing.
+    kavro_core::timeline::scene::TrackSet hidden;
+    kavro_core::timeline::scene::TrackSet muted;
 };
 
 /// Cancelled, or failed with one sentence for the user.

@@ -48,8 +48,9 @@ using PropKey = std::tuple<double, double, std::uint8_t>;
 
 /// One stem: its name and channels.
 using Stem = std::pair<std::string, Channels>;
-/// "Voiceover", "Clips" and "Music", always all three, in that order.
-[[nodiscard]] std::vector<Stem> stems(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate);
+/// "Voiceover", "Clips" and "Music", always all three, in that order; the rows in `muted` are silent in each.
+[[nodiscard]] std::vector<Stem> stems(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate,
+                                      const TrackSet& muted = {});
 
 /// The document the speech track is mixed from: music reduced to the user's own sound files that are not
 /// sound effects.

@@ -4,6 +4,7 @@
 
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/sound/dsp.h"
+#include "kavro_core/timeline/scene.h"
 #include "kavro_export/job.h"
 #include "kavro_media/encode.h"
 
@@ -28,6 +29,7 @@ struct VideoInput {
     std::uint64_t total_units = 0;  ///< units of the whole export (video frames plus GIF frames)
     bool last_part = true;          ///< no output with progress follows the video
     bool clear = false;             ///< keep transparency: clear grounds, no black underlays, straight alpha
+    kavro_core::timeline::scene::TrackSet hidden;  ///< rows left out of the pictures
 };
 
 /// Frames in flight between two stages.

@@ -5,6 +5,7 @@
 
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/json.h"
+#include "kavro_core/timeline/scene.h"
 #include "kavro_render/frames/sampled.h"
 #include "kavro_render/frames/timing.h"
 #include "kavro_render/plan.h"
@@ -48,6 +49,14 @@ struct Project {
 
     /// The frames' part of an open document.
     [[nodiscard]] static Project of(const kavro_core::editor_doc::EditorDoc& doc, Burn burn = Burn::None);
+    /// The same with the timeline rows in `hidden` left out (see `leave_out`); hidden captions are not laid out.
+    [[nodiscard]] static Project of(const kavro_core::editor_doc::EditorDoc& doc, Burn burn,
+                                    const kavro_core::timeline::scene::TrackSet& hidden);
+    /// Leaves out what lies on the timeline rows in `hidden`: every cut when the main track is hidden, the layers
+    /// of a hidden layer lane, the effect clips of a hidden effect lane and the captions when their row is hidden.
+    /// The preview and the export both draw a project this way, so a hidden row is missing from both alike. The
+    /// lists kept share their elements with the old ones.
+    void leave_out(const kavro_core::timeline::scene::TrackSet& hidden);
     /// The planner's view of it, borrowing from this value.
     [[nodiscard]] kavro_render::plan::PlanDoc plan_doc() const;
 };

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <type_traits>
 
 namespace kavro_render::frames {
 
@@ -36,6 +37,30 @@ Project Project::of(const kavro_core::editor_doc::EditorDoc& doc, Burn burn) {
     if (const auto world = kavro_text::live::world(); burn == Burn::Captions && world && world->fonts)
         p.captions = kavro_text::captions::burn::shown_layouts(doc.project);
     return p;
+}
+
+Project Project::of(const kavro_core::editor_doc::EditorDoc& doc, Burn burn,
+                    const kavro_core::timeline::scene::TrackSet& hidden) {
+    using Kind = kavro_core::timeline::scene::TrackId::Kind;
+    const bool no_captions = hidden.contains(kavro_core::timeline::scene::TrackId{Kind::Captions, 0});
+    Project p = of(doc, no_captions ? Burn::None : burn);
+    p.leave_out(hidden);
+    return p;
+}
+
+void Project::leave_out(const kavro_core::timeline::scene::TrackSet& hidden) {
+    using kavro_core::timeline::scene::TrackId;
+    if (hidden.empty()) return;
+    if (hidden.contains(TrackId{TrackId::Kind::Captions, 0})) captions.clear();
+    if (hidden.contains(TrackId{TrackId::Kind::Main, 0})) items = {};
+    const auto keep = [&](auto& list, TrackId::Kind kind) {
+        std::remove_cvref_t<decltype(list)> shown;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (!hidden.contains(TrackId{kind, list[i].lane})) shown.push_back_from(list, i);
+        if (shown.size() != list.size()) list = std::move(shown);
+    };
+    keep(overlays, TrackId::Kind::Overlay);
+    keep(effects, TrackId::Kind::Effects);
 }
 
 kavro_render::plan::PlanDoc Project::plan_doc() const {

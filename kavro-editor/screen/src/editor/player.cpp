@@ -490,32 +490,12 @@ const std::vector<kavro_render::captions::ShownLayout>& shown_captions(Player::I
     return c.shown;
 }
 
-// The project as the preview shows it: what lies on tracks hidden in the timeline is left out (every cut when the
-// main track is hidden, the layers of a hidden layer lane, the effect clips of a hidden effect lane, the captions
-// when their row is hidden). The lists kept share their elements with the document's.
+// The project as the preview shows it: what lies on tracks hidden in the timeline is left out, as the export leaves
+// it out. The lists kept share their elements with the document's.
 frames::Project shown_project(Player::Impl& p, const EditorState& state) {
     frames::Project project = frames::Project::of(state.doc);
     project.captions = shown_captions(p, state);
-    const auto& hidden = state.editing.hidden;
-    if (hidden.empty()) {
-        return project;
-    }
-    if (hidden.contains(TrackId{TrackKind::Main, 0})) {
-        project.items = {};
-    }
-    const auto keep = [&](auto& list, TrackKind kind) {
-        std::remove_cvref_t<decltype(list)> shown;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (!hidden.contains(TrackId{kind, list[i].lane})) {
-                shown.push_back_from(list, i);
-            }
-        }
-        if (shown.size() != list.size()) {
-            list = std::move(shown);
-        }
-    };
-    keep(project.overlays, TrackKind::Overlay);
-    keep(project.effects, TrackKind::Effects);
+    project.leave_out(state.editing.hidden);
     return project;
 }
 

@@ -23,6 +23,7 @@
 #include "kavro_editor/editor/colour/filters_tab.h"
 #include "kavro_editor/editor/cover.h"
 #include "kavro_editor/editor/details.h"
+#include "kavro_editor/editor/details/sound_page.h"
 #include "kavro_editor/editor/effects/drag.h"
 #include "kavro_editor/editor/effects/tab.h"
 #include "kavro_editor/editor/export_window.h"
@@ -38,6 +39,7 @@
 #include "kavro_editor/editor/text/font_import.h"
 #include "kavro_editor/editor/text/tab.h"
 #include "kavro_editor/editor/timeline/widget.h"
+#include "kavro_editor/editor/timelines.h"
 #include "kavro_editor/editor/tracks_view.h"
 #include "kavro_editor/editor/transition_drag.h"
 #include "kavro_editor/editor/transitions_tab.h"
@@ -517,6 +519,9 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     details::trim_window(ui, ed, screen, *state);
     cover::window(ui, ed, screen, *state);
     tracks_view::link_window(ui, ed, screen, *state);
+    tracks_view::delete_ask(ui, ed, screen, *state);
+    timelines::delete_ask(ui, ed, screen, *state);
+    timelines::media_menu(ui, ed, *state, kavro_editor::prefs::edit_settings(host.prefs.prefs()).photo_seconds);
     if (shortcuts::window(ui, ed, screen, *state)) {
         host.sheets.open_settings(account::SHORTCUTS_PAGE);
     }
@@ -556,6 +561,13 @@ void serve_requests(const Services& host) {
     }
     if (state->freezing.poll(*state)) {
         host.gui.window().repaint_after(std::chrono::milliseconds(0));
+    }
+    // A clip's sound job (separating it, matching it with the voice) becomes its step here, whatever page is open.
+    bool sounding = false;
+    if (details::poll_sound_work(*state, sounding)) {
+        host.gui.window().repaint_after(std::chrono::milliseconds(0));
+    } else if (sounding) {
+        host.gui.window().repaint_after(std::chrono::milliseconds(100));
     }
     colour::serve_lut_import(host, *state);
     colour::serve_look_work(host, *state);

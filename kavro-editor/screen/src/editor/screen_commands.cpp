@@ -11,6 +11,7 @@
 
 #include "kavro_core/player_tools.h"
 #include "kavro_editor/editor/captions/tab.h"
+#include "kavro_editor/editor/details/sound_page.h"
 #include "kavro_editor/editor/details/speed_page.h"
 #include "kavro_editor/editor/details/trim_window.h"
 #include "kavro_editor/editor/keymap.h"
@@ -18,6 +19,7 @@
 #include "kavro_editor/editor/speed_tab.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/timeline/keyframes.h"
+#include "kavro_editor/editor/timelines.h"
 
 namespace kavro_editor::editor::screen_commands {
 namespace {
@@ -148,6 +150,9 @@ void add_view(Rows& r) {
         s.layer_drag.reset();
     });
     r.add("keyLanes", [](EditorState& s, const Args&) { s.key_lanes = !s.key_lanes; });
+    r.add(
+        "newTimeline", [](EditorState& s, const Args&) { (void)timelines::add(s, timelines::Copy::No); },
+        "New timeline");
     r.add("playerZoomIn", [](EditorState& s, const Args&) { zoom_player(s.tools_ui, 1); });
     r.add("playerZoomOut", [](EditorState& s, const Args&) { zoom_player(s.tools_ui, -1); });
     r.add("playerFit", [](EditorState& s, const Args&) {
@@ -245,6 +250,7 @@ void add(commands::Table& table, EditorState& state) {
     add_view(rows);
     add_menu_only(rows);
     add_clip_pages(table, state);
+    details::add_sound_commands(table, state);
     captions::tab::add_commands(table, state);
 }
 

@@ -1,9 +1,12 @@
 #include "kavro_editor/editor/tracks_view.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 
 #include "kavro_editor/account/prefs_widgets.h"
+#include "kavro_editor/editor/timeline/heads.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
@@ -125,6 +128,64 @@ void toolbar_menus(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state) {
             view.link_menu.reset();
         } else if (o.dismissed) {
             view.link_menu.reset();
+        }
+    }
+}
+
+Answer confirm(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, const Confirm& c) {
+    const float half = c.width / 2;
+    const ui::Rect card{screen.center_x() - half, screen.center_y() - 75, screen.center_x() + half,
+                        screen.center_y() + 75};
+    const ui::Ui area = ui::begin_floating(ui.gui(), c.id, screen);
+    const std::string card_id = fmt::format("{}-card", c.id);
+    (void)widgets::modal_card(area, screen, card, {c.id, "Dimmed window", card_id, c.title, ed.card});
+    const auto title =
+        view::text(area, widgets::LEFT_CENTER, c.title, 590, ed.text_strong, card.min_x + 20, card.min_y + 26, 15);
+    widgets::readable(area, {title.left, card.min_y + 16, title.left + title.width, card.min_y + 36}, c.title);
+    const float body_h = widgets::paragraph(area, c.body, fonts::sf(400, 12.5f), ed.text_muted, card.min_x + 20,
+                                            card.min_y + 46, card.width() - 40);
+    widgets::readable(area, {card.min_x + 20, card.min_y + 46, card.max_x - 20, card.min_y + 46 + body_h}, c.body);
+    const float top = card.max_y - 46;
+    const bool no =
+        view::btn(area, ed, {card.max_x - 196, top, card.max_x - 116, top + 30}, "Cancel", std::nullopt, c.no_id)
+            .clicked;
+    const bool yes =
+        view::btn(area, ed, {card.max_x - 104, top, card.max_x - 20, top + 30}, "Delete", std::nullopt, c.yes_id)
+            .clicked;
+    ui::end_floating();
+    if (yes) {
+        return Answer::Yes;
+    }
+    return no || escape_pressed(ui) ? Answer::No : Answer::None;
+}
+
+void delete_ask(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state) {
+    auto& ask = state.timeline_view.heads.delete_ask;
+    if (!ask) {
+        return;
+    }
+    const TrackId row = *ask;
+    const std::uint64_t n = state.clips_on_track(row);
+    const std::string body =
+        row.kind == TrackId::Kind::Captions
+            ? std::string(
+                  "The captions are turned off (they come back with Captions › Auto captions or Enter "
+                  "manually).")
+        : n == 1 ? std::string("Its 1 clip goes with it. Undo brings both back.")
+                 : fmt::format("Its {} clips go with it. Undo brings them back.", n);
+    const Answer answer =
+        confirm(ui, ed, screen,
+                {"ed-delete-track", 380, "Delete this track?", body, "ed-delete-track-no", "ed-delete-track-yes"});
+    if (answer == Answer::None) {
+        return;
+    }
+    ask.reset();
+    if (answer == Answer::Yes && state.delete_track(row, state.captions_ui.track)) {
+        const std::string_view prefix = row.kind == TrackId::Kind::Overlay ? "ov"
+                                        : row.kind == TrackId::Kind::Music ? "mu"
+                                                                           : "fx";
+        if (row.kind != TrackId::Kind::Captions) {
+            state.lane_sizes = timeline::heads::sizes_after_delete(state.lane_sizes, prefix, row.lane);
         }
     }
 }

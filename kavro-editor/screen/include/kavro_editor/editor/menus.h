@@ -58,6 +58,10 @@ void open_for_pick(EditorState& state, float x, float y, double time);
 [[nodiscard]] Entry separate_row(const EditorState& state, const details::Target& target,
                                  std::optional<std::string> why);
 [[nodiscard]] Entry markers_in_item(const EditorState& state, double start, double end, std::optional<std::string> why);
+/// Why "Sync with the voice" waits: a match still running; none otherwise.
+[[nodiscard]] std::optional<std::string> sync_why(const EditorState& state);
+/// Why "Attach audio to its clip" cannot run for music clip `music_id`; none when it can.
+[[nodiscard]] std::optional<std::string> attach_why(const EditorState& state, std::string_view music_id);
 [[nodiscard]] std::vector<Entry> file_rows(const EditorState& state, const details::Target& target, bool with_trim,
                                            std::optional<std::string> why, bool with_render);
 [[nodiscard]] Entry group_row(const EditorState& state, bool upper_track, std::optional<std::string> why);

@@ -58,11 +58,6 @@ struct MediaDrag {
     std::optional<media_actions::DropTarget> target;
 };
 using menus::OpenMenu;  ///< the open right-click menu of the timeline
-/// The open timeline tab and the pinned one (timeline tabs).
-struct TimelinesUi {
-    std::optional<std::string> open;
-    std::optional<std::string> pinned;
-};
 
 // ---- Library panels ----------------------------------------------------------------------------
 

@@ -35,6 +35,7 @@
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/sound.h"
 #include "kavro_editor/editor/text/panel.h"
+#include "kavro_editor/editor/timelines_ui.h"
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {

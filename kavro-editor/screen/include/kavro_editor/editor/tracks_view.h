@@ -52,6 +52,24 @@ PopOutcome pop_rows(const ui::Ui& ui, const tokens::Ed& ed, std::string_view id,
 /// settings…", own projects only) while they are open; runs the chosen row.
 void toolbar_menus(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state);
 
+/// A confirmation card of the editor: its area's id, its width, title and body, and the ids of its two buttons.
+struct Confirm {
+    std::string_view id;
+    float width = 380;
+    std::string_view title;
+    std::string_view body;
+    std::string_view no_id;
+    std::string_view yes_id;
+};
+/// The person's answer to a confirmation in this frame: none yet, "Cancel" (or Escape), or "Delete".
+enum class Answer : std::uint8_t { None, No, Yes };
+/// Draws a confirmation card 150 points high centred in `screen` over its dimmed backdrop, for one frame.
+Answer confirm(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, const Confirm& card);
+
+/// "Delete this track?" over `screen` while a row's deletion waits; "Delete" deletes the row with its clips (one
+/// step), and the lane sizes of the lanes above move down with them.
+void delete_ask(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state);
+
 /// The labels of the eight link switches, in the order of `LinkKinds`.
 [[nodiscard]] std::span<const std::string_view> link_labels();
 /// The switch at `position` (0–7) of the link kinds.

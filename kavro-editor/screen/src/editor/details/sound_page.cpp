@@ -80,12 +80,6 @@ float title(const ui::Ui& ui, const inspector::Colours& c, std::string_view icon
     return 30;
 }
 
-sp::SoundWork& sound_work(EditorState& state) {
-    auto& work = state.details_ui.sound_work;
-    if (!work) work = std::make_shared<sp::SoundWork>();
-    return *work;
-}
-
 // "Separate audio": starts the job, and while it runs says so under the button.
 float separate_button(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
                       const ui::Rect& rect) {
@@ -374,7 +368,6 @@ std::optional<ChainChange> chain_section(const ui::Ui& ui, const tokens::Ed& ed,
 float clip_sound_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
                       const json::Object& values, float x, float y, float w) {
     const float top = y;
-    (void)sound_work(state).poll(state);
     const auto sound = kavro_core::clip_sound::clip_sound_of(json::Kept(values));
     const theme::Palette p = theme::Palette::of(ed.night);
     const std::size_t sub = std::min<std::size_t>(state.details_ui.sound_page, SUB_PAGES.size() - 1);

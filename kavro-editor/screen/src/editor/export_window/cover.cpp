@@ -79,7 +79,8 @@ void cover_texture(const Services& host, ExportWin& win) {
     // The last draw is over (it is not running): taking its place joins it at once.
     work.drawing = kavro_core::work::start(
         work.done,
-        [cover = work.shared, project = frames::Project::of(state->doc, frames::Project::Burn::Captions), index, rate,
+        [cover = work.shared,
+         project = frames::Project::of(state->doc, frames::Project::Burn::Captions, state->editing.hidden), index, rate,
          w = w, h = h, time = win.cover_time]() -> CoverWork::Drawn {
             try {
                 if (!cover->drawer || cover->drawer->width() != w || cover->drawer->height() != h) {

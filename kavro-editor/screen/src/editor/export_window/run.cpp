@@ -315,6 +315,8 @@ void start(const Services& host) {
         export_job.markers.push_back(m.time);
     }
     export_job.playhead = state->playhead;
+    export_job.hidden = state->editing.hidden;
+    export_job.muted = state->editing.muted;
     std::weak_ptr<Cells> weak = run.cells;
     const auto wake = host.gui.window().waker();
     export_job.live = std::make_shared<job::LivePicture>(

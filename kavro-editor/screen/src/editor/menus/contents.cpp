@@ -108,7 +108,7 @@ std::vector<Entry> layer_more(const EditorState& state, const kavro_core::overla
     out.push_back(row("deleteLeft", "Delete left", "KeyQ", here));
     out.push_back(row("deleteRight", "Delete right", "KeyW", here));
     if (detail::narrated(state) && video && kavro_core::clip_sound::clip_sound_of(layer.extra)) {
-        out.push_back(row("syncSound", "Sync with the voice", "", first_of({lock, std::string(NOT_BUILT)})));
+        out.push_back(row("syncSound", "Sync with the voice", "", first_of({lock, sync_why(state)})));
     }
     out.push_back(markers_in_item(state, layer.start, layer.end, std::nullopt));
     return out;
@@ -183,7 +183,7 @@ std::vector<Entry> one_music(const EditorState& state, const kavro_core::music::
                                row("exportClips", "Export selected clips…", "", detail::export_why(state)),
                                separator(),
                                row("split", "Split at playhead", "Mod+KeyB", here),
-                               row("volumeKey", "Volume key at playhead", "", first_of({here, std::string(NOT_BUILT)})),
+                               row("volumeKey", "Volume key at playhead", "", here),
                                row("deleteLeft", "Delete left", "KeyQ", here),
                                row("deleteRight", "Delete right", "KeyW", here),
                                markers_in_item(state, clip.start, clip.end, std::nullopt)};
@@ -199,7 +199,7 @@ std::vector<Entry> one_music(const EditorState& state, const kavro_core::music::
             row("savePreset", "Save preset", "", "This clip has no look to save yet"),
             separator(),
             toggle_row(clip.off, lock),
-            row("attachAudio", "Attach audio to its clip", "", first_of({lock, std::string(NOT_BUILT)})),
+            row("attachAudio", "Attach audio to its clip", "", first_of({lock, attach_why(state, clip.id)})),
             row("revealMusic", "Open file location", "",
                 state.own_music_file_of(clip.id) ? std::nullopt
                                                  : Why("Only a file of your own has a place on this computer")),

@@ -65,7 +65,7 @@ std::vector<Entry> more_list(const EditorState& state, std::uint64_t index, bool
     }
     out.push_back(row(fmt::format("playAround:{}", index), "Play around it", ""));
     if (narrated && video && kavro_core::clip_sound::clip_sound_of(cut.extra)) {
-        out.push_back(row("syncSound", "Sync with the voice", "", first_of({lock, std::string(NOT_BUILT)})));
+        out.push_back(row("syncSound", "Sync with the voice", "", first_of({lock, sync_why(state)})));
     }
     out.push_back(row("addMarker", "Add marker at playhead", "KeyM"));
     out.push_back(markers_in_item(state, cut.start, cut.end, std::nullopt));

@@ -6,9 +6,11 @@
 #include "kavro_core/clip_sound.h"
 #include "kavro_core/compound.h"
 #include "kavro_editor/editor/clip_windows.h"
+#include "kavro_editor/editor/details/sound_page.h"
 #include "kavro_editor/editor/edit/rules.h"
 #include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/menus.h"
+#include "kavro_editor/editor/sound_work.h"
 
 namespace kavro_editor::editor::menus {
 namespace {
@@ -227,7 +229,22 @@ Entry separate_row(const EditorState& state, const details::Target& target, std:
             why = "Separate audio works at 1× speed only.";
         }
     }
-    return row("separateAudio", "Separate audio", "", first_of({why, std::string(NOT_BUILT)}));
+    if (!why && details::sound_busy(state)) {
+        why = "The clip's sound is being separated";
+    }
+    return row("separateAudio", "Separate audio", "", why);
+}
+
+std::optional<std::string> sync_why(const EditorState& state) {
+    if (details::sound_syncing(state)) {
+        return std::string("A clip is being matched with the voice");
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> attach_why(const EditorState& state, std::string_view music_id) {
+    const auto from = sound_panels::separated_target(state, music_id);
+    return from ? std::nullopt : std::optional<std::string>(from.error().message);
 }
 
 Entry markers_in_item(const EditorState& state, double start, double end, std::optional<std::string> why) {

@@ -10,6 +10,7 @@
 #include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/timeline/hover_card.h"
 #include "kavro_editor/editor/timeline/keyframes.h"
+#include "kavro_editor/editor/timelines.h"
 #include "kavro_editor/editor/tracks_view.h"
 #include "kavro_editor/widgets.h"
 
@@ -63,6 +64,7 @@ void Frame::node(std::string_view key, std::string label, const ui::Rect& bounds
 void Frame::run() {
     state_.end_scrub_sound();
     ui::fill_rect(ui_, rect_, colors_.panel, 8);
+    r_ = timelines::row(ui_, ed_, rect_, state_);
     lanes_ = {r_.min_x + HEADS_WIDTH, r_.min_y + TOOLBAR_HEIGHT, r_.max_x - 4, r_.max_y - 4};
     width_ = std::max(static_cast<double>(lanes_.width()), 0.0);
     state_.view_width = width_;

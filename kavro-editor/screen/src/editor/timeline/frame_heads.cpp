@@ -4,12 +4,15 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 
 #include "editor/timeline/frame.h"
 #include "kavro_editor/editor/cover.h"
 #include "kavro_editor/editor/edit/rules.h"
 #include "kavro_editor/editor/timeline/heads.h"
+#include "kavro_editor/editor/timelines.h"
 #include "kavro_editor/editor/tracks_view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
@@ -34,6 +37,37 @@ std::optional<std::string> lane_key(const TrackId& row) {
             break;
     }
     return std::nullopt;
+}
+
+void set_lane_size(std::map<std::string, std::string>& sizes, const TrackId& row, std::uint8_t size) {
+    const auto key = lane_key(row);
+    if (!key) {
+        return;
+    }
+    if (size == 1 || size > 2) {
+        sizes.erase(*key);
+    } else {
+        sizes[*key] = std::string(SIZE_NAMES[size]);
+    }
+}
+
+std::map<std::string, std::string> sizes_after_delete(const std::map<std::string, std::string>& sizes,
+                                                      std::string_view prefix, std::uint64_t lane) {
+    std::map<std::string, std::string> out;
+    for (const auto& [key, size] : sizes) {
+        const auto digit = std::find_if(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const std::string_view head(key.data(), static_cast<std::size_t>(digit - key.begin()));
+        const std::string_view tail(key.data() + head.size(), key.size() - head.size());
+        std::uint64_t n = 0;
+        const auto [end, error] = std::from_chars(tail.data(), tail.data() + tail.size(), n);
+        const bool numbered = digit != key.end() && error == std::errc{} && end == tail.data() + tail.size();
+        if (!numbered || head != prefix || n < lane) {
+            out.insert_or_assign(key, size);
+        } else if (n > lane) {
+            out.insert_or_assign(fmt::format("{}{}", head, n - 1), size);
+        }
+    }
+    return out;
 }
 
 std::optional<std::uint8_t> lane_size(const EditorState& state, const TrackId& row) {
@@ -316,39 +350,61 @@ void Frame::head_action() {
     head_options();
 }
 
-// The options popup of a row: its height, kept per project (the main track's for the editor as a whole).
+// The options popup of a row: the main track's height and waveform size (editor-wide) and its timelines; another
+// row's height (kept per project) and the deletion of the row with its clips, which asks first.
 void Frame::head_options() {
     auto& options = state_.timeline_view.heads.options;
     if (!options) {
         return;
     }
-    const TrackId row = options->row;
-    const auto key = heads::lane_key(row);
-    std::vector<tracks_view::Section> sections;
-    if (row.kind == TrackKind::Main || key) {
-        const std::uint8_t now = row.kind == TrackKind::Main ? static_cast<std::uint8_t>(state_.track_size)
-                                                             : heads::lane_size(state_, row).value_or(1);
-        tracks_view::Section height{row.kind == TrackKind::Main ? "Track height" : "Row height", {}};
+    static constexpr std::string_view SIZES[] = {"Short", "Default", "Tall"};
+    const auto size_rows = [](std::uint8_t now, std::array<std::string_view, 3> labels) {
+        std::vector<tracks_view::Row> rows;
         for (std::uint8_t i = 0; i < 3; ++i) {
-            static constexpr std::string_view LABELS[] = {"Short", "Default", "Tall"};
-            height.rows.push_back({std::string(LABELS[i]), i == now, true});
+            rows.push_back({std::string(labels[i]), i == now, true});
         }
-        sections.push_back(std::move(height));
+        return rows;
+    };
+    const TrackId row = options->row;
+    std::vector<tracks_view::Section> sections;
+    const bool main = row.kind == TrackKind::Main;
+    std::string_view id = "ed-track-menu";
+    if (main) {
+        id = "ed-main-track-menu";
+        sections.push_back(
+            {"Track height", size_rows(static_cast<std::uint8_t>(state_.track_size), {SIZES[0], SIZES[1], SIZES[2]})});
+        sections.push_back({"Audio waveform size",
+                            size_rows(static_cast<std::uint8_t>(state_.wave_size), {"Small", "Default", "Large"})});
+        if (kavro_core::model::is_own(state_.doc.project)) {
+            const bool room = timelines::count(state_) < timelines::MAX_TIMELINES;
+            sections.push_back({"Timeline", {{"New timeline", false, room}, {"Duplicate timeline", false, room}}});
+        }
     } else {
-        sections.push_back({"Voiceover", {{"The voiceover row keeps one height", false, false}}});
+        sections.push_back(
+            {"Row height", size_rows(heads::lane_size(state_, row).value_or(1), {SIZES[0], SIZES[1], SIZES[2]})});
+        const bool deletable = state_.clips_on_track(row) != 0 && !state_.editing.locked.contains(row);
+        sections.push_back({"Track", {{"Delete track", false, deletable}}});
     }
-    const auto out =
-        tracks_view::pop_rows(ui_, ed_, "ed-head-options", sections, options->at.first, options->at.second);
-    if (out.chosen && (row.kind == TrackKind::Main || key)) {
-        const auto size = out.chosen->second;
-        if (row.kind == TrackKind::Main) {
-            state_.track_size = static_cast<TrackSize>(size);
-        } else {
-            state_.lane_sizes[*key] = std::string(heads::SIZE_NAMES[size]);
-        }
+    const auto out = tracks_view::pop_rows(ui_, ed_, id, sections, options->at.first, options->at.second);
+    if (out.dismissed) {
         options.reset();
-    } else if (out.dismissed || out.chosen) {
-        options.reset();
+    }
+    if (!out.chosen) {
+        return;
+    }
+    options.reset();
+    const auto [section, choice] = *out.chosen;
+    const auto size = static_cast<std::uint8_t>(choice);
+    if (main && section == 0) {
+        state_.track_size = static_cast<TrackSize>(size);
+    } else if (main && section == 1) {
+        state_.wave_size = static_cast<WaveSize>(size);
+    } else if (main) {
+        (void)timelines::add(state_, choice == 1 ? timelines::Copy::Yes : timelines::Copy::No);
+    } else if (section == 0) {
+        heads::set_lane_size(state_.lane_sizes, row, size);
+    } else {
+        state_.timeline_view.heads.delete_ask = row;
     }
 }
 

@@ -179,6 +179,15 @@ class Session : public SessionTransitions {
                                                 Copy copy, double start);
     /// Moves a whole layer or music track to another position; the lock, hide and mute switches follow it.
     bool move_track(const TrackId& row, const TrackId& to);
+    /// How many clips row `row` holds: the layers, music clips or effect clips of its lane; 1 for the captions row
+    /// while the project's own captions are on, else 0; 0 for the main track and the voice row.
+    [[nodiscard]] std::uint64_t clips_on_track(const TrackId& row) const;
+    /// Deletes row `row` with every clip on it as one step ("Deleted a track and its clip", "Deleted a track and its
+    /// {n} clips"): the lanes above it move down one, and their lock, hide and mute switches with them. The captions
+    /// row turns the captions of caption track `caption_track` off instead ("Turned the captions off"). False when
+    /// nothing was deleted: an empty row, the main track, the voice row, a lyric project, a refusal by a lock ("The
+    /// {} track is locked" for the row itself).
+    bool delete_track(const TrackId& row, std::size_t caption_track);
     /// Opens a new track of the clip's kind at `lane` and moves (or copies) the clip onto it at `start`. Refused
     /// with the kind's sentence when no track can be opened there.
     [[nodiscard]] commands::Result move_clip_to_new_lane(ClipKind kind, std::string_view id, std::uint64_t lane,

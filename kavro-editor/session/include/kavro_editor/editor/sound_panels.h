@@ -12,6 +12,7 @@
 #include "kavro_core/clip_sound.h"
 #include "kavro_core/json.h"
 #include "kavro_core/sound/chain.h"
+#include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/target.h"
 
 namespace kavro_editor::editor {
@@ -74,5 +75,9 @@ bool set_clip_chain(SessionClips& session, const Target& target, const kavro_cor
 /// ("Clip sound on"). A clip with nothing parked is turned on at 0 dB when its file has sound; otherwise "This
 /// clip has no sound." is said. True when the sound ends up as asked.
 bool turn_clip_sound(SessionClips& session, const Target& target, bool on);
+
+/// Adds a volume key at the playhead to music clip `music_id`, holding the gain the clip has there, as the step
+/// "Volume key on a music clip". Refused with a sentence when the playhead is off the clip or its keys are full.
+[[nodiscard]] commands::Result add_music_volume_key(SessionClips& session, std::string_view music_id);
 
 }  // namespace kavro_editor::editor::sound_panels

@@ -6,9 +6,13 @@
 
 #include "editor/actions/clip_kinds.h"
 #include "editor/actions/common.h"
+#include "kavro_core/caption_settings.h"
+#include "kavro_core/caption_tracks.h"
 #include "kavro_core/music.h"
 #include "kavro_core/names.h"
 #include "kavro_core/overlays.h"
+#include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/edit/rules.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/timeline/lanes.h"
 
@@ -40,7 +44,97 @@ void reorder_rows(edit::TrackSet& rows, TrackId::Kind kind, std::uint64_t from, 
     rows = std::move(out);
 }
 
+// The rows of `kind` after lane `lane` was deleted: the deleted lane's switch goes, those above move down one.
+void drop_row(edit::TrackSet& rows, TrackId::Kind kind, std::uint64_t lane) {
+    edit::TrackSet out;
+    for (TrackId row : rows) {
+        if (row.kind == kind && row.lane == lane) {
+            continue;
+        }
+        if (row.kind == kind && row.lane > lane) {
+            --row.lane;
+        }
+        out.insert(row);
+    }
+    rows = std::move(out);
+}
+
+template <class T>
+std::uint64_t on_lane(const edit::List<T>& list, std::uint64_t lane) {
+    return static_cast<std::uint64_t>(
+        std::count_if(list.begin(), list.end(), [lane](const T& c) { return c.lane == lane; }));
+}
+
 }  // namespace
+
+std::uint64_t Session::clips_on_track(const TrackId& row) const {
+    switch (row.kind) {
+        case TrackId::Kind::Captions: {
+            const auto* main = kavro_core::caption_tracks::main_settings(doc.project.options);
+            const bool on = main != nullptr && main->is_object() &&
+                            kavro_core::caption_settings::parts_of(main->get_object()).on == true;
+            return on ? 1 : 0;
+        }
+        case TrackId::Kind::Overlay:
+            return on_lane(doc.overlays, row.lane);
+        case TrackId::Kind::Music:
+            return on_lane(doc.music, row.lane);
+        case TrackId::Kind::Effects:
+            return on_lane(doc.effects, row.lane);
+        case TrackId::Kind::Main:
+        case TrackId::Kind::Voice:
+            break;
+    }
+    return 0;
+}
+
+bool Session::delete_track(const TrackId& row, std::size_t caption_track) {
+    const std::uint64_t n = clips_on_track(row);
+    if (n == 0 || row.kind == TrackId::Kind::Main || row.kind == TrackId::Kind::Voice) {
+        return false;
+    }
+    if (editing.locked.contains(row)) {
+        say(fmt::format("The {} track is locked", edit::track_name(row)));
+        return false;
+    }
+    if (row.kind == TrackId::Kind::Captions) {
+        return captions::set_shown(*this, caption_track, false, "Turned the captions off");
+    }
+    const std::string label =
+        n == 1 ? std::string("Deleted a track and its clip") : fmt::format("Deleted a track and its {} clips", n);
+    const TrackId::Kind kind = row.kind;
+    const std::uint64_t lane = row.lane;
+    const bool done = edit(label, [kind, lane](Snapshot s) {
+        using kavro_core::lists::drop_lane;
+        switch (kind) {
+            case TrackId::Kind::Overlay:
+                actions::detail::replace_list(s.overlays, [&](const auto& list) { return drop_lane(list, lane); });
+                break;
+            case TrackId::Kind::Music:
+                actions::detail::replace_list(s.music, [&](const auto& list) { return drop_lane(list, lane); });
+                if (s.lane_volume) {
+                    s.lane_volume = kavro_core::music::lane_volume_without(*s.lane_volume, lane);
+                }
+                break;
+            default:
+                actions::detail::replace_list(s.effects, [&](const auto& list) { return drop_lane(list, lane); });
+                break;
+        }
+        return s;
+    });
+    if (!done) {
+        return false;
+    }
+    const edit::TrackSet muted = editing.muted;
+    drop_row(editing.locked, kind, lane);
+    drop_row(editing.hidden, kind, lane);
+    drop_row(editing.muted, kind, lane);
+    sync_locks();
+    if (editing.muted != muted) {
+        listener().installed(true);  // the mix leaves out other lanes now
+    }
+    return true;
+}
 
 bool Session::move_track(const TrackId& row, const TrackId& to) {
     const bool layers = row.kind == TrackId::Kind::Overlay && to.kind == TrackId::Kind::Overlay;

@@ -466,7 +466,7 @@ bool remove_language(SessionCore& session, std::size_t track) {
     });
 }
 
-bool set_shown(SessionCore& session, std::size_t track, bool on) {
+bool set_shown(SessionCore& session, std::size_t track, bool on, std::optional<std::string_view> label) {
     const json::Value* stored = kavro_text::captions::track_settings(session.doc.project, track);
     if (track > 0 && stored == nullptr) {
         return false;
@@ -483,7 +483,8 @@ bool set_shown(SessionCore& session, std::size_t track, bool on) {
         return false;
     }
     o["on"] = on;
-    return session.edit(on ? "Captions shown" : "Captions hidden", [track, v = json::Value(std::move(o))](Snapshot s) {
+    const std::string_view named = label.value_or(on ? "Captions shown" : "Captions hidden");
+    return session.edit(named, [track, v = json::Value(std::move(o))](Snapshot s) {
         put_track(s, track, v);
         return s;
     });

@@ -11,6 +11,8 @@
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/sound_panels.h"
+#include "kavro_editor/editor/sound_work.h"
 #include "kavro_editor/editor/speed_tab.h"
 
 namespace kavro_editor::editor::commands {
@@ -401,6 +403,24 @@ void add_menu_only(Table& t) {
             });
         },
         "Clear beats");
+    // A music clip's menu row, else the picked music clip.
+    const auto music_of = [](const Session& s, const Args& a) -> std::optional<std::string> {
+        if (a.target != nullptr && a.target->kind == Kind::Music) {
+            return a.target->id;
+        }
+        return s.editing.pick.music;
+    };
+    t.add({"volumeKey", "Volume key at playhead", {}, [music_of](Session& s, const Args& a) -> Result {
+               const auto id = music_of(s, a);
+               return id ? sound_panels::add_music_volume_key(s, *id) : s.refuse("Pick a music clip first.");
+           }});
+    act(
+        t, "attachAudio",
+        [music_of](Session& s, const Args& a) {
+            const auto id = music_of(s, a);
+            return id && sound_panels::attach_separated(s, *id);
+        },
+        {}, "Attach audio to its clip");
     always(
         t, "editCaptions",
         [](Session& s, const Args& a) {

@@ -9,6 +9,7 @@
 
 #include "kavro_core/key_values/props.h"
 #include "kavro_core/media_files.h"
+#include "kavro_core/music.h"
 #include "kavro_editor/editor/session_clips.h"
 #include "kavro_editor/editor/sound_panels.h"
 #include "kavro_media/audio.h"
@@ -282,6 +283,26 @@ bool turn_clip_sound(SessionClips& session, const Target& target, bool on) {
         return false;
     }
     return set_sound(session, target, "Clip sound on", std::nullopt, sound_value(ClipSound{}, 0));
+}
+
+commands::Result add_music_volume_key(SessionClips& session, std::string_view music_id) {
+    const auto& clips = session.doc.music;
+    const auto found = std::find_if(clips.begin(), clips.end(), [&](const auto& m) { return m.id == music_id; });
+    if (found == clips.end()) {
+        return session.refuse();
+    }
+    if (!(session.playhead >= found->start && session.playhead < found->end)) {
+        return session.refuse("Move the playhead onto the clip to add a volume key.");
+    }
+    auto keyed = kavro_core::music::with_volume_key(*found, session.playhead);
+    if (!keyed) {
+        return session.refuse("This clip holds 50 volume keys already.");
+    }
+    const auto index = static_cast<std::size_t>(found - clips.begin());
+    return session.edit_outcome("Volume key on a music clip", [index, clip = std::move(*keyed)](Snapshot s) mutable {
+        s.music.edit(index) = std::move(clip);
+        return s;
+    });
 }
 
 }  // namespace kavro_editor::editor::sound_panels

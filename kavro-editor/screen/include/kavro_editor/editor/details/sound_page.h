@@ -10,6 +10,7 @@
 
 #include "kavro_core/json.h"
 #include "kavro_core/sound/chain.h"
+#include "kavro_editor/editor/sound_work.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/target.h"
 #include "kavro_editor/editor/tokens.h"
@@ -36,6 +37,22 @@ struct ChainChange {
 /// (0 when not shown).
 float working(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& state, bool on, std::string_view text, float x,
               float y);
+
+/// The clip sound jobs of the editor (separating a clip's sound, lining a clip up with the voice), made on first use.
+/// Started from the Sound page or the menus, they are finished by `poll_sound_work` whatever page is open.
+[[nodiscard]] sound_panels::SoundWork& sound_work(EditorState& state);
+/// Whether a separation, or a match with the voice, is running.
+[[nodiscard]] bool sound_busy(const EditorState& state);
+[[nodiscard]] bool sound_syncing(const EditorState& state);
+/// Once a frame: places a finished sound job as its step. True when one was placed; `running` tells whether one is
+/// still running (so that the screen keeps drawing frames to take its answer).
+bool poll_sound_work(EditorState& state, bool& running);
+/// Opens the Sound page of `target`: picks the clip and shows its Sound tab on the Basic sub-page. False for a clip
+/// without one (no video, or gone).
+bool open_sound(EditorState& state, const Target& target);
+/// The command rows "separateAudio" and "syncSound": each opens the Sound page of the menu's clip (else of the
+/// picked one) and starts its job there.
+void add_sound_commands(commands::Table& table, EditorState& state);
 
 /// The Sound page of `target` at (x, y), `width` wide, from its kept values; the height used.
 float clip_sound_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,

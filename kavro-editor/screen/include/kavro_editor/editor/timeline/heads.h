@@ -4,6 +4,7 @@
 // one request a frame.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,8 @@ struct Options {
 struct HeadsUi {
     std::optional<HeadDrag> drag;
     std::optional<Options> options;
+    /// The row whose deletion waits for the person's answer (`tracks_view::delete_ask`).
+    std::optional<TrackId> delete_ask;
 };
 
 /// The key of a row's size in the project's lane sizes: "captions", "ov{n}", "mu{n}", "fx{n}"; none for the main
@@ -43,6 +46,13 @@ struct HeadsUi {
 [[nodiscard]] std::optional<std::string> lane_key(const TrackId& row);
 /// The stored names of the sizes, by `TrackSize` value.
 inline constexpr std::string_view SIZE_NAMES[] = {"short", "default", "tall"};
+/// Stores size `size` (0 short, 1 default, 2 tall) for a row: the default removes the row's key; nothing for a row
+/// without a key (the main track, the voice row).
+void set_lane_size(std::map<std::string, std::string>& sizes, const TrackId& row, std::uint8_t size);
+/// The lane sizes once lane `lane` of the family `prefix` ("ov", "mu", "fx") is deleted: its key goes and the keys
+/// of the lanes above move down one ("ov3" → "ov2", "ov04" → "ov3"); keys of other forms and families stay.
+[[nodiscard]] std::map<std::string, std::string> sizes_after_delete(const std::map<std::string, std::string>& sizes,
+                                                                    std::string_view prefix, std::uint64_t lane);
 /// The size stored for a row (0 short, 1 default, 2 tall); none when unset or not one of the three names.
 [[nodiscard]] std::optional<std::uint8_t> lane_size(const EditorState& state, const TrackId& row);
 

@@ -137,8 +137,9 @@ bool recolour_row(SessionCore& session, std::size_t track, std::size_t row, std:
 /// Removes caption language `track` (n ≥ 1) as one step "Removed {name} captions"; the key goes with the last.
 bool remove_language(SessionCore& session, std::size_t track);
 /// Shows or hides the captions of `track` as one step "Captions shown" or "Captions hidden". Nothing when they
-/// already are, for a language that is not stored, or when hiding a track without settings.
-bool set_shown(SessionCore& session, std::size_t track, bool on);
+/// already are, for a language that is not stored, or when hiding a track without settings. `label` names the step
+/// in place of those two.
+bool set_shown(SessionCore& session, std::size_t track, bool on, std::optional<std::string_view> label = {});
 
 // ---- Find and replace ----
 

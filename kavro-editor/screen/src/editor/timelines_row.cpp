@@ -1,0 +1,212 @@
+// The timeline tabs row above the lanes, the tab menu, the "Delete timeline?" confirmation and the media-item menu.
+// All lasting state sits in `TimelinesUi`; a tab clicked is opened once the row is drawn.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+
+#include "kavro_core/utf8.h"
+#include "kavro_editor/editor/timeline/paint.h"
+#include "kavro_editor/editor/timelines.h"
+#include "kavro_editor/editor/tracks_view.h"
+#include "kavro_editor/editor/view.h"
+#include "kavro_editor/fonts.h"
+#include "kavro_editor/icons.h"
+#include "kavro_editor/widgets.h"
+
+namespace kavro_editor::editor::timelines {
+namespace {
+
+constexpr float ROW_H = 30;
+
+// The longest start of `name` (then "…") that fits `width` on one line.
+std::string shortened(const ui::Ui& ui, const std::string& name, const fonts::FontId& font, float width) {
+    if (widgets::text_width(ui, name, font) <= width) {
+        return name;
+    }
+    std::string s = name;
+    while (!s.empty()) {
+        s = kavro_core::utf8::first(s, kavro_core::utf8::count(s) - 1);
+        if (kavro_core::utf8::count(s) < 2 || widgets::text_width(ui, s + "…", font) <= width) {
+            break;
+        }
+    }
+    return s + "…";
+}
+
+void tab_menu(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state) {
+    auto& menu = state.timelines_ui.menu;
+    if (!menu) {
+        return;
+    }
+    const auto tabs = list(state);
+    const auto tab = std::find_if(tabs.begin(), tabs.end(), [&](const auto& t) { return t.meta.id == menu->id; });
+    if (tab == tabs.end()) {
+        menu.reset();
+        return;
+    }
+    const bool room = tabs.size() < MAX_TIMELINES;
+    const std::array<tracks_view::Section, 1> sections = {
+        tracks_view::Section{tab->meta.name,
+                             {{"Rename…", false, true},
+                              {"Duplicate", false, room},
+                              {"Timeline settings…", false, true},
+                              {tab->meta.pinned ? "Unpin" : "Pin", false, true},
+                              {"Delete…", false, tabs.size() > 1}}}};
+    const auto out = tracks_view::pop_rows(ui, ed, "ed-timeline-menu", sections, menu->at.first, menu->at.second);
+    if (!out.chosen) {
+        if (out.dismissed) {
+            menu.reset();
+        }
+        return;
+    }
+    const std::string id = tab->meta.id;
+    const std::string name = tab->meta.name;
+    const bool open = tab->is_open;
+    menu.reset();
+    switch (out.chosen->second) {
+        case 0:
+            state.timelines_ui.rename = TimelinesUi::Rename{id, name};
+            break;
+        case 1:
+            if (open || switch_to(state, id)) {
+                (void)add(state, Copy::Yes);
+            }
+            break;
+        case 2:
+            if (open || switch_to(state, id)) {
+                state.open_project_settings();
+            }
+            break;
+        case 3:
+            (void)pin(state, id);
+            break;
+        default:
+            state.timelines_ui.delete_ask = id;
+            break;
+    }
+}
+
+}  // namespace
+
+ui::Rect row(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& panel, EditorState& state) {
+    const auto tabs = list(state);
+    if (tabs.size() < 2) {
+        return panel;
+    }
+    const auto c = timeline::paint::Colors::of(ed.night);
+    const ui::Rect band{panel.min_x, panel.min_y, panel.max_x, panel.min_y + ROW_H};
+    ui::fill_rect(ui, band, ed.sidebar, 8);
+    ui::fill_rect(ui, {band.min_x, band.min_y + 8, band.max_x, band.max_y}, ed.sidebar);  // square lower corners
+    const fonts::FontId font = fonts::sf(510, 12);
+    TimelinesUi& t = state.timelines_ui;
+    float x = panel.min_x + 8;
+    const float limit = panel.max_x - 40;
+    const float top = panel.min_y + 4;
+    const float bottom = panel.min_y + 26;
+    std::optional<std::string> to_open;
+    for (const auto& tab : tabs) {
+        const bool renaming = t.rename && t.rename->id == tab.meta.id;
+        const float extra = tab.meta.pinned ? 38.0f : 24.0f;
+        const float width =
+            renaming ? 160 : std::clamp(widgets::text_width(ui, tab.meta.name, font) + extra, 64.0f, 196.0f);
+        if (x + width > limit) {
+            break;
+        }
+        const ui::Rect box{x, top, x + width, bottom};
+        if (renaming) {
+            ui::fill_rect(ui, box, c.field, 6);
+            const widgets::Edit e = widgets::text_edit(ui, {box.min_x + 8, box.min_y + 3, box.max_x - 8, box.max_y - 3},
+                                                       ui.id_of("ed-timeline-rename", tab.meta.id), t.rename->text,
+                                                       font, c.ink_strong, "Timeline name", true);
+            t.rename->text = std::string(kavro_core::utf8::first(t.rename->text, 60));
+            if (e.escaped) {
+                t.rename.reset();
+            } else if (e.lost_focus) {
+                const TimelinesUi::Rename done = *t.rename;
+                t.rename.reset();
+                (void)rename(state, done.id, done.text);
+            }
+            x += width + 4;
+            continue;
+        }
+        const ui::Response hit = widgets::hit(ui, box, ui.id_of("ed-timeline-tab", tab.meta.id),
+                                              fmt::format("Timeline: {}", tab.meta.name), widgets::Sense::Click);
+        if (tab.is_open) {
+            ui::fill_rect(ui, box, c.raised_hover, 6);
+            ui::stroke_rect(ui, box, c.accent, 6, 1);
+        } else if (hit.hovered) {
+            ui::fill_rect(ui, box, c.raised, 6);
+        }
+        const std::string label = shortened(ui, tab.meta.name, font, width - (tab.meta.pinned ? 30.0f : 16.0f));
+        float mid = box.center_x();
+        if (tab.meta.pinned) {
+            icons::paint(ui, {x + 6.5f, box.center_y() - 5.5f, x + 17.5f, box.center_y() + 5.5f}, "pin", c.accent_ink,
+                         11);
+            mid += 7;
+        }
+        widgets::text(ui, widgets::CENTER, label, font, tab.is_open ? c.ink_strong : c.ink_muted, mid, box.center_y(),
+                      0);
+        if (hit.clicked && !tab.is_open) {
+            to_open = tab.meta.id;
+        }
+        if (hit.double_clicked) {
+            t.rename = TimelinesUi::Rename{tab.meta.id, tab.meta.name};
+        }
+        if (hit.secondary_clicked) {
+            const auto p = ui::pointer();
+            t.menu = TimelinesUi::Menu{tab.meta.id, p ? *p : std::pair{box.min_x, box.max_y}};
+        }
+        x += width + 4;
+    }
+    const bool room = tabs.size() < MAX_TIMELINES;
+    if (view::icon_btn(ui, ed, {x + 2, top, x + 28, bottom}, "plus", "New timeline", c.ink_soft, 13, room).clicked) {
+        (void)add(state, Copy::No);
+    }
+    if (to_open) {
+        (void)switch_to(state, *to_open);
+    }
+    tab_menu(ui, ed, state);
+    return {panel.min_x, panel.min_y + ROW_H, panel.max_x, panel.max_y};
+}
+
+void delete_ask(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state) {
+    auto& ask = state.timelines_ui.delete_ask;
+    if (!ask) {
+        return;
+    }
+    const auto answer = tracks_view::confirm(
+        ui, ed, screen,
+        {"ed-timeline-delete", 400, "Delete timeline?",
+         "Everything on this timeline will be deleted. You can still find the clips in the media panel.",
+         "ed-timeline-delete-no", "ed-timeline-delete-yes"});
+    if (answer == tracks_view::Answer::None) {
+        return;
+    }
+    const std::string id = *ask;
+    ask.reset();
+    if (answer == tracks_view::Answer::Yes) {
+        (void)remove(state, id);
+    }
+}
+
+void media_menu(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, double photo_seconds) {
+    auto& at = state.timelines_ui.media_menu;
+    if (!at) {
+        return;
+    }
+    const std::size_t picked = state.bin.picked.size();
+    const std::string label = picked < 2 ? std::string("New timeline with selected item")
+                                         : fmt::format("New timeline with {} selected items", picked);
+    const bool enabled = count(state) < MAX_TIMELINES && kavro_core::model::is_own(state.doc.project);
+    const std::array<tracks_view::Section, 1> sections = {tracks_view::Section{"Timeline", {{label, false, enabled}}}};
+    const auto out = tracks_view::pop_rows(ui, ed, "ed-media-file-menu", sections, at->first, at->second);
+    if (out.chosen) {
+        at.reset();
+        new_with_picked(state, photo_seconds);
+    } else if (out.dismissed) {
+        at.reset();
+    }
+}
+
+}  // namespace kavro_editor::editor::timelines

@@ -1,0 +1,83 @@
+// The music clip's menu rows through the command table: a volume key at the playhead holds the gain the clip has
+// there and is one step; off the clip, and with no music clip, the row says why and changes nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kavro_editor/editor/commands.h"
+#include "kavro_editor/editor/menu_target.h"
+#include "kavro_editor/editor/session.h"
+#include "support/own_session.h"
+
+namespace music_rows_test {
+namespace {
+
+using kavro_core::music::VolumeKey;
+using kavro_editor::editor::commands::Args;
+using kavro_editor::editor::menus::MenuTarget;
+
+class MusicRows : public session_support::OwnSession {
+  protected:
+    void SetUp() override {
+        start(20, dir.path());
+        kavro_core::music::MusicClip m;
+        m.id = "m1";
+        m.start = 2;
+        m.end = 12;
+        m.offset = 1;
+        m.volume_db = -6;
+        s->doc.music.push_back(m);
+        kavro_editor::editor::commands::add_editing(table);
+    }
+    kavro_editor::editor::commands::Table table;
+};
+
+TEST_F(MusicRows, AVolumeKeyAtThePlayheadHoldsTheClipsGainThere) {
+    MenuTarget music{MenuTarget::Kind::Music, 0, "m1"};
+    s->seek(4);
+    auto done = table.run(*s, "volumeKey", Args{0, "", &music});
+    ASSERT_TRUE(done) << done.error();
+    EXPECT_EQ(steps(), 1U);
+    EXPECT_EQ(s->doc.music[0].volume_keys, (std::vector<VolumeKey>{{3, -6}})) << "track time 1 + (4 − 2)";
+
+    // The picked clip when the row comes from no menu; a second key between them follows the line.
+    s->doc.music.edit(0).volume_keys = std::vector<VolumeKey>{{3, -6}, {9, 0}};
+    s->editing.pick.music = "m1";
+    s->seek(8);
+    ASSERT_TRUE(table.run(*s, "volumeKey"));
+    EXPECT_EQ(s->doc.music[0].volume_keys, (std::vector<VolumeKey>{{3, -6}, {7, -2}, {9, 0}}));
+    ASSERT_TRUE(s->undo());
+    EXPECT_EQ(s->doc.music[0].volume_keys, (std::vector<VolumeKey>{{3, -6}, {9, 0}}));
+}
+
+TEST_F(MusicRows, TheRowsSayWhyTheyCannotRun) {
+    struct Case {
+        const char* what;
+        const char* id;
+        double at;
+        bool picked;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"the playhead before the clip", "volumeKey", 1, true, "Move the playhead onto the clip to add a volume key."},
+        {"no music clip picked", "volumeKey", 4, false, "Pick a music clip first."},
+        {"a sound that was never separated", "attachAudio", 4, true, "This sound wasn't separated from a clip"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s->editing.pick = {};
+        if (c.picked) {
+            s->editing.pick.music = "m1";
+        }
+        s->seek(c.at);
+        const auto done = table.run(*s, c.id);
+        ASSERT_FALSE(done);
+        EXPECT_EQ(done.error(), c.said);
+        EXPECT_EQ(steps(), 0U);
+        EXPECT_FALSE(s->doc.music[0].volume_keys);
+    }
+}
+
+}  // namespace
+}  // namespace music_rows_test
