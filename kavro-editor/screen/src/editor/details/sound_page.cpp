@@ -125,10 +125,8 @@ float track_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
     const auto& tracks = sound_tracks(state, target);
     if (tracks.size() < 2) return 0;
     std::size_t index = 0;
-    if (const json::Value* t = sound.chain.if_contains("track")) {
-        if (const auto n = json::as_number(*t); n && *n >= 0 && *n < 64 && *n == std::floor(*n)) {
-            index = std::min(static_cast<std::size_t>(*n), tracks.size() - 1);
-        }
+    if (const auto n = kavro_core::clip_sound::sound_settings_of(sound.chain).track) {
+        index = std::min(static_cast<std::size_t>(*n), tracks.size() - 1);
     }
     widgets::text(ui, widgets::LEFT_CENTER, "Sound track", fonts::sf(400, 12), ed.text_muted, x, y + 13, 88);
     if (view::icon_btn(ui, ed, {x + 92, y, x + 116, y + 26}, "chevron-left", "The track before", ed.text, 14, index > 0)
@@ -246,9 +244,9 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
     key_controls(ui, ed, {x + w - 54, y + 4, x + w, y + 30}, state, target, "pan", "Pan");
     y += 38;
 
-    const auto fill = json::str_of(sound.chain, "fill");
-    const bool fill_on = fill == "left" || fill == "right";
-    const std::size_t side = fill == "left" ? 0 : 1;
+    const auto fill = kavro_core::clip_sound::sound_settings_of(sound.chain).fill;
+    const bool fill_on = fill == 0 || fill == 1;
+    const std::size_t side = fill == 0 ? 0 : 1;
     bool side_picked = false;
     if (fill_on) {
         const theme::Palette p = theme::Palette::of(ed.night);
