@@ -61,6 +61,13 @@ std::optional<ClipSound> clip_sound_of(const json::Kept& extra) { return read_me
 
 std::optional<ClipSound> clip_sound_off_of(const json::Kept& extra) { return read_member(extra, "soundOff"); }
 
+SwitchStrengths switch_strengths_of(const json::Object& chain) {
+    return {sound::voice_audio::denoise_of(chain.if_contains("denoise")),
+            sound::voice_audio::denoise_of(chain.if_contains("voiceEnhance"))};
+}
+
+const json::Value* stored_pan(const json::Object& chain) { return chain.if_contains("pan"); }
+
 void put_sound(json::Object& extra, const std::optional<json::Object>& sound) {
     json::remove(extra, "soundOff");
     if (sound) {

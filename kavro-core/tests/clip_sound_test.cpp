@@ -113,3 +113,25 @@ TEST(ClipSound, PutAndParkKeepTheOtherKeys) {
     clip_sound::park_sound(none);
     EXPECT_EQ(json::Value(none), kavro_test::parsed(R"({"a":1})"));
 }
+
+TEST(ClipSound, SwitchStrengthsAndStoredPan) {
+    struct Case {
+        const char* chain;
+        clip_sound::SwitchStrengths want;
+        const char* pan;  // the stored pan as text, "" for none
+    };
+    const Case cases[] = {
+        {"{}", {}, ""},
+        {R"({"denoise":{"strength":0},"voiceEnhance":{"strength":40.4},"pan":"left"})", {0, 40}, R"("left")"},
+        {R"({"denoise":{"strength":250},"voiceEnhance":{"strength":-3},"pan":-30})", {100, 0}, "-30"},
+        {R"({"denoise":{"strength":"5"},"voiceEnhance":[1]})", {}, ""},
+        {R"({"denoise":{"strength":12.5}})", {13, {}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chain);
+        const json::Object chain = object(c.chain);
+        EXPECT_EQ(clip_sound::switch_strengths_of(chain), c.want);
+        const json::Value* pan = clip_sound::stored_pan(chain);
+        EXPECT_EQ(pan != nullptr ? json::to_text(*pan) : "", c.pan);
+    }
+}

@@ -65,15 +65,6 @@ std::optional<std::pair<std::string_view, std::string_view>> value_words(const c
     return std::pair{"strength", ""};
 }
 
-// The strength of a switch member {"strength": n}; none when it is not an object with a finite strength.
-std::optional<double> strength_of(const json::Object& chain_members, std::string_view name) {
-    const json::Value* v = chain_members.if_contains(name);
-    if (v == nullptr || !v->is_object()) return std::nullopt;
-    const auto s = json::num_of(v->get_object(), "strength");
-    if (!s || !std::isfinite(*s)) return std::nullopt;
-    return std::floor(std::clamp(*s, 0.0, 100.0) + 0.5);
-}
-
 float title(const ui::Ui& ui, const inspector::Colours& c, std::string_view icon, std::string_view text, float x,
             float y) {
     inspector::cards::card_title(ui, c, icon, text, x, y);
@@ -211,11 +202,12 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
 
     y = inspector::cards::split(ui, c, x, w, y);
     y += title(ui, c, "audio-waveform", "Clean up", x, y);
-    y += strength_row(ui, ed, state, target, strength_of(sound.chain, "denoise"),
+    const auto strengths = kavro_core::clip_sound::switch_strengths_of(sound.chain);
+    y += strength_row(ui, ed, state, target, strengths.denoise,
                       {"Reduce noise", DENOISE_TIP, "Strength", "Reducing noise\u2026", "clip-denoise",
                        sp::DENOISE_START, 0, &sp::set_clip_denoise},
                       x, y, w);
-    y += strength_row(ui, ed, state, target, strength_of(sound.chain, "voiceEnhance"),
+    y += strength_row(ui, ed, state, target, strengths.voice_enhance,
                       {"Enhance voice", ENHANCE_TIP, "Enhance strength", "Enhancing the voice\u2026", "clip-enhance",
                        sp::ENHANCE_START, 1, &sp::set_clip_enhance},
                       x, y, w);

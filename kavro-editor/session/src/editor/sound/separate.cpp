@@ -160,7 +160,7 @@ bool SoundWork::poll_separate(SessionClips& s) {
         const auto fill = kavro_core::clip_sound::sound_settings_of(sound->chain).fill;
         if (fill == 0 || fill == 1) kept["fill"] = fill == 0 ? "left" : "right";
         kept = kavro_core::sound::chain::with_chain(kept, kavro_core::sound::chain::chain_of(sound->chain));
-        if (const auto* pan = sound->chain.if_contains("pan")) kept["pan"] = *pan;
+        if (const auto* pan = kavro_core::clip_sound::stored_pan(sound->chain)) kept["pan"] = *pan;
     }
     separated::From from;
     from.visual = asked.visual_id;
