@@ -311,8 +311,8 @@ std::vector<std::pair<std::string, json::Value>> export_presets_of(const json::O
     return out;
 }
 
-StickerLists sticker_lists_of(const json::Value& stickers) {
-    StickerLists out;
+PanelIds sticker_lists_of(const json::Value& stickers) {
+    PanelIds out;
     if (const json::Object* o = stickers.if_object()) {
         out.favourites = prefs_strings_of(o->if_contains(FAVOURITES));
         out.recent = prefs_strings_of(o->if_contains("recent"));
@@ -320,6 +320,24 @@ StickerLists sticker_lists_of(const json::Value& stickers) {
         out.favourites = prefs_strings_of(&(*a)[0]);
         out.recent = prefs_strings_of(&(*a)[1]);
     }
+    return out;
+}
+
+PanelIds library_lists_of(const json::Value& lists) {
+    PanelIds out;
+    const json::Object* o = lists.if_object();
+    if (o == nullptr) return out;
+    const auto texts = [&](std::string_view key) {
+        std::vector<std::string> ids;
+        const json::Value* list = o->if_contains(key);
+        if (list == nullptr || !list->is_array()) return ids;
+        for (const json::Value& v : list->get_array()) {
+            if (v.is_string()) ids.emplace_back(v.get_string());
+        }
+        return ids;
+    };
+    out.favourites = texts(FAVOURITES);
+    out.recent = texts("recent");
     return out;
 }
 

@@ -237,7 +237,7 @@ TEST(PreferencesLists, PanelValuesAndListsOfPanels) {
 }
 
 TEST(PreferencesLists, StickerListsInBothFormsAndAListWithOtherValuesEmpty) {
-    using L = kprefs::StickerLists;
+    using L = kprefs::PanelIds;
     struct Case {
         const char* stored;
         L want;
@@ -252,5 +252,23 @@ TEST(PreferencesLists, StickerListsInBothFormsAndAListWithOtherValuesEmpty) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         EXPECT_EQ(kprefs::sticker_lists_of(kavro_test::parsed(c.stored)), c.want);
+    }
+}
+
+TEST(PreferencesLists, LibraryListsKeepTheirTexts) {
+    using L = kprefs::PanelIds;
+    struct Case {
+        const char* stored;
+        L want;
+    };
+    const Case cases[] = {
+        {"null", {}},
+        {R"({"favourites":["a",1,"b"],"recent":["c",null]})", {{"a", "b"}, {"c"}}},
+        {R"({"favourites":"a","recent":{}})", {}},
+        {R"([["a"],["b"]])", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(kprefs::library_lists_of(kavro_test::parsed(c.stored)), c.want);
     }
 }

@@ -171,14 +171,18 @@ struct PanelLists {
 [[nodiscard]] std::vector<std::pair<std::string, json::Value>> export_presets_of(const json::Object& prefs,
                                                                                  std::size_t most);
 
+/// The ids a library panel keeps: its favourites and its recently used, newest first.
+struct PanelIds {
+    std::vector<std::string> favourites;  ///< "favourites"
+    std::vector<std::string> recent;      ///< "recent"
+    bool operator==(const PanelIds&) const = default;
+};
 /// The sticker panel's kept keys: {"favourites", "recent"} or the older [favourites, recent]. A list holding
 /// anything but texts reads as empty.
-struct StickerLists {
-    std::vector<std::string> favourites;
-    std::vector<std::string> recent;
-    bool operator==(const StickerLists&) const = default;
-};
-[[nodiscard]] StickerLists sticker_lists_of(const json::Value& stickers);
+[[nodiscard]] PanelIds sticker_lists_of(const json::Value& stickers);
+/// The kept keys of the other library panels ({"favourites", "recent"}): the texts of each list, other values
+/// left out.
+[[nodiscard]] PanelIds library_lists_of(const json::Value& lists);
 
 // ---- Inside the text panel's list -------------------------------------------------------------------
 
