@@ -1,5 +1,6 @@
 #include "kavro_core/clip_sound.h"
 
+#include "kavro_core/keyframes.h"
 #include "kavro_core/sound/voice_audio.h"
 
 #include <algorithm>
@@ -59,5 +60,46 @@ SoundSettings sound_settings_of(const json::Object& settings) {
 std::optional<ClipSound> clip_sound_of(const json::Kept& extra) { return read_member(extra, "sound"); }
 
 std::optional<ClipSound> clip_sound_off_of(const json::Kept& extra) { return read_member(extra, "soundOff"); }
+
+SwitchStrengths switch_strengths_of(const json::Object& chain) {
+    return {sound::voice_audio::denoise_of(chain.if_contains("denoise")),
+            sound::voice_audio::denoise_of(chain.if_contains("voiceEnhance"))};
+}
+
+const json::Value* stored_pan(const json::Object& chain) { return chain.if_contains("pan"); }
+
+void put_sound(json::Object& extra, const std::optional<json::Object>& sound) {
+    json::remove(extra, "soundOff");
+    if (sound) {
+        json::set(extra, "sound", *sound);
+        return;
+    }
+    json::remove(extra, "sound");
+    if (auto* keys = extra.if_contains(keyframes::KEYS); keys != nullptr && keys->is_object()) {
+        json::remove(keys->get_object(), "volume");
+        if (keys->get_object().empty()) json::remove(extra, keyframes::KEYS);
+    }
+}
+
+void park_sound(json::Object& extra) {
+    const json::Value* sound = extra.if_contains("sound");
+    if (sound == nullptr) return;
+    json::Value parked = *sound;
+    json::remove(extra, "sound");
+    json::set(extra, "soundOff", std::move(parked));
+}
+
+double nudged_volume(double volume_db, double step_db) {
+    return std::round(std::clamp(volume_db + step_db, MIN_VOLUME_DB, MAX_VOLUME_DB) * 10) / 10;
+}
+
+void nudge_volume(json::Kept& extra, double step_db) {
+    const json::Value* sound = extra.if_contains("sound");
+    if (sound == nullptr || !sound->is_object()) return;
+    const json::Value* old = sound->get_object().if_contains("volumeDb");
+    const double was = old != nullptr && old->is_number() ? old->to_number<double>() : 0;
+    const double now = nudged_volume(was, step_db);
+    if (old == nullptr || !old->is_number() || now != was) extra.edit().at("sound").get_object()["volumeDb"] = now;
+}
 
 }  // namespace kavro_core::clip_sound

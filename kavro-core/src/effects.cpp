@@ -238,7 +238,8 @@ EngineSettings engine_settings(const EffectClip& clip) {
     if (qm == nullptr || !qm->is_object()) return out;
     const json::Object& o = qm->get_object();
     out.values = o.if_contains("values");
-    if (const auto seed = json::num_of(o, "seed"); seed && std::isfinite(*seed)) out.seed = *seed;
+    out.kept_seed = json::num_of(o, "seed");
+    if (out.kept_seed && std::isfinite(*out.kept_seed)) out.seed = *out.kept_seed;
     return out;
 }
 
@@ -295,6 +296,12 @@ json::Object part_mask() {
     mask.emplace("rotation", 0);
     mask.emplace("feather", 10);
     return mask;
+}
+
+bool masked(const EffectClip& clip) { return clip.extra.contains("mask"); }
+
+std::optional<double> shown_intensity(const json::Object& shown_values) {
+    return json::num_of(shown_values, "intensity");
 }
 
 json::Object write_effect_clip(const EffectClip& clip) {

@@ -261,6 +261,13 @@ void put_prop_keys(json::Object& item, std::string_view name, const Keys& keys) 
     put_keys(item, std::move(all));
 }
 
+const json::Value* stored_keys(const json::Object& item) { return item.if_contains(KEYS); }
+
+const json::Value* stored_list(const json::Object& item, std::string_view name) {
+    const json::Object* k = look_num::object_at(item, KEYS);
+    return k != nullptr ? k->if_contains(name) : nullptr;
+}
+
 void remove_prop_keys(json::Object& item, const std::vector<std::string>& names) {
     const json::Object* k = look_num::object_at(item, KEYS);
     if (!k) return;

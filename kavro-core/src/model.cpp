@@ -196,6 +196,8 @@ std::optional<double> stored_duration(const Visual& v) { return num_of(v.extra, 
 
 std::optional<std::string_view> source(const Visual& v) { return str_of(v.extra, "source"); }
 
+std::optional<std::string_view> title(const Visual& v) { return str_of(v.extra, "title"); }
+
 std::optional<std::string_view> graphic_kind(const Visual& v) {
     auto it = v.extra.find(GRAPHIC);
     if (it == v.extra.end()) return std::nullopt;
@@ -424,6 +426,8 @@ void renumber(lists::List<Item>& items) {
 }
 
 bool is_gap(const Item& item) { return json::flag_of(item.extra, GAP); }
+
+bool is_lyric_screen(const json::Object& cut_extra) { return cut_extra.contains("lyricScreen"); }
 
 std::optional<TransitionIn> transition_in(const Item& item) {
     auto it = item.extra.find(TRANSITION_IN);

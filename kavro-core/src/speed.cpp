@@ -204,6 +204,18 @@ std::optional<SpeedCurve> curve_of(const model::Shown& clip) {
     return make_curve(PRESETS[buf.preset].name, buf.points());
 }
 
+std::optional<std::string_view> stored_curve_name(const json::Object& clip_extra) {
+    const json::Value* curve = clip_extra.if_contains("curve");
+    const json::Object* o = curve != nullptr ? curve->if_object() : nullptr;
+    return o != nullptr ? json::str_of(*o, "name") : std::nullopt;
+}
+
+bool asks_other_speed(const json::Object& clip_extra) {
+    const json::Value* curve = clip_extra.if_contains("curve");
+    const auto speed = json::num_of(clip_extra, "speed");
+    return (curve != nullptr && !curve->is_null()) || (speed && *speed != 1);
+}
+
 double clip_offset_at(const model::Shown& clip, double t) {
     CurveBuf buf;
     if (clip_curve(clip, buf)) return curve_offset(buf.points(), clip.end() - clip.start(), t);

@@ -120,6 +120,13 @@ lists::List<Clip> fitted(const lists::List<Clip>& clips, double length, double r
 
 double round3(double x) { return std::floor(x * 1000 + 0.5) / 1000; }
 
+double slot_length(const json::Object& slot) {
+    const auto v = json::num_of(slot, "length");
+    return v && std::isfinite(*v) ? *v : 0.0;
+}
+
+bool slot_takes_clip(const json::Object& slot) { return json::str_of(slot, "kind") == "video"; }
+
 json::Read<VideoTemplate> read_template(const Value& v) {
     std::array<const Value*, 10> at{};
     if (const Array* a = v.if_array()) {

@@ -11,10 +11,13 @@ Parts parts_of(const json::Value& recipe) {
     if (const json::Value* t = o->if_contains("typography"); t != nullptr && t->is_object()) {
         p.typography = &t->get_object();
         p.font_size = p.typography->if_contains("fontSize");
+        p.font_family = json::str_of(*p.typography, "fontFamily");
     }
     p.look = o->if_contains("look");
     p.bubble = json::str_of(*o, "bubble");
     return p;
 }
+
+std::optional<std::string_view> span_font(const json::Object& span) { return json::str_of(span, "font"); }
 
 }  // namespace kavro_core::title_recipe

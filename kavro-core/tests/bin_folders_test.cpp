@@ -230,3 +230,26 @@ TEST(BinOrder, EntriesSortStablyInBothDirections) {
     EXPECT_EQ(ids(bf::sort_entries(entries, bf::SortKey::Duration, true)), "cdab");
     EXPECT_EQ(ids(bf::sort_entries(entries, bf::SortKey::Bytes, false)), "acdb");
 }
+
+TEST(BinFolders, ReadEntriesAreFiledOnlyWithTheirFactsAndTheirKindIsRead) {
+    struct Case {
+        const char* entry;
+        const char* want;
+        std::optional<std::string_view> kind;
+    };
+    const Case cases[] = {
+        {R"({"id":"a","kind":"image","bin":{"bytes":3}})",
+         R"({"id":"a","kind":"image","bin":{"bytes":3,"folder":"f-1"}})", "image"},
+        {R"({"id":"a","kind":"video","bin":{"folder":"old"}})", R"({"id":"a","kind":"video","bin":{"folder":"f-1"}})",
+         "video"},
+        {R"({"id":"a","kind":3})", R"({"id":"a","kind":3})", std::nullopt},
+        {R"({"id":"a","bin":[1]})", R"({"id":"a","bin":[1]})", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        json::Object entry = parse(c.entry).get_object();
+        EXPECT_EQ(bf::kind_of(entry), c.kind);
+        bf::file_read_entry(entry, "f-1");
+        EXPECT_EQ(json::Value(entry), parse(c.want));
+    }
+}

@@ -67,6 +67,33 @@ TEST(EffectClipReads, ParamsAndEngineSettingsAreViewedInPlace) {
     }
 }
 
+TEST(EffectClipReads, KeptSeedMaskAndShownStrength) {
+    struct Case {
+        const char* extra;
+        std::optional<double> kept_seed;
+        double seed;
+        bool masked;
+    };
+    const Case cases[] = {
+        {"{}", std::nullopt, 1, false},
+        {R"({"qm":{"seed":7},"mask":{"shape":"rect"}})", 7, 7, true},
+        {R"({"qm":{"seed":"7"},"mask":null})", std::nullopt, 1, true},
+        {R"({"qm":[{"seed":3}]})", std::nullopt, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        effects::EffectClip clip;
+        clip.extra = object(c.extra);
+        const effects::EngineSettings engine = effects::engine_settings(clip);
+        EXPECT_EQ(engine.kept_seed, c.kept_seed);
+        EXPECT_EQ(engine.seed, c.seed);
+        EXPECT_EQ(effects::masked(clip), c.masked);
+    }
+    EXPECT_EQ(effects::shown_intensity(object(R"({"intensity":40})")), 40);
+    EXPECT_EQ(effects::shown_intensity(object(R"({"intensity":"40"})")), std::nullopt);
+    EXPECT_EQ(effects::shown_intensity(object("{}")), std::nullopt);
+}
+
 TEST(ClipReads, KeysLyricLinesAndGraphicKinds) {
     struct Case {
         const char* extra;

@@ -60,3 +60,78 @@ TEST(ClipSound, OnAndOffReadTheirOwnKey) {
     EXPECT_EQ(clip_sound::clip_sound_of(both), (clip_sound::ClipSound{{}, 4}));
     EXPECT_FALSE(clip_sound::clip_sound_off_of(both).has_value());
 }
+
+TEST(ClipSound, NudgedVolumeStaysWithinBoundsToOneDecimal) {
+    struct Case {
+        const char* extra;
+        double step;
+        const char* want;
+    };
+    const Case cases[] = {
+        {R"({"sound":{"volumeDb":-3}})", 1, R"({"sound":{"volumeDb":-2E0}})"},
+        {R"({"sound":{"volumeDb":19.5}})", 1, R"({"sound":{"volumeDb":2E1}})"},
+        {R"({"sound":{"volumeDb":-59.96}})", -1, R"({"sound":{"volumeDb":-6E1}})"},
+        {R"({"sound":{"volumeDb":"loud"}})", 0, R"({"sound":{"volumeDb":0E0}})"},
+        {R"({"sound":{}})", 0.25, R"({"sound":{"volumeDb":3E-1}})"},
+        {R"({"sound":{"volumeDb":20}})", 1, R"({"sound":{"volumeDb":20}})"},
+        {R"({"sound":[1]})", 1, R"({"sound":[1]})"},
+        {R"({})", 1, R"({})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        json::Kept extra(object(c.extra));
+        clip_sound::nudge_volume(extra, c.step);
+        EXPECT_EQ(json::Value(extra.get()), kavro_test::parsed(c.want));
+    }
+    EXPECT_EQ(clip_sound::nudged_volume(-0.04, -0.01), -0.1);
+    EXPECT_EQ(clip_sound::nudged_volume(100, 0), clip_sound::MAX_VOLUME_DB);
+}
+
+TEST(ClipSound, PutAndParkKeepTheOtherKeys) {
+    struct Case {
+        const char* extra;
+        std::optional<const char*> sound;  // put this treatment; none: take the sound away
+        const char* want;
+    };
+    const Case cases[] = {
+        {R"({"soundOff":{"volumeDb":0},"a":1})", R"({"volumeDb":-6})", R"({"a":1,"sound":{"volumeDb":-6}})"},
+        {R"({"sound":{"volumeDb":0},"keys":{"volume":[],"x":[]}})", std::nullopt, R"({"keys":{"x":[]}})"},
+        {R"({"sound":{"volumeDb":0},"keys":{"volume":[]},"b":2})", std::nullopt, R"({"b":2})"},
+        {R"({"keys":[1]})", std::nullopt, R"({"keys":[1]})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        json::Object extra = object(c.extra);
+        clip_sound::put_sound(extra, c.sound ? std::optional(object(*c.sound)) : std::nullopt);
+        EXPECT_EQ(json::Value(extra), kavro_test::parsed(c.want));
+    }
+    json::Object parked = object(R"({"sound":{"volumeDb":3},"a":1,"b":2})");
+    clip_sound::park_sound(parked);
+    EXPECT_EQ(kavro_test::keys_of(parked), "b,a,soundOff");
+    EXPECT_EQ(parked.at("soundOff"), kavro_test::parsed(R"({"volumeDb":3})"));
+    json::Object none = object(R"({"a":1})");
+    clip_sound::park_sound(none);
+    EXPECT_EQ(json::Value(none), kavro_test::parsed(R"({"a":1})"));
+}
+
+TEST(ClipSound, SwitchStrengthsAndStoredPan) {
+    struct Case {
+        const char* chain;
+        clip_sound::SwitchStrengths want;
+        const char* pan;  // the stored pan as text, "" for none
+    };
+    const Case cases[] = {
+        {"{}", {}, ""},
+        {R"({"denoise":{"strength":0},"voiceEnhance":{"strength":40.4},"pan":"left"})", {0, 40}, R"("left")"},
+        {R"({"denoise":{"strength":250},"voiceEnhance":{"strength":-3},"pan":-30})", {100, 0}, "-30"},
+        {R"({"denoise":{"strength":"5"},"voiceEnhance":[1]})", {}, ""},
+        {R"({"denoise":{"strength":12.5}})", {13, {}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chain);
+        const json::Object chain = object(c.chain);
+        EXPECT_EQ(clip_sound::switch_strengths_of(chain), c.want);
+        const json::Value* pan = clip_sound::stored_pan(chain);
+        EXPECT_EQ(pan != nullptr ? json::to_text(*pan) : "", c.pan);
+    }
+}

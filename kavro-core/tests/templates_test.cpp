@@ -269,3 +269,24 @@ TEST(FitLayers, CutsOrDropsWhatRunsPastTheNewEnd) {
 }
 
 }  // namespace
+
+TEST(TemplateSlot, LengthAndKindReadAsTheScenesShowThem) {
+    struct Case {
+        const char* slot;
+        double length;
+        bool clip;
+    };
+    const Case cases[] = {
+        {"{}", 0, false},
+        {R"({"length":2.5,"kind":"video"})", 2.5, true},
+        {R"({"length":"3","kind":"image"})", 0, false},
+        {R"({"length":null,"kind":"Video"})", 0, false},
+        {R"({"length":-1,"kind":7})", -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot);
+        const json::Object slot = object(c.slot);
+        EXPECT_EQ(templates::slot_length(slot), c.length);
+        EXPECT_EQ(templates::slot_takes_clip(slot), c.clip);
+    }
+}

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 using namespace kavro_core;
 
@@ -49,4 +50,23 @@ TEST(TitleRecipe, PartsOfWellFormedMistypedAndMissingMembers) {
         EXPECT_EQ(p.look_object() != nullptr, c.look_object);
         EXPECT_EQ(p.bubble ? std::optional(std::string(*p.bubble)) : std::nullopt, c.bubble);
     }
+}
+
+TEST(TitleRecipe, FontFamiliesOfTheTypographyAndOfASpan) {
+    struct Case {
+        const char* recipe;
+        std::optional<std::string_view> family;
+    };
+    const Case cases[] = {
+        {R"({"typography":{"fontFamily":"Inter"}})", "Inter"},
+        {R"({"typography":{"fontFamily":7}})", std::nullopt},
+        {R"({"typography":"Inter","fontFamily":"Inter"})", std::nullopt},
+        {"{}", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recipe);
+        EXPECT_EQ(title_recipe::parts_of(kavro_test::parsed(c.recipe)).font_family, c.family);
+    }
+    EXPECT_EQ(title_recipe::span_font(kavro_test::object(R"({"start":0,"font":"Lora"})")), "Lora");
+    EXPECT_EQ(title_recipe::span_font(kavro_test::object(R"({"font":null})")), std::nullopt);
 }

@@ -102,6 +102,11 @@ struct Facts {
                                                 const std::optional<std::string>& to);
 /// The entry's "id" text, empty when absent.
 [[nodiscard]] std::string_view id_of(const json::Value& entry);
+/// Puts a newly read entry in folder `folder` when it carries bin facts (a "bin" object); other entries are left
+/// as they are.
+void file_read_entry(json::Object& entry, std::string_view folder);
+/// The entry's "kind" text ("image" for pictures, "video" for clips); none when absent or not text.
+[[nodiscard]] std::optional<std::string_view> kind_of(const json::Object& entry);
 
 /// The repaired facts object of a stored "bin" value; none when no fact is valid.
 [[nodiscard]] std::optional<json::Object> sanitize_bin_facts(const json::Value& stored);

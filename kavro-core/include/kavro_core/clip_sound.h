@@ -32,6 +32,33 @@ struct ClipSound {
 /// The same for the treatment kept aside under "soundOff".
 [[nodiscard]] std::optional<ClipSound> clip_sound_off_of(const json::Kept& extra);
 
+/// The strengths of a chain's noise removal ("denoise") and voice enhancing ("voiceEnhance") switches as the
+/// sound page shows them: a member {"strength": n} with a finite n, clamped to 0..100 and rounded (0 included);
+/// none when the member is not such an object.
+struct SwitchStrengths {
+    std::optional<double> denoise;
+    std::optional<double> voice_enhance;
+    bool operator==(const SwitchStrengths&) const = default;
+};
+[[nodiscard]] SwitchStrengths switch_strengths_of(const json::Object& chain);
+
+/// The chain's "pan" as stored, of any form; null when it has none. A separated sound keeps it as it was.
+[[nodiscard]] const json::Value* stored_pan(const json::Object& chain);
+
+/// Sets the clip's treatment: "sound" is `sound` and any treatment kept aside ("soundOff") goes. With none, the
+/// sound goes too and so do the clip's volume keys (its keyframes object with it when nothing else is left in it).
+void put_sound(json::Object& extra, const std::optional<json::Object>& sound);
+/// Keeps the clip's "sound" aside as "soundOff" (the last kept key taking its place); nothing when it has none.
+void park_sound(json::Object& extra);
+
+/// A volume nudged by `step_db`: the sum kept within MIN_VOLUME_DB to MAX_VOLUME_DB, to one decimal, halves away
+/// from zero.
+[[nodiscard]] double nudged_volume(double volume_db, double step_db);
+/// Nudges the "volumeDb" of the clip's kept "sound" object by `step_db` (`nudged_volume`; a volume that is not a
+/// number counts as 0 dB and is written). Nothing when the clip keeps no treatment object, or when the volume
+/// would not change.
+void nudge_volume(json::Kept& extra, double step_db);
+
 /// Which part of a sound the mix takes: all of it, or the voice or the background separated from it.
 enum class Isolate : std::uint8_t { None, Voice, Background };
 

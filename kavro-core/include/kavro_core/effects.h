@@ -52,6 +52,8 @@ struct EngineSettings {
     const json::Value* values = nullptr;
     /// The stored "seed" when it is a finite number, else 1.
     double seed = 1;
+    /// The stored "seed" when it is a number; none when the clip keeps none.
+    std::optional<double> kept_seed;
 };
 
 /// The engine settings of a clip; valid while the clip is held unchanged.
@@ -91,6 +93,11 @@ struct SanitizedEffects {
 /// A new default mask for an effect over part of the frame: {"shape": "rect", "x": 0, "y": 0, "w": 0.6,
 /// "h": 0.3, "rotation": 0, "feather": 10}.
 [[nodiscard]] json::Object part_mask();
+/// Whether the clip keeps a mask ("mask" of any form): it acts on part of the frame.
+[[nodiscard]] bool masked(const EffectClip& clip);
+/// The strength an effect clip's values show at a moment ("intensity" of the values with the keys applied) when it
+/// is a number.
+[[nodiscard]] std::optional<double> shown_intensity(const json::Object& shown_values);
 
 // ---- Writing ----------------------------------------------------------------------------------
 

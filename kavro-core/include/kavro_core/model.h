@@ -80,6 +80,8 @@ inline constexpr std::string_view HEIGHT = "height";
 /// Where the visual's file comes from, as it keeps it ("source": "local" for a file of the project folder); none
 /// when absent or not text.
 [[nodiscard]] std::optional<std::string_view> source(const Visual& v);
+/// The title the visual keeps ("title"), viewed in place; none when absent or not text.
+[[nodiscard]] std::optional<std::string_view> title(const Visual& v);
 
 // ---- Options ----------------------------------------------------------------------------------
 
@@ -212,6 +214,8 @@ inline constexpr std::string_view TRANSITION_IN = "transitionIn";
 
 /// True when the cut's kept "gap" is the JSON value true.
 [[nodiscard]] bool is_gap(const Item& item);
+/// Whether a cut's kept keys hold "lyricScreen" (of any form): the cut is a screen of a lyric video's words.
+[[nodiscard]] bool is_lyric_screen(const json::Object& cut_extra);
 
 /// The transition leading into a cut, viewed in place.
 struct TransitionIn {

@@ -99,6 +99,14 @@ inline constexpr std::size_t MAX_CURVE_PIECES = 1'000'000;
 /// The clip's cleaned "curve"; none when the clip is not footage, has none, or it does not clean.
 [[nodiscard]] std::optional<SpeedCurve> curve_of(const model::Shown& clip);
 
+/// The "name" text of a clip's kept "curve" object as stored, whether the curve cleans or not; none when there is
+/// no such object or name.
+[[nodiscard]] std::optional<std::string_view> stored_curve_name(const json::Object& clip_extra);
+
+/// Whether a clip's kept keys ask for a speed other than 1×, cleaned or not: a "curve" other than null, or a
+/// numeric "speed" other than 1.
+[[nodiscard]] bool asks_other_speed(const json::Object& clip_extra);
+
 /// The largest video offset the cut may take so that its source span still ends `MEDIA_END_MARGIN` seconds
 /// before the end of its media; 0 when the media length is unknown.
 [[nodiscard]] double start_room(const model::Item& cut);

@@ -63,6 +63,11 @@ struct TemplateSource {
 /// floor(x × 1000 + 0.5) / 1000: the millisecond rounding of templates.
 [[nodiscard]] double round3(double x);
 
+/// A scene's "length" in seconds; 0 when it is not a finite number.
+[[nodiscard]] double slot_length(const json::Object& slot);
+/// Whether a scene takes a clip ("kind": "video") rather than a picture.
+[[nodiscard]] bool slot_takes_clip(const json::Object& slot);
+
 // ---- Reading and writing ------------------------------------------------------------------------
 
 /// Reads one template: an object with all ten keys (a missing key fails; other keys are ignored), or an array of

@@ -20,6 +20,8 @@ struct Parts {
     const json::Object* typography = nullptr;
     /// The typography's "fontSize" as stored, of any type.
     const json::Value* font_size = nullptr;
+    /// The typography's "fontFamily" when it is a string.
+    std::optional<std::string_view> font_family;
     /// "look" as stored, of any type.
     const json::Value* look = nullptr;
     /// "bubble" when it is a string.
@@ -31,5 +33,8 @@ struct Parts {
 
 /// The parts of `recipe`; a recipe that is not an object has none.
 [[nodiscard]] Parts parts_of(const json::Value& recipe);
+
+/// A styled span's own font family ("font") when it is a string.
+[[nodiscard]] std::optional<std::string_view> span_font(const json::Object& span);
 
 }  // namespace kavro_core::title_recipe

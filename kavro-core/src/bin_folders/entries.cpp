@@ -166,6 +166,12 @@ std::string_view id_of(const json::Value& entry) {
     return o != nullptr ? json::str_of(*o, "id").value_or("") : std::string_view{};
 }
 
+std::optional<std::string_view> kind_of(const json::Object& entry) { return json::str_of(entry, "kind"); }
+
+void file_read_entry(json::Object& entry, std::string_view folder) {
+    if (auto* bin = entry.if_contains("bin"); bin != nullptr && bin->is_object()) bin->get_object()["folder"] = folder;
+}
+
 json::Value in_folder(const json::Value& entry, const std::optional<std::string>& folder) {
     if (!entry.is_object()) {
         return entry;

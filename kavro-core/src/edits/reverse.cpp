@@ -37,6 +37,8 @@ namespace reverse {
 
 std::optional<model::Visual> original_of(const model::Visual& visual) { return linked(visual, "reverseOf"); }
 
+bool is_reversed(const model::Visual& visual) { return visual.extra.contains("reverseOf"); }
+
 std::optional<std::pair<bool, model::Visual>> reverse_target(const std::optional<model::Visual>& visual) {
     if (!visual || visual->kind != "video") return std::nullopt;
     if (auto original = original_of(*visual)) return std::pair{true, std::move(*original)};

@@ -37,6 +37,21 @@ void set_flip(json::Object& item, Flip flip) {
     json::set(item, FLIP, std::move(o));
 }
 
+void toggle_mirror(json::Kept& item) {
+    json::Object flip;
+    if (const auto* was = item.if_contains(FLIP); was != nullptr && was->is_object()) flip = was->get_object();
+    if (flip.contains("h")) {
+        flip.erase("h");
+    } else {
+        flip["h"] = true;
+    }
+    if (flip.empty()) {
+        item.erase(FLIP);
+    } else {
+        item[FLIP] = std::move(flip);
+    }
+}
+
 json::Object canvas_value(const Canvas& canvas) {
     json::Object o;
     std::visit(

@@ -17,76 +17,29 @@ namespace {
 namespace json = kavro_core::json;
 namespace fs = std::filesystem;
 
-constexpr const char* TYPED[] = {"night",     "listView",   "sort",      "sortAsc",
-                                 "nextShape", "lastOpened", "playheads", "templates"};
+namespace preferences = kavro_core::preferences;
 
 std::optional<Prefs> read(const json::Object& o) {
-    Prefs p;
-    auto flag = [&](const char* key, bool& out) {
-        const auto* v = o.if_contains(key);
-        if (v == nullptr) {
-            return true;
-        }
-        const auto b = json::read_bool(*v);
-        if (b) {
-            out = *b;
-        }
-        return b.has_value();
-    };
-    if (!flag("night", p.night) || !flag("listView", p.list_view) || !flag("sortAsc", p.sort_asc)) {
+    const auto home = preferences::home_of(o);
+    if (!home) {
         return std::nullopt;
     }
-    if (const auto* v = o.if_contains("sort")) {
-        if (!v->is_string()) {
-            return std::nullopt;
-        }
-        const auto key = sort_from_json(std::string_view(v->as_string()));
+    Prefs p;
+    p.night = home->night.value_or(p.night);
+    p.list_view = home->list_view.value_or(p.list_view);
+    p.sort_asc = home->sort_asc.value_or(p.sort_asc);
+    if (home->sort) {
+        const auto key = sort_from_json(*home->sort);
         if (!key) {
             return std::nullopt;
         }
         p.sort = *key;
     }
-    if (const auto* v = o.if_contains("nextShape")) {
-        if (!v->is_string()) {
-            return std::nullopt;
-        }
-        p.next_shape = std::string(v->as_string());
-    }
-    if (const auto* v = o.if_contains("lastOpened")) {
-        auto ids = json::read_strings(*v);
-        if (!ids) {
-            return std::nullopt;
-        }
-        p.last_opened = std::move(*ids);
-    }
-    if (const auto* v = o.if_contains("playheads")) {
-        if (!v->is_array()) {
-            return std::nullopt;
-        }
-        for (const auto& pair : v->as_array()) {
-            const auto* items = pair.if_array();
-            if (items == nullptr || items->size() != 2 || !(*items)[0].is_string()) {
-                return std::nullopt;
-            }
-            const auto secs = json::as_number((*items)[1]);
-            if (!secs) {
-                return std::nullopt;
-            }
-            p.playheads.emplace_back(std::string((*items)[0].as_string()), *secs);
-        }
-    }
-    if (const auto* v = o.if_contains("templates")) {
-        auto list = kavro_core::templates::read_templates(*v);
-        if (!list) {
-            return std::nullopt;
-        }
-        p.templates = std::move(*list);
-    }
-    json::Object rest = o;
-    for (const char* key : TYPED) {
-        rest.erase(key);
-    }
-    p.kept = json::to_text(rest);
+    p.next_shape = home->next_shape.value_or(p.next_shape);
+    p.last_opened = home->last_opened.value_or(p.last_opened);
+    p.playheads = home->playheads.value_or(p.playheads);
+    p.templates = home->templates.value_or(p.templates);
+    p.kept = json::to_text(preferences::without_home(o));
     return p;
 }
 
@@ -184,7 +137,7 @@ float ui_scale(const Prefs& prefs) {
     if (!kept || !kept->is_object()) {
         return 1.0f;
     }
-    const auto scale = json::num_of(kept->as_object(), "uiScale");
+    const auto scale = preferences::ui_scale_of(kept->as_object());
     return scale ? snap_scale(static_cast<float>(*scale)) : 1.0f;
 }
 
@@ -213,119 +166,15 @@ float snap_scale(float scale) {
 void set_ui_scale(Prefs& prefs, float scale) {
     json::Object kept = kept_object(prefs);
     // Kept to three decimals, so that 0.85 is written as 0.85 and not as the nearest float.
-    json::set(kept, "uiScale", std::round(static_cast<double>(snap_scale(scale)) * 1000) / 1000);
+    json::set(kept, preferences::UI_SCALE, std::round(static_cast<double>(snap_scale(scale)) * 1000) / 1000);
     prefs.kept = json::to_text(kept);
 }
 
-EditSettings EditSettings::clean(EditSettings s) {
-    if (!std::isfinite(s.photo_seconds)) {
-        s.photo_seconds = 3.0;
-    }
-    s.photo_seconds = std::round(std::clamp(s.photo_seconds, 0.5, 60.0) * 10) / 10;
-    if (s.loudness != -23 && s.loudness != -16 && s.loudness != -14) {
-        s.loudness = -14;
-    }
-    s.many_frames = std::clamp<std::uint32_t>(s.many_frames, 2, 60);
-    if (s.shift_step != 5 && s.shift_step != 10 && s.shift_step != 20) {
-        s.shift_step = 10;
-    }
-    const bool listed = std::any_of(std::begin(FRAME_RATES), std::end(FRAME_RATES),
-                                    [&](double r) { return std::abs(r - s.default_fps) <= 0.000001; });
-    if (!listed) {
-        s.default_fps = 30.0;
-    }
-    if (s.proxy_size != 540 && s.proxy_size != 720) {
-        s.proxy_size = 720;
-    }
-    if (s.render_cache_mb != 0 && s.render_cache_mb != 256 && s.render_cache_mb != 512 && s.render_cache_mb != 1024) {
-        s.render_cache_mb = 512;
-    }
-    if (s.cache_days != 0 && s.cache_days != 7 && s.cache_days != 30 && s.cache_days != 90) {
-        s.cache_days = 30;
-    }
-    if (s.cache_limit_gb != 1 && s.cache_limit_gb != 2 && s.cache_limit_gb != 5 && s.cache_limit_gb != 10 &&
-        s.cache_limit_gb != 20) {
-        s.cache_limit_gb = 5;
-    }
-    if (s.encoder != "auto" && s.encoder != "hardware" && s.encoder != "software") {
-        s.encoder = "auto";
-    }
-    return s;
-}
-
-EditSettings edit_settings(const Prefs& prefs) {
-    EditSettings out;
-    const json::Object kept = kept_object(prefs);
-    const auto* edit = kept.if_contains("edit");
-    if (edit == nullptr || !edit->is_object()) {
-        return out;
-    }
-    const json::Object& e = edit->as_object();
-    const auto flag = [&](std::string_view key, bool& field) {
-        if (const auto* v = e.if_contains(key); v != nullptr && v->is_bool()) {
-            field = v->as_bool();
-        }
-    };
-    const auto whole = [&](std::string_view key, std::uint32_t& field) {
-        if (const auto* v = e.if_contains(key); v != nullptr) {
-            if (const auto n = json::read_u32(*v)) {
-                field = *n;
-            }
-        }
-    };
-    if (const auto seconds = json::num_of(e, "photoSeconds")) {
-        out.photo_seconds = *seconds;
-    }
-    if (const auto lufs = json::num_of(e, "loudness"); lufs && *lufs == std::trunc(*lufs) && std::abs(*lufs) < 1e6) {
-        out.loudness = static_cast<std::int32_t>(*lufs);
-    }
-    flag("scrubAudio", out.scrub_audio);
-    whole("manyFrames", out.many_frames);
-    flag("followTrim", out.follow_trim);
-    whole("shiftStep", out.shift_step);
-    flag("dropFrame", out.drop_frame);
-    if (const auto fps = json::num_of(e, "defaultFps")) {
-        out.default_fps = *fps;
-    }
-    flag("notify", out.notify);
-    flag("proxies", out.proxies);
-    whole("proxySize", out.proxy_size);
-    flag("smoothCopies", out.smooth_copies);
-    whole("renderCacheMb", out.render_cache_mb);
-    if (const auto encoder = json::str_of(e, "encoder")) {
-        out.encoder = std::string(*encoder);
-    }
-    if (const auto output = json::str_of(e, "output"); output && !output->empty()) {
-        out.output = std::string(*output);
-    }
-    whole("cacheDays", out.cache_days);
-    whole("cacheLimitGb", out.cache_limit_gb);
-    flag("linkMedia", out.link_media);
-    return EditSettings::clean(std::move(out));
-}
+EditSettings edit_settings(const Prefs& prefs) { return preferences::edit_settings_of(kept_object(prefs)); }
 
 void set_edit_settings(Prefs& prefs, const EditSettings& s) {
-    json::Object e;
-    e["photoSeconds"] = s.photo_seconds;
-    e["loudness"] = s.loudness;
-    e["scrubAudio"] = s.scrub_audio;
-    e["manyFrames"] = s.many_frames;
-    e["followTrim"] = s.follow_trim;
-    e["shiftStep"] = s.shift_step;
-    e["dropFrame"] = s.drop_frame;
-    e["defaultFps"] = s.default_fps;
-    e["notify"] = s.notify;
-    e["proxies"] = s.proxies;
-    e["proxySize"] = s.proxy_size;
-    e["smoothCopies"] = s.smooth_copies;
-    e["renderCacheMb"] = s.render_cache_mb;
-    e["encoder"] = s.encoder;
-    e["output"] = s.output ? json::Value(*s.output) : json::Value(nullptr);
-    e["cacheDays"] = s.cache_days;
-    e["cacheLimitGb"] = s.cache_limit_gb;
-    e["linkMedia"] = s.link_media;
     json::Object kept = kept_object(prefs);
-    json::set(kept, "edit", std::move(e));
+    json::set(kept, preferences::EDIT, preferences::edit_group(s));
     prefs.kept = json::to_text(kept);
     publish(s);
 }
@@ -335,24 +184,11 @@ void publish(const EditSettings& settings) {
     kavro_export::sound::VOICE_TARGET_LUFS = static_cast<double>(EditSettings::clean(settings).loudness);
 }
 
-bool frames_clock(const Prefs& prefs) {
-    const json::Object kept = kept_object(prefs);
-    const auto* ed = kept.if_contains("editor");
-    if (ed == nullptr || !ed->is_object()) {
-        return true;
-    }
-    const auto* v = ed->as_object().if_contains("framesClock");
-    return v == nullptr || !v->is_bool() || v->as_bool();
-}
+bool frames_clock(const Prefs& prefs) { return preferences::frames_clock_of(kept_object(prefs)); }
 
 void set_frames_clock(Prefs& prefs, bool frames) {
     json::Object kept = kept_object(prefs);
-    json::Object ed;
-    if (const auto* v = kept.if_contains("editor"); v != nullptr && v->is_object()) {
-        ed = v->as_object();
-    }
-    json::set(ed, "framesClock", frames);
-    json::set(kept, "editor", std::move(ed));
+    json::set(preferences::editor_group(kept), preferences::FRAMES_CLOCK, frames);
     prefs.kept = json::to_text(kept);
 }
 
@@ -360,7 +196,7 @@ std::optional<std::string> install_keymap(const Prefs& prefs) {
     namespace keymap = editor::keymap;
     keymap::set_current(keymap::Keymap{});
     const auto kept = json::parse(prefs.kept);
-    const auto* stored = kept && kept->is_object() ? kept->as_object().if_contains("shortcuts") : nullptr;
+    const auto* stored = kept && kept->is_object() ? preferences::shortcuts_of(kept->as_object()) : nullptr;
     if (stored == nullptr) {
         return std::nullopt;
     }

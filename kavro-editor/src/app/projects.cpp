@@ -240,9 +240,7 @@ void KavroApp::editor_import_tree(const std::filesystem::path& folder) {
             const std::size_t left = room > all.visuals.size() ? room - all.visuals.size() : 0;
             ReadFiles part = store->read_files(id, group.files, left, placement);
             for (auto& entry : part.bin_entries) {
-                if (auto* bin = entry.if_contains("bin"); bin != nullptr && bin->is_object() && group.folder) {
-                    bin->get_object()["folder"] = *group.folder;
-                }
+                if (group.folder) kavro_core::bin_folders::file_read_entry(entry, *group.folder);
             }
             append(all, std::move(part));
         }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kavro_core/templates.h"
 #include "kavro_editor/backdrop.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
@@ -44,10 +45,9 @@ void scene_row(const ui::Ui& ui, const Colors& c, const Rect& row, std::size_t i
                const std::optional<std::filesystem::path>& pick, std::optional<FillAnswer>& answer) {
     ui::fill_rect(ui, row, c.row, 8);
     const float mid = row.center_y();
-    const bool clip = kavro_core::json::str_of(slot, "kind") == "video";
+    const bool clip = kavro_core::templates::slot_takes_clip(slot);
     icons::paint(ui, {row.min_x + 20, mid - 8, row.min_x + 36, mid + 8}, clip ? "film" : "image", c.muted, 16);
-    const auto length = kavro_core::json::num_of(slot, "length");
-    const double seconds = length && std::isfinite(*length) ? *length : 0.0;
+    const double seconds = kavro_core::templates::slot_length(slot);
     widgets::text(ui, LEFT_TOP,
                   fmt::format("Scene {} \u00B7 {} \u00B7 {:.1f} s", i + 1, clip ? "a clip" : "a picture", seconds),
                   fonts::jk(700, 12.5f), c.text, row.min_x + 40, row.min_y + 7, row.width() - 200);

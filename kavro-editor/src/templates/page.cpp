@@ -1,6 +1,7 @@
 // The templates page: the user's kept video templates as cards (scene strip, "Use", remove) and the intros and
 // endings tab, with the filling window drawn over everything while a template is being filled.
 #include "kavro_editor/templates/page.h"
+#include "kavro_core/templates.h"
 
 #include <fmt/format.h>
 
@@ -27,12 +28,9 @@ constexpr float CARD_H = 198;
 constexpr float ROW_STEP = 214;
 constexpr float GAP = 16;
 
-double scene_length(const kavro_core::json::Object& slot) {
-    const auto v = kavro_core::json::num_of(slot, "length");
-    return v && std::isfinite(*v) ? *v : 0.0;
-}
+double scene_length(const kavro_core::json::Object& slot) { return kavro_core::templates::slot_length(slot); }
 
-bool is_clip(const kavro_core::json::Object& slot) { return kavro_core::json::str_of(slot, "kind") == "video"; }
+bool is_clip(const kavro_core::json::Object& slot) { return kavro_core::templates::slot_takes_clip(slot); }
 
 // "{minutes}:{seconds:02}" of whole seconds.
 std::string clock(double seconds) {

@@ -33,6 +33,9 @@ struct ChartGraphic {
 
     /// The chart as a JSON object in the stored key order.
     [[nodiscard]] boost::json::value to_value() const;
+    /// The stored forms of the table alone: "columns" (the column names) and "rows" ([{"label", "values"}, …]).
+    [[nodiscard]] boost::json::value columns_value() const;
+    [[nodiscard]] boost::json::value rows_value() const;
 };
 
 inline constexpr std::size_t MAX_COLUMNS = 30;

@@ -132,9 +132,25 @@ boost::json::value ChartGraphic::to_value() const {
     o["kind"] = "chart";
     o["type"] = chart_type;
     if (title) o["title"] = *title;
+    o["columns"] = columns_value();
+    o["rows"] = rows_value();
+    o["theme"] = theme;
+    o["labels"] = labels;
+    o["background"] = background;
+    if (font) o["font"] = *font;
+    o["anim"] = anim;
+    o["animLength"] = num(anim_length);
+    return o;
+}
+
+boost::json::value ChartGraphic::columns_value() const {
     boost::json::array cols;
     for (const auto& c : columns) cols.emplace_back(c);
-    o["columns"] = std::move(cols);
+    return cols;
+}
+
+boost::json::value ChartGraphic::rows_value() const {
+    using kavro_core::json::num;
     boost::json::array rs;
     for (const auto& r : rows) {
         boost::json::object ro;
@@ -144,14 +160,7 @@ boost::json::value ChartGraphic::to_value() const {
         ro["values"] = std::move(vs);
         rs.emplace_back(std::move(ro));
     }
-    o["rows"] = std::move(rs);
-    o["theme"] = theme;
-    o["labels"] = labels;
-    o["background"] = background;
-    if (font) o["font"] = *font;
-    o["anim"] = anim;
-    o["animLength"] = num(anim_length);
-    return o;
+    return rs;
 }
 
 }  // namespace kavro_text::charts

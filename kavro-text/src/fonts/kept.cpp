@@ -52,12 +52,11 @@ std::vector<std::string> used_families(const kavro_core::lists::List<kavro_core:
         const json::value* recipe = kavro_core::edits::live_text::title_recipe(o);
         if (recipe == nullptr) continue;
         const auto parts = kavro_core::title_recipe::parts_of(*recipe);
-        if (parts.typography != nullptr) {
-            kept_add(out, keys, kept_text(*parts.typography, "fontFamily"));
-        }
+        kept_add(out, keys, parts.font_family.value_or(""));
         if (const json::array* spans = parts.spans != nullptr ? parts.spans->if_array() : nullptr) {
             for (const auto& s : *spans) {
-                if (s.is_object()) kept_add(out, keys, kept_text(s.get_object(), "font"));
+                if (s.is_object())
+                    kept_add(out, keys, kavro_core::title_recipe::span_font(s.get_object()).value_or(""));
             }
         }
     }
@@ -120,7 +119,8 @@ bool sync(const fs::path& project, const fs::path& own_folder,
         const json::array* faces = kavro_core::project_fonts::faces_of(entry);
         if (faces == nullptr) continue;
         for (const auto& face : *faces) {
-            const std::string_view file = face.is_object() ? kept_text(face.get_object(), "file") : "";
+            const std::string_view file =
+                face.is_object() ? kavro_core::project_fonts::face_of(face.get_object()).file.value_or("") : "";
             // Only names this module makes are copied: a hand-edited list cannot point a copy outside the project.
             if (!file.starts_with("media/fonts/") || file.find("..") != std::string_view::npos ||
                 file.find('/', 12) != std::string_view::npos) {

@@ -5,6 +5,7 @@
 #include "kavro_text/fonts/own.h"
 
 #include <kavro_core/json.h>
+#include <kavro_core/project_fonts.h>
 
 #include <fmt/format.h>
 #include <fontconfig/fontconfig.h>
@@ -25,8 +26,8 @@ using face::FaceWeight;
 
 namespace {
 
-FaceWeight weight_of(const boost::json::object& o) {
-    const auto* w = o.if_contains("weight");
+// A face's stored weight: a number, or a [low, high] range of a variable face; 400 for anything else.
+FaceWeight weight_from(const boost::json::value* w) {
     if (w) {
         if (auto n = json::as_number(*w)) {
             return face::Fixed{static_cast<float>(*n)};
@@ -40,9 +41,11 @@ FaceWeight weight_of(const boost::json::object& o) {
     return face::Fixed{400};
 }
 
-bool italic_of(const boost::json::object& o) {
-    return json::str_of(o, "style") == std::optional<std::string_view>("italic");
-}
+FaceWeight weight_of(const boost::json::object& o) { return weight_from(o.if_contains("weight")); }
+
+bool italic_from(std::optional<std::string_view> style) { return style == std::optional<std::string_view>("italic"); }
+
+bool italic_of(const boost::json::object& o) { return italic_from(json::str_of(o, "style")); }
 
 bool add_file(FontBook& book, std::span<const std::uint8_t> bytes, std::uint32_t index, std::string family,
               FaceWeight weight, bool italic) {
@@ -103,27 +106,27 @@ std::size_t load_project_fonts(FontBook& book, const fs::path& project, const bo
         if (!element.is_object()) {
             continue;
         }
-        const auto& o = element.as_object();
-        auto family = json::str_of(o, "family");
+        auto family = kavro_core::project_fonts::family_of(element);
         if (!family || book.has_family(*family)) {
             continue;
         }
-        const auto* faces = o.if_contains("faces");
-        if (!faces || !faces->is_array()) {
+        const auto* faces = kavro_core::project_fonts::faces_of(element);
+        if (!faces) {
             continue;
         }
-        for (const auto& fv : faces->as_array()) {
+        for (const auto& fv : *faces) {
             if (!fv.is_object()) {
                 continue;
             }
-            auto file = json::str_of(fv.as_object(), "file");
+            const auto face = kavro_core::project_fonts::face_of(fv.as_object());
+            const auto file = face.file;
             if (!file || file->size() < 12 || !file->starts_with("media/fonts/") ||
                 file->find("..") != std::string_view::npos) {
                 continue;
             }
             auto bytes = detail::read_bounded(project / std::string(*file), detail::MAX_FONT_FILE);
             if (bytes &&
-                add_file(book, *bytes, 0, std::string(*family), weight_of(fv.as_object()), italic_of(fv.as_object()))) {
+                add_file(book, *bytes, 0, std::string(*family), weight_from(face.weight), italic_from(face.style))) {
                 ++added;
             }
         }

@@ -14,6 +14,8 @@ namespace kavro_core::edits::reverse {
 
 /// The visual a reversed visual was made from; none when "reverseOf" is absent or unreadable.
 [[nodiscard]] std::optional<model::Visual> original_of(const model::Visual& visual);
+/// Whether the visual is a reversed copy: it keeps "reverseOf", readable or not.
+[[nodiscard]] bool is_reversed(const model::Visual& visual);
 
 /// Whether reversing restores the stored original (true, that original) or makes a new file from the footage
 /// (false, a copy of the visual). None for no visual or one that is not footage.

@@ -23,6 +23,9 @@ inline constexpr std::string_view MASK_SHADOW = "maskShadow";
 void set_blend(json::Object& item, Blend blend);
 /// Stores the flags that are set under "flip"; none set removes it.
 void set_flip(json::Object& item, Flip flip);
+/// Mirrors the item or mirrors it back: its stored "flip" object loses its "h" when it has one (of any value) and
+/// gets "h": true otherwise, its other members kept; a flip left empty is removed.
+void toggle_mirror(json::Kept& item);
 /// The stored form of a cut's canvas: {"background": "black"}, {"background": "color", "color": "#rrggbb"},
 /// {"background": "blur", "blur": 1..4} or {"background": "image", "image": {…}}.
 [[nodiscard]] json::Object canvas_value(const Canvas& canvas);

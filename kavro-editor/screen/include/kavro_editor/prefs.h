@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <tl/expected.hpp>
+#include "kavro_core/preferences.h"
 #include "kavro_core/templates.h"
 
 #include "kavro_editor/error.h"
@@ -71,32 +72,9 @@ void set_ui_scale(Prefs& prefs, float scale);
 
 /// The edit settings, the document's "edit" section; a missing or malformed value gives its default, a value
 /// outside its allowed set its repair value (`EditSettings::clean`).
-struct EditSettings {
-    double photo_seconds = 3;        ///< "photoSeconds": the length of a still picture placed on the main track
-    std::int32_t loudness = -14;     ///< "loudness": the LUFS level Normalize aims for (-23, -16 or -14)
-    bool scrub_audio = false;        ///< "scrubAudio": bits of sound play while the playhead is dragged
-    std::uint32_t many_frames = 10;  ///< "manyFrames": the frames of one many-frames step of the playhead keys
-    bool follow_trim = true;         ///< "followTrim": the player shows the cut frame while an edge is dragged
-    std::uint32_t shift_step = 10;   ///< "shiftStep": steps of Shift with an arrow on a focused slider
-    bool drop_frame = false;         ///< "dropFrame": the frame clock counts drop-frame timecode at 29.97 and 59.94
-    double default_fps = 30;         ///< "defaultFps": the frame rate of new projects
-    bool notify = true;   ///< "notify": a system notice when an export ends while the program is in the background
-    bool proxies = true;  ///< "proxies": large clips play from smaller copies
-    std::uint32_t proxy_size = 720;       ///< "proxySize": the copies' picture height (540 or 720)
-    bool smooth_copies = true;            ///< "smoothCopies": fast-seeking copies of clips that seek slowly
-    std::uint32_t render_cache_mb = 512;  ///< "renderCacheMb": 0, 256, 512 or 1024 MiB of drawn preview frames
-    std::string encoder = "auto";         ///< "encoder": "auto", "hardware" or "software"
-    std::optional<std::string> output;    ///< "output": the sound output device by name; none: the system default
-    std::uint32_t cache_days = 30;        ///< "cacheDays": temporary files older than this go at start; 0 never
-    std::uint32_t cache_limit_gb = 5;     ///< "cacheLimitGb": the oldest temporary files go beyond this size
-    bool link_media = false;              ///< "linkMedia": leave picked media where it is instead of copying it in
-    bool operator==(const EditSettings&) const = default;
-
-    /// The settings with every value brought into its allowed set (the switches and `output` untouched).
-    [[nodiscard]] static EditSettings clean(EditSettings settings);
-};
+using kavro_core::preferences::EditSettings;
 /// The frame rates new projects may have.
-inline constexpr double FRAME_RATES[] = {23.976, 24, 25, 29.97, 30, 50, 59.94, 60, 120};
+using kavro_core::preferences::FRAME_RATES;
 [[nodiscard]] EditSettings edit_settings(const Prefs& prefs);
 /// Stores `settings` as the document's "edit" section (all 18 keys, in their order) and publishes the parts
 /// other libraries read (the encoder preference).

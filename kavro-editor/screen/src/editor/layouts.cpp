@@ -1,5 +1,7 @@
 #include "kavro_editor/editor/layouts.h"
 
+#include "kavro_core/preferences.h"
+
 #include <array>
 
 namespace kavro_editor::editor::layouts {
@@ -56,8 +58,8 @@ json::Read<std::optional<SavedLayout>> read_slot(const json::Value& v) {
         return std::optional<SavedLayout>();
     }
     if (const auto* o = v.if_object()) {
-        return from_values(o->if_contains("layout"), o->if_contains("left"), o->if_contains("right"),
-                           o->if_contains("timelineHeight"));
+        const auto slot = kavro_core::preferences::layout_slot_of(*o);
+        return from_values(slot.layout, slot.left, slot.right, slot.timeline_height);
     }
     if (const auto* a = v.if_array()) {
         if (a->size() != 4) {

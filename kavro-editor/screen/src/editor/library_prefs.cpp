@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "kavro_core/preferences.h"
+
 namespace kavro_editor::editor {
 namespace {
 
@@ -10,23 +12,6 @@ namespace json = kavro_core::json;
 
 // Most ids a recent list keeps.
 constexpr std::size_t RECENT_KEPT = 20;
-
-std::vector<std::string> ids_under(const LibraryPrefs& prefs, std::string_view key) {
-    std::vector<std::string> out;
-    if (!prefs.lists.is_object()) {
-        return out;
-    }
-    const auto* list = prefs.lists.get_object().if_contains(key);
-    if (list == nullptr || !list->is_array()) {
-        return out;
-    }
-    for (const auto& v : list->get_array()) {
-        if (v.is_string()) {
-            out.emplace_back(v.get_string());
-        }
-    }
-    return out;
-}
 
 void put_ids(LibraryPrefs& prefs, std::string_view key, const std::vector<std::string>& ids) {
     if (!prefs.lists.is_object()) {
@@ -42,9 +27,13 @@ void put_ids(LibraryPrefs& prefs, std::string_view key, const std::vector<std::s
 
 }  // namespace
 
-std::vector<std::string> favourites(const LibraryPrefs& prefs) { return ids_under(prefs, "favourites"); }
+std::vector<std::string> favourites(const LibraryPrefs& prefs) {
+    return kavro_core::preferences::library_lists_of(prefs.lists).favourites;
+}
 
-std::vector<std::string> recent(const LibraryPrefs& prefs) { return ids_under(prefs, "recent"); }
+std::vector<std::string> recent(const LibraryPrefs& prefs) {
+    return kavro_core::preferences::library_lists_of(prefs.lists).recent;
+}
 
 void toggle_favourite(LibraryPrefs& prefs, std::string_view id) {
     auto ids = favourites(prefs);

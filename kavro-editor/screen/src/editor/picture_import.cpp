@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "kavro_core/bin_folders.h"
 #include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/state.h"
@@ -18,7 +19,7 @@ std::optional<json::Value> pick_picture(const Services& host, EditorState& state
     auto read = host.project.read_one(*picked);
     std::optional<json::Value> picture;
     for (const auto& entry : read.bin_entries) {
-        if (json::str_of(entry, "kind") == std::optional<std::string_view>("image")) {
+        if (kavro_core::bin_folders::kind_of(entry) == std::optional<std::string_view>("image")) {
             picture = json::Value(entry);
             break;
         }

@@ -1,5 +1,7 @@
 #include "kavro_editor/editor/prefs.h"
 
+#include "kavro_core/preferences.h"
+
 #include <algorithm>
 #include <array>
 
@@ -11,33 +13,18 @@ namespace {
 constexpr std::array<std::string_view, 3> TRACK_SIZES = {"short", "default", "tall"};
 constexpr std::array<std::string_view, 3> WAVE_SIZES = {"small", "default", "large"};
 
-const json::Object& empty_object() {
-    static const json::Object EMPTY;
-    return EMPTY;
-}
+namespace preferences = kavro_core::preferences;
 
-const json::Object& group(const json::Object& prefs, std::string_view key) {
-    const auto* v = prefs.if_contains(key);
-    const auto* o = v != nullptr ? v->if_object() : nullptr;
-    return o != nullptr ? *o : empty_object();
-}
+void take_flag(const std::optional<bool>& stored, bool& into) { into = stored.value_or(into); }
 
-void take_flag(const json::Object& o, std::string_view key, bool& into) {
-    if (const auto* v = o.if_contains(key); v != nullptr && v->is_bool()) {
-        into = v->get_bool();
-    }
-}
-
-std::optional<float> size_of(const json::Object& o, std::string_view key) {
-    const auto n = json::num_of(o, key);
+std::optional<float> size_of(const std::optional<double>& n) {
     return n ? std::optional<float>(static_cast<float>(*n)) : std::nullopt;
 }
 
 // The position of `text` among `names`, or `fallback` when it is none of them.
 template <std::size_t N>
-std::size_t choice(const json::Object& o, std::string_view key, const std::array<std::string_view, N>& names,
+std::size_t choice(const std::optional<std::string>& text, const std::array<std::string_view, N>& names,
                    std::size_t fallback) {
-    const auto text = json::str_of(o, key);
     for (std::size_t i = 0; text && i < N; ++i) {
         if (names[i] == *text) {
             return i;
@@ -46,40 +33,14 @@ std::size_t choice(const json::Object& o, std::string_view key, const std::array
     return fallback;
 }
 
-json::Value value_of(const json::Object& o, std::string_view key) {
-    const auto* v = o.if_contains(key);
-    return v != nullptr ? *v : json::Value();
-}
-
 void take_lane_sizes(EditorState& state, const json::Object& prefs) {
-    const json::Object* sizes = nullptr;
-    if (const auto* all = prefs.if_contains("laneSizes")) {
-        if (const auto* list = all->if_array()) {
-            // [[project id, {lane key: size}], …]
-            for (const auto& entry : *list) {
-                const auto* pair = entry.if_array();
-                if (pair != nullptr && pair->size() == 2 && (*pair)[0].is_string() && (*pair)[1].is_object() &&
-                    (*pair)[0].get_string() == state.id) {
-                    sizes = &(*pair)[1].get_object();
-                }
-            }
-        } else if (const auto* map = all->if_object()) {
-            if (const auto* mine = map->if_contains(state.id)) {
-                sizes = mine->if_object();
-            }
-        }
-    }
-    if (sizes == nullptr) {
+    auto sizes = preferences::lane_sizes_of(prefs, state.id);
+    if (!sizes) {
         return;
     }
     state.lane_sizes.clear();
-    for (const auto& [key, value] : *sizes) {
-        if (value.is_string()) {
-            const std::string_view s = value.get_string();
-            if (s == "short" || s == "default" || s == "tall") {
-                state.lane_sizes.emplace(std::string(key), std::string(s));
-            }
-        }
+    for (auto& [key, size] : *sizes) {
+        state.lane_sizes.emplace(std::move(key), std::move(size));
     }
 }
 
@@ -103,76 +64,73 @@ bool put_list(json::Object& prefs, std::string_view key, LibraryPrefs& panel) {
 }  // namespace
 
 void take(EditorState& state, const json::Object& prefs, const std::filesystem::path& data_folder) {
-    const json::Object& ed = group(prefs, "editor");
-    take_flag(ed, "snapping", state.editing.snapping);
-    take_flag(ed, "mainMagnet", state.editing.magnet);
-    take_flag(ed, "linkage", state.editing.linkage);
-    state.timeline_height = size_of(ed, "timelineH");
-    state.left_width = size_of(ed, "leftW");
-    state.right_width = size_of(ed, "rightW");
-    if (const auto layout = json::str_of(ed, "layout"); layout && layouts::is_layout(*layout)) {
-        state.layout = std::string(*layout);
+    const preferences::EditorGroup ed = preferences::editor_group_of(prefs);
+    take_flag(ed.snapping, state.editing.snapping);
+    take_flag(ed.magnet, state.editing.magnet);
+    take_flag(ed.linkage, state.editing.linkage);
+    state.timeline_height = size_of(ed.timeline_height);
+    state.left_width = size_of(ed.left_width);
+    state.right_width = size_of(ed.right_width);
+    if (ed.layout && layouts::is_layout(*ed.layout)) {
+        state.layout = *ed.layout;
     }
-    if (const auto* slots = ed.if_contains("savedLayouts"); slots != nullptr && slots->is_array()) {
-        const auto& list = slots->get_array();
+    if (ed.saved_layouts) {
+        const auto& list = *ed.saved_layouts;
         for (std::size_t i = 0; i < layouts::SLOTS && i < list.size(); ++i) {
             auto slot = layouts::read_slot(list[i]);
             state.saved_layouts[i] = slot ? std::move(*slot) : std::nullopt;
         }
     }
-    take_flag(ed, "binList", state.bin_list);
-    if (const auto* record = ed.if_contains("record"); record != nullptr && record->is_object()) {
-        state.record_prefs.stored = *record;
-        if (const auto shape = json::str_of(record->get_object(), "bubbleShape")) {
-            state.record_prefs.bubble_shape = std::string(*shape);
+    take_flag(ed.bin_list, state.bin_list);
+    if (ed.record) {
+        state.record_prefs.stored = *ed.record;
+        if (ed.bubble_shape) {
+            state.record_prefs.bubble_shape = *ed.bubble_shape;
         }
     }
-    take_flag(ed, "previewAxis", state.editing.preview_axis);
-    take_flag(ed, "axisAudio", state.editing.axis_audio);
-    state.track_size = static_cast<TrackSize>(choice(ed, "trackSize", TRACK_SIZES, 1));
-    state.wave_size = static_cast<WaveSize>(choice(ed, "waveSize", WAVE_SIZES, 1));
-    take_flag(ed, "framesClock", state.frames_clock);
+    take_flag(ed.preview_axis, state.editing.preview_axis);
+    take_flag(ed.axis_audio, state.editing.axis_audio);
+    state.track_size = static_cast<TrackSize>(choice(ed.track_size, TRACK_SIZES, 1));
+    state.wave_size = static_cast<WaveSize>(choice(ed.wave_size, WAVE_SIZES, 1));
+    take_flag(ed.frames_clock, state.frames_clock);
     state.preview_quality = static_cast<PreviewQuality>(
-        choice(ed, "previewQuality", std::array<std::string_view, 4>{"full", "high", "medium", "low"}, 1));
-    take_flag(ed, "guides", state.tools_ui.guides);
+        choice(ed.preview_quality, std::array<std::string_view, 4>{"full", "high", "medium", "low"}, 1));
+    take_flag(ed.guides, state.tools_ui.guides);
     static constexpr std::array<std::string_view, 4> GUIDE_KINDS = {"safe", "tiktok", "shorts", "reels"};
-    state.tools_ui.guide_kind = static_cast<kavro_core::guides::GuideKind>(choice(ed, "guideKind", GUIDE_KINDS, 0));
-    take_flag(ed, "rulers", state.tools_ui.rulers_on);
-    take_flag(ed, "rulerGuides", state.tools_ui.ruler_guides_on);
+    state.tools_ui.guide_kind = static_cast<kavro_core::guides::GuideKind>(choice(ed.guide_kind, GUIDE_KINDS, 0));
+    take_flag(ed.rulers, state.tools_ui.rulers_on);
+    take_flag(ed.ruler_guides, state.tools_ui.ruler_guides_on);
     // Null, a missing key or any other text shows no scope.
     state.tools_ui.scope.reset();
-    if (const auto* scope = ed.if_contains("scope"); scope != nullptr && scope->is_string()) {
+    if (ed.scope) {
         for (std::size_t i = 0; i < player_tools::SCOPE_PREFS.size(); ++i) {
-            if (scope->get_string() == player_tools::SCOPE_PREFS[i]) {
+            if (*ed.scope == player_tools::SCOPE_PREFS[i]) {
                 state.tools_ui.scope = static_cast<player_tools::ScopeKind>(i);
             }
         }
     }
-    take_flag(ed, "meters", state.tools_ui.meters_on);
+    take_flag(ed.meters, state.tools_ui.meters_on);
     state.bin.sort = static_cast<media_actions::BinSort>(
-        choice(ed, "binSort", std::array<std::string_view, 4>{"added", "name", "length", "size"}, 0));
-    take_flag(ed, "binDesc", state.bin.descending);
-    if (const auto* kinds = ed.if_contains("linkKinds"); kinds != nullptr && kinds->is_array()) {
-        const auto& list = kinds->get_array();
-        if (list.size() == 8 && std::all_of(list.begin(), list.end(), [](const auto& v) { return v.is_bool(); })) {
-            auto& k = state.editing.link_kinds;
-            k = {list[0].get_bool(), list[1].get_bool(), list[2].get_bool(), list[3].get_bool(),
-                 list[4].get_bool(), list[5].get_bool(), list[6].get_bool(), list[7].get_bool()};
-        }
+        choice(ed.bin_sort, std::array<std::string_view, 4>{"added", "name", "length", "size"}, 0));
+    take_flag(ed.bin_descending, state.bin.descending);
+    if (ed.link_kinds) {
+        const auto& l = *ed.link_kinds;
+        state.editing.link_kinds = {l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]};
     }
     take_lane_sizes(state, prefs);
 
-    state.looks = {value_of(prefs, "adjustPresets"), value_of(prefs, "luts"), data_folder / "luts", false};
-    state.text_ui = {{value_of(prefs, "text"), false}, data_folder / "fonts", std::nullopt};
-    state.captions_ui.presets = {value_of(prefs, "captionPresets"), false};
-    state.stickers_ui = {{value_of(prefs, "stickers"), false}};
+    preferences::PanelLists lists = preferences::panel_lists_of(prefs);
+    state.looks = {std::move(lists.adjust_presets), std::move(lists.luts), data_folder / "luts", false};
+    state.text_ui = {{std::move(lists.text), false}, data_folder / "fonts", std::nullopt};
+    state.captions_ui.presets = {std::move(lists.caption_presets), false};
+    state.stickers_ui = {{std::move(lists.stickers), false}};
     state.transitions_ui = TransitionsUi{};
-    state.transitions_ui.prefs = {value_of(prefs, "transitions"), false};
-    state.effects_ui.prefs = {value_of(prefs, "effects"), false};
+    state.transitions_ui.prefs = {std::move(lists.transitions), false};
+    state.effects_ui.prefs = {std::move(lists.effects), false};
     state.effects_ui.preview.reset();
-    state.anim_ui = {{value_of(prefs, "animations"), false}};
+    state.anim_ui = {{std::move(lists.animations), false}};
     state.audio_ui = {
-        {value_of(prefs, "music"), false}, {value_of(prefs, "sounds"), false}, data_folder / "cache" / "listen", false};
+        {std::move(lists.music), false}, {std::move(lists.sounds), false}, data_folder / "cache" / "listen", false};
     state.data_folder = data_folder;
     state.written_sizes = state.panel_sizes();
     state.written_flags = state.editor_flags();
@@ -181,19 +139,7 @@ void take(EditorState& state, const json::Object& prefs, const std::filesystem::
 // The open project's entry of "laneSizes" ([project id, {lane key: size}]), dropped when it sizes no row; the other
 // projects' entries stay as they are.
 bool put_lane_sizes(const EditorState& state, json::Object& prefs) {
-    json::Array list;
-    if (const auto* all = prefs.if_contains("laneSizes"); all != nullptr && all->is_array()) {
-        list = all->get_array();
-    }
-    json::Array kept;
-    for (auto& entry : list) {
-        const auto* pair = entry.if_array();
-        const bool mine =
-            pair != nullptr && !pair->empty() && (*pair)[0].is_string() && (*pair)[0].get_string() == state.id;
-        if (!mine) {
-            kept.push_back(std::move(entry));
-        }
-    }
+    json::Array kept = preferences::other_lane_sizes(prefs, state.id);
     if (!state.lane_sizes.empty()) {
         json::Object sizes;
         for (const auto& [key, size] : state.lane_sizes) {
@@ -202,18 +148,13 @@ bool put_lane_sizes(const EditorState& state, json::Object& prefs) {
         kept.push_back(json::Array{json::Value(state.id), json::Value(std::move(sizes))});
     }
     if (kept.empty()) {
-        return prefs.erase("laneSizes") > 0;
+        return prefs.erase(preferences::LANE_SIZES) > 0;
     }
-    return put(prefs, "laneSizes", json::Value(std::move(kept)));
+    return put(prefs, preferences::LANE_SIZES, json::Value(std::move(kept)));
 }
 
 bool put_flags(const EditorState& state, json::Object& prefs) {
-    auto* v = prefs.if_contains("editor");
-    if (v == nullptr || !v->is_object()) {
-        prefs["editor"] = json::Object();
-        v = prefs.if_contains("editor");
-    }
-    json::Object& ed = v->get_object();
+    json::Object& ed = preferences::editor_group(prefs);
     const EditorFlags f = state.editor_flags();
     bool changed = false;
     for (const auto& [key, on] :
@@ -240,12 +181,7 @@ bool put_flags(const EditorState& state, json::Object& prefs) {
 }
 
 bool put_sizes(const EditorState& state, json::Object& prefs) {
-    auto* v = prefs.if_contains("editor");
-    if (v == nullptr || !v->is_object()) {
-        prefs["editor"] = json::Object();
-        v = prefs.if_contains("editor");
-    }
-    json::Object& ed = v->get_object();
+    json::Object& ed = preferences::editor_group(prefs);
     bool changed = put(ed, "layout", json::Value(state.layout));
     for (const auto& [key, size] : {std::pair{"leftW", state.left_width}, std::pair{"rightW", state.right_width},
                                     std::pair{"timelineH", state.timeline_height}}) {

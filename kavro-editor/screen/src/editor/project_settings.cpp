@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "kavro_core/bin_folders.h"
+#include "kavro_core/canvas_setting.h"
 #include "kavro_core/frames.h"
 #include "kavro_core/text.h"
 #include "kavro_editor/app/dialogs.h"
@@ -61,12 +63,10 @@ const json::Value* shown_canvas(const PsDraft& d, const EditorState& state) {
 }
 
 std::string_view kind_of(const json::Value* canvas) {
-    if (canvas != nullptr && canvas->is_object()) {
-        if (const auto k = json::str_of(canvas->get_object(), "background")) {
-            for (const auto& kind : KINDS) {
-                if (kind.key == *k) {
-                    return kind.key;
-                }
+    if (const auto k = kavro_core::canvas_setting::setting_of(canvas).background) {
+        for (const auto& kind : KINDS) {
+            if (kind.key == *k) {
+                return kind.key;
             }
         }
     }
@@ -204,11 +204,12 @@ void custom_row(const ui::Ui& ui, const tokens::Ed& ed, const Grid& g, float Y, 
 // The row under the background kinds for the kind chosen (colour, picture or blur strength) at `y`; its top, or
 // none when the kind has no such row.
 std::optional<float> background_detail(const ui::Ui& ui, const tokens::Ed& ed, const Grid& g, float y,
-                                       std::string_view kind, const json::Object* o, EditorState& state, PsDraft& d) {
+                                       std::string_view kind, const kavro_core::canvas_setting::Setting& o,
+                                       EditorState& state, PsDraft& d) {
     const float X = g.X;
     const float F = g.F;
     if (kind == "color") {
-        const std::string colour = o ? std::string(json::str_of(*o, "color").value_or("#000000")) : "#000000";
+        const std::string colour(o.color.value_or("#000000"));
         label(ui, ed, "Colour", X, y + 13);
         const text::colour::ColourPick pick = text::colour::colour_box(
             ui, ed, {F, y, F + 110, y + 26}, BACKGROUND_BOX, "Background colour", colour, state.text_ui, true);
@@ -219,9 +220,7 @@ std::optional<float> background_detail(const ui::Ui& ui, const tokens::Ed& ed, c
         return y;
     }
     if (kind == "image") {
-        const json::Object* image =
-            o && o->if_contains("image") && o->at("image").is_object() ? &o->at("image").get_object() : nullptr;
-        const auto name = image ? json::str_of(*image, "creatorName") : std::nullopt;
+        const auto name = o.image_creator;
         const bool named = name && !name->empty();
         if (pill(ui, ed, {F, y, F + 140, y + 26}, named ? "Another picture\u2026" : "Choose a picture\u2026", false)) {
             d.wants_picture = true;
@@ -234,7 +233,7 @@ std::optional<float> background_detail(const ui::Ui& ui, const tokens::Ed& ed, c
     }
     if (kind == "blur") {
         label(ui, ed, "Blur strength", X, y + 13);
-        const auto strength = o ? json::num_of(*o, "blur") : std::nullopt;
+        const auto strength = o.blur;
         const int chosen = strength && *strength == std::floor(*strength) ? static_cast<int>(*strength) : 2;
         for (int k = 1; k <= 4; ++k) {
             const float x = F + 40 * static_cast<float>(k - 1);
@@ -284,8 +283,8 @@ float canvas_rows(const ui::Ui& ui, const tokens::Ed& ed, const Grid& g, float Y
             }
         }
     }
-    const json::Object* o = canvas != nullptr && canvas->is_object() ? &canvas->get_object() : nullptr;
-    return background_detail(ui, ed, g, y + 34, kind, o, state, d).value_or(y);
+    return background_detail(ui, ed, g, y + 34, kind, kavro_core::canvas_setting::setting_of(canvas), state, d)
+        .value_or(y);
 }
 
 // Resolution and frame rate, from the row at `y`.

@@ -9,6 +9,7 @@
 #include <utility>
 #include <variant>
 
+#include "kavro_core/bin_folders.h"
 #include "kavro_core/frames.h"
 #include "kavro_core/fsx.h"
 #include "kavro_core/media_views.h"
@@ -342,10 +343,7 @@ void media_drag(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
             const ui::Rect pill{p->first - 60, p->second - 34, p->first + 60, p->second - 8};
             ui::push_clip(top, screen);
             ui::fill_rect(top, pill, ed.control.times(0.9f), 5);
-            const auto* track = state.sound_drag->sound.if_contains("track");
-            const auto title = track != nullptr && track->is_object()
-                                   ? kavro_core::json::str_of(track->as_object(), "title").value_or("")
-                                   : std::string_view{};
+            const std::string_view title = kavro_core::bin_folders::sound_facts_of(state.sound_drag->sound).title;
             icons::paint(top, ui::Rect::xywh(pill.min_x + 8, pill.center_y() - 7, 14, 14), "audio-lines",
                          ed.text_strong, 14);
             text(top, widgets::LEFT_CENTER, short_text(title, 14), 510, ed.text_strong, pill.min_x + 28,

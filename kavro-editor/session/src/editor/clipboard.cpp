@@ -6,6 +6,7 @@
 
 #include "detail/overloaded.h"
 #include "kavro_core/edits/keys.h"
+#include "kavro_core/keyframes.h"
 
 namespace kavro_editor::editor::clipboard {
 namespace {
@@ -59,14 +60,12 @@ kavro_core::model::Item with_look(const kavro_core::model::Item& target,
         }
     }
     json::Object keys;
-    if (const json::Value* k = look.keys.if_contains("keys"); k != nullptr && k->is_object()) {
+    if (const json::Value* k = kavro_core::keyframes::stored_keys(look.keys); k != nullptr && k->is_object()) {
         keys = k->get_object();
     }
     keys.erase("volume");
-    if (const json::Value* own = target.extra.if_contains("keys"); own != nullptr && own->is_object()) {
-        if (const json::Value* volume = own->get_object().if_contains("volume")) {
-            keys["volume"] = *volume;
-        }
+    if (const json::Value* volume = kavro_core::keyframes::stored_list(target.extra.get(), "volume")) {
+        keys["volume"] = *volume;
     }
     kavro_core::edits::set_keys(out.extra, std::move(keys));
     return kavro_core::edits::cuts::fit_video_offset(std::move(out));

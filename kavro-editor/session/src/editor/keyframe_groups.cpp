@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kavro_core/frame_grid.h"
+#include "kavro_core/keyframes.h"
 #include "kavro_core/looks.h"
 #include "kavro_core/looks/mask.h"
 #include "kavro_editor/editor/keyframes.h"
@@ -39,7 +40,7 @@ double round3(double v) { return (v < 0 ? -std::floor(-v * 1000 + 0.5) : std::fl
 }  // namespace
 
 std::vector<std::string> keyframes::keyed_names(const json::Object& values) {
-    const json::Value* keys = values.if_contains("keys");
+    const json::Value* keys = kavro_core::keyframes::stored_keys(values);
     return keys != nullptr && keys->is_object() ? rkeys::keyed_props(keys->get_object()) : std::vector<std::string>{};
 }
 

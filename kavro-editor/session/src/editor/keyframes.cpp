@@ -1,6 +1,7 @@
 // Clip properties read and written through an edit target. Reads look the record up in the open document; writes
 // build the new values map and commit it through the edit transaction (`edit_with` with `key_put`), so every
 // property edit is one undoable step and repeats of one control's gesture fold into it.
+#include "kavro_core/keyframes.h"
 #include <fmt/format.h>
 #include "detail/overloaded.h"
 #include "kavro_core/frame_grid.h"
@@ -195,8 +196,8 @@ bool SessionClips::write_box(const Target& target, const kavro_core::looks::Tran
     auto next = rkeys::write_transform_at(item->values, box, rkeys::Trim::Yes, t, m.length);
     if (!m.on) {
         // Off the record only plain values may change: a write that would key the box is refused whole.
-        const json::Value* was = item->values.if_contains("keys");
-        const json::Value* now = next ? next->if_contains("keys") : nullptr;
+        const json::Value* was = kavro_core::keyframes::stored_keys(item->values);
+        const json::Value* now = next ? kavro_core::keyframes::stored_keys(*next) : nullptr;
         const bool same = next && ((was == nullptr && now == nullptr) || (was && now && *was == *now));
         if (!same) {
             say(keyframes::OFF_RECORD);

@@ -139,8 +139,7 @@ bool open_crop(EditorState& state, const Target& target) {
     CropWin win;
     win.target = target;
     win.box = *box;
-    const auto w = kavro_core::json::num_of(visual->extra, "width");
-    const auto h = kavro_core::json::num_of(visual->extra, "height");
+    const auto [w, h] = kavro_core::model::stored_size(*visual);
     if (w && h && *w > 0 && *h > 0) {
         win.media_width = *w;
         win.media_height = *h;

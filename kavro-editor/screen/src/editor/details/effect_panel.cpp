@@ -194,8 +194,8 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
                   ed.text_muted, x, y + 28, w);
     y += 44;
     const auto shown = state.shown_extra(Effect{clip.id});
-    const auto* keyed = shown ? shown->if_contains("intensity") : nullptr;
-    const double intensity = keyed != nullptr && keyed->is_number() ? keyed->to_number<double>() : clip.intensity;
+    const auto keyed = shown ? kavro_core::effects::shown_intensity(*shown) : std::nullopt;
+    const double intensity = keyed.value_or(clip.intensity);
     // The strength is keyable: its keyframe controls sit at the row's right end.
     if (const auto v =
             inspector::slider_with(ui, c, slider_spec(state, "Intensity", "", 0, 0, 100, 1), x, y, w - 60, intensity)) {
@@ -228,7 +228,7 @@ float mask_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
                 float w) {
     const inspector::Colours c = kit_colours(ed);
     const float top = y;
-    const bool masked = clip.extra.contains("mask");
+    const bool masked = kavro_core::effects::masked(clip);
     if (inspector::switch_busy(ui, c, {x, y, x + w, y + FX_ROW}, "Only part of the picture", masked, std::nullopt,
                                false)) {
         (void)fx::set_effect_masked(state, clip.id, !masked);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "kavro_core/separated_sound.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/sound_work.h"
 #include "kavro_editor/editor/view.h"
@@ -86,7 +87,7 @@ float music_basic(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
     if (view::btn(ui, ed, {x, y, x + 84, y + 28}, "Delete", "trash-2", "ed-music-delete").clicked) {
         state.delete_selection();
     }
-    if (clip.extra.contains("separatedFrom") &&
+    if (kavro_core::separated_sound::is_separated(clip.extra) &&
         view::btn(ui, ed, {x + 92, y, x + 262, y + 28}, "Put the sound back", "undo-2", "ed-music-attach").clicked) {
         (void)sound_panels::attach_separated(state, id);
     }

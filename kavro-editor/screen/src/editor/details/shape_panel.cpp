@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "kavro_core/shape_graphic.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/shapes/edits.h"
 #include "kavro_editor/editor/state.h"
@@ -22,6 +23,7 @@ namespace {
 
 namespace json = kavro_core::json;
 namespace sh = shapes;
+namespace sg = kavro_core::shape_graphic;
 using text::colour::ColourPick;
 
 // The one change of this frame and the gesture it belongs to.
@@ -30,21 +32,11 @@ struct Pending {
     std::optional<std::string> merge;
 };
 
-std::string valid_or(const json::Object* o, std::string_view key, std::string_view fallback) {
-    const auto s = o != nullptr ? json::str_of(*o, key) : std::nullopt;
+std::string valid_or(std::optional<std::string_view> s, std::string_view fallback) {
     if (s && s->size() == 7) {
         if (const auto rgb = text::colour::parse_hex(*s)) return text::colour::hex_of(*rgb);
     }
     return std::string(fallback);
-}
-
-const json::Object* object_at(const json::Object& g, std::string_view key) {
-    const json::Value* v = g.if_contains(key);
-    return v != nullptr ? v->if_object() : nullptr;
-}
-
-double number_or(const json::Object* o, std::string_view key, double fallback) {
-    return o != nullptr ? json::num_of(*o, key).value_or(fallback) : fallback;
 }
 
 // What the page shows of a shape graphic.
@@ -55,36 +47,33 @@ struct View {
     std::string a, b;
     double angle = 90;
     double fill_opacity = 1;
-    const json::Object* stroke = nullptr;
-    const json::Object* shadow = nullptr;
+    std::optional<sg::Stroke> stroke;
+    std::optional<sg::Shadow> shadow;
     double radius = 0;
 };
 
 View view_of(const json::Object& g) {
     View v;
-    const auto shape = json::str_of(g, "shape");
-    const json::Value* closed = g.if_contains("closed");
-    v.open_path =
-        shape == std::optional<std::string_view>("path") && !(closed && closed->is_bool() && closed->get_bool());
-    v.rect = shape == std::optional<std::string_view>("rect");
-    const json::Object* paint = object_at(g, "paint");
-    const std::string kind(paint ? json::str_of(*paint, "kind").value_or("none") : "none");
+    const sg::LiveShape s = sg::live_shape_of(g);
+    v.open_path = s.shape == std::optional<std::string_view>("path") && !s.closed;
+    v.rect = s.shape == std::optional<std::string_view>("rect");
+    const sg::Paint paint = s.paint.value_or(sg::Paint{});
+    const std::string kind(paint.kind);
     v.mode = kind == "solid" || kind == "none" ? kind : "gradient";
-    v.stroke = object_at(g, "stroke");
-    v.shadow = object_at(g, "shadow");
-    const json::Array* stops = nullptr;
-    if ((kind == "linear" || kind == "radial") && paint->if_contains("stops")) stops = paint->at("stops").if_array();
-    const json::Object* first = stops && !stops->empty() ? (*stops)[0].if_object() : nullptr;
-    const json::Object* last = stops && !stops->empty() ? stops->back().if_object() : nullptr;
+    v.stroke = s.stroke;
+    v.shadow = s.shadow;
+    const bool stops = kind == "linear" || kind == "radial";
+    const std::optional<sg::Stop> first = stops ? paint.first_stop : std::nullopt;
+    const std::optional<sg::Stop> last = stops ? paint.last_stop : std::nullopt;
     if (kind == "solid") {
-        v.a = valid_or(paint, "color", "#ffffff");
+        v.a = valid_or(paint.color, "#ffffff");
     } else {
-        v.a = valid_or(first ? first : v.stroke, "color", "#ffffff");
+        v.a = valid_or(first ? first->color : v.stroke ? v.stroke->color : std::nullopt, "#ffffff");
     }
-    v.b = valid_or(last, "color", "#000000");
-    if (kind == "linear") v.angle = number_or(paint, "angle", 90);
-    v.fill_opacity = json::num_of(g, "fillOpacity").value_or(1);
-    v.radius = json::num_of(g, "radius").value_or(0);
+    v.b = valid_or(last ? last->color : std::nullopt, "#000000");
+    if (kind == "linear") v.angle = paint.angle.value_or(90);
+    v.fill_opacity = s.fill_opacity.value_or(1);
+    v.radius = s.radius.value_or(0);
     return v;
 }
 
@@ -198,19 +187,19 @@ void fill_section(Page& p, const View& v) {
 }
 
 void stroke_section(Page& p, const View& v) {
-    const bool on = v.stroke != nullptr;
+    const bool on = v.stroke.has_value();
     if (p.head_switch("Stroke", on, !v.open_path)) {
         p.set({{"stroke", on ? std::nullopt : std::optional(json::Value(sh::stroke_defaults()))}});
     }
     if (!on) return;
     const auto with = [&](std::string key, json::Value value) {
-        return sh::Changes{
-            {"stroke", json::Value(sh::merged(sh::stroke_defaults(), v.stroke, {{std::move(key), std::move(value)}}))}};
+        return sh::Changes{{"stroke", json::Value(sh::merged(sh::stroke_defaults(), v.stroke->stored,
+                                                             {{std::move(key), std::move(value)}}))}};
     };
-    if (const auto c = p.colour("shape-stroke", "Stroke colour", valid_or(v.stroke, "color", "#ffffff"))) {
+    if (const auto c = p.colour("shape-stroke", "Stroke colour", valid_or(v.stroke->color, "#ffffff"))) {
         p.set(with("color", json::Value(*c)), "shape-stroke-colour");
     }
-    if (const auto w = p.slider("Weight", "", 1, 100, std::round(number_or(v.stroke, "width", 8)))) {
+    if (const auto w = p.slider("Weight", "", 1, 100, std::round(v.stroke->width.value_or(8)))) {
         p.set(with("width", sh::num(*w)), "shape-stroke-weight");
     }
 }
@@ -223,28 +212,29 @@ void radius_row(Page& p, const View& v, double w, double h) {
 }
 
 void shadow_section(Page& p, const View& v) {
-    const bool on = v.shadow != nullptr;
+    const bool on = v.shadow.has_value();
     if (p.head_switch("Shadow", on, true)) {
         p.set({{"shadow", on ? std::nullopt : std::optional(json::Value(sh::shadow_defaults()))}});
     }
     if (!on) return;
     const auto with = [&](std::string key, json::Value value) {
-        return sh::Changes{
-            {"shadow", json::Value(sh::merged(sh::shadow_defaults(), v.shadow, {{std::move(key), std::move(value)}}))}};
+        return sh::Changes{{"shadow", json::Value(sh::merged(sh::shadow_defaults(), v.shadow->stored,
+                                                             {{std::move(key), std::move(value)}}))}};
     };
-    if (const auto c = p.colour("shape-shadow", "Shadow colour", valid_or(v.shadow, "color", "#000000"))) {
+    if (const auto c = p.colour("shape-shadow", "Shadow colour", valid_or(v.shadow->color, "#000000"))) {
         p.set(with("color", json::Value(*c)), "shape-shadow-colour");
     }
     struct Row {
         std::string_view label, unit, key;
+        std::optional<double> sg::Shadow::*stored;
         double max, scale;
     };
-    static constexpr Row ROWS[] = {{"Shadow \u00b7 Opacity", "%", "opacity", 100, 100},
-                                   {"Shadow \u00b7 Angle", "\u00b0", "angle", 360, 1},
-                                   {"Distance", "", "distance", 100, 1},
-                                   {"Blur", "", "blur", 100, 1}};
+    static constexpr Row ROWS[] = {{"Shadow \u00b7 Opacity", "%", "opacity", &sg::Shadow::opacity, 100, 100},
+                                   {"Shadow \u00b7 Angle", "\u00b0", "angle", &sg::Shadow::angle, 360, 1},
+                                   {"Distance", "", "distance", &sg::Shadow::distance, 100, 1},
+                                   {"Blur", "", "blur", &sg::Shadow::blur, 100, 1}};
     for (const Row& r : ROWS) {
-        const double shown = std::round(number_or(v.shadow, r.key, 0) * r.scale);
+        const double shown = std::round(((*v.shadow).*r.stored).value_or(0) * r.scale);
         if (const auto n = p.slider(r.label, r.unit, 0, r.max, shown)) {
             p.set(with(std::string(r.key), sh::num(*n / r.scale)), fmt::format("shape-shadow-{}", r.key));
         }
@@ -267,8 +257,9 @@ void shape_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
     }
     if (!live || !live->second.is_object()) return;
     const json::Value* graphic = &live->second;
-    const double w = json::num_of(live->first.visual.extra, "width").value_or(1);
-    const double h = json::num_of(live->first.visual.extra, "height").value_or(1);
+    const auto [stored_w, stored_h] = kavro_core::model::stored_size(live->first.visual);
+    const double w = stored_w.value_or(1);
+    const double h = stored_h.value_or(1);
     const View v = view_of(graphic->get_object());
     const ui::Rect area{rect.min_x, rect.min_y + 40, rect.max_x, rect.max_y};
     const auto scroll = ui::begin_scroll(ui, fmt::format("ed-shape-page-{}", id), area);

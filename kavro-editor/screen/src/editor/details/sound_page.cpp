@@ -65,15 +65,6 @@ std::optional<std::pair<std::string_view, std::string_view>> value_words(const c
     return std::pair{"strength", ""};
 }
 
-// The strength of a switch member {"strength": n}; none when it is not an object with a finite strength.
-std::optional<double> strength_of(const json::Object& chain_members, std::string_view name) {
-    const json::Value* v = chain_members.if_contains(name);
-    if (v == nullptr || !v->is_object()) return std::nullopt;
-    const auto s = json::num_of(v->get_object(), "strength");
-    if (!s || !std::isfinite(*s)) return std::nullopt;
-    return std::floor(std::clamp(*s, 0.0, 100.0) + 0.5);
-}
-
 float title(const ui::Ui& ui, const inspector::Colours& c, std::string_view icon, std::string_view text, float x,
             float y) {
     inspector::cards::card_title(ui, c, icon, text, x, y);
@@ -119,10 +110,8 @@ float track_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
     const auto& tracks = sound_tracks(state, target);
     if (tracks.size() < 2) return 0;
     std::size_t index = 0;
-    if (const json::Value* t = sound.chain.if_contains("track")) {
-        if (const auto n = json::as_number(*t); n && *n >= 0 && *n < 64 && *n == std::floor(*n)) {
-            index = std::min(static_cast<std::size_t>(*n), tracks.size() - 1);
-        }
+    if (const auto n = kavro_core::clip_sound::sound_settings_of(sound.chain).track) {
+        index = std::min(static_cast<std::size_t>(*n), tracks.size() - 1);
     }
     widgets::text(ui, widgets::LEFT_CENTER, "Sound track", fonts::sf(400, 12), ed.text_muted, x, y + 13, 88);
     if (view::icon_btn(ui, ed, {x + 92, y, x + 116, y + 26}, "chevron-left", "The track before", ed.text, 14, index > 0)
@@ -207,11 +196,12 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
 
     y = inspector::cards::split(ui, c, x, w, y);
     y += title(ui, c, "audio-waveform", "Clean up", x, y);
-    y += strength_row(ui, ed, state, target, strength_of(sound.chain, "denoise"),
+    const auto strengths = kavro_core::clip_sound::switch_strengths_of(sound.chain);
+    y += strength_row(ui, ed, state, target, strengths.denoise,
                       {"Reduce noise", DENOISE_TIP, "Strength", "Reducing noise\u2026", "clip-denoise",
                        sp::DENOISE_START, 0, &sp::set_clip_denoise},
                       x, y, w);
-    y += strength_row(ui, ed, state, target, strength_of(sound.chain, "voiceEnhance"),
+    y += strength_row(ui, ed, state, target, strengths.voice_enhance,
                       {"Enhance voice", ENHANCE_TIP, "Enhance strength", "Enhancing the voice\u2026", "clip-enhance",
                        sp::ENHANCE_START, 1, &sp::set_clip_enhance},
                       x, y, w);
@@ -240,9 +230,9 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
     key_controls(ui, ed, {x + w - 54, y + 4, x + w, y + 30}, state, target, "pan", "Pan");
     y += 38;
 
-    const auto fill = json::str_of(sound.chain, "fill");
-    const bool fill_on = fill == "left" || fill == "right";
-    const std::size_t side = fill == "left" ? 0 : 1;
+    const auto fill = kavro_core::clip_sound::sound_settings_of(sound.chain).fill;
+    const bool fill_on = fill == 0 || fill == 1;
+    const std::size_t side = fill == 0 ? 0 : 1;
     bool side_picked = false;
     if (fill_on) {
         const theme::Palette p = theme::Palette::of(ed.night);

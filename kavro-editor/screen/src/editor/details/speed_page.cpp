@@ -60,11 +60,7 @@ Clip clip_of(const Record& r, bool is_cut) {
     c.source_span = speed::clip_offset_at(shown, r.end - r.start);
     c.hold = speed::hold_seconds(shown);
     c.has_curve = speed::curve_of(shown).has_value();
-    if (const auto* curve = r.extra->if_contains("curve"); curve != nullptr && curve->is_object()) {
-        if (const auto* name = curve->get_object().if_contains("name"); name != nullptr && name->is_string()) {
-            c.curve_name = std::string(name->get_string());
-        }
-    }
+    if (const auto name = speed::stored_curve_name(r.extra.get())) c.curve_name = std::string(*name);
     c.pitch = speed::pitch_flag(shown);
     c.is_cut = is_cut;
     return c;
@@ -289,7 +285,7 @@ bool open_speed(EditorState& state, SpeedMode mode) {
     const auto target = speed_tab::speed_target(state);
     if (!target || !clip_of(state, *target)) return false;
     const auto values = state.target_extra(*target);
-    if (!values || values->contains("lyricScreen")) return false;
+    if (!values || kavro_core::model::is_lyric_screen(*values)) return false;
     const auto tabs = clip_tabs(*target, *values, true);
     const auto speed = std::find(tabs.begin(), tabs.end(), "Speed");
     if (speed == tabs.end()) return false;

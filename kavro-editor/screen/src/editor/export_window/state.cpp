@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "kavro_core/preferences.h"
 #include "kavro_core/utf8.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/services.h"
@@ -125,20 +126,7 @@ void keep_for(kavro_editor::prefs::Prefs& prefs, std::string_view key, std::stri
 }
 
 std::vector<std::pair<std::string, json::Value>> presets_of(const kavro_editor::prefs::Prefs& prefs) {
-    std::vector<std::pair<std::string, json::Value>> out;
-    const json::Object kept = kept_object(prefs);
-    const auto* list = kept.if_contains("exportPresets");
-    if (list == nullptr || !list->is_array()) {
-        return out;
-    }
-    for (const auto& entry : list->get_array()) {
-        const auto* pair = entry.if_array();
-        if (pair != nullptr && pair->size() == 2 && (*pair)[0].is_string() && (*pair)[1].is_object() &&
-            out.size() < MAX_PRESETS) {
-            out.emplace_back(std::string((*pair)[0].get_string()), (*pair)[1]);
-        }
-    }
-    return out;
+    return kavro_core::preferences::export_presets_of(kept_object(prefs), MAX_PRESETS);
 }
 
 void put_presets(kavro_editor::prefs::Prefs& prefs, const ExportWin& win) {

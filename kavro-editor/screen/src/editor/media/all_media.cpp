@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kavro_core/json.h"
+#include "kavro_core/preferences.h"
 #include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/state.h"
@@ -43,14 +44,13 @@ json::Array favourites_of(const prefs::Prefs& p) {
     if (!kept || !kept->is_object()) {
         return {};
     }
-    const auto* list = kept->get_object().if_contains("favourites");
-    return list != nullptr && list->is_array() ? list->get_array() : json::Array{};
+    return kavro_core::preferences::favourites_of(kept->get_object());
 }
 
 void set_favourites(prefs::Prefs& p, json::Array list) {
     auto kept = json::parse(p.kept);
     json::Object o = kept && kept->is_object() ? kept->get_object() : json::Object{};
-    json::set(o, "favourites", json::Value(std::move(list)));
+    json::set(o, kavro_core::preferences::FAVOURITES, json::Value(std::move(list)));
     p.kept = json::to_text(o);
 }
 

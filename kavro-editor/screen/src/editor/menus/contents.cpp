@@ -7,6 +7,7 @@
 #include "editor/menus/facts.h"
 #include "kavro_core/clip_sound.h"
 #include "kavro_core/edits/multicam.h"
+#include "kavro_core/edits/reverse.h"
 #include "kavro_editor/editor/menus.h"
 
 namespace kavro_editor::editor::menus {
@@ -132,7 +133,7 @@ std::vector<Entry> one_layer(const EditorState& state, const kavro_core::overlay
     if (media) {
         std::vector<Entry> edit;
         if (video) {
-            const bool reversed = layer.visual.extra.contains("reverseOf");
+            const bool reversed = kavro_core::edits::reverse::is_reversed(layer.visual);
             edit.push_back(row("reverse", reversed ? "Play forwards again" : "Reverse", "",
                                first_of({lock, detail::reverse_why(state), std::string(NOT_BUILT)})));
         }

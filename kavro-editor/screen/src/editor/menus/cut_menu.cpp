@@ -7,6 +7,7 @@
 #include "editor/menus/facts.h"
 #include "kavro_core/clip_sound.h"
 #include "kavro_core/compound.h"
+#include "kavro_core/edits/reverse.h"
 #include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/speed_tab.h"
 
@@ -95,7 +96,7 @@ std::vector<Entry> cut_menu(const EditorState& state, std::uint64_t index) {
         return gap_menu(state, index, lock);
     }
     const bool video = cut.visual && cut.visual->kind == "video";
-    const bool reversed = video && cut.visual->extra.contains("reverseOf");
+    const bool reversed = video && kavro_core::edits::reverse::is_reversed(*cut.visual);
     const bool narrated = detail::narrated(state);
     const bool here = cut_under_playhead(state) == index;
     const bool off = kavro_core::model::shown(cut).is_off();

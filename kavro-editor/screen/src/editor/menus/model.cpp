@@ -5,6 +5,7 @@
 
 #include "kavro_core/clip_sound.h"
 #include "kavro_core/compound.h"
+#include "kavro_core/speed.h"
 #include "kavro_editor/editor/clip_windows.h"
 #include "kavro_editor/editor/details/sound_page.h"
 #include "kavro_editor/editor/edit/rules.h"
@@ -223,9 +224,7 @@ Entry separate_row(const EditorState& state, const details::Target& target, std:
         why = "This clip's sound is off — nothing to separate";
     }
     if (!why) {
-        const auto* curve = extra.if_contains("curve");
-        const auto speed = kavro_core::json::num_of(extra, "speed");
-        if ((curve != nullptr && !curve->is_null()) || (speed && *speed != 1)) {
+        if (kavro_core::speed::asks_other_speed(extra)) {
             why = "Separate audio works at 1× speed only.";
         }
     }

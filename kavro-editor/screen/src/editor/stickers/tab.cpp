@@ -9,6 +9,7 @@
 #include <cmath>
 #include <variant>
 
+#include "kavro_core/sticker_graphic.h"
 #include "kavro_core/text.h"
 #include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/editor/charts/edits.h"
@@ -336,11 +337,9 @@ class TabFrame {
         }
         for (std::size_t n = 0; n < own.size(); ++n) {
             const auto& v = own[n];
-            const auto* graphic = kavro_core::model::graphic(v);
-            const auto name = graphic && graphic->is_object() ? kavro_core::json::str_of(graphic->get_object(), "name")
-                                                              : std::nullopt;
+            const auto name = kavro_core::sticker_graphic::graphic_name(v);
             const std::string title = name ? std::string(*name) : "Sticker";
-            const auto local = kavro_core::json::str_of(v.extra, "localPath");
+            const auto local = kavro_core::model::local_path(v);
             const auto tex = picture("own:" + v.id, [&]() -> std::optional<TilePicture> {
                 if (!local) return std::nullopt;
                 return file_picture(state_.doc.folder / std::string(*local), FILE_PX);

@@ -10,6 +10,7 @@
 #include <shared_mutex>
 
 #include "kavro_core/json.h"
+#include "kavro_core/preferences.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/widgets.h"
 
@@ -459,23 +460,7 @@ ColourPick colour_box(const ui::Ui& ui, const tokens::Ed& ed, const Rect& rect, 
 }
 
 std::vector<std::string> saved_colours(const TextUi& text) {
-    std::vector<std::string> out;
-    if (!text.prefs.lists.is_object()) {
-        return out;
-    }
-    const auto* list = text.prefs.lists.as_object().if_contains("savedColours");
-    if (list == nullptr || !list->is_array()) {
-        return out;
-    }
-    for (const auto& v : list->as_array()) {
-        if (v.is_string() && out.size() < MAX_SAVED) {
-            std::string s(v.as_string());
-            if (std::find(out.begin(), out.end(), s) == out.end()) {
-                out.push_back(std::move(s));
-            }
-        }
-    }
-    return out;
+    return kavro_core::preferences::saved_colours_of(text.prefs.lists, MAX_SAVED);
 }
 
 void set_saved_colours(TextUi& text, const std::vector<std::string>& saved) {

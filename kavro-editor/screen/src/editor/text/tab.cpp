@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 
+#include "kavro_core/preferences.h"
 #include "kavro_core/title_recipe.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/titles.h"
@@ -262,15 +263,8 @@ float find_replace(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, flo
 
 std::vector<SavedStyle> saved_styles(const TextUi& text) {
     std::vector<SavedStyle> out;
-    const json::Object* prefs = text.prefs.lists.if_object();
-    const json::Value* list = prefs != nullptr ? prefs->if_contains("savedStyles") : nullptr;
-    if (list == nullptr || !list->is_array()) return out;
-    for (const auto& v : list->get_array()) {
-        const json::Object* o = v.if_object();
-        const auto name = o != nullptr ? json::str_of(*o, "name") : std::nullopt;
-        const json::Value* style = o != nullptr ? o->if_contains("style") : nullptr;
-        if (!name || name->empty() || style == nullptr || !style->is_object()) continue;
-        if (out.size() < MOST_SAVED_STYLES) out.push_back({std::string(*name), *style});
+    for (auto& [name, style] : kavro_core::preferences::saved_styles_of(text.prefs.lists, MOST_SAVED_STYLES)) {
+        out.push_back({std::move(name), std::move(style)});
     }
     return out;
 }

@@ -13,6 +13,7 @@
 #include "kavro_core/edits/groups.h"
 #include "kavro_core/edits/music.h"
 #include "kavro_core/keyframes.h"
+#include "kavro_core/looks/edit.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_render/placement.h"
 
@@ -238,22 +239,7 @@ bool SessionClips::mirror_picked() {
     }
     const std::string label = cut_or_track(*target, doc, "Flipped cut {}", "Flipped the overlay on track {}");
     return edit_merge(label, "mirror", [target = *target](Snapshot s) {
-        const auto flip_in = [](kavro_core::json::Kept& kept) {
-            kavro_core::json::Object flip;
-            if (const auto* was = kept.if_contains("flip"); was != nullptr && was->is_object()) {
-                flip = was->get_object();
-            }
-            if (flip.contains("h")) {
-                flip.erase("h");
-            } else {
-                flip["h"] = true;
-            }
-            if (flip.empty()) {
-                kept.erase("flip");
-            } else {
-                kept["flip"] = std::move(flip);
-            }
-        };
+        const auto flip_in = [](kavro_core::json::Kept& kept) { kavro_core::looks::toggle_mirror(kept); };
         if (const auto* cut = std::get_if<details::Cut>(&target)) {
             if (cut->index < s.items.size()) {
                 flip_in(s.items.edit(cut->index).extra);

@@ -31,7 +31,7 @@ std::optional<std::size_t> entry_of(const std::vector<json::Value>& list, std::s
     return std::nullopt;
 }
 
-bool is_clip(const json::Value& entry) { return json::str_of(entry.as_object(), "kind") == "video"; }
+bool is_clip(const json::Value& entry) { return bf::kind_of(entry.as_object()) == "video"; }
 
 // Removes every entry of `id`; false when none had it.
 bool drop_id(std::vector<json::Value>& list, std::string_view id) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "editor/actions/common.h"
+#include "kavro_core/clip_sound.h"
 #include "kavro_core/edits/layers.h"
 #include "kavro_editor/editor/actions.h"
 #include "kavro_editor/editor/session.h"
@@ -15,13 +16,10 @@ namespace {
 namespace json = kavro_core::json;
 using kavro_core::model::Item;
 
-constexpr double QUIETEST_DB = -60;
-constexpr double LOUDEST_DB = 20;
-
 // A cut or overlay is off while its kept "off" is the JSON value true.
-bool kept_off(const json::Kept& extra) {
-    const json::Value* v = extra.if_contains("off");
-    return v != nullptr && v->is_bool() && v->get_bool();
+template <class Record>
+bool kept_off(const Record& r) {
+    return kavro_core::model::shown(r).is_off();
 }
 
 void set_kept_off(json::Kept& extra, bool off) {
@@ -34,22 +32,7 @@ void set_kept_off(json::Kept& extra, bool off) {
 
 using actions::detail::contains;
 
-// The nudged volume: the sum kept within −60 … 20 dB, to one decimal, halves away from zero.
-double nudged(double old, double step) { return std::round(std::clamp(old + step, QUIETEST_DB, LOUDEST_DB) * 10) / 10; }
-
-// Nudges the "volumeDb" of a clip's kept "sound" object; false when it has none.
-void nudge_sound(json::Kept& extra, double step) {
-    const json::Value* sound = extra.if_contains("sound");
-    if (sound == nullptr || !sound->is_object()) {
-        return;
-    }
-    const json::Value* old = sound->get_object().if_contains("volumeDb");
-    const double was = old != nullptr && old->is_number() ? old->to_number<double>() : 0;
-    const double now = nudged(was, step);
-    if (old == nullptr || !old->is_number() || now != was) {
-        extra.edit().at("sound").get_object()["volumeDb"] = now;
-    }
-}
+void nudge_sound(json::Kept& extra, double step) { kavro_core::clip_sound::nudge_volume(extra, step); }
 
 }  // namespace
 
@@ -73,7 +56,7 @@ bool Session::toggle_off() {
     for (const std::uint64_t i : pick.cuts()) {
         if (i < items.size() && !actions::detail::gap(items[i])) {
             cuts.push_back(i);
-            all_off = all_off && kept_off(items[i].extra);
+            all_off = all_off && kept_off(items[i]);
         }
     }
     count += cuts.size();
@@ -82,7 +65,7 @@ bool Session::toggle_off() {
     for (const auto& o : doc.overlays) {
         if (contains(layers, o.id)) {
             ++count;
-            all_off = all_off && kept_off(o.extra);
+            all_off = all_off && kept_off(o);
         }
     }
     for (const auto& m : doc.music) {
@@ -127,13 +110,13 @@ bool Session::nudge_volume(double step_db) {
     if (pick.music) {
         return edit_merge("Music volume", "nudge", [id = *pick.music, step_db](Snapshot s) {
             const auto* clip = actions::detail::find_id(s.music, id);
-            if (clip == nullptr || nudged(clip->volume_db, step_db) == clip->volume_db) {
+            if (clip == nullptr || kavro_core::clip_sound::nudged_volume(clip->volume_db, step_db) == clip->volume_db) {
                 return s;
             }
             for (std::size_t k = 0; k < s.music.size(); ++k) {
                 if (s.music[k].id == id) {
                     auto& m = s.music.edit(k);
-                    m.volume_db = nudged(m.volume_db, step_db);
+                    m.volume_db = kavro_core::clip_sound::nudged_volume(m.volume_db, step_db);
                     break;
                 }
             }

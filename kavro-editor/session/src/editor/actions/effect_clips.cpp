@@ -147,7 +147,7 @@ bool set_effect_apply_to(Session& s, std::string_view id, std::string_view apply
 
 bool set_effect_masked(Session& s, std::string_view id, bool on) {
     const auto* clip = find_id(s.doc.effects, id);
-    if (clip == nullptr || clip->extra.contains("mask") == on) {
+    if (clip == nullptr || kavro_core::effects::masked(*clip) == on) {
         return false;
     }
     return s.edit(fmt::format("Mask of {}", effect_name(clip->effect)), [id = std::string(id), on](Snapshot snap) {
@@ -168,16 +168,11 @@ bool set_effect_masked(Session& s, std::string_view id, bool on) {
 
 QmSettings settings_of(const kavro_core::effects::EffectClip& clip) {
     QmSettings out;
-    const auto* qm = clip.extra.if_contains("qm");
-    if (qm == nullptr || !qm->is_object()) {
-        return out;
+    const auto engine = kavro_core::effects::engine_settings(clip);
+    if (engine.values != nullptr && engine.values->is_object()) {
+        out.values = engine.values->get_object();
     }
-    if (const auto* values = qm->get_object().if_contains("values"); values != nullptr && values->is_object()) {
-        out.values = values->get_object();
-    }
-    if (const auto* seed = qm->get_object().if_contains("seed"); seed != nullptr && seed->is_number()) {
-        out.seed = seed->to_number<double>();
-    }
+    out.seed = engine.kept_seed;
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kavro_core/canvas_setting.h"
 #include "kavro_core/frames.h"
 #include "kavro_core/store.h"
 #include "kavro_editor/editor/session.h"
@@ -152,14 +153,11 @@ bool Session::change_frame(const std::string& frame, std::optional<json::Value> 
 
 std::optional<std::string_view> Session::ratio_background() const {
     const auto& canvas = doc.project.options.canvas;
-    if (!canvas || !canvas->is_object()) {
+    const auto background = kavro_core::canvas_setting::setting_of(canvas ? &*canvas : nullptr).background;
+    if (!background) {
         return "fill";
     }
-    const auto* background = canvas->get_object().if_contains("background");
-    if (background == nullptr || !background->is_string()) {
-        return "fill";
-    }
-    const std::string_view text(background->get_string());
+    const std::string_view text = *background;
     if (text == "blur" || text == "black") {
         return text == "blur" ? std::string_view("blur") : std::string_view("black");
     }
@@ -171,7 +169,7 @@ bool Session::set_ratio_background(std::string_view choice) {
     if (choice == "blur") {
         double blur = 2;
         if (ratio_background() == "blur") {
-            const auto kept = json::num_of(doc.project.options.canvas->get_object(), "blur");
+            const auto kept = kavro_core::canvas_setting::setting_of(&*doc.project.options.canvas).blur;
             if (kept && *kept >= 0 && std::floor(*kept) == *kept) {
                 blur = *kept;
             }

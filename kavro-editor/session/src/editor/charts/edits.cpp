@@ -170,8 +170,7 @@ Patch rows_patch(const std::vector<std::string>& columns, const std::vector<Char
     ChartGraphic c;
     c.columns = columns;
     c.rows = rows;
-    const json::Value v = c.to_value();
-    return Patch{{"columns", v.at("columns")}, {"rows", v.at("rows")}};
+    return Patch{{"columns", c.columns_value()}, {"rows", c.rows_value()}};
 }
 
 Patch table_patch(const ChartGraphic& c, const TableEdit& edit) {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "kavro_core/edits/live_text.h"
+#include "kavro_core/shape_graphic.h"
 #include "kavro_editor/editor/stickers/actions.h"
 #include "kavro_text/shapes.h"
 
@@ -77,10 +78,10 @@ json::Object shadow_defaults() {
 }
 
 std::optional<PictureShape> live_from_picture(const json::Object& picture, double width_px) {
-    const auto shape = json::str_of(picture, "shape");
+    const auto [shape, stored_colour, stored_outline] = kavro_core::shape_graphic::shape_picture_of(picture);
     if (!shape) return std::nullopt;
-    const std::string colour(json::str_of(picture, "color").value_or("#ffffff"));
-    const bool outline = json::flag_of(picture, "outline") || *shape == "line";
+    const std::string colour(stored_colour.value_or("#ffffff"));
+    const bool outline = stored_outline || *shape == "line";
     json::Object g{{"kind", "glyphworks-shape"}, {"opacity", 1}};
     if (outline) {
         g["paint"] = json::Object{{"kind", "none"}};
@@ -116,25 +117,24 @@ std::optional<PictureShape> live_from_picture(const json::Object& picture, doubl
 std::optional<std::pair<Overlay, json::Value>> as_live(const Overlay& layer, std::string_view frame) {
     const auto* graphic = model::graphic(layer.visual);
     if (graphic == nullptr || !graphic->is_object()) return std::nullopt;
-    const auto kind = json::str_of(graphic->get_object(), "kind");
-    if (kind == std::optional<std::string_view>("glyphworks-shape")) return std::pair(layer, *graphic);
-    if (kind != std::optional<std::string_view>("shape")) return std::nullopt;
-    const auto positive = [&](std::string_view key) {
-        const auto v = json::num_of(layer.visual.extra, key);
-        return v && *v > 0 ? v : std::nullopt;
-    };
-    const double w = positive("width").value_or(512);
-    const double h = positive("height").value_or(w);
+    const auto kind = model::graphic_kind_of(*graphic);
+    if (kind == kavro_core::shape_graphic::LIVE_KIND) return std::pair(layer, *graphic);
+    if (kind != kavro_core::shape_graphic::PICTURE_KIND) return std::nullopt;
+    const auto positive = [](std::optional<double> v) { return v && *v > 0 ? v : std::nullopt; };
+    const auto [stored_w, stored_h] = model::stored_size(layer.visual);
+    const double w = positive(stored_w).value_or(512);
+    const double h = positive(stored_h).value_or(w);
     auto live = live_from_picture(graphic->get_object(), w);
     if (!live) return std::nullopt;
     const auto [fw, fh] = kavro_core::edits::live_text::frame_pixels(frame);
-    const json::Value* kept = layer.extra.if_contains("transform");
-    json::Object t = kept != nullptr && kept->is_object()
-                         ? kept->get_object()
+    const json::Object* kept = kavro_core::shape_graphic::stored_transform(layer.extra);
+    json::Object t = kept != nullptr
+                         ? *kept
                          : json::Object{{"scale", w / fitted_width(fw, fh, w, h)}, {"x", 0}, {"y", 0}, {"rotation", 0}};
     // The picture's shown width, and its centre's offset from the frame's centre.
-    const double d = fitted_width(fw, fh, w, h) * json::num_of(t, "scale").value_or(1);
-    const double x = json::num_of(t, "x").value_or(0), y = json::num_of(t, "y").value_or(0);
+    const auto placed = kavro_core::shape_graphic::placed_of(t);
+    const double d = fitted_width(fw, fh, w, h) * placed.scale;
+    const double x = placed.x, y = placed.y;
     const double bw = (live->x1 - live->x0) * w, bh = (live->y1 - live->y0) * h;
     json::set(t, "scale", float_or_null((live->x1 - live->x0) * d / fitted_width(fw, fh, bw, bh)));
     json::set(t, "x", float_or_null(x + ((live->x0 + live->x1) / 2 - 0.5) * d / fw));

@@ -10,6 +10,7 @@
 #include "kavro_core/key_values/props.h"
 #include "kavro_core/media_files.h"
 #include "kavro_core/music.h"
+#include "kavro_core/separated_sound.h"
 #include "kavro_core/sound/denoise/ai.h"
 #include "kavro_core/sound/voice_audio.h"
 #include "kavro_core/speed.h"
@@ -24,6 +25,7 @@ namespace {
 namespace json = kavro_core::json;
 namespace music = kavro_core::music;
 namespace model = kavro_core::model;
+namespace separated = kavro_core::separated_sound;
 using detail::find_source;
 
 constexpr double LONGEST_S = 600;
@@ -35,8 +37,8 @@ constexpr std::string_view NO_ROOM = "There is no room on the Music track there.
 double round_us(double t) { return std::isfinite(t) ? json::round_us(t) : t; }
 
 std::string title_of(const model::Visual& visual) {
-    if (const auto t = json::str_of(visual.extra, "title"); t && !t->empty()) return fmt::format("{} \u2014 sound", *t);
-    if (const auto c = json::str_of(visual.extra, "creatorName")) return fmt::format("{} \u2014 sound", *c);
+    if (const auto t = model::title(visual); t && !t->empty()) return fmt::format("{} \u2014 sound", *t);
+    if (const auto c = model::creator_name(visual)) return fmt::format("{} \u2014 sound", *c);
     return "Your file \u2014 sound";
 }
 
@@ -69,7 +71,7 @@ bool SoundWork::separate(SessionClips& s, const Target& target) {
     }
     const auto src = find_source(s, target);
     if (!src) return false;
-    if (const auto d = json::num_of(src->visual->extra, "durationSeconds"); d && *d > LONGEST_S) {
+    if (const auto d = model::stored_duration(*src->visual); d && *d > LONGEST_S) {
         s.say(TOO_LONG);
         return false;
     }
@@ -87,11 +89,9 @@ bool SoundWork::separate(SessionClips& s, const Target& target) {
     }
     Asked asked{target,      src->visual->id,        src->start,   src->end,
                 src->offset, title_of(*src->visual), std::nullopt, std::nullopt};
-    if (const auto* v = src->extra.if_contains("sound"))
-        asked.sound = v->is_object() ? v->get_object() : json::Object{};
-    if (const auto* keys = src->extra.if_contains("keys"); keys && keys->is_object()) {
-        if (const auto* volume = keys->get_object().if_contains("volume")) asked.volume_keys = *volume;
-    }
+    auto taken = separated::taken_from(src->extra);
+    asked.sound = std::move(taken.sound);
+    asked.volume_keys = std::move(taken.volume_keys);
     std::optional<std::size_t> track;
     if (settings.track) track = static_cast<std::size_t>(*settings.track);
     try {
@@ -157,22 +157,18 @@ bool SoundWork::poll_separate(SessionClips& s) {
     }
     json::Object kept;
     if (sound) {
-        const auto fill = json::str_of(sound->chain, "fill");
-        if (fill == "left" || fill == "right") kept["fill"] = *fill;
+        const auto fill = kavro_core::clip_sound::sound_settings_of(sound->chain).fill;
+        if (fill == 0 || fill == 1) kept["fill"] = fill == 0 ? "left" : "right";
         kept = kavro_core::sound::chain::with_chain(kept, kavro_core::sound::chain::chain_of(sound->chain));
-        if (const auto* pan = sound->chain.if_contains("pan")) kept["pan"] = *pan;
+        if (const auto* pan = kavro_core::clip_sound::stored_pan(sound->chain)) kept["pan"] = *pan;
     }
-    json::Object from{{"visual", asked.visual_id},
-                      {"start", std::isfinite(asked.start) ? json::Value(round_us(asked.start)) : json::Value()}};
-    if (const auto* layer = std::get_if<details::Layer>(&asked.target)) {
-        from["kind"] = "layer";
-        from["layer"] = layer->id;
-    } else {
-        from["kind"] = "cut";
-    }
-    if (asked.sound) from["sound"] = *asked.sound;
-    if (asked.volume_keys) from["volumeKeys"] = *asked.volume_keys;
-    kept["separatedFrom"] = std::move(from);
+    separated::From from;
+    from.visual = asked.visual_id;
+    if (std::isfinite(asked.start)) from.start = round_us(asked.start);
+    if (const auto* layer = std::get_if<details::Layer>(&asked.target)) from.layer = layer->id;
+    if (asked.sound) from.sound = *asked.sound;
+    from.volume_keys = asked.volume_keys;
+    kept[separated::SEPARATED_FROM] = separated::write_from(from);
     clip.extra = std::move(kept);
 
     auto extra = s.target_extra(asked.target);
@@ -196,18 +192,17 @@ tl::expected<Target, EditorError> separated_target(const SessionClips& s, std::s
         if (m.id == music_id) clip = &m;
     }
     if (clip == nullptr) return tl::make_unexpected(EditorError{std::string("That sound isn't on the timeline")});
-    const json::Value* from_value = clip->extra.if_contains("separatedFrom");
-    if (from_value == nullptr || !from_value->is_object()) {
+    const auto from = separated::from_of(clip->extra);
+    if (!from) {
         return tl::make_unexpected(EditorError{std::string("This sound wasn't separated from a clip")});
     }
-    const json::Object& from = from_value->get_object();
-    const std::string visual(json::str_of(from, "visual").value_or(""));
-    const double start = json::num_of(from, "start").value_or(clip->start);
+    const std::string& visual = from->visual;
+    const double start = from->start.value_or(clip->start);
     const auto gone =
         tl::make_unexpected(EditorError{std::string("The clip it came from isn't on the timeline any more")});
     std::optional<Target> found;
-    if (json::str_of(from, "kind") == "layer") {
-        const std::string layer(json::str_of(from, "layer").value_or(""));
+    if (from->layer) {
+        const std::string& layer = *from->layer;
         for (const auto& o : s.doc.overlays) {
             if (o.id == layer && o.visual.id == visual) {
                 found = details::Layer{o.id};
@@ -241,20 +236,19 @@ bool attach_separated(SessionClips& s, std::string_view music_id) {
         s.say(target.error().message);
         return false;
     }
-    json::Object from;
+    separated::From from;
     for (const auto& m : s.doc.music) {
-        if (m.id == music_id) from = m.extra.at("separatedFrom").get_object();
+        if (m.id == music_id) from = separated::from_of(m.extra).value_or(separated::From{});
     }
-    const json::Value* stored = from.if_contains("sound");
     const json::Object sound =
-        stored != nullptr && stored->is_object() ? stored->get_object() : json::Object{{"volumeDb", 0}};
+        from.sound && from.sound->is_object() ? from.sound->get_object() : json::Object{{"volumeDb", 0}};
     auto extra = s.target_extra(*target);
     if (!extra) return false;
     with_clip_sound(*extra, sound);
-    if (const json::Value* keys = from.if_contains("volumeKeys")) {
+    if (from.volume_keys) {
         json::Value& holder = (*extra)["keys"];
         if (holder.is_null()) holder = json::Object{};
-        if (holder.is_object()) holder.get_object()["volume"] = *keys;
+        if (holder.is_object()) holder.get_object()["volume"] = *from.volume_keys;
     }
     const Change put = SessionClips::key_put(*target, std::move(*extra));
     return s.edit("Put the sound back on the clip", [put, id = std::string(music_id)](Snapshot snap) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "kavro_core/clip_sound.h"
 #include "kavro_core/key_values/props.h"
 #include "kavro_core/media_files.h"
 #include "kavro_core/music.h"
@@ -90,16 +91,7 @@ json::Object sound_value(const ClipSound& now, double volume_db) {
 }
 
 void with_clip_sound(json::Object& extra, const std::optional<json::Object>& sound) {
-    json::remove(extra, "soundOff");
-    if (sound) {
-        json::set(extra, "sound", *sound);
-        return;
-    }
-    json::remove(extra, "sound");
-    if (auto* keys = extra.if_contains("keys"); keys != nullptr && keys->is_object()) {
-        json::remove(keys->get_object(), "volume");
-        if (keys->get_object().empty()) json::remove(extra, "keys");
-    }
+    clip_sound::put_sound(extra, sound);
 }
 
 std::string merge_prefix(const Target& target) {
@@ -197,9 +189,9 @@ bool set_clip_pan(SessionClips& session, const Target& target, double pan) {
 bool set_clip_fill(SessionClips& session, const Target& target, Fill fill) {
     const auto now = sound_now(session, target);
     if (!now) return false;
-    const auto stored = json::str_of(now->chain, "fill");
-    const bool left = stored == "left";
-    const bool right = stored == "right";
+    const auto stored = clip_sound::sound_settings_of(now->chain).fill;
+    const bool left = stored == 0;
+    const bool right = stored == 1;
     if ((fill == Fill::Left && left) || (fill == Fill::Right && right) || (fill == Fill::None && !left && !right)) {
         return false;
     }
@@ -269,9 +261,7 @@ bool turn_clip_sound(SessionClips& session, const Target& target, bool on) {
     if (!on) {
         if (!sound) return true;
         json::Object extra = *values;
-        json::Value parked = extra.at("sound");
-        json::remove(extra, "sound");
-        json::set(extra, "soundOff", std::move(parked));
+        clip_sound::park_sound(extra);
         return session.edit_with("Clip sound off", std::nullopt, SessionClips::key_put(target, std::move(extra)));
     }
     if (sound) return true;

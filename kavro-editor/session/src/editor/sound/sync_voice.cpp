@@ -100,8 +100,7 @@ bool SoundWork::sync_with_voice(SessionClips& s, const Target& target) {
     } else {
         plan.needle = {src->start, src->end};
         double until = src->offset + length + MARGIN_S;
-        if (const auto d = json::num_of(src->visual->extra, "durationSeconds"); d && *d > 0)
-            until = std::min(until, *d);
+        if (const auto d = kavro_core::model::stored_duration(*src->visual); d && *d > 0) until = std::min(until, *d);
         plan.window = {std::max(src->offset - MARGIN_S, 0.0), until};
     }
     try {

@@ -63,9 +63,7 @@ std::string_view without_short_ext(std::string_view name) {
     return plain ? name.substr(0, dot) : name;
 }
 
-bool is_local(const model::Visual& v) {
-    return json::str_of(v.extra, "source") == std::optional<std::string_view>("local");
-}
+bool is_local(const model::Visual& v) { return model::source(v) == std::optional<std::string_view>("local"); }
 
 // The source visual's credits the still keeps, unless the footage is the user's own.
 std::optional<json::Object> frame_of(const model::Visual& v) {
@@ -95,8 +93,8 @@ std::optional<std::size_t> cut_at(const kavro_core::lists::List<model::Item>& it
 std::string still_title(const model::Visual& visual, std::string_view keyword) {
     std::string_view title;
     if (is_local(visual)) {
-        title = without_short_ext(json::str_of(visual.extra, "creatorName").value_or(""));
-    } else if (const auto t = json::str_of(visual.extra, "title"); t && !t->empty()) {
+        title = without_short_ext(model::creator_name(visual).value_or(""));
+    } else if (const auto t = model::title(visual); t && !t->empty()) {
         title = *t;
     } else {
         title = keyword;
@@ -117,7 +115,7 @@ tl::expected<FreezeAsk, EditorError> freeze_ask(const Session& s) {
     if (cut == nullptr || model::is_gap(*cut) || !cut->visual || cut->visual->kind != "video" || !(t < cut->end)) {
         return tl::make_unexpected(EditorError{std::string(FREEZE_OFF_CLIP)});
     }
-    if (cut->extra->contains("lyricScreen")) {
+    if (model::is_lyric_screen(cut->extra.get())) {
         return tl::make_unexpected(EditorError{std::string(FREEZE_LYRIC)});
     }
     const auto file = kavro_core::media_files::local_file(s.doc.folder, *cut->visual);

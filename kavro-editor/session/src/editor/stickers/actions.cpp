@@ -13,6 +13,8 @@
 #include "kavro_core/edits/layers.h"
 #include "kavro_core/edits/live_text.h"
 #include "kavro_core/fsx.h"
+#include "kavro_core/shape_graphic.h"
+#include "kavro_core/sticker_graphic.h"
 #include "kavro_core/text.h"
 #include "kavro_media/import.h"
 #include "kavro_media/picture.h"
@@ -92,10 +94,8 @@ const Overlay* layer_of(const Session& s, std::string_view id) {
 
 // The graphic object of an animated sticker layer; null for any other layer.
 const json::Object* animated_graphic(const Overlay& o) {
-    const json::Value* g = model::graphic(o.visual);
-    const json::Object* obj = g != nullptr ? g->if_object() : nullptr;
-    if (obj == nullptr || json::str_of(*obj, "kind") != std::optional<std::string_view>("animated")) return nullptr;
-    return obj;
+    const auto sticker = kavro_core::sticker_graphic::animated_of(o.visual);
+    return sticker ? sticker->stored : nullptr;
 }
 
 }  // namespace
@@ -282,24 +282,19 @@ std::string shape_name(std::string_view kind) {
 std::string live_shape_name(const json::Value& graphic) {
     const json::Object* g = graphic.if_object();
     if (g == nullptr) return "Shape";
-    if (const auto label = json::str_of(*g, "label"); label && !label->empty()) return std::string(*label);
-    const auto shape = json::str_of(*g, "shape");
+    const auto live = kavro_core::shape_graphic::live_shape_of(*g);
+    if (live.label && !live.label->empty()) return std::string(*live.label);
+    const auto shape = live.shape;
     if (!shape) return "Shape";
     if (*shape == "ellipse") return "Circle";
     if (*shape == "path") {
-        const json::Value* closed = g->if_contains("closed");
-        if (closed != nullptr && closed->is_bool() && closed->get_bool()) return "Drawn shape";
-        const json::Value* stroke = g->if_contains("stroke");
-        const json::Object* so = stroke != nullptr ? stroke->if_object() : nullptr;
+        if (live.closed) return "Drawn shape";
         std::optional<std::string_view> cap;
-        if (so != nullptr) {
-            cap = json::str_of(*so, "end");
-            if (!cap) cap = json::str_of(*so, "start");
-        }
+        if (live.stroke) cap = live.stroke->end ? live.stroke->end : live.stroke->start;
         return cap == std::optional<std::string_view>("arrow") ? "Line arrow" : "Line";
     }
     if (*shape == "rect") {
-        const auto r = json::num_of(*g, "radius");
+        const auto r = live.radius;
         return r && *r > 0 ? "Rounded square" : "Square";
     }
     return shape_name(*shape);
@@ -325,9 +320,9 @@ std::optional<std::string> add_live_shape(Session& s, std::string_view kind, std
 
 std::optional<Play> sticker_play(const Session& s, std::string_view id) {
     const Overlay* o = layer_of(s, id);
-    const json::Object* g = o != nullptr ? animated_graphic(*o) : nullptr;
-    if (g == nullptr) return std::nullopt;
-    return json::str_of(*g, "play") == std::optional<std::string_view>("once") ? Play::Once : Play::Repeat;
+    const auto sticker = o != nullptr ? kavro_core::sticker_graphic::animated_of(o->visual) : std::nullopt;
+    if (!sticker) return std::nullopt;
+    return sticker->plays_once ? Play::Once : Play::Repeat;
 }
 
 bool set_sticker_play(Session& s, std::string_view id, Play play) {
@@ -354,8 +349,8 @@ std::vector<model::Visual> own_stickers(const Session& s) {
     std::vector<model::Visual> out;
     std::set<std::string, std::less<>> seen;
     for (const Overlay& o : s.doc.overlays) {
-        const json::Object* g = animated_graphic(o);
-        if (g == nullptr || json::str_of(*g, "set") != std::optional<std::string_view>("own")) continue;
+        const auto sticker = kavro_core::sticker_graphic::animated_of(o.visual);
+        if (!sticker || sticker->set != std::optional<std::string_view>("own")) continue;
         if (seen.insert(o.visual.id).second) out.push_back(o.visual);
     }
     return out;
@@ -364,8 +359,8 @@ std::vector<model::Visual> own_stickers(const Session& s) {
 std::optional<std::string> add_own_again(Session& s, model::Visual visual) {
     std::string name = "Sticker";
     if (const json::Value* g = model::graphic(visual); g != nullptr && g->is_object()) {
+        if (const auto n = kavro_core::sticker_graphic::graphic_name(visual)) name = std::string(*n);
         json::Object copy = g->get_object();
-        if (const auto n = json::str_of(copy, "name")) name = std::string(*n);
         json::remove(copy, "play");
         json::set(visual.extra, "graphic", std::move(copy));
     }

@@ -6,6 +6,8 @@
 #include <array>
 #include <system_error>
 
+#include "kavro_core/preferences.h"
+
 namespace kavro_editor::editor::stickers {
 namespace {
 
@@ -45,16 +47,6 @@ std::int64_t position_of(const json::Object& data) {
 
 void append_unique(std::vector<std::string>& list, std::string_view key) {
     list.insert(list.begin(), std::string(key));
-}
-
-std::vector<std::string> strings_of(const json::Value* v) {
-    std::vector<std::string> out;
-    if (v == nullptr || !v->is_array()) return out;
-    for (const json::Value& e : v->get_array()) {
-        if (!e.is_string()) return {};
-        out.emplace_back(e.get_string());
-    }
-    return out;
 }
 
 // The code points of UTF-8 text; a byte that starts no valid sequence counts as U+FFFD.
@@ -160,13 +152,9 @@ json::Value StickerPrefs::to_value() const {
 
 StickerPrefs sticker_prefs_of(const json::Value& value) {
     StickerPrefs out;
-    if (const json::Object* o = value.if_object()) {
-        out.favourites = strings_of(o->if_contains("favourites"));
-        out.recent = strings_of(o->if_contains("recent"));
-    } else if (const json::Array* a = value.if_array(); a != nullptr && a->size() == 2) {
-        out.favourites = strings_of(&(*a)[0]);
-        out.recent = strings_of(&(*a)[1]);
-    }
+    auto lists = kavro_core::preferences::sticker_lists_of(value);
+    out.favourites = std::move(lists.favourites);
+    out.recent = std::move(lists.recent);
     if (out.recent.size() > MAX_RECENT) out.recent.resize(MAX_RECENT);
     return out;
 }
