@@ -403,3 +403,68 @@ TEST_F(CaptionsTab, TemplateTilesAreDrawnOnAJobAndShowTheirLook) {
 
 }  // namespace
 }  // namespace captions_gui_test
+
+namespace captions_gui_test {
+namespace {
+
+// The captions at the playhead are an object on the picture: a drag moves them, and once selected a corner
+// resizes them, each gesture one undo step of the track's settings.
+TEST_F(CaptionsTab, CaptionsAreDraggedAndResizedOnThePicture) {
+    open({in / "talk.srt"});
+    const kavro_text::test::WithTextWorld world{kavro_text::test::dejavu_book()};
+    import_next();
+    click("Templates");
+    const auto plain = kavro_text::captions::templates::plain_template();
+    click(plain->name.empty() ? plain->id : plain->name, Role::Button);
+    ASSERT_TRUE(cap::settings_of(*state, 0).on);
+    state->seek(1.5);
+    step();
+    step();
+    constexpr std::string_view LABEL = "Captions: drag to move, pull a corner to resize";
+    const auto* box = node(LABEL);
+    ASSERT_NE(box, nullptr) << "the caption at the playhead has its box on the picture";
+    const auto steps = state->editing.history.undo_steps().size();
+
+    const auto drag = [&](float x0, float y0, float x1, float y1) {
+        window.move_pointer(x0, y0);
+        step();
+        window.set_button(0, true);
+        step();
+        for (int i = 1; i <= 4; ++i) {
+            window.move_pointer(x0 + (x1 - x0) * i / 4, y0 + (y1 - y0) * i / 4);
+            step();
+        }
+        window.set_button(0, false);
+        step();
+        step();
+    };
+    const float cx = box->bounds.center_x(), cy = box->bounds.center_y();
+    drag(cx, cy, cx + 40, cy - 60);
+    const auto moved = cap::settings_of(*state, 0);
+    ASSERT_TRUE(moved.x && moved.y) << "a move places the captions";
+    EXPECT_LT(*moved.y, 80) << "dragged up";
+    ASSERT_EQ(state->editing.history.undo_steps().size(), steps + 1) << "the drag is one step";
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Move captions");
+    EXPECT_TRUE(state->handles_ui.captions.selected);
+
+    const auto* now = node(LABEL);
+    ASSERT_NE(now, nullptr);
+    const float rx = now->bounds.max_x, by = now->bounds.max_y;
+    drag(rx, by, rx + 60, by + 30);
+    const auto sized = cap::settings_of(*state, 0);
+    ASSERT_TRUE(sized.size);
+    EXPECT_GT(*sized.size, 1.0) << "pulling a corner outwards makes them larger";
+    ASSERT_EQ(state->editing.history.undo_steps().size(), steps + 2);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Caption size");
+
+    // A press away from the captions deselects them; undo takes the size back.
+    window.click(*this, now->bounds.min_x - 100, now->bounds.min_y - 100);
+    step();
+    EXPECT_FALSE(state->handles_ui.captions.selected);
+    ASSERT_TRUE(state->undo());
+    step();
+    EXPECT_EQ(cap::settings_of(*state, 0).size, moved.size);
+}
+
+}  // namespace
+}  // namespace captions_gui_test

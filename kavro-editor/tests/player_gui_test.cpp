@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kavro_core/frames.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/state.h"
 #include "support/app_on_project.h"
@@ -162,4 +163,45 @@ TEST_F(PlayerScreen, TheSoundMetersReadTheMixAndAClickClearsTheClipLight) {
     frame();
     EXPECT_FALSE(state->tools_ui.meter.clips[1]);
     EXPECT_NE(button("Sound meters"), nullptr);
+}
+
+// "Show on another screen" puts the preview picture into a second window at the frame's shape; closing that
+// window switches the row off, and the row opens it again.
+TEST_F(PlayerScreen, TheSecondScreenShowsThePreviewUntilItsWindowIsClosed) {
+    ASSERT_TRUE(frames_until([&] { return state->player.texture().has_value(); }));
+    click("Player menu");
+    frame();
+    click("Show on another screen");
+    frame();
+    ASSERT_TRUE(state->tools_ui.second_screen_on);
+    ASSERT_TRUE(window.second_shown.has_value());
+    EXPECT_EQ(window.second_shown->title, "Kavro");
+    EXPECT_EQ(window.second_shown->width, 960);
+    EXPECT_EQ(window.second_shown->height, 540);
+    EXPECT_EQ(window.second_shown->texture, state->player.texture()->id) << "the same picture as the player";
+    const auto ratio = kavro_core::frames::ratio(state->doc.frame());
+    EXPECT_DOUBLE_EQ(window.second_shown->ratio_w / window.second_shown->ratio_h, ratio.width / ratio.height);
+    EXPECT_NE(app->a11y().find_label("Another screen"), nullptr);
+
+    // It stays while the player fills the screen.
+    click("Watch full screen");
+    frame();
+    frame();
+    EXPECT_TRUE(window.second_shown.has_value());
+    window.set_full_screen(false);
+    frame();
+    frame();
+
+    window.close_second_window();
+    frame();
+    EXPECT_FALSE(state->tools_ui.second_screen_on) << "closing the window switches the row off";
+    frame();
+    EXPECT_FALSE(window.second_shown.has_value());
+    EXPECT_EQ(app->a11y().find_label("Another screen"), nullptr);
+
+    click("Player menu");
+    frame();
+    click("Show on another screen");
+    frame();
+    EXPECT_TRUE(window.second_shown.has_value()) << "the row opens it again";
 }

@@ -103,6 +103,11 @@ class Headless final : public Context {
     void set_clipboard_text(const std::string& text) override { clipboard_text = text; }
     /// What the application last put on the clipboard.
     std::string clipboard_text;
+    bool second_window(const SecondWindow& content) override;
+    /// What the second window showed in the last frame; none when it was not shown.
+    std::optional<SecondWindow> second_shown;
+    /// Closes the second window as its close button would, from the next frame on.
+    void close_second_window() { second_closed_ = true; }
 
   private:
     struct Gui;
@@ -122,6 +127,8 @@ class Headless final : public Context {
     std::size_t hovering_ = 0;
     float zoom_ = 1.0f;
     std::map<TextureId, Image> images_;
+    std::optional<SecondWindow> second_asked_;
+    bool second_closed_ = false;
 };
 
 }  // namespace kavro_os::window

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <tl/expected.hpp>
@@ -39,6 +40,35 @@ struct Options {
     bool transparent = true;
     Image icon;  ///< empty (0 × 0) for no icon
 };
+
+/// What the second window shows in a frame: one texture fitted inside it at the picture's shape, on black.
+struct SecondWindow {
+    std::string title;
+    /// Its size in points where the system places it (with one display, or when every display holds the main
+    /// window's centre).
+    int width = 960;
+    int height = 540;
+    TextureId texture = 0;  ///< 0: black only
+    double ratio_w = 16;    ///< the picture's shape
+    double ratio_h = 9;
+};
+
+/// A display's bounds in the desktop's coordinates (points).
+struct Bounds {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const Bounds&) const = default;
+};
+
+/// Where the second window opens: filling the first display (of at most 16) whose bounds do not hold the main
+/// window's centre; none (the system's default place) with one display or when every display holds it.
+[[nodiscard]] std::optional<Bounds> second_window_place(std::pair<int, int> main_centre,
+                                                        std::span<const Bounds> displays);
+
+/// The largest rectangle of shape `ratio_w` × `ratio_h` inside a `width` × `height` area, centred in it.
+[[nodiscard]] Bounds fitted(int width, int height, double ratio_w, double ratio_h);
 
 /// Clear colour of the window, each channel 0–1.
 struct ClearColor {
@@ -113,6 +143,10 @@ class Context {
     [[nodiscard]] virtual std::size_t hovering_files() const = 0;
     /// Puts text on the desktop's clipboard (UTF-8), for other programs to paste.
     virtual void set_clipboard_text(const std::string& text) = 0;
+    /// Shows a second plain window with `content` after this frame: it opens on the first frame that asks for it
+    /// and goes after a frame that does not. Returns false once the user has closed it (its close button, or
+    /// Escape while it has the focus) or it could not be opened: the caller stops asking.
+    virtual bool second_window(const SecondWindow& content) = 0;
 };
 
 /// The application the loop drives.

@@ -63,6 +63,20 @@ void Headless::frame(App& app) {
 
     last_vertex_count = ImGui::GetDrawData() ? ImGui::GetDrawData()->TotalVtxCount : 0;
     last_repaint_request = requested_;
+    // Like the real window, a closed second window opens again only after a frame that did not ask for it.
+    if (!second_asked_) {
+        second_closed_ = false;
+    }
+    second_shown = std::move(second_asked_);
+    second_asked_.reset();
+}
+
+bool Headless::second_window(const SecondWindow& content) {
+    if (second_closed_) {
+        return false;
+    }
+    second_asked_ = content;
+    return true;
 }
 
 void Headless::move_pointer(float x, float y) {

@@ -36,6 +36,14 @@ struct Gl {
     void(APIENTRY* Viewport)(GLint, GLint, GLsizei, GLsizei) = nullptr;
     void(APIENTRY* ClearColor)(GLfloat, GLfloat, GLfloat, GLfloat) = nullptr;
     void(APIENTRY* Clear)(GLbitfield) = nullptr;
+    // For the second window, which copies a texture through a framebuffer; without them it stays black.
+    void(APIENTRY* GenFramebuffers)(GLsizei, GLuint*) = nullptr;
+    void(APIENTRY* DeleteFramebuffers)(GLsizei, const GLuint*) = nullptr;
+    void(APIENTRY* BindFramebuffer)(GLenum, GLuint) = nullptr;
+    void(APIENTRY* FramebufferTexture2D)(GLenum, GLenum, GLenum, GLuint, GLint) = nullptr;
+    void(APIENTRY* BlitFramebuffer)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield,
+                                    GLenum) = nullptr;
+    bool blit = false;
 
     bool load() {
         auto get = [](auto& fn, const char* name) {
@@ -46,7 +54,17 @@ struct Gl {
                get(TexParameteri, "glTexParameteri") && get(TexImage2D, "glTexImage2D") &&
                get(TexSubImage2D, "glTexSubImage2D") && get(DeleteTextures, "glDeleteTextures") &&
                get(PixelStorei, "glPixelStorei") && get(ReadPixels, "glReadPixels") && get(Viewport, "glViewport") &&
-               get(ClearColor, "glClearColor") && get(Clear, "glClear");
+               get(ClearColor, "glClearColor") && get(Clear, "glClear") && load_blit();
+    }
+    bool load_blit() {
+        auto get = [](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(SDL_GL_GetProcAddress(name));
+            return fn != nullptr;
+        };
+        blit = get(GenFramebuffers, "glGenFramebuffers") && get(DeleteFramebuffers, "glDeleteFramebuffers") &&
+               get(BindFramebuffer, "glBindFramebuffer") && get(FramebufferTexture2D, "glFramebufferTexture2D") &&
+               get(BlitFramebuffer, "glBlitFramebuffer");
+        return true;
     }
 };
 
@@ -153,6 +171,13 @@ class SdlWindow final : public Context {
     std::vector<std::string> dropped_files() const override { return dropped_; }
     std::size_t hovering_files() const override { return hovering_.size(); }
     void set_clipboard_text(const std::string& text) override { SDL_SetClipboardText(text.c_str()); }
+    bool second_window(const SecondWindow& content) override {
+        if (second_closed_) {
+            return false;
+        }
+        second_asked_ = content;
+        return true;
+    }
 
     // The loop's side.
     SDL_Window* window_;
@@ -181,6 +206,102 @@ class SdlWindow final : public Context {
     int move_mouse_y_ = 0;
     int move_window_x_ = 0;
     int move_window_y_ = 0;
+    // The second window: what this frame asked it to show, the window while it is open, and whether the user
+    // closed it (kept until a frame no longer asks for it).
+    SDL_GLContext gl_context_ = nullptr;
+    std::optional<SecondWindow> second_asked_;
+    SDL_Window* second_ = nullptr;
+    bool second_closed_ = false;
+    GLuint second_fbo_ = 0;
+
+    [[nodiscard]] Uint32 second_id() const { return second_ != nullptr ? SDL_GetWindowID(second_) : 0; }
+
+    void close_second() {
+        if (second_ != nullptr) {
+            SDL_DestroyWindow(second_);
+            second_ = nullptr;
+        }
+    }
+
+    // Opens the second window where `second_window_place` says, or at the system's place at its own size.
+    void open_second(const SecondWindow& content) {
+        int x = SDL_WINDOWPOS_UNDEFINED;
+        int y = SDL_WINDOWPOS_UNDEFINED;
+        int w = content.width;
+        int h = content.height;
+        int mx = 0;
+        int my = 0;
+        int mw = 0;
+        int mh = 0;
+        SDL_GetWindowPosition(window_, &mx, &my);
+        SDL_GetWindowSize(window_, &mw, &mh);
+        std::vector<Bounds> displays;
+        const int n = std::min(SDL_GetNumVideoDisplays(), 16);
+        for (int i = 0; i < n; ++i) {
+            SDL_Rect r;
+            if (SDL_GetDisplayBounds(i, &r) == 0) {
+                displays.push_back({r.x, r.y, r.w, r.h});
+            }
+        }
+        if (const auto place = second_window_place({mx + mw / 2, my + mh / 2}, displays)) {
+            x = place->x;
+            y = place->y;
+            w = place->width;
+            h = place->height;
+        }
+        second_ = SDL_CreateWindow(content.title.c_str(), x, y, w, h,
+                                   SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (second_ == nullptr) {
+            second_closed_ = true;
+        }
+    }
+
+    // After the main window's frame: opens, draws or closes the second window as this frame asked. It shares the
+    // main window's OpenGL context, so the texture is copied straight into it, fitted and the right way up.
+    void show_second() {
+        auto asked = std::move(second_asked_);
+        second_asked_.reset();
+        if (!asked || second_closed_) {
+            close_second();
+            if (!asked) {
+                second_closed_ = false;
+            }
+            return;
+        }
+        if (second_ == nullptr) {
+            open_second(*asked);
+            if (second_ == nullptr) {
+                return;
+            }
+        }
+        if (SDL_GL_MakeCurrent(second_, gl_context_) != 0) {
+            SDL_GL_MakeCurrent(window_, gl_context_);
+            return;
+        }
+        SDL_GL_SetSwapInterval(0);
+        int dw = 0;
+        int dh = 0;
+        SDL_GL_GetDrawableSize(second_, &dw, &dh);
+        gl_.Viewport(0, 0, dw, dh);
+        gl_.ClearColor(0, 0, 0, 1);
+        gl_.Clear(GL_COLOR_BUFFER_BIT);
+        const auto it = sizes_.find(static_cast<GLuint>(asked->texture));
+        if (gl_.blit && it != sizes_.end()) {
+            if (second_fbo_ == 0) {
+                gl_.GenFramebuffers(1, &second_fbo_);
+            }
+            gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, second_fbo_);
+            gl_.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, it->first, 0);
+            const Bounds r = fitted(dw, dh, asked->ratio_w, asked->ratio_h);
+            // The texture's first row is the picture's top; the window's first row is its bottom.
+            gl_.BlitFramebuffer(0, 0, it->second.first, it->second.second, r.x, dh - r.y, r.x + r.width,
+                                dh - r.y - r.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        }
+        SDL_GL_SwapWindow(second_);
+        SDL_GL_MakeCurrent(window_, gl_context_);
+        SDL_GL_SetSwapInterval(1);
+    }
 
     void follow_move() {
         if (!moving_) {
@@ -362,6 +483,30 @@ void take_motion(SdlWindow& ctx, const SDL_Event& e, SDL_Window* window) {
     }
 }
 
+// The window an event of a window belongs to; 0 for the others.
+Uint32 event_window(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_WINDOWEVENT:
+            return e.window.windowID;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            return e.key.windowID;
+        case SDL_TEXTINPUT:
+            return e.text.windowID;
+        case SDL_TEXTEDITING:
+            return e.edit.windowID;
+        case SDL_MOUSEMOTION:
+            return e.motion.windowID;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            return e.button.windowID;
+        case SDL_MOUSEWHEEL:
+            return e.wheel.windowID;
+        default:
+            return 0;
+    }
+}
+
 // Waits for the first event (at most until the next frame asked for) unless frames are due anyway, then hands
 // every waiting event to the GUI toolkit, collecting key combinations, close requests and quit requests.
 void take_events(SdlWindow& ctx, SDL_Window* window, TerminationWatch& termination, int& eager_frames) {
@@ -381,6 +526,16 @@ void take_events(SdlWindow& ctx, SDL_Window* window, TerminationWatch& terminati
     ctx.close_asked_ = false;
     ctx.close_cancelled_ = false;
     while (got) {
+        if (ctx.second_ != nullptr && event_window(e) == ctx.second_id()) {
+            // The second window only shows a picture: it takes no input but its close button and Escape.
+            if ((e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) ||
+                (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE)) {
+                ctx.second_closed_ = true;
+            }
+            eager_frames = 2;
+            got = SDL_PollEvent(&e) == 1;
+            continue;
+        }
         ImGui_ImplSDL2_ProcessEvent(&e);
         if (e.type == SDL_KEYDOWN) {
             if (auto combo = keys::combo_of(keys::modifiers_of(e.key.keysym.mod), e.key.keysym.sym)) {
@@ -509,6 +664,7 @@ tl::expected<void, PlatformError> run(const Options& options, const Factory& fac
     }
 
     SdlWindow ctx(s.window, wake_event, gl);
+    ctx.gl_context_ = s.gl;
     std::unique_ptr<App> app = factory(ctx);
     if (!app) {
         return tl::make_unexpected(PlatformError{"no application was made"});
@@ -520,6 +676,7 @@ tl::expected<void, PlatformError> run(const Options& options, const Factory& fac
         ctx.follow_move();
         rebuild_fonts(ctx);
         draw_frame(ctx, s.window, gl, *app);
+        ctx.show_second();
         --eager_frames;
         apply_maximised(ctx, s.window);
         if (ctx.close_ || ctx.close_requested() || ctx.quit_requested()) {
@@ -528,6 +685,7 @@ tl::expected<void, PlatformError> run(const Options& options, const Factory& fac
     }
     app->on_exit();
     app.reset();
+    ctx.close_second();
     return {};
 }
 

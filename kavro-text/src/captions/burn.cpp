@@ -208,6 +208,12 @@ double PageLayout::draw_time(std::size_t page, double t, std::uint32_t width, st
     return track::still_at(*laid, *at, t) ? laid->pages[*at].start : t;
 }
 
+std::optional<layout::Box> PageLayout::box_at(double t, std::uint32_t width, std::uint32_t height) const {
+    if (!input_) return std::nullopt;
+    const auto laid = laid_for(input_, key_, width, height).first;
+    return laid ? layout::caption_box_at(*laid, t) : std::nullopt;
+}
+
 std::shared_ptr<const rl::LivePicture> PageLayout::shared_picture(const rl::LiveDraw& draw) const {
     const auto page = page_at(draw.t);
     if (!page || *page >= texts_.size()) return nullptr;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/handles/caption.h"
 #include "kavro_editor/editor/handles/geometry.h"
 #include "kavro_editor/editor/handles/pin.h"
 #include "kavro_editor/editor/masks/edit.h"
@@ -19,6 +21,9 @@
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/widgets.h"
+#include "kavro_text/captions/burn.h"
+#include "kavro_text/captions/templates.h"
+#include "kavro_text/live.h"
 
 namespace kavro_editor::editor {
 namespace {
@@ -165,6 +170,104 @@ void start_gesture(EditorState& state, const ui::Rect& picture, handles::Point p
 
 }  // namespace
 
+namespace {
+
+namespace cap = kavro_text::captions;
+
+// The shown caption track's layout, made again only when the document or the track changed.
+const cap::burn::PageLayout* shown_captions(EditorState& state, std::size_t track) {
+    handles::CaptionHandleUi& c = state.handles_ui.captions;
+    if (c.layout_edit != state.editing.edit_count || c.layout_track != track) {
+        c.layout = cap::burn::captions_of_track(state.doc.project, track);
+        c.layout_edit = state.editing.edit_count;
+        c.layout_track = track;
+    }
+    return c.layout.get();
+}
+
+}  // namespace
+
+bool handles::caption_handle(const ui::Ui& ui, const ui::Rect& picture, EditorState& state, const ui::Response& r) {
+    CaptionHandleUi& c = state.handles_ui.captions;
+    const std::size_t track = state.captions_ui.track;
+    const auto settings = captions::settings_of(state, track);
+    const bool hidden = state.editing.hidden.contains(
+        kavro_core::timeline::scene::TrackId{kavro_core::timeline::scene::TrackId::Kind::Captions});
+    const cap::burn::PageLayout* layout = settings.on && !hidden ? shown_captions(state, track) : nullptr;
+    if (layout == nullptr) {
+        if (c.drag) {
+            state.editing.merge_key.reset();
+        }
+        c.idle();
+        return false;
+    }
+    // The box is found in the frame's own pixels, at the playhead itself (not the time a hover previews).
+    const auto [fw, fh] = player_tools::frame_px(state);
+    const auto width = static_cast<std::uint32_t>(std::lround(fw));
+    const auto height = static_cast<std::uint32_t>(std::lround(fh));
+    std::optional<CaptionRect> box;
+    if (const auto b = layout->box_at(state.playhead, width, height)) {
+        box = caption_on_picture({b->left, b->top, b->right, b->bottom}, width, height,
+                                 {picture.min_x, picture.min_y, picture.max_x, picture.max_y});
+    }
+    const auto pointer = ui::pointer();
+    // A press starts a gesture on the captions, or deselects them when it misses.
+    if (!c.drag && !state.handles_ui.drag && r.pressed && ui::pointer_pressed() && pointer) {
+        const Point at{pointer->first, pointer->second};
+        const auto kind = box ? caption_grab(*box, c.selected, at) : std::nullopt;
+        if (kind) {
+            c.selected = true;
+            c.drag = CaptionDrag{settings, at, {box->centre_x(), box->centre_y()}, *kind};
+        } else {
+            c.selected = false;
+        }
+    }
+    if (c.drag && r.dragged && pointer) {
+        // Each frame starts from the settings at the press, so the result depends on the press and the pointer.
+        const CaptionDrag& d = *c.drag;
+        const auto world = kavro_text::live::world();
+        if (d.kind == CaptionGrab::Move && world) {
+            const cap::templates::CaptionLibrary none;
+            const auto& library = world->captions ? *world->captions : none;
+            const auto moved =
+                cap::settings::drag_caption(d.start, library, height <= width, pointer->first - d.press.first,
+                                            pointer->second - d.press.second, picture.width(), picture.height());
+            captions::change_settings(state, track, moved, "Move captions", "caption-drag");
+        } else if (d.kind == CaptionGrab::Scale) {
+            const double from = std::hypot(d.press.first - d.centre.first, d.press.second - d.centre.second);
+            const double to = std::hypot(pointer->first - d.centre.first, pointer->second - d.centre.second);
+            captions::change_settings(state, track, cap::settings::scale_caption(d.start, from, to), "Caption size",
+                                      "caption-scale");
+        }
+    }
+    const bool running = c.drag.has_value();
+    if (c.drag && (r.drag_stopped || !r.pressed)) {
+        c.drag.reset();
+        state.editing.merge_key.reset();
+    }
+    if (!box) {
+        return running;
+    }
+    const ui::Rect shown{static_cast<float>(box->left), static_cast<float>(box->top), static_cast<float>(box->right),
+                         static_cast<float>(box->bottom)};
+    widgets::readable(ui, shown, "Captions: drag to move, pull a corner to resize");
+    ui::push_clip(ui, grown(shown, 12));
+    if (c.selected) {
+        ui::stroke_rect(ui, grown(shown, 1), ui::Color{0, 0, 0, 115}, 4, 1);
+        ui::stroke_rect(ui, shown, ui::WHITE, 4, 1.5f);
+        for (const auto& [x, y] : {std::pair{shown.min_x, shown.min_y}, std::pair{shown.max_x, shown.min_y},
+                                   std::pair{shown.max_x, shown.max_y}, std::pair{shown.min_x, shown.max_y}}) {
+            dot(ui, x, y, 5.5f, ui::WHITE, OUTLINE_DARK, 1);
+        }
+    } else if (pointer && shown.contains(pointer->first, pointer->second) && !state.handles_ui.drag) {
+        const double bw = shown.width(), bh = shown.height();
+        dashed(ui, shown, handles::Corners{{{0, 0}, {bw, 0}, {bw, bh}, {0, bh}}}, ui::Color{255, 255, 255, 140}, 1.5f,
+               5, 4);
+    }
+    ui::pop_clip(ui);
+    return running;
+}
+
 void handles::handles(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, const ui::Rect& bounds,
                       EditorState& state) {
     // The picture's place, for outside tools that point at things on it.
@@ -196,6 +299,9 @@ void handles::handles(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& pi
         return;
     }
     if (text::path::layer(ui, ed, picture, state, escape_pressed(ui))) {
+        return;
+    }
+    if (caption_handle(ui, picture, state, r)) {
         return;
     }
     const double w = picture.width(), hh = picture.height();

@@ -434,6 +434,8 @@ std::vector<MenuRow> player_menu_rows(EditorState& state) {
     }
     add("Sound meters", "", tools.meters_on, false,
         [](EditorState& s) { s.tools_ui.meters_on = !s.tools_ui.meters_on; });
+    add("Show on another screen", "", tools.second_screen_on, false,
+        [](EditorState& s) { s.tools_ui.second_screen_on = !s.tools_ui.second_screen_on; });
     for (const double speed : PLAY_SPEEDS) {
         add(fmt::format("{}×", speed), "", std::abs(tools.rate - speed) < 1e-9, speed == PLAY_SPEEDS.front(),
             [speed](EditorState& s) { s.set_rate(speed); });

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "kavro_core/frames.h"
 #include "kavro_core/player_tools.h"
 #include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/editor/state.h"
@@ -115,6 +116,30 @@ float zoom_chip(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, floa
         tools.player_pan = {0, 0};
     }
     return chip.min_x;
+}
+
+void second_screen(const ui::Ui& ui, EditorState& state) {
+    ToolsUi& tools = state.tools_ui;
+    if (!tools.second_screen_on) {
+        return;
+    }
+    kavro_os::window::SecondWindow content;
+    content.title = "Kavro";
+    if (const auto texture = state.player.texture()) {
+        content.texture = texture->id;
+    }
+    const auto ratio = kavro_core::frames::ratio(state.doc.frame());
+    content.ratio_w = ratio.width;
+    content.ratio_h = ratio.height;
+    if (!ui.gui().window().second_window(content)) {
+        tools.second_screen_on = false;
+        return;
+    }
+    ui::a11y::Node node;
+    node.id = ui.id_of("ed-second-screen");
+    node.label = "Another screen";
+    node.bounds = ui::Rect{0, 0, static_cast<float>(content.width), static_cast<float>(content.height)};
+    ui.gui().a11y().add(std::move(node));
 }
 
 }  // namespace kavro_editor::editor::player_tools

@@ -490,6 +490,8 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
         window.repaint_after(100ms);
     }
 
+    // Before the full-screen player returns early, so the second window stays while the player fills the screen.
+    player_tools::second_screen(ui, *state);
     if (player_row::full_screen(ui, screen, *state, window, [&](const ui::Rect& r) { player::paint(ui, r, *state); })) {
         return;
     }

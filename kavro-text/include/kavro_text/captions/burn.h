@@ -110,6 +110,10 @@ class PageLayout final : public kavro_render::captions::CaptionLayout {
     [[nodiscard]] std::shared_ptr<const kavro_render::live::LivePicture> shared_picture(
         const kavro_render::live::LiveDraw& draw) const;
 
+    /// The box of the caption shown at `t` in a `width` × `height` frame's pixels, with room for its decorations;
+    /// none between pages, for pages of text, or while the text world is not installed.
+    [[nodiscard]] std::optional<layout::Box> box_at(double t, std::uint32_t width, std::uint32_t height) const;
+
     /// The track's words and template; null for pages of text.
     [[nodiscard]] const std::shared_ptr<const track::TrackInput>& input() const { return input_; }
 

@@ -18,6 +18,12 @@ namespace kavro_editor::editor::handles {
 void handles(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, const ui::Rect& bounds,
              EditorState& state);
 
+/// The captions of the shown caption track as an object on `picture`: hovering outlines the caption at the
+/// playhead, a press selects it and drags it, a corner of the selected captions resizes them, each gesture one
+/// undo step of the track's settings. `r` is the handles' press area. True while a caption gesture runs (the layer
+/// handles then leave the frame alone).
+bool caption_handle(const ui::Ui& ui, const ui::Rect& picture, EditorState& state, const ui::Response& r);
+
 }  // namespace kavro_editor::editor::handles
 
 namespace kavro_editor::editor::pin_edit {

@@ -149,6 +149,8 @@ struct ToolsUi {
     };
     std::optional<GuideDrag> guide_drag;
     bool meters_on = false;
+    /// The preview is also shown in a second window ("Show on another screen").
+    bool second_screen_on = false;
     /// The sound meters' two channels, stepped on each frame they are drawn.
     kavro_core::player_tools::MeterState meter = kavro_core::player_tools::empty_meter(2);
     bool guides = false;

@@ -120,6 +120,10 @@ void meters(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Editor
 /// own handles, so a press that starts one of theirs does not also pan.
 void pan_and_zoom(const ui::Ui& ui, const ui::Rect& area, EditorState& state);
 
+/// While the second screen is switched on, shows the preview picture in a second window ("Kavro", 960 × 540, or
+/// filling another display), fitted at the frame's shape on black; switches it off once the user closed it.
+void second_screen(const ui::Ui& ui, EditorState& state);
+
 /// The "150%" chip of a zoomed player, its right edge 6 points left of `right` and centred on `centre_y`; a click
 /// fits the picture again. Returns the chip's left edge, or `right` when the zoom is 100 %.
 float zoom_chip(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, float right, float centre_y);

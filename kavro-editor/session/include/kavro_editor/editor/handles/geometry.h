@@ -15,6 +15,7 @@
 
 #include "kavro_core/looks.h"
 #include "kavro_editor/editor/edit/editing.h"
+#include "kavro_editor/editor/handles/caption.h"
 #include "kavro_editor/editor/target.h"
 #include "kavro_render/placement.h"
 
@@ -72,6 +73,7 @@ struct BoxDrag {
 /// The handles' state between frames: the gesture running (none otherwise) and the lines the last move snapped to.
 struct HandlesUi {
     std::optional<BoxDrag> drag;
+    CaptionHandleUi captions;
     std::vector<double> snap_x;  ///< vertical lines, x in picture points
     std::vector<double> snap_y;  ///< horizontal lines, y in picture points
 };
