@@ -447,9 +447,9 @@ TEST_F(CaptionsTab, CaptionsAreDraggedAndResizedOnThePicture) {
     EXPECT_EQ(state->editing.history.undo_steps().back().label, "Move captions");
     EXPECT_TRUE(state->handles_ui.captions.selected);
 
-    const auto* now = node(LABEL);
-    ASSERT_NE(now, nullptr);
-    const float rx = now->bounds.max_x, by = now->bounds.max_y;
+    ASSERT_NE(node(LABEL), nullptr);
+    const auto now = node(LABEL)->bounds;  // the record is made again each frame: keep a copy
+    const float rx = now.max_x, by = now.max_y;
     drag(rx, by, rx + 60, by + 30);
     const auto sized = cap::settings_of(*state, 0);
     ASSERT_TRUE(sized.size);
@@ -457,8 +457,10 @@ TEST_F(CaptionsTab, CaptionsAreDraggedAndResizedOnThePicture) {
     ASSERT_EQ(state->editing.history.undo_steps().size(), steps + 2);
     EXPECT_EQ(state->editing.history.undo_steps().back().label, "Caption size");
 
-    // A press away from the captions deselects them; undo takes the size back.
-    window.click(*this, now->bounds.min_x - 100, now->bounds.min_y - 100);
+    // A press on the picture away from the captions deselects them; undo takes the size back.
+    ASSERT_NE(node("Preview picture"), nullptr);
+    const auto picture = node("Preview picture")->bounds;
+    window.click(*this, picture.min_x + 10, picture.min_y + 10);
     step();
     EXPECT_FALSE(state->handles_ui.captions.selected);
     ASSERT_TRUE(state->undo());
