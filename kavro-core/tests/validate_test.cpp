@@ -1,6 +1,8 @@
 #include "fixtures.h"
 #include "validate_test_util.h"
 
+#include "kavro_core/requires.h"
+
 #include <fmt/format.h>
 
 using namespace validate_test;
@@ -289,6 +291,16 @@ TEST(Validate, TheMainTrackRequiresWhatTheKeptTrackUses) {
          4,
          R"(["clipOff","transitionParams","cutCanvas"])",
          {}},
+        {"a cut numbered out of place, renumbered, keeps its features",
+         fmt::format("[{},{}]", entry(0, 0, 1, gap), entry(7, 1, 2, canvas)),
+         2,
+         R"(["cutCanvas"])",
+         {}},
+        {"a transition into a gap is dropped, the cut after it keeps its own",
+         fmt::format("[{},{},{}]", entry(0, 0, 1, ""), entry(1, 1, 2, gap + params), entry(2, 2, 3, off)),
+         3,
+         R"(["clipOff"])",
+         {}},
         {"a track with a hole is emptied",
          fmt::format("[{},{}]", entry(0, 0, 1, canvas), entry(1, 2, 3, params)),
          3,
@@ -302,6 +314,12 @@ TEST(Validate, TheMainTrackRequiresWhatTheKeptTrackUses) {
         ASSERT_TRUE(borrowed.has_value());
         EXPECT_EQ(text_at(borrowed->data(), "requires"), c.want);
         EXPECT_EQ(borrowed->repairs, c.repairs);
+        // The list found while validating is the one the kept document gives when walked whole.
+        std::vector<std::string> kept;
+        if (const json::Value* r = borrowed->data().if_contains("requires")) {
+            for (const json::Value& name : r->as_array()) kept.emplace_back(name.as_string());
+        }
+        EXPECT_EQ(requires_::requires_of(json::Value(borrowed->data()), {}), kept);
         for (const validate::Origin origin : {validate::Origin::Memory, validate::Origin::Text}) {
             auto moved = validate::validate(json::Value(doc), origin);
             ASSERT_TRUE(moved.has_value());

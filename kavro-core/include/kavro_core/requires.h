@@ -10,6 +10,8 @@
 
 #include "kavro_core/json.h"
 
+#include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -43,6 +45,36 @@ inline constexpr std::size_t FEATURE_COUNT = 79;
 /// checks them, and the walk then need not read them again. Summaries of another count than the entries are not used.
 [[nodiscard]] std::vector<std::string> requires_of(const json::Value& project, std::span<const std::string> stored,
                                                    std::span<const std::uint64_t> item_keys);
+
+namespace walk {
+class Keyed;
+}
+
+/// The feature tests of the main track's entries, run one entry at a time by a pass that has each entry at hand
+/// anyway (validation, while it checks them): on a large project the track no longer fits in the processor's caches,
+/// and a second walk over it read every entry from memory again. A test that fired is not run again.
+class ItemWalk {
+  public:
+    ItemWalk();
+    /// Runs the open tests on one entry; `keys` sums its keys as `json::detail::key_bit` does (it may name more keys
+    /// than the entry holds, never fewer).
+    void step(const json::Object& entry, std::uint64_t keys);
+
+  private:
+    friend std::vector<std::string> requires_of(const json::Value&, std::span<const std::string>, const ItemWalk&);
+    struct Open {
+        std::size_t feature = 0;
+        bool (*test)(const walk::Keyed&) = nullptr;
+    };
+    std::array<Open, FEATURE_COUNT> open_{};
+    std::size_t count_ = 0;
+    std::bitset<FEATURE_COUNT> fired_;
+};
+
+/// The same, the tests of the "items" entries having been run by `items` on every entry of the project's "items", as
+/// they stand there: the entries are not read again.
+[[nodiscard]] std::vector<std::string> requires_of(const json::Value& project, std::span<const std::string> stored,
+                                                   const ItemWalk& items);
 
 /// "schemaVersion" from 1 to 5: 5 with any required feature; else 1 for a non-object; else 4 for "kind" "own";
 /// else 3 when an item has "gap" true; else 2 with a non-empty "lineParts"; else 1.

@@ -24,59 +24,101 @@ bool is_known(std::string_view name) {
 }  // namespace
 
 std::vector<std::string> requires_of(const Value& project, std::span<const std::string> stored) {
-    return requires_of(project, stored, {});
+    return requires_of(project, stored, std::span<const std::uint64_t>{});
 }
 
-std::vector<std::string> requires_of(const Value& project, std::span<const std::string> stored,
-                                     std::span<const std::uint64_t> item_keys) {
-    const std::span<const FeatureEntry> table = detectors();
+namespace {
+
+using Fired = std::bitset<FEATURE_COUNT>;
+
+// The element tests of `list` of the features not fired yet, into `open`; how many.
+template <class Open>
+std::size_t open_tests(ListOf list, const Fired& fired, std::array<Open, FEATURE_COUNT>& open) {
     const std::span<const Parts* const> parts = feature_parts();
-    std::bitset<FEATURE_COUNT> fired;
-    if (const Object* p = project.if_object()) {
-        const Keyed whole(*p);
-        for (std::size_t i = 0; i < FEATURE_COUNT; ++i) {
-            if (parts[i]->whole != nullptr && parts[i]->whole(whole)) fired.set(i);
-        }
-        // Every list is walked once with the tests of the features still open; a feature that fires leaves the
-        // walk, and the walk ends early once none is left.
-        struct Open {
-            std::size_t feature;
-            ElementTest test;
-        };
-        std::array<Open, FEATURE_COUNT> open{};
-        for (std::size_t list = 0; list < LIST_COUNT; ++list) {
-            const Array* elements = arr(get(*p, LIST_KEYS[list]));
-            if (elements == nullptr || elements->empty()) continue;
-            std::size_t n = 0;
-            for (std::size_t i = 0; i < FEATURE_COUNT; ++i) {
-                ElementTest test = element_test(*parts[i], static_cast<ListOf>(list));
-                if (test != nullptr && !fired[i]) open[n++] = {i, test};
-            }
-            const bool known = list == static_cast<std::size_t>(ListOf::Items) && item_keys.size() == elements->size();
-            for (auto e = elements->begin(); n > 0 && e != elements->end(); ++e) {
-                const Object* object = e->if_object();
-                if (object == nullptr) continue;
-                // Most tests look for keys the element does not hold; a summary of its keys answers those.
-                const Keyed element = known   ? Keyed::summed(*object, item_keys[e - elements->begin()])
-                                      : n > 2 ? Keyed(*object)
-                                              : Keyed::unsummed(*object);
-                for (std::size_t k = 0; k < n;) {
-                    if (open[k].test(element)) {
-                        fired.set(open[k].feature);
-                        open[k] = open[--n];
-                    } else {
-                        ++k;
-                    }
-                }
-            }
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < FEATURE_COUNT; ++i) {
+        ElementTest test = element_test(*parts[i], list);
+        if (test != nullptr && !fired[i]) open[n++] = {i, test};
+    }
+    return n;
+}
+
+// Runs the `n` open tests on one element; a test that fires leaves the open ones.
+template <class Open>
+void run_tests(const Keyed& element, std::array<Open, FEATURE_COUNT>& open, std::size_t& n, Fired& fired) {
+    for (std::size_t k = 0; k < n;) {
+        if (open[k].test(element)) {
+            fired.set(open[k].feature);
+            open[k] = open[--n];
+        } else {
+            ++k;
         }
     }
+}
+
+// Every feature whose whole-project test or an element test fires. Every list is walked once with the tests of the
+// features still open; a feature that fires leaves the walk, and the walk ends early once none is left. `walked`:
+// the tests of the "items" entries were run already, and the list is skipped.
+Fired fired_in(const Value& project, std::span<const std::uint64_t> item_keys, const Fired* walked) {
+    const std::span<const Parts* const> parts = feature_parts();
+    Fired fired;
+    const Object* p = project.if_object();
+    if (p == nullptr) return fired;
+    const Keyed whole(*p);
+    for (std::size_t i = 0; i < FEATURE_COUNT; ++i) {
+        if (parts[i]->whole != nullptr && parts[i]->whole(whole)) fired.set(i);
+    }
+    if (walked != nullptr) fired |= *walked;
+    struct Open {
+        std::size_t feature;
+        ElementTest test;
+    };
+    std::array<Open, FEATURE_COUNT> open{};
+    for (std::size_t list = 0; list < LIST_COUNT; ++list) {
+        const bool items = list == static_cast<std::size_t>(ListOf::Items);
+        if (items && walked != nullptr) continue;
+        const Array* elements = arr(get(*p, LIST_KEYS[list]));
+        if (elements == nullptr || elements->empty()) continue;
+        std::size_t n = open_tests(static_cast<ListOf>(list), fired, open);
+        const bool known = items && item_keys.size() == elements->size();
+        for (auto e = elements->begin(); n > 0 && e != elements->end(); ++e) {
+            const Object* object = e->if_object();
+            if (object == nullptr) continue;
+            // Most tests look for keys the element does not hold; a summary of its keys answers those.
+            const Keyed element = known   ? Keyed::summed(*object, item_keys[e - elements->begin()])
+                                  : n > 2 ? Keyed(*object)
+                                          : Keyed::unsummed(*object);
+            run_tests(element, open, n, fired);
+        }
+    }
+    return fired;
+}
+
+std::vector<std::string> names_of(const Fired& fired, std::span<const std::string> stored) {
+    const std::span<const FeatureEntry> table = detectors();
     std::vector<std::string> out;
     for (std::size_t i = 0; i < FEATURE_COUNT; ++i) {
         const FeatureEntry& f = table[i];
         if (f.detect != nullptr ? fired[i] : names(stored, f.name)) out.emplace_back(f.name);
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<std::string> requires_of(const Value& project, std::span<const std::string> stored,
+                                     std::span<const std::uint64_t> item_keys) {
+    return names_of(fired_in(project, item_keys, nullptr), stored);
+}
+
+ItemWalk::ItemWalk() { count_ = open_tests(ListOf::Items, fired_, open_); }
+
+void ItemWalk::step(const json::Object& entry, std::uint64_t keys) {
+    if (count_ > 0) run_tests(Keyed::summed(entry, keys), open_, count_, fired_);
+}
+
+std::vector<std::string> requires_of(const Value& project, std::span<const std::string> stored, const ItemWalk& items) {
+    return names_of(fired_in(project, {}, &items.fired_), stored);
 }
 
 std::uint8_t schema_version_of(const Value& project, std::span<const std::string> required) {

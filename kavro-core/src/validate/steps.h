@@ -65,6 +65,18 @@ struct EntryFacts {
 [[nodiscard]] bool timeline_invariants_hold(const std::vector<EntryFacts>& items, double duration);
 [[nodiscard]] json::Array tidy_gaps(json::Array items, const std::vector<EntryFacts>& facts);
 
+/// Whether tidying drops the transition into the entry: into a gap, and into the entry after one (`before`: the entry
+/// kept before it, null for the first).
+[[nodiscard]] inline bool drops_transition(const EntryFacts* before, const EntryFacts& f) {
+    return (f.gap || (before != nullptr && before->gap)) && f.transition;
+}
+
+/// Whether `tidy_gaps` leaves the entry at `position` as it is, when no gaps merge before it: it keeps its transition
+/// and its "index" is its position.
+[[nodiscard]] inline bool tidying_keeps(const EntryFacts* before, const EntryFacts& f, std::size_t position) {
+    return !drops_transition(before, f) && f.index == static_cast<double>(position);
+}
+
 /// The refusal reasons of the options, in order: "the frame is invalid." and so on; none when they pass.
 [[nodiscard]] std::optional<std::string_view> options_refusal(const json::Object& options);
 

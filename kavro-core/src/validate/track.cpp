@@ -189,9 +189,10 @@ Array tidy_gaps(Array items, const std::vector<EntryFacts>& facts) {
             json::set(out.back().get_object(), "end", end != nullptr ? *end : Value());
             continue;
         }
+        const bool drop = drops_transition(kept.empty() ? nullptr : kept.back(), f);
         out.push_back(std::move(items[i]));
         kept.push_back(&f);
-        if ((f.gap || after_gap) && f.transition) json::remove(out.back().get_object(), "transitionIn");
+        if (drop) json::remove(out.back().get_object(), "transitionIn");
     }
     for (std::size_t k = 0; k < out.size(); ++k) {
         if (kept[k]->object && !(kept[k]->index == static_cast<double>(k))) {

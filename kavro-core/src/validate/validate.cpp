@@ -98,8 +98,10 @@ std::vector<std::string> strings_of(const Value* v) {
 }
 
 // The hard checks, in their fixed order; the reason of the first that fails. `items` gets the facts of every
-// main-track entry checked.
-std::optional<std::string> refusal_reason(const Value& document, std::vector<detail::EntryFacts>& items) {
+// main-track entry checked; `features` runs the feature tests of each entry while it is at hand, but for those that
+// tidying the gaps may change, whose positions go to `deferred`.
+std::optional<std::string> refusal_reason(const Value& document, std::vector<detail::EntryFacts>& items,
+                                          requires_::ItemWalk& features, std::vector<std::size_t>& deferred) {
     const Object* d = document.if_object();
     if (d == nullptr) return std::string("it is not a project.");
 
@@ -144,6 +146,12 @@ std::optional<std::string> refusal_reason(const Value& document, std::vector<det
     return detail::check_entries(d->if_contains("items"), "items", [&](const Value& entry) {
         auto facts = detail::checked_entry(entry);
         if (!facts) return false;
+        const detail::EntryFacts* before = items.empty() ? nullptr : &items.back();
+        if (detail::tidying_keeps(before, *facts, items.size())) {
+            features.step(entry.get_object(), facts->keys);
+        } else {
+            deferred.push_back(items.size());
+        }
         items.push_back(*facts);
         return true;
     });
@@ -242,6 +250,20 @@ std::vector<std::uint64_t> item_keys(const Object& rebuilt, const std::vector<de
     return keys;
 }
 
+// The "requires" of the rebuilt document. When the kept track holds the entries checked, in their places (no gaps
+// merged), the features of its entries were found while they were checked, but for those tidying may have changed,
+// which are tested now as they were kept. Otherwise the kept track is walked again.
+std::vector<std::string> requires_of_kept(const Value& rebuilt, std::span<const std::string> stored,
+                                          const std::vector<detail::EntryFacts>& facts, requires_::ItemWalk& features,
+                                          const std::vector<std::size_t>& deferred) {
+    const std::vector<std::uint64_t> keys = item_keys(rebuilt.get_object(), facts);
+    if (keys.size() != facts.size()) return requires_::requires_of(rebuilt, stored, keys);
+    // Tidying only takes keys away or changes values, so the summaries still name every key held.
+    const Array& items = rebuilt.get_object().at("items").get_array();
+    for (const std::size_t k : deferred) features.step(items[k].get_object(), keys[k]);
+    return requires_::requires_of(rebuilt, stored, features);
+}
+
 bool is_object(const Value& v) { return v.is_object(); }
 bool is_non_empty_array(const Value& v) { return v.is_array() && !v.get_array().empty(); }
 
@@ -281,7 +303,9 @@ namespace {
 // Validation of a borrowed document (`owned` null) or of one handed over (`owned` is its object).
 tl::expected<Validated, CoreError> run(const Value& document, Object* owned, Origin origin) {
     std::vector<detail::EntryFacts> item_facts;
-    if (auto reason = refusal_reason(document, item_facts)) return refuse(*reason);
+    requires_::ItemWalk item_features;
+    std::vector<std::size_t> deferred;
+    if (auto reason = refusal_reason(document, item_facts, item_features, deferred)) return refuse(*reason);
     const Object& d = document.get_object();
     detail::Notes notes;
 
@@ -352,8 +376,7 @@ tl::expected<Validated, CoreError> run(const Value& document, Object* owned, Ori
     // Nothing reads the stored document after this point.
     keep.finish();
     Value rebuilt(std::move(out));
-    std::vector<std::string> required =
-        requires_::requires_of(rebuilt, stored_requires, item_keys(rebuilt.get_object(), item_facts));
+    std::vector<std::string> required = requires_of_kept(rebuilt, stored_requires, item_facts, item_features, deferred);
     const std::uint8_t version = requires_::schema_version_of(rebuilt, required);
     Object data = std::move(rebuilt.get_object());
     json::set(data, "schemaVersion", static_cast<std::int64_t>(version));
