@@ -64,6 +64,8 @@ std::vector<std::uint8_t> draw_preview(Drawer& drawer, std::string_view effect) 
     return drawn ? std::move(*drawn) : std::vector<std::uint8_t>{};
 }
 
+std::shared_ptr<Drawer> make_drawer() { return std::make_shared<Drawer>(); }
+
 kavro_render::gpu::Renderer* renderer_of(Drawer& drawer) {
     if (!drawer.renderer && !drawer.failed) {
         auto gpu = kavro_render::gpu::Gpu::shared();
@@ -79,7 +81,7 @@ kavro_render::gpu::Renderer* renderer_of(Drawer& drawer) {
 }
 
 FxShelf::FxShelf(DrawPreview draw, std::string_view texture_prefix)
-    : draw_(draw), prefix_(texture_prefix), drawer_(std::make_shared<Drawer>()) {}
+    : draw_(draw), prefix_(texture_prefix), drawer_(make_drawer()) {}
 
 FxShelf::~FxShelf() {
     job_ = {};

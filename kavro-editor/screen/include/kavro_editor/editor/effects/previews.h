@@ -39,6 +39,8 @@ inline constexpr std::size_t PREVIEW_UPLOADS_PER_FRAME = 6;
 /// preset, no GPU). Blocks: for the previews' job.
 struct Drawer;
 [[nodiscard]] std::vector<std::uint8_t> draw_preview(Drawer& drawer, std::string_view effect);
+/// A drawer of its own, for drawing previews outside a shelf.
+[[nodiscard]] std::shared_ptr<Drawer> make_drawer();
 /// The drawer's renderer, made on first use on the calling (job) thread; null when there is no GPU, which is then
 /// remembered.
 [[nodiscard]] kavro_render::gpu::Renderer* renderer_of(Drawer& drawer);
