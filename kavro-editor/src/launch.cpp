@@ -8,6 +8,7 @@
 
 #include "detail/resources.h"
 #include "detail/svg.h"
+#include "kavro_core/anim_recipe.h"
 #include "kavro_core/library.h"
 #include "kavro_core/transitions.h"
 #include "kavro_core/utf8.h"
@@ -32,9 +33,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The library transitions and effect programs the planner draws, from the data folder's items. The built-in
-// transitions are always part of it: a folder whose items leave some out would otherwise turn those into plain cuts.
+// The library transitions, effect programs and animation recipes the planner draws, from the data folder's items.
+// The built-in transitions are always part of it: a folder whose items leave some out would otherwise turn those
+// into plain cuts.
 void install_lab(const kavro_core::library::Library& items) {
+    kavro_core::anim_recipe::set_recipes(kavro_core::anim_recipe::kept_recipes(items), {});
     kavro_core::library::Library all = items;
     for (const auto& info : kavro_core::transitions::classics()) {
         const bool held = std::any_of(all.items.begin(), all.items.end(), [&](const auto& item) {

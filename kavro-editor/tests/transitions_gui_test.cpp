@@ -6,10 +6,16 @@
 #include "kavro_core/edits/transitions.h"
 #include "kavro_core/transitions.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/effects/previews.h"
 #include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/timeline/widget.h"
+#include "kavro_editor/editor/transition_previews.h"
 #include "kavro_editor/editor/transitions.h"
 #include "support/app_on_project.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <thread>
 
 namespace transitions_gui_test {
 
@@ -284,6 +290,120 @@ TEST(TransitionTiles, GroupsAndSearchWords) {
     EXPECT_EQ(transitions::name_of("lab:lab:wave"), "wave");
     EXPECT_EQ(transitions::own_length("fadeBlack"), 0.6);
     EXPECT_EQ(transitions::own_length("lab:unknown"), 0.5);
+}
+
+// The tab's tiles get their pictures from the previews' job; the tile under the pointer asks for the pictures of
+// its playing preview; a star keeps a favourite, and the Favourites and Recent groups list what was starred and
+// used.
+TEST_F(TransitionsGui, TilesGetPicturesPlayUnderThePointerAndKeepFavourites) {
+    state->left_tab = 5;
+    auto& tui = state->transitions_ui;
+    auto drawn = [&] {
+        for (int i = 0; i < 20000 && tui.previews->pending() > 0; ++i) {
+            std::this_thread::yield();
+            frame();
+        }
+        return tui.previews->made();
+    };
+    frame();
+    const std::size_t stills = drawn();
+    EXPECT_GE(stills, 8u) << "the tiles in sight have their pictures";
+    EXPECT_FALSE(tui.hovered);
+
+    const auto* dissolve = node("Dissolve, 0.5 s");
+    ASSERT_NE(dissolve, nullptr);
+    window.move_pointer(dissolve->bounds.center_x(), dissolve->bounds.center_y());
+    frame();
+    ASSERT_TRUE(tui.hovered);
+    EXPECT_EQ(tui.hovered->first, "dissolve");
+    EXPECT_EQ(drawn(), stills + transitions::preview::PREVIEW_FRAMES) << "the playing preview's pictures";
+
+    const auto* star = node("Favourite Dissolve");
+    ASSERT_NE(star, nullptr);
+    window.click(drive, star->bounds.center_x(), star->bounds.center_y());
+    frame();
+    EXPECT_EQ(favourites(tui.prefs), std::vector<std::string>{"dissolve"});
+    EXPECT_EQ(state->editing.pick.transition, std::nullopt) << "a star click applies nothing";
+    EXPECT_NE(node("Unfavourite Dissolve"), nullptr);
+
+    tui.search = "whip";
+    state->playhead = 6.5;
+    frame();
+    const auto* whip = node("Whip pan, 0.4 s");
+    ASSERT_NE(whip, nullptr);
+    window.click(drive, whip->bounds.center_x(), whip->bounds.center_y());
+    frame();
+    EXPECT_EQ(recent(tui.prefs), std::vector<std::string>{"whipPan"});
+
+    tui.search = "";
+    tui.group = "favourites";
+    window.move_pointer(1, 1);
+    frame();
+    frame();
+    EXPECT_FALSE(tui.hovered) << "the pointer left the tiles";
+    EXPECT_NE(node("Dissolve, 0.5 s"), nullptr);
+    EXPECT_EQ(node("Whip pan, 0.4 s"), nullptr);
+    tui.group = "recent";
+    frame();
+    EXPECT_EQ(node("Dissolve, 0.5 s"), nullptr);
+    EXPECT_NE(node("Whip pan, 0.4 s"), nullptr);
+}
+
+TEST(TransitionPreviews, KeysNameATransitionAndAMoment) {
+    namespace preview = transitions::preview;
+    using Shot = std::optional<std::pair<std::string, double>>;
+    const std::vector<std::pair<std::string, Shot>> cases = {
+        {preview::still_key("dissolve"), Shot{{"dissolve", kavro_core::transitions::CLASSIC_THUMB}}},
+        {preview::frame_key("lab:wave", 3), Shot{{"lab:wave", 3.5 / 12}}},
+        {preview::frame_key("x", 11), Shot{{"x", 11.5 / 12}}},
+        {"12:dissolve", std::nullopt},
+        {"-1:dissolve", std::nullopt},
+        {"s:", std::nullopt},
+        {"dissolve", std::nullopt},
+    };
+    for (const auto& [key, want] : cases) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(preview::shot_of(key), want);
+    }
+    EXPECT_EQ(preview::frame_at(0), 0u);
+    EXPECT_EQ(preview::frame_at(0.09), 1u);
+    EXPECT_EQ(preview::frame_at(1.01), 0u) << "a second of pictures, then again";
+    EXPECT_EQ(preview::frame_at(-3), 0u);
+}
+
+// The pictures are the transition's own mix of the two sides: a dissolve starts on side A and ends on side B, a
+// fade through black is darker halfway than either end.
+TEST(TransitionPreviews, PicturesAreTheTransitionsMix) {
+    namespace preview = transitions::preview;
+    const auto drawer = effects::make_drawer();
+    const std::vector<std::uint8_t> a = effects::demo_picture();
+    auto draw = [&](std::string_view key) { return preview::draw(*drawer, key); };
+    auto distance = [](const std::vector<std::uint8_t>& x, const std::vector<std::uint8_t>& y) {
+        double sum = 0;
+        for (std::size_t i = 0; i < x.size(); ++i) sum += std::abs(double(x[i]) - double(y[i]));
+        return sum / static_cast<double>(x.size());
+    };
+    auto brightness = [](const std::vector<std::uint8_t>& x) {
+        double sum = 0;
+        for (std::size_t i = 0; i < x.size(); i += 4) sum += x[i] + x[i + 1] + x[i + 2];
+        return sum / static_cast<double>(x.size() / 4 * 3);
+    };
+    const auto first = draw(preview::frame_key("dissolve", 0));
+    const auto last = draw(preview::frame_key("dissolve", preview::PREVIEW_FRAMES - 1));
+    const auto still = draw(preview::still_key("dissolve"));
+    const std::size_t bytes = std::size_t{effects::PREVIEW_W} * effects::PREVIEW_H * 4;
+    ASSERT_EQ(first.size(), bytes);
+    ASSERT_EQ(last.size(), bytes);
+    ASSERT_EQ(still.size(), bytes);
+    EXPECT_LT(distance(first, a), 3) << "the start is side A";
+    EXPECT_GT(distance(last, a), 30) << "the end is side B";
+    EXPECT_GT(distance(still, a), 5);
+    EXPECT_GT(distance(still, last), 5) << "the still is a mix of both";
+
+    const double half = brightness(draw(preview::frame_key("fadeBlack", 6)));
+    EXPECT_LT(half, brightness(draw(preview::frame_key("fadeBlack", 0))) / 2);
+    EXPECT_LT(half, brightness(draw(preview::frame_key("fadeBlack", 11))) / 2);
+    EXPECT_TRUE(draw("not a key").empty());
 }
 
 }  // namespace transitions_gui_test

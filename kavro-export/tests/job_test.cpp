@@ -1,4 +1,5 @@
 #include "kavro_export/job.h"
+#include "kavro_core/anim_recipe.h"
 #include "kavro_export/sound.h"
 #include "kavro_media/audio.h"
 #include "kavro_media/decode.h"
@@ -6,6 +7,7 @@
 #include "kavro_qm/library.h"
 #include "kavro_render/frames.h"
 #include "kavro_render/gpu/device.h"
+#include "kavro_render/lab/library.h"
 #include "vellumrig_captions/model.h"
 
 #include <gtest/gtest.h>
@@ -776,6 +778,48 @@ TEST(ExportJob, AnimatedClipsExportAsThePreviewDrawsThem) {
         SCOPED_TRACE(c.what);
         const double t = double(c.frame) / 30;
         const auto shown = preview.draw(project, c.frame, 30);
+        ASSERT_TRUE(shown) << shown.error().message;
+        const auto exported = frame_of(*r->video, t);
+        ASSERT_EQ(exported.size(), shown->rgba->size());
+        EXPECT_GT(psnr(exported, *shown->rgba), 30) << "the exported frame is the previewed one";
+        EXPECT_LT(psnr(*shown->rgba, frame_of(fx.project / "media" / "a.mp4", t)), 25) << "the clip is moved";
+    }
+}
+
+// A library animation drawn from its recipe (a sway over the whole clip) exports as the preview draws it.
+TEST(ExportJob, RecipeAnimationsExportAsThePreviewDrawsThem) {
+    namespace recipes = kavro_core::anim_recipe;
+    struct Installed {
+        Installed() {
+            const std::vector<recipes::KeptRecipe> items = {
+                {"kv-sway", "Sway", "clip-combo",
+                 kavro_core::json::parse(R"({"recipe":{"kind":"combo","waves":[{"ch":"dx","amp":0.2,"freq":1}],)"
+                                         R"("keys":{"rotate":[[0.5,12]]}}})")
+                     .value()}};
+            recipes::set_recipes(items, {});
+            kavro_render::lab::LabLibrary held;
+            held.clips.insert("kv-sway");
+            kavro_render::lab::set_library(std::make_shared<const kavro_render::lab::LabLibrary>(held));
+        }
+        ~Installed() {
+            recipes::set_recipes({}, {});
+            kavro_render::lab::set_library(nullptr);
+        }
+    } installed;
+    DissolveWithMusic fx("recipe");
+    frames_test::ProjectSpec p;
+    p.duration = 2;
+    p.items = frames_test::cut(0, 0, 2, "media/a.mp4", R"(,"animation":{"combo":{"type":"kv-sway","length":2}})");
+    p.options = R"("frameRate":30,)";
+    fx.job.doc = frames_test::open(p, fx.project);
+    auto r = run(fx.job);
+    ASSERT_TRUE(r) << r.error().debug();
+    kavro_render::frames::FrameDrawer preview(854, 480);
+    const auto project = kavro_render::frames::Project::of(fx.job.doc);
+    for (const std::int64_t frame : {15, 30, 45}) {
+        SCOPED_TRACE(frame);
+        const double t = double(frame) / 30;
+        const auto shown = preview.draw(project, frame, 30);
         ASSERT_TRUE(shown) << shown.error().message;
         const auto exported = frame_of(*r->video, t);
         ASSERT_EQ(exported.size(), shown->rgba->size());

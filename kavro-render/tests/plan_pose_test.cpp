@@ -1,3 +1,5 @@
+#include "kavro_core/anim_recipe.h"
+#include "kavro_render/lab/library.h"
 #include "kavro_render/plan/planner.h"
 #include "kavro_render/plan/pose.h"
 #include "plan_fixture.h"
@@ -102,6 +104,44 @@ TEST(PlanPose, AnUnknownOrUnreadyAnimationDrawsTheClipUnanimated) {
         EXPECT_FALSE(plan.layers.front().pose);
         EXPECT_EQ(plan.layers.front().opacity, 1);
     }
+}
+
+// A library animation drawn from its recipe: it slides in from the left edge while the library holds its item, and
+// the clip stays still when the item is gone.
+TEST(PlanPose, ALibraryAnimationIsDrawnFromItsRecipe) {
+    namespace recipes = kavro_core::anim_recipe;
+    struct Installed {
+        Installed() {
+            const std::vector<recipes::KeptRecipe> items = {
+                {"kv-glide", "Glide", "clip-move-slide",
+                 json::parse(R"({"recipe":{"kind":"move","exit":"left","ease":"linear"}})").value()}};
+            recipes::set_recipes(items, {});
+        }
+        ~Installed() {
+            recipes::set_recipes({}, {});
+            lab::set_library(nullptr);
+        }
+    } installed;
+    FakeMedia media;
+    media.add("p", "/m/p.png", Pair{1920, 1080});
+    test::Project p;
+    p.duration = 3;
+    p.items = {cut(0, 3, visual("p", "image"), R"({"animation":{"in":{"type":"kv-glide","length":1}}})")};
+    auto plan_at = [&](std::int64_t frame) { return plan_frame(p.doc(), media, frame, FRAME_W, FRAME_H, 30); };
+
+    EXPECT_FALSE(plan_at(0).layers.front().pose) << "not drawn while the library does not hold the item";
+    lab::LabLibrary held;
+    held.clips.insert("kv-glide");
+    lab::set_library(std::make_shared<const lab::LabLibrary>(held));
+    for (const std::int64_t frame : {0, 15, 29}) {
+        SCOPED_TRACE(frame);
+        const FramePlan plan = plan_at(frame);
+        ASSERT_EQ(plan.layers.size(), 1u);
+        ASSERT_TRUE(plan.layers.front().pose);
+        const double left_behind = 1 - (static_cast<double>(frame) + 0.5) / 30;
+        EXPECT_NEAR(mapped(plan.layers.front().pose->m, 960, 540).first, 960 - 1920 * left_behind, 1e-6);
+    }
+    EXPECT_FALSE(plan_at(45).layers.front().pose) << "past the entrance";
 }
 
 }  // namespace

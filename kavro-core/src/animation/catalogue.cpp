@@ -1,5 +1,7 @@
 #include "kavro_core/animation.h"
 
+#include "kavro_core/anim_recipe.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -152,20 +154,29 @@ bool is_library_id(std::string_view id) {
                        [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; });
 }
 
-// Library animations arrive as recipes that this build does not draw yet; their ids stay valid on every side so a
-// document that names one keeps it.
+// A recipe the registry knows stands on its own sides; any other library id stays valid on every side, so a
+// document that names an animation whose item is not loaded keeps it.
 bool is_anim_id(std::string_view id, AnimSide side) {
+    if (const auto recipe = anim_recipe::recipe_entry(id)) return accepts(*recipe->entry, recipe->loop, side);
     if (is_library_id(id)) return true;
     const Row* r = row_of(id);
     return r != nullptr && accepts(r->entry, r->loops, side);
 }
 
-std::string_view category_of(std::string_view id) { return builtin_category(id); }
+std::string_view category_of(std::string_view id) {
+    if (row_of(id) == nullptr) {
+        if (const auto recipe = anim_recipe::recipe_entry(id)) return recipe->category;
+    }
+    return builtin_category(id);
+}
 
 std::vector<const AnimEntry*> side_list(AnimSide side) {
     std::vector<const AnimEntry*> out;
     for (std::size_t i = 0; i < ROWS.size(); ++i) {
         if (accepts(ROWS[i].entry, ROWS[i].loops, side)) out.push_back(&ENTRIES[i]);
+    }
+    for (const anim_recipe::RecipeEntry& recipe : anim_recipe::recipe_entries()) {
+        if (accepts(*recipe.entry, recipe.loop, side)) out.push_back(recipe.entry);
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #include "kavro_core/animation.h"
 
+#include "kavro_core/anim_recipe.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -199,8 +201,7 @@ double ease_in_out_cubic(double x) { return x < 0.5 ? 4 * x * x * x : 1 - std::p
 
 std::optional<ClipPose> pose(std::string_view id, const PoseBox& box, double t) {
     const AnimEntry* entry = builtin_entry(id);
-    // Library recipes are not drawn by this build: such a clip draws unanimated.
-    if (entry == nullptr) return std::nullopt;
+    if (entry == nullptr) return anim_recipe::recipe_pose(id, box, t);
     t = std::clamp(t, 0.0, 1.0);
     if (entry->combo) return whole_pose(id, t);
     if (t >= 1) return ClipPose{};

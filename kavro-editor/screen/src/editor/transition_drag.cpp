@@ -23,7 +23,7 @@ bool transition_drag(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& scr
         const auto join = state.timeline_view.hover_join;
         state.timeline_view.hover_join.reset();
         if (join) {
-            (void)state.apply_transition_tile(*join, id);
+            if (state.apply_transition_tile(*join, id)) note_recent(state.transitions_ui.prefs, id);
         }
         return true;
     }

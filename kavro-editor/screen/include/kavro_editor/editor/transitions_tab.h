@@ -2,12 +2,23 @@
 // The Transitions tab of the left panel: the transitions by group, a search, and tiles that apply a transition at
 // the cut point the editor aims at when clicked, or land on a cut point of the timeline when dragged there.
 
+#include <optional>
+#include <string_view>
+
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
 
 class EditorState;
+namespace effects {
+class FxShelf;
+}
+
+/// Paints transition `id`'s picture over `r`: its still, or, with `playing_s` (seconds since it started), its
+/// looping preview. False while no picture is drawn yet: the caller paints a placeholder.
+bool paint_transition(const ui::Ui& ui, effects::FxShelf& shelf, std::string_view id, const ui::Rect& r,
+                      std::optional<double> playing_s);
 
 /// Draws the tab over `rect` and carries out what it was asked this frame (UI thread).
 void transitions_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state);

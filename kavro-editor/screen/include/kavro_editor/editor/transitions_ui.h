@@ -1,10 +1,15 @@
 #pragma once
 // What the transitions tab keeps between frames.
 
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "kavro_editor/editor/effects/previews.h"
 #include "kavro_editor/editor/library_prefs.h"
+#include "kavro_editor/editor/transition_previews.h"
 
 namespace kavro_editor::editor {
 
@@ -13,6 +18,10 @@ struct TransitionsUi {
     std::optional<std::string> preview;  ///< the transition previewed in the player, if any
     std::string search;                  ///< the search box's text
     std::string group = "all";           ///< the group chosen in the side list
+    /// The tile pictures, shared with the transition's panel.
+    std::shared_ptr<effects::FxShelf> previews = std::make_shared<effects::FxShelf>(transitions::preview::draw, "tr-");
+    /// The tile under the pointer and when the pointer arrived on it: its preview plays from then.
+    std::optional<std::pair<std::string, std::chrono::steady_clock::time_point>> hovered;
 };
 
 }  // namespace kavro_editor::editor

@@ -2,13 +2,17 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "kavro_core/edits/transitions.h"
 #include "kavro_core/transitions.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/transitions.h"
+#include "kavro_editor/editor/transitions_tab.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/cards.h"
 #include "kavro_editor/inspector/slider.h"
@@ -90,7 +94,19 @@ float transition_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state
     if (view::btn(ui, ed, {x + 118, y, x + 200, y + 28}, "Remove", "trash-2", "ed-tr-remove").clicked) {
         (void)table.run(state, "removeTransition", {0, tail, nullptr});
     }
-    return y + 36 - top;
+    y += 40;
+    // The transition plays in a loop between the two demo sides, from the same pictures as its tile.
+    auto& shelf = *state.transitions_ui.previews;
+    shelf.pump(ui.gui());
+    const float pw = std::min(w, 240.0f);
+    const ui::Rect picture{x, y, x + pw, y + pw * 9 / 16};
+    const double clock = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    widgets::readable(ui, picture, fmt::format("Preview of {}", transitions::name_of(now.type)));
+    if (!paint_transition(ui, shelf, now.type, picture, clock)) {
+        ui::fill_rect(ui, picture, ed.control, 8);
+    }
+    y += picture.height() + 12;
+    return y - top;
 }
 
 }  // namespace

@@ -52,28 +52,36 @@ std::vector<std::uint8_t> demo_picture() {
 std::vector<std::uint8_t> draw_preview(Drawer& drawer, std::string_view effect) {
     const auto library = kavro_qm::library::library();
     const auto preset = library->effect(effect);
-    if (!preset || drawer.failed) {
+    kavro_render::gpu::Renderer* renderer = preset ? renderer_of(drawer) : nullptr;
+    if (renderer == nullptr) {
         return {};
-    }
-    if (!drawer.renderer) {
-        auto gpu = kavro_render::gpu::Gpu::shared();
-        auto made = gpu ? kavro_render::gpu::Renderer::make(*gpu) : tl::make_unexpected(gpu.error());
-        if (!made) {
-            drawer.failed = true;
-            return {};
-        }
-        drawer.renderer = std::move(*made);
-        drawer.renderer->set_canvas_maker(kavro_render::frames::overlay_canvases());
     }
     auto item = kavro_qm::effects::resolve::resolve_item(*preset, {}, "normal", 1, 1, 1);
     if (!item) {
         return {};
     }
-    auto drawn = drawer.renderer->qm_picture(drawer.picture, PREVIEW_W, PREVIEW_H, {std::move(*item)}, 0.5, 2, 30);
+    auto drawn = renderer->qm_picture(drawer.picture, PREVIEW_W, PREVIEW_H, {std::move(*item)}, 0.5, 2, 30);
     return drawn ? std::move(*drawn) : std::vector<std::uint8_t>{};
 }
 
-FxShelf::FxShelf() : drawer_(std::make_shared<Drawer>()) {}
+std::shared_ptr<Drawer> make_drawer() { return std::make_shared<Drawer>(); }
+
+kavro_render::gpu::Renderer* renderer_of(Drawer& drawer) {
+    if (!drawer.renderer && !drawer.failed) {
+        auto gpu = kavro_render::gpu::Gpu::shared();
+        auto made = gpu ? kavro_render::gpu::Renderer::make(*gpu) : tl::make_unexpected(gpu.error());
+        if (!made) {
+            drawer.failed = true;
+            return nullptr;
+        }
+        drawer.renderer = std::move(*made);
+        drawer.renderer->set_canvas_maker(kavro_render::frames::overlay_canvases());
+    }
+    return drawer.renderer.get();
+}
+
+FxShelf::FxShelf(DrawPreview draw, std::string_view texture_prefix)
+    : draw_(draw), prefix_(texture_prefix), drawer_(make_drawer()) {}
 
 FxShelf::~FxShelf() {
     job_ = {};
@@ -118,7 +126,8 @@ void FxShelf::pump(ui::Gui& gui) {
         std::optional<ui::Texture> texture;
         if (d.rgba.size() == static_cast<std::size_t>(PREVIEW_W) * PREVIEW_H * 4) {
             const auto w = static_cast<int>(PREVIEW_W), h = static_cast<int>(PREVIEW_H);
-            if (const auto tex = window.load_texture("fx-" + d.id, kavro_os::window::Image{w, h, std::move(d.rgba)})) {
+            if (const auto tex =
+                    window.load_texture(prefix_ + d.id, kavro_os::window::Image{w, h, std::move(d.rgba)})) {
                 texture = ui::Texture{*tex, w, h};
             }
             ++uploads;
@@ -138,13 +147,13 @@ void FxShelf::pump(ui::Gui& gui) {
     busy_ = true;
     job_ = kavro_core::work::start(
         results_,
-        [drawer = drawer_, batch = std::move(batch)](const std::stop_token& stop) {
+        [drawer = drawer_, draw = draw_, batch = std::move(batch)](const std::stop_token& stop) {
             std::vector<Drawn> out;
             for (const auto& id : batch) {
                 if (stop.stop_requested()) {
                     break;
                 }
-                out.push_back({id, draw_preview(*drawer, id)});
+                out.push_back({id, draw(*drawer, id)});
             }
             return out;
         },

@@ -1,8 +1,8 @@
 #pragma once
-// The tile previews of the Effects tab, drawn off the UI thread: a tile asked for is queued, an engine preset is
-// drawn over a demo picture by a job in batches on the previews' own GPU renderer (kept between batches, so its
-// pipelines are built once), and uploaded as a texture a few per frame, so a screen full of new tiles never holds a
-// frame up. A tile that cannot be drawn is remembered and shows its placeholder.
+// Tile previews drawn off the UI thread: a tile asked for is queued, drawn by a job in batches on the previews' own
+// GPU renderer (kept between batches, so its pipelines are built once), and uploaded as a texture a few per frame,
+// so a screen full of new tiles never holds a frame up. A tile that cannot be drawn is remembered and shows its
+// placeholder. The Effects tab draws engine presets over a demo picture; other tabs give their own drawing.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +17,10 @@
 #include "kavro_core/work/channel.h"
 #include "kavro_core/work/job.h"
 #include "kavro_editor/ui.h"
+
+namespace kavro_render::gpu {
+class Renderer;
+}
 
 namespace kavro_editor::editor::effects {
 
@@ -35,10 +39,20 @@ inline constexpr std::size_t PREVIEW_UPLOADS_PER_FRAME = 6;
 /// preset, no GPU). Blocks: for the previews' job.
 struct Drawer;
 [[nodiscard]] std::vector<std::uint8_t> draw_preview(Drawer& drawer, std::string_view effect);
+/// A drawer of its own, for drawing previews outside a shelf.
+[[nodiscard]] std::shared_ptr<Drawer> make_drawer();
+/// The drawer's renderer, made on first use on the calling (job) thread; null when there is no GPU, which is then
+/// remembered.
+[[nodiscard]] kavro_render::gpu::Renderer* renderer_of(Drawer& drawer);
+
+/// Draws the preview of one key: `PREVIEW_W` × `PREVIEW_H` straight-alpha RGBA, empty when it cannot be drawn.
+/// Runs on the previews' job.
+using DrawPreview = std::vector<std::uint8_t> (*)(Drawer& drawer, std::string_view key);
 
 class FxShelf {
   public:
-    FxShelf();
+    /// `texture_prefix` starts the names of the textures made ("fx-" and the key).
+    explicit FxShelf(DrawPreview draw = draw_preview, std::string_view texture_prefix = "fx-");
     FxShelf(const FxShelf&) = delete;
     FxShelf& operator=(const FxShelf&) = delete;
     /// Stops the drawing job and frees the textures made.
@@ -64,6 +78,8 @@ class FxShelf {
     std::map<std::string, std::optional<ui::Texture>, std::less<>> made_;
     std::set<std::string, std::less<>> asked_;
     kavro_os::window::Context* window_ = nullptr;
+    DrawPreview draw_;
+    std::string prefix_;
     std::shared_ptr<Drawer> drawer_;
     std::shared_ptr<kavro_core::work::Channel<std::vector<Drawn>>> results_ =
         std::make_shared<kavro_core::work::Channel<std::vector<Drawn>>>();
