@@ -17,7 +17,7 @@ using namespace kavro_media;
 namespace {
 
 // 2 s at 30 fps, 64x48: frame n is grey with luma 16 + 3n; sound (a tone) only in the first second.
-fs::path counting() {
+fs::path reverse_counting() {
     return media_test::make("reverse-count.mp4",
                             {"-f",       "lavfi",
                              "-i",       "color=black:s=64x48:r=30:d=2",
@@ -35,14 +35,14 @@ fs::path counting() {
 
 int index_of(const decode::Frame& f) { return static_cast<int>(std::lround((f.rgba[0] * 219.0 / 255.0) / 3.0)); }
 
-decode::VideoReader open(const fs::path& p) {
+decode::VideoReader reader_of(const fs::path& p) {
     auto r = decode::VideoReader::open(p, 4096, 4096, decode::Decoding::SoftwareOnly);
     EXPECT_TRUE(r.has_value());
     return std::move(*r);
 }
 
 // Mean absolute difference of two pictures of one size, per byte.
-double difference(const decode::Frame& a, const decode::Frame& b) {
+double picture_difference(const decode::Frame& a, const decode::Frame& b) {
     if (a.rgba.size() != b.rgba.size()) return 255;
     double sum = 0;
     for (std::size_t i = 0; i < a.rgba.size(); ++i) sum += std::abs(int(a.rgba[i]) - int(b.rgba[i]));
@@ -63,14 +63,14 @@ TEST(ReverseVideoFile, PlaysFramesAndSoundBackwards) {
     const fs::path out = media_test::scratch() / "r.mp4";
     std::vector<double> reported;
     auto length = reverse::reverse_video_file(
-        counting(), out, [&](double p) { reported.push_back(p); }, NEVER);
+        reverse_counting(), out, [&](double p) { reported.push_back(p); }, NEVER);
     ASSERT_TRUE(length.has_value()) << length.error().text;
     EXPECT_NEAR(*length, 2.0, 1e-9);
     ASSERT_FALSE(reported.empty());
     EXPECT_EQ(reported.back(), 1.0);
     EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
 
-    auto reader = open(out);
+    auto reader = reader_of(out);
     EXPECT_NEAR(reader.fps(), 30, 1e-6);
     // Output frame m shows source frame 59 − m, also across chunk edges (a chunk is 30 frames here).
     for (int m : {0, 1, 29, 30, 31, 58, 59}) {
@@ -98,8 +98,8 @@ TEST(ReverseVideoFile, KeepsTurnedAndIrregularClipsAsShown) {
         const fs::path out = media_test::scratch() / "r.mp4";
         auto length = reverse::reverse_video_file(c.source, out, {}, NEVER);
         ASSERT_TRUE(length.has_value()) << length.error().text;
-        auto source = open(c.source);
-        auto reversed = open(out);
+        auto source = reader_of(c.source);
+        auto reversed = reader_of(out);
         EXPECT_EQ(reversed.rotation(), 0);
         EXPECT_EQ(reversed.out_width(), source.out_width() & ~1u);
         EXPECT_EQ(reversed.out_height(), source.out_height() & ~1u);
@@ -107,8 +107,8 @@ TEST(ReverseVideoFile, KeepsTurnedAndIrregularClipsAsShown) {
         const double r = source.fps();
         const decode::Frame last = *source.frame_at(source.duration() - 1 / r);
         const decode::Frame first = *source.frame_at(0);
-        EXPECT_LT(difference(*reversed.frame_at(0), last), 6);
-        EXPECT_LT(difference(*reversed.frame_at(*length - 1 / r), first), 6);
+        EXPECT_LT(picture_difference(*reversed.frame_at(0), last), 6);
+        EXPECT_LT(picture_difference(*reversed.frame_at(*length - 1 / r), first), 6);
     }
 }
 
@@ -127,7 +127,7 @@ TEST(ReverseVideoFile, RefusesAndLeavesNoFile) {
     };
     const Case cases[] = {{text, &NEVER, "The clip has no picture."},
                           {too_long, &NEVER, "The clip is longer than 5 minutes."},
-                          {counting(), &cancelled, "The reverse was stopped."}};
+                          {reverse_counting(), &cancelled, "The reverse was stopped."}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
         const fs::path out = dir / "r.mp4";
@@ -142,7 +142,7 @@ TEST(ReverseVideoFile, CancelDuringTheWorkStopsAndRemovesTheFile) {
     const fs::path out = media_test::scratch() / "r.mp4";
     std::atomic<bool> cancel{false};
     auto length = reverse::reverse_video_file(
-        counting(), out, [&](double p) { cancel = p > 0.3; }, cancel);
+        reverse_counting(), out, [&](double p) { cancel = p > 0.3; }, cancel);
     ASSERT_FALSE(length.has_value());
     EXPECT_EQ(length.error().text, "The reverse was stopped.");
     EXPECT_FALSE(fs::exists(out));
