@@ -27,7 +27,7 @@ using Target = editor::menus::MenuTarget;
 
 namespace {
 
-std::string project(std::string_view file, double length, std::string_view music = "") {
+std::string tools_project(std::string_view file, double length, std::string_view music = "") {
     return fmt::format(
         R"({{"schemaVersion":5,"kind":"own","id":"p1","name":"Tools","createdAt":"2026-01-01T10:00:00.000Z",)"
         R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
@@ -41,7 +41,7 @@ std::string project(std::string_view file, double length, std::string_view music
 }
 
 // The frame number a counting frame shows (grey 16 + 3n, read back through full-range RGB).
-int index_of(const kavro_media::decode::Frame& f) {
+int counted_frame(const kavro_media::decode::Frame& f) {
     return static_cast<int>(std::lround((f.rgba[0] * 219.0 / 255.0) / 3.0));
 }
 
@@ -55,7 +55,7 @@ class ClipTools : public ::testing::Test {
     editor::EditorState* state = nullptr;
 
     void open(std::string_view file, double length, std::string_view music = "") {
-        editor_fixture::write_project(data / "projects", "p1", project(file, length, music));
+        editor_fixture::write_project(data / "projects", "p1", tools_project(file, length, music));
         app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
                                               app::JobMode::Inline);
         app->set_dialogs(app::Dialogs::canned({}, data / "out"));
@@ -119,7 +119,7 @@ class ClipTools : public ::testing::Test {
     }
 };
 
-const Target CUT{Target::Kind::Cut, 0, {}};
+const Target FIRST_CUT{Target::Kind::Cut, 0, {}};
 
 }  // namespace
 
@@ -127,12 +127,12 @@ TEST_F(ClipTools, ReverseShowsTheCardThenSwapsInTheCopyAsOneStep) {
     make_counting(2);
     open("count.mp4", 2);
     const std::size_t was = steps();
-    run("reverse", CUT);
+    run("reverse", FIRST_CUT);
     ASSERT_TRUE(state->reverse_job);
     frame();
     EXPECT_NE(starting("Reversing"), nullptr) << "the card shows while it works";
     // A second start is refused while it runs.
-    EXPECT_FALSE(state->command_table.run(*state, "reverse", {0, {}, &CUT}));
+    EXPECT_FALSE(state->command_table.run(*state, "reverse", {0, {}, &FIRST_CUT}));
     EXPECT_TRUE(said("A clip is being reversed — wait or cancel it"));
     until_done();
     frame();
@@ -144,15 +144,15 @@ TEST_F(ClipTools, ReverseShowsTheCardThenSwapsInTheCopyAsOneStep) {
     ASSERT_TRUE(copy);
     auto reader = kavro_media::decode::VideoReader::open(*copy, 64, 64, kavro_media::decode::Decoding::SoftwareOnly);
     ASSERT_TRUE(reader);
-    EXPECT_NEAR(index_of(*reader->frame_at(0)), 49, 1) << "the first frame is the last of the source";
-    EXPECT_NEAR(index_of(*reader->frame_at(1.96)), 0, 1);
+    EXPECT_NEAR(counted_frame(*reader->frame_at(0)), 49, 1) << "the first frame is the last of the source";
+    EXPECT_NEAR(counted_frame(*reader->frame_at(1.96)), 0, 1);
     for (const fs::path& f : media_files()) EXPECT_FALSE(f.string().ends_with(".part")) << f;
 
     // Undo puts the forward clip back; "Play forwards again" does so as a step of its own, at once.
     ASSERT_TRUE(state->undo());
     EXPECT_EQ(state->doc.project.items[0].visual->id, "c");
     ASSERT_TRUE(state->redo());
-    run("reverse", CUT);
+    run("reverse", FIRST_CUT);
     EXPECT_FALSE(state->reverse_job) << "no file work";
     EXPECT_EQ(last_label(), "Played the clip forwards");
     EXPECT_EQ(state->doc.project.items[0].visual->id, "c");
@@ -162,7 +162,7 @@ TEST_F(ClipTools, CancelledReverseLeavesNoFileAndNoStep) {
     make_counting(40);
     open("count.mp4", 40);
     const std::size_t was = steps();
-    run("reverse", CUT);
+    run("reverse", FIRST_CUT);
     frame();
     const auto* stop = node("Cancel", Role::Button);
     ASSERT_NE(stop, nullptr);
@@ -170,14 +170,15 @@ TEST_F(ClipTools, CancelledReverseLeavesNoFileAndNoStep) {
     window.click(drive, stop->bounds.center_x(), stop->bounds.center_y());
     until_done();
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
-    EXPECT_TRUE(said("Reverse cancelled — nothing changed"));
+    frame();
+    EXPECT_NE(starting("Reverse cancelled — nothing changed"), nullptr) << "said in a toast";
     EXPECT_EQ(steps(), was);
     EXPECT_EQ(media_files(), std::vector<fs::path>{"count.mp4"});
 }
 
 TEST_F(ClipTools, ReverseWithoutTheFileSaysSo) {
     open("gone.mp4", 2);
-    EXPECT_FALSE(state->command_table.run(*state, "reverse", {0, {}, &CUT}));
+    EXPECT_FALSE(state->command_table.run(*state, "reverse", {0, {}, &FIRST_CUT}));
     EXPECT_TRUE(said("Couldn't reverse the clip: its file isn't in the project"));
     EXPECT_FALSE(state->reverse_job);
 }
@@ -192,10 +193,10 @@ TEST_F(ClipTools, SceneSplitCutsAGeneratedClipAtItsThreeScenes) {
                      "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
     open("shots.mp4", 6.4);
     const std::size_t was = steps();
-    run("splitScenes", CUT);
+    run("splitScenes", FIRST_CUT);
     ASSERT_TRUE(state->tool_job);
     // Another tool waits for this one.
-    EXPECT_FALSE(state->command_table.run(*state, "splitByScene", {0, {}, &CUT}));
+    EXPECT_FALSE(state->command_table.run(*state, "splitByScene", {0, {}, &FIRST_CUT}));
     EXPECT_TRUE(said("Wait for the tool at work, or cancel it"));
     until_done();
     ASSERT_EQ(steps(), was + 1);
@@ -209,16 +210,20 @@ TEST_F(ClipTools, SceneSplitCutsAGeneratedClipAtItsThreeScenes) {
 }
 
 TEST_F(ClipTools, BeatsOfAClickTrackAreFoundAtItsTempo) {
-    make_counting(2);
+    make_counting(20);
     fs::create_directories(folder / "media");
     // Clicks every 0.5 s: 120 beats a minute.
     support::ffmpeg(
-        folder / "media", "clicks.wav",
+        folder / "media", "music-0123456789ab.wav",
         {"-f", "lavfi", "-i", "aevalsrc=if(lt(mod(t\\,0.5)\\,0.03)\\,0.8*sin(2*PI*1500*t)\\,0):s=44100:d=20"});
-    open("count.mp4", 2,
-         R"({"id":"m1","lane":0,"start":0,"end":20,"offset":0,"track":{"source":"file","url":"media/clicks.wav",)"
-         R"("title":"Clicks","author":"","page":null,"license":null,"duration":20},"volumeDb":0,"fadeIn":0,)"
-         R"("fadeOut":0,"duck":false})");
+    open(
+        "count.mp4", 20,
+        R"({"id":"m1","lane":0,"start":0,"end":20,"offset":0,"track":{"source":"file","url":"media/music-0123456789ab.wav",)"
+        R"("title":"Clicks","author":"","page":null,"license":null,"duration":20},"volumeDb":0,"fadeIn":0,)"
+        R"("fadeOut":0,"duck":false})");
+    ASSERT_TRUE(fs::is_regular_file(folder / "media" / "music-0123456789ab.wav"));
+    ASSERT_EQ(state->doc.music.size(), 1u);
+    ASSERT_EQ(state->doc.music[0].track.url, "media/music-0123456789ab.wav");
     const std::size_t was = steps();
     run("findBeats", Target{Target::Kind::Music, 0, "m1"});
     frame();
