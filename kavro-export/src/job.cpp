@@ -58,12 +58,6 @@ bool audible(const kavro_core::sound::Channels& channels) {
 
 std::size_t sample_at(double seconds) { return static_cast<std::size_t>(std::max(0.0, std::round(seconds * RATE))); }
 
-std::pair<std::int32_t, std::int32_t> rate_fraction(double fps) {
-    for (std::int32_t num : {24'000, 30'000, 60'000})
-        if (std::abs(fps - num / 1001.0) < 0.001) return {num, 1001};
-    return {static_cast<std::int32_t>(std::round(fps * 1000)), 1000};
-}
-
 kavro_media::encode::Container container_of(std::string_view format) {
     if (format == "mov") return kavro_media::encode::Container::Mov;
     if (format == "webm") return kavro_media::encode::Container::WebM;
@@ -229,7 +223,7 @@ tl::expected<void, ExportError> write_video(const ExportJob& job, const std::fil
     kavro_media::encode::EncodeSpec spec;
     spec.width = input.width;
     spec.height = input.height;
-    std::tie(spec.fps_num, spec.fps_den) = rate_fraction(input.fps);
+    std::tie(spec.fps_num, spec.fps_den) = kavro_media::encode::rate_fraction(input.fps);
     spec.bitrate = static_cast<std::int64_t>(std::min<std::uint64_t>(settings::video_bitrate(s), INT64_MAX));
     spec.keyframe_seconds = 2.0;
     spec.sound = kavro_media::encode::SoundSpec{

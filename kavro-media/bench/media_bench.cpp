@@ -9,15 +9,19 @@
 #include "kavro_media/decode.h"
 #include "kavro_media/encode.h"
 #include "kavro_media/peaks.h"
+#include "kavro_media/reverse.h"
+#include "kavro_media/scenes.h"
 #include "kavro_media/thumbs.h"
 #include "kavro_os/process.h"
 
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -270,5 +274,90 @@ void BM_PeerThumbs(benchmark::State& state) {
     peer(state, {(scripts() / "w3-thumbs.sh").string(), "ffmpeg-fps", "once"});
 }
 BENCHMARK(BM_PeerThumbs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ---- Clip tools: reverse, scene detection and beats, each beside the ffmpeg CLI ------------------
+//
+// Goals: the reverse of long60.mp4 (60 s 1080p, 2 s key frames, with sound) within 1× the wall time of
+// `ffmpeg -vf reverse -af areverse` encoding with the same H.264 preset, in bounded memory where ffmpeg's reverse
+// holds every frame (peak resident memory reported for both); scene detection within 1× of ffmpeg's scene score
+// select; the beats of a five-minute song (song5m.mp3) under 1 s.
+
+double peak_mb(int who) {
+    rusage use{};
+    getrusage(who, &use);
+    return static_cast<double>(use.ru_maxrss) / 1024.0;
+}
+
+void BM_ClipReverse(benchmark::State& state) {
+    fs::path clip = media() / "long60.mp4";
+    if (!need(state, clip)) return;
+    const double before = peak_mb(RUSAGE_SELF);
+    std::atomic<bool> never{false};
+    for (auto _ : state) {
+        const fs::path out = out_dir() / "reversed.mp4";
+        auto t0 = std::chrono::steady_clock::now();
+        auto made = reverse::reverse_video_file(clip, out, {}, never);
+        if (!made) {
+            state.SkipWithError(made.error().text.c_str());
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        fs::remove(out);
+    }
+    state.counters["peak_MB"] = peak_mb(RUSAGE_SELF);
+    state.counters["peak_MB_before"] = before;
+}
+BENCHMARK(BM_ClipReverse)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PeerClipReverse(benchmark::State& state) {
+    fs::path clip = media() / "long60.mp4";
+    if (!need(state, clip)) return;
+    peer(state, {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-i", clip.string(), "-vf", "reverse",
+                 "-af", "areverse", "-c:v", "libx264", "-preset", "veryfast", "-c:a", "aac", "-y",
+                 (out_dir() / "peer-reversed.mp4").string()});
+    state.counters["peak_MB"] = peak_mb(RUSAGE_CHILDREN);
+}
+BENCHMARK(BM_PeerClipReverse)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SceneDetect(benchmark::State& state) {
+    fs::path clip = media() / "long60.mp4";
+    if (!need(state, clip)) return;
+    std::atomic<bool> never{false};
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        auto cuts = scenes::detect(clip, false, {}, never, 0, 60);
+        if (!cuts) {
+            state.SkipWithError("detection failed");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        state.counters["cuts"] = static_cast<double>(cuts->size());
+    }
+}
+BENCHMARK(BM_SceneDetect)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PeerSceneDetect(benchmark::State& state) {
+    fs::path clip = media() / "long60.mp4";
+    if (!need(state, clip)) return;
+    peer(state, {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-i", clip.string(), "-an", "-vf",
+                 "select='gt(scene,0.4)'", "-f", "null", "-"});
+}
+BENCHMARK(BM_PeerSceneDetect)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SongBeats(benchmark::State& state) {
+    fs::path song = media() / "song5m.mp3";
+    if (!need(state, song)) return;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        auto beats = audio::file_beats(song);
+        if (!beats) {
+            state.SkipWithError("no sound");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        state.counters["beats"] = static_cast<double>(beats->size());
+    }
+}
+BENCHMARK(BM_SongBeats)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

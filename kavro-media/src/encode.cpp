@@ -206,6 +206,12 @@ std::int64_t usable_dts(std::int64_t pts, std::int64_t dts, std::optional<std::i
     return last_dts ? *last_dts + 1 : pts - frames_sent;
 }
 
+std::pair<std::int32_t, std::int32_t> rate_fraction(double fps) {
+    for (std::int32_t num : {24'000, 30'000, 60'000})
+        if (std::abs(fps - num / 1001.0) < 0.001) return {num, 1001};
+    return {static_cast<std::int32_t>(std::round(fps * 1000)), 1000};
+}
+
 bool can_encode(VideoCodec codec) {
     if (avcodec_find_encoder_by_name(std::string(codec.encoder_name()).c_str()) != nullptr) return true;
     return is_videotoolbox(codec) && avcodec_find_encoder_by_name(software_fallback(codec)) != nullptr;

@@ -1,5 +1,7 @@
 #include "kavro_core/edits/reverse.h"
 
+#include "kavro_core/speed.h"
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -50,6 +52,27 @@ model::Visual reversed_visual(const model::Visual& visual, std::string id, std::
     model::Visual out = made_from(base, std::move(id), path, duration, {"reverseOf"});
     json::set(out.extra, "reverseOf", model::write_visual(base));
     return out;
+}
+
+double mirrored_offset(double length, double offset, double used) {
+    const double v = std::max(0.0, std::min(length - offset - used, std::max(length - used, 0.0)));
+    return std::floor(v * 1000 + 0.5) / 1000;
+}
+
+namespace {
+
+template <class Clip>
+void swap_on(Clip& clip, model::Visual visual, double length) {
+    const double used = std::max((clip.end - clip.start) * speed::speed_of(model::shown(clip)), 0.0);
+    clip.video_offset = mirrored_offset(length, clip.video_offset, used);
+    clip.visual = std::move(visual);
+}
+
+}  // namespace
+
+void swap_visual(model::Item& cut, model::Visual visual, double length) { swap_on(cut, std::move(visual), length); }
+void swap_visual(overlays::Overlay& layer, model::Visual visual, double length) {
+    swap_on(layer, std::move(visual), length);
 }
 
 }  // namespace reverse

@@ -146,3 +146,34 @@ TEST(ReverseAndUpscale, MadeVisualsLinkToTheUntouchedOriginal) {
     loose.extra["upscaleStrength"] = 50;
     EXPECT_FALSE(edits::upscale::upscale_strength(loose));
 }
+
+TEST(ReverseAndUpscale, SwapMirrorsTheOffsetOverTheUsedFootage) {
+    // (file length, offset, start, end, speed) → offset in the reversed copy, and back again where it fits.
+    struct Case {
+        double length, offset, start, end, speed, mirrored;
+    };
+    const Case cases[] = {{20, 1, 2, 5, 2, 13}, {6, 1, 2, 5, 2, 0}, {10, 0.0004, 0, 4, 1, 6}, {3, 0, 0, 4, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        model::Item cut;
+        cut.start = c.start;
+        cut.end = c.end;
+        cut.video_offset = c.offset;
+        cut.visual = model::Visual{"fwd", "video", {}};
+        if (c.speed != 1) cut.extra = object(R"({"speed": 2})");
+        const model::Item before = cut;
+        edits::reverse::swap_visual(cut, model::Visual{"rev", "video", {}}, c.length);
+        EXPECT_NEAR(cut.video_offset, c.mirrored, 1e-9);
+        EXPECT_EQ(cut.visual->id, "rev");
+        EXPECT_EQ(cut.start, before.start);
+        EXPECT_EQ(cut.end, before.end);
+        EXPECT_EQ(cut.extra, before.extra);
+    }
+    // Played forwards again from the 20-second copy: the first offset comes back.
+    EXPECT_EQ(edits::reverse::mirrored_offset(20, 13, 6), 1);
+
+    Overlay layer = cam("a", 0, 0, 1);
+    edits::reverse::swap_visual(layer, model::Visual{"rev", "video", {}}, 20);
+    EXPECT_EQ(layer.video_offset, 13);
+    EXPECT_EQ(layer.visual.id, "rev");
+}

@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kavro_media::encode {
@@ -34,6 +35,10 @@ struct VideoCodec {
     [[nodiscard]] std::string_view encoder_name() const;
     bool operator==(const VideoCodec&) const = default;
 };
+
+/// The frame rate of a file written from a clip or a project of `fps` frames per second, as a fraction:
+/// 24000/1001, 30000/1001 or 60000/1001 within 0.001 of those rates, else the rate in thousandths.
+[[nodiscard]] std::pair<std::int32_t, std::int32_t> rate_fraction(double fps);
 
 /// Whether a video writer of this codec can be made on this computer: FFmpeg has its encoder, or, for H.264 and
 /// HEVC, the software encoder the writer falls back to. Only a lookup in FFmpeg's encoder registry.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kavro_core/model.h"
+#include "kavro_core/overlays.h"
 
 #include <cstdint>
 #include <optional>
@@ -24,6 +25,16 @@ namespace kavro_core::edits::reverse {
 /// The visual playing the reversed file at `path`, linked to the untouched original.
 [[nodiscard]] model::Visual reversed_visual(const model::Visual& visual, std::string id, std::string_view path,
                                             double duration);
+
+/// The video offset that shows footage seconds [offset, offset + used] of a file backwards in its reversed copy of
+/// `length` seconds (and back again): length − offset − used, kept within 0 and length − used, to the millisecond.
+[[nodiscard]] double mirrored_offset(double length, double offset, double used);
+
+/// The clip showing `visual`, a file of `length` seconds made from its footage, in place of its own visual, its
+/// video offset mirrored over the length it uses at its constant speed; its place, length and every other key
+/// stay.
+void swap_visual(model::Item& cut, model::Visual visual, double length);
+void swap_visual(overlays::Overlay& layer, model::Visual visual, double length);
 
 }  // namespace kavro_core::edits::reverse
 

@@ -20,6 +20,7 @@
 #include "kavro_editor/editor/audio_tab.h"
 #include "kavro_editor/editor/bin_panel.h"
 #include "kavro_editor/editor/captions/tab.h"
+#include "kavro_editor/editor/clip_tools.h"
 #include "kavro_editor/editor/colour/adjustment_tab.h"
 #include "kavro_editor/editor/colour/filters_tab.h"
 #include "kavro_editor/editor/cover.h"
@@ -461,6 +462,7 @@ static void player_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& 
         player_tools::scope_panel(ui, picture_area, state);
         player_tools::meters(ui, ed, picture_area, state);
         player_tools::pan_and_zoom(ui, picture_area, state);
+        clip_tools::cards(ui, ed, fit, state);
     } else {
         state.tools_ui.fit_rect.reset();
     }
@@ -560,6 +562,9 @@ void serve_requests(const Services& host) {
         state->freezing.wake = host.gui.window().waker();
     }
     if (state->freezing.poll(*state)) {
+        host.gui.window().repaint_after(std::chrono::milliseconds(0));
+    }
+    if (clip_tools::poll(*state)) {
         host.gui.window().repaint_after(std::chrono::milliseconds(0));
     }
     // A clip's sound job (separating it, matching it with the voice) becomes its step here, whatever page is open.

@@ -11,6 +11,7 @@
 
 #include "kavro_core/player_tools.h"
 #include "kavro_editor/editor/captions/tab.h"
+#include "kavro_editor/editor/clip_tools.h"
 #include "kavro_editor/editor/details/sound_page.h"
 #include "kavro_editor/editor/details/speed_page.h"
 #include "kavro_editor/editor/details/trim_window.h"
@@ -252,6 +253,7 @@ void add(commands::Table& table, EditorState& state) {
     add_clip_pages(table, state);
     details::add_sound_commands(table, state);
     captions::tab::add_commands(table, state);
+    clip_tools::add_commands(table, state);
 }
 
 }  // namespace kavro_editor::editor::screen_commands

@@ -6,6 +6,8 @@
 
 #include "kavro_core/edits/trim_together.h"
 #include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/tokens.h"
+#include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor::clip_tools {
 
@@ -25,5 +27,16 @@ struct Together {
 /// changes, and the caller then trims the one clip alone).
 bool trim_picked_together(EditorState& state, double old_time, double new_time,
                           kavro_core::edits::trim_together::Edge edge);
+
+/// Takes the clip jobs that have ended (the reverse, the clip tool) and makes their steps. UI thread, at the start
+/// of every frame; true when one ended.
+bool poll(EditorState& state);
+
+/// The progress cards of the clip jobs at work, centred on the preview picture `picture`.
+void cards(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, EditorState& state);
+
+/// Adds the clip tools' rows to the command table: "reverse" and the tools that run as clip jobs. Each acts on the
+/// menu's clip, else on the picked one.
+void add_commands(commands::Table& table, EditorState& state);
 
 }  // namespace kavro_editor::editor::clip_tools

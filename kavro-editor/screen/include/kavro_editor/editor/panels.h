@@ -30,8 +30,10 @@
 #include "kavro_editor/editor/menu_model.h"
 #include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/editor/ps_draft.h"
+#include "kavro_editor/editor/reverse_job.h"
 #include "kavro_editor/editor/stickers/ui.h"
 #include "kavro_editor/editor/timeline/drag.h"
+#include "kavro_editor/editor/tool_job.h"
 #include "kavro_editor/editor/transitions_ui.h"
 
 namespace kavro_editor::editor {
@@ -189,9 +191,9 @@ struct LinkWork {};
 
 // ---- Tool jobs -----------------------------------------------------------------------------------
 
-struct ReverseJob {};
+using speed_tab::ReverseJob;
 struct UpscaleJob {};
-struct ToolJob {};
+using clip_tools::ToolJob;
 struct BakeJob {};
 struct StabJob {};
 struct LightJob {};

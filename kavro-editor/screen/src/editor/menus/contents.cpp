@@ -135,7 +135,7 @@ std::vector<Entry> one_layer(const EditorState& state, const kavro_core::overlay
         if (video) {
             const bool reversed = kavro_core::edits::reverse::is_reversed(layer.visual);
             edit.push_back(row("reverse", reversed ? "Play forwards again" : "Reverse", "",
-                               first_of({lock, detail::reverse_why(state), std::string(NOT_BUILT)})));
+                               first_of({lock, detail::reverse_why(state)})));
         }
         edit.push_back(row("mirrorH", "Mirror", "", lock));
         edit.push_back(row("rotate", "Rotate", "", lock));
@@ -143,7 +143,7 @@ std::vector<Entry> one_layer(const EditorState& state, const kavro_core::overlay
         out.push_back(sub("edit", "Edit", std::move(edit)));
         out.push_back(separator());
         if (video) {
-            out.push_back(scenes_sub(first_of({lock, tool_why(state), std::string(NOT_BUILT)})));
+            out.push_back(scenes_sub(first_of({lock, tool_why(state)})));
             out.push_back(separate_row(state, details::Layer{layer.id}, lock));
         }
         out.push_back(row("autoAdjust", "Auto adjust", "", first_of({lock, std::string(NOT_BUILT)})));
@@ -175,7 +175,7 @@ std::vector<Entry> one_music(const EditorState& state, const kavro_core::music::
     const bool no_beats = !clip.beats || clip.beats->empty();
     const Why here = first_of({lock, on_clip(clip.start <= state.playhead && state.playhead < clip.end)});
     std::vector<Entry> beats = {
-        row("findBeats", "Find beats", "", first_of({lock, tool_why(state), std::string(NOT_BUILT)})),
+        row("findBeats", "Find beats", "", first_of({lock, tool_why(state)})),
         row("clearBeats", "Clear beats", "",
             first_of({lock, no_beats ? Why("This clip has no beats to clear") : std::nullopt}))};
     std::vector<Entry> more = {row("paste", "Paste", "Mod+KeyV", detail::clipboard_why(state)),

@@ -106,7 +106,7 @@ std::vector<Entry> cut_menu(const EditorState& state, std::uint64_t index) {
             first_of({lock, when(!here, detail::OFF_CLIP), when(!video, std::string(speed_tab::FREEZE_OFF_CLIP))}))};
     if (video) {
         edit.push_back(row("reverse", reversed ? "Play forwards again" : "Reverse", "",
-                           first_of({lock, detail::reverse_why(state), std::string(NOT_BUILT)})));
+                           first_of({lock, detail::reverse_why(state)})));
     }
     edit.push_back(row("mirrorH", "Mirror", "", lock));
     edit.push_back(row("rotate", "Rotate", "", lock));
@@ -119,7 +119,7 @@ std::vector<Entry> cut_menu(const EditorState& state, std::uint64_t index) {
                               sub("edit", "Edit", std::move(edit)),
                               separator()};
     if (video) {
-        out.push_back(scenes_sub(first_of({lock, tool_why(state), std::string(NOT_BUILT)})));
+        out.push_back(scenes_sub(first_of({lock, tool_why(state)})));
         out.push_back(separate_row(state, details::Cut{index}, lock));
     }
     out.push_back(row("autoAdjust", "Auto adjust", "", first_of({lock, std::string(NOT_BUILT)})));

@@ -22,8 +22,7 @@ inline constexpr std::string_view OFF_CLIP = "Move the playhead onto this clip f
 
 /// While a clip is being reversed.
 [[nodiscard]] inline std::optional<std::string> reverse_why(const EditorState& state) {
-    return state.reverse_job ? std::optional<std::string>("A clip is being reversed — wait or cancel it")
-                             : std::nullopt;
+    return state.reverse_job ? std::optional<std::string>(speed_tab::REVERSE_BUSY) : std::nullopt;
 }
 
 /// Why the picked clips cannot be exported from the menu; none when the export window can take them.

@@ -12,6 +12,7 @@
 #include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/sound_work.h"
+#include "kavro_editor/editor/tool_job.h"
 
 namespace kavro_editor::editor::menus {
 namespace {
@@ -282,12 +283,7 @@ Entry group_row(const EditorState& state, bool upper_track, std::optional<std::s
     return row("group", "Group", "Mod+KeyG", std::move(why));
 }
 
-std::optional<std::string> tool_why(const EditorState& state) {
-    // Scene detection, beat finding and lining up angles run as clip tool jobs; none of them exists in this
-    // build, so no tool is ever running.
-    (void)state;
-    return std::nullopt;
-}
+std::optional<std::string> tool_why(const EditorState& state) { return clip_tools::tool_busy(state); }
 
 const Row* find_row(const std::vector<Entry>& entries, std::string_view id) {
     for (const Entry& e : entries) {

@@ -1,0 +1,69 @@
+#pragma once
+// The clip tools that find something in a clip's media on a worker (the scene changes of a video clip, the beats of
+// a music clip) and, when the job ends, make one undoable step of it. One such job at a time per open project.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kavro_editor/editor/clip_job.h"
+#include "kavro_editor/editor/target.h"
+
+namespace kavro_editor::ui {
+class Ui;
+struct Rect;
+}  // namespace kavro_editor::ui
+
+namespace kavro_editor::editor {
+class EditorState;
+namespace tokens {
+struct Ed;
+}
+}  // namespace kavro_editor::editor
+
+namespace kavro_editor::editor::clip_tools {
+
+/// Said to every start while a clip tool is at work (also while a cancelled one winds down).
+inline constexpr std::string_view TOOL_BUSY = "Wait for the tool at work, or cancel it";
+
+/// What a clip tool works on.
+struct ToolOn {
+    enum class Kind { Scenes, Beats };
+    Kind kind = Kind::Scenes;
+    details::Target target;  ///< Scenes: the cut (by its index then) or the layer
+    std::string music_id;    ///< Beats: the music clip
+};
+
+/// The worker's answer: the times found (scene changes in the file's time, or beats in the track's time); none when
+/// the media could not be read or the run was cancelled.
+using ToolOut = std::optional<std::vector<double>>;
+
+/// The clip tool at work (`EditorState::tool_job`).
+struct ToolJob {
+    ToolOn on;
+    clip_job::ClipJob<ToolOut> work;
+};
+
+/// Looks for the scene changes of the video clip at `target` (with `group`, only those between scenes of different
+/// colour) and splits it there when they are found. Says why not; true when the job started.
+bool split_scenes_as(EditorState& state, const details::Target& target, bool group);
+
+/// Finds the beats of music clip `music_id` and stores them on it. Says why not; true when the job started.
+bool find_beats(EditorState& state, std::string_view music_id);
+
+/// Takes a clip tool that has ended and applies its answer (a cancelled one is dropped silently). Never waits;
+/// true when a job ended. UI thread, once a frame.
+bool poll_tool(EditorState& state);
+
+/// Why a clip tool cannot start now, naming the one at work ("Looking for scene changes…", "Finding beats…");
+/// none while no tool works.
+[[nodiscard]] std::optional<std::string> tool_busy(const EditorState& state);
+
+/// `singular` for 1, else `plural`, with "{n}" replaced by `n`.
+[[nodiscard]] std::string plural(std::size_t n, std::string_view singular, std::string_view plural);
+
+/// The clip tool's progress card centred on `area` with Cancel; polls first, draws nothing without a job.
+void tool_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state);
+
+}  // namespace kavro_editor::editor::clip_tools

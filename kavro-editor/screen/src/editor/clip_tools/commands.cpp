@@ -1,0 +1,65 @@
+// The command rows of the clip tools.
+#include <optional>
+#include <string>
+
+#include "kavro_editor/editor/clip_tools.h"
+#include "kavro_editor/editor/menus.h"
+#include "kavro_editor/editor/reverse_job.h"
+#include "kavro_editor/editor/speed_tab.h"
+#include "kavro_editor/editor/tool_job.h"
+
+namespace kavro_editor::editor::clip_tools {
+namespace {
+
+// The menu's clip, else the picked layer or cut.
+std::optional<details::Target> clip_for(const EditorState& state, const commands::Args& a) {
+    return a.target != nullptr ? menus::clip_of(*a.target) : speed_tab::speed_target(state);
+}
+
+// Adds row `id` labelled `label` whose step answers whether it did its work.
+void add_row(commands::Table& table, EditorState& state, std::string id, std::string label,
+             bool (*step)(EditorState&, const details::Target&)) {
+    table.add({std::move(id), label, {}, [&state, label, step](Session& s, const commands::Args& a) {
+                   const std::size_t before = s.messages.size();
+                   const auto target = clip_for(state, a);
+                   if (!target) {
+                       return s.refuse("Select a clip first.");
+                   }
+                   return commands::checked(s, before, label, step(state, *target));
+               }});
+}
+
+}  // namespace
+
+bool poll(EditorState& state) {
+    const bool reversed = speed_tab::poll_reverse(state);
+    return poll_tool(state) || reversed;
+}
+
+void cards(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, EditorState& state) {
+    speed_tab::reverse_card(ui, ed, picture, state);
+    tool_card(ui, ed, picture, state);
+}
+
+void add_commands(commands::Table& table, EditorState& state) {
+    add_row(table, state, "reverse", "Reverse", speed_tab::reverse_clip);
+    add_row(table, state, "splitScenes", "By shot (more clips)",
+            [](EditorState& s, const details::Target& t) { return split_scenes_as(s, t, false); });
+    add_row(table, state, "splitByScene", "By scene (fewer clips)",
+            [](EditorState& s, const details::Target& t) { return split_scenes_as(s, t, true); });
+    // The menu's music clip, else the picked one.
+    table.add({"findBeats", "Find beats", {}, [&state](Session& s, const commands::Args& a) {
+                   const std::size_t before = s.messages.size();
+                   std::optional<std::string> id = s.editing.pick.music;
+                   if (a.target != nullptr) {
+                       id = a.target->kind == menus::MenuTarget::Kind::Music ? std::optional(a.target->id)
+                                                                             : std::nullopt;
+                   }
+                   if (!id) {
+                       return s.refuse("Pick a music clip first.");
+                   }
+                   return commands::checked(s, before, "Find beats", find_beats(state, *id));
+               }});
+}
+
+}  // namespace kavro_editor::editor::clip_tools

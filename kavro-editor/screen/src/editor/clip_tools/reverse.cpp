@@ -1,0 +1,205 @@
+#include "kavro_editor/editor/reverse_job.h"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "editor/clip_tools/card.h"
+#include "kavro_core/edits/reverse.h"
+#include "kavro_core/media_files.h"
+#include "kavro_editor/editor/speed_tab.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_export/job.h"
+#include "kavro_media/reverse.h"
+
+namespace kavro_editor::editor::speed_tab {
+namespace {
+
+namespace fs = std::filesystem;
+using kavro_core::model::Visual;
+
+constexpr std::string_view NOT_VIDEO = "Select a video clip to reverse it";
+
+// The clip's visual at `target` when it shows footage.
+std::optional<Visual> video_at(const Session& s, const details::Target& target) {
+    std::optional<Visual> visual;
+    if (const auto* cut = std::get_if<details::Cut>(&target)) {
+        const auto& items = s.doc.project.items;
+        if (cut->index < items.size() && !kavro_core::model::is_gap(items[cut->index])) {
+            visual = items[cut->index].visual;
+        }
+    } else if (const auto* layer = std::get_if<details::Layer>(&target)) {
+        for (const auto& o : s.doc.overlays) {
+            if (o.id == layer->id) {
+                visual = o.visual;
+                break;
+            }
+        }
+    }
+    if (!visual || visual->kind != "video") {
+        return std::nullopt;
+    }
+    return visual;
+}
+
+void remove_quietly(const fs::path& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+}
+
+// The worker: the copy written under its hidden partial name, then put in place.
+tl::expected<double, std::string> write_copy(const fs::path& source, const fs::path& out, const clip_job::Work& w) {
+    const fs::path part = kavro_export::job::hidden(out);
+    auto made = kavro_media::reverse::reverse_video_file(source, part, w.report, w.cancel);
+    if (!made) {
+        return tl::make_unexpected(made.error().text);
+    }
+    if (w.cancel.load()) {
+        remove_quietly(part);
+        return tl::make_unexpected(std::string("The reverse was stopped."));
+    }
+    if (auto put = kavro_export::job::commit(part, out); !put) {
+        remove_quietly(part);
+        return tl::make_unexpected(put.error().message);
+    }
+    return *made;
+}
+
+}  // namespace
+
+bool swap_reversed(Session& s, const details::Target& target, std::string_view old_id, const Visual& visual,
+                   std::string_view label, double length) {
+    if (!kavro_core::model::is_own(s.doc.project)) {
+        return false;
+    }
+    namespace rev = kavro_core::edits::reverse;
+    if (const auto* cut = std::get_if<details::Cut>(&target)) {
+        const auto& items = s.doc.project.items;
+        const auto shows = [&](std::size_t i) { return items[i].visual && items[i].visual->id == old_id; };
+        std::optional<std::size_t> at;
+        if (cut->index < items.size() && shows(cut->index)) {
+            at = cut->index;
+        }
+        for (std::size_t i = 0; !at && i < items.size(); ++i) {
+            if (shows(i)) {
+                at = i;
+            }
+        }
+        if (!at) {
+            return false;
+        }
+        return s.edit(label, [i = *at, visual, length](Snapshot snap) {
+            rev::swap_visual(snap.items.edit(i), visual, length);
+            return snap;
+        });
+    }
+    const auto* layer = std::get_if<details::Layer>(&target);
+    if (layer == nullptr) {
+        return false;
+    }
+    const auto& overlays = s.doc.overlays;
+    const bool found = std::any_of(overlays.begin(), overlays.end(),
+                                   [&](const auto& o) { return o.id == layer->id && o.visual.id == old_id; });
+    if (!found) {
+        return false;
+    }
+    return s.edit(label, [id = layer->id, old = std::string(old_id), visual, length](Snapshot snap) {
+        for (std::size_t i = 0; i < snap.overlays.size(); ++i) {
+            if (snap.overlays[i].id == id && snap.overlays[i].visual.id == old) {
+                rev::swap_visual(snap.overlays.edit(i), visual, length);
+            }
+        }
+        return snap;
+    });
+}
+
+bool reverse_clip(EditorState& state, const details::Target& target) {
+    if (state.reverse_job) {
+        state.say(REVERSE_BUSY);
+        return false;
+    }
+    const auto visual = video_at(state, target);
+    if (!visual) {
+        state.say(NOT_VIDEO);
+        return false;
+    }
+    namespace rev = kavro_core::edits::reverse;
+    if (rev::is_reversed(*visual)) {
+        const auto forward = rev::original_of(*visual);
+        if (!forward) {
+            return false;
+        }
+        const double length = kavro_core::model::stored_duration(*visual).value_or(
+            kavro_core::model::stored_duration(*forward).value_or(0));
+        return swap_reversed(state, target, visual->id, *forward, "Played the clip forwards", length);
+    }
+    if (const auto d = kavro_core::model::stored_duration(*visual); d && *d > kavro_media::reverse::LONGEST_SECONDS) {
+        state.say("Only clips up to 5 minutes can be reversed");
+        return false;
+    }
+    if (!kavro_core::model::is_own(state.doc.project)) {
+        return false;
+    }
+    const auto source = kavro_core::media_files::local_file(state.doc.folder, *visual);
+    if (!source) {
+        state.say("Couldn't reverse the clip: its file isn't in the project");
+        return false;
+    }
+    std::string name = "local-reverse-" + hex12();
+    std::string file = fmt::format("media/{}.mp4", name);
+    std::error_code ec;
+    fs::create_directories(state.doc.folder / "media", ec);
+    const fs::path out = state.doc.folder / file;
+    try {
+        clip_job::ClipJob<tl::expected<double, std::string>> work(
+            [source = *source, out](const clip_job::Work& w) { return write_copy(source, out, w); }, {});
+        state.reverse_job.emplace(ReverseJob{target, *visual, std::move(name), std::move(file), std::move(work)});
+    } catch (const std::system_error&) {
+        state.say("Couldn't reverse the clip: no worker could be started");
+        return false;
+    }
+    return true;
+}
+
+bool poll_reverse(EditorState& state) {
+    if (!state.reverse_job) {
+        return false;
+    }
+    auto result = state.reverse_job->work.take();
+    if (!result) {
+        return false;
+    }
+    ReverseJob job = std::move(*state.reverse_job);
+    state.reverse_job.reset();
+    if (job.work.cancelled()) {
+        remove_quietly(state.doc.folder / job.file);
+        state.say("Reverse cancelled — nothing changed");
+        return true;
+    }
+    if (!*result) {
+        state.say(fmt::format("Couldn't reverse the clip: {}", result->error()));
+        return true;
+    }
+    const double length = **result;
+    const Visual copy = kavro_core::edits::reverse::reversed_visual(job.visual, job.name, job.file, length);
+    if (!swap_reversed(state, job.target, job.visual.id, copy, "Reversed the clip", length)) {
+        state.say("The clip changed while it was reversed — the copy is kept in the project's media");
+    }
+    return true;
+}
+
+void reverse_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
+    (void)poll_reverse(state);
+    if (!state.reverse_job) {
+        return;
+    }
+    const unsigned percent = clip_job::percent_of(state.reverse_job->work.progress());
+    const std::string status = fmt::format("Reversing… {}%", percent);
+    if (clip_tools::detail::draw(ui, ed, area, {260, status, percent, "ed-reverse-stop"})) {
+        state.reverse_job->work.cancel();
+    }
+}
+
+}  // namespace kavro_editor::editor::speed_tab

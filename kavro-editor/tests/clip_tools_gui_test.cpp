@@ -1,0 +1,238 @@
+// The clip tools in the editor window: reverse, scene split and beats run on a worker behind a progress card with
+// Cancel, and end in one undo step.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+#include "editor_fixture.h"
+#include "kavro_core/edits/reverse.h"
+#include "kavro_core/media_files.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/menu_target.h"
+#include "kavro_media/decode.h"
+#include "kavro_os/folders.h"
+#include "kavro_os/headless.h"
+#include "support/drive.h"
+
+namespace fs = std::filesystem;
+using namespace kavro_editor;
+using Role = ui::a11y::Role;
+using Target = editor::menus::MenuTarget;
+
+namespace {
+
+std::string tools_project(std::string_view file, double length, std::string_view music = "") {
+    return fmt::format(
+        R"({{"schemaVersion":5,"kind":"own","id":"p1","name":"Tools","createdAt":"2026-01-01T10:00:00.000Z",)"
+        R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
+        R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":25}},)"
+        R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[)"
+        R"({{"index":0,"start":0,"end":{},"phraseIndex":0,"visual":{{"id":"c","kind":"video","pexelsId":0,)"
+        R"("sourceUrl":"media/{}","localPath":"media/{}","width":64,"height":48,"durationSeconds":{}}},)"
+        R"("videoOffset":0,"motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":""}}],)"
+        R"("music":[{}],"duration":{}}})",
+        length, file, file, length, music, length);
+}
+
+// The frame number a counting frame shows (grey 16 + 3n, read back through full-range RGB).
+int counted_frame(const kavro_media::decode::Frame& f) {
+    return static_cast<int>(std::lround((f.rgba[0] * 219.0 / 255.0) / 3.0));
+}
+
+class ClipTools : public ::testing::Test {
+  protected:
+    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-clip-tools");
+    fs::path folder = data / "projects" / "p1";
+    kavro_os::window::Headless window{1440, 900};
+    std::unique_ptr<app::KavroApp> app;
+    support::Drive drive;
+    editor::EditorState* state = nullptr;
+
+    void open(std::string_view file, double length, std::string_view music = "") {
+        editor_fixture::write_project(data / "projects", "p1", tools_project(file, length, music));
+        app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
+                                              app::JobMode::Inline);
+        app->set_dialogs(app::Dialogs::canned({}, data / "out"));
+        drive.app = app.get();
+        frame();
+        app->open("p1");
+        frame();
+        state = app->editor();
+        ASSERT_NE(state, nullptr);
+        frames(2);
+    }
+    void TearDown() override {
+        app.reset();
+        std::error_code ec;
+        fs::remove_all(data, ec);
+    }
+    void frame() { window.frame(drive); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) frame();
+    }
+    const ui::a11y::Node* node(std::string_view label, std::optional<Role> role = std::nullopt) {
+        return support::last_node(app->a11y(), label, role);
+    }
+    // A node whose label starts with `prefix`.
+    const ui::a11y::Node* starting(std::string_view prefix) {
+        for (const auto& n : app->a11y().nodes()) {
+            if (n.label.starts_with(prefix)) return &n;
+        }
+        return nullptr;
+    }
+    // Runs menu row `id` on `target`.
+    void run(std::string_view id, const Target& target) {
+        const auto done = state->command_table.run(*state, id, {0, {}, &target});
+        ASSERT_TRUE(done) << id << ": " << done.error();
+    }
+    // Frames until no clip job is at work.
+    void until_done() {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while ((state->reverse_job || state->tool_job) && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            frame();
+        }
+        ASSERT_FALSE(state->reverse_job || state->tool_job) << "the job never ended";
+    }
+    std::size_t steps() const { return state->editing.history.undo_steps().size(); }
+    std::string last_label() const { return state->editing.history.undo_steps().back().label; }
+    bool said(std::string_view text) const {
+        return std::find(state->messages.begin(), state->messages.end(), text) != state->messages.end();
+    }
+    std::vector<fs::path> media_files() const {
+        std::vector<fs::path> out;
+        for (const auto& e : fs::directory_iterator(folder / "media")) out.push_back(e.path().filename());
+        return out;
+    }
+    void make_counting(double seconds) {
+        fs::create_directories(folder / "media");
+        support::ffmpeg(folder / "media", "count.mp4",
+                        {"-f", "lavfi", "-i", fmt::format("color=black:s=64x48:r=25:d={}", seconds), "-vf",
+                         "geq=lum='16+3*mod(N\\,60)':cb=128:cr=128", "-c:v", "libx264", "-qp", "0", "-preset",
+                         "ultrafast", "-g", "15", "-pix_fmt", "yuv420p"});
+    }
+};
+
+const Target FIRST_CUT{Target::Kind::Cut, 0, {}};
+
+}  // namespace
+
+TEST_F(ClipTools, ReverseShowsTheCardThenSwapsInTheCopyAsOneStep) {
+    make_counting(2);
+    open("count.mp4", 2);
+    const std::size_t was = steps();
+    run("reverse", FIRST_CUT);
+    ASSERT_TRUE(state->reverse_job);
+    frame();
+    EXPECT_NE(starting("Reversing"), nullptr) << "the card shows while it works";
+    // A second start is refused while it runs.
+    EXPECT_FALSE(state->command_table.run(*state, "reverse", {0, {}, &FIRST_CUT}));
+    EXPECT_TRUE(said("A clip is being reversed — wait or cancel it"));
+    until_done();
+    frame();
+    ASSERT_EQ(steps(), was + 1);
+    EXPECT_EQ(last_label(), "Reversed the clip");
+    const auto& visual = *state->doc.project.items[0].visual;
+    ASSERT_TRUE(kavro_core::edits::reverse::is_reversed(visual));
+    const auto copy = kavro_core::media_files::local_file(folder, visual);
+    ASSERT_TRUE(copy);
+    auto reader = kavro_media::decode::VideoReader::open(*copy, 64, 64, kavro_media::decode::Decoding::SoftwareOnly);
+    ASSERT_TRUE(reader);
+    EXPECT_NEAR(counted_frame(*reader->frame_at(0)), 49, 1) << "the first frame is the last of the source";
+    EXPECT_NEAR(counted_frame(*reader->frame_at(1.96)), 0, 1);
+    for (const fs::path& f : media_files()) EXPECT_FALSE(f.string().ends_with(".part")) << f;
+
+    // Undo puts the forward clip back; "Play forwards again" does so as a step of its own, at once.
+    ASSERT_TRUE(state->undo());
+    EXPECT_EQ(state->doc.project.items[0].visual->id, "c");
+    ASSERT_TRUE(state->redo());
+    run("reverse", FIRST_CUT);
+    EXPECT_FALSE(state->reverse_job) << "no file work";
+    EXPECT_EQ(last_label(), "Played the clip forwards");
+    EXPECT_EQ(state->doc.project.items[0].visual->id, "c");
+}
+
+TEST_F(ClipTools, CancelledReverseLeavesNoFileAndNoStep) {
+    make_counting(40);
+    open("count.mp4", 40);
+    const std::size_t was = steps();
+    run("reverse", FIRST_CUT);
+    frame();
+    const auto* stop = node("Cancel", Role::Button);
+    ASSERT_NE(stop, nullptr);
+    const auto asked = std::chrono::steady_clock::now();
+    window.click(drive, stop->bounds.center_x(), stop->bounds.center_y());
+    until_done();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+    frame();
+    EXPECT_NE(starting("Reverse cancelled — nothing changed"), nullptr) << "said in a toast";
+    EXPECT_EQ(steps(), was);
+    EXPECT_EQ(media_files(), std::vector<fs::path>{"count.mp4"});
+}
+
+TEST_F(ClipTools, ReverseWithoutTheFileSaysSo) {
+    open("gone.mp4", 2);
+    EXPECT_FALSE(state->command_table.run(*state, "reverse", {0, {}, &FIRST_CUT}));
+    EXPECT_TRUE(said("Couldn't reverse the clip: its file isn't in the project"));
+    EXPECT_FALSE(state->reverse_job);
+}
+
+TEST_F(ClipTools, SceneSplitCutsAGeneratedClipAtItsThreeScenes) {
+    fs::create_directories(folder / "media");
+    support::ffmpeg(folder / "media", "shots.mp4",
+                    {"-f", "lavfi", "-i",
+                     "color=c=red:s=64x36:r=25:d=1.6[a];color=c=blue:s=64x36:r=25:d=1.6[b];"
+                     "color=c=green:s=64x36:r=25:d=1.6[c];color=c=yellow:s=64x36:r=25:d=1.6[d];"
+                     "[a][b][c][d]concat=n=4[out0]",
+                     "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    open("shots.mp4", 6.4);
+    const std::size_t was = steps();
+    run("splitScenes", FIRST_CUT);
+    ASSERT_TRUE(state->tool_job);
+    // Another tool waits for this one.
+    EXPECT_FALSE(state->command_table.run(*state, "splitByScene", {0, {}, &FIRST_CUT}));
+    EXPECT_TRUE(said("Wait for the tool at work, or cancel it"));
+    until_done();
+    ASSERT_EQ(steps(), was + 1);
+    EXPECT_EQ(last_label(), "Split at 3 scene changes");
+    const auto& cuts = state->doc.project.items;
+    ASSERT_EQ(cuts.size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_NEAR(cuts[k].start, 1.6 * double(k), 0.041) << k;
+        EXPECT_NEAR(cuts[k].video_offset, 1.6 * double(k), 0.041) << k;
+    }
+}
+
+TEST_F(ClipTools, BeatsOfAClickTrackAreFoundAtItsTempo) {
+    make_counting(20);
+    fs::create_directories(folder / "media");
+    // Clicks every 0.5 s: 120 beats a minute.
+    support::ffmpeg(
+        folder / "media", "music-0123456789ab.wav",
+        {"-f", "lavfi", "-i", "aevalsrc=if(lt(mod(t\\,0.5)\\,0.03)\\,0.8*sin(2*PI*1500*t)\\,0):s=44100:d=20"});
+    open(
+        "count.mp4", 20,
+        R"({"id":"m1","lane":0,"start":0,"end":20,"offset":0,"track":{"source":"file","url":"media/music-0123456789ab.wav",)"
+        R"("title":"Clicks","author":"","page":null,"license":null,"duration":20},"volumeDb":0,"fadeIn":0,)"
+        R"("fadeOut":0,"duck":false})");
+    ASSERT_TRUE(fs::is_regular_file(folder / "media" / "music-0123456789ab.wav"));
+    ASSERT_EQ(state->doc.music.size(), 1u);
+    ASSERT_EQ(state->doc.music[0].track.url, "media/music-0123456789ab.wav");
+    const std::size_t was = steps();
+    run("findBeats", Target{Target::Kind::Music, 0, "m1"});
+    frame();
+    EXPECT_NE(starting("Finding beats"), nullptr);
+    until_done();
+    ASSERT_EQ(steps(), was + 1);
+    const auto& beats = *state->doc.music[0].beats;
+    EXPECT_EQ(last_label(), fmt::format("Found {} beats", beats.size()));
+    ASSERT_GT(beats.size(), 30u);
+    const double bpm = 60 * double(beats.size() - 1) / (beats.back() - beats.front());
+    EXPECT_NEAR(bpm, 120, 1);
+}

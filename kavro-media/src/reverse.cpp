@@ -1,0 +1,156 @@
+#include "kavro_media/reverse.h"
+
+#include "kavro_media/audio.h"
+#include "kavro_media/decode.h"
+#include "kavro_media/encode.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <span>
+#include <system_error>
+#include <vector>
+
+namespace kavro_media::reverse {
+namespace {
+
+constexpr std::int32_t SOUND_RATE = 48'000;
+constexpr std::size_t CHUNK_BYTES = 268'435'456;  // 256 MiB of frames in hand at most
+
+MediaError stopped() { return plain("The reverse was stopped."); }
+
+// The clip's sound at 48 kHz, at most two channels, cut or filled with silence to `samples` and reversed; none when
+// the clip has no readable sound.
+std::optional<std::vector<std::vector<float>>> reversed_sound(const std::filesystem::path& source,
+                                                              std::size_t samples) {
+    auto sound = audio::decode_sound_track(source, std::nullopt, SOUND_RATE, std::nullopt);
+    if (!sound || !*sound || (*sound)->channels.empty() || (*sound)->channels[0].empty()) return std::nullopt;
+    auto& channels = (*sound)->channels;
+    channels.resize(std::min<std::size_t>(channels.size(), 2));
+    for (auto& c : channels) {
+        c.resize(samples, 0.0f);
+        std::reverse(c.begin(), c.end());
+    }
+    return std::move(channels);
+}
+
+// Pushes the sound in one-second blocks, all channels of a block together.
+tl::expected<void, MediaError> push_sound(encode::VideoWriter& writer, const std::vector<std::vector<float>>& sound,
+                                          const std::atomic<bool>& cancel) {
+    encode::Sound* out = writer.sound();
+    if (out == nullptr || sound.empty()) return {};
+    const std::size_t total = sound[0].size();
+    for (std::size_t at = 0; at < total; at += SOUND_RATE) {
+        if (cancel.load()) return tl::make_unexpected(stopped());
+        const std::size_t n = std::min<std::size_t>(SOUND_RATE, total - at);
+        std::vector<std::span<const float>> block;
+        for (const auto& c : sound) block.emplace_back(c.data() + at, n);
+        if (auto pushed = out->push(writer.output(), block); !pushed) return pushed;
+    }
+    return {};
+}
+
+struct Plan {
+    double length = 0;  // seconds of the source
+    double fps = 30;
+    std::size_t frames = 1;
+    std::uint32_t width = 2;
+    std::uint32_t height = 2;
+};
+
+// The frames of the reversed picture, chunk by chunk: each chunk is read in rising source time and written
+// backwards, so only one chunk is ever held.
+tl::expected<void, MediaError> push_frames(decode::VideoReader& reader, encode::VideoWriter& writer, const Plan& plan,
+                                           const ProgressFn& progress, double share, const std::atomic<bool>& cancel) {
+    const std::size_t chunk = chunk_frames(std::size_t{plan.width} * plan.height * 4, plan.fps);
+    std::vector<std::vector<std::uint8_t>> held;
+    std::vector<std::vector<std::uint8_t>> spare;
+    for (std::size_t v = 0; v < plan.frames; v += chunk) {
+        const std::size_t k = std::min(plan.frames - v, chunk);
+        held.clear();
+        for (std::size_t i = v + k; i > v; --i) {
+            if (cancel.load()) return tl::make_unexpected(stopped());
+            const double t = std::max(plan.length - static_cast<double>(i) / plan.fps, 0.0);
+            std::vector<std::uint8_t> buffer;
+            if (!spare.empty()) {
+                buffer = std::move(spare.back());
+                spare.pop_back();
+            }
+            auto frame = reader.take_at(t, std::move(buffer));
+            if (!frame || frame->width != plan.width || frame->height != plan.height) {
+                return tl::make_unexpected(plain("A frame of the clip couldn't be read."));
+            }
+            held.push_back(std::move(frame->rgba));
+        }
+        for (auto it = held.rbegin(); it != held.rend(); ++it) {
+            if (cancel.load()) return tl::make_unexpected(stopped());
+            if (auto pushed = writer.push_frame(*it); !pushed) return pushed;
+            spare.push_back(std::move(*it));
+        }
+        if (progress) progress(static_cast<double>(v + k) / static_cast<double>(plan.frames) * share);
+    }
+    return {};
+}
+
+tl::expected<double, MediaError> write_reversed(const std::filesystem::path& source,
+                                                const std::filesystem::path& output, const ProgressFn& progress,
+                                                const std::atomic<bool>& cancel) {
+    auto reader = decode::VideoReader::open(source, 3840, 3840, decode::Decoding::Preferred);
+    if (!reader) return tl::make_unexpected(plain("The clip has no picture."));
+    Plan plan;
+    plan.length = reader->duration();
+    if (!(plan.length > 0)) return tl::make_unexpected(plain("The clip has no length."));
+    if (plan.length > LONGEST_SECONDS) return tl::make_unexpected(plain("The clip is longer than 5 minutes."));
+    plan.fps = reader->fps();
+    // Even sides for 4:2:0; the reader turns the picture upright, so the sides are the shown ones.
+    plan.width = std::max<std::uint32_t>(reader->out_width() & ~1u, 2);
+    plan.height = std::max<std::uint32_t>(reader->out_height() & ~1u, 2);
+    reader->set_out_size(plan.width, plan.height);
+    plan.frames = std::max<std::size_t>(static_cast<std::size_t>(std::llround(plan.length * plan.fps)), 1);
+
+    const auto samples = static_cast<std::size_t>(std::llround(plan.length * SOUND_RATE));
+    auto sound = reversed_sound(source, samples);
+    encode::EncodeSpec spec;
+    spec.width = plan.width;
+    spec.height = plan.height;
+    std::tie(spec.fps_num, spec.fps_den) = encode::rate_fraction(plan.fps);
+    const double bits = static_cast<double>(plan.width) * plan.height * plan.fps * 0.2;
+    spec.bitrate = static_cast<std::int64_t>(std::clamp(bits, 2'000'000.0, 60'000'000.0));
+    spec.keyframe_seconds = 0.5;
+    if (sound) spec.sound = encode::SoundSpec{SOUND_RATE, static_cast<std::uint16_t>(sound->size())};
+    auto writer = encode::VideoWriter::create(output, spec);
+    if (!writer) return tl::make_unexpected(writer.error());
+
+    if (auto pushed = push_frames(*reader, *writer, plan, progress, sound ? 0.9 : 1.0, cancel); !pushed) {
+        return tl::make_unexpected(pushed.error());
+    }
+    if (sound) {
+        if (auto pushed = push_sound(*writer, *sound, cancel); !pushed) return tl::make_unexpected(pushed.error());
+    }
+    if (auto finished = writer->finish(); !finished) return tl::make_unexpected(finished.error());
+    if (progress) progress(1.0);
+    return static_cast<double>(plan.frames) / plan.fps;
+}
+
+}  // namespace
+
+std::size_t chunk_frames(std::size_t frame_bytes, double fps) {
+    if (frame_bytes == 0 || frame_bytes > CHUNK_BYTES) return 1;
+    const auto second = static_cast<std::size_t>(std::max(std::ceil(std::isfinite(fps) ? fps : 1.0), 1.0));
+    return std::max<std::size_t>(std::min(CHUNK_BYTES / frame_bytes, second), 1);
+}
+
+tl::expected<double, MediaError> reverse_video_file(const std::filesystem::path& source,
+                                                    const std::filesystem::path& output, const ProgressFn& progress,
+                                                    const std::atomic<bool>& cancel) {
+    auto made = write_reversed(source, output, progress, cancel);
+    if (!made) {
+        std::error_code ec;
+        std::filesystem::remove(output, ec);
+    }
+    return made;
+}
+
+}  // namespace kavro_media::reverse

@@ -1,0 +1,60 @@
+#include "kavro_media/scenes.h"
+
+#include "support/media.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// 6.4 s at 25 fps: red, blue, green and yellow shots of 1.6 s each.
+fs::path four_shots() {
+    return media_test::make("scenes-four-1.6.mp4",
+                            {"-f", "lavfi", "-i",
+                             "color=c=red:s=64x36:r=25:d=1.6[a];color=c=blue:s=64x36:r=25:d=1.6[b];"
+                             "color=c=green:s=64x36:r=25:d=1.6[c];color=c=yellow:s=64x36:r=25:d=1.6[d];"
+                             "[a][b][c][d]concat=n=4[out0]",
+                             "-c:v", "libx264", "-preset", "ultrafast"});
+}
+
+std::atomic<bool> NO_CANCEL{false};
+
+}  // namespace
+
+TEST(SceneDetection, FindsTheHardCutsOfASpan) {
+    std::vector<double> reported;
+    auto cuts = kavro_media::scenes::detect(
+        four_shots(), false, [&](double p) { reported.push_back(p); }, NO_CANCEL, 0, 6.4);
+    ASSERT_TRUE(cuts.has_value());
+    ASSERT_EQ(cuts->size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR((*cuts)[k], 1.6 * double(k + 1), 0.041);
+    EXPECT_EQ(reported.size(), 160u);
+    EXPECT_NEAR(reported.back(), (159 / 25.0) / 6.4, 1e-9);
+    // A span inside the second and third shots sees only the cut between them; grouping keeps it (new colour).
+    auto inside = kavro_media::scenes::detect(four_shots(), true, {}, NO_CANCEL, 2, 4);
+    ASSERT_TRUE(inside.has_value());
+    ASSERT_EQ(inside->size(), 1u);
+    EXPECT_NEAR(inside->front(), 3.2, 0.041);
+}
+
+TEST(SceneDetection, SamplesEachFrameOnceAndStopsWhenAsked) {
+    auto frames = kavro_media::scenes::scene_frames(media_test::vfr(), {}, NO_CANCEL, 0, 2);
+    ASSERT_TRUE(frames.has_value());
+    for (std::size_t i = 1; i < frames->size(); ++i) EXPECT_LT((*frames)[i - 1].time, (*frames)[i].time);
+    EXPECT_LT(frames->size(), 60u);  // the clip shows fewer frames than 30 fps would give
+    auto one = kavro_media::scenes::scene_frames(four_shots(), {}, NO_CANCEL, 1, 1);
+    ASSERT_TRUE(one.has_value());
+    EXPECT_EQ(one->size(), 1u);
+    EXPECT_EQ(one->front().width, 32u);
+
+    std::atomic<bool> cancel{false};
+    EXPECT_FALSE(kavro_media::scenes::detect(
+        four_shots(), false, [&](double p) { cancel = p > 0.2; }, cancel, 0, 6));
+    const fs::path text = media_test::scratch() / "notes.mp4";
+    media_test::write(text, "not a video");
+    EXPECT_FALSE(kavro_media::scenes::detect(text, false, {}, NO_CANCEL, 0, 1));
+}
