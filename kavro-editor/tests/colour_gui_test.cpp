@@ -13,6 +13,7 @@
 #include "kavro_core/filter.h"
 #include "kavro_core/grade.h"
 #include "kavro_core/keying.h"
+#include "kavro_core/library.h"
 #include "kavro_core/looks/presets.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/app/dialogs.h"
@@ -20,6 +21,7 @@
 #include "kavro_os/folders.h"
 #include "kavro_os/fs.h"
 #include "kavro_os/headless.h"
+#include "kavro_qm/library.h"
 #include "support/drive.h"
 #include "support/editor_gui.h"
 
@@ -557,6 +559,77 @@ TEST_F(ColourTab, TilesOfTheAdjustmentTabDraggedOntoTheTimelineBecomeLayersWhere
     EXPECT_NEAR(state->doc.effects[1].start, 1.0, 0.05);
     EXPECT_EQ(state->doc.effects[1].lane, 1U) << "the first lane is taken there";
     EXPECT_EQ(adj::cleaned_adjust(state->doc.effects[1].extra.get()), std::optional<kavro_core::json::Object>(warm));
+}
+
+TEST_F(ColourTab, EngineFiltersAreTilesByTheirSectionsAndLooksDragOntoTheTimelineAsFilterLayers) {
+    // One engine filter that cools the picture hard, listed under "Night" and "Cool".
+    kavro_core::library::Library lib;
+    lib.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(*kavro_core::library::kept_item_of(
+        *kavro_core::json::parse(R"({"kind": "filter", "name": "Blue hour", "appId": "qm:blue-hour", "data": {)"
+                                 R"("preset": {"id": "blue-hour", "category": "night", "also": ["cool"],)"
+                                 R"("grade": {"temperature": -1}}}})"))));
+    kavro_qm::library::set_library(
+        std::make_shared<const kavro_qm::library::QmLibrary>(kavro_qm::library::QmLibrary::of(lib)));
+    struct Unset {
+        ~Unset() { kavro_qm::library::set_library(nullptr); }
+    } unset;
+
+    open("0x808080", "", false, true);
+    settle();
+    const Rgb before = shown();
+    state->left_tab = 7;
+    frames(2);
+    EXPECT_NE(node("Night"), nullptr) << "the section's heading";
+    EXPECT_NE(node("Cool"), nullptr) << "and the other section it is listed in";
+    // The engine's sections follow the built-in looks: scroll down to the tile, and back up afterwards.
+    const auto scroll_until = [&](std::string_view label, float dy, auto in_view) {
+        const float x = node("Warm", Role::Button)->bounds.center_x();
+        for (int i = 0; i < 40 && !in_view(node(label, Role::Button)->bounds); ++i) {
+            window.move_pointer(x, 400);
+            window.scroll_wheel(0, dy);
+            frame();
+        }
+        frames(30);
+    };
+    scroll_until("Blue hour", -2, [](const auto& b) { return b.max_y < 560; });
+    click("Blue hour", Role::Button);
+    EXPECT_EQ(last_label(), "Filter Blue hour");
+    const auto filter = kavro_core::filter::filter_of(values());
+    ASSERT_TRUE(filter);
+    EXPECT_EQ(filter->id, "qm:blue-hour");
+    settle();
+    const Rgb after = shown();
+    EXPECT_GT(after.b, after.r + 10) << "the engine grade cooled the picture";
+    EXPECT_EQ(before.b, before.r) << "it was grey";
+
+    // The built-in Warm look dragged onto the timeline at 2.5 s: a filter layer of it there.
+    state->editing.pick = {};
+    scroll_until("Warm", 2, [](const auto& b) { return b.min_y > 120; });
+    const auto* tile = node("Warm", Role::Button);
+    ASSERT_NE(tile, nullptr);
+    const std::size_t steps_before = steps();
+    window.move_pointer(tile->bounds.center_x(), tile->bounds.center_y());
+    frame();
+    window.set_button(0, true);
+    frame();
+    window.move_pointer(tile->bounds.center_x() + 30, tile->bounds.center_y() + 30);
+    frame();
+    ASSERT_TRUE(state->layer_drag);
+    const auto& last = *state->timeline_view.last;
+    window.move_pointer(static_cast<float>(last.origin.first + 16 + 2.5 * state->zoom),
+                        static_cast<float>(last.origin.second + last.layout.main.top + last.layout.main.height / 2));
+    frames(2);
+    window.set_button(0, false);
+    frame();
+    EXPECT_EQ(steps(), steps_before + 1);
+    EXPECT_EQ(last_label(), "Added the Warm filter layer");
+    ASSERT_EQ(state->doc.effects.size(), 1U);
+    const auto& layer = state->doc.effects[0];
+    EXPECT_EQ(layer.kind, std::optional<kavro_core::effects::LayerKind>(kavro_core::effects::LayerKind::Filter));
+    EXPECT_NEAR(layer.start, 2.5, 0.05);
+    const auto layer_filter = kavro_core::filter::filter_of(layer.extra.get());
+    ASSERT_TRUE(layer_filter);
+    EXPECT_EQ(layer_filter->id, "kavro:warm");
 }
 
 }  // namespace colour_gui_test

@@ -51,8 +51,11 @@ std::vector<std::uint8_t> demo_picture() {
 
 std::vector<std::uint8_t> draw_preview(Drawer& drawer, std::string_view effect) {
     const auto library = kavro_qm::library::library();
-    const auto preset = library->effect(effect);
-    if (!preset || drawer.failed) {
+    // A filter preset's preview is asked for by its id after `FILTER_PREVIEW`; its grade is drawn at full strength.
+    const bool filter = effect.starts_with(FILTER_PREVIEW);
+    const auto preset = filter ? nullptr : library->effect(effect);
+    const auto packed = filter ? library->packed(effect.substr(FILTER_PREVIEW.size()), 1) : nullptr;
+    if ((!preset && !packed) || drawer.failed) {
         return {};
     }
     if (!drawer.renderer) {
@@ -65,7 +68,14 @@ std::vector<std::uint8_t> draw_preview(Drawer& drawer, std::string_view effect) 
         drawer.renderer = std::move(*made);
         drawer.renderer->set_canvas_maker(kavro_render::frames::overlay_canvases());
     }
-    auto item = kavro_qm::effects::resolve::resolve_item(*preset, {}, "normal", 1, 1, 1);
+    std::optional<kavro_qm::effects::ResolvedItem> item;
+    if (preset) {
+        if (auto resolved = kavro_qm::effects::resolve::resolve_item(*preset, {}, "normal", 1, 1, 1)) {
+            item = std::move(*resolved);
+        }
+    } else {
+        item = kavro_qm::grade::pack::filter_item(packed);
+    }
     if (!item) {
         return {};
     }
