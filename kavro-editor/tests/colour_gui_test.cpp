@@ -128,6 +128,26 @@ class ColourTab : public support::EditorGui {
         ASSERT_NE(n, nullptr) << "no slider " << label;
         drag_at(n->bounds.center_x(), n->bounds.center_y(), dx, 0);
     }
+    // Drags the tile `label` of a library tab onto the main track at `t` seconds and lets go there.
+    void drag_tile_to(std::string_view label, double t) {
+        const auto* n = node(label, Role::Button);
+        ASSERT_NE(n, nullptr) << "no tile " << label;
+        window.move_pointer(n->bounds.center_x(), n->bounds.center_y());
+        frame();
+        window.set_button(0, true);
+        frame();
+        window.move_pointer(n->bounds.center_x() + 30, n->bounds.center_y() + 30);
+        frame();
+        ASSERT_TRUE(state->layer_drag) << "a drag from the tile carries the layer";
+        const auto& last = *state->timeline_view.last;
+        window.move_pointer(
+            static_cast<float>(last.origin.first + 16 + t * state->zoom),
+            static_cast<float>(last.origin.second + last.layout.main.top + last.layout.main.height / 2));
+        frames(2);
+        window.set_button(0, false);
+        frame();
+        EXPECT_FALSE(state->layer_drag);
+    }
     // The colour of the shown preview at a fraction of its width, half-way down.
     Rgb shown(double fx = 0.5) const { return preview_rgb(fx); }
     const kavro_core::json::Object& values() const { return state->doc.project.items[0].extra; }
@@ -523,26 +543,7 @@ TEST_F(ColourTab, TilesOfTheAdjustmentTabDraggedOntoTheTimelineBecomeLayersWhere
     state->editing.pick = {};
     state->left_tab = 8;
     frames(2);
-    const auto& last = *state->timeline_view.last;
-    const auto drop_at = [&](std::string_view tile, double t) {
-        const auto* n = node(tile, Role::Button);
-        ASSERT_NE(n, nullptr) << "no tile " << tile;
-        window.move_pointer(n->bounds.center_x(), n->bounds.center_y());
-        frame();
-        window.set_button(0, true);
-        frame();
-        window.move_pointer(n->bounds.center_x() + 30, n->bounds.center_y() + 30);
-        frame();
-        ASSERT_TRUE(state->layer_drag) << "a drag from the tile carries the layer";
-        const auto& main = last.layout.main;
-        window.move_pointer(static_cast<float>(last.origin.first + 16 + t * state->zoom),
-                            static_cast<float>(last.origin.second + main.top + main.height / 2));
-        frames(2);
-        window.set_button(0, false);
-        frame();
-        EXPECT_FALSE(state->layer_drag);
-    };
-    one_step("Added an adjustment layer", [&] { drop_at("Custom adjustment", 0.5); });
+    one_step("Added an adjustment layer", [&] { drag_tile_to("Custom adjustment", 0.5); });
     ASSERT_EQ(state->doc.effects.size(), 1U);
     EXPECT_EQ(state->doc.effects[0].kind,
               std::optional<kavro_core::effects::LayerKind>(kavro_core::effects::LayerKind::Adjust));
@@ -554,7 +555,7 @@ TEST_F(ColourTab, TilesOfTheAdjustmentTabDraggedOntoTheTimelineBecomeLayersWhere
     state->looks.adjust_presets =
         kavro_core::looks::presets::presets_json(kavro_core::looks::presets::saved({}, "Warm", warm, 1, 1));
     click("Yours");
-    one_step("Added an adjustment layer", [&] { drop_at("Warm", 1.0); });
+    one_step("Added an adjustment layer", [&] { drag_tile_to("Warm", 1.0); });
     ASSERT_EQ(state->doc.effects.size(), 2U);
     EXPECT_NEAR(state->doc.effects[1].start, 1.0, 0.05);
     EXPECT_EQ(state->doc.effects[1].lane, 1U) << "the first lane is taken there";
@@ -605,22 +606,8 @@ TEST_F(ColourTab, EngineFiltersAreTilesByTheirSectionsAndLooksDragOntoTheTimelin
     // The built-in Warm look dragged onto the timeline at 2.5 s: a filter layer of it there.
     state->editing.pick = {};
     scroll_until("Warm", 2, [](const auto& b) { return b.min_y > 120; });
-    const auto* tile = node("Warm", Role::Button);
-    ASSERT_NE(tile, nullptr);
     const std::size_t steps_before = steps();
-    window.move_pointer(tile->bounds.center_x(), tile->bounds.center_y());
-    frame();
-    window.set_button(0, true);
-    frame();
-    window.move_pointer(tile->bounds.center_x() + 30, tile->bounds.center_y() + 30);
-    frame();
-    ASSERT_TRUE(state->layer_drag);
-    const auto& last = *state->timeline_view.last;
-    window.move_pointer(static_cast<float>(last.origin.first + 16 + 2.5 * state->zoom),
-                        static_cast<float>(last.origin.second + last.layout.main.top + last.layout.main.height / 2));
-    frames(2);
-    window.set_button(0, false);
-    frame();
+    drag_tile_to("Warm", 2.5);
     EXPECT_EQ(steps(), steps_before + 1);
     EXPECT_EQ(last_label(), "Added the Warm filter layer");
     ASSERT_EQ(state->doc.effects.size(), 1U);
