@@ -3,6 +3,8 @@
 #include "kavro_core/look_num.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace kavro_core::deflicker {
 
@@ -22,6 +24,22 @@ std::optional<DeflickerData> deflicker_of(const json::Object& item) {
     if (auto s = look_num::finite(*o, "strength")) d.strength = look_num::round_away(look_num::clamp(*s, 0, 100), 1);
     if (auto t0 = look_num::finite(*o, "t0")) d.t0 = std::max(*t0, 0.0);
     return d;
+}
+
+json::Object deflicker_json(const DeflickerData& data) {
+    const auto real = [](double v) -> json::Value {
+        if (!std::isfinite(v)) return nullptr;
+        return json::Value(std::floor(v * 10'000 + 0.5) / 10'000);
+    };
+    json::Object o;
+    o["strength"] = static_cast<std::int64_t>(look_num::round_away(look_num::clamp(data.strength, 0, 100), 1));
+    o["fps"] = std::isfinite(data.fps) ? json::Value(data.fps) : json::Value(nullptr);
+    o["t0"] = real(data.t0);
+    json::Array levels;
+    levels.reserve(data.levels.size());
+    for (const double v : data.levels) levels.push_back(real(v));
+    o["levels"] = std::move(levels);
+    return o;
 }
 
 }  // namespace kavro_core::deflicker

@@ -13,11 +13,15 @@
 #include "kavro_core/filter.h"
 #include "kavro_core/grade.h"
 #include "kavro_core/keying.h"
+#include "kavro_core/library.h"
+#include "kavro_core/looks/presets.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/colour/adjustment_tab.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/fs.h"
 #include "kavro_os/headless.h"
+#include "kavro_qm/library.h"
 #include "support/drive.h"
 #include "support/editor_gui.h"
 
@@ -123,6 +127,26 @@ class ColourTab : public support::EditorGui {
         const auto* n = node(label, Role::Slider);
         ASSERT_NE(n, nullptr) << "no slider " << label;
         drag_at(n->bounds.center_x(), n->bounds.center_y(), dx, 0);
+    }
+    // Drags the tile `label` of a library tab onto the main track at `t` seconds and lets go there.
+    void drag_tile_to(std::string_view label, double t) {
+        const auto* n = node(label, Role::Button);
+        ASSERT_NE(n, nullptr) << "no tile " << label;
+        window.move_pointer(n->bounds.center_x(), n->bounds.center_y());
+        frame();
+        window.set_button(0, true);
+        frame();
+        window.move_pointer(n->bounds.center_x() + 30, n->bounds.center_y() + 30);
+        frame();
+        ASSERT_TRUE(state->layer_drag) << "a drag from the tile carries the layer";
+        const auto& last = *state->timeline_view.last;
+        window.move_pointer(
+            static_cast<float>(last.origin.first + 16 + t * state->zoom),
+            static_cast<float>(last.origin.second + last.layout.main.top + last.layout.main.height / 2));
+        frames(2);
+        window.set_button(0, false);
+        frame();
+        EXPECT_FALSE(state->layer_drag);
     }
     // The colour of the shown preview at a fraction of its width, half-way down.
     Rgb shown(double fx = 0.5) const { return preview_rgb(fx); }
@@ -398,6 +422,201 @@ TEST_F(ColourTab, AnAdjustmentLayerOverTwoCutsGradesBothAndLeavesTheirOwnValues)
     state->seek(3);
     settle();
     EXPECT_GT(shown().r, second_before.r + 8) << "and so is the second";
+}
+
+TEST_F(ColourTab, AGradeSavedAsAPresetGoesOnAnotherCutFromYoursAndIsRenamedAndRemovedThere) {
+    namespace pr = kavro_core::looks::presets;
+    open("0x606060", "", true, true);
+    drag_slider("Exposure", 60);
+    const auto graded = adj::cleaned_adjust(values());
+    ASSERT_TRUE(graded) << "the drag graded the first cut";
+    // The Adjust heading stands above the slider: scroll back up to it.
+    for (int i = 0; i < 40 && node("Save as preset", Role::Button)->bounds.min_y < 120; ++i) {
+        window.move_pointer(node("Exposure", Role::Slider)->bounds.center_x(), 400);
+        window.scroll_wheel(0, 2);
+        frame();
+    }
+    frames(30);
+    const std::size_t before = steps();
+    click("Save as preset");
+    EXPECT_EQ(steps(), before) << "saving a preset is no edit of the project";
+    auto presets = pr::presets_of(state->looks.adjust_presets);
+    ASSERT_EQ(presets.size(), 1U);
+    EXPECT_EQ(presets[0].name, "Preset 1");
+    EXPECT_EQ(presets[0].adjust, *graded);
+    frame();
+    EXPECT_FALSE(state->looks.changed) << "the editor wrote the list to the preferences";
+
+    // On the second cut from the Yours view of the Adjustment tab: one step with the cut's label.
+    editor::edit::Pick second;
+    second.cut = 1;
+    state->editing.pick = second;
+    state->left_tab = 8;
+    frames(2);
+    click("Yours");
+    one_step("Adjust cut 2", [&] { click("Preset 1"); });
+    EXPECT_EQ(adj::cleaned_adjust(state->doc.project.items[1].extra), graded);
+
+    // Renamed by typing (Escape first keeps the old name), then removed.
+    click("Rename Preset 1");
+    frame();
+    window.type_text(drive, "Gone");
+    frame();
+    window.press_key(drive, kavro_os::window::Headless::Key::Escape);
+    frames(2);
+    EXPECT_EQ(pr::presets_of(state->looks.adjust_presets)[0].name, "Preset 1");
+    click("Rename Preset 1");
+    frame();
+    window.type_text(drive, "  Bright walk ");
+    frame();
+
+    window.press_key(drive, kavro_os::window::Headless::Key::Enter);
+    frames(2);
+    presets = pr::presets_of(state->looks.adjust_presets);
+    ASSERT_EQ(presets.size(), 1U);
+    EXPECT_EQ(presets[0].name, "Bright walk");
+    ASSERT_NE(node("Bright walk", Role::Button), nullptr) << "the tile shows the new name";
+    click("Remove Bright walk");
+    EXPECT_TRUE(pr::presets_of(state->looks.adjust_presets).empty());
+    frame();
+    EXPECT_NE(node("Presets you save from an adjustment layer show here"), nullptr);
+    EXPECT_EQ(adj::cleaned_adjust(state->doc.project.items[1].extra), graded) << "the cut keeps what it was given";
+}
+
+TEST_F(ColourTab, APresetGoesOnThePickedAdjustmentLayerElseTheLayerOrCutElseOnANewLayer) {
+    namespace fx = kavro_core::effects;
+    open("0x606060", "", false, true);
+    kavro_core::json::Object preset;
+    preset["exposure"] = 20;
+    const auto layer_with = [&](fx::LayerKind kind, double time) {
+        state->editing.pick = {};
+        const auto id = editor::colour::add_layer_with(*state, kind, std::nullopt, "Warm", std::nullopt, time);
+        EXPECT_TRUE(id);
+        return id.value_or("");
+    };
+    // A picked adjustment layer takes exactly the preset's values.
+    const std::string adjust_layer = layer_with(fx::LayerKind::Adjust, 0);
+    ASSERT_TRUE(state->change_extra(editor::details::Effect{adjust_layer}, "Grade", "", [](auto& v) {
+        kavro_core::json::Object old;
+        old["contrast"] = 30;
+        v["adjust"] = old;
+    }));
+    state->editing.pick = editor::edit::Pick::of_effect(adjust_layer);
+    one_step("Changed the adjustment layer", [&] { editor::colour::apply_preset(*state, preset); });
+    const auto layer = state->target_extra(editor::details::Effect{adjust_layer});
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(kavro_core::json::to_text(layer->at("adjust")), R"({"exposure":20})") << "no merge with the old";
+
+    // A picked filter layer does not take it: a new adjustment layer carries it.
+    const std::string filter_layer = layer_with(fx::LayerKind::Filter, 0.5);
+    state->editing.pick = editor::edit::Pick::of_effect(filter_layer);
+    const std::size_t layers = state->doc.effects.size();
+    one_step("Added an adjustment layer", [&] { editor::colour::apply_preset(*state, preset); });
+    ASSERT_EQ(state->doc.effects.size(), layers + 1);
+    EXPECT_EQ(state->editing.pick.effect, std::optional<std::string>(state->doc.effects[layers].id));
+    EXPECT_EQ(adj::cleaned_adjust(state->doc.effects[layers].extra.get()),
+              std::optional<kavro_core::json::Object>(preset));
+
+    // A picked cut: an all-zero preset removes its values.
+    editor::edit::Pick cut;
+    cut.cut = 0;
+    state->editing.pick = cut;
+    one_step("Adjust cut 1", [&] { editor::colour::apply_preset(*state, preset); });
+    EXPECT_TRUE(values().contains("adjust"));
+    one_step("Adjust cut 1", [&] { editor::colour::apply_preset(*state, kavro_core::json::Object{}); });
+    EXPECT_FALSE(values().contains("adjust"));
+
+    // Nothing picked with the playhead at the end: no room, nothing added.
+    state->editing.pick = {};
+    state->seek(4);
+    const std::size_t before = steps();
+    const std::size_t count = state->doc.effects.size();
+    editor::colour::apply_preset(*state, preset);
+    EXPECT_EQ(steps(), before);
+    EXPECT_EQ(state->doc.effects.size(), count);
+    frame();
+    EXPECT_NE(node("No room on the Effects track there"), nullptr);
+}
+
+TEST_F(ColourTab, TilesOfTheAdjustmentTabDraggedOntoTheTimelineBecomeLayersWhereTheyLand) {
+    open("0x606060", "", false, true);
+    state->editing.pick = {};
+    state->left_tab = 8;
+    frames(2);
+    one_step("Added an adjustment layer", [&] { drag_tile_to("Custom adjustment", 0.5); });
+    ASSERT_EQ(state->doc.effects.size(), 1U);
+    EXPECT_EQ(state->doc.effects[0].kind,
+              std::optional<kavro_core::effects::LayerKind>(kavro_core::effects::LayerKind::Adjust));
+    EXPECT_NEAR(state->doc.effects[0].start, 0.5, 0.05) << "where it was dropped, not at the playhead";
+
+    // A saved preset dragged from Yours lands as an adjustment layer carrying its values.
+    kavro_core::json::Object warm;
+    warm["temp"] = 25;
+    state->looks.adjust_presets =
+        kavro_core::looks::presets::presets_json(kavro_core::looks::presets::saved({}, "Warm", warm, 1, 1));
+    click("Yours");
+    one_step("Added an adjustment layer", [&] { drag_tile_to("Warm", 1.0); });
+    ASSERT_EQ(state->doc.effects.size(), 2U);
+    EXPECT_NEAR(state->doc.effects[1].start, 1.0, 0.05);
+    EXPECT_EQ(state->doc.effects[1].lane, 1U) << "the first lane is taken there";
+    EXPECT_EQ(adj::cleaned_adjust(state->doc.effects[1].extra.get()), std::optional<kavro_core::json::Object>(warm));
+}
+
+TEST_F(ColourTab, EngineFiltersAreTilesByTheirSectionsAndLooksDragOntoTheTimelineAsFilterLayers) {
+    // One engine filter that cools the picture hard, listed under "Night" and "Cool".
+    kavro_core::library::Library lib;
+    lib.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(*kavro_core::library::kept_item_of(
+        *kavro_core::json::parse(R"({"kind": "filter", "name": "Blue hour", "appId": "qm:blue-hour", "data": {)"
+                                 R"("preset": {"id": "blue-hour", "category": "night", "also": ["cool"],)"
+                                 R"("grade": {"temperature": -1}}}})"))));
+    kavro_qm::library::set_library(
+        std::make_shared<const kavro_qm::library::QmLibrary>(kavro_qm::library::QmLibrary::of(lib)));
+    struct Unset {
+        ~Unset() { kavro_qm::library::set_library(nullptr); }
+    } unset;
+
+    open("0x808080", "", false, true);
+    settle();
+    const Rgb before = shown();
+    state->left_tab = 7;
+    frames(2);
+    EXPECT_NE(node("Night"), nullptr) << "the section's heading";
+    EXPECT_NE(node("Cool"), nullptr) << "and the other section it is listed in";
+    // The engine's sections follow the built-in looks: scroll down to the tile, and back up afterwards.
+    const auto scroll_until = [&](std::string_view label, float dy, auto in_view) {
+        const float x = node("Warm", Role::Button)->bounds.center_x();
+        for (int i = 0; i < 40 && !in_view(node(label, Role::Button)->bounds); ++i) {
+            window.move_pointer(x, 400);
+            window.scroll_wheel(0, dy);
+            frame();
+        }
+        frames(30);
+    };
+    scroll_until("Blue hour", -2, [](const auto& b) { return b.max_y < 560; });
+    click("Blue hour", Role::Button);
+    EXPECT_EQ(last_label(), "Filter Blue hour");
+    const auto filter = kavro_core::filter::filter_of(values());
+    ASSERT_TRUE(filter);
+    EXPECT_EQ(filter->id, "qm:blue-hour");
+    settle();
+    const Rgb after = shown();
+    EXPECT_GT(after.b, after.r + 10) << "the engine grade cooled the picture";
+    EXPECT_EQ(before.b, before.r) << "it was grey";
+
+    // The built-in Warm look dragged onto the timeline at 2.5 s: a filter layer of it there.
+    state->editing.pick = {};
+    scroll_until("Warm", 2, [](const auto& b) { return b.min_y > 120; });
+    const std::size_t steps_before = steps();
+    drag_tile_to("Warm", 2.5);
+    EXPECT_EQ(steps(), steps_before + 1);
+    EXPECT_EQ(last_label(), "Added the Warm filter layer");
+    ASSERT_EQ(state->doc.effects.size(), 1U);
+    const auto& layer = state->doc.effects[0];
+    EXPECT_EQ(layer.kind, std::optional<kavro_core::effects::LayerKind>(kavro_core::effects::LayerKind::Filter));
+    EXPECT_NEAR(layer.start, 2.5, 0.05);
+    const auto layer_filter = kavro_core::filter::filter_of(layer.extra.get());
+    ASSERT_TRUE(layer_filter);
+    EXPECT_EQ(layer_filter->id, "kavro:warm");
 }
 
 }  // namespace colour_gui_test

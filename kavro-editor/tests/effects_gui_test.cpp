@@ -164,7 +164,7 @@ TEST_F(EffectsGui, ATileDraggedOverTwoCutsMakesAnEffectClipTheTabUsesAndTheStarK
     EXPECT_EQ(state->editing.pick.effect, e.id);
 
     // A drop away from the timeline lands nowhere.
-    state->layer_drag = LayerDrag{"Soft glow", "qm:soft-glow"};
+    state->layer_drag = LayerDrag{"Soft glow", "qm:soft-glow", std::nullopt, std::nullopt};
     window.set_button(0, true);
     window.move_pointer(40, 40);
     frame();

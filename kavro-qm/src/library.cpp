@@ -69,6 +69,8 @@ std::shared_ptr<const QmLibrary>& slot() {
 
 }  // namespace
 
+std::span<const std::string_view> filter_categories() { return FILTER_CATEGORIES; }
+
 std::vector<std::string> strs(const json::Value* value) {
     std::vector<std::string> out;
     if (value == nullptr || !value->is_array()) return out;

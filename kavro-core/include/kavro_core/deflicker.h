@@ -25,5 +25,8 @@ struct DeflickerData {
 /// others are skipped) or a valid "fps". "strength" is clamped and rounded (halves away from zero), 0 when not a
 /// finite number; "t0" is at least 0.
 [[nodiscard]] std::optional<DeflickerData> deflicker_of(const json::Object& item);
+/// The stored form ("strength", "fps", "t0", "levels"): the strength a whole number, "t0" and the levels brought
+/// to 4 decimals and kept as floating-point numbers (a value that is not finite becomes null).
+[[nodiscard]] json::Object deflicker_json(const DeflickerData& data);
 
 }  // namespace kavro_core::deflicker

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -70,6 +71,9 @@ struct FilterPreset {
 
     [[nodiscard]] bool in_category(std::string_view c) const;
 };
+
+/// The categories a filter preset may name, in the order a filter list shows them.
+[[nodiscard]] std::span<const std::string_view> filter_categories();
 
 [[nodiscard]] std::optional<VideoEffectPreset> effect_preset_of(std::string_view app_id, std::string_view name,
                                                                 const json::Value& data);

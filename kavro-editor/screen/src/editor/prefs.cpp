@@ -120,7 +120,7 @@ void take(EditorState& state, const json::Object& prefs, const std::filesystem::
     take_lane_sizes(state, prefs);
 
     preferences::PanelLists lists = preferences::panel_lists_of(prefs);
-    state.looks = {std::move(lists.adjust_presets), std::move(lists.luts), data_folder / "luts", false};
+    state.looks = {std::move(lists.adjust_presets), std::move(lists.luts), data_folder / "luts", false, 0};
     state.text_ui = {{std::move(lists.text), false}, data_folder / "fonts", std::nullopt};
     state.captions_ui.presets = {std::move(lists.caption_presets), false};
     state.stickers_ui = {{std::move(lists.stickers), false}};

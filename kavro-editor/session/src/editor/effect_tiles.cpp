@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <utility>
 
 #include "editor/search_words.h"
@@ -68,6 +69,25 @@ std::vector<Section> engine_sections() {
         Section section{category.id, category.label, {}};
         for (const auto& preset : library->effects) {
             if (preset && in_section(*preset, category.id)) {
+                section.tiles.push_back({"qm:" + preset->id, preset->name, std::string(ENGINE_GROUP), true});
+            }
+        }
+        if (!section.tiles.empty()) {
+            out.push_back(std::move(section));
+        }
+    }
+    return out;
+}
+
+std::vector<Section> filter_sections() {
+    std::vector<Section> out;
+    const auto library = kavro_qm::library::library();
+    for (const std::string_view category : kavro_qm::library::filter_categories()) {
+        std::string label(category);
+        label[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
+        Section section{std::string(category), std::move(label), {}};
+        for (const auto& preset : library->filters) {
+            if (preset && preset->in_category(category)) {
                 section.tiles.push_back({"qm:" + preset->id, preset->name, std::string(ENGINE_GROUP), true});
             }
         }

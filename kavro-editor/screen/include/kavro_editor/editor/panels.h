@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kavro_core/brand_kit.h"
+#include "kavro_core/effects.h"
 #include "kavro_core/guides.h"
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
@@ -45,9 +46,12 @@ using TrackSet = kavro_core::timeline::scene::TrackSet;
 // ---- Timeline, drags and menus ------------------------------------------------------------------
 
 using timeline::drag::TlDrag;  ///< a drag on the timeline (timeline widget)
-struct LayerDrag {             ///< an effect or adjustment layer dragged from the effects panel
+struct LayerDrag {             ///< an effect, adjustment or filter layer dragged from a library tab
     std::string name;
     std::string effect;  ///< the effect id of a dragged effect; empty for a layer
+    /// An adjustment or filter layer: its kind and the kept entry it carries ("adjust" or "filter", none: nothing).
+    std::optional<kavro_core::effects::LayerKind> layer;
+    std::optional<std::pair<std::string, Value>> entry;
 };
 struct TransitionDrag {  ///< a transition dragged from the transitions panel
     std::string id;
@@ -66,12 +70,13 @@ using menus::OpenMenu;  ///< the open right-click menu of the timeline
 struct AnimUi {
     LibraryPrefs prefs;
 };
-/// Adjustment presets and own LUTs with their folder.
+/// Adjustment presets and own LUTs with their folder, and how many presets this editor saved (in their ids).
 struct LookLibrary {
     Value adjust_presets;
     Value luts;
     std::filesystem::path lut_folder;
     bool changed = false;
+    std::uint64_t counter = 0;
 };
 /// The audio tab: music and sound lists, the listening cache, and whether a background result is awaited.
 struct AudioUi {

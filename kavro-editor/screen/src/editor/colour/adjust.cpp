@@ -13,6 +13,7 @@
 #include "kavro_core/filter.h"
 #include "kavro_core/key_values/props.h"
 #include "kavro_core/key_values/write.h"
+#include "kavro_editor/editor/colour/adjustment_tab.h"
 #include "kavro_editor/editor/colour/colour_tab.h"
 #include "kavro_editor/editor/details/key_controls.h"
 #include "kavro_editor/editor/details/kit.h"
@@ -232,8 +233,11 @@ float adjust_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
 
     bool any_keys = false;
     for (const std::string_view k : adj::KEYS) any_keys = any_keys || keyed(values, k);
-    const std::array<HeadingButton, 1> reset_all = {{{"rotate-ccw", "Reset Adjust", a != adj::Adjust{} || any_keys}}};
-    if (heading(ui, ed, "Adjust", reset_all, x, y, w, 13)) {
+    const std::array<HeadingButton, 2> buttons = {{{"bookmark", "Save as preset", a != adj::Adjust{}},
+                                                   {"rotate-ccw", "Reset Adjust", a != adj::Adjust{} || any_keys}}};
+    const auto clicked = heading(ui, ed, "Adjust", buttons, x, y, w, 13);
+    if (clicked == 0) save_preset(state, target);
+    if (clicked == 1) {
         state.change_extra(target, label, "adjust-reset", [](json::Object& v) {
             adj::put_adjust(v, adj::Adjust{});
             kv::without_keys(v, keyed_names(adj::KEYS));

@@ -6,17 +6,25 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cmath>
+#include <tuple>
+#include <vector>
 
+#include "kavro_core/adjust.h"
 #include "kavro_core/edits/effects.h"
 #include "kavro_core/filter.h"
+#include "kavro_core/looks/presets.h"
 #include "kavro_core/model.h"
 #include "kavro_core/names.h"
 #include "kavro_editor/editor/colour/colour_tab.h"
 #include "kavro_editor/editor/colour/filters_tab.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/side_nav.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
+#include "kavro_editor/icons.h"
 #include "kavro_editor/inspector/cards.h"
 #include "kavro_editor/widgets.h"
 
@@ -35,14 +43,158 @@ const fx::EffectClip* layer_of(const EditorState& state, std::string_view id) {
     return nullptr;
 }
 
-bool layer_tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, std::string_view id,
-                std::string_view label) {
+// A tile's click and drag start.
+struct TileHit {
+    bool clicked = false;
+    bool drag_started = false;
+};
+
+TileHit layer_tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, std::string_view id,
+                   std::string_view label) {
     const auto hit = widgets::hit(ui, r, ui.id_of("ed-look-tile", id), label, widgets::Sense::Click);
     ui::fill_rect(ui, r, hit.hovered ? ed.control_hover : ed.control, 8);
     ui::push_clip(ui, r);
-    view::text(ui, widgets::CENTER, label, 400, ed.text, r.center_x(), r.center_y(), 11.5f);
+    view::text(ui, widgets::CENTER, view::short_text(label, 16), 400, ed.text, r.center_x(), r.center_y(), 11.5f);
     ui::pop_clip(ui);
-    return hit.clicked;
+    return {hit.clicked, hit.drag_started};
+}
+
+void hint(const ui::Ui& ui, const tokens::Ed& ed, std::string_view text, float x, float y) {
+    view::text(ui, widgets::LEFT_CENTER, text, 400, ed.text_muted, x, y + 8, 11.5f);
+}
+
+// The grid of a view: tiles `t` wide in `n` columns from (x, y).
+struct Grid {
+    float x = 0, y = 0, t = 0;
+    std::size_t n = 2;
+    [[nodiscard]] ui::Rect cell(std::size_t i) const {
+        const float left = x + static_cast<float>(i % n) * (t + 8);
+        const float top = y + static_cast<float>(i / n) * (t * 0.6f + 8);
+        return {left, top, left + t, top + t * 0.6f};
+    }
+    [[nodiscard]] float height(std::size_t count) const {
+        return static_cast<float>((count + n - 1) / n) * (t * 0.6f + 8);
+    }
+};
+
+// What a click in the Yours view asks for, done after its tiles are drawn.
+struct PresetTodo {
+    enum class Kind { None, Apply, Remove, Rename };
+    Kind kind = Kind::None;
+    std::string id;
+    json::Object adjust;
+    std::string name;
+};
+
+float yours_view(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Grid& g) {
+    ColourUi& cu = state.details_ui.colour;
+    namespace pr = kavro_core::looks::presets;
+    // Drawn from a copy, so a removal shows from the next frame.
+    const std::vector<pr::AdjustPreset> list = pr::presets_of(state.looks.adjust_presets);
+    if (list.empty()) {
+        hint(ui, ed, "Presets you save from an adjustment layer show here", g.x, g.y);
+        return 24;
+    }
+    PresetTodo todo;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const pr::AdjustPreset& p = list[i];
+        const ui::Rect r = g.cell(i);
+        const bool renaming = cu.preset_renaming && cu.preset_renaming->first == p.id;
+        if (renaming) {
+            ui::fill_rect(ui, r, ed.control, 8);
+            const ui::Rect field{r.min_x + 4, r.center_y() - 11, r.max_x - 4, r.center_y() + 11};
+            ui::fill_rect(ui, field, ed.field, 4);
+            const auto edit =
+                widgets::text_edit(ui, field, ui.id_of("ed-preset-rename", p.id), cu.preset_renaming->second,
+                                   fonts::sf(400, 11.5f), ed.text, "Preset name", true);
+            if (edit.escaped) {
+                cu.preset_renaming.reset();
+            } else if (edit.lost_focus) {
+                todo = {PresetTodo::Kind::Rename, p.id, {}, cu.preset_renaming->second};
+                cu.preset_renaming.reset();
+            }
+            continue;
+        }
+        // The two buttons lie over the tile, so they claim the pointer before the tile does.
+        const ui::Rect remove{r.max_x - 20, r.min_y + 2, r.max_x - 2, r.min_y + 20};
+        const ui::Rect rename{r.max_x - 40, r.min_y + 2, r.max_x - 22, r.min_y + 20};
+        const std::string remove_tip = fmt::format("Remove {}", p.name);
+        const std::string rename_tip = fmt::format("Rename {}", p.name);
+        const auto remove_at =
+            widgets::hit(ui, remove, ui.id_of("ed-preset-remove", p.id), remove_tip, widgets::Sense::Click);
+        const auto rename_at =
+            widgets::hit(ui, rename, ui.id_of("ed-preset-rename-btn", p.id), rename_tip, widgets::Sense::Click);
+        const bool remove_hit = remove_at.clicked;
+        const bool rename_hit = rename_at.clicked;
+        const TileHit hit = layer_tile(ui, ed, r, p.id, p.name);
+        for (const auto& [at, rect, icon, tip] : {std::tuple{&remove_at, remove, "x", &remove_tip},
+                                                  std::tuple{&rename_at, rename, "pencil", &rename_tip}}) {
+            if (at->hovered) {
+                ui::fill_rect(ui, rect, ed.control_hover, 6);
+                ui::tooltip(ui, *tip);
+            }
+            icons::paint(ui, rect, icon, at->hovered ? ed.text : ed.text_muted, 11);
+        }
+        if (remove_hit) {
+            todo = {PresetTodo::Kind::Remove, p.id, {}, {}};
+        } else if (rename_hit) {
+            cu.preset_renaming = std::pair{p.id, p.name};
+        } else if (hit.clicked) {
+            todo = {PresetTodo::Kind::Apply, p.id, p.adjust, {}};
+        } else if (hit.drag_started) {
+            state.layer_drag =
+                LayerDrag{p.name, {}, fx::LayerKind::Adjust, std::pair<std::string, json::Value>{"adjust", p.adjust}};
+        }
+    }
+    switch (todo.kind) {
+        case PresetTodo::Kind::None:
+            break;
+        case PresetTodo::Kind::Apply:
+            apply_preset(state, todo.adjust);
+            break;
+        case PresetTodo::Kind::Remove:
+            if (auto next = pr::removed(list, todo.id)) {
+                state.looks.adjust_presets = pr::presets_json(*next);
+                state.looks.changed = true;
+            }
+            break;
+        case PresetTodo::Kind::Rename:
+            if (auto next = pr::renamed(list, todo.id, todo.name)) {
+                state.looks.adjust_presets = pr::presets_json(*next);
+                state.looks.changed = true;
+            } else {
+                state.say("A preset needs a name: it keeps its old one.");
+            }
+            break;
+    }
+    return g.height(list.size());
+}
+
+float lut_view(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Grid& grid) {
+    ColourUi& cu = state.details_ui.colour;
+    if (view::btn(ui, ed, {grid.x, grid.y, grid.x + 90, grid.y + 28}, "Import", "plus", "ed-adj-lut-import").clicked) {
+        cu.lut_import_asked = true;
+    }
+    Grid g = grid;
+    g.y += 38;
+    if (cu.own_luts->empty()) {
+        hint(ui, ed, "Import a .cube / .3dl file to use it as a filter layer", g.x, g.y);
+        return 38 + 24;
+    }
+    const std::vector<OwnLut> luts = *cu.own_luts;
+    for (std::size_t i = 0; i < luts.size(); ++i) {
+        const OwnLut& own = luts[i];
+        const TileHit hit = layer_tile(ui, ed, g.cell(i), own.key, own.name);
+        if (!hit.clicked && !hit.drag_started) continue;
+        const kavro_core::filter::ClipFilter filter{fmt::format("own:{}", own.key), own.name, 100, false};
+        std::pair<std::string, json::Value> entry{"filter", kavro_core::filter::filter_json(filter)};
+        if (hit.clicked) {
+            add_layer_with(state, fx::LayerKind::Filter, std::move(entry), own.name, std::nullopt, state.playhead);
+        } else {
+            state.layer_drag = LayerDrag{own.name, {}, fx::LayerKind::Filter, std::move(entry)};
+        }
+    }
+    return 38 + g.height(luts.size());
 }
 
 }  // namespace
@@ -77,41 +229,83 @@ std::optional<std::string> add_layer_with(EditorState& state, fx::LayerKind kind
 void adjustment_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
     ColourUi& cu = state.details_ui.colour;
     if (!cu.own_luts) cu.own_luts = own_luts(state.doc.folder);
-    const auto scroll = ui::begin_scroll(ui, "ed-adjustment", rect);
-    const float x = scroll.left + 10;
-    const float w = rect.width() - 20;
-    const auto n = static_cast<std::size_t>(std::max(2.0f, std::floor((w + 8) / 84)));
-    const float t = (w - static_cast<float>(n - 1) * 8) / static_cast<float>(n);
-    float y = scroll.top + 10;
-    view::text(scroll.ui, widgets::LEFT_CENTER, "Add adjustment", 590, ed.text_strong, x, y + 8, 13);
-    y += 26;
-    if (layer_tile(scroll.ui, ed, {x, y, x + t, y + t * 0.6f}, "custom", "Custom adjustment")) {
-        add_layer_with(state, fx::LayerKind::Adjust, std::nullopt, "", std::nullopt, state.playhead);
+    static const std::vector<std::string> VIEWS = {"Add adjustment", "Yours", "LUT"};
+    if (cu.adjustment_view >= VIEWS.size()) cu.adjustment_view = 0;
+    const auto nav = side_nav::indexed(ui, ed, rect, VIEWS, cu.adjustment_view, "ed-adj-view");
+    if (nav.clicked) cu.adjustment_view = *nav.clicked;
+    const ui::Rect area{nav.nav.max_x, rect.min_y, rect.max_x, rect.max_y};
+    const auto scroll = ui::begin_scroll(ui, fmt::format("ed-adjustment-{}", cu.adjustment_view), area);
+    const float w = area.width() - 20;
+    Grid g;
+    g.n = static_cast<std::size_t>(std::max(2.0f, std::floor((w + 8) / 84)));
+    g.t = (w - static_cast<float>(g.n - 1) * 8) / static_cast<float>(g.n);
+    g.x = scroll.left + 10;
+    g.y = scroll.top + 10;
+    float h = 0;
+    if (cu.adjustment_view == 1) {
+        h = yours_view(scroll.ui, ed, state, g);
+    } else if (cu.adjustment_view == 2) {
+        h = lut_view(scroll.ui, ed, state, g);
+    } else {
+        const TileHit hit = layer_tile(scroll.ui, ed, g.cell(0), "custom", "Custom adjustment");
+        if (hit.clicked) {
+            add_layer_with(state, fx::LayerKind::Adjust, std::nullopt, "", std::nullopt, state.playhead);
+        } else if (hit.drag_started) {
+            state.layer_drag = LayerDrag{"Adjustment", {}, fx::LayerKind::Adjust, std::nullopt};
+        }
+        h = g.height(1);
     }
-    y += t * 0.6f + 16;
-    view::text(scroll.ui, widgets::LEFT_CENTER, "LUT", 590, ed.text_strong, x, y + 8, 13);
-    if (view::btn(scroll.ui, ed, {x + w - 90, y - 4, x + w, y + 24}, "Import", "plus", "ed-adj-lut-import").clicked) {
-        cu.lut_import_asked = true;
-    }
-    y += 32;
-    if (cu.own_luts->empty()) {
-        view::text(scroll.ui, widgets::LEFT_CENTER, "Import a .cube / .3dl file to use it as a filter layer", 400,
-                   ed.text_muted, x, y + 8, 11.5f);
-        y += 24;
-    }
-    for (std::size_t i = 0; i < cu.own_luts->size(); ++i) {
-        const OwnLut& own = (*cu.own_luts)[i];
-        const float left = x + static_cast<float>(i % n) * (t + 8);
-        const float top = y + static_cast<float>(i / n) * (t * 0.6f + 8);
-        if (layer_tile(scroll.ui, ed, {left, top, left + t, top + t * 0.6f}, own.key, own.name)) {
-            const kavro_core::filter::ClipFilter filter{fmt::format("own:{}", own.key), own.name, 100, false};
-            add_layer_with(state, fx::LayerKind::Filter,
-                           std::pair<std::string, json::Value>{"filter", kavro_core::filter::filter_json(filter)},
-                           own.name, std::nullopt, state.playhead);
+    ui::end_scroll(h + 34);
+}
+
+void apply_preset(EditorState& state, const json::Object& adjust) {
+    const edit::Pick& pick = state.editing.pick;
+    if (pick.effect) {
+        const fx::EffectClip* layer = layer_of(state, *pick.effect);
+        if (layer != nullptr && layer->kind == fx::LayerKind::Adjust) {
+            const details::Target target = details::Effect{*pick.effect};
+            if (auto values = state.target_extra(target)) {
+                (*values)[kavro_core::adjust::ADJUST] = adjust;
+                state.edit("Changed the adjustment layer", Session::key_put(target, std::move(*values)));
+            }
+            return;
         }
     }
-    y += static_cast<float>((cu.own_luts->size() + n - 1) / n) * (t * 0.6f + 8);
-    ui::end_scroll(y - scroll.top + 24);
+    std::optional<details::Target> target;
+    if (pick.overlay) {
+        target = details::Layer{*pick.overlay};
+    } else if (const auto& items = state.doc.project.items; pick.cut && *pick.cut < items.size() &&
+                                                            items[*pick.cut].visual &&
+                                                            !kavro_core::model::is_gap(items[*pick.cut])) {
+        target = details::Cut{*pick.cut};
+    }
+    if (!target) {
+        add_layer_with(state, fx::LayerKind::Adjust, std::pair<std::string, json::Value>{"adjust", adjust}, "",
+                       std::nullopt, state.playhead);
+        return;
+    }
+    auto values = state.target_extra(*target);
+    if (!values) return;
+    kavro_core::adjust::put_adjust(*values, kavro_core::adjust::read_adjust(adjust));
+    state.edit(adjust_label(state, *target), Session::key_put(*target, std::move(*values)));
+}
+
+void save_preset(EditorState& state, const details::Target& target) {
+    namespace pr = kavro_core::looks::presets;
+    const auto shown = state.shown_extra(target);
+    const auto adjust = shown ? kavro_core::adjust::cleaned_adjust(*shown) : std::nullopt;
+    if (!adjust) {
+        state.say("Move an Adjust slider first: there is nothing to save yet.");
+        return;
+    }
+    auto list = pr::presets_of(state.looks.adjust_presets);
+    const auto now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    list = pr::saved(std::move(list), "", *adjust, now, ++state.looks.counter);
+    state.say(fmt::format("Saved “{}” under Yours in the Adjustment tab", list.front().name));
+    state.looks.adjust_presets = pr::presets_json(list);
+    state.looks.changed = true;
 }
 
 bool layer_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state, std::string_view id) {

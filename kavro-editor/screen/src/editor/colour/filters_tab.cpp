@@ -13,9 +13,12 @@
 #include "kavro_core/filter.h"
 #include "kavro_core/hash.h"
 #include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/effect_tiles.h"
+#include "kavro_editor/editor/effects/previews.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
+#include "kavro_editor/textures.h"
 #include "kavro_editor/widgets.h"
 #include "kavro_os/fs.h"
 #include "kavro_render/colour/cube.h"
@@ -36,6 +39,9 @@ constexpr std::array<std::string_view, 13> BUILT_IN = {"warm",    "cool",  "gold
 // The colours a tile shows through its look: skin, sky, foliage, shadow and highlight.
 constexpr std::array<kavro_render::colour::lut::Rgb, 5> SAMPLES = {
     {{0.85, 0.62, 0.48}, {0.35, 0.6, 0.9}, {0.3, 0.6, 0.25}, {0.15, 0.12, 0.1}, {0.95, 0.93, 0.88}}};
+// An engine preset's tile before its preview is drawn.
+constexpr std::array<ui::Color, 5> NEUTRAL = {
+    {{70, 70, 76, 255}, {90, 90, 96, 255}, {110, 110, 116, 255}, {90, 90, 96, 255}, {70, 70, 76, 255}}};
 // The largest 3-D table kept: larger ones are resampled on import.
 constexpr std::uint32_t LARGEST_KEPT = 65;
 
@@ -87,23 +93,46 @@ void use_look(EditorState& state, const kavro_core::filter::ClipFilter& filter, 
     });
 }
 
-// One tile: a strip of the sample colours through `apply`, the label under it; true when clicked.
-bool tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, std::string_view id, std::string_view label,
-          const std::array<ui::Color, 5>& strip, bool on) {
+// One tile: a strip of the sample colours through the look (or the engine's drawn preview), the label under it.
+ui::Response tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, std::string_view id,
+                  std::string_view label, const std::array<ui::Color, 5>& strip, bool on,
+                  std::optional<ui::Texture> picture = std::nullopt) {
     const auto hit = widgets::hit(ui, r, ui.id_of("ed-look", id), label, widgets::Sense::Click);
     ui::fill_rect(ui, r, hit.hovered || on ? ed.control_hover : ed.control, 8);
     const ui::Rect pic{r.min_x + 6, r.min_y + 6, r.max_x - 6, r.max_y - 24};
-    const float band = pic.width() / static_cast<float>(strip.size());
-    for (std::size_t i = 0; i < strip.size(); ++i) {
-        const float left = pic.min_x + band * static_cast<float>(i);
-        ui::fill_rect(ui, {left, pic.min_y, left + band, pic.max_y}, strip[i]);
+    if (picture) {
+        textures::paint_cover(ui, *picture, pic, 4, 1);
+    } else {
+        const float band = pic.width() / static_cast<float>(strip.size());
+        for (std::size_t i = 0; i < strip.size(); ++i) {
+            const float left = pic.min_x + band * static_cast<float>(i);
+            ui::fill_rect(ui, {left, pic.min_y, left + band, pic.max_y}, strip[i]);
+        }
     }
     if (on) ui::stroke_rect(ui, r, ed.accent, 8, 1.5f);
     ui::push_clip(ui, r);
     view::text(ui, widgets::CENTER, label, on ? 590 : 400, on ? ed.accent_text : ed.text, r.center_x(), r.max_y - 12,
                11);
     ui::pop_clip(ui);
-    return hit.clicked;
+    return hit;
+}
+
+// A look dragged from its tile: a filter layer of that look at full strength, where it is dropped.
+LayerDrag filter_drag(const kavro_core::filter::ClipFilter& filter, std::string_view label) {
+    return LayerDrag{std::string(label),
+                     {},
+                     kavro_core::effects::LayerKind::Filter,
+                     std::pair<std::string, json::Value>{"filter", kavro_core::filter::filter_json(filter)}};
+}
+
+// What a tile did this frame: a click puts the look on the clips, a drag starts a filter layer.
+void tile_action(EditorState& state, const ui::Response& hit, const kavro_core::filter::ClipFilter& filter,
+                 std::string_view label) {
+    if (hit.clicked) {
+        use_look(state, filter, label);
+    } else if (hit.drag_started) {
+        state.layer_drag = filter_drag(filter, label);
+    }
 }
 
 std::optional<std::string> shown_filter(const EditorState& state) {
@@ -147,9 +176,9 @@ void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
         }
         const float left = x + static_cast<float>(i % 3) * (cell + 8);
         const float top = y + static_cast<float>(i / 3) * (tile_h + 8);
-        if (tile(scroll.ui, ed, {left, top, left + cell, top + tile_h}, id, own.name, strip, current == id)) {
-            use_look(state, {id, own.name, 100, false}, own.name);
-        }
+        tile_action(state,
+                    tile(scroll.ui, ed, {left, top, left + cell, top + tile_h}, id, own.name, strip, current == id),
+                    {id, own.name, 100, false}, own.name);
     }
     y += static_cast<float>((cu.own_luts->size() + 2) / 3) * (tile_h + 8) + 8;
     view::text(scroll.ui, widgets::LEFT_CENTER, "Looks", 590, ed.text_strong, x, y + 8, 13);
@@ -163,11 +192,35 @@ void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
         const std::string_view name = looks::look_name(id).value_or(BUILT_IN[i]);
         const float left = x + static_cast<float>(i % 3) * (cell + 8);
         const float top = y + static_cast<float>(i / 3) * (tile_h + 8);
-        if (tile(scroll.ui, ed, {left, top, left + cell, top + tile_h}, id, name, strip, current == id)) {
-            use_look(state, {id, std::nullopt, 100, false}, name);
-        }
+        tile_action(state, tile(scroll.ui, ed, {left, top, left + cell, top + tile_h}, id, name, strip, current == id),
+                    {id, std::nullopt, 100, false}, name);
     }
     y += static_cast<float>((BUILT_IN.size() + 2) / 3) * (tile_h + 8);
+
+    // The engine's filter presets by section, each tile showing the preset drawn over the demo picture (drawn
+    // off the UI thread, only for tiles in view).
+    const auto sections = effects::filter_sections();
+    if (!sections.empty()) state.effects_ui.previews->pump(ui.gui());
+    for (std::size_t k = 0; k < sections.size(); ++k) {
+        const effects::Section& section = sections[k];
+        y += 8;
+        view::text(scroll.ui, widgets::LEFT_CENTER, section.label, 590, ed.text_strong, x, y + 8, 13);
+        y += 26;
+        for (std::size_t i = 0; i < section.tiles.size(); ++i) {
+            const effects::EffectTile& item = section.tiles[i];
+            const float left = x + static_cast<float>(i % 3) * (cell + 8);
+            const float top = y + static_cast<float>(i / 3) * (tile_h + 8);
+            const ui::Rect r{left, top, left + cell, top + tile_h};
+            const bool seen = r.max_y >= rect.min_y && r.min_y <= rect.max_y;
+            const auto picture =
+                seen ? state.effects_ui.previews->preview(fmt::format("{}{}", effects::FILTER_PREVIEW, item.id))
+                     : std::nullopt;
+            const std::string tile_id = fmt::format("{}|{}", section.key, item.id);
+            tile_action(state, tile(scroll.ui, ed, r, tile_id, item.name, NEUTRAL, current == item.id, picture),
+                        {item.id, item.name, 100, false}, item.name);
+        }
+        y += static_cast<float>((section.tiles.size() + 2) / 3) * (tile_h + 8);
+    }
 
     ui::end_scroll(y - scroll.top + 24);
 }

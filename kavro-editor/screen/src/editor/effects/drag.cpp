@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "kavro_editor/editor/colour/adjustment_tab.h"
 #include "kavro_editor/editor/effect_clips.h"
 #include "kavro_editor/editor/effects/tab.h"
 #include "kavro_editor/editor/state.h"
@@ -30,14 +31,19 @@ std::optional<DropPlace> drop_place(const EditorState& state, float x, float y) 
 }
 
 bool effect_drag(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state) {
-    if (!state.layer_drag || state.layer_drag->effect.empty()) {
+    if (!state.layer_drag || (state.layer_drag->effect.empty() && !state.layer_drag->layer)) {
         return false;
     }
     const ImGuiIO& io = ImGui::GetIO();
     if (io.MouseReleased[0] || !io.MouseDown[0]) {
-        const std::string effect = std::move(state.layer_drag->effect);
+        LayerDrag drag = std::move(*state.layer_drag);
+        const std::string effect = std::move(drag.effect);
         state.layer_drag.reset();
-        if (const auto place = drop_place(state, io.MousePos.x, io.MousePos.y)) {
+        const auto place = drop_place(state, io.MousePos.x, io.MousePos.y);
+        if (place && drag.layer) {
+            // An adjustment or filter layer from the Adjustment or Filters tab lands where it is dropped.
+            colour::add_layer_with(state, *drag.layer, std::move(drag.entry), drag.name, place->lane, place->time);
+        } else if (place) {
             const std::size_t before = state.doc.effects.size();
             drop_effect(state, EffectDrop{effect}, place->lane, place->time);
             if (state.doc.effects.size() > before) {

@@ -51,12 +51,22 @@ std::vector<std::uint8_t> demo_picture() {
 
 std::vector<std::uint8_t> draw_preview(Drawer& drawer, std::string_view effect) {
     const auto library = kavro_qm::library::library();
-    const auto preset = library->effect(effect);
-    kavro_render::gpu::Renderer* renderer = preset ? renderer_of(drawer) : nullptr;
+    // A filter preset's preview is asked for by its id after `FILTER_PREVIEW`; its grade is drawn at full strength.
+    const bool filter = effect.starts_with(FILTER_PREVIEW);
+    const auto preset = filter ? nullptr : library->effect(effect);
+    const auto packed = filter ? library->packed(effect.substr(FILTER_PREVIEW.size()), 1) : nullptr;
+    kavro_render::gpu::Renderer* renderer = preset || packed ? renderer_of(drawer) : nullptr;
     if (renderer == nullptr) {
         return {};
     }
-    auto item = kavro_qm::effects::resolve::resolve_item(*preset, {}, "normal", 1, 1, 1);
+    std::optional<kavro_qm::effects::ResolvedItem> item;
+    if (preset) {
+        if (auto resolved = kavro_qm::effects::resolve::resolve_item(*preset, {}, "normal", 1, 1, 1)) {
+            item = std::move(*resolved);
+        }
+    } else {
+        item = kavro_qm::grade::pack::filter_item(packed);
+    }
     if (!item) {
         return {};
     }

@@ -278,7 +278,7 @@ void effects_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
             toggle_favourite(fui.prefs, todo.tile.id);
             break;
         case Todo::Kind::Drag:
-            state.layer_drag = LayerDrag{todo.tile.name, todo.tile.id};
+            state.layer_drag = LayerDrag{todo.tile.name, todo.tile.id, std::nullopt, std::nullopt};
             break;
     }
 }

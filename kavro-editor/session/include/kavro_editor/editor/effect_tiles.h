@@ -39,6 +39,10 @@ struct Section {
 /// section its category or its other categories name. Sections without a preset are left out.
 [[nodiscard]] std::vector<Section> engine_sections();
 
+/// The engine's filter presets in the sections of the filter categories, in category order ("featured" and "new"
+/// by the presets' flags); a preset is in every section it belongs to. Sections without a preset are left out.
+[[nodiscard]] std::vector<Section> filter_sections();
+
 /// Whether the tile's name or id holds every word of `search` (case ignored).
 [[nodiscard]] bool matches(const EffectTile& tile, std::string_view search);
 

@@ -1,7 +1,8 @@
 #pragma once
-// The Adjustment tab of the editor's library: a tile that adds an adjustment layer and the project's imported LUTs
-// as filter layers, both on the Effects track at the playhead; and the page of a picked adjustment or filter layer,
-// which grades everything under it (or the main track only).
+// The Adjustment tab of the editor's library: a tile that adds an adjustment layer, the user's saved Adjust presets
+// ("Yours") and the project's imported LUTs as filter layers, on the Effects track at the playhead or where a tile
+// is dropped on the timeline; and the page of a picked adjustment or filter layer, which grades everything under it
+// (or the main track only).
 
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "kavro_core/effects.h"
 #include "kavro_core/json.h"
+#include "kavro_editor/editor/target.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 
@@ -27,6 +29,15 @@ void adjustment_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect
 std::optional<std::string> add_layer_with(EditorState& state, kavro_core::effects::LayerKind kind,
                                           std::optional<std::pair<std::string, kavro_core::json::Value>> entry,
                                           std::string_view name, std::optional<std::uint64_t> lane, double time);
+
+/// Puts a saved preset's Adjust values on the selection as one step: on the picked adjustment layer (replacing
+/// its values whole), else the picked layer, else the picked main-track cut with a picture, else on a new
+/// adjustment layer at the playhead.
+void apply_preset(EditorState& state, const kavro_core::json::Object& adjust);
+
+/// Saves the Adjust values `target` shows at the playhead as the newest preset of the look library; said either
+/// way (a target without Adjust values saves nothing).
+void save_preset(EditorState& state, const details::Target& target);
 
 /// The details page of the adjustment or filter layer `id` in `rect`: what it applies to, its filter and its
 /// adjust sliders. False when no such layer exists.

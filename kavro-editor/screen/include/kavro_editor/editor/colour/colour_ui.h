@@ -62,6 +62,10 @@ struct ColourUi {
     std::shared_ptr<look_work::LookWork> looks;
     /// The cut the colour match row matches to (a main-track index); kept across clips and frames.
     std::uint64_t match_to = 0;
+    /// The Adjustment tab's view: 0 Add adjustment, 1 Yours (saved presets), 2 LUT.
+    std::size_t adjustment_view = 0;
+    /// A saved preset being renamed in the Yours view: its id and the name typed so far.
+    std::optional<std::pair<std::string, std::string>> preset_renaming;
 };
 
 }  // namespace kavro_editor::editor::colour

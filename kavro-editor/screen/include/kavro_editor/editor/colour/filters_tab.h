@@ -1,6 +1,7 @@
 #pragma once
-// The Filters tab of the editor's library: the built-in looks and the project's imported LUTs as tiles, each put
-// on the picked clips (or the cut under the playhead) at full strength with one click, and the LUT import, which
+// The Filters tab of the editor's library: the built-in looks, the project's imported LUTs and the engine's filter
+// presets by section as tiles, each put on the picked clips (or the cut under the playhead) at full strength with
+// one click or dragged onto the timeline as a filter layer, and the LUT import, which
 // checks a .cube or .3dl file whole and keeps it in the project as a normalised .cube file.
 
 #include <filesystem>

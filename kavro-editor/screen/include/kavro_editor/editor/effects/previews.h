@@ -32,10 +32,14 @@ inline constexpr std::size_t PREVIEW_BATCH = 6;
 /// Textures made in one frame at most.
 inline constexpr std::size_t PREVIEW_UPLOADS_PER_FRAME = 6;
 
+/// Before an engine filter preset's id, the key of its preview (an effect and a filter may share an id).
+inline constexpr std::string_view FILTER_PREVIEW = "qmf:";
+
 /// The demo picture previews are drawn over: an evening sky over hills, straight-alpha RGBA, `PREVIEW_W` ×
 /// `PREVIEW_H`.
 [[nodiscard]] std::vector<std::uint8_t> demo_picture();
-/// One engine preset drawn over the demo picture at 0.5 s into a 2 s clip; empty when it cannot be drawn (no such
+/// One engine preset (an effect, or a filter after `FILTER_PREVIEW`) drawn over the demo picture at 0.5 s into a
+/// 2 s clip; empty when it cannot be drawn (no such
 /// preset, no GPU). Blocks: for the previews' job.
 struct Drawer;
 [[nodiscard]] std::vector<std::uint8_t> draw_preview(Drawer& drawer, std::string_view effect);
