@@ -339,7 +339,9 @@ TEST(LaneVolumes, TheListGrowsToTheLaneRoundsAndGoesWhenAllZero) {
             c.now != nullptr ? std::optional<json::Value>(*json::parse(c.now)) : std::nullopt;
         const auto after = music::with_lane_volume(now ? &*now : nullptr, c.lane, c.db);
         ASSERT_EQ(after.has_value(), c.after != nullptr);
-        if (after) EXPECT_EQ(json::to_text(*after), c.after);
+        if (after) {
+            EXPECT_EQ(json::to_text(*after), c.after);
+        }
     }
     const json::Value list = *json::parse(R"([-3, "x", 1e9])");
     EXPECT_EQ(music::lane_volume_db(&list, 0), -3);

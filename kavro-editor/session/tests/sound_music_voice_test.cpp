@@ -148,9 +148,10 @@ TEST(LaneVolume, ASliderDragIsOneStepAndZeroEverywhereRemovesTheKey) {
     EXPECT_EQ(sp::lane_volume(*m.s, 2), 0);
     ASSERT_TRUE(sp::set_lane_volume(*m.s, 2, -2.97));
     m.now += 100ms;
-    ASSERT_TRUE(sp::set_lane_volume(*m.s, 2, -3.04));
-    EXPECT_EQ(m.option("laneVolume"), "[0,0,-3]");
-    EXPECT_EQ(sp::lane_volume(*m.s, 2), -3);
+    EXPECT_FALSE(sp::set_lane_volume(*m.s, 2, -3.04)) << "the same tenth: nothing changes";
+    ASSERT_TRUE(sp::set_lane_volume(*m.s, 2, -3.14));
+    EXPECT_EQ(m.option("laneVolume"), "[0,0,-3.1]");
+    EXPECT_EQ(sp::lane_volume(*m.s, 2), -3.1);
     EXPECT_EQ(m.steps(), 1U);
     EXPECT_EQ(m.label(), "Volume of sound track 3");
     m.now += 2s;
@@ -158,7 +159,7 @@ TEST(LaneVolume, ASliderDragIsOneStepAndZeroEverywhereRemovesTheKey) {
     EXPECT_EQ(m.option("laneVolume"), "none");
     EXPECT_EQ(m.steps(), 2U) << "after a pause the next drag is a step of its own";
     ASSERT_TRUE(m.s->undo());
-    EXPECT_EQ(m.option("laneVolume"), "[0,0,-3]");
+    EXPECT_EQ(m.option("laneVolume"), "[0,0,-3.1]");
 }
 
 }  // namespace sound_music_voice_test
