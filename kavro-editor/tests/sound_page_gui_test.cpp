@@ -425,6 +425,13 @@ TEST_F(MusicSound, TheMusicClipsPanFillAndEnhanceAreOneStepEach) {
     EXPECT_EQ(steps(), was + 4);
     frames(12);  // the strength slider slides open
     EXPECT_NE(node("Enhance strength", Role::Slider), nullptr);
+    // The switch waits while the premix catches up with the enhancement.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (state->sound.installed_mix() < state->sound.remixes() && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        frame();
+    }
+    frame();
     click("Enhance voice", std::nullopt);
     EXPECT_EQ(last_label(), "Enhance voice off");
     EXPECT_EQ(kept().if_contains("voiceEnhance"), nullptr);
