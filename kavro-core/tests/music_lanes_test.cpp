@@ -315,3 +315,38 @@ TEST(VolumeKeyAt, AKeyAtATimeOnTheClipHoldsTheGainItHadThere) {
     full.volume_keys = fifty;
     EXPECT_FALSE(music::with_volume_key(full, 50.5)) << "fifty keys are the most a clip holds";
 }
+
+TEST(LaneVolumes, TheListGrowsToTheLaneRoundsAndGoesWhenAllZero) {
+    struct Case {
+        const char* what;
+        const char* now;  // null: no "laneVolume"
+        std::uint64_t lane;
+        double db;
+        const char* after;  // null: the key goes
+    };
+    const Case cases[] = {
+        {"lane 2 of no list", nullptr, 2, -3, "[0,0,-3]"},
+        {"back to 0", "[0,0,-3]", 2, 0, nullptr},
+        {"rounded to a tenth, other entries kept", "[1.5]", 1, -2.96, "[1.5,-3]"},
+        {"clamped", "[]", 0, 99, "[20]"},
+        {"entries that are no number count as 0", R"(["x",null,4])", 0, -1, "[-1,0,4]"},
+        {"a fifth lane is not written", "[2]", 4, -6, "[2]"},
+        {"never more than four", "[0,0,0,0,0,1]", 0, -1, "[-1,0,0,0]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<json::Value> now =
+            c.now != nullptr ? std::optional<json::Value>(*json::parse(c.now)) : std::nullopt;
+        const auto after = music::with_lane_volume(now ? &*now : nullptr, c.lane, c.db);
+        ASSERT_EQ(after.has_value(), c.after != nullptr);
+        if (after) {
+            EXPECT_EQ(json::to_text(*after), c.after);
+        }
+    }
+    const json::Value list = *json::parse(R"([-3, "x", 1e9])");
+    EXPECT_EQ(music::lane_volume_db(&list, 0), -3);
+    EXPECT_EQ(music::lane_volume_db(&list, 1), 0) << "not a number";
+    EXPECT_EQ(music::lane_volume_db(&list, 2), 20) << "limited";
+    EXPECT_EQ(music::lane_volume_db(&list, 3), 0) << "beyond the list";
+    EXPECT_EQ(music::lane_volume_db(nullptr, 0), 0);
+}

@@ -14,12 +14,14 @@
 
 #include "editor_fixture.h"
 #include "kavro_core/clip_sound.h"
+#include "kavro_core/music.h"
 #include "kavro_core/sound/chain.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/menu_target.h"
 #include "kavro_editor/editor/sound_panels.h"
+#include "kavro_editor/editor/timeline/heads.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
@@ -375,4 +377,163 @@ TEST_F(SoundPage, TheMenuRowSeparatesTheSoundWithThePageClosed) {
     EXPECT_EQ(steps(), was + 1);
     EXPECT_EQ(last_label(), "Separated the clip's sound");
     EXPECT_FALSE(sound()) << "the clip's own sound is off";
+}
+
+namespace {
+
+// The sound page fixture with music clip "m1" (a song 8 s long, the first 2 s on the first music lane) picked.
+class MusicSound : public SoundPage {
+  protected:
+    void open_music(std::string_view kept) {
+        open(R"({"volumeDb":0})");
+        auto s = state->snapshot();
+        kavro_core::music::MusicClip m;
+        m.id = "m1";
+        m.start = 0;
+        m.end = SECONDS;
+        m.track.source = "file";
+        m.track.url = "media/music-1.mp3";
+        m.track.title = "Song";
+        m.track.duration = 8;
+        m.extra = kavro_core::json::Kept(kavro_core::json::parse(kept)->as_object());
+        s.music = {m};
+        state->apply(s);
+        state->editing.pick = editor::edit::Pick::of_music("m1");
+        frames(3);
+    }
+    const kavro_core::json::Object& kept() const { return state->doc.music[0].extra.get(); }
+    std::string kept_text() const { return kavro_core::json::to_text(kavro_core::json::Value(kept())); }
+};
+
+}  // namespace
+
+// The music clip's Basic tab: pan, fill channel and voice enhancement, each change one step; a pan drag one.
+TEST_F(MusicSound, TheMusicClipsPanFillAndEnhanceAreOneStepEach) {
+    open_music("{}");
+    const std::size_t was = steps();
+    set_slider("Pan", -100, 100, 1, -100, [&] { return kavro_core::clip_sound::sound_settings_of(kept()).pan * 100; });
+    EXPECT_EQ(steps(), was + 1);
+    EXPECT_EQ(last_label(), "Pan");
+    click("Fill channel", std::nullopt);
+    EXPECT_EQ(kept_text(), R"({"pan":-100,"fill":"left"})");
+    frames(2);
+    click("Right to both", std::nullopt);
+    EXPECT_EQ(kavro_core::json::to_text(kept().at("fill")), R"("right")");
+    click("Enhance voice", std::nullopt);
+    EXPECT_EQ(last_label(), "Enhance voice");
+    EXPECT_EQ(kavro_core::json::to_text(kept().at("voiceEnhance")), R"({"strength":70})");
+    EXPECT_EQ(steps(), was + 4);
+    frames(12);  // the strength slider slides open
+    EXPECT_NE(node("Enhance strength", Role::Slider), nullptr);
+    // The switch waits while the premix catches up with the enhancement.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (state->sound.installed_mix() < state->sound.remixes() && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        frame();
+    }
+    frame();
+    click("Enhance voice", std::nullopt);
+    EXPECT_EQ(last_label(), "Enhance voice off");
+    EXPECT_EQ(kept().if_contains("voiceEnhance"), nullptr);
+}
+
+// A strength beyond 100 shows the switch on; a bare number is no setting and shows it off.
+TEST_F(MusicSound, AnOddEnhanceValueShowsAsItReads) {
+    open_music(R"({"voiceEnhance":{"strength":150}})");
+    frames(12);
+    EXPECT_NE(node("Enhance strength", Role::Slider), nullptr) << "on";
+    state->doc.music.edit(0).extra =
+        kavro_core::json::Kept(kavro_core::json::parse(R"({"voiceEnhance":5})")->as_object());
+    frames(14);
+    EXPECT_EQ(node("Enhance strength", Role::Slider), nullptr) << "off";
+}
+
+// The music clip's Voice changer tab builds its own chain.
+TEST_F(MusicSound, TheMusicClipsChainIsBuiltOnItsVoiceChangerTab) {
+    open_music("{}");
+    click("Voice changer", std::nullopt);
+    frames(2);
+    click("Robot");
+    EXPECT_EQ(last_label(), "Add Robot");
+    ASSERT_EQ(chain::chain_of(kept()).size(), 1U);
+    EXPECT_EQ(chain::chain_of(kept())[0].kind.key(), "robot");
+}
+
+// The voiceover page: the defaults with nothing stored, a switch and a reset as steps, the chain on its own tab.
+TEST_F(MusicSound, TheVoiceoverPageWritesTheVoicesSettings) {
+    open(R"({"volumeDb":0})");
+    state->editing.pick = {};
+    state->editing.pick.voice = true;
+    frames(3);
+    const auto stored = [&] { return editor::sound_panels::voice_now(*state); };
+    ASSERT_NE(node("Normalize loudness", std::nullopt), nullptr);
+    const auto* reset = node("Reset Basic");
+    ASSERT_NE(reset, nullptr);
+    const std::size_t was = steps();
+    click("Reset Basic");
+    EXPECT_EQ(steps(), was) << "nothing stored: the reset is disabled";
+
+    click("Reduce noise", std::nullopt);
+    EXPECT_EQ(last_label(), "Reduce noise on");
+    ASSERT_TRUE(stored());
+    EXPECT_EQ(stored()->denoise, 60);
+    click("Normalize loudness", std::nullopt);
+    EXPECT_EQ(last_label(), "Normalize loudness");
+    EXPECT_FALSE(stored()->normalize);
+    set_slider("Volume", -60, 20, 0.1, -6, [&] { return stored()->volume_db; });
+    EXPECT_EQ(last_label(), "Voice volume");
+    EXPECT_EQ(steps(), was + 3);
+
+    click("Voice changer", std::nullopt);
+    frames(2);
+    click("Robot");
+    EXPECT_EQ(last_label(), "Add Robot");
+    EXPECT_EQ(stored()->chain().size(), 1U);
+    EXPECT_EQ(stored()->volume_db, -6) << "the other settings are carried over";
+
+    click("Basic", std::nullopt);
+    frames(2);
+    click("Reset Basic");
+    EXPECT_EQ(last_label(), "Reset voice");
+    EXPECT_FALSE(stored()) << "the reset takes the chain along";
+}
+
+// The music lane's popup: the lane's volume (the popup stays open), its row height (closes it), and its deletion.
+TEST_F(MusicSound, TheMusicLanesPopupSetsItsVolumeAndHeight) {
+    open_music("{}");
+    const auto* head = node("Track Music 1");
+    ASSERT_NE(head, nullptr);
+    const auto open_popup = [&] {
+        for (const auto& n : app->a11y().nodes()) {
+            const float y = n.bounds.center_y();
+            if (n.label == "Track options" && y > head->bounds.min_y && y < head->bounds.max_y) {
+                window.click(drive, n.bounds.center_x(), y);
+                frames(2);
+                return;
+            }
+        }
+        FAIL() << "no options button on the music lane";
+    };
+    open_popup();
+    ASSERT_NE(node("Track volume", Role::Slider), nullptr);
+    const std::size_t was = steps();
+    set_slider("Track volume", -60, 20, 0.1, -6, [&] { return editor::sound_panels::lane_volume(*state, 0); });
+    EXPECT_EQ(steps(), was + 1);
+    EXPECT_EQ(last_label(), "Volume of sound track 1");
+    EXPECT_EQ(kavro_core::json::to_text(*state->doc.project.options.extra.if_contains("laneVolume")), "[-6]");
+    EXPECT_NE(node("Row height", std::nullopt), nullptr) << "a volume change leaves the popup open";
+    click("Tall", std::nullopt);
+    EXPECT_EQ(state->lane_sizes.at("mu0"), "tall");
+    EXPECT_EQ(node("Row height", std::nullopt), nullptr) << "a height closes it";
+    open_popup();
+    click("Delete track", std::nullopt);
+    ASSERT_TRUE(state->timeline_view.heads.delete_ask);
+    EXPECT_EQ(state->timeline_view.heads.delete_ask->kind, kavro_core::timeline::scene::TrackId::Kind::Music);
+}
+
+TEST(LanePopup, ItStaysFourInsideTheWindow) {
+    using editor::timeline::heads::lane_pop_origin;
+    EXPECT_EQ(lane_pop_origin(0, 0, 1440, 900, {1400, 880}), (std::pair<float, float>{1440 - 384, 900 - 218}));
+    EXPECT_EQ(lane_pop_origin(0, 0, 1440, 900, {0, 0}), (std::pair<float, float>{4, 4}));
+    EXPECT_EQ(lane_pop_origin(0, 0, 1440, 900, {300, 200}), (std::pair<float, float>{300, 200}));
 }

@@ -61,12 +61,7 @@ std::string ranges_text(std::span<const mix::Range> ranges) {
 }
 
 double lane_volume(const EditorDoc& doc, std::uint64_t lane) {
-    const json::Value* v = doc.project.options.extra.if_contains(detail::LANE_VOLUME);
-    if (v == nullptr || !v->is_array() || lane >= 4 || lane >= v->get_array().size()) return 0;
-    const json::Value& e = v->get_array()[lane];
-    if (!e.is_number()) return 0;
-    const double db = e.to_number<double>();
-    return std::isfinite(db) ? std::clamp(db, -60.0, 20.0) : 0;
+    return kavro_core::music::lane_volume_db(doc.project.options.extra.if_contains(detail::LANE_VOLUME), lane);
 }
 
 }  // namespace

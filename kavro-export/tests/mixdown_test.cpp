@@ -6,6 +6,10 @@
 #include "support/project.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
 
 namespace {
 
@@ -142,6 +146,50 @@ TEST(Mixdown, MusicLanesAndPan) {
     const auto missing = soundtrack_muted(frames_test::open(p, dir), MIX_RATE, {});
     ASSERT_EQ(missing.size(), 1U);
     EXPECT_EQ(missing[0].size(), 16'000U);
+}
+
+// Sources of any channel count and rate mix into the project's bed: a 5.1 clip at 96 kHz, a 5.1 music file at
+// 96 kHz and a mono one at 22.05 kHz each sound over their own span, and the mix keeps its rate and length.
+TEST(Mixdown, SurroundHighRateAndMonoSourcesMixDown) {
+    const fs::path dir = media_test::scratch() / "odd-sources";
+    fs::create_directories(dir / "media");
+    const auto tone = [](int channels, int rate, double seconds) {
+        return std::vector<std::string>{
+            "-f",  "lavfi",
+            "-i",  fmt::format("sine=f=440:r={}:d={}", rate, seconds),
+            "-af", fmt::format("volume=0.5,aformat=channel_layouts={}", channels == 6 ? "5.1" : "mono"),
+            "-ar", std::to_string(rate)};
+    };
+    std::vector<std::string> clip = {"-f", "lavfi", "-i", "testsrc2=s=160x90:r=30:d=1"};
+    for (auto& a : tone(6, 96'000, 1)) clip.push_back(a);
+    for (const char* a : {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"})
+        clip.emplace_back(a);
+    fs::copy_file(media_test::make("surround-96k.mp4", clip), dir / "media" / "clip.mp4",
+                  fs::copy_options::overwrite_existing);
+    auto wav = tone(6, 96'000, 1);
+    fs::copy_file(media_test::make("surround-96k.wav", wav), dir / "media" / "music-aaaaaaaaaaaa.wav",
+                  fs::copy_options::overwrite_existing);
+    wav = tone(1, 22'050, 1);
+    fs::copy_file(media_test::make("mono-22k.wav", wav), dir / "media" / "music-bbbbbbbbbbbb.wav",
+                  fs::copy_options::overwrite_existing);
+
+    ProjectSpec p;
+    p.duration = 3;
+    p.items = frames_test::cut(0, 0, 1, "media/clip.mp4", R"(,"sound":{"volumeDb":0})");
+    p.music = frames_test::music("m1", 0, 1, 2, "media/music-aaaaaaaaaaaa.wav") + "," +
+              frames_test::music("m2", 1, 2, 3, "media/music-bbbbbbbbbbbb.wav");
+    const auto doc = frames_test::open(p, dir);
+    ASSERT_EQ(doc.music.size(), 2U);
+    const auto mix = soundtrack_muted(doc, MIX_RATE, {});
+    ASSERT_EQ(mix.size(), 2U) << "the bed is stereo";
+    EXPECT_EQ(mix[0].size(), 3U * MIX_RATE);
+    EXPECT_GT(level(mix, 0.2, 0.8), 0.01) << "the 5.1 clip at 96 kHz";
+    EXPECT_GT(level(mix, 1.2, 1.8), 0.01) << "the 5.1 music at 96 kHz";
+    EXPECT_GT(level(mix, 2.2, 2.8), 0.01) << "the mono music at 22.05 kHz";
+    for (const auto& c : mix)
+        for (const float x : c) ASSERT_TRUE(std::isfinite(x));
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }
 
 TEST(Mixdown, StemsSplitTheMix) {

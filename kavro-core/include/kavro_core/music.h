@@ -200,6 +200,15 @@ inline constexpr double MAX_CLIP_TIME = 36000;
 /// that is not a list is kept as it is.
 [[nodiscard]] std::optional<json::Value> lane_volume_without(const json::Value& lane_volume, std::uint64_t lane);
 
+/// The volume in dB of music lane `lane` from the options' "laneVolume" value (null when absent): its element at
+/// `lane` when that is a finite number (limited to -60 … 20), else 0.
+[[nodiscard]] double lane_volume_db(const json::Value* lane_volume, std::uint64_t lane);
+/// The "laneVolume" list once lane `lane` plays at `db`: as many entries as the current list or lane + 1, at most
+/// four, each limited to -60 … 20 and rounded to 0.1 dB (entries that are no finite number count as 0); none, for
+/// the key to go, when every entry is 0. A lane of 4 or more is not written.
+[[nodiscard]] std::optional<json::Value> with_lane_volume(const json::Value* lane_volume, std::uint64_t lane,
+                                                          double db);
+
 /// The timeline times (seconds, rounded to the microsecond) of the clip's counted beats and its marks that fall
 /// within the clip, ascending, without repeats.
 [[nodiscard]] std::vector<double> shown_beats(const MusicClip& clip);

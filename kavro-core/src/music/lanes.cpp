@@ -102,4 +102,38 @@ std::optional<json::Value> lane_volume_without(const json::Value& lane_volume, s
     return json::Value(std::move(list));
 }
 
+double lane_volume_db(const json::Value* lane_volume, std::uint64_t lane) {
+    if (lane_volume == nullptr || !lane_volume->is_array() || lane >= MUSIC_LANES) return 0;
+    const json::Array& list = lane_volume->get_array();
+    if (lane >= list.size()) return 0;
+    const auto n = json::as_number(list[lane]);
+    return n && std::isfinite(*n) ? std::clamp(*n, -60.0, 20.0) : 0;
+}
+
+std::optional<json::Value> with_lane_volume(const json::Value* lane_volume, std::uint64_t lane, double db) {
+    if (lane >= MUSIC_LANES) return lane_volume != nullptr ? std::optional<json::Value>(*lane_volume) : std::nullopt;
+    const json::Array* now = lane_volume != nullptr && lane_volume->is_array() ? &lane_volume->get_array() : nullptr;
+    const std::uint64_t had = now != nullptr ? now->size() : 0;
+    const std::uint64_t n = std::min<std::uint64_t>(std::max(had, lane + 1), MUSIC_LANES);
+    json::Array out;
+    bool any = false;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        double v = 0;
+        if (i == lane) {
+            v = db;
+        } else if (i < had) {
+            v = json::as_number((*now)[i]).value_or(0);
+        }
+        v = std::isfinite(v) ? std::round(std::clamp(v, -60.0, 20.0) * 10) / 10 + 0.0 : 0;
+        any |= v != 0;
+        if (v == std::floor(v)) {
+            out.emplace_back(static_cast<std::int64_t>(v));
+        } else {
+            out.emplace_back(v);
+        }
+    }
+    if (!any) return std::nullopt;
+    return json::Value(std::move(out));
+}
+
 }  // namespace kavro_core::music

@@ -19,11 +19,6 @@ namespace {
 constexpr float ROW_H = 28;
 constexpr float RULE_H = 9;
 
-bool escape_pressed(const ui::Ui& ui) {
-    const auto keys = ui.gui().window().pressed_keys();
-    return std::any_of(keys.begin(), keys.end(), [](const std::string& k) { return k == "Escape"; });
-}
-
 constexpr std::array<std::string_view, 8> LINK_LABELS = {
     "Texts", "Stickers", "Pictures and videos", "Sounds", "Music", "Effects", "Filters", "Adjustments",
 };
@@ -52,6 +47,11 @@ ui::Rect pop_rect(const ui::Rect& content, std::span<const Section> sections, fl
         r.max_x -= left;
     }
     return r;
+}
+
+bool escape_pressed(const ui::Ui& ui) {
+    const auto keys = ui.gui().window().pressed_keys();
+    return std::any_of(keys.begin(), keys.end(), [](const std::string& k) { return k == "Escape"; });
 }
 
 PopOutcome pop_rows(const ui::Ui& ui, const tokens::Ed& ed, std::string_view id, std::span<const Section> sections,

@@ -44,6 +44,9 @@ inline constexpr float POP_WIDTH = 210;
 /// tall; moved up, then left, to stay 4 points inside the bottom and right edges (never moved down or right).
 [[nodiscard]] ui::Rect pop_rect(const ui::Rect& content, std::span<const Section> sections, float x, float y);
 
+/// Whether Escape was pressed in this frame.
+[[nodiscard]] bool escape_pressed(const ui::Ui& ui);
+
 /// Draws the popup `id` at its anchor for one frame on a floating area of its own.
 PopOutcome pop_rows(const ui::Ui& ui, const tokens::Ed& ed, std::string_view id, std::span<const Section> sections,
                     float x, float y);

@@ -21,6 +21,7 @@
 #include "kavro_editor/editor/details/sticker_panel.h"
 #include "kavro_editor/editor/details/title_panel.h"
 #include "kavro_editor/editor/details/transition_panel.h"
+#include "kavro_editor/editor/details/voice_panel.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/tabs.h"
 
@@ -119,7 +120,7 @@ bool details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Edito
         return true;
     }
     if (pick.voice) {
-        later_panel(ui, ed, rect, "Voice", "The voiceover's settings come with a later build.");
+        voice_panel(ui, ed, rect, state);
         return true;
     }
     if (pick.caption_row) {

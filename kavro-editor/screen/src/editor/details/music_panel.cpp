@@ -6,8 +6,12 @@
 #include <array>
 #include <cmath>
 
+#include "kavro_core/clip_sound.h"
 #include "kavro_core/separated_sound.h"
+#include "kavro_core/sound/voice_audio.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/details/sound_page.h"
+#include "kavro_editor/editor/sound_panels.h"
 #include "kavro_editor/editor/sound_work.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/cards.h"
@@ -27,6 +31,45 @@ constexpr std::array<std::string_view, 2> MUSIC_TABS = {"Basic", "Voice changer"
 double fade_limit(double length, double other) {
     const double s = length - other;
     return std::clamp(std::floor(s * 10) / 10, 0.0, 10.0);
+}
+
+float music_fill(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const music::MusicClip& clip, float x,
+                 float y, float w) {
+    namespace sp = sound_panels;
+    const inspector::Colours c = kit_colours(ed);
+    const float top = y;
+    const std::string& id = clip.id;
+    const kavro_core::json::Object& extra = clip.extra.get();
+    const auto settings = kavro_core::clip_sound::sound_settings_of(extra);
+    const auto pan_spec = slider_spec(state, "Pan", "", 0, -100, 100, 1);
+    if (const auto v = inspector::slider_with(ui, c, pan_spec, x, y, w, settings.pan * 100)) {
+        (void)sp::set_music_pan(state, id, *v);
+    }
+    y += 34;
+    float fill_h = 0;
+    if (const auto asked = fill_row(ui, ed, settings.fill, "ed-music-fill", x, y, w, fill_h)) {
+        (void)sp::set_music_fill(state, id, *asked);
+    }
+    y += fill_h;
+    const auto enhance = kavro_core::sound::voice_audio::denoise_of(extra.if_contains("voiceEnhance"));
+    y += strength_row(ui, ed, state, enhance,
+                      {"Enhance voice", std::nullopt, "Enhance strength", "Enhancing the voice\u2026", "music-enhance",
+                       id, sp::ENHANCE_START, 1},
+                      x, y, w, [&](bool on, double v) {
+                          (void)sp::set_music_enhance(state, id, on ? std::optional<double>(v) : std::nullopt);
+                      });
+    return y + 8 - top;
+}
+
+// The music clip's own chain of sound steps.
+float music_chain(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const music::MusicClip& clip, float x,
+                  float y, float w) {
+    float h = 0;
+    const auto steps = kavro_core::sound::chain::chain_of(clip.extra.get());
+    if (const auto change = chain_section(ui, ed, state, steps, true, x, y, w, h)) {
+        (void)sound_panels::set_music_chain(state, clip.id, change->steps, change->label, change->word);
+    }
+    return h;
 }
 
 float music_basic(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const music::MusicClip& clip, float x,
@@ -82,6 +125,7 @@ float music_basic(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
                   : "The music drops while anyone speaks.";
     const float ph = widgets::paragraph(ui, hint, fonts::sf(400, 11.5f), ed.text_muted, x, y + 2, w);
     y += std::max(ph, 16.0f) + 14;
+    y += music_fill(ui, ed, state, clip, x, y, w);
     ui::line(ui, x, y, x + w, y, ed.line, 1);
     y += 10;
     if (view::btn(ui, ed, {x, y, x + 84, y + 28}, "Delete", "trash-2", "ed-music-delete").clicked) {
@@ -116,9 +160,9 @@ void music_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
     const float x = scroll.left + 28;
     const float w = rect.width() - 64;
     const float h = shown == 0 ? music_basic(scroll.ui, ed, state, clip, x, first, w)
-                               : later_page(scroll.ui, ed, "The voice changer comes with a later build.", x, first, w);
+                               : music_chain(scroll.ui, ed, state, clip, x, first, w);
     const float bottom = inspector::cards::end(scroll.ui, c, first + h);
-    ui::end_scroll(bottom - top + (shown == 0 ? 24 : 32));
+    ui::end_scroll(bottom - top + 24);
 }
 
 }  // namespace kavro_editor::editor::details

@@ -35,13 +35,6 @@ using kavro_core::clip_sound::ClipSound;
 constexpr std::array<std::string_view, 2> SUB_PAGES = {"Basic", "Voice changer"};
 constexpr std::array<std::string_view, 2> FILL_SIDES = {"Left to both", "Right to both"};
 
-constexpr std::string_view DENOISE_TIP =
-    "Takes background noise out of a voice by AI, on this computer \u2014 a fan, traffic, a caf\u00e9, wind, hiss, "
-    "hum, room tone. It keeps the voice; music stays.";
-constexpr std::string_view ENHANCE_TIP =
-    "Makes a voice clear and even: background noise down, boom and mud cut, presence lifted, harsh \u201cs\u201d "
-    "sounds softened, the level evened and brought to speech loudness.";
-
 // The families of the step tiles, in the order the catalogue shows them.
 struct Family {
     chain::Kind::Tag tag;
@@ -128,36 +121,6 @@ float track_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
     return 34;
 }
 
-// A strength switch with its revealed slider and busy line: noise reduction or voice enhancement.
-struct StrengthRow {
-    std::string_view label, tip, slider, busy, key;
-    double start, lowest;
-    bool (*set)(SessionClips&, const Target&, bool, double);
-};
-
-float strength_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
-                   std::optional<double> strength, const StrengthRow& row, float x, float y, float w) {
-    const inspector::Colours c = kit_colours(ed);
-    const float top = y;
-    const bool on = strength.has_value();
-    const bool busy = on && state.sound.installed_mix() < state.sound.remixes();
-    if (inspector::switch_busy(ui, c, {x, y, x + w, y + 34}, row.label, on, row.tip, busy)) {
-        (void)row.set(state, target, !on, row.start);
-    }
-    y += 34;
-    y += inspector::cards::smooth(ui, row.key, describe(target), x, y, w,
-                                  [&](const ui::Ui& in, float sx, float sy, float sw) {
-                                      if (!on) return 0.0f;
-                                      const auto spec = slider_spec(state, row.slider, "", 0, row.lowest, 100, 1);
-                                      if (const auto v = inspector::slider_with(in, c, spec, sx, sy, sw, *strength)) {
-                                          (void)row.set(state, target, true, *v);
-                                      }
-                                      return 34.0f;
-                                  });
-    y += working(ui, ed, state, on, row.busy, x, y);
-    return y - top;
-}
-
 float basic_silent(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target, float x, float y,
                    float w) {
     const inspector::Colours c = kit_colours(ed);
@@ -197,14 +160,15 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
     y = inspector::cards::split(ui, c, x, w, y);
     y += title(ui, c, "audio-waveform", "Clean up", x, y);
     const auto strengths = kavro_core::clip_sound::switch_strengths_of(sound.chain);
-    y += strength_row(ui, ed, state, target, strengths.denoise,
-                      {"Reduce noise", DENOISE_TIP, "Strength", "Reducing noise\u2026", "clip-denoise",
-                       sp::DENOISE_START, 0, &sp::set_clip_denoise},
-                      x, y, w);
-    y += strength_row(ui, ed, state, target, strengths.voice_enhance,
+    const std::string which = describe(target);
+    y += strength_row(
+        ui, ed, state, strengths.denoise,
+        {"Reduce noise", DENOISE_TIP, "Strength", "Reducing noise\u2026", "clip-denoise", which, sp::DENOISE_START, 0},
+        x, y, w, [&](bool on, double v) { (void)sp::set_clip_denoise(state, target, on, v); });
+    y += strength_row(ui, ed, state, strengths.voice_enhance,
                       {"Enhance voice", ENHANCE_TIP, "Enhance strength", "Enhancing the voice\u2026", "clip-enhance",
-                       sp::ENHANCE_START, 1, &sp::set_clip_enhance},
-                      x, y, w);
+                       which, sp::ENHANCE_START, 1},
+                      x, y, w, [&](bool on, double v) { (void)sp::set_clip_enhance(state, target, on, v); });
 
     y = inspector::cards::split(ui, c, x, w, y);
     y += title(ui, c, "scissors", "Audio tools", x, y);
@@ -231,22 +195,11 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
     y += 38;
 
     const auto fill = kavro_core::clip_sound::sound_settings_of(sound.chain).fill;
-    const bool fill_on = fill == 0 || fill == 1;
-    const std::size_t side = fill == 0 ? 0 : 1;
-    bool side_picked = false;
-    if (fill_on) {
-        const theme::Palette p = theme::Palette::of(ed.night);
-        if (const auto picked = widgets::pills(ui, p, FILL_SIDES, side, "ed-clip-fill", x, y + 34).clicked) {
-            side_picked = true;
-            if (*picked != side)
-                (void)sp::set_clip_fill(state, target, *picked == 0 ? sp::Fill::Left : sp::Fill::Right);
-        }
+    float fill_h = 0;
+    if (const auto asked = fill_row(ui, ed, fill, "ed-clip-fill", x, y, w, fill_h)) {
+        (void)sp::set_clip_fill(state, target, *asked);
     }
-    if (inspector::switch_busy(ui, c, {x, y, x + w, y + 34}, "Fill channel", fill_on, std::nullopt, false) &&
-        !side_picked) {
-        (void)sp::set_clip_fill(state, target, fill_on ? sp::Fill::None : sp::Fill::Left);
-    }
-    y += 34 + (fill_on ? 36 : 0);
+    y += fill_h;
     return y - top;
 }
 
@@ -297,6 +250,50 @@ std::optional<ChainChange> step_row(const ui::Ui& ui, const tokens::Ed& ed, cons
 }
 
 }  // namespace
+
+float strength_row(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& state, std::optional<double> strength,
+                   const StrengthRow& row, float x, float y, float w, const std::function<void(bool, double)>& set) {
+    const inspector::Colours c = kit_colours(ed);
+    const float top = y;
+    const bool on = strength.has_value();
+    const bool busy = on && state.sound.installed_mix() < state.sound.remixes();
+    if (inspector::switch_busy(ui, c, {x, y, x + w, y + 34}, row.label, on, row.tip, busy)) {
+        set(!on, row.start);
+    }
+    y += 34;
+    y += inspector::cards::smooth(ui, row.key, row.which, x, y, w, [&](const ui::Ui& in, float sx, float sy, float sw) {
+        if (!on) return 0.0f;
+        const auto spec = slider_spec(state, row.slider, "", 0, row.lowest, 100, 1);
+        if (const auto v = inspector::slider_with(in, c, spec, sx, sy, sw, *strength)) {
+            set(true, *v);
+        }
+        return 34.0f;
+    });
+    y += working(ui, ed, state, on, row.busy, x, y);
+    return y - top;
+}
+
+std::optional<sp::Fill> fill_row(const ui::Ui& ui, const tokens::Ed& ed, std::uint8_t fill, std::string_view id,
+                                 float x, float y, float w, float& height) {
+    const inspector::Colours c = kit_colours(ed);
+    const bool fill_on = fill == 0 || fill == 1;
+    const std::size_t side = fill == 0 ? 0 : 1;
+    std::optional<sp::Fill> out;
+    bool side_picked = false;
+    if (fill_on) {
+        const theme::Palette p = theme::Palette::of(ed.night);
+        if (const auto picked = widgets::pills(ui, p, FILL_SIDES, side, id, x, y + 34).clicked) {
+            side_picked = true;
+            if (*picked != side) out = *picked == 0 ? sp::Fill::Left : sp::Fill::Right;
+        }
+    }
+    if (inspector::switch_busy(ui, c, {x, y, x + w, y + 34}, "Fill channel", fill_on, std::nullopt, false) &&
+        !side_picked) {
+        out = fill_on ? sp::Fill::None : sp::Fill::Left;
+    }
+    height = 34 + (fill_on ? 36 : 0);
+    return out;
+}
 
 float working(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& state, bool on, std::string_view text, float x,
               float y) {

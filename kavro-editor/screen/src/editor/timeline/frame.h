@@ -130,6 +130,7 @@ class Frame {
     void cover_button(const TrackId& row, const ui::Rect& r);
     void head_action();
     void head_options();
+    void lane_volume_pop();
     std::optional<HeadRequest> head_request_;
 
     // The pointer over the lanes.

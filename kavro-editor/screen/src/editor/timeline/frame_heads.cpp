@@ -357,6 +357,10 @@ void Frame::head_options() {
     if (!options) {
         return;
     }
+    if (options->row.kind == TrackKind::Music) {
+        lane_volume_pop();
+        return;
+    }
     static constexpr std::string_view SIZES[] = {"Short", "Default", "Tall"};
     const auto size_rows = [](std::uint8_t now, std::array<std::string_view, 3> labels) {
         std::vector<tracks_view::Row> rows;

@@ -12,6 +12,7 @@
 #include "kavro_core/clip_sound.h"
 #include "kavro_core/json.h"
 #include "kavro_core/sound/chain.h"
+#include "kavro_core/sound/voice_audio.h"
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/target.h"
 
@@ -79,5 +80,31 @@ bool turn_clip_sound(SessionClips& session, const Target& target, bool on);
 /// Adds a volume key at the playhead to music clip `music_id`, holding the gain the clip has there, as the step
 /// "Volume key on a music clip". Refused with a sentence when the playhead is off the clip or its keys are full.
 [[nodiscard]] commands::Result add_music_volume_key(SessionClips& session, std::string_view music_id);
+
+// ---- Music clips, the voiceover and the music lanes ----
+
+using kavro_core::sound::voice_audio::VoiceAudio;
+
+/// Pan of music clip `id`, -100 .. 100 rounded (halves away from zero); 0 removes it: "Pan", merged while dragged.
+bool set_music_pan(SessionClips& session, std::string_view id, double pan);
+/// "Fill channel" of music clip `id`.
+bool set_music_fill(SessionClips& session, std::string_view id, Fill fill);
+/// Voice enhancement of music clip `id` at `strength` (1 .. 100): "Enhance voice", merged while dragged; none turns
+/// it off: "Enhance voice off".
+bool set_music_enhance(SessionClips& session, std::string_view id, std::optional<double> strength);
+/// Writes the chain of music clip `id` as one step `label`; `word` merges a dragged control of the chain.
+bool set_music_chain(SessionClips& session, std::string_view id, const kavro_core::sound::chain::Chain& chain,
+                     std::string_view label, std::optional<std::string_view> word);
+
+/// The voiceover's stored settings; none when absent, unreadable or all at rest.
+[[nodiscard]] std::optional<VoiceAudio> voice_now(const SessionClips& session);
+/// Stores the voiceover's settings (cleaned as read back; settings at rest, or none, remove them) as step `label`.
+bool edit_voice(SessionClips& session, std::string_view label, const std::optional<VoiceAudio>& settings,
+                std::optional<std::string_view> key);
+
+/// The volume of music lane `lane` (0 the first) in dB.
+[[nodiscard]] double lane_volume(const SessionClips& session, std::uint64_t lane);
+/// Sets the volume of music lane `lane`: "Volume of sound track {lane + 1}", merged while dragged.
+bool set_lane_volume(SessionClips& session, std::uint64_t lane, double db);
 
 }  // namespace kavro_editor::editor::sound_panels

@@ -24,6 +24,8 @@ struct DetailsUi {
     std::size_t clip_tab = 0;
     /// The chosen tab of the music panel: 0 Basic, 1 Voice changer.
     std::size_t music_tab = 0;
+    /// The chosen tab of the voiceover page: 0 Basic, 1 Voice changer.
+    std::size_t voice_tab = 0;
     /// The chosen sub-page of a clip's Sound page: 0 Basic, 1 Voice changer.
     std::size_t sound_page = 0;
     /// The sound track labels of each media file a Sound page showed, probed once per file.

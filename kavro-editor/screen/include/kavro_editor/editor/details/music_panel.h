@@ -1,6 +1,7 @@
 #pragma once
-// The details panel of one music or sound clip: its title, volume, fades and lowering under voices on the Basic
-// tab. Every change is one step that a drag or a run of clicks on one control folds into.
+// The details panel of one music or sound clip: its title, volume, fades, lowering under voices, pan, fill channel
+// and voice enhancement on the Basic tab, its chain of sound steps on the Voice changer tab. Every change is one step
+// that a drag or a run of clicks on one control folds into.
 
 #include <string_view>
 
@@ -21,5 +22,9 @@ void music_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
 /// The rows of the Basic tab for `clip` (as read this frame) from (x, y), `width` wide; the height used.
 float music_basic(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const kavro_core::music::MusicClip& clip,
                   float x, float y, float width);
+
+/// The sound block of the Basic tab (pan, fill channel, voice enhancement) for `clip` from (x, y); the height used.
+float music_fill(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const kavro_core::music::MusicClip& clip,
+                 float x, float y, float width);
 
 }  // namespace kavro_editor::editor::details

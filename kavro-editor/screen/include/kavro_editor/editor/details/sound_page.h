@@ -4,12 +4,15 @@
 // the "Voice changer" sub-page. Every control writes through the session's sound setters, so each change is one
 // undo step and a drag folds into one.
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "kavro_core/json.h"
 #include "kavro_core/sound/chain.h"
+#include "kavro_editor/editor/sound_panels.h"
 #include "kavro_editor/editor/sound_work.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/target.h"
@@ -32,6 +35,36 @@ struct ChainChange {
 [[nodiscard]] std::optional<ChainChange> chain_section(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& state,
                                                        const kavro_core::sound::chain::Chain& chain, bool enabled,
                                                        float x, float y, float width, float& height);
+
+/// The tips of the noise reduction and voice enhancement switches.
+inline constexpr std::string_view DENOISE_TIP =
+    "Takes background noise out of a voice by AI, on this computer \u2014 a fan, traffic, a caf\u00e9, wind, hiss, "
+    "hum, room tone. It keeps the voice; music stays.";
+inline constexpr std::string_view ENHANCE_TIP =
+    "Makes a voice clear and even: background noise down, boom and mud cut, presence lifted, harsh \u201cs\u201d "
+    "sounds softened, the level evened and brought to speech loudness.";
+
+/// A strength switch with its revealed slider and busy line (noise reduction, voice enhancement).
+struct StrengthRow {
+    std::string_view label;
+    std::optional<std::string_view> tip;
+    std::string_view slider, busy;
+    std::string_view key;    ///< the revealed section's key
+    std::string_view which;  ///< what the section belongs to (a clip, a music clip, the voiceover)
+    double start = 0;        ///< the strength a switch turned on starts with
+    double lowest = 0;       ///< the slider's lowest strength
+};
+
+/// The strength switch at (x, y), `width` wide, showing `strength` (none: off); `set` (on, strength) is called
+/// with a change. The height used.
+float strength_row(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& state, std::optional<double> strength,
+                   const StrengthRow& row, float x, float y, float width, const std::function<void(bool, double)>& set);
+
+/// The "Fill channel" switch and, while on, its "Left to both" | "Right to both" choice `id`, showing `fill` (0
+/// left, 1 right, else off). Sets `height` to the height used; the fill asked for this frame, if any.
+[[nodiscard]] std::optional<sound_panels::Fill> fill_row(const ui::Ui& ui, const tokens::Ed& ed, std::uint8_t fill,
+                                                         std::string_view id, float x, float y, float width,
+                                                         float& height);
 
 /// The busy line under a sound switch: `text` while `on` and the premix lags behind the project; the height used
 /// (0 when not shown).

@@ -56,4 +56,9 @@ void set_lane_size(std::map<std::string, std::string>& sizes, const TrackId& row
 /// The size stored for a row (0 short, 1 default, 2 tall); none when unset or not one of the three names.
 [[nodiscard]] std::optional<std::uint8_t> lane_size(const EditorState& state, const TrackId& row);
 
+/// The top-left corner of a music lane's popup (380 × 214) opened at `at`, moved to stay 4 inside the content area
+/// (left, top, right, bottom).
+[[nodiscard]] std::pair<float, float> lane_pop_origin(float left, float top, float right, float bottom,
+                                                      std::pair<float, float> at);
+
 }  // namespace kavro_editor::editor::timeline::heads

@@ -1,0 +1,141 @@
+// The voiceover page: reads the stored settings once a frame (the defaults when none are stored), and every control
+// hands a complete new record with only its field changed to `edit_voice`.
+#include "kavro_editor/editor/details/voice_panel.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/details/music_panel.h"
+#include "kavro_editor/editor/details/sound_page.h"
+#include "kavro_editor/editor/sound_panels.h"
+#include "kavro_editor/editor/view.h"
+#include "kavro_editor/fonts.h"
+#include "kavro_editor/inspector/cards.h"
+#include "kavro_editor/inspector/fields.h"
+#include "kavro_editor/inspector/slider.h"
+#include "kavro_editor/inspector/tabs.h"
+#include "kavro_editor/widgets.h"
+
+namespace kavro_editor::editor::details {
+namespace {
+
+namespace sp = sound_panels;
+using sp::VoiceAudio;
+
+constexpr std::array<std::string_view, 2> VOICE_TABS = {"Basic", "Voice changer"};
+constexpr std::string_view NORMALIZE_TIP = "Brings the voice to \u221214 LUFS, the level YouTube plays at.";
+
+double tenth(double v) { return std::round(v * 10) / 10 + 0.0; }
+
+float basic(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const VoiceAudio& now, bool stored, float x,
+            float y, float w) {
+    const inspector::Colours c = kit_colours(ed);
+    const float top = y;
+    const auto store = [&](std::string_view label, std::optional<std::string_view> key, auto change) {
+        VoiceAudio next = now;
+        change(next);
+        (void)sp::edit_voice(state, label, next, key);
+    };
+    inspector::cards::card_title(ui, c, "sliders-horizontal", "Basic", x, y);
+    if (view::icon_btn(ui, ed, {x + w - 22, y - 3, x + w, y + 19}, "rotate-ccw", "Reset Basic", ed.text_muted, 13,
+                       stored)
+            .clicked &&
+        stored) {
+        (void)sp::edit_voice(state, "Reset voice", std::nullopt, std::nullopt);
+    }
+    y += 26;
+    const auto volume = slider_spec(state, "Volume", " dB", 1, -60, 20, 0.1);
+    if (const auto v = inspector::slider_with(ui, c, volume, x, y, w, now.volume_db)) {
+        store("Voice volume", "voice-volume", [v](VoiceAudio& a) { a.volume_db = tenth(std::clamp(*v, -60.0, 20.0)); });
+    }
+    y += 34;
+    const double duration = state.length();
+    const auto fade_in = slider_spec(state, "Fade in", " s", 1, 0, fade_limit(duration, now.fade_out), 0.1);
+    if (const auto v = inspector::slider_with(ui, c, fade_in, x, y, w, now.fade_in)) {
+        store("Voice fade in", "voice-fade-in", [v](VoiceAudio& a) { a.fade_in = tenth(std::clamp(*v, 0.0, 10.0)); });
+    }
+    y += 34;
+    const auto fade_out = slider_spec(state, "Fade out", " s", 1, 0, fade_limit(duration, now.fade_in), 0.1);
+    if (const auto v = inspector::slider_with(ui, c, fade_out, x, y, w, now.fade_out)) {
+        store("Voice fade out", "voice-fade-out",
+              [v](VoiceAudio& a) { a.fade_out = tenth(std::clamp(*v, 0.0, 10.0)); });
+    }
+    y += 38;
+
+    y = inspector::cards::split(ui, c, x, w, y);
+    inspector::cards::card_title(ui, c, "audio-waveform", "Clean up", x, y);
+    y += 30;
+    if (inspector::switch_busy(ui, c, {x, y, x + w, y + 34}, "Normalize loudness", now.normalize, NORMALIZE_TIP,
+                               false)) {
+        store("Normalize loudness", std::nullopt, [](VoiceAudio& a) { a.normalize = !a.normalize; });
+    }
+    y += 34;
+    // A switch turned on starts at its usual strength; a strength change while on is merged while dragged.
+    const auto strength = [&](std::optional<double> VoiceAudio::*field, std::string_view words, std::string_view key,
+                              double lowest) {
+        return [&, field, words, key, lowest](bool on, double v) {
+            const bool was = (now.*field).has_value();
+            const std::string label = !on   ? fmt::format("{} off", words)
+                                      : was ? fmt::format("{} strength", words)
+                                            : fmt::format("{} on", words);
+            std::optional<std::string_view> merge;
+            if (on && was) merge = key;
+            store(label, merge, [&](VoiceAudio& a) {
+                a.*field = on ? std::optional<double>(std::floor(std::clamp(v, lowest, 100.0) + 0.5)) : std::nullopt;
+            });
+        };
+    };
+    y += strength_row(ui, ed, state, now.denoise,
+                      {"Reduce noise", DENOISE_TIP, "Strength", "Reducing noise\u2026", "voice-denoise", "voice",
+                       sp::DENOISE_START, 0},
+                      x, y, w, strength(&VoiceAudio::denoise, "Reduce noise", "voice-denoise", 0));
+    y += strength_row(ui, ed, state, now.voice_enhance,
+                      {"Enhance voice", ENHANCE_TIP, "Enhance strength", "Enhancing the voice\u2026", "voice-enhance",
+                       "voice", sp::ENHANCE_START, 1},
+                      x, y, w, strength(&VoiceAudio::voice_enhance, "Enhance voice", "voice-enhance", 1));
+    return y - top;
+}
+
+float changer(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const VoiceAudio& now, float x, float y,
+              float w) {
+    float h = 0;
+    if (const auto change = chain_section(ui, ed, state, now.chain(), true, x, y, w, h)) {
+        std::optional<std::string> key;
+        if (change->word) key = fmt::format("voice-{}", *change->word);
+        (void)sp::edit_voice(state, change->label, now.with_chain(change->steps), key);
+    }
+    return h;
+}
+
+}  // namespace
+
+void voice_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
+    const inspector::Colours c = kit_colours(ed);
+    const std::size_t shown = std::min<std::size_t>(state.details_ui.voice_tab, VOICE_TABS.size() - 1);
+    if (const auto picked = inspector::tabs(ui, c, rect, VOICE_TABS, shown)) {
+        state.details_ui.voice_tab = *picked;
+    }
+    const auto stored = sp::voice_now(state);
+    const VoiceAudio now = stored.value_or(VoiceAudio{});
+    const ui::Rect area{rect.min_x, rect.min_y + 40, rect.max_x, rect.max_y};
+    const auto scroll = ui::begin_scroll(ui, fmt::format("ed-voice-page-{}", shown), area);
+    const float top = scroll.top + 8;
+    const float first = inspector::cards::begin(scroll.ui, scroll.left + 14, top, rect.width() - 36);
+    const float x = scroll.left + 28;
+    const float w = rect.width() - 64;
+    float h = shown == 0 ? basic(scroll.ui, ed, state, now, stored.has_value(), x, first, w)
+                         : changer(scroll.ui, ed, state, now, x, first, w);
+    if (!state.sound.ready()) {
+        h += widgets::paragraph(scroll.ui, "Updating the voice\u2026", fonts::sf(400, 11.5f), ed.text_muted, x,
+                                first + h, w) +
+             6;
+    }
+    const float bottom = inspector::cards::end(scroll.ui, c, first + h);
+    ui::end_scroll(bottom - top + 24);
+}
+
+}  // namespace kavro_editor::editor::details
