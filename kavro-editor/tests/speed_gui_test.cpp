@@ -292,7 +292,7 @@ TEST_F(SpeedGui, TheCropWindowKeepsANineBySixteenPartInOneStep) {
     frames(2);
     click("9:16");
     click("Confirm");
-    EXPECT_FALSE(state->crop_ui.open) << "Confirm closes the window";
+    EXPECT_FALSE(state->details_ui.crop.open) << "Confirm closes the window";
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(last_label(), "Crop of cut 1");
     const auto crop = kavro_core::looks::crop_of(*cut(0).extra);

@@ -144,14 +144,14 @@ bool open_crop(EditorState& state, const Target& target) {
         win.media_width = *w;
         win.media_height = *h;
     }
-    state.crop_ui.open = std::move(win);
+    state.details_ui.crop.open = std::move(win);
     return true;
 }
 
 void crop_window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state) {
-    if (!state.crop_ui.open) return;
-    CropWin win = std::move(*state.crop_ui.open);
-    state.crop_ui.open.reset();
+    if (!state.details_ui.crop.open) return;
+    CropWin win = std::move(*state.details_ui.crop.open);
+    state.details_ui.crop.open.reset();
     const ui::Rect card{screen.center_x() - WIDTH / 2, screen.center_y() - HEIGHT / 2, screen.center_x() + WIDTH / 2,
                         screen.center_y() + HEIGHT / 2};
     const ui::Ui area = ui::begin_floating(ui.gui(), "ed-crop-window", screen);
@@ -188,7 +188,7 @@ void crop_window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen,
         return;
     }
     if (cancel || escape) return;
-    state.crop_ui.open = std::move(win);
+    state.details_ui.crop.open = std::move(win);
 }
 
 }  // namespace kavro_editor::editor::details

@@ -54,16 +54,16 @@ void take_thumbs(const ui::Ui& ui, TrimWin& win) {
 bool open_trim(EditorState& state, const Target& target) {
     const auto span = cw::trim_span_of(state, target);
     if (!span) return false;
-    if (state.trim_ui.open) {
-        for (const auto& t : state.trim_ui.open->textures) {
-            if (t) state.trim_ui.stale.push_back(*t);
+    if (state.details_ui.trim.open) {
+        for (const auto& t : state.details_ui.trim.open->textures) {
+            if (t) state.details_ui.trim.stale.push_back(*t);
         }
     }
     TrimWin win;
     win.target = target;
     win.span = *span;
     win.file = cw::trim_file_of(state, target);
-    state.trim_ui.open = std::move(win);
+    state.details_ui.trim.open = std::move(win);
     return true;
 }
 
@@ -114,10 +114,10 @@ void trim_strip(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& strip, T
 
 void trim_window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state) {
     auto& window = ui.gui().window();
-    for (const auto& t : std::exchange(state.trim_ui.stale, {})) window.free_texture(t.id);
-    if (!state.trim_ui.open) return;
-    TrimWin win = std::move(*state.trim_ui.open);
-    state.trim_ui.open.reset();
+    for (const auto& t : std::exchange(state.details_ui.trim.stale, {})) window.free_texture(t.id);
+    if (!state.details_ui.trim.open) return;
+    TrimWin win = std::move(*state.details_ui.trim.open);
+    state.details_ui.trim.open.reset();
     const float height = win.span.keeps_length ? 300 : 280;
     const ui::Rect card{screen.center_x() - TRIM_WIDTH / 2, screen.center_y() - height / 2,
                         screen.center_x() + TRIM_WIDTH / 2, screen.center_y() + height / 2};
@@ -153,7 +153,7 @@ void trim_window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen,
         free_trim_textures(window, win);
         return;
     }
-    state.trim_ui.open = std::move(win);
+    state.details_ui.trim.open = std::move(win);
 }
 
 }  // namespace kavro_editor::editor::details
