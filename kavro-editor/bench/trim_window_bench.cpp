@@ -75,7 +75,7 @@ void BM_TrimStripThumbnails(benchmark::State& bench) {
         app->open("t1");
         for (int i = 0; i < 3; ++i) window.frame(drive);
         editor::EditorState* state = app->editor();
-        if (state == nullptr || !editor::details::open_trim(*state, editor::details::Cut{0})) {
+        if (state == nullptr || !editor::details::open_trim(*state, state->details_ui.trim, editor::details::Cut{0})) {
             bench.SkipWithError("the project did not open for trimming");
             return;
         }

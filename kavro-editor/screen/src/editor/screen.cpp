@@ -513,8 +513,8 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     layouts::layout_menu(ui, host.prefs.prefs().night, *state, screen.height() - TOP_BAR);
     project_settings::dialog(ui, ed, screen, *state);
     attr_paste::dialog(ui, ed, screen, *state);
-    details::crop_window(ui, ed, screen, *state);
-    details::trim_window(ui, ed, screen, *state);
+    details::crop_window(ui, ed, screen, *state, state->details_ui.crop);
+    details::trim_window(ui, ed, screen, *state, state->details_ui.trim);
     cover::window(ui, ed, screen, *state);
     tracks_view::link_window(ui, ed, screen, *state);
     tracks_view::delete_ask(ui, ed, screen, *state);
