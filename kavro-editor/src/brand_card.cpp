@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "kavro_editor/app/app.h"
-#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/yours.h"
 #include "kavro_editor/fonts.h"

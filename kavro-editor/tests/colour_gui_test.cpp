@@ -14,7 +14,7 @@
 #include "kavro_core/grade.h"
 #include "kavro_core/keying.h"
 #include "kavro_editor/app/app.h"
-#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/fs.h"
 #include "kavro_os/headless.h"

@@ -13,9 +13,9 @@
 
 #include "editor_fixture.h"
 #include "kavro_editor/app/app.h"
-#include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/editor/clip_windows.h"
 #include "kavro_editor/editor/details/trim_window.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "support/drive.h"
