@@ -75,16 +75,16 @@ void BM_TrimStripThumbnails(benchmark::State& bench) {
         app->open("t1");
         for (int i = 0; i < 3; ++i) window.frame(drive);
         editor::EditorState* state = app->editor();
-        if (state == nullptr || !editor::details::open_trim(*state, editor::details::Cut{0})) {
+        if (state == nullptr || !editor::details::open_trim(*state, state->details_ui.trim, editor::details::Cut{0})) {
             bench.SkipWithError("the project did not open for trimming");
             return;
         }
-        state->trim_ui.open->textures.resize(BENCH_THUMBS);
+        state->details_ui.trim.open->textures.resize(BENCH_THUMBS);
         std::vector<double> times;
         const auto start = TrimClock::now();
         const auto give_up = start + std::chrono::seconds(120);
         const auto all_shown = [&] {
-            const auto& t = state->trim_ui.open->textures;
+            const auto& t = state->details_ui.trim.open->textures;
             return std::all_of(t.begin(), t.end(), [](const auto& x) { return x.has_value(); });
         };
         do {
@@ -92,7 +92,7 @@ void BM_TrimStripThumbnails(benchmark::State& bench) {
             window.frame(drive);
             times.push_back(TrimMs(TrimClock::now() - t0).count());
             std::this_thread::sleep_for(std::chrono::milliseconds(4));  // the window's pace between frames
-        } while (state->trim_ui.open && !all_shown() && TrimClock::now() < give_up);
+        } while (state->details_ui.trim.open && !all_shown() && TrimClock::now() < give_up);
         all_ready.push_back(TrimMs(TrimClock::now() - start).count());
         longest.push_back(*std::max_element(times.begin(), times.end()));
         frames = static_cast<double>(times.size());

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "kavro_editor/app/app.h"
-#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/yours.h"
 #include "kavro_editor/fonts.h"
@@ -166,7 +166,7 @@ void card(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
     BrandUi& st = *app.brand;
     const theme::Palette p = app.palette();
     const ui::Ui area = ui::begin_floating(ui.gui(), "brand-kit", R);
-    if (overlays::scrim(app, area, R, "brand-kit")) {
+    if (overlays::scrim(app.palette(), area, R, "brand-kit")) {
         ui::end_floating();
         app.brand.reset();
         return;

@@ -26,13 +26,13 @@ bool pressed(std::span<const std::string> keys, ProjectCommand command) {
 }
 
 // The project the keys act on: the one of the open card menu, else the one under the pointer.
-std::optional<std::string> target(const app::KavroApp& app) {
-    if (app.home.home_menu) {
-        if (const auto* card = std::get_if<app::menu::Card>(&*app.home.home_menu)) {
+std::optional<std::string> target(const app::HomeUi& home) {
+    if (home.home_menu) {
+        if (const auto* card = std::get_if<app::menu::Card>(&*home.home_menu)) {
             return card->id;
         }
     }
-    return app.home.hovered;
+    return home.hovered;
 }
 
 }  // namespace
@@ -80,7 +80,7 @@ void handle(app::KavroApp& app, std::span<const std::string> keys) {
         app.create_empty();
         return;
     }
-    const auto id = target(app);
+    const auto id = target(app.home);
     if (!pressed(keys, ProjectCommand::Trash)) {
         if (!id) {
             return;

@@ -147,10 +147,10 @@ void file_drop(app::KavroApp& app, const ui::Ui& ui, const Rect& page) {
     ui::end_floating();
 }
 
-bool scrim(const app::KavroApp& app, const ui::Ui& ui, const Rect& rect, std::string_view id_word) {
+bool scrim(const theme::Palette& p, const ui::Ui& ui, const Rect& rect, std::string_view id_word) {
     const auto r = widgets::detail::interact(ui, rect, ui.id_of("scrim", id_word), widgets::Sense::Click,
                                              widgets::detail::Overlap::Yes);
-    backdrop::scrim(ui, rect, app.palette().shadow_deep);
+    backdrop::scrim(ui, rect, p.shadow_deep);
     return r.clicked;
 }
 
@@ -219,7 +219,7 @@ void confirm(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
         pending);
     const theme::Palette p = app.palette();
     const ui::Ui area = ui::begin_floating(ui.gui(), "confirm", R);
-    if (scrim(app, area, R, "confirm")) {
+    if (scrim(app.palette(), area, R, "confirm")) {
         app.home.confirm.reset();
         ui::end_floating();
         return;

@@ -99,28 +99,28 @@ namespace {
 constexpr std::size_t NONE = static_cast<std::size_t>(-1);
 
 // The arrow keys move the pick through the `n` rows; Enter chooses it. The row chosen, or NONE.
-std::size_t keyboard_choice(app::KavroApp& app, const ui::Ui& ui, std::size_t n) {
+std::size_t keyboard_choice(app::HomeUi& home, const ui::Ui& ui, std::size_t n) {
     if (n == 0) {
         return NONE;
     }
     const auto keys = ui.gui().window().pressed_keys();
     for (const auto& k : keys) {
         if (k == "ArrowDown" || k.ends_with("+ArrowDown")) {
-            app.home.palette_pick = (app.home.palette_pick + 1) % n;
+            home.palette_pick = (home.palette_pick + 1) % n;
         }
     }
     for (const auto& k : keys) {
         if (k == "ArrowUp" || k.ends_with("+ArrowUp")) {
-            app.home.palette_pick = (app.home.palette_pick + n - 1) % n;
+            home.palette_pick = (home.palette_pick + n - 1) % n;
         }
     }
-    app.home.palette_pick = std::min(app.home.palette_pick, n - 1);
-    return any_key(keys, "Enter") ? app.home.palette_pick : NONE;
+    home.palette_pick = std::min(home.palette_pick, n - 1);
+    return any_key(keys, "Enter") ? home.palette_pick : NONE;
 }
 
 // Draws the rows of `list` from `y` down (moving `y` past them) and follows the pointer's pick; the row clicked,
 // or NONE.
-std::size_t draw_rows(app::KavroApp& app, const ui::Ui& area, const theme::Palette& p, const Rect& B,
+std::size_t draw_rows(app::HomeUi& home, const ui::Ui& area, const theme::Palette& p, const Rect& B,
                       const std::vector<Entry>& list, float& y) {
     const float w = B.width();
     std::size_t clicked = NONE;
@@ -136,9 +136,9 @@ std::size_t draw_rows(app::KavroApp& app, const ui::Ui& area, const theme::Palet
         const float m = y + 21;
         const auto hit = widgets::hit(area, row, area.id_of("pal", i), title(list[i]), widgets::Sense::Click);
         if (hit.hovered) {
-            app.home.palette_pick = i;
+            home.palette_pick = i;
         }
-        if (i == app.home.palette_pick) {
+        if (i == home.palette_pick) {
             ui::fill_rect(area, row, p.control, 8);
         }
         ui::fill_rect(area, {B.min_x + 16, y + 7, B.min_x + 44, y + 35}, p.card, 7);
@@ -171,10 +171,10 @@ void palette(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
     const theme::Palette p = app.palette();
     auto list = entries(app, app.home.palette_query);
     const std::size_t n = list.size();
-    std::size_t chosen = keyboard_choice(app, ui, n);
+    std::size_t chosen = keyboard_choice(app.home, ui, n);
 
     const ui::Ui area = ui::begin_floating(ui.gui(), "palette", R);
-    if (overlays::scrim(app, area, R, "palette")) {
+    if (overlays::scrim(app.palette(), area, R, "palette")) {
         ui::end_floating();
         app.home.palette_open = false;
         return;
@@ -204,7 +204,7 @@ void palette(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
     ui::line(area, B.min_x, B.min_y + 56, B.max_x, B.min_y + 56, p.line, 1);
 
     float y = B.min_y + 64;
-    if (const std::size_t clicked = draw_rows(app, area, p, B, list, y); clicked != NONE) {
+    if (const std::size_t clicked = draw_rows(app.home, area, p, B, list, y); clicked != NONE) {
         chosen = clicked;
     }
     if (list.empty()) {

@@ -29,7 +29,7 @@ std::string footer_words(std::size_t count, std::uint64_t bytes) {
 void drawer(app::KavroApp& app, const ui::Ui& ui, const Rect& area) {
     const theme::Palette p = app.palette();
     const ui::Ui layer = ui::begin_floating(ui.gui(), "trash", area);
-    if (overlays::scrim(app, layer, area, "trash") && !app.home.confirm) {
+    if (overlays::scrim(app.palette(), layer, area, "trash") && !app.home.confirm) {
         app.open_trash(false);
     }
     const float width = std::min(area.width(), 470.0f);

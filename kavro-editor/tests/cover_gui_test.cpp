@@ -9,8 +9,8 @@
 
 #include "kavro_core/cover.h"
 #include "kavro_editor/app/app.h"
-#include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/editor/cover.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_os/process.h"
 #include "support/app_on_project.h"

@@ -10,7 +10,7 @@
 #include "editor_fixture.h"
 #include "kavro_core/format.h"
 #include "kavro_editor/app/app.h"
-#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "kavro_render/keys.h"

@@ -11,7 +11,7 @@
 
 #include "editor_fixture.h"
 #include "kavro_core/validate.h"
-#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"

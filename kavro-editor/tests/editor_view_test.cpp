@@ -4,7 +4,7 @@
 
 #include "editor_fixture.h"
 #include "kavro_core/validate.h"
-#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/prefs.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/editor/view.h"
@@ -164,19 +164,19 @@ TEST(Dialogs, MediaFilesByExtension) {
                  {"noext", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(app::is_media(c.path), c.media);
+        EXPECT_EQ(editor::is_media(c.path), c.media);
     }
 }
 
 TEST(Dialogs, CannedAnswersByPurpose) {
-    auto d = app::Dialogs::canned({"/in/photo.png", "/in/voice.m4a"}, std::nullopt);
+    auto d = editor::Dialogs::canned({"/in/photo.png", "/in/voice.m4a"}, std::nullopt);
     EXPECT_EQ(d.pick_recording(), std::filesystem::path("/in/voice.m4a")) << "the first sound file";
     EXPECT_EQ(d.pick_picture(), std::filesystem::path("/in/photo.png")) << "the picture stayed queued";
     EXPECT_FALSE(d.pick_picture());
     EXPECT_FALSE(d.save_png("frame.png")) << "no canned folder";
     EXPECT_FALSE(d.pick_folder());
 
-    auto f = app::Dialogs::canned({}, std::filesystem::path("/out"));
+    auto f = editor::Dialogs::canned({}, std::filesystem::path("/out"));
     EXPECT_EQ(f.save_png("frame.png"), std::filesystem::path("/out/frame.png"));
     EXPECT_EQ(f.save_captions("../../etc/words.srt", "srt"), std::filesystem::path("/out/words.srt"))
         << "only the file name is taken";
@@ -184,13 +184,13 @@ TEST(Dialogs, CannedAnswersByPurpose) {
     f.reveal("/out/frame.png");
     EXPECT_EQ(f.revealed(), std::vector<std::filesystem::path>{"/out/frame.png"});
 
-    auto g = app::Dialogs::canned({"/in/other.kavro"}, std::filesystem::path("/out"), "/in/trip.kavro");
+    auto g = editor::Dialogs::canned({"/in/other.kavro"}, std::filesystem::path("/out"), "/in/trip.kavro");
     EXPECT_EQ(g.pick_package(), std::filesystem::path("/in/trip.kavro"));
     EXPECT_FALSE(g.pick_package()) << "the canned package is used once; queued paths are not packages";
     EXPECT_EQ(g.save_package("Trip.kavro"), std::filesystem::path("/out/Trip.kavro"));
 
-    EXPECT_EQ(app::Dialogs::caption_filter("ass"), "Captions");
-    EXPECT_EQ(app::Dialogs::caption_filter("ttml"), "TTML (IMSC1)");
+    EXPECT_EQ(editor::Dialogs::caption_filter("ass"), "Captions");
+    EXPECT_EQ(editor::Dialogs::caption_filter("ttml"), "TTML (IMSC1)");
 }
 
 TEST(Dialogs, ZenityGetsEveryValueAsOneArgument) {

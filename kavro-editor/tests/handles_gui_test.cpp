@@ -12,7 +12,7 @@
 
 #include "editor_fixture.h"
 #include "kavro_editor/app/app.h"
-#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/handles/geometry.h"
 #include "kavro_editor/editor/handles/pin.h"
 #include "kavro_os/folders.h"

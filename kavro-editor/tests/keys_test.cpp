@@ -54,9 +54,9 @@ std::string seen(const EditorState& s) {
         s.attr_copy.has_value(), s.attr_paste.has_value(),
         s.editing.clipboard ? s.editing.clipboard->copied_text() : "-", s.tools_ui.player_zoom, s.tools_ui.rulers_on,
         s.tools_ui.ruler_guides_on, s.details_ui.clip_tab,
-        s.speed_ui.mode_choice
-            ? fmt::format("{} {}", s.speed_ui.mode_choice->first, static_cast<int>(s.speed_ui.mode_choice->second))
-            : "-",
+        s.details_ui.speed.mode_choice ? fmt::format("{} {}", s.details_ui.speed.mode_choice->first,
+                                                     static_cast<int>(s.details_ui.speed.mode_choice->second))
+                                       : "-",
         fmt::join(s.messages, " / "));
 }
 

@@ -16,7 +16,7 @@
 
 #include "editor_fixture.h"
 #include "kavro_editor/app/app.h"
-#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_export/job.h"
 #include "kavro_media/decode.h"
 #include "kavro_os/folders.h"

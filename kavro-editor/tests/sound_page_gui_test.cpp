@@ -17,7 +17,7 @@
 #include "kavro_core/music.h"
 #include "kavro_core/sound/chain.h"
 #include "kavro_editor/app/app.h"
-#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/menu_target.h"
 #include "kavro_editor/editor/sound_panels.h"

@@ -18,8 +18,8 @@
 #include "kavro_core/looks.h"
 #include "kavro_core/speed.h"
 #include "kavro_editor/app/app.h"
-#include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/editor/details/speed_page.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/menus.h"
 #include "kavro_export/job.h"
 #include "kavro_media/decode.h"
@@ -292,7 +292,7 @@ TEST_F(SpeedGui, TheCropWindowKeepsANineBySixteenPartInOneStep) {
     frames(2);
     click("9:16");
     click("Confirm");
-    EXPECT_FALSE(state->crop_ui.open) << "Confirm closes the window";
+    EXPECT_FALSE(state->details_ui.crop.open) << "Confirm closes the window";
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(last_label(), "Crop of cut 1");
     const auto crop = kavro_core::looks::crop_of(*cut(0).extra);

@@ -14,8 +14,8 @@
 
 #include "editor_fixture.h"
 #include "kavro_editor/app/app.h"
-#include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/editor/charts/edits.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/shapes/draw.h"
 #include "kavro_editor/editor/shapes/edits.h"
 #include "kavro_editor/editor/stickers/actions.h"

@@ -11,7 +11,7 @@
 #include "editor_fixture.h"
 #include "kavro_core/edits/live_text.h"
 #include "kavro_editor/app/app.h"
-#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/text/path.h"
 #include "kavro_editor/editor/text/tab.h"

@@ -13,9 +13,9 @@
 
 #include "editor_fixture.h"
 #include "kavro_editor/app/app.h"
-#include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/editor/clip_windows.h"
 #include "kavro_editor/editor/details/trim_window.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "support/drive.h"
@@ -97,9 +97,9 @@ class TrimGui : public ::testing::Test {
     void open() {
         const auto opened = state->command_table.run(*state, "trim");
         ASSERT_TRUE(opened.has_value()) << opened.error();
-        ASSERT_TRUE(state->trim_ui.open);
+        ASSERT_TRUE(state->details_ui.trim.open);
         frame();
-        if (state->trim_ui.open->thumbs) state->trim_ui.open->thumbs->finish();
+        if (state->details_ui.trim.open->thumbs) state->details_ui.trim.open->thumbs->finish();
         frames(2);
     }
     // Drags a handle of the strip sideways by `dx` points, in steps as a hand would.
@@ -120,14 +120,14 @@ class TrimGui : public ::testing::Test {
         window.set_button(0, false);
         frame();
     }
-    [[nodiscard]] const trim_cw::TrimSpan& span() const { return state->trim_ui.open->span; }
+    [[nodiscard]] const trim_cw::TrimSpan& span() const { return state->details_ui.trim.open->span; }
     [[nodiscard]] std::size_t steps() const { return state->editing.history.undo_steps().size(); }
     [[nodiscard]] const kavro_core::model::Item& cut(std::size_t i) const { return state->doc.project.items[i]; }
 };
 
 TEST_F(TrimGui, InAndOutDraggedOverTheStripTrimTheCutInOneStep) {
     open();
-    const auto& win = *state->trim_ui.open;
+    const auto& win = *state->details_ui.trim.open;
     EXPECT_DOUBLE_EQ(win.span.in_s, 1);
     EXPECT_DOUBLE_EQ(win.span.out_s, 3);
     std::size_t shown = 0;
@@ -150,7 +150,7 @@ TEST_F(TrimGui, InAndOutDraggedOverTheStripTrimTheCutInOneStep) {
 
     const std::size_t before = steps();
     click("Confirm");
-    EXPECT_FALSE(state->trim_ui.open) << "Confirm closes the window";
+    EXPECT_FALSE(state->details_ui.trim.open) << "Confirm closes the window";
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(state->editing.history.undo_steps().back().label, "Trim clip 1");
     EXPECT_DOUBLE_EQ(cut(0).video_offset, in_s);
@@ -177,7 +177,7 @@ TEST_F(TrimGui, CancelAndEscapeChangeNothing) {
         } else {
             click("Cancel");
         }
-        EXPECT_FALSE(state->trim_ui.open);
+        EXPECT_FALSE(state->details_ui.trim.open);
         EXPECT_EQ(steps(), before);
         EXPECT_TRUE(state->doc.project.items == items);
     }
@@ -186,14 +186,14 @@ TEST_F(TrimGui, CancelAndEscapeChangeNothing) {
 TEST_F(TrimGui, AClipWhoseFileIsGoneIsTrimmedOverAnEmptyStrip) {
     fs::remove(media / "clip.mp4");
     open();
-    const auto& win = *state->trim_ui.open;
+    const auto& win = *state->details_ui.trim.open;
     EXPECT_FALSE(win.file);
     for (const auto& t : win.textures) EXPECT_FALSE(t.has_value());
     drag("Trim Out handle", -30);
     const double out_s = span().out_s;
     EXPECT_LT(out_s, 3);
     click("Confirm");
-    EXPECT_FALSE(state->trim_ui.open);
+    EXPECT_FALSE(state->details_ui.trim.open);
     EXPECT_NEAR(cut(0).end, out_s - 1, 1e-6);
 }
 
@@ -220,7 +220,7 @@ TEST_F(TrimGui, SpansTheClipCannotPlayAreRefused) {
     drag("Trim In handle", 400);
     ASSERT_LE(span().out_s - span().in_s, trim_cw::TRIM_MIN_SPAN);
     click("Confirm");
-    EXPECT_TRUE(state->trim_ui.open);
+    EXPECT_TRUE(state->details_ui.trim.open);
     EXPECT_TRUE(state->doc.project.items == items);
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "kavro_editor/menu_panel.h"
+#include "kavro_editor/theme.h"
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::app {
@@ -26,8 +27,9 @@ void file_drop(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& page);
 /// The pending confirmation as a box over `rect`; runs it when confirmed.
 void confirm(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& rect);
 
-/// A dimmed layer over `rect` (key ("scrim", id word)); true when it was clicked in this frame.
-bool scrim(const app::KavroApp& app, const ui::Ui& ui, const ui::Rect& rect, std::string_view id_word);
+/// A dimmed layer over `rect` in the shadow of palette `p` (key ("scrim", id word)); true when it was clicked in
+/// this frame.
+bool scrim(const theme::Palette& p, const ui::Ui& ui, const ui::Rect& rect, std::string_view id_word);
 
 /// The report of the last crash, in a card at the bottom left of `page`, with its "Save report…" and "Dismiss"
 /// buttons; nothing when no report is offered.

@@ -26,22 +26,20 @@ using widgets::RIGHT_CENTER;
 constexpr Color BLACK{0, 0, 0, 255};
 constexpr Color CHIP_FILL{0, 0, 0, 148};
 
-bool menu_open_for(const app::KavroApp& app, std::string_view id) {
-    if (!app.home.home_menu) {
+bool menu_open_for(const app::HomeUi& home, std::string_view id) {
+    if (!home.home_menu) {
         return false;
     }
-    const auto* card = std::get_if<app::menu::Card>(&*app.home.home_menu);
+    const auto* card = std::get_if<app::menu::Card>(&*home.home_menu);
     return card != nullptr && card->id == id;
 }
 
-bool renaming(const app::KavroApp& app, std::string_view id) {
-    return app.home.renaming && app.home.renaming->id == id;
-}
+bool renaming(const app::HomeUi& home, std::string_view id) { return home.renaming && home.renaming->id == id; }
 
 // Opens the card menu at the pointer, or at `fallback` when the pointer is not known.
-void open_card_menu(app::KavroApp& app, std::string_view id, float fx, float fy) {
+void open_card_menu(app::HomeUi& home, std::string_view id, float fx, float fy) {
     const auto at = ui::pointer();
-    app.home.home_menu = app::menu::Card{std::string(id), at ? at->first : fx, at ? at->second : fy};
+    home.home_menu = app::menu::Card{std::string(id), at ? at->first : fx, at ? at->second : fy};
 }
 
 // A dark chip with white text: width = text + 14.
@@ -258,7 +256,7 @@ void cover(app::KavroApp& app, const ui::Ui& ui, const Rect& r, const HomeProjec
 }
 
 void rename_field(app::KavroApp& app, const ui::Ui& ui, const Rect& rect, std::string_view id, float size) {
-    if (!renaming(app, id)) {
+    if (!renaming(app.home, id)) {
         return;
     }
     const theme::Palette p = app.palette();
@@ -329,7 +327,7 @@ float grid(app::KavroApp& app, const ui::Ui& ui, const std::vector<HomeProject>&
             ui::pointing_hand();
             hovered = project.id;
         }
-        const bool menu_open = menu_open_for(app, project.id);
+        const bool menu_open = menu_open_for(app.home, project.id);
         cover(app, ui, cover_rect, project, 12, false);
         if (card_hovered || menu_open) {
             ui::stroke_rect(ui, cover_rect, p.accent_fill, 12, 2);
@@ -345,7 +343,7 @@ float grid(app::KavroApp& app, const ui::Ui& ui, const std::vector<HomeProject>&
             icons::paint(ui, more, "ellipsis", ui::WHITE, 16);
             more_clicked = mr.clicked;
         }
-        const bool editing = renaming(app, project.id);
+        const bool editing = renaming(app.home, project.id);
         if (editing) {
             rename_field(app, ui, Rect::xywh(cx, cy + 178, g.card_width, 26), project.id, 13.5f);
         } else {
@@ -360,7 +358,7 @@ float grid(app::KavroApp& app, const ui::Ui& ui, const std::vector<HomeProject>&
         } else if (r.clicked) {
             app.open(project.id);
         } else if (r.secondary_clicked) {
-            open_card_menu(app, project.id, card.center_x(), card.center_y());
+            open_card_menu(app.home, project.id, card.center_x(), card.center_y());
         }
     }
     app.home.hovered = hovered;
@@ -445,7 +443,7 @@ bool list_row(app::KavroApp& app, const ui::Ui& ui, const HomeProject& project, 
         }
     }
     cover(app, ui, Rect::xywh(cols[1].left + 12, row.min_y + 10, 56, 40), project, 8, true);
-    if (renaming(app, project.id)) {
+    if (renaming(app.home, project.id)) {
         rename_field(app, ui, Rect::xywh(cols[2].left + 8, c - 13, cols[2].width - 16, 26), project.id, 13);
     } else {
         widgets::text(ui, LEFT_CENTER, project.name, fonts::jk(700, 13), p.text, cols[2].left + 12, c,
@@ -462,7 +460,7 @@ bool list_row(app::KavroApp& app, const ui::Ui& ui, const HomeProject& project, 
         if (r.clicked) {
             app.open(project.id);
         } else if (r.secondary_clicked) {
-            open_card_menu(app, project.id, (row.min_x + row.max_x) / 2, c);
+            open_card_menu(app.home, project.id, (row.min_x + row.max_x) / 2, c);
         }
     }
     return r.hovered;

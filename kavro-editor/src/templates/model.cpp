@@ -5,7 +5,7 @@
 #include "kavro_core/fsx.h"
 #include "kavro_core/presets_folder.h"
 #include "kavro_core/utf8.h"
-#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/dialogs.h"
 
 namespace kavro_editor::templates {
 

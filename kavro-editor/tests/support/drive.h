@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "kavro_editor/app/app.h"
-#include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/app/project_store.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/ui.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"

@@ -19,7 +19,7 @@
 #include <utility>
 
 #include "kavro_editor/app/app.h"
-#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"

@@ -14,7 +14,6 @@
 
 #include "kavro_core/crash.h"
 #include "kavro_editor/app/app_parts.h"
-#include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/app/editor_seam.h"
 #include "kavro_editor/app/folders.h"
 #include "kavro_editor/app/home_lists.h"
@@ -25,6 +24,7 @@
 #include "kavro_editor/app/project_store.h"
 #include "kavro_editor/app/toasts.h"
 #include "kavro_editor/brand_card.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/home/view.h"
 #include "kavro_editor/prefs.h"

@@ -4,6 +4,7 @@
 // accessors that read them. `KavroApp` adds the application's actions over these parts.
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,7 +12,6 @@
 #include <vector>
 
 #include "kavro_core/crash.h"
-#include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/app/folders.h"
 #include "kavro_editor/app/home_lists.h"
 #include "kavro_editor/app/home_state.h"
@@ -21,6 +21,7 @@
 #include "kavro_editor/app/project_store.h"
 #include "kavro_editor/app/toasts.h"
 #include "kavro_editor/brand_card.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/prefs.h"
 #include "kavro_editor/services.h"
 #include "kavro_editor/templates/model.h"
@@ -33,6 +34,13 @@ class SettingsSheet;
 }
 
 namespace kavro_editor::app {
+
+namespace fs = std::filesystem;
+
+// The file dialogs are the editor screen's service; the application holds the one instance and hands it down.
+using editor::Dialogs;
+using editor::extension_of;
+using editor::is_media;
 
 class AppParts {
   public:

@@ -12,8 +12,8 @@
 
 #include "kavro_core/frames.h"
 #include "kavro_core/work/job.h"
-#include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/picture_import.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/state.h"

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/editor/details.h"
 #include "kavro_editor/editor/details/chooser.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/icons.h"

@@ -43,10 +43,10 @@ Plan plan(const keymap::Keymap& keymap, std::span<const std::string> pressed) {
 bool blocked(const EditorState& state) {
     return state.ps_draft || state.shortcuts_open || (state.export_win && !state.export_win->background) ||
            state.player_ui.ratio_menu_open || state.player_ui.quality_menu_open || state.open_menu ||
-           state.layout_menu_at || state.attr_paste || state.link_ui.open || state.crop_ui.open || state.trim_ui.open ||
-           state.timeline_view.axis_menu || state.timeline_view.link_menu || state.timeline_view.link_window ||
-           state.timeline_view.heads.delete_ask || state.timelines_ui.menu || state.timelines_ui.rename ||
-           state.timelines_ui.delete_ask || state.timelines_ui.media_menu;
+           state.layout_menu_at || state.attr_paste || state.link_ui.open || state.details_ui.crop.open ||
+           state.details_ui.trim.open || state.timeline_view.axis_menu || state.timeline_view.link_menu ||
+           state.timeline_view.link_window || state.timeline_view.heads.delete_ask || state.timelines_ui.menu ||
+           state.timelines_ui.rename || state.timelines_ui.delete_ask || state.timelines_ui.media_menu;
 }
 
 std::optional<std::string> run(EditorState& state, std::string_view action, double now) {

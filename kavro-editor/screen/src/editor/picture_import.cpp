@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "kavro_core/bin_folders.h"
-#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/state.h"
 

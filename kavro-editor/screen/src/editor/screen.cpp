@@ -13,7 +13,6 @@
 #include "kavro_core/frames.h"
 #include "kavro_core/fsx.h"
 #include "kavro_core/media_views.h"
-#include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/chrome.h"
 #include "kavro_editor/editor/all_media.h"
 #include "kavro_editor/editor/attr_paste.h"
@@ -26,6 +25,7 @@
 #include "kavro_editor/editor/cover.h"
 #include "kavro_editor/editor/details.h"
 #include "kavro_editor/editor/details/sound_page.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/effects/drag.h"
 #include "kavro_editor/editor/effects/tab.h"
 #include "kavro_editor/editor/export_window.h"
@@ -517,8 +517,8 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     layouts::layout_menu(ui, host.prefs.prefs().night, *state, screen.height() - TOP_BAR);
     project_settings::dialog(ui, ed, screen, *state);
     attr_paste::dialog(ui, ed, screen, *state);
-    details::crop_window(ui, ed, screen, *state);
-    details::trim_window(ui, ed, screen, *state);
+    details::crop_window(ui, ed, screen, *state, state->details_ui.crop);
+    details::trim_window(ui, ed, screen, *state, state->details_ui.trim);
     cover::window(ui, ed, screen, *state);
     tracks_view::link_window(ui, ed, screen, *state);
     tracks_view::delete_ask(ui, ed, screen, *state);

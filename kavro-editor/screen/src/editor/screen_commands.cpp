@@ -122,13 +122,15 @@ void add_clip_pages(commands::Table& table, EditorState& state) {
     table.add({"crop", "Crop", {}, [&state](Session& s, const Args& a) -> commands::Result {
                    const std::size_t before = s.messages.size();
                    auto target = a.target != nullptr ? menus::clip_of(*a.target) : speed_tab::speed_target(state);
-                   return commands::checked(s, before, "Crop", target && details::open_crop(state, *target));
+                   return commands::checked(s, before, "Crop",
+                                            target && details::open_crop(state, state.details_ui.crop, *target));
                }});
     // The trim window of the menu's clip, else of the picked one.
     table.add({"trim", "Trim clip", {}, [&state](Session& s, const Args& a) -> commands::Result {
                    const std::size_t before = s.messages.size();
                    auto target = a.target != nullptr ? menus::clip_of(*a.target) : speed_tab::speed_target(state);
-                   return commands::checked(s, before, "Trim clip", target && details::open_trim(state, *target));
+                   return commands::checked(s, before, "Trim clip",
+                                            target && details::open_trim(state, state.details_ui.trim, *target));
                }});
 }
 

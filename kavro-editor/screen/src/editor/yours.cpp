@@ -8,7 +8,7 @@
 #include <cctype>
 
 #include "kavro_core/presets_folder.h"
-#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/text/colour.h"

@@ -14,14 +14,13 @@
 #include "kavro_editor/ui.h"
 #include "kavro_media/import.h"
 
-namespace kavro_editor::app {
-class Dialogs;
-}
 namespace kavro_editor::prefs {
 struct Prefs;
 }
 
 namespace kavro_editor::editor {
+
+class Dialogs;
 
 class EditorState;
 
@@ -77,7 +76,7 @@ class OpenProject {
 /// The services the editor screen is drawn with, held by the application for as long as it runs.
 struct Services {
     Toasts& toasts;
-    app::Dialogs& dialogs;
+    Dialogs& dialogs;
     Preferences& prefs;
     services::Sheets& sheets;
     OpenProject& project;

@@ -19,11 +19,7 @@
 #include "kavro_editor/editor/all_media.h"
 #include "kavro_editor/editor/captions/panel.h"
 #include "kavro_editor/editor/commands.h"
-#include "kavro_editor/editor/details/crop_window.h"
 #include "kavro_editor/editor/details/details_ui.h"
-#include "kavro_editor/editor/details/motion_page.h"
-#include "kavro_editor/editor/details/speed_page.h"
-#include "kavro_editor/editor/details/trim_window.h"
 #include "kavro_editor/editor/export_win.h"
 #include "kavro_editor/editor/handles/geometry.h"
 #include "kavro_editor/editor/handles/pin.h"
@@ -145,10 +141,6 @@ class EditorState : public Session, private SessionListener {
     LookLibrary looks;
     TextUi text_ui;
     details::DetailsUi details_ui;
-    details::SpeedUi speed_ui;
-    details::MotionUi motion_ui;
-    details::CropUi crop_ui;
-    details::TrimUi trim_ui;
     CaptionsUi captions_ui;
     TimelinesUi timelines_ui;
     IsolateUi isolate_ui;

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "kavro_core/fsx.h"
-#include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/editor/captions/tiles.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/side_nav.h"
 #include "kavro_editor/editor/state.h"

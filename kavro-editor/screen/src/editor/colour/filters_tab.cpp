@@ -12,7 +12,7 @@
 
 #include "kavro_core/filter.h"
 #include "kavro_core/hash.h"
-#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/effect_tiles.h"
 #include "kavro_editor/editor/effects/previews.h"
 #include "kavro_editor/editor/state.h"

@@ -11,7 +11,7 @@
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/cut_canvas.h"
 #include "kavro_editor/editor/details/kit.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/cards.h"
 
@@ -33,13 +33,13 @@ Kind kind_of(const std::optional<looks::Canvas>& canvas) {
 
 }  // namespace
 
-float canvas_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::size_t index, float x, float y,
+float canvas_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, std::size_t index, float x, float y,
                      float width) {
     const inspector::Colours c = kit_colours(ed);
     const float top = y;
     inspector::cards::card_title(ui, c, "wallpaper", "Canvas", x, y);
     y += 26;
-    const auto canvas = cut_canvas::canvas_of_cut(state, index);
+    const auto canvas = cut_canvas::canvas_of_cut(session, index);
     const Kind kind = kind_of(canvas);
     const float gap = 4;
     const float pw = (width - gap * 4) / 5;
@@ -53,19 +53,19 @@ float canvas_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
         if (!pressed.clicked) continue;
         switch (static_cast<Kind>(i)) {
             case Kind::Project:
-                (void)cut_canvas::set_cut_canvas(state, index, std::nullopt, "cut-canvas-kind");
+                (void)cut_canvas::set_cut_canvas(session, index, std::nullopt, "cut-canvas-kind");
                 break;
             case Kind::Black:
-                (void)cut_canvas::set_cut_canvas(state, index, looks::CanvasBlack{}, "cut-canvas-kind");
+                (void)cut_canvas::set_cut_canvas(session, index, looks::CanvasBlack{}, "cut-canvas-kind");
                 break;
             case Kind::Solid:
-                (void)cut_canvas::set_cut_canvas(state, index, looks::CanvasColour{}, "cut-canvas-kind");
+                (void)cut_canvas::set_cut_canvas(session, index, looks::CanvasColour{}, "cut-canvas-kind");
                 break;
             case Kind::Blur:
-                (void)cut_canvas::set_cut_canvas(state, index, looks::CanvasBlur{}, "cut-canvas-kind");
+                (void)cut_canvas::set_cut_canvas(session, index, looks::CanvasBlur{}, "cut-canvas-kind");
                 break;
             case Kind::Image:
-                state.say(commands::not_built("A picture behind the cut"));
+                session.say(commands::not_built("A picture behind the cut"));
                 break;
         }
     }
@@ -80,14 +80,14 @@ float canvas_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
             const auto pressed = n == blur->level ? view::btn_primary_named(ui, ed, r, label, label, std::nullopt, key)
                                                   : view::btn(ui, ed, r, label, std::nullopt, key);
             if (pressed.clicked && n != blur->level) {
-                (void)cut_canvas::set_cut_canvas(state, index, looks::CanvasBlur{n}, "cut-canvas-blur");
+                (void)cut_canvas::set_cut_canvas(session, index, looks::CanvasBlur{n}, "cut-canvas-blur");
             }
         }
         y += 34;
     }
     if (canvas) {
         if (view::btn(ui, ed, {x, y, x + 110, y + 28}, "Apply to all", "copy", "ed-cut-canvas-all").clicked) {
-            (void)cut_canvas::apply_canvas_to_all(state, canvas);
+            (void)cut_canvas::apply_canvas_to_all(session, canvas);
         }
         y += 36;
     }

@@ -10,7 +10,7 @@
 
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/widgets.h"
 
@@ -39,14 +39,14 @@ constexpr std::array<HandleAt, 8> HANDLES = {{{Handle::Nw, "Nw", 0, 0},
                                               {Handle::W, "W", 0, 0.5f}}};
 
 // The visual a target shows; null for an effect, a gap or a clip gone.
-const model::Visual* cropped_visual(const EditorState& state, const Target& target) {
+const model::Visual* cropped_visual(const Session& session, const Target& target) {
     if (const auto* cut = std::get_if<Cut>(&target)) {
-        const auto& items = state.doc.project.items;
+        const auto& items = session.doc.project.items;
         if (cut->index >= items.size() || model::is_gap(items[cut->index]) || !items[cut->index].visual) return nullptr;
         return &*items[cut->index].visual;
     }
     if (const auto* layer = std::get_if<Layer>(&target)) {
-        for (const auto& o : state.doc.overlays) {
+        for (const auto& o : session.doc.overlays) {
             if (o.id == layer->id) return &o.visual;
         }
     }
@@ -131,10 +131,10 @@ void box_area(const ui::Ui& ui, const ui::Rect& area, CropWin& win) {
 
 }  // namespace
 
-bool open_crop(EditorState& state, const Target& target) {
-    const model::Visual* visual = cropped_visual(state, target);
+bool open_crop(const Session& session, CropUi& crop, const Target& target) {
+    const model::Visual* visual = cropped_visual(session, target);
     if (visual == nullptr || model::graphic_kind(*visual)) return false;
-    const auto box = clip_windows::box_of(state, target);
+    const auto box = clip_windows::box_of(session, target);
     if (!box) return false;
     CropWin win;
     win.target = target;
@@ -144,14 +144,14 @@ bool open_crop(EditorState& state, const Target& target) {
         win.media_width = *w;
         win.media_height = *h;
     }
-    state.crop_ui.open = std::move(win);
+    crop.open = std::move(win);
     return true;
 }
 
-void crop_window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state) {
-    if (!state.crop_ui.open) return;
-    CropWin win = std::move(*state.crop_ui.open);
-    state.crop_ui.open.reset();
+void crop_window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Session& session, CropUi& crop) {
+    if (!crop.open) return;
+    CropWin win = std::move(*crop.open);
+    crop.open.reset();
     const ui::Rect card{screen.center_x() - WIDTH / 2, screen.center_y() - HEIGHT / 2, screen.center_x() + WIDTH / 2,
                         screen.center_y() + HEIGHT / 2};
     const ui::Ui area = ui::begin_floating(ui.gui(), "ed-crop-window", screen);
@@ -184,11 +184,11 @@ void crop_window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen,
     const auto keys = ui.gui().window().pressed_keys();
     const bool escape = std::any_of(keys.begin(), keys.end(), [](const std::string& k) { return k == "Escape"; });
     if (confirm) {
-        (void)clip_windows::commit_crop(state, win.target, win.box);
+        (void)clip_windows::commit_crop(session, win.target, win.box);
         return;
     }
     if (cancel || escape) return;
-    state.crop_ui.open = std::move(win);
+    crop.open = std::move(win);
 }
 
 }  // namespace kavro_editor::editor::details

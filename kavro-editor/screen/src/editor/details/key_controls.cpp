@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "kavro_editor/editor/keyframes.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/inspector/kit.h"
 #include "kavro_editor/widgets.h"
@@ -23,9 +24,9 @@ std::string key_suffix(const Target& target, std::string_view group) {
     return fmt::format("{}-{}", group, std::get<Effect>(target).id);
 }
 
-void key_controls(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state,
-                  const Target& target, std::string_view group, std::string_view label) {
-    const keyframes::GroupState st = state.key_group_state(target, group);
+void key_controls(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& session, const Target& target,
+                  std::string_view group, std::string_view label) {
+    const keyframes::GroupState st = session.key_group_state(target, group);
     const std::string suffix = key_suffix(target, group);
     const float w = rect.width() / 3;
     const ui::Rect prev{rect.min_x, rect.min_y, rect.min_x + w, rect.max_y};
@@ -40,7 +41,7 @@ void key_controls(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, 
         icons::paint(ui, {r.center_x() - s, r.center_y() - s, r.center_x() + s, r.center_y() + s}, icon,
                      hit.hovered ? ed.text_strong : ed.text_muted, 12);
         if (hit.clicked) {
-            state.go_to_key(target, group, direction);
+            session.go_to_key(target, group, direction);
         }
     };
     if (st.times > 0) {
@@ -67,7 +68,7 @@ void key_controls(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, 
         ui::tooltip(ui, !st.on ? keyframes::OFF_RECORD : st.state == 2 ? "Delete keyframe" : "Add keyframe");
     }
     if (hit.clicked && st.on) {
-        state.toggle_key_group(target, group);
+        session.toggle_key_group(target, group);
     }
 }
 

@@ -82,7 +82,7 @@ float motion_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
                   float width) {
     if (!animation_tab::on_screen(state, target)) return 0;
     const float top = y;
-    const auto side = static_cast<AnimSide>(std::min<std::uint8_t>(state.motion_ui.side, 3));
+    const auto side = static_cast<AnimSide>(std::min<std::uint8_t>(state.details_ui.motion.side, 3));
     const float cw = (width - 18) / 4;
     for (std::size_t i = 0; i < SIDES.size(); ++i) {
         const float cx = x + static_cast<float>(i) * (cw + 6);
@@ -91,7 +91,7 @@ float motion_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
         const auto pressed = static_cast<std::size_t>(side) == i
                                  ? view::btn_primary_named(ui, ed, r, SIDES[i], SIDES[i], std::nullopt, key)
                                  : view::btn(ui, ed, r, SIDES[i], std::nullopt, key);
-        if (pressed.clicked) state.motion_ui.side = static_cast<std::uint8_t>(i);
+        if (pressed.clicked) state.details_ui.motion.side = static_cast<std::uint8_t>(i);
     }
     y += 40;
     const auto now = animation_tab::animation_of_target(state, target);

@@ -275,7 +275,8 @@ float cut_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::
 SpeedMode speed_mode_of(const EditorState& state, const Target& target) {
     const auto clip = clip_of(state, target);
     if (!clip) return SpeedMode::Standard;
-    if (const auto& chosen = state.speed_ui.mode_choice; chosen && chosen->first == speed_tab::speed_key(target)) {
+    if (const auto& chosen = state.details_ui.speed.mode_choice;
+        chosen && chosen->first == speed_tab::speed_key(target)) {
         return chosen->second;
     }
     return clip->has_curve ? SpeedMode::Curve : SpeedMode::Standard;
@@ -290,7 +291,7 @@ bool open_speed(EditorState& state, SpeedMode mode) {
     const auto speed = std::find(tabs.begin(), tabs.end(), "Speed");
     if (speed == tabs.end()) return false;
     state.details_ui.clip_tab = static_cast<std::size_t>(speed - tabs.begin());
-    state.speed_ui.mode_choice = std::pair{speed_tab::speed_key(*target), mode};
+    state.details_ui.speed.mode_choice = std::pair{speed_tab::speed_key(*target), mode};
     return true;
 }
 
@@ -308,7 +309,7 @@ float speed_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
         const std::string key = fmt::format("ed-speed-sub-{}", label);
         const auto pressed = m == mode ? view::btn_primary_named(ui, ed, r, label, label, std::nullopt, key)
                                        : view::btn(ui, ed, r, label, std::nullopt, key);
-        if (pressed.clicked) state.speed_ui.mode_choice = std::pair{speed_tab::speed_key(target), m};
+        if (pressed.clicked) state.details_ui.speed.mode_choice = std::pair{speed_tab::speed_key(target), m};
     }
     y += 40;
     y += mode == SpeedMode::Standard ? standard_rows(ui, ed, state, target, *clip, x, y, width)

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "kavro_core/format.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/widgets.h"
 
@@ -51,19 +51,19 @@ void take_thumbs(const ui::Ui& ui, TrimWin& win) {
 
 }  // namespace
 
-bool open_trim(EditorState& state, const Target& target) {
-    const auto span = cw::trim_span_of(state, target);
+bool open_trim(const Session& session, TrimUi& trim, const Target& target) {
+    const auto span = cw::trim_span_of(session, target);
     if (!span) return false;
-    if (state.trim_ui.open) {
-        for (const auto& t : state.trim_ui.open->textures) {
-            if (t) state.trim_ui.stale.push_back(*t);
+    if (trim.open) {
+        for (const auto& t : trim.open->textures) {
+            if (t) trim.stale.push_back(*t);
         }
     }
     TrimWin win;
     win.target = target;
     win.span = *span;
-    win.file = cw::trim_file_of(state, target);
-    state.trim_ui.open = std::move(win);
+    win.file = cw::trim_file_of(session, target);
+    trim.open = std::move(win);
     return true;
 }
 
@@ -112,12 +112,12 @@ void trim_strip(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& strip, T
     }
 }
 
-void trim_window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state) {
+void trim_window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Session& session, TrimUi& trim) {
     auto& window = ui.gui().window();
-    for (const auto& t : std::exchange(state.trim_ui.stale, {})) window.free_texture(t.id);
-    if (!state.trim_ui.open) return;
-    TrimWin win = std::move(*state.trim_ui.open);
-    state.trim_ui.open.reset();
+    for (const auto& t : std::exchange(trim.stale, {})) window.free_texture(t.id);
+    if (!trim.open) return;
+    TrimWin win = std::move(*trim.open);
+    trim.open.reset();
     const float height = win.span.keeps_length ? 300 : 280;
     const ui::Rect card{screen.center_x() - TRIM_WIDTH / 2, screen.center_y() - height / 2,
                         screen.center_x() + TRIM_WIDTH / 2, screen.center_y() + height / 2};
@@ -149,11 +149,11 @@ void trim_window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen,
     const bool escape = std::any_of(keys.begin(), keys.end(), [](const std::string& k) { return k == "Escape"; });
     const bool takes = span.out_s - span.in_s > clip_windows::TRIM_MIN_SPAN;
     if ((confirm && takes) || cancel || escape) {
-        if (confirm && takes) (void)clip_windows::commit_trim(state, win.target, span.in_s, span.out_s);
+        if (confirm && takes) (void)clip_windows::commit_trim(session, win.target, span.in_s, span.out_s);
         free_trim_textures(window, win);
         return;
     }
-    state.trim_ui.open = std::move(win);
+    trim.open = std::move(win);
 }
 
 }  // namespace kavro_editor::editor::details

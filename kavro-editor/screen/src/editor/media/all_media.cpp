@@ -11,7 +11,7 @@
 
 #include "kavro_core/json.h"
 #include "kavro_core/preferences.h"
-#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"

@@ -11,8 +11,8 @@
 
 #include "kavro_core/sticker_graphic.h"
 #include "kavro_core/text.h"
-#include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/editor/charts/edits.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/side_nav.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/stickers/actions.h"

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "kavro_core/utc.h"
-#include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/editor/details/title_panel.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/titles.h"
 #include "kavro_os/fs.h"

@@ -8,13 +8,13 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-class EditorState;
+class Session;
 }
 
 namespace kavro_editor::editor::details {
 
 /// The card's rows for cut `index` at (x, y), `width` wide; the height used.
-float canvas_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::size_t index, float x, float y,
+float canvas_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, std::size_t index, float x, float y,
                      float width);
 
 }  // namespace kavro_editor::editor::details

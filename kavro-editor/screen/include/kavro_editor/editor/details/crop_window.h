@@ -14,7 +14,7 @@
 #include "kavro_render/crop_box.h"
 
 namespace kavro_editor::editor {
-class EditorState;
+class Session;
 }
 
 namespace kavro_editor::editor::details {
@@ -41,10 +41,11 @@ struct CropUi {
     std::optional<CropWin> open;
 };
 
-/// Opens the crop window on `target` (replacing one open). False when it shows no media or is a graphic.
-bool open_crop(EditorState& state, const Target& target);
+/// Opens the crop window on `target` in `crop` (replacing one open). False when it shows no media or is a graphic.
+bool open_crop(const Session& session, CropUi& crop, const Target& target);
 
-/// Draws the open crop window for one frame over `screen` and carries out its buttons.
-void crop_window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state);
+/// Draws the open crop window for one frame over `screen` and carries out its buttons (a confirmed crop is an edit
+/// of `session`).
+void crop_window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Session& session, CropUi& crop);
 
 }  // namespace kavro_editor::editor::details

@@ -1,7 +1,8 @@
 #pragma once
 // What the details panel keeps of its own between frames: the chosen clip page, the chosen music page, the
-// marker name being typed, the chosen Sound sub-page and the sound tracks of the files it showed, and the colour
-// tab's own choices. Shared by every clip of the open project, dropped with it.
+// marker name being typed, the chosen Sound sub-page and the sound tracks of the files it showed, the colour
+// tab's own choices, the Speed and Motion pages' state and the crop and trim windows. Shared by every clip of the
+// open project, dropped with it.
 
 #include <cstddef>
 #include <map>
@@ -14,6 +15,10 @@
 #include "kavro_editor/editor/sound_work.h"
 
 #include "kavro_editor/editor/colour/colour_ui.h"
+#include "kavro_editor/editor/details/crop_window.h"
+#include "kavro_editor/editor/details/motion_page.h"
+#include "kavro_editor/editor/details/speed_page.h"
+#include "kavro_editor/editor/details/trim_window.h"
 
 namespace kavro_editor::editor::details {
 
@@ -38,6 +43,14 @@ struct DetailsUi {
     bool rename_marker = false;
     /// The colour tab's page, band and drags.
     colour::ColourUi colour;
+    /// The Speed page's mode chosen for a clip.
+    SpeedUi speed;
+    /// The Motion page's side shown.
+    MotionUi motion;
+    /// The crop window.
+    CropUi crop;
+    /// The trim window.
+    TrimUi trim;
 };
 
 }  // namespace kavro_editor::editor::details

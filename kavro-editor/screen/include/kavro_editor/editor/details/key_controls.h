@@ -5,10 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/target.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
+
+namespace kavro_editor::editor {
+class Session;
+}
 
 namespace kavro_editor::editor::details {
 
@@ -17,7 +20,7 @@ namespace kavro_editor::editor::details {
 
 /// The controls of `group` ("position", "scale", any property) of `target` in `rect`; `label` is the row's text
 /// as the user reads it. A click toggles the group's keys at the playhead or seeks to the previous or next key.
-void key_controls(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state,
-                  const Target& target, std::string_view group, std::string_view label);
+void key_controls(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& session, const Target& target,
+                  std::string_view group, std::string_view label);
 
 }  // namespace kavro_editor::editor::details

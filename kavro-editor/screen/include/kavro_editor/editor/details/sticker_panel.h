@@ -8,13 +8,12 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-class EditorState;
+class Session;
 }
 
 namespace kavro_editor::editor::details {
 
 /// Draws the panel of sticker layer `id` in `rect`.
-void sticker_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state,
-                   std::string_view id);
+void sticker_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& session, std::string_view id);
 
 }  // namespace kavro_editor::editor::details

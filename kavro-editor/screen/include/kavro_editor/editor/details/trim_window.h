@@ -13,7 +13,7 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-class EditorState;
+class Session;
 }
 
 namespace kavro_editor::editor::details {
@@ -41,12 +41,13 @@ struct TrimUi {
     std::vector<ui::Texture> stale;
 };
 
-/// Opens the trim window on `target` (replacing one open). False when `clip_windows::trim_why` gives a reason.
-bool open_trim(EditorState& state, const Target& target);
+/// Opens the trim window on `target` in `trim` (replacing one open). False when `clip_windows::trim_why` gives a
+/// reason.
+bool open_trim(const Session& session, TrimUi& trim, const Target& target);
 
 /// Draws the open trim window for one frame over `screen`, uploads thumbnails that arrived and carries out its
-/// buttons; Escape cancels.
-void trim_window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state);
+/// buttons (a confirmed trim is an edit of `session`); Escape cancels.
+void trim_window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Session& session, TrimUi& trim);
 
 /// Draws the strip of `win` into `strip` and lets its handles be dragged; uploads thumbnails that arrived.
 void trim_strip(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& strip, TrimWin& win);

@@ -14,7 +14,7 @@
 
 #include "kavro_os/dialogs.h"
 
-namespace kavro_editor::app {
+namespace kavro_editor::editor {
 
 namespace fs = std::filesystem;
 
@@ -86,4 +86,4 @@ class Dialogs {
     std::optional<std::string> problem_;
 };
 
-}  // namespace kavro_editor::app
+}  // namespace kavro_editor::editor

@@ -1,4 +1,4 @@
-#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/dialogs.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 
 #include "kavro_editor/os.h"
 
-namespace kavro_editor::app {
+namespace kavro_editor::editor {
 namespace dialogs = kavro_os::dialogs;
 namespace {
 
@@ -254,4 +254,4 @@ void Dialogs::reveal(const fs::path& path) {
     os::reveal_in_folder(path.string());
 }
 
-}  // namespace kavro_editor::app
+}  // namespace kavro_editor::editor
