@@ -13,7 +13,7 @@
 #include "kavro_core/edits/reverse.h"
 #include "kavro_core/media_files.h"
 #include "kavro_editor/app/app.h"
-#include "kavro_editor/app/dialogs.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/menu_target.h"
 #include "kavro_media/decode.h"
 #include "kavro_os/folders.h"
