@@ -94,6 +94,18 @@ class CaptionsTab : public support::AppFrames {
         ASSERT_TRUE(read_done());
     }
 
+    // The SRT imported and its second caption picked, the details panel on its Text page's Basic part.
+    void basic_page_of_an_imported_caption() {
+        open({in / "talk.srt"});
+        import_next();
+        click("How are you", Role::Button);
+        step();
+        state->captions_ui.details.page = 0;
+        step();
+        click("Basic", Role::Button);
+        step();
+    }
+
     fs::path data, in, out;
     editor::EditorState* state = nullptr;
 };
@@ -350,14 +362,7 @@ TEST_F(CaptionsTab, TheDetailsPanelRetypesACaptionAndPicksItsMotion) {
 
 TEST_F(CaptionsTab, TheStyleBlocksOverrideTheTemplatesLookOneStepEach) {
     const kavro_text::test::WithTextWorld text_world{kavro_text::test::dejavu_book()};
-    open({in / "talk.srt"});
-    import_next();
-    click("How are you", Role::Button);
-    step();
-    state->captions_ui.details.page = 0;
-    step();
-    click("Basic", Role::Button);
-    step();
+    basic_page_of_an_imported_caption();
     namespace st = kavro_text::captions::style;
     auto style = [&] {
         const auto s =
@@ -435,14 +440,7 @@ TEST_F(CaptionsTab, TheStyleBlocksOverrideTheTemplatesLookOneStepEach) {
 }
 
 TEST_F(CaptionsTab, ALookSavedAsAPresetIsOfferedAndGivenToTheTrack) {
-    open({in / "talk.srt"});
-    import_next();
-    click("How are you", Role::Button);
-    step();
-    state->captions_ui.details.page = 0;
-    step();
-    click("Basic", Role::Button);
-    step();
+    basic_page_of_an_imported_caption();
     click("Text colour #FFD400", Role::Button);
     click("Save as preset", Role::Button);
     EXPECT_TRUE(toasted("Saved as My style 1"));

@@ -98,18 +98,42 @@ struct SliderRow {
     std::string_view merge_key;
 };
 
+// A block's title row and what it does: the switch writes the shown option turned over, the reset takes the
+// track's option away. "Caption {word} on", "… off" and "… reset" name the steps.
+template <typename Option>
+void titled(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const st::CaptionStyle& style,
+            std::optional<Option> st::CaptionStyle::*member, const Option& shown, std::string_view name,
+            std::string_view word, float x, float y, float width) {
+    const auto t = title_row(ui, ed, name, shown.on, (style.*member).has_value(), x, y, width);
+    if (t.switched) {
+        Option o = shown;
+        o.on = !shown.on;
+        write_option(state, member, std::optional(o), fmt::format("Caption {} {}", word, o.on ? "on" : "off"),
+                     std::nullopt);
+    } else if (t.reset) {
+        write_option<Option>(state, member, std::nullopt, fmt::format("Caption {} reset", word), std::nullopt);
+    }
+}
+
+// Slider rows of a block, one under the other from y; their height.
+template <typename Option, std::size_t N>
+float slider_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Block<Option>& b,
+                  const std::array<std::pair<SliderRow, double Option::*>, N>& rows, float x, float y, float width) {
+    float used = 0;
+    for (const auto& [row, field] : rows) {
+        if (const auto v = whole_slider(ui, ed, state, row.label, row.unit, row.min, row.max, b.shown.*field, x,
+                                        y + used, width)) {
+            b.set([&](Option& o) { o.*field = *v; }, row.merge_key);
+        }
+        used += ROW;
+    }
+    return used;
+}
+
 float stroke_block(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const st::CaptionStyle& style,
                    const st::StrokeOption& shown, float x, float y, float width) {
     const Block<st::StrokeOption> b{state, &st::CaptionStyle::stroke, shown, "Caption stroke"};
-    const auto t = title_row(ui, ed, "Stroke", shown.on, style.stroke.has_value(), x, y, width);
-    if (t.switched) {
-        st::StrokeOption o = shown;
-        o.on = !shown.on;
-        write_option(state, b.member, std::optional(o), o.on ? "Caption stroke on" : "Caption stroke off",
-                     std::nullopt);
-    } else if (t.reset) {
-        write_option<st::StrokeOption>(state, b.member, std::nullopt, "Caption stroke reset", std::nullopt);
-    }
+    titled(ui, ed, state, style, b.member, shown, "Stroke", "stroke", x, y, width);
     if (!shown.on) return ROW;
     float used = ROW;
     if (const auto c = colour_row(ui, ed, "Colour", "cap-stroke", shown.color, x, y + used, width, StyleButton::No)) {
@@ -125,15 +149,7 @@ float stroke_block(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
 float background_block(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const st::CaptionStyle& style,
                        const st::BackgroundOption& shown, float x, float y, float width) {
     const Block<st::BackgroundOption> b{state, &st::CaptionStyle::background, shown, "Caption background"};
-    const auto t = title_row(ui, ed, "Background", shown.on, style.background.has_value(), x, y, width);
-    if (t.switched) {
-        st::BackgroundOption o = shown;
-        o.on = !shown.on;
-        write_option(state, b.member, std::optional(o), o.on ? "Caption background on" : "Caption background off",
-                     std::nullopt);
-    } else if (t.reset) {
-        write_option<st::BackgroundOption>(state, b.member, std::nullopt, "Caption background reset", std::nullopt);
-    }
+    titled(ui, ed, state, style, b.member, shown, "Background", "background", x, y, width);
     if (!shown.on) return ROW;
     float used = ROW;
     text(ui, widgets::LEFT_CENTER, "Style", 400, ed.text_muted, x, y + used + 17, 12);
@@ -158,27 +174,13 @@ float background_block(const ui::Ui& ui, const tokens::Ed& ed, EditorState& stat
         {{"Y offset", "%", -100, 100, "bg-y"}, &st::BackgroundOption::offset_y},
         {{"X offset", "%", -100, 100, "bg-x"}, &st::BackgroundOption::offset_x},
     }};
-    for (const auto& [row, field] : rows) {
-        if (const auto v = whole_slider(scoped, ed, state, row.label, row.unit, row.min, row.max, shown.*field, x,
-                                        y + used, width)) {
-            b.set([&](st::BackgroundOption& o) { o.*field = *v; }, row.merge_key);
-        }
-        used += ROW;
-    }
-    return used;
+    return used + slider_rows(scoped, ed, state, b, rows, x, y + used, width);
 }
 
 float glow_block(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const st::CaptionStyle& style,
                  const st::GlowOption& shown, float x, float y, float width) {
     const Block<st::GlowOption> b{state, &st::CaptionStyle::glow, shown, "Caption glow"};
-    const auto t = title_row(ui, ed, "Glow", shown.on, style.glow.has_value(), x, y, width);
-    if (t.switched) {
-        st::GlowOption o = shown;
-        o.on = !shown.on;
-        write_option(state, b.member, std::optional(o), o.on ? "Caption glow on" : "Caption glow off", std::nullopt);
-    } else if (t.reset) {
-        write_option<st::GlowOption>(state, b.member, std::nullopt, "Caption glow reset", std::nullopt);
-    }
+    titled(ui, ed, state, style, b.member, shown, "Glow", "glow", x, y, width);
     if (!shown.on) return ROW;
     float used = ROW;
     if (const auto c = colour_row(ui, ed, "Colour", "cap-glow", shown.color, x, y + used, width, StyleButton::No)) {
@@ -193,28 +195,13 @@ float glow_block(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
         {{"Y offset", "", -100, 100, "glow-y"}, &st::GlowOption::offset_y},
         {{"X offset", "", -100, 100, "glow-x"}, &st::GlowOption::offset_x},
     }};
-    for (const auto& [row, field] : rows) {
-        if (const auto v = whole_slider(scoped, ed, state, row.label, row.unit, row.min, row.max, shown.*field, x,
-                                        y + used, width)) {
-            b.set([&](st::GlowOption& o) { o.*field = *v; }, row.merge_key);
-        }
-        used += ROW;
-    }
-    return used;
+    return used + slider_rows(scoped, ed, state, b, rows, x, y + used, width);
 }
 
 float shadow_block(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const st::CaptionStyle& style,
                    const st::ShadowOption& shown, float x, float y, float width) {
     const Block<st::ShadowOption> b{state, &st::CaptionStyle::shadow, shown, "Caption shadow"};
-    const auto t = title_row(ui, ed, "Shadow", shown.on, style.shadow.has_value(), x, y, width);
-    if (t.switched) {
-        st::ShadowOption o = shown;
-        o.on = !shown.on;
-        write_option(state, b.member, std::optional(o), o.on ? "Caption shadow on" : "Caption shadow off",
-                     std::nullopt);
-    } else if (t.reset) {
-        write_option<st::ShadowOption>(state, b.member, std::nullopt, "Caption shadow reset", std::nullopt);
-    }
+    titled(ui, ed, state, style, b.member, shown, "Shadow", "shadow", x, y, width);
     if (!shown.on) return ROW;
     float used = ROW;
     if (const auto c = colour_row(ui, ed, "Colour", "cap-shadow", shown.color, x, y + used, width, StyleButton::No)) {
@@ -229,14 +216,7 @@ float shadow_block(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
         {{"Distance", "", 0, 100, "sh-d"}, &st::ShadowOption::distance},
         {{"Angle", "\u00B0", -180, 180, "sh-a"}, &st::ShadowOption::angle},
     }};
-    for (const auto& [row, field] : rows) {
-        if (const auto v = whole_slider(scoped, ed, state, row.label, row.unit, row.min, row.max, shown.*field, x,
-                                        y + used, width)) {
-            b.set([&](st::ShadowOption& o) { o.*field = *v; }, row.merge_key);
-        }
-        used += ROW;
-    }
-    return used;
+    return used + slider_rows(scoped, ed, state, b, rows, x, y + used, width);
 }
 
 // A curve is not drawn under a background, so while one shows the switch reads off and does nothing.
