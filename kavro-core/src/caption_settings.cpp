@@ -21,6 +21,14 @@ Parts parts_of(const json::Object& settings) {
     return p;
 }
 
+json::Object kept_on_template_change(const json::Object& settings) {
+    json::Object out;
+    for (const char* key : {"font", "edits", "heard"}) {
+        if (const json::Value* v = settings.if_contains(key)) out[key] = *v;
+    }
+    return out;
+}
+
 const json::Value* option_color(const json::Object& option) { return option.if_contains("color"); }
 
 }  // namespace kavro_core::caption_settings

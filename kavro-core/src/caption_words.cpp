@@ -56,6 +56,51 @@ std::optional<Edits> edits_of(const json::Object& settings) {
     return Edits{json::str_of(o, "for"), o.if_contains("words")};
 }
 
+json::Object entry_of(const StoredWord& w) {
+    json::Object o(std::size_t{4});
+    o["t"] = w.text;
+    o["s"] = json::num(w.start);
+    o["e"] = json::num(w.end);
+    if (w.left_out) o["x"] = true;
+    if (w.page) o["p"] = true;
+    if (w.color) o["c"] = *w.color;
+    if (w.highlight) o["h"] = *w.highlight;
+    return o;
+}
+
+void set_entry_times(json::Object& entry, double start, double end) {
+    entry["s"] = json::num(start);
+    entry["e"] = json::num(end);
+}
+
+void start_page(json::Object& entry, const json::Object& from) {
+    entry["p"] = true;
+    for (const char* key : {"c", "h"}) {
+        if (const json::Value* look = from.if_contains(key); look != nullptr && !entry.contains(key)) {
+            entry[key] = *look;
+        }
+    }
+}
+
+void set_heard_list(json::Object& settings, json::Array words) {
+    if (json::Value* heard = settings.if_contains("heard"); heard != nullptr && heard->is_object()) {
+        heard->get_object()["words"] = std::move(words);
+        return;
+    }
+    settings["heard"] = json::Object{{"lang", ""}, {"words", std::move(words)}};
+}
+
+void set_edits(json::Object& settings, std::string_view signature, json::Array words) {
+    json::Value* edits = settings.if_contains("edits");
+    if (edits == nullptr || !edits->is_object()) {
+        settings["edits"] = json::Object{{"for", signature}, {"words", std::move(words)}};
+        return;
+    }
+    json::Object& e = edits->get_object();
+    e["for"] = signature;
+    e["words"] = std::move(words);
+}
+
 bool captions_on(const json::Value* settings) {
     const json::Object* o = settings != nullptr ? settings->if_object() : nullptr;
     if (o == nullptr || !is_true(*o, "on")) return false;

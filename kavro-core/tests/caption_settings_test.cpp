@@ -87,3 +87,9 @@ TEST(CaptionSettingsParts, AStyleOptionsColourAsStored) {
         EXPECT_EQ(json::to_text(*v), c.color);
     }
 }
+
+TEST(CaptionSettings, AChangeOfTemplateKeepsTheFontAndTheWords) {
+    const json::Object kept = caption_settings::kept_on_template_change(
+        kavro_test::object(R"({"heard":{"words":[]},"on":true,"font":"inter","size":9,"edits":{"for":"s"}})"));
+    EXPECT_EQ(json::to_text(kept), R"({"font":"inter","edits":{"for":"s"},"heard":{"words":[]}})");
+}

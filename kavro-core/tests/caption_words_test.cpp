@@ -108,3 +108,55 @@ TEST(CaptionWords, TrackSettingsListsAndSwitch) {
     }
     EXPECT_FALSE(caption_words::captions_on(nullptr));
 }
+
+TEST(CaptionWords, WrittenEntriesReadBackAndKeepTheirOrder) {
+    caption_words::StoredWord w;
+    w.text = "hello";
+    w.start = 1.25;
+    w.end = 1.5;
+    w.left_out = true;
+    w.page = true;
+    w.color = "#FFD400";
+    const json::Object o = caption_words::entry_of(w);
+    EXPECT_EQ(kavro_test::keys_of(o), "t,s,e,x,p,c");
+    const auto back = caption_words::stored_word_of(json::Value(o));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->text, "hello");
+    EXPECT_EQ(back->start, 1.25);
+    EXPECT_EQ(back->end, 1.5);
+    EXPECT_TRUE(back->left_out && back->page && back->has_look);
+    EXPECT_EQ(words_owned(back->color), "#FFD400");
+    EXPECT_FALSE(back->highlight);
+    caption_words::StoredWord plain;
+    plain.text = "a";
+    plain.end = 1;
+    EXPECT_EQ(kavro_test::keys_of(caption_words::entry_of(plain)), "t,s,e");
+}
+
+TEST(CaptionWords, StartingAPageTakesOnlyTheColoursTheEntryLacks) {
+    json::Object entry = kavro_test::object(R"({"t":"b","s":1,"e":2,"h":"#000000"})");
+    caption_words::start_page(entry,
+                              kavro_test::object(R"({"t":"a","s":0,"e":1,"p":true,"c":"#FF0000","h":"#FFFFFF"})"));
+    caption_words::set_entry_times(entry, 0.5, 1.5);
+    EXPECT_EQ(json::to_text(entry), R"({"t":"b","s":0.5,"e":1.5,"h":"#000000","p":true,"c":"#FF0000"})");
+}
+
+TEST(CaptionWords, ListsArePutIntoTheSettingsKeepingWhatElseTheyHold) {
+    struct Case {
+        const char* settings;
+        const char* written;
+    };
+    const Case cases[] = {
+        {R"({"on":true})", R"({"on":true,"heard":{"lang":"","words":[]},"edits":{"for":"sig","words":[]}})"},
+        {R"({"heard":{"lang":"fr","words":[1]},"edits":{"words":[2],"more":1,"for":"old"}})",
+         R"({"heard":{"lang":"fr","words":[]},"edits":{"words":[],"more":1,"for":"sig"}})"},
+        {R"({"heard":3,"edits":"x"})", R"({"heard":{"lang":"","words":[]},"edits":{"for":"sig","words":[]}})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        json::Object o = kavro_test::object(c.settings);
+        caption_words::set_heard_list(o, json::Array{});
+        caption_words::set_edits(o, "sig", json::Array{});
+        EXPECT_EQ(json::to_text(o), c.written);
+    }
+}

@@ -11,6 +11,7 @@
 #include "kavro_core/caption_anim.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/captions/presets.h"
 #include "kavro_editor/editor/captions/tiles.h"
 #include "kavro_editor/editor/captions/transcript.h"
 #include "kavro_editor/editor/menus.h"
@@ -18,7 +19,10 @@
 #include "kavro_os/folders.h"
 #include "kavro_text/captions/cues.h"
 #include "kavro_text/captions/files.h"
+#include "kavro_text/captions/settings.h"
+#include "kavro_text/captions/style.h"
 #include "kavro_text/captions/templates.h"
+#include "kavro_text/captions/track_words.h"
 #include "kavro_text/live.h"
 #include "support/dejavu_book.h"
 #include "support/drive.h"
@@ -88,6 +92,18 @@ class CaptionsTab : public support::AppFrames {
     void import_next() {
         click("Import a caption file\u2026");
         ASSERT_TRUE(read_done());
+    }
+
+    // The SRT imported and its second caption picked, the details panel on its Text page's Basic part.
+    void basic_page_of_an_imported_caption() {
+        open({in / "talk.srt"});
+        import_next();
+        click("How are you", Role::Button);
+        step();
+        state->captions_ui.details.page = 0;
+        step();
+        click("Basic", Role::Button);
+        step();
     }
 
     fs::path data, in, out;
@@ -342,6 +358,119 @@ TEST_F(CaptionsTab, TheDetailsPanelRetypesACaptionAndPicksItsMotion) {
     EXPECT_EQ(basic->text_color, std::optional<std::string>("#FFD400"));
     EXPECT_EQ(basic->split, std::optional<std::string>("sentence"));
     EXPECT_EQ(rows().size(), 3u);
+}
+
+TEST_F(CaptionsTab, TheStyleBlocksOverrideTheTemplatesLookOneStepEach) {
+    const kavro_text::test::WithTextWorld text_world{kavro_text::test::dejavu_book()};
+    basic_page_of_an_imported_caption();
+    namespace st = kavro_text::captions::style;
+    auto style = [&] {
+        const auto s =
+            kavro_text::captions::settings::read_settings(kavro_text::captions::track_settings(state->doc.project, 0));
+        EXPECT_TRUE(s);
+        return s ? s->style : std::nullopt;
+    };
+    // With no override every block shows the template's look and no reset is offered.
+    EXPECT_EQ(style(), std::nullopt);
+    ASSERT_NE(node("Reset Stroke", Role::Button), nullptr);
+    const auto steps = state->editing.history.undo_steps().size();
+    click("Reset Stroke", Role::Button);
+    EXPECT_EQ(state->editing.history.undo_steps().size(), steps);
+
+    // The template's stroke turned off: the whole option is written, off.
+    const auto world = kavro_text::live::world();
+    ASSERT_TRUE(world);
+    const auto& look = world->captions->find(kavro_text::captions::track_words::DEFAULT_TEMPLATE);
+    const st::Sections shown = st::template_sections(look->text);
+    click("Stroke");
+    EXPECT_EQ(state->editing.history.undo_steps().back().label,
+              shown.stroke.on ? "Caption stroke off" : "Caption stroke on");
+    ASSERT_TRUE(style() && style()->stroke);
+    st::StrokeOption turned = shown.stroke;
+    turned.on = !shown.stroke.on;
+    EXPECT_EQ(*style()->stroke, turned);
+
+    // A background's colour, then its style: each a step, each writing the whole option, switched on.
+    if (!shown.background.on) {
+        click("Background");
+    }
+    step();
+    // The blocks lie below the fold of the panel: it scrolls a notch at a time until the row stands in its upper part.
+    auto scroll_to = [&](std::string_view label) {
+        // The wheel turns over the panel, just above its foot.
+        const auto* over = node("Save as preset", Role::Button);
+        ASSERT_NE(over, nullptr);
+        window.move_pointer(over->bounds.center_x(), over->bounds.min_y - 30);
+        for (int i = 0; i < 30; ++i) {
+            const auto* n = node(label);
+            const float y = n != nullptr ? n->bounds.center_y() : 1000;
+            if (y > 130 && y < 330) break;
+            window.scroll_wheel(0, y <= 130 ? 1 : -1);
+            step();
+        }
+        for (int i = 0; i < 30; ++i) step();
+    };
+    scroll_to("Colour #4DA3FF");
+    click("Colour #4DA3FF", Role::Button);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Caption background");
+    scroll_to("One box");
+    click("One box", Role::Button);
+    ASSERT_TRUE(style() && style()->background);
+    EXPECT_TRUE(style()->background->on);
+    EXPECT_EQ(style()->background->mode, "box");
+    EXPECT_EQ(style()->background->color, "#4DA3FF");
+    // Under a background the curve is not drawn: its switch shows off, does nothing and says why.
+    scroll_to("Curve");
+    EXPECT_NE(node("A curve isn't drawn under a background."), nullptr);
+    const auto before = state->editing.history.undo_steps().size();
+    click("Curve");
+    EXPECT_EQ(state->editing.history.undo_steps().size(), before);
+
+    // Resetting one block keeps the other; resetting the last removes the style whole.
+    scroll_to("Reset Background");
+    click("Reset Background", Role::Button);
+    ASSERT_TRUE(style());
+    EXPECT_FALSE(style()->background);
+    EXPECT_TRUE(style()->stroke);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Caption background reset");
+    scroll_to("Reset Stroke");
+    click("Reset Stroke", Role::Button);
+    EXPECT_EQ(style(), std::nullopt);
+    EXPECT_EQ(rows(), THREE);
+}
+
+TEST_F(CaptionsTab, ALookSavedAsAPresetIsOfferedAndGivenToTheTrack) {
+    basic_page_of_an_imported_caption();
+    click("Text colour #FFD400", Role::Button);
+    click("Save as preset", Role::Button);
+    EXPECT_TRUE(toasted("Saved as My style 1"));
+    ASSERT_EQ(cap::presets::presets_of(state->captions_ui.presets.lists).size(), 1u);
+    // The track's colour changes; the preset gives it back, one step named for it.
+    click("Text colour #FFFFFF", Role::Button);
+    state->captions_ui.details.text_page = 1;
+    step();
+    step();
+    click("My style 1", Role::Button);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Caption style: My style 1");
+    const auto given =
+        kavro_text::captions::settings::read_settings(kavro_text::captions::track_settings(state->doc.project, 0));
+    ASSERT_TRUE(given);
+    EXPECT_EQ(given->text_color, std::optional<std::string>("#FFD400"));
+    EXPECT_EQ(rows(), THREE);
+    // Reset gives the template's own look again, the words kept.
+    click("Reset", Role::Button);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Caption style reset");
+    const auto reset =
+        kavro_text::captions::settings::read_settings(kavro_text::captions::track_settings(state->doc.project, 0));
+    ASSERT_TRUE(reset);
+    EXPECT_EQ(reset->text_color, std::nullopt);
+    EXPECT_EQ(rows(), THREE);
+    const auto steps = state->editing.history.undo_steps().size();
+    click("Remove My style 1", Role::Button);
+    step();
+    EXPECT_EQ(node("My style 1", Role::Button), nullptr);
+    EXPECT_TRUE(cap::presets::presets_of(state->captions_ui.presets.lists).empty());
+    EXPECT_EQ(state->editing.history.undo_steps().size(), steps);  // the presets are the user's, not the project's
 }
 
 TEST_F(CaptionsTab, CuttingAWordFromTheTranscriptShortensTheTimelineInOneUndoStep) {

@@ -42,15 +42,17 @@ types::CaptionTemplate dejavu_plain_look() {
     return t;
 }
 
+// With `letters`, every word is also measured letter by letter, as for a track whose animations move letters.
 void BM_LayoutTenThousandWords(benchmark::State& st) {
     const auto book = test::dejavu_book();
-    const auto input = track::track_input(ten_thousand_words(), std::nullopt, dejavu_plain_look(), std::nullopt);
+    auto input = track::track_input(ten_thousand_words(), std::nullopt, dejavu_plain_look(), std::nullopt);
+    input.extras.letters = st.range(0) != 0;
     for (auto _ : st) {
         auto m = layout::CanvasMeasure::over(book);
         benchmark::DoNotOptimize(layout::layout_captions(input.words, input.look, *m, input.extras, 1920, 1080));
     }
 }
-BENCHMARK(BM_LayoutTenThousandWords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutTenThousandWords)->ArgName("letters")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_RelayoutAfterOneWord(benchmark::State& st) {
     const auto book = test::dejavu_book();
@@ -111,9 +113,12 @@ void BM_DrawMovingLettersPage1080p(benchmark::State& st) {
     choice.loop = "loop-wave";
     choice.word = "word-slam";
     auto m = layout::CanvasMeasure::over(book);
-    const auto input = track::track_input(ten_thousand_words(), std::nullopt, look, std::nullopt);
+    auto input = track::track_input(ten_thousand_words(), std::nullopt, look, std::nullopt);
+    const auto motion = motion::caption_motion(look, choice, defs);
+    // As the track's layout is made: the letters measured with the words.
+    input.extras.letters = motion->letters;
     auto laid = layout::layout_captions(input.words, input.look, *m, input.extras, 1920, 1080);
-    laid.motion = std::make_shared<const motion::CaptionMotion>(*motion::caption_motion(look, choice, defs));
+    laid.motion = std::make_shared<const motion::CaptionMotion>(*motion);
     const auto& page = laid.pages[laid.pages.size() / 2];
     double k = 0;
     for (auto _ : st) {

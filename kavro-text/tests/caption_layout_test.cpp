@@ -231,6 +231,63 @@ TEST(LayoutCaptions, OrdersRightToLeftWordsInEachLine) {
     EXPECT_DOUBLE_EQ(p.ascent, 90);  // the right-to-left text's own ink is taller
 }
 
+// Ten pixels a byte, less three for each "AV" in the text (a kerned pair); counts the bytes it measures.
+class KernMeasure final : public layout::Measure {
+  public:
+    double width(std::string_view text, const layout::CaptionFont&) override {
+        bytes += text.size();
+        double w = 10 * static_cast<double>(text.size());
+        for (std::size_t at = text.find("AV"); at != std::string_view::npos; at = text.find("AV", at + 1)) w -= 3;
+        return w;
+    }
+    layout::Metrics metrics(const layout::CaptionFont& font) override { return {0.8 * font.size, 0.2 * font.size}; }
+    std::optional<layout::Metrics> text_metrics(std::string_view, const layout::CaptionFont&) override {
+        return std::nullopt;
+    }
+    std::size_t bytes = 0;
+};
+
+TEST(LettersOf, PlacesEachLetterByTheTextBeforeIt) {
+    struct Case {
+        const char* text;
+        std::vector<layout::LaidChar> chars;
+    };
+    const Case cases[] = {
+        {"WAVE", {{"W", 0, 10}, {"A", 10, 10}, {"V", 20, 7}, {"E", 27, 10}}},  // the pair keeps its kerning
+        {"ne\u0301", {{"n", 0, 10}, {"e\u0301", 10, 30}}},                     // a letter with its accent is one
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        KernMeasure m;
+        EXPECT_EQ(layout::letters_of(c.text, layout::CaptionFont{}, m), c.chars);
+    }
+    // A long word: past its first letters each is placed after the one before, so measuring stays linear.
+    KernMeasure m;
+    const std::string long_word(5000, 'x');
+    const auto chars = layout::letters_of(long_word, layout::CaptionFont{}, m);
+    ASSERT_EQ(chars.size(), 5000U);
+    EXPECT_DOUBLE_EQ(chars.back().x, 49990);
+    EXPECT_DOUBLE_EQ(chars.back().width, 10);
+    EXPECT_LT(m.bytes, 10000U);
+}
+
+TEST(LayoutCaptions, WordsCarryTheirLettersOnlyWhenTheAnimationsWorkOnLetters) {
+    PitchMeasure m;
+    const auto words = words_of({"واحد", "two"});
+    for (const bool letters : {false, true}) {
+        SCOPED_TRACE(letters);
+        layout::LayoutExtras extras;
+        extras.letters = letters;
+        const auto laid = layout::layout_captions(words, look(9, 2), m, extras, 4000, 1000);
+        ASSERT_EQ(laid.pages.size(), 1U);
+        EXPECT_EQ(laid.letters, letters);
+        const auto& ws = laid.pages[0].lines[0].words;
+        EXPECT_TRUE(ws[0].chars.empty());  // right to left: drawn as a whole
+        EXPECT_EQ(ws[1].chars.size(), letters ? 3U : 0U);
+    }
+}
+
 TEST(LayoutCaptions, BadInputGivesAClearFallback) {
     PitchMeasure m;
     struct Case {

@@ -15,6 +15,7 @@
 #include "kavro_text/captions/templates.h"
 #include "kavro_text/captions/track.h"
 
+#include <fmt/format.h>
 #include <boost/json/parse.hpp>
 
 #include <cmath>
@@ -396,9 +397,10 @@ TEST(DrawMovingCaptions, RollingCaptionsRollThePageBeforeAway) {
     look.layout.splitters = {{paging::Splitter::Kind::MaxWords, 4}};
     look.layout.max_lines = 1;
     const auto defs = defs_of({def("word-roll", "rollingCaptions"), def("word-each", "wordByWord")});
-    const auto words = spoken({"one", "two", "three", "four", "five", "six", "seven", "eight"});
     // Ink in the rows above the page's own lines, where the page before rolls to.
-    auto ink_above = [&](const char* id) {
+    auto ink_above = [&](const char* id, double pause) {
+        auto words = spoken({"one", "two", "three", "four"});
+        for (const auto& w : spoken({"five", "six", "seven", "eight"}, words.back().end + pause)) words.push_back(w);
         settings::AnimChoice c;
         c.word = id;
         const auto l = moving(look, c, defs, words, 480, 270);
@@ -414,8 +416,18 @@ TEST(DrawMovingCaptions, RollingCaptionsRollThePageBeforeAway) {
             }
         return n;
     };
-    EXPECT_GT(ink_above("word-roll"), 0U);
-    EXPECT_EQ(ink_above("word-each"), 0U);
+    struct Case {
+        const char* id;
+        double pause;  // seconds between the two pages' words
+        bool rolls;
+    };
+    // Short pauses are bridged, so the second page starts where the first ends; a long one leaves a gap and
+    // the first page is gone before the second comes.
+    const Case cases[] = {{"word-roll", 0.1, true}, {"word-each", 0.1, false}, {"word-roll", 1.0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} after {} s", c.id, c.pause));
+        EXPECT_EQ(ink_above(c.id, c.pause) > 0, c.rolls);
+    }
 }
 
 TEST(TrackLayout, AWordAnimationThatRollsPagesItsWordsLineByLine) {

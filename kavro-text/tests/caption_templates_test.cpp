@@ -124,7 +124,7 @@ TEST(CaptionLibrary, TakesBuiltinCaptionItemsAndFallsBackToPlain) {
     EXPECT_EQ(plain.text.stroke, (types::TextStroke{"#000000", 0.08}));
 }
 
-TEST(CaptionLibrary, ListsAnimationsBySlotInItemOrderEachOnce) {
+TEST(CaptionLibrary, ListsEveryAnimationBySlotInItemOrder) {
     const auto def = [](std::string_view id, std::string_view type, std::string_view name) {
         return js::object{{"definition", js::object{{"id", id},
                                                     {"type", type},
@@ -147,13 +147,15 @@ TEST(CaptionLibrary, ListsAnimationsBySlotInItemOrderEachOnce) {
         const char* type;
         std::vector<std::string> names;
     };
-    const Case cases[] = {{"in", {"Pop again", "Rise"}}, {"out", {"Fade"}}, {"loop", {}}, {"nonsense", {}}};
+    // Every accepted definition in item order, a repeated id each time; the later one wins the id.
+    const Case cases[] = {{"in", {"Pop", "Rise", "Pop again"}}, {"out", {"Fade"}}, {"loop", {}}, {"nonsense", {}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         std::vector<std::string> names;
-        for (const auto* d : lib.anims_by_type(c.type)) names.push_back(d->name);
+        for (const auto& d : lib.anims_by_type(c.type)) names.push_back(d->name);
         EXPECT_EQ(names, c.names);
     }
+    EXPECT_EQ(lib.animations().at("in-pop").name, "Pop again");
 }
 
 TEST(CaptionLibrary, ReadsTheTemplateFilesOfAFolder) {

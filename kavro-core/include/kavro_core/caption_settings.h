@@ -38,6 +38,9 @@ struct Parts {
 /// The members of `settings`.
 [[nodiscard]] Parts parts_of(const json::Object& settings);
 
+/// The members a track keeps when it changes template: "font", "edits" and "heard", as stored, in that order.
+[[nodiscard]] json::Object kept_on_template_change(const json::Object& settings);
+
 /// A style option's "color" as stored, of any type; null when the option has none.
 [[nodiscard]] const json::Value* option_color(const json::Object& option);
 

@@ -2,7 +2,7 @@
 // caption track's settings keep, the heard words ("heard": {"words": […]}) and the user's edited words ("edits":
 // {"for": signature, "words": […]}), whose entries are short ({"t", "s", "e"} with the flags "p" and "x" and the
 // colours "c" and "h"). Each entry is read as stored: the caption library decides which entries it uses (finite
-// times, words that are not blank, lists short enough) and writes the lists back.
+// times, words that are not blank, lists short enough) and writes the lists back through the writers here.
 #pragma once
 
 #include "kavro_core/json.h"
@@ -50,6 +50,25 @@ struct Edits {
 
 /// The edits when the settings' "edits" is an object; none otherwise.
 [[nodiscard]] std::optional<Edits> edits_of(const json::Object& settings);
+
+/// The stored entry of a heard or edited word: "t", "s" and "e", then "x", "p", "c" and "h" when set (`has_look`
+/// is not written: a look is its colours).
+[[nodiscard]] json::Object entry_of(const StoredWord& w);
+
+/// Gives a stored entry new times ("s" and "e"), its other members kept.
+void set_entry_times(json::Object& entry, double start, double end);
+
+/// Makes a stored entry start a page ("p"), taking the colours of `from` (the entry whose page it now starts)
+/// that it has none of.
+void start_page(json::Object& entry, const json::Object& from);
+
+/// Puts the heard words' list into a track's settings: into its "heard" object when it has one, else as a new
+/// "heard" of no language.
+void set_heard_list(json::Object& settings, json::Array words);
+
+/// Puts the user's edited words into a track's settings with the signature of the heard words they were made on;
+/// the other members of an "edits" object are kept.
+void set_edits(json::Object& settings, std::string_view signature, json::Array words);
 
 /// Whether a track's settings turn its captions on: an object whose "on" is true and whose "template" is a
 /// string that is not empty.

@@ -74,6 +74,11 @@ void apply_clip(canvas::Canvas& c, const std::optional<std::string>& clip, const
     c.clip_rule(canvas::FillRule::NonZero);
 }
 
+// Rolling captions carry the page before when this one starts less than this after it ends (seconds), and
+// number this page's words from the group size, or from this when words are not grouped.
+constexpr double CARRIED_GAP = 0.05;
+constexpr std::uint64_t CARRIED_OFFSET = 4;
+
 // A spoken word grows by at most this much of the font size in width, so that it does not run into its
 // neighbours however hard its animation scales it.
 constexpr double MAX_WORD_GROWTH_EM = 0.18;
@@ -97,19 +102,30 @@ std::optional<std::string> quoted_family(std::string_view font) {
     return std::string(font.substr(a + 1, b - a - 1));
 }
 
-// The lines' box of a page: left, top, width and height.
-Box lines_box(const LaidPage& page) {
+// The caption box of a page: its lines' extent across and the page's band down, with the background's padding
+// when the template draws one box behind the whole caption.
+Box caption_box(const LaidPage& page, const CaptionTemplate& look) {
+    double pad_x = 0, pad_y = 0;
+    if (const auto& bg = look.text.background; bg && bg->mode == "box") {
+        pad_x = page.size * finite_or(bg->pad_x_em, 0);
+        pad_y = page.size * finite_or(bg->pad_y_em, 0);
+    }
     double left = INFINITY, right = -INFINITY;
     for (const auto& l : page.lines) {
-        left = std::min(left, l.x);
-        right = std::max(right, l.x + l.width);
+        left = std::min(left, l.x - pad_x);
+        right = std::max(right, l.x + l.width + pad_x);
     }
-    if (page.lines.empty() || !(right >= left)) return {0, page.top, 1, page.bottom - page.top};
-    const double top = page.lines.front().baseline - page.ascent;
-    return {left, top, std::max(right - left, 1.0), page.lines.back().baseline + page.descent - top};
+    const double top = page.top - pad_y, height = page.bottom - page.top + 2 * pad_y;
+    // A page without lines has no extent across: a box one pixel wide keeps the origins finite.
+    if (page.lines.empty() || !(right >= left)) return {0, top, 1, height};
+    return {left, top, std::max(right - left, 1.0), height};
 }
 
-// Masks what was drawn on `layer` with a gradient over the box (reaching a little past it).
+// A mask reaches this far past the caption box on each side, so that what an animation moves or grows out of the
+// box is masked by the gradient's end colours and not cut off.
+constexpr double MASK_MARGIN_EM = 4;
+
+// Masks what was drawn on `layer` with a gradient over the box (reaching past it).
 void mask_layer(canvas::Canvas& layer, const css::Gradient& g, const Box& box, double em) {
     layer.save();
     layer.state.filters.clear();
@@ -120,7 +136,8 @@ void mask_layer(canvas::Canvas& layer, const css::Gradient& g, const Box& box, d
         static_cast<float>(g.x0), static_cast<float>(g.y0), static_cast<float>(g.x1), static_cast<float>(g.y1), {}};
     for (const auto& [at, color] : g.stops) lin.stops.emplace_back(at, color);
     layer.set_fill(std::move(lin));
-    layer.fill_rect(box.left - 2 * em, box.top - 2 * em, box.width + 4 * em, box.height + 4 * em);
+    layer.fill_rect(box.left - MASK_MARGIN_EM * em, box.top - MASK_MARGIN_EM * em, box.width + 2 * MASK_MARGIN_EM * em,
+                    box.height + 2 * MASK_MARGIN_EM * em);
     layer.restore();
 }
 
@@ -254,7 +271,7 @@ void PageDraw::moving_word(std::size_t j, const anims::Fx& page_fx, const anims:
     const std::size_t graphemes = letters[j].size();
     const double shift = w.rtl ? 0 : -spacing * static_cast<double>(graphemes) / 2;
     if (by_letter && !w.rtl && graphemes > 0)
-        moving_letters(j, w.x + shift, b, color, extra);
+        moving_letters(j, w.x + shift, spacing, b, color, extra);
     else
         layers(wf.text ? std::string_view(*wf.text) : std::string_view(w.text), w.x + shift, b, color, w.rtl, &extra);
     if (own.karaoke && *own.karaoke > 0) {
@@ -276,18 +293,22 @@ void PageDraw::moving_word(std::size_t j, const anims::Fx& page_fx, const anims:
     c.restore();
 }
 
-void PageDraw::moving_letters(std::size_t j, double x0, double b, const std::string& color, const Extra& extra) {
+void PageDraw::moving_letters(std::size_t j, double x0, double spacing, double b, const std::string& color,
+                              const Extra& extra) {
     const LaidWord& w = *flats[j].word;
     const auto& starts = letters[j];
     double before = 0;
     for (std::size_t k = 0; k < j; ++k) before += static_cast<double>(letters[k].size());
-    // Letters are placed by their own advances, so a long word costs its length and not its square.
+    // Letters stand where the layout placed them; a word laid out without them is placed by the letters' own
+    // advances.
+    const bool laid = w.chars.size() == starts.size();
     double lx = x0;
     for (std::size_t g = 0; g < starts.size(); ++g) {
         const std::size_t end = g + 1 < starts.size() ? starts[g + 1] : w.text.size();
         const std::string_view letter = std::string_view(w.text).substr(starts[g], end - starts[g]);
-        const double lw = canvas::text::measure(c, letter).width;
-        const double left = lx;
+        const double lw = laid ? w.chars[g].width : canvas::text::measure(c, letter).width;
+        // The animations' extra spacing (in the canvas's spacing while the word is drawn) spreads laid letters too.
+        const double left = laid ? x0 + w.chars[g].x + spacing * static_cast<double>(g) : lx;
         lx += std::isfinite(lw) ? lw : 0;
         const double index = before + static_cast<double>(g);
         const anims::UnitInfo u{letter,
@@ -338,8 +359,9 @@ void PageDraw::run_moving(const anims::Fx& page_fx) {
     }
     states = anims::word_states(timed, t);
     if (previous != nullptr) {
-        // The page before is indexed from 0 and this one from 4, the line that comes in.
-        for (std::size_t k = previous_words; k < states.size(); ++k) states[k].index = 4 + (k - previous_words);
+        // The page before is indexed from 0 and this one from the group size, the line that comes in.
+        const std::uint64_t from = motion->word_mode > 0 ? motion->word_mode : CARRIED_OFFSET;
+        for (std::size_t k = previous_words; k < states.size(); ++k) states[k].index = from + (k - previous_words);
     }
     by_letter = motion->letters && std::any_of(effects.units.begin(), effects.units.end(),
                                                [](const auto& u) { return u.first == anims::UnitKind::Letter; });
@@ -376,7 +398,7 @@ void draw_moving(canvas::Canvas& c, const layout::CaptionLayout& layout, const L
     const double s = std::min(out_width / layout.width, out_height / layout.height);
     if (s != 1 && std::isfinite(s) && s > 0) c.scale(s, s);
     set_alpha(c, anim.opacity);
-    const Box box = lines_box(page);
+    const Box box = caption_box(page, look);
     if (anim.scale != 1 || anim.offset != 0) {
         const double cx = layout.width / 2, cy = (page.top + page.bottom) / 2;
         c.translate(cx, cy + anim.offset);
@@ -427,8 +449,10 @@ void draw_moving(canvas::Canvas& c, const layout::CaptionLayout& layout, const L
     d.cap_left = box.left;
     d.cap_width = box.width;
     if (m.rolling_flag) {
+        // The page before rolls away only when this one follows it at once.
         const auto at = static_cast<std::size_t>(&page - layout.pages.data());
-        if (at > 0 && at < layout.pages.size()) d.previous = &layout.pages[at - 1];
+        if (at > 0 && at < layout.pages.size() && page.start - layout.pages[at - 1].end < CARRIED_GAP)
+            d.previous = &layout.pages[at - 1];
     }
     d.run_moving(page_fx);
     if (layer) {

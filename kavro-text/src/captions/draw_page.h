@@ -116,7 +116,9 @@ struct PageDraw {
     [[nodiscard]] anims::word::WordCtx word_ctx(const anims::word::WordLook& wl) const;
     void pill(std::size_t j);
     void moving_word(std::size_t j, const anims::Fx& page_fx, const anims::word::WordCtx& ctx);
-    void moving_letters(std::size_t j, double x0, double b, const std::string& color, const Extra& extra);
+    // The letters of word `j` from x0, `spacing` pixels of the animations' letter spacing apart.
+    void moving_letters(std::size_t j, double x0, double spacing, double b, const std::string& color,
+                        const Extra& extra);
     void run_moving(const anims::Fx& page_fx);
 };
 

@@ -2,6 +2,8 @@
 
 #include "kavro_text/canvas/text.h"
 
+#include "detail/unicode.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -270,11 +272,34 @@ double decoration_pad_em(const CaptionTemplate& look) {
     return pad + PAD_SLACK_EM;
 }
 
+// Exact prefixes are measured for this many letters of a word; past them each letter is measured alone and placed
+// after the one before, so a word of thousands of letters costs its length and not its square.
+constexpr std::size_t PREFIX_LETTERS = 64;
+
+std::vector<LaidChar> letters_of(std::string_view text, const CaptionFont& font, Measure& measure) {
+    std::vector<LaidChar> out;
+    const std::vector<std::size_t> starts = detail::grapheme_starts(text);
+    out.reserve(starts.size());
+    double before = 0;
+    for (std::size_t g = 0; g < starts.size(); ++g) {
+        const std::size_t end = g + 1 < starts.size() ? starts[g + 1] : text.size();
+        const std::string_view letter = text.substr(starts[g], end - starts[g]);
+        // Whole prefixes keep the kerning and shaping between letters.
+        const double after =
+            g < PREFIX_LETTERS ? measure.width(text.substr(0, end), font) : before + measure.width(letter, font);
+        const double x = std::isfinite(before) ? before : 0;
+        out.push_back(LaidChar{std::string(letter), x, std::isfinite(after) ? after - x : 0});
+        before = std::isfinite(after) ? after : x;
+    }
+    return out;
+}
+
 namespace {
 
 // One block placed as a page.
 LaidPage place_block(const Job& job, const Block& b, const paging::PageTime& time, const CaptionTemplate& look,
-                     double W, double H, bool continued, std::span<const RaiseZone> zones) {
+                     double W, double H, bool continued, const LayoutExtras& extras) {
+    const std::span<const RaiseZone> zones = extras.raise_zones;
     const auto& style = look.text;
     const double vmin = std::min(W, H);
     const double m2 = vmin * 0.02;
@@ -356,7 +381,9 @@ LaidPage place_block(const Job& job, const Block& b, const paging::PageTime& tim
             dirs.push_back(job.dirs[b.first + i]);
             digits.push_back(std::any_of(w.text.begin(), w.text.end(), [](char c) { return c >= '0' && c <= '9'; }));
             line.words.push_back(
-                LaidWord{w.text, w.start, w.end, 0, b.m.widths[i], dirs.back() == bidi::Direction::Rtl});
+                LaidWord{w.text, w.start, w.end, 0, b.m.widths[i], dirs.back() == bidi::Direction::Rtl, {}});
+            if (extras.letters && !line.words.back().rtl)
+                line.words.back().chars = letters_of(w.text, caption_font(style, b.m.size), job.measure);
         }
         double x = line.x;
         for (const std::size_t k :
@@ -613,15 +640,15 @@ void place_sources(CaptionLayout& out, const CaptionLayout& previous, std::span<
         const auto& s = sources[i];
         const auto& range = out.blocks[i];
         if (s.fresh) {
-            out.pages.push_back(place_block(job, job.blocks[*s.fresh], times[i], look, W, H, !natural[range.start],
-                                            extras.raise_zones));
+            out.pages.push_back(
+                place_block(job, job.blocks[*s.fresh], times[i], look, W, H, !natural[range.start], extras));
             continue;
         }
         const LaidPage& old = previous.pages[*s.page];
         if (paging::PageTime{old.start, old.end, old.gap_after} != times[i]) {
             directions.find(range.start, range.end);
-            out.pages.push_back(place_block(job, block_of(job, old, range), times[i], look, W, H, !natural[range.start],
-                                            extras.raise_zones));
+            out.pages.push_back(
+                place_block(job, block_of(job, old, range), times[i], look, W, H, !natural[range.start], extras));
             continue;
         }
         LaidPage page = old;
@@ -643,6 +670,7 @@ CaptionLayout layout_captions(std::span<const CaptionWord> words, const CaptionT
     const CaptionTemplate& look = paged ? *paged : given;
     CaptionLayout out = empty_layout(look, W, H);
     out.raise_zones = extras.raise_zones;
+    out.letters = extras.letters;
     auto job = job_for(words, look, measure, W, H);
     if (!job) return out;
     const auto groups = groups_of(words, look, extras, static_cast<std::size_t>(extras.group));
@@ -661,7 +689,7 @@ CaptionLayout layout_captions(std::span<const CaptionWord> words, const CaptionT
     const auto times = paging::page_times(out.blocks, words, look.layout, end);
     for (std::size_t i = 0; i < job->blocks.size(); ++i) {
         const auto& b = job->blocks[i];
-        out.pages.push_back(place_block(*job, b, times[i], look, W, H, !natural[b.first], extras.raise_zones));
+        out.pages.push_back(place_block(*job, b, times[i], look, W, H, !natural[b.first], extras));
     }
     return out;
 }
@@ -670,9 +698,9 @@ CaptionLayout relayout_captions(const CaptionLayout& previous, std::span<const C
                                 std::span<const CaptionWord> words, const CaptionTemplate& look, Measure& measure,
                                 const LayoutExtras& extras, double W, double H) {
     // Pages cut by the animations' word limit are laid out whole: the kept groups are those of the template's rules.
-    if (extras.group > 0 || previous.width != W || previous.height != H || !previous.look ||
-        !(*previous.look == look) || previous.blocks.size() != previous.pages.size() || previous_words.empty() ||
-        previous.raise_zones != extras.raise_zones)
+    if (extras.group > 0 || extras.letters || previous.letters || previous.width != W || previous.height != H ||
+        !previous.look || !(*previous.look == look) || previous.blocks.size() != previous.pages.size() ||
+        previous_words.empty() || previous.raise_zones != extras.raise_zones)
         return layout_captions(words, look, measure, extras, W, H);
     CaptionLayout out = empty_layout(look, W, H);
     out.look = previous.look;

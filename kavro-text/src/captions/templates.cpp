@@ -96,9 +96,9 @@ CaptionLibrary CaptionLibrary::of(const std::vector<ItemRef>& items) {
         if (item.kind == "animation" && item.app_id && item.data != nullptr &&
             item.app_id->starts_with(anims::ANIM_ITEM_PREFIX)) {
             if (auto def = anims::anim_def_of(*item.app_id, *item.data)) {
-                auto& order = lib.anim_order_[def->type];
-                if (std::find(order.begin(), order.end(), def->id) == order.end()) order.push_back(def->id);
-                lib.anims_.insert_or_assign(def->id, std::move(*def));
+                lib.anims_.insert_or_assign(def->id, *def);
+                auto shared = std::make_shared<const anims::AnimDef>(std::move(*def));
+                lib.anims_by_type_[shared->type].push_back(std::move(shared));
             }
             continue;
         }
@@ -141,14 +141,10 @@ double CaptionLibrary::nearest_weight(std::string_view family, bool italic, doub
                                          wanted);
 }
 
-std::vector<const anims::AnimDef*> CaptionLibrary::anims_by_type(std::string_view type) const {
-    std::vector<const anims::AnimDef*> out;
-    const auto it = anim_order_.find(std::string(type));
-    if (it == anim_order_.end()) return out;
-    out.reserve(it->second.size());
-    for (const std::string& id : it->second)
-        if (const auto def = anims_.find(id); def != anims_.end()) out.push_back(&def->second);
-    return out;
+const std::vector<AnimPtr>& CaptionLibrary::anims_by_type(std::string_view type) const {
+    static const std::vector<AnimPtr> none;
+    const auto it = anims_by_type_.find(std::string(type));
+    return it != anims_by_type_.end() ? it->second : none;
 }
 
 const TemplatePtr& CaptionLibrary::find(std::string_view id) const {

@@ -268,6 +268,7 @@ LayoutPtr LayoutCache::get(const std::shared_ptr<const TrackInput>& input, std::
     if (motion) {
         extras.group = motion->word_mode;
         extras.one_line = motion->rolling_flag;
+        extras.letters = motion->letters;
     }
     auto laid = std::make_shared<layout::CaptionLayout>(
         before ? layout::relayout_captions(*before->layout, before->input->words, input->words, input->look,

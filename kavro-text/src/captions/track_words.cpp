@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "captions/files_detail.h"
+#include "kavro_core/caption_settings.h"
 #include "kavro_core/caption_tracks.h"
 #include "kavro_core/caption_words.h"
 #include "kavro_core/text.h"
@@ -38,26 +39,18 @@ std::vector<std::string> words_of(std::string_view text) {
 }
 
 json::Object edit_word(const CaptionWords& words, std::size_t i) {
-    json::Object o(std::size_t{4});
     const TimedWord& w = words.words[i];
-    o["t"] = w.text;
-    o["s"] = json::num(w.start);
-    o["e"] = json::num(w.end);
-    if (i < words.exact.size() && !words.exact[i]) {
-        o["x"] = true;
-    }
-    if (i < words.breaks.size() && words.breaks[i]) {
-        o["p"] = true;
-    }
+    kavro_core::caption_words::StoredWord entry;
+    entry.text = w.text;
+    entry.start = w.start;
+    entry.end = w.end;
+    entry.left_out = i < words.exact.size() && !words.exact[i];
+    entry.page = i < words.breaks.size() && words.breaks[i];
     if (i < words.looks.size() && words.looks[i]) {
-        if (words.looks[i]->color) {
-            o["c"] = *words.looks[i]->color;
-        }
-        if (words.looks[i]->highlight) {
-            o["h"] = *words.looks[i]->highlight;
-        }
+        entry.color = words.looks[i]->color;
+        entry.highlight = words.looks[i]->highlight;
     }
-    return o;
+    return kavro_core::caption_words::entry_of(entry);
 }
 
 }  // namespace
@@ -259,10 +252,15 @@ std::optional<json::Value> with_words(const json::Value* settings, std::span<con
     std::vector<TimedWord> signed_on(base.begin(), base.end());
     if (base.empty()) {
         json::Array heard;
+        heard.reserve(words.size());
         for (const TimedWord& w : words.words) {
-            heard.push_back(json::Object{{"t", w.text}, {"s", json::num(w.start)}, {"e", json::num(w.end)}});
+            kavro_core::caption_words::StoredWord entry;
+            entry.text = w.text;
+            entry.start = w.start;
+            entry.end = w.end;
+            heard.push_back(kavro_core::caption_words::entry_of(entry));
         }
-        o["heard"] = json::Object{{"lang", ""}, {"words", std::move(heard)}};
+        kavro_core::caption_words::set_heard_list(o, std::move(heard));
         // The signature is of the words as the heard-words reader will give them back.
         signed_on = heard_words_of(o);
     }
@@ -271,7 +269,7 @@ std::optional<json::Value> with_words(const json::Value* settings, std::span<con
     for (std::size_t i = 0; i < words.size(); ++i) {
         list.push_back(edit_word(words, i));
     }
-    o["edits"] = json::Object{{"for", words_signature(signed_on)}, {"words", std::move(list)}};
+    kavro_core::caption_words::set_edits(o, words_signature(signed_on), std::move(list));
     return json::Value(std::move(o));
 }
 
@@ -280,10 +278,8 @@ json::Value with_template(const json::Value* settings, std::string_view id) {
     o["template"] = id;
     o["on"] = true;
     if (settings != nullptr && settings->is_object()) {
-        for (const char* kept : {"font", "edits", "heard"}) {
-            if (const json::Value* v = settings->get_object().if_contains(kept)) {
-                o[kept] = *v;
-            }
+        for (auto& kept : kavro_core::caption_settings::kept_on_template_change(settings->get_object())) {
+            o[kept.key()] = std::move(kept.value());
         }
     }
     return o;
@@ -329,16 +325,10 @@ json::Array shifted_words(const json::Array& list, std::span<const Span> spans) 
         }
         json::Object o = v.get_object();
         if (cut_start != nullptr && !w->page) {
-            o["p"] = true;
-            for (const char* key : {"c", "h"}) {
-                if (const json::Value* look = cut_start->if_contains(key); look != nullptr && !o.contains(key)) {
-                    o[key] = *look;
-                }
-            }
+            kavro_core::caption_words::start_page(o, *cut_start);
         }
         cut_start = nullptr;
-        o["s"] = json::num(shifted(w->start, spans));
-        o["e"] = json::num(shifted(w->end, spans));
+        kavro_core::caption_words::set_entry_times(o, shifted(w->start, spans), shifted(w->end, spans));
         out.push_back(std::move(o));
     }
     return out;
@@ -357,13 +347,11 @@ json::Value cut_caption_spans(const json::Value& settings, std::span<const Span>
     }
     const std::string old_signature = words_signature(heard_words_of(stored));
     json::Object o = stored;
-    o["heard"].get_object()["words"] = shifted_words(heard->get_array(), spans);
-    const std::string new_signature = words_signature(heard_words_of(o));
+    kavro_core::caption_words::set_heard_list(o, shifted_words(heard->get_array(), spans));
     if (const auto edits = kavro_core::caption_words::edits_of(stored);
         edits && edits->signature == old_signature && edits->words != nullptr && edits->words->is_array()) {
-        json::Object& e = o["edits"].get_object();
-        e["words"] = shifted_words(edits->words->get_array(), spans);
-        e["for"] = new_signature;
+        kavro_core::caption_words::set_edits(o, words_signature(heard_words_of(o)),
+                                             shifted_words(edits->words->get_array(), spans));
     }
     return o;
 }

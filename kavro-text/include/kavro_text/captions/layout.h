@@ -116,12 +116,23 @@ struct NumberCut {
 /// bottom of the frame, one without in its middle; a label makes it taller.
 [[nodiscard]] std::vector<RaiseZone> number_zones(std::span<const NumberCut> cuts, double width, double height);
 
+/// One letter (grapheme cluster) of a laid-out word.
+struct LaidChar {
+    std::string text;
+    double x = 0;      ///< from the word's left edge: the width of the word's text before this letter
+    double width = 0;  ///< the width of the text up to and with this letter, less `x`
+    bool operator==(const LaidChar&) const = default;
+};
+
 struct LaidWord {
     std::string text;
     double start = 0, end = 0;  ///< seconds
     double x = 0;               ///< left edge, after display ordering
     double width = 0;
     bool rtl = false;
+    /// The word's letters when the track's animations work on letters and the word reads left to right; empty
+    /// otherwise.
+    std::vector<LaidChar> chars;
     bool operator==(const LaidWord&) const = default;
 };
 
@@ -184,6 +195,8 @@ struct CaptionLayout {
     /// The own colour ("#rrggbb") of each source word's caption, in place of the template's text colour; empty
     /// when no caption has one.
     std::vector<std::optional<std::string>> colors;
+    /// The words carry their letters (`LaidWord::chars`).
+    bool letters = false;
 
     /// The index of the page shown at time `t` (seconds): start ≤ t < end.
     [[nodiscard]] std::optional<std::size_t> page_at(double t) const;
@@ -200,9 +213,15 @@ struct LayoutExtras {
     std::uint64_t group = 0;
     /// The track's animations show one line at a time: with a `group`, every page is one line.
     bool one_line = false;
+    /// The track's animations work on letters: each word that reads left to right gets its letters' places.
+    bool letters = false;
 
     bool operator==(const LayoutExtras&) const = default;
 };
+
+/// The letters of `text` in `font`, each placed by the width of the text before it (long words: past their first
+/// letters, by the letters' own widths).
+[[nodiscard]] std::vector<LaidChar> letters_of(std::string_view text, const CaptionFont& font, Measure& measure);
 
 /// The layout of the caption words with a template on a `width` × `height` picture.
 [[nodiscard]] CaptionLayout layout_captions(std::span<const paging::CaptionWord> words,

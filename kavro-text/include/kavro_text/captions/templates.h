@@ -19,6 +19,7 @@
 namespace kavro_text::captions::templates {
 
 using TemplatePtr = std::shared_ptr<const types::CaptionTemplate>;
+using AnimPtr = std::shared_ptr<const anims::AnimDef>;
 
 /// A borrowed view of one content-library item.
 struct ItemRef {
@@ -61,9 +62,9 @@ class CaptionLibrary {
     [[nodiscard]] const std::vector<TemplatePtr>& templates() const { return templates_; }
     /// The caption animation definitions by id (a later item with the same id wins).
     [[nodiscard]] const anims::AnimDefs& animations() const { return anims_; }
-    /// The animation definitions of one slot type ("in", "out", "loop" or "word") in the order their items came,
-    /// each id once (at its first place, with the definition that won); empty for a type without any.
-    [[nodiscard]] std::vector<const anims::AnimDef*> anims_by_type(std::string_view type) const;
+    /// Every accepted animation definition of one slot type ("in", "out", "loop" or "word") in the order their
+    /// items came, a repeated id each time it came; empty for a type without any.
+    [[nodiscard]] const std::vector<AnimPtr>& anims_by_type(std::string_view type) const;
     /// The metadata of the font items (a later item with the same family wins).
     [[nodiscard]] const FontTable& fonts() const { return fonts_; }
     /// The weight to draw `family` with when `wanted` is asked for, from its metadata when the library has some.
@@ -73,7 +74,7 @@ class CaptionLibrary {
     std::vector<TemplatePtr> templates_;
     std::unordered_map<std::string, TemplatePtr> by_id_;
     anims::AnimDefs anims_;
-    std::unordered_map<std::string, std::vector<std::string>> anim_order_;  ///< ids by type, in item order
+    std::unordered_map<std::string, std::vector<AnimPtr>> anims_by_type_;
     FontTable fonts_;
 };
 

@@ -37,16 +37,18 @@ ui::Color colour_of(std::string_view hex) {
     return ui::Color{rgb[0], rgb[1], rgb[2], 255};
 }
 
-// A row of colour swatches and the "Style's" button; the colour picked this frame (an empty text: the style's).
+}  // namespace
+
 std::optional<std::string> colour_row(const ui::Ui& ui, const tokens::Ed& ed, std::string_view label,
-                                      const std::optional<std::string>& now, float x, float y, float width) {
+                                      std::string_view id, const std::optional<std::string>& now, float x, float y,
+                                      float width, StyleButton style_button) {
     std::optional<std::string> picked;
     text(ui, widgets::LEFT_CENTER, label, 400, ed.text_muted, x, y + 11, 12);
     float sx = x + 110;
     for (const std::string_view hex : COLOURS) {
         const ui::Rect sw{sx, y + 1, sx + 20, y + 21};
-        const auto r = widgets::hit(ui, sw, ui.id_of("ed-cap-basic-colour", label, hex),
-                                    fmt::format("{} {}", label, hex), widgets::Sense::Click);
+        const auto r = widgets::hit(ui, sw, ui.id_of("ed-cap-basic-colour", id, hex), fmt::format("{} {}", label, hex),
+                                    widgets::Sense::Click);
         ui::fill_rect(ui, sw, colour_of(hex), 10);
         ui::stroke_rect(ui, sw, now == hex ? ed.accent : ed.line, 10, now == hex ? 2 : 1);
         if (r.clicked) {
@@ -54,15 +56,14 @@ std::optional<std::string> colour_row(const ui::Ui& ui, const tokens::Ed& ed, st
         }
         sx += 26;
     }
-    if (now && view::btn(ui, ed, {std::min(sx + 4, x + width - 70), y, x + width, y + 22}, "Style's", std::nullopt,
-                         fmt::format("ed-cap-basic-style-{}", label))
-                   .clicked) {
+    if (style_button == StyleButton::Yes && now &&
+        view::btn(ui, ed, {std::min(sx + 4, x + width - 70), y, x + width, y + 22}, "Style's", std::nullopt,
+                  fmt::format("ed-cap-basic-style-{}", id))
+            .clicked) {
         picked = std::string();
     }
     return picked;
 }
-
-}  // namespace
 
 float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, float x, float y, float width) {
     const std::size_t track = state.captions_ui.track;
@@ -98,12 +99,14 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, flo
     }
     y += 40;
     // Colours of the words and of the spoken word.
-    if (const auto picked = colour_row(ui, ed, "Text colour", settings.text_color, x, y, width)) {
+    if (const auto picked =
+            colour_row(ui, ed, "Text colour", "Text colour", settings.text_color, x, y, width, StyleButton::Yes)) {
         settings.text_color = picked->empty() ? std::nullopt : picked;
         (void)change_settings(state, track, settings, "Caption colour");
     }
     y += 32;
-    if (const auto picked = colour_row(ui, ed, "Highlight", settings.highlight_color, x, y, width)) {
+    if (const auto picked =
+            colour_row(ui, ed, "Highlight", "Highlight", settings.highlight_color, x, y, width, StyleButton::Yes)) {
         settings.highlight_color = picked->empty() ? std::nullopt : picked;
         (void)change_settings(state, track, settings, "Caption highlight colour");
     }
@@ -127,6 +130,8 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, flo
         cx = chip.max_x + 6;
     }
     y += 30;
+    y += 40;
+    y += sections(ui, ed, state, settings, x, y, width);
     return y - top;
 }
 

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 
+#include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/captions/presets.h"
 #include "kavro_editor/editor/captions/tab.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/state.h"
@@ -24,6 +27,8 @@ using view::btn;
 using view::text;
 
 constexpr float ROW_STEP = 52;
+// The height of the panel's foot.
+constexpr float FOOT = 48;
 
 void select_caption(EditorState& state, std::size_t row, double start) {
     Pick pick;
@@ -165,11 +170,51 @@ bool holds_every_term(std::string_view text, std::string_view search) {
     return true;
 }
 
-void caption_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state,
+void foot(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state, bool show_reset) {
+    namespace cp = captions::presets;
+    const std::size_t track = state.captions_ui.track;
+    ui::fill_rect(ui, {rect.min_x, rect.max_y - FOOT, rect.max_x, rect.max_y - FOOT + 1}, ed.line, 0);
+    const ui::Rect save{rect.max_x - 134, rect.max_y - 40, rect.max_x - 14, rect.max_y - 12};
+    if (view::btn_primary_named(ui, ed, save, "Save as preset", "Save as preset", std::nullopt, "ed-cap-save")
+            .clicked) {
+        auto& stored = state.captions_ui.presets;
+        std::vector<cp::CaptionPreset> list = cp::presets_of(stored.lists);
+        const auto now =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        if (const auto made = cp::save(list, captions::settings_of(state, track), now)) {
+            stored = {cp::list_value(list), true};
+            state.say(fmt::format("Saved as {}", made->name));
+        }
+    }
+    if (!show_reset) {
+        return;
+    }
+    const ui::Rect reset{rect.min_x + 14, rect.max_y - 40, rect.min_x + 94, rect.max_y - 12};
+    const auto r = btn(ui, ed, reset, "Reset", std::nullopt, "ed-cap-reset");
+    if (r.hovered) {
+        ui::tooltip(ui, "The style's own look again \u2014 the font and the edited words stay.");
+    }
+    if (r.clicked) {
+        const auto current = captions::settings_of(state, track);
+        kavro_text::captions::settings::CaptionSettings fresh;
+        fresh.on = current.on;
+        fresh.template_id = current.template_id;
+        fresh.font = current.font;
+        fresh.edits = current.edits;
+        fresh.heard = current.heard;
+        (void)change_settings(state, track, fresh, "Caption style reset");
+    }
+}
+
+void caption_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& whole, EditorState& state,
                    std::size_t picked) {
     auto& dui = state.captions_ui.details;
     const std::size_t page = std::min<std::size_t>(dui.page, 2);
     const std::array<std::string_view, 3> tabs = {"Text", "Motion", "All captions"};
+    // The foot keeps the panel's last rows for saving the look as a preset.
+    foot(ui, ed, whole, state, page == 0 && dui.text_page == 1);
+    const ui::Rect rect{whole.min_x, whole.min_y, whole.max_x, whole.max_y - FOOT};
     if (const auto clicked = inspector::tabs(ui, editor::details::kit_colours(ed), rect, tabs, page)) {
         dui.page = static_cast<std::uint8_t>(*clicked);
     }

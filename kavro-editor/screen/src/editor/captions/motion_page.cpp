@@ -145,9 +145,18 @@ float motion_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, fl
         entries.emplace_back("none", "None");
     }
     if (world) {
-        for (const auto* def : world->captions->anims_by_type(slot.key)) {
-            if (def->offered() && holds_every_term(def->name, dui.anim_search)) {
-                entries.emplace_back(def->id, def->name);
+        const auto& defs = world->captions->animations();
+        for (const auto& item : world->captions->anims_by_type(slot.key)) {
+            // An id the library holds twice is offered once, as the definition that won it.
+            const auto won = defs.find(item->id);
+            const bool listed =
+                std::any_of(entries.begin(), entries.end(), [&](const auto& e) { return e.first == item->id; });
+            if (won == defs.end() || listed || won->second.type != slot.key) {
+                continue;
+            }
+            const auto& def = won->second;
+            if (def.offered() && holds_every_term(def.name, dui.anim_search)) {
+                entries.emplace_back(def.id, def.name);
             }
         }
     }

@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "kavro_core/fsx.h"
+#include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/captions/presets.h"
 #include "kavro_editor/editor/captions/tiles.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/services.h"
@@ -237,6 +239,64 @@ float auto_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Ed
 
 }  // namespace
 
+namespace {
+
+// The user's caption presets, newest first, over the templates: a click gives the track the preset's look, its
+// "x" removes it. The top of what follows.
+float yours(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, CaptionTiles& shelf, float x, float y,
+            float tile_w, float tile_h, std::size_t columns) {
+    namespace cp = captions::presets;
+    auto& stored = state.captions_ui.presets;
+    std::vector<cp::CaptionPreset> list = cp::presets_of(stored.lists);
+    if (list.empty()) {
+        return y;
+    }
+    text(ui, widgets::LEFT_CENTER, "Yours", 590, ed.text_strong, x, y + 8, 12);
+    y += 22;
+    const float gap = 8;
+    float bottom = y;
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        const cp::CaptionPreset& p = list[k];
+        const float tx = x + static_cast<float>(k % columns) * (tile_w + gap);
+        const float ty = y + static_cast<float>(k / columns) * (tile_h + gap);
+        const ui::Rect tile{tx, ty, tx + tile_w, ty + tile_h};
+        bottom = tile.max_y;
+        // The tile lies under its remove button, which takes the pointer from it.
+        const auto r = widgets::hit_below(ui, tile, ui.id_of("ed-cap-preset", p.id), p.name);
+        ui::fill_rect(ui, tile, r.hovered ? ed.control_hover : ed.control, 8);
+        const auto look = cp::settings_of(p);
+        // A preset whose look cannot be read keeps its cell, empty.
+        if (look) {
+            const float side = tile.height() - 26;
+            const ui::Rect picture{tile.center_x() - side / 2, tile.min_y + 4, tile.center_x() + side / 2,
+                                   tile.min_y + 4 + side};
+            if (!paint_tile(ui, shelf.tile(fmt::format("yours:{}", p.id), TileOf{*look, std::nullopt, 0.45}),
+                            picture)) {
+                text(ui, widgets::CENTER, "Aa", 700, ed.text_strong, tile.center_x(), tile.min_y + 24, 16);
+            }
+        }
+        text(ui, widgets::CENTER, view::short_text(p.name, 18), 400, ed.text_muted, tile.center_x(), tile.max_y - 14,
+             10.5F);
+        const ui::Rect cross{tile.max_x - 18, tile.min_y + 2, tile.max_x - 2, tile.min_y + 18};
+        const auto remove =
+            view::icon_btn(ui, ed, cross, "x", fmt::format("Remove {}", p.name), ed.text_muted, 12, true);
+        if (remove.clicked) {
+            cp::remove(list, p.id);
+            stored = {cp::list_value(list), true};
+            return bottom + 14;
+        }
+        if (r.clicked && look) {
+            const std::size_t track = state.captions_ui.track;
+            if (const auto applied = cp::apply(captions::settings_of(state, track), p)) {
+                (void)change_settings(state, track, *applied, fmt::format("Caption style: {}", p.name));
+            }
+        }
+    }
+    return bottom + 14;
+}
+
+}  // namespace
+
 void templates(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
     namespace templates = kavro_text::captions::templates;
     std::vector<templates::TemplatePtr> all = {templates::plain_template()};
@@ -257,10 +317,11 @@ void templates(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Edi
     const float tile_h = 84;
     CaptionTiles& shelf = tiles_of(ui, state.captions_ui.tiles);
     float bottom = scroll.top + 8;
+    const float top = yours(scroll.ui, ed, state, shelf, x, scroll.top + 8, tile_w, tile_h, columns);
     for (std::size_t k = 0; k < all.size(); ++k) {
         const auto& t = *all[k];
         const float tx = x + static_cast<float>(k % columns) * (tile_w + gap);
-        const float ty = scroll.top + 8 + static_cast<float>(k / columns) * (tile_h + gap);
+        const float ty = top + static_cast<float>(k / columns) * (tile_h + gap);
         const ui::Rect tile{tx, ty, tx + tile_w, ty + tile_h};
         bottom = tile.max_y;
         const std::string name = t.name.empty() ? t.id : t.name;

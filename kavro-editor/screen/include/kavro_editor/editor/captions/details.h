@@ -6,6 +6,8 @@
 // through the session's caption track edits. Its own state is `CaptionDetailsUi`.
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "kavro_editor/editor/tokens.h"
@@ -13,6 +15,10 @@
 
 namespace kavro_editor::editor {
 class EditorState;
+}
+
+namespace kavro_text::captions::settings {
+struct CaptionSettings;
 }
 
 namespace kavro_editor::editor::captions::details {
@@ -25,9 +31,30 @@ namespace kavro_editor::editor::captions::details {
 void caption_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state,
                    std::size_t picked);
 
+/// The panel's foot in the last 48 points of `rect`: "Save as preset", which keeps the shown track's look among
+/// the user's caption presets, and with `show_reset` "Reset", which gives the track its template's own look again
+/// (its switch, template, font and words kept) as one step.
+void foot(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state, bool show_reset);
+
 /// The Text page's Basic part from (x, y), `width` wide: the shown track's size, place on the frame, colours and
 /// how its words are cut into captions, each change one undo step (a drag one step); its height.
 float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, float x, float y, float width);
+
+/// Whether a colour row offers the "Style's" button, which gives the colour back to the template.
+enum class StyleButton : bool { No, Yes };
+
+/// A row of the offered caption colours, `label` at the left and keyed by `id`: the colour clicked this frame,
+/// upper case ("#RRGGBB"), or an empty text for the "Style's" button (shown while `now` is set).
+[[nodiscard]] std::optional<std::string> colour_row(const ui::Ui& ui, const tokens::Ed& ed, std::string_view label,
+                                                    std::string_view id, const std::optional<std::string>& now, float x,
+                                                    float y, float width, StyleButton style_button);
+
+/// The style blocks under the Basic part from (x, y), `width` wide: Stroke, Background, Glow, Shadow and Curve,
+/// each showing the track's override of the template's look (or the template's own while it has none), with a
+/// switch, its values and a reset; each change one undo step (a drag one step). `settings` are the shown track's.
+/// Its height.
+float sections(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
+               const kavro_text::captions::settings::CaptionSettings& settings, float x, float y, float width);
 
 /// The Motion page from (x, y), `width` wide: the slot's animations as tiles with "None" first, a search box and
 /// the chosen animation's length or speed; its height.
