@@ -16,6 +16,7 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/app/dialogs.h"
 #include "kavro_editor/editor/charts/edits.h"
+#include "kavro_editor/editor/details/title_panel.h"
 #include "kavro_editor/editor/shapes/draw.h"
 #include "kavro_editor/editor/shapes/edits.h"
 #include "kavro_editor/editor/stickers/actions.h"
@@ -505,6 +506,64 @@ TEST_F(StickersGui, AChartsTableEditsChangeItsBars) {
     EXPECT_TRUE(toasted("No rows with numbers were found in the pasted text."));
     one_step("Changed Pie chart", [&] { paste("Region\tSales\nNorth\t7\nSouth\t3\n"); });
     EXPECT_EQ(values(), (std::vector<double>{7, 3}));
+}
+
+TEST_F(StickersGui, AChartsLooksAndAFontPreviewedOnHover) {
+    open();
+    state->seek(1);
+    click("Stickers");
+    click("Shapes");
+    click("Bar chart");
+    const std::string id = state->doc.overlays.at(0).id;
+    const auto chart = [&] { return editor::charts::chart_of_layer(*state, id).value(); };
+    state->seek(3);  // past the bars' entrance
+    settle();
+    const auto plain = picture_sum();
+
+    one_step("Changed Bar chart", [&] {
+        click("Title", Role::TextField);
+        window.type_text(drive, "Sales");
+        frames(2);
+        window.press_combo(drive, "Enter");
+        frames(2);
+    });
+    EXPECT_EQ(chart().title, std::optional<std::string>("Sales"));
+    one_step("Changed Bar chart", [&] { click("Colour theme: Ocean"); });
+    EXPECT_EQ(chart().theme, "ocean");
+    one_step("Changed Bar chart", [&] { click("Data labels"); });
+    EXPECT_FALSE(chart().labels);
+    one_step("Changed Bar chart", [&] { click("Background: Dark"); });
+    EXPECT_EQ(chart().background, "dark");
+    one_step("Changed Bar chart", [&] { click("Animation: Fade"); });
+    EXPECT_EQ(chart().anim, "fade");
+    one_step("Changed Bar chart", [&] { drag("Duration", Role::Slider, 60); });
+    EXPECT_GT(chart().anim_length, 1);
+    settle();
+    EXPECT_NE(picture_sum(), plain) << "the looks show in the preview";
+
+    // A family hovered in the font list shows in the player only; choosing it is one step.
+    click("Montserrat");
+    const auto families = editor::details::font_families();
+    ASSERT_FALSE(families.empty());
+    const std::string family = families.front();
+    const std::size_t before = steps();
+    hover(family);
+    ASSERT_TRUE(state->layer_preview);
+    EXPECT_EQ(state->layer_preview->id, id);
+    EXPECT_EQ(steps(), before);
+    EXPECT_FALSE(chart().font) << "hovering changes nothing";
+    hover("Colour theme: Ocean");
+    EXPECT_FALSE(state->layer_preview) << "the preview ends with the hover";
+    hover(family);
+    one_step("Changed Bar chart", [&] { click(family); });
+    EXPECT_EQ(chart().font, std::optional<std::string>(family));
+    EXPECT_FALSE(state->layer_preview);
+
+    click("Motion");
+    EXPECT_NE(node("Pop"), nullptr);
+    EXPECT_EQ(node("Colour theme: Ocean"), nullptr);
+    click("Chart");
+    EXPECT_NE(node("Keyframe: Rotate"), nullptr) << "the layer cards follow the chart's own";
 }
 
 TEST_F(StickersGui, ThirtyNumberedPicturesBecomeAnAnimatedSticker) {

@@ -82,7 +82,7 @@ bool layer_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
         } else if (kind && (*kind == "glyphworks-shape" || *kind == "shape")) {
             shape_panel(ui, ed, rect, state, o.id, o.lane + 1);
         } else if (kind && *kind == "chart") {
-            chart_panel(ui, ed, rect, state, o.id);
+            chart_panel(ui, ed, rect, state, o.id, o.lane + 1);
         } else if (kind && *kind == "glyphworks") {
             title_panel(ui, ed, rect, state, o.id);
         } else {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "kavro_core/shape_graphic.h"
@@ -102,29 +103,13 @@ class Page {
         y += PANEL_ROW;
     }
 
-    // A choice of one of `options` (value, shown word); the chosen value when it changed.
-    // A choice of one of `options` (value, shown word) from `indent` right of the left edge; the chosen value when
-    // it changed. A row label, when given, sits at the left.
-    template <std::size_t N>
-    std::optional<std::string_view> seg(std::string_view key,
-                                        const std::array<std::pair<std::string_view, std::string_view>, N>& options,
+    // A choice of one of `options` from `indent` right of the left edge; the chosen value when it changed. With an
+    // indent the key is the row's label at the left.
+    std::optional<std::string_view> seg(std::string_view key, std::span<const SegOption> options,
                                         std::string_view current, float indent = 0) {
         if (indent > 0) view::text(ui_, widgets::LEFT_CENTER, key, 400, ed_.text_muted, x_, y + 17, 12);
-        std::optional<std::string_view> out;
-        const float left = x_ + indent;
-        const float cell = (w_ - indent) / static_cast<float>(N);
-        for (std::size_t i = 0; i < N; ++i) {
-            const auto& [value, word] = options[i];
-            const ui::Rect r{left + cell * static_cast<float>(i), y + 4, left + cell * static_cast<float>(i + 1) - 2,
-                             y + 30};
-            const bool on = value == current;
-            const auto hit = widgets::hit(ui_, r, ui_.id_of("ed-shape-seg", key, value),
-                                          fmt::format("{}: {}", key, word), widgets::Sense::Click);
-            ui::fill_rect(ui_, r, on ? ed_.accent_soft : hit.hovered ? ed_.control_hover : ed_.field, 6);
-            view::text(ui_, widgets::CENTER, word, 510, on ? ed_.accent_text : ed_.text, r.center_x(), r.center_y(),
-                       12);
-            if (hit.clicked && !on) out = value;
-        }
+        const auto out =
+            details::seg(ui_, ed_, {x_ + indent, y + 4, x_ + w_, y + 30}, "ed-shape-seg", key, options, current);
         y += PANEL_ROW;
         return out;
     }
@@ -207,7 +192,7 @@ void texture_rows(Page& p, const View& v) {
     };
     const sg::LiveShape shown = sg::live_shape_of(json::Object{{"texture", v.texture}});
     const sg::Texture& t = *shown.texture;
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> PATTERNS = {
+    static constexpr std::array<SegOption, 3> PATTERNS = {
         {{"dots", "Dots"}, {"stripes", "Stripes"}, {"checks", "Checks"}}};
     if (const auto pattern = p.seg("Pattern", PATTERNS, t.pattern.value_or("dots"))) {
         p.set(with("pattern", json::Value(*pattern)));
@@ -228,7 +213,7 @@ void texture_rows(Page& p, const View& v) {
 
 void fill_section(Page& p, const View& v) {
     p.heading("Fill");
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> MODES = {
+    static constexpr std::array<SegOption, 4> MODES = {
         {{"none", "None"}, {"solid", "Solid"}, {"gradient", "Gradient"}, {"texture", "Texture"}}};
     if (const auto mode = p.seg("Fill", MODES, v.mode)) {
         if (*mode == "none") {
@@ -289,7 +274,7 @@ void stroke_section(Page& p, const View& v) {
     const auto choice = [&](std::string_view key, std::string_view value, std::string_view absent) {
         return value == absent ? without(std::string(key)) : with(std::string(key), json::Value(value));
     };
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> STYLES = {
+    static constexpr std::array<SegOption, 3> STYLES = {
         {{"solid", "Solid"}, {"dashed", "Dashed"}, {"dotted", "Dotted"}}};
     if (const auto style = p.seg("Style", STYLES, v.stroke->style.value_or("solid"))) {
         p.set(choice("style", *style, "solid"));
@@ -299,8 +284,7 @@ void stroke_section(Page& p, const View& v) {
         p.set(*o >= 100 ? without("opacity") : with("opacity", sh::num(*o / 100)), "shape-stroke-opacity");
     }
     if (!v.open_path) return;
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> CAPS = {
-        {{"none", "None"}, {"round", "Round"}, {"arrow", "Arrow"}}};
+    static constexpr std::array<SegOption, 3> CAPS = {{{"none", "None"}, {"round", "Round"}, {"arrow", "Arrow"}}};
     if (const auto cap = p.seg("Start cap", CAPS, v.stroke->start.value_or("none"), 96)) {
         p.set(choice("start", *cap, "none"));
     }
