@@ -532,8 +532,19 @@ TEST_F(StickersGui, AChartsLooksAndAFontPreviewedOnHover) {
     EXPECT_EQ(chart().theme, "ocean");
     one_step("Changed Bar chart", [&] { click("Data labels"); });
     EXPECT_FALSE(chart().labels);
-    one_step("Changed Bar chart", [&] { click("Background: Dark"); });
-    EXPECT_EQ(chart().background, "dark");
+    // The looks lie below the table: scroll the page until they show.
+    const auto* tab = node("Chart");
+    ASSERT_NE(tab, nullptr);
+    for (int i = 0; i < 30; ++i) {
+        const auto* n = node("Duration", Role::Slider);
+        if (n != nullptr && n->bounds.center_y() < 500) break;
+        window.move_pointer(tab->bounds.center_x(), tab->bounds.max_y + 200);
+        window.scroll_wheel(0, -2);
+        frames(1);
+    }
+    frames(20);
+    one_step("Changed Bar chart", [&] { click("Background: Light"); });
+    EXPECT_EQ(chart().background, "light");
     one_step("Changed Bar chart", [&] { click("Animation: Fade"); });
     EXPECT_EQ(chart().anim, "fade");
     one_step("Changed Bar chart", [&] { drag("Duration", Role::Slider, 60); });
