@@ -45,8 +45,21 @@ LiveShape live_shape_of(const json::Object& g) {
     out.fill_opacity = json::num_of(g, "fillOpacity");
     if (const json::Object* p = shape_object_at(g, "paint")) out.paint = shape_paint_of(*p);
     if (const json::Object* s = shape_object_at(g, "stroke")) {
-        out.stroke = Stroke{s, json::str_of(*s, "color"), json::num_of(*s, "width"), json::str_of(*s, "start"),
+        out.stroke = Stroke{s,
+                            json::str_of(*s, "color"),
+                            json::num_of(*s, "width"),
+                            json::str_of(*s, "style"),
+                            json::num_of(*s, "opacity"),
+                            json::str_of(*s, "start"),
                             json::str_of(*s, "end")};
+    }
+    if (const json::Object* t = shape_object_at(g, "texture")) {
+        out.texture = Texture{t,
+                              json::str_of(*t, "pattern"),
+                              json::str_of(*t, "color"),
+                              json::str_of(*t, "back"),
+                              json::num_of(*t, "scale"),
+                              json::num_of(*t, "angle")};
     }
     if (const json::Object* s = shape_object_at(g, "shadow")) {
         out.shadow = Shadow{s,

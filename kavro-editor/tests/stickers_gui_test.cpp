@@ -15,6 +15,7 @@
 #include "editor_fixture.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/charts/edits.h"
+#include "kavro_editor/editor/details/title_panel.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/shapes/draw.h"
 #include "kavro_editor/editor/shapes/edits.h"
@@ -250,7 +251,7 @@ TEST_F(StickersGui, AShapeIsChangedFromItsPanelOneStepEach) {
     const auto graphic = [&] { return editor::shapes::shape_graphic(*state, id).value().get_object(); };
     const std::size_t first = steps();
 
-    one_step("Changed Square", [&] { click("Gradient"); });
+    one_step("Changed Square", [&] { click("Fill: Gradient"); });
     EXPECT_EQ(kavro_core::json::to_text(graphic().at("paint")),
               R"({"kind":"linear","angle":90,"stops":[{"at":0,"color":"#ffffff"},{"at":1,"color":"#000000"}]})");
     one_step("Changed Square", [&] {
@@ -276,6 +277,115 @@ TEST_F(StickersGui, AShapeIsChangedFromItsPanelOneStepEach) {
     EXPECT_FALSE(graphic().contains("stroke"));
 }
 
+TEST_F(StickersGui, PatternFillsStrokeStylesCapsAndKeyedColours) {
+    open();
+    state->seek(2);
+    click("Stickers");
+    click("Shapes");
+    click("Colour #ef4444");
+    click("Add Square at the playhead");
+    ASSERT_EQ(state->doc.overlays.size(), 1U);
+    const std::string id = state->doc.overlays[0].id;
+    const auto graphic = [&] { return editor::shapes::shape_graphic(*state, id).value().get_object(); };
+    const auto text_of = [&](std::string_view key) { return kavro_core::json::to_text(graphic().at(key)); };
+    const std::string paint = text_of("paint");
+    settle();
+    const auto solid_sum = picture_sum();
+
+    // A pattern fill starts as dots of the shape's colour on black and leaves the paint as it was.
+    one_step("Changed Square", [&] { click("Fill: Texture"); });
+    EXPECT_EQ(text_of("texture"), R"({"pattern":"dots","color":"#ef4444","back":"#000000","scale":24,"angle":0})");
+    EXPECT_EQ(text_of("paint"), paint);
+    one_step("Changed Square", [&] { click("Pattern: Stripes"); });
+    one_step("Changed Square", [&] { drag("Pattern \u00b7 Scale", Role::Slider, 40); });
+    EXPECT_EQ(graphic().at("texture").at("pattern").as_string(), "stripes");
+    EXPECT_GT(graphic().at("texture").at("scale").to_number<double>(), 24);
+    settle();
+    EXPECT_NE(picture_sum(), solid_sum) << "the preview shows the pattern";
+    one_step("Changed Square", [&] { click("Fill: Solid"); });
+    EXPECT_FALSE(graphic().contains("texture"));
+    EXPECT_EQ(text_of("paint"), R"({"kind":"solid","color":"#ef4444"})");
+
+    // The outline's style and opacity; the values an absent key stands for remove it.
+    one_step("Changed Square", [&] { click("Stroke"); });
+    EXPECT_EQ(node("Start cap: Arrow"), nullptr) << "a closed shape has no caps";
+    one_step("Changed Square", [&] { click("Style: Dashed"); });
+    EXPECT_EQ(text_of("stroke"), R"({"color":"#ffffff","width":8,"style":"dashed"})");
+    one_step("Changed Square", [&] { drag("Stroke \u00b7 Opacity", Role::Slider, -80); });
+    EXPECT_LT(graphic().at("stroke").at("opacity").to_number<double>(), 1);
+    one_step("Changed Square", [&] { click("Style: Solid"); });
+    EXPECT_FALSE(graphic().at("stroke").as_object().contains("style"));
+
+    // A keyed fill colour: a picked colour is a keyframe at the playhead and the stored paint stays.
+    const auto fill_keys = [&] { return kavro_core::key_values::keys_of(state->doc.overlays[0].extra, "shape.fill"); };
+    one_step("Keyframe on the overlay on Overlay 1", [&] { click("Keyframe: Shape colour"); });
+    ASSERT_EQ(fill_keys().size(), 1U);
+    state->seek(3);
+    frames(2);
+    one_step("Shape colour", [&] {
+        click("Colour");
+        click("Use #22C55E");
+    });
+    click("Colour");  // closes the popup
+    ASSERT_EQ(fill_keys().size(), 2U);
+    EXPECT_EQ(fill_keys()[1].value, 0x22c55e);
+    EXPECT_EQ(text_of("paint"), R"({"kind":"solid","color":"#ef4444"})");
+
+    // An open line has caps instead of a fill.
+    click("Add Line arrow at the playhead");
+    ASSERT_EQ(state->doc.overlays.size(), 2U);
+    const std::string line = state->doc.overlays[1].id;
+    state->editing.pick.overlay = line;
+    frames(2);
+    EXPECT_EQ(node("Fill: Solid"), nullptr);
+    one_step("Changed Line", [&] { click("End cap: None"); });
+    one_step("Changed Line", [&] { click("Start cap: Round"); });
+    const auto stroke = editor::shapes::shape_graphic(*state, line).value().at("stroke").as_object();
+    EXPECT_FALSE(stroke.contains("end"));
+    EXPECT_EQ(stroke.at("start").as_string(), "round");
+}
+
+TEST_F(StickersGui, ShapeAndStickerPanelsHaveLayerCardsAndAMotionTab) {
+    open();
+    state->seek(2);
+    click("Stickers");
+    click("Shapes");
+    click("Add Heart at the playhead");
+    ASSERT_EQ(state->doc.overlays.size(), 1U);
+    const editor::details::Layer heart{state->doc.overlays[0].id};
+    // The Transform and Blend cards of the layer follow the shape's own card.
+    EXPECT_NE(node("Keyframe: Rotate"), nullptr);
+    const std::size_t before = steps();
+    click("Multiply");
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(kavro_core::looks::blend_of(*state->target_extra(heart)), kavro_core::looks::Blend::Multiply);
+
+    click("Motion");
+    EXPECT_EQ(node("Fill: Solid"), nullptr);
+    click("Pop");
+    EXPECT_EQ(steps(), before + 2);
+    const auto animation = kavro_core::animation::clip_animation(state->doc.overlays[0].extra);
+    ASSERT_TRUE(animation && animation->in);
+    EXPECT_EQ(animation->in->id, "pop");
+    state->stop();
+    click("Shape");
+    EXPECT_NE(node("Fill: Solid"), nullptr);
+
+    // A sticker's panel has the same cards, and shares the chosen tab with the shape panel.
+    click("People");
+    click("Add Wave");
+    ASSERT_EQ(state->doc.overlays.size(), 2U);
+    EXPECT_NE(node("Plays"), nullptr);
+    EXPECT_NE(node("Keyframe: Rotate"), nullptr);
+    click("Motion");
+    EXPECT_NE(node("Pop"), nullptr);
+    EXPECT_EQ(node("Keyframe: Rotate"), nullptr);
+    click("Sticker");
+    click("Multiply");
+    EXPECT_EQ(kavro_core::looks::blend_of(*state->target_extra(editor::details::Layer{state->doc.overlays[1].id})),
+              kavro_core::looks::Blend::Multiply);
+}
+
 TEST_F(StickersGui, AShapePictureIsChangedFromTheShapePanelAndBecomesALiveShape) {
     open(
         {},
@@ -287,12 +397,12 @@ TEST_F(StickersGui, AShapePictureIsChangedFromTheShapePanelAndBecomesALiveShape)
     state->editing.pick.overlay = "o1";
     frames(2);
     EXPECT_EQ(node("Shape settings come with a later build."), nullptr);
-    ASSERT_NE(node("Gradient"), nullptr) << "the shape panel shows the picture's values";
+    ASSERT_NE(node("Fill: Gradient"), nullptr) << "the shape panel shows the picture's values";
     EXPECT_FALSE(editor::shapes::shape_graphic(*state, "o1")) << "showing it changes nothing";
     settle();
     const int before = ink_pixels();
 
-    one_step("Changed Square", [&] { click("Gradient"); });
+    one_step("Changed Square", [&] { click("Fill: Gradient"); });
     const auto graphic = editor::shapes::shape_graphic(*state, "o1");
     ASSERT_TRUE(graphic) << "the picture is a live shape now";
     EXPECT_EQ(kavro_core::json::to_text(graphic->at("paint")),
@@ -396,6 +506,75 @@ TEST_F(StickersGui, AChartsTableEditsChangeItsBars) {
     EXPECT_TRUE(toasted("No rows with numbers were found in the pasted text."));
     one_step("Changed Pie chart", [&] { paste("Region\tSales\nNorth\t7\nSouth\t3\n"); });
     EXPECT_EQ(values(), (std::vector<double>{7, 3}));
+}
+
+TEST_F(StickersGui, AChartsLooksAndAFontPreviewedOnHover) {
+    open();
+    state->seek(1);
+    click("Stickers");
+    click("Shapes");
+    click("Bar chart");
+    const std::string id = state->doc.overlays.at(0).id;
+    const auto chart = [&] { return editor::charts::chart_of_layer(*state, id).value(); };
+    state->seek(3);  // past the bars' entrance
+    settle();
+    const auto plain = picture_sum();
+
+    one_step("Changed Bar chart", [&] {
+        click("Title", Role::TextField);
+        window.type_text(drive, "Sales");
+        frames(2);
+        window.press_combo(drive, "Enter");
+        frames(2);
+    });
+    EXPECT_EQ(chart().title, std::optional<std::string>("Sales"));
+    one_step("Changed Bar chart", [&] { click("Colour theme: Ocean"); });
+    EXPECT_EQ(chart().theme, "ocean");
+    one_step("Changed Bar chart", [&] { click("Data labels"); });
+    EXPECT_FALSE(chart().labels);
+    // The looks lie below the table: scroll the page until they show.
+    const auto* tab = node("Chart");
+    ASSERT_NE(tab, nullptr);
+    for (int i = 0; i < 30; ++i) {
+        const auto* n = node("Duration", Role::Slider);
+        if (n != nullptr && n->bounds.center_y() < 500) break;
+        window.move_pointer(tab->bounds.center_x(), tab->bounds.max_y + 200);
+        window.scroll_wheel(0, -2);
+        frames(1);
+    }
+    frames(20);
+    one_step("Changed Bar chart", [&] { click("Background: Light"); });
+    EXPECT_EQ(chart().background, "light");
+    one_step("Changed Bar chart", [&] { click("Animation: Fade"); });
+    EXPECT_EQ(chart().anim, "fade");
+    one_step("Changed Bar chart", [&] { drag("Duration", Role::Slider, 60); });
+    EXPECT_GT(chart().anim_length, 1);
+    settle();
+    EXPECT_NE(picture_sum(), plain) << "the looks show in the preview";
+
+    // A family hovered in the font list shows in the player only; choosing it is one step.
+    click("Montserrat");
+    const auto families = editor::details::font_families();
+    ASSERT_FALSE(families.empty());
+    const std::string family = families.front();
+    const std::size_t before = steps();
+    hover(family);
+    ASSERT_TRUE(state->layer_preview);
+    EXPECT_EQ(state->layer_preview->id, id);
+    EXPECT_EQ(steps(), before);
+    EXPECT_FALSE(chart().font) << "hovering changes nothing";
+    hover("Colour theme: Ocean");
+    EXPECT_FALSE(state->layer_preview) << "the preview ends with the hover";
+    hover(family);
+    one_step("Changed Bar chart", [&] { click(family); });
+    EXPECT_EQ(chart().font, std::optional<std::string>(family));
+    EXPECT_FALSE(state->layer_preview);
+
+    click("Motion");
+    EXPECT_NE(node("Pop"), nullptr);
+    EXPECT_EQ(node("Colour theme: Ocean"), nullptr);
+    click("Chart");
+    EXPECT_NE(node("Keyframe: Rotate"), nullptr) << "the layer cards follow the chart's own";
 }
 
 TEST_F(StickersGui, ThirtyNumberedPicturesBecomeAnAnimatedSticker) {

@@ -35,8 +35,20 @@ struct Stroke {
     const json::Object* stored = nullptr;   ///< the stroke as stored, never null in a read stroke
     std::optional<std::string_view> color;  ///< "color"
     std::optional<double> width;            ///< "width", pixels
+    std::optional<std::string_view> style;  ///< "style": "solid", "dashed" or "dotted"
+    std::optional<double> opacity;          ///< "opacity", 0..1
     std::optional<std::string_view> start;  ///< "start", the line's cap there ("arrow" …)
     std::optional<std::string_view> end;    ///< "end"
+};
+
+/// A live shape's "texture", the pattern that fills it.
+struct Texture {
+    const json::Object* stored = nullptr;     ///< the texture as stored, never null in a read texture
+    std::optional<std::string_view> pattern;  ///< "pattern": "dots", "stripes", "checks" …
+    std::optional<std::string_view> color;    ///< "color", the pattern's colour
+    std::optional<std::string_view> back;     ///< "back", the colour behind it
+    std::optional<double> scale;              ///< "scale", pixels of one repeat
+    std::optional<double> angle;              ///< "angle", degrees
 };
 
 /// A live shape's "shadow".
@@ -58,6 +70,7 @@ struct LiveShape {
     std::optional<double> fill_opacity;     ///< "fillOpacity"
     std::optional<Paint> paint;             ///< when "paint" is an object
     std::optional<Stroke> stroke;           ///< when "stroke" is an object
+    std::optional<Texture> texture;         ///< when "texture" is an object
     std::optional<Shadow> shadow;           ///< when "shadow" is an object
 };
 

@@ -11,9 +11,12 @@
 #include "../../../kavro-core/tests/support/temp_dir.h"
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/json.h"
+#include "kavro_core/key_values/props.h"
 #include "kavro_core/overlays.h"
+#include "kavro_editor/editor/keyframes.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/shapes/edits.h"
+#include "kavro_editor/editor/shapes/keyed.h"
 #include "kavro_editor/editor/stickers/actions.h"
 #include "support/own_session.h"
 
@@ -112,6 +115,13 @@ TEST(ShapePictures, BecomeLiveGraphicsWithTheBoundsOfTheirDrawnShape) {
     EXPECT_TRUE(heart->y0 >= 0 && heart->y0 < heart->y1 && heart->y1 <= 1);
 }
 
+TEST(ShapeTextures, StartAsDotsInTheShapeColourOnItsOpposite) {
+    EXPECT_EQ(json::to_text(json::Value(sh::texture_defaults("#ff0000"))),
+              R"({"pattern":"dots","color":"#ff0000","back":"#000000","scale":24,"angle":0})");
+    EXPECT_EQ(json::to_text(json::Value(sh::texture_defaults("#000000"))),
+              R"({"pattern":"dots","color":"#000000","back":"#ffffff","scale":24,"angle":0})");
+}
+
 class Shapes : public session_support::OwnSession {
   protected:
     void SetUp() override { start(20, dir.path()); }
@@ -140,6 +150,42 @@ TEST_F(Shapes, AChangeIsOneStepAndRepeatsOfOneGestureFold) {
     EXPECT_FALSE(sh::change_shape(*s, "no-such-layer", {{"radius", sh::num(1)}}));
     s->undo();
     EXPECT_EQ(json::to_text(sh::shape_graphic(*s, *id)->at("radius")), "0.0");
+}
+
+TEST_F(Shapes, KeyedColoursShowAndAreWrittenAtThePlayhead) {
+    s->playhead = 1;
+    const auto id = st::add_live_shape(*s, "square", "#ffffff", st::Outline::No);
+    ASSERT_TRUE(id);
+    const kavro_editor::editor::details::Layer layer{*id};
+    const auto fill_keys = [&] { return kavro_core::key_values::keys_of(s->doc.overlays.back().extra, "shape.fill"); };
+    EXPECT_EQ(sh::keyed_colour(*s, *id, sh::FILL_COLOUR, "#123456"), (sh::KeyedColour{false, "#123456"}))
+        << "no keyframes: the colour given";
+    EXPECT_EQ(sh::keyed_colour(*s, "no-such-layer", sh::FILL_COLOUR, "#123456"), (sh::KeyedColour{false, "#123456"}));
+
+    ASSERT_TRUE(s->toggle_prop_key(layer, "shape.fill"));
+    const std::size_t base = steps();
+    EXPECT_EQ(sh::keyed_colour(*s, *id, sh::FILL_COLOUR, "#123456"), (sh::KeyedColour{true, "#ffffff"}))
+        << "keyed: the colour at the playhead";
+    for (const char* bad : {"#ff88", "ff8800", "#ff8800x", "#gg8800", "orange!"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(sh::write_colour(*s, *id, sh::FILL_COLOUR, bad, "Shape colour", "shape-fill"));
+    }
+    EXPECT_EQ(steps(), base);
+    // Either case writes the same packed number; a drag of the colour folds into one step.
+    EXPECT_TRUE(sh::write_colour(*s, *id, sh::FILL_COLOUR, "#FF0000", "Shape colour", "shape-fill"));
+    EXPECT_TRUE(sh::write_colour(*s, *id, sh::FILL_COLOUR, "#FF8800", "Shape colour", "shape-fill"));
+    EXPECT_EQ(steps(), base + 1);
+    EXPECT_EQ(last_label(), "Shape colour");
+    ASSERT_EQ(fill_keys().size(), 1U);
+    EXPECT_EQ(fill_keys()[0].value, 16746496);
+    EXPECT_EQ(sh::keyed_colour(*s, *id, sh::FILL_COLOUR, "#123456"), (sh::KeyedColour{true, "#ff8800"}));
+
+    // Off the layer nothing is written and the session says why.
+    s->playhead = s->doc.overlays.back().end + 5;
+    EXPECT_FALSE(sh::write_colour(*s, *id, sh::FILL_COLOUR, "#0000ff", "Shape colour", "other"));
+    EXPECT_EQ(last_message(), kavro_editor::editor::keyframes::OFF_RECORD);
+    EXPECT_EQ(steps(), base + 1);
+    EXPECT_EQ(fill_keys()[0].value, 16746496);
 }
 
 TEST_F(Shapes, DrawnPathsBecomeLayersWhereTheyWereDrawn) {

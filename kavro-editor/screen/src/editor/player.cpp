@@ -446,9 +446,9 @@ std::string hidden_rows(const EditorState& state) {
 // by what they are made of (`Drawings`), and the cache moves them to their new keys.
 std::uint64_t frame_key(const EditorState& state, std::int64_t frame, double rate, std::uint32_t w, std::uint32_t h) {
     const auto world = kavro_text::live::world();
-    return kavro_core::hash::text_key(fmt::format("{}|{}|{}|{}|{}|{}|{}|{}", state.editing.edit_count,
+    return kavro_core::hash::text_key(fmt::format("{}|{}|{}|{}|{}|{}|{}|{}|{}", state.editing.edit_count,
                                                   hidden_rows(state), frame, w, h, rate, state.doc.folder.string(),
-                                                  fmt::ptr(world ? world.get() : nullptr)));
+                                                  fmt::ptr(world ? world.get() : nullptr), state.layer_preview_serial));
 }
 
 // The key of what the project's caption tracks are made of: their settings (which hold the words of a language
@@ -496,6 +496,14 @@ frames::Project shown_project(Player::Impl& p, const EditorState& state) {
     frames::Project project = frames::Project::of(state.doc);
     project.captions = shown_captions(p, state);
     project.leave_out(state.editing.hidden);
+    if (const auto& preview = state.layer_preview) {
+        bool first = true;
+        project.overlays.edit_if([&](const auto& o) { return first && o.id == preview->id; },
+                                 [&](auto& o) {
+                                     first = false;
+                                     o = *preview;
+                                 });
+    }
     return project;
 }
 

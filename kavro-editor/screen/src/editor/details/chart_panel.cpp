@@ -3,18 +3,26 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
 
 #include "kavro_core/format.h"
 #include "kavro_editor/editor/charts/edits.h"
+#include "kavro_editor/editor/details/font_list.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/details/shape_panel.h"
 #include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
+#include "kavro_editor/inspector/cards.h"
+#include "kavro_editor/inspector/fields.h"
+#include "kavro_editor/inspector/slider.h"
 #include "kavro_editor/inspector/tabs.h"
 #include "kavro_editor/widgets.h"
+#include "kavro_text/charts/themes.h"
 
 namespace kavro_editor::editor::details {
 namespace {
@@ -33,6 +41,7 @@ std::string value_text(double v) {
 // What the user asked for in this frame; carried out after the page is drawn.
 struct ChartAsked {
     std::optional<ch::Patch> patch;
+    std::optional<std::string_view> merge;
     std::optional<std::string> say;
 };
 
@@ -42,7 +51,7 @@ class ChartTable {
                ChartAsked& asked)
         : ui_(ui), ed_(ed), draft_(draft), chart_(chart), asked_(asked) {}
 
-    // A box of the table: shows `shown` until typed in; the typed text when it gives up the focus.
+    // A box of the chart: shows `shown` until typed in; the typed text when it gives up the focus.
     std::optional<std::string> box(const ui::Rect& r, const std::string& key, const std::string& shown,
                                    std::string_view label) {
         std::string& text = draft_.boxes.try_emplace(key, shown).first->second;
@@ -122,57 +131,160 @@ class ChartTable {
     ChartAsked& asked_;
 };
 
-}  // namespace
-
-void chart_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state,
-                 std::string_view id) {
-    const std::array<std::string_view, 1> tabs = {"Chart"};
-    (void)inspector::tabs(ui, kit_colours(ed), rect, tabs, 0);
-    const auto chart = ch::chart_of_layer(state, id);
-    if (!chart) return;
+// The chart's looks: title, colour theme, data labels, background, font and how it comes in. Sets the patch of
+// the control used; a font hovered in the list is previewed in the player.
+float looks_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::string_view id,
+                 const ChartGraphic& chart, ChartAsked& asked, float x, float y, float w) {
+    const float top = y;
+    const inspector::Colours c = kit_colours(ed);
+    view::text(ui, widgets::LEFT_CENTER, "Colour theme", 590, ed.text_strong, x, y + 17, 12);
+    y += CHART_ROW;
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> THEMES = {
+        {{"kavro", "Kavro"}, {"ocean", "Ocean"}, {"sunset", "Sunset"}, {"forest", "Forest"}, {"mono", "Mono"}}};
+    const float sw = std::min((w - 32) / 5, 64.0f);
+    for (std::size_t i = 0; i < THEMES.size(); ++i) {
+        const auto& [theme, word] = THEMES[i];
+        const float sx = x + static_cast<float>(i) * (sw + 8);
+        const ui::Rect r{sx, y, sx + sw, y + 26};
+        const auto hit = widgets::hit(ui, r, ui.id_of("ed-chart-theme", theme), fmt::format("Colour theme: {}", word),
+                                      widgets::Sense::Click);
+        ui::fill_rect(ui, r, hit.hovered ? ed.control_hover : ed.field, 6);
+        const auto& colours = kavro_text::charts::themes::theme_colours(theme);
+        const float bar = (sw - 14) / 4;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const auto rgb = text::colour::parse_hex(colours[k]).value_or(text::colour::Rgb{0x80, 0x80, 0x80});
+            const float bx = r.min_x + 7 + bar * static_cast<float>(k);
+            ui::fill_rect(ui, {bx, r.min_y + 7, bx + bar, r.max_y - 7}, ui::Color{rgb[0], rgb[1], rgb[2], 255}, 0);
+        }
+        if (chart.theme == theme) ui::stroke_rect(ui, r, ed.accent, 6, 1.5f);
+        if (hit.clicked && chart.theme != theme) asked.patch = ch::Patch{{"theme", theme}};
+    }
+    y += CHART_ROW;
+    if (inspector::switch_busy(ui, c, {x, y, x + w, y + CHART_ROW}, "Data labels", chart.labels, std::nullopt, false)) {
+        asked.patch = ch::Patch{{"labels", !chart.labels}};
+    }
+    y += CHART_ROW;
+    static constexpr std::array<SegOption, 3> BACKGROUNDS = {{{"none", "None"}, {"dark", "Dark"}, {"light", "Light"}}};
+    view::text(ui, widgets::LEFT_CENTER, "Background", 400, ed.text_muted, x, y + 17, 12);
+    if (const auto b =
+            seg(ui, ed, {x + 96, y + 4, x + w, y + 30}, "ed-chart-seg", "Background", BACKGROUNDS, chart.background)) {
+        asked.patch = ch::Patch{{"background", *b}};
+    }
+    y += CHART_ROW;
     stickers::ChartDraft& draft = state.stickers_ui.chart;
-    if (draft.id != id) draft = stickers::ChartDraft{std::string(id), {}};
-    const ui::Rect area{rect.min_x, rect.min_y + 40, rect.max_x, rect.max_y};
-    const auto scroll = ui::begin_scroll(ui, fmt::format("ed-chart-page-{}", id), area);
-    const ui::Ui inner = scroll.ui.child(fmt::format("ed-chart-panel-{}", id));
-    const float x = scroll.left + 14, w = area.width() - 36;
-    float y = scroll.top + 8;
+    const std::string font = chart.font.value_or("Montserrat");
+    view::text(ui, widgets::LEFT_CENTER, "Font", 400, ed.text_muted, x, y + 17, 12);
+    if (view::btn(ui, ed, {x + 96, y + 3, x + w, y + 31}, font, "chevron-down", fmt::format("chart-font-{}", id))
+            .clicked) {
+        draft.fonts_open = !draft.fonts_open;
+    }
+    y += CHART_ROW;
+    std::optional<ch::Patch> hovered;
+    if (draft.fonts_open) {
+        FontListUse use;
+        y += font_list(ui, ed, fmt::format("chart-font-list-{}", id), font, x, y, w, use) + 8;
+        if (use.hovered) hovered = ch::Patch{{"font", *use.hovered}};
+        if (use.chosen) {
+            draft.fonts_open = false;
+            hovered.reset();
+            asked.patch = ch::Patch{{"font", *use.chosen}};
+        }
+    }
+    // The player shows the hovered family until the pointer leaves the list.
+    ch::preview_chart(state, id, hovered);
+    static constexpr std::array<SegOption, 3> ANIMS = {{{"grow", "Grow"}, {"fade", "Fade"}, {"none", "None"}}};
+    if (const auto a = seg(ui, ed, {x, y + 4, x + w, y + 30}, "ed-chart-seg", "Animation", ANIMS, chart.anim)) {
+        asked.patch = ch::Patch{{"anim", *a}};
+    }
+    y += CHART_ROW;
+    if (chart.anim != "none") {
+        const auto spec = slider_spec(state, "Duration", " s", 1, 0.2, 5, 0.1);
+        if (const auto v = inspector::slider_with(ui, c, spec, x, y, w, chart.anim_length)) {
+            asked.patch = ch::Patch{{"animLength", std::round(*v * 10) / 10}};
+            asked.merge = "chart-anim-length";
+        }
+        y += CHART_ROW;
+    }
+    return y - top;
+}
+
+// The chart's own card; the height used.
+float chart_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::string_view id, float x, float y,
+                    float w) {
+    const auto chart = ch::chart_of_layer(state, id);
+    if (!chart) return 0;
+    stickers::ChartDraft& draft = state.stickers_ui.chart;
+    if (draft.id != id) draft = stickers::ChartDraft{std::string(id), {}, false};
+    const ui::Ui inner = ui.child(fmt::format("ed-chart-panel-{}", id));
     const float top = y;
     ChartAsked asked;
 
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> TYPES = {
+    static constexpr std::array<SegOption, 4> TYPES = {
+        {{"bar", "Bar chart"}, {"race", "Bar race"}, {"pie", "Pie chart"}, {"donut", "Donut chart"}}};
+    static constexpr std::array<SegOption, 4> SHORT = {
         {{"bar", "Bar"}, {"race", "Race"}, {"pie", "Pie"}, {"donut", "Donut"}}};
     const float cell = w / 4;
     for (std::size_t i = 0; i < TYPES.size(); ++i) {
-        const auto& [type, word] = TYPES[i];
+        const auto type = TYPES[i].first;
         const ui::Rect r{x + cell * static_cast<float>(i), y + 4, x + cell * static_cast<float>(i + 1) - 2, y + 30};
         const bool on = chart->chart_type == type;
         const auto hit =
-            widgets::hit(inner, r, inner.id_of("ed-chart-type", type), ch::type_name(type), widgets::Sense::Click);
+            widgets::hit(inner, r, inner.id_of("ed-chart-type", type), TYPES[i].second, widgets::Sense::Click);
         ui::fill_rect(inner, r, on ? ed.accent_soft : hit.hovered ? ed.control_hover : ed.field, 6);
-        view::text(inner, widgets::CENTER, word, 510, on ? ed.accent_text : ed.text, r.center_x(), r.center_y(), 12);
+        view::text(inner, widgets::CENTER, SHORT[i].second, 510, on ? ed.accent_text : ed.text, r.center_x(),
+                   r.center_y(), 12);
         if (hit.clicked && !on) asked.patch = ch::Patch{{"type", type}};
+    }
+    y += CHART_ROW + 2;
+    ChartTable table(inner, ed, draft, *chart, asked);
+    view::text(inner, widgets::LEFT_CENTER, "Title", 400, ed.text_muted, x, y + 17, 12);
+    if (const auto t = table.box({x + 96, y + 4, x + w, y + 30}, "title", chart->title.value_or(""), "Title")) {
+        asked.patch = ch::Patch{{"title", *t}};
     }
     y += CHART_ROW + 6;
     view::text(inner, widgets::LEFT_CENTER, "Data", 590, ed.text_strong, x, y + 10, 12);
     y += 24;
-    ChartTable table(inner, ed, draft, *chart, asked);
     y = table.draw(x, y, w);
 
     // A table copied from a spreadsheet or a CSV file replaces the data.
     const bool use =
         view::btn(inner, ed, {x, y, x + 190, y + 28}, "Paste a table", "clipboard", "ed-chart-paste").clicked;
-    y += CHART_ROW;
-    ui::end_scroll(y - top + 24);
+    y += CHART_ROW + 6;
+    y += looks_rows(inner, ed, state, id, *chart, asked, x, y, w);
 
     if (use) {
         const char* clip = ImGui::GetClipboardText();
         (void)ch::paste_table(state, id, clip != nullptr ? std::string_view(clip) : std::string_view());
         draft.boxes.clear();
     } else if (asked.patch) {
-        (void)ch::change_chart(state, id, *asked.patch);
+        (void)ch::change_chart(state, id, *asked.patch, asked.merge);
     }
     if (asked.say) state.say(*asked.say);
+    return y - top;
+}
+
+}  // namespace
+
+void chart_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state, std::string_view id,
+                 std::uint64_t number) {
+    const std::array<std::string_view, 2> tabs = {"Chart", "Motion"};
+    const std::size_t tab = std::min<std::size_t>(state.details_ui.layer_tab, 1);
+    if (const auto picked = inspector::tabs(ui, kit_colours(ed), rect, tabs, tab)) state.details_ui.layer_tab = *picked;
+    const ui::Rect area{rect.min_x, rect.min_y + 40, rect.max_x, rect.max_y};
+    const auto scroll = ui::begin_scroll(ui, fmt::format("ed-chart-page-{}-{}", id, tab), area);
+    const float x = scroll.left + 14, w = area.width() - 36;
+    float y = scroll.top + 8;
+    if (tab == 0) {
+        y += inspector::cards::wrap(scroll.ui, kit_colours(ed), x, y, w,
+                                    [&](const ui::Ui& in, float cx, float cy, float cw) {
+                                        return chart_section(in, ed, state, id, cx, cy, cw);
+                                    });
+        y += layer_sections(scroll.ui, ed, state, id, number, x, y, w);
+    } else {
+        ch::preview_chart(state, id, std::nullopt);
+        y += motion_card(scroll.ui, ed, state, Layer{std::string(id)}, x, y, w);
+    }
+    ui::end_scroll(y - scroll.top + 24);
 }
 
 }  // namespace kavro_editor::editor::details

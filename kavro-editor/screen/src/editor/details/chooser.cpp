@@ -77,13 +77,13 @@ bool layer_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
         }
         const auto kind = model::graphic_kind(o.visual);
         if (kind && (*kind == "sticker" || *kind == "animated")) {
-            sticker_panel(ui, ed, rect, state, o.id);
+            sticker_panel(ui, ed, rect, state, o.id, o.lane + 1);
         } else if (kind && *kind == "text") {
             later_panel(ui, ed, rect, "Sticker", "Sticker settings come with a later build.");
         } else if (kind && (*kind == "glyphworks-shape" || *kind == "shape")) {
-            shape_panel(ui, ed, rect, state, o.id);
+            shape_panel(ui, ed, rect, state, o.id, o.lane + 1);
         } else if (kind && *kind == "chart") {
-            chart_panel(ui, ed, rect, state, o.id);
+            chart_panel(ui, ed, rect, state, o.id, o.lane + 1);
         } else if (kind && *kind == "glyphworks") {
             title_panel(ui, ed, rect, state, o.id);
         } else {

@@ -1,9 +1,31 @@
 #include "kavro_editor/editor/details/kit.h"
 
+#include <fmt/format.h>
+
+#include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/widgets.h"
 
 namespace kavro_editor::editor::details {
+
+std::optional<std::string_view> seg(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, std::string_view id,
+                                    std::string_view group, std::span<const SegOption> options,
+                                    std::string_view current) {
+    std::optional<std::string_view> out;
+    const float cell = rect.width() / static_cast<float>(options.size());
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        const auto& [value, word] = options[i];
+        const ui::Rect r{rect.min_x + cell * static_cast<float>(i), rect.min_y,
+                         rect.min_x + cell * static_cast<float>(i + 1) - 2, rect.max_y};
+        const bool on = value == current;
+        const auto hit =
+            widgets::hit(ui, r, ui.id_of(id, group, value), fmt::format("{}: {}", group, word), widgets::Sense::Click);
+        ui::fill_rect(ui, r, on ? ed.accent_soft : hit.hovered ? ed.control_hover : ed.field, 6);
+        view::text(ui, widgets::CENTER, word, 510, on ? ed.accent_text : ed.text, r.center_x(), r.center_y(), 12);
+        if (hit.clicked && !on) out = value;
+    }
+    return out;
+}
 
 inspector::Colours kit_colours(const tokens::Ed& ed) {
     inspector::Colours c;

@@ -2,17 +2,25 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "kavro_core/shape_graphic.h"
+#include "kavro_editor/editor/details/cards.h"
+#include "kavro_editor/editor/details/key_controls.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/details/motion_page.h"
+#include "kavro_editor/editor/keyframes.h"
 #include "kavro_editor/editor/shapes/edits.h"
+#include "kavro_editor/editor/shapes/keyed.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/view.h"
+#include "kavro_editor/inspector/cards.h"
 #include "kavro_editor/inspector/fields.h"
 #include "kavro_editor/inspector/slider.h"
 #include "kavro_editor/inspector/tabs.h"
@@ -43,8 +51,9 @@ std::string valid_or(std::optional<std::string_view> s, std::string_view fallbac
 struct View {
     bool open_path = false;
     bool rect = false;
-    std::string mode;  // "none", "solid" or "gradient"
+    std::string mode;  // "none", "solid", "gradient" or "texture"
     std::string a, b;
+    json::Object texture;  // the stored texture, else the one a switch to "texture" starts with
     double angle = 90;
     double fill_opacity = 1;
     std::optional<sg::Stroke> stroke;
@@ -59,7 +68,7 @@ View view_of(const json::Object& g) {
     v.rect = s.shape == std::optional<std::string_view>("rect");
     const sg::Paint paint = s.paint.value_or(sg::Paint{});
     const std::string kind(paint.kind);
-    v.mode = kind == "solid" || kind == "none" ? kind : "gradient";
+    v.mode = s.texture ? "texture" : kind == "solid" || kind == "none" ? kind : "gradient";
     v.stroke = s.stroke;
     v.shadow = s.shadow;
     const bool stops = kind == "linear" || kind == "radial";
@@ -68,9 +77,16 @@ View view_of(const json::Object& g) {
     if (kind == "solid") {
         v.a = valid_or(paint.color, "#ffffff");
     } else {
-        v.a = valid_or(first ? first->color : v.stroke ? v.stroke->color : std::nullopt, "#ffffff");
+        const auto texture_colour = s.texture ? s.texture->color : std::nullopt;
+        v.a = valid_or(first            ? first->color
+                       : texture_colour ? texture_colour
+                       : v.stroke       ? v.stroke->color
+                                        : std::nullopt,
+                       "#ffffff");
     }
-    v.b = valid_or(last ? last->color : std::nullopt, "#000000");
+    const auto texture_back = s.texture ? s.texture->back : std::nullopt;
+    v.b = valid_or(last ? last->color : texture_back, "#000000");
+    v.texture = s.texture ? *s.texture->stored : sh::texture_defaults(v.a);
     if (kind == "linear") v.angle = paint.angle.value_or(90);
     v.fill_opacity = s.fill_opacity.value_or(1);
     v.radius = s.radius.value_or(0);
@@ -87,24 +103,13 @@ class Page {
         y += PANEL_ROW;
     }
 
-    // A choice of one of `options` (value, shown word); the chosen value when it changed.
-    template <std::size_t N>
-    std::optional<std::string_view> seg(std::string_view key,
-                                        const std::array<std::pair<std::string_view, std::string_view>, N>& options,
-                                        std::string_view current) {
-        std::optional<std::string_view> out;
-        const float cell = w_ / static_cast<float>(N);
-        for (std::size_t i = 0; i < N; ++i) {
-            const auto& [value, word] = options[i];
-            const ui::Rect r{x_ + cell * static_cast<float>(i), y + 4, x_ + cell * static_cast<float>(i + 1) - 2,
-                             y + 30};
-            const bool on = value == current;
-            const auto hit = widgets::hit(ui_, r, ui_.id_of("ed-shape-seg", key, value), word, widgets::Sense::Click);
-            ui::fill_rect(ui_, r, on ? ed_.accent_soft : hit.hovered ? ed_.control_hover : ed_.field, 6);
-            view::text(ui_, widgets::CENTER, word, 510, on ? ed_.accent_text : ed_.text, r.center_x(), r.center_y(),
-                       12);
-            if (hit.clicked && !on) out = value;
-        }
+    // A choice of one of `options` from `indent` right of the left edge; the chosen value when it changed. With an
+    // indent the key is the row's label at the left.
+    std::optional<std::string_view> seg(std::string_view key, std::span<const SegOption> options,
+                                        std::string_view current, float indent = 0) {
+        if (indent > 0) view::text(ui_, widgets::LEFT_CENTER, key, 400, ed_.text_muted, x_, y + 17, 12);
+        const auto out =
+            details::seg(ui_, ed_, {x_ + indent, y + 4, x_ + w_, y + 30}, "ed-shape-seg", key, options, current);
         y += PANEL_ROW;
         return out;
     }
@@ -112,8 +117,8 @@ class Page {
     std::optional<std::string> colour(std::string_view box, std::string_view label, std::string_view hex) {
         view::text(ui_, widgets::LEFT_CENTER, label, 400, ed_.text_muted, x_, y + 17, 12);
         const std::string box_id = fmt::format("{}-{}", box, id_);
-        const ColourPick pick = text::colour::colour_box(ui_, ed_, {x_ + w_ - 110, y + 4, x_ + w_, y + 30}, box_id,
-                                                         label, hex, state_.text_ui, true);
+        const ColourPick pick = text::colour::colour_box(ui_, ed_, {x_ + 96, y + 4, x_ + 206, y + 30}, box_id, label,
+                                                         hex, state_.text_ui, true);
         y += PANEL_ROW;
         if (pick.kind == ColourPick::Kind::None) return std::nullopt;
         const auto rgb = text::colour::parse_hex(pick.hex);
@@ -127,6 +132,33 @@ class Page {
         y += PANEL_ROW;
         if (!v) return std::nullopt;
         return std::round(*v);
+    }
+
+    // The keyframe controls of a keyable colour at the right end of the row above, when the layer's graphic has
+    // keyable values.
+    void colour_keys(std::string_view property, std::string_view label) {
+        const Target target = Layer{id_};
+        const auto item = state_.key_item(target);
+        if (!item || !item->values.contains(keyframes::GRAPHIC)) return;
+        const float top = y - PANEL_ROW;
+        key_controls(ui_.child(fmt::format("shape-key-{}", property)), ed_, {x_ + w_ - 54, top + 4, x_ + w_, top + 30},
+                     state_, target, property, label);
+    }
+
+    // A colour row of a keyable colour: a picked colour is a keyframe at the playhead once the colour is keyed, else
+    // the change `plain` makes of it.
+    template <typename Plain>
+    void keyed_colour_row(std::string_view box, std::string_view row, std::string_view property,
+                          std::string_view key_label, std::string_view shown, std::string_view merge, Plain plain) {
+        const sh::KeyedColour k = sh::keyed_colour(state_, id_, property, shown);
+        if (const auto c = colour(box, row, k.colour)) {
+            if (k.keyed) {
+                (void)sh::write_colour(state_, id_, property, *c, key_label, merge);
+            } else {
+                set(plain(*c), std::string(merge));
+            }
+        }
+        colour_keys(property, key_label);
     }
 
     bool head_switch(std::string_view title, bool on, bool enabled) {
@@ -152,23 +184,55 @@ class Page {
     float x_, w_;
 };
 
+// The rows of a pattern fill; each change rewrites the texture with one key changed.
+void texture_rows(Page& p, const View& v) {
+    const auto with = [&](std::string key, json::Value value) {
+        return sh::Changes{{"texture", json::Value(sh::merged(json::Value(v.texture), nullptr,
+                                                              {{std::move(key), std::move(value)}}))}};
+    };
+    const sg::LiveShape shown = sg::live_shape_of(json::Object{{"texture", v.texture}});
+    const sg::Texture& t = *shown.texture;
+    static constexpr std::array<SegOption, 3> PATTERNS = {
+        {{"dots", "Dots"}, {"stripes", "Stripes"}, {"checks", "Checks"}}};
+    if (const auto pattern = p.seg("Pattern", PATTERNS, t.pattern.value_or("dots"))) {
+        p.set(with("pattern", json::Value(*pattern)));
+    }
+    if (const auto c = p.colour("shape-tex-a", "Colour", valid_or(t.color, "#ffffff"))) {
+        p.set(with("color", json::Value(*c)), "shape-tex-a");
+    }
+    if (const auto c = p.colour("shape-tex-b", "Second colour", valid_or(t.back, "#000000"))) {
+        p.set(with("back", json::Value(*c)), "shape-tex-b");
+    }
+    if (const auto n = p.slider("Pattern \u00b7 Scale", "", 4, 200, std::round(t.scale.value_or(24)))) {
+        p.set(with("scale", sh::num(*n)), "shape-tex-scale");
+    }
+    if (const auto n = p.slider("Pattern \u00b7 Angle", "\u00b0", -180, 180, std::round(t.angle.value_or(0)))) {
+        p.set(with("angle", sh::num(*n)), "shape-tex-angle");
+    }
+}
+
 void fill_section(Page& p, const View& v) {
     p.heading("Fill");
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> MODES = {
-        {{"none", "None"}, {"solid", "Solid"}, {"gradient", "Gradient"}}};
+    static constexpr std::array<SegOption, 4> MODES = {
+        {{"none", "None"}, {"solid", "Solid"}, {"gradient", "Gradient"}, {"texture", "Texture"}}};
     if (const auto mode = p.seg("Fill", MODES, v.mode)) {
         if (*mode == "none") {
             p.set({{"paint", json::Value(json::Object{{"kind", "none"}})}, {"texture", std::nullopt}});
         } else if (*mode == "solid") {
             p.set({{"paint", json::Value(json::Object{{"kind", "solid"}, {"color", v.a}})}, {"texture", std::nullopt}});
-        } else {
+        } else if (*mode == "gradient") {
             p.set(sh::gradient(v.a, v.b == v.a ? "#000000" : v.b, v.angle));
+        } else {
+            p.set({{"texture", json::Value(v.texture)}});
         }
     }
     if (v.mode == "solid") {
-        if (const auto c = p.colour("shape-fill", "Colour", v.a)) {
-            p.set({{"paint", json::Value(json::Object{{"kind", "solid"}, {"color", *c}})}}, "shape-fill");
-        }
+        p.keyed_colour_row(
+            "shape-fill", "Colour", sh::FILL_COLOUR, "Shape colour", v.a, "shape-fill", [](const std::string& c) {
+                return sh::Changes{{"paint", json::Value(json::Object{{"kind", "solid"}, {"color", c}})}};
+            });
+    } else if (v.mode == "texture") {
+        texture_rows(p, v);
     } else if (v.mode == "gradient") {
         if (const auto c = p.colour("shape-grad-a", "Colour", v.a))
             p.set(sh::gradient(*c, v.b, v.angle), "shape-grad-a");
@@ -196,11 +260,36 @@ void stroke_section(Page& p, const View& v) {
         return sh::Changes{{"stroke", json::Value(sh::merged(sh::stroke_defaults(), v.stroke->stored,
                                                              {{std::move(key), std::move(value)}}))}};
     };
-    if (const auto c = p.colour("shape-stroke", "Stroke colour", valid_or(v.stroke->color, "#ffffff"))) {
-        p.set(with("color", json::Value(*c)), "shape-stroke-colour");
-    }
+    p.keyed_colour_row("shape-stroke", "Stroke colour", sh::STROKE_COLOUR, "Stroke colour",
+                       valid_or(v.stroke->color, "#ffffff"), "shape-stroke-colour",
+                       [&](const std::string& c) { return with("color", json::Value(c)); });
     if (const auto w = p.slider("Weight", "", 1, 100, std::round(v.stroke->width.value_or(8)))) {
         p.set(with("width", sh::num(*w)), "shape-stroke-weight");
+    }
+    // Values that mean what an absent key means are written by removing the key.
+    const auto without = [&](std::string key) {
+        return sh::Changes{{"stroke", json::Value(sh::merged(sh::stroke_defaults(), v.stroke->stored,
+                                                             {{std::move(key), std::nullopt}}))}};
+    };
+    const auto choice = [&](std::string_view key, std::string_view value, std::string_view absent) {
+        return value == absent ? without(std::string(key)) : with(std::string(key), json::Value(value));
+    };
+    static constexpr std::array<SegOption, 3> STYLES = {
+        {{"solid", "Solid"}, {"dashed", "Dashed"}, {"dotted", "Dotted"}}};
+    if (const auto style = p.seg("Style", STYLES, v.stroke->style.value_or("solid"))) {
+        p.set(choice("style", *style, "solid"));
+    }
+    const double opacity = std::round(v.stroke->opacity.value_or(1) * 100);
+    if (const auto o = p.slider("Stroke \u00b7 Opacity", "%", 0, 100, opacity)) {
+        p.set(*o >= 100 ? without("opacity") : with("opacity", sh::num(*o / 100)), "shape-stroke-opacity");
+    }
+    if (!v.open_path) return;
+    static constexpr std::array<SegOption, 3> CAPS = {{{"none", "None"}, {"round", "Round"}, {"arrow", "Arrow"}}};
+    if (const auto cap = p.seg("Start cap", CAPS, v.stroke->start.value_or("none"), 96)) {
+        p.set(choice("start", *cap, "none"));
+    }
+    if (const auto cap = p.seg("End cap", CAPS, v.stroke->end.value_or("none"), 96)) {
+        p.set(choice("end", *cap, "none"));
     }
 }
 
@@ -241,12 +330,9 @@ void shadow_section(Page& p, const View& v) {
     }
 }
 
-}  // namespace
-
-void shape_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state,
-                 std::string_view id) {
-    const std::array<std::string_view, 1> tabs = {"Shape"};
-    (void)inspector::tabs(ui, kit_colours(ed), rect, tabs, 0);
+// The shape card of a live shape (or of a shape picture, shown as the live shape it becomes); the height used.
+float shape_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::string_view id, float x, float y,
+                    float w) {
     // A shape picture shows the values it takes as a live shape on its first change.
     std::optional<std::pair<kavro_core::overlays::Overlay, json::Value>> live;
     for (const auto& o : state.doc.overlays) {
@@ -255,25 +341,66 @@ void shape_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
             break;
         }
     }
-    if (!live || !live->second.is_object()) return;
-    const json::Value* graphic = &live->second;
+    if (!live || !live->second.is_object()) return 0;
     const auto [stored_w, stored_h] = kavro_core::model::stored_size(live->first.visual);
-    const double w = stored_w.value_or(1);
-    const double h = stored_h.value_or(1);
-    const View v = view_of(graphic->get_object());
-    const ui::Rect area{rect.min_x, rect.min_y + 40, rect.max_x, rect.max_y};
-    const auto scroll = ui::begin_scroll(ui, fmt::format("ed-shape-page-{}", id), area);
-    const ui::Ui inner = scroll.ui.child(fmt::format("ed-shape-panel-{}", id));
-    Page page(inner, ed, state, id, scroll.left + 14, area.width() - 36);
-    page.y = scroll.top + 8;
-    const float top = page.y;
+    const View v = view_of(live->second.get_object());
+    const ui::Ui inner = ui.child(fmt::format("ed-shape-panel-{}", id));
+    Page page(inner, ed, state, id, x, w);
+    page.y = y;
     if (!v.open_path) fill_section(page, v);
     stroke_section(page, v);
-    if (v.rect) radius_row(page, v, w, h);
+    if (v.rect) radius_row(page, v, stored_w.value_or(1), stored_h.value_or(1));
     shadow_section(page, v);
-    ui::end_scroll(page.y - top + 24);
-    // Written once, after the page is drawn.
+    // Written once, after the card is drawn, so the card shows the change from the next frame on.
     if (page.pending) (void)sh::change_shape(state, id, page.pending->changes, page.pending->merge);
+    return page.y - y;
+}
+
+}  // namespace
+
+float motion_card(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target, float x, float y,
+                  float width) {
+    const inspector::Colours c = kit_colours(ed);
+    const float first = inspector::cards::begin(ui, x, y, width);
+    const float h = motion_page(ui, ed, state, target, x + 14, first, width - 28);
+    return inspector::cards::end(ui, c, first + h) - y;
+}
+
+float layer_sections(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::string_view id,
+                     std::uint64_t number, float x, float y, float width) {
+    const Target target = Layer{std::string(id)};
+    const kavro_core::json::Object values = state.target_extra(target).value_or(kavro_core::json::Object{});
+    const inspector::Colours c = kit_colours(ed);
+    const float top = y;
+    y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
+        return transform_section(in, ed, state, target, values, number, cx, cy, cw);
+    });
+    y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
+        return blend_section(in, ed, state, target, values, number, cx, cy, cw);
+    });
+    return y - top;
+}
+
+void shape_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state, std::string_view id,
+                 std::uint64_t number) {
+    const std::size_t tab = std::min<std::size_t>(state.details_ui.layer_tab, 1);
+    if (const auto picked = inspector::tabs(ui, kit_colours(ed), rect, LAYER_TABS, tab)) {
+        state.details_ui.layer_tab = *picked;
+    }
+    const ui::Rect area{rect.min_x, rect.min_y + 40, rect.max_x, rect.max_y};
+    const auto scroll = ui::begin_scroll(ui, fmt::format("ed-shape-page-{}-{}", id, tab), area);
+    const float x = scroll.left + 14, w = area.width() - 36;
+    float y = scroll.top + 8;
+    if (tab == 0) {
+        y += inspector::cards::wrap(scroll.ui, kit_colours(ed), x, y, w,
+                                    [&](const ui::Ui& in, float cx, float cy, float cw) {
+                                        return shape_section(in, ed, state, id, cx, cy, cw);
+                                    });
+        y += layer_sections(scroll.ui, ed, state, id, number, x, y, w);
+    } else {
+        y += motion_card(scroll.ui, ed, state, Layer{std::string(id)}, x, y, w);
+    }
+    ui::end_scroll(y - scroll.top + 24);
 }
 
 }  // namespace kavro_editor::editor::details

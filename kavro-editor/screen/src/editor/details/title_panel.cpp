@@ -11,6 +11,7 @@
 #include "kavro_core/text.h"
 #include "kavro_core/text_look.h"
 #include "kavro_core/title_recipe.h"
+#include "kavro_editor/editor/details/font_list.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/text/tab.h"
@@ -190,27 +191,12 @@ float font_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
     }
     y += 36;
     if (d.fonts_open) {
-        const auto families = font_families();
-        const float list_h = std::min(200.0f, static_cast<float>(families.size()) * 26 + 4);
-        const ui::Rect area{x, y, x + w, y + list_h};
-        ui::fill_rect(ui, area, ed.field, 6);
-        const ui::Scroll list = ui::begin_scroll(ui, "title-font-list", area);
-        float ly = list.top + 2;
-        for (const auto& family : families) {
-            const ui::Rect row{x + 4, ly, x + w - 4, ly + 24};
-            const auto r = widgets::hit(list.ui, row, list.ui.id_of("font", family), family, widgets::Sense::Click);
-            const bool current =
-                kavro_text::fonts::book::key(family) == kavro_text::fonts::book::key(t.item.typography.font_family);
-            if (r.hovered || current) ui::fill_rect(list.ui, row, current ? ed.accent_soft : ed.control_hover, 4);
-            view::text(list.ui, widgets::LEFT_CENTER, family, 400, current ? ed.accent_text : ed.text, row.min_x + 8,
-                       row.center_y(), 12);
-            if (r.clicked) {
-                d.fonts_open = false;
-                (void)change(state, t, typography_patch("fontFamily", json::Value(family)), "Changed the font");
-            }
-            ly += 26;
+        FontListUse use;
+        const float list_h = font_list(ui, ed, "title-font-list", t.item.typography.font_family, x, y, w, use);
+        if (use.chosen) {
+            d.fonts_open = false;
+            (void)change(state, t, typography_patch("fontFamily", json::Value(*use.chosen)), "Changed the font");
         }
-        ui::end_scroll(ly - list.top + 2);
         y += list_h + 8;
         if (view::btn(ui, ed, {x, y, x + w, y + 28}, "Import a font\u2026", "upload", "title-font-import").clicked) {
             state.text_ui.font_import_asked = true;

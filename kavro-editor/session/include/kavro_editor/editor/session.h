@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kavro_core/edits/layers.h"
+#include "kavro_core/overlays.h"
 #include "kavro_editor/editor/actions.h"
 #include "kavro_editor/editor/bin_view.h"
 #include "kavro_editor/editor/clipboard.h"
@@ -279,6 +280,10 @@ class Session : public SessionTransitions {
     media_work::MediaWork media_work;
     /// The freeze frame being read (see speed_tab.h).
     speed_tab::Freezing freezing;
+    /// A layer the player draws in place of the stored layer with its id while a panel previews a change (a font
+    /// hovered in a list); the project is not changed. `layer_preview_serial` counts every setting and clearing.
+    std::optional<kavro_core::overlays::Overlay> layer_preview;
+    std::uint64_t layer_preview_serial = 0;
 
     // ---- Project settings (see actions/project_settings.cpp) ----
 

@@ -106,7 +106,25 @@ std::optional<ChartGraphic> with_patch(const ChartGraphic& c, const Patch& patch
     return next;
 }
 
+void preview_chart(Session& s, std::string_view id, const std::optional<Patch>& patch) {
+    std::optional<Overlay> shown;
+    if (const auto chart = patch ? chart_of_layer(s, id) : std::nullopt) {
+        if (const auto next = with_patch(*chart, *patch)) {
+            for (const Overlay& o : s.doc.overlays) {
+                if (o.id != id) continue;
+                shown = o;
+                json::set(shown->visual.extra, "graphic", next->to_value());
+                break;
+            }
+        }
+    }
+    if (shown == s.layer_preview) return;
+    s.layer_preview = std::move(shown);
+    ++s.layer_preview_serial;
+}
+
 bool change_chart(Session& s, std::string_view id, const Patch& patch, std::optional<std::string_view> merge_key) {
+    preview_chart(s, id, std::nullopt);
     const auto chart = chart_of_layer(s, id);
     if (!chart) return false;
     const auto next = with_patch(*chart, patch);

@@ -77,6 +77,14 @@ json::Object shadow_defaults() {
     return {{"color", "#000000"}, {"opacity", 0.5}, {"angle", 45}, {"distance", 10}, {"blur", 8}};
 }
 
+json::Object texture_defaults(std::string_view colour) {
+    return {{"pattern", "dots"},
+            {"color", colour},
+            {"back", colour == "#000000" ? "#ffffff" : "#000000"},
+            {"scale", 24},
+            {"angle", 0}};
+}
+
 std::optional<PictureShape> live_from_picture(const json::Object& picture, double width_px) {
     const auto [shape, stored_colour, stored_outline] = kavro_core::shape_graphic::shape_picture_of(picture);
     if (!shape) return std::nullopt;

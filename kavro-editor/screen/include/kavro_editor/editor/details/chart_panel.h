@@ -1,7 +1,11 @@
 #pragma once
-// The details panel of a chart layer: its type, and its data table (row and column names, values, rows and
-// columns added or removed, a table pasted from a spreadsheet). Each change is one undo step.
+// The details panel of a chart layer, with a Chart and a Motion tab. The Chart tab holds the chart's card — its
+// type, title, data table (row and column names, values, rows and columns added or removed, a table pasted from a
+// spreadsheet), colour theme, data labels, background, font (a family hovered in the list shows in the player) and
+// how it comes in — then the Transform and Blend cards every layer has. Each change is one undo step; a drag of the
+// duration folds into one.
 
+#include <cstdint>
 #include <string_view>
 
 #include "kavro_editor/editor/tokens.h"
@@ -13,7 +17,8 @@ class EditorState;
 
 namespace kavro_editor::editor::details {
 
-/// Draws the panel of chart layer `id` in `rect`.
-void chart_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state, std::string_view id);
+/// Draws the panel of chart layer `id` in `rect`; `number` is the layer's track number, for the undo labels.
+void chart_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state, std::string_view id,
+                 std::uint64_t number);
 
 }  // namespace kavro_editor::editor::details

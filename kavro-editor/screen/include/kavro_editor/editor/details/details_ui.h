@@ -27,6 +27,8 @@ namespace sound_panels = kavro_editor::editor::sound_panels;
 struct DetailsUi {
     /// The chosen tab of the clip panel, shared by every clip; a clip with fewer tabs shows its last one.
     std::size_t clip_tab = 0;
+    /// The chosen tab of the shape and sticker panels, shared by both: 0 the layer's own, 1 Motion.
+    std::size_t layer_tab = 0;
     /// The chosen tab of the music panel: 0 Basic, 1 Voice changer.
     std::size_t music_tab = 0;
     /// The chosen tab of the voiceover page: 0 Basic, 1 Voice changer.

@@ -1,19 +1,22 @@
 #pragma once
-// The details panel of a sticker layer: its name and, for an animated sticker, whether it repeats or plays once
-// (one undo step).
+// The details panel of a sticker layer, with a Sticker and a Motion tab: its name and, for an animated sticker,
+// whether it repeats or plays once (one undo step), then the Transform and Blend cards every layer has; the Motion
+// tab holds the layer's built-in animations.
 
+#include <cstdint>
 #include <string_view>
 
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-class Session;
+class EditorState;
 }
 
 namespace kavro_editor::editor::details {
 
-/// Draws the panel of sticker layer `id` in `rect`.
-void sticker_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& session, std::string_view id);
+/// Draws the panel of sticker layer `id` in `rect`; `number` is the layer's track number, for the undo labels.
+void sticker_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state,
+                   std::string_view id, std::uint64_t number);
 
 }  // namespace kavro_editor::editor::details

@@ -61,6 +61,7 @@ struct DrawShape {
 struct ChartDraft {
     std::string id;
     std::map<std::string, std::string, std::less<>> boxes;
+    bool fonts_open = false;  ///< the font list is open
 };
 
 /// A picture-sequence sticker being made on its worker: its answer channel, the frames written and the pictures.

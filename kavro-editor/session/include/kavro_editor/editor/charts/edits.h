@@ -43,6 +43,10 @@ using Patch = kavro_core::json::Object;
 bool change_chart(Session& s, std::string_view id, const Patch& patch,
                   std::optional<std::string_view> merge_key = std::nullopt);
 
+/// Shows chart layer `id` changed by `patch` in the player without changing the project (`Session::layer_preview`);
+/// with no patch, or one that gives no changed chart, the preview is cleared. Every `change_chart` clears it too.
+void preview_chart(Session& s, std::string_view id, const std::optional<Patch>& patch);
+
 struct RowLabel {
     std::size_t row = 0;
     std::string text;

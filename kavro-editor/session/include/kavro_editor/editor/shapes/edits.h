@@ -37,6 +37,9 @@ using Changes = std::vector<Change>;
 /// The outline a stroke switched on starts with, and the shadow likewise.
 [[nodiscard]] kavro_core::json::Object stroke_defaults();
 [[nodiscard]] kavro_core::json::Object shadow_defaults();
+/// The pattern a fill switched to a texture starts with: dots in `colour` (the shape's colour) on black, or on white
+/// when `colour` is black, 24 pixels apart, unturned.
+[[nodiscard]] kavro_core::json::Object texture_defaults(std::string_view colour);
 
 /// A shape picture's live graphic and where its drawn shape lies in the picture, as fractions of it.
 struct PictureShape {
