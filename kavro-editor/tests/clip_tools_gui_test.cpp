@@ -19,6 +19,7 @@
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "support/drive.h"
+#include "support/editor_gui.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
@@ -45,39 +46,16 @@ int counted_frame(const kavro_media::decode::Frame& f) {
     return static_cast<int>(std::lround((f.rgba[0] * 219.0 / 255.0) / 3.0));
 }
 
-class ClipTools : public ::testing::Test {
+class ClipTools : public support::EditorGui {
   protected:
-    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-clip-tools");
+    ClipTools() : EditorGui("kavro-clip-tools", 900) {}
     fs::path folder = data / "projects" / "p1";
-    kavro_os::window::Headless window{1440, 900};
-    std::unique_ptr<app::KavroApp> app;
-    support::Drive drive;
-    editor::EditorState* state = nullptr;
 
     void open(std::string_view file, double length, std::string_view music = "") {
         editor_fixture::write_project(data / "projects", "p1", tools_project(file, length, music));
-        app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
-                                              app::JobMode::Inline);
-        app->set_dialogs(app::Dialogs::canned({}, data / "out"));
-        drive.app = app.get();
-        frame();
-        app->open("p1");
-        frame();
-        state = app->editor();
-        ASSERT_NE(state, nullptr);
+        start_app(data / "data");
+        open_p1();
         frames(2);
-    }
-    void TearDown() override {
-        app.reset();
-        std::error_code ec;
-        fs::remove_all(data, ec);
-    }
-    void frame() { window.frame(drive); }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) frame();
-    }
-    const ui::a11y::Node* node(std::string_view label, std::optional<Role> role = std::nullopt) {
-        return support::last_node(app->a11y(), label, role);
     }
     // A node whose label starts with `prefix`.
     const ui::a11y::Node* starting(std::string_view prefix) {
