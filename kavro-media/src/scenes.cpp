@@ -11,7 +11,8 @@ std::optional<std::vector<kavro_core::scenes::SceneFrame>> scene_frames(const st
                                                                         const ProgressFn& progress,
                                                                         const std::atomic<bool>& cancel, double start,
                                                                         double end) {
-    auto reader = decode::VideoReader::open(path, 64, 64, decode::Decoding::SoftwareOnly);
+    // Every frame of the span is decoded in order, so the decoder's frame threads pay off as in playback.
+    auto reader = decode::VideoReader::open(path, 64, 64, decode::Decoding::Preferred);
     if (!reader) return std::nullopt;
     reader->set_out_size(32, 18);
     const double fps = reader->fps();
