@@ -119,7 +119,8 @@ TEST(CaptionWords, WrittenEntriesReadBackAndKeepTheirOrder) {
     w.color = "#FFD400";
     const json::Object o = caption_words::entry_of(w);
     EXPECT_EQ(kavro_test::keys_of(o), "t,s,e,x,p,c");
-    const auto back = caption_words::stored_word_of(json::Value(o));
+    const json::Value stored(o);  // the read word points into it
+    const auto back = caption_words::stored_word_of(stored);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->text, "hello");
     EXPECT_EQ(back->start, 1.25);

@@ -190,7 +190,9 @@ void texture_rows(Page& p, const View& v) {
         return sh::Changes{{"texture", json::Value(sh::merged(json::Value(v.texture), nullptr,
                                                               {{std::move(key), std::move(value)}}))}};
     };
-    const sg::LiveShape shown = sg::live_shape_of(json::Object{{"texture", v.texture}});
+    // The shape read here points into `held`, which therefore lives as long as it.
+    const json::Object held{{"texture", v.texture}};
+    const sg::LiveShape shown = sg::live_shape_of(held);
     const sg::Texture& t = *shown.texture;
     static constexpr std::array<SegOption, 3> PATTERNS = {
         {{"dots", "Dots"}, {"stripes", "Stripes"}, {"checks", "Checks"}}};
