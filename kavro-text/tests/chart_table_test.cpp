@@ -1,4 +1,5 @@
 // Pasted tables read into chart columns and rows: separators, headers, number cells and the limits.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>

@@ -179,6 +179,65 @@ std::vector<layout::NumberCut> number_cuts(const kavro_core::model::Project& pro
     return out;
 }
 
+namespace {
+
+void hash_style(Fnv& f, const types::CaptionTextStyle& s) {
+    f.text(s.font_family);
+    f.number(s.font_weight);
+    f.number(s.size_vmin);
+    f.number(s.auto_fit ? s.auto_fit->min_vmin : -1);
+    f.text(s.letter_case);
+    f.number(s.letter_spacing_em);
+    f.number(s.word_spacing_em.value_or(-1));
+    f.number(s.line_height);
+    f.text(s.fill);
+    f.number(s.stroke ? 1 : 0);
+    if (s.stroke) {
+        f.text(s.stroke->color);
+        f.number(s.stroke->width_em);
+    }
+    f.number(s.shadow ? 1 : 0);
+    if (s.shadow) {
+        f.text(s.shadow->color);
+        f.number(s.shadow->opacity);
+        f.number(s.shadow->offset_x_em);
+        f.number(s.shadow->offset_y_em);
+        f.number(s.shadow->blur_em);
+    }
+    f.number(s.background ? 1 : 0);
+    if (s.background) {
+        f.text(s.background->color);
+        f.number(s.background->opacity);
+        f.number(s.background->pad_x_em);
+        f.number(s.background->pad_y_em);
+        f.number(s.background->radius_em);
+        f.text(s.background->mode.value_or(""));
+        f.number(s.background->offset_x_em.value_or(0));
+        f.number(s.background->offset_y_em.value_or(0));
+    }
+    f.number(s.glow ? 1 : 0);
+    if (s.glow) {
+        f.text(s.glow->color);
+        f.number(s.glow->opacity);
+        f.number(s.glow->blur_em);
+        f.number(s.glow->offset_x_em);
+        f.number(s.glow->offset_y_em);
+    }
+    for (const auto& b : {s.bold, s.italic, s.underline}) f.number(b ? (*b ? 2 : 1) : 0);
+    f.text(s.align.value_or(""));
+    f.number(s.rotation.value_or(0));
+    f.number(s.opacity.value_or(-1));
+    f.number(s.curve.value_or(0));
+    f.text(s.fill_to.value_or(""));
+    f.number(s.blur_em.value_or(0));
+    f.number(s.background_shadow ? 1 : 0);
+    f.text(s.urdu_family.value_or(""));
+    if (s.fallback_families)
+        for (const auto& family : *s.fallback_families) f.text(family);
+}
+
+}  // namespace
+
 std::uint64_t input_key(const TrackInput& input) {
     Fnv f;
     for (const auto& w : input.words) {
@@ -188,14 +247,31 @@ std::uint64_t input_key(const TrackInput& input) {
     }
     const auto& t = input.look;
     f.text(t.id);
-    f.text(t.text.font_family);
-    f.text(t.text.fill);
     f.text(t.highlight.mode);
+    f.number(t.highlight.transition_ms);
     f.text(t.text_look.value_or(""));
     f.number(input.text_look ? 1 : 0);
-    f.number(t.text.size_vmin);
-    f.number(t.position.wide.y_pct);
-    f.number(t.position.tall.y_pct);
+    // Every part of the look a still page is painted with: the page pictures are kept under this digest, so a part
+    // left out would keep showing a picture of the look before it changed.
+    hash_style(f, t.text);
+    for (const types::Place* p : {&t.position.wide, &t.position.tall}) {
+        f.number(p->y_pct);
+        f.number(p->max_width_pct);
+        f.number(p->x_pct.value_or(-1));
+    }
+    f.number(t.active ? 1 : 0);
+    if (t.active) {
+        f.text(t.active->fill.value_or(""));
+        f.number(t.active->scale.value_or(-1));
+        f.number(t.active->box ? 1 : 0);
+        if (const auto& b = t.active->box) {
+            f.text(b->color);
+            f.number(b->pad_x_em);
+            f.number(b->pad_y_em);
+            f.number(b->radius_em);
+        }
+    }
+    f.text(t.upcoming && t.upcoming->fill ? *t.upcoming->fill : "");
     f.number(input.extras.end.value_or(-1));
     for (const auto& c : input.colors) f.text(c.value_or(""));
     for (const auto& c : input.cuts) {
