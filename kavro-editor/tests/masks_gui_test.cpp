@@ -19,6 +19,7 @@
 #include "kavro_editor/editor/effect_clips.h"
 #include "kavro_editor/editor/effects/tab.h"
 #include "kavro_editor/editor/masks/edit.h"
+#include "kavro_editor/editor/menus.h"
 #include "kavro_export/job.h"
 #include "kavro_media/decode.h"
 #include "kavro_os/folders.h"
@@ -436,6 +437,18 @@ TEST_F(AutoColourGui, AutoAdjustBrightensADarkCutAndColourMatchBringsItToAnother
         wait_for_looks();
     });
     EXPECT_GT(adjust(0, "exposure"), 10);
+}
+
+// The clip menu's Auto adjust reads the menu's cut, not the picked one, as the Adjust card's button does.
+TEST_F(AutoColourGui, TheClipMenusAutoAdjustReadsThatCut) {
+    open_two();
+    const kavro_editor::editor::menus::MenuTarget second{kavro_editor::editor::menus::MenuTarget::Kind::Cut, 1, {}};
+    one_step("Auto adjust", [&] {
+        ASSERT_TRUE(state->command_table.run(*state, "autoAdjust", {0, {}, &second}));
+        wait_for_looks();
+    });
+    EXPECT_EQ(adjust(0, "exposure"), 0) << "the picked cut is left alone";
+    EXPECT_LT(adjust(1, "exposure"), 0) << "a bright picture is darkened";
 }
 
 }  // namespace masks_gui_test

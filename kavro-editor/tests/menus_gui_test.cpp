@@ -176,7 +176,7 @@ TEST_F(MenuGui, ACutsMenuRunsItsRowsAsOneStep) {
     expect_row("Copy", "Ctrl+C", "");
     expect_row("Cut", "Ctrl+X", "");
     expect_row("Delete", "Backspace", "");
-    expect_row("Auto adjust", "", "Not in this build yet");
+    expect_row("Auto adjust", "", "");
     expect_row("Deactivate clip", "V", "");
     hover("More clip actions");
     expect_row("Move left", "Alt+←", "This is the first cut");

@@ -1,8 +1,11 @@
 // The command rows of the clip tools.
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "kavro_editor/editor/clip_tools.h"
+#include "kavro_editor/editor/colour/colour_ui.h"
+#include "kavro_editor/editor/look_work.h"
 #include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/reverse_job.h"
 #include "kavro_editor/editor/speed_tab.h"
@@ -43,6 +46,12 @@ void cards(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, Edit
 
 void add_commands(commands::Table& table, EditorState& state) {
     add_row(table, state, "reverse", "Reverse", speed_tab::reverse_clip);
+    // The clip menu's Auto adjust: the same reading of the clip's pictures as the Adjust card's button, on its job.
+    add_row(table, state, "autoAdjust", "Auto adjust", [](EditorState& s, const details::Target& t) {
+        auto& looks = s.details_ui.colour.looks;
+        if (!looks) looks = std::make_shared<look_work::LookWork>();
+        return looks->auto_adjust(s, {t}, "Auto adjust");
+    });
     add_row(table, state, "splitScenes", "By shot (more clips)",
             [](EditorState& s, const details::Target& t) { return split_scenes_as(s, t, false); });
     add_row(table, state, "splitByScene", "By scene (fewer clips)",

@@ -146,7 +146,7 @@ std::vector<Entry> one_layer(const EditorState& state, const kavro_core::overlay
             out.push_back(scenes_sub(first_of({lock, tool_why(state)})));
             out.push_back(separate_row(state, details::Layer{layer.id}, lock));
         }
-        out.push_back(row("autoAdjust", "Auto adjust", "", first_of({lock, std::string(NOT_BUILT)})));
+        out.push_back(row("autoAdjust", "Auto adjust", "", lock));
         out.push_back(separator());
         out.insert(out.end(), middle.begin(), middle.end());
         out.push_back(row("exportClips", "Export selected clips…", "", detail::export_why(state)));

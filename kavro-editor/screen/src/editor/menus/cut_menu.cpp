@@ -122,7 +122,7 @@ std::vector<Entry> cut_menu(const EditorState& state, std::uint64_t index) {
         out.push_back(scenes_sub(first_of({lock, tool_why(state)})));
         out.push_back(separate_row(state, details::Cut{index}, lock));
     }
-    out.push_back(row("autoAdjust", "Auto adjust", "", first_of({lock, std::string(NOT_BUILT)})));
+    out.push_back(row("autoAdjust", "Auto adjust", "", lock));
     out.push_back(separator());
     out.push_back(group_row(state, false, lock));
     out.push_back(compound_row(state, index, "Create compound clip", lock));
