@@ -361,11 +361,12 @@ class AutoColourGui : public MasksGui {
     void open_two() {
         const fs::path folder = data / "projects" / "p1";
         fs::create_directories(folder / "media");
-        for (const auto& [name, top] : {std::pair{"dark.mp4", "0x505050"}, std::pair{"bright.mp4", "0xf0f0f0"}}) {
+        // Grey ramps across the picture, the same in every frame and every run: black to 80, and 120 to 240.
+        for (const auto& [name, ramp] : {std::pair{"dark.mp4", "X*80/W"}, std::pair{"bright.mp4", "120+X*120/W"}}) {
             support::ffmpeg(folder / "media", name,
                             {"-f", "lavfi", "-i",
-                             fmt::format("gradients=s=320x180:c0=0x000000:c1={}:x0=0:y0=0:x1=320:y1=0:d=2:r=30", top),
-                             "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+                             fmt::format("nullsrc=s=320x180:d=2:r=30,format=gray,geq=lum='{}'", ramp), "-c:v",
+                             "libx264", "-pix_fmt", "yuv420p"});
         }
         // The one red cut of the project becomes the dark cut, and the bright one follows it.
         std::string text(PROJECT);
@@ -395,10 +396,7 @@ class AutoColourGui : public MasksGui {
     }
     // Draws frames until the pictures read on the job have become their step.
     void wait_for_looks() {
-        for (int i = 0; i < 20000 && state->details_ui.colour.looks && state->details_ui.colour.looks->busy(); ++i) {
-            std::this_thread::yield();
-            frame();
-        }
+        (void)frames_until([this] { return !state->details_ui.colour.looks || !state->details_ui.colour.looks->busy(); });
         ASSERT_FALSE(state->details_ui.colour.looks->busy()) << "the pictures were never read";
         frame();
     }

@@ -597,10 +597,7 @@ TEST_F(StickersGui, ThirtyNumberedPicturesBecomeAnAnimatedSticker) {
     const auto making = state->stickers_ui.making;
     ASSERT_NE(making, nullptr) << "the sticker is made on a worker";
     EXPECT_EQ(making->pictures, 30U);
-    for (int i = 0; i < 20000 && state->stickers_ui.making; ++i) {
-        std::this_thread::yield();
-        frame();
-    }
+    (void)frames_until([this] { return state->stickers_ui.making == nullptr; });
     ASSERT_FALSE(state->stickers_ui.making) << "the worker never answered";
     EXPECT_EQ(making->done->load(), 30U) << "every frame was counted";
     ASSERT_EQ(state->doc.overlays.size(), 1U);

@@ -154,10 +154,7 @@ TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {
     click("Text");
     ASSERT_EQ(state->left_tab, 2);
     // The tiles are drawn off the UI thread and appear as textures.
-    for (int i = 0; i < 20000 && state->text_ui.tiles->pending() > 0; ++i) {
-        std::this_thread::yield();
-        frame();
-    }
+    (void)frames_until([this] { return state->text_ui.tiles->pending() == 0; });
     EXPECT_GE(state->text_ui.tiles->made(), 6U) << "the quick styles in sight have their pictures";
     settle();
     EXPECT_EQ(title_pixels(), 0);
@@ -336,10 +333,7 @@ TEST_F(TitlesGui, ATemplateTileAddsItsLayersAsOneGroupInOneStep) {
     click("Text");
     click("Templates");
     ASSERT_EQ(state->text_ui.section, editor::TextSection::Templates);
-    for (int i = 0; i < 20000 && state->text_ui.tiles->pending() > 0; ++i) {
-        std::this_thread::yield();
-        frame();
-    }
+    (void)frames_until([this] { return state->text_ui.tiles->pending() == 0; });
     EXPECT_NE(node("Big title", Role::Button), nullptr) << "every category at first";
     click("Intros");
     EXPECT_EQ(state->text_ui.template_category, "intro");

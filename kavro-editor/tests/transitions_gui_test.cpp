@@ -299,10 +299,7 @@ TEST_F(TransitionsGui, TilesGetPicturesPlayUnderThePointerAndKeepFavourites) {
     state->left_tab = 5;
     auto& tui = state->transitions_ui;
     auto drawn = [&] {
-        for (int i = 0; i < 20000 && tui.previews->pending() > 0; ++i) {
-            std::this_thread::yield();
-            frame();
-        }
+        (void)frames_until([&] { return tui.previews->pending() == 0; });
         return tui.previews->made();
     };
     frame();

@@ -445,7 +445,7 @@ class LookWorkTest : public ::testing::Test {
         folder = kavro_os::folders::fresh_temp_dir("kavro-looks");
         fs::create_directories(folder / "media");
         for (const auto& [name, source] :
-             {std::pair{"dark.png", "gradients=s=160x90:c0=0x000000:c1=0x505050:x0=0:y0=0:x1=160:y1=0"},
+             {std::pair{"dark.png", "nullsrc=s=160x90,format=gray,geq=lum='X*80/W'"},
               std::pair{"grey.png", "color=c=0x808080:s=160x90"}}) {
             const auto made = kavro_os::process::run_output(
                 {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i", source,

@@ -17,6 +17,7 @@
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "support/drive.h"
+#include "support/frames_until.h"
 
 namespace support {
 
@@ -71,20 +72,11 @@ struct AppOnProject : ::testing::Test {
         ASSERT_NE(state, nullptr);
     }
 
-    /// Runs frames until `done()` holds, pausing briefly between them so that work on other threads (the
-    /// preview's drawing, jobs) goes on; false when it still does not hold after 30 s. A test waits for what it
-    /// needs this way, never for a number of frames.
+    /// Runs frames until `done()` holds; false when it still does not hold after a minute. A test waits for what
+    /// it needs this way, never for a number of frames.
     template <class Done>
     bool frames_until(Done done) {
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > give_up) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            frame();
-        }
-        return true;
+        return support::frames_until([this] { frame(); }, done);
     }
 
     /// Waits until the open editor's preview shows the frame it asked for: the picture (and what it says over it,

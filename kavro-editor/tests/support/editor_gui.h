@@ -24,6 +24,7 @@
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "support/drive.h"
+#include "support/frames_until.h"
 
 namespace support {
 
@@ -107,24 +108,31 @@ class EditorGui : public ::testing::Test {
         return undo.empty() ? std::string() : undo.back().label;
     }
 
+    /// The toasts shown, one a line: why a gesture made no step.
+    [[nodiscard]] std::string toasts() const {
+        std::string out;
+        for (const auto& t : app->toasts()) out += t.text + "\n";
+        return out;
+    }
     /// Runs a gesture and checks it made exactly one undo step, labelled `label`.
     template <class Gesture>
     void one_step(std::string_view label, Gesture&& gesture) {
         SCOPED_TRACE(label);
         const std::size_t before = steps();
         gesture();
-        EXPECT_EQ(steps(), before + 1);
+        EXPECT_EQ(steps(), before + 1) << toasts();
         EXPECT_EQ(last_label(), label);
     }
 
+    /// Runs frames until `done()` holds; false when it still does not hold after a minute.
+    template <class Done>
+    bool frames_until(Done done) {
+        return support::frames_until([this] { frame(); }, done);
+    }
     /// Runs frames until the player shows the frame it last asked for; the render thread draws meanwhile.
     void settle() {
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         frame();
-        while (!state->player.settled() && std::chrono::steady_clock::now() < give_up) {
-            std::this_thread::yield();
-            frame();
-        }
+        (void)frames_until([this] { return state->player.settled(); });
         ASSERT_TRUE(state->player.settled()) << "the player never showed its frame";
     }
     /// The colour of the shown preview at a fraction of its width, half-way down; black when none is shown.
