@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "edit_fixture.h"
+#include "kavro_core/looks/presets.h"
 #include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/menus.h"
+#include "kavro_editor/editor/text/tab.h"
 
 namespace menus_test {
 
@@ -368,6 +370,72 @@ TEST_F(Menus, RequestsForTheEditorScreen) {
               menus::MenuAsk(menus::Replace{details::Layer{"solo"}}));
     EXPECT_EQ(menus::run(*state, {MK::Empty, 0, {}}, "exportClips"), menus::MenuAsk(menus::ExportSelection{}));
     EXPECT_EQ(menus::run(*state, {MK::Cut, 0, {}}, "noSuchRow"), std::nullopt);
+}
+
+// "Save preset" keeps a title's style or a clip's adjustments outside the undo history; the row says when a clip has
+// nothing to keep.
+struct SavePreset : EditorTest {};
+
+TEST_F(SavePreset, KeepsATitlesStyleOrAClipsAdjustmentsAndNothingElse) {
+    namespace json = kavro_core::json;
+    const auto with = [](Overlay o, std::string_view kept) {
+        for (auto& [k, v] : kavro_test::object(kept)) o.extra[k] = v;
+        return o;
+    };
+    Overlay title = clips::layer("title", 0, 0, 4, "glyphworks");
+    title.visual.extra["graphic"] = kavro_test::object(
+        R"({"kind":"glyphworks","typography":{"fontFamily":"Inter","fontSize":90},"look":{"fill":"#ff0000"}})");
+    auto fx = clips::effect("fx", 0, 0, 4, kavro_core::effects::LayerKind::Adjust);
+    fx.extra = kavro_test::object(R"({"adjust":{"temp":15}})");
+    auto flt = clips::effect("flt", 1, 0, 4, kavro_core::effects::LayerKind::Filter);
+    flt.extra = kavro_test::object(R"({"adjust":{"temp":15},"filter":{"id":"warm"}})");
+    open(cuts({clips::cut(0, 4, "video", R"({"adjust":{"exposure":20,"contrast":0}})"),
+               clips::cut(4, 8, "image", R"({"adjust":{"exposure":0},"crop":{"x":0,"y":0,"w":0.5,"h":0.5}})")})
+             .with_layers({with(title, R"({"adjust":{"contrast":10}})"), clips::layer("bare", 1, 0, 4, "glyphworks"),
+                           with(clips::layer("pic", 2, 0, 4, ""), R"({"adjust":{"saturation":-30}})")})
+             .with_effects({fx, flt}));
+    auto& state = *this->state;
+
+    struct Case {
+        MenuTarget target;
+        bool look;                // the row is enabled
+        std::string_view adjust;  // the preset's stored values; "" when none is saved
+        std::string_view said;    // "" when nothing is said
+    };
+    const Case cases[] = {
+        {{MK::Cut, 0, {}}, true, R"({"exposure":20})", "Saved Preset 1"},
+        {{MK::Cut, 1, {}}, false, "", ""},  // zeros and a crop are no look
+        {{MK::Layer, 0, "pic"}, true, R"({"saturation":-30})", "Saved Preset 2"},
+        {{MK::Effect, 0, "fx"}, true, R"({"temp":15})", "Saved Preset 3"},
+        {{MK::Effect, 0, "flt"}, false, "", ""},  // a filter layer keeps no Adjust preset
+        {{MK::Layer, 0, "title"}, true, "", "Saved \u201cText 1\u201d in Text \u203a Yours"},
+        // A title offers its graphic, but one without typography is no usable style: nothing is kept or said.
+        {{MK::Layer, 0, "bare"}, true, "", ""},
+    };
+    std::size_t presets = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.id.empty() ? std::to_string(c.target.index) : c.target.id);
+        const bool look = c.look;
+        const auto rows = menus::menu_for(state, menus::OpenMenu{c.target, std::nullopt, {0, 0}, 0});
+        EXPECT_EQ(why_of(rows, "savePreset"), look ? std::nullopt : std::optional<std::string>(clip_windows::NO_LOOK));
+        const std::size_t said = state.messages.size();
+        (void)menus::run(state, c.target, "savePreset");
+        EXPECT_EQ(steps(), 0U) << "a preset is no change of the project";
+        EXPECT_EQ(state.messages.size() > said ? state.messages.back() : std::string(), c.said);
+        const auto list = kavro_core::looks::presets::presets_of(state.looks.adjust_presets);
+        if (!c.adjust.empty()) ++presets;
+        ASSERT_EQ(list.size(), presets);
+        if (!c.adjust.empty()) {
+            EXPECT_EQ(json::Value(list.front().adjust), json::Value(kavro_test::object(c.adjust)));
+        }
+    }
+    const auto styles = text::saved_styles(state.text_ui);
+    ASSERT_EQ(styles.size(), 1U) << "the title's style only, never its adjustments";
+    EXPECT_EQ(styles.front().name, "Text 1");
+    EXPECT_EQ(json::to_text(styles.front().style),
+              R"({"typography":{"fontFamily":"Inter"},"look":{"fill":"#ff0000"}})");
+    EXPECT_TRUE(state.text_ui.prefs.changed);
+    EXPECT_TRUE(state.looks.changed);
 }
 
 }  // namespace menus_test

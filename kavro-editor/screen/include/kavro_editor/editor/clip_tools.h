@@ -35,6 +35,11 @@ bool poll(EditorState& state);
 /// The progress cards of the clip jobs at work, centred on the preview picture `picture`.
 void cards(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, EditorState& state);
 
+/// Keeps `item`'s look for reuse ("Save preset"): a title's style among the text styles, or the adjustments of a
+/// cut, a layer or an adjustment layer as the newest Adjust preset; said when kept. False, and nothing said, when
+/// the item has no look (`clip_windows::preset_why`). Not an undo step: the project does not change.
+bool save_preset_of(EditorState& state, const details::Target& item);
+
 /// Adds the clip tools' rows to the command table: "reverse" and the tools that run as clip jobs. Each acts on the
 /// menu's clip, else on the picked one.
 void add_commands(commands::Table& table, EditorState& state);

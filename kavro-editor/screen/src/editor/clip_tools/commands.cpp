@@ -19,12 +19,23 @@ std::optional<details::Target> clip_for(const EditorState& state, const commands
     return a.target != nullptr ? menus::clip_of(*a.target) : speed_tab::speed_target(state);
 }
 
-// Adds row `id` labelled `label` whose step answers whether it did its work.
-void add_row(commands::Table& table, EditorState& state, std::string id, std::string label,
-             bool (*step)(EditorState&, const details::Target&)) {
-    table.add({std::move(id), label, {}, [&state, label, step](Session& s, const commands::Args& a) {
+// The menu's item, an effect clip too, else the picked layer or cut.
+std::optional<details::Target> item_for(const EditorState& state, const commands::Args& a) {
+    if (a.target != nullptr && a.target->kind == menus::MenuTarget::Kind::Effect) {
+        return details::Effect{a.target->id};
+    }
+    return clip_for(state, a);
+}
+
+using Step = bool (*)(EditorState&, const details::Target&);
+using TargetOf = std::optional<details::Target> (*)(const EditorState&, const commands::Args&);
+
+// Adds row `id` labelled `label` whose step answers whether it did its work on the clip `target_of` names.
+void add_row(commands::Table& table, EditorState& state, std::string id, std::string label, Step step,
+             TargetOf target_of = clip_for) {
+    table.add({std::move(id), label, {}, [&state, label, step, target_of](Session& s, const commands::Args& a) {
                    const std::size_t before = s.messages.size();
-                   const auto target = clip_for(state, a);
+                   const auto target = target_of(state, a);
                    if (!target) {
                        return s.refuse("Select a clip first.");
                    }
@@ -52,6 +63,7 @@ void add_commands(commands::Table& table, EditorState& state) {
         if (!looks) looks = std::make_shared<look_work::LookWork>();
         return looks->auto_adjust(s, {t}, "Auto adjust");
     });
+    add_row(table, state, "savePreset", "Save preset", save_preset_of, item_for);
     add_row(table, state, "splitScenes", "By shot (more clips)",
             [](EditorState& s, const details::Target& t) { return split_scenes_as(s, t, false); });
     add_row(table, state, "splitByScene", "By scene (fewer clips)",

@@ -291,21 +291,26 @@ void apply_preset(EditorState& state, const json::Object& adjust) {
 }
 
 void save_preset(EditorState& state, const details::Target& target) {
-    namespace pr = kavro_core::looks::presets;
     const auto shown = state.shown_extra(target);
     const auto adjust = shown ? kavro_core::adjust::cleaned_adjust(*shown) : std::nullopt;
     if (!adjust) {
         state.say("Move an Adjust slider first: there is nothing to save yet.");
         return;
     }
-    auto list = pr::presets_of(state.looks.adjust_presets);
+    const std::string name = save_look_preset(state.looks, "", *adjust);
+    state.say(fmt::format("Saved “{}” under Yours in the Adjustment tab", name));
+}
+
+std::string save_look_preset(LookLibrary& looks, std::string_view name, const kavro_core::json::Object& adjust) {
+    namespace pr = kavro_core::looks::presets;
     const auto now =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
-    list = pr::saved(std::move(list), "", *adjust, now, ++state.looks.counter);
-    state.say(fmt::format("Saved “{}” under Yours in the Adjustment tab", list.front().name));
-    state.looks.adjust_presets = pr::presets_json(list);
-    state.looks.changed = true;
+    auto list = pr::saved(pr::presets_of(looks.adjust_presets), name, adjust, now, ++looks.counter);
+    std::string given = list.front().name;
+    looks.adjust_presets = pr::presets_json(list);
+    looks.changed = true;
+    return given;
 }
 
 bool layer_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state, std::string_view id) {

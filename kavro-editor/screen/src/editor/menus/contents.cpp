@@ -8,6 +8,7 @@
 #include "kavro_core/clip_sound.h"
 #include "kavro_core/edits/multicam.h"
 #include "kavro_core/edits/reverse.h"
+#include "kavro_editor/editor/clip_windows.h"
 #include "kavro_editor/editor/menus.h"
 
 namespace kavro_editor::editor::menus {
@@ -129,7 +130,7 @@ std::vector<Entry> one_layer(const EditorState& state, const kavro_core::overlay
     const std::vector<Entry> middle = {
         group_row(state, true, lock),
         row("makeCompound", "Create compound clip", "Alt+KeyG", "Only main-track clips make a compound clip"),
-        row("savePreset", "Save preset", "", std::string(NOT_BUILT)), separator()};
+        row("savePreset", "Save preset", "", clip_windows::preset_why(state, details::Layer{layer.id})), separator()};
     if (media) {
         std::vector<Entry> edit;
         if (video) {
@@ -197,7 +198,7 @@ std::vector<Entry> one_music(const EditorState& state, const kavro_core::music::
             separator(),
             group_row(state, false, lock),
             row("makeCompound", "Create compound clip", "Alt+KeyG", "Only main-track clips make a compound clip"),
-            row("savePreset", "Save preset", "", "This clip has no look to save yet"),
+            row("savePreset", "Save preset", "", std::string(clip_windows::NO_LOOK)),
             separator(),
             toggle_row(clip.off, lock),
             row("attachAudio", "Attach audio to its clip", "", first_of({lock, attach_why(state, clip.id)})),
@@ -224,7 +225,7 @@ std::vector<Entry> one_effect(const EditorState& state, const kavro_core::effect
     out.push_back(group_row(state, false, lock));
     out.push_back(
         row("makeCompound", "Create compound clip", "Alt+KeyG", "Only main-track clips make a compound clip"));
-    out.push_back(row("savePreset", "Save preset", "", std::string(NOT_BUILT)));
+    out.push_back(row("savePreset", "Save preset", "", clip_windows::preset_why(state, details::Effect{clip.id})));
     out.push_back(separator());
     out.push_back(toggle_row(clip.off, lock));
     out.push_back(

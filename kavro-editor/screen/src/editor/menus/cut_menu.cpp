@@ -8,6 +8,7 @@
 #include "kavro_core/clip_sound.h"
 #include "kavro_core/compound.h"
 #include "kavro_core/edits/reverse.h"
+#include "kavro_editor/editor/clip_windows.h"
 #include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/speed_tab.h"
 
@@ -126,7 +127,7 @@ std::vector<Entry> cut_menu(const EditorState& state, std::uint64_t index) {
     out.push_back(separator());
     out.push_back(group_row(state, false, lock));
     out.push_back(compound_row(state, index, "Create compound clip", lock));
-    out.push_back(row("savePreset", "Save preset", "", std::string(NOT_BUILT)));
+    out.push_back(row("savePreset", "Save preset", "", clip_windows::preset_why(state, details::Cut{index})));
     out.push_back(separator());
     out.push_back(row("exportClips", "Export selected clips…", "", detail::export_why(state)));
     out.push_back(row("toggleOff", off ? "Activate clip" : "Deactivate clip", "KeyV", lock));

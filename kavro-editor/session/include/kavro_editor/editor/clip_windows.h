@@ -1,7 +1,7 @@
 #pragma once
 // The crop and trim windows' rules as the session keeps them: the ratio presets, the box a preset gives, and the
 // one step that writes a box as the clip's crop; the span of its source a video clip plays, and the one step that
-// trims it.
+// trims it; the look a clip offers to keep as a preset.
 
 #include <cstdint>
 #include <filesystem>
@@ -11,8 +11,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "kavro_core/json.h"
 #include "kavro_core/work/channel.h"
 #include "kavro_core/work/job.h"
 #include "kavro_media/picture.h"
@@ -108,5 +110,27 @@ class StripThumbs {
     std::shared_ptr<kavro_core::work::Channel<StripThumb>> arrived_;
     kavro_core::work::Job job_;
 };
+
+// ---- Presets -------------------------------------------------------------------------------------
+
+/// Said when a clip has nothing its "Save preset" could keep.
+inline constexpr std::string_view NO_LOOK = "This clip has no look to save yet";
+
+/// A text title's style: its live recipe, saved among the text styles.
+struct TextLook {
+    kavro_core::json::Value recipe;
+};
+/// A clip's adjustment values in their stored form (zeros dropped), saved among the Adjust presets.
+struct AdjustLook {
+    kavro_core::json::Object adjust;
+};
+/// The look a clip offers to keep.
+using PresetLook = std::variant<TextLook, AdjustLook>;
+
+/// What "Save preset" would keep of `item`: a text title's style (never its adjustments), else the adjustments of
+/// a cut, a layer or an adjustment layer when it holds any; none for anything else.
+[[nodiscard]] std::optional<PresetLook> preset_look(const Session& s, const details::Target& item);
+/// None when `item` has a look to keep, else `NO_LOOK`.
+[[nodiscard]] std::optional<std::string> preset_why(const Session& s, const details::Target& item);
 
 }  // namespace kavro_editor::editor::clip_windows

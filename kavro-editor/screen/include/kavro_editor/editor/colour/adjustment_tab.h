@@ -16,7 +16,8 @@
 
 namespace kavro_editor::editor {
 class EditorState;
-}
+struct LookLibrary;
+}  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::colour {
 
@@ -38,6 +39,9 @@ void apply_preset(EditorState& state, const kavro_core::json::Object& adjust);
 /// Saves the Adjust values `target` shows at the playhead as the newest preset of the look library; said either
 /// way (a target without Adjust values saves nothing).
 void save_preset(EditorState& state, const details::Target& target);
+/// Adds `adjust` (its stored form) as the newest preset of the look library under `name` (trimmed and cut; the
+/// library's default name when nothing is left) and marks the library changed; the name it was given.
+std::string save_look_preset(LookLibrary& looks, std::string_view name, const kavro_core::json::Object& adjust);
 
 /// The details page of the adjustment or filter layer `id` in `rect`: what it applies to, its filter and its
 /// adjust sliders. False when no such layer exists.
