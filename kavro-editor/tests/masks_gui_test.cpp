@@ -363,10 +363,10 @@ class AutoColourGui : public MasksGui {
         fs::create_directories(folder / "media");
         // Grey ramps across the picture, the same in every frame and every run: black to 80, and 120 to 240.
         for (const auto& [name, ramp] : {std::pair{"dark.mp4", "X*80/W"}, std::pair{"bright.mp4", "120+X*120/W"}}) {
-            support::ffmpeg(folder / "media", name,
-                            {"-f", "lavfi", "-i",
-                             fmt::format("nullsrc=s=320x180:d=2:r=30,format=gray,geq=lum='{}'", ramp), "-c:v",
-                             "libx264", "-pix_fmt", "yuv420p"});
+            support::ffmpeg(
+                folder / "media", name,
+                {"-f", "lavfi", "-i", fmt::format("nullsrc=s=320x180:d=2:r=30,format=gray,geq=lum='{}'", ramp), "-c:v",
+                 "libx264", "-pix_fmt", "yuv420p"});
         }
         // The one red cut of the project becomes the dark cut, and the bright one follows it.
         std::string text(PROJECT);
@@ -396,7 +396,8 @@ class AutoColourGui : public MasksGui {
     }
     // Draws frames until the pictures read on the job have become their step.
     void wait_for_looks() {
-        (void)frames_until([this] { return !state->details_ui.colour.looks || !state->details_ui.colour.looks->busy(); });
+        (void)frames_until(
+            [this] { return !state->details_ui.colour.looks || !state->details_ui.colour.looks->busy(); });
         ASSERT_FALSE(state->details_ui.colour.looks->busy()) << "the pictures were never read";
         frame();
     }

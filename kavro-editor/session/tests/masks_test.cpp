@@ -444,9 +444,8 @@ class LookWorkTest : public ::testing::Test {
     void SetUp() override {
         folder = kavro_os::folders::fresh_temp_dir("kavro-looks");
         fs::create_directories(folder / "media");
-        for (const auto& [name, source] :
-             {std::pair{"dark.png", "nullsrc=s=160x90,format=gray,geq=lum='X*80/W'"},
-              std::pair{"grey.png", "color=c=0x808080:s=160x90"}}) {
+        for (const auto& [name, source] : {std::pair{"dark.png", "nullsrc=s=160x90,format=gray,geq=lum='X*80/W'"},
+                                           std::pair{"grey.png", "color=c=0x808080:s=160x90"}}) {
             const auto made = kavro_os::process::run_output(
                 {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i", source,
                  "-frames:v", "1", (folder / "media" / name).string()},
