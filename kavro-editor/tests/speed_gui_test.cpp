@@ -290,6 +290,16 @@ TEST_F(SpeedGui, TheCropWindowKeepsANineBySixteenPartInOneStep) {
     const std::size_t before = steps();
     ASSERT_TRUE(state->command_table.run(*state, "crop").has_value());
     frames(2);
+    // The clip's frame is read on a job and shown under the box at its own size.
+    ASSERT_TRUE(frames_until([&] { return state->details_ui.crop.open && state->details_ui.crop.open->texture; }))
+        << "the still never arrived";
+    const auto* still = window.texture_image(state->details_ui.crop.open->texture->id);
+    ASSERT_NE(still, nullptr);
+    EXPECT_EQ(std::pair(still->width, still->height), std::pair(320, 180));
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < still->rgba.size(); i += 4)
+        sum += still->rgba[i] + still->rgba[i + 1] + still->rgba[i + 2];
+    EXPECT_GT(sum / (still->rgba.size() / 4), 60U) << "the test picture's colour bars, not a black area";
     click("9:16");
     click("Confirm");
     EXPECT_FALSE(state->details_ui.crop.open) << "Confirm closes the window";

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
@@ -77,9 +80,38 @@ std::optional<std::string_view> ratio_chips(const ui::Ui& ui, const tokens::Ed& 
     return clicked;
 }
 
+// The longest side of the still, in pixels.
+constexpr std::uint32_t STILL_SIDE = 960;
+
+// Starts the read on the first frame (so that it can wake the window) and uploads the picture once it arrived.
+void take_still(const ui::Ui& ui, CropWin& win) {
+    auto& window = ui.gui().window();
+    if (!win.still && win.still_at) {
+        win.still = std::make_unique<clip_windows::StripThumbs>(win.still_at->file, win.still_at->video,
+                                                                std::vector<double>{win.still_at->time}, STILL_SIDE,
+                                                                window.waker());
+    }
+    if (!win.still) return;
+    for (auto& still : win.still->take()) {
+        const int w = static_cast<int>(still.picture.width);
+        const int h = static_cast<int>(still.picture.height);
+        if (w <= 0 || h <= 0) continue;
+        const auto id =
+            window.load_texture("ed-crop-still", kavro_os::window::Image{w, h, std::move(still.picture.rgba)});
+        if (!id) continue;
+        if (win.texture) window.free_texture(win.texture->id);
+        win.texture = ui::Texture{*id, w, h};
+        if (!win.sized) {
+            win.media_width = w;
+            win.media_height = h;
+        }
+    }
+}
+
 // The picture area with the box, its shade, lines and handles; drags change `win.box`.
 void box_area(const ui::Ui& ui, const ui::Rect& area, CropWin& win) {
     ui::fill_rect(ui, area, ui::Color{0, 0, 0, 255});
+    if (win.texture) ui::image(ui, *win.texture, area, 0, 0, 1, 1, ui::WHITE);
     const auto& b = win.box;
     const float aw = area.width();
     const float ah = area.height();
@@ -143,15 +175,21 @@ bool open_crop(const Session& session, CropUi& crop, const Target& target) {
     if (w && h && *w > 0 && *h > 0) {
         win.media_width = *w;
         win.media_height = *h;
+        win.sized = true;
     }
+    win.still_at = clip_windows::still_at_playhead(session, target);
+    if (crop.open && crop.open->texture) crop.stale.push_back(*crop.open->texture);
     crop.open = std::move(win);
     return true;
 }
 
 void crop_window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Session& session, CropUi& crop) {
+    auto& window = ui.gui().window();
+    for (const auto& t : std::exchange(crop.stale, {})) window.free_texture(t.id);
     if (!crop.open) return;
     CropWin win = std::move(*crop.open);
     crop.open.reset();
+    take_still(ui, win);
     const ui::Rect card{screen.center_x() - WIDTH / 2, screen.center_y() - HEIGHT / 2, screen.center_x() + WIDTH / 2,
                         screen.center_y() + HEIGHT / 2};
     const ui::Ui area = ui::begin_floating(ui.gui(), "ed-crop-window", screen);
@@ -181,13 +219,13 @@ void crop_window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen,
                                                  "Confirm", std::nullopt, "ed-crop-confirm")
                              .clicked;
     ui::end_floating();
-    const auto keys = ui.gui().window().pressed_keys();
+    const auto keys = window.pressed_keys();
     const bool escape = std::any_of(keys.begin(), keys.end(), [](const std::string& k) { return k == "Escape"; });
-    if (confirm) {
-        (void)clip_windows::commit_crop(session, win.target, win.box);
+    if (confirm || cancel || escape) {
+        if (confirm) (void)clip_windows::commit_crop(session, win.target, win.box);
+        if (win.texture) window.free_texture(win.texture->id);
         return;
     }
-    if (cancel || escape) return;
     crop.open = std::move(win);
 }
 

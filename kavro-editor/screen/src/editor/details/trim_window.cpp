@@ -32,8 +32,8 @@ void free_trim_textures(kavro_os::window::Context& window, TrimWin& win) {
 void take_thumbs(const ui::Ui& ui, TrimWin& win) {
     auto& window = ui.gui().window();
     if (!win.thumbs && win.file) {
-        win.thumbs = std::make_unique<cw::StripThumbs>(*win.file, win.span.duration, win.textures.size(),
-                                                       TRIM_THUMB_SIDE, window.waker());
+        win.thumbs = std::make_unique<cw::StripThumbs>(
+            *win.file, true, cw::strip_times(win.span.duration, win.textures.size()), TRIM_THUMB_SIDE, window.waker());
     }
     if (!win.thumbs) return;
     for (auto& thumb : win.thumbs->take()) {

@@ -91,13 +91,26 @@ struct StripThumb {
     kavro_media::picture::Picture picture;
 };
 
-/// The thumbnails of a strip of `count` equal parts of a video, read on a job of their own and sent one by one as
-/// each is decoded; the middle of each part is shown. A missing file or picture sends nothing for it.
+/// The middles of `count` equal parts of `duration` seconds: where a strip's thumbnails are read.
+[[nodiscard]] std::vector<double> strip_times(double duration, std::size_t count);
+
+/// The picture a clip shows at the playhead: its file on this computer, whether that is a video, and the time in
+/// the file (the clip's speed counted).
+struct StillAt {
+    std::filesystem::path file;
+    bool video = false;
+    double time = 0;
+};
+/// None for an effect, a gap, a clip gone, a graphic, or a file not on this computer.
+[[nodiscard]] std::optional<StillAt> still_at_playhead(const Session& s, const details::Target& target);
+
+/// Pictures of a file read on a job of their own and sent one by one as each is decoded: the frames of a video at
+/// given times, or the one picture of a still file. A missing file or frame sends nothing for it.
 class StripThumbs {
   public:
-    /// Starts reading `count` thumbnails of `file` (`duration` seconds), each fitted into `max_side` pixels.
-    /// `wake` is called on the job after each picture (the screen asks for a frame).
-    StripThumbs(std::filesystem::path file, double duration, std::size_t count, std::uint32_t max_side,
+    /// Starts reading the frames of `file` at `times` (seconds), or its one picture when it is not a `video`, each
+    /// fitted into `max_side` pixels. `wake` is called on the job after each picture (the screen asks for a frame).
+    StripThumbs(std::filesystem::path file, bool video, std::vector<double> times, std::uint32_t max_side,
                 std::function<void()> wake);
     /// The thumbnails that arrived since the last call. UI thread.
     [[nodiscard]] std::vector<StripThumb> take();

@@ -13,6 +13,7 @@
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/speed_tab.h"
 #include "kavro_media/decode.h"
+#include "kavro_media/picture.h"
 
 namespace kavro_editor::editor::clip_windows {
 namespace {
@@ -142,18 +143,54 @@ std::optional<std::filesystem::path> trim_file_of(const Session& s, const detail
     return kavro_core::media_files::local_file(s.doc.folder, *visual);
 }
 
-StripThumbs::StripThumbs(std::filesystem::path file, double duration, std::size_t count, std::uint32_t max_side,
+std::vector<double> strip_times(double duration, std::size_t count) {
+    std::vector<double> times;
+    for (std::size_t i = 0; i < count; ++i) {
+        times.push_back(duration * (static_cast<double>(i) + 0.5) / static_cast<double>(count));
+    }
+    return times;
+}
+
+std::optional<StillAt> still_at_playhead(const Session& s, const details::Target& target) {
+    const TrimClip clip = trim_clip_of(s, target);
+    const auto at = [&s](const auto& c) -> std::optional<StillAt> {
+        const model::Visual& visual = *model::shown(c).visual();
+        if (model::graphic_kind(visual)) return std::nullopt;
+        auto file = kavro_core::media_files::local_file(s.doc.folder, visual);
+        if (!file) return std::nullopt;
+        const double t = std::clamp(s.playhead - c.start, 0.0, std::max(c.end - c.start, 0.0));
+        return StillAt{std::move(*file), visual.kind == "video",
+                       c.video_offset + kavro_core::speed::rate_of(model::shown(c)) * t};
+    };
+    if (clip.cut != nullptr) return at(*clip.cut);
+    if (clip.layer != nullptr) return at(*clip.layer);
+    return std::nullopt;
+}
+
+StripThumbs::StripThumbs(std::filesystem::path file, bool video, std::vector<double> times, std::uint32_t max_side,
                          std::function<void()> wake)
     : arrived_(std::make_shared<kavro_core::work::Channel<StripThumb>>()) {
-    job_ = kavro_core::work::Job([arrived = arrived_, file = std::move(file), duration, count, max_side,
+    job_ = kavro_core::work::Job([arrived = arrived_, file = std::move(file), video, times = std::move(times), max_side,
                                   wake = std::move(wake)](const std::stop_token& stop) {
+        if (!video) {
+            if (auto picture = kavro_media::picture::read_picture(file); picture && picture->width > 0) {
+                // Fitted into the square, proportions kept.
+                const double scale =
+                    std::min(1.0, static_cast<double>(max_side) / std::max(picture->width, picture->height));
+                const auto w = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(picture->width * scale + 0.5));
+                const auto h = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(picture->height * scale + 0.5));
+                arrived->send(StripThumb{0, scale < 1 ? kavro_media::picture::fill(*picture, w, h) : *picture});
+                if (wake) wake();
+            }
+            arrived->close();
+            return;
+        }
         auto reader = kavro_media::decode::VideoReader::open(file, max_side, max_side,
                                                              kavro_media::decode::Decoding::SoftwareOnly);
         if (reader) {
             reader->stop_when([stop] { return stop.stop_requested(); });
-            for (std::size_t i = 0; i < count && !stop.stop_requested(); ++i) {
-                const double t = duration * (static_cast<double>(i) + 0.5) / static_cast<double>(count);
-                auto frame = reader->take_at(t);
+            for (std::size_t i = 0; i < times.size() && !stop.stop_requested(); ++i) {
+                auto frame = reader->take_at(times[i]);
                 if (!frame) continue;
                 arrived->send(StripThumb{i, {std::move(frame->rgba), frame->width, frame->height}});
                 if (wake) wake();

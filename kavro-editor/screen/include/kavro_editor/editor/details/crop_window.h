@@ -1,11 +1,13 @@
 #pragma once
-// The crop window: a modal card over the editor with the clip's frame, a box marking the kept part with eight
-// handles, the ratio chips and Reset, Cancel and Confirm. Nothing changes in the project before Confirm, which is
-// one undoable step (clip_windows.h).
+// The crop window: a modal card over the editor with the clip's frame at the playhead (read on a job and shown when
+// it arrives), a box marking the kept part with eight handles, the ratio chips and Reset, Cancel and Confirm.
+// Nothing changes in the project before Confirm, which is one undoable step (clip_windows.h).
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "kavro_editor/editor/clip_windows.h"
 #include "kavro_editor/editor/target.h"
@@ -34,11 +36,17 @@ struct CropWin {
     std::optional<CropDrag> drag;
     double media_width = 16;
     double media_height = 9;
+    /// The proportions came from the visual's own numbers; else the picture's, when it arrives, sets them.
+    bool sized = false;
+    std::optional<clip_windows::StillAt> still_at;     ///< none: the area stays black
+    std::unique_ptr<clip_windows::StripThumbs> still;  ///< the read, started on the window's first frame
+    std::optional<ui::Texture> texture;                ///< the still once uploaded
 };
 
-/// What the editor keeps of the crop window: the one open, if any.
+/// What the editor keeps of the crop window: the one open, if any, and the texture of a replaced one still to free.
 struct CropUi {
     std::optional<CropWin> open;
+    std::vector<ui::Texture> stale;
 };
 
 /// Opens the crop window on `target` in `crop` (replacing one open). False when it shows no media or is a graphic.
