@@ -283,6 +283,47 @@ TEST_F(SpeedGui, ABlurredCanvasOnEveryCutInOneStep) {
     EXPECT_FALSE(cut(1).extra->contains("canvas"));
 }
 
+// "Solid" starts black and its colour box sets the colour; "Image" changes nothing until a picture is chosen, and
+// the chosen one goes behind the cut as one step.
+TEST_F(SpeedGui, ASolidCanvasTakesItsColourAndAChosenPictureGoesBehindTheCut) {
+    namespace looks = kavro_core::looks;
+    const auto canvas = [&] { return looks::canvas_of(cut(0).extra->if_contains("canvas")); };
+    click("Picture");
+    const std::size_t before = steps();
+    click("Solid");
+    EXPECT_EQ(canvas(), std::optional<looks::Canvas>(looks::CanvasColour{0, 0, 0}));
+    click("Canvas colour");
+    ASSERT_NE(node("Use #22C55E"), nullptr) << "the colour popup opens";
+    click("Use #22C55E");
+    EXPECT_EQ(canvas(), std::optional<looks::Canvas>(looks::CanvasColour{0x22, 0xc5, 0x5e}));
+    EXPECT_EQ(steps(), before + 2) << "the kind and the colour are controls of their own";
+    EXPECT_EQ(last_label(), "Canvas");
+
+    // A cancelled dialog changes nothing.
+    app->set_dialogs(kavro_editor::app::Dialogs::canned({}, data / "out"));
+    click("Image");
+    frames(2);
+    EXPECT_EQ(steps(), before + 2);
+    EXPECT_FALSE(state->details_ui.canvas_picture) << "the request was taken";
+
+    const fs::path picture = data / "behind.png";
+    support::ffmpeg(data, "behind.png", {"-f", "lavfi", "-i", "color=c=0x3366cc:s=64x36", "-frames:v", "1"});
+    app->set_dialogs(kavro_editor::app::Dialogs::canned({picture}, data / "out"));
+    click("Image");
+    frames(2);
+    EXPECT_EQ(steps(), before + 3);
+    const auto now = canvas();
+    ASSERT_TRUE(now && std::holds_alternative<looks::CanvasImage>(*now)) << "the picture is behind the cut";
+    const auto visual = kavro_core::model::read_visual(std::get<looks::CanvasImage>(*now).image);
+    ASSERT_TRUE(visual);
+    const auto path = kavro_core::model::local_path(*visual);
+    ASSERT_TRUE(path);
+    EXPECT_TRUE(fs::exists(data / "projects" / "p1" / *path)) << "brought into the project's media: " << *path;
+    EXPECT_NE(node("Another picture\u2026"), nullptr) << "an imported picture is named after its file";
+    state->undo();
+    EXPECT_EQ(canvas(), std::optional<looks::Canvas>(looks::CanvasColour{0x22, 0xc5, 0x5e}));
+}
+
 TEST_F(SpeedGui, TheCropWindowKeepsANineBySixteenPartInOneStep) {
     // The merging of quick commits is timed by the editor's clock: held still here, moved on by hand.
     auto now = state->clock();

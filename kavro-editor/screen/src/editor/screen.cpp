@@ -24,6 +24,7 @@
 #include "kavro_editor/editor/colour/filters_tab.h"
 #include "kavro_editor/editor/cover.h"
 #include "kavro_editor/editor/details.h"
+#include "kavro_editor/editor/details/canvas_card.h"
 #include "kavro_editor/editor/details/sound_page.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/effects/drag.h"
@@ -535,6 +536,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     player::follow(ui, *state);
     project_settings::serve_picture(host, *state);
     cover::serve_pick(host, *state);
+    details::serve_canvas_picture(host, *state);
     serve_requests(host);
     save_snapshot(host);
 }

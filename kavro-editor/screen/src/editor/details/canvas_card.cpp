@@ -6,12 +6,15 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
-#include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/cut_canvas.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/picture_import.h"
 #include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/cards.h"
 
@@ -33,8 +36,8 @@ Kind kind_of(const std::optional<looks::Canvas>& canvas) {
 
 }  // namespace
 
-float canvas_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, std::size_t index, float x, float y,
-                     float width) {
+float canvas_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, TextUi& text,
+                     std::optional<std::size_t>& picture_request, std::size_t index, float x, float y, float width) {
     const inspector::Colours c = kit_colours(ed);
     const float top = y;
     inspector::cards::card_title(ui, c, "wallpaper", "Canvas", x, y);
@@ -65,11 +68,38 @@ float canvas_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, s
                 (void)cut_canvas::set_cut_canvas(session, index, looks::CanvasBlur{}, "cut-canvas-kind");
                 break;
             case Kind::Image:
-                session.say(commands::not_built("A picture behind the cut"));
+                // Nothing changes until a picture is chosen.
+                picture_request = index;
                 break;
         }
     }
     y += 32;
+    if (const auto* colour = canvas ? std::get_if<looks::CanvasColour>(&*canvas) : nullptr) {
+        widgets::text(ui, widgets::LEFT_CENTER, "Colour", fonts::sf(400, 12), c.muted, x, y + 13, 0);
+        const std::string hex = fmt::format("#{:02x}{:02x}{:02x}", colour->r, colour->g, colour->b);
+        const auto pick = text::colour::colour_box(ui, ed, {x + width - 110, y, x + width, y + 26}, "cut-canvas",
+                                                   "Canvas colour", hex, text, true);
+        if (const auto rgb =
+                pick.kind == text::colour::ColourPick::Kind::None ? std::nullopt : text::colour::parse_hex(pick.hex)) {
+            (void)cut_canvas::set_cut_canvas(session, index, looks::CanvasColour{(*rgb)[0], (*rgb)[1], (*rgb)[2]},
+                                             "cut-canvas-colour");
+        }
+        y += 34;
+    }
+    if (const auto* image = canvas ? std::get_if<looks::CanvasImage>(&*canvas) : nullptr) {
+        const auto* creator = image->image.if_contains("creatorName");
+        const bool named = creator != nullptr && creator->is_string() && !creator->get_string().empty();
+        if (view::btn(ui, ed, {x, y, x + 150, y + 28}, named ? "Another picture\u2026" : "Choose a picture\u2026",
+                      "image", "ed-cut-canvas-pick")
+                .clicked) {
+            picture_request = index;
+        }
+        if (named) {
+            view::text(ui, widgets::LEFT_CENTER, view::short_text(std::string(creator->get_string()), 24), 400,
+                       ed.text_muted, x + 160, y + 14, 11.5f);
+        }
+        y += 36;
+    }
     if (const auto* blur = canvas ? std::get_if<looks::CanvasBlur>(&*canvas) : nullptr) {
         widgets::text(ui, widgets::LEFT_CENTER, "Blur strength", fonts::sf(400, 12), c.muted, x, y + 13, 0);
         for (std::uint8_t n = 1; n <= 4; ++n) {
@@ -92,6 +122,14 @@ float canvas_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, s
         y += 36;
     }
     return y - top;
+}
+
+void serve_canvas_picture(const Services& host, EditorState& state) {
+    const auto asked = std::exchange(state.details_ui.canvas_picture, std::nullopt);
+    if (!asked) return;
+    const auto picture = picture_import::pick_picture(host, state);
+    if (!picture || !picture->is_object()) return;
+    (void)cut_canvas::set_cut_canvas(state, *asked, looks::CanvasImage{picture->get_object()}, "cut-canvas-image");
 }
 
 }  // namespace kavro_editor::editor::details

@@ -86,7 +86,8 @@ float picture_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
     });
     if (const auto* cut = std::get_if<Cut>(&target)) {
         y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
-            return canvas_section(in, ed, state, cut->index, cx, cy, cw);
+            return canvas_section(in, ed, state, state.text_ui, state.details_ui.canvas_picture, cut->index, cx, cy,
+                                  cw);
         });
     }
     y += titled_later(ui, ed, c, "sparkles", "Quality",

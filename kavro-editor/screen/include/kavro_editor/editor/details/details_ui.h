@@ -49,6 +49,8 @@ struct DetailsUi {
     SpeedUi speed;
     /// The Motion page's side shown.
     MotionUi motion;
+    /// The cut whose Canvas card asked for a picture; the editor screen takes it in its next frame.
+    std::optional<std::size_t> canvas_picture;
     /// The crop window.
     CropUi crop;
     /// The trim window.
