@@ -15,7 +15,7 @@
 #include "kavro_core/media_views.h"
 #include "kavro_editor/chrome.h"
 #include "kavro_editor/editor/all_media.h"
-#include "kavro_editor/editor/attr_paste.h"
+#include "kavro_editor/editor/attr_dialog.h"
 #include "kavro_editor/editor/audio_tab.h"
 #include "kavro_editor/editor/bin_panel.h"
 #include "kavro_editor/editor/captions/tab.h"
@@ -517,7 +517,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     player_row::menus(ui, ed, *state);
     layouts::layout_menu(ui, host.prefs.prefs().night, *state, screen.height() - TOP_BAR);
     project_settings::dialog(ui, ed, screen, *state);
-    attr_paste::dialog(ui, ed, screen, *state);
+    attr_dialog::window(ui, ed, screen, *state);
     details::crop_window(ui, ed, screen, *state, state->details_ui.crop);
     details::trim_window(ui, ed, screen, *state, state->details_ui.trim);
     cover::window(ui, ed, screen, *state);
