@@ -231,9 +231,17 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
         }
         return export_bench(mode.project, mode.seconds);
     }
+    if (mode.kind == Mode::Kind::MediaCheck) {
+        const MediaCheck check = media_check();
+        for (const std::string& line : check.lines) {
+            std::printf("%s\n", line.c_str());
+            trace(line);
+        }
+        std::fflush(stdout);
+        return check.exit_code;
+    }
     if (mode.kind != Mode::Kind::Window) {
-        // The automation bridge, chat-tools relay, agent gate and media self test come with their own parts of
-        // the program.
+        // The automation bridge, chat-tools relay and agent gate come with their own parts of the program.
         return not_in_this_build(mode.kind);
     }
 

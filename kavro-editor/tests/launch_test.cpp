@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -288,6 +289,38 @@ TEST(Launch, ExportBenchReportsAndExitCodes) {
         }
     }
     EXPECT_FALSE(fs::exists(data / "kavro.lock")) << "the benchmark takes no lock";
+}
+
+}  // namespace launch_test
+
+namespace launch_test {
+
+// The media self test reports FFmpeg's licence first, then every check in order, each passed or failed with its
+// reason; the exit code says whether any failed.
+TEST(MediaCheck, EveryCheckIsALineInOrderAndAFailureSetsTheExitCode) {
+    const auto check = launch::media_check();
+    ASSERT_EQ(check.lines.size(), 24U) << "the licence, 5 video, 4 sound, 12 decoder, upscale and noise lines";
+    EXPECT_TRUE(check.lines.front().starts_with("FFmpeg: "));
+    const std::regex line(R"(^(ok    .+|FAIL  .+: .+)$)");
+    for (std::size_t i = 1; i < check.lines.size(); ++i) {
+        EXPECT_TRUE(std::regex_match(check.lines[i], line)) << check.lines[i];
+    }
+    const std::vector<std::string> endings = {"(h264.mp4)", "(hevc.mp4)", "(vp9.webm)", "(av1.mp4)", "(prores.mov)"};
+    for (std::size_t i = 0; i < endings.size(); ++i) EXPECT_TRUE(check.lines[1 + i].ends_with(endings[i])) << i;
+    // The software H.264 encoder every export falls back to, and the sound formats, work on every installation.
+    EXPECT_TRUE(check.lines[1].starts_with("ok    ")) << check.lines[1];
+    for (const char* kind : {"m4a", "mp3", "flac", "wav"}) {
+        EXPECT_NE(std::find(check.lines.begin(), check.lines.end(), fmt::format("ok    {} sound file", kind)),
+                  check.lines.end())
+            << kind;
+    }
+    EXPECT_EQ(check.lines[10], "ok    h264 decoder");
+    // No model runner is built in: the upscale and the neural noise removal fail, and so does the run.
+    EXPECT_TRUE(check.lines[22].starts_with("FAIL  ONNX Runtime (AI upscale, a 240 \u00d7 136 frame: "));
+    EXPECT_TRUE(std::regex_match(
+        check.lines[23], std::regex(R"(^FAIL  Reduce noise \(a second of hiss: \d+ ms\): not quieter \(.+\)$)")))
+        << check.lines[23];
+    EXPECT_EQ(check.exit_code, 1);
 }
 
 }  // namespace launch_test

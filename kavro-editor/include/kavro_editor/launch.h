@@ -44,6 +44,15 @@ struct Mode {
 /// success, 1 when the export failed, 2 when the folder could not be used.
 [[nodiscard]] int export_bench(const std::string& project_folder, double seconds);
 
+/// `--media-check`: the self test of the media, upscale and noise-removal back ends in a scratch folder, as the
+/// lines it reports ("FFmpeg: …" first, then "ok    {check}" or "FAIL  {check}: {why}") and its exit code (1 when
+/// any check failed).
+struct MediaCheck {
+    std::vector<std::string> lines;
+    int exit_code = 0;
+};
+[[nodiscard]] MediaCheck media_check();
+
 /// The window options of an edition.
 [[nodiscard]] kavro_os::window::Options window_options(std::uint8_t flavor);
 

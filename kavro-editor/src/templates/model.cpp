@@ -52,7 +52,7 @@ bool fill_several(Filling& filling, const std::vector<fs::path>& files) {
     bool changed = false;
     auto next = files.begin();
     for (auto& pick : filling.picks) {
-        next = std::find_if(next, files.end(), [](const fs::path& p) { return app::is_media(p); });
+        next = std::find_if(next, files.end(), [](const fs::path& p) { return editor::is_media(p); });
         if (next == files.end()) {
             break;
         }
@@ -68,7 +68,7 @@ bool choose_for(Filling& filling, std::size_t scene, const std::vector<fs::path>
     if (scene >= filling.picks.size()) {
         return false;
     }
-    const auto first = std::find_if(files.begin(), files.end(), [](const fs::path& p) { return app::is_media(p); });
+    const auto first = std::find_if(files.begin(), files.end(), [](const fs::path& p) { return editor::is_media(p); });
     if (first == files.end()) {
         return false;
     }

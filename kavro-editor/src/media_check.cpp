@@ -1,0 +1,77 @@
+// `--media-check`: the media back end's own checks, then the on-device upscale and the neural noise removal, each
+// a line; the process ends with 1 when any check failed.
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "kavro_core/sound/denoise/ai.h"
+#include "kavro_editor/launch.h"
+#include "kavro_media/self_check.h"
+
+namespace kavro_editor::launch {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using kavro_media::self_check::Line;
+
+long whole_ms(Clock::time_point since) {
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+// The upscaler runs an on-device model through ONNX Runtime, which this program does not bring in yet.
+Line upscale_line() {
+    const auto start = Clock::now();
+    return {fmt::format("ONNX Runtime (AI upscale, a 240 \u00d7 136 frame: {} ms with loading)", whole_ms(start)),
+            "the on-device upscaler is not in this build"};
+}
+
+// A second of hiss must come out of the neural noise removal with less than half its energy.
+Line noise_line() {
+    const auto start = Clock::now();
+    kavro_core::sound::Channels channels(1, std::vector<float>(48'000));
+    for (std::uint64_t i = 0; i < 48'000; ++i) {
+        const std::uint64_t hashed = (i * 2'654'435'761ULL) % (1ULL << 32);
+        channels[0][i] = static_cast<float>((static_cast<double>(hashed >> 16) / 65'536.0 - 0.5) * 0.2);
+    }
+    const auto energy = [&] {
+        double e = 0;
+        for (const float v : channels[0]) e += static_cast<double>(v) * v;
+        return e;
+    };
+    const double before = energy();
+    const bool removed = kavro_core::sound::denoise::ai::remove_noise(channels, 48'000, 100);
+    const double after = energy();
+    Line line{fmt::format("Reduce noise (a second of hiss: {} ms)", whole_ms(start)), std::nullopt};
+    if (!removed || !(after < before / 2))
+        line.error = fmt::format("not quieter ({:.1f} \u2192 {:.1f})", before, after);
+    return line;
+}
+
+}  // namespace
+
+MediaCheck media_check() {
+    std::error_code ec;
+    const auto scratch = std::filesystem::temp_directory_path(ec) / fmt::format("kavro-media-check-{}", ::getpid());
+    std::filesystem::create_directories(scratch, ec);
+    std::vector<Line> checks = kavro_media::self_check::run(scratch);
+    checks.push_back(upscale_line());
+    checks.push_back(noise_line());
+    std::filesystem::remove_all(scratch, ec);
+
+    MediaCheck out;
+    out.lines.push_back(fmt::format("FFmpeg: {}", kavro_media::self_check::ffmpeg_licence()));
+    for (const Line& c : checks) {
+        out.lines.push_back(c.error ? fmt::format("FAIL  {}: {}", c.name, *c.error) : fmt::format("ok    {}", c.name));
+        if (c.error) out.exit_code = 1;
+    }
+    return out;
+}
+
+}  // namespace kavro_editor::launch
