@@ -106,7 +106,7 @@ class EditorOverFakes : public ::testing::Test, public kavro_os::window::App {
     ui::Gui gui{window};
     bool fonts_done = false;
     FakeHost host;
-    app::Dialogs dialogs = app::Dialogs::canned({}, std::nullopt);
+    editor::Dialogs dialogs = editor::Dialogs::canned({}, std::nullopt);
     std::unique_ptr<services::Sheets> sheets = services::no_sheets();
     editor::Services services{host, dialogs, host, *sheets, host, gui};
 };

@@ -23,6 +23,7 @@
 #include "kavro_core/player_tools.h"
 #include "kavro_core/timeline/scene.h"
 #include "kavro_editor/app/project_store.h"
+#include "kavro_editor/editor/bake.h"
 #include "kavro_editor/editor/cover.h"
 #include "kavro_editor/editor/effects/effects_ui.h"
 #include "kavro_editor/editor/library_prefs.h"
@@ -198,8 +199,8 @@ struct LinkWork {};
 
 using speed_tab::ReverseJob;
 struct UpscaleJob {};
+using bake::BakeJob;
 using clip_tools::ToolJob;
-struct BakeJob {};
 struct StabJob {};
 struct LightJob {};
 

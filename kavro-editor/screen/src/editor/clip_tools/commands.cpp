@@ -2,7 +2,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 
+#include "kavro_editor/editor/bake.h"
 #include "kavro_editor/editor/clip_tools.h"
 #include "kavro_editor/editor/colour/colour_ui.h"
 #include "kavro_editor/editor/look_work.h"
@@ -53,6 +55,7 @@ bool poll(EditorState& state) {
 void cards(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, EditorState& state) {
     speed_tab::reverse_card(ui, ed, picture, state);
     tool_card(ui, ed, picture, state);
+    bake::bake_card(ui, ed, picture, state);
 }
 
 void add_commands(commands::Table& table, EditorState& state) {
@@ -64,6 +67,14 @@ void add_commands(commands::Table& table, EditorState& state) {
         return looks->auto_adjust(s, {t}, "Auto adjust");
     });
     add_row(table, state, "savePreset", "Save preset", save_preset_of, item_for);
+    // Render in place works on the pick, which the menu's click made.
+    for (const auto& [id, label, render] :
+         {std::tuple{"renderClip", "Render clip", true}, std::tuple{"mergeClips", "Merge clips", false}}) {
+        table.add({id, label, {}, [&state, label, render](Session& s, const commands::Args&) {
+                       const std::size_t before = s.messages.size();
+                       return commands::checked(s, before, label, bake::bake_picked(state, render));
+                   }});
+    }
     add_row(table, state, "splitScenes", "By shot (more clips)",
             [](EditorState& s, const details::Target& t) { return split_scenes_as(s, t, false); });
     add_row(table, state, "splitByScene", "By scene (fewer clips)",

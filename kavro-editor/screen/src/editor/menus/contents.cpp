@@ -8,6 +8,7 @@
 #include "kavro_core/clip_sound.h"
 #include "kavro_core/edits/multicam.h"
 #include "kavro_core/edits/reverse.h"
+#include "kavro_editor/editor/bake.h"
 #include "kavro_editor/editor/clip_windows.h"
 #include "kavro_editor/editor/menus.h"
 
@@ -29,7 +30,7 @@ std::vector<Entry> several_cuts(const EditorState& state) {
                               row("exportClips", "Export selected clips…", "", detail::export_why(state)),
                               separator(),
                               compound_row(state, cuts.empty() ? 0 : cuts.front(), "Make compound clip", lock),
-                              row("mergeClips", "Merge clips", "", first_of({lock, std::string(NOT_BUILT)}))};
+                              row("mergeClips", "Merge clips", "", first_of({lock, bake::bake_why(state, false)}))};
     if (narrated) {
         out.push_back(row("nextPictures", "Next picture on each", "", std::string(NOT_BUILT)));
     }

@@ -6,6 +6,7 @@
 #include "kavro_core/clip_sound.h"
 #include "kavro_core/compound.h"
 #include "kavro_core/speed.h"
+#include "kavro_editor/editor/bake.h"
 #include "kavro_editor/editor/clip_windows.h"
 #include "kavro_editor/editor/details/sound_page.h"
 #include "kavro_editor/editor/edit/rules.h"
@@ -268,7 +269,7 @@ std::vector<Entry> file_rows(const EditorState& state, const details::Target& ta
                           ? std::nullopt
                           : std::optional<std::string>("Only a file of your own has a place on this computer")));
     if (with_render) {
-        out.push_back(row("renderClip", "Render clip", "", first_of({why, std::string(NOT_BUILT)})));
+        out.push_back(row("renderClip", "Render clip", "", first_of({why, bake::bake_why(state, true)})));
     }
     return out;
 }
