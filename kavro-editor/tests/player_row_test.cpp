@@ -36,6 +36,42 @@ TEST(PlayerRowBadge, ShowsOnlyWhileShuttling) {
     EXPECT_EQ(player_row::speed_badge(0), "");
 }
 
+// Rows' heights, and the menu hung from its anchor and kept 4 points inside the screen.
+TEST(PlayerRowMenu, RowsHaveTheirHeightsAndTheMenuStaysOnTheScreen) {
+    using player_row::Entry;
+    const auto cells = [](std::size_t n) { return std::vector<Entry::Cell>(n, Entry::Cell{"x", false}); };
+    EXPECT_EQ(player_row::entry_height(Entry::item("Loop", "", false)), 32);
+    EXPECT_EQ(player_row::entry_height(Entry::separator()), 9);
+    EXPECT_EQ(player_row::entry_height(Entry::header("Scopes")), 22);
+    EXPECT_EQ(player_row::entry_height(Entry::chip_row("Zoom", {})), 32);
+    EXPECT_EQ(player_row::entry_height(Entry::grid(cells(4), 4)), 36);
+    EXPECT_EQ(player_row::entry_height(Entry::grid(cells(10), 3)), 144) << "ten cells in three columns: four lines";
+    EXPECT_EQ(player_row::entry_height(Entry::grid(cells(2), 0)), 72) << "no columns count as one";
+
+    const ui::Rect screen{0, 0, 1440, 940};
+    const std::vector<Entry> rows = {Entry::item("a", "", false), Entry::separator(), Entry::item("b", "", false)};
+    struct Case {
+        const char* name;
+        ui::Rect anchor;
+        bool upwards, align_left;
+        ui::Rect want;
+    };
+    const Case cases[] = {
+        {"below, right edges lined up", {600, 100, 628, 128}, false, false, ui::Rect::xywh(388, 134, 240, 85)},
+        {"above, left edges lined up", {600, 500, 628, 528}, true, true, ui::Rect::xywh(600, 409, 240, 85)},
+        {"near the bottom right corner", {1420, 920, 1448, 948}, false, true, ui::Rect::xywh(1196, 851, 240, 85)},
+        {"above the top, at the left", {-20, 10, 8, 38}, true, true, ui::Rect::xywh(4, 4, 240, 85)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ui::Rect r = player_row::menu_rect(screen, c.anchor, c.upwards, c.align_left, rows);
+        EXPECT_FLOAT_EQ(r.min_x, c.want.min_x);
+        EXPECT_FLOAT_EQ(r.min_y, c.want.min_y);
+        EXPECT_FLOAT_EQ(r.max_x, c.want.max_x);
+        EXPECT_FLOAT_EQ(r.max_y, c.want.max_y);
+    }
+}
+
 TEST(PlayerRowGroup, ANarrowRowDropsSnapshotFirstAndNeverFullScreen) {
     const std::vector<RowItem> all{RowItem::FullScreen, RowItem::Snapshot, RowItem::Quality, RowItem::Ratio,
                                    RowItem::Loop};

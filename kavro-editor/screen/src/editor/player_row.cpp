@@ -512,6 +512,8 @@ void ratio_menu(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state) {
 
 }  // namespace
 
+std::vector<Entry> player_menu_entries(const EditorState& state) { return player_menu_rows(state).entries; }
+
 void menus(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state) {
     if (state.player_ui.player_menu_open) player_menu(ui, ed, state);
     if (state.player_ui.quality_menu_open) quality_menu(ui, ed, state);

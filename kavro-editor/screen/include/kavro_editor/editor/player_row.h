@@ -94,6 +94,10 @@ inline constexpr float MENU_WIDTH = 240;
 Choice menu(const ui::Ui& ui, const tokens::Ed& ed, std::string_view id, const ui::Rect& anchor, bool upwards,
             bool align_left, std::span<const Entry> entries);
 
+/// The rows of the "Player menu" for the editor as it stands: cut points, loop, guides, zoom, rulers, scopes,
+/// meters, another screen and the playback speeds.
+[[nodiscard]] std::vector<Entry> player_menu_entries(const EditorState& state);
+
 /// Draws the open player, quality or ratio menu over the editor (after the row) and applies the choice: a quality sets
 /// the preview quality and closes its menu; a shape or background changes the frame and leaves the ratio menu open.
 void menus(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state);
