@@ -152,7 +152,7 @@ TEST_F(PlayerScreen, ThePlayerMenuSetsSpeedZoomAndGuidesFromItsGridAndChips) {
     EXPECT_EQ(row("Zoom")->chips[1].text, "100%");
 
     ASSERT_NE(state->doc.frame(), "9:16");
-    state->tools_ui.guides = true;
+    state->tools_ui.guides_on = true;
     state->tools_ui.guide_kind = kavro_core::guides::GuideKind::TikTok;
     click("Player menu");
     frame();

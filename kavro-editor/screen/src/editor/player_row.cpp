@@ -314,7 +314,7 @@ constexpr std::array<std::string_view, 4> GUIDE_NAMES = {"Safe margins", "TikTok
 
 void guides(const ui::Ui& ui, const ui::Rect& frame, const EditorState& state) {
     namespace g = kavro_core::guides;
-    if (!state.tools_ui.guides) return;
+    if (!state.tools_ui.guides_on) return;
     ui::push_clip(ui, frame);
     const float w = frame.width();
     const float h = frame.height();
@@ -356,9 +356,9 @@ void head_buttons(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& header
     const float t = header.min_y;
     const float r = header.max_x;
     player_tools::zoom_chip(ui, ed, state, r - 64, t + 16.5f);
-    if (toggle_btn(ui, ed, {r - 64, t + 2.5f, r - 36, t + 30.5f}, "grid-3x3", "Guides", 14, state.tools_ui.guides)
+    if (toggle_btn(ui, ed, {r - 64, t + 2.5f, r - 36, t + 30.5f}, "grid-3x3", "Guides", 14, state.tools_ui.guides_on)
             .clicked) {
-        state.tools_ui.guides = !state.tools_ui.guides;
+        state.tools_ui.guides_on = !state.tools_ui.guides_on;
     }
     const ui::Rect more{r - 34, t + 2.5f, r - 6, t + 30.5f};
     if (view::icon_btn(ui, ed, more, "ellipsis", "Player menu", ed.text_muted, 14, true).clicked) {
@@ -410,8 +410,8 @@ MenuRows player_menu_rows(const EditorState& state) {
     separator();
     command("Loop", "loop", state.looping);
     separator();
-    toggle("Guides", tools.guides, &ToolsUi::guides);
-    if (tools.guides) {
+    toggle("Guides", tools.guides_on, &ToolsUi::guides_on);
+    if (tools.guides_on) {
         // The platforms' zones only apply to an upright 9:16 frame; elsewhere their rows are greyed and the
         // margins count as the kind shown.
         const bool upright = state.doc.frame() == "9:16";
@@ -433,10 +433,7 @@ MenuRows player_menu_rows(const EditorState& state) {
     command("Rulers", "rulers", tools.rulers_on);
     command("Ruler guides", "rulerGuides", tools.ruler_guides_on);
     if (!tools.guides_x.empty() || !tools.guides_y.empty()) {
-        add(Entry::item("Clear ruler guides", "", false), [](EditorState& s, std::size_t) {
-            s.tools_ui.guides_x.clear();
-            s.tools_ui.guides_y.clear();
-        });
+        add(Entry::item("Clear ruler guides", "", false), [](EditorState& s, std::size_t) { s.clear_ruler_guides(); });
     }
     separator();
     add(Entry::header("Scopes"), {});
