@@ -72,6 +72,41 @@ TEST(PlayerRowMenu, RowsHaveTheirHeightsAndTheMenuStaysOnTheScreen) {
     }
 }
 
+// The header counts clips without the gaps in own footage, every cut in other projects.
+TEST(PlayerRowTitle, CountsTheCutAtThePlayhead) {
+    kavro_core::model::Project own;
+    own.kind = Kind::Own;
+    own.items = {clips::cut(0, 2), clips::gap(2, 3), clips::cut(3, 5), clips::cut(5, 8)};
+    kavro_core::model::Project scripted = own;
+    scripted.kind.reset();
+    kavro_core::model::Project empty;
+    empty.kind = Kind::Own;
+    kavro_core::model::Project only_gap = empty;
+    only_gap.items = {clips::gap(0, 2)};
+    struct Case {
+        const kavro_core::model::Project* project;
+        double t;
+        const char* want;
+    };
+    const Case cases[] = {
+        {&own, 0, "· Clip 1 of 3"},
+        {&own, 2.5, "· Gap"},
+        {&own, 3, "· Clip 2 of 3"},
+        {&own, 7.9, "· Clip 3 of 3"},
+        {&own, -1, "· Clip 1 of 3"},
+        {&own, 100, "· Clip 3 of 3"},
+        {&scripted, 2.5, "· Cut 2 of 4"},
+        {&scripted, 0, "· Cut 1 of 4"},
+        {&empty, 0, ""},
+        {&only_gap, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        SCOPED_TRACE(c.t);
+        EXPECT_EQ(player_row::cut_counter(*c.project, c.t), c.want);
+    }
+}
+
 TEST(PlayerRowGroup, ANarrowRowDropsSnapshotFirstAndNeverFullScreen) {
     const std::vector<RowItem> all{RowItem::FullScreen, RowItem::Snapshot, RowItem::Quality, RowItem::Ratio,
                                    RowItem::Loop};

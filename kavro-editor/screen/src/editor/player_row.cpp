@@ -12,6 +12,8 @@
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/frames.h"
 #include "kavro_core/guides.h"
+#include "kavro_core/lines.h"
+#include "kavro_core/model.h"
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/editor/view.h"
@@ -350,6 +352,33 @@ void guides(const ui::Ui& ui, const ui::Rect& frame, const EditorState& state) {
         view::text(ui, widgets::LEFT_TOP, name, 590, ui::WHITE, pill.min_x + 6, pill.min_y + 1, 10);
     }
     ui::pop_clip(ui);
+}
+
+std::string cut_counter(const kavro_core::model::Project& project, double playhead) {
+    const auto& cuts = project.items;
+    const std::size_t at = kavro_core::lines::cut_index_at(cuts, playhead).value_or(0);
+    if (!kavro_core::model::is_own(project)) {
+        return cuts.empty() ? std::string() : fmt::format("· Cut {} of {}", at + 1, cuts.size());
+    }
+    std::size_t clips = 0;
+    std::size_t before = 0;
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        if (kavro_core::model::is_gap(cuts[i])) continue;
+        ++clips;
+        if (i < at) ++before;
+    }
+    if (clips == 0) return {};
+    if (at < cuts.size() && kavro_core::model::is_gap(cuts[at])) return "· Gap";
+    return fmt::format("· Clip {} of {}", before + 1, clips);
+}
+
+void title(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& header, const EditorState& state) {
+    const float y = header.center_y();
+    const auto painted = view::text(ui, widgets::LEFT_CENTER, "Player", 590, ed.text, header.min_x + 12, y, 12);
+    const std::string counter = cut_counter(state.doc.project, state.playhead);
+    if (!counter.empty()) {
+        view::text(ui, widgets::LEFT_CENTER, counter, 400, ed.text_muted, painted.left + painted.width + 8, y, 11.5f);
+    }
 }
 
 void head_buttons(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& header, EditorState& state) {

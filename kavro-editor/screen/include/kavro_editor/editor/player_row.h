@@ -37,6 +37,13 @@ enum class Item : std::uint8_t { FullScreen = 0, Snapshot = 1, Quality = 2, Rati
 /// Draws the transport row in `row` and acts on its clicks.
 void transport(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& row, EditorState& state);
 
+/// The player header's count of the cut at `playhead`: "· Clip 2 of 5" (or "· Gap") in a project of the user's
+/// own footage, which counts only the cuts that are not gaps; "· Cut 2 of 5" in other projects; empty with no cut.
+[[nodiscard]] std::string cut_counter(const kavro_core::model::Project& project, double playhead);
+
+/// The player header's title "Player" and the cut counter beside it, at the left of `header`.
+void title(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& header, const EditorState& state);
+
 /// The two buttons of the player's header `header`: the guides switch and the "Player menu" button.
 void head_buttons(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& header, EditorState& state);
 
