@@ -350,6 +350,7 @@ void guides(const ui::Ui& ui, const ui::Rect& frame, const EditorState& state) {
         const ui::Rect pill{safe.min_x + 6, safe.min_y + 4, safe.min_x + 6 + tw + 12, safe.min_y + 4 + 10 + 2 + 2};
         ui::fill_rect(ui, pill, ui::Color{0, 0, 0, 140}, 4);
         view::text(ui, widgets::LEFT_TOP, name, 590, ui::WHITE, pill.min_x + 6, pill.min_y + 1, 10);
+        widgets::readable(ui, pill, name);
     }
     ui::pop_clip(ui);
 }

@@ -8,6 +8,7 @@
 #include "kavro_editor/editor/player_row.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/icons.h"
+#include "kavro_editor/menu_panel.h"
 #include "kavro_editor/widgets.h"
 
 namespace kavro_editor::editor::player_row {
@@ -105,16 +106,6 @@ void draw_chips(const ui::Ui& ui, const tokens::Ed& ed, std::string_view id, std
         view::text(ui, widgets::CENTER, e.chips[k].text, 400, ed.text, chip.center_x(), chip.center_y(), 12);
         if (r.clicked) out = Choice{true, row, k, false};
     }
-}
-
-// Escape closes an open menu and goes no further, so it does not also leave what lies behind the menu.
-bool take_escape(ui::Gui& gui) {
-    auto& window = gui.window();
-    const auto keys = window.pressed_keys();
-    const auto esc = std::find(keys.begin(), keys.end(), "Escape");
-    if (esc == keys.end()) return false;
-    window.take_key(static_cast<std::size_t>(esc - keys.begin()));
-    return true;
 }
 
 }  // namespace
@@ -221,7 +212,7 @@ Choice menu(const ui::Ui& ui, const tokens::Ed& ed, std::string_view id, const u
         // A press on the anchor is the opening button's own: it toggles the menu itself.
         const auto at = ui::pointer();
         const bool outside = at && !P.contains(at->first, at->second) && !anchor.contains(at->first, at->second);
-        out.close = (ui::pointer_pressed() && outside) || take_escape(ui.gui());
+        out.close = (ui::pointer_pressed() && outside) || menu_panel::take_escape(ui.gui());
     }
     return out;
 }
