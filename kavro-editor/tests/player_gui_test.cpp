@@ -94,6 +94,10 @@ TEST_F(PlayerScreen, ThePlayerMenuOpensTheScopesOverThePictureAndTheirTabsSwitch
     const auto serial = state->player.scope_serial();
     frames_until([&] { return state->player.scope_texture().has_value(); });
     EXPECT_TRUE(state->player.scope_texture().has_value());
+    const auto* made = state->player.scope_picture(ScopeKind::Waveform);
+    ASSERT_NE(made, nullptr) << "the shown scope's picture comes made with the sample";
+    EXPECT_EQ(*made, editor::player_tools::scope_picture(ScopeKind::Waveform, *state->player.scope_sample()));
+    EXPECT_EQ(state->player.scope_picture(ScopeKind::Histogram), nullptr);
 
     click("Histogram");
     frame();
