@@ -1,7 +1,8 @@
 // The preview player in the whole editor, headless: playback of a 1080p30 project (one clip under one picture
 // layer) at the Full preview quality, seeks to random times of a 60 s clip with 2 s GOPs, and the UI thread's work
-// per frame while playing. Goals: no frame dropped in 10 s of playback at 8 cores (report 2 cores: run under
-// `taskset -c 0,1`); seek median under 80 ms at 8 cores; UI work per frame under 4 ms median.
+// per frame while playing, alone and with a scope and the sound meters shown. Goals: no frame dropped in 10 s of
+// playback at 8 cores (report 2 cores: run under `taskset -c 0,1`), with or without the scopes and meters; seek
+// median under 80 ms at 8 cores; UI work per frame under 4 ms median.
 //
 // The window is the headless one: its texture upload copies the picture into memory, as a GL upload would copy it
 // to the driver. Sound is off (the clock of play is the wall clock), so the picture is measured alone.
@@ -14,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <random>
 #include <thread>
@@ -21,6 +23,7 @@
 
 #include "drive.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
@@ -56,6 +59,74 @@ void BM_Playback(benchmark::State& bench) {
     bench.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
 }
 BENCHMARK(BM_Playback)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// Ten seconds of playback with a scope (arg: 0 waveform, 1 vectorscope, 2 histogram) and the sound meters shown,
+// over a -12 dBFS sine as the soundtrack. The player makes the scope sample of every picture on its render thread;
+// the UI thread turns each new sample into the scope's picture, steps the meters and reads the loudness. Counters
+// as `BM_Playback`, and the scope samples made meanwhile.
+void BM_PlaybackWithScopesAndMeters(benchmark::State& bench) {
+    Editor ed(12);
+    if (ed.state == nullptr || !ed.settle()) {
+        bench.SkipWithError("the project did not open");
+        return;
+    }
+    editor::EditorState& state = *ed.state;
+    constexpr std::size_t RATE = 48000;
+    kavro_core::sound::Channels sine(2, std::vector<float>(12 * RATE));
+    const auto amplitude = static_cast<float>(std::pow(10.0, -12.0 / 20));
+    for (std::size_t i = 0; i < sine[0].size(); ++i) {
+        sine[0][i] = sine[1][i] = amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * 1000 * i / RATE));
+    }
+    const auto give_up = Clock::now() + std::chrono::seconds(60);
+    while (state.sound.mixing() && Clock::now() < give_up) ed.frame();
+    state.sound.set_mixdown([sine](const kavro_core::editor_doc::EditorDoc&, std::uint32_t,
+                                   const editor::sound::TrackSet&) { return sine; });
+    state.sound.remix(state.doc, state.editing.muted);
+    while (state.sound.installed_mix() != state.sound.remixes() && Clock::now() < give_up) ed.frame();
+    state.tools_ui.scope = static_cast<editor::player_tools::ScopeKind>(bench.range(0));
+    state.tools_ui.meters_on = true;
+    ed.settle();
+    const auto serial0 = state.player.scope_serial();
+    for (auto _ : bench) {
+        bench_editor::play_ten_seconds(ed, bench);
+    }
+    bench.counters["scope_samples"] = static_cast<double>(state.player.scope_serial() - serial0);
+    bench.counters["meter_db"] = state.tools_ui.meter.levels.empty() ? -999 : state.tools_ui.meter.levels[0];
+    bench.counters["cores"] = bench_editor::usable_cores();
+}
+BENCHMARK(BM_PlaybackWithScopesAndMeters)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+// The UI thread's share of a scope: the 256 x 150 picture of one scope worked out from the sample of a 1080p
+// frame, as the scopes panel does once per new sample (arg: the scope kind).
+void BM_ScopePicture(benchmark::State& bench) {
+    constexpr std::uint32_t W = 1920;
+    constexpr std::uint32_t H = 1080;
+    std::vector<std::uint8_t> frame(std::size_t{W} * H * 4);
+    for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 24);
+    const auto sample = editor::player_tools::sample(frame, W, H);
+    const auto kind = static_cast<editor::player_tools::ScopeKind>(bench.range(0));
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(editor::player_tools::scope_picture(kind, sample));
+    }
+}
+BENCHMARK(BM_ScopePicture)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The render thread's share: the scope sample of a 1080p frame.
+void BM_ScopeSample(benchmark::State& bench) {
+    constexpr std::uint32_t W = 1920;
+    constexpr std::uint32_t H = 1080;
+    std::vector<std::uint8_t> frame(std::size_t{W} * H * 4, 128);
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(editor::player_tools::sample(frame, W, H));
+    }
+}
+BENCHMARK(BM_ScopeSample)->Unit(benchmark::kMicrosecond);
 
 // Playhead set to a random time of a 60 s clip → the new frame in the texture.
 void BM_SeekLatency(benchmark::State& bench) {

@@ -165,6 +165,7 @@ inline void play_ten_seconds(PreviewEditor& ed, benchmark::State& bench) {
     bench.counters["frames_dropped"] = std::max(due - shown, 0.0);
     bench.counters["ui_ms_median"] = percentile(ui_ms, 0.5);
     bench.counters["ui_ms_p90"] = percentile(ui_ms, 0.9);
+    bench.counters["ui_ms_p99"] = percentile(ui_ms, 0.99);
 }
 
 }  // namespace bench_editor

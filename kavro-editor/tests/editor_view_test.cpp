@@ -278,4 +278,33 @@ TEST(EditorPrefs, LaneSizesGoBackUnderTheProjectsOwnEntry) {
     EXPECT_EQ(doc["laneSizes"].get_array().size(), 1u);
 }
 
+// The player's tool switches go back into the editor group and a fresh editor reads them as they were; a closed
+// scope is kept as null.
+TEST(EditorPrefs, ThePlayerToolSwitchesGoBackAndReadBackTheSame) {
+    auto state = small_editor();
+    json::Object doc;
+    state->tools_ui.guides_on = true;
+    state->tools_ui.guide_kind = kavro_core::guides::GuideKind::YouTubeShorts;
+    state->tools_ui.rulers_on = true;
+    state->tools_ui.ruler_guides_on = true;
+    state->tools_ui.scope = editor::player_tools::ScopeKind::Vectorscope;
+    state->tools_ui.meters_on = true;
+    EXPECT_TRUE(prefs::put_flags(*state, doc));
+    const auto& ed = doc["editor"].get_object();
+    EXPECT_EQ(ed.at("scope"), json::Value("vectorscope"));
+    EXPECT_EQ(ed.at("guideKind"), json::Value("shorts"));
+    auto again = small_editor();
+    prefs::take(*again, doc, "/data");
+    EXPECT_EQ(again->editor_flags(), state->editor_flags());
+
+    state->tools_ui.scope.reset();
+    state->tools_ui.meters_on = false;
+    EXPECT_TRUE(prefs::put_flags(*state, doc));
+    EXPECT_TRUE(doc["editor"].get_object().at("scope").is_null());
+    EXPECT_EQ(doc["editor"].get_object().at("meters"), json::Value(false));
+    prefs::take(*again, doc, "/data");
+    EXPECT_FALSE(again->tools_ui.scope);
+    EXPECT_FALSE(again->tools_ui.meters_on);
+}
+
 }  // namespace editor_view_test

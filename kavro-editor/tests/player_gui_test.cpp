@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kavro_core/frames.h"
+#include "kavro_core/guides.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/player_row.h"
 #include "kavro_editor/editor/state.h"
 #include "support/app_on_project.h"
 
@@ -91,6 +94,10 @@ TEST_F(PlayerScreen, ThePlayerMenuOpensTheScopesOverThePictureAndTheirTabsSwitch
     const auto serial = state->player.scope_serial();
     frames_until([&] { return state->player.scope_texture().has_value(); });
     EXPECT_TRUE(state->player.scope_texture().has_value());
+    const auto* made = state->player.scope_picture(ScopeKind::Waveform);
+    ASSERT_NE(made, nullptr) << "the shown scope's picture comes made with the sample";
+    EXPECT_EQ(*made, editor::player_tools::scope_picture(ScopeKind::Waveform, *state->player.scope_sample()));
+    EXPECT_EQ(state->player.scope_picture(ScopeKind::Histogram), nullptr);
 
     click("Histogram");
     frame();
@@ -104,6 +111,69 @@ TEST_F(PlayerScreen, ThePlayerMenuOpensTheScopesOverThePictureAndTheirTabsSwitch
     EXPECT_EQ(button("Close the scope"), nullptr);
     frame();
     EXPECT_FALSE(state->player.scope_sample()) << "the sample goes with the panel";
+}
+
+// The player menu's speed grid under its header sets the playback speed; its zoom chips zoom and fit; the
+// platforms' guides are greyed on a 16:9 frame, where the margins count as the kind shown; a click on the menu's
+// own button closes it.
+TEST_F(PlayerScreen, ThePlayerMenuSetsSpeedZoomAndGuidesFromItsGridAndChips) {
+    namespace player_row = editor::player_row;
+    using player_row::Entry;
+    const auto row = [&](std::string_view text) -> std::optional<Entry> {
+        for (const Entry& e : player_row::player_menu_entries(*state)) {
+            if (e.text == text) return e;
+        }
+        return std::nullopt;
+    };
+    click("Player menu");
+    frame();
+    EXPECT_NE(app->a11y().find_label("Playback speed"), nullptr);
+    EXPECT_NE(app->a11y().find_label("Scopes"), nullptr);
+    click("1.5×");
+    frame();
+    EXPECT_DOUBLE_EQ(state->tools_ui.rate, 1.5);
+    EXPECT_FALSE(state->player_ui.player_menu_open);
+    const auto rows = player_row::player_menu_entries(*state);
+    ASSERT_EQ(rows.back().kind, Entry::Kind::Grid);
+    ASSERT_EQ(rows.back().cells.size(), 4u);
+    std::vector<std::string> labels;
+    for (const auto& c : rows.back().cells) labels.push_back(c.label + (c.selected ? "*" : ""));
+    EXPECT_EQ(labels, (std::vector<std::string>{"0.5×", "1×", "1.5×*", "2×"}));
+    EXPECT_EQ(rows[rows.size() - 2].text, "Playback speed");
+
+    click("Player menu");
+    frame();
+    click("Zoom in");
+    frame();
+    EXPECT_DOUBLE_EQ(state->tools_ui.player_zoom, 1.5);
+    ASSERT_TRUE(row("Zoom"));
+    EXPECT_EQ(row("Zoom")->chips[1].text, "150%");
+    click("Player menu");
+    frame();
+    click("Fit");
+    frame();
+    EXPECT_DOUBLE_EQ(state->tools_ui.player_zoom, 1);
+    EXPECT_EQ(row("Zoom")->chips[1].text, "100%");
+
+    ASSERT_NE(state->doc.frame(), "9:16");
+    state->tools_ui.guides_on = true;
+    state->tools_ui.guide_kind = kavro_core::guides::GuideKind::TikTok;
+    click("Player menu");
+    frame();
+    ASSERT_TRUE(row("TikTok"));
+    EXPECT_FALSE(row("TikTok")->enabled);
+    EXPECT_FALSE(row("TikTok")->ticked);
+    EXPECT_TRUE(row("Safe margins")->ticked) << "off 9:16 the margins are the kind shown";
+    click("Instagram Reels");
+    frame();
+    EXPECT_EQ(state->tools_ui.guide_kind, kavro_core::guides::GuideKind::TikTok) << "a greyed row does nothing";
+    EXPECT_TRUE(state->player_ui.player_menu_open);
+
+    click("Player menu");
+    frame();
+    EXPECT_FALSE(state->player_ui.player_menu_open) << "the button closes the menu it opened";
+    frame();
+    EXPECT_FALSE(state->player_ui.player_menu_open);
 }
 
 // The sound meters read the soundtrack at the playhead: a sine at -12 dBFS reads -12 dB, a sample at the top

@@ -36,6 +36,77 @@ TEST(PlayerRowBadge, ShowsOnlyWhileShuttling) {
     EXPECT_EQ(player_row::speed_badge(0), "");
 }
 
+// Rows' heights, and the menu hung from its anchor and kept 4 points inside the screen.
+TEST(PlayerRowMenu, RowsHaveTheirHeightsAndTheMenuStaysOnTheScreen) {
+    using player_row::Entry;
+    const auto cells = [](std::size_t n) { return std::vector<Entry::Cell>(n, Entry::Cell{"x", false}); };
+    EXPECT_EQ(player_row::entry_height(Entry::item("Loop", "", false)), 32);
+    EXPECT_EQ(player_row::entry_height(Entry::separator()), 9);
+    EXPECT_EQ(player_row::entry_height(Entry::header("Scopes")), 22);
+    EXPECT_EQ(player_row::entry_height(Entry::chip_row("Zoom", {})), 32);
+    EXPECT_EQ(player_row::entry_height(Entry::grid(cells(4), 4)), 36);
+    EXPECT_EQ(player_row::entry_height(Entry::grid(cells(10), 3)), 144) << "ten cells in three columns: four lines";
+    EXPECT_EQ(player_row::entry_height(Entry::grid(cells(2), 0)), 72) << "no columns count as one";
+
+    const ui::Rect screen{0, 0, 1440, 940};
+    const std::vector<Entry> rows = {Entry::item("a", "", false), Entry::separator(), Entry::item("b", "", false)};
+    struct Case {
+        const char* name;
+        ui::Rect anchor;
+        bool upwards, align_left;
+        ui::Rect want;
+    };
+    const Case cases[] = {
+        {"below, right edges lined up", {600, 100, 628, 128}, false, false, ui::Rect::xywh(388, 134, 240, 85)},
+        {"above, left edges lined up", {600, 500, 628, 528}, true, true, ui::Rect::xywh(600, 409, 240, 85)},
+        {"near the bottom right corner", {1420, 920, 1448, 948}, false, true, ui::Rect::xywh(1196, 851, 240, 85)},
+        {"above the top, at the left", {-20, 10, 8, 38}, true, true, ui::Rect::xywh(4, 4, 240, 85)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ui::Rect r = player_row::menu_rect(screen, c.anchor, c.upwards, c.align_left, rows);
+        EXPECT_FLOAT_EQ(r.min_x, c.want.min_x);
+        EXPECT_FLOAT_EQ(r.min_y, c.want.min_y);
+        EXPECT_FLOAT_EQ(r.max_x, c.want.max_x);
+        EXPECT_FLOAT_EQ(r.max_y, c.want.max_y);
+    }
+}
+
+// The header counts clips without the gaps in own footage, every cut in other projects.
+TEST(PlayerRowTitle, CountsTheCutAtThePlayhead) {
+    kavro_core::model::Project own;
+    own.kind = Kind::Own;
+    own.items = {clips::cut(0, 2), clips::gap(2, 3), clips::cut(3, 5), clips::cut(5, 8)};
+    kavro_core::model::Project scripted = own;
+    scripted.kind.reset();
+    kavro_core::model::Project empty;
+    empty.kind = Kind::Own;
+    kavro_core::model::Project only_gap = empty;
+    only_gap.items = {clips::gap(0, 2)};
+    struct Case {
+        const kavro_core::model::Project* project;
+        double t;
+        const char* want;
+    };
+    const Case cases[] = {
+        {&own, 0, "· Clip 1 of 3"},
+        {&own, 2.5, "· Gap"},
+        {&own, 3, "· Clip 2 of 3"},
+        {&own, 7.9, "· Clip 3 of 3"},
+        {&own, -1, "· Clip 1 of 3"},
+        {&own, 100, "· Clip 3 of 3"},
+        {&scripted, 2.5, "· Cut 2 of 4"},
+        {&scripted, 0, "· Cut 1 of 4"},
+        {&empty, 0, ""},
+        {&only_gap, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        SCOPED_TRACE(c.t);
+        EXPECT_EQ(player_row::cut_counter(*c.project, c.t), c.want);
+    }
+}
+
 TEST(PlayerRowGroup, ANarrowRowDropsSnapshotFirstAndNeverFullScreen) {
     const std::vector<RowItem> all{RowItem::FullScreen, RowItem::Snapshot, RowItem::Quality, RowItem::Ratio,
                                    RowItem::Loop};

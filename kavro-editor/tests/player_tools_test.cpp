@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -53,6 +55,35 @@ TEST(ScopeSample, AveragesEachBoxTruncatingAndReadsNoFurtherThanTheBuffer) {
     // The same size with only half a row of data: the boxes past it hold nothing.
     const ScopeSample short_buffer = sample(std::span(px).first(256 * 4), 512, 2);
     EXPECT_EQ(short_buffer.pixels.size(), std::size_t{256} * 1 * 4);
+}
+
+// Every output byte is the truncated mean of its box, box by box as the rule states, on pictures whose sizes give
+// boxes of two widths and two heights (1920 columns give boxes 7 and 8 wide, from x = 0, 7, 15, 22, ...).
+TEST(ScopeSample, EachByteIsTheTruncatedMeanOfItsBox) {
+    for (const auto& [W, H] : {std::pair{1920u, 1080u}, std::pair{1001u, 37u}, std::pair{97u, 203u}}) {
+        SCOPED_TRACE(testing::Message() << W << "x" << H);
+        std::vector<std::uint8_t> px(std::size_t{W} * H * 4);
+        for (std::size_t i = 0; i < px.size(); ++i) px[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 24);
+        const ScopeSample s = sample(px, W, H);
+        std::size_t wrong = 0;
+        for (std::uint64_t j = 0; j < s.height; ++j) {
+            const std::uint64_t y0 = H * j / s.height;
+            const std::uint64_t y1 = std::min<std::uint64_t>(std::max(H * (j + 1) / s.height, y0 + 1), H);
+            for (std::uint64_t i = 0; i < s.width; ++i) {
+                const std::uint64_t x0 = W * i / s.width;
+                const std::uint64_t x1 = std::min<std::uint64_t>(std::max(W * (i + 1) / s.width, x0 + 1), W);
+                for (std::size_t c = 0; c < 4; ++c) {
+                    std::uint32_t sum = 0;
+                    for (std::uint64_t y = y0; y < y1; ++y) {
+                        for (std::uint64_t x = x0; x < x1; ++x) sum += px[(y * W + x) * 4 + c];
+                    }
+                    const auto want = static_cast<std::uint8_t>(sum / ((y1 - y0) * (x1 - x0)));
+                    wrong += s.pixels[(j * s.width + i) * 4 + c] != want;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
 }
 
 TEST(ScopePictures, PlaceFlatPicturesWhereTheirLevelsAndHuesAre) {

@@ -6,17 +6,23 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <set>
 #include <thread>
 
 #include "editor_fixture.h"
+#include "kavro_core/guides.h"
+#include "kavro_core/player_tools.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/dialogs.h"
+#include "kavro_editor/editor/player_tools.h"
 #include "kavro_export/job.h"
 #include "kavro_media/decode.h"
 #include "kavro_os/folders.h"
@@ -29,6 +35,7 @@
 #include "kavro_text/live.h"
 #include "support/dejavu_book.h"
 #include "support/drive.h"
+#include "support/frames_until.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
@@ -36,20 +43,30 @@ using Role = ui::a11y::Role;
 
 namespace {
 
-// Makes a two-second clip of one colour with ffmpeg.
-void solid_clip(const fs::path& file, std::string_view colour) {
+// Makes a two-second 320 x 180 clip of an ffmpeg test source (`source` is the source's name and its options).
+void lavfi_clip(const fs::path& file, std::string_view source) {
     const std::vector<std::string> cmd = {
-        "ffmpeg",     "-hide_banner",
-        "-loglevel",  "error",
-        "-nostdin",   "-y",
-        "-f",         "lavfi",
-        "-i",         fmt::format("color=c={}:size=320x180:rate=30:duration=2", colour),
-        "-c:v",       "libx264",
-        "-pix_fmt",   "yuv420p",
+        "ffmpeg",
+        "-hide_banner",
+        "-loglevel",
+        "error",
+        "-nostdin",
+        "-y",
+        "-f",
+        "lavfi",
+        "-i",
+        fmt::format("{}{}size=320x180:rate=30:duration=2", source, source.find('=') == source.npos ? "=" : ":"),
+        "-c:v",
+        "libx264",
+        "-pix_fmt",
+        "yuv420p",
         file.string()};
     const auto done = kavro_os::process::run_output(cmd, 1 << 16);
     ASSERT_TRUE(done && done->exit_code == 0) << "ffmpeg could not make " << file;
 }
+
+// Makes a two-second clip of one colour with ffmpeg.
+void solid_clip(const fs::path& file, std::string_view colour) { lavfi_clip(file, fmt::format("color=c={}", colour)); }
 
 // A cut of a video visual kept in the project's media folder.
 std::string cut(int index, double start, double end, std::string_view id, std::string_view file) {
@@ -716,4 +733,63 @@ TEST_F(Preview, CaptionsRolledLineByLineArePagedTheSameInTheExport) {
         before = shown->rgba;
     }
     kavro_text::live::set_world(nullptr);
+}
+
+// The scopes of colour bars: in the scope sample each of the seven bars sits at its own luma level in the waveform
+// and at its own hue in the vectorscope, and the seven bars are told apart.
+TEST_F(Preview, TheScopesOfColourBarsShowEachBarAtItsLevelAndHue) {
+    namespace core = kavro_core::player_tools;
+    const fs::path media = data / "projects" / "p1" / "media";
+    fs::create_directories(media);
+    ASSERT_NO_FATAL_FAILURE(lavfi_clip(media / "bars.mp4", "smptebars"));
+    open(cut(0, 0, 2, "bars", "bars.mp4"), 2, {});
+    settle();
+    state->tools_ui.scope = editor::player_tools::ScopeKind::Waveform;
+    ASSERT_TRUE(support::frames_until([&] { frame(); }, [&] { return state->player.scope_sample().has_value(); }));
+    const auto& sample = *state->player.scope_sample();
+    ASSERT_EQ(sample.width, std::min<std::uint32_t>(state->player.shown_size().first, 256));
+    // The seven bars at 75 %: grey, yellow, cyan, green, magenta, red, blue, over the top two thirds.
+    const std::array<Rgb, 7> bars = {
+        {{191, 191, 191}, {191, 191, 0}, {0, 191, 191}, {0, 191, 0}, {191, 0, 191}, {191, 0, 0}, {0, 0, 191}}};
+    const auto counts = core::waveform(sample.pixels, sample.width, sample.height, sample.width);
+    std::set<std::pair<std::size_t, std::size_t>> cells;
+    for (std::size_t k = 0; k < bars.size(); ++k) {
+        SCOPED_TRACE(k);
+        const auto column = static_cast<std::size_t>((static_cast<double>(k) + 0.5) * sample.width / 7);
+        const auto want = bars[k];
+        const int level = core::luma_level(static_cast<std::uint8_t>(want.r), static_cast<std::uint8_t>(want.g),
+                                           static_cast<std::uint8_t>(want.b));
+        // The bar fills two thirds of its column: the column's commonest level is the bar's.
+        const auto* first = counts.data() + column * core::WAVEFORM_LEVELS;
+        const auto peak = std::max_element(first, first + core::WAVEFORM_LEVELS) - first;
+        EXPECT_NEAR(peak, level, 8);
+        const std::size_t i = (static_cast<std::size_t>(sample.height / 3) * sample.width + column) * 4;
+        const auto cell = core::vectorscope_cell(sample.pixels[i], sample.pixels[i + 1], sample.pixels[i + 2]);
+        const auto wanted = core::vectorscope_cell(static_cast<std::uint8_t>(want.r), static_cast<std::uint8_t>(want.g),
+                                                   static_cast<std::uint8_t>(want.b));
+        EXPECT_NEAR(static_cast<double>(cell.first), static_cast<double>(wanted.first), 4);
+        EXPECT_NEAR(static_cast<double>(cell.second), static_cast<double>(wanted.second), 4);
+        cells.insert(cell);
+    }
+    EXPECT_EQ(cells.size(), 7u) << "every bar has a hue of its own (the grey one at the centre)";
+    const auto scope = core::vectorscope(sample.pixels, sample.width, sample.height);
+    const auto centre = core::vectorscope_cell(128, 128, 128);
+    EXPECT_GT(scope[centre.second * core::VECTORSCOPE_SIDE + centre.first], 0u);
+}
+
+// On an upright 9:16 frame the guides show the chosen platform's zones with its name; on 16:9 they are the margins.
+TEST_F(Preview, ThePlatformsSafeZoneShowsOnAnUprightFrame) {
+    open(TWO_CUTS, 4, {{"red.mp4", "red"}, {"blue.mp4", "blue"}});
+    settle();
+    state->tools_ui.guides_on = true;
+    state->tools_ui.guide_kind = kavro_core::guides::GuideKind::YouTubeShorts;
+    frame();
+    EXPECT_EQ(app->a11y().find_label("YouTube Shorts"), nullptr) << "16:9 shows the margins";
+    state->change_frame("9:16", state->doc.project.options.canvas);
+    frame();
+    frame();
+    EXPECT_NE(app->a11y().find_label("YouTube Shorts"), nullptr);
+    state->tools_ui.guides_on = false;
+    frame();
+    EXPECT_EQ(app->a11y().find_label("YouTube Shorts"), nullptr) << "guides off draw nothing";
 }

@@ -94,15 +94,19 @@ MenuChoice draw(bool night, ui::Gui& gui, std::string_view id_word, const std::o
         out.close = at && !P.contains(at->first, at->second);
     }
     // Escape closes an open menu and goes no further, so it does not also leave the state behind the menu.
-    if (!out.picked) {
-        auto& window = gui.window();
-        const auto keys = window.pressed_keys();
-        if (const auto esc = std::find(keys.begin(), keys.end(), "Escape"); esc != keys.end()) {
-            window.take_key(static_cast<std::size_t>(esc - keys.begin()));
-            out.close = true;
-        }
+    if (!out.picked && take_escape(gui)) {
+        out.close = true;
     }
     return out;
+}
+
+bool take_escape(ui::Gui& gui) {
+    auto& window = gui.window();
+    const auto keys = window.pressed_keys();
+    const auto esc = std::find(keys.begin(), keys.end(), "Escape");
+    if (esc == keys.end()) return false;
+    window.take_key(static_cast<std::size_t>(esc - keys.begin()));
+    return true;
 }
 
 }  // namespace kavro_editor::menu_panel

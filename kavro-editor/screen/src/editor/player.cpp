@@ -43,7 +43,8 @@ struct Request {
     std::optional<std::string> name;  // set for a snapshot: the PNG's file name
     bool ahead = false;               // drawn ahead of playback, to be shown when the playhead reaches it
     bool seek = false;                // wanted while not playing: pictures ready at once are shown first
-    bool scope = false;               // a scope is shown: the drawing's scope sample is made with it
+    // The scope shown when asked: the drawing's scope sample and that scope's picture are made with it.
+    std::optional<player_tools::ScopeKind> scope = std::nullopt;
 };
 
 // What the render thread hands back.
@@ -56,6 +57,8 @@ struct Result {
     bool stand_in = false;                           // clips show pictures near their times until the exact frame comes
     bool cancelled = false;                          // ended before it was drawn: nothing to show or say
     std::optional<player_tools::ScopeSample> scope;  // the scope sample of the drawing, when a scope is shown
+    std::optional<player_tools::ScopeKind> scope_kind;  // the scope `scope_picture` shows
+    std::vector<std::uint8_t> scope_picture;            // that scope's picture of the sample
 };
 
 // Shared between the UI thread and the render thread; one mutex, held only to move a request or a result.
@@ -219,6 +222,9 @@ void render_loop(const std::stop_token& stop, Slots& slots) {
         if (request->scope && !snap && result.drawn && result.drawn->rgba &&
             result.drawn->rgba->size() == std::size_t{result.drawn->width} * result.drawn->height * 4) {
             result.scope = player_tools::sample(*result.drawn->rgba, result.drawn->width, result.drawn->height);
+            // So is the picture of the scope shown: the UI thread only uploads it.
+            result.scope_kind = request->scope;
+            result.scope_picture = player_tools::scope_picture(*request->scope, *result.scope);
         }
         if (snap) {
             if (result.drawn && result.drawn->rgba &&
@@ -264,6 +270,8 @@ struct Player::Impl {
     // the scopes panel shows its picture in.
     std::optional<player_tools::ScopeSample> scope_sample;
     std::uint64_t scope_serial = 0;
+    std::optional<player_tools::ScopeKind> scope_kind;  // the scope `scope_picture` shows, made with the sample
+    std::vector<std::uint8_t> scope_picture;
     std::optional<ui::Texture> scope_texture;
     bool scope_asked = false;  // the frame on screen was asked again to make the first sample of a shown scope
     // The caption tracks shown in the picture, laid out again only when what they are made of changed.
@@ -398,6 +406,10 @@ DrawnFrames& Player::cache() { return impl_->cache; }
 const std::optional<player_tools::ScopeSample>& Player::scope_sample() const { return impl_->scope_sample; }
 std::uint64_t Player::scope_serial() const { return impl_->scope_serial; }
 std::optional<ui::Texture> Player::scope_texture() const { return impl_->scope_texture; }
+const std::vector<std::uint8_t>* Player::scope_picture(player_tools::ScopeKind kind) const {
+    const Impl& p = *impl_;
+    return p.scope_sample && p.scope_kind == kind && !p.scope_picture.empty() ? &p.scope_picture : nullptr;
+}
 
 void Player::show_scope(ui::Gui& gui, const std::vector<std::uint8_t>& picture) {
     Impl& p = *impl_;
@@ -542,6 +554,8 @@ void show(ui::Gui& gui, Player::Impl& p, EditorState& state, Result& frame) {
     p.said.reset();
     if (frame.scope) {
         p.scope_sample = std::move(frame.scope);
+        p.scope_kind = frame.scope_kind;
+        p.scope_picture = std::move(frame.scope_picture);
         ++p.scope_serial;
     }
     const frames::Drawn& d = *frame.drawn;
@@ -643,7 +657,7 @@ void draw_ahead(Player::Impl& p, EditorState& state, std::optional<frames::Proje
         }
         Request request{*project, next, rate, w, h, key, std::nullopt};
         request.ahead = true;
-        request.scope = state.tools_ui.scope.has_value();
+        request.scope = state.tools_ui.scope;
         p.ask(std::move(request));
         return;
     }
@@ -671,7 +685,7 @@ std::int64_t want(ui::Gui& gui, Player::Impl& p, EditorState& state, std::option
         if (!p.claim_ahead(key)) {
             project = shown_project(p, state);
             Request request{*project, frame, rate, w, h, key, std::nullopt};
-            request.scope = state.tools_ui.scope.has_value();
+            request.scope = state.tools_ui.scope;
             request.seek = !state.playing && state.shuttle == 0;
             p.ask(std::move(request));
         }
@@ -720,6 +734,8 @@ void paint(const ui::Ui& ui, const ui::Rect& rect, EditorState& state) {
 
     if (!state.tools_ui.scope) {
         p.scope_sample.reset();
+        p.scope_kind.reset();
+        p.scope_picture.clear();
         p.scope_asked = false;
     } else if (!p.scope_sample && !p.scope_asked) {
         // A scope just shown needs a sample: the frame on screen is drawn again even when nothing changed.

@@ -12,12 +12,13 @@
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/frames.h"
 #include "kavro_core/guides.h"
+#include "kavro_core/lines.h"
+#include "kavro_core/model.h"
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
-#include "kavro_editor/menu_panel.h"
 #include "kavro_editor/widgets.h"
 
 namespace kavro_editor::editor::player_row {
@@ -315,7 +316,7 @@ constexpr std::array<std::string_view, 4> GUIDE_NAMES = {"Safe margins", "TikTok
 
 void guides(const ui::Ui& ui, const ui::Rect& frame, const EditorState& state) {
     namespace g = kavro_core::guides;
-    if (!state.tools_ui.guides) return;
+    if (!state.tools_ui.guides_on) return;
     ui::push_clip(ui, frame);
     const float w = frame.width();
     const float h = frame.height();
@@ -349,17 +350,45 @@ void guides(const ui::Ui& ui, const ui::Rect& frame, const EditorState& state) {
         const ui::Rect pill{safe.min_x + 6, safe.min_y + 4, safe.min_x + 6 + tw + 12, safe.min_y + 4 + 10 + 2 + 2};
         ui::fill_rect(ui, pill, ui::Color{0, 0, 0, 140}, 4);
         view::text(ui, widgets::LEFT_TOP, name, 590, ui::WHITE, pill.min_x + 6, pill.min_y + 1, 10);
+        widgets::readable(ui, pill, name);
     }
     ui::pop_clip(ui);
+}
+
+std::string cut_counter(const kavro_core::model::Project& project, double playhead) {
+    const auto& cuts = project.items;
+    const std::size_t at = kavro_core::lines::cut_index_at(cuts, playhead).value_or(0);
+    if (!kavro_core::model::is_own(project)) {
+        return cuts.empty() ? std::string() : fmt::format("· Cut {} of {}", at + 1, cuts.size());
+    }
+    std::size_t clips = 0;
+    std::size_t before = 0;
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        if (kavro_core::model::is_gap(cuts[i])) continue;
+        ++clips;
+        if (i < at) ++before;
+    }
+    if (clips == 0) return {};
+    if (at < cuts.size() && kavro_core::model::is_gap(cuts[at])) return "· Gap";
+    return fmt::format("· Clip {} of {}", before + 1, clips);
+}
+
+void title(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& header, const EditorState& state) {
+    const float y = header.center_y();
+    const auto painted = view::text(ui, widgets::LEFT_CENTER, "Player", 590, ed.text, header.min_x + 12, y, 12);
+    const std::string counter = cut_counter(state.doc.project, state.playhead);
+    if (!counter.empty()) {
+        view::text(ui, widgets::LEFT_CENTER, counter, 400, ed.text_muted, painted.left + painted.width + 8, y, 11.5f);
+    }
 }
 
 void head_buttons(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& header, EditorState& state) {
     const float t = header.min_y;
     const float r = header.max_x;
     player_tools::zoom_chip(ui, ed, state, r - 64, t + 16.5f);
-    if (toggle_btn(ui, ed, {r - 64, t + 2.5f, r - 36, t + 30.5f}, "grid-3x3", "Guides", 14, state.tools_ui.guides)
+    if (toggle_btn(ui, ed, {r - 64, t + 2.5f, r - 36, t + 30.5f}, "grid-3x3", "Guides", 14, state.tools_ui.guides_on)
             .clicked) {
-        state.tools_ui.guides = !state.tools_ui.guides;
+        state.tools_ui.guides_on = !state.tools_ui.guides_on;
     }
     const ui::Rect more{r - 34, t + 2.5f, r - 6, t + 30.5f};
     if (view::icon_btn(ui, ed, more, "ellipsis", "Player menu", ed.text_muted, 14, true).clicked) {
@@ -373,145 +402,149 @@ namespace {
 // The playback speeds the player menu offers.
 constexpr std::array<double, 4> PLAY_SPEEDS = {0.5, 1, 1.5, 2};
 
-// What a row of the player menu does: a command of the table, or a change of the player's own view state.
-struct MenuRow {
-    menu_panel::Item item;
-    std::function<void(EditorState&)> act;
+// What a row of the player menu does with the cell or chip chosen in it (0 for an item): a command of the table,
+// or a change of the player's own view state.
+using Act = std::function<void(EditorState&, std::size_t)>;
+
+struct MenuRows {
+    std::vector<Entry> entries;
+    std::vector<Act> acts;  // one per entry; empty for separators and headers
 };
 
 void run(EditorState& state, std::string_view command) { (void)state.command_table.run(state, command); }
 
-std::vector<MenuRow> player_menu_rows(EditorState& state) {
-    ToolsUi& tools = state.tools_ui;
-    std::vector<MenuRow> rows;
-    const auto add = [&](std::string label, std::string hint, bool checked, bool separator,
-                         std::function<void(EditorState&)> act) {
-        menu_panel::Item item;
-        item.label = std::move(label);
-        item.hint = std::move(hint);
-        item.checked = checked;
-        item.separator = separator;
-        rows.push_back({std::move(item), std::move(act)});
+// The key a command of the table is bound to first, as the menu shows it.
+std::string key_of(std::string_view command) {
+    const auto keys = commands::key_labels(command);
+    return keys.empty() ? std::string() : keys.front();
+}
+
+MenuRows player_menu_rows(const EditorState& state) {
+    const ToolsUi& tools = state.tools_ui;
+    MenuRows rows;
+    const auto add = [&](Entry entry, Act act) {
+        rows.entries.push_back(std::move(entry));
+        rows.acts.push_back(std::move(act));
+    };
+    const auto separator = [&] { add(Entry::separator(), {}); };
+    const auto toggle = [&](std::string label, bool on, bool ToolsUi::*flag) {
+        add(Entry::item(std::move(label), "", on),
+            [flag](EditorState& s, std::size_t) { s.tools_ui.*flag = !(s.tools_ui.*flag); });
     };
     // A row that runs a command of the table shows the command's key.
-    const auto command = [&](std::string label, std::string_view id, bool checked, bool separator) {
-        const auto keys = commands::key_labels(id);
-        add(std::move(label), keys.empty() ? std::string() : keys.front(), checked, separator,
-            [id](EditorState& s) { run(s, id); });
+    const auto command = [&](std::string label, std::string_view id, bool ticked) {
+        add(Entry::item(std::move(label), key_of(id), ticked), [id](EditorState& s, std::size_t) { run(s, id); });
     };
-    command("Previous cut point", "prevCutPoint", false, false);
-    command("Next cut point", "nextCutPoint", false, false);
-    command("Loop", "loop", state.looping, true);
-    add("Guides", "", tools.guides, true, [](EditorState& s) { s.tools_ui.guides = !s.tools_ui.guides; });
-    if (tools.guides) {
-        // The platforms' zones only apply to an upright 9:16 frame, so they are offered only there.
+    command("Previous cut point", "prevCutPoint", false);
+    command("Next cut point", "nextCutPoint", false);
+    separator();
+    command("Loop", "loop", state.looping);
+    separator();
+    toggle("Guides", tools.guides_on, &ToolsUi::guides_on);
+    if (tools.guides_on) {
+        // The platforms' zones only apply to an upright 9:16 frame; elsewhere their rows are greyed and the
+        // margins count as the kind shown.
         const bool upright = state.doc.frame() == "9:16";
         const auto shown = upright ? tools.guide_kind : kavro_core::guides::GuideKind::Margins;
         for (std::size_t i = 0; i < GUIDE_NAMES.size(); ++i) {
-            if (i > 0 && !upright) break;
             const auto kind = static_cast<kavro_core::guides::GuideKind>(i);
-            add(std::string(GUIDE_NAMES[i]), "", shown == kind, false,
-                [kind](EditorState& s) { s.tools_ui.guide_kind = kind; });
+            add(Entry::item(std::string(GUIDE_NAMES[i]), "", shown == kind, i == 0 || upright),
+                [kind](EditorState& s, std::size_t) { s.tools_ui.guide_kind = kind; });
         }
     }
-    command(fmt::format("Zoom out ({}%)", std::lround(tools.player_zoom * 100)), "playerZoomOut", false, true);
-    command("Fit", "playerFit", tools.player_zoom == 1, false);
-    command("Zoom in", "playerZoomIn", false, false);
-    command("Rulers", "rulers", tools.rulers_on, false);
-    command("Ruler guides", "rulerGuides", tools.ruler_guides_on, false);
-    if (!tools.guides_x.empty() || !tools.guides_y.empty()) {
-        add("Clear ruler guides", "", false, false, [](EditorState& s) {
-            s.tools_ui.guides_x.clear();
-            s.tools_ui.guides_y.clear();
+    separator();
+    add(Entry::chip_row("Zoom", {{"\u2212", "Zoom out"},
+                                 {fmt::format("{}%", std::lround(tools.player_zoom * 100)), "Fit"},
+                                 {"+", "Zoom in"}}),
+        [](EditorState& s, std::size_t chip) {
+            constexpr std::array<std::string_view, 3> ZOOMS = {"playerZoomOut", "playerFit", "playerZoomIn"};
+            if (chip < ZOOMS.size()) run(s, ZOOMS[chip]);
         });
+    command("Rulers", "rulers", tools.rulers_on);
+    command("Ruler guides", "rulerGuides", tools.ruler_guides_on);
+    if (!tools.guides_x.empty() || !tools.guides_y.empty()) {
+        add(Entry::item("Clear ruler guides", "", false), [](EditorState& s, std::size_t) { s.clear_ruler_guides(); });
     }
+    separator();
+    add(Entry::header("Scopes"), {});
     for (std::size_t i = 0; i < player_tools::SCOPE_LABELS.size(); ++i) {
         const auto kind = static_cast<player_tools::ScopeKind>(i);
-        add(std::string(player_tools::SCOPE_LABELS[i]), "", tools.scope == kind, i == 0, [kind](EditorState& s) {
-            // Choosing the shown scope hides it.
-            s.tools_ui.scope = s.tools_ui.scope == kind ? std::nullopt : std::optional(kind);
-        });
+        add(Entry::item(std::string(player_tools::SCOPE_LABELS[i]), "", tools.scope == kind),
+            [kind](EditorState& s, std::size_t) {
+                // Choosing the shown scope hides it.
+                s.tools_ui.scope = s.tools_ui.scope == kind ? std::nullopt : std::optional(kind);
+            });
     }
-    add("Sound meters", "", tools.meters_on, false,
-        [](EditorState& s) { s.tools_ui.meters_on = !s.tools_ui.meters_on; });
-    add("Show on another screen", "", tools.second_screen_on, false,
-        [](EditorState& s) { s.tools_ui.second_screen_on = !s.tools_ui.second_screen_on; });
-    for (const double speed : PLAY_SPEEDS) {
-        add(fmt::format("{}×", speed), "", std::abs(tools.rate - speed) < 1e-9, speed == PLAY_SPEEDS.front(),
-            [speed](EditorState& s) { s.set_rate(speed); });
-    }
+    toggle("Sound meters", tools.meters_on, &ToolsUi::meters_on);
+    toggle("Show on another screen", tools.second_screen_on, &ToolsUi::second_screen_on);
+    separator();
+    add(Entry::header("Playback speed"), {});
+    std::vector<Entry::Cell> speeds;
+    for (const double speed : PLAY_SPEEDS)
+        speeds.push_back({fmt::format("{}×", speed), std::abs(tools.rate - speed) < 1e-9});
+    add(Entry::grid(std::move(speeds), PLAY_SPEEDS.size()), [](EditorState& s, std::size_t cell) {
+        if (cell < PLAY_SPEEDS.size()) s.set_rate(PLAY_SPEEDS[cell]);
+    });
     return rows;
+}
+
+void player_menu(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state) {
+    PlayerUi& p = state.player_ui;
+    const MenuRows rows = player_menu_rows(state);
+    const Choice choice = menu(ui, ed, "ed-player-menu", p.player_menu_anchor, false, false, rows.entries);
+    if (choice.chosen && choice.row < rows.acts.size()) {
+        p.player_menu_open = false;
+        if (rows.acts[choice.row]) rows.acts[choice.row](state, choice.index);
+    } else if (choice.close) {
+        p.player_menu_open = false;
+    }
+}
+
+void quality_menu(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state) {
+    PlayerUi& p = state.player_ui;
+    std::vector<Entry> rows;
+    for (std::size_t i = 0; i < QUALITIES.size(); ++i) {
+        rows.push_back(Entry::item(std::string(QUALITIES[i].name), std::string(QUALITIES[i].detail),
+                                   static_cast<std::size_t>(state.preview_quality) == i));
+    }
+    const Choice choice = menu(ui, ed, "ed-quality-menu", p.quality_menu_anchor, true, true, rows);
+    if (choice.chosen && choice.row < QUALITIES.size()) {
+        state.preview_quality = static_cast<PreviewQuality>(choice.row);
+        p.quality_menu_open = false;
+    } else if (choice.close) {
+        p.quality_menu_open = false;
+    }
+}
+
+void ratio_menu(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state) {
+    PlayerUi& p = state.player_ui;
+    const std::string frame = state.doc.frame();
+    std::vector<Entry::Cell> shapes;
+    for (const auto shape : SHAPES) shapes.push_back({std::string(shape), frame == shape});
+    const auto background = state.ratio_background();
+    std::vector<Entry::Cell> backgrounds;
+    for (const auto& [label, value] : BACKGROUNDS) backgrounds.push_back({std::string(label), background == value});
+    const std::array<Entry, 5> rows = {Entry::header("Shape"), Entry::grid(std::move(shapes), 3), Entry::separator(),
+                                       Entry::header("Background"), Entry::grid(std::move(backgrounds), 3)};
+    const Choice choice = menu(ui, ed, "ed-ratio-menu", p.ratio_menu_anchor, true, true, rows);
+    // A choice leaves the menu open, so that shape and background can be tried in turn.
+    if (choice.chosen && choice.row == 1 && choice.index < SHAPES.size()) {
+        state.change_frame(std::string(SHAPES[choice.index]), state.doc.project.options.canvas);
+    } else if (choice.chosen && choice.row == 4 && choice.index < BACKGROUNDS.size()) {
+        state.set_ratio_background(BACKGROUNDS[choice.index].second);
+    } else if (choice.close) {
+        p.ratio_menu_open = false;
+    }
 }
 
 }  // namespace
 
+std::vector<Entry> player_menu_entries(const EditorState& state) { return player_menu_rows(state).entries; }
+
 void menus(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state) {
-    PlayerUi& p = state.player_ui;
-    if (p.player_menu_open) {
-        auto rows = player_menu_rows(state);
-        std::vector<menu_panel::Item> items;
-        for (const auto& row : rows) items.push_back(row.item);
-        const ui::Rect& at = p.player_menu_anchor;
-        const float width = menu_panel::rect(ui::content_rect(), 0, 0, false, items).width();
-        const auto choice =
-            menu_panel::draw(ed.night, ui.gui(), "ed-player-menu", std::nullopt, items, at.max_x - width, at.max_y + 6);
-        if (choice.picked && *choice.picked < rows.size()) {
-            p.player_menu_open = false;
-            rows[*choice.picked].act(state);
-        } else if (choice.close) {
-            p.player_menu_open = false;
-        }
-    }
-    if (p.quality_menu_open) {
-        std::vector<menu_panel::Item> rows;
-        for (std::size_t i = 0; i < QUALITIES.size(); ++i) {
-            menu_panel::Item row;
-            row.label = std::string(QUALITIES[i].name);
-            row.hint = std::string(QUALITIES[i].detail);
-            row.checked = static_cast<std::size_t>(state.preview_quality) == i;
-            rows.push_back(std::move(row));
-        }
-        const ui::Rect& at = p.quality_menu_anchor;
-        const auto choice =
-            menu_panel::draw(ed.night, ui.gui(), "ed-quality-menu", std::nullopt, rows, at.min_x,
-                             at.min_y - 6 - menu_panel::rect(ui::content_rect(), 0, 0, false, rows).height());
-        if (choice.picked) {
-            state.preview_quality = static_cast<PreviewQuality>(*choice.picked);
-            p.quality_menu_open = false;
-        } else if (choice.close) {
-            p.quality_menu_open = false;
-        }
-    }
-    if (p.ratio_menu_open) {
-        std::vector<menu_panel::Item> rows;
-        const std::string frame = state.doc.frame();
-        for (const auto shape : SHAPES) {
-            menu_panel::Item row;
-            row.label = std::string(shape);
-            row.checked = frame == shape;
-            rows.push_back(std::move(row));
-        }
-        const auto background = state.ratio_background();
-        for (std::size_t i = 0; i < BACKGROUNDS.size(); ++i) {
-            menu_panel::Item row;
-            row.label = std::string(BACKGROUNDS[i].first);
-            row.separator = i == 0;
-            row.checked = background == BACKGROUNDS[i].second;
-            rows.push_back(std::move(row));
-        }
-        const ui::Rect& at = p.ratio_menu_anchor;
-        const auto choice =
-            menu_panel::draw(ed.night, ui.gui(), "ed-ratio-menu", std::nullopt, rows, at.min_x,
-                             at.min_y - 6 - menu_panel::rect(ui::content_rect(), 0, 0, false, rows).height());
-        // A choice leaves the menu open, so that shape and background can be tried in turn.
-        if (choice.picked && *choice.picked < SHAPES.size()) {
-            state.change_frame(std::string(SHAPES[*choice.picked]), state.doc.project.options.canvas);
-        } else if (choice.picked) {
-            state.set_ratio_background(BACKGROUNDS[*choice.picked - SHAPES.size()].second);
-        } else if (choice.close) {
-            p.ratio_menu_open = false;
-        }
-    }
+    if (state.player_ui.player_menu_open) player_menu(ui, ed, state);
+    if (state.player_ui.quality_menu_open) quality_menu(ui, ed, state);
+    if (state.player_ui.ratio_menu_open) ratio_menu(ui, ed, state);
 }
 
 }  // namespace kavro_editor::editor::player_row

@@ -1,6 +1,7 @@
 #include "kavro_editor/editor/player_tools.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <numbers>
@@ -24,25 +25,39 @@ ScopeSample sample(std::span<const std::uint8_t> pixels, std::uint32_t width, st
     out.width = static_cast<std::uint32_t>(w);
     out.height = static_cast<std::uint32_t>(h);
     out.pixels.assign(w * h * 4, 0);
+    // The columns of each box, the same for every row of boxes.
+    std::array<std::uint64_t, 256> x0{};
+    std::array<std::uint64_t, 256> x1{};
+    for (std::uint64_t i = 0; i < w; ++i) {
+        x0[i] = W * i / w;
+        x1[i] = std::min(std::max(W * (i + 1) / w, x0[i] + 1), W);
+    }
     // A short buffer is read as far as it goes: rows past it count as absent.
     const std::uint64_t rows_held = W == 0 ? 0 : std::min<std::uint64_t>(H, pixels.size() / 4 / W);
+    // Each row of boxes is summed row by row of the picture, so the pixels are read in the order they lie.
+    std::array<std::uint32_t, 256 * 4> sums{};
     for (std::uint64_t j = 0; j < h; ++j) {
         const std::uint64_t y0 = H * j / h;
         const std::uint64_t y1 = std::min(std::max(H * (j + 1) / h, y0 + 1), std::min(H, rows_held));
-        for (std::uint64_t i = 0; i < w; ++i) {
-            const std::uint64_t x0 = W * i / w;
-            const std::uint64_t x1 = std::min(std::max(W * (i + 1) / w, x0 + 1), W);
-            std::uint32_t sum[4] = {0, 0, 0, 0};
-            std::uint32_t count = 0;
-            for (std::uint64_t y = y0; y < y1; ++y) {
-                const std::uint8_t* row = pixels.data() + (y * W) * 4;
-                for (std::uint64_t x = x0; x < x1; ++x) {
-                    for (int c = 0; c < 4; ++c) sum[c] += row[x * 4 + c];
-                    ++count;
+        sums.fill(0);
+        for (std::uint64_t y = y0; y < y1; ++y) {
+            const std::uint8_t* row = pixels.data() + y * W * 4;
+            for (std::uint64_t i = 0; i < w; ++i) {
+                std::uint32_t* sum = &sums[i * 4];
+                for (const std::uint8_t* px = row + x0[i] * 4; px < row + x1[i] * 4; px += 4) {
+                    sum[0] += px[0];
+                    sum[1] += px[1];
+                    sum[2] += px[2];
+                    sum[3] += px[3];
                 }
             }
-            count = std::max<std::uint32_t>(count, 1);
-            for (int c = 0; c < 4; ++c) out.pixels[(j * w + i) * 4 + c] = static_cast<std::uint8_t>(sum[c] / count);
+        }
+        const std::uint64_t rows = y1 > y0 ? y1 - y0 : 0;
+        for (std::uint64_t i = 0; i < w; ++i) {
+            const auto count = static_cast<std::uint32_t>(std::max<std::uint64_t>(rows * (x1[i] - x0[i]), 1));
+            for (int c = 0; c < 4; ++c) {
+                out.pixels[(j * w + i) * 4 + c] = static_cast<std::uint8_t>(sums[i * 4 + c] / count);
+            }
         }
     }
     return out;
@@ -291,7 +306,12 @@ void scope_panel(const ui::Ui& ui, const ui::Rect& player, EditorState& state) {
     const auto& sample = player_state.scope_sample();
     const std::uint64_t key = player_state.scope_serial() * 4 + static_cast<std::uint64_t>(kind);
     if (sample && key != tools.scope_drawn) {
-        player_state.show_scope(ui.gui(), scope_picture(kind, *sample));
+        // The picture comes made with the sample, off the UI thread; another tab works it out here once.
+        if (const auto* made = player_state.scope_picture(kind)) {
+            player_state.show_scope(ui.gui(), *made);
+        } else {
+            player_state.show_scope(ui.gui(), scope_picture(kind, *sample));
+        }
         tools.scope_drawn = key;
     }
     ui::push_clip(ui, plot.r);

@@ -12,6 +12,8 @@ namespace {
 // The stored names of the row and waveform sizes, by their enumeration's value.
 constexpr std::array<std::string_view, 3> TRACK_SIZES = {"short", "default", "tall"};
 constexpr std::array<std::string_view, 3> WAVE_SIZES = {"small", "default", "large"};
+// The stored names of the framing guides' kinds, by their enumeration's value.
+constexpr std::array<std::string_view, 4> GUIDE_KINDS = {"safe", "tiktok", "shorts", "reels"};
 
 namespace preferences = kavro_core::preferences;
 
@@ -95,8 +97,7 @@ void take(EditorState& state, const json::Object& prefs, const std::filesystem::
     take_flag(ed.frames_clock, state.frames_clock);
     state.preview_quality = static_cast<PreviewQuality>(
         choice(ed.preview_quality, std::array<std::string_view, 4>{"full", "high", "medium", "low"}, 1));
-    take_flag(ed.guides, state.tools_ui.guides);
-    static constexpr std::array<std::string_view, 4> GUIDE_KINDS = {"safe", "tiktok", "shorts", "reels"};
+    take_flag(ed.guides, state.tools_ui.guides_on);
     state.tools_ui.guide_kind = static_cast<kavro_core::guides::GuideKind>(choice(ed.guide_kind, GUIDE_KINDS, 0));
     take_flag(ed.rulers, state.tools_ui.rulers_on);
     take_flag(ed.ruler_guides, state.tools_ui.ruler_guides_on);
@@ -162,6 +163,15 @@ bool put_flags(const EditorState& state, json::Object& prefs) {
           std::pair{"previewAxis", f.preview_axis}, std::pair{"axisAudio", f.axis_audio}}) {
         changed |= put(ed, key, json::Value(on));
     }
+    for (const auto& [key, on] : {std::pair{"guides", f.guides}, std::pair{"rulers", f.rulers},
+                                  std::pair{"rulerGuides", f.ruler_guides}, std::pair{"meters", f.meters}}) {
+        changed |= put(ed, key, json::Value(on));
+    }
+    changed |= put(ed, "guideKind", json::Value(GUIDE_KINDS[static_cast<std::size_t>(f.guide_kind)]));
+    // No scope shown is kept as null.
+    changed |= put(
+        ed, "scope",
+        f.scope ? json::Value(player_tools::SCOPE_PREFS[static_cast<std::size_t>(*f.scope)]) : json::Value(nullptr));
     changed |= put(ed, "trackSize", json::Value(TRACK_SIZES[static_cast<std::size_t>(f.track_size)]));
     changed |= put(ed, "waveSize", json::Value(WAVE_SIZES[static_cast<std::size_t>(f.wave_size)]));
     // The link switches are kept only when they differ from the defaults.

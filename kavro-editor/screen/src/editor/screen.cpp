@@ -467,7 +467,9 @@ static void player_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& 
     } else {
         state.tools_ui.fit_rect.reset();
     }
-    player_row::head_buttons(ui, ed, {area.min_x, area.min_y, area.max_x, area.min_y + PLAYER_HEADER}, state);
+    const ui::Rect header{area.min_x, area.min_y, area.max_x, area.min_y + PLAYER_HEADER};
+    player_row::title(ui, ed, header, state);
+    player_row::head_buttons(ui, ed, header, state);
     const ui::Rect row{area.min_x, area.max_y - TRANSPORT_ROW, area.max_x, area.max_y};
     player_row::transport(ui.child("player-row"), ed, row, state);
 }

@@ -50,6 +50,11 @@ void EditorState::set_rate(double speed) {
     }
 }
 
+void EditorState::clear_ruler_guides() {
+    tools_ui.guides_x.clear();
+    tools_ui.guides_y.clear();
+}
+
 void EditorState::open_sound(std::shared_ptr<kavro_os::audio::Output> output,
                              const std::optional<std::string>& device) {
     sound.open(std::move(output), device);

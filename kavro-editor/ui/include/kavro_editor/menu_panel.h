@@ -40,6 +40,10 @@ inline constexpr float WIDTH = 236;
 /// opened upward (12 above the anchor, never above y = 8) when it would pass 8 above the bottom.
 [[nodiscard]] ui::Rect rect(const ui::Rect& content, float x, float y, bool header, std::span<const Item> rows);
 
+/// Takes an Escape pressed in this frame from the window's keys, so that it closes an open menu and goes no
+/// further; whether one was pressed.
+bool take_escape(ui::Gui& gui);
+
 /// Draws a menu panel on its own floating area `id_word` and reports the choice.
 MenuChoice draw(bool night, ui::Gui& gui, std::string_view id_word, const std::optional<Header>& header,
                 std::span<const Item> rows, float x, float y);

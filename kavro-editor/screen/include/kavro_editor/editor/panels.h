@@ -161,7 +161,7 @@ struct ToolsUi {
     bool second_screen_on = false;
     /// The sound meters' two channels, stepped on each frame they are drawn.
     kavro_core::player_tools::MeterState meter = kavro_core::player_tools::empty_meter(2);
-    bool guides = false;
+    bool guides_on = false;
     kavro_core::guides::GuideKind guide_kind = kavro_core::guides::GuideKind::Margins;
     /// The scope shown over the player; none when the panel is closed.
     std::optional<player_tools::ScopeKind> scope;

@@ -132,6 +132,9 @@ class Player {
     /// samples have been kept so far.
     [[nodiscard]] const std::optional<player_tools::ScopeSample>& scope_sample() const;
     [[nodiscard]] std::uint64_t scope_serial() const;
+    /// The picture of scope `kind` made from the scope sample on the render thread, when the sample was made while
+    /// that scope was shown; null otherwise (the caller works it out from the sample).
+    [[nodiscard]] const std::vector<std::uint8_t>* scope_picture(player_tools::ScopeKind kind) const;
     /// The texture holding the scopes panel's picture; none before the first.
     [[nodiscard]] std::optional<ui::Texture> scope_texture() const;
     /// Puts a scope picture (256 × 150 RGBA) into the scope texture, made on first use and then updated in place.

@@ -2,8 +2,11 @@
 // The player's transport row and full-screen view: previous and next cut point, play and pause, the clock with
 // its shuttle badge, "Show frames", and the right-hand group (loop, full screen) that drops members when narrow.
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kavro_editor/editor/state.h"
@@ -34,12 +37,73 @@ enum class Item : std::uint8_t { FullScreen = 0, Snapshot = 1, Quality = 2, Rati
 /// Draws the transport row in `row` and acts on its clicks.
 void transport(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& row, EditorState& state);
 
+/// The player header's count of the cut at `playhead`: "· Clip 2 of 5" (or "· Gap") in a project of the user's
+/// own footage, which counts only the cuts that are not gaps; "· Cut 2 of 5" in other projects; empty with no cut.
+[[nodiscard]] std::string cut_counter(const kavro_core::model::Project& project, double playhead);
+
+/// The player header's title "Player" and the cut counter beside it, at the left of `header`.
+void title(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& header, const EditorState& state);
+
 /// The two buttons of the player's header `header`: the guides switch and the "Player menu" button.
 void head_buttons(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& header, EditorState& state);
 
 /// The framing guides over the picture `frame` while they are on: safe margins and thirds, or on a 9:16 frame the
 /// chosen platform's covered zones and its safe area.
 void guides(const ui::Ui& ui, const ui::Rect& frame, const EditorState& state);
+
+/// One row of a popup menu: an item (label, shortcut, tick, enabled), a separator, a section header, a grid of
+/// choice cells, or a labelled row of small chips.
+struct Entry {
+    enum class Kind : std::uint8_t { Item, Separator, Header, Grid, Chips };
+    struct Cell {
+        std::string label;
+        bool selected = false;
+    };
+    struct Chip {
+        std::string text;
+        std::string accessible;  ///< its accessibility label and tip
+    };
+    Kind kind = Kind::Item;
+    std::string text;      ///< the item's label, the header's title or the chips' label
+    std::string shortcut;  ///< an item's key text; empty: none
+    bool ticked = false;
+    bool enabled = true;
+    std::vector<Cell> cells;  ///< a grid's cells, laid out in `columns` columns
+    std::size_t columns = 1;
+    std::vector<Chip> chips;
+
+    [[nodiscard]] static Entry item(std::string label, std::string shortcut, bool ticked, bool enabled = true);
+    [[nodiscard]] static Entry separator();
+    [[nodiscard]] static Entry header(std::string title);
+    [[nodiscard]] static Entry grid(std::vector<Cell> cells, std::size_t columns);
+    [[nodiscard]] static Entry chip_row(std::string label, std::vector<Chip> chips);
+};
+
+/// What the user did with a popup menu this frame: the chosen row and, in a grid or a chip row, the cell or chip
+/// (0 for items); `close` when a press landed outside both the menu and its anchor, or Escape was pressed.
+struct Choice {
+    bool chosen = false;
+    std::size_t row = 0;
+    std::size_t index = 0;
+    bool close = false;
+};
+
+/// The menu's width in points.
+inline constexpr float MENU_WIDTH = 240;
+/// The height of a row in points (a grid: 36 per line of cells).
+[[nodiscard]] float entry_height(const Entry& entry);
+/// The menu's rectangle in `screen`: below `anchor` (above it when `upwards`), its right edge at the anchor's right
+/// (its left at the anchor's left when `align_left`), then moved to stay 4 points inside the screen.
+[[nodiscard]] ui::Rect menu_rect(const ui::Rect& screen, const ui::Rect& anchor, bool upwards, bool align_left,
+                                 std::span<const Entry> entries);
+/// Draws a popup menu keyed by `id` on its own floating layer and reports the choice. Called every frame while the
+/// menu is open; the caller keeps the open flag.
+Choice menu(const ui::Ui& ui, const tokens::Ed& ed, std::string_view id, const ui::Rect& anchor, bool upwards,
+            bool align_left, std::span<const Entry> entries);
+
+/// The rows of the "Player menu" for the editor as it stands: cut points, loop, guides, zoom, rulers, scopes,
+/// meters, another screen and the playback speeds.
+[[nodiscard]] std::vector<Entry> player_menu_entries(const EditorState& state);
 
 /// Draws the open player, quality or ratio menu over the editor (after the row) and applies the choice: a quality sets
 /// the preview quality and closes its menu; a shape or background changes the frame and leaves the ratio menu open.

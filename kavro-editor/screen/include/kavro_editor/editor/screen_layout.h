@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kavro_core/guides.h"
 #include "kavro_core/linkage.h"
 #include "kavro_editor/editor/layouts.h"
 
@@ -36,6 +37,10 @@ enum class TrackSize : std::uint8_t { Short, Default, Tall };
 enum class WaveSize : std::uint8_t { Small, Middle, Large };
 
 /// The editor settings the timeline's switches and row popups change, as the preferences keep them.
+namespace player_tools {
+enum class ScopeKind : std::uint8_t;
+}
+
 struct EditorFlags {
     bool snapping = true;
     bool magnet = true;
@@ -46,6 +51,13 @@ struct EditorFlags {
     TrackSize track_size = TrackSize::Default;
     WaveSize wave_size = WaveSize::Middle;
     std::map<std::string, std::string> lane_sizes;  ///< the open project's row sizes, by lane key
+    /// The player's tools: framing guides and their kind, rulers, ruler guides, the scope shown, sound meters.
+    bool guides = false;
+    kavro_core::guides::GuideKind guide_kind = kavro_core::guides::GuideKind::Margins;
+    bool rulers = false;
+    bool ruler_guides = false;
+    std::optional<player_tools::ScopeKind> scope;
+    bool meters = false;
     bool operator==(const EditorFlags&) const = default;
 };
 enum class PreviewQuality : std::uint8_t { Full, High, Medium, Low };

@@ -76,6 +76,8 @@ class EditorState : public Session, private SessionListener {
     void open_sound(std::shared_ptr<kavro_os::audio::Output> output, const std::optional<std::string>& device);
     /// Sets the playback speed; while playing, picture and sound go on from the playhead at the new speed.
     void set_rate(double speed);
+    /// Removes every guide line dragged out of the rulers.
+    void clear_ruler_guides();
     /// The forward shuttle key: starts play at 1×, or steps 1 → 2 → 4 → 8 → 16 while playing.
     void shuttle_forward();
     /// Sets the timeline zoom (points per second, clamped to [0.2, 3000]) keeping the playhead or the middle of
@@ -104,9 +106,21 @@ class EditorState : public Session, private SessionListener {
     }
     /// The editor settings of the timeline now.
     [[nodiscard]] EditorFlags editor_flags() const {
-        return {editing.snapping,     editing.magnet,     editing.linkage,
-                editing.preview_axis, editing.axis_audio, editing.link_kinds,
-                track_size,           wave_size,          lane_sizes};
+        return {editing.snapping,
+                editing.magnet,
+                editing.linkage,
+                editing.preview_axis,
+                editing.axis_audio,
+                editing.link_kinds,
+                track_size,
+                wave_size,
+                lane_sizes,
+                tools_ui.guides_on,
+                tools_ui.guide_kind,
+                tools_ui.rulers_on,
+                tools_ui.ruler_guides_on,
+                tools_ui.scope,
+                tools_ui.meters_on};
     }
 
     // ---- Record, in release order ----
