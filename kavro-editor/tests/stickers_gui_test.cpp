@@ -205,6 +205,41 @@ TEST_F(StickersGui, ShapesEmojiAndLibraryStickersAreAddedFromTheTab) {
     }
 }
 
+TEST_F(StickersGui, TilePicturesAreDrawnOnTheShelfsJob) {
+    open();
+    click("Stickers");
+    click("People");
+    auto& pictures = *state->stickers_ui.pictures;
+    ASSERT_TRUE(frames_until([&] { return pictures.pending() == 0; }));
+    // The library sticker's tile shows the first frame of its file, at its own size.
+    const auto wave = pictures.tile("lib:wave1", std::monostate{});
+    ASSERT_TRUE(wave.has_value());
+    EXPECT_EQ(wave->width, 32);
+    EXPECT_EQ(wave->height, 32);
+    const auto* image = window.texture_image(wave->id);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->rgba[0], 0);
+    EXPECT_EQ(image->rgba[1], 200);
+    click("Travel");
+    ASSERT_TRUE(frames_until([&] { return pictures.pending() == 0; }));
+    EXPECT_FALSE(pictures.tile("lib:cloud1", std::monostate{}).has_value())
+        << "no file: the tile keeps its placeholder";
+
+    // A shape tile in a new colour is a new picture, drawn in that colour.
+    click("Shapes");
+    ASSERT_TRUE(frames_until([&] { return pictures.pending() == 0; }));
+    click("Colour #3b82f6");
+    ASSERT_TRUE(frames_until([&] { return pictures.pending() == 0; }));
+    const auto square = pictures.tile("shape:square:#3b82f6:false", std::monostate{});
+    ASSERT_TRUE(square.has_value());
+    const auto* blue = window.texture_image(square->id);
+    ASSERT_NE(blue, nullptr);
+    const std::size_t middle = (static_cast<std::size_t>(blue->height / 2) * blue->width + blue->width / 2) * 4;
+    EXPECT_EQ(blue->rgba[middle], 0x3b);
+    EXPECT_EQ(blue->rgba[middle + 2], 0xf6);
+    EXPECT_EQ(steps(), 0U) << "pictures are no edit";
+}
+
 TEST_F(StickersGui, OwnAnimatedPictureAndItsPlayMode) {
     const fs::path dance = data / "in" / "dance.png";
     write(dance, green_apng());
