@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kavro_core/shape_graphic.h"
+#include "kavro_editor/editor/animation_tab_ui.h"
 #include "kavro_editor/editor/details/cards.h"
 #include "kavro_editor/editor/details/key_controls.h"
 #include "kavro_editor/editor/details/kit.h"
@@ -379,6 +380,12 @@ float layer_sections(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
     });
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
         return blend_section(in, ed, state, target, values, number, cx, cy, cw);
+    });
+    y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
+        return inspector::cards::smooth(
+            in, "mblur", id, cx, cy, cw, [&](const ui::Ui& s, float sx, float sy, float sw) {
+                return animation_tab::motion_blur_section(s, ed, state, target, values, sx, sy, sw);
+            });
     });
     return y - top;
 }
