@@ -28,10 +28,12 @@
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "kavro_text/emoji.h"
+#include "kavro_text/fonts/own.h"
 #include "kavro_text/live.h"
 #include "support/dejavu_book.h"
 #include "support/drive.h"
 #include "support/editor_gui.h"
+#include "support/text_world.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
@@ -117,6 +119,19 @@ class StickersGui : public support::EditorGui {
         frames(2);
     }
     void drag(std::string_view label, Role role, float dx) { EditorGui::drag(label, role, dx, 2); }
+    // Scrolls the chart panel's page until the labelled node shows in its upper part.
+    void scroll_chart_to(std::string_view label, Role role) {
+        const auto* tab = node("Chart");
+        ASSERT_NE(tab, nullptr);
+        for (int i = 0; i < 30; ++i) {
+            const auto* n = node(label, role);
+            if (n != nullptr && n->bounds.center_y() < 500) break;
+            window.move_pointer(tab->bounds.center_x(), tab->bounds.max_y + 200);
+            window.scroll_wheel(0, -2);
+            frames(1);
+        }
+        frames(20);
+    }
     bool toasted(std::string_view text) const {
         for (const auto& t : app->toasts()) {
             if (t.text == text) return true;
@@ -394,14 +409,34 @@ TEST_F(StickersGui, ShapeAndStickerPanelsHaveLayerCardsAndAMotionTab) {
     click("Multiply");
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(kavro_core::looks::blend_of(*state->target_extra(heart)), kavro_core::looks::Blend::Multiply);
+    // And the Motion blur card: its switch, then its choices, each one step.
+    EXPECT_EQ(node("Amount", Role::Slider), nullptr);
+    one_step("Motion blur of the layer on track 1", [&] { click("Motion blur"); });
+    frames(2);
+    ASSERT_NE(node("Amount", Role::Slider), nullptr);
+    one_step("Motion blur of the layer on track 1", [&] { click("Direction: Forward"); });
+    one_step("Motion blur of the layer on track 1", [&] { click("Samples: 6"); });
+    EXPECT_EQ(kavro_core::json::to_text(state->target_extra(heart)->at("motionBlur")),
+              R"({"amount":50,"direction":"forward","samples":6})");
+    state->undo();
+    state->undo();
+    state->undo();
+    frames(2);
+    EXPECT_FALSE(state->target_extra(heart)->contains("motionBlur"));
 
+    // A live shape moves as text does: its Motion tab offers the text motions, written into its own slots.
+    kavro_text::live::set_world(support::world_with_motions());
     click("Motion");
     EXPECT_EQ(node("Fill: Solid"), nullptr);
-    click("Pop");
-    EXPECT_EQ(steps(), before + 2);
-    const auto animation = kavro_core::animation::clip_animation(state->doc.overlays[0].extra);
-    ASSERT_TRUE(animation && animation->in);
-    EXPECT_EQ(animation->in->id, "pop");
+    EXPECT_EQ(node("Pop"), nullptr) << "no clip animations for a live shape";
+    one_step("Changed Heart", [&] { click("In motion: Fade"); });
+    one_step("Changed Heart", [&] { click("Loop: Pulse"); });
+    const auto motions = editor::shapes::shape_graphic(*state, heart.id).value().as_object();
+    EXPECT_EQ(motions.at("in").at("id").as_string(), "in-fade");
+    EXPECT_EQ(motions.at("loop").at("id").as_string(), "loop-pulse");
+    one_step("Changed Heart", [&] { click("In motion: None"); });
+    EXPECT_FALSE(editor::shapes::shape_graphic(*state, heart.id).value().as_object().contains("in"));
+    EXPECT_EQ(steps(), before + 4);
     state->stop();
     click("Shape");
     EXPECT_NE(node("Fill: Solid"), nullptr);
@@ -568,16 +603,7 @@ TEST_F(StickersGui, AChartsLooksAndAFontPreviewedOnHover) {
     one_step("Changed Bar chart", [&] { click("Data labels"); });
     EXPECT_FALSE(chart().labels);
     // The looks lie below the table: scroll the page until they show.
-    const auto* tab = node("Chart");
-    ASSERT_NE(tab, nullptr);
-    for (int i = 0; i < 30; ++i) {
-        const auto* n = node("Duration", Role::Slider);
-        if (n != nullptr && n->bounds.center_y() < 500) break;
-        window.move_pointer(tab->bounds.center_x(), tab->bounds.max_y + 200);
-        window.scroll_wheel(0, -2);
-        frames(1);
-    }
-    frames(20);
+    ASSERT_NO_FATAL_FAILURE(scroll_chart_to("Duration", Role::Slider));
     one_step("Changed Bar chart", [&] { click("Background: Light"); });
     EXPECT_EQ(chart().background, "light");
     one_step("Changed Bar chart", [&] { click("Animation: Fade"); });
@@ -610,6 +636,27 @@ TEST_F(StickersGui, AChartsLooksAndAFontPreviewedOnHover) {
     EXPECT_EQ(node("Colour theme: Ocean"), nullptr);
     click("Chart");
     EXPECT_NE(node("Keyframe: Rotate"), nullptr) << "the layer cards follow the chart's own";
+}
+
+TEST_F(StickersGui, AFontImportedFromTheChartsFontListIsTheChartsFont) {
+    open({fs::path("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf")});
+    click("Stickers");
+    click("Shapes");
+    click("Bar chart");
+    const std::string id = state->doc.overlays.at(0).id;
+    ASSERT_NO_FATAL_FAILURE(scroll_chart_to("Background: Light", Role::Button));
+    click("Montserrat");
+    one_step("Changed Bar chart", [&] {
+        click("Import a font\u2026");
+        frames(2);
+    });
+    const auto own = kavro_text::fonts::own::list_own_fonts(state->text_ui.fonts_folder);
+    ASSERT_EQ(own.size(), 1U);
+    const auto font = editor::charts::chart_of_layer(*state, id).value().font;
+    ASSERT_TRUE(font.has_value());
+    EXPECT_NE(font->find("DejaVu Sans"), std::string::npos) << *font;
+    EXPECT_FALSE(state->text_ui.font_wait) << "nothing waits once the list has taken it";
+    EXPECT_EQ(node("Import a font\u2026"), nullptr) << "the list closed with the choice";
 }
 
 TEST_F(StickersGui, ThirtyNumberedPicturesBecomeAnAnimatedSticker) {

@@ -180,15 +180,27 @@ float looks_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std
     }
     y += CHART_ROW;
     std::optional<ch::Patch> hovered;
+    const std::string list = fmt::format("chart-font-list-{}", id);
+    auto& wait = state.text_ui.font_wait;
     if (draft.fonts_open) {
         FontListUse use;
-        y += font_list(ui, ed, fmt::format("chart-font-list-{}", id), font, x, y, w, use) + 8;
+        y += font_list(ui, ed, list, font, x, y, w, use) + 8;
         if (use.hovered) hovered = ch::Patch{{"font", *use.hovered}};
+        if (wait && wait->list == list && wait->family) {
+            use.chosen = std::exchange(wait, std::nullopt)->family;  // the family just imported for this list
+        }
         if (use.chosen) {
             draft.fonts_open = false;
             hovered.reset();
             asked.patch = ch::Patch{{"font", *use.chosen}};
         }
+        if (view::btn(ui, ed, {x, y, x + w, y + 28}, "Import a font\u2026", "upload",
+                      fmt::format("chart-font-import-{}", id))
+                .clicked) {
+            state.text_ui.font_import_asked = true;
+            wait = FontWait{list, std::nullopt};
+        }
+        y += 36;
     }
     // The player shows the hovered family until the pointer leaves the list.
     ch::preview_chart(state, id, hovered);
