@@ -15,6 +15,7 @@
 #include "editor_fixture.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/charts/edits.h"
+#include "kavro_editor/editor/details/chart_panel.h"
 #include "kavro_editor/editor/details/title_panel.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/shapes/draw.h"
@@ -781,6 +782,22 @@ TEST(PenTool, ClicksCloseSkipAddOrAreIgnoredWhenFull) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(d::step(c.points, c.x, c.y, 1000, 500), c.want);
+    }
+}
+
+TEST(ChartTable, ColumnWidthsFollowTheCardAndWideTablesScroll) {
+    struct Case {
+        float width;
+        std::size_t columns;
+        float label, cell, table;
+    };
+    for (const Case& c : {Case{300, 1, 102, 168, 300}, Case{300, 5, 84, 64, 434}, Case{200, 0, 84, 86, 114},
+                          Case{600, 2, 204, 183, 600}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " wide, " << c.columns << " columns");
+        const auto sz = editor::details::table_sizes(c.width, c.columns);
+        EXPECT_FLOAT_EQ(sz.label, c.label);
+        EXPECT_FLOAT_EQ(sz.cell, c.cell);
+        EXPECT_FLOAT_EQ(sz.table, c.table);
     }
 }
 
