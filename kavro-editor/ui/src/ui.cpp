@@ -249,6 +249,8 @@ Scroll begin_hscroll(const Ui& parent, std::string_view salt, const Rect& rect) 
 }
 
 void end_hscroll(float content_width, float content_height) {
+    // The content's size is measured from the area's start: the widgets drawn in it may have moved the cursor on.
+    ImGui::SetCursorScreenPos(ImGui::GetCurrentWindow()->DC.CursorStartPos);
     ImGui::Dummy(ImVec2(std::max(1.0f, content_width), std::max(0.0f, content_height)));
     ImGui::EndChild();
 }
