@@ -135,15 +135,14 @@ void BM_StickersTabFirstScreen(benchmark::State& bench) {
         layout.push_back(Ms(Clock::now() - w0).count());
         state->stickers_ui.view = view;
         state->left_tab = 3;
-        // The tiles' pictures are made as they are first shown; the frames until none is left to make.
+        // The tiles' pictures are drawn on a job as they are first shown; the frames until none is left to draw.
         std::vector<double> times;
-        std::size_t before = 0;
+        const auto give_up = Clock::now() + std::chrono::seconds(30);
         do {
-            before = state->stickers_ui.pictures->made();
             const auto t0 = Clock::now();
             window.frame(drive);
             times.push_back(Ms(Clock::now() - t0).count());
-        } while ((times.size() < 3 || state->stickers_ui.pictures->made() != before) && times.size() < 600);
+        } while ((times.size() < 3 || state->stickers_ui.pictures->pending() > 0) && Clock::now() < give_up);
         longest.push_back(*std::max_element(times.begin(), times.end()));
         first.push_back(times.front());
         frames = static_cast<double>(times.size());

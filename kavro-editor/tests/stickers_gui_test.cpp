@@ -15,6 +15,7 @@
 #include "editor_fixture.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/charts/edits.h"
+#include "kavro_editor/editor/details/chart_panel.h"
 #include "kavro_editor/editor/details/title_panel.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/shapes/draw.h"
@@ -28,10 +29,12 @@
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "kavro_text/emoji.h"
+#include "kavro_text/fonts/own.h"
 #include "kavro_text/live.h"
 #include "support/dejavu_book.h"
 #include "support/drive.h"
 #include "support/editor_gui.h"
+#include "support/text_world.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
@@ -117,6 +120,19 @@ class StickersGui : public support::EditorGui {
         frames(2);
     }
     void drag(std::string_view label, Role role, float dx) { EditorGui::drag(label, role, dx, 2); }
+    // Scrolls the chart panel's page until the labelled node shows in its upper part.
+    void scroll_chart_to(std::string_view label, Role role) {
+        const auto* tab = node("Chart");
+        ASSERT_NE(tab, nullptr);
+        for (int i = 0; i < 30; ++i) {
+            const auto* n = node(label, role);
+            if (n != nullptr && n->bounds.center_y() < 500) break;
+            window.move_pointer(tab->bounds.center_x(), tab->bounds.max_y + 200);
+            window.scroll_wheel(0, -2);
+            frames(1);
+        }
+        frames(20);
+    }
     bool toasted(std::string_view text) const {
         for (const auto& t : app->toasts()) {
             if (t.text == text) return true;
@@ -203,6 +219,41 @@ TEST_F(StickersGui, ShapesEmojiAndLibraryStickersAreAddedFromTheTab) {
         click("Add " + fire + " at the playhead");
         EXPECT_TRUE(toasted("The sticker could not be made."));
     }
+}
+
+TEST_F(StickersGui, TilePicturesAreDrawnOnTheShelfsJob) {
+    open();
+    click("Stickers");
+    click("People");
+    auto& pictures = *state->stickers_ui.pictures;
+    ASSERT_TRUE(frames_until([&] { return pictures.pending() == 0; }));
+    // The library sticker's tile shows the first frame of its file, at its own size.
+    const auto wave = pictures.tile("lib:wave1", std::monostate{});
+    ASSERT_TRUE(wave.has_value());
+    EXPECT_EQ(wave->width, 32);
+    EXPECT_EQ(wave->height, 32);
+    const auto* image = window.texture_image(wave->id);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->rgba[0], 0);
+    EXPECT_EQ(image->rgba[1], 200);
+    click("Travel");
+    ASSERT_TRUE(frames_until([&] { return pictures.pending() == 0; }));
+    EXPECT_FALSE(pictures.tile("lib:cloud1", std::monostate{}).has_value())
+        << "no file: the tile keeps its placeholder";
+
+    // A shape tile in a new colour is a new picture, drawn in that colour.
+    click("Shapes");
+    ASSERT_TRUE(frames_until([&] { return pictures.pending() == 0; }));
+    click("Colour #3b82f6");
+    ASSERT_TRUE(frames_until([&] { return pictures.pending() == 0; }));
+    const auto square = pictures.tile("shape:square:#3b82f6:false", std::monostate{});
+    ASSERT_TRUE(square.has_value());
+    const auto* blue = window.texture_image(square->id);
+    ASSERT_NE(blue, nullptr);
+    const std::size_t middle = (static_cast<std::size_t>(blue->height / 2) * blue->width + blue->width / 2) * 4;
+    EXPECT_EQ(blue->rgba[middle], 0x3b);
+    EXPECT_EQ(blue->rgba[middle + 2], 0xf6);
+    EXPECT_EQ(steps(), 0U) << "pictures are no edit";
 }
 
 TEST_F(StickersGui, OwnAnimatedPictureAndItsPlayMode) {
@@ -359,14 +410,34 @@ TEST_F(StickersGui, ShapeAndStickerPanelsHaveLayerCardsAndAMotionTab) {
     click("Multiply");
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(kavro_core::looks::blend_of(*state->target_extra(heart)), kavro_core::looks::Blend::Multiply);
+    // And the Motion blur card: its switch, then its choices, each one step.
+    EXPECT_EQ(node("Amount", Role::Slider), nullptr);
+    one_step("Motion blur of the layer on track 1", [&] { click("Motion blur"); });
+    frames(2);
+    ASSERT_NE(node("Amount", Role::Slider), nullptr);
+    one_step("Motion blur of the layer on track 1", [&] { click("Direction: Forward"); });
+    one_step("Motion blur of the layer on track 1", [&] { click("Samples: 6"); });
+    EXPECT_EQ(kavro_core::json::to_text(state->target_extra(heart)->at("motionBlur")),
+              R"({"amount":50,"direction":"forward","samples":6})");
+    state->undo();
+    state->undo();
+    state->undo();
+    frames(2);
+    EXPECT_FALSE(state->target_extra(heart)->contains("motionBlur"));
 
+    // A live shape moves as text does: its Motion tab offers the text motions, written into its own slots.
+    kavro_text::live::set_world(support::world_with_motions());
     click("Motion");
     EXPECT_EQ(node("Fill: Solid"), nullptr);
-    click("Pop");
-    EXPECT_EQ(steps(), before + 2);
-    const auto animation = kavro_core::animation::clip_animation(state->doc.overlays[0].extra);
-    ASSERT_TRUE(animation && animation->in);
-    EXPECT_EQ(animation->in->id, "pop");
+    EXPECT_EQ(node("Pop"), nullptr) << "no clip animations for a live shape";
+    one_step("Changed Heart", [&] { click("In motion: Fade"); });
+    one_step("Changed Heart", [&] { click("Loop: Pulse"); });
+    const auto motions = editor::shapes::shape_graphic(*state, heart.id).value().as_object();
+    EXPECT_EQ(motions.at("in").at("id").as_string(), "in-fade");
+    EXPECT_EQ(motions.at("loop").at("id").as_string(), "loop-pulse");
+    one_step("Changed Heart", [&] { click("In motion: None"); });
+    EXPECT_FALSE(editor::shapes::shape_graphic(*state, heart.id).value().as_object().contains("in"));
+    EXPECT_EQ(steps(), before + 4);
     state->stop();
     click("Shape");
     EXPECT_NE(node("Fill: Solid"), nullptr);
@@ -533,16 +604,7 @@ TEST_F(StickersGui, AChartsLooksAndAFontPreviewedOnHover) {
     one_step("Changed Bar chart", [&] { click("Data labels"); });
     EXPECT_FALSE(chart().labels);
     // The looks lie below the table: scroll the page until they show.
-    const auto* tab = node("Chart");
-    ASSERT_NE(tab, nullptr);
-    for (int i = 0; i < 30; ++i) {
-        const auto* n = node("Duration", Role::Slider);
-        if (n != nullptr && n->bounds.center_y() < 500) break;
-        window.move_pointer(tab->bounds.center_x(), tab->bounds.max_y + 200);
-        window.scroll_wheel(0, -2);
-        frames(1);
-    }
-    frames(20);
+    ASSERT_NO_FATAL_FAILURE(scroll_chart_to("Duration", Role::Slider));
     one_step("Changed Bar chart", [&] { click("Background: Light"); });
     EXPECT_EQ(chart().background, "light");
     one_step("Changed Bar chart", [&] { click("Animation: Fade"); });
@@ -575,6 +637,27 @@ TEST_F(StickersGui, AChartsLooksAndAFontPreviewedOnHover) {
     EXPECT_EQ(node("Colour theme: Ocean"), nullptr);
     click("Chart");
     EXPECT_NE(node("Keyframe: Rotate"), nullptr) << "the layer cards follow the chart's own";
+}
+
+TEST_F(StickersGui, AFontImportedFromTheChartsFontListIsTheChartsFont) {
+    open({fs::path("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf")});
+    click("Stickers");
+    click("Shapes");
+    click("Bar chart");
+    const std::string id = state->doc.overlays.at(0).id;
+    ASSERT_NO_FATAL_FAILURE(scroll_chart_to("Background: Light", Role::Button));
+    click("Montserrat");
+    one_step("Changed Bar chart", [&] {
+        click("Import a font\u2026");
+        frames(2);
+    });
+    const auto own = kavro_text::fonts::own::list_own_fonts(state->text_ui.fonts_folder);
+    ASSERT_EQ(own.size(), 1U);
+    const auto font = editor::charts::chart_of_layer(*state, id).value().font;
+    ASSERT_TRUE(font.has_value());
+    EXPECT_NE(font->find("DejaVu Sans"), std::string::npos) << *font;
+    EXPECT_FALSE(state->text_ui.font_wait) << "nothing waits once the list has taken it";
+    EXPECT_EQ(node("Import a font\u2026"), nullptr) << "the list closed with the choice";
 }
 
 TEST_F(StickersGui, ThirtyNumberedPicturesBecomeAnAnimatedSticker) {
@@ -699,6 +782,22 @@ TEST(PenTool, ClicksCloseSkipAddOrAreIgnoredWhenFull) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(d::step(c.points, c.x, c.y, 1000, 500), c.want);
+    }
+}
+
+TEST(ChartTable, ColumnWidthsFollowTheCardAndWideTablesScroll) {
+    struct Case {
+        float width;
+        std::size_t columns;
+        float label, cell, table;
+    };
+    for (const Case& c : {Case{300, 1, 102, 168, 300}, Case{300, 5, 84, 64, 434}, Case{200, 0, 84, 86, 114},
+                          Case{600, 2, 204, 183, 600}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " wide, " << c.columns << " columns");
+        const auto sz = editor::details::table_sizes(c.width, c.columns);
+        EXPECT_FLOAT_EQ(sz.label, c.label);
+        EXPECT_FLOAT_EQ(sz.cell, c.cell);
+        EXPECT_FLOAT_EQ(sz.table, c.table);
     }
 }
 

@@ -23,6 +23,7 @@
 #include "support/dejavu_book.h"
 #include "support/drive.h"
 #include "support/editor_gui.h"
+#include "support/text_world.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
@@ -48,31 +49,13 @@ std::string project(std::string_view cuts, double duration, std::string_view opt
         options_extra, cuts, duration);
 }
 
-// Two motions of the library, for the motion page.
-std::shared_ptr<const kavro_text::live::TextWorld> world_with_motions() {
-    kavro_core::library::Library library;
-    for (
-        const std::string_view text : {
-            R"({"kind":"animation","name":"Fade","appId":"anim:text:in-fade","data":{"motion":{"id":"in-fade",)"
-            R"("phase":"in","name":"Fade","duration":0.5,"keyframes":[{"at":0,"pose":{"opacity":0}},{"at":1,"pose":{"opacity":1}}]}}})",
-            R"({"kind":"animation","name":"Pulse","appId":"anim:text:loop-pulse","data":{"motion":{"id":"loop-pulse",)"
-            R"("phase":"loop","name":"Pulse","period":1,"props":{"scale":{"amp":0.05}}}}})",
-        }) {
-        if (auto item = kavro_core::library::kept_item_of(*kavro_core::json::parse(text))) {
-            library.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(std::move(*item)));
-        }
-    }
-    return std::make_shared<const kavro_text::live::TextWorld>(
-        kavro_text::live::TextWorld::of(kavro_text::test::dejavu_book(), library));
-}
-
 class TitlesGui : public support::EditorGui {
   protected:
     TitlesGui() : EditorGui("kavro-titles", 1900) {}
 
     void SetUp() override {
         kavro_text::live::install_graphic_reader();
-        kavro_text::live::set_world(world_with_motions());
+        kavro_text::live::set_world(support::world_with_motions());
     }
     void open(std::deque<fs::path> files = {}) {
         const fs::path folder = data / "projects" / "p1";
@@ -467,7 +450,7 @@ TEST_F(TitlesGui, AnOwnFontIsKeptWithTheProjectAndDrawsWhereTheStoreLacksIt) {
 
     // Another data folder, without the font, and a text world without it.
     app.reset();
-    kavro_text::live::set_world(world_with_motions());
+    kavro_text::live::set_world(support::world_with_motions());
     ASSERT_FALSE(kavro_text::live::world()->fonts->has_family(family));
     start(data / "other-data");
     EXPECT_TRUE(kavro_text::fonts::own::list_own_fonts(data / "other-data" / "fonts").empty());

@@ -1,5 +1,5 @@
 // A clip's animation through the session: the room a part has, the parts a choice writes, lengths and loop speeds
-// within their bounds, and one cut's animation on every cut, each one undo step.
+// within their bounds, one cut's animation on every cut, and motion blur, each one undo step.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -29,9 +29,10 @@ using kavro_editor::editor::Session;
 using kavro_editor::editor::details::Cut;
 using kavro_editor::editor::details::Effect;
 using kavro_editor::editor::details::Layer;
+using kavro_editor::editor::details::Target;
 using tab::AnimSide;
 
-// An own project of a 3 s cut (with `first_extra`), a 0.4 s cut and a gap, and one layer on lane 0.
+// An own project of a 3 s cut (with `first_extra`), a 0.4 s cut and a gap, a layer on lane 0 and one on lane 2.
 struct Project {
     kavro_test::TempDir dir;
     std::unique_ptr<Session> session;
@@ -51,9 +52,10 @@ struct Project {
             "candidatesByPhrase":[],"options":{{"orientation":"landscape","quality":"1080p","mix":"videos",
             "voice":null,"cutLengthMode":"free","frameRate":30}},
             "items":[{},{}],
-            "overlays":[{{"id":"o1","lane":0,"start":1,"end":3,"visual":{},"videoOffset":0}}],
+            "overlays":[{{"id":"o1","lane":0,"start":1,"end":3,"visual":{},"videoOffset":0}},
+                {{"id":"o2","lane":2,"start":0,"end":1,"visual":{},"videoOffset":0}}],
             "duration":3.4}})",
-            cut(0, 3, first_extra), cut(3, 3.4, ""), pic);
+            cut(0, 3, first_extra), cut(3, 3.4, ""), pic, pic);
         session = session_support::session_of(text, dir.path());
     }
     [[nodiscard]] std::optional<anim::ClipAnimation> of(std::size_t i) const {
@@ -162,6 +164,58 @@ TEST(ClipAnimation, OneCutsAnimationGoesOnEveryCut) {
     ASSERT_TRUE(tab::choose_animation(s, Cut{1}, AnimSide::In, std::nullopt).has_value() == false);
     ASSERT_TRUE(tab::apply_animation_to_all(s, 1));
     EXPECT_FALSE(p.of(0));
+}
+
+TEST(MotionBlur, SwitchedOnWithDefaultsLabelledByTrackAndRemovedWhenOff) {
+    Project p;
+    auto& s = *p.session;
+    struct Case {
+        Target target;
+        std::string label;
+    };
+    // The layer's track is its lane as the project keeps it, not its place in the list.
+    const auto lane = s.doc.overlays[1].lane;
+    ASSERT_GT(lane, 0U);
+    for (const Case& c :
+         {Case{Cut{0}, "Motion blur of cut 1"}, Case{Layer{"o1"}, "Motion blur of the layer on track 1"},
+          Case{Layer{"o2"}, fmt::format("Motion blur of the layer on track {}", lane + 1)}}) {
+        SCOPED_TRACE(c.label);
+        EXPECT_FALSE(tab::motion_blur_of_target(s, c.target));
+        ASSERT_TRUE(tab::set_motion_blur(s, c.target, tab::MOTION_BLUR_ON, std::nullopt));
+        EXPECT_EQ(p.last_label(), c.label);
+        EXPECT_EQ(json::to_text(s.target_extra(c.target)->at("motionBlur")),
+                  R"({"amount":50,"direction":"both","samples":4})");
+        const std::size_t steps = p.steps();
+        EXPECT_FALSE(tab::set_motion_blur(s, c.target, tab::MOTION_BLUR_ON, std::nullopt)) << "the same again";
+        ASSERT_TRUE(tab::set_motion_blur(s, c.target, std::nullopt, std::nullopt));
+        EXPECT_FALSE(s.target_extra(c.target)->contains("motionBlur"));
+        EXPECT_FALSE(tab::set_motion_blur(s, c.target, std::nullopt, std::nullopt)) << "already off";
+        EXPECT_EQ(p.steps(), steps + 1);
+    }
+    EXPECT_FALSE(tab::set_motion_blur(s, Layer{"gone"}, tab::MOTION_BLUR_ON, std::nullopt));
+}
+
+TEST(MotionBlur, AmountDragsFoldAndAnUnreadableRecordCountsAsOff) {
+    Project p(R"(,"motionBlur":{"amount":30,"direction":"both","samples":8})");
+    auto& s = *p.session;
+    EXPECT_FALSE(tab::motion_blur_of_target(s, Cut{0})) << "8 samples is no setting";
+    ASSERT_TRUE(tab::set_motion_blur(s, Cut{0}, tab::MOTION_BLUR_ON, std::nullopt));
+    EXPECT_EQ(tab::motion_blur_of_target(s, Cut{0}), tab::MOTION_BLUR_ON) << "the defaults are written over it";
+    const std::size_t before = p.steps();
+    auto blur = tab::MOTION_BLUR_ON;
+    for (const double amount : {60.0, 70.0, 80.0}) {
+        blur.amount = amount;
+        ASSERT_TRUE(tab::set_motion_blur(s, Cut{0}, blur, "mb-amount"));
+    }
+    EXPECT_EQ(p.steps(), before + 1) << "one drag, one step";
+    blur.direction = kavro_core::motion_blur::Direction::Backward;
+    ASSERT_TRUE(tab::set_motion_blur(s, Cut{0}, blur, std::nullopt));
+    EXPECT_EQ(p.steps(), before + 2);
+    EXPECT_EQ(json::to_text(s.target_extra(Cut{0})->at("motionBlur")),
+              R"({"amount":80,"direction":"backward","samples":4})");
+    s.undo();
+    s.undo();
+    EXPECT_EQ(tab::motion_blur_of_target(s, Cut{0}), tab::MOTION_BLUR_ON);
 }
 
 }  // namespace

@@ -233,6 +233,28 @@ void end_scroll(float content_height) {
     ImGui::EndChild();
 }
 
+Scroll begin_hscroll(const Ui& parent, std::string_view salt, const Rect& rect) {
+    ImGui::SetCursorScreenPos(ImVec2(rect.min_x, rect.min_y));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, 12.0f);
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
+    ImGui::BeginChild(parent.id_of(salt), ImVec2(rect.width(), rect.height()), false,
+                      ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_HorizontalScrollbar);
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar(2);
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    return Scroll{Ui(parent.gui(), w->ID, parent.layer()), at.x, at.y,
+                  Rect{w->InnerRect.Min.x, w->InnerRect.Min.y, w->InnerRect.Max.x, w->InnerRect.Max.y}};
+}
+
+void end_hscroll(float content_width, float content_height) {
+    // The content's size is measured from the area's start: the widgets drawn in it may have moved the cursor on.
+    ImGui::SetCursorScreenPos(ImGui::GetCurrentWindow()->DC.CursorStartPos);
+    ImGui::Dummy(ImVec2(std::max(1.0f, content_width), std::max(0.0f, content_height)));
+    ImGui::EndChild();
+}
+
 Rect visible_rect() {
     const ImGuiWindow* w = ImGui::GetCurrentWindow();
     return {w->InnerRect.Min.x, w->InnerRect.Min.y, w->InnerRect.Max.x, w->InnerRect.Max.y};

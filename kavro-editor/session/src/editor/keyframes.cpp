@@ -141,6 +141,15 @@ std::string SessionClips::key_what(const Target& target) const {
                       target);
 }
 
+std::string SessionClips::track_what(const Target& target) const {
+    if (const auto* cut = std::get_if<Cut>(&target)) {
+        return fmt::format("cut {}", cut->index + 1);
+    }
+    const auto* layer = std::get_if<Layer>(&target);
+    const auto* o = layer ? find_id(doc.overlays, layer->id) : nullptr;
+    return fmt::format("the layer on track {}", o ? o->lane + 1 : 1);
+}
+
 std::optional<json::Object> SessionClips::shown_extra(const Target& target) const {
     auto item = key_item(target);
     if (!item) {
@@ -240,12 +249,12 @@ Change SessionClips::key_put(Target target, json::Object values) {
     };
 }
 
-bool SessionClips::change_extra(const Target& target, std::string_view label, std::string_view key,
+bool SessionClips::change_extra(const Target& target, std::string_view label, std::optional<std::string_view> key,
                                 const std::function<void(json::Object&)>& change) {
     if (doc.project.kind == kavro_core::model::Kind::Lyric) {
         return false;
     }
-    return edit_merge(label, key, [&](Snapshot s) {
+    return edit_with(label, key, [&](Snapshot s) {
         std::visit(Overloaded{[&](const Cut& c) {
                                   if (c.index < s.items.size()) {
                                       change(s.items.edit(c.index).extra.edit());

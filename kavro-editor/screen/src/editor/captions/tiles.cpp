@@ -20,82 +20,21 @@ std::vector<std::uint8_t> draw_tile(const kavro_text::live::TextWorld& world, co
     return canvas->rgba();
 }
 
-CaptionTiles::~CaptionTiles() {
-    job_ = {};
-    if (window_ == nullptr) {
-        return;
-    }
-    for (const auto& [key, texture] : made_) {
-        if (texture) {
-            window_->free_texture(texture->id);
-        }
-    }
-}
+namespace {
 
-std::optional<ui::Texture> CaptionTiles::tile(std::string_view key, const TileOf& of) {
-    if (const auto it = made_.find(key); it != made_.end()) {
-        return it->second;
-    }
-    if (asked_.insert(std::string(key)).second) {
-        wanted_.emplace_back(std::string(key), of);
-    }
-    return std::nullopt;
-}
-
-void CaptionTiles::pump(ui::Gui& gui) {
-    for (auto& batch : results_->drain()) {
-        busy_ = false;
-        for (auto& d : batch) {
-            ready_.push_back(std::move(d));
-        }
-    }
-    auto& window = gui.window();
-    window_ = &window;
-    std::size_t uploads = 0;
-    while (!ready_.empty() && uploads < UPLOADS_PER_FRAME) {
-        Drawn d = std::move(ready_.front());
-        ready_.erase(ready_.begin());
-        std::optional<ui::Texture> texture;
-        constexpr auto SIDE = static_cast<int>(CAPTION_TILE);
-        if (d.rgba.size() == static_cast<std::size_t>(SIDE) * SIDE * 4) {
-            if (const auto id =
-                    window.load_texture("cap-tile-" + d.key, kavro_os::window::Image{SIDE, SIDE, std::move(d.rgba)})) {
-                texture = ui::Texture{*id, SIDE, SIDE};
-            }
-            ++uploads;
-        }
-        made_.insert_or_assign(std::move(d.key), texture);
-    }
-    if (!ready_.empty()) {
-        window.repaint_after(std::chrono::milliseconds(0));
-    }
-    if (busy_ || wanted_.empty()) {
-        return;
-    }
+std::optional<CaptionTiles::Draw> caption_drawing() {
     const auto world = kavro_text::live::world();
     if (!world) {
-        window.repaint_after(std::chrono::milliseconds(100));  // the fonts are still loading
-        return;
+        return std::nullopt;  // the fonts are still loading
     }
-    const std::size_t n = std::min(BATCH, wanted_.size());
-    std::vector<std::pair<std::string, TileOf>> batch(std::make_move_iterator(wanted_.begin()),
-                                                      std::make_move_iterator(wanted_.begin() + static_cast<long>(n)));
-    wanted_.erase(wanted_.begin(), wanted_.begin() + static_cast<long>(n));
-    busy_ = true;
-    job_ = kavro_core::work::start(
-        results_,
-        [world, batch = std::move(batch)](const std::stop_token& stop) {
-            std::vector<Drawn> out;
-            for (const auto& [key, of] : batch) {
-                if (stop.stop_requested()) {
-                    break;
-                }
-                out.push_back({key, draw_tile(*world, of)});
-            }
-            return out;
-        },
-        window.waker());
+    return CaptionTiles::Draw([world](std::string_view, const TileOf& of) {
+        return tile_shelf::Picture{CAPTION_TILE, CAPTION_TILE, draw_tile(*world, of)};
+    });
 }
+
+}  // namespace
+
+CaptionTiles::CaptionTiles() : Shelf(caption_drawing, "cap-tile-", {BATCH, UPLOADS_PER_FRAME}) {}
 
 CaptionTiles& tiles_of(const ui::Ui& ui, std::shared_ptr<CaptionTiles>& tiles) {
     if (!tiles) {

@@ -31,7 +31,7 @@ namespace ch = charts;
 using kavro_text::charts::ChartGraphic;
 
 constexpr float CHART_ROW = 34;
-constexpr std::size_t SHOWN_COLUMNS = 4;  // the panel is narrow: wider tables are pasted or edited in parts
+constexpr float TABLE_ROW = 28;  // a table row's pitch; its boxes are 24 high
 
 std::string value_text(double v) {
     return std::floor(v) == v && std::abs(v) < 1e15 ? fmt::format("{}", static_cast<std::int64_t>(v))
@@ -47,46 +47,44 @@ struct ChartAsked {
 
 class ChartTable {
   public:
-    ChartTable(const ui::Ui& ui, const tokens::Ed& ed, stickers::ChartDraft& draft, const ChartGraphic& chart,
-               ChartAsked& asked)
-        : ui_(ui), ed_(ed), draft_(draft), chart_(chart), asked_(asked) {}
+    ChartTable(const ui::Ui& ui, const tokens::Ed& ed, stickers::ChartDraft& draft, std::string_view id,
+               const ChartGraphic& chart, ChartAsked& asked)
+        : ui_(&ui), ed_(ed), draft_(draft), id_(id), chart_(chart), asked_(asked) {}
 
     // A box of the chart: shows `shown` until typed in; the typed text when it gives up the focus.
     std::optional<std::string> box(const ui::Rect& r, const std::string& key, const std::string& shown,
                                    std::string_view label) {
         std::string& text = draft_.boxes.try_emplace(key, shown).first->second;
-        ui::fill_rect(ui_, r, ed_.field, 5);
+        ui::fill_rect(*ui_, r, ed_.field, 5);
         const auto e =
-            widgets::text_edit(ui_, {r.min_x + 5, r.min_y, r.max_x - 5, r.max_y}, ui_.id_of("ed-chart-cell", key), text,
-                               fonts::sf(400, 12), ed_.text, label, false);
+            widgets::text_edit(*ui_, {r.min_x + 5, r.min_y, r.max_x - 5, r.max_y}, ui_->id_of("ed-chart-cell", key),
+                               text, fonts::sf(400, 12), ed_.text, label, false);
         if (!e.focused && !e.lost_focus) text = shown;
         if (!e.lost_focus || text == shown) return std::nullopt;
         return text;
     }
 
-    float draw(float x, float y, float w) {
-        const std::size_t cols = std::min(chart_.columns.size(), SHOWN_COLUMNS);
-        const float label_w = 84;
-        const float cell_w = cols == 0 ? 0 : (w - label_w - 30) / static_cast<float>(cols);
+    // The header row of column names, then a row of boxes per data row with its remove button at the table's end.
+    void rows(float x, float y, const TableSizes& sz) {
+        const std::size_t cols = chart_.columns.size();
+        const auto cell_x = [&](std::size_t c) { return x + sz.label + 0 + sz.cell * static_cast<float>(c); };
         for (std::size_t c = 0; c < cols; ++c) {
-            const float cx = x + label_w + 4 + cell_w * static_cast<float>(c);
-            if (const auto t = box({cx, y, cx + cell_w - 4, y + 26}, fmt::format("c{}", c), chart_.columns[c],
-                                   fmt::format("Column {} name", c + 1))) {
+            if (const auto t = box({cell_x(c), y, cell_x(c) + sz.cell - 4, y + 24}, fmt::format("c{}", c),
+                                   chart_.columns[c], fmt::format("Column {} name", c + 1))) {
                 edit(ch::ColumnLabel{c, *t});
             }
         }
-        y += CHART_ROW;
+        y += TABLE_ROW;
         for (std::size_t r = 0; r < chart_.rows.size(); ++r) {
             const auto& row = chart_.rows[r];
-            if (const auto t = box({x, y, x + label_w, y + 26}, fmt::format("r{}", r), row.label,
+            if (const auto t = box({x, y, x + sz.label - 4, y + 24}, fmt::format("r{}", r), row.label,
                                    fmt::format("Row {} name", r + 1))) {
                 edit(ch::RowLabel{r, *t});
             }
             for (std::size_t c = 0; c < cols; ++c) {
-                const float cx = x + label_w + 4 + cell_w * static_cast<float>(c);
                 const double v = c < row.values.size() ? row.values[c] : 0;
-                if (const auto t = box({cx, y, cx + cell_w - 4, y + 26}, fmt::format("v{}:{}", r, c), value_text(v),
-                                       fmt::format("{} {}", row.label, chart_.columns[c]))) {
+                if (const auto t = box({cell_x(c), y, cell_x(c) + sz.cell - 4, y + 24}, fmt::format("v{}:{}", r, c),
+                                       value_text(v), fmt::format("{} {}", row.label, chart_.columns[c]))) {
                     if (ch::typed_number(*t)) {
                         edit(ch::CellValue{r, c, *t});
                     } else {
@@ -95,28 +93,39 @@ class ChartTable {
                     }
                 }
             }
-            const ui::Rect remove{x + w - 24, y + 3, x + w - 4, y + 23};
-            const auto hit = widgets::hit(ui_, remove, ui_.id_of("ed-chart-remove-row", r),
+            const float right = x + sz.table;
+            const ui::Rect remove{right - 22, y + 2, right - 6, y + 22};
+            const auto hit = widgets::hit(*ui_, remove, ui_->id_of("ed-chart-remove-row", r),
                                           fmt::format("Remove {}", row.label), widgets::Sense::Click);
-            view::text(ui_, widgets::CENTER, "\u00d7", 510, hit.hovered ? ed_.text_strong : ed_.text_muted,
+            view::text(*ui_, widgets::CENTER, "\u00d7", 510, hit.hovered ? ed_.text_strong : ed_.text_muted,
                        remove.center_x(), remove.center_y(), 14);
             if (hit.clicked) edit(ch::RemoveRow{r});
-            y += CHART_ROW;
+            y += TABLE_ROW;
         }
-        if (view::btn(ui_, ed_, {x, y, x + 100, y + 28}, "Add a row", "plus", "ed-chart-add-row").clicked) {
+    }
+
+    // The table at (x, y) in a card `w` wide, scrolling sideways when wider, with its buttons below; the y after.
+    float draw(float x, float y, float w) {
+        const std::size_t cols = chart_.columns.size();
+        const TableSizes sz = table_sizes(w, cols);
+        const float height = static_cast<float>(chart_.rows.size() + 1) * TABLE_ROW + 4;
+        const bool wide = sz.table > w;
+        const ui::Ui* page = ui_;
+        const auto scroll = ui::begin_hscroll(*page, fmt::format("ed-chart-table-{}", id_),
+                                              {x, y, x + w, y + height + (wide ? 12 : 0)});
+        ui_ = &scroll.ui;
+        rows(scroll.left, scroll.top, sz);
+        ui::end_hscroll(sz.table, height);
+        ui_ = page;
+        y += height + (wide ? 12 : 0) + 6;
+        if (view::btn(*ui_, ed_, {x, y, x + 100, y + 28}, "Add a row", "plus", "ed-chart-add-row").clicked) {
             edit(ch::AddRow{fmt::format("Item {}", chart_.rows.size() + 1)});
         }
-        if (view::btn(ui_, ed_, {x + 108, y, x + 228, y + 28}, "Add a column", "plus", "ed-chart-add-column").clicked) {
+        if (view::btn(*ui_, ed_, {x + 108, y, x + 228, y + 28}, "Add a column", "plus", "ed-chart-add-column")
+                .clicked) {
             edit(ch::AddColumn{fmt::format("Column {}", chart_.columns.size() + 1)});
         }
-        y += CHART_ROW;
-        if (chart_.columns.size() > SHOWN_COLUMNS) {
-            view::text(ui_, widgets::LEFT_CENTER,
-                       fmt::format("The first {} of {} columns are shown here.", SHOWN_COLUMNS, chart_.columns.size()),
-                       400, ed_.text_muted, x, y + 10, 11.5f);
-            y += 24;
-        }
-        return y;
+        return y + CHART_ROW;
     }
 
   private:
@@ -124,9 +133,10 @@ class ChartTable {
         asked_.patch = ch::table_patch(chart_, e);
         draft_.boxes.clear();
     }
-    const ui::Ui& ui_;
+    const ui::Ui* ui_;  // the page's, or the table's sideways scroll area while its rows are drawn
     const tokens::Ed& ed_;
     stickers::ChartDraft& draft_;
+    std::string_view id_;
     const ChartGraphic& chart_;
     ChartAsked& asked_;
 };
@@ -180,15 +190,27 @@ float looks_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std
     }
     y += CHART_ROW;
     std::optional<ch::Patch> hovered;
+    const std::string list = fmt::format("chart-font-list-{}", id);
+    auto& wait = state.text_ui.font_wait;
     if (draft.fonts_open) {
         FontListUse use;
-        y += font_list(ui, ed, fmt::format("chart-font-list-{}", id), font, x, y, w, use) + 8;
+        y += font_list(ui, ed, list, font, x, y, w, use) + 8;
         if (use.hovered) hovered = ch::Patch{{"font", *use.hovered}};
+        if (wait && wait->list == list && wait->family) {
+            use.chosen = std::exchange(wait, std::nullopt)->family;  // the family just imported for this list
+        }
         if (use.chosen) {
             draft.fonts_open = false;
             hovered.reset();
             asked.patch = ch::Patch{{"font", *use.chosen}};
         }
+        if (view::btn(ui, ed, {x, y, x + w, y + 28}, "Import a font\u2026", "upload",
+                      fmt::format("chart-font-import-{}", id))
+                .clicked) {
+            state.text_ui.font_import_asked = true;
+            wait = FontWait{list, std::nullopt};
+        }
+        y += 36;
     }
     // The player shows the hovered family until the pointer leaves the list.
     ch::preview_chart(state, id, hovered);
@@ -236,7 +258,7 @@ float chart_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, 
         if (hit.clicked && !on) asked.patch = ch::Patch{{"type", type}};
     }
     y += CHART_ROW + 2;
-    ChartTable table(inner, ed, draft, *chart, asked);
+    ChartTable table(inner, ed, draft, id, *chart, asked);
     view::text(inner, widgets::LEFT_CENTER, "Title", 400, ed.text_muted, x, y + 17, 12);
     if (const auto t = table.box({x + 96, y + 4, x + w, y + 30}, "title", chart->title.value_or(""), "Title")) {
         asked.patch = ch::Patch{{"title", *t}};
@@ -264,6 +286,15 @@ float chart_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, 
 }
 
 }  // namespace
+
+TableSizes table_sizes(float width, std::size_t columns) {
+    const float n = static_cast<float>(std::max<std::size_t>(columns, 1));
+    TableSizes out;
+    out.label = std::clamp(width - 30 - 64 * n, 84.0f, std::max(0.34f * width, 84.0f));
+    out.cell = std::max((width - out.label - 30) / n, 64.0f);
+    out.table = out.label + out.cell * static_cast<float>(columns) + 30;
+    return out;
+}
 
 void chart_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state, std::string_view id,
                  std::uint64_t number) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "kavro_core/looks/edit.h"
+#include "kavro_editor/editor/animation_tab_ui.h"
 #include "kavro_editor/editor/colour/colour_tab.h"
 #include "kavro_editor/editor/details/canvas_card.h"
 #include "kavro_editor/editor/details/cards.h"
@@ -100,6 +101,12 @@ float picture_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
                                         [&](const ui::Ui& s, float sx, float sy, float sw) {
                                             return frame_section(s, ed, state, target, values, sx, sy, sw);
                                         });
+    });
+    y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
+        return inspector::cards::smooth(
+            in, "mblur", key, cx, cy, cw, [&](const ui::Ui& s, float sx, float sy, float sw) {
+                return animation_tab::motion_blur_section(s, ed, state, target, values, sx, sy, sw);
+            });
     });
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
         return crop_section(in, ed, state, target, values, cx, cy, cw);

@@ -10,10 +10,12 @@
 #include <string>
 
 #include "kavro_core/shape_graphic.h"
+#include "kavro_editor/editor/animation_tab_ui.h"
 #include "kavro_editor/editor/details/cards.h"
 #include "kavro_editor/editor/details/key_controls.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/details/motion_page.h"
+#include "kavro_editor/editor/details/motion_rows.h"
 #include "kavro_editor/editor/keyframes.h"
 #include "kavro_editor/editor/shapes/edits.h"
 #include "kavro_editor/editor/shapes/keyed.h"
@@ -25,6 +27,7 @@
 #include "kavro_editor/inspector/slider.h"
 #include "kavro_editor/inspector/tabs.h"
 #include "kavro_editor/widgets.h"
+#include "kavro_text/model/shape.h"
 
 namespace kavro_editor::editor::details {
 namespace {
@@ -358,6 +361,25 @@ float shape_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, 
     return page.y - y;
 }
 
+// A live shape moves as text does: the text motions in a card, written into the shape's own motion slots.
+float live_motion_card(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::string_view id,
+                       const kavro_core::json::Value& graphic, float x, float y, float width) {
+    const auto item = kavro_text::model::glyphworks_shape_of(graphic);
+    const auto in_id = item && item->in_ ? item->in_->id : std::nullopt;
+    const auto loop_id = item && item->loop_ ? item->loop_->id : std::nullopt;
+    return inspector::cards::wrap(
+        ui, kit_colours(ed), x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
+            std::optional<MotionPick> pick;
+            const float h = motion_rows(in, ed, "shape", in_id, loop_id, cx, cy, cw, pick);
+            if (pick) {
+                std::optional<kavro_core::json::Value> slot;
+                if (!pick->slot.is_null()) slot = std::move(pick->slot);
+                (void)sh::change_shape(state, id, {{pick->loop ? "loop" : "in", std::move(slot)}});
+            }
+            return h;
+        });
+}
+
 }  // namespace
 
 float motion_card(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target, float x, float y,
@@ -380,6 +402,12 @@ float layer_sections(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
         return blend_section(in, ed, state, target, values, number, cx, cy, cw);
     });
+    y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
+        return inspector::cards::smooth(
+            in, "mblur", id, cx, cy, cw, [&](const ui::Ui& s, float sx, float sy, float sw) {
+                return animation_tab::motion_blur_section(s, ed, state, target, values, sx, sy, sw);
+            });
+    });
     return y - top;
 }
 
@@ -399,6 +427,8 @@ void shape_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
                                         return shape_section(in, ed, state, id, cx, cy, cw);
                                     });
         y += layer_sections(scroll.ui, ed, state, id, number, x, y, w);
+    } else if (const auto graphic = sh::shape_graphic(state, id)) {
+        y += live_motion_card(scroll.ui, ed, state, id, *graphic, x, y, w);
     } else {
         y += motion_card(scroll.ui, ed, state, Layer{std::string(id)}, x, y, w);
     }

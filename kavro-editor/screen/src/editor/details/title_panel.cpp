@@ -13,6 +13,7 @@
 #include "kavro_core/title_recipe.h"
 #include "kavro_editor/editor/details/font_list.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/details/motion_rows.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/text/tab.h"
 #include "kavro_editor/editor/titles.h"
@@ -200,6 +201,7 @@ float font_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
         y += list_h + 8;
         if (view::btn(ui, ed, {x, y, x + w, y + 28}, "Import a font\u2026", "upload", "title-font-import").clicked) {
             state.text_ui.font_import_asked = true;
+            state.text_ui.font_wait.reset();
         }
         y += 36;
     }
@@ -657,45 +659,15 @@ float preset_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
 
 float motion_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y,
                   float w) {
-    const float top = y;
-    const auto world = kavro_text::live::world();
-    const auto catalogue = world ? world->catalogue : std::make_shared<const kavro_text::live::TextCatalogue>();
-    for (const bool loop : {false, true}) {
-        y += label_row(ui, ed, loop ? "Loop" : "In motion", x, y);
-        const std::optional<std::string>& current =
-            loop ? (t.item.loop_ ? t.item.loop_->id : std::nullopt) : (t.item.in_ ? t.item.in_->id : std::nullopt);
-        std::vector<std::pair<std::string, const json::Value*>> choices = {{"None", nullptr}};
-        for (const auto& m : catalogue->motions) {
-            if (m.phase == (loop ? "loop" : "in")) choices.emplace_back(m.name, &m.motion);
-        }
-        for (const auto& [name, motion] : choices) {
-            const json::Object* o = motion != nullptr ? motion->if_object() : nullptr;
-            const auto id = o != nullptr ? json::str_of(*o, "id") : std::nullopt;
-            const bool on = id ? current == std::optional<std::string>(std::string(*id)) : !current;
-            const ui::Rect row{x, y, x + w, y + 26};
-            const auto r =
-                widgets::hit(ui, row, ui.id_of(loop ? "title-loop" : "title-in", name),
-                             fmt::format("{}: {}", loop ? "Loop" : "In motion", name), widgets::Sense::Click);
-            if (r.hovered || on) ui::fill_rect(ui, row, on ? ed.accent_soft : ed.control_hover, 5);
-            view::text(ui, widgets::LEFT_CENTER, name, 400, on ? ed.accent_text : ed.text, x + 8, row.center_y(), 12);
-            if (r.clicked && !on) {
-                TextPatch p;
-                const json::Value slot = motion == nullptr ? json::Value(nullptr)
-                                         : loop            ? kavro_text::build::loop_slot_for(*motion)
-                                                           : kavro_text::build::phase_slot_for(*motion);
-                (loop ? p.loop : p.in) = slot;
-                (void)change(state, t, p, fmt::format(fmt::runtime(loop ? "Loop: {}" : "In motion: {}"), name));
-            }
-            y += 28;
-        }
-        if (choices.size() == 1) {
-            view::text(ui, widgets::LEFT_CENTER, "No text motions are in the library.", 400, ed.text_muted, x, y + 8,
-                       11.5f);
-            y += 22;
-        }
-        y += 10;
+    std::optional<MotionPick> pick;
+    const float h = motion_rows(ui, ed, "title", t.item.in_ ? t.item.in_->id : std::nullopt,
+                                t.item.loop_ ? t.item.loop_->id : std::nullopt, x, y, w, pick);
+    if (pick) {
+        TextPatch p;
+        (pick->loop ? p.loop : p.in) = pick->slot;
+        (void)change(state, t, p, fmt::format(fmt::runtime(pick->loop ? "Loop: {}" : "In motion: {}"), pick->name));
     }
-    return y - top;
+    return h;
 }
 
 }  // namespace

@@ -91,83 +91,12 @@ kavro_render::gpu::Renderer* renderer_of(Drawer& drawer) {
 }
 
 FxShelf::FxShelf(DrawPreview draw, std::string_view texture_prefix)
-    : draw_(draw), prefix_(texture_prefix), drawer_(make_drawer()) {}
-
-FxShelf::~FxShelf() {
-    job_ = {};
-    if (window_ == nullptr) {
-        return;
-    }
-    for (const auto& [id, texture] : made_) {
-        if (texture) {
-            window_->free_texture(texture->id);
-        }
-    }
-}
-
-std::optional<ui::Texture> FxShelf::preview(std::string_view id) {
-    if (const auto it = made_.find(id); it != made_.end()) {
-        return it->second;
-    }
-    if (asked_.insert(std::string(id)).second) {
-        wanted_.emplace_back(id);
-    }
-    return std::nullopt;
-}
-
-std::size_t FxShelf::pending() const { return wanted_.size() + ready_.size() + (busy_ ? PREVIEW_BATCH : 0); }
-
-std::size_t FxShelf::made() const {
-    return static_cast<std::size_t>(
-        std::count_if(made_.begin(), made_.end(), [](const auto& m) { return m.second.has_value(); }));
-}
-
-void FxShelf::pump(ui::Gui& gui) {
-    for (auto& batch : results_->drain()) {
-        busy_ = false;
-        std::move(batch.begin(), batch.end(), std::back_inserter(ready_));
-    }
-    auto& window = gui.window();
-    window_ = &window;
-    std::size_t uploads = 0;
-    while (!ready_.empty() && uploads < PREVIEW_UPLOADS_PER_FRAME) {
-        Drawn d = std::move(ready_.front());
-        ready_.erase(ready_.begin());
-        std::optional<ui::Texture> texture;
-        if (d.rgba.size() == static_cast<std::size_t>(PREVIEW_W) * PREVIEW_H * 4) {
-            const auto w = static_cast<int>(PREVIEW_W), h = static_cast<int>(PREVIEW_H);
-            if (const auto tex =
-                    window.load_texture(prefix_ + d.id, kavro_os::window::Image{w, h, std::move(d.rgba)})) {
-                texture = ui::Texture{*tex, w, h};
-            }
-            ++uploads;
-        }
-        made_.insert_or_assign(std::move(d.id), texture);
-    }
-    if (!ready_.empty()) {
-        window.repaint_after(std::chrono::milliseconds(0));
-    }
-    if (busy_ || wanted_.empty()) {
-        return;
-    }
-    const std::size_t n = std::min(PREVIEW_BATCH, wanted_.size());
-    std::vector<std::string> batch(std::make_move_iterator(wanted_.begin()),
-                                   std::make_move_iterator(wanted_.begin() + static_cast<long>(n)));
-    wanted_.erase(wanted_.begin(), wanted_.begin() + static_cast<long>(n));
-    busy_ = true;
-    job_ = kavro_core::work::start(
-        results_,
-        [drawer = drawer_, draw = draw_, batch = std::move(batch)](const std::stop_token& stop) {
-            std::vector<Drawn> out;
-            for (const auto& id : batch) {
-                if (stop.stop_requested()) {
-                    break;
-                }
-                out.push_back({id, draw(*drawer, id)});
-            }
-            return out;
-        },
-        window.waker());
-}
+    : Shelf(
+          [draw, drawer = make_drawer()]() -> std::optional<Draw> {
+              return Draw([draw, drawer](std::string_view key, std::monostate) {
+                  return tile_shelf::Picture{PREVIEW_W, PREVIEW_H, draw(*drawer, key)};
+              });
+          },
+          std::string(texture_prefix), {PREVIEW_BATCH, PREVIEW_UPLOADS_PER_FRAME}) {}
 
 }  // namespace kavro_editor::editor::effects

@@ -234,8 +234,7 @@ class TabFrame {
         std::size_t n = 0;
         for (const std::string_view kind : SHAPES) shape_tile(g.cell(y, n++), kind);
         const std::string colour = sui_.colour;
-        const auto arrow = picture(fmt::format("lineArrow:{}", colour),
-                                   [&] { return shape_icon("lineArrow", colour, false, DRAWN_PX); });
+        const auto arrow = picture(fmt::format("lineArrow:{}", colour), ShapeTile{"lineArrow", colour, false});
         if (sticker_tile(ui_, ed_, g.cell(y, n++), arrow, "Add Line arrow at the playhead", "lineArrow", std::nullopt)
                 .clicked) {
             todo_ = AddShape{"lineArrow"};
@@ -269,7 +268,7 @@ class TabFrame {
         const std::string colour = sui_.colour;
         const bool outline = sui_.outline;
         const auto tex = picture(fmt::format("{}:{}:{}", key, colour, outline ? "true" : "false"),
-                                 [&] { return shape_icon(kind, colour, outline, DRAWN_PX); });
+                                 ShapeTile{std::string(kind), colour, outline});
         const std::string name = shape_name(kind);
         const auto got = sticker_tile(ui_, ed_, r, tex, fmt::format("Add {} at the playhead", name), key,
                                       Star{prefs_.is_favourite(key), name});
@@ -279,7 +278,7 @@ class TabFrame {
 
     void emoji_tile(const ui::Rect& r, const std::string& emoji) {
         const std::string key = "emoji:" + emoji_key(emoji);
-        const auto tex = picture(key, [&] { return emoji_picture(emoji); });
+        const auto tex = picture(key, EmojiTile{emoji});
         const auto got = sticker_tile(ui_, ed_, r, tex, fmt::format("Add {} at the playhead", emoji), key,
                                       Star{prefs_.is_favourite(key), emoji});
         if (got.star) todo_ = ToggleFavourite{key};
@@ -340,9 +339,9 @@ class TabFrame {
             const auto name = kavro_core::sticker_graphic::graphic_name(v);
             const std::string title = name ? std::string(*name) : "Sticker";
             const auto local = kavro_core::model::local_path(v);
-            const auto tex = picture("own:" + v.id, [&]() -> std::optional<TilePicture> {
-                if (!local) return std::nullopt;
-                return file_picture(state_.doc.folder / std::string(*local), FILE_PX);
+            const auto tex = picture("own:" + v.id, [&]() -> PictureOf {
+                if (!local) return std::monostate{};
+                return FileTile{state_.doc.folder / std::string(*local), FILE_PX};
             });
             if (sticker_tile(ui_, ed_, g.cell(y, n), tex, fmt::format("Add {} again", title), v.id, std::nullopt)
                     .clicked) {
@@ -415,10 +414,10 @@ class TabFrame {
             const bool in_sight = r.max_y >= seen.min_y && r.min_y <= seen.max_y;
             std::optional<ui::Texture> tex;
             if (in_sight) {
-                tex = picture("lib:" + s.id, [&]() -> std::optional<TilePicture> {
-                    if (s.preview) return file_picture(*s.preview, FILE_PX);
-                    if (s.file) return file_picture(*s.file, FILE_PX);
-                    return std::nullopt;
+                tex = picture("lib:" + s.id, [&]() -> PictureOf {
+                    if (s.preview) return FileTile{*s.preview, FILE_PX};
+                    if (s.file) return FileTile{*s.file, FILE_PX};
+                    return std::monostate{};
                 });
             }
             const auto got = sticker_tile(ui_, ed_, r, tex, fmt::format("Add {}", s.name), s.key(),
@@ -480,9 +479,9 @@ class TabFrame {
     }
 
   private:
-    template <class Make>
-    std::optional<ui::Texture> picture(std::string_view key, Make&& make) {
-        return sui_.pictures->get(ui_.gui(), key, std::forward<Make>(make));
+    template <class Of>
+    std::optional<ui::Texture> picture(std::string_view key, Of&& of) {
+        return sui_.pictures->tile(key, std::forward<Of>(of));
     }
     static ui::Color colour_of(std::string_view hex) {
         if (hex.size() != 7 || hex[0] != '#') return ui::WHITE;
@@ -507,6 +506,21 @@ const std::vector<std::string>& emoji_list() {
     }();
     return list;
 }
+
+TilePicture tile_picture(const PictureOf& of) {
+    std::optional<TilePicture> drawn;
+    if (const auto* f = std::get_if<FileTile>(&of)) {
+        drawn = file_picture(f->path, f->max_w);
+    } else if (const auto* e = std::get_if<EmojiTile>(&of)) {
+        drawn = emoji_picture(e->emoji);
+    } else if (const auto* s = std::get_if<ShapeTile>(&of)) {
+        drawn = shape_icon(s->kind, s->colour, s->outline, DRAWN_PX);
+    }
+    return drawn ? std::move(*drawn) : TilePicture{};
+}
+
+Pictures::Pictures()
+    : Shelf([] { return Draw([](std::string_view, const PictureOf& of) { return tile_picture(of); }); }, "stk-") {}
 
 std::vector<std::pair<std::string, std::string>> views(const std::vector<LibrarySticker>& library) {
     std::vector<std::pair<std::string, std::string>> out{{"yours", "Yours"}, {"all", "All"}};
@@ -617,6 +631,8 @@ void stickers_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, 
         h = frame.library(g, all, sui.chip);
     }
     ui::end_scroll(h + 16);
+    // After the tiles asked for their pictures, so that a new screen of them starts drawing in this frame.
+    sui.pictures->pump(ui.gui());
     // One action a frame, after the tab is drawn.
     frame.carry_out();
 }

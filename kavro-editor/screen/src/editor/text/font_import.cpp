@@ -66,6 +66,8 @@ tl::expected<std::string, EditorError> import_font(const TextUi& text, const std
 
 void serve_font_import(const Services& host, EditorState& state) {
     if (!std::exchange(state.text_ui.font_import_asked, false)) return;
+    // A waiting list gets the family; nothing else waits once this import is over.
+    const auto wait = std::exchange(state.text_ui.font_wait, std::nullopt);
     const auto picked = host.dialogs.ask(
         {kavro_os::dialogs::Kind::Open, "Choose a font", {{"Fonts", {"ttf", "otf", "woff", "woff2"}}}, ""});
     if (auto problem = host.dialogs.take_problem()) {
@@ -79,7 +81,9 @@ void serve_font_import(const Services& host, EditorState& state) {
         return;
     }
     const auto& pick = state.editing.pick;
-    if (pick.overlay) {
+    if (wait) {
+        state.text_ui.font_wait = FontWait{wait->list, *family};
+    } else if (pick.overlay) {
         kavro_text::edits::TextPatch p;
         p.typography = kavro_core::json::Object{{"fontFamily", *family}};
         (void)titles::change_title(state, *pick.overlay, p, "Changed the font");

@@ -1,13 +1,15 @@
 #pragma once
 // A clip's animation as editing actions of the session: an In, Out or Loop part (or one Combo over the whole clip)
 // chosen from the catalogue, a part's length within the room the clip leaves, the loop's speed, and one cut's
-// animation copied to every cut. Each change is one undoable step; a false answer means nothing changed.
+// animation copied to every cut; and its motion blur. Each change is one undoable step; a false answer means nothing
+// changed.
 
 #include <optional>
 #include <string_view>
 #include <utility>
 
 #include "kavro_core/animation.h"
+#include "kavro_core/motion_blur.h"
 #include "kavro_editor/editor/target.h"
 
 namespace kavro_editor::editor {
@@ -45,5 +47,17 @@ bool set_animation_length(Session& s, const details::Target& target, AnimSide si
 bool set_loop_speed(Session& s, const details::Target& target, double speed);
 /// Copies cut `index`'s animation (or its absence) to every cut with a picture as one step.
 bool apply_animation_to_all(Session& s, std::size_t index);
+
+/// The motion blur switched on: amount 50, both directions, 4 samples.
+inline constexpr kavro_core::motion_blur::MotionBlur MOTION_BLUR_ON{};
+
+/// The target's motion blur; none when it, its key or a readable setting is missing.
+[[nodiscard]] std::optional<kavro_core::motion_blur::MotionBlur> motion_blur_of_target(const Session& s,
+                                                                                       const details::Target& target);
+/// Writes (or, with none, removes) the target's motion blur as one step; repeats with `merge_key` fold together.
+/// False when nothing changed.
+bool set_motion_blur(Session& s, const details::Target& target,
+                     const std::optional<kavro_core::motion_blur::MotionBlur>& blur,
+                     std::optional<std::string_view> merge_key);
 
 }  // namespace kavro_editor::editor::animation_tab

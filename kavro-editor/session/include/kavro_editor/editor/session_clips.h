@@ -104,6 +104,9 @@ class SessionClips : public SessionCore {
     [[nodiscard]] std::optional<keyframes::KeyItem> key_item(const details::Target& target) const;
     /// The target inside undo labels: "cut 3", "the overlay on Overlay 2", "the effect Warm Glow".
     [[nodiscard]] std::string key_what(const details::Target& target) const;
+    /// The target inside undo labels by its track: "cut 3", "the layer on track 2" (track 1 for an effect or a
+    /// layer gone).
+    [[nodiscard]] std::string track_what(const details::Target& target) const;
     /// The values map with every keyed property at the viewing time; panels draw their controls from it.
     [[nodiscard]] std::optional<kavro_core::json::Object> shown_extra(const details::Target& target) const;
     /// Writes named values at the playhead as one undoable step: a key where the property is keyed, the plain
@@ -118,8 +121,9 @@ class SessionClips : public SessionCore {
                    std::string_view key);
     /// The change that stores a values map back into the target's record.
     [[nodiscard]] static Change key_put(details::Target target, kavro_core::json::Object values);
-    /// Edits the record's kept values in place as one undoable step (never keyed).
-    bool change_extra(const details::Target& target, std::string_view label, std::string_view key,
+    /// Edits the record's kept values in place as one undoable step (never keyed); a `key` folds a running gesture
+    /// into one step.
+    bool change_extra(const details::Target& target, std::string_view label, std::optional<std::string_view> key,
                       const std::function<void(kavro_core::json::Object&)>& change);
     /// Where the playhead lies on a record, on the project's frame grid.
     [[nodiscard]] keyframes::Moment moment_on(double start, double end) const;

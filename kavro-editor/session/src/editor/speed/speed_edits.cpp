@@ -36,23 +36,6 @@ clip_speed::Timing timing_of(const Session& s) {
 
 clip_speed::End end_of(const Session& s) { return is_own(s) ? clip_speed::End::Free : clip_speed::End::Bounded; }
 
-// "cut {n}" or "the layer on track {n}" (1 when the layer is gone), for undo labels.
-std::string what(const Session& s, const Target& target) {
-    if (const auto* cut = std::get_if<Cut>(&target)) {
-        return fmt::format("cut {}", cut->index + 1);
-    }
-    std::uint64_t lane = 0;
-    if (const auto* layer = std::get_if<Layer>(&target)) {
-        for (const auto& o : s.doc.overlays) {
-            if (o.id == layer->id) {
-                lane = o.lane;
-                break;
-            }
-        }
-    }
-    return fmt::format("the layer on track {}", lane + 1);
-}
-
 }  // namespace
 
 std::optional<std::string_view> curve_shown(std::string_view id) {
@@ -114,7 +97,7 @@ bool set_clip_speed(Session& s, const Target& target, std::optional<std::string_
     if (!std::isfinite(speed) || std::holds_alternative<details::Effect>(target)) {
         return false;
     }
-    const std::string label = fmt::format("Speed of {}", what(s, target));
+    const std::string label = fmt::format("Speed of {}", s.track_what(target));
     const auto timing = timing_of(s);
     const auto end = end_of(s);
     const double latest = s.latest_end();
@@ -133,8 +116,8 @@ bool set_clip_curve(Session& s, const Target& target, std::optional<std::string_
         return false;
     }
     const auto shown = preset ? curve_shown(*preset) : std::nullopt;
-    const std::string label = shown ? fmt::format("{} curve on {}", *shown, what(s, target))
-                                    : fmt::format("Took the curve off {}", what(s, target));
+    const std::string label = shown ? fmt::format("{} curve on {}", *shown, s.track_what(target))
+                                    : fmt::format("Took the curve off {}", s.track_what(target));
     const auto timing = timing_of(s);
     const auto end = end_of(s);
     const double latest = s.latest_end();
@@ -153,7 +136,7 @@ bool set_clip_pitch(Session& s, const Target& target, bool on) {
     if (std::holds_alternative<details::Effect>(target)) {
         return false;
     }
-    const std::string label = fmt::format("Change audio pitch {}{}", on ? "on " : "off on ", what(s, target));
+    const std::string label = fmt::format("Change audio pitch {}{}", on ? "on " : "off on ", s.track_what(target));
     return s.edit(label, [&target, on](Snapshot next) {
         if (const auto* cut = std::get_if<Cut>(&target)) {
             next.items = clip_speed::set_pitch(next.items, cut->index, on);

@@ -5,6 +5,7 @@
 // how it comes in — then the Transform and Blend cards every layer has. Each change is one undo step; a drag of the
 // duration folds into one.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -16,6 +17,15 @@ class EditorState;
 }
 
 namespace kavro_editor::editor::details {
+
+/// The widths of a chart's data table in a card `width` wide with `columns` value columns: the label column, each
+/// value column and the whole table (wider than the card when it must scroll sideways).
+struct TableSizes {
+    float label = 0;
+    float cell = 0;
+    float table = 0;
+};
+[[nodiscard]] TableSizes table_sizes(float width, std::size_t columns);
 
 /// Draws the panel of chart layer `id` in `rect`; `number` is the layer's track number, for the undo labels.
 void chart_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state, std::string_view id,

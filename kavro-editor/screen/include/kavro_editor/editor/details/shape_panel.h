@@ -27,7 +27,7 @@ inline constexpr std::array<std::string_view, 2> LAYER_TABS = {"Shape", "Motion"
 void shape_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state, std::string_view id,
                  std::uint64_t number);
 
-/// The Transform and Blend cards of layer `id` at (x, y), `width` wide; the height used.
+/// The Transform, Blend and Motion blur cards of layer `id` at (x, y), `width` wide; the height used.
 float layer_sections(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::string_view id,
                      std::uint64_t number, float x, float y, float width);
 

@@ -1,21 +1,17 @@
 #pragma once
-// Tile previews drawn off the UI thread: a tile asked for is queued, drawn by a job in batches on the previews' own
-// GPU renderer (kept between batches, so its pipelines are built once), and uploaded as a texture a few per frame,
-// so a screen full of new tiles never holds a frame up. A tile that cannot be drawn is remembered and shows its
-// placeholder. The Effects tab draws engine presets over a demo picture; other tabs give their own drawing.
+// Tile previews drawn off the UI thread on a tile shelf, with the previews' own GPU renderer (kept between batches,
+// so its pipelines are built once). The Effects tab draws engine presets over a demo picture; other tabs give their
+// own drawing.
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
-#include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
-#include "kavro_core/work/channel.h"
-#include "kavro_core/work/job.h"
+#include "kavro_editor/editor/tile_shelf.h"
 #include "kavro_editor/ui.h"
 
 namespace kavro_render::gpu {
@@ -53,42 +49,14 @@ struct Drawer;
 /// Runs on the previews' job.
 using DrawPreview = std::vector<std::uint8_t> (*)(Drawer& drawer, std::string_view key);
 
-class FxShelf {
+/// The previews' shelf: each tile is drawn from its key alone by a `DrawPreview` on the shelf's own drawer.
+class FxShelf : public tile_shelf::Shelf<std::monostate> {
   public:
     /// `texture_prefix` starts the names of the textures made ("fx-" and the key).
     explicit FxShelf(DrawPreview draw = draw_preview, std::string_view texture_prefix = "fx-");
-    FxShelf(const FxShelf&) = delete;
-    FxShelf& operator=(const FxShelf&) = delete;
-    /// Stops the drawing job and frees the textures made.
-    ~FxShelf();
 
     /// The texture of effect `id` when it is drawn; otherwise queues it and gives none.
-    [[nodiscard]] std::optional<ui::Texture> preview(std::string_view id);
-    /// Once a frame, on the UI thread: takes drawn previews, makes at most `PREVIEW_UPLOADS_PER_FRAME` textures and
-    /// starts the next batch when none is being drawn.
-    void pump(ui::Gui& gui);
-    /// Previews waiting to be drawn or uploaded.
-    [[nodiscard]] std::size_t pending() const;
-    /// Textures made so far.
-    [[nodiscard]] std::size_t made() const;
-
-  private:
-    struct Drawn {
-        std::string id;
-        std::vector<std::uint8_t> rgba;
-    };
-    std::vector<std::string> wanted_;
-    std::vector<Drawn> ready_;
-    std::map<std::string, std::optional<ui::Texture>, std::less<>> made_;
-    std::set<std::string, std::less<>> asked_;
-    kavro_os::window::Context* window_ = nullptr;
-    DrawPreview draw_;
-    std::string prefix_;
-    std::shared_ptr<Drawer> drawer_;
-    std::shared_ptr<kavro_core::work::Channel<std::vector<Drawn>>> results_ =
-        std::make_shared<kavro_core::work::Channel<std::vector<Drawn>>>();
-    bool busy_ = false;
-    kavro_core::work::Job job_;  // last: stopped before the rest goes
+    [[nodiscard]] std::optional<ui::Texture> preview(std::string_view id) { return tile(id, std::monostate{}); }
 };
 
 }  // namespace kavro_editor::editor::effects

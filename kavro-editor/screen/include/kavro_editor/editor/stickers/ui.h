@@ -3,12 +3,13 @@
 // stickers as read, the tile pictures made so far, and the request to pick a file.
 
 #include <cstdint>
-#include <functional>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "kavro_core/work/channel.h"
@@ -16,36 +17,39 @@
 #include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/stickers/library.h"
 #include "kavro_editor/editor/stickers/sequence.h"
+#include "kavro_editor/editor/tile_shelf.h"
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor::stickers {
 
 /// A straight-alpha RGBA picture for a tile.
-struct TilePicture {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<std::uint8_t> rgba;
+using TilePicture = tile_shelf::Picture;
+
+/// A tile showing the first frame of a picture file, at most `max_w` pixels wide.
+struct FileTile {
+    std::filesystem::path path;
+    std::uint32_t max_w = 0;
 };
+/// A tile showing an emoji.
+struct EmojiTile {
+    std::string emoji;
+};
+/// A tile showing a shape kind (or "lineArrow") in a colour, filled or as an outline.
+struct ShapeTile {
+    std::string kind;
+    std::string colour;
+    bool outline = false;
+};
+/// What a sticker tile shows; nothing draws no picture (the tile keeps its placeholder).
+using PictureOf = std::variant<std::monostate, FileTile, EmojiTile, ShapeTile>;
 
-/// Tile pictures by key, each made once (a failed one is remembered and not tried again), as textures "stk-{key}".
-/// The textures are freed with the cache.
-class Pictures {
+/// The picture of a tile; no pixels when it cannot be made. Any thread.
+[[nodiscard]] TilePicture tile_picture(const PictureOf& of);
+
+/// The tab's tile pictures by key, drawn on a shelf's job, as textures "stk-{key}".
+class Pictures : public tile_shelf::Shelf<PictureOf> {
   public:
-    Pictures() = default;
-    Pictures(const Pictures&) = delete;
-    Pictures& operator=(const Pictures&) = delete;
-    ~Pictures();
-
-    /// The texture of `key`, made from `make` on first use.
-    [[nodiscard]] std::optional<ui::Texture> get(ui::Gui& gui, std::string_view key,
-                                                 const std::function<std::optional<TilePicture>()>& make);
-    /// Forgets the pictures that could not be made, so they are tried again.
-    void retry_failed();
-    [[nodiscard]] std::size_t made() const;
-
-  private:
-    std::map<std::string, std::optional<ui::Texture>, std::less<>> made_;
-    kavro_os::window::Context* window_ = nullptr;
+    Pictures();
 };
 
 /// The pen tool while it is on: the points clicked on the picture (fractions of it, at most 200), and the colour

@@ -17,8 +17,9 @@ class EditorState;
 
 namespace kavro_editor::editor::text {
 
-/// Serves the text panel's request for a font file (`TextUi::font_import_asked`): asks for the file, imports it
-/// into `TextUi::fonts_folder` and uses it on the title being shown. Said when refused.
+/// Serves a panel's request for a font file (`TextUi::font_import_asked`): asks for the file, imports it into
+/// `TextUi::fonts_folder` and hands the family to the waiting font list (`TextUi::font_wait`), or with none waiting
+/// uses it on the title being shown. Said when refused.
 void serve_font_import(const Services& host, EditorState& state);
 
 /// Imports the font file `file` into the own fonts folder and the text world: the family name it is listed under,

@@ -30,6 +30,12 @@ struct TitleDraft {
     std::string preset_name;         ///< the name box of "Save as a preset"
 };
 
+/// A font list waiting for the family a font import brings.
+struct FontWait {
+    std::string list;                   ///< the key of the waiting list
+    std::optional<std::string> family;  ///< the family imported, once it is; the list takes it as chosen
+};
+
 /// The text panel: its preferences (the saved colours of every colour box and the saved text styles among them),
 /// the user fonts folder, the editor's one colour popup, the Text tab's view and tiles, and the title draft.
 struct TextUi {
@@ -44,8 +50,11 @@ struct TextUi {
     std::shared_ptr<text::tiles::TileShelf> tiles = std::make_shared<text::tiles::TileShelf>();
     TitlePage page = TitlePage::Text;
     TitleDraft draft{};
-    /// The title panel asked for a font file to import; the editor screen serves it.
+    /// A panel asked for a font file to import; the editor screen serves it.
     bool font_import_asked = false;
+    /// The font list waiting for the family an import brings (its key, then the family once imported); none: the
+    /// import goes to the title being shown.
+    std::optional<FontWait> font_wait{};
     /// The title whose path is being drawn in the player; none while drawing mode is off.
     std::optional<std::string> path_drawing{};
     /// The stroke being drawn, in points from the top left of the player picture.

@@ -1,0 +1,150 @@
+#pragma once
+// Tile pictures drawn off the UI thread, for the side tabs' shelves of tiles: a tile asked for is queued with what it
+// shows, a job draws the queue in batches, and a few textures are made each frame, so a screen full of new tiles
+// never holds a frame up. A tile that cannot be drawn is remembered and keeps its placeholder. What a tile shows
+// (`Item`) and how it is drawn are the shelf's only differences from one tab to another.
+
+#include <chrono>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "kavro_core/work/channel.h"
+#include "kavro_core/work/job.h"
+#include "kavro_editor/ui.h"
+
+namespace kavro_editor::editor::tile_shelf {
+
+/// A drawn tile: straight-alpha RGBA pixels, `width` × `height`; no pixels when it could not be drawn.
+struct Picture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+/// How a shelf paces its work.
+struct Pace {
+    std::size_t batch = 4;              ///< tiles one job draws before it reports
+    std::size_t uploads_per_frame = 6;  ///< textures made in one frame at most
+};
+
+/// A tile drawn by the job, by its key.
+struct Drawn {
+    std::string key;
+    Picture picture;
+};
+
+/// What every shelf keeps whatever its tiles show: the tiles asked for, the drawn ones waiting for a texture, the
+/// textures made and the drawing job.
+class ShelfBase {
+  public:
+    ShelfBase(const ShelfBase&) = delete;
+    ShelfBase& operator=(const ShelfBase&) = delete;
+    /// Stops the drawing job and frees the textures made.
+    ~ShelfBase();
+
+    /// Textures made so far.
+    [[nodiscard]] std::size_t made() const;
+    /// Forgets the tiles that could not be drawn, so they are drawn again when next asked for.
+    void retry_failed();
+
+  protected:
+    /// `texture_prefix` starts the names of the textures made (the prefix and the key).
+    ShelfBase(std::string texture_prefix, Pace pace) : pace_(pace), prefix_(std::move(texture_prefix)) {}
+
+    /// The tile's texture when it is done (none inside when it could not be drawn); null while it is not.
+    [[nodiscard]] const std::optional<ui::Texture>* done(std::string_view key) const;
+    /// Whether `key` is asked for the first time (it is then noted).
+    [[nodiscard]] bool first_ask(std::string_view key) { return asked_.insert(std::string(key)).second; }
+    /// On the UI thread: takes what the job drew and makes at most the pace's textures; true when no batch is being
+    /// drawn, so the next can start.
+    bool take(ui::Gui& gui);
+    /// Starts drawing a batch on the job.
+    void start(ui::Gui& gui, std::function<std::vector<Drawn>(const std::stop_token&)> work);
+    /// Tiles drawn or being drawn and not made into textures yet.
+    [[nodiscard]] std::size_t in_hand() const { return ready_.size() + (busy_ ? pace_.batch : 0); }
+
+    Pace pace_;
+
+  private:
+    std::string prefix_;
+    std::vector<Drawn> ready_;
+    std::map<std::string, std::optional<ui::Texture>, std::less<>> made_;
+    std::set<std::string, std::less<>> asked_;
+    kavro_os::window::Context* window_ = nullptr;
+    std::shared_ptr<kavro_core::work::Channel<std::vector<Drawn>>> results_ =
+        std::make_shared<kavro_core::work::Channel<std::vector<Drawn>>>();
+    bool busy_ = false;
+    kavro_core::work::Job job_;  // last: stopped before the rest goes
+};
+
+/// A shelf of tiles showing `Item`s (copied to the job, so an item holds values, never references into the UI).
+template <class Item>
+class Shelf : public ShelfBase {
+  public:
+    /// Draws one tile; runs on the shelf's job.
+    using Draw = std::function<Picture(std::string_view key, const Item& item)>;
+    /// Called on the UI thread when a batch is due: the drawing for it, or none while drawing cannot start yet (the
+    /// fonts still loading); it is then asked again 100 ms later.
+    using Prepare = std::function<std::optional<Draw>()>;
+
+    Shelf(Prepare prepare, std::string texture_prefix, Pace pace = {})
+        : ShelfBase(std::move(texture_prefix), pace), prepare_(std::move(prepare)) {}
+
+    /// The texture of tile `key` when it is drawn; otherwise queues the item `make()` gives (made only then) and
+    /// gives none.
+    template <class Make>
+    requires std::invocable<Make&>
+    [[nodiscard]] std::optional<ui::Texture> tile(std::string_view key, Make&& make) {
+        if (const auto* texture = done(key)) return *texture;
+        if (first_ask(key)) wanted_.emplace_back(std::string(key), make());
+        return std::nullopt;
+    }
+    /// The texture of tile `key` when it is drawn; otherwise queues `item` and gives none.
+    [[nodiscard]] std::optional<ui::Texture> tile(std::string_view key, const Item& item) {
+        return tile(key, [&] { return item; });
+    }
+
+    /// Once a frame, on the UI thread: takes drawn tiles, makes at most the pace's textures and starts the next
+    /// batch when none is being drawn.
+    void pump(ui::Gui& gui) {
+        if (!take(gui) || wanted_.empty()) return;
+        auto draw = prepare_();
+        if (!draw) {
+            gui.window().repaint_after(std::chrono::milliseconds(100));
+            return;
+        }
+        const auto n = static_cast<long>(std::min(pace_.batch, wanted_.size()));
+        std::vector<std::pair<std::string, Item>> batch(std::make_move_iterator(wanted_.begin()),
+                                                        std::make_move_iterator(wanted_.begin() + n));
+        wanted_.erase(wanted_.begin(), wanted_.begin() + n);
+        start(gui, [draw = std::move(*draw), batch = std::move(batch)](const std::stop_token& stop) {
+            std::vector<Drawn> out;
+            for (const auto& [key, item] : batch) {
+                if (stop.stop_requested()) break;
+                out.push_back({key, draw(key, item)});
+            }
+            return out;
+        });
+    }
+
+    /// Tiles waiting to be drawn or made into textures.
+    [[nodiscard]] std::size_t pending() const { return wanted_.size() + in_hand(); }
+
+  private:
+    Prepare prepare_;
+    std::vector<std::pair<std::string, Item>> wanted_;
+};
+
+}  // namespace kavro_editor::editor::tile_shelf

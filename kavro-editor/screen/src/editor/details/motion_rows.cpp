@@ -1,0 +1,61 @@
+#include "kavro_editor/editor/details/motion_rows.h"
+
+#include <fmt/format.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "kavro_editor/editor/view.h"
+#include "kavro_editor/widgets.h"
+#include "kavro_text/build.h"
+#include "kavro_text/live.h"
+
+namespace kavro_editor::editor::details {
+
+namespace json = kavro_core::json;
+
+float motion_rows(const ui::Ui& ui, const tokens::Ed& ed, std::string_view key, const std::optional<std::string>& in_id,
+                  const std::optional<std::string>& loop_id, float x, float y, float w,
+                  std::optional<MotionPick>& pick) {
+    const float top = y;
+    const auto world = kavro_text::live::world();
+    const auto catalogue = world ? world->catalogue : std::make_shared<const kavro_text::live::TextCatalogue>();
+    for (const bool loop : {false, true}) {
+        const std::string_view heading = loop ? "Loop" : "In motion";
+        view::text(ui, widgets::LEFT_CENTER, heading, 590, ed.text_strong, x, y + 10, 12);
+        y += 24;
+        const std::optional<std::string>& current = loop ? loop_id : in_id;
+        std::vector<std::pair<std::string, const json::Value*>> choices = {{"None", nullptr}};
+        for (const auto& m : catalogue->motions) {
+            if (m.phase == (loop ? "loop" : "in")) choices.emplace_back(m.name, &m.motion);
+        }
+        const std::string row_key = fmt::format("{}-{}", key, loop ? "loop" : "in");
+        for (const auto& [name, motion] : choices) {
+            const json::Object* o = motion != nullptr ? motion->if_object() : nullptr;
+            const auto id = o != nullptr ? json::str_of(*o, "id") : std::nullopt;
+            const bool on = id ? current == std::optional<std::string>(std::string(*id)) : !current;
+            const ui::Rect row{x, y, x + w, y + 26};
+            const auto r = widgets::hit(ui, row, ui.id_of(row_key, name), fmt::format("{}: {}", heading, name),
+                                        widgets::Sense::Click);
+            if (r.hovered || on) ui::fill_rect(ui, row, on ? ed.accent_soft : ed.control_hover, 5);
+            view::text(ui, widgets::LEFT_CENTER, name, 400, on ? ed.accent_text : ed.text, x + 8, row.center_y(), 12);
+            if (r.clicked && !on) {
+                json::Value slot = motion == nullptr ? json::Value(nullptr)
+                                   : loop            ? kavro_text::build::loop_slot_for(*motion)
+                                                     : kavro_text::build::phase_slot_for(*motion);
+                pick = MotionPick{loop, std::move(slot), name};
+            }
+            y += 28;
+        }
+        if (choices.size() == 1) {
+            view::text(ui, widgets::LEFT_CENTER, "No text motions are in the library.", 400, ed.text_muted, x, y + 8,
+                       11.5f);
+            y += 22;
+        }
+        y += 10;
+    }
+    return y - top;
+}
+
+}  // namespace kavro_editor::editor::details
