@@ -32,6 +32,7 @@
 #include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/editor/ps_draft.h"
 #include "kavro_editor/editor/reverse_job.h"
+#include "kavro_editor/editor/stab_job.h"
 #include "kavro_editor/editor/stickers/ui.h"
 #include "kavro_editor/editor/timeline/drag.h"
 #include "kavro_editor/editor/tool_job.h"
@@ -200,7 +201,7 @@ using speed_tab::ReverseJob;
 struct UpscaleJob {};
 using clip_tools::ToolJob;
 struct BakeJob {};
-struct StabJob {};
+using details::StabJob;
 struct LightJob {};
 
 }  // namespace kavro_editor::editor

@@ -5,6 +5,7 @@
 
 #include "kavro_editor/editor/clip_tools.h"
 #include "kavro_editor/editor/colour/colour_ui.h"
+#include "kavro_editor/editor/details/quality.h"
 #include "kavro_editor/editor/look_work.h"
 #include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/reverse_job.h"
@@ -36,7 +37,8 @@ void add_row(commands::Table& table, EditorState& state, std::string id, std::st
 
 bool poll(EditorState& state) {
     const bool reversed = speed_tab::poll_reverse(state);
-    return poll_tool(state) || reversed;
+    const bool steadied = details::poll_stabilize(state);
+    return poll_tool(state) || reversed || steadied;
 }
 
 void cards(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, EditorState& state) {

@@ -37,21 +37,7 @@ clip_speed::Timing timing_of(const Session& s) {
 clip_speed::End end_of(const Session& s) { return is_own(s) ? clip_speed::End::Free : clip_speed::End::Bounded; }
 
 // "cut {n}" or "the layer on track {n}" (1 when the layer is gone), for undo labels.
-std::string what(const Session& s, const Target& target) {
-    if (const auto* cut = std::get_if<Cut>(&target)) {
-        return fmt::format("cut {}", cut->index + 1);
-    }
-    std::uint64_t lane = 0;
-    if (const auto* layer = std::get_if<Layer>(&target)) {
-        for (const auto& o : s.doc.overlays) {
-            if (o.id == layer->id) {
-                lane = o.lane;
-                break;
-            }
-        }
-    }
-    return fmt::format("the layer on track {}", lane + 1);
-}
+std::string what(const Session& s, const Target& target) { return s.track_what(target); }
 
 }  // namespace
 
