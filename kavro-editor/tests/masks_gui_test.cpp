@@ -16,6 +16,7 @@
 #include "kavro_core/adjust.h"
 #include "kavro_core/looks.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/colour/adjustment_tab.h"
 #include "kavro_editor/editor/effect_clips.h"
 #include "kavro_editor/editor/effects/tab.h"
 #include "kavro_editor/editor/masks/edit.h"
@@ -363,10 +364,10 @@ class AutoColourGui : public MasksGui {
         fs::create_directories(folder / "media");
         // Grey ramps across the picture, the same in every frame and every run: black to 80, and 120 to 240.
         for (const auto& [name, ramp] : {std::pair{"dark.mp4", "X*80/W"}, std::pair{"bright.mp4", "120+X*120/W"}}) {
-            support::ffmpeg(folder / "media", name,
-                            {"-f", "lavfi", "-i",
-                             fmt::format("nullsrc=s=320x180:d=2:r=30,format=gray,geq=lum='{}'", ramp), "-c:v",
-                             "libx264", "-pix_fmt", "yuv420p"});
+            support::ffmpeg(
+                folder / "media", name,
+                {"-f", "lavfi", "-i", fmt::format("nullsrc=s=320x180:d=2:r=30,format=gray,geq=lum='{}'", ramp), "-c:v",
+                 "libx264", "-pix_fmt", "yuv420p"});
         }
         // The one red cut of the project becomes the dark cut, and the bright one follows it.
         std::string text(PROJECT);
@@ -396,7 +397,8 @@ class AutoColourGui : public MasksGui {
     }
     // Draws frames until the pictures read on the job have become their step.
     void wait_for_looks() {
-        (void)frames_until([this] { return !state->details_ui.colour.looks || !state->details_ui.colour.looks->busy(); });
+        (void)frames_until(
+            [this] { return !state->details_ui.colour.looks || !state->details_ui.colour.looks->busy(); });
         ASSERT_FALSE(state->details_ui.colour.looks->busy()) << "the pictures were never read";
         frame();
     }
@@ -447,6 +449,32 @@ TEST_F(AutoColourGui, TheClipMenusAutoAdjustReadsThatCut) {
     });
     EXPECT_EQ(adjust(0, "exposure"), 0) << "the picked cut is left alone";
     EXPECT_LT(adjust(1, "exposure"), 0) << "a bright picture is darkened";
+}
+
+// An adjustment layer has no picture of its own: its Auto adjust draws what lies under it (the dark cut) and
+// brightens the layer, leaving the cut's own values alone.
+TEST_F(AutoColourGui, AnAdjustmentLayersAutoAdjustReadsThePicturesUnderIt) {
+    open_two();
+    const auto id = kavro_editor::editor::colour::add_layer_with(*state, kavro_core::effects::LayerKind::Adjust,
+                                                                 std::nullopt, "", std::nullopt, 0);
+    ASSERT_TRUE(id);
+    ASSERT_TRUE(state->edit("Over the dark cut", [](kavro_editor::editor::Snapshot snap) {
+        snap.effects.edit(0).end = 2;
+        return snap;
+    }));
+    frames(2);
+    const kavro_editor::editor::menus::MenuTarget layer{kavro_editor::editor::menus::MenuTarget::Kind::Effect, 0, *id};
+    one_step("Auto adjust", [&] {
+        ASSERT_TRUE(state->command_table.run(*state, "autoAdjust", {0, {}, &layer}));
+        wait_for_looks();
+    });
+    const auto a = kavro_core::adjust::adjust_of(state->doc.effects.begin()->extra.get());
+    EXPECT_GT(a.values[*kavro_core::adjust::index("exposure")], 10) << "the dark picture under it is brightened";
+    EXPECT_EQ(adjust(0, "exposure"), 0) << "the cut itself keeps its values";
+    // A layer that is gone says so and starts nothing.
+    const kavro_editor::editor::menus::MenuTarget gone{kavro_editor::editor::menus::MenuTarget::Kind::Effect, 0,
+                                                       "gone"};
+    EXPECT_FALSE(state->command_table.run(*state, "autoAdjust", {0, {}, &gone}));
 }
 
 }  // namespace masks_gui_test

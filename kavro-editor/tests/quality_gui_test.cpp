@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "editor_fixture.h"
+#include "kavro_core/deflicker.h"
 #include "kavro_core/stabilize.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/details/quality.h"
@@ -150,4 +151,23 @@ TEST_F(Quality, AStoppedReadingChangesNothingAndSaysNothing) {
     one_step("Stabilize cut 1", [&] { click("Stabilize"); });
     EXPECT_FALSE(state->stab_job);
     EXPECT_EQ(kavro_core::stabilize::stabilize_of(values(0))->strength, 50);
+}
+
+TEST_F(Quality, RemoveFlickersReadsTheLightOnAWorkerThenItsStrengthAndOff) {
+    pick_cut(0);
+    const std::size_t was = steps();
+    click("Remove flickers");
+    ASSERT_TRUE(frames_until([this] { return state->light_job && !state->light_job->busy(); }));
+    frame();
+    ASSERT_EQ(steps(), was + 1) << toasts();
+    EXPECT_EQ(last_label(), "Remove flickers");
+    const auto data = kavro_core::deflicker::deflicker_of(values(0));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->strength, 60);
+    EXPECT_GE(data->levels.size(), 60u);
+    ASSERT_NE(node("Flicker strength", Role::Slider), nullptr);
+    // Turned off (another merge key): its own step, the levels gone with the key.
+    click("Remove flickers");
+    EXPECT_EQ(steps(), was + 2);
+    EXPECT_FALSE(values(0).contains("deflicker"));
 }

@@ -26,6 +26,7 @@
 #include "kavro_editor/editor/cover.h"
 #include "kavro_editor/editor/effects/effects_ui.h"
 #include "kavro_editor/editor/library_prefs.h"
+#include "kavro_editor/editor/light_work.h"
 #include "kavro_editor/editor/masks/edit.h"
 #include "kavro_editor/editor/media_actions.h"
 #include "kavro_editor/editor/menu_model.h"
@@ -202,6 +203,6 @@ struct UpscaleJob {};
 using clip_tools::ToolJob;
 struct BakeJob {};
 using details::StabJob;
-struct LightJob {};
+using LightJob = light_work::LightWork;  ///< held while the project is open, idle between readings
 
 }  // namespace kavro_editor::editor

@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <system_error>
 
+#include "kavro_core/deflicker.h"
 #include "kavro_core/look_num.h"
 #include "kavro_core/media_files.h"
 #include "kavro_core/picture.h"
@@ -127,7 +129,75 @@ void progress_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, fl
     ui.gui().window().repaint_after(std::chrono::milliseconds(100));
 }
 
+// Writes the flicker record (none: removes it) as one step "Remove flickers".
+void write_light(EditorState& state, const Target& target, std::string_view merge,
+                 const std::optional<kavro_core::deflicker::DeflickerData>& data) {
+    (void)state.change_extra(target, "Remove flickers", merge, [&](json::Object& o) {
+        if (data) {
+            o[kavro_core::deflicker::DEFLICKER] = kavro_core::deflicker::deflicker_json(*data);
+        } else {
+            o.erase(kavro_core::deflicker::DEFLICKER);
+        }
+    });
+}
+
+light_work::LightWork& light_of(EditorState& state) {
+    if (!state.light_job) state.light_job.emplace();
+    return *state.light_job;
+}
+
+// The share of a reading as a whole percentage, halves away from zero.
+unsigned whole_percent(double share) { return static_cast<unsigned>(std::lround(std::clamp(share, 0.0, 1.0) * 100)); }
+
 }  // namespace
+
+float deflicker_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
+                        const json::Object& values, float x, float y, float w) {
+    light_work::LightWork& light = light_of(state);
+    (void)light.poll(state);
+    const inspector::Colours c = kit_colours(ed);
+    const auto data = kavro_core::deflicker::deflicker_of(values);
+    const bool on = data && data->strength > 0;
+    const bool here = light.busy() && light.target() == target;
+    const float top = y;
+    if (inspector::switch_busy(ui, c, {x, y, x + w, y + ROW}, "Remove flickers", on || here,
+                               "Smooths flickering light — lamps, screens, time-lapses (read from the clip itself)",
+                               false) &&
+        !here) {
+        if (on) {
+            write_light(state, target, "deflicker-off", std::nullopt);
+        } else if (data) {
+            auto again = *data;
+            again.strength = 60;
+            write_light(state, target, "deflicker-on", again);
+        } else {
+            (void)light.start(state, target, 60);
+        }
+    }
+    y += ROW;
+    if (light.busy() && light.target() == target) {
+        const std::string text = fmt::format("Reading the clip’s light… {} %", whole_percent(light.progress()));
+        view::text(ui, widgets::LEFT_CENTER, text, 400, ed.text, x, y + 10, 11.5f);
+        widgets::readable(ui, {x, y, x + w - 26, y + 20}, text);
+        if (view::icon_btn(ui, ed, {x + w - 22, y, x + w, y + 22}, "x", "Stop reading the light", ed.text_muted, 13,
+                           true)
+                .clicked) {
+            light.cancel();
+        }
+        ui.gui().window().repaint_after(std::chrono::milliseconds(100));
+        y += 26;
+    }
+    if (on) {
+        const auto spec = slider_spec(state, "Flicker strength", "", 0, 0, 100, 1);
+        if (const auto v = inspector::slider_with(ui, c, spec, x, y, w, data->strength)) {
+            auto next = *data;
+            next.strength = look_num::round_away(look_num::clamp(*v, 0, 100), 1);
+            write_light(state, target, "deflicker-strength", next);
+        }
+        y += ROW;
+    }
+    return y - top;
+}
 
 float denoise_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
                       const json::Object& values, float x, float y, float w) {
@@ -269,7 +339,10 @@ float quality_card(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
         float h = 30;
         if (video) h += denoise_section(in, ed, state, target, values, cx, cy + h, cw);
         h += enhance_section(in, ed, state, target, values, cx, cy + h, cw);
-        if (video) h += stabilize_section(in, ed, state, target, values, cx, cy + h, cw);
+        if (video) {
+            h += stabilize_section(in, ed, state, target, values, cx, cy + h, cw);
+            h += deflicker_section(in, ed, state, target, values, cx, cy + h, cw);
+        }
         return h;
     });
 }

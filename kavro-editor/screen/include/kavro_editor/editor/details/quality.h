@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "kavro_core/json.h"
+#include "kavro_editor/editor/light_work.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/target.h"
 #include "kavro_editor/editor/tokens.h"
@@ -14,8 +15,8 @@
 
 namespace kavro_editor::editor::details {
 
-/// Said to a stabilise (or flicker) reading asked for while another clip is being read.
-inline constexpr std::string_view READING_BUSY = "Another clip is being read — wait for it, or stop it.";
+/// Said to a stabilise reading asked for while another clip is being read.
+inline constexpr std::string_view READING_BUSY = light_work::BUSY;
 
 /// "Reduce image noise" ("pictureDenoise") and its strength: 34 points off, 68 on.
 float denoise_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
@@ -26,11 +27,15 @@ float enhance_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state
 /// "Frame blending" ("frameBlend"): 34 points.
 float frame_blend_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
                           const kavro_core::json::Object& values, float x, float y, float w);
+/// "Remove flickers" ("deflicker"): the switch, while reading the progress row with its stop, while on the
+/// strength slider.
+float deflicker_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
+                        const kavro_core::json::Object& values, float x, float y, float w);
 /// "Stabilize": the switch, while reading the progress row with its stop, while on the level and strength rows.
 float stabilize_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
                         const kavro_core::json::Object& values, float x, float y, float w);
 
-/// The card with the sections a clip has (noise and stabilise only for a video); the height used.
+/// The card with the sections a clip has (noise, stabilise and flickers only for a video); the height used.
 float quality_card(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
                    const kavro_core::json::Object& values, float x, float y, float w);
 
