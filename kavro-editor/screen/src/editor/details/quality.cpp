@@ -117,16 +117,14 @@ void write_settings(EditorState& state, const Target& target, std::string_view l
 constexpr std::array<SegOption, 3> LEVELS = {
     {{"50", "Recommended"}, {"25", "Minimal cropping"}, {"100", "Most stable"}}};
 
-// The progress row of a reading: its share and the stop button.
-void progress_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, float x, float y, float w) {
-    const unsigned percent = clip_job::percent_of(state.stab_job->work.progress());
-    const std::string text = fmt::format("Reading the camera’s moves… {} %", percent);
+// The progress row of a reading (26 high): its text with the share and the stop button, asking for a frame within
+// 100 ms so the number moves. True when the stop was clicked.
+bool progress_row(const ui::Ui& ui, const tokens::Ed& ed, std::string_view text, std::string_view stop_tip, float x,
+                  float y, float w) {
     view::text(ui, widgets::LEFT_CENTER, text, 400, ed.text, x, y + 10, 11.5f);
     widgets::readable(ui, {x, y, x + w - 26, y + 20}, text);
-    if (view::icon_btn(ui, ed, {x + w - 22, y, x + w, y + 22}, "x", "Stop reading", ed.text_muted, 13, true).clicked) {
-        state.stab_job->work.cancel();
-    }
     ui.gui().window().repaint_after(std::chrono::milliseconds(100));
+    return view::icon_btn(ui, ed, {x + w - 22, y, x + w, y + 22}, "x", stop_tip, ed.text_muted, 13, true).clicked;
 }
 
 // Writes the flicker record (none: removes it) as one step "Remove flickers".
@@ -177,14 +175,7 @@ float deflicker_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& sta
     y += ROW;
     if (light.busy() && light.target() == target) {
         const std::string text = fmt::format("Reading the clip’s light… {} %", whole_percent(light.progress()));
-        view::text(ui, widgets::LEFT_CENTER, text, 400, ed.text, x, y + 10, 11.5f);
-        widgets::readable(ui, {x, y, x + w - 26, y + 20}, text);
-        if (view::icon_btn(ui, ed, {x + w - 22, y, x + w, y + 22}, "x", "Stop reading the light", ed.text_muted, 13,
-                           true)
-                .clicked) {
-            light.cancel();
-        }
-        ui.gui().window().repaint_after(std::chrono::milliseconds(100));
+        if (progress_row(ui, ed, text, "Stop reading the light", x, y, w)) light.cancel();
         y += 26;
     }
     if (on) {
@@ -307,7 +298,9 @@ float stabilize_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& sta
     }
     y += ROW;
     if (reading_here(state, target)) {
-        progress_row(ui, ed, state, x, y, w);
+        const unsigned percent = clip_job::percent_of(state.stab_job->work.progress());
+        const std::string text = fmt::format("Reading the camera’s moves… {} %", percent);
+        if (progress_row(ui, ed, text, "Stop reading", x, y, w)) state.stab_job->work.cancel();
         y += 26;
     }
     if (on) {
