@@ -194,7 +194,8 @@ void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
     const std::size_t view = cu.filter_view;
     const ui::Rect area{nav.nav.max_x, rect.min_y, rect.max_x, rect.max_y};
     const auto scroll = ui::begin_scroll(ui, fmt::format("ed-filters-{}", view), area);
-    const float width = area.width();
+    // The scroll bar takes its share of the area: tiles fit into what stays visible.
+    const float width = std::min(area.width(), scroll.visible.max_x - scroll.left);
     const auto n = static_cast<std::size_t>(std::max(2.0f, std::floor((width - 20 + 8) / 84)));
     const float t = (width - 20 - static_cast<float>(n - 1) * 8) / static_cast<float>(n);
     const float x = scroll.left + 10;
