@@ -320,6 +320,30 @@ TEST_F(ColourTab, TheChromaPipetteKeysOutTheGreenScreenWhereItWasClicked) {
     EXPECT_EQ(steps(), undo + 1);
 }
 
+// The side menu shows one group of looks, the imported LUTs or everything.
+TEST_F(ColourTab, TheFiltersSideMenuShowsOneGroupAtATime) {
+    open("0x808080");
+    state->left_tab = 7;
+    frame();
+    ASSERT_NE(node("Warm", Role::Button), nullptr);
+    ASSERT_NE(node("Mono", Role::Button), nullptr) << "All shows every group";
+    click("B&W");
+    frame();
+    EXPECT_EQ(node("Warm", Role::Button), nullptr);
+    EXPECT_NE(node("Mono", Role::Button), nullptr);
+    EXPECT_NE(node("Sepia", Role::Button), nullptr);
+    EXPECT_EQ(node("Import .cube / .3dl", Role::Button), nullptr);
+    click("Mine");
+    frame();
+    EXPECT_EQ(node("Mono", Role::Button), nullptr);
+    EXPECT_NE(node("Import .cube / .3dl", Role::Button), nullptr);
+    EXPECT_NE(node("LUTs you import show here."), nullptr);
+    click("All");
+    frame();
+    EXPECT_NE(node("Warm", Role::Button), nullptr);
+    EXPECT_NE(node("Mono", Role::Button), nullptr);
+}
+
 TEST_F(ColourTab, ImportedLutsBecomeTilesAndOneGoesOnTheCutAtSixtyPercent) {
     // A .cube that takes blue out, a .3dl that swaps red and blue, and a .cube whose table size cannot be.
     std::string no_blue = "TITLE \"No blue\"\nLUT_3D_SIZE 2\n";
@@ -342,7 +366,8 @@ TEST_F(ColourTab, ImportedLutsBecomeTilesAndOneGoesOnTheCutAtSixtyPercent) {
     frame();
     ASSERT_NE(node("Warm", Role::Button), nullptr) << "the built-in looks show as tiles";
 
-    click("Import LUT");
+    click("Mine");
+    click("Import .cube / .3dl");
     frame();
     const auto& toasts = app->toasts();
     ASSERT_FALSE(toasts.empty());
@@ -351,8 +376,8 @@ TEST_F(ColourTab, ImportedLutsBecomeTilesAndOneGoesOnTheCutAtSixtyPercent) {
                  !fs::is_empty(data / "projects" / "p1" / "media" / "luts"))
         << "nothing of a refused file is kept";
 
-    click("Import LUT");
-    click("Import LUT");
+    click("Import .cube / .3dl");
+    click("Import .cube / .3dl");
     frame();
     ASSERT_NE(node("No blue", Role::Button), nullptr);
     ASSERT_NE(node("Swap", Role::Button), nullptr) << "a .3dl file is listed under its file name";
@@ -582,17 +607,9 @@ TEST_F(ColourTab, EngineFiltersAreTilesByTheirSectionsAndLooksDragOntoTheTimelin
     frames(2);
     EXPECT_NE(node("Night"), nullptr) << "the section's heading";
     EXPECT_NE(node("Cool"), nullptr) << "and the other section it is listed in";
-    // The engine's sections follow the built-in looks: scroll down to the tile, and back up afterwards.
-    const auto scroll_until = [&](std::string_view label, float dy, auto in_view) {
-        const float x = node("Warm", Role::Button)->bounds.center_x();
-        for (int i = 0; i < 40 && !in_view(node(label, Role::Button)->bounds); ++i) {
-            window.move_pointer(x, 400);
-            window.scroll_wheel(0, dy);
-            frame();
-        }
-        frames(30);
-    };
-    scroll_until("Blue hour", -2, [](const auto& b) { return b.max_y < 560; });
+    // Each engine section has its own side entry, after the six fixed ones: the first of them shows the tile.
+    state->details_ui.colour.filter_view = 6;
+    frames(30);
     click("Blue hour", Role::Button);
     EXPECT_EQ(last_label(), "Filter Blue hour");
     const auto filter = kavro_core::filter::filter_of(values());
@@ -605,7 +622,8 @@ TEST_F(ColourTab, EngineFiltersAreTilesByTheirSectionsAndLooksDragOntoTheTimelin
 
     // The built-in Warm look dragged onto the timeline at 2.5 s: a filter layer of it there.
     state->editing.pick = {};
-    scroll_until("Warm", 2, [](const auto& b) { return b.min_y > 120; });
+    state->details_ui.colour.filter_view = 1;  // the side entry of the colour looks
+    frames(2);
     const std::size_t steps_before = steps();
     drag_tile_to("Warm", 2.5);
     EXPECT_EQ(steps(), steps_before + 1);

@@ -16,6 +16,7 @@
 #include "kavro_core/adjust.h"
 #include "kavro_core/looks.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/colour/adjustment_tab.h"
 #include "kavro_editor/editor/effect_clips.h"
 #include "kavro_editor/editor/effects/tab.h"
 #include "kavro_editor/editor/masks/edit.h"
@@ -448,6 +449,32 @@ TEST_F(AutoColourGui, TheClipMenusAutoAdjustReadsThatCut) {
     });
     EXPECT_EQ(adjust(0, "exposure"), 0) << "the picked cut is left alone";
     EXPECT_LT(adjust(1, "exposure"), 0) << "a bright picture is darkened";
+}
+
+// An adjustment layer has no picture of its own: its Auto adjust draws what lies under it (the dark cut) and
+// brightens the layer, leaving the cut's own values alone.
+TEST_F(AutoColourGui, AnAdjustmentLayersAutoAdjustReadsThePicturesUnderIt) {
+    open_two();
+    const auto id = kavro_editor::editor::colour::add_layer_with(*state, kavro_core::effects::LayerKind::Adjust,
+                                                                 std::nullopt, "", std::nullopt, 0);
+    ASSERT_TRUE(id);
+    ASSERT_TRUE(state->edit("Over the dark cut", [](kavro_editor::editor::Snapshot snap) {
+        snap.effects.edit(0).end = 2;
+        return snap;
+    }));
+    frames(2);
+    const kavro_editor::editor::menus::MenuTarget layer{kavro_editor::editor::menus::MenuTarget::Kind::Effect, 0, *id};
+    one_step("Auto adjust", [&] {
+        ASSERT_TRUE(state->command_table.run(*state, "autoAdjust", {0, {}, &layer}));
+        wait_for_looks();
+    });
+    const auto a = kavro_core::adjust::adjust_of(state->doc.effects.begin()->extra.get());
+    EXPECT_GT(a.values[*kavro_core::adjust::index("exposure")], 10) << "the dark picture under it is brightened";
+    EXPECT_EQ(adjust(0, "exposure"), 0) << "the cut itself keeps its values";
+    // A layer that is gone says so and starts nothing.
+    const kavro_editor::editor::menus::MenuTarget gone{kavro_editor::editor::menus::MenuTarget::Kind::Effect, 0,
+                                                       "gone"};
+    EXPECT_FALSE(state->command_table.run(*state, "autoAdjust", {0, {}, &gone}));
 }
 
 }  // namespace masks_gui_test

@@ -87,13 +87,13 @@ class LightWorkTest : public ::testing::Test {
 TEST_F(LightWorkTest, AFlickeringCutIsMeasuredOnAJobAndEvenedOutInOneStep) {
     ASSERT_TRUE(work.start(*s, Cut{0}, 80));
     EXPECT_FALSE(work.start(*s, Cut{0}, 80)) << "one analysis at a time";
-    EXPECT_EQ(said(), (Said{"A clip’s light is being measured already."}));
+    EXPECT_EQ(said(), (Said{"Another clip is being read — wait for it, or stop it."}));
     work.finish();
     EXPECT_FLOAT_EQ(work.progress(), 1.0f);
     ASSERT_TRUE(work.poll(*s));
     EXPECT_TRUE(said().empty());
     ASSERT_EQ(steps(), 1U);
-    EXPECT_EQ(s->editing.history.undo_steps().back().label, "Deflicker cut 1");
+    EXPECT_EQ(s->editing.history.undo_steps().back().label, "Remove flickers");
 
     const auto data = kavro_core::deflicker::deflicker_of(s->doc.project.items[0].extra);
     ASSERT_TRUE(data) << "the stored analysis reads back";
@@ -119,9 +119,9 @@ TEST_F(LightWorkTest, PicturesMissingFilesAndAStopLeaveTheClipAlone) {
         Said said;
     };
     const Case cases[] = {
-        {"a still picture", Cut{1}, {"Only a video can flicker: this clip is a picture."}},
-        {"a missing file", Cut{2}, {"Deflicker needs the clip’s video on this computer."}},
-        {"no such cut", Cut{9}, {"Deflicker needs the clip’s video on this computer."}},
+        {"a still picture", Cut{1}, {"Remove flickers works on a clip."}},
+        {"a missing file", Cut{2}, {"Couldn’t read the clip’s light."}},
+        {"no such cut", Cut{9}, {"Remove flickers works on a clip."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -129,6 +129,21 @@ TEST_F(LightWorkTest, PicturesMissingFilesAndAStopLeaveTheClipAlone) {
         EXPECT_EQ(said(), c.said);
         EXPECT_FALSE(work.busy());
     }
+    // A reading stopped through the job ends without a word or a step.
+    ASSERT_TRUE(work.start(*s, Cut{0}, 60));
+    ASSERT_TRUE(work.target());
+    work.cancel();
+    work.finish();
+    ASSERT_TRUE(work.poll(*s));
+    EXPECT_TRUE(said().empty());
+    EXPECT_FALSE(work.target());
+    // A cut that shows another visual by the end gets nothing.
+    ASSERT_TRUE(work.start(*s, Cut{0}, 60));
+    s->doc.project.items.edit(0).visual->id = "other";
+    work.finish();
+    ASSERT_TRUE(work.poll(*s));
+    EXPECT_TRUE(said().empty());
+    EXPECT_FALSE(s->doc.project.items[0].extra.contains("deflicker"));
     // A stop asked for before the first frame: nothing measured.
     const auto read = kavro_editor::editor::look_work::look_read(*s, Cut{0});
     ASSERT_TRUE(read);

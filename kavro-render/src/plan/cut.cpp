@@ -123,8 +123,8 @@ CutDraw cut_draw(const PlanDoc& doc, Media& media, const std::optional<kavro_cor
                     H, W, H);
     l.look = look_of(props, media);
     deflickered(props, l);
-    // TODO: stabilisation of the picture and the screen-recording look (framing, zoom, tilt) join here once their
-    // readers exist.
+    stabilized(props, l);
+    // TODO: the screen-recording look (framing, zoom, tilt) joins here once its readers exist.
     animate_cut(l, item.extra, look.transform, clock.first, clock.end, clock.frame, clock.rate, W, H);
     out.layer = std::move(l);
     out.blank = false;

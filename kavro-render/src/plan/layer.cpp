@@ -84,6 +84,7 @@ Props read_props(const json::Object& keys) {
     const bool grade_shows = look.grade && has_grade_content(*look.grade);
     p.colour_shows = !p.flat || grade_shows || look.key || look.luma || look.qm;
     p.deflicker = colour::deflicker::deflicker_of(keys);
+    if (auto s = colour::stabilize::stabilize_of(keys); s && s->strength > 0) p.stabilize = std::move(s);
     p.filter = colour::filter::filter_of(keys);
     return p;
 }
@@ -118,6 +119,26 @@ void deflickered(const Props& props, Layer& layer) {
     if (!layer.look) layer.look = LayerLook{};
     float& exposure = layer.look->params[*colour::adjust::index("exposure")];
     exposure = static_cast<float>(exposure + stops);
+}
+
+void stabilized(const Props& props, Layer& layer) {
+    const auto* clip = std::get_if<ClipSource>(&layer.source.v);
+    if (clip == nullptr || !props.stabilize) return;
+    const auto c = colour::stabilize::correction_at(*props.stabilize, clip->at);
+    const double z = colour::stabilize::made(*props.stabilize)->zoom;
+    const double s = z * c.scale;
+    const double hx = layer.box_w / 2;
+    const double hy = layer.box_h / 2;
+    const double px = -hx / z - layer.box_w * c.dx;
+    const double py = -hy / z - layer.box_h * c.dy;
+    const double cos_a = std::cos(c.angle);
+    const double sin_a = std::sin(c.angle);
+    layer.inner = Affine{cos_a / s,
+                         -sin_a / s,
+                         sin_a / s,
+                         cos_a / s,
+                         hx + (px * cos_a + py * sin_a) / c.scale,
+                         hy + (-px * sin_a + py * cos_a) / c.scale};
 }
 
 }  // namespace kavro_render::plan

@@ -57,7 +57,8 @@ Planned media_layer(const Overlay& o, Family family, const json::Object& kept, c
     l.blend = props.look.blend;
     l.look = look_of(props, media);
     deflickered(props, l);
-    // TODO: stabilisation and the screen-recording zoom and tilt join here once their readers exist.
+    stabilized(props, l);
+    // TODO: the screen-recording look (framing, zoom, tilt) joins here once its readers exist.
     animate_overlay(l, o.extra, props.look.transform, o.start, o.end, frame, rate, W, H);
     return l;
 }

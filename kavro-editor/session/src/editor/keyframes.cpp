@@ -141,13 +141,27 @@ std::string SessionClips::key_what(const Target& target) const {
                       target);
 }
 
-std::string SessionClips::track_what(const Target& target) const {
+const kavro_core::model::Visual* SessionClips::visual_of(const Target& target) const {
     if (const auto* cut = std::get_if<Cut>(&target)) {
-        return fmt::format("cut {}", cut->index + 1);
+        const auto& items = doc.project.items;
+        if (cut->index >= items.size() || kavro_core::model::is_gap(items[cut->index]) || !items[cut->index].visual) {
+            return nullptr;
+        }
+        return &*items[cut->index].visual;
     }
-    const auto* layer = std::get_if<Layer>(&target);
-    const auto* o = layer ? find_id(doc.overlays, layer->id) : nullptr;
-    return fmt::format("the layer on track {}", o ? o->lane + 1 : 1);
+    if (const auto* layer = std::get_if<Layer>(&target)) {
+        const auto* o = find_id(doc.overlays, layer->id);
+        return o ? &o->visual : nullptr;
+    }
+    return nullptr;
+}
+
+std::string SessionClips::track_what(const Target& target, std::string_view noun) const {
+    if (const auto* layer = std::get_if<Layer>(&target)) {
+        const auto* o = find_id(doc.overlays, layer->id);
+        return fmt::format("the {} on track {}", noun, o ? o->lane + 1 : 1);
+    }
+    return key_what(target);
 }
 
 std::optional<json::Object> SessionClips::shown_extra(const Target& target) const {

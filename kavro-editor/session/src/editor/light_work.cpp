@@ -12,6 +12,8 @@
 namespace kavro_editor::editor::light_work {
 namespace {
 
+constexpr std::string_view UNREAD = "Couldn’t read the clip’s light.";
+
 // Mean Rec. 709 luma of straight RGBA pixels, 0..1.
 double mean_luma(const std::vector<std::uint8_t>& rgba) {
     const std::size_t n = rgba.size() / 4;
@@ -63,25 +65,28 @@ LightWork::~LightWork() = default;
 
 bool LightWork::start(Session& s, const details::Target& target, double strength) {
     if (busy()) {
-        s.say("A clip’s light is being measured already.");
+        s.say(BUSY);
+        return false;
+    }
+    const kavro_core::model::Visual* visual = s.visual_of(target);
+    if (visual == nullptr || visual->kind != "video") {
+        s.say("Remove flickers works on a clip.");
         return false;
     }
     const auto read = look_work::look_read(s, target);
-    if (!read) {
-        s.say("Deflicker needs the clip’s video on this computer.");
-        return false;
-    }
-    if (!read->video) {
-        s.say("Only a video can flicker: this clip is a picture.");
+    if (!read || !read->video) {
+        s.say(UNREAD);
         return false;
     }
     job_ = kavro_core::work::start(
         *done_,
-        [read = *read, strength, target](const std::stop_token& stop, kavro_core::work::Progress& progress) {
-            Done done{target, measure_light(read, strength, stop, progress), stop.stop_requested()};
+        [read = *read, strength, target, id = visual->id](const std::stop_token& stop,
+                                                          kavro_core::work::Progress& progress) {
+            Done done{target, measure_light(read, strength, stop, progress), id, stop.stop_requested()};
             return done;
         },
         wake);
+    target_ = target;
     return true;
 }
 
@@ -90,21 +95,17 @@ bool LightWork::poll(Session& s) {
     if (!done) return false;
     job_.join();
     job_ = {};
-    if (done->stopped) {
-        s.say("Deflicker stopped; the clip is unchanged.");
-        return true;
-    }
+    target_.reset();
+    if (done->stopped) return true;
     if (!done->data) {
-        s.say("Deflicker couldn’t read enough of this clip’s frames.");
+        s.say(UNREAD);
         return true;
     }
+    const kavro_core::model::Visual* visual = s.visual_of(done->target);
     auto values = s.target_extra(done->target);
-    if (!values) {
-        s.say("The clip went away while its light was measured.");
-        return true;
-    }
+    if (visual == nullptr || visual->id != done->visual_id || !values) return true;  // the clip went or changed
     (*values)[kavro_core::deflicker::DEFLICKER] = kavro_core::deflicker::deflicker_json(*done->data);
-    s.edit(fmt::format("Deflicker {}", s.key_what(done->target)), Session::key_put(done->target, std::move(*values)));
+    s.edit_merge("Remove flickers", "deflicker-on", Session::key_put(done->target, std::move(*values)));
     return true;
 }
 

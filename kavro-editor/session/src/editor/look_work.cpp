@@ -69,10 +69,11 @@ std::optional<LookRead> look_read(const Session& s, const Target& target) {
     if (visual == nullptr) return std::nullopt;
     const auto file = kavro_core::media_files::local_file(s.doc.folder, *visual);
     if (!file) return std::nullopt;
-    return LookRead{target, *file, visual->kind == "video", offset, std::max(0.0, end - start)};
+    return LookRead{target, *file, visual->kind == "video", offset, std::max(0.0, end - start), {}};
 }
 
 std::optional<LookStats> read_stats(const LookRead& read) {
+    if (read.measure) return read.measure();
     std::vector<std::vector<std::uint8_t>> kept;
     std::vector<al::Rgba> pictures;
     if (read.video) {
@@ -124,6 +125,14 @@ bool LookWork::auto_adjust(Session& s, const std::vector<Target>& targets, std::
     done.label = std::move(label);
     done.many = targets.size() >= 2;
     return start(s, std::move(reads), std::move(unread), std::move(done), std::nullopt);
+}
+
+bool LookWork::auto_adjust_read(Session& s, LookRead read, std::string label) {
+    Done done;
+    done.label = std::move(label);
+    std::vector<LookRead> reads;
+    reads.push_back(std::move(read));
+    return start(s, std::move(reads), {}, std::move(done), std::nullopt);
 }
 
 bool LookWork::colour_match(Session& s, const Target& target, std::uint64_t reference) {

@@ -8,6 +8,7 @@
 #include "kavro_core/model.h"
 #include "kavro_render/colour/deflicker.h"
 #include "kavro_render/colour/filter.h"
+#include "kavro_render/colour/stabilize.h"
 #include "kavro_render/plan.h"
 
 #include <filesystem>
@@ -20,8 +21,8 @@ namespace kavro_render::plan {
 namespace json = kavro_core::json;
 
 /// What the planner reads of a clip's kept keys: its look, the frame mix of its footage, its colour look (but for the
-/// LUT, which the media host gives each frame) and its deflicker data. Read once per stored tree (`props_of`), or
-/// for one moment of a keyed clip (`read_props`).
+/// LUT, which the media host gives each frame), its stabilisation and its deflicker data. Read once per stored tree
+/// (`props_of`), or for one moment of a keyed clip (`read_props`).
 struct Props {
     kavro_core::looks::Look look;
     std::optional<Mix> mix;
@@ -31,6 +32,8 @@ struct Props {
     /// Whether the adjustment values are all zero.
     bool flat = true;
     std::optional<colour::deflicker::DeflickerData> deflicker;
+    /// Stabilisation settings with a strength above 0.
+    std::optional<colour::stabilize::Stabilize> stabilize;
     /// The clip's filter (a LUT or an engine filter), read with the rest.
     std::optional<colour::filter::ClipFilter> filter;
 };
@@ -74,6 +77,10 @@ enum class Underlay { No, Yes };
 /// Adds the deflicker correction of a clip source's media time to the layer's exposure, giving the layer a
 /// neutral look first when it has none; other sources and corrections below 1e-4 stops leave it unchanged.
 void deflickered(const Props& props, Layer& layer);
+
+/// Steadies a clip source's picture inside its box (`Layer::inner`) by the correction of its media time, enlarged
+/// by the clip's zoom; other sources and clips without stabilisation are left as they are.
+void stabilized(const Props& props, Layer& layer);
 
 /// The `Shown` view of a clip with other kept keys: a keyed clip resolved at a time reads through it.
 class ShownWith final : public kavro_core::model::Shown {

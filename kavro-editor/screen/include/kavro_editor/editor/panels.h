@@ -27,12 +27,14 @@
 #include "kavro_editor/editor/cover.h"
 #include "kavro_editor/editor/effects/effects_ui.h"
 #include "kavro_editor/editor/library_prefs.h"
+#include "kavro_editor/editor/light_work.h"
 #include "kavro_editor/editor/masks/edit.h"
 #include "kavro_editor/editor/media_actions.h"
 #include "kavro_editor/editor/menu_model.h"
 #include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/editor/ps_draft.h"
 #include "kavro_editor/editor/reverse_job.h"
+#include "kavro_editor/editor/stab_job.h"
 #include "kavro_editor/editor/stickers/ui.h"
 #include "kavro_editor/editor/timeline/drag.h"
 #include "kavro_editor/editor/tool_job.h"
@@ -201,7 +203,7 @@ using speed_tab::ReverseJob;
 struct UpscaleJob {};
 using bake::BakeJob;
 using clip_tools::ToolJob;
-struct StabJob {};
-struct LightJob {};
+using details::StabJob;
+using LightJob = light_work::LightWork;  ///< held while the project is open, idle between readings
 
 }  // namespace kavro_editor::editor

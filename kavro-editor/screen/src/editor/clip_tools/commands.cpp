@@ -7,6 +7,8 @@
 #include "kavro_editor/editor/bake.h"
 #include "kavro_editor/editor/clip_tools.h"
 #include "kavro_editor/editor/colour/colour_ui.h"
+#include "kavro_editor/editor/colour/under_look.h"
+#include "kavro_editor/editor/details/quality.h"
 #include "kavro_editor/editor/look_work.h"
 #include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/reverse_job.h"
@@ -49,7 +51,9 @@ void add_row(commands::Table& table, EditorState& state, std::string id, std::st
 
 bool poll(EditorState& state) {
     const bool reversed = speed_tab::poll_reverse(state);
-    return poll_tool(state) || reversed;
+    const bool steadied = details::poll_stabilize(state);
+    const bool lit = state.light_job && state.light_job->poll(state);
+    return poll_tool(state) || reversed || steadied || lit;
 }
 
 void cards(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, EditorState& state) {
@@ -60,12 +64,22 @@ void cards(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, Edit
 
 void add_commands(commands::Table& table, EditorState& state) {
     add_row(table, state, "reverse", "Reverse", speed_tab::reverse_clip);
-    // The clip menu's Auto adjust: the same reading of the clip's pictures as the Adjust card's button, on its job.
-    add_row(table, state, "autoAdjust", "Auto adjust", [](EditorState& s, const details::Target& t) {
-        auto& looks = s.details_ui.colour.looks;
-        if (!looks) looks = std::make_shared<look_work::LookWork>();
-        return looks->auto_adjust(s, {t}, "Auto adjust");
-    });
+    // The clip menu's Auto adjust: the same reading of the clip's pictures as the Adjust card's button, on its job;
+    // an adjustment layer's reads the pictures under it.
+    table.add(
+        {"autoAdjust", "Auto adjust", {}, [&state](Session& s, const commands::Args& a) {
+             const std::size_t before = s.messages.size();
+             if (a.target != nullptr && a.target->kind == menus::MenuTarget::Kind::Effect) {
+                 return commands::checked(s, before, "Auto adjust", colour::auto_adjust_under(state, a.target->id));
+             }
+             const auto target = clip_for(state, a);
+             if (!target) {
+                 return s.refuse("Select a clip first.");
+             }
+             auto& looks = state.details_ui.colour.looks;
+             if (!looks) looks = std::make_shared<look_work::LookWork>();
+             return commands::checked(s, before, "Auto adjust", looks->auto_adjust(state, {*target}, "Auto adjust"));
+         }});
     add_row(table, state, "savePreset", "Save preset", save_preset_of, item_for);
     // Render in place works on the pick, which the menu's click made.
     for (const auto& [id, label, render] :

@@ -15,6 +15,7 @@
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/effect_tiles.h"
 #include "kavro_editor/editor/effects/previews.h"
+#include "kavro_editor/editor/side_nav.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
@@ -33,9 +34,28 @@ namespace json = kavro_core::json;
 namespace cube = kavro_render::colour::cube;
 namespace looks = kavro_render::colour::looks;
 
-constexpr std::array<std::string_view, 13> BUILT_IN = {"warm",    "cool",  "golden",    "vivid",       "faded",
-                                                       "vintage", "matte", "cinematic", "teal-orange", "night",
-                                                       "mono",    "noir",  "sepia"};
+// The side entries before the engine's sections, the groups of built-in looks and the looks in their order.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 6> FILTER_VIEWS = {
+    {{"all", "All"}, {"colour", "Colour"}, {"film", "Film"}, {"mood", "Mood"}, {"bw", "B&W"}, {"mine", "Mine"}}};
+constexpr std::array<std::pair<std::string_view, std::string_view>, 4> LOOK_GROUPS = {
+    {{"colour", "Colour"}, {"film", "Film"}, {"mood", "Mood"}, {"bw", "B&W"}}};
+struct BuiltIn {
+    std::string_view name;
+    std::string_view group;
+};
+constexpr std::array<BuiltIn, 13> BUILT_IN = {{{"warm", "colour"},
+                                               {"cool", "colour"},
+                                               {"golden", "colour"},
+                                               {"vivid", "colour"},
+                                               {"faded", "film"},
+                                               {"vintage", "film"},
+                                               {"matte", "film"},
+                                               {"cinematic", "mood"},
+                                               {"teal-orange", "mood"},
+                                               {"night", "mood"},
+                                               {"mono", "bw"},
+                                               {"noir", "bw"},
+                                               {"sepia", "bw"}}};
 // The colours a tile shows through its look: skin, sky, foliage, shadow and highlight.
 constexpr std::array<kavro_render::colour::lut::Rgb, 5> SAMPLES = {
     {{0.85, 0.62, 0.48}, {0.35, 0.6, 0.9}, {0.3, 0.6, 0.25}, {0.15, 0.12, 0.1}, {0.95, 0.93, 0.88}}};
@@ -149,80 +169,120 @@ std::optional<std::string> shown_filter(const EditorState& state) {
 void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
     ColourUi& cu = state.details_ui.colour;
     if (!cu.own_luts) cu.own_luts = own_luts(state.doc.folder);
-    const auto scroll = ui::begin_scroll(ui, "ed-filters", rect);
-    const float x = scroll.left + 14;
-    const float w = rect.width() - 28;
-    float y = scroll.top + 12;
-    const std::optional<std::string> current = shown_filter(state);
-    // The user's own LUTs and the import come first: the built-in looks below are always there.
-    const float cell = (w - 16) / 3;
-    const float tile_h = cell * 0.7f + 24;
-    view::text(scroll.ui, widgets::LEFT_CENTER, "Your LUTs", 590, ed.text_strong, x, y + 8, 13);
-    if (view::btn(scroll.ui, ed, {x + w - 96, y - 4, x + w, y + 22}, "Import LUT", "upload", "ed-lut-import").clicked) {
-        cu.lut_import_asked = true;
-    }
-    y += 30;
-    if (cu.own_luts->empty()) {
-        y += widgets::paragraph(scroll.ui, "Import a .cube or .3dl file to use it as a look.", fonts::sf(400, 12),
-                                ed.text_muted, x, y, w);
-    }
-    for (std::size_t i = 0; i < cu.own_luts->size(); ++i) {
-        const OwnLut& own = (*cu.own_luts)[i];
-        const std::string id = fmt::format("own:{}", own.key);
-        std::array<ui::Color, 5> strip{};
-        const auto lut = kavro_render::colour::filter::project_lut(state.doc.folder, id);
-        for (std::size_t k = 0; k < SAMPLES.size(); ++k) {
-            strip[k] = to_colour(lut ? kavro_render::colour::lut::apply_lut(SAMPLES[k], *lut) : SAMPLES[k]);
-        }
-        const float left = x + static_cast<float>(i % 3) * (cell + 8);
-        const float top = y + static_cast<float>(i / 3) * (tile_h + 8);
-        tile_action(state,
-                    tile(scroll.ui, ed, {left, top, left + cell, top + tile_h}, id, own.name, strip, current == id),
-                    {id, own.name, 100, false}, own.name);
-    }
-    y += static_cast<float>((cu.own_luts->size() + 2) / 3) * (tile_h + 8) + 8;
-    view::text(scroll.ui, widgets::LEFT_CENTER, "Looks", 590, ed.text_strong, x, y + 8, 13);
-    y += 26;
-    for (std::size_t i = 0; i < BUILT_IN.size(); ++i) {
-        const std::string id = fmt::format("kavro:{}", BUILT_IN[i]);
-        std::array<ui::Color, 5> strip{};
-        for (std::size_t k = 0; k < SAMPLES.size(); ++k) {
-            strip[k] = to_colour(looks::formula(BUILT_IN[i], SAMPLES[k]).value_or(SAMPLES[k]));
-        }
-        const std::string_view name = looks::look_name(id).value_or(BUILT_IN[i]);
-        const float left = x + static_cast<float>(i % 3) * (cell + 8);
-        const float top = y + static_cast<float>(i / 3) * (tile_h + 8);
-        tile_action(state, tile(scroll.ui, ed, {left, top, left + cell, top + tile_h}, id, name, strip, current == id),
-                    {id, std::nullopt, 100, false}, name);
-    }
-    y += static_cast<float>((BUILT_IN.size() + 2) / 3) * (tile_h + 8);
-
-    // The engine's filter presets by section, each tile showing the preset drawn over the demo picture (drawn
-    // off the UI thread, only for tiles in view).
+    // The engine's filter presets by section: its film presets join the built-in film looks, the other sections
+    // get side entries of their own.
     const auto sections = effects::filter_sections();
-    if (!sections.empty()) state.effects_ui.previews->pump(ui.gui());
-    for (std::size_t k = 0; k < sections.size(); ++k) {
-        const effects::Section& section = sections[k];
-        y += 8;
-        view::text(scroll.ui, widgets::LEFT_CENTER, section.label, 590, ed.text_strong, x, y + 8, 13);
-        y += 26;
-        for (std::size_t i = 0; i < section.tiles.size(); ++i) {
-            const effects::EffectTile& item = section.tiles[i];
-            const float left = x + static_cast<float>(i % 3) * (cell + 8);
-            const float top = y + static_cast<float>(i / 3) * (tile_h + 8);
-            const ui::Rect r{left, top, left + cell, top + tile_h};
-            const bool seen = r.max_y >= rect.min_y && r.min_y <= rect.max_y;
-            const auto picture =
-                seen ? state.effects_ui.previews->preview(fmt::format("{}{}", effects::FILTER_PREVIEW, item.id))
-                     : std::nullopt;
-            const std::string tile_id = fmt::format("{}|{}", section.key, item.id);
-            tile_action(state, tile(scroll.ui, ed, r, tile_id, item.name, NEUTRAL, current == item.id, picture),
-                        {item.id, item.name, 100, false}, item.name);
+    const effects::Section* film = nullptr;
+    std::vector<const effects::Section*> others;
+    for (const effects::Section& section : sections) {
+        if (film == nullptr && section.key == "film") {
+            film = &section;
+        } else {
+            others.push_back(&section);
         }
-        y += static_cast<float>((section.tiles.size() + 2) / 3) * (tile_h + 8);
+    }
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& [key, label] : FILTER_VIEWS) entries.emplace_back(key, label);
+    for (const effects::Section* section : others) entries.emplace_back(section->key, section->label);
+    cu.filter_view = std::min(cu.filter_view, entries.size() - 1);
+    const auto nav = side_nav::simple(ui, ed, rect, entries, entries[cu.filter_view].first, "ed-filter-view");
+    if (nav.clicked) {
+        const auto at =
+            std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == *nav.clicked; });
+        if (at != entries.end()) cu.filter_view = static_cast<std::size_t>(at - entries.begin());
+    }
+    const std::size_t view = cu.filter_view;
+    const ui::Rect area{nav.nav.max_x, rect.min_y, rect.max_x, rect.max_y};
+    const auto scroll = ui::begin_scroll(ui, fmt::format("ed-filters-{}", view), area);
+    // The scroll bar takes its share of the area: tiles fit into what stays visible.
+    const float width = std::min(area.width(), scroll.visible.max_x - scroll.left);
+    const auto n = static_cast<std::size_t>(std::max(2.0f, std::floor((width - 20 + 8) / 84)));
+    const float t = (width - 20 - static_cast<float>(n - 1) * 8) / static_cast<float>(n);
+    const float x = scroll.left + 10;
+    float y = scroll.top + 10;
+    const std::optional<std::string> current = shown_filter(state);
+    const auto cell = [&](std::size_t i) {
+        const float left = x + (t + 8) * static_cast<float>(i % n);
+        const float top = y + (t + 26) * static_cast<float>(i / n);
+        return ui::Rect{left, top, left + t, top + t + 20};
+    };
+    const auto grid_done = [&](std::size_t k) {
+        if (k > 0) y += static_cast<float>((k + n - 1) / n) * (t + 26) + 4;
+    };
+    const auto heading = [&](std::string_view text) {
+        view::text(scroll.ui, widgets::LEFT_CENTER, text, 590, ed.text_strong, x, y + 8, 12);
+        widgets::readable(scroll.ui, {x, y, x + width - 28, y + 16}, text);
+        y += 24;
+    };
+    if (film != nullptr || !others.empty()) state.effects_ui.previews->pump(ui.gui());
+    // An engine preset's tile: its preset drawn over the demo picture, off the UI thread and only while in view.
+    const auto engine_tile = [&](std::size_t i, const effects::Section& section, const effects::EffectTile& item) {
+        const ui::Rect r = cell(i);
+        const bool seen = r.max_y >= area.min_y && r.min_y <= area.max_y;
+        const auto picture =
+            seen ? state.effects_ui.previews->preview(fmt::format("{}{}", effects::FILTER_PREVIEW, item.id))
+                 : std::nullopt;
+        const std::string tile_id = fmt::format("{}|{}", section.key, item.id);
+        tile_action(state, tile(scroll.ui, ed, r, tile_id, item.name, NEUTRAL, current == item.id, picture),
+                    {item.id, item.name, 100, false}, item.name);
+    };
+
+    for (std::size_t g = 0; g < LOOK_GROUPS.size(); ++g) {
+        if (view != 0 && view != g + 1) continue;
+        heading(LOOK_GROUPS[g].second);
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < BUILT_IN.size(); ++i) {
+            if (BUILT_IN[i].group != LOOK_GROUPS[g].first) continue;
+            const std::string id = fmt::format("kavro:{}", BUILT_IN[i].name);
+            std::array<ui::Color, 5> strip{};
+            for (std::size_t c = 0; c < SAMPLES.size(); ++c) {
+                strip[c] = to_colour(looks::formula(BUILT_IN[i].name, SAMPLES[c]).value_or(SAMPLES[c]));
+            }
+            const std::string_view name = looks::look_name(id).value_or(BUILT_IN[i].name);
+            tile_action(state, tile(scroll.ui, ed, cell(k++), id, name, strip, current == id),
+                        {id, std::nullopt, 100, false}, name);
+        }
+        if (LOOK_GROUPS[g].first == "film" && film != nullptr) {
+            for (const effects::EffectTile& item : film->tiles) engine_tile(k++, *film, item);
+        }
+        grid_done(k);
     }
 
-    ui::end_scroll(y - scroll.top + 24);
+    if (view == 0 || view == 5) {
+        heading("Mine");
+        if (view::btn(scroll.ui, ed, {x, y, x + 160, y + 28}, "Import .cube / .3dl", "plus", "ed-filter-import")
+                .clicked) {
+            cu.lut_import_asked = true;
+        }
+        y += 36;
+        if (cu.own_luts->empty()) {
+            view::text(scroll.ui, widgets::LEFT_CENTER, "LUTs you import show here.", 400, ed.text_muted, x, y + 8,
+                       11.5f);
+            widgets::readable(scroll.ui, {x, y, x + width - 28, y + 16}, "LUTs you import show here.");
+            y += 26;
+        }
+        for (std::size_t i = 0; i < cu.own_luts->size(); ++i) {
+            const OwnLut& own = (*cu.own_luts)[i];
+            const std::string id = fmt::format("own:{}", own.key);
+            std::array<ui::Color, 5> strip{};
+            const auto lut = kavro_render::colour::filter::project_lut(state.doc.folder, id);
+            for (std::size_t c = 0; c < SAMPLES.size(); ++c) {
+                strip[c] = to_colour(lut ? kavro_render::colour::lut::apply_lut(SAMPLES[c], *lut) : SAMPLES[c]);
+            }
+            tile_action(state, tile(scroll.ui, ed, cell(i), id, own.name, strip, current == id),
+                        {id, own.name, 100, false}, own.name);
+        }
+        grid_done(cu.own_luts->size());
+    }
+
+    for (std::size_t k = 0; k < others.size(); ++k) {
+        if (view != 0 && view != 6 + k) continue;
+        heading(others[k]->label);
+        for (std::size_t i = 0; i < others[k]->tiles.size(); ++i) engine_tile(i, *others[k], others[k]->tiles[i]);
+        grid_done(others[k]->tiles.size());
+    }
+
+    ui::end_scroll(y - scroll.top + 12);
 }
 
 tl::expected<OwnLut, EditorError> import_lut(const fs::path& project, const fs::path& file) {

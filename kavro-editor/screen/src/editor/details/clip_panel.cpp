@@ -13,6 +13,7 @@
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/details/mask_card.h"
 #include "kavro_editor/editor/details/motion_page.h"
+#include "kavro_editor/editor/details/quality.h"
 #include "kavro_editor/editor/details/sound_page.h"
 #include "kavro_editor/editor/details/speed_page.h"
 #include "kavro_editor/inspector/cards.h"
@@ -22,21 +23,6 @@ namespace kavro_editor::editor::details {
 namespace {
 
 namespace model = kavro_core::model;
-
-const model::Visual* visual_of(const EditorState& state, const Target& target) {
-    if (const auto* cut = std::get_if<Cut>(&target)) {
-        const auto& items = state.doc.project.items;
-        return cut->index < items.size() && items[cut->index].visual ? &*items[cut->index].visual : nullptr;
-    }
-    if (const auto* layer = std::get_if<Layer>(&target)) {
-        for (const auto& o : state.doc.overlays) {
-            if (o.id == layer->id) {
-                return &o.visual;
-            }
-        }
-    }
-    return nullptr;
-}
 
 // What the pages of later builds say in their place.
 std::string_view later_words(std::string_view tab) {
@@ -91,8 +77,7 @@ float picture_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
                                   cw);
         });
     }
-    y += titled_later(ui, ed, c, "sparkles", "Quality",
-                      "Enhancing, upscaling, steadying and cleaning the picture come with a later build.", x, y, width);
+    y += quality_card(ui, ed, state, target, values, x, y, width);
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
         return blend_section(in, ed, state, target, values, number, cx, cy, cw);
     });
@@ -151,7 +136,7 @@ void clip_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Ed
     if (!values) {
         return;
     }
-    const model::Visual* visual = visual_of(state, target);
+    const model::Visual* visual = state.visual_of(target);
     const bool video = visual != nullptr && visual->kind == "video";
     const std::vector<std::string_view> tabs = clip_tabs(target, *values, video);
     const std::size_t shown = std::min(state.details_ui.clip_tab, tabs.size() - 1);

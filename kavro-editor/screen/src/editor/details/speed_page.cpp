@@ -15,6 +15,7 @@
 #include "kavro_core/speed.h"
 #include "kavro_editor/editor/details/clip_panel.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/details/quality.h"
 #include "kavro_editor/editor/speed_tab.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
@@ -197,6 +198,9 @@ float standard_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, 
     y += 34;
     if (clip.speed != 1 && !can && !clip.has_curve) {
         y += later_page(ui, ed, "*This speed can’t change the pitch", x, y, w);
+    }
+    if (const auto values = state.target_extra(target)) {
+        y += frame_blend_section(ui, ed, state, target, *values, x, y, w);
     }
     return y - top;
 }

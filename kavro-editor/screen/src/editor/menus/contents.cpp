@@ -220,7 +220,7 @@ std::vector<Entry> one_effect(const EditorState& state, const kavro_core::effect
         sub("attrs", "Copy/paste attributes", {}, "Effects and layers have no attributes to copy"),
         row("delete", "Delete", "Backspace", lock), separator()};
     if (adjust) {
-        out.push_back(row("autoAdjust", "Auto adjust", "", first_of({lock, std::string(NOT_BUILT)})));
+        out.push_back(row("autoAdjust", "Auto adjust", "", lock));
         out.push_back(separator());
     }
     out.push_back(group_row(state, false, lock));

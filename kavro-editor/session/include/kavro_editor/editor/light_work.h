@@ -7,6 +7,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kavro_core/deflicker.h"
@@ -21,6 +22,8 @@ class Session;
 
 namespace kavro_editor::editor::light_work {
 
+/// Said to a reading of a clip asked for while another clip is being read (its light or its camera moves).
+inline constexpr std::string_view BUSY = "Another clip is being read — wait for it, or stop it.";
 /// Levels measured per second of source time at most (fewer when the file has fewer frames).
 inline constexpr double MOST_FPS = 30;
 /// The width and height the frames are measured at, at most.
@@ -46,8 +49,10 @@ class LightWork {
     std::function<void()> wake;
 
     /// Starts measuring `target` (a video cut or layer) for a deflicker of `strength` (0..100). False, and said,
-    /// when it cannot start: another analysis runs, the clip is gone, its file is missing, or it is a picture.
+    /// when it cannot start: another analysis runs, the clip is gone or is no video, or its file is missing.
     bool start(Session& s, const details::Target& target, double strength);
+    /// The clip being measured; none while idle.
+    [[nodiscard]] const std::optional<details::Target>& target() const { return target_; }
     /// Asks the analysis to stop; its end then says so and changes nothing.
     void cancel() { job_.request_stop(); }
     [[nodiscard]] bool busy() const { return job_.started(); }
@@ -55,16 +60,19 @@ class LightWork {
     [[nodiscard]] float progress() const { return job_.progress(); }
     /// Waits for the analysis under way (tests, and a session that goes away).
     void finish() { job_.join(); }
-    /// Takes an analysis that ended: writes the levels as one step "Deflicker {clip}", or says why not. Whether
-    /// one ended. UI thread.
+    /// Takes an analysis that ended: writes the levels as one step "Remove flickers" (merge key "deflicker-on"),
+    /// says a failed reading, and drops a stopped one or one whose clip went or shows another visual. Whether one
+    /// ended. UI thread.
     bool poll(Session& s);
 
   private:
     struct Done {
         details::Target target;
         std::optional<kavro_core::deflicker::DeflickerData> data;
+        std::string visual_id;
         bool stopped = false;
     };
+    std::optional<details::Target> target_;
     std::shared_ptr<kavro_core::work::Channel<Done>> done_ = std::make_shared<kavro_core::work::Channel<Done>>();
     kavro_core::work::Job job_;
 };

@@ -31,6 +31,9 @@ struct LookRead {
     bool video = false;
     double offset = 0;  ///< seconds into the file at the clip's start
     double span = 0;    ///< the clip's length on the timeline
+    /// When set, reads and measures the pictures itself instead of the file (an adjustment layer has no picture
+    /// of its own: what lies under it is drawn). Runs on the job.
+    std::function<std::optional<kavro_render::colour::auto_look::LookStats>()> measure;
 };
 
 /// The read of a cut (by index, with a visual) or a layer (by id); none for an effect, a gap or a clip whose file
@@ -55,6 +58,8 @@ class LookWork {
 
     /// Reads the targets' pictures for an auto adjust labelled `label`. False (and said) while a read runs.
     bool auto_adjust(Session& s, const std::vector<details::Target>& targets, std::string label);
+    /// The same for one read made by the caller.
+    bool auto_adjust_read(Session& s, LookRead read, std::string label);
     /// Reads the target's and the reference cut's pictures to match the one to the other.
     bool colour_match(Session& s, const details::Target& target, std::uint64_t reference);
     [[nodiscard]] bool busy() const { return job_.started(); }

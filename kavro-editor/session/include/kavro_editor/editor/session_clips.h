@@ -104,9 +104,11 @@ class SessionClips : public SessionCore {
     [[nodiscard]] std::optional<keyframes::KeyItem> key_item(const details::Target& target) const;
     /// The target inside undo labels: "cut 3", "the overlay on Overlay 2", "the effect Warm Glow".
     [[nodiscard]] std::string key_what(const details::Target& target) const;
-    /// The target inside undo labels by its track: "cut 3", "the layer on track 2" (track 1 for an effect or a
-    /// layer gone).
-    [[nodiscard]] std::string track_what(const details::Target& target) const;
+    /// The visual a cut (not a gap) or a layer shows; null for an effect, a gap or a clip that is gone.
+    [[nodiscard]] const kavro_core::model::Visual* visual_of(const details::Target& target) const;
+    /// The target inside the labels of clip pages: "cut 3", "the {noun} on track 2" (track 1 when the layer is
+    /// gone), "the effect Warm Glow".
+    [[nodiscard]] std::string track_what(const details::Target& target, std::string_view noun = "layer") const;
     /// The values map with every keyed property at the viewing time; panels draw their controls from it.
     [[nodiscard]] std::optional<kavro_core::json::Object> shown_extra(const details::Target& target) const;
     /// Writes named values at the playhead as one undoable step: a key where the property is keyed, the plain

@@ -1,0 +1,24 @@
+#pragma once
+// What an adjustment layer's Auto adjust reads: the layer has no picture of its own, so the project's frames under
+// it are drawn without it across its span and measured like a clip's pictures.
+
+#include <optional>
+#include <string_view>
+
+#include "kavro_editor/editor/look_work.h"
+#include "kavro_editor/editor/state.h"
+
+namespace kavro_editor::editor::colour {
+
+/// The frames drawn across an adjustment layer's span.
+inline constexpr int UNDER_FRAMES = 10;
+
+/// The read of adjustment layer `id`: the open project without that layer, drawn small at ten times across its
+/// span on the job. None when there is no such adjustment layer.
+[[nodiscard]] std::optional<look_work::LookRead> under_read(const EditorState& state, std::string_view id);
+
+/// Auto adjust of adjustment layer `id` from what lies under it, on the colour job, as one step "Auto adjust".
+/// Says why not; true when the reading started.
+bool auto_adjust_under(EditorState& state, std::string_view id);
+
+}  // namespace kavro_editor::editor::colour

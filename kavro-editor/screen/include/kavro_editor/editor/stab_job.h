@@ -1,0 +1,22 @@
+#pragma once
+// The reading of a clip's camera moves for stabilisation: one at a time for the open project
+// (`EditorState::stab_job`), its path written into the clip when it ends.
+
+#include <string>
+
+#include <tl/expected.hpp>
+
+#include "kavro_core/stabilize.h"
+#include "kavro_editor/editor/clip_job.h"
+#include "kavro_editor/editor/target.h"
+
+namespace kavro_editor::editor::details {
+
+/// The reading at work.
+struct StabJob {
+    Target target;          ///< the clip, as the reading was asked for
+    std::string visual_id;  ///< its visual's id then: a clip showing another visual by the end gets nothing
+    clip_job::ClipJob<tl::expected<kavro_core::stabilize::StabilizePath, std::string>> work;
+};
+
+}  // namespace kavro_editor::editor::details
