@@ -150,7 +150,7 @@ Answer confirm(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, c
         view::btn(area, ed, {card.max_x - 196, top, card.max_x - 116, top + 30}, "Cancel", std::nullopt, c.no_id)
             .clicked;
     const bool yes =
-        view::btn(area, ed, {card.max_x - 104, top, card.max_x - 20, top + 30}, "Delete", std::nullopt, c.yes_id)
+        view::btn(area, ed, {card.max_x - 104, top, card.max_x - 20, top + 30}, c.yes_label, std::nullopt, c.yes_id)
             .clicked;
     ui::end_floating();
     if (yes) {
