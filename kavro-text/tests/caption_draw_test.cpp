@@ -338,6 +338,44 @@ TEST(DrawCaptions, KaraokeSweepsTheSpokenWord) {
     EXPECT_GT(after, middle);
 }
 
+TEST(DrawCaptions, AnEmojiWordTakesNoOutlineGlowOrHardShadow) {
+    // A red outline, a green hard shadow and a blue glow; the letter word takes all three, the emoji none.
+    auto look = *templates::plain_template();
+    look.text.font_family = "DejaVu Sans";
+    look.text.fill = "#FFFFFF";
+    look.text.stroke = types::TextStroke{"#FF0000", 0.2};
+    look.text.shadow = types::TextShadow{"#00FF00", 1, 0.6, 0, 0};
+    look.text.glow = types::TextGlow{"#0000FF", 1, 0, 0, -0.6};
+    struct Case {
+        const char* text;
+        bool emoji;
+    };
+    for (const Case c : {Case{"HH", false}, Case{"\u263A\u263A", true}}) {
+        SCOPED_TRACE(c.text);
+        const auto l = laid(look, spoken({c.text}), 960, 540);
+        ASSERT_EQ(l.pages.size(), 1U);
+        const auto& page = l.pages[0];
+        const auto& w = page.lines[0].words[0];
+        EXPECT_EQ(w.emoji, c.emoji);
+        const auto p = drawn(l, 0.2);
+        // The word's box grown by an em on each side holds all that its decorations reach.
+        const double em = page.size;
+        const auto count = [&](int r, int g, int b) {
+            return coloured_across(p, w.x - em, w.x + w.width + em, page.top - em, page.bottom + em, r, g, b);
+        };
+        EXPECT_GT(count(255, 255, 255), 20) << "the word itself";
+        if (c.emoji) {
+            EXPECT_EQ(count(255, 0, 0), 0);
+            EXPECT_EQ(count(0, 255, 0), 0);
+            EXPECT_EQ(count(0, 0, 255), 0);
+        } else {
+            EXPECT_GT(count(255, 0, 0), 20);
+            EXPECT_GT(count(0, 255, 0), 20);
+            EXPECT_GT(count(0, 0, 255), 20);
+        }
+    }
+}
+
 TEST(PageAnim, EntrancesAndExitsByTypeAndEasing) {
     types::CaptionTemplate look = *templates::plain_template();
     layout::LaidPage page;

@@ -64,6 +64,7 @@ struct Confirm {
     std::string_view no_id;
     std::string_view yes_id;
     std::string_view yes_label = "Delete";
+    bool yes_primary = false;  ///< the yes button in the accent colour
 };
 /// The person's answer to a confirmation in this frame: none yet, "Cancel" (or Escape), or the yes button.
 enum class Answer : std::uint8_t { None, No, Yes };

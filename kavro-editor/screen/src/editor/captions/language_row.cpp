@@ -177,8 +177,9 @@ void add_form(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Edit
         }
     }
     y += 38;
-    text(ui, widgets::LEFT_CENTER, "Start with", 510, ed.text_muted, left, y + 8, 12);
+    text(ui, widgets::LEFT_CENTER, "Start with", 510, ed.text_muted, left, y + 2, 12);
     y += 12;
+    const fonts::FontId hint_font = fonts::sf(400, 11);
     for (const lang::StartMode& mode : lang::start_modes()) {
         const ui::Rect r{left, y, right, y + 40};
         const bool on = adding.start == mode.start;
@@ -193,7 +194,8 @@ void add_form(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Edit
             ui::fill_rect(ui, {left + 9, y + 10, left + 15, y + 16}, ed.accent, 3);
         }
         text(ui, widgets::LEFT_CENTER, mode.label, 510, ed.text, left + 26, y + 13, 12);
-        text(ui, widgets::LEFT_CENTER, mode.hint, 400, ed.text_muted, left + 26, y + 29, 11);
+        widgets::text(ui, widgets::LEFT_CENTER, timeline::paint::fit_text(hint_font, mode.hint, right - left - 30),
+                      hint_font, ed.text_muted, left + 26, y + 29, 0);
         if (hit.clicked) {
             adding.start = mode.start;
         }
@@ -322,7 +324,7 @@ void remove_ask(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, 
     const std::string title = fmt::format("Remove {}?", chips[track].name);
     const std::string body = fmt::format("The {} captions go. Undo brings them back.", chips[track].name);
     const auto answer = tracks_view::confirm(
-        ui, ed, screen, {"ed-cap-remove", 380, title, body, "ed-cap-remove-no", "ed-cap-remove-yes", "Remove"});
+        ui, ed, screen, {"ed-cap-remove", 380, title, body, "ed-cap-remove-no", "ed-cap-remove-yes", "Remove", true});
     if (answer == tracks_view::Answer::None) {
         return;
     }
