@@ -140,6 +140,22 @@ TEST_F(CaptionsTab, ImportsSrtVttAndSccIntoRowsAndRefusesABrokenFile) {
     }
 }
 
+TEST_F(CaptionsTab, AFileTooLargeToReadIsRefusedInOneSentenceAndTheTrackKeepsItsWords) {
+    // Past 64 MB: a sparse file, so that nothing is written to the disk.
+    { std::ofstream(in / "huge.srt", std::ios::binary) << "1\n00:00:01,000 --> 00:00:02,000\nHello\n"; }
+    fs::resize_file(in / "huge.srt", cap::MAX_CAPTION_FILE_BYTES + 1);
+    open({in / "talk.srt", in / "huge.srt", in / "missing.srt"});
+    import_next();
+    ASSERT_EQ(rows(), THREE);
+    const auto steps = state->editing.history.undo_steps().size();
+    import_next();
+    EXPECT_TRUE(toasted("That caption file is too large (64 MB at most)."));
+    import_next();
+    EXPECT_TRUE(toasted("That caption file can't be opened."));
+    EXPECT_EQ(rows(), THREE) << "nothing half-imported";
+    EXPECT_EQ(state->editing.history.undo_steps().size(), steps);
+}
+
 TEST_F(CaptionsTab, RowEditsEachOneUndoStep) {
     open({in / "talk.srt"});
     import_next();

@@ -115,6 +115,49 @@ TEST(CaptionImport, UnreadableFilesAreRefusedAndChangeNothing) {
     EXPECT_EQ(undo_steps(*session), 0u);
 }
 
+TEST(CaptionImport, OverlappingCuesFollowOneAnotherAndACueInsideAnotherIsSaid) {
+    const struct Case {
+        const char* what;
+        std::vector<files::Cue> cues;
+        std::vector<std::string> rows;
+        std::vector<std::pair<double, double>> times;
+        const char* said;
+    } cases[] = {
+        {"a cue starting inside the one before starts at its end",
+         {{1.0, 3.0, "first one"}, {2.0, 4.0, "second one"}},
+         {"first one", "second one"},
+         {{1, 3}, {3, 4}},
+         "Read 2 captions."},
+        {"a cue wholly inside the one before is left out, and said",
+         {{1.0, 3.0, "first one"}, {2.0, 4.0, "second one"}, {2.5, 2.8, "third"}},
+         {"first one", "second one"},
+         {{1, 3}, {3, 4}},
+         "Read 2 captions; 1 lay inside the one before it and was left out."},
+        {"two left out",
+         {{1.0, 5.0, "long one"}, {2.0, 3.0, "inner"}, {3.5, 4.0, "inner too"}, {6.0, 7.0, "after"}},
+         {"long one", "after"},
+         {{1, 5}, {6, 7}},
+         "Read 2 captions; 2 lay inside the ones before them and were left out."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto session = session_of();
+        ASSERT_TRUE(cap::import_cues(*session, 0, c.cues));
+        EXPECT_EQ(session->messages.back(), c.said);
+        EXPECT_EQ(row_texts(*session), c.rows);
+        const auto view = cap::track_view(*session, 0);
+        ASSERT_EQ(view.rows.size(), c.times.size());
+        for (std::size_t k = 0; k < c.times.size(); ++k) {
+            EXPECT_DOUBLE_EQ(view.words.words[view.rows[k].first].start, c.times[k].first);
+            EXPECT_DOUBLE_EQ(view.words.words[view.rows[k].last - 1].end, c.times[k].second);
+        }
+        for (std::size_t k = 1; k < view.words.words.size(); ++k) {
+            EXPECT_LE(view.words.words[k - 1].end, view.words.words[k].start) << "words never overlap";
+        }
+        EXPECT_EQ(undo_steps(*session), 1u);
+    }
+}
+
 TEST(CaptionImport, MoreWordsThanATrackKeepsAreRefusedWhole) {
     std::vector<files::Cue> many;
     for (int k = 0; k < 10001; ++k) {

@@ -136,10 +136,18 @@ commands::Result import_cues(SessionCore& session, std::size_t track, std::span<
         return session.refuse(std::string(TOO_MANY_WORDS));
     }
     const auto read = static_cast<std::size_t>(std::count(words.breaks.begin(), words.breaks.end(), true));
+    // A cue that lies wholly inside the one before it has no time of its own and is left out: the user is told.
+    const auto usable = static_cast<std::size_t>(std::count_if(fitted.begin(), fitted.end(), [](const Cue& c) {
+        return c.start < c.end && !kavro_core::text::trim(c.text).empty();
+    }));
     if (!set_words(session, track, std::move(words), "Captions from a file", std::nullopt, true)) {
         return session.refuse();
     }
-    session.say(read == 1 ? std::string("Read 1 caption.") : fmt::format("Read {} captions.", read));
+    const std::string said = read == 1 ? std::string("Read 1 caption") : fmt::format("Read {} captions", read);
+    const std::size_t inside = usable > read ? usable - read : 0;
+    session.say(inside == 0   ? said + "."
+                : inside == 1 ? said + "; 1 lay inside the one before it and was left out."
+                              : fmt::format("{}; {} lay inside the ones before them and were left out.", said, inside));
     return commands::Done{};
 }
 
