@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 
+#include "kavro_core/utf8.h"
 #include "kavro_editor/editor/captions/languages.h"
 #include "kavro_editor/editor/captions/tab.h"
 #include "kavro_editor/editor/state.h"
@@ -71,9 +72,12 @@ float chips_line(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, E
                          chip.on ? "Hide these captions" : "Show these captions", widgets::Sense::Click);
         icons::paint(ui, {eye.min_x + 2, eye.min_y + 2, eye.max_x - 2, eye.max_y - 2}, chip.on ? "eye" : "eye-off",
                      chip.on ? ed.text : ed.text_muted, 14);
-        const std::string name = timeline::paint::fit_text(font, chip.name, w - 36);
-        widgets::text(ui, widgets::LEFT_CENTER, name.empty() ? chip.name.substr(0, 1) : name, font,
-                      chip.on ? ed.text_strong : ed.text_muted, r.min_x + 28, r.center_y(), 0);
+        // A name too long for its chip keeps one character at least.
+        const std::string fitted = timeline::paint::fit_text(font, chip.name, w - 36);
+        const std::string name =
+            fitted.empty() ? std::string(kavro_core::utf8::first(chip.name, 1)) + "\u2026" : fitted;
+        widgets::text(ui, widgets::LEFT_CENTER, name, font, chip.on ? ed.text_strong : ed.text_muted, r.min_x + 28,
+                      r.center_y(), 0);
         if (eye_hit.clicked) {
             (void)set_shown(state, chip.index, !chip.on);
         } else if (hit.clicked) {
