@@ -140,6 +140,22 @@ TEST_F(CaptionsTab, ImportsSrtVttAndSccIntoRowsAndRefusesABrokenFile) {
     }
 }
 
+TEST_F(CaptionsTab, AFileTooLargeToReadIsRefusedInOneSentenceAndTheTrackKeepsItsWords) {
+    // Past 64 MB: a sparse file, so that nothing is written to the disk.
+    { std::ofstream(in / "huge.srt", std::ios::binary) << "1\n00:00:01,000 --> 00:00:02,000\nHello\n"; }
+    fs::resize_file(in / "huge.srt", cap::MAX_CAPTION_FILE_BYTES + 1);
+    open({in / "talk.srt", in / "huge.srt", in / "missing.srt"});
+    import_next();
+    ASSERT_EQ(rows(), THREE);
+    const auto steps = state->editing.history.undo_steps().size();
+    import_next();
+    EXPECT_TRUE(toasted("That caption file is too large (64 MB at most)."));
+    import_next();
+    EXPECT_TRUE(toasted("That caption file can't be opened."));
+    EXPECT_EQ(rows(), THREE) << "nothing half-imported";
+    EXPECT_EQ(state->editing.history.undo_steps().size(), steps);
+}
+
 TEST_F(CaptionsTab, RowEditsEachOneUndoStep) {
     open({in / "talk.srt"});
     import_next();
@@ -224,19 +240,36 @@ TEST_F(CaptionsTab, ExportsSrtAndTtmlThatReadBackEqual) {
 TEST_F(CaptionsTab, ASecondLanguageHidesAndShowsAndATemplatePicksTheLook) {
     open({in / "talk.srt", in / "talk.vtt"});
     import_next();
-    click("+ Language", Role::Button);
-    click("es", Role::Button);
+    // The add form: Spanish picked from the list, started from a caption file.
+    click("Add a caption language");
+    ASSERT_TRUE(state->captions_ui.languages.adding);
+    click("Language: English");
+    click("Spanish", Role::Button);
+    EXPECT_NE(node("Language: Spanish"), nullptr);
+    click("From a caption file");
+    click("Add", Role::Button);
+    EXPECT_FALSE(state->captions_ui.languages.adding) << "the form closes once the language is added";
     EXPECT_EQ(state->captions_ui.track, 1u) << "the new language is shown";
-    EXPECT_NE(node("Spanish", Role::Button), nullptr);
-    EXPECT_TRUE(cap::track_view(*state, 1).rows.empty());
-    import_next();
+    EXPECT_EQ(state->captions_ui.page, 3u) << "on Local captions";
+    EXPECT_NE(node("Spanish captions", Role::Button), nullptr);
+    ASSERT_TRUE(read_done()) << "the file asked for at once";
     EXPECT_EQ(cap::track_view(*state, 1).rows.size(), 3u);
     EXPECT_EQ(state->editing.history.undo_steps().back().label, "Captions from a file");
 
-    click("Hide", Role::Button);
+    // Each chip's eye hides and shows its own track.
+    const auto eyes = [&](std::string_view label) {
+        std::size_t n = 0;
+        for (const auto& e : app->a11y().nodes()) {
+            n += e.label == label ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_EQ(eyes("Hide these captions"), 2u);
+    click("Hide these captions");
     EXPECT_FALSE(cap::track_view(*state, 1).on);
     EXPECT_TRUE(cap::track_view(*state, 0).on) << "the main captions stay";
-    click("Show", Role::Button);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Captions hidden");
+    click("Show these captions");
     EXPECT_TRUE(cap::track_view(*state, 1).on);
 
     click("Main captions", Role::Button);
@@ -248,6 +281,111 @@ TEST_F(CaptionsTab, ASecondLanguageHidesAndShowsAndATemplatePicksTheLook) {
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->at("template"), kavro_core::json::Value(plain->id));
     EXPECT_EQ(cap::track_view(*state, 0).rows.size(), 3u) << "the words stay with a new look";
+}
+
+TEST_F(CaptionsTab, AChipsMenuRenamesAndRemovesALanguageAfterAsking) {
+    open({in / "talk.srt"});
+    import_next();
+    namespace lang = cap::languages;
+    ASSERT_TRUE(lang::add_language(*state, "fr", lang::Start::CopyMain));
+    ASSERT_TRUE(lang::add_language(*state, "de", lang::Start::Empty));
+    step();
+    EXPECT_EQ(cap::track_view(*state, 1).rows.size(), 3u) << "French copied the main captions' timing";
+
+    // The main captions' menu only hides or shows them.
+    right_click("Main captions");
+    EXPECT_NE(node("Hide", Role::Button), nullptr);
+    EXPECT_EQ(node("Rename\u2026", Role::Button), nullptr);
+    window.press_combo(*this, "Escape");
+    step();
+    EXPECT_FALSE(state->captions_ui.languages.menu);
+
+    right_click("French captions");
+    EXPECT_EQ(state->captions_ui.track, 1u) << "a secondary click shows the track too";
+    click("Rename\u2026", Role::Button);
+    ASSERT_TRUE(state->captions_ui.languages.renaming);
+    step();
+    window.press_combo(*this, "Mod+KeyA");
+    window.type_text(*this, "Canadian French");
+    click("Save", Role::Button);
+    EXPECT_FALSE(state->captions_ui.languages.renaming);
+    EXPECT_NE(node("Canadian French captions", Role::Button), nullptr);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Renamed a caption language");
+
+    // Cancel keeps the name; Enter saves it.
+    right_click("Canadian French captions");
+    click("Rename\u2026", Role::Button);
+    step();
+    window.press_combo(*this, "Mod+KeyA");
+    window.type_text(*this, "Nothing");
+    click("Cancel", Role::Button);
+    EXPECT_NE(node("Canadian French captions", Role::Button), nullptr);
+    right_click("Canadian French captions");
+    click("Rename\u2026", Role::Button);
+    step();
+    window.press_combo(*this, "Mod+KeyA");
+    window.type_text(*this, "Quebec");
+    window.press_combo(*this, "Enter");
+    step();
+    EXPECT_NE(node("Quebec captions", Role::Button), nullptr);
+
+    // Removing asks first; Cancel keeps it, Remove takes it and the main captions are shown.
+    const auto steps = state->editing.history.undo_steps().size();
+    right_click("Quebec captions");
+    click("Remove\u2026", Role::Button);
+    EXPECT_NE(node("Remove Quebec?"), nullptr);
+    EXPECT_NE(node("The Quebec captions go. Undo brings them back."), nullptr);
+    click("Cancel", Role::Button);
+    EXPECT_EQ(node("Remove Quebec?"), nullptr);
+    EXPECT_EQ(state->editing.history.undo_steps().size(), steps);
+    right_click("Quebec captions");
+    click("Remove\u2026", Role::Button);
+    click("Remove", Role::Button);
+    EXPECT_EQ(lang::languages_of(*state), (std::vector<std::string>{"de"}));
+    EXPECT_EQ(state->captions_ui.track, 0u);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Removed Quebec captions");
+    step();
+    EXPECT_EQ(node("Quebec captions", Role::Button), nullptr);
+    EXPECT_NE(node("German captions", Role::Button), nullptr);
+
+    // A language after the shown one keeps the same captions shown when one before it goes.
+    ASSERT_TRUE(lang::add_language(*state, "es", lang::Start::Empty));
+    step();
+    click("Spanish captions", Role::Button);
+    EXPECT_EQ(state->captions_ui.track, 2u);
+    // (A secondary click would show German: the question is asked for it straight away.)
+    state->captions_ui.languages.remove_ask = 1;
+    step();
+    EXPECT_NE(node("Remove German?"), nullptr);
+    click("Remove", Role::Button);
+    EXPECT_EQ(lang::languages_of(*state), (std::vector<std::string>{"es"}));
+    EXPECT_EQ(state->captions_ui.track, 1u) << "Spanish is still shown";
+}
+
+TEST_F(CaptionsTab, TheAddFormSaysWhyALanguageCannotStartAndGoesAtFourTracks) {
+    open({});
+    namespace lang = cap::languages;
+    click("Add a caption language");
+    click("Add", Role::Button);
+    EXPECT_TRUE(toasted(
+        "The main captions have no words to copy \u2014 switch them on first, or start the language another way."));
+    EXPECT_TRUE(lang::languages_of(*state).empty());
+    EXPECT_TRUE(state->captions_ui.languages.adding) << "the form stays open";
+    click("Empty");
+    click("Add", Role::Button);
+    EXPECT_EQ(lang::languages_of(*state), (std::vector<std::string>{"en"}));
+    EXPECT_EQ(state->captions_ui.page, 1u) << "Enter manually";
+    click("Add a caption language");
+    click("From the speech in this language");
+    click("Add", Role::Button);
+    EXPECT_EQ(lang::languages_of(*state), (std::vector<std::string>{"en", "ur"}));
+    EXPECT_EQ(state->captions_ui.page, 0u) << "Auto captions";
+    EXPECT_TRUE(
+        toasted("Listening to the speech is not in this build, so the new captions start empty: import a "
+                "caption file or type them under Enter manually."));
+    ASSERT_TRUE(lang::add_language(*state, "hi", lang::Start::Empty));
+    step();
+    EXPECT_EQ(node("Add a caption language"), nullptr) << "four tracks: no more";
 }
 
 TEST_F(CaptionsTab, TheTimelineShowsTheRowsAndTheirMenuRowsWork) {

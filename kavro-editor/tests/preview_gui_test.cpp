@@ -21,6 +21,7 @@
 #include "kavro_core/guides.h"
 #include "kavro_core/player_tools.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/captions/tab.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/player_tools.h"
 #include "kavro_export/job.h"
@@ -564,6 +565,61 @@ TEST_F(Preview, CaptionsShowWhileTheirPageDoesAndGoWithTheirRow) {
         }
         expect_blue(shown_centre());
     }
+}
+
+TEST_F(Preview, ATemplateTilePickedInTheCaptionsTabRepaintsTheCaptionInThePreview) {
+    // A yellow template in the middle of the frame beside the plain one (white words low in the frame).
+    const boost::json::value yellow = boost::json::parse(
+        R"({"template":{"id":"mid-yellow","name":"Mid yellow","text":{"fontFamily":"DejaVu Sans","fontWeight":400,)"
+        R"("sizeVmin":9,"lineHeight":1.2,"fill":"#FFE600"},"layout":{"splitters":[{"type":"maxWords","limit":4}],)"
+        R"("maxLines":2,"minPageMs":800,"maxPageMs":5000,"holdAfterMs":150,"bridgeGapsUnderMs":300,)"
+        R"("punctuation":"keep"},"highlight":{"mode":"none"},"position":{"perAspect":{)"
+        R"("16:9":{"yPct":50,"maxWidthPct":80},"9:16":{"yPct":50,"maxWidthPct":90}}}}})");
+    kavro_text::live::TextWorld world{kavro_text::test::dejavu_book()};
+    world.captions = std::make_shared<const kavro_text::captions::templates::CaptionLibrary>(
+        kavro_text::captions::templates::CaptionLibrary::of(
+            {{"caption", "Mid yellow", "builtin", &yellow, std::string_view("mid-yellow")}}));
+    kavro_text::live::set_world(std::make_shared<const kavro_text::live::TextWorld>(std::move(world)));
+    struct Unset {
+        ~Unset() { kavro_text::live::set_world(nullptr); }
+    } unset;
+    const std::string captions =
+        R"(,"captions":{"on":true,"template":"plain","heard":{"words":[{"t":"Hello","s":0.5,"e":0.9},)"
+        R"({"t":"there.","s":1.0,"e":1.4}]}})";
+    open(cut(0, 0, 4, "blue", "blue.mp4"), 4, {{"blue.mp4", "blue"}}, "", "30", captions);
+    // Pixels of caption ink in the picture's rows [from, to) (fractions of its height), white or yellow.
+    const auto ink = [&](double from, double to, bool yellow_ink) {
+        const auto tex = state->player.texture();
+        const auto* image = tex ? window.texture_image(tex->id) : nullptr;
+        EXPECT_NE(image, nullptr);
+        int n = 0;
+        const int y0 = image ? static_cast<int>(from * image->height) : 0;
+        const int y1 = image ? static_cast<int>(to * image->height) : 0;
+        for (int y = y0; image && y < y1; ++y) {
+            for (int x = 0; x < image->width; ++x) {
+                const std::uint8_t* px = &image->rgba[(static_cast<std::size_t>(y) * image->width + x) * 4];
+                const bool bright = px[0] > 200 && px[1] > 190;
+                n += bright && (yellow_ink ? px[2] < 90 : px[2] > 200) ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    state->seek(1.0);
+    settle();
+    EXPECT_GT(ink(2.0 / 3, 1, false), 200) << "the plain look: white words low in the frame";
+    EXPECT_EQ(ink(0, 1, true), 0);
+
+    state->left_tab = editor::captions::tab::CAPTIONS_TAB;
+    state->captions_ui.page = 2;  // Templates
+    frame();
+    frame();
+    ASSERT_EQ(kavro_text::live::world()->captions->templates().size(), 1u) << "the template reads";
+    click("Mid yellow");
+    frame();
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Caption style: Mid yellow");
+    settle();
+    EXPECT_GT(ink(0.3, 0.7, true), 200) << "the yellow look in the middle of the frame";
+    EXPECT_EQ(ink(2.0 / 3, 1, false), 0) << "no white words are left low in the frame";
 }
 
 TEST_F(Preview, DamagedAndVanishedClipsLeaveThePlayerDrawing) {

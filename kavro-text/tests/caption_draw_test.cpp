@@ -265,6 +265,56 @@ TEST(DrawCaptions, ACaptionsOwnColourColoursItsWords) {
     }
 }
 
+// Pixels of a colour (within a few steps) in the columns [x0, x1) between `top` and `bottom`.
+int coloured_across(const test::Picture& p, double x0, double x1, double top, double bottom, int r, int g, int b) {
+    layout::LaidWord band;
+    band.x = std::max(x0, 0.0);
+    band.width = std::min(x1, static_cast<double>(p.width)) - band.x;
+    return band.width > 0 ? coloured_in(p, band, top, bottom, r, g, b) : 0;
+}
+
+TEST(DrawCaptions, AMaskReachesFourEmPastTheCaptionBox) {
+    // A green shadow 6 em to the right of the words, drawn under an entrance whose mask is opaque at its right
+    // end: the shadow shows up to 4 em past the caption box and is masked away beyond it.
+    auto look = *templates::plain_template();
+    look.text.font_family = "DejaVu Sans";
+    look.text.fill = "#FFFFFF";
+    look.text.shadow = types::TextShadow{"#00FF00", 1, 6, 0, 0};
+    anims::AnimDef wipe;
+    wipe.type = "in";
+    wipe.id = wipe.name = "in-wipe-sides";
+    wipe.impl = "wipeLR";
+    wipe.duration = 1;
+    wipe.status = "implemented";
+    const anims::AnimDefs defs{{wipe.id, wipe}};
+    settings::AnimChoice choice;
+    choice.in = wipe.id;
+    auto l = laid(look, spoken({"Mask", "edge"}), 960, 270);
+    ASSERT_EQ(l.pages.size(), 1U);
+    const auto& page = l.pages[0];
+    ASSERT_EQ(page.lines.size(), 1U);
+    const double em = page.size, right = page.lines[0].x + page.lines[0].width;
+    ASSERT_GT(em, 8);
+    ASSERT_LT(right + 8 * em, l.width);
+    auto green = [&](const test::Picture& p, double from_em, double to_em) {
+        return coloured_across(p, right + from_em * em, right + to_em * em, page.top, page.bottom, 0, 255, 0);
+    };
+    // Without a mask the shadow reaches well past 4 em.
+    const auto still = drawn(l, 0.5);
+    ASSERT_GT(green(still, 4.3, 6), 20);
+    auto m = motion::caption_motion(look, choice, defs);
+    ASSERT_TRUE(m);
+    l.motion = std::make_shared<const motion::CaptionMotion>(std::move(*m));
+    const auto masked = drawn(l, 0.5);
+    EXPECT_GT(green(masked, 2.5, 3.8), 20);
+    EXPECT_EQ(green(masked, 4.3, 8), 0);
+    // The middle of the words is masked out half way through the wipe.
+    const double middle = page.lines[0].x + page.lines[0].width / 2;
+    const int white = coloured_across(still, middle - em, middle + em, page.top, page.bottom, 255, 255, 255);
+    EXPECT_GT(white, 20);
+    EXPECT_LT(10 * coloured_across(masked, middle - em, middle + em, page.top, page.bottom, 255, 255, 255), white);
+}
+
 TEST(DrawCaptions, KaraokeSweepsTheSpokenWord) {
     const auto l = laid(*library().find("karaoke-yellow"), spoken({"Captions", "look"}), 480, 270);
     ASSERT_EQ(l.pages.size(), 1U);
@@ -286,6 +336,44 @@ TEST(DrawCaptions, KaraokeSweepsTheSpokenWord) {
     EXPECT_EQ(before, 0);
     EXPECT_GT(middle, 0);
     EXPECT_GT(after, middle);
+}
+
+TEST(DrawCaptions, AnEmojiWordTakesNoOutlineGlowOrHardShadow) {
+    // A red outline, a green hard shadow and a blue glow; the letter word takes all three, the emoji none.
+    auto look = *templates::plain_template();
+    look.text.font_family = "DejaVu Sans";
+    look.text.fill = "#FFFFFF";
+    look.text.stroke = types::TextStroke{"#FF0000", 0.2};
+    look.text.shadow = types::TextShadow{"#00FF00", 1, 0.6, 0, 0};
+    look.text.glow = types::TextGlow{"#0000FF", 1, 0, 0, -0.6};
+    struct Case {
+        const char* text;
+        bool emoji;
+    };
+    for (const Case c : {Case{"HH", false}, Case{"\u263A\u263A", true}}) {
+        SCOPED_TRACE(c.text);
+        const auto l = laid(look, spoken({c.text}), 960, 540);
+        ASSERT_EQ(l.pages.size(), 1U);
+        const auto& page = l.pages[0];
+        const auto& w = page.lines[0].words[0];
+        EXPECT_EQ(w.emoji, c.emoji);
+        const auto p = drawn(l, 0.2);
+        // The word's box grown by an em on each side holds all that its decorations reach.
+        const double em = page.size;
+        const auto count = [&](int r, int g, int b) {
+            return coloured_across(p, w.x - em, w.x + w.width + em, page.top - em, page.bottom + em, r, g, b);
+        };
+        EXPECT_GT(count(255, 255, 255), 20) << "the word itself";
+        if (c.emoji) {
+            EXPECT_EQ(count(255, 0, 0), 0);
+            EXPECT_EQ(count(0, 255, 0), 0);
+            EXPECT_EQ(count(0, 0, 255), 0);
+        } else {
+            EXPECT_GT(count(255, 0, 0), 20);
+            EXPECT_GT(count(0, 255, 0), 20);
+            EXPECT_GT(count(0, 0, 255), 20);
+        }
+    }
 }
 
 TEST(PageAnim, EntrancesAndExitsByTypeAndEasing) {

@@ -218,6 +218,35 @@ TEST(LayoutCaptions, PlacesLinesByAlignmentAndClampsToThePicture) {
     EXPECT_LE(laid.pages[0].bottom, 1000 - 20 - 0.04 * 100 + 1e-9);
 }
 
+TEST(CaptionBoxAt, TheShownPagesLinesWithRoomForTheirDecorations) {
+    PitchMeasure m;
+    auto t = look(2, 1);
+    t.text.stroke = types::TextStroke{"#000000", 0.1};
+    t.text.shadow = types::TextShadow{"#000000", 1, 0, 0.15, 0.05};  // reaches 0.2 em: the widest decoration
+    // Two pages: "aaaa bb" from 0 to 0.57 s and "cc" from 0.6 s on; each word is 5 × its letters wide.
+    auto laid = layout::layout_captions(words_of({"aaaa", "bb", "cc"}), t, m, {}, 1000, 1000);
+    ASSERT_EQ(laid.pages.size(), 2U);
+    const auto& p = laid.pages[0];
+    const double margin = 100 * (0.2 + 0.04);
+    const auto box = layout::caption_box_at(laid, 0.1);
+    ASSERT_TRUE(box);
+    EXPECT_DOUBLE_EQ(box->left, p.lines[0].x - margin);
+    EXPECT_DOUBLE_EQ(box->right, p.lines[0].x + p.lines[0].width + margin);
+    EXPECT_DOUBLE_EQ(box->top, p.top - margin);
+    EXPECT_DOUBLE_EQ(box->bottom, p.bottom + margin);
+    EXPECT_DOUBLE_EQ(box->right - box->left, 350 + 2 * margin);  // seven letters of 50 pixels
+    // At a page's end exactly the next page shows, and past the last one nothing does.
+    const auto next = layout::caption_box_at(laid, laid.pages[0].end);
+    ASSERT_EQ(laid.pages[1].start, laid.pages[0].end);
+    ASSERT_TRUE(next);
+    EXPECT_DOUBLE_EQ(next->right - next->left, 100 + 2 * margin);
+    EXPECT_FALSE(layout::caption_box_at(laid, laid.pages[1].end + 1));
+    EXPECT_FALSE(layout::caption_box_at(laid, -1));
+    // A page without lines has no box (and no infinite one).
+    laid.pages[1].lines = {};
+    EXPECT_FALSE(layout::caption_box_at(laid, laid.pages[1].start));
+}
+
 TEST(LayoutCaptions, OrdersRightToLeftWordsInEachLine) {
     PitchMeasure m;
     const auto words = words_of({"واحد", "two", "ثلاثة"});

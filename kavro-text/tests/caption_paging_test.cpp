@@ -67,6 +67,21 @@ TEST(Punctuated, StripsByTheTemplatesRule) {
     }
 }
 
+TEST(IsEmojiWord, EmojiWithoutLettersOrDigits) {
+    const struct Case {
+        const char* text;
+        bool emoji;
+    } cases[] = {
+        {"\U0001F600", true},     {"\U0001F600\U0001F389", true}, {"\u2764\uFE0F", true}, {"\u263A!", true},
+        {"wow\U0001F600", false}, {"7\uFE0F\u20E3", false},       {"!", false},           {"", false},
+        {"caf\u00e9", false},     {"\u0627\u0644\u0633", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(paging::is_emoji_word(c.text), c.emoji);
+    }
+}
+
 TEST(LineWidth, WeighsScripts) {
     const std::pair<std::string, double> cases[] = {
         {"Hello", 5},      {"\u4F60\u597D", 22.0 / 3}, {"\u3053\u3093\u306B\u3061\u306F", 8.59375},

@@ -12,6 +12,7 @@
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/json.h"
 #include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/captions/languages.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_text/captions/files.h"
 
@@ -20,6 +21,7 @@ namespace {
 
 namespace json = kavro_core::json;
 namespace cap = kavro_editor::editor::captions;
+namespace lang = kavro_editor::editor::captions::languages;
 namespace files = kavro_text::captions::files;
 using kavro_editor::editor::Session;
 
@@ -111,6 +113,49 @@ TEST(CaptionImport, UnreadableFilesAreRefusedAndChangeNothing) {
     EXPECT_EQ(refused.error(), cap::NO_CAPTIONS_READ);
     EXPECT_EQ(session->snapshot(), before);
     EXPECT_EQ(undo_steps(*session), 0u);
+}
+
+TEST(CaptionImport, OverlappingCuesFollowOneAnotherAndACueInsideAnotherIsSaid) {
+    const struct Case {
+        const char* what;
+        std::vector<files::Cue> cues;
+        std::vector<std::string> rows;
+        std::vector<std::pair<double, double>> times;
+        const char* said;
+    } cases[] = {
+        {"a cue starting inside the one before starts at its end",
+         {{1.0, 3.0, "first one"}, {2.0, 4.0, "second one"}},
+         {"first one", "second one"},
+         {{1, 3}, {3, 4}},
+         "Read 2 captions."},
+        {"a cue wholly inside the one before is left out, and said",
+         {{1.0, 3.0, "first one"}, {2.0, 4.0, "second one"}, {2.5, 2.8, "third"}},
+         {"first one", "second one"},
+         {{1, 3}, {3, 4}},
+         "Read 2 captions; 1 lay inside the one before it and was left out."},
+        {"two left out",
+         {{1.0, 5.0, "long one"}, {2.0, 3.0, "inner"}, {3.5, 4.0, "inner too"}, {6.0, 7.0, "after"}},
+         {"long one", "after"},
+         {{1, 5}, {6, 7}},
+         "Read 2 captions; 2 lay inside the ones before them and were left out."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto session = session_of();
+        ASSERT_TRUE(cap::import_cues(*session, 0, c.cues));
+        EXPECT_EQ(session->messages.back(), c.said);
+        EXPECT_EQ(row_texts(*session), c.rows);
+        const auto view = cap::track_view(*session, 0);
+        ASSERT_EQ(view.rows.size(), c.times.size());
+        for (std::size_t k = 0; k < c.times.size(); ++k) {
+            EXPECT_DOUBLE_EQ(view.words.words[view.rows[k].first].start, c.times[k].first);
+            EXPECT_DOUBLE_EQ(view.words.words[view.rows[k].last - 1].end, c.times[k].second);
+        }
+        for (std::size_t k = 1; k < view.words.words.size(); ++k) {
+            EXPECT_LE(view.words.words[k - 1].end, view.words.words[k].start) << "words never overlap";
+        }
+        EXPECT_EQ(undo_steps(*session), 1u);
+    }
 }
 
 TEST(CaptionImport, MoreWordsThanATrackKeepsAreRefusedWhole) {
@@ -272,10 +317,12 @@ TEST(CaptionLanguages, EditsReachOnlyAStoredLanguage) {
 TEST(CaptionLanguages, AddImportHideShowAndRemoveUpToThree) {
     auto session = session_of();
     ASSERT_TRUE(cap::import_cues(*session, 0, THREE));
-    const auto added = cap::add_language(*session, "es");
+    const auto added = lang::add_language(*session, "es", lang::Start::Empty);
     ASSERT_TRUE(added);
     EXPECT_EQ(*added, 1u);
     EXPECT_EQ(session->editing.history.undo_steps().back().label, "Added Spanish captions");
+    EXPECT_TRUE(cap::track_view(*session, 1).on) << "a new language is shown";
+    EXPECT_TRUE(cap::track_view(*session, 1).rows.empty());
     ASSERT_TRUE(cap::import_cues(*session, 1, std::vector<files::Cue>{{1, 2, "Hola"}}));
     EXPECT_EQ(row_texts(*session, 1), (std::vector<std::string>{"Hola"}));
     EXPECT_EQ(row_texts(*session, 0), (std::vector<std::string>{"Hello there", "How are you", "Fine thanks"}));
@@ -291,24 +338,151 @@ TEST(CaptionLanguages, AddImportHideShowAndRemoveUpToThree) {
     ASSERT_TRUE(cap::set_shown(*session, 1, true));
     EXPECT_TRUE(cap::track_view(*session, 1).on);
 
-    const auto twice = cap::add_language(*session, "es");
+    const auto twice = lang::add_language(*session, "es", lang::Start::Empty);
     ASSERT_FALSE(twice);
-    EXPECT_EQ(twice.error(), "There are Spanish captions already.");
-    ASSERT_TRUE(cap::add_language(*session, "fr"));
-    ASSERT_TRUE(cap::add_language(*session, "de"));
-    const auto fourth = cap::add_language(*session, "it");
+    EXPECT_EQ(twice.error(), "Spanish captions are here already.");
+    ASSERT_TRUE(lang::add_language(*session, "fr", lang::Start::Empty));
+    ASSERT_TRUE(lang::add_language(*session, "de", lang::Start::Empty));
+    const auto fourth = lang::add_language(*session, "it", lang::Start::Empty);
     ASSERT_FALSE(fourth);
-    EXPECT_EQ(fourth.error(), "A video has at most three more caption languages.");
-    EXPECT_EQ(cap::languages_of(*session), (std::vector<std::string>{"es", "fr", "de"}));
+    EXPECT_EQ(fourth.error(), "A video keeps at most 4 caption languages.");
+    EXPECT_EQ(lang::languages_of(*session), (std::vector<std::string>{"es", "fr", "de"}));
+    EXPECT_TRUE(lang::free_languages(*session).size() == lang::table().size() - 3);
 
-    ASSERT_TRUE(cap::remove_language(*session, 1));
+    ASSERT_TRUE(lang::remove_language(*session, 1));
     EXPECT_EQ(session->editing.history.undo_steps().back().label, "Removed Spanish captions");
-    EXPECT_EQ(cap::languages_of(*session), (std::vector<std::string>{"fr", "de"}));
-    ASSERT_TRUE(cap::remove_language(*session, 1));
-    ASSERT_TRUE(cap::remove_language(*session, 1));
+    EXPECT_EQ(lang::languages_of(*session), (std::vector<std::string>{"fr", "de"}));
+    EXPECT_FALSE(lang::remove_language(*session, 0)) << "the main captions are not a language";
+    EXPECT_FALSE(lang::remove_language(*session, 3));
+    ASSERT_TRUE(lang::remove_language(*session, 1));
+    ASSERT_TRUE(lang::remove_language(*session, 1));
     EXPECT_FALSE(session->doc.project.options.extra.contains("captionLanguages")) << "the last one takes the key";
     EXPECT_EQ(session->undo(), "Removed German captions");
-    EXPECT_EQ(cap::languages_of(*session), (std::vector<std::string>{"de"}));
+    EXPECT_EQ(lang::languages_of(*session), (std::vector<std::string>{"de"}));
+}
+
+TEST(CaptionLanguages, ANewLanguageCopiesTheMainCaptionsTimingOrSaysWhyItCannot) {
+    auto session = session_of();
+    const auto none = lang::add_language(*session, "es", lang::Start::CopyMain);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error(),
+              "The main captions have no words to copy \u2014 switch them on first, or start the "
+              "language another way.");
+    EXPECT_EQ(undo_steps(*session), 0u);
+
+    ASSERT_TRUE(cap::import_cues(*session, 0, THREE));
+    auto look = cap::settings_of(*session, 0);
+    look.text_color = "#ffcc00";
+    look.y = 85;
+    ASSERT_TRUE(cap::change_settings(*session, 0, look, "Look"));
+    const auto steps = undo_steps(*session);
+    const auto added = lang::add_language(*session, "es", lang::Start::CopyMain);
+    ASSERT_TRUE(added) << added.error();
+    EXPECT_EQ(undo_steps(*session), steps + 1);
+    const auto copy = cap::track_view(*session, *added);
+    EXPECT_TRUE(copy.on);
+    EXPECT_EQ(row_texts(*session, *added), row_texts(*session, 0)) << "each caption's words, to type over";
+    for (std::size_t k = 0; k < copy.rows.size(); ++k) {
+        EXPECT_EQ(copy.rows[k].start, cap::track_view(*session, 0).rows[k].start);
+    }
+    const auto settings = cap::settings_of(*session, *added);
+    EXPECT_EQ(settings.text_color, "#ffcc00") << "the main captions' look";
+    EXPECT_EQ(settings.y, 69) << "above the main captions, one caption's height up";
+    // Editing the copy leaves the main captions alone.
+    ASSERT_TRUE(cap::edit_row_text(*session, *added, 0, "Hola"));
+    EXPECT_EQ(row_texts(*session, 0).front(), "Hello there");
+
+    // Turned off, the main captions have nothing to copy.
+    ASSERT_TRUE(cap::set_shown(*session, 0, false));
+    const auto off = lang::add_language(*session, "fr", lang::Start::CopyMain);
+    ASSERT_FALSE(off);
+    EXPECT_EQ(lang::languages_of(*session), (std::vector<std::string>{"es"}));
+}
+
+TEST(CaptionLanguages, ANewLanguageGoesAboveTheMainCaptionsWhenThereIsRoomElseBelow) {
+    const struct Case {
+        double y;
+        std::optional<double> size;
+        double expected;
+    } cases[] = {{85, std::nullopt, 69}, {15, std::nullopt, 31}, {50, 0.5, 42}, {90, 2, 58}, {12, 2, 44}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.y);
+        auto session = session_of();
+        auto look = cap::settings_of(*session, 0);
+        look.on = true;
+        look.y = c.y;
+        look.size = c.size;
+        ASSERT_TRUE(cap::change_settings(*session, 0, look, "Look"));
+        EXPECT_DOUBLE_EQ(lang::place_for_new(*session), c.expected);
+    }
+}
+
+TEST(CaptionLanguages, RenamingTrimsCutsAndGivesBackTheLanguagesOwnName) {
+    auto session = session_of();
+    ASSERT_TRUE(lang::add_language(*session, "fr", lang::Start::Empty));
+    const std::string sixty(60, 'x');
+    const struct Case {
+        const char* what;
+        std::string text;
+        bool changes;
+        std::string chip;
+    } cases[] = {
+        {"a name, trimmed", "  Canada  ", true, "Canada"},
+        {"the same name again", "Canada", false, "Canada"},
+        {"sixty letters keep forty", sixty, true, std::string(40, 'x')},
+        {"control characters dropped", "Qu\x01\u00e9bec\n", true, "Qu\u00e9bec"},
+        {"the English name removes the name", "French", true, "French"},
+        {"no name to remove", "   ", false, "French"},
+        {"a name again", "Belgium", true, "Belgium"},
+        {"blanks remove it", " \t ", true, "French"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto steps = undo_steps(*session);
+        EXPECT_EQ(lang::rename_language(*session, 1, c.text), c.changes);
+        EXPECT_EQ(undo_steps(*session), steps + (c.changes ? 1 : 0));
+        if (c.changes) {
+            EXPECT_EQ(session->editing.history.undo_steps().back().label, "Renamed a caption language");
+        }
+        EXPECT_EQ(lang::chips(*session).at(1).name, c.chip);
+    }
+    EXPECT_FALSE(lang::rename_language(*session, 0, "Main")) << "the main captions have no name of their own";
+    EXPECT_FALSE(lang::rename_language(*session, 2, "Nowhere"));
+    ASSERT_TRUE(lang::rename_language(*session, 1, "Belgium"));
+    ASSERT_TRUE(lang::remove_language(*session, 1));
+    EXPECT_EQ(session->editing.history.undo_steps().back().label, "Removed Belgium captions");
+}
+
+TEST(CaptionLanguages, ChipsNameEveryTrackAndTheMainCaptionsHeardLanguageIsNotFree) {
+    auto session = session_of();
+    auto chips = lang::chips(*session);
+    ASSERT_EQ(chips.size(), 1u);
+    EXPECT_EQ(chips[0], (lang::Chip{"Main", "", 0, false}));
+    EXPECT_EQ(lang::track_of(*session, ""), 0u);
+    EXPECT_EQ(lang::track_of(*session, "main"), 0u);
+    EXPECT_EQ(lang::track_of(*session, "es"), std::nullopt);
+
+    // Main captions heard in English.
+    json::Object main{
+        {"on", true}, {"template", "bold-pop"}, {"heard", json::Object{{"lang", "en"}, {"words", json::Array{}}}}};
+    ASSERT_TRUE(session->edit("Heard", [main](kavro_editor::editor::Snapshot s) {
+        s.captions = main;
+        return s;
+    }));
+    ASSERT_TRUE(lang::add_language(*session, "ur", lang::Start::Empty));
+    ASSERT_TRUE(lang::rename_language(*session, 1, "Urdu (Lahore)"));
+    chips = lang::chips(*session);
+    ASSERT_EQ(chips.size(), 2u);
+    EXPECT_EQ(chips[0], (lang::Chip{"English", "en", 0, true}));
+    EXPECT_EQ(chips[1], (lang::Chip{"Urdu (Lahore)", "ur", 1, true}));
+    EXPECT_EQ(lang::track_of(*session, "ur"), 1u);
+    const auto free = lang::free_languages(*session);
+    ASSERT_EQ(free.size(), lang::table().size() - 2);
+    EXPECT_EQ(free.front().language.code, "hi") << "English and Urdu are taken";
+    EXPECT_EQ(free.front().table_index, 2u);
+    const auto english = lang::add_language(*session, "en", lang::Start::Empty);
+    ASSERT_FALSE(english);
+    EXPECT_EQ(english.error(), "English captions are here already.");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "../../../kavro-core/tests/support/temp_dir.h"
 #include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/captions/languages.h"
 #include "kavro_editor/editor/captions/transcript.h"
 #include "support/own_session.h"
 
@@ -74,7 +75,7 @@ class TranscriptCut : public ::testing::Test {
         s = session_support::session_of(text.str(), dir.path());
         const std::vector<cap::Cue> cues = {{1.0, 2.0, "Hello um there"}, {5.0, 6.0, "How are you"}};
         ASSERT_TRUE(cap::import_cues(*s, 0, cues));
-        ASSERT_TRUE(cap::add_language(*s, "es"));
+        ASSERT_TRUE(cap::languages::add_language(*s, "es", cap::languages::Start::Empty));
         ASSERT_TRUE(cap::import_cues(*s, 1, cues));
     }
     std::vector<std::string> texts(std::size_t track) const {

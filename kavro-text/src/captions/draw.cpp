@@ -99,11 +99,14 @@ void PageDraw::set_word_font(const LaidWord& w) {
 
 // The layers of one run of text at (x, b): glow, outline, shadow, fill and synthetic bold. `extra` adds the
 // shadows of animation effects behind it and draws only that share of the fill.
-void PageDraw::layers(std::string_view text, double x, double b, std::string_view color, bool rtl, const Extra* extra) {
+void PageDraw::layers(std::string_view text, double x, double b, std::string_view color, Run run, const Extra* extra) {
+    // An emoji is a picture: it takes no glow, outline, hard shadow or synthetic bold, only a soft shadow.
+    const bool emoji = run == Run::Emoji;
+    const bool outlined = look.text.stroke && !emoji;
     const auto& st = look.text;
     const double size = page.size;
     if (extra != nullptr) extra_shadows(text, x, b, *extra);
-    if (st.glow) {
+    if (st.glow && !emoji) {
         c.save();
         set_alpha(c, opacity * st.glow->opacity);
         c.set_fill_color(st.glow->color);
@@ -112,7 +115,7 @@ void PageDraw::layers(std::string_view text, double x, double b, std::string_vie
         c.fill_text(text, x, b);
         c.restore();
     }
-    if (st.stroke) {
+    if (outlined) {
         c.set_stroke_color(st.stroke->color);
         const double lw = 2 * st.stroke->width_em * size;
         if (std::isnormal(lw) && lw > 0) c.set_line_width(lw);
@@ -122,7 +125,7 @@ void PageDraw::layers(std::string_view text, double x, double b, std::string_vie
         if (sh.blur_em < 0.03) {
             const double dx = sh.offset_x_em * size, dy = sh.offset_y_em * size;
             set_alpha(c, opacity * sh.opacity);
-            if (st.stroke) {
+            if (outlined) {
                 c.save();
                 c.set_stroke_color(sh.color);
                 c.stroke_text(text, x + dx, b + dy);
@@ -130,19 +133,19 @@ void PageDraw::layers(std::string_view text, double x, double b, std::string_vie
             }
             set_alpha(c, opacity * sh.opacity);
             c.set_fill_color(sh.color);
-            c.fill_text(text, x + dx, b + dy);
+            if (!emoji) c.fill_text(text, x + dx, b + dy);
             set_alpha(c, opacity);
         } else {
             const double k = size * device_scale;
             set_shadow(c, sh.color, sh.opacity, sh.blur_em * k, sh.offset_x_em * k, sh.offset_y_em * k);
         }
     }
-    if (st.stroke) {
+    if (outlined) {
         c.stroke_text(text, x, b);
         clear_shadow(c);
     }
     c.set_fill_color(color);
-    if (!rtl && st.bold == true) {
+    if (run == Run::Ltr && st.bold == true) {
         c.save();
         clear_shadow(c);
         c.set_stroke_color(color);
@@ -195,7 +198,7 @@ void PageDraw::word(std::size_t j) {
         c.scale(scale, scale);
         c.translate(-cx, -cy);
     }
-    layers(w.text, w.x, b, color, w.rtl);
+    layers(w.text, w.x, b, color, run_of(w));
     if (mode == "karaoke" && active == j) {
         const double p = clamp01((t - w.start) / std::max(w.end - w.start, MIN_SWEEP));
         c.save();

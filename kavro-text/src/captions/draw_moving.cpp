@@ -273,7 +273,8 @@ void PageDraw::moving_word(std::size_t j, const anims::Fx& page_fx, const anims:
     if (by_letter && !w.rtl && graphemes > 0)
         moving_letters(j, w.x + shift, spacing, b, color, extra);
     else
-        layers(wf.text ? std::string_view(*wf.text) : std::string_view(w.text), w.x + shift, b, color, w.rtl, &extra);
+        layers(wf.text ? std::string_view(*wf.text) : std::string_view(w.text), w.x + shift, b, color, run_of(w),
+               &extra);
     if (own.karaoke && *own.karaoke > 0) {
         const double k = clamp01(*own.karaoke);
         c.save();
@@ -338,7 +339,7 @@ void PageDraw::moving_letters(std::size_t j, double x0, double spacing, double b
             Extra e = extra;
             if (lf.shadow)
                 for (auto& one : css::shadows_of(*lf.shadow, vars(lcolor))) e.shadows.push_back(one);
-            layers(lf.text ? std::string_view(*lf.text) : letter, left, b, lcolor, false, &e);
+            layers(lf.text ? std::string_view(*lf.text) : letter, left, b, lcolor, w.emoji ? Run::Emoji : Run::Ltr, &e);
         }
         c.restore();
     }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -58,6 +59,10 @@ struct Flat {
 };
 
 // What animation effects add to one run of text.
+// How a run of text is drawn: left to right (with synthetic bold), right to left, or as an emoji picture.
+enum class Run : std::uint8_t { Ltr, Rtl, Emoji };
+inline Run run_of(const LaidWord& w) { return w.emoji ? Run::Emoji : w.rtl ? Run::Rtl : Run::Ltr; }
+
 struct Extra {
     std::vector<css::Shadow> shadows;
     double fill = 1;
@@ -86,7 +91,7 @@ struct PageDraw {
     void set_word_font(const LaidWord& w);
     // The layers of one run of text at (x, b): glow, outline, shadow, fill and synthetic bold. `extra` adds the
     // shadows of animation effects behind it and draws only that share of the fill.
-    void layers(std::string_view text, double x, double b, std::string_view color, bool rtl,
+    void layers(std::string_view text, double x, double b, std::string_view color, Run run,
                 const Extra* extra = nullptr);
     [[nodiscard]] std::string_view word_color(std::size_t j) const;
     // Bends the words of a curved style's line along a circle arc. Returns whether the canvas was saved.

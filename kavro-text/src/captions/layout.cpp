@@ -380,8 +380,14 @@ LaidPage place_block(const Job& job, const Block& b, const paging::PageTime& tim
             const auto& w = job.words[b.first + i];
             dirs.push_back(job.dirs[b.first + i]);
             digits.push_back(std::any_of(w.text.begin(), w.text.end(), [](char c) { return c >= '0' && c <= '9'; }));
-            line.words.push_back(
-                LaidWord{w.text, w.start, w.end, 0, b.m.widths[i], dirs.back() == bidi::Direction::Rtl, {}});
+            line.words.push_back(LaidWord{w.text,
+                                          w.start,
+                                          w.end,
+                                          0,
+                                          b.m.widths[i],
+                                          dirs.back() == bidi::Direction::Rtl,
+                                          {},
+                                          paging::is_emoji_word(w.text)});
             if (extras.letters && !line.words.back().rtl)
                 line.words.back().chars = letters_of(w.text, caption_font(style, b.m.size), job.measure);
         }
@@ -748,6 +754,7 @@ std::optional<Box> caption_box_at(const CaptionLayout& layout, double t) {
     const auto i = layout.page_at(t);
     if (!i || !layout.look) return std::nullopt;
     const auto& p = layout.pages[*i];
+    if (p.lines.empty()) return std::nullopt;
     const double margin = p.size * decoration_pad_em(*layout.look);
     Box box{std::numeric_limits<double>::infinity(), p.top - margin, -std::numeric_limits<double>::infinity(),
             p.bottom + margin};

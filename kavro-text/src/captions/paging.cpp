@@ -393,4 +393,13 @@ std::vector<PageTime> page_times(std::span<const WordGroup> groups, std::span<co
     return out;
 }
 
+bool is_emoji_word(std::string_view text) {
+    bool emoji = false, letters = false;
+    each_char(text, [&](UChar32 c) {
+        emoji = emoji || u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC) != 0;
+        letters = letters || letter_or_digit(c);
+    });
+    return emoji && !letters;
+}
+
 }  // namespace kavro_text::captions::paging

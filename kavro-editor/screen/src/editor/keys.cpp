@@ -46,7 +46,8 @@ bool blocked(const EditorState& state) {
            state.layout_menu_at || state.attr_paste || state.link_ui.open || state.details_ui.crop.open ||
            state.details_ui.trim.open || state.timeline_view.axis_menu || state.timeline_view.link_menu ||
            state.timeline_view.link_window || state.timeline_view.heads.delete_ask || state.timelines_ui.menu ||
-           state.timelines_ui.rename || state.timelines_ui.delete_ask || state.timelines_ui.media_menu;
+           state.timelines_ui.rename || state.timelines_ui.delete_ask || state.timelines_ui.media_menu ||
+           language_row_open(state.captions_ui.languages);
 }
 
 std::optional<std::string> run(EditorState& state, std::string_view action, double now) {

@@ -526,6 +526,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     tracks_view::link_window(ui, ed, screen, *state);
     tracks_view::delete_ask(ui, ed, screen, *state);
     timelines::delete_ask(ui, ed, screen, *state);
+    captions::tab::remove_ask(ui, ed, screen, *state);
     timelines::media_menu(ui, ed, *state, kavro_editor::prefs::edit_settings(host.prefs.prefs()).photo_seconds);
     if (shortcuts::window(ui, ed, screen, *state)) {
         host.sheets.open_settings(account::SHORTCUTS_PAGE);

@@ -149,9 +149,11 @@ Answer confirm(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, c
     const bool no =
         view::btn(area, ed, {card.max_x - 196, top, card.max_x - 116, top + 30}, "Cancel", std::nullopt, c.no_id)
             .clicked;
+    const ui::Rect yes_rect{card.max_x - 104, top, card.max_x - 20, top + 30};
     const bool yes =
-        view::btn(area, ed, {card.max_x - 104, top, card.max_x - 20, top + 30}, "Delete", std::nullopt, c.yes_id)
-            .clicked;
+        c.yes_primary
+            ? view::btn_primary_named(area, ed, yes_rect, c.yes_label, c.yes_label, std::nullopt, c.yes_id).clicked
+            : view::btn(area, ed, yes_rect, c.yes_label, std::nullopt, c.yes_id).clicked;
     ui::end_floating();
     if (yes) {
         return Answer::Yes;

@@ -133,6 +133,7 @@ struct LaidWord {
     /// The word's letters when the track's animations work on letters and the word reads left to right; empty
     /// otherwise.
     std::vector<LaidChar> chars;
+    bool emoji = false;  ///< the word is emoji only: drawn as a picture, without outline, glow or hard shadow
     bool operator==(const LaidWord&) const = default;
 };
 

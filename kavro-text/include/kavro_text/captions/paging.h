@@ -79,6 +79,9 @@ struct PageTime {
 /// text. The result is trimmed.
 [[nodiscard]] std::string punctuated(std::string_view text, std::string_view rule);
 
+/// Whether a word is emoji only: it holds an emoji (an extended pictographic character) and no letter or digit.
+[[nodiscard]] bool is_emoji_word(std::string_view text);
+
 /// The width estimate of a text in characters: ASCII 1 each; CJK ideographs 11/3, kana, Hangul and Thai 1.71875,
 /// other characters above U+FFFF 2.
 [[nodiscard]] double line_width(std::string_view text);

@@ -63,8 +63,10 @@ struct Confirm {
     std::string_view body;
     std::string_view no_id;
     std::string_view yes_id;
+    std::string_view yes_label = "Delete";
+    bool yes_primary = false;  ///< the yes button in the accent colour
 };
-/// The person's answer to a confirmation in this frame: none yet, "Cancel" (or Escape), or "Delete".
+/// The person's answer to a confirmation in this frame: none yet, "Cancel" (or Escape), or the yes button.
 enum class Answer : std::uint8_t { None, No, Yes };
 /// Draws a confirmation card 150 points high centred in `screen` over its dimmed backdrop, for one frame.
 Answer confirm(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, const Confirm& card);

@@ -388,72 +388,6 @@ float find_bar(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Edi
     return y2 + 32 - area.min_y;
 }
 
-// The caption language row: the main captions and each language as chips (a click shows that track), the shown
-// track's hide or show switch and, while fewer than three languages are stored, the languages to add; its height.
-float language_row(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
-    auto& cui = state.captions_ui;
-    const std::vector<std::string> codes = languages_of(state);
-    if (cui.track > codes.size()) {
-        cui.track = 0;
-    }
-    const float right = area.max_x - PAD;
-    float x = area.min_x + PAD;
-    float y = area.min_y + 6;
-    const fonts::FontId font{11.5F, "sf510"};
-    const auto chip = [&](std::string_view label, std::string_view id, bool chosen) {
-        const float w = widgets::text_width(ui, label, font) + 20;
-        if (x + w > right) {
-            x = area.min_x + PAD;
-            y += 28;
-        }
-        const ui::Rect r{x, y, x + w, y + 22};
-        const auto hit = widgets::hit(ui, r, ui.id_of("ed-cap-lang", id), label, widgets::Sense::Click);
-        ui::fill_rect(ui, r, chosen ? ed.accent_soft : (hit.hovered ? ed.control_hover : ed.control), 11);
-        text(ui, widgets::CENTER, label, 510, chosen ? ed.accent_text : ed.text, r.center_x(), r.center_y(), 11.5F);
-        x = r.max_x + 6;
-        return hit.clicked;
-    };
-    if (chip("Main captions", "main", cui.track == 0)) {
-        cui.track = 0;
-    }
-    for (std::size_t n = 0; n < codes.size(); ++n) {
-        if (chip(language_name(codes[n]), codes[n], cui.track == n + 1)) {
-            cui.track = n + 1;
-        }
-    }
-    const bool shown = rows_of(state).on;
-    if (chip(shown ? "Hide" : "Show", "shown", false)) {
-        (void)set_shown(state, cui.track, !shown);
-    }
-    if (cui.track > 0 && chip("Remove", "remove", false) && remove_language(state, cui.track)) {
-        cui.track = 0;
-    }
-    const bool room = codes.size() < kavro_text::captions::languages::MAX_LANGUAGES;
-    if (room && chip("+ Language", "add", cui.adding_language)) {
-        cui.adding_language = !cui.adding_language;
-    }
-    if (room && cui.adding_language) {
-        x = area.min_x + PAD;
-        y += 28;
-        text(ui, widgets::LEFT_CENTER, "Add", 400, ed.text_muted, x, y + 11, 11.5F);
-        x += 30;
-        for (const std::string_view code : language_codes()) {
-            if (std::find(codes.begin(), codes.end(), code) != codes.end()) {
-                continue;
-            }
-            if (chip(code, fmt::format("add-{}", code), false)) {
-                if (const auto added = add_language(state, code)) {
-                    cui.track = *added;
-                    cui.adding_language = false;
-                } else if (!added.error().sentence.empty()) {
-                    state.say(added.error().sentence);
-                }
-            }
-        }
-    }
-    return y + 28 - area.min_y;
-}
-
 enum Page : std::uint8_t { AUTO = 0, MANUAL = 1, TEMPLATES = 2, LOCAL = 3, TRANSCRIPT = TRANSCRIPT_PAGE };
 
 }  // namespace
@@ -515,7 +449,10 @@ void captions_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, 
     ui::Rect content = area;
     content.min_x = nav.nav.max_x;
     content.min_y += language_row(ui, ed, content, state);
-    if (cui.find_open) {
+    if (std::exchange(cui.languages.import_asked, false) && !cui.reading) {
+        start_read(host, state);
+    }
+    if (cui.find_open && !cui.languages.adding && !cui.languages.renaming) {
         content.min_y += find_bar(ui, ed, content, state);
     }
     if (cui.page == TEMPLATES) {

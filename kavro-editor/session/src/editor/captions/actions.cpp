@@ -5,15 +5,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 #include <set>
 
 #include "kavro_core/text.h"
 #include "kavro_editor/editor/session_core.h"
-#include "kavro_media/audio.h"
-#include "kavro_text/captions/languages.h"
 #include "kavro_text/captions/settings.h"
 
 namespace kavro_editor::editor::captions {
@@ -139,10 +136,18 @@ commands::Result import_cues(SessionCore& session, std::size_t track, std::span<
         return session.refuse(std::string(TOO_MANY_WORDS));
     }
     const auto read = static_cast<std::size_t>(std::count(words.breaks.begin(), words.breaks.end(), true));
+    // A cue that lies wholly inside the one before it has no time of its own and is left out: the user is told.
+    const auto usable = static_cast<std::size_t>(std::count_if(fitted.begin(), fitted.end(), [](const Cue& c) {
+        return c.start < c.end && !kavro_core::text::trim(c.text).empty();
+    }));
     if (!set_words(session, track, std::move(words), "Captions from a file", std::nullopt, true)) {
         return session.refuse();
     }
-    session.say(read == 1 ? std::string("Read 1 caption.") : fmt::format("Read {} captions.", read));
+    const std::string said = read == 1 ? std::string("Read 1 caption") : fmt::format("Read {} captions", read);
+    const std::size_t inside = usable > read ? usable - read : 0;
+    session.say(inside == 0   ? said + "."
+                : inside == 1 ? said + "; 1 lay inside the one before it and was left out."
+                              : fmt::format("{}; {} lay inside the ones before them and were left out.", said, inside));
     return commands::Done{};
 }
 
@@ -378,92 +383,6 @@ bool recolour_row(SessionCore& session, std::size_t track, std::size_t row, std:
     next.color = std::move(colour);
     look = next.color || next.highlight ? std::optional(next) : std::nullopt;
     return set_words(session, track, std::move(words), fmt::format("Caption {} colour", row + 1));
-}
-
-std::span<const std::string_view> language_codes() {
-    static constexpr std::array<std::string_view, 15> CODES = {"en", "es", "fr", "de", "it", "pt", "nl", "ru",
-                                                               "tr", "ar", "hi", "ur", "zh", "ja", "ko"};
-    return CODES;
-}
-
-std::string language_name(std::string_view code) {
-    return std::string(kavro_media::audio::language_name(code).value_or(code));
-}
-
-std::vector<std::string> languages_of(const SessionCore& session) {
-    std::vector<std::string> out;
-    const auto* stored = session.doc.project.options.extra.if_contains(edit::CAPTION_LANGUAGES);
-    for (const auto& l : kavro_text::captions::languages::sanitize_caption_languages(stored).list) {
-        out.push_back(l.lang);
-    }
-    return out;
-}
-
-tl::expected<std::size_t, commands::CommandError> add_language(SessionCore& session, std::string_view code) {
-    namespace languages = kavro_text::captions::languages;
-    const auto* stored = session.doc.project.options.extra.if_contains(edit::CAPTION_LANGUAGES);
-    const auto now = languages::sanitize_caption_languages(stored);
-    if (now.list.size() >= languages::MAX_LANGUAGES) {
-        return tl::make_unexpected(commands::CommandError{"A video has at most three more caption languages."});
-    }
-    const bool known = std::find(language_codes().begin(), language_codes().end(), code) != language_codes().end();
-    const bool taken = std::any_of(now.list.begin(), now.list.end(), [&](const auto& l) { return l.lang == code; });
-    if (!known || taken) {
-        return tl::make_unexpected(
-            commands::CommandError{fmt::format("There are {} captions already.", language_name(code))});
-    }
-    json::Array list;
-    for (const auto& l : now.list) {
-        json::Object entry{{"lang", l.lang}};
-        if (l.name) {
-            entry["name"] = *l.name;
-        }
-        entry["captions"] = l.stored != nullptr ? *l.stored : json::Value(json::Object{});
-        list.push_back(std::move(entry));
-    }
-    list.push_back(
-        json::Object{{"lang", code}, {"captions", json::Object{{"template", tw::DEFAULT_TEMPLATE}, {"on", false}}}});
-    const std::size_t track = list.size();
-    if (!session.edit(fmt::format("Added {} captions", language_name(code)),
-                      [v = json::Value(std::move(list))](Snapshot s) {
-                          s.caption_languages = v;
-                          return s;
-                      })) {
-        return tl::make_unexpected(commands::CommandError{});
-    }
-    return track;
-}
-
-bool remove_language(SessionCore& session, std::size_t track) {
-    namespace languages = kavro_text::captions::languages;
-    const auto* stored = session.doc.project.options.extra.if_contains(edit::CAPTION_LANGUAGES);
-    const auto now = languages::sanitize_caption_languages(stored);
-    if (track == 0 || track > now.list.size()) {
-        return false;
-    }
-    const auto& going = now.list[track - 1];
-    const std::string name = going.name.value_or(language_name(going.lang));
-    json::Array list;
-    for (std::size_t k = 0; k < now.list.size(); ++k) {
-        if (k + 1 == track) {
-            continue;
-        }
-        const auto& l = now.list[k];
-        json::Object entry{{"lang", l.lang}};
-        if (l.name) {
-            entry["name"] = *l.name;
-        }
-        entry["captions"] = l.stored != nullptr ? *l.stored : json::Value(json::Object{});
-        list.push_back(std::move(entry));
-    }
-    std::optional<json::Value> next;
-    if (!list.empty()) {
-        next = json::Value(std::move(list));
-    }
-    return session.edit(fmt::format("Removed {} captions", name), [next = std::move(next)](Snapshot s) {
-        s.caption_languages = next;
-        return s;
-    });
 }
 
 bool set_shown(SessionCore& session, std::size_t track, bool on, std::optional<std::string_view> label) {

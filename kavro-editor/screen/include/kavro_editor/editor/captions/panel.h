@@ -17,6 +17,7 @@
 #include "kavro_core/work/channel.h"
 #include "kavro_core/work/job.h"
 #include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/captions/languages.h"
 #include "kavro_editor/editor/library_prefs.h"
 
 namespace kavro_editor::editor::captions {
@@ -50,13 +51,39 @@ struct CaptionDetailsUi {
     std::string anim_search;
 };
 
+/// The caption language row's forms and menus, open only while the project is.
+struct LanguageRowUi {
+    /// The add form: the chosen language's place in the language table, and how its captions start.
+    struct Adding {
+        std::size_t language = 0;
+        languages::Start start = languages::Start::CopyMain;
+        bool list_open = false;  ///< the languages to pick from are listed
+    };
+    std::optional<Adding> adding;
+    /// The rename form: the track and the name typed so far.
+    std::optional<std::pair<std::size_t, std::string>> renaming;
+    /// The chip menu: its track and where it opened.
+    struct Menu {
+        std::size_t track = 0;
+        std::pair<float, float> at;
+    };
+    std::optional<Menu> menu;
+    std::optional<std::size_t> remove_ask;  ///< the language whose removal waits for an answer
+    bool import_asked = false;              ///< a new language starts from a caption file: the tab asks for one
+};
+
+/// Whether the row holds a menu, a list, a form being typed into or a question open: the editor's keys wait then.
+[[nodiscard]] inline bool language_row_open(const LanguageRowUi& row) {
+    return row.menu || row.renaming || row.remove_ask || (row.adding && row.adding->list_open);
+}
+
 struct CaptionsUi {
     LibraryPrefs presets;   ///< the user's caption presets
     std::uint8_t page = 3;  ///< 0 Auto captions, 1 Enter manually, 2 Templates, 3 Local captions, 4 Transcript
     std::size_t track = 0;  ///< the shown caption track: 0 the main captions, n the n-th language
     std::string typed;      ///< the "Enter captions" box
     std::string export_format = "srt";
-    bool adding_language = false;  ///< the languages to add are listed
+    LanguageRowUi languages;
     RowsCache rows;
     /// The row whose words are being typed, with the text so far.
     std::optional<std::pair<std::size_t, std::string>> editing;

@@ -36,6 +36,18 @@ bool delete_transcript_pick(EditorState& state);
 void captions_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area,
                   EditorState& state);
 
+/// Draws the caption language row at the top of `area` (chips, add and rename forms, chip menu) and applies what
+/// the user did in it; gives its height.
+float language_row(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state);
+
+/// Makes caption track `track` the one the captions panels show, with no caption picked; nothing for a track past
+/// the languages or the one shown.
+void pick_track(EditorState& state, std::size_t track);
+
+/// The confirmation over `screen` while a caption language's removal waits: "Remove" removes it (one step) and
+/// the panels show the main captions when it was the shown track; "Cancel" or Escape keeps it.
+void remove_ask(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state);
+
 /// Draws the rows list of the shown caption track in `area`: only the rows in view, so ten thousand scroll at the
 /// cost of what shows. A click picks a row and moves the playhead to it; the picked row offers its edits.
 void rows_list(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state);

@@ -122,20 +122,8 @@ bool delete_rows(SessionCore& session, std::size_t track, std::vector<std::size_
 /// Gives the row the colour (none: the template's) as "#rrggbb".
 bool recolour_row(SessionCore& session, std::size_t track, std::size_t row, std::optional<std::string> colour);
 
-// ---- Caption languages: up to three more tracks beside the main captions ----
+// ---- Showing a caption track (the languages themselves: captions/languages.h) ----
 
-/// The two-letter codes of the languages a caption track can be added in, in the order offered.
-[[nodiscard]] std::span<const std::string_view> language_codes();
-/// The English name of a language code ("es" → "Spanish"); the code itself when it has none.
-[[nodiscard]] std::string language_name(std::string_view code);
-/// The codes of the stored caption languages, in track order (track n is entry n − 1).
-[[nodiscard]] std::vector<std::string> languages_of(const SessionCore& session);
-/// Adds a caption track in language `code` as one step "Added {name} captions"; its new track number. Refused
-/// with a sentence at three languages or when the code is already there.
-[[nodiscard]] tl::expected<std::size_t, commands::CommandError> add_language(SessionCore& session,
-                                                                             std::string_view code);
-/// Removes caption language `track` (n ≥ 1) as one step "Removed {name} captions"; the key goes with the last.
-bool remove_language(SessionCore& session, std::size_t track);
 /// Shows or hides the captions of `track` as one step "Captions shown" or "Captions hidden". Nothing when they
 /// already are, for a language that is not stored, or when hiding a track without settings. `label` names the step
 /// in place of those two.
