@@ -195,7 +195,7 @@ TEST(Launch, ModesOfLaterPartsSayTheyAreMissing) {
     const kavro_os::folders::TempFolder data_folder("kavro-missing-modes");
     const std::filesystem::path& data = data_folder.path();
     fs::remove_all(data);
-    for (const char* option : {"--mcp", "--chat-tools", "--agent-gate", "--media-check"}) {
+    for (const char* option : {"--mcp", "--chat-tools", "--agent-gate"}) {
         SCOPED_TRACE(option);
         Program p(data, {option});
         ASSERT_GT(p.pid, 0) << p.failure;
@@ -203,6 +203,13 @@ TEST(Launch, ModesOfLaterPartsSayTheyAreMissing) {
         EXPECT_NE(p.wait(), 0);
         EXPECT_NE(out.find(std::string("kavro: ") + option + " is not in this build\n"), std::string::npos) << out;
     }
+    // The media self test prints its report first on standard output and fails here, where no model runs.
+    Program check(data, {"--media-check"});
+    ASSERT_GT(check.pid, 0) << check.failure;
+    const std::string report = check.read_until("\x01");
+    EXPECT_EQ(check.wait(), 1);
+    EXPECT_NE(report.find("FFmpeg: "), std::string::npos) << report;
+    EXPECT_NE(report.find("ok    libx264 (h264.mp4)"), std::string::npos) << report;
     EXPECT_FALSE(fs::exists(data / "kavro.lock")) << "windowless modes take no lock";
 }
 

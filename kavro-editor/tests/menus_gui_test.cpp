@@ -200,7 +200,7 @@ TEST_F(MenuGui, SeveralCutsAGapAndATransition) {
     right_click_at(x_at(8), main);
     EXPECT_EQ(state->open_menu->target.kind, MK::Cuts);
     expect_row("Reset their looks", "", "");
-    expect_row("Merge clips", "", "Not in this build yet");
+    expect_row("Merge clips", "", "Pick clips side by side \u2014 these have others between them.");
     window.press_key(drive, kavro_os::window::Headless::Key::Escape);
     frame();
     EXPECT_FALSE(state->open_menu) << "Escape closes it";
