@@ -8,7 +8,6 @@
 #include <string_view>
 #include <utility>
 
-#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/inspector/kit.h"
 #include "kavro_editor/inspector/slider.h"
