@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "detail/draw.h"
 #include "kavro_core/json.h"
@@ -86,9 +87,9 @@ bool saved_clock(app::KavroApp& app) {
     return prefs::frames_clock(app.prefs());
 }
 
-float presets_page(app::KavroApp& app, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width,
-                   std::optional<int>& action) {
-    const auto folder = kavro_core::presets_folder::state(kavro_core::presets_folder::open(app.folders().data));
+float presets_page(const std::filesystem::path& data_folder, const ui::Ui& ui, const theme::Palette& p, float x,
+                   float y, float width, std::optional<int>& action) {
+    const auto folder = kavro_core::presets_folder::state(kavro_core::presets_folder::open(data_folder));
     const float start = y;
     y += widgets::paragraph(ui, "Presets folder", fonts::sf(590, 13), p.text, x, y, width) + 4;
     y += widgets::paragraph(ui, "Pick a folder in iCloud Drive or Dropbox to share them with your other computers.",
@@ -198,8 +199,8 @@ std::optional<storage::Usage> SettingsSheet::usage() const {
     return storage_->usage;
 }
 
-std::function<void()> SettingsSheet::measuring(const app::KavroApp& app) const {
-    return [slot = storage_, projects = app.folders().projects, data = app.folders().data] {
+std::function<void()> SettingsSheet::measuring(const app::Folders& folders) const {
+    return [slot = storage_, projects = folders.projects, data = folders.data] {
         storage::Usage u = storage::usage(projects, data);
         std::lock_guard lock(slot->mutex);
         slot->usage = u;
@@ -208,11 +209,10 @@ std::function<void()> SettingsSheet::measuring(const app::KavroApp& app) const {
 
 void SettingsSheet::measure(app::KavroApp& app) {
     // Reads metadata of every file: never on the frame. The figures show on the frame the waker asks for.
-    app.jobs().start(app.gui().window().waker(), [work = measuring(app)](const std::stop_token&) { work(); });
+    app.jobs().start(app.gui().window().waker(), [work = measuring(app.folders())](const std::stop_token&) { work(); });
 }
 
-void SettingsSheet::navigation(app::KavroApp& app, const ui::Ui& ui, const Rect& sheet, const theme::Palette& p,
-                               int shown) {
+void SettingsSheet::navigation(const ui::Ui& ui, const Rect& sheet, const theme::Palette& p, int shown) {
     const float pitch = row_pitch(sheet.height());
     float y = sheet.min_y + 58;
     for (const NavGroup& group : nav_groups()) {
@@ -232,7 +232,7 @@ void SettingsSheet::navigation(app::KavroApp& app, const ui::Ui& ui, const Rect&
             widgets::text(ui, widgets::LEFT_CENTER, row.label, fonts::sf(open ? 590 : 510, 13), open ? p.text : p.muted,
                           sheet.min_x + 44, r.center_y(), 0);
             if (hit.clicked && !open) {
-                app.sheets().open_settings(row.page);
+                open_settings(row.page);
             }
             y += pitch;
         }
@@ -277,7 +277,7 @@ prefs_pages::PageOut SettingsSheet::draw_page(app::KavroApp& app, const ui::Ui& 
         ui, p, "", "",
         [&](const ui::Ui& u, float cx, float cy, float cw) {
             if (shown == PRESETS_PAGE) {
-                return presets_page(app, u, p, cx, cy, cw, presets);
+                return presets_page(app.folders().data, u, p, cx, cy, cw, presets);
             }
             float h = 0;
             if (shown == 9) {
@@ -337,7 +337,7 @@ void SettingsSheet::carry_out(app::KavroApp& app, const PageAct& act) {
             measured_ = false;
             break;
         case PageAct::Kind::ClearCache:
-            app.clear_cache(measuring(app));
+            app.clear_cache(measuring(app.folders()));
             break;
         case PageAct::Kind::RemoveDownloads:
             app.toast(
@@ -346,7 +346,7 @@ void SettingsSheet::carry_out(app::KavroApp& app, const PageAct& act) {
                 false);
             break;
         case PageAct::Kind::DeleteCopies:
-            app.delete_copies(measuring(app));
+            app.delete_copies(measuring(app.folders()));
             break;
     }
 }
@@ -400,7 +400,7 @@ void SettingsSheet::draw(app::KavroApp& app, const ui::Ui& ui, const Rect& scree
                       ui::detail::im_color(column), 16, ImDrawFlags_RoundCornersLeft);
     widgets::text(area, widgets::LEFT_CENTER, "Settings", fonts::jk(700, 17), p.text, sheet.min_x + 20,
                   sheet.min_y + 30, 0);
-    navigation(app, area, sheet, p, shown);
+    navigation(area, sheet, p, shown);
     const bool closed =
         widgets::icon_button(area, p, {sheet.max_x - 48, sheet.min_y + 14, sheet.max_x - 14, sheet.min_y + 48}, "x",
                              "Close", false)
