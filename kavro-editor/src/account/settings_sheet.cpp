@@ -10,6 +10,7 @@
 #include "kavro_core/json.h"
 #include "kavro_core/presets_folder.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/services.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/os.h"
@@ -27,9 +28,9 @@ constexpr float NAV_WIDTH = 200;
 constexpr float BAR_HEIGHT = 60;
 
 // Installs the keymap as the one in force and keeps it in the preferences under "shortcuts".
-void keep(app::KavroApp& app, const keymap::Keymap& map) {
+void keep(editor::Preferences& prefs, const keymap::Keymap& map) {
     keymap::set_current(map);
-    auto kept = kavro_core::json::parse(app.prefs().kept);
+    auto kept = kavro_core::json::parse(prefs.prefs().kept);
     kavro_core::json::Object doc;
     if (kept && kept->is_object()) {
         doc = std::move(kept->get_object());
@@ -37,8 +38,8 @@ void keep(app::KavroApp& app, const keymap::Keymap& map) {
     if (auto value = kavro_core::json::parse(keymap::to_json_text(map))) {
         doc["shortcuts"] = std::move(*value);
     }
-    app.prefs().kept = kavro_core::json::to_text(doc);
-    app.save_prefs();
+    prefs.prefs().kept = kavro_core::json::to_text(doc);
+    prefs.save();
 }
 
 // Titles and paragraphs of the pages whose header the sheet draws.
@@ -252,7 +253,7 @@ prefs_pages::PageOut SettingsSheet::draw_page(app::KavroApp& app, const ui::Ui& 
         case SHORTCUTS_PAGE: {
             auto [height, act] = prefs_pages::shortcuts_page(ui, p, keymap::current(), keys, x, y, width);
             if (act) {
-                keep(app, prefs_pages::apply(keymap::current(), *act));
+                keep(app.editor_services().prefs, prefs_pages::apply(keymap::current(), *act));
             }
             return {height, false, std::nullopt};
         }
@@ -362,7 +363,7 @@ void SettingsSheet::draw(app::KavroApp& app, const ui::Ui& ui, const Rect& scree
         if (const auto recorded = prefs_pages::record_key(window)) {
             auto [map, toast] = prefs_pages::apply(keymap::current(), keys, *recorded);
             if (toast) {
-                keep(app, map);
+                keep(app.editor_services().prefs, map);
                 app.toast(*toast, false);
             }
         }
