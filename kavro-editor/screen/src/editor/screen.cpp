@@ -519,7 +519,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     attr_paste::dialog(ui, ed, screen, *state);
     details::crop_window(ui, ed, screen, *state, state->details_ui.crop);
     details::trim_window(ui, ed, screen, *state, state->details_ui.trim);
-    cover::window(ui, ed, screen, *state);
+    cover::window(ui, ed, screen, *state, state->cover);
     tracks_view::link_window(ui, ed, screen, *state);
     tracks_view::delete_ask(ui, ed, screen, *state);
     timelines::delete_ask(ui, ed, screen, *state);
@@ -534,7 +534,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     // Whatever moved the playhead after the player was painted (the timeline, a menu) has its frame asked for now.
     player::follow(ui, *state);
     project_settings::serve_picture(host, *state);
-    cover::serve_pick(host, *state);
+    cover::serve_pick(host, *state, state->cover);
     serve_requests(host);
     save_snapshot(host);
 }
