@@ -35,17 +35,18 @@ void add_row(commands::Table& table, EditorState& state, std::string id, std::st
 }  // namespace
 
 bool poll(EditorState& state) {
-    const bool reversed = speed_tab::poll_reverse(state);
+    const bool reversed = speed_tab::poll_reverse(state, state.reverse_job);
     return poll_tool(state) || reversed;
 }
 
 void cards(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, EditorState& state) {
-    speed_tab::reverse_card(ui, ed, picture, state);
+    speed_tab::reverse_card(ui, ed, picture, state, state.reverse_job);
     tool_card(ui, ed, picture, state);
 }
 
 void add_commands(commands::Table& table, EditorState& state) {
-    add_row(table, state, "reverse", "Reverse", speed_tab::reverse_clip);
+    add_row(table, state, "reverse", "Reverse",
+            [](EditorState& s, const details::Target& t) { return speed_tab::reverse_clip(s, s.reverse_job, t); });
     // The clip menu's Auto adjust: the same reading of the clip's pictures as the Adjust card's button, on its job.
     add_row(table, state, "autoAdjust", "Auto adjust", [](EditorState& s, const details::Target& t) {
         auto& looks = s.details_ui.colour.looks;
