@@ -36,12 +36,12 @@ void add_row(commands::Table& table, EditorState& state, std::string id, std::st
 
 bool poll(EditorState& state) {
     const bool reversed = speed_tab::poll_reverse(state, state.reverse_job);
-    return poll_tool(state) || reversed;
+    return poll_tool(state, state.tool_job) || reversed;
 }
 
 void cards(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, EditorState& state) {
     speed_tab::reverse_card(ui, ed, picture, state, state.reverse_job);
-    tool_card(ui, ed, picture, state);
+    tool_card(ui, ed, picture, state, state.tool_job);
 }
 
 void add_commands(commands::Table& table, EditorState& state) {
@@ -54,9 +54,9 @@ void add_commands(commands::Table& table, EditorState& state) {
         return looks->auto_adjust(s, {t}, "Auto adjust");
     });
     add_row(table, state, "splitScenes", "By shot (more clips)",
-            [](EditorState& s, const details::Target& t) { return split_scenes_as(s, t, false); });
+            [](EditorState& s, const details::Target& t) { return split_scenes_as(s, s.tool_job, t, false); });
     add_row(table, state, "splitByScene", "By scene (fewer clips)",
-            [](EditorState& s, const details::Target& t) { return split_scenes_as(s, t, true); });
+            [](EditorState& s, const details::Target& t) { return split_scenes_as(s, s.tool_job, t, true); });
     // The menu's music clip, else the picked one.
     table.add({"findBeats", "Find beats", {}, [&state](Session& s, const commands::Args& a) {
                    const std::size_t before = s.messages.size();
@@ -68,7 +68,7 @@ void add_commands(commands::Table& table, EditorState& state) {
                    if (!id) {
                        return s.refuse("Pick a music clip first.");
                    }
-                   return commands::checked(s, before, "Find beats", find_beats(state, *id));
+                   return commands::checked(s, before, "Find beats", find_beats(state, state.tool_job, *id));
                }});
 }
 
