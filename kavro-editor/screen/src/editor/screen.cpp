@@ -556,7 +556,7 @@ void serve_requests(const Services& host) {
     }
     yours::take_colour_add(host, *state);
     all_media::serve(host, *state);
-    text::serve_font_import(host, *state);
+    text::serve_font_import(host, *state, state->text_ui);
     // A freeze frame read on its job becomes its step here.
     if (!state->freezing.wake) {
         state->freezing.wake = host.gui.window().waker();
