@@ -62,11 +62,11 @@ bool any_key(const std::vector<std::string>& keys, std::string_view name) {
 
 }  // namespace
 
-std::vector<Entry> entries(const app::KavroApp& app, std::string_view query) {
+std::vector<Entry> entries(std::span<const home::view::HomeProject> projects, std::string_view query) {
     const std::string q = lower(kavro_core::text::trim_space_tab_newline(query));
     std::vector<Entry> out;
     std::size_t kept = 0;
-    for (const auto& p : app.home_projects()) {
+    for (const auto& p : projects) {
         if (kept == MAX_PROJECTS) {
             break;
         }
@@ -169,7 +169,7 @@ void palette(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
         return;
     }
     const theme::Palette p = app.palette();
-    auto list = entries(app, app.home.palette_query);
+    auto list = entries(app.home_projects(), app.home.palette_query);
     const std::size_t n = list.size();
     std::size_t chosen = keyboard_choice(app.home, ui, n);
 
@@ -198,7 +198,7 @@ void palette(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
     }
     if (app.home.palette_query != before) {
         app.home.palette_pick = 0;
-        list = entries(app, app.home.palette_query);
+        list = entries(app.home_projects(), app.home.palette_query);
         chosen = NONE;
     }
     ui::line(area, B.min_x, B.min_y + 56, B.max_x, B.min_y + 56, p.line, 1);

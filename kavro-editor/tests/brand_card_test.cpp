@@ -31,7 +31,7 @@ class BrandCard : public support::AppFrames {
         fs::remove_all(data);
     }
     void open_from_palette() {
-        for (const auto& e : palette::entries(*app, "brand")) {
+        for (const auto& e : palette::entries(app->home_projects(), "brand")) {
             palette::run(*app, e);
         }
         step();

@@ -58,7 +58,7 @@ TEST_F(MenuBar, EveryMenuAndPaletteCommandIsARowOfTheTableInForce) {
                 }
             }
         }
-        for (const auto& e : palette::entries(*app, "")) {
+        for (const auto& e : palette::entries(app->home_projects(), "")) {
             if (const auto* action = std::get_if<palette::entry::Action>(&e)) {
                 ids.push_back(action->id);
             }

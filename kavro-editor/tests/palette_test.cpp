@@ -13,7 +13,7 @@ namespace {
 struct Palette : support::AppOnProject {
     std::vector<std::string> titles() const {
         std::vector<std::string> out;
-        for (const auto& e : palette::entries(*app, app->home.palette_query)) {
+        for (const auto& e : palette::entries(app->home_projects(), app->home.palette_query)) {
             if (const auto* p = std::get_if<palette::entry::Project>(&e)) {
                 out.push_back(p->name);
             } else {
@@ -47,7 +47,7 @@ TEST_F(Palette, TheQueryFiltersProjectsAndActionsInAnyCase) {
         EXPECT_EQ(titles(), c.titles);
     }
     app->home.palette_query.clear();
-    const auto all = palette::entries(*app, "");
+    const auto all = palette::entries(app->home_projects(), "");
     ASSERT_EQ(all.size(), 3u + 8u);
     const auto* first = std::get_if<palette::entry::Project>(&all.front());
     ASSERT_NE(first, nullptr);
@@ -61,7 +61,8 @@ TEST_F(Palette, KeysOpenMoveAndRunTheHighlightedEntry) {
     EXPECT_NE(app->a11y().find_label("Search"), nullptr);
     EXPECT_NE(app->a11y().find_label("Actions"), nullptr);
     window.press_combo(drive, "ArrowUp");
-    EXPECT_EQ(app->home.palette_pick, palette::entries(*app, "").size() - 1) << "up from the first goes to the last";
+    EXPECT_EQ(app->home.palette_pick, palette::entries(app->home_projects(), "").size() - 1)
+        << "up from the first goes to the last";
     window.press_combo(drive, "ArrowDown");
     EXPECT_EQ(app->home.palette_pick, 0u) << "down from the last goes to the first";
     window.press_combo(drive, "Enter");

@@ -321,11 +321,11 @@ TEST_F(SettingsSheet, PresetsFolderMovesToTheChosenFolder) {
 }
 
 TEST_F(SettingsSheet, PaletteAndMenuOpenTheSheet) {
-    for (const auto& e : palette::entries(*app, "settings")) {
+    for (const auto& e : palette::entries(app->home_projects(), "settings")) {
         palette::run(*app, e);
     }
     EXPECT_EQ(sheet().page(), std::optional<int>(account::EDITING_PAGE));
-    EXPECT_TRUE(palette::entries(*app, "clear cache").empty()) << "the storage acts live in the sheet";
+    EXPECT_TRUE(palette::entries(app->home_projects(), "clear cache").empty()) << "the storage acts live in the sheet";
     sheet().close();
     app->sheets().open_settings(99);
     EXPECT_FALSE(sheet().page());

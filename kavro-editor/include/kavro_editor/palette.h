@@ -3,7 +3,9 @@
 // the arrow keys move the highlight, Enter or a click runs it.
 
 #include <cstddef>
+#include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -11,6 +13,9 @@
 
 namespace kavro_editor::app {
 class KavroApp;
+}
+namespace kavro_editor::home::view {
+struct HomeProject;
 }
 
 namespace kavro_editor::palette {
@@ -31,8 +36,8 @@ struct Action {
 }  // namespace entry
 using Entry = std::variant<entry::Project, entry::Action>;
 
-/// The entries matching `query` (trimmed, any case): at most six projects of the home list, then the actions.
-[[nodiscard]] std::vector<Entry> entries(const app::KavroApp& app, std::string_view query);
+/// The entries matching `query` (trimmed, any case): at most six of `projects` (the home list), then the actions.
+[[nodiscard]] std::vector<Entry> entries(std::span<const home::view::HomeProject> projects, std::string_view query);
 
 /// Runs an entry (the palette is already closed): opens the project or runs the action.
 void run(app::KavroApp& app, const Entry& entry);

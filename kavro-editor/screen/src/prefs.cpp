@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "kavro_core/json.h"
-#include "kavro_editor/editor/keymap.h"
 #include "kavro_export/sound_cache.h"
 #include "kavro_media/encode.h"
 #include "kavro_os/folders.h"
@@ -190,29 +189,6 @@ void set_frames_clock(Prefs& prefs, bool frames) {
     json::Object kept = kept_object(prefs);
     json::set(preferences::editor_group(kept), preferences::FRAMES_CLOCK, frames);
     prefs.kept = json::to_text(kept);
-}
-
-std::optional<std::string> install_keymap(const Prefs& prefs) {
-    namespace keymap = editor::keymap;
-    keymap::set_current(keymap::Keymap{});
-    const auto kept = json::parse(prefs.kept);
-    const auto* stored = kept && kept->is_object() ? preferences::shortcuts_of(kept->as_object()) : nullptr;
-    if (stored == nullptr) {
-        return std::nullopt;
-    }
-    auto read = keymap::read(*stored);
-    if (!read) {
-        return "Your keyboard shortcuts could not be read, so the built-in keys are in use.";
-    }
-    keymap::set_current(keymap::Keymap::clean(*read));
-    const auto problems = keymap::problems(*read);
-    if (problems.empty()) {
-        return std::nullopt;
-    }
-    if (problems.size() == 1) {
-        return problems.front();
-    }
-    return fmt::format("{} ({} more problems with your keyboard shortcuts.)", problems.front(), problems.size() - 1);
 }
 
 }  // namespace kavro_editor::prefs

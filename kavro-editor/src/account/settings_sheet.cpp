@@ -4,11 +4,13 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "detail/draw.h"
 #include "kavro_core/json.h"
 #include "kavro_core/presets_folder.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/services.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/os.h"
@@ -26,9 +28,9 @@ constexpr float NAV_WIDTH = 200;
 constexpr float BAR_HEIGHT = 60;
 
 // Installs the keymap as the one in force and keeps it in the preferences under "shortcuts".
-void keep(app::KavroApp& app, const keymap::Keymap& map) {
+void keep(editor::Preferences& prefs, const keymap::Keymap& map) {
     keymap::set_current(map);
-    auto kept = kavro_core::json::parse(app.prefs().kept);
+    auto kept = kavro_core::json::parse(prefs.prefs().kept);
     kavro_core::json::Object doc;
     if (kept && kept->is_object()) {
         doc = std::move(kept->get_object());
@@ -36,8 +38,8 @@ void keep(app::KavroApp& app, const keymap::Keymap& map) {
     if (auto value = kavro_core::json::parse(keymap::to_json_text(map))) {
         doc["shortcuts"] = std::move(*value);
     }
-    app.prefs().kept = kavro_core::json::to_text(doc);
-    app.save_prefs();
+    prefs.prefs().kept = kavro_core::json::to_text(doc);
+    prefs.save();
 }
 
 // Titles and paragraphs of the pages whose header the sheet draws.
@@ -86,9 +88,9 @@ bool saved_clock(app::KavroApp& app) {
     return prefs::frames_clock(app.prefs());
 }
 
-float presets_page(app::KavroApp& app, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width,
-                   std::optional<int>& action) {
-    const auto folder = kavro_core::presets_folder::state(kavro_core::presets_folder::open(app.folders().data));
+float presets_page(const std::filesystem::path& data_folder, const ui::Ui& ui, const theme::Palette& p, float x,
+                   float y, float width, std::optional<int>& action) {
+    const auto folder = kavro_core::presets_folder::state(kavro_core::presets_folder::open(data_folder));
     const float start = y;
     y += widgets::paragraph(ui, "Presets folder", fonts::sf(590, 13), p.text, x, y, width) + 4;
     y += widgets::paragraph(ui, "Pick a folder in iCloud Drive or Dropbox to share them with your other computers.",
@@ -198,8 +200,8 @@ std::optional<storage::Usage> SettingsSheet::usage() const {
     return storage_->usage;
 }
 
-std::function<void()> SettingsSheet::measuring(const app::KavroApp& app) const {
-    return [slot = storage_, projects = app.folders().projects, data = app.folders().data] {
+std::function<void()> SettingsSheet::measuring(const app::Folders& folders) const {
+    return [slot = storage_, projects = folders.projects, data = folders.data] {
         storage::Usage u = storage::usage(projects, data);
         std::lock_guard lock(slot->mutex);
         slot->usage = u;
@@ -208,11 +210,10 @@ std::function<void()> SettingsSheet::measuring(const app::KavroApp& app) const {
 
 void SettingsSheet::measure(app::KavroApp& app) {
     // Reads metadata of every file: never on the frame. The figures show on the frame the waker asks for.
-    app.jobs().start(app.gui().window().waker(), [work = measuring(app)](const std::stop_token&) { work(); });
+    app.jobs().start(app.gui().window().waker(), [work = measuring(app.folders())](const std::stop_token&) { work(); });
 }
 
-void SettingsSheet::navigation(app::KavroApp& app, const ui::Ui& ui, const Rect& sheet, const theme::Palette& p,
-                               int shown) {
+void SettingsSheet::navigation(const ui::Ui& ui, const Rect& sheet, const theme::Palette& p, int shown) {
     const float pitch = row_pitch(sheet.height());
     float y = sheet.min_y + 58;
     for (const NavGroup& group : nav_groups()) {
@@ -232,7 +233,7 @@ void SettingsSheet::navigation(app::KavroApp& app, const ui::Ui& ui, const Rect&
             widgets::text(ui, widgets::LEFT_CENTER, row.label, fonts::sf(open ? 590 : 510, 13), open ? p.text : p.muted,
                           sheet.min_x + 44, r.center_y(), 0);
             if (hit.clicked && !open) {
-                app.sheets().open_settings(row.page);
+                open_settings(row.page);
             }
             y += pitch;
         }
@@ -252,7 +253,7 @@ prefs_pages::PageOut SettingsSheet::draw_page(app::KavroApp& app, const ui::Ui& 
         case SHORTCUTS_PAGE: {
             auto [height, act] = prefs_pages::shortcuts_page(ui, p, keymap::current(), keys, x, y, width);
             if (act) {
-                keep(app, prefs_pages::apply(keymap::current(), *act));
+                keep(app.editor_services().prefs, prefs_pages::apply(keymap::current(), *act));
             }
             return {height, false, std::nullopt};
         }
@@ -277,7 +278,7 @@ prefs_pages::PageOut SettingsSheet::draw_page(app::KavroApp& app, const ui::Ui& 
         ui, p, "", "",
         [&](const ui::Ui& u, float cx, float cy, float cw) {
             if (shown == PRESETS_PAGE) {
-                return presets_page(app, u, p, cx, cy, cw, presets);
+                return presets_page(app.folders().data, u, p, cx, cy, cw, presets);
             }
             float h = 0;
             if (shown == 9) {
@@ -337,7 +338,7 @@ void SettingsSheet::carry_out(app::KavroApp& app, const PageAct& act) {
             measured_ = false;
             break;
         case PageAct::Kind::ClearCache:
-            app.clear_cache(measuring(app));
+            app.clear_cache(measuring(app.folders()));
             break;
         case PageAct::Kind::RemoveDownloads:
             app.toast(
@@ -346,7 +347,7 @@ void SettingsSheet::carry_out(app::KavroApp& app, const PageAct& act) {
                 false);
             break;
         case PageAct::Kind::DeleteCopies:
-            app.delete_copies(measuring(app));
+            app.delete_copies(measuring(app.folders()));
             break;
     }
 }
@@ -362,7 +363,7 @@ void SettingsSheet::draw(app::KavroApp& app, const ui::Ui& ui, const Rect& scree
         if (const auto recorded = prefs_pages::record_key(window)) {
             auto [map, toast] = prefs_pages::apply(keymap::current(), keys, *recorded);
             if (toast) {
-                keep(app, map);
+                keep(app.editor_services().prefs, map);
                 app.toast(*toast, false);
             }
         }
@@ -400,7 +401,7 @@ void SettingsSheet::draw(app::KavroApp& app, const ui::Ui& ui, const Rect& scree
                       ui::detail::im_color(column), 16, ImDrawFlags_RoundCornersLeft);
     widgets::text(area, widgets::LEFT_CENTER, "Settings", fonts::jk(700, 17), p.text, sheet.min_x + 20,
                   sheet.min_y + 30, 0);
-    navigation(app, area, sheet, p, shown);
+    navigation(area, sheet, p, shown);
     const bool closed =
         widgets::icon_button(area, p, {sheet.max_x - 48, sheet.min_y + 14, sheet.max_x - 14, sheet.min_y + 48}, "x",
                              "Close", false)

@@ -17,6 +17,7 @@
 #include "kavro_editor/brand_card.h"
 #include "kavro_editor/chrome.h"
 #include "kavro_editor/crash_reports.h"
+#include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/yours.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/frame.h"
@@ -105,7 +106,7 @@ KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
     // The colour popups show the brand kit's colours from the first frame on.
     editor::yours::show_brand_colours(kavro_core::brand_kit::list(editor::yours::kit_of(folders_.data)));
     take_shared_templates();
-    if (const auto said = prefs::install_keymap(prefs_)) {
+    if (const auto said = editor::keymap::install(prefs_.kept)) {
         toast(*said, true);
     }
     crash_offer = crash_reports::store_of(folders_.data).pending();

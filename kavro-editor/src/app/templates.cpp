@@ -145,7 +145,8 @@ void KavroApp::fill_pending() {
     }
     done::Template made = std::move(*pending_fill_);
     pending_fill_.reset();
-    templates::fill(*editor_, std::move(made.read), std::move(made.use), prefs::edit_settings(prefs_).photo_seconds);
+    templates::fill(*editor_, editor_->text_ui.layer_counter, std::move(made.read), std::move(made.use),
+                    prefs::edit_settings(prefs_).photo_seconds);
 }
 
 }  // namespace kavro_editor::app

@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "kavro_core/utc.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/titles.h"
 #include "kavro_editor/templates/page.h"
 #include "kavro_text/live.h"
@@ -30,14 +30,14 @@ std::optional<VideoTemplate> template_of(const kavro_core::editor_doc::EditorDoc
 
 namespace {
 
-void fill_scenes(editor::EditorState& state, const FilledTemplate& use) {
+void fill_scenes(editor::Session& session, const FilledTemplate& use) {
     const VideoTemplate& t = use.video_template;
     auto cuts = core::filled_items(t, core::slot_visuals(use.visuals));
     if (cuts.empty()) {
         return;  // no scene got a picture or clip: the project keeps just the files added
     }
     auto fitted = core::fit_layers(t, cuts.back().end);
-    state.edit(fmt::format("Made from the template \u201c{}\u201d", t.name), [&](editor::Snapshot s) {
+    session.edit(fmt::format("Made from the template \u201c{}\u201d", t.name), [&](editor::Snapshot s) {
         s.items = std::move(cuts);
         s.overlays = std::move(fitted.overlays);
         s.effects = std::move(fitted.effects);
@@ -47,15 +47,15 @@ void fill_scenes(editor::EditorState& state, const FilledTemplate& use) {
 }
 
 // The end of the last cut that is not a gap; 0 for a track without one.
-double last_shown_end(const editor::EditorState& state) {
+double last_shown_end(const editor::Session& session) {
     double end = 0;
-    for (const auto& cut : state.doc.project.items) {
+    for (const auto& cut : session.doc.project.items) {
         if (!kavro_core::model::is_gap(cut)) end = cut.end;
     }
     return end;
 }
 
-void put_text_template(editor::EditorState& state, const TextTemplate& use) {
+void put_text_template(editor::Session& session, std::uint64_t& layer_counter, const TextTemplate& use) {
     const auto world = kavro_text::live::world();
     if (!world) {
         return;  // the fonts and the library are not in yet: the video keeps just its files
@@ -66,20 +66,21 @@ void put_text_template(editor::EditorState& state, const TextTemplate& use) {
         return;
     }
     const double length = kavro_text::template_layers::scene_duration(entry->scene);
-    state.seek(use.ending ? std::max(last_shown_end(state) - length, 0.0) : 0.0);
-    (void)editor::titles::add_text_template(state, *entry, state.text_ui.layer_counter);
+    session.seek(use.ending ? std::max(last_shown_end(session) - length, 0.0) : 0.0);
+    (void)editor::titles::add_text_template(session, *entry, layer_counter);
 }
 
 }  // namespace
 
-void fill(editor::EditorState& state, kavro_media::import::ReadFiles read, TemplateUse use, double photo_seconds) {
+void fill(editor::Session& session, std::uint64_t& layer_counter, kavro_media::import::ReadFiles read, TemplateUse use,
+          double photo_seconds) {
     if (const auto* text = std::get_if<TextTemplate>(&use)) {
-        state.add_read(std::move(read), true, photo_seconds);
-        put_text_template(state, *text);
+        session.add_read(std::move(read), true, photo_seconds);
+        put_text_template(session, layer_counter, *text);
         return;
     }
-    state.add_read(std::move(read), false, photo_seconds);
-    fill_scenes(state, std::get<FilledTemplate>(use));
+    session.add_read(std::move(read), false, photo_seconds);
+    fill_scenes(session, std::get<FilledTemplate>(use));
 }
 
 }  // namespace kavro_editor::templates

@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 
@@ -31,6 +32,28 @@ std::pair<float, float> place(Anchor a, float x, float y, float w, float h) {
 // Decodes the next UTF-8 character; returns its length in bytes (at least 1).
 int next_char(std::string_view s, std::size_t at, unsigned* c) {
     return ImTextCharFromUtf8(c, s.data() + at, s.data() + s.size());
+}
+
+constexpr float KNOB_SECONDS = 0.15f;
+
+// One colour channel: t of `a` and 1 − t of `b`.
+std::uint8_t mix_channel(std::uint8_t a, std::uint8_t b, float t) {
+    const float v = std::round(t * static_cast<float>(a) + (1 - t) * static_cast<float>(b));
+    return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
+}
+
+// The knob's place between off (0) and on (1), moved towards `on` by this frame's share of the slide; frames keep
+// coming while it moves.
+float knob(const Ui& ui, std::uint32_t id, bool on) {
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const float target = on ? 1.0f : 0.0f;
+    float* t = storage->GetFloatRef(id, target);
+    const float step = ImGui::GetIO().DeltaTime / KNOB_SECONDS;
+    *t = *t < target ? std::min(target, *t + step) : std::max(target, *t - step);
+    if (*t != target) {
+        ui.gui().window().repaint_after(std::chrono::milliseconds(0));
+    }
+    return *t;
 }
 
 }  // namespace
@@ -328,6 +351,26 @@ Response link(const Ui& ui, const Palette& p, Anchor anchor, std::string_view t,
     const float uy = box.center_y() + size * 0.55f;
     ui::line(ui, box.min_x, uy, box.max_x, uy, ink, 1);
     return r;
+}
+
+bool toggle(const Ui& ui, const Palette& p, std::string_view label, bool on, float right, float y) {
+    const Rect track{right - 40, y + 1, right, y + 23};
+    const std::uint32_t id = ui.id_of("prefs-switch", label);
+    const ui::Response r = detail::interact(ui, track, id, Sense::Click, detail::Overlap::No);
+    ui.gui().a11y().add({id, ui::a11y::Role::CheckBox, std::string(label), track, true, on});
+    if (r.hovered) {
+        ui::pointing_hand();
+    }
+    const float t = knob(ui, ui::detail::mix(id, "knob"), on);
+    const std::uint8_t grey = p.night ? 61 : 212;
+    ui::fill_rect(
+        ui, track,
+        {mix_channel(p.accent.r, grey, t), mix_channel(p.accent.g, grey, t), mix_channel(p.accent.b, grey, t), 255},
+        11);
+    const float cx = track.min_x + 11 + (40 - 22) * t;
+    const float cy = track.center_y();
+    ui::fill_rect(ui, {cx - 8, cy - 8, cx + 8, cy + 8}, ui::WHITE, 8);
+    return r.clicked;
 }
 
 Pills pills(const Ui& ui, const Palette& p, std::span<const std::string_view> labels, std::size_t selected,

@@ -19,7 +19,8 @@
 
 namespace kavro_editor::app {
 class KavroApp;
-}
+struct Folders;
+}  // namespace kavro_editor::app
 
 namespace kavro_editor::account {
 
@@ -69,14 +70,15 @@ class SettingsSheet final : public services::Sheets {
     prefs_pages::KeysUi keys;
 
   private:
-    void navigation(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& sheet, const theme::Palette& p, int shown);
+    /// The page list down the sheet's side; a click opens that page.
+    void navigation(const ui::Ui& ui, const ui::Rect& sheet, const theme::Palette& p, int shown);
     /// Draws the open page; the edit settings view is changed in place.
     prefs_pages::PageOut draw_page(app::KavroApp& app, const ui::Ui& ui, int shown, prefs::EditSettings& view,
                                    bool& clock, float x, float y, float width);
     /// Measures storage into the shared slot on a thread of its own (inline when jobs run inline).
     void measure(app::KavroApp& app);
     /// The work of one measurement, for any thread.
-    [[nodiscard]] std::function<void()> measuring(const app::KavroApp& app) const;
+    [[nodiscard]] std::function<void()> measuring(const app::Folders& folders) const;
     void carry_out(app::KavroApp& app, const prefs_pages::PageAct& act);
     void save(app::KavroApp& app);
 

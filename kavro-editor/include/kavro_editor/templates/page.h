@@ -2,6 +2,7 @@
 // The templates page (the user's kept video templates and the library's intros and endings), the filling window in
 // which a kept template's scenes get their files, and the fill of a new project made from a template.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +17,7 @@ namespace kavro_editor::app {
 class KavroApp;
 }
 namespace kavro_editor::editor {
-class EditorState;
+class Session;
 }
 
 namespace kavro_editor::templates {
@@ -53,7 +54,9 @@ struct FillAnswer {
 /// step "Made from the template “{name}”". When no scene got a picture or clip only the files are added.
 /// A text template's project: the pictures and videos read go into the bin and onto the main track, then the
 /// template's layers are added at 0 for an intro, or ending with the last cut for an ending (`add_text_template`,
-/// which says its own refusals); a template no longer in the catalogue adds nothing.
-void fill(editor::EditorState& state, kavro_media::import::ReadFiles read, TemplateUse use, double photo_seconds);
+/// which says its own refusals, numbering the layers on from `layer_counter`); a template no longer in the catalogue
+/// adds nothing.
+void fill(editor::Session& session, std::uint64_t& layer_counter, kavro_media::import::ReadFiles read, TemplateUse use,
+          double photo_seconds);
 
 }  // namespace kavro_editor::templates

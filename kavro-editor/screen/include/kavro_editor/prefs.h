@@ -85,9 +85,4 @@ void publish(const EditSettings& settings);
 [[nodiscard]] bool frames_clock(const Prefs& prefs);
 void set_frames_clock(Prefs& prefs, bool frames);
 
-/// Installs the user's keymap stored under "shortcuts" as the keymap in force (cleaned of actions that no longer
-/// exist). Returns the sentence to show when something is wrong with it: a damaged keymap (the built-in keys are
-/// used, the stored value is kept as it is), or its clashes and unknown actions or keys.
-std::optional<std::string> install_keymap(const Prefs& prefs);
-
 }  // namespace kavro_editor::prefs

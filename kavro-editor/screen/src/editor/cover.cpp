@@ -16,7 +16,7 @@
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/picture_import.h"
 #include "kavro_editor/editor/services.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/inspector/slider.h"
@@ -70,7 +70,7 @@ bool pill(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, std::string
 }
 
 // Takes a finished drawing and starts one for the window's cover when the shown preview is not of it.
-void preview(const ui::Ui& ui, EditorState& state, CoverWin& win) {
+void preview(const ui::Ui& ui, const Session& session, CoverWin& win) {
     auto& window = ui.gui().window();
     if (!win.work) win.work = std::make_shared<PreviewWork>();
     PreviewWork& work = *win.work;
@@ -87,10 +87,10 @@ void preview(const ui::Ui& ui, EditorState& state, CoverWin& win) {
     const std::string key = key_of(win);
     if (win.preview_key == key || work.asked == key || work.drawing.running()) return;
     work.asked = key;
-    const auto [w, h] = preview_size(state.doc.frame());
+    const auto [w, h] = preview_size(session.doc.frame());
     work.drawing = kavro_core::work::start(
         work.done,
-        [shared = work.shared, doc = state.doc, cover = shown_cover(win), key, w = w, h = h]() -> PreviewWork::Drawn {
+        [shared = work.shared, doc = session.doc, cover = shown_cover(win), key, w = w, h = h]() -> PreviewWork::Drawn {
             try {
                 if (!shared->drawer || shared->drawer->width() != w || shared->drawer->height() != h) {
                     shared->drawer = std::make_unique<frames::FrameDrawer>(w, h);
@@ -108,8 +108,8 @@ void preview(const ui::Ui& ui, EditorState& state, CoverWin& win) {
 
 enum class Outcome { None, Save, Remove, Close };
 
-Outcome right_column(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, CoverWin& win, float x0, float right,
-                     float y0) {
+Outcome right_column(const ui::Ui& ui, const tokens::Ed& ed, const Session& session, CoverWin& win, float x0,
+                     float right, float y0) {
     const float width = right - x0;
     const auto label = [&](std::string_view text, float y) {
         view::text(ui, widgets::LEFT_CENTER, text, 400, ed.text_muted, x0, y, 12);
@@ -122,7 +122,7 @@ Outcome right_column(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
     }
     const float y1 = y0 + 38;
     if (!win.own_picture) {
-        const double length = std::max(state.length(), 0.0);
+        const double length = std::max(session.length(), 0.0);
         const auto spec = inspector::slider_spec("Moment", " s", 1, 0, length, 0.1);
         if (const auto v = inspector::slider_with(ui, details::kit_colours(ed), spec, x0, y1, width, win.cover.at)) {
             win.cover.at = std::clamp(*v, 0.0, length);
@@ -176,35 +176,36 @@ std::pair<std::uint32_t, std::uint32_t> preview_size(std::string_view frame) {
     return {640, even};
 }
 
-void open_cover(EditorState& state) {
+void open_cover(const Session& session, std::optional<CoverWin>& slot) {
     CoverWin win;
-    if (const auto stored = kavro_core::cover::cover_of(state.doc.project.extra)) {
+    if (const auto stored = kavro_core::cover::cover_of(session.doc.project.extra)) {
         win.cover = *stored;
     } else {
-        win.cover.at = std::max(state.playhead, 0.0);
+        win.cover.at = std::max(session.playhead, 0.0);
     }
     win.own_picture = win.cover.image.has_value();
-    if (state.cover) {
+    if (slot) {
         // The window replaced hands its textures on to be freed by the next frame that draws.
-        win.stale = std::move(state.cover->stale);
-        if (state.cover->texture) win.stale.push_back(*state.cover->texture);
+        win.stale = std::move(slot->stale);
+        if (slot->texture) win.stale.push_back(*slot->texture);
     }
-    state.cover = std::move(win);
+    slot = std::move(win);
 }
 
-void save_cover(EditorState& state, const std::optional<Cover>& cover) {
-    kavro_core::cover::set_cover(state.doc.project.extra.edit(), cover);
-    state.editing.pending_steps.emplace_back(cover ? "Cover" : "Cover removed");
-    state.touch();
+void save_cover(Session& session, const std::optional<Cover>& cover) {
+    kavro_core::cover::set_cover(session.doc.project.extra.edit(), cover);
+    session.editing.pending_steps.emplace_back(cover ? "Cover" : "Cover removed");
+    session.touch();
 }
 
-void window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state) {
+void window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Session& session,
+            std::optional<CoverWin>& slot) {
     auto& gui_window = ui.gui().window();
-    if (!state.cover) return;
-    CoverWin win = std::move(*state.cover);
-    state.cover.reset();
+    if (!slot) return;
+    CoverWin win = std::move(*slot);
+    slot.reset();
     for (const auto& t : std::exchange(win.stale, {})) gui_window.free_texture(t.id);
-    preview(ui, state, win);
+    preview(ui, session, win);
 
     const float cw = std::min(980.0f, screen.width() - 40);
     const float ch = std::min(560.0f, screen.height() - 40);
@@ -227,9 +228,9 @@ void window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Edit
     }
     widgets::readable(area, box, "The cover");
 
-    Outcome outcome = right_column(area, ed, state, win, box.max_x + 24, card.max_x - 20, card.min_y + 52);
+    Outcome outcome = right_column(area, ed, session, win, box.max_x + 24, card.max_x - 20, card.min_y + 52);
     const float by = card.max_y - 52;
-    const bool stored = kavro_core::cover::cover_of(state.doc.project.extra).has_value();
+    const bool stored = kavro_core::cover::cover_of(session.doc.project.extra).has_value();
     if (stored && view::btn(area, ed, {card.min_x + 20, by, card.min_x + 140, by + 32}, "Remove cover", "trash-2",
                             "ed-cover-remove")
                       .clicked) {
@@ -252,29 +253,29 @@ void window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Edit
     if (outcome == Outcome::None && (escape || backdrop.clicked)) outcome = Outcome::Close;
     switch (outcome) {
         case Outcome::Save:
-            save_cover(state, shown_cover(win));
+            save_cover(session, shown_cover(win));
             break;
         case Outcome::Remove:
-            save_cover(state, std::nullopt);
+            save_cover(session, std::nullopt);
             break;
         case Outcome::Close:
             break;
         case Outcome::None:
-            state.cover = std::move(win);
+            slot = std::move(win);
             return;
     }
     if (win.texture) gui_window.free_texture(win.texture->id);
 }
 
-void serve_pick(const Services& host, EditorState& state) {
-    if (!state.cover || !state.cover->pick) return;
-    state.cover->pick = false;
-    const auto picture = picture_import::pick_picture(host, state);
-    if (!picture || !state.cover) return;
+void serve_pick(const Services& host, Session& session, std::optional<CoverWin>& slot) {
+    if (!slot || !slot->pick) return;
+    slot->pick = false;
+    const auto picture = picture_import::pick_picture(host, session);
+    if (!picture || !slot) return;
     auto visual = kavro_core::model::read_visual(kavro_core::json::Value(*picture));
     if (const auto path = visual ? kavro_core::model::local_path(*visual) : std::nullopt) {
-        state.cover->cover.image = std::string(*path);
-        state.cover->own_picture = true;
+        slot->cover.image = std::string(*path);
+        slot->own_picture = true;
     }
 }
 

@@ -145,7 +145,7 @@ DetailsAsk project_details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rec
 }
 
 std::optional<std::string> history_list(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, bool saving,
-                                        std::span<const app::Version> versions, std::size_t current) {
+                                        std::span<const edit::Version> versions, std::size_t current) {
     std::optional<std::string> revert;
     const auto scroll = ui::begin_scroll(ui, "ed-history", area);
     const ui::Ui& in = scroll.ui;
@@ -168,7 +168,7 @@ std::optional<std::string> history_list(const ui::Ui& ui, const tokens::Ed& ed, 
     }
     std::string last_day;
     for (std::size_t i = 0; i < versions.size(); ++i) {
-        const app::Version& v = versions[i];
+        const edit::Version& v = versions[i];
         if (const std::string day = view::day_words(v.at); day != last_day) {
             y += i == 0 ? 9 : 15;
             std::string upper = day;
@@ -290,10 +290,10 @@ void history_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& l, Ed
                                       : (versions.empty() ? std::nullopt : std::optional<std::string>(versions[0].id));
     if (id) {
         const auto it =
-            std::find_if(versions.begin(), versions.end(), [&](const app::Version& v) { return v.id == *id; });
+            std::find_if(versions.begin(), versions.end(), [&](const edit::Version& v) { return v.id == *id; });
         current = it == versions.end() ? 0 : static_cast<std::size_t>(it - versions.begin());
     }
-    const std::vector<app::Version> copy = versions;
+    const std::vector<edit::Version> copy = versions;
     if (const auto chosen =
             history_list(ui, ed, {l.min_x, l.min_y + 42, l.max_x, l.max_y - 6}, state.save_pending(), copy, current)) {
         state.revert_to(*chosen);

@@ -5,13 +5,13 @@
 #include "kavro_core/bin_folders.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/services.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 
 namespace kavro_editor::editor::picture_import {
 
 namespace json = kavro_core::json;
 
-std::optional<json::Value> pick_picture(const Services& host, EditorState& state) {
+std::optional<json::Value> pick_picture(const Services& host, Session& session) {
     const auto picked = host.dialogs.pick_picture();
     if (!picked) {
         return std::nullopt;
@@ -25,9 +25,9 @@ std::optional<json::Value> pick_picture(const Services& host, EditorState& state
         }
     }
     read.failed.clear();  // the sentence below says it for this picture
-    state.add_read(std::move(read), false, 0);
+    session.add_read(std::move(read), false, 0);
     if (!picture) {
-        state.say("That picture can\u2019t be used: use a JPEG, PNG or WebP picture.");
+        session.say("That picture can\u2019t be used: use a JPEG, PNG or WebP picture.");
     }
     return picture;
 }

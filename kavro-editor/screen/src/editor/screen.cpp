@@ -522,7 +522,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     attr_dialog::window(ui, ed, screen, *state);
     details::crop_window(ui, ed, screen, *state, state->details_ui.crop);
     details::trim_window(ui, ed, screen, *state, state->details_ui.trim);
-    cover::window(ui, ed, screen, *state);
+    cover::window(ui, ed, screen, *state, state->cover);
     tracks_view::link_window(ui, ed, screen, *state);
     tracks_view::delete_ask(ui, ed, screen, *state);
     timelines::delete_ask(ui, ed, screen, *state);
@@ -538,7 +538,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     // Whatever moved the playhead after the player was painted (the timeline, a menu) has its frame asked for now.
     player::follow(ui, *state);
     project_settings::serve_picture(host, *state);
-    cover::serve_pick(host, *state);
+    cover::serve_pick(host, *state, state->cover);
     details::serve_canvas_picture(host, *state);
     serve_requests(host);
     save_snapshot(host);
@@ -561,7 +561,7 @@ void serve_requests(const Services& host) {
     }
     yours::take_colour_add(host, *state);
     all_media::serve(host, *state);
-    text::serve_font_import(host, *state);
+    text::serve_font_import(host, *state, state->text_ui);
     // A freeze frame read on its job becomes its step here.
     if (!state->freezing.wake) {
         state->freezing.wake = host.gui.window().waker();

@@ -234,7 +234,8 @@ void add_key_delete(commands::Table& table, EditorState& state) {
     commands::Command row = *plain;
     row.run = [&state, run = std::get<commands::SessionRun>(plain->run)](Session& s,
                                                                          const Args& a) -> commands::Result {
-        if (timeline::keyframes::delete_picked_key(state) || captions::tab::delete_transcript_pick(state)) {
+        if (timeline::keyframes::delete_picked_key(state, state.key_lanes, state.timeline_view.keys) ||
+            captions::tab::delete_transcript_pick(state)) {
             return commands::Done{};
         }
         return run(s, a);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 
-#include "kavro_editor/account/prefs_widgets.h"
 #include "kavro_editor/editor/timeline/heads.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
@@ -224,7 +223,7 @@ void link_window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen,
     for (std::size_t i = 0; i < LINK_LABELS.size(); ++i) {
         bool& flag = link_flag(kinds, i);
         view::text(area, widgets::LEFT_CENTER, LINK_LABELS[i], 400, ed.text, card.min_x + 20, top + ROW_H / 2, 12.5f);
-        if (account::prefs_pages::toggle(area, palette, LINK_LABELS[i], flag, card.min_x + 360, top + 2)) {
+        if (widgets::toggle(area, palette, LINK_LABELS[i], flag, card.min_x + 360, top + 2)) {
             flag = !flag;
         }
         top += 30;

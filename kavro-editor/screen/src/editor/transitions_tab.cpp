@@ -10,6 +10,7 @@
 
 #include "kavro_core/transitions.h"
 #include "kavro_editor/editor/side_nav.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/transition_previews.h"
 #include "kavro_editor/editor/transitions.h"
 #include "kavro_editor/editor/view.h"

@@ -7,6 +7,7 @@
 #include <shared_mutex>
 
 #include "kavro_core/json.h"
+#include "kavro_core/preferences.h"
 
 namespace kavro_editor::editor::keymap {
 namespace {
@@ -628,6 +629,28 @@ std::vector<std::string> problems(const Keymap& keymap) {
         }
     }
     return out;
+}
+
+std::optional<std::string> install(std::string_view kept_text) {
+    set_current(Keymap{});
+    const auto kept = json::parse(kept_text);
+    const auto* stored = kept && kept->is_object() ? kavro_core::preferences::shortcuts_of(kept->as_object()) : nullptr;
+    if (stored == nullptr) {
+        return std::nullopt;
+    }
+    auto taken = read(*stored);
+    if (!taken) {
+        return "Your keyboard shortcuts could not be read, so the built-in keys are in use.";
+    }
+    set_current(Keymap::clean(*taken));
+    const auto said = problems(*taken);
+    if (said.empty()) {
+        return std::nullopt;
+    }
+    if (said.size() == 1) {
+        return said.front();
+    }
+    return fmt::format("{} ({} more problems with your keyboard shortcuts.)", said.front(), said.size() - 1);
 }
 
 }  // namespace kavro_editor::editor::keymap

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "kavro_core/store.h"
-#include "kavro_editor/app/project_store.h"
+#include "kavro_editor/editor/edit/project_store.h"
 #include "kavro_editor/editor/edit/saving.h"
 
 namespace session_saving {
 
 namespace fs = std::filesystem;
-using namespace kavro_editor::app;
+using namespace kavro_editor::editor::edit;
 
 /// The core store over `root`; the calls the session makes (open, save, versions) go to it, the rest answer
 /// nothing. Its clock stands still, so a saved file does not depend on when the test ran.

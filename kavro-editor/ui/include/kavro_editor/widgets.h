@@ -130,6 +130,9 @@ Response icon_button(const Ui& ui, const Palette& p, const Rect& rect, std::stri
 /// An underlined accent text. Key ("link", text).
 Response link(const Ui& ui, const Palette& p, Anchor anchor, std::string_view text, float x, float y, float size);
 
+/// A 40 × 22 switch whose right edge is at `right`, top at y + 1, recorded as a check box named `label`; true on
+/// the frame it is clicked (the caller flips its value). The knob slides over 0.15 s.
+bool toggle(const ui::Ui& ui, const theme::Palette& p, std::string_view label, bool on, float right, float y);
 /// The segmented selector: the index clicked in this frame (if any) and the track's rectangle.
 struct Pills {
     std::optional<std::size_t> clicked;

@@ -19,33 +19,12 @@ namespace {
 using ui::Color;
 using ui::Rect;
 
-constexpr float KNOB_SECONDS = 0.15f;
-
 // The hairlines and card edges are a fixed grey at night; the light look uses its line colour.
 Color edge(const theme::Palette& p) { return p.night ? Color{48, 48, 48, 255} : p.line; }
-
-std::uint8_t mix(std::uint8_t a, std::uint8_t b, float t) {
-    const float v = std::round(t * static_cast<float>(a) + (1 - t) * static_cast<float>(b));
-    return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
-}
 
 Color halved(Color c) {
     const auto h = [](std::uint8_t v) { return static_cast<std::uint8_t>((v + 1) / 2); };
     return {h(c.r), h(c.g), h(c.b), h(c.a)};
-}
-
-// The knob's place between off (0) and on (1), moved towards `on` by this frame's share of the slide; frames keep
-// coming while it moves.
-float knob(const ui::Ui& ui, std::uint32_t id, bool on) {
-    ImGuiStorage* storage = ImGui::GetStateStorage();
-    const float target = on ? 1.0f : 0.0f;
-    float* t = storage->GetFloatRef(id, target);
-    const float step = ImGui::GetIO().DeltaTime / KNOB_SECONDS;
-    *t = *t < target ? std::min(target, *t + step) : std::max(target, *t - step);
-    if (*t != target) {
-        ui.gui().window().repaint_after(std::chrono::milliseconds(0));
-    }
-    return *t;
 }
 
 float pills_width(const ui::Ui& ui, std::span<const std::string_view> choices) {
@@ -104,24 +83,6 @@ float lead(const ui::Ui& ui, const theme::Palette& p, std::string_view title, st
         return 38;
     }
     return widgets::paragraph(ui, paragraph, fonts::sf(400, 12.5f), p.muted, x, y + 30, width) + 48;
-}
-
-bool toggle(const ui::Ui& ui, const theme::Palette& p, std::string_view label, bool on, float right, float y) {
-    const Rect track{right - 40, y + 1, right, y + 23};
-    const std::uint32_t id = ui.id_of("prefs-switch", label);
-    const ui::Response r =
-        widgets::detail::interact(ui, track, id, widgets::Sense::Click, widgets::detail::Overlap::No);
-    ui.gui().a11y().add({id, ui::a11y::Role::CheckBox, std::string(label), track, true, on});
-    if (r.hovered) {
-        ui::pointing_hand();
-    }
-    const float t = knob(ui, ui::detail::mix(id, "knob"), on);
-    const std::uint8_t grey = p.night ? 61 : 212;
-    ui::fill_rect(ui, track, {mix(p.accent.r, grey, t), mix(p.accent.g, grey, t), mix(p.accent.b, grey, t), 255}, 11);
-    const float cx = track.min_x + 11 + (40 - 22) * t;
-    const float cy = track.center_y();
-    ui::fill_rect(ui, {cx - 8, cy - 8, cx + 8, cy + 8}, ui::WHITE, 8);
-    return r.clicked;
 }
 
 std::optional<float> stepper(const ui::Ui& ui, const theme::Palette& p, std::string_view name, std::string_view value,

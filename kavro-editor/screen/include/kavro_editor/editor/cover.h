@@ -14,7 +14,7 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-class EditorState;
+class Session;
 struct Services;
 }  // namespace kavro_editor::editor
 
@@ -37,16 +37,18 @@ struct CoverWin {
 /// The preview's size: 640 wide and the frame shape's height, even and at least 2.
 [[nodiscard]] std::pair<std::uint32_t, std::uint32_t> preview_size(std::string_view frame);
 
-/// Opens the window on the project's cover, or on a new one at the playhead; replaces an open window.
-void open_cover(EditorState& state);
+/// Opens the window (`slot`, where the editor keeps it while open) on the project's cover, or on a new one at the
+/// playhead; replaces an open window.
+void open_cover(const Session& session, std::optional<CoverWin>& slot);
 /// Writes `cover` into the project (none removes it) as a change outside the undo history, named "Cover" or
 /// "Cover removed" in the next version, saved a second from now.
-void save_cover(EditorState& state, const std::optional<kavro_core::cover::Cover>& cover);
+void save_cover(Session& session, const std::optional<kavro_core::cover::Cover>& cover);
 
-/// Draws the open window over `screen` and takes its input; Save and Remove write, Cancel, a click beside the card
-/// and Escape close it without writing.
-void window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state);
-/// Asks for the own picture when the window wants one and imports it into the project.
-void serve_pick(const Services& host, EditorState& state);
+/// Draws the window open in `slot` over `screen` and takes its input; Save and Remove write, Cancel, a click beside
+/// the card and Escape close it without writing.
+void window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Session& session,
+            std::optional<CoverWin>& slot);
+/// Asks for the own picture when the window in `slot` wants one and imports it into the project.
+void serve_pick(const Services& host, Session& session, std::optional<CoverWin>& slot);
 
 }  // namespace kavro_editor::editor::cover

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "kavro_editor/app/project_store.h"
+#include "kavro_editor/editor/edit/project_store.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
@@ -30,7 +30,7 @@ DetailsAsk project_details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rec
 /// The saved versions inside `area` as a column of rows, newest first, the current one marked (none while `saving`)
 /// and a "Revert" button on every other row. The id of the version whose "Revert" was clicked.
 std::optional<std::string> history_list(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, bool saving,
-                                        std::span<const app::Version> versions, std::size_t current);
+                                        std::span<const edit::Version> versions, std::size_t current);
 
 /// The length of a version as shown: "m:ss" below an hour, "h:mm:ss" from one hour on; whole seconds rounded down,
 /// a length that is not a finite number counts as 0.

@@ -7,7 +7,7 @@
 #include "kavro_core/json.h"
 
 namespace kavro_editor::editor {
-class EditorState;
+class Session;
 struct Services;
 }  // namespace kavro_editor::editor
 
@@ -15,6 +15,6 @@ namespace kavro_editor::editor::picture_import {
 
 /// Asks for a picture and imports it into the open project; its media entry, or none when the dialog was
 /// cancelled or the file is not a picture the editor reads (then the status line says which pictures are).
-[[nodiscard]] std::optional<kavro_core::json::Value> pick_picture(const Services& host, EditorState& state);
+[[nodiscard]] std::optional<kavro_core::json::Value> pick_picture(const Services& host, Session& session);
 
 }  // namespace kavro_editor::editor::picture_import

@@ -19,7 +19,6 @@ struct Rect;
 }  // namespace kavro_editor::ui
 
 namespace kavro_editor::editor {
-class EditorState;
 class Session;
 namespace tokens {
 struct Ed;
@@ -31,7 +30,7 @@ namespace kavro_editor::editor::speed_tab {
 /// Said while a reverse runs, to every start (and to "Play forwards again").
 inline constexpr std::string_view REVERSE_BUSY = "A clip is being reversed — wait or cancel it";
 
-/// The reverse at work: at most one per open project (`EditorState::reverse_job`).
+/// The reverse at work: at most one per open project, kept in the slot the editor holds for it.
 struct ReverseJob {
     details::Target target;            ///< the clip, as the reverse was asked for
     kavro_core::model::Visual visual;  ///< its forward visual then
@@ -42,12 +41,13 @@ struct ReverseJob {
 
 /// Reverses the clip at `target`, or puts a reversed clip back on its forward picture. Says why not (a reverse at
 /// work, no video clip, a clip over five minutes, no file of it in the project). True when a reverse started or
-/// the clip plays forwards again.
-bool reverse_clip(EditorState& state, const details::Target& target);
+/// the clip plays forwards again. A started reverse is kept in `slot`.
+bool reverse_clip(Session& session, std::optional<ReverseJob>& slot, const details::Target& target);
 
 /// Takes a reverse that has ended: swaps the copy in, or says why not ("Reverse cancelled — nothing changed" for a
-/// cancelled one, whose copy is removed). Never waits; true when a job ended. UI thread, once a frame.
-bool poll_reverse(EditorState& state);
+/// cancelled one, whose copy is removed), and empties `slot`. Never waits; true when a job ended. UI thread, once a
+/// frame.
+bool poll_reverse(Session& session, std::optional<ReverseJob>& slot);
 
 /// Shows `visual`, a file of `length` seconds, on the clip at `target` whose visual's id is still `old_id` (a cut is
 /// looked for by that id when it has moved), its offset mirrored; one step labelled `label`. False when no such
@@ -56,7 +56,8 @@ bool swap_reversed(Session& s, const details::Target& target, std::string_view o
                    const kavro_core::model::Visual& visual, std::string_view label, double length);
 
 /// The reverse's progress card centred on `area` (the preview picture) with Cancel; polls first, draws nothing
-/// without a job.
-void reverse_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state);
+/// without a job in `slot`.
+void reverse_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& session,
+                  std::optional<ReverseJob>& slot);
 
 }  // namespace kavro_editor::editor::speed_tab

@@ -16,7 +16,7 @@ struct Rect;
 }  // namespace kavro_editor::ui
 
 namespace kavro_editor::editor {
-class EditorState;
+class Session;
 namespace tokens {
 struct Ed;
 }
@@ -39,31 +39,33 @@ struct ToolOn {
 /// the media could not be read or the run was cancelled.
 using ToolOut = std::optional<std::vector<double>>;
 
-/// The clip tool at work (`EditorState::tool_job`).
+/// The clip tool at work: at most one per open project, kept in the slot the editor holds for it.
 struct ToolJob {
     ToolOn on;
     clip_job::ClipJob<ToolOut> work;
 };
 
 /// Looks for the scene changes of the video clip at `target` (with `group`, only those between scenes of different
-/// colour) and splits it there when they are found. Says why not; true when the job started.
-bool split_scenes_as(EditorState& state, const details::Target& target, bool group);
+/// colour) and splits it there when they are found. Says why not; true when the job started (kept in `slot`).
+bool split_scenes_as(Session& session, std::optional<ToolJob>& slot, const details::Target& target, bool group);
 
-/// Finds the beats of music clip `music_id` and stores them on it. Says why not; true when the job started.
-bool find_beats(EditorState& state, std::string_view music_id);
+/// Finds the beats of music clip `music_id` and stores them on it. Says why not; true when the job started (kept in
+/// `slot`).
+bool find_beats(Session& session, std::optional<ToolJob>& slot, std::string_view music_id);
 
 /// Takes a clip tool that has ended and applies its answer (a cancelled one is dropped silently). Never waits;
-/// true when a job ended. UI thread, once a frame.
-bool poll_tool(EditorState& state);
+/// true when a job ended, and `slot` is empty again. UI thread, once a frame.
+bool poll_tool(Session& session, std::optional<ToolJob>& slot);
 
 /// Why a clip tool cannot start now, naming the one at work ("Looking for scene changes…", "Finding beats…");
 /// none while no tool works.
-[[nodiscard]] std::optional<std::string> tool_busy(const EditorState& state);
+[[nodiscard]] std::optional<std::string> tool_busy(const std::optional<ToolJob>& slot);
 
 /// `singular` for 1, else `plural`, with "{n}" replaced by `n`.
 [[nodiscard]] std::string plural(std::size_t n, std::string_view singular, std::string_view plural);
 
-/// The clip tool's progress card centred on `area` with Cancel; polls first, draws nothing without a job.
-void tool_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state);
+/// The clip tool's progress card centred on `area` with Cancel; polls first, draws nothing without a job in `slot`.
+void tool_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& session,
+               std::optional<ToolJob>& slot);
 
 }  // namespace kavro_editor::editor::clip_tools

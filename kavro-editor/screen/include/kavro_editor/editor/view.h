@@ -8,14 +8,14 @@
 #include <utility>
 #include <vector>
 
-#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 #include "kavro_editor/widgets.h"
 
 namespace kavro_editor::editor {
+class EditorState;
 struct Services;
-}
+}  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::view {
 

@@ -204,7 +204,8 @@ float motion_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, fl
     if (motion && current && !slot.control.empty()) {
         const double value =
             slot.key == "in" ? motion->in_length : (slot.key == "out" ? motion->out_length : motion->loop_speed);
-        const auto spec = editor::details::slider_spec(state, slot.control, slot.unit, 2, slot.min, slot.max, 0.05);
+        const auto spec =
+            editor::details::slider_spec(state.shift_step, slot.control, slot.unit, 2, slot.min, slot.max, 0.05);
         if (const auto v = inspector::slider_with(ui, editor::details::kit_colours(ed), spec, x, y, width, value)) {
             cs::AnimChoice choice = settings.anim.value_or(cs::AnimChoice{});
             (slot.key == "in" ? choice.in_length : (slot.key == "out" ? choice.out_length : choice.loop_speed)) = *v;

@@ -71,7 +71,7 @@ Title title_row(const ui::Ui& ui, const tokens::Ed& ed, std::string_view name, b
 std::optional<double> whole_slider(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::string_view label,
                                    std::string_view unit, double min, double max, double value, float x, float y,
                                    float width) {
-    const auto spec = editor::details::slider_spec(state, label, unit, 0, min, max, 1);
+    const auto spec = editor::details::slider_spec(state.shift_step, label, unit, 0, min, max, 1);
     const auto v = inspector::slider_with(ui, editor::details::kit_colours(ed), spec, x, y, width, value);
     return v ? std::optional(std::round(*v)) : std::nullopt;
 }

@@ -50,20 +50,21 @@ void add_row(commands::Table& table, EditorState& state, std::string id, std::st
 }  // namespace
 
 bool poll(EditorState& state) {
-    const bool reversed = speed_tab::poll_reverse(state);
+    const bool reversed = speed_tab::poll_reverse(state, state.reverse_job);
     const bool steadied = details::poll_stabilize(state);
     const bool lit = state.light_job && state.light_job->poll(state);
-    return poll_tool(state) || reversed || steadied || lit;
+    return poll_tool(state, state.tool_job) || reversed || steadied || lit;
 }
 
 void cards(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, EditorState& state) {
-    speed_tab::reverse_card(ui, ed, picture, state);
-    tool_card(ui, ed, picture, state);
+    speed_tab::reverse_card(ui, ed, picture, state, state.reverse_job);
+    tool_card(ui, ed, picture, state, state.tool_job);
     bake::bake_card(ui, ed, picture, state);
 }
 
 void add_commands(commands::Table& table, EditorState& state) {
-    add_row(table, state, "reverse", "Reverse", speed_tab::reverse_clip);
+    add_row(table, state, "reverse", "Reverse",
+            [](EditorState& s, const details::Target& t) { return speed_tab::reverse_clip(s, s.reverse_job, t); });
     // The clip menu's Auto adjust: the same reading of the clip's pictures as the Adjust card's button, on its job;
     // an adjustment layer's reads the pictures under it.
     table.add(
@@ -90,9 +91,9 @@ void add_commands(commands::Table& table, EditorState& state) {
                    }});
     }
     add_row(table, state, "splitScenes", "By shot (more clips)",
-            [](EditorState& s, const details::Target& t) { return split_scenes_as(s, t, false); });
+            [](EditorState& s, const details::Target& t) { return split_scenes_as(s, s.tool_job, t, false); });
     add_row(table, state, "splitByScene", "By scene (fewer clips)",
-            [](EditorState& s, const details::Target& t) { return split_scenes_as(s, t, true); });
+            [](EditorState& s, const details::Target& t) { return split_scenes_as(s, s.tool_job, t, true); });
     // The menu's music clip, else the picked one.
     table.add({"findBeats", "Find beats", {}, [&state](Session& s, const commands::Args& a) {
                    const std::size_t before = s.messages.size();
@@ -104,7 +105,7 @@ void add_commands(commands::Table& table, EditorState& state) {
                    if (!id) {
                        return s.refuse("Pick a music clip first.");
                    }
-                   return commands::checked(s, before, "Find beats", find_beats(state, *id));
+                   return commands::checked(s, before, "Find beats", find_beats(state, state.tool_job, *id));
                }});
 }
 

@@ -9,8 +9,8 @@
 #include "editor/clip_tools/card.h"
 #include "kavro_core/edits/reverse.h"
 #include "kavro_core/media_files.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/speed_tab.h"
-#include "kavro_editor/editor/state.h"
 #include "kavro_export/job.h"
 #include "kavro_media/reverse.h"
 
@@ -115,14 +115,14 @@ bool swap_reversed(Session& s, const details::Target& target, std::string_view o
     });
 }
 
-bool reverse_clip(EditorState& state, const details::Target& target) {
-    if (state.reverse_job) {
-        state.say(REVERSE_BUSY);
+bool reverse_clip(Session& session, std::optional<ReverseJob>& slot, const details::Target& target) {
+    if (slot) {
+        session.say(REVERSE_BUSY);
         return false;
     }
-    const auto visual = video_at(state, target);
+    const auto visual = video_at(session, target);
     if (!visual) {
-        state.say(NOT_VIDEO);
+        session.say(NOT_VIDEO);
         return false;
     }
     namespace rev = kavro_core::edits::reverse;
@@ -133,72 +133,73 @@ bool reverse_clip(EditorState& state, const details::Target& target) {
         }
         const double length = kavro_core::model::stored_duration(*visual).value_or(
             kavro_core::model::stored_duration(*forward).value_or(0));
-        return swap_reversed(state, target, visual->id, *forward, "Played the clip forwards", length);
+        return swap_reversed(session, target, visual->id, *forward, "Played the clip forwards", length);
     }
     if (const auto d = kavro_core::model::stored_duration(*visual); d && *d > kavro_media::reverse::LONGEST_SECONDS) {
-        state.say("Only clips up to 5 minutes can be reversed");
+        session.say("Only clips up to 5 minutes can be reversed");
         return false;
     }
-    if (!kavro_core::model::is_own(state.doc.project)) {
+    if (!kavro_core::model::is_own(session.doc.project)) {
         return false;
     }
-    const auto source = kavro_core::media_files::local_file(state.doc.folder, *visual);
+    const auto source = kavro_core::media_files::local_file(session.doc.folder, *visual);
     if (!source) {
-        state.say("Couldn't reverse the clip: its file isn't in the project");
+        session.say("Couldn't reverse the clip: its file isn't in the project");
         return false;
     }
     std::string name = "local-reverse-" + hex12();
     std::string file = fmt::format("media/{}.mp4", name);
     std::error_code ec;
-    fs::create_directories(state.doc.folder / "media", ec);
-    const fs::path out = state.doc.folder / file;
+    fs::create_directories(session.doc.folder / "media", ec);
+    const fs::path out = session.doc.folder / file;
     try {
         clip_job::ClipJob<tl::expected<double, std::string>> work(
             [source = *source, out](const clip_job::Work& w) { return write_copy(source, out, w); }, {});
-        state.reverse_job.emplace(ReverseJob{target, *visual, std::move(name), std::move(file), std::move(work)});
+        slot.emplace(ReverseJob{target, *visual, std::move(name), std::move(file), std::move(work)});
     } catch (const std::system_error&) {
-        state.say("Couldn't reverse the clip: no worker could be started");
+        session.say("Couldn't reverse the clip: no worker could be started");
         return false;
     }
     return true;
 }
 
-bool poll_reverse(EditorState& state) {
-    if (!state.reverse_job) {
+bool poll_reverse(Session& session, std::optional<ReverseJob>& slot) {
+    if (!slot) {
         return false;
     }
-    auto result = state.reverse_job->work.take();
+    auto result = slot->work.take();
     if (!result) {
         return false;
     }
-    ReverseJob job = std::move(*state.reverse_job);
-    state.reverse_job.reset();
+    ReverseJob job = std::move(*slot);
+    slot.reset();
     if (job.work.cancelled()) {
-        remove_quietly(state.doc.folder / job.file);
-        state.say("Reverse cancelled — nothing changed");
+        remove_quietly(session.doc.folder / job.file);
+        session.say("Reverse cancelled — nothing changed");
         return true;
     }
     if (!*result) {
-        state.say(fmt::format("Couldn't reverse the clip: {}", result->error()));
+        session.say(fmt::format("Couldn't reverse the clip: {}", result->error()));
         return true;
     }
     const double length = **result;
     const Visual copy = kavro_core::edits::reverse::reversed_visual(job.visual, job.name, job.file, length);
-    if (!swap_reversed(state, job.target, job.visual.id, copy, "Reversed the clip", length)) {
-        state.say("The clip changed while it was reversed — the copy is kept in the project's media");
+    if (!swap_reversed(session, job.target, job.visual.id, copy, "Reversed the clip", length)) {
+        session.say("The clip changed while it was reversed — the copy is kept in the project's media");
     }
     return true;
 }
 
-void reverse_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
-    (void)poll_reverse(state);
-    if (!state.reverse_job) {
+void reverse_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& session,
+                  std::optional<ReverseJob>& slot) {
+    (void)poll_reverse(session, slot);
+    if (!slot) {
         return;
     }
-    const unsigned percent = clip_job::percent_of(state.reverse_job->work.progress());
+    const unsigned percent = clip_job::percent_of(slot->work.progress());
     const std::string status = fmt::format("Reversing… {}%", percent);
     if (clip_tools::detail::draw(ui, ed, area, {260, status, percent, "ed-reverse-stop"})) {
-        state.reverse_job->work.cancel();
+        slot->work.cancel();
     }
 }
 

@@ -12,7 +12,7 @@
 #include "kavro_core/media_files.h"
 #include "kavro_core/names.h"
 #include "kavro_core/speed.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_media/audio.h"
 #include "kavro_media/scenes.h"
 
@@ -41,17 +41,17 @@ Span span_of(const Clip& clip) {
 }
 
 // The video clip at `target`: its visual and shown span.
-std::optional<std::pair<kavro_core::model::Visual, Span>> video_of(const EditorState& state,
+std::optional<std::pair<kavro_core::model::Visual, Span>> video_of(const Session& session,
                                                                    const details::Target& target) {
     if (const auto* cut = std::get_if<details::Cut>(&target)) {
-        const auto& items = state.doc.project.items;
+        const auto& items = session.doc.project.items;
         if (cut->index >= items.size() || kavro_core::model::is_gap(items[cut->index]) || !items[cut->index].visual) {
             return std::nullopt;
         }
         return std::pair{*items[cut->index].visual, span_of(items[cut->index])};
     }
     if (const auto* layer = std::get_if<details::Layer>(&target)) {
-        for (const auto& o : state.doc.overlays) {
+        for (const auto& o : session.doc.overlays) {
             if (o.id == layer->id) {
                 return std::pair{o.visual, span_of(o)};
             }
@@ -60,18 +60,18 @@ std::optional<std::pair<kavro_core::model::Visual, Span>> video_of(const EditorS
     return std::nullopt;
 }
 
-bool start(EditorState& state, ToolOn on, std::function<ToolOut(const clip_job::Work&)> work) {
+bool start(std::optional<ToolJob>& slot, ToolOn on, std::function<ToolOut(const clip_job::Work&)> work) {
     try {
-        state.tool_job.emplace(ToolJob{std::move(on), clip_job::ClipJob<ToolOut>(std::move(work), {})});
+        slot.emplace(ToolJob{std::move(on), clip_job::ClipJob<ToolOut>(std::move(work), {})});
     } catch (const std::system_error&) {
         return false;
     }
     return true;
 }
 
-void apply_scenes(EditorState& state, const details::Target& target, const std::vector<double>& changes) {
-    const double frame = 1 / state.doc.frame_rate();
-    const auto clip = video_of(state, target);
+void apply_scenes(Session& session, const details::Target& target, const std::vector<double>& changes) {
+    const double frame = 1 / session.doc.frame_rate();
+    const auto clip = video_of(session, target);
     if (!clip) {
         return;  // the clip went while the job ran
     }
@@ -83,14 +83,14 @@ void apply_scenes(EditorState& state, const details::Target& target, const std::
         }
     }
     if (times.empty()) {
-        state.say(NO_SCENE);
+        session.say(NO_SCENE);
         return;
     }
     std::sort(times.begin(), times.end(), [](double a, double b) { return std::strong_order(a, b) > 0; });
     const std::string label = plural(times.size(), "Split at {n} scene change", "Split at {n} scene changes");
-    const double fps = state.doc.frame_rate();
+    const double fps = session.doc.frame_rate();
     if (const auto* cut = std::get_if<details::Cut>(&target)) {
-        (void)state.edit(label, [index = cut->index, times, fps](Snapshot snap) {
+        (void)session.edit(label, [index = cut->index, times, fps](Snapshot snap) {
             for (const double t : times) {
                 snap.items = kavro_core::edits::cuts::split_at_frame(std::move(snap.items), index, t, fps);
             }
@@ -99,7 +99,7 @@ void apply_scenes(EditorState& state, const details::Target& target, const std::
         return;
     }
     const auto& id = std::get<details::Layer>(target).id;
-    (void)state.edit(label, [id, times, fps](Snapshot snap) {
+    (void)session.edit(label, [id, times, fps](Snapshot snap) {
         for (const double t : times) {
             if (auto split = kavro_core::edits::layers::split_overlay_at(
                     snap.overlays, id, "ov-" + kavro_core::names::short_id(), t, fps)) {
@@ -110,12 +110,12 @@ void apply_scenes(EditorState& state, const details::Target& target, const std::
     });
 }
 
-void apply_beats(EditorState& state, const std::string& id, const std::vector<double>& beats) {
+void apply_beats(Session& session, const std::string& id, const std::vector<double>& beats) {
     if (beats.size() < 2) {
-        state.say("No beat found in this music");
+        session.say("No beat found in this music");
         return;
     }
-    (void)state.edit(fmt::format("Found {} beats", beats.size()), [id, beats](Snapshot snap) {
+    (void)session.edit(fmt::format("Found {} beats", beats.size()), [id, beats](Snapshot snap) {
         for (std::size_t i = 0; i < snap.music.size(); ++i) {
             if (snap.music[i].id == id) {
                 snap.music.edit(i).beats = beats;
@@ -135,100 +135,101 @@ std::string plural(std::size_t n, std::string_view singular, std::string_view pl
     return out;
 }
 
-std::optional<std::string> tool_busy(const EditorState& state) {
-    if (!state.tool_job) {
+std::optional<std::string> tool_busy(const std::optional<ToolJob>& slot) {
+    if (!slot) {
         return std::nullopt;
     }
-    return std::string(state.tool_job->on.kind == Kind::Beats ? "Finding beats…" : "Looking for scene changes…");
+    return std::string(slot->on.kind == Kind::Beats ? "Finding beats…" : "Looking for scene changes…");
 }
 
-bool split_scenes_as(EditorState& state, const details::Target& target, bool group) {
-    if (state.tool_job) {
-        state.say(TOOL_BUSY);
+bool split_scenes_as(Session& session, std::optional<ToolJob>& slot, const details::Target& target, bool group) {
+    if (slot) {
+        session.say(TOOL_BUSY);
         return false;
     }
-    if (!kavro_core::model::is_own(state.doc.project)) {
+    if (!kavro_core::model::is_own(session.doc.project)) {
         return false;
     }
-    const auto clip = video_of(state, target);
+    const auto clip = video_of(session, target);
     if (!clip || clip->first.kind != "video") {
-        state.say(NO_SCENE);
+        session.say(NO_SCENE);
         return false;
     }
-    const auto file = kavro_core::media_files::local_file(state.doc.folder, clip->first);
+    const auto file = kavro_core::media_files::local_file(session.doc.folder, clip->first);
     if (!file) {
-        state.say(UNREAD_CLIP);
+        session.say(UNREAD_CLIP);
         return false;
     }
     const double from = clip->second.offset;
     const double to = clip->second.file_end();
-    return start(state, {Kind::Scenes, target, {}}, [file = *file, group, from, to](const clip_job::Work& w) {
+    return start(slot, {Kind::Scenes, target, {}}, [file = *file, group, from, to](const clip_job::Work& w) {
         return kavro_media::scenes::detect(file, group, w.report, w.cancel, from, to);
     });
 }
 
-bool find_beats(EditorState& state, std::string_view music_id) {
-    if (state.tool_job) {
-        state.say(TOOL_BUSY);
+bool find_beats(Session& session, std::optional<ToolJob>& slot, std::string_view music_id) {
+    if (slot) {
+        session.say(TOOL_BUSY);
         return false;
     }
-    const auto clip =
-        std::find_if(state.doc.music.begin(), state.doc.music.end(), [&](const auto& m) { return m.id == music_id; });
-    if (clip == state.doc.music.end()) {
-        state.say(UNREAD_MUSIC);
+    const auto clip = std::find_if(session.doc.music.begin(), session.doc.music.end(),
+                                   [&](const auto& m) { return m.id == music_id; });
+    if (clip == session.doc.music.end()) {
+        session.say(UNREAD_MUSIC);
         return false;
     }
-    const auto file = kavro_core::media_files::music_file(state.doc.folder, clip->track.source, clip->track.url);
+    const auto file = kavro_core::media_files::music_file(session.doc.folder, clip->track.source, clip->track.url);
     if (!file) {
-        state.say(UNREAD_MUSIC);
+        session.say(UNREAD_MUSIC);
         return false;
     }
     // Finding beats cannot tell how far it got, and cannot be stopped half way: a cancelled run ends and is dropped.
-    return start(state, {Kind::Beats, {}, std::string(music_id)}, [file = *file](const clip_job::Work& w) -> ToolOut {
+    return start(slot, {Kind::Beats, {}, std::string(music_id)}, [file = *file](const clip_job::Work& w) -> ToolOut {
         w.report(0.3);
         return kavro_media::audio::file_beats(file);
     });
 }
 
-bool poll_tool(EditorState& state) {
-    if (!state.tool_job) {
+bool poll_tool(Session& session, std::optional<ToolJob>& slot) {
+    if (!slot) {
         return false;
     }
-    auto result = state.tool_job->work.take();
+    auto result = slot->work.take();
     if (!result) {
         return false;
     }
-    ToolJob job = std::move(*state.tool_job);
-    state.tool_job.reset();
+    ToolJob job = std::move(*slot);
+    slot.reset();
     if (job.work.cancelled()) {
         return true;
     }
     const ToolOut& out = *result;
     if (job.on.kind == Kind::Scenes) {
         if (!out) {
-            state.say(UNREAD_CLIP);
+            session.say(UNREAD_CLIP);
         } else {
-            apply_scenes(state, job.on.target, *out);
+            apply_scenes(session, job.on.target, *out);
         }
     } else if (!out) {
-        state.say(UNREAD_MUSIC);
+        session.say(UNREAD_MUSIC);
     } else {
-        apply_beats(state, job.on.music_id, *out);
+        apply_beats(session, job.on.music_id, *out);
     }
     return true;
 }
 
-void tool_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
-    (void)poll_tool(state);
-    if (!state.tool_job) {
+void tool_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& session,
+               std::optional<ToolJob>& slot) {
+    (void)poll_tool(session, slot);
+    if (!slot) {
         return;
     }
-    const unsigned percent = clip_job::percent_of(state.tool_job->work.progress());
-    const bool beats = state.tool_job->on.kind == Kind::Beats;
+    const unsigned percent = clip_job::percent_of(slot->work.progress());
+    const bool beats = slot->on.kind == Kind::Beats;
     const std::string status =
         beats ? std::string("Finding beats…") : fmt::format("Looking for scene changes… {} %", percent);
     if (detail::draw(ui, ed, area, {280, status, percent, "ed-tool-stop"})) {
-        state.tool_job->work.cancel();
+        slot->work.cancel();
     }
 }
 

@@ -134,7 +134,7 @@ float filter_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
     const auto shown = state.shown_extra(target);
     const auto shown_filter = shown ? kavro_core::filter::filter_of(*shown) : std::nullopt;
     const double strength = shown_filter ? shown_filter->strength : filter->strength;
-    inspector::SliderSpec spec = details::slider_spec(state, "Strength", "", 0, 0, 100, 1);
+    inspector::SliderSpec spec = details::slider_spec(state.shift_step, "Strength", "", 0, 0, 100, 1);
     if (const auto v = inspector::slider_with(ui, c, spec, x, cy, w - 58, strength)) {
         if (!kv::keys_of(values, "filter.strength").empty()) {
             const std::pair<std::string, double> write{"filter.strength", *v};
@@ -267,7 +267,7 @@ float adjust_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
         cy += 24;
         for (const std::string_view k : g.members) {
             const auto [lo, hi] = adj::range(k);
-            inspector::SliderSpec spec = details::slider_spec(state, label_of(k), "", 0, lo, hi, 1);
+            inspector::SliderSpec spec = details::slider_spec(state.shift_step, label_of(k), "", 0, lo, hi, 1);
             const auto track = inspector::adjust_track(k);
             if (track) spec.gradient = std::span<const ui::Color>(*track);
             if (const auto v = inspector::slider_with(ui, c, spec, x, cy, w - 58, value_of(a, k))) {

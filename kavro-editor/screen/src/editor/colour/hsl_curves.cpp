@@ -205,7 +205,7 @@ float hsl_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
     }
     const inspector::Colours c = details::kit_colours(ed);
     for (std::size_t p = 0; p < HSL_VALUES.size(); ++p) {
-        inspector::SliderSpec spec = details::slider_spec(state, HSL_LABELS[p], "", 0, -100, 100, 1);
+        inspector::SliderSpec spec = details::slider_spec(state.shift_step, HSL_LABELS[p], "", 0, -100, 100, 1);
         const auto track = inspector::hsl_track(HSL_VALUES[p], HSL_BANDS[band].hue);
         spec.gradient = std::span<const ui::Color>(track);
         if (const auto v =

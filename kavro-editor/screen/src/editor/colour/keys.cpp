@@ -171,7 +171,7 @@ float chroma_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
     for (const Row& row : ROWS) {
         const std::string path = fmt::format("chroma.{}", row.field);
         const std::string merge = fmt::format("chroma-{}", row.field);
-        const inspector::SliderSpec spec = details::slider_spec(state, row.label, "", 0, 0, 100, 1);
+        const inspector::SliderSpec spec = details::slider_spec(state.shift_step, row.label, "", 0, 0, 100, 1);
         if (const auto v = inspector::slider_with(ui, c, spec, x, cy, w - 58, now.*row.member); v && !key->off) {
             if (!kavro_core::key_values::keys_of(values, path).empty()) {
                 const std::pair<std::string, double> write{path, *v};
@@ -224,7 +224,8 @@ float luma_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
     if (!key) return 62;
     float cy = y + 62;
     for (const bool soft : {false, true}) {
-        const inspector::SliderSpec spec = details::slider_spec(state, soft ? "Softness" : "Level", "", 0, 0, 100, 1);
+        const inspector::SliderSpec spec =
+            details::slider_spec(state.shift_step, soft ? "Softness" : "Level", "", 0, 0, 100, 1);
         if (const auto v = inspector::slider_with(ui, c, spec, x, cy, w, soft ? key->soft : key->level);
             v && !key->off) {
             keying::LumaKey next = *key;

@@ -154,7 +154,7 @@ float wheels_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
         }
     }
     const inspector::Colours c = details::kit_colours(ed);
-    const inspector::SliderSpec spec = details::slider_spec(state, "Intensity", "", 0, 0, 100, 1);
+    const inspector::SliderSpec spec = details::slider_spec(state.shift_step, "Intensity", "", 0, 0, 100, 1);
     if (const auto v = inspector::slider_with(ui, c, spec, x, y + 64, w, g.wheel_amount); v && g.has_wheels()) {
         const double amount = *v;
         commit_wheels(state, target, "wheels-amount", [amount](grade::Grade& next) { next.wheel_amount = amount; });

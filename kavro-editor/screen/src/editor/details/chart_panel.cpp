@@ -220,7 +220,7 @@ float looks_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std
     }
     y += CHART_ROW;
     if (chart.anim != "none") {
-        const auto spec = slider_spec(state, "Duration", " s", 1, 0.2, 5, 0.1);
+        const auto spec = slider_spec(state.shift_step, "Duration", " s", 1, 0.2, 5, 0.1);
         if (const auto v = inspector::slider_with(ui, c, spec, x, y, w, chart.anim_length)) {
             asked.patch = ch::Patch{{"animLength", std::round(*v * 10) / 10}};
             asked.merge = "chart-anim-length";

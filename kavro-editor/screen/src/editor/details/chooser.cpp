@@ -22,6 +22,7 @@
 #include "kavro_editor/editor/details/title_panel.h"
 #include "kavro_editor/editor/details/transition_panel.h"
 #include "kavro_editor/editor/details/voice_panel.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/tabs.h"
 

@@ -14,6 +14,7 @@
 #include "kavro_editor/editor/details/mask_card.h"
 #include "kavro_editor/editor/effect_clips.h"
 #include "kavro_editor/editor/effects.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
@@ -81,7 +82,7 @@ void control_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
                     unit = d.unit.value_or("");
                 }
                 const double* shown = as<double>(now);
-                const auto spec = slider_spec(state, label, unit, decimals_of(step), d.min, d.max, step);
+                const auto spec = slider_spec(state.shift_step, label, unit, decimals_of(step), d.min, d.max, step);
                 if (const auto v = inspector::slider_with(row, c, spec, x, y, w, shown ? *shown : d.default_value)) {
                     (void)fx::set_qm_value(state, clip.id, key, whole ? std::round(*v) : *v, id);
                 }
@@ -197,14 +198,14 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
     const auto keyed = shown ? kavro_core::effects::shown_intensity(*shown) : std::nullopt;
     const double intensity = keyed.value_or(clip.intensity);
     // The strength is keyable: its keyframe controls sit at the row's right end.
-    if (const auto v =
-            inspector::slider_with(ui, c, slider_spec(state, "Intensity", "", 0, 0, 100, 1), x, y, w - 60, intensity)) {
+    if (const auto v = inspector::slider_with(ui, c, slider_spec(state.shift_step, "Intensity", "", 0, 0, 100, 1), x, y,
+                                              w - 60, intensity)) {
         (void)fx::set_effect_intensity(state, clip.id, *v);
     }
     key_controls(ui, ed, {x + w - 54, y + 4, x + w, y + 30}, state, Effect{clip.id}, "intensity", "Intensity");
     y += FX_ROW;
-    if (const auto v =
-            inspector::slider_with(ui, c, slider_spec(state, "Speed", "%", 0, 10, 300, 1), x, y, w, clip.speed)) {
+    if (const auto v = inspector::slider_with(ui, c, slider_spec(state.shift_step, "Speed", "%", 0, 10, 300, 1), x, y,
+                                              w, clip.speed)) {
         (void)fx::set_effect_speed(state, clip.id, *v);
     }
     y += FX_ROW;

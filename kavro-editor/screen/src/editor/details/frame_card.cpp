@@ -9,6 +9,7 @@
 #include "kavro_core/style.h"
 #include "kavro_editor/editor/details/cards.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/cards.h"
@@ -34,7 +35,7 @@ float frame_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, 
                     const kavro_core::json::Object& values, float x, float y, float w) {
     const inspector::Colours c = kit_colours(ed);
     inspector::cards::card_title(ui, c, "square", "Frame", x, y);
-    inspector::SliderSpec corners = slider_spec(state, "Round corners", "", 0, 0, 100, 1);
+    inspector::SliderSpec corners = slider_spec(state.shift_step, "Round corners", "", 0, 0, 100, 1);
     if (const auto v = inspector::slider_with(ui, c, corners, x, y + 26, w, looks::corners_of(values))) {
         state.set_corners(target, *v);
     }
@@ -101,7 +102,7 @@ float shadow_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
          {"Blur", "", 0, 100, &style::Shadow::blur, "blur"}}};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];
-        inspector::SliderSpec spec = slider_spec(state, r.label, r.unit, 0, r.min, r.max, 1);
+        inspector::SliderSpec spec = slider_spec(state.shift_step, r.label, r.unit, 0, r.min, r.max, 1);
         if (const auto v =
                 inspector::slider_with(ui, c, spec, x, top + 34 + 34 * static_cast<float>(i), w, (*shadow).*r.field)) {
             style::Shadow next = *shadow;
@@ -127,7 +128,7 @@ float crop_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
         {{"Left", 'l', now.l}, {"Top", 't', now.t}, {"Right", 'r', now.r}, {"Bottom", 'b', now.b}}};
     for (std::size_t i = 0; i < sides.size(); ++i) {
         const auto& [label, side, share] = sides[i];
-        inspector::SliderSpec spec = slider_spec(state, label, "%", 0, 0, 90, 1);
+        inspector::SliderSpec spec = slider_spec(state.shift_step, label, "%", 0, 0, 90, 1);
         if (const auto v =
                 inspector::slider_with(ui, c, spec, x, y + 24 + 34 * static_cast<float>(i), w, whole(share * 100))) {
             state.set_crop_side(target, side, *v / 100);

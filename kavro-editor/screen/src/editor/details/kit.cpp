@@ -50,10 +50,10 @@ inspector::Colours kit_colours(const tokens::Ed& ed) {
     return c;
 }
 
-inspector::SliderSpec slider_spec(const EditorState& state, std::string_view label, std::string_view unit,
+inspector::SliderSpec slider_spec(std::uint32_t shift_step, std::string_view label, std::string_view unit,
                                   std::uint16_t decimals, double min, double max, double step) {
     inspector::SliderSpec spec = inspector::slider_spec(label, unit, decimals, min, max, step);
-    spec.shift_step = state.shift_step;
+    spec.shift_step = shift_step;
     return spec;
 }
 

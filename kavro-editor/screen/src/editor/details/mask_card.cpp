@@ -291,7 +291,7 @@ float drawn_fields(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
     }
     view::text(ui, widgets::LEFT_CENTER, words, 400, ed.text_muted, words_x, y + 17, 11.5f);
     const inspector::Colours c = kit_colours(ed);
-    const inspector::SliderSpec spec = slider_spec(state, "Brush size", "", 0, 1, 100, 1);
+    const inspector::SliderSpec spec = slider_spec(state.shift_step, "Brush size", "", 0, 1, 100, 1);
     if (const auto v = inspector::slider_with(ui, c, spec, x, y + 34, w, std::round(edit.brush_size))) {
         edit.brush_size = std::clamp(*v, 1.0, 100.0);
     }
@@ -306,7 +306,7 @@ float geometry_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, 
     float at = y;
     for (const Row& r : rows_of(shown)) {
         const std::string_view unit = r.scale == 100 ? "%" : r.key == "rotation" ? "\u00B0" : "";
-        const inspector::SliderSpec spec = slider_spec(state, r.label, unit, 0, r.min, r.max, 1);
+        const inspector::SliderSpec spec = slider_spec(state.shift_step, r.label, unit, 0, r.min, r.max, 1);
         const double v = kavro_core::look_num::round_away(r.scale * value_of(shown, r.key), 1);
         if (const auto moved = inspector::slider_with(ui, c, spec, x, at, keyed ? w - 58 : w, v)) {
             const double value = looks::clamp_value(r.key, *moved / r.scale);
@@ -358,7 +358,7 @@ float stroke_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
          {"Stroke opacity", &style::MaskStroke::alpha, "mask-stroke-alpha"}}};
     for (std::size_t i = 0; i < sliders.size(); ++i) {
         const auto& [words, field, key] = sliders[i];
-        const inspector::SliderSpec spec = slider_spec(state, words, "", 0, 0, 100, 1);
+        const inspector::SliderSpec spec = slider_spec(state.shift_step, words, "", 0, 0, 100, 1);
         if (const auto v =
                 inspector::slider_with(ui, c, spec, x, top + 34 + 34 * static_cast<float>(i), w, (*stroke).*field)) {
             style::MaskStroke next = *stroke;

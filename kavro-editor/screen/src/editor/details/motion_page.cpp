@@ -100,7 +100,8 @@ float motion_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
     const inspector::Colours c = kit_colours(ed);
     if (side == AnimSide::Loop) {
         if (now && now->loop) {
-            const auto spec = slider_spec(state, "Speed", "×", 2, anim::MIN_LOOP_SPEED, anim::MAX_LOOP_SPEED, 0.01);
+            const auto spec =
+                slider_spec(state.shift_step, "Speed", "×", 2, anim::MIN_LOOP_SPEED, anim::MAX_LOOP_SPEED, 0.01);
             if (const auto v = inspector::slider_with(ui, c, spec, x, y, width, now->loop->speed)) {
                 (void)animation_tab::set_loop_speed(state, target, *v);
             }
@@ -110,7 +111,7 @@ float motion_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
         const auto& part = side == AnimSide::In ? now->in : side == AnimSide::Out ? now->out : now->combo;
         if (part) {
             const double room = animation_tab::animation_room(state, target, side);
-            const auto spec = slider_spec(state, "Duration", " s", 1, anim::MIN_PART_LENGTH,
+            const auto spec = slider_spec(state.shift_step, "Duration", " s", 1, anim::MIN_PART_LENGTH,
                                           std::max(room, anim::MIN_PART_LENGTH + 0.1), 0.1);
             if (const auto v = inspector::slider_with(ui, c, spec, x, y, width, part->length)) {
                 (void)animation_tab::set_animation_length(state, target, side, *v);

@@ -13,6 +13,7 @@
 #include "kavro_editor/editor/details/sound_page.h"
 #include "kavro_editor/editor/sound_panels.h"
 #include "kavro_editor/editor/sound_work.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/cards.h"
 #include "kavro_editor/inspector/fields.h"
@@ -41,7 +42,7 @@ float music_fill(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
     const std::string& id = clip.id;
     const kavro_core::json::Object& extra = clip.extra.get();
     const auto settings = kavro_core::clip_sound::sound_settings_of(extra);
-    const auto pan_spec = slider_spec(state, "Pan", "", 0, -100, 100, 1);
+    const auto pan_spec = slider_spec(state.shift_step, "Pan", "", 0, -100, 100, 1);
     if (const auto v = inspector::slider_with(ui, c, pan_spec, x, y, w, settings.pan * 100)) {
         (void)sp::set_music_pan(state, id, *v);
     }
@@ -86,20 +87,20 @@ float music_basic(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
     }
     y += 6;
 
-    const auto volume = slider_spec(state, "Volume", " dB", 1, -60, 20, 0.1);
+    const auto volume = slider_spec(state.shift_step, "Volume", " dB", 1, -60, 20, 0.1);
     if (const auto v = inspector::slider_with(ui, c, volume, x, y, w, clip.volume_db)) {
         state.change_music(id, "Music volume", "music-volume", [v](music::MusicClip& m) { m.volume_db = *v; });
     }
     y += 34;
     const double length = clip.end - clip.start;
     const inspector::SliderSpec fade_in =
-        slider_spec(state, "Fade in", " s", 1, 0, fade_limit(length, clip.fade_out), 0.1);
+        slider_spec(state.shift_step, "Fade in", " s", 1, 0, fade_limit(length, clip.fade_out), 0.1);
     if (const auto v = inspector::slider_with(ui, c, fade_in, x, y, w, clip.fade_in)) {
         state.change_music(id, "Music fades", "music-fade-in", [v](music::MusicClip& m) { m.fade_in = *v; });
     }
     y += 34;
     const inspector::SliderSpec fade_out =
-        slider_spec(state, "Fade out", " s", 1, 0, fade_limit(length, clip.fade_in), 0.1);
+        slider_spec(state.shift_step, "Fade out", " s", 1, 0, fade_limit(length, clip.fade_in), 0.1);
     if (const auto v = inspector::slider_with(ui, c, fade_out, x, y, w, clip.fade_out)) {
         state.change_music(id, "Music fades", "music-fade-out", [v](music::MusicClip& m) { m.fade_out = *v; });
     }
@@ -113,7 +114,7 @@ float music_basic(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
         if (!clip.duck) {
             return 0.0f;
         }
-        const inspector::SliderSpec depth = slider_spec(state, "Lower by", " dB", 0, 3, 30, 1);
+        const inspector::SliderSpec depth = slider_spec(state.shift_step, "Lower by", " dB", 0, 3, 30, 1);
         if (const auto v = inspector::slider_with(in, c, depth, sx, sy, sw, music::duck_depth(clip))) {
             state.change_music(id, "Lower under the voice", "music-duck-db",
                                [v](music::MusicClip& m) { music::set_duck_db(m, *v); });

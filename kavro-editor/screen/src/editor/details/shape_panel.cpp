@@ -130,7 +130,7 @@ class Page {
     }
 
     std::optional<double> slider(std::string_view label, std::string_view unit, double min, double max, double value) {
-        const auto spec = slider_spec(state_, label, unit, 0, min, max, 1);
+        const auto spec = slider_spec(state_.shift_step, label, unit, 0, min, max, 1);
         const auto v = inspector::slider_with(ui_, c_, spec, x_, y, w_, value);
         y += PANEL_ROW;
         if (!v) return std::nullopt;

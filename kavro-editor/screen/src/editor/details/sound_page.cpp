@@ -16,6 +16,7 @@
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/sound_panels.h"
 #include "kavro_editor/editor/sound_work.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/inspector/cards.h"
@@ -150,7 +151,7 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
     y += 34;
     y += track_row(ui, ed, state, target, sound, x, y, w);
     const double volume = shown ? shown->volume_db : sound.volume_db;
-    const auto volume_spec = slider_spec(state, "Volume", " dB", 1, -60, 20, 0.1);
+    const auto volume_spec = slider_spec(state.shift_step, "Volume", " dB", 1, -60, 20, 0.1);
     if (const auto v = inspector::slider_with(ui, c, volume_spec, x, y, w, volume)) {
         (void)sp::set_clip_volume(state, target, *v);
     }
@@ -187,7 +188,7 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
     y = inspector::cards::split(ui, c, x, w, y);
     y += title(ui, c, "speaker", "Balance", x, y);
     const double pan = shown ? kavro_core::clip_sound::sound_settings_of(shown->chain).pan * 100 : 0;
-    const auto pan_spec = slider_spec(state, "Pan", "", 0, -100, 100, 1);
+    const auto pan_spec = slider_spec(state.shift_step, "Pan", "", 0, -100, 100, 1);
     if (const auto v = inspector::slider_with(ui, c, pan_spec, x, y, w, pan)) {
         (void)sp::set_clip_pan(state, target, *v);
     }
@@ -238,8 +239,8 @@ std::optional<ChainChange> step_row(const ui::Ui& ui, const tokens::Ed& ed, cons
     if (const auto words = value_words(step.kind)) {
         const auto range = chain::value_range(step.kind);
         const std::string label = fmt::format("{} {}", name, words->first);
-        const auto spec =
-            slider_spec(state, label, words->second, range.grid < 1 ? 1 : 0, range.low, range.high, range.grid);
+        const auto spec = slider_spec(state.shift_step, label, words->second, range.grid < 1 ? 1 : 0, range.low,
+                                      range.high, range.grid);
         if (const auto v = inspector::slider_with(ui, c, spec, x, y + h, w, step.value); v && enabled) {
             out = ChainChange{chain::set_step_value(steps, i, *v), name, fmt::format("fx-{}", key)};
         }
@@ -263,7 +264,7 @@ float strength_row(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& st
     y += 34;
     y += inspector::cards::smooth(ui, row.key, row.which, x, y, w, [&](const ui::Ui& in, float sx, float sy, float sw) {
         if (!on) return 0.0f;
-        const auto spec = slider_spec(state, row.slider, "", 0, row.lowest, 100, 1);
+        const auto spec = slider_spec(state.shift_step, row.slider, "", 0, row.lowest, 100, 1);
         if (const auto v = inspector::slider_with(in, c, spec, sx, sy, sw, *strength)) {
             set(true, *v);
         }

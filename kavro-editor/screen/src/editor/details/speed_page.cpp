@@ -251,7 +251,7 @@ float cut_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::
     const float top = y;
     const double room = std::floor(clip.start_room * 10 + 0.5) / 10;
     if (mode == SpeedMode::Standard && room > 0) {
-        const auto spec = slider_spec(state, "Starts at", " s", 1, 0, room, 0.1);
+        const auto spec = slider_spec(state.shift_step, "Starts at", " s", 1, 0, room, 0.1);
         if (const auto v = inspector::slider_with(ui, kit_colours(ed), spec, x, y, w,
                                                   std::min(clip.video_offset, clip.start_room))) {
             (void)speed_tab::set_cut_start(state, index, *v);

@@ -14,6 +14,7 @@
 #include "kavro_editor/editor/details/font_list.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/details/motion_rows.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/text/tab.h"
 #include "kavro_editor/editor/titles.h"
@@ -206,19 +207,19 @@ float font_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
         y += 36;
     }
     const inspector::Colours c = kit_colours(ed);
-    const auto size = slider_spec(state, "Size", " px", 0, 8, 600, 1);
+    const auto size = slider_spec(state.shift_step, "Size", " px", 0, 8, 600, 1);
     if (const auto v = inspector::slider_with(ui, c, size, x, y, w, t.item.typography.font_size)) {
         (void)change(state, t, typography_patch("fontSize", json::Value(std::round(*v))), "Text size", "title-size");
     }
     y += PANEL_ROW;
-    const auto weight = slider_spec(state, "Weight", "", 0, 100, 900, 100);
+    const auto weight = slider_spec(state.shift_step, "Weight", "", 0, 100, 900, 100);
     if (const auto v = inspector::slider_with(ui, c, weight, x, y, w, t.item.typography.font_weight)) {
         (void)change(state, t, typography_patch("fontWeight", json::Value(std::round(*v))), "Text weight",
                      "title-weight");
     }
     y += PANEL_ROW;
     // The words along an arc: a whole number from −100 to 100; 0 is straight and stores nothing.
-    const auto curve = slider_spec(state, "Curve", "", 0, -100, 100, 1);
+    const auto curve = slider_spec(state.shift_step, "Curve", "", 0, -100, 100, 1);
     if (const auto v = inspector::slider_with(ui, c, curve, x, y, w, t.item.typography.curve.value_or(0))) {
         const double whole = std::round(*v);
         (void)change(state, t, typography_patch("curve", whole == 0 ? json::Value(nullptr) : json::Value(whole)),
@@ -258,7 +259,7 @@ float look_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
             }
         }
         y += PANEL_ROW;
-        const auto width = slider_spec(state, "Outline width", "", 0, 1, 40, 1);
+        const auto width = slider_spec(state.shift_step, "Outline width", "", 0, 1, 40, 1);
         if (const auto v = inspector::slider_with(ui, c, width, x, y, w, s.width)) {
             (void)change(state, t, stroke(s.color, std::round(*v)), "Outline width", "title-outline-width");
         }
@@ -285,7 +286,7 @@ float look_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
             }
         }
         y += PANEL_ROW;
-        const auto blur = slider_spec(state, "Shadow blur", "", 0, 0, 60, 1);
+        const auto blur = slider_spec(state.shift_step, "Shadow blur", "", 0, 0, 60, 1);
         if (const auto v = inspector::slider_with(ui, c, blur, x, y, w, s.blur)) {
             (void)change(state, t, shadow(s.color, std::round(*v)), "Shadow blur", "title-shadow-blur");
         }
@@ -448,7 +449,8 @@ float part_body(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
             const bool percent = row.kind == R::Percent;
             const double stored = row.number(t.item.look);
             const double shown = percent ? std::round(stored * 100) : stored;
-            const auto spec = slider_spec(state, row.label, row.unit, row.step < 1 ? 1 : 0, row.min, row.max, row.step);
+            const auto spec =
+                slider_spec(state.shift_step, row.label, row.unit, row.step < 1 ? 1 : 0, row.min, row.max, row.step);
             if (const auto v = inspector::slider_with(scope, c, spec, x, y, w, shown)) {
                 write(row.member, json::Value(percent ? *v / 100 : *v));
             }
@@ -525,13 +527,13 @@ float fill_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
             (void)change(state, t, look_patch("fill", gradient(first, *hex, angle)), "Changed a text", "gw-fill-c2");
         }
         y += PANEL_ROW;
-        const auto spec = slider_spec(state, "Gradient angle", "\u00B0", 0, 0, 360, 1);
+        const auto spec = slider_spec(state.shift_step, "Gradient angle", "\u00B0", 0, 0, 360, 1);
         if (const auto v = inspector::slider_with(ui, c, spec, x, y, w, angle)) {
             (void)change(state, t, look_patch("fill", gradient(first, second, *v)), "Changed a text", "gw-fill-angle");
         }
         y += PANEL_ROW;
     }
-    const auto opacity = slider_spec(state, "Text opacity", "%", 0, 0, 100, 1);
+    const auto opacity = slider_spec(state.shift_step, "Text opacity", "%", 0, 0, 100, 1);
     if (const auto v = inspector::slider_with(ui, c, opacity, x, y, w, std::round(t.item.look.opacity * 100))) {
         (void)change(state, t, look_patch("opacity", json::Value(*v / 100)), "Changed a text", "gw-fill-opacity");
     }

@@ -11,6 +11,7 @@
 #include "kavro_editor/editor/details/key_controls.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/ps_draft.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/cards.h"
 #include "kavro_editor/inspector/fields.h"
@@ -89,7 +90,7 @@ float transform_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& sta
         });
     }
 
-    inspector::SliderSpec scale = slider_spec(state, "Scale", "%", 0, 5, 500, 1);
+    inspector::SliderSpec scale = slider_spec(state.shift_step, "Scale", "%", 0, 5, 500, 1);
     if (const auto v = inspector::slider_with(ui, c, scale, x, y + 24, w, round_half_away(box.scale * 1000) / 10)) {
         looks::Transform next = box;
         next.scale = *v / 100;
@@ -129,7 +130,7 @@ float blend_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, 
     // The shown values come from the keys at the playhead; a target whose record is gone shows the values passed.
     const auto shown = state.shown_extra(target);
     const double o = shown ? std::floor(looks::opacity_of(*shown) * 100 + 0.5) / 100 : looks::opacity_of(values);
-    inspector::SliderSpec spec = slider_spec(state, "Opacity", "%", 0, 0, 100, 1);
+    inspector::SliderSpec spec = slider_spec(state.shift_step, "Opacity", "%", 0, 0, 100, 1);
     if (const auto v = inspector::slider_with(ui, c, spec, x, y + 24, w, std::round(o * 100))) {
         const std::pair<std::string, double> write{"opacity", *v / 100};
         state.write_values(target, {&write, 1}, labels_for(target, number).opacity, "opacity");

@@ -77,7 +77,8 @@ float transition_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state
     y += 28;
     const auto& items = state.doc.project.items;
     const double limit = kavro_core::transitions::length_limit(items, index, state.doc.frame_rate(), state.length());
-    const auto length = slider_spec(state, "Length", " s", 1, tr::MIN_LENGTH, std::max(limit, tr::MIN_LENGTH), 0.1);
+    const auto length =
+        slider_spec(state.shift_step, "Length", " s", 1, tr::MIN_LENGTH, std::max(limit, tr::MIN_LENGTH), 0.1);
     if (const auto v = inspector::slider_with(ui, c, length, x, y, w, now.length)) {
         (void)state.change_transition_length(std::min(*v, limit), index, "transition-length");
     }

@@ -12,6 +12,7 @@
 #include "kavro_editor/editor/details/music_panel.h"
 #include "kavro_editor/editor/details/sound_page.h"
 #include "kavro_editor/editor/sound_panels.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/inspector/cards.h"
@@ -48,18 +49,18 @@ float basic(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Vo
         (void)sp::edit_voice(state, "Reset voice", std::nullopt, std::nullopt);
     }
     y += 26;
-    const auto volume = slider_spec(state, "Volume", " dB", 1, -60, 20, 0.1);
+    const auto volume = slider_spec(state.shift_step, "Volume", " dB", 1, -60, 20, 0.1);
     if (const auto v = inspector::slider_with(ui, c, volume, x, y, w, now.volume_db)) {
         store("Voice volume", "voice-volume", [v](VoiceAudio& a) { a.volume_db = tenth(std::clamp(*v, -60.0, 20.0)); });
     }
     y += 34;
     const double duration = state.length();
-    const auto fade_in = slider_spec(state, "Fade in", " s", 1, 0, fade_limit(duration, now.fade_out), 0.1);
+    const auto fade_in = slider_spec(state.shift_step, "Fade in", " s", 1, 0, fade_limit(duration, now.fade_out), 0.1);
     if (const auto v = inspector::slider_with(ui, c, fade_in, x, y, w, now.fade_in)) {
         store("Voice fade in", "voice-fade-in", [v](VoiceAudio& a) { a.fade_in = tenth(std::clamp(*v, 0.0, 10.0)); });
     }
     y += 34;
-    const auto fade_out = slider_spec(state, "Fade out", " s", 1, 0, fade_limit(duration, now.fade_in), 0.1);
+    const auto fade_out = slider_spec(state.shift_step, "Fade out", " s", 1, 0, fade_limit(duration, now.fade_in), 0.1);
     if (const auto v = inspector::slider_with(ui, c, fade_out, x, y, w, now.fade_out)) {
         store("Voice fade out", "voice-fade-out",
               [v](VoiceAudio& a) { a.fade_out = tenth(std::clamp(*v, 0.0, 10.0)); });

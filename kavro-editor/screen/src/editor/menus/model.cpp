@@ -284,7 +284,7 @@ Entry group_row(const EditorState& state, bool upper_track, std::optional<std::s
     return row("group", "Group", "Mod+KeyG", std::move(why));
 }
 
-std::optional<std::string> tool_why(const EditorState& state) { return clip_tools::tool_busy(state); }
+std::optional<std::string> tool_why(const EditorState& state) { return clip_tools::tool_busy(state.tool_job); }
 
 const Row* find_row(const std::vector<Entry>& entries, std::string_view id) {
     for (const Entry& e : entries) {

@@ -5,7 +5,7 @@
 #include "kavro_core/utc.h"
 #include "kavro_editor/editor/details/title_panel.h"
 #include "kavro_editor/editor/dialogs.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/titles.h"
 #include "kavro_os/fs.h"
 #include "kavro_text/fonts/face.h"
@@ -64,31 +64,31 @@ tl::expected<std::string, EditorError> import_font(const TextUi& text, const std
     return name;
 }
 
-void serve_font_import(const Services& host, EditorState& state) {
-    if (!std::exchange(state.text_ui.font_import_asked, false)) return;
+void serve_font_import(const Services& host, Session& session, TextUi& text) {
+    if (!std::exchange(text.font_import_asked, false)) return;
     // A waiting list gets the family; nothing else waits once this import is over.
-    const auto wait = std::exchange(state.text_ui.font_wait, std::nullopt);
+    const auto wait = std::exchange(text.font_wait, std::nullopt);
     const auto picked = host.dialogs.ask(
         {kavro_os::dialogs::Kind::Open, "Choose a font", {{"Fonts", {"ttf", "otf", "woff", "woff2"}}}, ""});
     if (auto problem = host.dialogs.take_problem()) {
-        state.say(*problem);
+        session.say(*problem);
         return;
     }
     if (picked.empty()) return;
-    const auto family = import_font(state.text_ui, picked.front());
+    const auto family = import_font(text, picked.front());
     if (!family) {
-        state.say(family.error().message);
+        session.say(family.error().message);
         return;
     }
-    const auto& pick = state.editing.pick;
+    const auto& pick = session.editing.pick;
     if (wait) {
-        state.text_ui.font_wait = FontWait{wait->list, *family};
+        text.font_wait = FontWait{wait->list, *family};
     } else if (pick.overlay) {
         kavro_text::edits::TextPatch p;
         p.typography = kavro_core::json::Object{{"fontFamily", *family}};
-        (void)titles::change_title(state, *pick.overlay, p, "Changed the font");
+        (void)titles::change_title(session, *pick.overlay, p, "Changed the font");
     }
-    state.say(fmt::format("Added the font {}.", *family));
+    session.say(fmt::format("Added the font {}.", *family));
 }
 
 }  // namespace kavro_editor::editor::text

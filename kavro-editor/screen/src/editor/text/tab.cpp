@@ -9,6 +9,7 @@
 #include "kavro_core/preferences.h"
 #include "kavro_core/title_recipe.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/titles.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"

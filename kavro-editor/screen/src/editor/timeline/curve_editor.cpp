@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "editor/timeline/draw.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/timeline/keyframes.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/icons.h"
@@ -185,8 +185,7 @@ CurveOutcome curve_editor(const ui::Ui& ui, const tokens::Ed& ed, const Curve& c
     return out;
 }
 
-void ease_menu(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state) {
-    KeysUi& keys = state.timeline_view.keys;
+void ease_menu(const ui::Ui& ui, const tokens::Ed& ed, Session& session, KeysUi& keys) {
     if (!keys.menu) {
         return;
     }
@@ -224,9 +223,9 @@ void ease_menu(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state) {
         if (row(q.name)) {
             done = true;
             if (menu.prop) {
-                (void)state.set_prop_ease(menu.target, *menu.prop, q.ease, menu.time);
+                (void)session.set_prop_ease(menu.target, *menu.prop, q.ease, menu.time);
             } else {
-                (void)state.set_keys_ease(menu.target, q.ease, menu.time);
+                (void)session.set_keys_ease(menu.target, q.ease, menu.time);
             }
         }
     }
@@ -235,9 +234,9 @@ void ease_menu(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state) {
     if (row("Delete keyframe")) {
         done = true;
         if (menu.prop) {
-            (void)state.delete_prop_key(menu.target, *menu.prop, menu.time);
+            (void)session.delete_prop_key(menu.target, *menu.prop, menu.time);
         } else {
-            (void)state.delete_keys_at(menu.target, menu.time);
+            (void)session.delete_keys_at(menu.target, menu.time);
         }
     }
     ui::end_floating();

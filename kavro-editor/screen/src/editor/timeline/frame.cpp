@@ -95,7 +95,7 @@ void Frame::run() {
     ruler();
     playhead();
     head_action();
-    keyframes::ease_menu(ui_, ed_, state_);
+    keyframes::ease_menu(ui_, ed_, state_, state_.timeline_view.keys);
     if (auto ask = menus::menu(ui_, ed_, state_, ImGui::GetTime())) {
         menus::serve(state_, *ask);
     }

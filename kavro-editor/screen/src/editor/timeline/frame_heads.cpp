@@ -344,7 +344,7 @@ void Frame::head_action() {
             (void)state_.move_track(ask.row, ask.to);
             break;
         case HeadRequest::Kind::Cover:
-            cover::open_cover(state_);
+            cover::open_cover(state_, state_.cover);
             break;
     }
     head_options();

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_render/colour/adjust.h"
 
 namespace kavro_editor::editor::timeline::keyframes {
@@ -215,9 +215,9 @@ struct Record {
     std::optional<std::uint64_t> lane;  ///< of a layer or an effect clip
 };
 
-std::optional<Record> record_of(const EditorState& state, const details::Target& target) {
+std::optional<Record> record_of(const Session& session, const details::Target& target) {
     if (const auto* cut = std::get_if<details::Cut>(&target)) {
-        const auto& items = state.doc.project.items;
+        const auto& items = session.doc.project.items;
         if (cut->index >= items.size()) {
             return std::nullopt;
         }
@@ -225,7 +225,7 @@ std::optional<Record> record_of(const EditorState& state, const details::Target&
         return Record{item.start, item.end, &item.extra, std::nullopt};
     }
     if (const auto* layer = std::get_if<details::Layer>(&target)) {
-        for (const auto& o : state.doc.overlays) {
+        for (const auto& o : session.doc.overlays) {
             if (o.id == layer->id) {
                 return Record{o.start, o.end, &o.extra, o.lane};
             }
@@ -233,7 +233,7 @@ std::optional<Record> record_of(const EditorState& state, const details::Target&
         return std::nullopt;
     }
     const auto& id = std::get<details::Effect>(target).id;
-    for (const auto& e : state.doc.effects) {
+    for (const auto& e : session.doc.effects) {
         if (e.id == id) {
             return Record{e.start, e.end, &e.extra, e.lane};
         }
@@ -243,10 +243,9 @@ std::optional<Record> record_of(const EditorState& state, const details::Target&
 
 }  // namespace
 
-std::optional<TargetRow> target_row(const EditorState& state,
-                                    const kavro_core::timeline::geometry::LaneLayout& layout) {
-    const auto target = state.selected_key_target();
-    const auto record = target ? record_of(state, *target) : std::nullopt;
+std::optional<TargetRow> target_row(const Session& session, const kavro_core::timeline::geometry::LaneLayout& layout) {
+    const auto target = session.selected_key_target();
+    const auto record = target ? record_of(session, *target) : std::nullopt;
     if (!record) {
         return std::nullopt;
     }
@@ -280,17 +279,16 @@ std::optional<TargetRow> target_row(const EditorState& state,
     return row;
 }
 
-bool delete_picked_key(EditorState& state) {
-    KeysUi& keys = state.timeline_view.keys;
-    if (!state.key_lanes || !keys.picked) {
+bool delete_picked_key(Session& session, bool shown, KeysUi& keys) {
+    if (!shown || !keys.picked) {
         return false;
     }
-    const auto target = state.selected_key_target();
+    const auto target = session.selected_key_target();
     if (!target) {
         return false;
     }
     const PickedKey picked = *std::exchange(keys.picked, std::nullopt);
-    return state.delete_prop_key(*target, picked.prop, picked.time);
+    return session.delete_prop_key(*target, picked.prop, picked.time);
 }
 
 }  // namespace kavro_editor::editor::timeline::keyframes

@@ -48,7 +48,7 @@ void Frame::lane_volume_pop() {
     const ui::Ui area = ui::begin_floating(ui_.gui(), "ed-lane-volume", P);
     ui::fill_rect(area, P, ed_.card, 12);
     ui::stroke_rect(area, P, ed_.line, 12, 1);
-    const auto spec = details::slider_spec(state_, "Track volume", " dB", 1, -60, 20, 0.1);
+    const auto spec = details::slider_spec(state_.shift_step, "Track volume", " dB", 1, -60, 20, 0.1);
     const auto changed =
         inspector::slider_with(area, details::kit_colours(ed_), spec, P.min_x + 12, P.min_y + 12, POP_W - 24, volume);
     ui::line(area, P.min_x + 8, P.min_y + 58, P.max_x - 8, P.min_y + 58, ed_.line, 1);

@@ -135,4 +135,10 @@ void set_current(const Keymap& keymap);
 /// combinations with unknown key names, and combinations bound to two actions. Empty when nothing is.
 [[nodiscard]] std::vector<std::string> problems(const Keymap& keymap);
 
+/// Installs the keymap stored under "shortcuts" in the preferences document `kept` (its JSON text) as the keymap in
+/// force (cleaned of actions that no longer exist); the built-in keys when it stores none. Returns the sentence to
+/// show when something is wrong with it: a damaged keymap (the built-in keys are used, the stored value is kept as
+/// it is), or its clashes and unknown actions or keys.
+std::optional<std::string> install(std::string_view kept);
+
 }  // namespace kavro_editor::editor::keymap

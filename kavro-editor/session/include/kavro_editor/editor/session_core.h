@@ -181,7 +181,7 @@ class SessionCore {
     bool save_with(std::function<kavro_core::json::Value()> build);
     void install(Snapshot next);
     void start_write(edit::Saved::What what, std::vector<std::string> names,
-                     std::function<edit::Saved(app::ProjectStore&)> write);
+                     std::function<edit::Saved(edit::ProjectStore&)> write);
 
     SessionListener nobody_;
     SessionListener* listener_ = &nobody_;

@@ -21,7 +21,7 @@ namespace json = kavro_core::json;
 using edit::Saved;
 using What = Saved::What;
 
-void keep_newest(std::vector<app::Version>& versions, app::Version v) {
+void keep_newest(std::vector<edit::Version>& versions, edit::Version v) {
     versions.insert(versions.begin(), std::move(v));
     if (versions.size() > edit::MAX_VERSIONS) {
         versions.resize(edit::MAX_VERSIONS);
@@ -78,7 +78,7 @@ bool SessionCore::autosave() {
 }
 
 void SessionCore::start_write(What what, std::vector<std::string> names,
-                              std::function<Saved(app::ProjectStore&)> write) {
+                              std::function<Saved(edit::ProjectStore&)> write) {
     const std::uint64_t ticket = saves.line->ticket();
     saves.jobs->run_save(saves.wake,
                          [store = saves.store, line = saves.line, ticket, what, project = id, names = std::move(names),
@@ -116,7 +116,7 @@ bool SessionCore::save_with(std::function<json::Value()> build) {
     std::vector<std::string> names = std::move(editing.pending_steps);
     editing.pending_steps.clear();
     start_write(What::Save, names,
-                [project = id, folder = doc.folder, build = std::move(build), names](app::ProjectStore& store) {
+                [project = id, folder = doc.folder, build = std::move(build), names](edit::ProjectStore& store) {
                     const json::Value data = build();
                     Saved out;
                     if (auto done = store.save(project, data); !done) {
@@ -135,7 +135,7 @@ void SessionCore::mark_current(std::string version) {
     if (saves.jobs == nullptr || !saves.store) {
         return;
     }
-    start_write(What::Current, {}, [folder = doc.folder, version = std::move(version)](app::ProjectStore& store) {
+    start_write(What::Current, {}, [folder = doc.folder, version = std::move(version)](edit::ProjectStore& store) {
         (void)store.set_current(folder, version);  // the marker only guides the history panel; a failure is ignored
         return Saved{};
     });
@@ -188,7 +188,7 @@ bool SessionCore::revert_to(std::string_view version_id) {
         return false;
     }
     const auto version = std::find_if(editing.versions.begin(), editing.versions.end(),
-                                      [&](const app::Version& v) { return v.id == version_id; });
+                                      [&](const edit::Version& v) { return v.id == version_id; });
     if (version == editing.versions.end()) {
         return false;
     }
@@ -231,7 +231,7 @@ void SessionCore::reverted(edit::VersionRead read) {
         editing.pending_steps.clear();
         before.reset();
         start_write(What::Record, names,
-                    [folder = doc.folder, build = document_builder(), names, target_id](app::ProjectStore& store) {
+                    [folder = doc.folder, build = document_builder(), names, target_id](edit::ProjectStore& store) {
                         Saved out;
                         out.version = store.record(folder, names, build(), std::chrono::system_clock::now());
                         out.reverted_to = target_id;

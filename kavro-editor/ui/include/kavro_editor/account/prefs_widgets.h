@@ -15,6 +15,7 @@
 
 #include "kavro_editor/theme.h"
 #include "kavro_editor/ui.h"
+#include "kavro_editor/widgets.h"
 
 namespace kavro_editor::account::prefs_pages {
 
@@ -63,9 +64,8 @@ struct PageAct {
 float lead(const ui::Ui& ui, const theme::Palette& p, std::string_view title, std::string_view paragraph, float x,
            float y, float width);
 
-/// A 40 × 22 switch whose right edge is at `right`, top at y + 1, recorded as a check box named `label`; true on
-/// the frame it is clicked (the caller flips its value). The knob slides over 0.15 s.
-bool toggle(const ui::Ui& ui, const theme::Palette& p, std::string_view label, bool on, float right, float y);
+/// The kit's switch, which the settings pages' rows are drawn with.
+using widgets::toggle;
 
 /// A 128 × 30 box of `value` with a minus half ("{name}: less") and a plus half ("{name}: more"); the direction
 /// clicked (−1 or +1), none when no enabled half was clicked.

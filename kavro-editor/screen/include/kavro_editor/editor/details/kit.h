@@ -2,12 +2,12 @@
 // The inspector kit as the editor's panels use it: its colours taken from the editor's tokens, and what a page
 // that is not in this build says in its place.
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
 
-#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/inspector/kit.h"
 #include "kavro_editor/inspector/slider.h"
@@ -31,8 +31,8 @@ using SegOption = std::pair<std::string_view, std::string_view>;
 /// The kit's colours for the editor's light or night look.
 [[nodiscard]] inspector::Colours kit_colours(const tokens::Ed& ed);
 
-/// A slider of a plain track whose Shift+arrow takes the editor's "shiftStep" setting.
-[[nodiscard]] inspector::SliderSpec slider_spec(const EditorState& state, std::string_view label, std::string_view unit,
+/// A slider of a plain track whose Shift+arrow takes `shift_step` steps (the editor's "shiftStep" setting).
+[[nodiscard]] inspector::SliderSpec slider_spec(std::uint32_t shift_step, std::string_view label, std::string_view unit,
                                                 std::uint16_t decimals, double min, double max, double step);
 
 /// One sentence in place of a page that a later build brings, wrapped at `width` from (x, y); the height used.

@@ -6,9 +6,12 @@
 #include <string_view>
 
 #include "kavro_core/music.h"
-#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
+
+namespace kavro_editor::editor {
+class EditorState;
+}
 
 namespace kavro_editor::editor::details {
 

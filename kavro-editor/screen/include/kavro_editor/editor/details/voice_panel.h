@@ -3,9 +3,12 @@
 // enhancement on the Basic tab, its chain of sound steps on the Voice changer tab. Every change stores the whole
 // settings record through the session's `edit_voice`, one step that a drag folds into.
 
-#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
+
+namespace kavro_editor::editor {
+class EditorState;
+}
 
 namespace kavro_editor::editor::details {
 

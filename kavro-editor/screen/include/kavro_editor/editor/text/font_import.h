@@ -12,15 +12,15 @@
 #include "kavro_editor/error.h"
 
 namespace kavro_editor::editor {
-class EditorState;
+class Session;
 }
 
 namespace kavro_editor::editor::text {
 
-/// Serves a panel's request for a font file (`TextUi::font_import_asked`): asks for the file, imports it into
-/// `TextUi::fonts_folder` and hands the family to the waiting font list (`TextUi::font_wait`), or with none waiting
-/// uses it on the title being shown. Said when refused.
-void serve_font_import(const Services& host, EditorState& state);
+/// Serves a panel's request for a font file (`TextUi::font_import_asked` of `text`): asks for the file, imports it
+/// into `TextUi::fonts_folder` and hands the family to the waiting font list (`TextUi::font_wait`), or with none
+/// waiting uses it on the title the session shows. Said when refused.
+void serve_font_import(const Services& host, Session& session, TextUi& text);
 
 /// Imports the font file `file` into the own fonts folder and the text world: the family name it is listed under,
 /// or the sentence that says why it was refused.

@@ -19,6 +19,7 @@
 
 namespace kavro_editor::editor {
 class EditorState;
+class Session;
 namespace tokens {
 struct Ed;
 }
@@ -116,7 +117,7 @@ struct TargetRow {
     double height = 0;
     const kavro_core::keyframes::ClipKeys* keys = nullptr;
 };
-[[nodiscard]] std::optional<TargetRow> target_row(const EditorState& state,
+[[nodiscard]] std::optional<TargetRow> target_row(const Session& session,
                                                   const kavro_core::timeline::geometry::LaneLayout& layout);
 
 /// The diamonds on the picked clip's row; empties the blocking rectangles first. `band` is the tracks band on
@@ -127,7 +128,7 @@ void diamonds(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& band, Edit
 void key_lanes(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& band, EditorState& state,
                const kavro_core::timeline::geometry::LaneLayout& layout, std::pair<float, float> origin);
 /// The open ease menu, drawn in front; closes on a choice, Escape or a press outside it.
-void ease_menu(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state);
+void ease_menu(const ui::Ui& ui, const tokens::Ed& ed, Session& session, KeysUi& keys);
 
 /// What the user did in the curve editor card this frame.
 struct CurveOutcome {
@@ -139,7 +140,8 @@ struct CurveOutcome {
                                         std::size_t max_span, bool& open, std::vector<ui::Rect>& blocking, float left,
                                         float lanes_top, float band_top);
 
-/// Deletes the key picked in the lanes (the Delete key asks here first); true when it did.
-bool delete_picked_key(EditorState& state);
+/// Deletes the key picked in `keys` while the key lanes are `shown` (the Delete key asks here first); true when it
+/// did.
+bool delete_picked_key(Session& session, bool shown, KeysUi& keys);
 
 }  // namespace kavro_editor::editor::timeline::keyframes

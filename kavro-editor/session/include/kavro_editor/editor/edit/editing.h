@@ -14,8 +14,8 @@
 #include "kavro_core/edits/side.h"
 #include "kavro_core/linkage.h"
 #include "kavro_core/timeline/scene.h"
-#include "kavro_editor/app/project_store.h"
 #include "kavro_editor/editor/clipboard.h"
+#include "kavro_editor/editor/edit/project_store.h"
 #include "kavro_editor/editor/edit/snapshot.h"
 
 namespace kavro_editor::editor::edit {
@@ -80,7 +80,7 @@ struct Editing {
     kavro_core::edits::history::History<Snapshot> history{kavro_core::edits::history::EDITOR_LIMIT};
     /// Names of the changes made since the last recorded version: labels, "Undo: {}" and "Redo: {}".
     std::vector<std::string> pending_steps;
-    std::vector<app::Version> versions;  ///< newest first, at most 500
+    std::vector<edit::Version> versions;  ///< newest first, at most 500
     std::vector<RevertMark> revert_undo;
     std::vector<RevertMark> revert_redo;
     std::optional<std::string> save_error;       ///< the message of the last failed save

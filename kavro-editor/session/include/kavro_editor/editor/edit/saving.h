@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "kavro_core/editor_doc.h"
-#include "kavro_editor/app/project_store.h"
+#include "kavro_editor/editor/edit/project_store.h"
 
 namespace kavro_editor::editor::edit {
 
@@ -62,7 +62,7 @@ struct Saved {
     std::string project;
     What what = What::Save;
     std::optional<std::string> error;
-    std::optional<app::Version> version;
+    std::optional<edit::Version> version;
     std::vector<std::string> names;
     std::optional<std::string> reverted_to;  ///< `Record` of a revert: the version it reverts to
 };
@@ -89,7 +89,7 @@ class SaveJobs {
 /// What the session's saves need: the store, the jobs, a waker of the UI thread and the project's write line.
 /// Without jobs nothing is saved.
 struct SaveLink {
-    std::shared_ptr<app::ProjectStore> store;
+    std::shared_ptr<edit::ProjectStore> store;
     SaveJobs* jobs = nullptr;
     std::function<void()> wake;
     std::shared_ptr<WriteLine> line = std::make_shared<WriteLine>();

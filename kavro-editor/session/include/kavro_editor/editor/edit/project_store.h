@@ -1,6 +1,7 @@
 #pragma once
-// What the application asks of the project store and the shelf (trash, restore, duplicate, disk space) over one
-// projects root, and of a project's version history. Background jobs hold their own shared reference; every
+// What the editing session and the application ask of the project store and the shelf (trash, restore, duplicate,
+// disk space) over one projects root, and of a project's version history. The application makes the store
+// (`app::open_store`); the session saves through it. Background jobs hold their own shared reference; every
 // operation may be called from any thread.
 
 #include <chrono>
@@ -21,7 +22,7 @@
 #include "kavro_core/store.h"
 #include "kavro_media/import.h"
 
-namespace kavro_editor::app {
+namespace kavro_editor::editor::edit {
 
 // The store's own types, used as they are.
 using StoreError = kavro_core::store::StoreError;
@@ -116,13 +117,4 @@ class ProjectStore {
                                                std::size_t room, kavro_media::import::Placement placement) = 0;
 };
 
-/// Appends what `part` read to `into`, part by part.
-void append(ReadFiles& into, ReadFiles part);
-
-/// The store and shelf of the program over `root`.
-[[nodiscard]] std::shared_ptr<ProjectStore> open_store(const std::filesystem::path& root);
-
-/// The name rule of projects: trimmed of white space, 1 to 100 UTF-16 units; none otherwise.
-[[nodiscard]] std::optional<std::string> checked_name(std::string_view name);
-
-}  // namespace kavro_editor::app
+}  // namespace kavro_editor::editor::edit
