@@ -83,13 +83,7 @@ class AttrDialogGui : public support::EditorGui {
   protected:
     AttrDialogGui() : EditorGui("kavro-attr-dialog") {}
     void SetUp() override {
-        const fs::path folder = data / "projects" / "p1";
-        fs::create_directories(folder / "media");
-        support::ffmpeg(folder / "media", "clip.mp4",
-                        {"-f", "lavfi", "-i", "testsrc=size=320x180:rate=30:duration=6", "-c:v", "libx264"});
-        editor_fixture::write_project(data / "projects", "p1", project());
-        start_app(data / "data");
-        ASSERT_NO_FATAL_FAILURE(open_p1());
+        ASSERT_NO_FATAL_FAILURE(open_with_clip(project()));
         state->editing.pick.cut = 0;
         ASSERT_TRUE(state->command_table.run(*state, "copyAttrs").has_value());
         state->editing.pick.cut = 1;

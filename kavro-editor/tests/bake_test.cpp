@@ -85,16 +85,7 @@ std::string project() {
 class BakeGui : public support::EditorGui {
   protected:
     BakeGui() : EditorGui("kavro-bake") {}
-    void SetUp() override {
-        const fs::path folder = data / "projects" / "p1";
-        fs::create_directories(folder / "media");
-        support::ffmpeg(
-            folder / "media", "clip.mp4",
-            {"-f", "lavfi", "-i", "testsrc=size=320x180:rate=30:duration=6", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
-        editor_fixture::write_project(data / "projects", "p1", project());
-        start_app(data / "data");
-        ASSERT_NO_FATAL_FAILURE(open_p1());
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(open_with_clip(project())); }
     void pick(std::uint64_t first, std::set<std::uint64_t> more = {}) {
         state->editing.pick = {};
         state->editing.pick.cut = first;

@@ -60,14 +60,7 @@ class SpeedGui : public support::EditorGui {
     SpeedGui() : EditorGui("kavro-speed") {}
 
     void SetUp() override {
-        const fs::path folder = data / "projects" / "p1";
-        fs::create_directories(folder / "media");
-        support::ffmpeg(
-            folder / "media", "clip.mp4",
-            {"-f", "lavfi", "-i", "testsrc=size=320x180:rate=30:duration=6", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
-        editor_fixture::write_project(data / "projects", "p1", project());
-        start_app(data / "data");
-        ASSERT_NO_FATAL_FAILURE(open_p1());
+        ASSERT_NO_FATAL_FAILURE(open_with_clip(project()));
         frame();
         state->editing.pick.cut = 0;
         frames(2);

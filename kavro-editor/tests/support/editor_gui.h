@@ -18,6 +18,7 @@
 #include <thread>
 #include <utility>
 
+#include "editor_fixture.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/state.h"
@@ -57,6 +58,18 @@ class EditorGui : public ::testing::Test {
         app->set_dialogs(kavro_editor::app::Dialogs::canned(std::move(files), data / "out"));
         drive.app = app.get();
         frame();
+    }
+    /// Writes a 6 s 320 × 180 clip of the test source as "media/clip.mp4" of project "p1", whose document is
+    /// `project`, then starts the application over `data / "data"` and opens "p1".
+    void open_with_clip(const std::string& project) {
+        const std::filesystem::path folder = data / "projects" / "p1";
+        std::filesystem::create_directories(folder / "media");
+        ffmpeg(
+            folder / "media", "clip.mp4",
+            {"-f", "lavfi", "-i", "testsrc=size=320x180:rate=30:duration=6", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+        editor_fixture::write_project(data / "projects", "p1", project);
+        start_app(data / "data");
+        ASSERT_NO_FATAL_FAILURE(open_p1());
     }
     /// Opens "p1" and draws one frame; `state` is then its editor. A fatal failure when no editor opens.
     void open_p1() {
