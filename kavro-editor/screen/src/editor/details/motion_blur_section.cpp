@@ -37,7 +37,7 @@ float motion_blur_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& s
         (void)set_motion_blur(state, target, blur ? std::nullopt : std::optional(MOTION_BLUR_ON), std::nullopt);
     }
     if (!blur) return 34;
-    const auto spec = details::slider_spec(state, "Amount", "", 0, 1, 100, 1);
+    const auto spec = details::slider_spec(state.shift_step, "Amount", "", 0, 1, 100, 1);
     if (const auto v = inspector::slider_with(ui, c, spec, x, y + 34, w, blur->amount)) {
         mb::MotionBlur next = *blur;
         next.amount = std::floor(*v + 0.5);

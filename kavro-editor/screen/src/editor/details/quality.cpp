@@ -89,7 +89,7 @@ float strength_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& stat
         });
     }
     if (!on) return ROW;
-    const auto spec = slider_spec(state, s.slider, "", 0, 1, 100, 1);
+    const auto spec = slider_spec(state.shift_step, s.slider, "", 0, 1, 100, 1);
     if (const auto v = inspector::slider_with(ui, c, spec, x, y + ROW, w, static_cast<double>(*on))) {
         (void)state.change_extra(target, label, s.slider_merge,
                                  [&](json::Object& o) { o[s.key] = whole_strength(*v); });
@@ -179,7 +179,7 @@ float deflicker_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& sta
         y += 26;
     }
     if (on) {
-        const auto spec = slider_spec(state, "Flicker strength", "", 0, 0, 100, 1);
+        const auto spec = slider_spec(state.shift_step, "Flicker strength", "", 0, 0, 100, 1);
         if (const auto v = inspector::slider_with(ui, c, spec, x, y, w, data->strength)) {
             auto next = *data;
             next.strength = look_num::round_away(look_num::clamp(*v, 0, 100), 1);
@@ -312,7 +312,7 @@ float stabilize_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& sta
                            stab::Stabilize{level, settings->path});
         }
         y += 36;
-        const auto spec = slider_spec(state, "Strength", "", 0, 0, 100, 1);
+        const auto spec = slider_spec(state.shift_step, "Strength", "", 0, 0, 100, 1);
         if (const auto v = inspector::slider_with(ui, c, spec, x, y, w, settings->strength)) {
             write_settings(state, target, fmt::format("Stabilize strength of {}", what), "stab-strength",
                            stab::Stabilize{look_num::round_up(look_num::clamp(*v, 0, 100), 1), settings->path});
