@@ -12,6 +12,7 @@
 #include "kavro_core/player_tools.h"
 #include "kavro_editor/editor/captions/tab.h"
 #include "kavro_editor/editor/clip_tools.h"
+#include "kavro_editor/editor/compound_clips.h"
 #include "kavro_editor/editor/details/sound_page.h"
 #include "kavro_editor/editor/details/speed_page.h"
 #include "kavro_editor/editor/details/trim_window.h"
@@ -63,7 +64,7 @@ void escape(EditorState& state) {
     } else if (state.timeline_drag) {
         state.timeline_drag.reset();
     } else if (state.timeline_view.open_compound) {
-        state.timeline_view.open_compound.reset();
+        (void)clip_tools::close_compound(state);
     } else {
         state.editing.pick = Pick{};
     }

@@ -8,6 +8,7 @@
 #include "kavro_editor/editor/clip_tools.h"
 #include "kavro_editor/editor/colour/colour_ui.h"
 #include "kavro_editor/editor/colour/under_look.h"
+#include "kavro_editor/editor/compound_clips.h"
 #include "kavro_editor/editor/details/quality.h"
 #include "kavro_editor/editor/look_work.h"
 #include "kavro_editor/editor/menus.h"
@@ -82,6 +83,27 @@ void add_commands(commands::Table& table, EditorState& state) {
              return commands::checked(s, before, "Auto adjust", looks->auto_adjust(state, {*target}, "Auto adjust"));
          }});
     add_row(table, state, "savePreset", "Save preset", save_preset_of, item_for);
+    // Compound clips work on the pick, which the menu's click made; the menu's rows carry the cut's index.
+    for (const auto& [id, label, step] :
+         {std::tuple{"compound", "Make a compound clip", &make_compound_from_pick},
+          std::tuple{"makeCompound", "Create compound clip", &make_compound_from_pick},
+          std::tuple{"uncompound", "Take the compound clip apart", &ungroup_picked_compound},
+          std::tuple{"ungroupCompound", "Take compound clip apart", &ungroup_picked_compound}}) {
+        table.add({id, label, {}, [&state, label, step](Session& s, const commands::Args&) {
+                       const std::size_t before = s.messages.size();
+                       return commands::checked(s, before, label, step(state));
+                   }});
+    }
+    table.add({"openCompound", "Open compound clip", {}, [&state](Session& s, const commands::Args& a) {
+                   const std::size_t before = s.messages.size();
+                   const auto index = commands::whole_arg(a.tail);
+                   const auto run =
+                       index ? kavro_core::compound::compound_at(s.doc.project.items, *index) : std::nullopt;
+                   if (run && state.timeline_view.open_compound == run->id) {
+                       return commands::checked(s, before, "Close compound clip", close_compound(state));
+                   }
+                   return commands::checked(s, before, "Open compound clip", index && open_compound_at(state, *index));
+               }});
     // Render in place works on the pick, which the menu's click made.
     for (const auto& [id, label, render] :
          {std::tuple{"renderClip", "Render clip", true}, std::tuple{"mergeClips", "Merge clips", false}}) {

@@ -12,6 +12,7 @@
 #include "kavro_core/edits/markers.h"
 #include "kavro_core/format.h"
 #include "kavro_editor/editor/captions/details.h"
+#include "kavro_editor/editor/compound_clips.h"
 #include "kavro_editor/editor/details/chart_panel.h"
 #include "kavro_editor/editor/details/clip_panel.h"
 #include "kavro_editor/editor/details/effect_panel.h"
@@ -50,6 +51,9 @@ void several_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, 
     const ui::Rect button{rect.min_x + 14, rect.min_y + 82, rect.min_x + 104, rect.min_y + 110};
     if (view::btn(ui, ed, button, "Delete", "trash-2", "ed-several-delete").clicked) {
         state.delete_selection();
+    }
+    if (const auto run = clip_tools::compound_picked(state)) {
+        (void)clip_tools::compound_section(ui, ed, state, *run, rect.min_x + 14, rect.min_y + 126, rect.width() - 28);
     }
 }
 

@@ -73,10 +73,10 @@ std::vector<Entry> more_list(const EditorState& state, std::uint64_t index, bool
     out.push_back(markers_in_item(state, cut.start, cut.end, std::nullopt));
     if (const auto run = kavro_core::compound::compound_at(cuts, index)) {
         const bool open = state.timeline_view.open_compound == run->id;
-        out.push_back(row(fmt::format("openCompound:{}", index), open ? "Close compound clip" : "Open compound clip",
-                          "", std::string(NOT_BUILT)));
-        out.push_back(row(fmt::format("ungroupCompound:{}", index), "Take compound clip apart", "Alt+Shift+KeyG",
-                          first_of({lock, std::string(NOT_BUILT)})));
+        out.push_back(
+            row(fmt::format("openCompound:{}", index), open ? "Close compound clip" : "Open compound clip", ""));
+        out.push_back(
+            row(fmt::format("ungroupCompound:{}", index), "Take compound clip apart", "Alt+Shift+KeyG", lock));
     }
     if (narrated) {
         out.push_back(row("deleteWithNarration", "Delete with narration", "", std::string(NOT_BUILT)));

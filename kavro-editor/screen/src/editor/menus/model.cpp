@@ -215,9 +215,7 @@ Entry compound_row(const EditorState& state, std::uint64_t index, std::string la
                 "already)";
         }
     }
-    // Compound clips are not made by this build: the row says so once the pick itself would do.
-    return row(fmt::format("makeCompound:{}", index), std::move(label), "Alt+KeyG",
-               first_of({why, std::string(NOT_BUILT)}));
+    return row(fmt::format("makeCompound:{}", index), std::move(label), "Alt+KeyG", why);
 }
 
 Entry separate_row(const EditorState& state, const details::Target& target, std::optional<std::string> why) {

@@ -7,6 +7,7 @@
 #include "kavro_core/compound.h"
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/lines.h"
+#include "kavro_editor/editor/compound_clips.h"
 #include "kavro_editor/editor/timeline/widget.h"
 
 namespace kavro_editor::editor::timeline::drag {
@@ -363,6 +364,10 @@ void click(EditorState& s, std::optional<Target> target, bool toggle, bool range
     if (kind == Kind::Layer) {
         // A click on a grouped layer picks its whole group.
         s.pick_with_group(target->id);
+        return;
+    }
+    // A click on a cut of a closed compound clip picks the whole clip.
+    if (kind == Kind::Cut && clip_tools::pick_compound_cut(s, target->index)) {
         return;
     }
     pick = pick_of(*target);

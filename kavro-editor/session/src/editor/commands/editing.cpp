@@ -22,7 +22,7 @@ using kavro_core::edits::layers::ArrangeStep;
 using Step = std::function<bool(Session&, const Args&)>;
 
 /// The ids whose command this build does not have yet: running one says so.
-constexpr std::string_view NOT_BUILT[] = {"compound", "uncompound", "speedPanel", "curvePanel"};
+constexpr std::string_view NOT_BUILT[] = {"speedPanel", "curvePanel"};
 
 /// The row's label: the key table's, else `fallback` (rows only the context menus have).
 std::string label_of(std::string_view id, std::string_view fallback = {}) {

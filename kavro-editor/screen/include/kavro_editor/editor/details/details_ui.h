@@ -49,6 +49,8 @@ struct DetailsUi {
     SpeedUi speed;
     /// The Motion page's side shown.
     MotionUi motion;
+    /// The Compound clip section's name field: the compound clip's id and the text typed, while it is shown.
+    std::optional<std::pair<std::string, std::string>> compound_name;
     /// The cut whose Canvas card asked for a picture; the editor screen takes it in its next frame.
     std::optional<std::size_t> canvas_picture;
     /// The crop window.
