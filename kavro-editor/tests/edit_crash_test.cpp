@@ -95,8 +95,9 @@ TEST(EditorCrash, KillingTheEditorWhileItsAutosaveWritesDamagesNothing) {
         for (int i = 0; i < 12; ++i) {
             t.cuts.push_back(clips::cut(i * 3.0, i * 3.0 + 3));
         }
-        auto first = editor_of(std::move(t));
-        kavro_test::put(folder / "project.json", kavro_core::json::to_text(first->doc.data()));
+        // The document alone: an editor would start media jobs, and a fork while one of their threads holds the
+        // allocator's lock leaves that lock held in the child for ever.
+        kavro_test::put(folder / "project.json", kavro_core::json::to_text(doc_of(std::move(t)).data()));
     }
 
     std::random_device device;

@@ -64,7 +64,8 @@ inline Tracks cuts(std::vector<Item> c) {
     return t;
 }
 
-inline std::unique_ptr<EditorState> editor_of(Tracks t, bool silent = true) {
+/// The document of `t` as an editor opens it, without an editor (and without its media jobs).
+inline kavro_core::editor_doc::EditorDoc doc_of(Tracks t) {
     auto text = kavro_core::json::parse(editor_fixture::small_project("trip-1", "Trip"));
     auto valid = kavro_core::validate::validate(*text);
     EXPECT_TRUE(valid.has_value());
@@ -87,7 +88,11 @@ inline std::unique_ptr<EditorState> editor_of(Tracks t, bool silent = true) {
     doc.music = std::move(t.music);
     doc.effects = std::move(t.effects);
     doc.refresh_windows();
-    return std::make_unique<EditorState>("trip-1", std::move(doc), silent);
+    return doc;
+}
+
+inline std::unique_ptr<EditorState> editor_of(Tracks t, bool silent = true) {
+    return std::make_unique<EditorState>("trip-1", doc_of(std::move(t)), silent);
 }
 
 /// The label of the newest undo step.
