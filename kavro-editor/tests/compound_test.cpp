@@ -49,7 +49,8 @@ TEST_F(Compound, OnlyNeighbouringCutsWithoutAGapGroup) {
     ASSERT_TRUE(ct::make_compound_from_pick(*state));
     EXPECT_EQ(last_label(*state), "Made Compound clip 1");
     ASSERT_EQ(runs().size(), 1U);
-    EXPECT_EQ(std::pair(runs()[0].first, runs()[0].last), std::pair<std::size_t, std::size_t>(1, 3));
+    EXPECT_EQ(runs()[0].first, 1U);
+    EXPECT_EQ(runs()[0].last, 3U);
     EXPECT_TRUE(runs()[0].id.starts_with("cc-") && runs()[0].id.size() == 11) << runs()[0].id;
     const auto picked = ct::compound_picked(*state);
     ASSERT_TRUE(picked) << "the new compound clip is picked whole";
@@ -98,10 +99,7 @@ TEST_F(Compound, TakeApartRenameOpenAndClose) {
     // Undone to an open clip whose marks went with the undo: closing picks nothing.
     ASSERT_TRUE(state->undo());
     ASSERT_TRUE(ct::open_compound_at(*state, 0));
-    ASSERT_TRUE(state->undo());
-    ASSERT_TRUE(state->undo());
-    ASSERT_TRUE(state->undo());
-    ASSERT_TRUE(state->undo());
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(state->undo());  // the two renames, then "Made Compound clip 1"
     ASSERT_TRUE(runs().empty());
     EXPECT_TRUE(ct::close_compound(*state));
     EXPECT_TRUE(state->editing.pick.cuts().empty());

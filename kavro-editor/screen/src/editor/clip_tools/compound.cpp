@@ -62,7 +62,7 @@ bool make_compound_from_pick(EditorState& state) {
         return true;
     }
     const auto mark = cc::compound_of((*grouped)[cuts.front()]);
-    const std::string name = mark ? mark->name : std::string();
+    const std::string name = mark ? std::string(mark->name) : std::string();
     const bool applied = state.edit(fmt::format("Made {}", name), [&grouped](Snapshot next) {
         next.items = *grouped;
         return next;
