@@ -118,7 +118,12 @@ bool close_compound(EditorState& state) {
         if (!first) first = run.first;
         last = run.last;
     }
-    if (first) pick_run(state, *first, *last);
+    // A clip whose marks went (an undo, a deletion) leaves nothing to pick.
+    if (first) {
+        pick_run(state, *first, *last);
+    } else {
+        state.editing.pick = Pick{};
+    }
     return true;
 }
 
