@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "edit_fixture.h"
+#include "kavro_editor/editor/compound_clips.h"
 #include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/keys.h"
 #include "kavro_os/headless.h"
@@ -151,6 +152,9 @@ const std::map<std::string_view, std::function<void(EditorState&)>>& setups() {
              s.group_selected(), s.messages.clear();
          }},
         {"swapLeft", [](EditorState& s) { s.editing.pick = Pick{}, s.editing.pick.cut = 1; }},
+        {"compound", [](EditorState& s) { s.editing.pick.cut_set = {1}; }},
+        {"uncompound",
+         [](EditorState& s) { s.editing.pick.cut_set = {1}, (void)clip_tools::make_compound_from_pick(s); }},
         {"bringForward", [](EditorState& s) { s.editing.pick = Pick::of_overlay("L1"); }},
         {"sendBackward", [](EditorState& s) { s.editing.pick = Pick::of_overlay("L2"); }},
         {"bringToFront", [](EditorState& s) { s.editing.pick = Pick::of_overlay("L1"); }},
@@ -207,7 +211,11 @@ TEST(KeyDispatch, EveryBindingOfTheTableRunsItsActionOncePerPressAndGoesNoFurthe
             EXPECT_FALSE(probe.exported);
             auto once = prepared(def.id);
             (void)keys::run(*once, def.id, 1.0);
-            EXPECT_EQ(first_difference(seen(*pressed), seen(*once)), "");
+            // A new compound clip's id is made afresh each time.
+            const auto ids_masked = [](const std::string& text) {
+                return std::regex_replace(text, std::regex("cc-[0-9a-f]{8}"), "cc-id");
+            };
+            EXPECT_EQ(first_difference(ids_masked(seen(*pressed)), ids_masked(seen(*once))), "");
             EXPECT_NE(first_difference(seen(*once), before), "") << "the action had no effect to check it by";
         }
     }
@@ -311,13 +319,21 @@ TEST(KeyDispatch, PlayheadShuttleAndEscapeKeys) {
     EXPECT_TRUE(end->playing);
     EXPECT_EQ(end->playhead, 0);
 
-    // Escape leaves an open compound clip first and keeps the pick, then empties the pick.
+    // Escape leaves an open compound clip first, picking it whole, then empties the pick; one whose marks are gone
+    // leaves nothing picked.
     auto esc = fresh();
-    esc->timeline_view.open_compound = "c1";
+    esc->editing.pick.cut_set = {1};
+    ASSERT_TRUE(clip_tools::make_compound_from_pick(*esc));
+    ASSERT_TRUE(clip_tools::open_compound_at(*esc, 1));
     (void)keys::run(*esc, "escape");
     EXPECT_FALSE(esc->timeline_view.open_compound);
-    EXPECT_EQ(esc->editing.pick.cut, 0u);
+    EXPECT_EQ(esc->editing.pick.cuts(), (std::vector<std::uint64_t>{0, 1}));
     (void)keys::run(*esc, "escape");
+    EXPECT_TRUE(esc->editing.pick.is_empty());
+    esc->timeline_view.open_compound = "cc-gone";
+    esc->editing.pick.cut = 0;
+    (void)keys::run(*esc, "escape");
+    EXPECT_FALSE(esc->timeline_view.open_compound);
     EXPECT_TRUE(esc->editing.pick.is_empty());
 
     // Linkage is a switch of projects of the user's own footage only.
@@ -379,7 +395,7 @@ TEST_F(KeysInApp, OpenWindowsKeepTheKeysAndOutsideCallsRunTheSameActions) {
     state->seek(1);
     const std::vector<Case> cases = {
         {"noSuchAction", "There is no action \"noSuchAction\"."},
-        {"compound", "Make a compound clip: not in this build yet."},
+        {"compound", "Make a compound clip: there was nothing to act on."},  // nothing is picked
         {"freeze", "The frame couldn't be read, so nothing was changed."},
         {"selectAll", std::nullopt},
         {"copy", std::nullopt},

@@ -73,7 +73,7 @@ TEST(SessionCommands, RefusalsCarryTheSentenceShown) {
     };
     const Case cases[] = {
         {"noSuchAction", "There is no action \"noSuchAction\"."},
-        {"compound", "Make a compound clip: not in this build yet."},
+        {"curvePanel", "Curve speed: not in this build yet."},  // a page the editor screen opens
         {"freeze", "The frame couldn't be read, so nothing was changed."},
         {"undo", "Undo: there was nothing to act on."},
         {"paste", "Paste: there was nothing to act on."},
