@@ -61,29 +61,12 @@ TEST(AttrDialogRows, GroupsHeadingsAndItemsOfWhatIsOffered) {
     EXPECT_FLOAT_EQ(ad::height(speed, true, 200), 172);
 }
 
-// An own project of three 2 s cuts of one clip; the first is half transparent and brightened.
-std::string project() {
-    const auto cut = [](int index, std::string_view kept) {
-        return fmt::format(
-            R"({{"index":{},"start":{},"end":{},"phraseIndex":0,"visual":{{"id":"clip","kind":"video","pexelsId":0,)"
-            R"("sourceUrl":"","thumbnailUrl":"","source":"local","localPath":"media/clip.mp4",)"
-            R"("creatorName":"clip.mp4","durationSeconds":6,"width":320,"height":180}},"videoOffset":0,)"
-            R"("motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":""{}}})",
-            index, index * 2, index * 2 + 2, kept);
-    };
-    return fmt::format(
-        R"({{"schemaVersion":5,"kind":"own","id":"p1","name":"Looks","createdAt":"2026-01-01T10:00:00.000Z",)"
-        R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
-        R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30}},)"
-        R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[{},{},{}],"duration":6}})",
-        cut(0, R"(,"opacity":0.5,"adjust":{"exposure":30})"), cut(1, ""), cut(2, ""));
-}
-
 class AttrDialogGui : public support::EditorGui {
   protected:
     AttrDialogGui() : EditorGui("kavro-attr-dialog") {}
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(open_with_clip(project()));
+        ASSERT_NO_FATAL_FAILURE(
+            open_with_clip(support::clip_project({R"(,"opacity":0.5,"adjust":{"exposure":30})", "", ""})));
         state->editing.pick.cut = 0;
         ASSERT_TRUE(state->command_table.run(*state, "copyAttrs").has_value());
         state->editing.pick.cut = 1;

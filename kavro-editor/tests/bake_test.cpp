@@ -64,28 +64,10 @@ TEST_F(BakeWhy, ThePickDecidesAndAGapIsInTheWay) {
     }
 }
 
-// Three 2 s cuts of one clip in an own project.
-std::string project() {
-    const auto cut = [](int index) {
-        return fmt::format(
-            R"({{"index":{},"start":{},"end":{},"phraseIndex":0,"visual":{{"id":"clip","kind":"video","pexelsId":0,)"
-            R"("sourceUrl":"","thumbnailUrl":"","source":"local","localPath":"media/clip.mp4",)"
-            R"("creatorName":"clip.mp4","durationSeconds":6,"width":320,"height":180}},"videoOffset":{},)"
-            R"("motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":""}})",
-            index, index * 2, index * 2 + 2, index * 2);
-    };
-    return fmt::format(
-        R"({{"schemaVersion":5,"kind":"own","id":"p1","name":"Bake","createdAt":"2026-01-01T10:00:00.000Z",)"
-        R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
-        R"("quality":"720p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30}},)"
-        R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[{},{},{}],"duration":6}})",
-        cut(0), cut(1), cut(2));
-}
-
 class BakeGui : public support::EditorGui {
   protected:
     BakeGui() : EditorGui("kavro-bake") {}
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(open_with_clip(project())); }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(open_with_clip(support::clip_project({"", "", ""}))); }
     void pick(std::uint64_t first, std::set<std::uint64_t> more = {}) {
         state->editing.pick = {};
         state->editing.pick.cut = first;

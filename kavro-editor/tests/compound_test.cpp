@@ -9,6 +9,7 @@
 #include "kavro_core/compound.h"
 #include "kavro_editor/editor/compound_clips.h"
 #include "kavro_editor/editor/menus.h"
+#include "support/editor_gui.h"
 
 namespace compound_test {
 namespace {
@@ -122,6 +123,36 @@ TEST_F(Compound, DefaultNamesFillTheFirstFreeNumberAndTheMenuRowsRun) {
     EXPECT_TRUE(state->timeline_view.open_compound);
     (void)menus::run(*state, {menus::MenuTarget::Kind::Cut, 0, {}}, "openCompound:0");
     EXPECT_FALSE(state->timeline_view.open_compound) << "the row closes the open clip";
+}
+
+// An open compound clip shows "Inside {name}" over the lanes; its Close picks the clip whole again, and a clip
+// whose marks went with an undo loses its bar.
+class CompoundGui : public support::EditorGui {
+  protected:
+    CompoundGui() : EditorGui("kavro-compound") {}
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(open_with_clip(support::clip_project({"", "", ""}))); }
+};
+
+TEST_F(CompoundGui, TheBarOfAnOpenCompoundClipClosesIt) {
+    state->editing.pick = {};
+    state->editing.pick.cut = 0;
+    state->editing.pick.cut_set = {1};
+    ASSERT_TRUE(ct::make_compound_from_pick(*state));
+    frames(2);
+    EXPECT_EQ(node("Inside Compound clip 1"), nullptr) << "no bar while it is closed";
+    ASSERT_TRUE(ct::open_compound_at(*state, 1));
+    frames(2);
+    ASSERT_NE(node("Inside Compound clip 1"), nullptr);
+    press("Close", Role::Button);
+    frames(2);
+    EXPECT_FALSE(state->timeline_view.open_compound);
+    EXPECT_EQ(state->editing.pick.cuts(), (std::vector<std::uint64_t>{0, 1}));
+    EXPECT_EQ(node("Inside Compound clip 1"), nullptr);
+
+    ASSERT_TRUE(ct::open_compound_at(*state, 0));
+    ASSERT_TRUE(state->undo());
+    frames(2);
+    EXPECT_FALSE(state->timeline_view.open_compound) << "its marks went: the bar closes it";
 }
 
 }  // namespace

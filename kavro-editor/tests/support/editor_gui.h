@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -17,6 +19,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "editor_fixture.h"
 #include "kavro_editor/app/app.h"
@@ -34,6 +37,26 @@ struct Rgb {
     int r = 0, g = 0, b = 0;
     bool operator==(const Rgb&) const = default;
 };
+
+/// An own project "p1" of one 2 s cut per entry of `kept` over the 6 s clip "media/clip.mp4" (`open_with_clip`
+/// writes it), cut i playing the clip from 2 × i s; each entry is JSON text added to its cut's keys (",\"opacity\":1").
+inline std::string clip_project(const std::vector<std::string_view>& kept) {
+    std::string items;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        items += fmt::format(
+            R"({}{{"index":{},"start":{},"end":{},"phraseIndex":0,"visual":{{"id":"clip","kind":"video","pexelsId":0,)"
+            R"("sourceUrl":"","thumbnailUrl":"","source":"local","localPath":"media/clip.mp4",)"
+            R"("creatorName":"clip.mp4","durationSeconds":6,"width":320,"height":180}},"videoOffset":{},)"
+            R"("motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":""{}}})",
+            i == 0 ? "" : ",", i, i * 2, i * 2 + 2, i * 2, kept[i]);
+    }
+    return fmt::format(
+        R"({{"schemaVersion":5,"kind":"own","id":"p1","name":"Clips","createdAt":"2026-01-01T10:00:00.000Z",)"
+        R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
+        R"("quality":"720p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30}},)"
+        R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[{}],"duration":{}}})",
+        items, kept.size() * 2);
+}
 
 /// The test writes its project "p1" under `data / "projects"`, then calls `start_app` and `open_p1`.
 class EditorGui : public ::testing::Test {

@@ -96,6 +96,7 @@ void Frame::run() {
     playhead();
     head_action();
     keyframes::ease_menu(ui_, ed_, state_, state_.timeline_view.keys);
+    compound_bar();
     if (auto ask = menus::menu(ui_, ed_, state_, ImGui::GetTime())) {
         menus::serve(state_, *ask);
     }

@@ -156,6 +156,7 @@ class Frame {
     void ruler();
     void ruler_marks(const ui::Rect& band);
     void playhead();
+    void compound_bar();
 
     [[nodiscard]] double time_at(float screen_x) const;
     [[nodiscard]] std::pair<double, double> content(float x, float y) const;

@@ -10,7 +10,12 @@
 #include "editor/timeline/draw.h"
 #include "editor/timeline/frame.h"
 #include "editor/timeline/rules.h"
+#include "kavro_core/compound.h"
+#include "kavro_editor/editor/compound_clips.h"
 #include "kavro_editor/editor/effects.h"
+#include "kavro_editor/editor/view.h"
+#include "kavro_editor/fonts.h"
+#include "kavro_editor/widgets.h"
 
 namespace kavro_editor::editor::timeline {
 
@@ -337,6 +342,38 @@ void Frame::playhead() {
     ui::line(ui_, x, lanes_.min_y + 2, x, lanes_.min_y + 12, colors_.playhead, 1);
     node("tl-playhead", "Playhead", cap);
     ui::pop_clip(ui_);
+}
+
+// While a compound clip is open: "Inside {name}" over the top left of the lanes, with Close. A compound clip that
+// is gone (an undo) is closed instead.
+void Frame::compound_bar() {
+    auto& open = state_.timeline_view.open_compound;
+    if (!open) return;
+    std::optional<kavro_core::compound::CompoundRun> run;
+    for (auto& r : kavro_core::compound::compound_runs(state_.doc.project.items)) {
+        if (r.id == *open) {
+            run = std::move(r);
+            break;
+        }
+    }
+    if (!run) {
+        open.reset();
+        return;
+    }
+    const std::string label = fmt::format("Inside {}", run->name);
+    const float width = widgets::text_width(ui_, label, fonts::sf(590, 12)) + 104;
+    const ui::Rect bar{lanes_.min_x + 8, lanes_.min_y + RULER + 4, lanes_.min_x + 8 + width, lanes_.min_y + RULER + 34};
+    const ui::Ui area = ui::begin_floating(ui_.gui(), "ed-compound-bar", bar);
+    ui::fill_rect(area, bar, colors_.raised, 6);
+    ui::fill_rect(area, {bar.min_x + 10, bar.min_y + 11, bar.min_x + 18, bar.min_y + 19}, colors_.accent, 2);
+    widgets::text(area, widgets::LEFT_CENTER, label, fonts::sf(590, 12), colors_.ink_strong, bar.min_x + 26,
+                  bar.center_y(), 0);
+    node("ed-compound-bar-words", label, bar);
+    const bool close = view::btn(area, ed_, {bar.max_x - 66, bar.min_y + 3, bar.max_x - 6, bar.min_y + 27}, "Close",
+                                 std::nullopt, "ed-compound-close")
+                           .clicked;
+    ui::end_floating();
+    if (close) (void)clip_tools::close_compound(state_);
 }
 
 }  // namespace kavro_editor::editor::timeline
