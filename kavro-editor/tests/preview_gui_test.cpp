@@ -289,7 +289,8 @@ TEST_F(Preview, FramesOfPlaybackAreDrawnAheadAndShownTheMomentThePlayheadReaches
 // the drawing of an older one's exact frame, and a stand-in is never kept as the frame it stood in for.
 TEST_F(Preview, ASeekShowsTheKeyFrameAtOnceThenTheExactFrame) {
     // 40 s with one key frame at its start, red for its first second, blue to 20 s and green after: decoding on to
-    // 19.5 s or 39.5 s takes far longer than drawing the key frame.
+    // 19.5 s or 39.5 s takes far longer than drawing the key frame. The frames are large enough that, on a loaded
+    // machine too, the older seek's exact frame is still being decoded when the newer seek comes.
     const fs::path media = data / "projects" / "p1" / "media";
     fs::create_directories(media);
     const auto made =
@@ -302,7 +303,7 @@ TEST_F(Preview, ASeekShowsTheKeyFrameAtOnceThenTheExactFrame) {
                                        "-f",
                                        "lavfi",
                                        "-i",
-                                       "color=c=blue:s=640x360:r=30:d=40",
+                                       "color=c=blue:s=1280x720:r=30:d=40",
                                        "-vf",
                                        "drawbox=x=0:y=0:w=iw:h=ih:color=red:t=fill:enable='lt(n\\,30)',"
                                        "drawbox=x=0:y=0:w=iw:h=ih:color=0x00ff00:t=fill:enable='gte(n\\,600)'",
