@@ -11,6 +11,7 @@
 #include "kavro_core/caption_anim.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/captions/languages.h"
 #include "kavro_editor/editor/captions/presets.h"
 #include "kavro_editor/editor/captions/tiles.h"
 #include "kavro_editor/editor/captions/transcript.h"
@@ -733,6 +734,34 @@ TEST_F(CaptionsTab, CaptionsAreDraggedAndResizedOnThePicture) {
     ASSERT_TRUE(state->undo());
     step();
     EXPECT_EQ(cap::settings_of(*state, 0).size, moved.size);
+
+    // Another track shown in the middle of a drag ends the drag: the new track keeps its own place.
+    const auto spanish = kavro_editor::editor::captions::languages::add_language(
+        *state, "es", kavro_editor::editor::captions::languages::Start::CopyMain);
+    ASSERT_TRUE(spanish.has_value()) << spanish.error().sentence;
+    state->captions_ui.track = 0;
+    step();
+    step();
+    const auto own_place = cap::settings_of(*state, *spanish);
+    const auto before_drag = state->editing.history.undo_steps().size();
+    ASSERT_NE(node(LABEL), nullptr);
+    const auto main_box = node(LABEL)->bounds;
+    window.move_pointer(main_box.center_x(), main_box.center_y());
+    step();
+    window.set_button(0, true);
+    step();
+    window.move_pointer(main_box.center_x() + 10, main_box.center_y() - 20);
+    step();
+    state->captions_ui.track = *spanish;
+    for (int i = 2; i <= 4; ++i) {
+        window.move_pointer(main_box.center_x() + 10 * i, main_box.center_y() - 20 * i);
+        step();
+    }
+    window.set_button(0, false);
+    step();
+    EXPECT_EQ(cap::settings_of(*state, *spanish).x, own_place.x);
+    EXPECT_EQ(cap::settings_of(*state, *spanish).y, own_place.y);
+    EXPECT_LE(state->editing.history.undo_steps().size(), before_drag + 1) << "at most the main track's move";
 }
 
 }  // namespace

@@ -190,6 +190,12 @@ const cap::burn::PageLayout* shown_captions(EditorState& state, std::size_t trac
 bool handles::caption_handle(const ui::Ui& ui, const ui::Rect& picture, EditorState& state, const ui::Response& r) {
     CaptionHandleUi& c = state.handles_ui.captions;
     const std::size_t track = state.captions_ui.track;
+    // Another track shown while a gesture runs ends the gesture: it holds the settings of the track it began on,
+    // which must not be written into this one.
+    if (c.drag && c.layout_track != track) {
+        state.editing.merge_key.reset();
+        c.idle();
+    }
     const auto settings = captions::settings_of(state, track);
     const bool hidden = state.editing.hidden.contains(
         kavro_core::timeline::scene::TrackId{kavro_core::timeline::scene::TrackId::Kind::Captions});
