@@ -1,0 +1,83 @@
+// The on-device model runtime: every model runs in ONNX Runtime inside one environment for the whole process.
+// A `Model` is one session on one network, opened from bytes in memory or from a file, with the thread count and
+// execution-device policy its runner asks for. Errors are plain texts for the feature that called to turn into
+// its own sentence; a failure of the runtime never ends the program.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+namespace kavro_speech {
+
+/// The runtime's automatic choice of execution device for a session.
+enum class DevicePolicy { MaxEfficiency, PreferCpu, MaxPerformance };
+
+/// How a runner's session is opened.
+struct SessionSettings {
+    int threads = 1;                                    ///< intra-op threads
+    DevicePolicy policy = DevicePolicy::MaxEfficiency;  ///< every session starts at maximum efficiency
+};
+
+/// The number of online logical processors the system reports; none when the query fails or reports 0.
+[[nodiscard]] std::optional<unsigned> online_cores();
+
+/// Threads of a file-based runner: the cores, at most `cap`; `unknown` when the count is unknown.
+[[nodiscard]] int threads_up_to(std::optional<unsigned> cores, int cap = 8, int unknown = 4);
+
+/// Threads of the matting runner: one core left free, at least 1 and at most 6; 1 when the count is unknown.
+[[nodiscard]] int matting_threads(std::optional<unsigned> cores);
+
+/// The process's runtime environment, created once (named "kavro", telemetry off) by the first caller on any thread;
+/// its creation's error text, kept for the life of the process and never retried.
+[[nodiscard]] tl::expected<void, std::string> runtime_ready();
+
+/// One named input tensor of 32-bit floats.
+struct FloatInput {
+    std::string_view name;
+    std::vector<std::int64_t> shape;
+    std::span<const float> values;  ///< exactly the product of `shape`
+};
+
+/// One named input tensor of 64-bit integers.
+struct IntInput {
+    std::string_view name;
+    std::vector<std::int64_t> shape;
+    std::span<const std::int64_t> values;
+};
+
+/// One session on one network. Used by one caller at a time; released with the value.
+class Model {
+  public:
+    /// Opens the network in `bytes` (held only while opening).
+    [[nodiscard]] static tl::expected<Model, std::string> from_bytes(std::span<const std::uint8_t> bytes,
+                                                                     const SessionSettings& settings);
+    /// Opens the network in the file at `path`.
+    [[nodiscard]] static tl::expected<Model, std::string> from_file(const std::filesystem::path& path,
+                                                                    const SessionSettings& settings);
+
+    Model(Model&&) noexcept;
+    Model& operator=(Model&&) noexcept;
+    ~Model();
+
+    /// Runs the network on one input and reads the output `output` as 32-bit floats (an output with a negative
+    /// dimension reads as empty).
+    [[nodiscard]] tl::expected<std::vector<float>, std::string> run(const FloatInput& input,
+                                                                    std::string_view output) const;
+    [[nodiscard]] tl::expected<std::vector<float>, std::string> run(const IntInput& input,
+                                                                    std::string_view output) const;
+
+  private:
+    struct Impl;
+    explicit Model(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kavro_speech

@@ -1,0 +1,180 @@
+#include "kavro_speech/runtime.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <mutex>
+#include <variant>
+
+#include <onnxruntime_cxx_api.h>
+
+namespace kavro_speech {
+namespace {
+
+// The one environment, or the text of why it could not be made.
+using EnvSlot = std::variant<std::unique_ptr<Ort::Env>, std::string>;
+
+const EnvSlot& env_slot() {
+    static std::once_flag once;
+    static EnvSlot slot;
+    std::call_once(once, [] {
+        try {
+            auto env = std::make_unique<Ort::Env>(ORT_LOGGING_LEVEL_WARNING, "kavro");
+            env->DisableTelemetryEvents();
+            slot = std::move(env);
+        } catch (const std::exception& e) {
+            slot = std::string(e.what());
+        }
+    });
+    return slot;
+}
+
+tl::expected<Ort::Env*, std::string> ort_env() {
+    const EnvSlot& slot = env_slot();
+    if (const auto* error = std::get_if<std::string>(&slot)) {
+        return tl::make_unexpected(*error);
+    }
+    return std::get<std::unique_ptr<Ort::Env>>(slot).get();
+}
+
+OrtExecutionProviderDevicePolicy policy_of(DevicePolicy p) {
+    switch (p) {
+        case DevicePolicy::PreferCpu:
+            return OrtExecutionProviderDevicePolicy_PREFER_CPU;
+        case DevicePolicy::MaxPerformance:
+            return OrtExecutionProviderDevicePolicy_MAX_PERFORMANCE;
+        case DevicePolicy::MaxEfficiency:
+            break;
+    }
+    return OrtExecutionProviderDevicePolicy_MAX_EFFICIENCY;
+}
+
+// A session builder set up as every runner's: maximum efficiency first (a refusal of it is ignored), then the
+// runner's own policy and its thread count.
+Ort::SessionOptions options_for(const SessionSettings& settings) {
+    Ort::SessionOptions options;
+    try {
+        options.SetEpSelectionPolicy(OrtExecutionProviderDevicePolicy_MAX_EFFICIENCY);
+    } catch (const Ort::Exception&) {
+    }
+    if (settings.policy != DevicePolicy::MaxEfficiency) {
+        options.SetEpSelectionPolicy(policy_of(settings.policy));
+    }
+    options.SetIntraOpNumThreads(std::max(settings.threads, 1));
+    return options;
+}
+
+template <typename T>
+tl::expected<std::vector<float>, std::string> run_one(Ort::Session& session, std::string_view name,
+                                                      const std::vector<std::int64_t>& shape, std::span<const T> values,
+                                                      std::string_view output) {
+    try {
+        const auto memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
+        // The runtime reads the input without changing it; its interface only takes a mutable pointer.
+        Ort::Value tensor = Ort::Value::CreateTensor<T>(memory, const_cast<T*>(values.data()), values.size(),
+                                                        shape.data(), shape.size());
+        const std::string in(name);
+        const std::string out(output);
+        const char* in_names[] = {in.c_str()};
+        const char* out_names[] = {out.c_str()};
+        std::vector<Ort::Value> outputs = session.Run(Ort::RunOptions{nullptr}, in_names, &tensor, 1, out_names, 1);
+        if (outputs.empty() || !outputs[0].IsTensor()) {
+            return tl::make_unexpected(std::string("the model gave no tensor named ") + out);
+        }
+        const auto info = outputs[0].GetTensorTypeAndShapeInfo();
+        if (info.GetElementType() != ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT) {
+            return tl::make_unexpected(std::string("the model's output ") + out + " is not 32-bit floats");
+        }
+        std::size_t count = 1;
+        for (const std::int64_t d : info.GetShape()) {
+            if (d < 0) {
+                return std::vector<float>{};
+            }
+            count *= static_cast<std::size_t>(d);
+        }
+        const float* data = outputs[0].GetTensorData<float>();
+        return std::vector<float>(data, data + count);
+    } catch (const Ort::Exception& e) {
+        return tl::make_unexpected(std::string(e.what()));
+    }
+}
+
+}  // namespace
+
+struct Model::Impl {
+    Ort::Session session;
+};
+
+std::optional<unsigned> online_cores() {
+    const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+    if (n <= 0) {
+        return std::nullopt;
+    }
+    return static_cast<unsigned>(n);
+}
+
+int threads_up_to(std::optional<unsigned> cores, int cap, int unknown) {
+    if (!cores || *cores == 0) {
+        return unknown;
+    }
+    return static_cast<int>(std::min<unsigned>(*cores, static_cast<unsigned>(cap)));
+}
+
+int matting_threads(std::optional<unsigned> cores) {
+    if (!cores || *cores == 0) {
+        return 1;
+    }
+    return std::clamp(static_cast<int>(*cores) - 1, 1, 6);
+}
+
+tl::expected<void, std::string> runtime_ready() {
+    auto env = ort_env();
+    if (!env) {
+        return tl::make_unexpected(env.error());
+    }
+    return {};
+}
+
+Model::Model(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Model::Model(Model&&) noexcept = default;
+Model& Model::operator=(Model&&) noexcept = default;
+Model::~Model() = default;
+
+tl::expected<Model, std::string> Model::from_bytes(std::span<const std::uint8_t> bytes,
+                                                   const SessionSettings& settings) {
+    auto env = ort_env();
+    if (!env) {
+        return tl::make_unexpected(env.error());
+    }
+    try {
+        const auto options = options_for(settings);
+        Ort::Session session(**env, bytes.data(), bytes.size(), options);
+        return Model(std::make_unique<Impl>(Impl{std::move(session)}));
+    } catch (const Ort::Exception& e) {
+        return tl::make_unexpected(std::string(e.what()));
+    }
+}
+
+tl::expected<Model, std::string> Model::from_file(const std::filesystem::path& path, const SessionSettings& settings) {
+    auto env = ort_env();
+    if (!env) {
+        return tl::make_unexpected(env.error());
+    }
+    try {
+        const auto options = options_for(settings);
+        Ort::Session session(**env, path.c_str(), options);
+        return Model(std::make_unique<Impl>(Impl{std::move(session)}));
+    } catch (const Ort::Exception& e) {
+        return tl::make_unexpected(std::string(e.what()));
+    }
+}
+
+tl::expected<std::vector<float>, std::string> Model::run(const FloatInput& input, std::string_view output) const {
+    return run_one<float>(impl_->session, input.name, input.shape, input.values, output);
+}
+
+tl::expected<std::vector<float>, std::string> Model::run(const IntInput& input, std::string_view output) const {
+    return run_one<std::int64_t>(impl_->session, input.name, input.shape, input.values, output);
+}
+
+}  // namespace kavro_speech
