@@ -1,6 +1,6 @@
 #include "kavro_media/reverse.h"
 
-#include "kavro_media/audio.h"
+#include "detail/clip_sound.h"
 #include "kavro_media/decode.h"
 #include "kavro_media/encode.h"
 
@@ -16,41 +16,10 @@
 namespace kavro_media::reverse {
 namespace {
 
-constexpr std::int32_t SOUND_RATE = 48'000;
+using detail::CLIP_SOUND_RATE;
 constexpr std::size_t CHUNK_BYTES = 268'435'456;  // 256 MiB of frames in hand at most
 
 MediaError stopped() { return plain("The reverse was stopped."); }
-
-// The clip's sound at 48 kHz, at most two channels, cut or filled with silence to `samples` and reversed; none when
-// the clip has no readable sound.
-std::optional<std::vector<std::vector<float>>> reversed_sound(const std::filesystem::path& source,
-                                                              std::size_t samples) {
-    auto sound = audio::decode_sound_track(source, std::nullopt, SOUND_RATE, std::nullopt);
-    if (!sound || !*sound || (*sound)->channels.empty() || (*sound)->channels[0].empty()) return std::nullopt;
-    auto& channels = (*sound)->channels;
-    channels.resize(std::min<std::size_t>(channels.size(), 2));
-    for (auto& c : channels) {
-        c.resize(samples, 0.0f);
-        std::reverse(c.begin(), c.end());
-    }
-    return std::move(channels);
-}
-
-// Pushes the sound in one-second blocks, all channels of a block together.
-tl::expected<void, MediaError> push_sound(encode::VideoWriter& writer, const std::vector<std::vector<float>>& sound,
-                                          const std::atomic<bool>& cancel) {
-    encode::Sound* out = writer.sound();
-    if (out == nullptr || sound.empty()) return {};
-    const std::size_t total = sound[0].size();
-    for (std::size_t at = 0; at < total; at += SOUND_RATE) {
-        if (cancel.load()) return tl::make_unexpected(stopped());
-        const std::size_t n = std::min<std::size_t>(SOUND_RATE, total - at);
-        std::vector<std::span<const float>> block;
-        for (const auto& c : sound) block.emplace_back(c.data() + at, n);
-        if (auto pushed = out->push(writer.output(), block); !pushed) return pushed;
-    }
-    return {};
-}
 
 struct Plan {
     double length = 0;  // seconds of the source
@@ -110,8 +79,8 @@ tl::expected<double, MediaError> write_reversed(const std::filesystem::path& sou
     reader->set_out_size(plan.width, plan.height);
     plan.frames = std::max<std::size_t>(static_cast<std::size_t>(std::llround(plan.length * plan.fps)), 1);
 
-    const auto samples = static_cast<std::size_t>(std::llround(plan.length * SOUND_RATE));
-    auto sound = reversed_sound(source, samples);
+    const auto samples = static_cast<std::size_t>(std::llround(plan.length * CLIP_SOUND_RATE));
+    auto sound = detail::clip_sound(source, samples, true);
     encode::EncodeSpec spec;
     spec.width = plan.width;
     spec.height = plan.height;
@@ -119,7 +88,7 @@ tl::expected<double, MediaError> write_reversed(const std::filesystem::path& sou
     const double bits = static_cast<double>(plan.width) * plan.height * plan.fps * 0.2;
     spec.bitrate = static_cast<std::int64_t>(std::clamp(bits, 2'000'000.0, 60'000'000.0));
     spec.keyframe_seconds = 0.5;
-    if (sound) spec.sound = encode::SoundSpec{SOUND_RATE, static_cast<std::uint16_t>(sound->size())};
+    if (sound) spec.sound = encode::SoundSpec{CLIP_SOUND_RATE, static_cast<std::uint16_t>(sound->size())};
     auto writer = encode::VideoWriter::create(output, spec);
     if (!writer) return tl::make_unexpected(writer.error());
 
@@ -127,7 +96,8 @@ tl::expected<double, MediaError> write_reversed(const std::filesystem::path& sou
         return tl::make_unexpected(pushed.error());
     }
     if (sound) {
-        if (auto pushed = push_sound(*writer, *sound, cancel); !pushed) return tl::make_unexpected(pushed.error());
+        if (auto pushed = detail::push_clip_sound(*writer, *sound, &cancel, stopped()); !pushed)
+            return tl::make_unexpected(pushed.error());
     }
     if (auto finished = writer->finish(); !finished) return tl::make_unexpected(finished.error());
     if (progress) progress(1.0);

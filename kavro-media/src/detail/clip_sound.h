@@ -1,0 +1,31 @@
+// The sound a clip tool copies into the new file it writes from a clip: the clip's sound at 48 kHz, at most two
+// channels, brought to a fixed length, and pushed to the writer a second at a time.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "kavro_media/encode.h"
+#include "kavro_media/error.h"
+
+namespace kavro_media::detail {
+
+inline constexpr std::int32_t CLIP_SOUND_RATE = 48'000;
+
+/// The sound of `source`, each channel cut or filled with silence to `samples`, reversed when `backwards`; none
+/// when the clip has no readable sound.
+[[nodiscard]] std::optional<std::vector<std::vector<float>>> clip_sound(const std::filesystem::path& source,
+                                                                        std::size_t samples, bool backwards);
+
+/// Pushes `sound` in one-second blocks, all channels of a block together; `stop`, when given, is read before each
+/// block and ends the push with `stopped`.
+[[nodiscard]] tl::expected<void, MediaError> push_clip_sound(encode::VideoWriter& writer,
+                                                             const std::vector<std::vector<float>>& sound,
+                                                             const std::atomic<bool>* stop, const MediaError& stopped);
+
+}  // namespace kavro_media::detail
