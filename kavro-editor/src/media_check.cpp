@@ -8,12 +8,15 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <vector>
 
 #include "kavro_core/sound/denoise/ai.h"
 #include "kavro_editor/launch.h"
 #include "kavro_media/self_check.h"
+#include "kavro_speech/upscale.h"
 
 namespace kavro_editor::launch {
 namespace {
@@ -25,11 +28,20 @@ long whole_ms(Clock::time_point since) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
-// The upscaler runs an on-device model through ONNX Runtime, which this program does not bring in yet.
-Line upscale_line() {
+// The on-device upscaler loaded from the scratch folder as its data folder, and one grey 240 × 136 frame through it.
+Line upscale_line(const std::filesystem::path& scratch) {
     const auto start = Clock::now();
+    std::optional<std::string> error;
+    if (auto up = kavro_speech::upscale::Upscaler::load(scratch); !up) {
+        error = up.error();
+    } else {
+        const std::vector<std::uint8_t> grey(std::size_t{240} * 136 * 4, 128);
+        if (auto out = up->frame(grey, 240, 136); !out) {
+            error = out.error();
+        }
+    }
     return {fmt::format("ONNX Runtime (AI upscale, a 240 \u00d7 136 frame: {} ms with loading)", whole_ms(start)),
-            "the on-device upscaler is not in this build"};
+            error};
 }
 
 // A second of hiss must come out of the neural noise removal with less than half its energy.
@@ -61,7 +73,7 @@ MediaCheck media_check() {
     const auto scratch = std::filesystem::temp_directory_path(ec) / fmt::format("kavro-media-check-{}", ::getpid());
     std::filesystem::create_directories(scratch, ec);
     std::vector<Line> checks = kavro_media::self_check::run(scratch);
-    checks.push_back(upscale_line());
+    checks.push_back(upscale_line(scratch));
     checks.push_back(noise_line());
     std::filesystem::remove_all(scratch, ec);
 

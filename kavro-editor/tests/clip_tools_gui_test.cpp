@@ -15,6 +15,7 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/menu_target.h"
+#include "kavro_editor/editor/upscale_job.h"
 #include "kavro_media/decode.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
@@ -72,11 +73,12 @@ class ClipTools : public support::EditorGui {
     // Frames until no clip job is at work.
     void until_done() {
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while ((state->reverse_job || state->tool_job) && std::chrono::steady_clock::now() < give_up) {
+        const auto busy = [&] { return state->reverse_job || state->tool_job || state->upscale.job; };
+        while (busy() && std::chrono::steady_clock::now() < give_up) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             frame();
         }
-        ASSERT_FALSE(state->reverse_job || state->tool_job) << "the job never ended";
+        ASSERT_FALSE(busy()) << "the job never ended";
     }
     std::size_t steps() const { return state->editing.history.undo_steps().size(); }
     std::string last_label() const { return state->editing.history.undo_steps().back().label; }
@@ -98,8 +100,96 @@ class ClipTools : public support::EditorGui {
 };
 
 const Target FIRST_CUT{Target::Kind::Cut, 0, {}};
+const editor::details::Target CUT_0 = editor::details::Cut{0};
+
+// The upscaling network's place in the data folder, with a stand-in of its shapes that repeats every pixel 4 × 4.
+void keep_stand_in_upscaler(const fs::path& data_folder) {
+    const fs::path to = data_folder / "models" / "esrgan" / "real_esrgan_general_x4v3.onnx";
+    fs::create_directories(to.parent_path());
+    fs::copy_file(fs::path(KAVRO_SPEECH_TEST_MODELS) / "upscale_nearest.onnx", to,
+                  fs::copy_options::overwrite_existing);
+}
 
 }  // namespace
+
+TEST_F(ClipTools, AIUpscaleSwapsInALargerCopyAsOneStepAndOffPutsTheSourceBack) {
+    make_counting(1);
+    keep_stand_in_upscaler(data / "data");
+    open("count.mp4", 1);
+    const std::size_t was = steps();
+    ASSERT_TRUE(editor::upscale::upscale_clip(*state, state->upscale, state->data_folder, CUT_0, 50));
+    frame();
+    EXPECT_NE(starting("AI upscaling"), nullptr) << "the card shows while it works";
+    EXPECT_FALSE(editor::upscale::upscale_clip(*state, state->upscale, state->data_folder, CUT_0, 50));
+    EXPECT_TRUE(said("A clip is being upscaled — wait or stop it"));
+    until_done();
+    frame();
+    EXPECT_NE(starting("AI upscale done"), nullptr) << "said in a toast";
+    ASSERT_EQ(steps(), was + 1);
+    EXPECT_EQ(last_label(), "AI upscale (50%)");
+    const auto visual = *state->doc.project.items[0].visual;
+    EXPECT_EQ(kavro_core::model::stored_size(visual), std::make_pair(std::optional(256.0), std::optional(192.0)))
+        << "64 × 48 grows four times, its short side short of 1080";
+    EXPECT_EQ(kavro_core::edits::upscale::upscale_strength(visual), 50);
+    const auto copy = kavro_core::media_files::local_file(folder, visual);
+    ASSERT_TRUE(copy);
+    auto reader =
+        kavro_media::decode::VideoReader::open(*copy, 4096, 4096, kavro_media::decode::Decoding::SoftwareOnly);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->out_width(), 256u);
+    EXPECT_NEAR(counted_frame(*reader->frame_at(0.4)), 10, 1) << "same timing as the source";
+
+    // Upscaling the copy again starts from the low-resolution source; off goes back to it as a step of its own.
+    ASSERT_TRUE(editor::upscale::upscale_clip(*state, state->upscale, state->data_folder, CUT_0, 75));
+    EXPECT_EQ(state->upscale.job->visual.id, "c");
+    until_done();
+    EXPECT_EQ(last_label(), "AI upscale (75%)");
+    EXPECT_EQ(kavro_core::edits::upscale::upscale_original(*state->doc.project.items[0].visual)->id, "c");
+    ASSERT_TRUE(editor::upscale::remove_upscale(*state, CUT_0));
+    EXPECT_EQ(last_label(), "AI upscale off");
+    EXPECT_EQ(state->doc.project.items[0].visual->id, "c");
+    EXPECT_EQ(media_files().size(), 3u) << "copies stay in the media folder";
+    EXPECT_FALSE(editor::upscale::remove_upscale(*state, CUT_0)) << "not an upscaled copy";
+}
+
+TEST_F(ClipTools, AIUpscaleRefusalsSayWhyAndStoppingLeavesNoFile) {
+    make_counting(40);
+    open("count.mp4", 40);
+    // Without the network: the worker says where it goes.
+    ASSERT_TRUE(editor::upscale::upscale_clip(*state, state->upscale, state->data_folder, CUT_0, 50));
+    until_done();
+    frame();
+    EXPECT_NE(starting("Couldn't upscale the clip: the AI model couldn't run (the upscaling model isn't on this "
+                       "computer: put real_esrgan_general_x4v3.onnx in "),
+              nullptr);
+    EXPECT_FALSE(editor::upscale::upscale_clip(*state, state->upscale, std::nullopt, CUT_0, 50)) << "no data folder";
+    EXPECT_FALSE(state->upscale.job);
+
+    // Stop on the card.
+    keep_stand_in_upscaler(data / "data");
+    const std::size_t was = steps();
+    ASSERT_TRUE(editor::upscale::upscale_clip(*state, state->upscale, state->data_folder, CUT_0, 50));
+    frame();
+    const auto* stop = node("Stop", Role::Button);
+    ASSERT_NE(stop, nullptr);
+    window.click(drive, stop->bounds.center_x(), stop->bounds.center_y());
+    until_done();
+    frame();
+    EXPECT_NE(starting("AI upscale stopped — nothing changed"), nullptr);
+    EXPECT_EQ(steps(), was);
+    EXPECT_EQ(media_files(), std::vector<fs::path>{"count.mp4"}) << "only the source";
+}
+
+TEST_F(ClipTools, AIUpscaleRefusesAnHDClipBeforeAnyWork) {
+    fs::create_directories(folder / "media");
+    support::ffmpeg(folder / "media", "hd.mp4",
+                    {"-f", "lavfi", "-i", "color=black:s=1280x720:r=5:d=1", "-c:v", "libx264", "-preset", "ultrafast"});
+    keep_stand_in_upscaler(data / "data");
+    open("hd.mp4", 1);
+    EXPECT_FALSE(editor::upscale::upscale_clip(*state, state->upscale, state->data_folder, CUT_0, 50));
+    EXPECT_TRUE(said("This clip is already HD — AI upscale is for low-quality clips (under 720p)"));
+    EXPECT_FALSE(state->upscale.job);
+}
 
 TEST_F(ClipTools, ReverseShowsTheCardThenSwapsInTheCopyAsOneStep) {
     make_counting(2);

@@ -322,8 +322,13 @@ TEST(MediaCheck, EveryCheckIsALineInOrderAndAFailureSetsTheExitCode) {
             << kind;
     }
     EXPECT_EQ(check.lines[10], "ok    h264 decoder");
-    // No model runner is built in: the upscale and the neural noise removal fail, and so does the run.
-    EXPECT_TRUE(check.lines[22].starts_with("FAIL  ONNX Runtime (AI upscale, a 240 \u00d7 136 frame: "));
+    // The upscaling network is not carried in this build, so its check says where the file goes; the neural noise
+    // removal has no network either, and the run fails.
+    EXPECT_TRUE(check.lines[22].starts_with("FAIL  ONNX Runtime (AI upscale, a 240 \u00d7 136 frame: "))
+        << check.lines[22];
+    EXPECT_NE(check.lines[22].find("the upscaling model isn't on this computer: put real_esrgan_general_x4v3.onnx in "),
+              std::string::npos)
+        << check.lines[22];
     EXPECT_TRUE(std::regex_match(
         check.lines[23], std::regex(R"(^FAIL  Reduce noise \(a second of hiss: \d+ ms\): not quieter \(.+\)$)")))
         << check.lines[23];

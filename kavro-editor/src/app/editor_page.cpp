@@ -238,7 +238,7 @@ bool editor_busy(const KavroApp& app) {
     if (state == nullptr) {
         return false;
     }
-    return (state->export_win && state->export_win->running.has_value()) || state->reverse_job || state->upscale_job ||
+    return (state->export_win && state->export_win->running.has_value()) || state->reverse_job || state->upscale.job ||
            state->tool_job || state->bake_job || state->stab_job || state->light_job;
 }
 

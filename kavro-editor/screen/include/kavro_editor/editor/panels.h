@@ -34,6 +34,7 @@
 #include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/editor/ps_draft.h"
 #include "kavro_editor/editor/reverse_job.h"
+#include "kavro_editor/editor/upscale_job.h"
 #include "kavro_editor/editor/stab_job.h"
 #include "kavro_editor/editor/stickers/ui.h"
 #include "kavro_editor/editor/timeline/drag.h"
@@ -200,7 +201,7 @@ struct LinkWork {};
 // ---- Tool jobs -----------------------------------------------------------------------------------
 
 using speed_tab::ReverseJob;
-struct UpscaleJob {};
+using upscale::Upscale;
 using bake::BakeJob;
 using clip_tools::ToolJob;
 using details::StabJob;

@@ -39,6 +39,10 @@ struct ReverseJob {
     clip_job::ClipJob<tl::expected<double, std::string>> work;  ///< the copy's length, or why it failed
 };
 
+/// The visual the clip at `target` shows when it is footage (kind "video"): a cut's or the first layer's of the
+/// target's id; none for an effect, a gap, a missing clip or another kind of picture.
+[[nodiscard]] std::optional<kavro_core::model::Visual> shown_video(const Session& s, const details::Target& target);
+
 /// Reverses the clip at `target`, or puts a reversed clip back on its forward picture. Says why not (a reverse at
 /// work, no video clip, a clip over five minutes, no file of it in the project). True when a reverse started or
 /// the clip plays forwards again. A started reverse is kept in `slot`.

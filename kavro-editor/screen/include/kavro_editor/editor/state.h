@@ -138,7 +138,7 @@ class EditorState : public Session, private SessionListener {
     std::optional<LayerDrag> layer_drag;
     std::optional<PsDraft> ps_draft;
     std::optional<ReverseJob> reverse_job;
-    std::optional<UpscaleJob> upscale_job;
+    Upscale upscale;  ///< the AI upscale at work and the strength last chosen
     std::optional<ToolJob> tool_job;
     std::optional<BakeJob> bake_job;
     ToolsUi tools_ui;

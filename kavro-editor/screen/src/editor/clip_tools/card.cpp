@@ -25,7 +25,7 @@ bool draw(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, const Ca
         ui::fill_rect(ui, {track.min_x, track.min_y, track.min_x + w, track.max_y}, ed.accent, 3);
     }
     const ui::Rect stop{box.max_x - 92, box.max_y - 38, box.max_x - 16, box.max_y - 10};
-    const bool clicked = view::btn(ui, ed, stop, "Cancel", std::nullopt, card.stop_id).clicked;
+    const bool clicked = view::btn(ui, ed, stop, card.stop_label, std::nullopt, card.stop_id).clicked;
     ui.gui().window().repaint_after(std::chrono::milliseconds(100));
     return clicked;
 }

@@ -16,6 +16,7 @@ struct Card {
     std::string_view status;          ///< the status line, also the card's accessible text
     std::optional<unsigned> percent;  ///< the bar's fill; none: an empty bar
     std::string_view stop_id;         ///< the Cancel button's name
+    std::string_view stop_label = "Cancel";
 };
 
 /// Draws `card` centred on `area` and asks for another frame within 100 ms; true when Cancel was clicked.

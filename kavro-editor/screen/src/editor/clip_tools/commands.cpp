@@ -15,6 +15,7 @@
 #include "kavro_editor/editor/reverse_job.h"
 #include "kavro_editor/editor/speed_tab.h"
 #include "kavro_editor/editor/tool_job.h"
+#include "kavro_editor/editor/upscale_job.h"
 
 namespace kavro_editor::editor::clip_tools {
 namespace {
@@ -52,13 +53,15 @@ void add_row(commands::Table& table, EditorState& state, std::string id, std::st
 
 bool poll(EditorState& state) {
     const bool reversed = speed_tab::poll_reverse(state, state.reverse_job);
+    const bool upscaled = upscale::poll_upscale(state, state.upscale);
     const bool steadied = details::poll_stabilize(state);
     const bool lit = state.light_job && state.light_job->poll(state);
-    return poll_tool(state, state.tool_job) || reversed || steadied || lit;
+    return poll_tool(state, state.tool_job) || reversed || upscaled || steadied || lit;
 }
 
 void cards(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, EditorState& state) {
     speed_tab::reverse_card(ui, ed, picture, state, state.reverse_job);
+    upscale::card(ui, ed, picture, state, state.upscale);
     tool_card(ui, ed, picture, state, state.tool_job);
     bake::bake_card(ui, ed, picture, state);
 }

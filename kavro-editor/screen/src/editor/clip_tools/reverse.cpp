@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "editor/clip_tools/card.h"
+#include "editor/clip_tools/swap.h"
 #include "kavro_core/edits/reverse.h"
 #include "kavro_core/media_files.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/speed_tab.h"
-#include "kavro_export/job.h"
 #include "kavro_media/reverse.h"
 
 namespace kavro_editor::editor::speed_tab {
@@ -22,8 +22,14 @@ using kavro_core::model::Visual;
 
 constexpr std::string_view NOT_VIDEO = "Select a video clip to reverse it";
 
-// The clip's visual at `target` when it shows footage.
-std::optional<Visual> video_at(const Session& s, const details::Target& target) {
+void remove_quietly(const fs::path& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+}
+
+}  // namespace
+
+std::optional<Visual> shown_video(const Session& s, const details::Target& target) {
     std::optional<Visual> visual;
     if (const auto* cut = std::get_if<details::Cut>(&target)) {
         const auto& items = s.doc.project.items;
@@ -44,74 +50,10 @@ std::optional<Visual> video_at(const Session& s, const details::Target& target) 
     return visual;
 }
 
-void remove_quietly(const fs::path& path) {
-    std::error_code ec;
-    fs::remove(path, ec);
-}
-
-// The worker: the copy written under its hidden partial name, then put in place.
-tl::expected<double, std::string> write_copy(const fs::path& source, const fs::path& out, const clip_job::Work& w) {
-    const fs::path part = kavro_export::job::hidden(out);
-    auto made = kavro_media::reverse::reverse_video_file(source, part, w.report, w.cancel);
-    if (!made) {
-        return tl::make_unexpected(made.error().text);
-    }
-    if (w.cancel.load()) {
-        remove_quietly(part);
-        return tl::make_unexpected(std::string("The reverse was stopped."));
-    }
-    if (auto put = kavro_export::job::commit(part, out); !put) {
-        remove_quietly(part);
-        return tl::make_unexpected(put.error().message);
-    }
-    return *made;
-}
-
-}  // namespace
-
 bool swap_reversed(Session& s, const details::Target& target, std::string_view old_id, const Visual& visual,
                    std::string_view label, double length) {
-    if (!kavro_core::model::is_own(s.doc.project)) {
-        return false;
-    }
-    namespace rev = kavro_core::edits::reverse;
-    if (const auto* cut = std::get_if<details::Cut>(&target)) {
-        const auto& items = s.doc.project.items;
-        const auto shows = [&](std::size_t i) { return items[i].visual && items[i].visual->id == old_id; };
-        std::optional<std::size_t> at;
-        if (cut->index < items.size() && shows(cut->index)) {
-            at = cut->index;
-        }
-        for (std::size_t i = 0; !at && i < items.size(); ++i) {
-            if (shows(i)) {
-                at = i;
-            }
-        }
-        if (!at) {
-            return false;
-        }
-        return s.edit(label, [i = *at, visual, length](Snapshot snap) {
-            rev::swap_visual(snap.items.edit(i), visual, length);
-            return snap;
-        });
-    }
-    const auto* layer = std::get_if<details::Layer>(&target);
-    if (layer == nullptr) {
-        return false;
-    }
-    const auto& overlays = s.doc.overlays;
-    const bool found = std::any_of(overlays.begin(), overlays.end(),
-                                   [&](const auto& o) { return o.id == layer->id && o.visual.id == old_id; });
-    if (!found) {
-        return false;
-    }
-    return s.edit(label, [id = layer->id, old = std::string(old_id), visual, length](Snapshot snap) {
-        for (std::size_t i = 0; i < snap.overlays.size(); ++i) {
-            if (snap.overlays[i].id == id && snap.overlays[i].visual.id == old) {
-                rev::swap_visual(snap.overlays.edit(i), visual, length);
-            }
-        }
-        return snap;
+    return clip_tools::detail::swap_clip_visual(s, target, old_id, label, [visual, length](auto& clip) {
+        kavro_core::edits::reverse::swap_visual(clip, visual, length);
     });
 }
 
@@ -120,7 +62,7 @@ bool reverse_clip(Session& session, std::optional<ReverseJob>& slot, const detai
         session.say(REVERSE_BUSY);
         return false;
     }
-    const auto visual = video_at(session, target);
+    const auto visual = shown_video(session, target);
     if (!visual) {
         session.say(NOT_VIDEO);
         return false;
@@ -154,7 +96,13 @@ bool reverse_clip(Session& session, std::optional<ReverseJob>& slot, const detai
     const fs::path out = session.doc.folder / file;
     try {
         clip_job::ClipJob<tl::expected<double, std::string>> work(
-            [source = *source, out](const clip_job::Work& w) { return write_copy(source, out, w); }, {});
+            [source = *source, out](const clip_job::Work& w) {
+                return clip_tools::detail::write_copy(
+                    out, w.cancel, "The reverse was stopped.", [&](const fs::path& part) {
+                        return kavro_media::reverse::reverse_video_file(source, part, w.report, w.cancel);
+                    });
+            },
+            {});
         slot.emplace(ReverseJob{target, *visual, std::move(name), std::move(file), std::move(work)});
     } catch (const std::system_error&) {
         session.say("Couldn't reverse the clip: no worker could be started");

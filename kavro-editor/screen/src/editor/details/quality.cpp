@@ -14,6 +14,7 @@
 #include "kavro_core/picture.h"
 #include "kavro_core/stabilize.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/upscale_job.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/cards.h"
 #include "kavro_editor/inspector/fields.h"
@@ -333,6 +334,8 @@ float quality_card(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
         if (video) h += denoise_section(in, ed, state, target, values, cx, cy + h, cw);
         h += enhance_section(in, ed, state, target, values, cx, cy + h, cw);
         if (video) {
+            const auto data = state.data_folder.empty() ? std::nullopt : std::optional(state.data_folder);
+            h += upscale::section(in, ed, state, state.upscale, data, target, cx, cy + h, cw, state.shift_step);
             h += stabilize_section(in, ed, state, target, values, cx, cy + h, cw);
             h += deflicker_section(in, ed, state, target, values, cx, cy + h, cw);
         }

@@ -1,0 +1,213 @@
+#include "kavro_editor/editor/upscale_job.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <system_error>
+
+#include "editor/clip_tools/card.h"
+#include "editor/clip_tools/swap.h"
+#include "kavro_core/edits/reverse.h"
+#include "kavro_core/look_num.h"
+#include "kavro_core/media_files.h"
+#include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/reverse_job.h"
+#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/speed_tab.h"
+#include "kavro_editor/editor/view.h"
+#include "kavro_editor/inspector/fields.h"
+#include "kavro_editor/inspector/slider.h"
+#include "kavro_media/probe.h"
+#include "kavro_media/upscale.h"
+#include "kavro_speech/upscale.h"
+
+namespace kavro_editor::editor::upscale {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ups = kavro_core::edits::upscale;
+using kavro_core::model::Visual;
+
+constexpr double FIRST_STRENGTH = 50;
+constexpr float ROW = 34;
+
+// The visual an upscale starts from: the source an upscaled copy was made from, else the clip's own.
+Visual source_of(const Visual& shown) { return ups::upscale_original(shown).value_or(shown); }
+
+// Whether the job at work belongs to the clip at `target`.
+bool job_here(const Upscale& up, const details::Target& target) { return up.job && up.job->target == target; }
+
+double whole(double v) { return kavro_core::look_num::round_away(v, 1); }
+
+}  // namespace
+
+bool swap_upscaled(Session& s, const details::Target& target, const Visual& shown, const Visual& next,
+                   std::string_view label) {
+    return clip_tools::detail::swap_clip_visual(s, target, shown.id, label, [next](auto& clip) { clip.visual = next; });
+}
+
+bool remove_upscale(Session& s, const details::Target& target) {
+    const auto shown = speed_tab::shown_video(s, target);
+    if (!shown) {
+        return false;
+    }
+    const auto source = ups::upscale_original(*shown);
+    if (!source) {
+        return false;
+    }
+    return swap_upscaled(s, target, *shown, *source, "AI upscale off");
+}
+
+bool upscale_clip(Session& session, Upscale& up, const std::optional<fs::path>& data_folder,
+                  const details::Target& target, double strength) {
+    if (up.job) {
+        session.say(UPSCALE_BUSY);
+        return false;
+    }
+    const auto shown = speed_tab::shown_video(session, target);
+    if (!shown) {
+        session.say("Select a video clip to upscale it");
+        return false;
+    }
+    const Visual source = source_of(*shown);
+    if (const auto d = kavro_core::model::stored_duration(source); d && *d > kavro_media::upscale::LONGEST_SECONDS) {
+        session.say("AI upscale works on clips up to 3 minutes");
+        return false;
+    }
+    const auto file = kavro_core::media_files::local_file(session.doc.folder, source);
+    if (!file) {
+        session.say("Couldn't upscale the clip: its file isn't in the project");
+        return false;
+    }
+    const auto facts = kavro_media::probe::probe(*file);
+    if (!facts) {
+        session.say("Couldn't read the clip's size");
+        return false;
+    }
+    const std::uint32_t side = std::min(facts->width, facts->height);
+    if (side < 1 || side > 719) {
+        session.say("This clip is already HD — AI upscale is for low-quality clips (under 720p)");
+        return false;
+    }
+    if (!data_folder) {
+        return false;
+    }
+    std::string name = "local-upscale-" + speed_tab::hex12();
+    std::string copy = fmt::format("media/{}.mp4", name);
+    std::error_code ec;
+    fs::create_directories(session.doc.folder / "media", ec);
+    const fs::path out = session.doc.folder / copy;
+    try {
+        clip_job::ClipJob<tl::expected<double, std::string>> work(
+            [from = *file, out, folder = *data_folder,
+             share = strength / 100](const clip_job::Work& w) -> tl::expected<double, std::string> {
+                auto model = kavro_speech::upscale::Upscaler::load(folder);
+                if (!model) {
+                    return tl::make_unexpected(fmt::format("the AI model couldn't run ({})", model.error()));
+                }
+                const kavro_media::upscale::ModelFn run = [&model](std::span<const std::uint8_t> rgba,
+                                                                   std::uint32_t width, std::uint32_t height) {
+                    return model->frame(rgba, width, height);
+                };
+                return clip_tools::detail::write_copy(
+                    out, w.cancel, "The upscale was stopped.", [&](const fs::path& part) {
+                        return kavro_media::upscale::upscale_video_file(from, part, run, w.report, share, w.cancel);
+                    });
+            },
+            {});
+        up.job.emplace(UpscaleJob{target, source, std::move(name), std::move(copy), strength,
+                                  kavro_media::upscale::upscaled_size(facts->width, facts->height), std::move(work)});
+    } catch (const std::system_error&) {
+        session.say("Couldn't upscale the clip: no worker could be started");
+        return false;
+    }
+    return true;
+}
+
+bool poll_upscale(Session& session, Upscale& up) {
+    if (!up.job) {
+        return false;
+    }
+    auto result = up.job->work.take();
+    if (!result) {
+        return false;
+    }
+    UpscaleJob job = std::move(*up.job);
+    up.job.reset();
+    if (job.work.cancelled()) {
+        std::error_code ec;
+        fs::remove(session.doc.folder / job.file, ec);
+        session.say("AI upscale stopped — nothing changed");
+        return true;
+    }
+    if (!*result) {
+        session.say(fmt::format("Couldn't upscale the clip: {}", result->error()));
+        return true;
+    }
+    const Visual copy =
+        ups::upscaled_visual(job.visual, job.name, job.file, job.size.first, job.size.second, **result, job.strength);
+    const auto shown = speed_tab::shown_video(session, job.target);
+    const bool same = shown && (shown->id == job.visual.id || [&] {
+                          const auto of = ups::upscale_original(*shown);
+                          return of && of->id == job.visual.id;
+                      }());
+    const std::string label = fmt::format("AI upscale ({}%)", whole(job.strength));
+    if (same && swap_upscaled(session, job.target, *shown, copy, label)) {
+        session.say("AI upscale done");
+    } else {
+        session.say("The clip changed while it was upscaled — the copy is kept in the project's media");
+    }
+    return true;
+}
+
+float section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, Upscale& up,
+              const std::optional<fs::path>& data_folder, const details::Target& target, float x, float y, float width,
+              std::uint32_t shift_step) {
+    const auto shown = speed_tab::shown_video(session, target);
+    if (!shown) {
+        return 0;
+    }
+    const inspector::Colours c = details::kit_colours(ed);
+    const auto own = ups::upscale_strength(*shown);
+    const bool copy = ups::upscale_original(*shown).has_value();
+    const bool here = job_here(up, target);
+    if (inspector::switch_busy(ui, c, {x, y, x + width, y + ROW}, "AI upscale", here || copy,
+                               "For low-quality clips (under 720p): made sharper and bigger by AI on this computer. "
+                               "It takes a while — about 11× the clip's length.",
+                               false)) {
+        if (here) {
+            up.job->work.cancel();
+        } else if (copy) {
+            (void)remove_upscale(session, target);
+        } else {
+            (void)upscale_clip(session, up, data_folder, target, up.strength.value_or(FIRST_STRENGTH));
+        }
+    }
+    const double v = up.strength ? *up.strength : (copy && own ? *own : FIRST_STRENGTH);
+    const auto spec = details::slider_spec(shift_step, "Upscale strength", "", 0, 0, 100, 1);
+    if (const auto moved = inspector::slider_with(ui, c, spec, x, y + ROW, width, v)) {
+        up.strength = whole(*moved);
+    }
+    if (copy && own && std::abs(v - *own) >= 1 && !here) {
+        const std::string label = fmt::format("Apply {}%", whole(v));
+        if (view::btn(ui, ed, {x, y + 68, x + 150, y + 96}, label, std::nullopt, "ed-upscale-apply").clicked) {
+            (void)upscale_clip(session, up, data_folder, target, v);
+        }
+        return 104;
+    }
+    return 68;
+}
+
+void card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& session, Upscale& up) {
+    (void)poll_upscale(session, up);
+    if (!up.job) {
+        return;
+    }
+    const unsigned percent = clip_job::percent_of(up.job->work.progress());
+    const std::string status = fmt::format("AI upscaling… {}%", percent);
+    if (clip_tools::detail::draw(ui, ed, area, {280, status, percent, "ed-upscale-stop", "Stop"})) {
+        up.job->work.cancel();
+    }
+}
+
+}  // namespace kavro_editor::editor::upscale
