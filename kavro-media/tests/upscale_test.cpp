@@ -4,6 +4,7 @@
 #include "kavro_media/decode.h"
 #include "support/media.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,8 +15,6 @@ namespace fs = std::filesystem;
 using namespace kavro_media;
 
 namespace {
-
-std::atomic<bool> NEVER{false};
 
 // 1 s at 10 fps, 64 × 48: a flat colour with a tone under it.
 fs::path small_clip() {
@@ -90,7 +89,8 @@ TEST(UpscaleVideoFile, BlendsTheModelsPictureByStrengthAndKeepsLengthAndSound) {
         int calls = 0;
         std::vector<double> reported;
         auto length = upscale::upscale_video_file(
-            small_clip(), out, red_model(&calls), [&](double p) { reported.push_back(p); }, c.strength, NEVER);
+            small_clip(), out, red_model(&calls), [&](double p) { reported.push_back(p); }, c.strength,
+            media_test::NOT_CANCELLED);
         ASSERT_TRUE(length.has_value()) << length.error().text;
         EXPECT_NEAR(*length, 1.0, 1e-9);
         EXPECT_EQ(calls, c.model_runs ? 10 : 0);
@@ -135,12 +135,12 @@ TEST(UpscaleVideoFile, RefusesAndLeavesNoFile) {
         const char* error;
     };
     const std::array<Case, 5> cases{{
-        {text, red_model(&calls), &NEVER, "The clip has no picture."},
-        {too_long, red_model(&calls), &NEVER, "AI upscale works on clips up to 3 minutes."},
-        {hd, red_model(&calls), &NEVER,
+        {text, red_model(&calls), &media_test::NOT_CANCELLED, "The clip has no picture."},
+        {too_long, red_model(&calls), &media_test::NOT_CANCELLED, "AI upscale works on clips up to 3 minutes."},
+        {hd, red_model(&calls), &media_test::NOT_CANCELLED,
          "This clip is already HD \u2014 AI upscale is for low-quality clips (under 720p)."},
         {small_clip(), red_model(&calls), &cancelled, "The upscale was stopped."},
-        {small_clip(), failing, &NEVER, "the model broke"},
+        {small_clip(), failing, &media_test::NOT_CANCELLED, "the model broke"},
     }};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);

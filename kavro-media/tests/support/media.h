@@ -2,6 +2,7 @@
 // the build (made once, shared by every test process), and fresh scratch folders.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -9,6 +10,9 @@
 #include <vector>
 
 namespace media_test {
+
+/// A cancel flag that is never set, for the tools that take one.
+inline std::atomic<bool> NOT_CANCELLED{false};
 
 /// The file `name` in the cache, made by `ffmpeg <args> <file>` when missing. Fails the test when it cannot
 /// be made.

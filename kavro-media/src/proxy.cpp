@@ -1,0 +1,128 @@
+#include "kavro_media/proxy.h"
+
+#include "detail/av.h"
+#include "kavro_media/decode.h"
+#include "kavro_media/encode.h"
+#include "kavro_media/probe.h"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+#include <vector>
+
+namespace kavro_media::proxy {
+namespace {
+
+using namespace kavro_media::detail;
+
+std::uint32_t even(std::uint32_t v) { return std::max<std::uint32_t>(v & ~1u, 2); }
+
+tl::expected<void, MediaError> write_copy(const std::filesystem::path& source, const std::filesystem::path& copy,
+                                          bool small, std::uint32_t short_side, const ProgressFn& progress,
+                                          double key_seconds, const std::atomic<bool>& cancel) {
+    auto reader = decode::VideoReader::open(source, 8192, 8192, decode::Decoding::Preferred);
+    if (!reader) return tl::make_unexpected(plain("The clip has no picture."));
+    const double length = reader->duration();
+    if (!(length > 0)) return tl::make_unexpected(plain("The clip has no length."));
+    const std::uint32_t w = reader->out_width();
+    const std::uint32_t h = reader->out_height();
+    std::uint32_t out_w = even(w);
+    std::uint32_t out_h = even(h);
+    if (small) {
+        const double u = static_cast<double>(short_side) / std::max<std::uint32_t>(std::min(w, h), 1);
+        out_w = std::max<std::uint32_t>(2 * static_cast<std::uint32_t>(std::llround(u * w / 2)), 2);
+        out_h = std::max<std::uint32_t>(2 * static_cast<std::uint32_t>(std::llround(u * h / 2)), 2);
+    }
+    reader->set_out_size(out_w, out_h);
+    const double fps = reader->fps();
+    encode::EncodeSpec spec;
+    spec.width = out_w;
+    spec.height = out_h;
+    std::tie(spec.fps_num, spec.fps_den) = encode::rate_fraction(fps);
+    const double bits = static_cast<double>(out_w) * out_h * fps * 0.12;
+    spec.bitrate = static_cast<std::int64_t>(std::clamp(bits, 1'000'000.0, 40'000'000.0));
+    spec.keyframe_seconds = key_seconds;
+    auto writer = encode::VideoWriter::create(copy, spec);
+    if (!writer) return tl::make_unexpected(writer.error());
+    const std::size_t frames = std::max<std::size_t>(static_cast<std::size_t>(std::llround(length * fps)), 1);
+    std::vector<std::uint8_t> buffer;
+    for (std::size_t i = 0; i < frames; ++i) {
+        if (cancel.load()) return tl::make_unexpected(plain(std::string(STOPPED)));
+        auto frame = reader->take_at(static_cast<double>(i) / fps, std::move(buffer));
+        if (!frame || frame->width != out_w || frame->height != out_h) {
+            return tl::make_unexpected(plain("A frame of the clip couldn't be read."));
+        }
+        if (auto pushed = writer->push_frame(frame->rgba); !pushed) return tl::make_unexpected(pushed.error());
+        buffer = std::move(frame->rgba);
+        if (progress && i % 10 == 0) progress(static_cast<double>(i) / static_cast<double>(frames));
+    }
+    if (auto finished = writer->finish(); !finished) return tl::make_unexpected(finished.error());
+    if (progress) progress(1.0);
+    return {};
+}
+
+}  // namespace
+
+std::optional<PlayFacts> play_facts(const std::filesystem::path& path) {
+    probe::init();
+    auto input = open_input(path);
+    if (!input) return std::nullopt;
+    AVFormatContext* in = input->get();
+    const int v = av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (v < 0) return std::nullopt;
+    const AVStream* st = in->streams[v];
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (codec == nullptr) return std::nullopt;
+    CodecPtr ctx(avcodec_alloc_context3(codec));
+    if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0) return std::nullopt;
+    ctx->max_pixels = MAX_PIXELS;
+    if (avcodec_open2(ctx.get(), codec, nullptr) < 0) return std::nullopt;
+    PlayFacts facts;
+    facts.codec = avcodec_get_name(st->codecpar->codec_id);
+    facts.width = static_cast<std::uint32_t>(std::max(ctx->width, 0));
+    facts.height = static_cast<std::uint32_t>(std::max(ctx->height, 0));
+    if (const unsigned r = rotation_of(in, v); r == 90 || r == 270) std::swap(facts.width, facts.height);
+    const double length = in->duration >= 1 ? static_cast<double>(in->duration) / 1'000'000.0
+                                            : static_cast<double>(st->duration) * av_q2d(st->time_base);
+
+    auto packet = new_packet();
+    if (!packet) return std::nullopt;
+    std::vector<double> keys;
+    bool to_the_end = false;
+    Damage damage;
+    const auto read = [&] { input->progress(); };
+    while (keys.size() < KEY_TIMES_READ) {
+        const int got = next_packet(in, packet->get(), v, damage, read);
+        if (got != 0) {
+            to_the_end = got == AVERROR_EOF;
+            break;
+        }
+        const AVPacket& p = **packet;
+        if ((p.flags & AV_PKT_FLAG_KEY) != 0) {
+            const std::int64_t ticks = p.pts != AV_NOPTS_VALUE ? p.pts : p.dts;
+            if (ticks != AV_NOPTS_VALUE) keys.push_back(static_cast<double>(ticks) * av_q2d(st->time_base));
+        }
+        av_packet_unref(packet->get());
+    }
+    if (keys.empty()) {
+        facts.key_gap = std::max(length, 0.0);
+        return facts;
+    }
+    std::sort(keys.begin(), keys.end());
+    for (std::size_t i = 1; i < keys.size(); ++i) facts.key_gap = std::max(facts.key_gap, keys[i] - keys[i - 1]);
+    if (to_the_end) facts.key_gap = std::max(facts.key_gap, length - keys.back());
+    return facts;
+}
+
+tl::expected<void, MediaError> make_copy(const std::filesystem::path& source, const std::filesystem::path& copy,
+                                         bool small, std::uint32_t short_side, const ProgressFn& progress,
+                                         double key_seconds, const std::atomic<bool>& cancel) {
+    auto made = write_copy(source, copy, small, short_side, progress, key_seconds, cancel);
+    if (!made) {
+        std::error_code ec;
+        std::filesystem::remove(copy, ec);
+    }
+    return made;
+}
+
+}  // namespace kavro_media::proxy
