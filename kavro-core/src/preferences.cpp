@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <mutex>
 
 namespace kavro_core::preferences {
 namespace {
@@ -367,6 +368,23 @@ std::vector<std::string> saved_colours_of(const json::Value& text_lists, std::si
         if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(std::move(s));
     }
     return out;
+}
+
+namespace {
+std::mutex in_force_mutex;
+EditSettings in_force;
+std::uint64_t published_times = 0;
+}  // namespace
+
+void publish_edit_settings(const EditSettings& settings) {
+    const std::lock_guard lock(in_force_mutex);
+    in_force = settings;
+    ++published_times;
+}
+
+std::pair<EditSettings, std::uint64_t> edit_settings_in_force() {
+    const std::lock_guard lock(in_force_mutex);
+    return {in_force, published_times};
 }
 
 }  // namespace kavro_core::preferences

@@ -14,6 +14,7 @@
 #include "kavro_core/media_files.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/dialogs.h"
+#include "kavro_editor/editor/copies.h"
 #include "kavro_editor/editor/menu_target.h"
 #include "kavro_editor/editor/upscale_job.h"
 #include "kavro_media/decode.h"
@@ -178,6 +179,26 @@ TEST_F(ClipTools, AIUpscaleRefusalsSayWhyAndStoppingLeavesNoFile) {
     EXPECT_NE(starting("AI upscale stopped — nothing changed"), nullptr);
     EXPECT_EQ(steps(), was);
     EXPECT_EQ(media_files(), std::vector<fs::path>{"count.mp4"}) << "only the source";
+}
+
+// A clip whose key frames lie far apart gets a playback copy in the project's cache while the player shows it; the
+// project itself is not changed.
+TEST_F(ClipTools, APlayerClipThatSeeksSlowlyGetsAPlaybackCopyInTheBackground) {
+    fs::create_directories(folder / "media");
+    support::ffmpeg(folder / "media", "sparse.mp4",
+                    {"-f", "lavfi", "-i", "testsrc=s=64x48:r=10:d=6", "-c:v", "libx264", "-preset", "ultrafast", "-g",
+                     "1000", "-sc_threshold", "0", "-pix_fmt", "yuv420p"});
+    open("sparse.mp4", 6);
+    const std::size_t was = steps();
+    const fs::path copy = editor::copies::copy_path(folder, folder / "media" / "sparse.mp4");
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(copy) && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        frame();
+    }
+    ASSERT_TRUE(fs::exists(copy)) << "the copy was never made";
+    EXPECT_EQ(steps(), was);
+    EXPECT_FALSE(fs::exists(editor::copies::partial_path(copy)));
 }
 
 TEST_F(ClipTools, AIUpscaleRefusesAnHDClipBeforeAnyWork) {

@@ -300,7 +300,6 @@ TEST_F(SettingsSheet, PerformancePageCopiesOutputAndCopiesDeleted) {
     EXPECT_FALSE(fs::exists(cache / "proxy-1.mp4"));
     EXPECT_TRUE(fs::exists(cache / "proxy-2.part.mp4")) << "a copy being written stays";
 
-    EXPECT_NE(node(account::prefs_pages::NO_PLAYBACK_COPIES), nullptr) << "the sheet says no copies are made yet";
     click("Prefer software", Role::RadioButton);
     click("Save");
     EXPECT_FALSE(prefs::edit_settings(app->prefs()).proxies);

@@ -84,6 +84,12 @@ struct EditSettings {
 /// The "edit" group of the settings: all 18 keys, in their order.
 [[nodiscard]] json::Object edit_group(const EditSettings& settings);
 
+/// Makes `settings` the edit settings in force, for the work that reads them on its own threads (the playback copy
+/// maker); the preferences publish them whenever they change. Any thread.
+void publish_edit_settings(const EditSettings& settings);
+/// The edit settings in force (the defaults before any were published), and how many times they were published.
+[[nodiscard]] std::pair<EditSettings, std::uint64_t> edit_settings_in_force();
+
 // ---- The editor group -------------------------------------------------------------------------------
 
 /// The "editor" group. Choices are kept as their stored texts; the editor maps them onto its own values.

@@ -181,6 +181,7 @@ void set_edit_settings(Prefs& prefs, const EditSettings& s) {
 void publish(const EditSettings& settings) {
     kavro_media::encode::ENCODER_PREFERENCE = kavro_media::encode::encoder_preference_of(settings.encoder);
     kavro_export::sound::VOICE_TARGET_LUFS = static_cast<double>(EditSettings::clean(settings).loudness);
+    preferences::publish_edit_settings(EditSettings::clean(settings));
 }
 
 bool frames_clock(const Prefs& prefs) { return preferences::frames_clock_of(kept_object(prefs)); }

@@ -15,9 +15,6 @@ namespace kavro_editor::account::prefs_pages {
 
 const std::string_view NO_KEYED_SLIDERS =
     "No slider in this version takes the arrow keys yet; the step is kept for when one does.";
-const std::string_view NO_PLAYBACK_COPIES =
-    "This version plays every clip from its original file and makes no copies yet; these three choices are kept "
-    "for when it does.";
 
 namespace {
 
@@ -344,7 +341,6 @@ float playback_rows(const ui::Ui& u, const theme::Palette& p, prefs::EditSetting
                               "Some phone and screen-recording clips are slow to jump around in; Kavro makes "
                               "a copy that moves instantly.",
                               e.smooth_copies);
-    note_row(rows, u, p, NO_PLAYBACK_COPIES);
 
     const std::string second =
         copies ? fmt::format("{} on this computer, kept in each project", storage::size_words(*copies))

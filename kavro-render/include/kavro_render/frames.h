@@ -132,6 +132,9 @@ class FrameDrawer {
     /// picture); later draws are not affected.
     void cancel();
 
+    /// Clip files are read where `paths` says (the player's playback copies); null: the files themselves.
+    void set_read_paths(std::shared_ptr<sources::ReadPaths> paths);
+
     [[nodiscard]] std::uint32_t width() const { return width_; }
     [[nodiscard]] std::uint32_t height() const { return height_; }
     /// Where this drawer's frames spent their time so far.
@@ -141,6 +144,7 @@ class FrameDrawer {
     std::uint32_t width_, height_;
     sources::Ahead ahead_;
     std::unique_ptr<sources::FrameSources> media_;
+    std::shared_ptr<sources::ReadPaths> read_paths_;
     std::filesystem::path folder_;
     std::unique_ptr<GpuDraw> gpu_;
     std::optional<Drawn> last_;

@@ -38,6 +38,17 @@ struct Pixels {
 /// or only when asked (export, stills).
 enum class Ahead : std::uint8_t { No, Yes };
 
+/// Where the preview reads a clip's file: a lighter playback copy of it, or the file itself. Asked from the drawing
+/// thread.
+class ReadPaths {
+  public:
+    virtual ~ReadPaths() = default;
+    /// The file to open for the clip file `source` (asking for a copy of it when it needs one).
+    [[nodiscard]] virtual std::filesystem::path read_path(const std::filesystem::path& source) = 0;
+    /// Changes whenever a copy became ready, so that the readers opened before it are opened again.
+    [[nodiscard]] virtual std::uint64_t generation() const = 0;
+};
+
 /// Which picture of a clip is given: the exact one at its time, or, while that one still has to be decoded (after a
 /// seek), the nearest picture ready at once in its place (a stand-in).
 enum class Pictures : std::uint8_t { Exact, Ready };
@@ -79,8 +90,14 @@ class FrameSources final : public kavro_render::plan::Media {
     /// pictures, from the calling thread); null: never.
     void set_stop(std::function<bool()> stop) { stop_ = std::move(stop); }
 
+    /// Clip files are opened where `paths` says (null: the files themselves); a reader opened before a copy became
+    /// ready is opened again on the copy.
+    void set_read_paths(std::shared_ptr<ReadPaths> paths) { read_paths_ = std::move(paths); }
+
   private:
     struct Entry;
+    // Drops the readers whose file `read_paths_` now answers differently (a copy became ready).
+    void follow_read_paths();
     std::filesystem::path folder_;
     std::uint32_t width_, height_;
     Ahead ahead_;
@@ -88,6 +105,8 @@ class FrameSources final : public kavro_render::plan::Media {
     Pictures pictures_ = Pictures::Exact;
     bool stood_in_ = false;
     std::function<bool()> stop_;
+    std::shared_ptr<ReadPaths> read_paths_;
+    std::optional<std::uint64_t> paths_seen_;  // the generation of `read_paths_` the open readers follow
     std::uint64_t uses_ = 0;
     std::map<std::string, std::unique_ptr<Entry>> entries_;
     std::map<std::string, std::optional<kavro_render::plan::Pair>> sizes_;

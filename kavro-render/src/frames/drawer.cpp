@@ -74,12 +74,18 @@ FrameDrawer::~FrameDrawer() = default;
 
 void FrameDrawer::cancel() { cancels_.fetch_add(1); }
 
+void FrameDrawer::set_read_paths(std::shared_ptr<sources::ReadPaths> paths) {
+    read_paths_ = std::move(paths);
+    if (media_) media_->set_read_paths(read_paths_);
+}
+
 tl::expected<Drawn, DrawError> FrameDrawer::draw(const Project& project, std::int64_t frame, double rate, Alpha alpha,
                                                  const Kept& kept, sources::Pictures pictures) {
     const std::uint64_t cancels = cancels_.load();
     auto cancelled = [&] { return cancels_.load() != cancels; };
     if (!media_ || folder_ != project.folder) {
         media_ = std::make_unique<sources::FrameSources>(project.folder, width_, height_, ahead_);
+        media_->set_read_paths(read_paths_);
         folder_ = project.folder;
         last_.reset();
     }

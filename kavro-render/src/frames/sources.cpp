@@ -54,6 +54,8 @@ struct FrameSources::Entry {
     std::optional<Pixels> still;
     std::optional<kavro_media::stickers::StickerSheet> sheet;  // a sticker's frames are kept in `sticker_frames`
     std::vector<Pixels> sticker_frames;
+    std::filesystem::path source;              // the clip's own file
+    std::filesystem::path opened;              // the file a clip's reader reads (a playback copy, or the clip's own)
     std::optional<std::uint64_t> live_serial;  // the record the live picture was drawn from
     std::optional<Pixels> live;
     bool failed = false;
@@ -83,6 +85,19 @@ std::shared_ptr<const kavro_render::colour::lut::Lut> FrameSources::lut(std::str
     return kavro_render::colour::filter::project_lut(folder_, filter);
 }
 
+void FrameSources::follow_read_paths() {
+    if (!read_paths_) return;
+    const std::uint64_t generation = read_paths_->generation();
+    if (paths_seen_ == generation) return;
+    paths_seen_ = generation;
+    for (auto& [key, entry] : entries_) {
+        if (entry->reader && read_paths_->read_path(entry->source) != entry->opened) {
+            entry->ahead.reset();
+            entry->reader.reset();
+        }
+    }
+}
+
 std::optional<Pixels> FrameSources::pixels(const plan::Source& source,
                                            const std::optional<kavro_media::yuv::Space>& planes) {
     ++uses_;
@@ -93,12 +108,21 @@ std::optional<Pixels> FrameSources::pixels(const plan::Source& source,
     if (entry->failed) return std::nullopt;
 
     if (const auto* clip = std::get_if<plan::ClipSource>(&source.v)) {
+        follow_read_paths();
         if (!entry->reader) {
-            auto reader = decode::VideoReader::open(clip->path.path, width_, height_, decode::Decoding::Preferred);
+            std::filesystem::path file = read_paths_ ? read_paths_->read_path(clip->path.path) : clip->path.path;
+            auto reader = decode::VideoReader::open(file, width_, height_, decode::Decoding::Preferred);
+            if (!reader && file != clip->path.path) {
+                // A copy that cannot be read: the clip's own file still can.
+                file = clip->path.path;
+                reader = decode::VideoReader::open(file, width_, height_, decode::Decoding::Preferred);
+            }
             if (!reader) {
                 entry->failed = true;
                 return std::nullopt;
             }
+            entry->opened = std::move(file);
+            entry->source = clip->path.path;
             entry->reader = std::make_shared<detail::SharedReader>();
             entry->reader->reader = std::make_unique<decode::VideoReader>(std::move(*reader));
             if (ahead_ == Ahead::Yes) {

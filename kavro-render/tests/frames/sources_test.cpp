@@ -2,7 +2,11 @@
 #include "kavro_os/temp_folder.h"
 #include "kavro_render/colour/looks.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
 
 #include <cstdlib>
 #include <filesystem>
@@ -61,4 +65,49 @@ TEST(FrameSources, FilterLutsComeFromTheProjectOrTheBuiltInLooks) {
     EXPECT_EQ(sources.lut("kavro:noir"), kavro_render::colour::looks::builtin_lut("kavro:noir"));
     EXPECT_EQ(sources.lut("own:ffffffffffff"), nullptr);
     EXPECT_EQ(sources.lut("qm:film"), nullptr);
+}
+
+namespace {
+
+// Reads every clip from `to` once `ready` says so.
+struct Redirect final : kavro_render::sources::ReadPaths {
+    fs::path to;
+    std::atomic<bool> ready{false};
+    std::atomic<int> asked{0};
+    fs::path read_path(const fs::path& source) override {
+        ++asked;
+        return ready ? to : source;
+    }
+    std::uint64_t generation() const override { return ready ? 1 : 0; }
+};
+
+}  // namespace
+
+TEST(FrameSources, ClipsAreReadWhereTheReadPathsSayAndOpenedAgainWhenACopyIsReady) {
+    const kavro_os::folders::TempFolder folder("kavro-read-paths");
+    const fs::path red = folder.path() / "red.mp4";
+    const fs::path blue = folder.path() / "blue.mp4";
+    for (const auto& [file, colour] : {std::pair{red, "red"}, std::pair{blue, "blue"}}) {
+        const std::string make = fmt::format(
+            "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i color=c={}:s=32x32:r=5:d=1 -c:v libx264 "
+            "-preset ultrafast -pix_fmt yuv420p {}",
+            colour, file.string());
+        ASSERT_EQ(std::system(make.c_str()), 0);
+    }
+    auto paths = std::make_shared<Redirect>();
+    paths->to = blue;
+    FrameSources sources(folder.path(), 32, 32);
+    sources.set_read_paths(paths);
+    const auto middle_is_red = [&](double at) {
+        const plan::Source source{plan::ClipSource{plan::Path{red}, at, std::nullopt, false}};
+        const auto pixels = sources.pixels(source, std::nullopt);
+        EXPECT_TRUE(pixels.has_value());
+        const std::uint8_t* px = pixels->bytes->data() + (16 * 32 + 16) * 4;
+        return px[0] > 200 && px[2] < 80;
+    };
+    EXPECT_TRUE(middle_is_red(0.2));
+    EXPECT_TRUE(middle_is_red(0.4)) << "the reader stays open on the clip's own file";
+    paths->ready = true;
+    EXPECT_FALSE(middle_is_red(0.6)) << "the copy is read once it is ready";
+    EXPECT_GE(paths->asked.load(), 2);
 }

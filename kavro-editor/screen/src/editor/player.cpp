@@ -2,6 +2,8 @@
 // frame drawer, the drawn-frame cache and the one texture the picture is uploaded into (the cache's own workings
 // and the frame arithmetic are in player_frames.cpp).
 #include "kavro_editor/editor/player.h"
+
+#include "kavro_editor/editor/copies.h"
 #include "kavro_editor/editor/timeline/widget.h"
 
 #include <fmt/format.h>
@@ -72,6 +74,7 @@ struct Slots {
     std::optional<Result> done_snapshot;
     std::vector<Result> done_ahead;
     std::function<void()> waker;
+    std::shared_ptr<copies::Copies> copies;  // where the drawers read clip files: playback copies when ready
     frames::FrameDrawer* drawing = nullptr;  // the drawer of the draw in progress, for cancelling
     // The key of the exact frame of a seek being drawn: a newer frame wanted ends that drawing.
     std::optional<std::uint64_t> newer_ends;
@@ -121,6 +124,7 @@ Result draw(Slots& slots, std::unique_ptr<frames::FrameDrawer>& drawer, const Re
     if (!drawer || drawer->width() != request.width || drawer->height() != request.height) {
         const auto ahead = request.name ? kavro_render::sources::Ahead::No : kavro_render::sources::Ahead::Yes;
         drawer = std::make_unique<frames::FrameDrawer>(request.width, request.height, ahead);
+        drawer->set_read_paths(slots.copies);
     }
     {
         const std::lock_guard lock(slots.mutex);
@@ -282,6 +286,10 @@ struct Player::Impl {
     } captions;
 
     Impl() {
+        slots.copies = std::make_shared<copies::Copies>([this] {
+            const std::lock_guard lock(slots.mutex);
+            if (slots.waker) slots.waker();
+        });
         thread = std::jthread([this](const std::stop_token& stop) { render_loop(stop, slots); });
     }
     ~Impl() {
@@ -294,6 +302,8 @@ struct Player::Impl {
         }
         slots.wake.notify_all();
         thread.join();
+        // The copy maker stops and is joined while the slots it wakes through are still here.
+        slots.copies.reset();
         if (texture && window != nullptr) {
             window->free_texture(texture->id);
         }
@@ -505,6 +515,7 @@ const std::vector<kavro_render::captions::ShownLayout>& shown_captions(Player::I
 // The project as the preview shows it: what lies on tracks hidden in the timeline is left out, as the export leaves
 // it out. The lists kept share their elements with the document's.
 frames::Project shown_project(Player::Impl& p, const EditorState& state) {
+    p.slots.copies->set_project(state.doc.folder);
     frames::Project project = frames::Project::of(state.doc);
     project.captions = shown_captions(p, state);
     project.leave_out(state.editing.hidden);
