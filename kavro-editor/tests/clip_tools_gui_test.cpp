@@ -13,8 +13,8 @@
 #include "kavro_core/edits/reverse.h"
 #include "kavro_core/media_files.h"
 #include "kavro_editor/app/app.h"
-#include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/copies.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/menu_target.h"
 #include "kavro_editor/editor/upscale_job.h"
 #include "kavro_media/decode.h"
@@ -324,4 +324,64 @@ TEST_F(ClipTools, BeatsOfAClickTrackAreFoundAtItsTempo) {
     ASSERT_GT(beats.size(), 30u);
     const double bpm = 60 * double(beats.size() - 1) / (beats.back() - beats.front());
     EXPECT_NEAR(bpm, 120, 1);
+}
+
+// The Beats section of the music clip's page: found, counted every other one, a beat marked and taken away at the
+// playhead, cleared; each change one step.
+TEST_F(ClipTools, TheBeatsSectionFindsMarksThinsAndClearsBeats) {
+    make_counting(20);
+    support::ffmpeg(
+        folder / "media", "music-0123456789ab.wav",
+        {"-f", "lavfi", "-i", "aevalsrc=if(lt(mod(t\\,0.5)\\,0.03)\\,0.8*sin(2*PI*1500*t)\\,0):s=44100:d=20"});
+    open(
+        "count.mp4", 20,
+        R"({"id":"m1","lane":0,"start":0,"end":10,"offset":0,"track":{"source":"file","url":"media/music-0123456789ab.wav",)"
+        R"("title":"Clicks","author":"","page":null,"license":null,"duration":20},"volumeDb":0,"fadeIn":0,)"
+        R"("fadeOut":0,"duck":false})");
+    editor::edit::Pick pick;
+    pick.music = "m1";
+    state->editing.pick = pick;
+    frames(2);
+    const auto click = [&](std::string_view label, std::optional<Role> role = Role::Button) {
+        const auto* n = node(label, role);
+        ASSERT_NE(n, nullptr) << "no node " << label;
+        window.click(drive, n->bounds.center_x(), n->bounds.center_y());
+        frame();
+    };
+    const std::size_t was = steps();
+    click("Find beats");
+    until_done();
+    frames(2);
+    ASSERT_TRUE(state->doc.music[0].beats);
+    const std::size_t found = state->doc.music[0].beats->size();
+    EXPECT_NE(node(fmt::format("{} beats · 120 BPM", found)), nullptr);
+
+    click("Beats counted: Beat 1", std::nullopt);
+    EXPECT_EQ(last_label(), "Beat 1");
+    EXPECT_EQ(state->doc.music[0].beat_every, 2);
+
+    state->playhead = 0.25;  // between two clicks
+    frames(2);
+    click("Mark beat");
+    EXPECT_EQ(last_label(), "Marked a beat");
+    frames(2);
+    EXPECT_NE(node("1 marked"), nullptr);
+    click("Remove beat");
+    EXPECT_EQ(last_label(), "Took a beat away");
+    EXPECT_FALSE(state->doc.music[0].marks);
+
+    frames(2);
+    click("Clear beats");
+    EXPECT_EQ(last_label(), "Cleared beats");
+    EXPECT_FALSE(state->doc.music[0].beats);
+    EXPECT_FALSE(state->doc.music[0].beat_every);
+    EXPECT_EQ(steps(), was + 5);
+    frames(2);
+    EXPECT_NE(node("Find beats", Role::Button), nullptr) << "offered again";
+
+    // With the playhead off the clip, Mark beat does nothing.
+    state->playhead = 15;
+    frames(2);
+    click("Mark beat");
+    EXPECT_EQ(steps(), was + 5);
 }

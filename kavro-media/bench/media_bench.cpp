@@ -9,6 +9,7 @@
 #include "kavro_media/decode.h"
 #include "kavro_media/encode.h"
 #include "kavro_media/peaks.h"
+#include "kavro_media/proxy.h"
 #include "kavro_media/reverse.h"
 #include "kavro_media/scenes.h"
 #include "kavro_media/thumbs.h"
@@ -318,6 +319,34 @@ void BM_PeerClipReverse(benchmark::State& state) {
     state.counters["peak_MB"] = peak_mb(RUSAGE_CHILDREN);
 }
 BENCHMARK(BM_PeerClipReverse)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A full-size playback copy of long60.mp4 (a key frame every half second, no sound) beside the ffmpeg CLI writing
+// the same H.264 copy with the veryfast preset (goal ≤ 1×).
+void BM_PlaybackCopy(benchmark::State& state) {
+    fs::path clip = media() / "long60.mp4";
+    if (!need(state, clip)) return;
+    std::atomic<bool> never{false};
+    for (auto _ : state) {
+        const fs::path out = out_dir() / "copy.mp4";
+        auto t0 = std::chrono::steady_clock::now();
+        auto made = proxy::make_copy(clip, out, false, 720, {}, 0.5, never);
+        if (!made) {
+            state.SkipWithError(made.error().text.c_str());
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        fs::remove(out);
+    }
+}
+BENCHMARK(BM_PlaybackCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PeerPlaybackCopy(benchmark::State& state) {
+    fs::path clip = media() / "long60.mp4";
+    if (!need(state, clip)) return;
+    peer(state, {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-i", clip.string(), "-an", "-c:v",
+                 "libx264", "-preset", "veryfast", "-g", "15", "-y", (out_dir() / "peer-copy.mp4").string()});
+}
+BENCHMARK(BM_PeerPlaybackCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SceneDetect(benchmark::State& state) {
     fs::path clip = media() / "long60.mp4";

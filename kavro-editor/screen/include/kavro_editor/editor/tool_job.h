@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kavro_core/music.h"
 #include "kavro_editor/editor/clip_job.h"
 #include "kavro_editor/editor/target.h"
 
@@ -63,6 +64,12 @@ bool poll_tool(Session& session, std::optional<ToolJob>& slot);
 
 /// `singular` for 1, else `plural`, with "{n}" replaced by `n`.
 [[nodiscard]] std::string plural(std::size_t n, std::string_view singular, std::string_view plural);
+
+/// The Beats section of music clip `clip`'s details page at (x, y), `width` wide: Find beats (while it has none),
+/// the count and tempo with the Beat 1 / Beat 2 choice, Mark beat / Remove beat at the playhead, Clear beats. The
+/// height used.
+float beats_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, std::optional<ToolJob>& slot,
+                    const kavro_core::music::MusicClip& clip, float x, float y, float width);
 
 /// The clip tool's progress card centred on `area` with Cancel; polls first, draws nothing without a job in `slot`.
 void tool_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& session,

@@ -14,6 +14,7 @@
 #include "kavro_editor/editor/sound_panels.h"
 #include "kavro_editor/editor/sound_work.h"
 #include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/tool_job.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/cards.h"
 #include "kavro_editor/inspector/fields.h"
@@ -126,9 +127,9 @@ float music_basic(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
                   : "The music drops while anyone speaks.";
     const float ph = widgets::paragraph(ui, hint, fonts::sf(400, 11.5f), ed.text_muted, x, y + 2, w);
     y += std::max(ph, 16.0f) + 14;
-    y += music_fill(ui, ed, state, clip, x, y, w);
     ui::line(ui, x, y, x + w, y, ed.line, 1);
-    y += 10;
+    y += 10 + clip_tools::beats_section(ui, ed, state, state.tool_job, clip, x, y + 10, w) + 6;
+    y += music_fill(ui, ed, state, clip, x, y, w) + 6;
     if (view::btn(ui, ed, {x, y, x + 84, y + 28}, "Delete", "trash-2", "ed-music-delete").clicked) {
         state.delete_selection();
     }

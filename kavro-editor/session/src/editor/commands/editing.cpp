@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "kavro_core/model.h"
+#include "kavro_editor/editor/beat_marks.h"
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/session.h"
@@ -388,19 +389,9 @@ void add_menu_only(Table& t) {
     always(
         t, "clearBeats",
         [](Session& s, const Args& a) {
-            if (a.target == nullptr || a.target->kind != Kind::Music) {
-                return;
+            if (a.target != nullptr && a.target->kind == Kind::Music) {
+                (void)beat_marks::clear_beats(s, a.target->id);
             }
-            s.edit("Cleared beats", [id = a.target->id](Snapshot snap) {
-                for (std::size_t i = 0; i < snap.music.size(); ++i) {
-                    if (snap.music[i].id == id) {
-                        auto& clip = snap.music.edit(i);
-                        clip.beats.reset();
-                        clip.beat_every.reset();
-                    }
-                }
-                return snap;
-            });
         },
         "Clear beats");
     // A music clip's menu row, else the picked music clip.
