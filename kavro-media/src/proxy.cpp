@@ -46,9 +46,20 @@ tl::expected<void, MediaError> write_copy(const std::filesystem::path& source, c
     if (!writer) return tl::make_unexpected(writer.error());
     const std::size_t frames = std::max<std::size_t>(static_cast<std::size_t>(std::llround(length * fps)), 1);
     std::vector<std::uint8_t> buffer;
+    // A frame the decoder gives as 4:2:0 planes in the copy's own space at its size goes to the encoder as it is,
+    // without the two colour conversions through RGBA.
+    const bool planes = writer->takes_planes();
     for (std::size_t i = 0; i < frames; ++i) {
         if (cancel.load()) return tl::make_unexpected(plain(std::string(STOPPED)));
-        auto frame = reader->take_at(static_cast<double>(i) / fps, std::move(buffer));
+        const double t = static_cast<double>(i) / fps;
+        if (planes) {
+            if (auto yuv = reader->planes_at(t, writer->space()); yuv && yuv->width == out_w && yuv->height == out_h) {
+                if (auto pushed = writer->push_planes(yuv->bytes); !pushed) return tl::make_unexpected(pushed.error());
+                if (progress && i % 10 == 0) progress(static_cast<double>(i) / static_cast<double>(frames));
+                continue;
+            }
+        }
+        auto frame = reader->take_at(t, std::move(buffer));
         if (!frame || frame->width != out_w || frame->height != out_h) {
             return tl::make_unexpected(plain("A frame of the clip couldn't be read."));
         }
