@@ -4,12 +4,14 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <thread>
 
 #include "editor_fixture.h"
+#include "kavro_core/edits/multicam.h"
 #include "kavro_core/edits/reverse.h"
 #include "kavro_core/media_files.h"
 #include "kavro_editor/app/app.h"
@@ -384,4 +386,80 @@ TEST_F(ClipTools, TheBeatsSectionFindsMarksThinsAndClearsBeats) {
     frames(2);
     click("Mark beat");
     EXPECT_EQ(steps(), was + 5);
+}
+
+// Three recordings of one sound started at known moments: made into one multi-camera clip, lined up by their sound
+// within a frame, and switched to another angle at the playhead.
+TEST_F(ClipTools, MultiCameraClipOfThreeLayersLinesThemUpAndSwitchesAtThePlayhead) {
+    fs::create_directories(folder / "media");
+    make_counting(20);
+    // One irregular sound: bursts of a tone gated by three slow waves, 45 s long.
+    const std::string sound =
+        "aevalsrc=0.8*sin(2*PI*800*t)*gt(sin(3.1*t)*sin(1.7*t+1)*sin(0.53*t+2)\\,0.05):s=16000:d=45";
+    // Each camera's recording starts at its own moment of that sound: 1 s, 3 s and 0.5 s in.
+    const std::array<std::pair<const char*, const char*>, 3> cams{
+        {{"cam1.mp4", "1"}, {"cam2.mp4", "3"}, {"cam3.mp4", "0.5"}}};
+    for (const auto& [file, from] : cams) {
+        support::ffmpeg(folder / "media", file,
+                        {"-f", "lavfi", "-i", "color=c=gray:s=64x48:r=25:d=35", "-f", "lavfi", "-i", sound, "-filter:a",
+                         fmt::format("atrim=start={}", from), "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+                         "yuv420p", "-c:a", "aac", "-shortest"});
+    }
+    std::string layers;
+    for (int i = 0; i < 3; ++i) {
+        layers += fmt::format(
+            R"({}{{"id":"o{}","lane":{},"start":0,"end":10,"visual":{{"id":"cam{}","kind":"video","pexelsId":0,)"
+            R"("sourceUrl":"media/cam{}.mp4","thumbnailUrl":"","localPath":"media/cam{}.mp4","width":64,"height":48,)"
+            R"("durationSeconds":30}},)"
+            R"("videoOffset":3,"transform":{{"scale":0.5,"x":0,"y":0,"rotation":0}}}})",
+            i == 0 ? "" : ",", i + 1, i, i + 1, i + 1, i + 1);
+    }
+    std::string text = tools_project("count.mp4", 20);
+    text.replace(text.rfind(R"("music":[],)"), 11, fmt::format(R"("music":[],"overlays":[{}],)", layers));
+    editor_fixture::write_project(data / "projects", "p1", text);
+    start_app(data / "data");
+    open_p1();
+    frames(2);
+    ASSERT_EQ(state->doc.overlays.size(), 3u);
+
+    // One layer alone is refused.
+    state->editing.pick = editor::edit::Pick::of_overlay("o1");
+    EXPECT_FALSE(state->command_table.run(*state, "makeMulticam", {0, {}, nullptr}));
+    EXPECT_TRUE(said("Pick 2 to 9 clips on the tracks over the video."));
+
+    editor::edit::Pick three;
+    three.overlay = "o1";
+    three.overlay_set = {"o2", "o3"};
+    state->editing.pick = three;
+    const std::size_t was = steps();
+    ASSERT_TRUE(state->command_table.run(*state, "makeMulticam", {0, {}, nullptr}));
+    frame();
+    EXPECT_NE(starting("Lining up the angles"), nullptr);
+    until_done();
+    ASSERT_EQ(steps(), was + 1);
+    EXPECT_EQ(last_label(), "Make multi-camera clip (3 angles)");
+    ASSERT_EQ(state->doc.overlays.size(), 1u);
+    const auto mark = kavro_core::edits::multicam::multicam_of(state->doc.overlays[0].extra);
+    ASSERT_TRUE(mark);
+    ASSERT_EQ(mark->angles.size(), 3u);
+    EXPECT_EQ(mark->angles[0].shift, 0);
+    EXPECT_NEAR(mark->angles[1].shift, -2.0, 1.0 / 25) << "camera 2 started 2 s later";
+    EXPECT_NEAR(mark->angles[2].shift, 0.5, 1.0 / 25) << "camera 3 started half a second sooner";
+    EXPECT_EQ(state->editing.pick.overlay, "o1");
+
+    // Angle 3 from the playhead on: the layer splits at the playhead and its right part shows camera 3.
+    state->playhead = 4;
+    frames(2);
+    const auto* angle3 = node("Angle 3");
+    ASSERT_NE(angle3, nullptr) << "the Multi-camera section shows on the layer's page";
+    window.click(drive, angle3->bounds.center_x(), angle3->bounds.center_y());
+    frame();
+    EXPECT_EQ(last_label(), "Angle 3");
+    ASSERT_EQ(state->doc.overlays.size(), 2u);
+    const auto& right =
+        state->doc.overlays[1].start > state->doc.overlays[0].start ? state->doc.overlays[1] : state->doc.overlays[0];
+    EXPECT_EQ(right.visual.id, "cam3");
+    EXPECT_NEAR(right.start, 4, 1e-9);
+    EXPECT_NEAR(right.video_offset, 3 + 4 + 0.5, 1e-3) << "the same moment in camera 3";
+    EXPECT_EQ(state->editing.pick.overlay, right.id);
 }

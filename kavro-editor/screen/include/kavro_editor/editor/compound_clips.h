@@ -25,6 +25,8 @@ namespace kavro_editor::editor::clip_tools {
 
 /// Eight lowercase hexadecimal digits from the clock in nanoseconds and a counter that differs per call.
 [[nodiscard]] std::string hex8(std::uint64_t now_ns, std::uint64_t counter);
+/// `hex8` of the clock now and a counter of the process: a new mark for every call.
+[[nodiscard]] std::string fresh_hex8();
 
 /// The pick becomes the cuts `first` … `last` and nothing else.
 void pick_run(EditorState& state, std::size_t first, std::size_t last);

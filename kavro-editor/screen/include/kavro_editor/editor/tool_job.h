@@ -2,9 +2,11 @@
 // The clip tools that find something in a clip's media on a worker (the scene changes of a video clip, the beats of
 // a music clip) and, when the job ends, make one undoable step of it. One such job at a time per open project.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "kavro_core/music.h"
@@ -30,15 +32,23 @@ inline constexpr std::string_view TOOL_BUSY = "Wait for the tool at work, or can
 
 /// What a clip tool works on.
 struct ToolOn {
-    enum class Kind { Scenes, Beats };
+    enum class Kind { Scenes, Beats, Multicam };
     Kind kind = Kind::Scenes;
-    details::Target target;  ///< Scenes: the cut (by its index then) or the layer
-    std::string music_id;    ///< Beats: the music clip
+    details::Target target;           ///< Scenes: the cut (by its index then) or the layer
+    std::string music_id;             ///< Beats: the music clip
+    std::vector<std::string> layers;  ///< Multicam: the picked layers
 };
 
-/// The worker's answer: the times found (scene changes in the file's time, or beats in the track's time); none when
-/// the media could not be read or the run was cancelled.
-using ToolOut = std::optional<std::vector<double>>;
+/// What lining up the angles of a multi-camera clip found: the angles (numbered from 1) that could not be lined up
+/// by their sound, and each other angle's shift by its visual's id.
+struct MulticamOut {
+    std::vector<std::size_t> failed;
+    std::map<std::string, double, std::less<>> shifts;
+};
+
+/// The worker's answer: the times found (scene changes in the file's time, or beats in the track's time; none when
+/// the media could not be read), or the angles lined up.
+using ToolOut = std::variant<std::optional<std::vector<double>>, MulticamOut>;
 
 /// The clip tool at work: at most one per open project, kept in the slot the editor holds for it.
 struct ToolJob {
@@ -53,6 +63,19 @@ bool split_scenes_as(Session& session, std::optional<ToolJob>& slot, const detai
 /// Finds the beats of music clip `music_id` and stores them on it. Says why not; true when the job started (kept in
 /// `slot`).
 bool find_beats(Session& session, std::optional<ToolJob>& slot, std::string_view music_id);
+
+/// Lines the picked layers (2 to 9 video clips over the main track) up by their sound on a worker and makes them
+/// one multi-camera clip when it ends. Says why not; true when the job started.
+bool make_multicam_from_pick(Session& session, std::optional<ToolJob>& slot);
+
+/// Shows angle `angle` (from 0) of multi-camera layer `id` from the playhead on (the layer split there when the
+/// playhead is inside it), as one step "Angle {n}", picking the layer that shows it. Says why not; true when done.
+bool switch_angle_here(Session& session, std::string_view id, std::uint64_t angle);
+
+/// The Multi-camera section of layer `id`'s page: one button per angle, the shown one marked. The height used; 0
+/// when the layer is no multi-camera clip.
+float multicam_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, std::string_view id, float x, float y,
+                       float width);
 
 /// Takes a clip tool that has ended and applies its answer (a cancelled one is dropped silently). Never waits;
 /// true when a job ended, and `slot` is empty again. UI thread, once a frame.

@@ -115,6 +115,11 @@ void add_commands(commands::Table& table, EditorState& state) {
                        return commands::checked(s, before, label, bake::bake_picked(state, render));
                    }});
     }
+    table.add({"makeMulticam", "Make multi-camera clip", {}, [&state](Session& s, const commands::Args&) {
+                   const std::size_t before = s.messages.size();
+                   return commands::checked(s, before, "Make multi-camera clip",
+                                            make_multicam_from_pick(state, state.tool_job));
+               }});
     add_row(table, state, "splitScenes", "By shot (more clips)",
             [](EditorState& s, const details::Target& t) { return split_scenes_as(s, s.tool_job, t, false); });
     add_row(table, state, "splitByScene", "By scene (fewer clips)",

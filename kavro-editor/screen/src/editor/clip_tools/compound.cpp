@@ -45,6 +45,8 @@ std::string hex8(std::uint64_t now, std::uint64_t counter) {
     return fmt::format("{:08x}", (x >> 24) & 0xFFFFFFFFULL);
 }
 
+std::string fresh_hex8() { return hex8(now_ns(), IDS.fetch_add(1)); }
+
 void pick_run(EditorState& state, std::size_t first, std::size_t last) {
     Pick pick;
     pick.cut = first;
@@ -55,7 +57,7 @@ void pick_run(EditorState& state, std::size_t first, std::size_t last) {
 bool make_compound_from_pick(EditorState& state) {
     const auto cuts = picked(state);
     if (cuts.empty()) return false;
-    const std::string id = "cc-" + hex8(now_ns(), IDS.fetch_add(1));
+    const std::string id = "cc-" + fresh_hex8();
     auto grouped = cc::make_compound(state.doc.project.items, cuts, id, std::nullopt);
     if (!grouped) {
         state.say(REFUSED);

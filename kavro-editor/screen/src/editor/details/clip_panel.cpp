@@ -1,5 +1,6 @@
 // The clip panel: which tabs a clip has, the remembered tab shared by every clip, and the page of each tab.
 #include "kavro_editor/editor/details/clip_panel.h"
+#include "kavro_editor/editor/tool_job.h"
 
 #include <fmt/format.h>
 
@@ -68,6 +69,13 @@ float picture_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
     const inspector::Colours c = kit_colours(ed);
     const std::string key = describe(target);
     const float top = y;
+    if (const auto* layer = std::get_if<Layer>(&target)) {
+        if (const float h = clip_tools::multicam_section(ui, ed, state, layer->id, x, y, width); h > 0) {
+            y += h + 4;
+            ui::line(ui, x, y, x + width, y, ed.line, 1);
+            y += 10;
+        }
+    }
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
         return transform_section(in, ed, state, target, values, number, cx, cy, cw);
     });

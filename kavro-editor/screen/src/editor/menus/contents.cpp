@@ -69,7 +69,7 @@ std::vector<Entry> several_clips(const EditorState& state, bool layers) {
         if (!multicam && !kavro_core::edits::multicam::make_multicam(state.doc.overlays, picked, {}, "check")) {
             multicam = "Pick 2 to 9 clips on the tracks over the video.";
         }
-        out.push_back(row("makeMulticam", "Make multi-camera clip", "", first_of({multicam, std::string(NOT_BUILT)})));
+        out.push_back(row("makeMulticam", "Make multi-camera clip", "", multicam));
     }
     out.push_back(row("delete", "Delete", "Backspace"));
     return out;
