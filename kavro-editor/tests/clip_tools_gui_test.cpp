@@ -93,6 +93,21 @@ class ClipTools : public support::EditorGui {
         for (const auto& e : fs::directory_iterator(folder / "media")) out.push_back(e.path().filename());
         return out;
     }
+    // 20 s of clicks every 0.5 s (120 beats a minute) as the project's own music file.
+    void make_clicks() {
+        fs::create_directories(folder / "media");
+        support::ffmpeg(
+            folder / "media", "music-0123456789ab.wav",
+            {"-f", "lavfi", "-i", "aevalsrc=if(lt(mod(t\\,0.5)\\,0.03)\\,0.8*sin(2*PI*1500*t)\\,0):s=44100:d=20"});
+    }
+    // The music clip of those clicks at 0 … `end` s.
+    static std::string clicks_clip(double end) {
+        return fmt::format(
+            R"({{"id":"m1","lane":0,"start":0,"end":{},"offset":0,"track":{{"source":"file",)"
+            R"("url":"media/music-0123456789ab.wav","title":"Clicks","author":"","page":null,"license":null,)"
+            R"("duration":20}},"volumeDb":0,"fadeIn":0,"fadeOut":0,"duck":false}})",
+            end);
+    }
     void make_counting(double seconds) {
         fs::create_directories(folder / "media");
         support::ffmpeg(folder / "media", "count.mp4",
@@ -304,14 +319,8 @@ TEST_F(ClipTools, BeatsOfAClickTrackAreFoundAtItsTempo) {
     make_counting(20);
     fs::create_directories(folder / "media");
     // Clicks every 0.5 s: 120 beats a minute.
-    support::ffmpeg(
-        folder / "media", "music-0123456789ab.wav",
-        {"-f", "lavfi", "-i", "aevalsrc=if(lt(mod(t\\,0.5)\\,0.03)\\,0.8*sin(2*PI*1500*t)\\,0):s=44100:d=20"});
-    open(
-        "count.mp4", 20,
-        R"({"id":"m1","lane":0,"start":0,"end":20,"offset":0,"track":{"source":"file","url":"media/music-0123456789ab.wav",)"
-        R"("title":"Clicks","author":"","page":null,"license":null,"duration":20},"volumeDb":0,"fadeIn":0,)"
-        R"("fadeOut":0,"duck":false})");
+    make_clicks();
+    open("count.mp4", 20, clicks_clip(20));
     ASSERT_TRUE(fs::is_regular_file(folder / "media" / "music-0123456789ab.wav"));
     ASSERT_EQ(state->doc.music.size(), 1u);
     ASSERT_EQ(state->doc.music[0].track.url, "media/music-0123456789ab.wav");
@@ -332,14 +341,8 @@ TEST_F(ClipTools, BeatsOfAClickTrackAreFoundAtItsTempo) {
 // playhead, cleared; each change one step.
 TEST_F(ClipTools, TheBeatsSectionFindsMarksThinsAndClearsBeats) {
     make_counting(20);
-    support::ffmpeg(
-        folder / "media", "music-0123456789ab.wav",
-        {"-f", "lavfi", "-i", "aevalsrc=if(lt(mod(t\\,0.5)\\,0.03)\\,0.8*sin(2*PI*1500*t)\\,0):s=44100:d=20"});
-    open(
-        "count.mp4", 20,
-        R"({"id":"m1","lane":0,"start":0,"end":10,"offset":0,"track":{"source":"file","url":"media/music-0123456789ab.wav",)"
-        R"("title":"Clicks","author":"","page":null,"license":null,"duration":20},"volumeDb":0,"fadeIn":0,)"
-        R"("fadeOut":0,"duck":false})");
+    make_clicks();
+    open("count.mp4", 20, clicks_clip(10));
     editor::edit::Pick pick;
     pick.music = "m1";
     state->editing.pick = pick;

@@ -1,6 +1,7 @@
 #include "kavro_media/proxy.h"
 
 #include "detail/av.h"
+#include "detail/clip_sound.h"
 #include "kavro_media/decode.h"
 #include "kavro_media/encode.h"
 #include "kavro_media/probe.h"
@@ -35,14 +36,8 @@ tl::expected<void, MediaError> write_copy(const std::filesystem::path& source, c
     }
     reader->set_out_size(out_w, out_h);
     const double fps = reader->fps();
-    encode::EncodeSpec spec;
-    spec.width = out_w;
-    spec.height = out_h;
-    std::tie(spec.fps_num, spec.fps_den) = encode::rate_fraction(fps);
-    const double bits = static_cast<double>(out_w) * out_h * fps * 0.12;
-    spec.bitrate = static_cast<std::int64_t>(std::clamp(bits, 1'000'000.0, 40'000'000.0));
-    spec.keyframe_seconds = key_seconds;
-    auto writer = encode::VideoWriter::create(copy, spec);
+    auto writer =
+        encode::VideoWriter::create(copy, copy_spec({out_w, out_h, fps, 0.12, 1'000'000.0, 40'000'000.0, key_seconds}));
     if (!writer) return tl::make_unexpected(writer.error());
     const std::size_t frames = std::max<std::size_t>(static_cast<std::size_t>(std::llround(length * fps)), 1);
     std::vector<std::uint8_t> buffer;

@@ -81,13 +81,8 @@ tl::expected<double, MediaError> write_reversed(const std::filesystem::path& sou
 
     const auto samples = static_cast<std::size_t>(std::llround(plan.length * CLIP_SOUND_RATE));
     auto sound = detail::clip_sound(source, samples, true);
-    encode::EncodeSpec spec;
-    spec.width = plan.width;
-    spec.height = plan.height;
-    std::tie(spec.fps_num, spec.fps_den) = encode::rate_fraction(plan.fps);
-    const double bits = static_cast<double>(plan.width) * plan.height * plan.fps * 0.2;
-    spec.bitrate = static_cast<std::int64_t>(std::clamp(bits, 2'000'000.0, 60'000'000.0));
-    spec.keyframe_seconds = 0.5;
+    encode::EncodeSpec spec =
+        detail::copy_spec({plan.width, plan.height, plan.fps, 0.2, 2'000'000.0, 60'000'000.0, 0.5});
     if (sound) spec.sound = encode::SoundSpec{CLIP_SOUND_RATE, static_cast<std::uint16_t>(sound->size())};
     auto writer = encode::VideoWriter::create(output, spec);
     if (!writer) return tl::make_unexpected(writer.error());

@@ -45,13 +45,7 @@ tl::expected<double, MediaError> write_upscaled(const std::filesystem::path& sou
 
     const auto samples = static_cast<std::size_t>(std::llround(copy_length * CLIP_SOUND_RATE));
     auto sound = detail::clip_sound(source, samples, false);
-    encode::EncodeSpec spec;
-    spec.width = out_w;
-    spec.height = out_h;
-    std::tie(spec.fps_num, spec.fps_den) = encode::rate_fraction(fps);
-    const double bits = static_cast<double>(out_w) * out_h * fps * 0.2;
-    spec.bitrate = static_cast<std::int64_t>(std::clamp(bits, 4'000'000.0, 40'000'000.0));
-    spec.keyframe_seconds = 0.5;
+    encode::EncodeSpec spec = detail::copy_spec({out_w, out_h, fps, 0.2, 4'000'000.0, 40'000'000.0, 0.5});
     if (sound) spec.sound = encode::SoundSpec{CLIP_SOUND_RATE, static_cast<std::uint16_t>(sound->size())};
     auto writer = encode::VideoWriter::create(output, spec);
     if (!writer) return tl::make_unexpected(writer.error());

@@ -7,6 +7,17 @@
 
 namespace kavro_media::detail {
 
+encode::EncodeSpec copy_spec(const CopyVideo& v) {
+    encode::EncodeSpec spec;
+    spec.width = v.width;
+    spec.height = v.height;
+    std::tie(spec.fps_num, spec.fps_den) = encode::rate_fraction(v.fps);
+    const double bits = static_cast<double>(v.width) * v.height * v.fps * v.bits_per_pixel;
+    spec.bitrate = static_cast<std::int64_t>(std::clamp(bits, v.min_bitrate, v.max_bitrate));
+    spec.keyframe_seconds = v.key_seconds;
+    return spec;
+}
+
 std::optional<std::vector<std::vector<float>>> clip_sound(const std::filesystem::path& source, std::size_t samples,
                                                           bool backwards) {
     auto sound = audio::decode_sound_track(source, std::nullopt, CLIP_SOUND_RATE, std::nullopt);

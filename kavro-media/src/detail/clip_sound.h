@@ -17,6 +17,19 @@ namespace kavro_media::detail {
 
 inline constexpr std::int32_t CLIP_SOUND_RATE = 48'000;
 
+/// How a clip tool writes its new file: `width` × `height` at `fps` (as its fraction), `bits_per_pixel` bits per
+/// pixel and frame within [`min_bitrate`, `max_bitrate`], a key frame every `key_seconds`.
+struct CopyVideo {
+    std::uint32_t width = 2;
+    std::uint32_t height = 2;
+    double fps = 30;
+    double bits_per_pixel = 0.2;
+    double min_bitrate = 0;
+    double max_bitrate = 0;
+    double key_seconds = 0.5;
+};
+[[nodiscard]] encode::EncodeSpec copy_spec(const CopyVideo& video);
+
 /// The sound of `source`, each channel cut or filled with silence to `samples`, reversed when `backwards`; none
 /// when the clip has no readable sound.
 [[nodiscard]] std::optional<std::vector<std::vector<float>>> clip_sound(const std::filesystem::path& source,
