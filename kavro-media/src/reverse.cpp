@@ -29,12 +29,20 @@ struct Plan {
     std::uint32_t height = 2;
 };
 
+// One held frame: 4:2:0 planes in the writer's own space when the decoder gives them unchanged (no colour
+// conversion either way, and less than half the memory), else RGBA.
+struct Held {
+    std::vector<std::uint8_t> bytes;
+    bool planes = false;
+};
+
 // The frames of the reversed picture, chunk by chunk: each chunk is read in rising source time and written
 // backwards, so only one chunk is ever held.
 tl::expected<void, MediaError> push_frames(decode::VideoReader& reader, encode::VideoWriter& writer, const Plan& plan,
                                            const ProgressFn& progress, double share, const std::atomic<bool>& cancel) {
     const std::size_t chunk = chunk_frames(std::size_t{plan.width} * plan.height * 4, plan.fps);
-    std::vector<std::vector<std::uint8_t>> held;
+    const bool planes = writer.takes_planes();
+    std::vector<Held> held;
     std::vector<std::vector<std::uint8_t>> spare;
     for (std::size_t v = 0; v < plan.frames; v += chunk) {
         const std::size_t k = std::min(plan.frames - v, chunk);
@@ -42,6 +50,13 @@ tl::expected<void, MediaError> push_frames(decode::VideoReader& reader, encode::
         for (std::size_t i = v + k; i > v; --i) {
             if (cancel.load()) return tl::make_unexpected(stopped());
             const double t = std::max(plan.length - static_cast<double>(i) / plan.fps, 0.0);
+            if (planes) {
+                if (auto yuv = reader.planes_at(t, writer.space());
+                    yuv && yuv->width == plan.width && yuv->height == plan.height) {
+                    held.push_back({std::move(yuv->bytes), true});
+                    continue;
+                }
+            }
             std::vector<std::uint8_t> buffer;
             if (!spare.empty()) {
                 buffer = std::move(spare.back());
@@ -51,12 +66,13 @@ tl::expected<void, MediaError> push_frames(decode::VideoReader& reader, encode::
             if (!frame || frame->width != plan.width || frame->height != plan.height) {
                 return tl::make_unexpected(plain("A frame of the clip couldn't be read."));
             }
-            held.push_back(std::move(frame->rgba));
+            held.push_back({std::move(frame->rgba), false});
         }
         for (auto it = held.rbegin(); it != held.rend(); ++it) {
             if (cancel.load()) return tl::make_unexpected(stopped());
-            if (auto pushed = writer.push_frame(*it); !pushed) return pushed;
-            spare.push_back(std::move(*it));
+            auto pushed = it->planes ? writer.push_planes(it->bytes) : writer.push_frame(it->bytes);
+            if (!pushed) return pushed;
+            if (!it->planes) spare.push_back(std::move(it->bytes));
         }
         if (progress) progress(static_cast<double>(v + k) / static_cast<double>(plan.frames) * share);
     }
