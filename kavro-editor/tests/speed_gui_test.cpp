@@ -72,6 +72,22 @@ class SpeedGui : public support::EditorGui {
         press(label, role);
         frames(2);
     }
+    // Scrolls the clip's page (under its tab row, above the timeline) until the labelled node is in sight.
+    void reveal(std::string_view label, Role role = Role::Button) {
+        for (int i = 0; i < 60; ++i) {
+            const auto* tab = node("Motion", Role::Button);
+            const auto* timeline = node("Timeline");
+            const auto* n = node(label, role);
+            if (tab == nullptr || timeline == nullptr ||
+                (n != nullptr && n->bounds.min_y > tab->bounds.max_y &&
+                 n->bounds.max_y < timeline->bounds.min_y - 20)) {
+                return;
+            }
+            window.move_pointer(tab->bounds.center_x(), tab->bounds.max_y + 120);
+            window.scroll_wheel(0, n != nullptr && n->bounds.min_y <= tab->bounds.max_y ? 1 : -1);
+            frames(2);
+        }
+    }
     [[nodiscard]] const kavro_core::model::Item& cut(std::size_t i) const { return state->doc.project.items[i]; }
     [[nodiscard]] double rate(std::size_t i) const {
         return kavro_core::speed::rate_of(kavro_core::model::shown(cut(i)));
@@ -225,6 +241,11 @@ TEST_F(SpeedGui, FreezeFrameFromThePageTheMenuRowAndTheCommand) {
 TEST_F(SpeedGui, AnInAndALoopFromTheMotionTabEachOneStepAndPlayed) {
     click("Motion");
     const std::size_t before = steps();
+    // The search brings "Pop" into the first row of tiles.
+    click("Search animations", std::nullopt);
+    window.type_text(drive, "pop");
+    frames(2);
+    EXPECT_EQ(node("Fade", Role::Button), nullptr);
     click("Pop");
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(last_label(), "Animation of cut 1");
@@ -237,7 +258,7 @@ TEST_F(SpeedGui, AnInAndALoopFromTheMotionTabEachOneStepAndPlayed) {
     EXPECT_DOUBLE_EQ(*state->stop_at, 0.5);
     state->stop();
 
-    click("Loop");
+    click("Loop animations");
     click("Pulse");
     EXPECT_EQ(steps(), before + 2);
     animation = kavro_core::animation::clip_animation(cut(0).extra);
@@ -246,6 +267,7 @@ TEST_F(SpeedGui, AnInAndALoopFromTheMotionTabEachOneStepAndPlayed) {
     EXPECT_DOUBLE_EQ(animation->loop->speed, 1);
     state->stop();
 
+    reveal("Apply to all");
     click("Apply to all");
     EXPECT_EQ(steps(), before + 3);
     EXPECT_EQ(last_label(), "Animation on every cut");
@@ -264,6 +286,7 @@ TEST_F(SpeedGui, ABlurredCanvasOnEveryCutInOneStep) {
     EXPECT_EQ(last_label(), "Canvas");
     click("3");
     EXPECT_EQ(steps(), before + 2) << "the strength is a control of its own";
+    reveal("Apply to all");
     click("Apply to all");
     EXPECT_EQ(steps(), before + 3);
     EXPECT_EQ(last_label(), "Canvas on every cut");
