@@ -121,9 +121,11 @@ TEST(MotionTiles, CategoryPillsAreThoseTheSideHas) {
         }
         for (const auto* e : anim::side_list(side)) EXPECT_TRUE(has(keys, anim::category_of(e->id))) << e->id;
     }
-    // Wipes open on the way in; a loop never wipes.
+    // Wipes and slides come in and go out; a loop neither wipes nor slides.
     const auto loop = mt::categories(AnimSide::Loop);
-    EXPECT_TRUE(std::none_of(loop.begin(), loop.end(), [](const mt::Category& c) { return c.key == "mask"; }));
+    for (const std::string_view key : {"mask", "slide"}) {
+        EXPECT_TRUE(std::none_of(loop.begin(), loop.end(), [&](const mt::Category& c) { return c.key == key; })) << key;
+    }
 }
 
 TEST(MotionTiles, SlidesAreLabelledByTheirEdge) {
