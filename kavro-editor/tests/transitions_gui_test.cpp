@@ -83,6 +83,11 @@ TEST_F(TransitionsGui, ThePlusAtACutPointAddsTheDefaultTransitionAsOneStep) {
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(state->editing.history.undo_steps().back().label, "Dissolve on cut point 1 → 2");
     EXPECT_EQ(state->editing.pick.transition, 1U);
+    // The picture around the cut plays: from a second before it to a second after.
+    EXPECT_TRUE(state->playing);
+    EXPECT_NEAR(state->playhead, 3, 0.1);
+    EXPECT_EQ(state->stop_at, std::optional<double>(5));
+    state->stop();
     // Clicking the cut point's mark again picks it and adds nothing.
     frame();
     EXPECT_NE(node("Cut point 1 → 2: dissolve, 0.5 s"), nullptr);
@@ -123,6 +128,12 @@ TEST_F(TransitionsGui, ADraggedTransitionLandsOnTheCutPointUnderThePointer) {
         EXPECT_EQ(steps(), before + 1);
         EXPECT_EQ(state->editing.history.undo_steps().back().label, c.label);
         EXPECT_EQ(state->editing.pick.transition, c.cut);
+        // The landed transition plays around its cut.
+        const double cut = state->doc.project.items[c.cut].start;
+        EXPECT_TRUE(state->playing);
+        EXPECT_NEAR(state->playhead, cut - 1, 0.1);
+        EXPECT_EQ(state->stop_at, std::optional<double>(cut + 1));
+        state->stop();
     }
     // Released away from the timeline, a drag lands nowhere.
     const std::size_t before = steps();
@@ -235,6 +246,9 @@ TEST_F(TransitionsGui, TheTransitionsTabSearchesAppliesAndDragsItsTiles) {
     EXPECT_EQ(at(2), tr::CutTransition::make("whipPan", 0.4));
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(state->editing.pick.transition, 2U);
+    EXPECT_TRUE(state->playing) << "the cut at 7 s plays from 6 s to 8 s";
+    EXPECT_EQ(state->stop_at, std::optional<double>(8));
+    state->stop();
 
     state->transitions_ui.search = "";
     state->transitions_ui.group = "mask";
