@@ -11,6 +11,7 @@
 #include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/editor/transition_previews.h"
 #include "kavro_editor/editor/transitions.h"
+#include "kavro_render/lab/library.h"
 #include "support/app_on_project.h"
 
 #include <cmath>
@@ -415,6 +416,42 @@ TEST(TransitionPreviews, PicturesAreTheTransitionsMix) {
     EXPECT_LT(half, brightness(draw(preview::frame_key("fadeBlack", 0))) / 2);
     EXPECT_LT(half, brightness(draw(preview::frame_key("fadeBlack", 11))) / 2);
     EXPECT_TRUE(draw("not a key").empty());
+}
+
+// A library transition whose shader does not compile draws as a dissolve, and the editor says so once however
+// often the frame is drawn again.
+TEST_F(TransitionsGui, ALibraryShaderThatFailsToCompileIsSaidOnce) {
+    struct Installed {
+        Installed() {
+            (void)kavro_render::lab::take_failed_programs();
+            auto imp = std::make_shared<kavro_core::programs::LabImpl>();
+            imp->id = "lab:broken-gui@lib1";
+            imp->glsl = "vec4 transition(vec2 uv) { return nonsense(uv); }";
+            auto entry = std::make_shared<kavro_core::programs::LabEntry>();
+            entry->id = "lab:broken-gui";
+            entry->name = "Broken wave";
+            entry->imp = imp;
+            entry->length = 1;
+            kavro_render::lab::LabLibrary held;
+            held.transitions.push_back({"lab:broken-gui", "Broken wave", entry});
+            held.transition_index.emplace("lab:broken-gui", 0);
+            kavro_render::lab::set_library(std::make_shared<const kavro_render::lab::LabLibrary>(held));
+        }
+        ~Installed() { kavro_render::lab::set_library(nullptr); }
+    } installed;
+    ASSERT_TRUE(state->apply_transition_tile(1, "lab:broken-gui"));
+    auto said = [&] {
+        std::size_t n = 0;
+        for (const auto& t : app->toasts()) n += t.text.find("shader didn’t compile") != std::string::npos ? 1 : 0;
+        return n;
+    };
+    for (const double t : {3.9, 4.1, 3.95}) {
+        SCOPED_TRACE(t);
+        state->seek(t);
+        ASSERT_TRUE(preview_settled());
+        frame();
+    }
+    EXPECT_EQ(said(), 1U);
 }
 
 }  // namespace transitions_gui_test
