@@ -6,6 +6,7 @@
 #include "kavro_core/edits/transitions.h"
 #include "kavro_core/transitions.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/details/lab_controls.h"
 #include "kavro_editor/editor/effects/previews.h"
 #include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/timeline/widget.h"
@@ -452,6 +453,112 @@ TEST_F(TransitionsGui, ALibraryShaderThatFailsToCompileIsSaidOnce) {
         frame();
     }
     EXPECT_EQ(said(), 1U);
+}
+
+// A transition's settings change as one step each: a key takes its value in place, a new key follows, a repeated
+// merge key folds into the last step, and none clears them all.
+TEST_F(TransitionsGui, TransitionSettingsMergeIntoTheStoredOnes) {
+    ASSERT_TRUE(state->apply_transition_tile(1, "dissolve"));
+    const auto params = [&] { return at(1)->params.value_or(kavro_core::json::Object{}); };
+    const auto object = [](std::string_view text) { return kavro_core::json::parse(text).value().as_object(); };
+    struct Case {
+        const char* given;  // null: clear
+        const char* key;
+        const char* stored;
+        std::size_t new_steps;
+    };
+    const Case cases[] = {
+        {R"({"angle":30})", nullptr, R"({"angle":30})", 1},
+        {R"({"size":2})", nullptr, R"({"angle":30,"size":2})", 1},
+        {R"({"angle":45})", "tr-1-angle", R"({"angle":45,"size":2})", 1},
+        {R"({"angle":50})", "tr-1-angle", R"({"angle":50,"size":2})", 0},
+        {R"({"angle":50})", nullptr, R"({"angle":50,"size":2})", 0},
+        {nullptr, nullptr, "{}", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given ? c.given : "none");
+        const std::size_t before = steps();
+        const auto given = c.given ? std::optional(object(c.given)) : std::nullopt;
+        (void)state->change_transition_params(1, given, c.key ? std::optional<std::string_view>(c.key) : std::nullopt);
+        EXPECT_EQ(kavro_core::json::to_text(kavro_core::json::Value(params())), c.stored);
+        EXPECT_EQ(steps(), before + c.new_steps);
+        EXPECT_EQ(state->editing.history.undo_steps().back().label, "Transition settings at cut point 1 → 2");
+    }
+    EXPECT_FALSE(at(1)->params) << "no settings are stored as none";
+    EXPECT_FALSE(state->change_transition_params(2, object(R"({"angle":1})"), std::nullopt)) << "no transition there";
+    EXPECT_FALSE(state->change_transition_params(9, object(R"({"angle":1})"), std::nullopt));
+}
+
+TEST(LabControls, WrittenValues) {
+    using details::param_colour;
+    using details::param_decimals;
+    using details::param_number;
+    EXPECT_EQ(kavro_core::json::to_text(param_number(3.0)), "3");
+    EXPECT_EQ(kavro_core::json::to_text(param_number(2.5)), "2.5");
+    EXPECT_EQ(kavro_core::json::to_text(param_number(-0.25)), "-0.25");
+    for (const auto& [step, decimals] : {std::pair{0.5, 1}, {0.05, 2}, {2.0, 0}, {1.0, 0}, {0.1, 1}}) {
+        EXPECT_EQ(param_decimals(step), decimals) << step;
+    }
+    EXPECT_EQ(kavro_core::json::to_text(*param_colour("#ff8000")), "[1,0.502,0]");
+    EXPECT_FALSE(param_colour("orange"));
+}
+
+// A library transition's panel has a row for each of its settings; each change is one step stored on the cut.
+TEST_F(TransitionsGui, ALibraryTransitionsSettingsAreRowsOfItsPanel) {
+    struct Installed {
+        Installed() {
+            auto imp = std::make_shared<kavro_core::programs::LabImpl>();
+            imp->id = "lab:rows@lib1";
+            imp->glsl =
+                "uniform float amount; vec4 transition(vec2 uv) { return mix(getFromColor(uv), "
+                "getToColor(uv), progress); }";
+            for (const char* p :
+                 {R"({"key":"amount","label":"Amount","type":"float","min":0,"max":50,"default":10})",
+                  R"({"key":"soft","label":"Soft edge","type":"bool","default":false})",
+                  R"({"key":"shape","label":"Shape","type":"select","default":"circle",)"
+                  R"("options":[{"label":"Circle","value":"circle"},{"label":"Square","value":"square"}]})"}) {
+                auto param = kavro_core::programs::Param::of(kavro_core::json::parse(p).value());
+                EXPECT_TRUE(param) << p;
+                if (param) imp->parameters.push_back(*param);
+            }
+            auto entry = std::make_shared<kavro_core::programs::LabEntry>();
+            entry->id = "lab:rows";
+            entry->name = "Rows";
+            entry->imp = imp;
+            kavro_render::lab::LabLibrary held;
+            held.transitions.push_back({"lab:rows", "Rows", entry});
+            held.transition_index.emplace("lab:rows", 0);
+            kavro_render::lab::set_library(std::make_shared<const kavro_render::lab::LabLibrary>(held));
+        }
+        ~Installed() { kavro_render::lab::set_library(nullptr); }
+    } installed;
+    ASSERT_TRUE(state->apply_transition_tile(1, "lab:rows"));
+    state->stop();
+    frame();
+    frame();
+    ASSERT_NE(node("Amount"), nullptr) << "the number's slider";
+    // The control of a label: not its painted text.
+    auto press = [&](std::string_view label) {
+        const kavro_editor::ui::a11y::Node* b = nullptr;
+        for (const auto& n : app->a11y().nodes()) {
+            if (n.label == label && n.role != Role::Label) b = &n;
+        }
+        ASSERT_NE(b, nullptr) << label;
+        window.click(drive, b->bounds.center_x(), b->bounds.center_y());
+        frame();
+        frame();
+    };
+    const std::size_t before = steps();
+    press("Soft edge");
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(kavro_core::json::to_text(kavro_core::json::Value(*at(1)->params)), R"({"soft":true})");
+    press("Square");
+    EXPECT_EQ(steps(), before + 2);
+    EXPECT_EQ(kavro_core::json::to_text(kavro_core::json::Value(*at(1)->params)), R"({"soft":true,"shape":"square"})");
+    press("Square");
+    EXPECT_EQ(steps(), before + 2) << "choosing the current one writes nothing";
+    state->undo();
+    EXPECT_EQ(kavro_core::json::to_text(kavro_core::json::Value(*at(1)->params)), R"({"soft":true})");
 }
 
 }  // namespace transitions_gui_test
