@@ -419,27 +419,35 @@ TEST(TransitionPreviews, PicturesAreTheTransitionsMix) {
     EXPECT_TRUE(draw("not a key").empty());
 }
 
+// One library transition installed as the library's only one while the test runs: its name, display name, shader
+// and settings.
+struct LabInstalled {
+    LabInstalled(const std::string& name, const std::string& title, std::string glsl,
+                 std::vector<kavro_core::programs::Param> params = {}) {
+        auto imp = std::make_shared<kavro_core::programs::LabImpl>();
+        imp->id = name + "@lib1";
+        imp->glsl = std::move(glsl);
+        imp->parameters = std::move(params);
+        auto entry = std::make_shared<kavro_core::programs::LabEntry>();
+        entry->id = name;
+        entry->name = title;
+        entry->imp = imp;
+        entry->length = 1;
+        kavro_render::lab::LabLibrary held;
+        held.transitions.push_back({name, title, entry});
+        held.transition_index.emplace(name, 0);
+        kavro_render::lab::set_library(std::make_shared<const kavro_render::lab::LabLibrary>(held));
+    }
+    ~LabInstalled() { kavro_render::lab::set_library(nullptr); }
+    LabInstalled(const LabInstalled&) = delete;
+    LabInstalled& operator=(const LabInstalled&) = delete;
+};
+
 // A library transition whose shader does not compile draws as a dissolve, and the editor says so once however
 // often the frame is drawn again.
 TEST_F(TransitionsGui, ALibraryShaderThatFailsToCompileIsSaidOnce) {
-    struct Installed {
-        Installed() {
-            (void)kavro_render::lab::take_failed_programs();
-            auto imp = std::make_shared<kavro_core::programs::LabImpl>();
-            imp->id = "lab:broken-gui@lib1";
-            imp->glsl = "vec4 transition(vec2 uv) { return nonsense(uv); }";
-            auto entry = std::make_shared<kavro_core::programs::LabEntry>();
-            entry->id = "lab:broken-gui";
-            entry->name = "Broken wave";
-            entry->imp = imp;
-            entry->length = 1;
-            kavro_render::lab::LabLibrary held;
-            held.transitions.push_back({"lab:broken-gui", "Broken wave", entry});
-            held.transition_index.emplace("lab:broken-gui", 0);
-            kavro_render::lab::set_library(std::make_shared<const kavro_render::lab::LabLibrary>(held));
-        }
-        ~Installed() { kavro_render::lab::set_library(nullptr); }
-    } installed;
+    (void)kavro_render::lab::take_failed_programs();
+    const LabInstalled installed("lab:broken-gui", "Broken wave", "vec4 transition(vec2 uv) { return nonsense(uv); }");
     ASSERT_TRUE(state->apply_transition_tile(1, "lab:broken-gui"));
     auto said = [&] {
         std::size_t n = 0;
@@ -505,33 +513,19 @@ TEST(LabControls, WrittenValues) {
 
 // A library transition's panel has a row for each of its settings; each change is one step stored on the cut.
 TEST_F(TransitionsGui, ALibraryTransitionsSettingsAreRowsOfItsPanel) {
-    struct Installed {
-        Installed() {
-            auto imp = std::make_shared<kavro_core::programs::LabImpl>();
-            imp->id = "lab:rows@lib1";
-            imp->glsl =
-                "uniform float amount; vec4 transition(vec2 uv) { return mix(getFromColor(uv), "
-                "getToColor(uv), progress); }";
-            for (const char* p :
-                 {R"({"key":"amount","label":"Amount","type":"float","min":0,"max":50,"default":10})",
-                  R"({"key":"soft","label":"Soft edge","type":"bool","default":false})",
-                  R"({"key":"shape","label":"Shape","type":"select","default":"circle",)"
-                  R"("options":[{"label":"Circle","value":"circle"},{"label":"Square","value":"square"}]})"}) {
-                auto param = kavro_core::programs::Param::of(kavro_core::json::parse(p).value());
-                EXPECT_TRUE(param) << p;
-                if (param) imp->parameters.push_back(*param);
-            }
-            auto entry = std::make_shared<kavro_core::programs::LabEntry>();
-            entry->id = "lab:rows";
-            entry->name = "Rows";
-            entry->imp = imp;
-            kavro_render::lab::LabLibrary held;
-            held.transitions.push_back({"lab:rows", "Rows", entry});
-            held.transition_index.emplace("lab:rows", 0);
-            kavro_render::lab::set_library(std::make_shared<const kavro_render::lab::LabLibrary>(held));
-        }
-        ~Installed() { kavro_render::lab::set_library(nullptr); }
-    } installed;
+    std::vector<kavro_core::programs::Param> params;
+    for (const char* p : {R"({"key":"amount","label":"Amount","type":"float","min":0,"max":50,"default":10})",
+                          R"({"key":"soft","label":"Soft edge","type":"bool","default":false})",
+                          R"({"key":"shape","label":"Shape","type":"select","default":"circle",)"
+                          R"("options":[{"label":"Circle","value":"circle"},{"label":"Square","value":"square"}]})"}) {
+        auto param = kavro_core::programs::Param::of(kavro_core::json::parse(p).value());
+        ASSERT_TRUE(param) << p;
+        params.push_back(*param);
+    }
+    const LabInstalled installed("lab:rows", "Rows",
+                                 "uniform float amount; vec4 transition(vec2 uv) { return mix(getFromColor(uv), "
+                                 "getToColor(uv), progress); }",
+                                 params);
     ASSERT_TRUE(state->apply_transition_tile(1, "lab:rows"));
     state->stop();
     frame();
