@@ -15,6 +15,7 @@
 #include <string>
 
 #include "editor_fixture.h"
+#include "kavro_core/anim_recipe.h"
 #include "kavro_core/animation.h"
 #include "kavro_core/looks.h"
 #include "kavro_core/speed.h"
@@ -369,6 +370,29 @@ TEST_F(SpeedGui, MotionTilesPlayUnderThePointerAndKeepFavourites) {
     one_step("Animation of cut 1", [&] { click("Pulse"); });
     EXPECT_EQ(recent(state->anim_ui.prefs), std::vector<std::string>{"pulse"});
     state->stop();
+}
+
+// A library animation the library lists but this computer does not keep shows with a download mark and draws
+// still; picking it says why nothing happens and makes no step.
+TEST_F(SpeedGui, AMotionTileNotOnThisComputerIsNotApplied) {
+    namespace recipes = kavro_core::anim_recipe;
+    const std::vector<recipes::ListedRecipe> listed = {{"kv-far-away", "Far away", "clip-move-slide"}};
+    recipes::set_recipes({}, listed);
+    struct Unset {
+        ~Unset() { recipes::set_recipes({}, {}); }
+    } unset;
+    click("Motion");
+    click("Search animations", std::nullopt);
+    window.type_text(drive, "far away");
+    frames(2);
+    ASSERT_NE(node("Far away", Role::Button), nullptr);
+    EXPECT_FALSE(editor::motion_tiles::kept("kv-far-away"));
+    const std::size_t before = steps();
+    click("Far away");
+    EXPECT_EQ(steps(), before);
+    EXPECT_FALSE(kavro_core::animation::clip_animation(cut(0).extra));
+    EXPECT_NE(toasts().find("“Far away” isn’t on this computer"), std::string::npos) << toasts();
+    EXPECT_TRUE(recent(state->anim_ui.prefs).empty()) << "nothing was used";
 }
 
 TEST_F(SpeedGui, ABlurredCanvasOnEveryCutInOneStep) {
