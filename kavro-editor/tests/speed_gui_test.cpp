@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -14,10 +15,12 @@
 #include <string>
 
 #include "editor_fixture.h"
+#include "kavro_core/anim_recipe.h"
 #include "kavro_core/animation.h"
 #include "kavro_core/looks.h"
 #include "kavro_core/speed.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/details/motion_tiles.h"
 #include "kavro_editor/editor/details/speed_page.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/menus.h"
@@ -71,6 +74,22 @@ class SpeedGui : public support::EditorGui {
     void click(std::string_view label, std::optional<Role> role = Role::Button) {
         press(label, role);
         frames(2);
+    }
+    // Scrolls the clip's page (under its tab row, above the timeline) until the labelled node is in sight.
+    void reveal(std::string_view label, Role role = Role::Button) {
+        for (int i = 0; i < 60; ++i) {
+            const auto* tab = node("Motion", Role::Button);
+            const auto* timeline = node("Timeline");
+            const auto* n = node(label, role);
+            if (tab == nullptr || timeline == nullptr ||
+                (n != nullptr && n->bounds.min_y > tab->bounds.max_y &&
+                 n->bounds.max_y < timeline->bounds.min_y - 20)) {
+                return;
+            }
+            window.move_pointer(tab->bounds.center_x(), tab->bounds.max_y + 120);
+            window.scroll_wheel(0, n != nullptr && n->bounds.min_y <= tab->bounds.max_y ? 1 : -1);
+            frames(2);
+        }
     }
     [[nodiscard]] const kavro_core::model::Item& cut(std::size_t i) const { return state->doc.project.items[i]; }
     [[nodiscard]] double rate(std::size_t i) const {
@@ -225,6 +244,11 @@ TEST_F(SpeedGui, FreezeFrameFromThePageTheMenuRowAndTheCommand) {
 TEST_F(SpeedGui, AnInAndALoopFromTheMotionTabEachOneStepAndPlayed) {
     click("Motion");
     const std::size_t before = steps();
+    // The search brings "Pop" into the first row of tiles.
+    click("Search animations", std::nullopt);
+    window.type_text(drive, "pop");
+    frames(2);
+    EXPECT_EQ(node("Fade", Role::Button), nullptr);
     click("Pop");
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(last_label(), "Animation of cut 1");
@@ -237,7 +261,7 @@ TEST_F(SpeedGui, AnInAndALoopFromTheMotionTabEachOneStepAndPlayed) {
     EXPECT_DOUBLE_EQ(*state->stop_at, 0.5);
     state->stop();
 
-    click("Loop");
+    click("Loop animations");
     click("Pulse");
     EXPECT_EQ(steps(), before + 2);
     animation = kavro_core::animation::clip_animation(cut(0).extra);
@@ -246,6 +270,7 @@ TEST_F(SpeedGui, AnInAndALoopFromTheMotionTabEachOneStepAndPlayed) {
     EXPECT_DOUBLE_EQ(animation->loop->speed, 1);
     state->stop();
 
+    reveal("Apply to all");
     click("Apply to all");
     EXPECT_EQ(steps(), before + 3);
     EXPECT_EQ(last_label(), "Animation on every cut");
@@ -256,6 +281,120 @@ TEST_F(SpeedGui, AnInAndALoopFromTheMotionTabEachOneStepAndPlayed) {
     EXPECT_FALSE(cut(0).extra->contains("animation"));
 }
 
+// The Motion tab's tiles get their pictures from the tile job: the still of each tile in sight, then, under the
+// pointer, the 60 frames of its preview (the sample landscape posed as the animation poses the clip). A star keeps
+// a favourite in the preferences and applies nothing; the Favourites chip and a category pill narrow the grid.
+TEST_F(SpeedGui, MotionTilesPlayUnderThePointerAndKeepFavourites) {
+    namespace mt = editor::motion_tiles;
+    using kavro_core::animation::AnimSide;
+    click("Motion");
+    auto& m = state->details_ui.motion;
+    // A category pill: in the row of "Every kind" (the player and the pages have other buttons of the same names),
+    // in sight.
+    const auto pill = [&](std::string_view label) {
+        const auto* row = node("Every kind", Role::Button);
+        const auto* search = node("Search animations");
+        ASSERT_TRUE(row != nullptr && search != nullptr);
+        const auto& nodes = app->a11y().nodes();
+        const auto it = std::find_if(nodes.begin(), nodes.end(), [&](const auto& n) {
+            return n.label == label && n.bounds.min_y == row->bounds.min_y;
+        });
+        ASSERT_NE(it, nodes.end()) << "no pill " << label;
+        ASSERT_LE(it->bounds.max_x, search->bounds.max_x) << label << " is out of sight";
+        window.click(drive, it->bounds.center_x(), it->bounds.center_y());
+        frames(2);
+    };
+    const auto texture_of = [&](std::string_view id, std::int64_t frame) {
+        return m.tiles->tile(mt::tile_key(AnimSide::In, id, frame, ""), [&] {
+            return mt::TileItem{AnimSide::In, std::string(id), frame, nullptr};
+        });
+    };
+    ASSERT_TRUE(frames_until([&] { return m.tiles->pending() == 0 && m.tiles->made() >= 6; }));
+    const std::size_t stills = m.tiles->made();
+    const auto fade = texture_of("fade", mt::still_frame(AnimSide::In));
+    ASSERT_TRUE(fade) << "the Fade tile shows its still";
+    const auto* image = window.texture_image(fade->id);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->rgba, mt::draw_tile({AnimSide::In, "fade", mt::still_frame(AnimSide::In), nullptr}).rgba);
+    EXPECT_FALSE(m.preview);
+
+    const auto* tile = node("Fade", Role::Button);
+    ASSERT_NE(tile, nullptr);
+    window.move_pointer(tile->bounds.center_x(), tile->bounds.center_y());
+    frame();
+    ASSERT_TRUE(m.preview);
+    EXPECT_EQ(m.preview->first, "fade");
+    ASSERT_TRUE(frames_until([&] { return m.tiles->pending() == 0; }));
+    // The still was one of the 60 frames already.
+    EXPECT_EQ(m.tiles->made(), stills + mt::PREVIEW_FRAMES - 1) << "the playing preview's pictures";
+    const auto first = texture_of("fade", 0);
+    const auto last = texture_of("fade", mt::PREVIEW_FRAMES - 1);
+    ASSERT_TRUE(first && last);
+    EXPECT_LT(window.texture_image(first->id)->rgba[48 * 96 * 4 + 48 * 4 + 3], 40) << "the fade starts faint";
+    EXPECT_EQ(window.texture_image(last->id)->rgba[48 * 96 * 4 + 48 * 4 + 3], 255) << "and ends at rest";
+
+    const std::size_t before = steps();
+    const auto* star = node("Favourite Fade", Role::Button);
+    ASSERT_NE(star, nullptr);
+    window.click(drive, star->bounds.center_x(), star->bounds.center_y());
+    frame();
+    EXPECT_EQ(favourites(state->anim_ui.prefs), std::vector<std::string>{"fade"});
+    EXPECT_FALSE(state->anim_ui.prefs.changed) << "the editor wrote the list to the preferences";
+    EXPECT_EQ(steps(), before) << "a star click applies nothing";
+    EXPECT_FALSE(kavro_core::animation::clip_animation(cut(0).extra));
+    window.move_pointer(1, 1);
+    frames(2);
+    EXPECT_FALSE(m.preview) << "the pointer left the tiles";
+    EXPECT_NE(node("Unfavourite Fade", Role::Button), nullptr) << "a favourite's star stays without the pointer";
+
+    click("Favourites");
+    EXPECT_NE(node("Fade", Role::Button), nullptr);
+    EXPECT_EQ(node("None", Role::Button), nullptr);
+    EXPECT_EQ(node("Pop", Role::Button), nullptr);
+    click("Recent");
+    EXPECT_NE(node("What you use shows here."), nullptr);
+    click("All");
+    pill("Zoom");
+    EXPECT_NE(node("Pop", Role::Button), nullptr);
+    EXPECT_EQ(node("Fade", Role::Button), nullptr);
+    EXPECT_NE(node("None", Role::Button), nullptr);
+    // The Loop side has no slides: the Slide category does not follow it there.
+    pill("Every kind");
+    pill("Slide");
+    EXPECT_EQ(m.category, "slide");
+    click("Loop animations");
+    frame();
+    EXPECT_EQ(m.category, "");
+    EXPECT_NE(node("Pulse", Role::Button), nullptr);
+    // A tile picked is noted as recent.
+    one_step("Animation of cut 1", [&] { click("Pulse"); });
+    EXPECT_EQ(recent(state->anim_ui.prefs), std::vector<std::string>{"pulse"});
+    state->stop();
+}
+
+// A library animation the library lists but this computer does not keep shows with a download mark and draws
+// still; picking it says why nothing happens and makes no step.
+TEST_F(SpeedGui, AMotionTileNotOnThisComputerIsNotApplied) {
+    namespace recipes = kavro_core::anim_recipe;
+    const std::vector<recipes::ListedRecipe> listed = {{"kv-far-away", "Far away", "clip-move-slide"}};
+    recipes::set_recipes({}, listed);
+    struct Unset {
+        ~Unset() { recipes::set_recipes({}, {}); }
+    } unset;
+    click("Motion");
+    click("Search animations", std::nullopt);
+    window.type_text(drive, "far away");
+    frames(2);
+    ASSERT_NE(node("Far away", Role::Button), nullptr);
+    EXPECT_FALSE(editor::motion_tiles::kept("kv-far-away"));
+    const std::size_t before = steps();
+    click("Far away");
+    EXPECT_EQ(steps(), before);
+    EXPECT_FALSE(kavro_core::animation::clip_animation(cut(0).extra));
+    EXPECT_NE(toasts().find("“Far away” isn’t on this computer"), std::string::npos) << toasts();
+    EXPECT_TRUE(recent(state->anim_ui.prefs).empty()) << "nothing was used";
+}
+
 TEST_F(SpeedGui, ABlurredCanvasOnEveryCutInOneStep) {
     click("Picture");
     const std::size_t before = steps();
@@ -264,6 +403,7 @@ TEST_F(SpeedGui, ABlurredCanvasOnEveryCutInOneStep) {
     EXPECT_EQ(last_label(), "Canvas");
     click("3");
     EXPECT_EQ(steps(), before + 2) << "the strength is a control of its own";
+    reveal("Apply to all");
     click("Apply to all");
     EXPECT_EQ(steps(), before + 3);
     EXPECT_EQ(last_label(), "Canvas on every cut");

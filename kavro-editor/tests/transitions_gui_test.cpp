@@ -6,11 +6,13 @@
 #include "kavro_core/edits/transitions.h"
 #include "kavro_core/transitions.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/details/lab_controls.h"
 #include "kavro_editor/editor/effects/previews.h"
 #include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/editor/transition_previews.h"
 #include "kavro_editor/editor/transitions.h"
+#include "kavro_render/lab/library.h"
 #include "support/app_on_project.h"
 
 #include <cmath>
@@ -83,6 +85,11 @@ TEST_F(TransitionsGui, ThePlusAtACutPointAddsTheDefaultTransitionAsOneStep) {
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(state->editing.history.undo_steps().back().label, "Dissolve on cut point 1 → 2");
     EXPECT_EQ(state->editing.pick.transition, 1U);
+    // The picture around the cut plays: from a second before it to a second after.
+    EXPECT_TRUE(state->playing);
+    EXPECT_NEAR(state->playhead, 3, 0.1);
+    EXPECT_EQ(state->stop_at, std::optional<double>(5));
+    state->stop();
     // Clicking the cut point's mark again picks it and adds nothing.
     frame();
     EXPECT_NE(node("Cut point 1 → 2: dissolve, 0.5 s"), nullptr);
@@ -123,6 +130,12 @@ TEST_F(TransitionsGui, ADraggedTransitionLandsOnTheCutPointUnderThePointer) {
         EXPECT_EQ(steps(), before + 1);
         EXPECT_EQ(state->editing.history.undo_steps().back().label, c.label);
         EXPECT_EQ(state->editing.pick.transition, c.cut);
+        // The landed transition plays around its cut.
+        const double cut = state->doc.project.items[c.cut].start;
+        EXPECT_TRUE(state->playing);
+        EXPECT_NEAR(state->playhead, cut - 1, 0.1);
+        EXPECT_EQ(state->stop_at, std::optional<double>(cut + 1));
+        state->stop();
     }
     // Released away from the timeline, a drag lands nowhere.
     const std::size_t before = steps();
@@ -235,6 +248,9 @@ TEST_F(TransitionsGui, TheTransitionsTabSearchesAppliesAndDragsItsTiles) {
     EXPECT_EQ(at(2), tr::CutTransition::make("whipPan", 0.4));
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(state->editing.pick.transition, 2U);
+    EXPECT_TRUE(state->playing) << "the cut at 7 s plays from 6 s to 8 s";
+    EXPECT_EQ(state->stop_at, std::optional<double>(8));
+    state->stop();
 
     state->transitions_ui.search = "";
     state->transitions_ui.group = "mask";
@@ -401,6 +417,142 @@ TEST(TransitionPreviews, PicturesAreTheTransitionsMix) {
     EXPECT_LT(half, brightness(draw(preview::frame_key("fadeBlack", 0))) / 2);
     EXPECT_LT(half, brightness(draw(preview::frame_key("fadeBlack", 11))) / 2);
     EXPECT_TRUE(draw("not a key").empty());
+}
+
+// One library transition installed as the library's only one while the test runs: its name, display name, shader
+// and settings.
+struct LabInstalled {
+    LabInstalled(const std::string& name, const std::string& title, std::string glsl,
+                 std::vector<kavro_core::programs::Param> params = {}) {
+        auto imp = std::make_shared<kavro_core::programs::LabImpl>();
+        imp->id = name + "@lib1";
+        imp->glsl = std::move(glsl);
+        imp->parameters = std::move(params);
+        auto entry = std::make_shared<kavro_core::programs::LabEntry>();
+        entry->id = name;
+        entry->name = title;
+        entry->imp = imp;
+        entry->length = 1;
+        kavro_render::lab::LabLibrary held;
+        held.transitions.push_back({name, title, entry});
+        held.transition_index.emplace(name, 0);
+        kavro_render::lab::set_library(std::make_shared<const kavro_render::lab::LabLibrary>(held));
+    }
+    ~LabInstalled() { kavro_render::lab::set_library(nullptr); }
+    LabInstalled(const LabInstalled&) = delete;
+    LabInstalled& operator=(const LabInstalled&) = delete;
+};
+
+// A library transition whose shader does not compile draws as a dissolve, and the editor says so once however
+// often the frame is drawn again.
+TEST_F(TransitionsGui, ALibraryShaderThatFailsToCompileIsSaidOnce) {
+    (void)kavro_render::lab::take_failed_programs();
+    const LabInstalled installed("lab:broken-gui", "Broken wave", "vec4 transition(vec2 uv) { return nonsense(uv); }");
+    ASSERT_TRUE(state->apply_transition_tile(1, "lab:broken-gui"));
+    auto said = [&] {
+        std::size_t n = 0;
+        for (const auto& t : app->toasts()) n += t.text.find("shader didn’t compile") != std::string::npos ? 1 : 0;
+        return n;
+    };
+    for (const double t : {3.9, 4.1, 3.95}) {
+        SCOPED_TRACE(t);
+        state->seek(t);
+        ASSERT_TRUE(preview_settled());
+        frame();
+    }
+    EXPECT_EQ(said(), 1U);
+}
+
+// A transition's settings change as one step each: a key takes its value in place, a new key follows, a repeated
+// merge key folds into the last step, and none clears them all.
+TEST_F(TransitionsGui, TransitionSettingsMergeIntoTheStoredOnes) {
+    ASSERT_TRUE(state->apply_transition_tile(1, "dissolve"));
+    const auto params = [&] { return at(1)->params.value_or(kavro_core::json::Object{}); };
+    const auto object = [](std::string_view text) { return kavro_core::json::parse(text).value().as_object(); };
+    struct Case {
+        const char* given;  // null: clear
+        const char* key;
+        const char* stored;
+        std::size_t new_steps;
+    };
+    const Case cases[] = {
+        {R"({"angle":30})", nullptr, R"({"angle":30})", 1},
+        {R"({"size":2})", nullptr, R"({"angle":30,"size":2})", 1},
+        {R"({"angle":45})", "tr-1-angle", R"({"angle":45,"size":2})", 1},
+        {R"({"angle":50})", "tr-1-angle", R"({"angle":50,"size":2})", 0},
+        {R"({"angle":50})", nullptr, R"({"angle":50,"size":2})", 0},
+        {nullptr, nullptr, "{}", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given ? c.given : "none");
+        const std::size_t before = steps();
+        const auto given = c.given ? std::optional(object(c.given)) : std::nullopt;
+        (void)state->change_transition_params(1, given, c.key ? std::optional<std::string_view>(c.key) : std::nullopt);
+        EXPECT_EQ(kavro_core::json::to_text(kavro_core::json::Value(params())), c.stored);
+        EXPECT_EQ(steps(), before + c.new_steps);
+        EXPECT_EQ(state->editing.history.undo_steps().back().label, "Transition settings at cut point 1 → 2");
+    }
+    EXPECT_FALSE(at(1)->params) << "no settings are stored as none";
+    EXPECT_FALSE(state->change_transition_params(2, object(R"({"angle":1})"), std::nullopt)) << "no transition there";
+    EXPECT_FALSE(state->change_transition_params(9, object(R"({"angle":1})"), std::nullopt));
+}
+
+TEST(LabControls, WrittenValues) {
+    using details::param_colour;
+    using details::param_decimals;
+    using details::param_number;
+    EXPECT_EQ(kavro_core::json::to_text(param_number(3.0)), "3");
+    EXPECT_EQ(kavro_core::json::to_text(param_number(2.5)), "2.5");
+    EXPECT_EQ(kavro_core::json::to_text(param_number(-0.25)), "-0.25");
+    for (const auto& [step, decimals] : {std::pair{0.5, 1}, {0.05, 2}, {2.0, 0}, {1.0, 0}, {0.1, 1}}) {
+        EXPECT_EQ(param_decimals(step), decimals) << step;
+    }
+    EXPECT_EQ(kavro_core::json::to_text(*param_colour("#ff8000")), "[1,0.502,0]");
+    EXPECT_FALSE(param_colour("orange"));
+}
+
+// A library transition's panel has a row for each of its settings; each change is one step stored on the cut.
+TEST_F(TransitionsGui, ALibraryTransitionsSettingsAreRowsOfItsPanel) {
+    std::vector<kavro_core::programs::Param> params;
+    for (const char* p : {R"({"key":"amount","label":"Amount","type":"float","min":0,"max":50,"default":10})",
+                          R"({"key":"soft","label":"Soft edge","type":"bool","default":false})",
+                          R"({"key":"shape","label":"Shape","type":"select","default":"circle",)"
+                          R"("options":[{"label":"Circle","value":"circle"},{"label":"Square","value":"square"}]})"}) {
+        auto param = kavro_core::programs::Param::of(kavro_core::json::parse(p).value());
+        ASSERT_TRUE(param) << p;
+        params.push_back(*param);
+    }
+    const LabInstalled installed("lab:rows", "Rows",
+                                 "uniform float amount; vec4 transition(vec2 uv) { return mix(getFromColor(uv), "
+                                 "getToColor(uv), progress); }",
+                                 params);
+    ASSERT_TRUE(state->apply_transition_tile(1, "lab:rows"));
+    state->stop();
+    frame();
+    frame();
+    ASSERT_NE(node("Amount"), nullptr) << "the number's slider";
+    // The control of a label: not its painted text.
+    auto press = [&](std::string_view label) {
+        const kavro_editor::ui::a11y::Node* b = nullptr;
+        for (const auto& n : app->a11y().nodes()) {
+            if (n.label == label && n.role != Role::Label) b = &n;
+        }
+        ASSERT_NE(b, nullptr) << label;
+        window.click(drive, b->bounds.center_x(), b->bounds.center_y());
+        frame();
+        frame();
+    };
+    const std::size_t before = steps();
+    press("Soft edge");
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(kavro_core::json::to_text(kavro_core::json::Value(*at(1)->params)), R"({"soft":true})");
+    press("Square");
+    EXPECT_EQ(steps(), before + 2);
+    EXPECT_EQ(kavro_core::json::to_text(kavro_core::json::Value(*at(1)->params)), R"({"soft":true,"shape":"square"})");
+    press("Square");
+    EXPECT_EQ(steps(), before + 2) << "choosing the current one writes nothing";
+    state->undo();
+    EXPECT_EQ(kavro_core::json::to_text(kavro_core::json::Value(*at(1)->params)), R"({"soft":true})");
 }
 
 }  // namespace transitions_gui_test

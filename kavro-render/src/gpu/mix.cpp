@@ -6,6 +6,7 @@
 
 #include "gpu/parts.h"
 #include "gpu/shaders.h"
+#include "kavro_render/lab/library.h"
 
 namespace kavro_render::gpu {
 
@@ -92,7 +93,10 @@ bool Renderer::lab(Encoder& encoder, const Target& target, const Tex& from, cons
                 made.reset();
             }
         }
-        if (!made) p.lab_failed.insert(program.id);
+        if (!made) {
+            p.lab_failed.insert(program.id);
+            kavro_render::lab::note_failed_program(program.id);
+        }
         it = p.lab_pipes.emplace(key, made).first;
     }
     if (!it->second || !from.texture || !to.texture) return false;

@@ -77,4 +77,30 @@ void set_library(std::shared_ptr<const LabLibrary> library) {
     slot() = std::move(library);
 }
 
+namespace {
+
+struct Failures {
+    std::mutex mutex;
+    std::unordered_set<std::string> noted;
+    std::vector<std::string> fresh;
+};
+Failures& failures() {
+    static Failures f;
+    return f;
+}
+
+}  // namespace
+
+void note_failed_program(std::string_view id) {
+    auto& f = failures();
+    const std::lock_guard lock(f.mutex);
+    if (f.noted.insert(std::string(id)).second) f.fresh.emplace_back(id);
+}
+
+std::vector<std::string> take_failed_programs() {
+    auto& f = failures();
+    const std::lock_guard lock(f.mutex);
+    return std::exchange(f.fresh, {});
+}
+
 }  // namespace kavro_render::lab

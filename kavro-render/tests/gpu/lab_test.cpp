@@ -2,6 +2,7 @@
 
 #include "gpu/support.h"
 #include "kavro_render/lab/glsl.h"
+#include "kavro_render/lab/library.h"
 
 namespace kavro_render::gpu {
 namespace {
@@ -194,7 +195,8 @@ TEST(LabTransition, UniformsReadTheirValuesWhereverTheProgramNamesThem) {
 
 TEST(LabTransition, AFailedProgramIsNotDrawnAndNotRetried) {
     KAVRO_NEED_GPU();
-    const LabImpl broken = lab_program("broken", "vec4 transition(vec2 uv) { return nonsense(uv); }");
+    const LabImpl broken = lab_program("broken-once", "vec4 transition(vec2 uv) { return nonsense(uv); }");
+    (void)kavro_render::lab::take_failed_programs();
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt);
         auto enc = rnd->begin();
@@ -204,8 +206,12 @@ TEST(LabTransition, AFailedProgramIsNotDrawnAndNotRetried) {
         EXPECT_FALSE(rnd->lab(enc, frame, from, from, broken, {}, 0.5, SIDES_W, SIDES_H, false));
         auto rows = rnd->finish_read(std::move(enc), frame);
         EXPECT_TRUE(near(at(rows, SIDES_W, 3, 2), {0, 0, 255, 255}));
-        EXPECT_TRUE(rnd->failed_programs().contains("broken"));
+        EXPECT_TRUE(rnd->failed_programs().contains("broken-once"));
     }
+    // The failure is handed on once, for the editor to say once.
+    EXPECT_EQ(kavro_render::lab::take_failed_programs(), std::vector<std::string>{"broken-once"});
+    kavro_render::lab::note_failed_program("broken-once");
+    EXPECT_TRUE(kavro_render::lab::take_failed_programs().empty());
 }
 
 TEST(PutSide, MovedScaledAndClippedSides) {

@@ -333,6 +333,11 @@ std::optional<ui::Texture> EditorMedia::thumb(ui::Gui& gui, std::string_view sou
     return texture(gui, *thumbs_, std::string(source), "thumb", thumb_tex_, THUMB_TEXTURES);
 }
 
+std::shared_ptr<const kavro_media::picture::Picture> EditorMedia::thumb_pixels(std::string_view source) {
+    start();
+    return thumbs_->get(source, kavro_media::thumbs::Lookup::Try);
+}
+
 std::optional<ui::Color> EditorMedia::colour(std::string_view source) {
     start();
     const auto c = thumbs_->colour(source, kavro_media::thumbs::Lookup::Try);

@@ -579,6 +579,7 @@ void serve_requests(const Services& host) {
     } else if (sounding) {
         host.gui.window().repaint_after(std::chrono::milliseconds(100));
     }
+    say_failed_shaders(*state);
     colour::serve_lut_import(host, *state);
     colour::serve_look_work(host, *state);
     stickers::serve_add_file(host, *state);

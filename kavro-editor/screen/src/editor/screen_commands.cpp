@@ -173,17 +173,6 @@ void add_view(Rows& r) {
     }
 }
 
-// Plays the project around a cut, from a second before it.
-void play_around(EditorState& state, std::uint64_t index) {
-    const auto& cuts = state.doc.project.items;
-    if (index >= cuts.size()) {
-        return;
-    }
-    state.stop();
-    state.seek(std::max(cuts[index].start - 1, 0.0));
-    state.play();
-}
-
 // Asks the desktop to show the own media file of the menu's clip in its folder.
 void reveal(EditorState& state, const menus::MenuTarget& target) {
     std::optional<std::filesystem::path> file;
@@ -207,7 +196,7 @@ void add_menu_only(Rows& r) {
         "playAround",
         [](EditorState& s, const Args& a) {
             if (const auto n = commands::whole_arg(a.tail)) {
-                play_around(s, *n);
+                s.play_around(*n);
             }
         },
         "Play around it");

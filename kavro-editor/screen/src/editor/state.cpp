@@ -129,6 +129,19 @@ void EditorState::play() {
     sound_at(playhead);
 }
 
+void EditorState::play_around(std::size_t index) {
+    const auto& cuts = doc.project.items;
+    if (index >= cuts.size()) return;
+    const double c = cuts[index].start;
+    const double d = length();
+    if (playing) stop();
+    double from = std::min(std::max(c - 1.0, 0.0), std::max(d, 0.0));
+    if (from >= d - 0.001) from = 0;
+    seek(from);
+    play();
+    stop_at = std::min(c + 1.0, d);
+}
+
 void EditorState::stop() {
     playing = false;
     play_clock.reset();

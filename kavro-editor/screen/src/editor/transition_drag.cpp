@@ -22,8 +22,10 @@ bool transition_drag(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& scr
         // The cut point nearest the pointer over the main track, as the timeline found it this frame.
         const auto join = state.timeline_view.hover_join;
         state.timeline_view.hover_join.reset();
-        if (join) {
-            if (state.apply_transition_tile(*join, id)) note_recent(state.transitions_ui.prefs, id);
+        if (join && *join > 0 && *join < state.doc.project.items.size()) {
+            (void)state.apply_transition_tile(*join, id);
+            note_recent(state.transitions_ui.prefs, id);
+            state.play_around(*join);
         }
         return true;
     }

@@ -18,6 +18,7 @@
 #include "kavro_editor/icons.h"
 #include "kavro_editor/textures.h"
 #include "kavro_editor/widgets.h"
+#include "kavro_render/lab/library.h"
 
 namespace kavro_editor::editor {
 namespace {
@@ -175,6 +176,15 @@ float tile_grid(const ui::Ui& ui, const tokens::Ed& ed, TransitionsUi& tui,
 
 }  // namespace
 
+void say_failed_shaders(EditorState& state) {
+    for (const std::string& program : kavro_render::lab::take_failed_programs()) {
+        // A program's id carries its library version after an "@".
+        const std::string_view id = std::string_view(program).substr(0, program.find('@'));
+        state.say(fmt::format("“{}” couldn’t be drawn: its shader didn’t compile, so it shows as a dissolve.",
+                              transitions::name_of(id)));
+    }
+}
+
 void transitions_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
     TransitionsUi& tui = state.transitions_ui;
     tui.previews->pump(ui.gui());
@@ -210,7 +220,9 @@ void transitions_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rec
         state.transition_drag = TransitionDrag{*asked.drag};
     } else if (asked.use) {
         if (const auto target = state.transition_target()) {
-            if (state.apply_transition_tile(*target, *asked.use)) note_recent(tui.prefs, *asked.use);
+            (void)state.apply_transition_tile(*target, *asked.use);
+            note_recent(tui.prefs, *asked.use);
+            state.play_around(*target);
         } else {
             state.say("Add a second clip to put a transition between them.");
         }

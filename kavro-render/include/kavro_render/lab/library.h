@@ -57,4 +57,11 @@ struct LabLibrary {
 /// Replaces the current library; holders of the previous one keep it.
 void set_library(std::shared_ptr<const LabLibrary> library);
 
+/// Notes that library program `id` could not be made into something drawable (it did not compile), so what draws
+/// it falls back; any thread.
+void note_failed_program(std::string_view id);
+/// The programs noted as failed since the last call, each given once in the life of the process, in the order
+/// noted; any thread.
+[[nodiscard]] std::vector<std::string> take_failed_programs();
+
 }  // namespace kavro_render::lab

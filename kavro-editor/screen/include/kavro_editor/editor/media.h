@@ -24,6 +24,9 @@
 namespace kavro_media::thumbs {
 class ThumbStore;
 }
+namespace kavro_media::picture {
+struct Picture;
+}
 
 namespace kavro_editor::editor::media {
 
@@ -74,6 +77,9 @@ class EditorMedia {
 
     /// The thumbnail texture of a thumbnail source text (a "data:" address, a file, a web address).
     [[nodiscard]] std::optional<ui::Texture> thumb(ui::Gui& gui, std::string_view source);
+    /// The thumbnail's pixels (shared, read-only, so a job may draw from them) when they are in memory; a miss asks
+    /// the workers for them.
+    [[nodiscard]] std::shared_ptr<const kavro_media::picture::Picture> thumb_pixels(std::string_view source);
     /// The thumbnail's average colour, opaque.
     [[nodiscard]] std::optional<ui::Color> colour(std::string_view source);
     /// The peaks of a whole music file by its track address.

@@ -20,6 +20,10 @@ class FxShelf;
 bool paint_transition(const ui::Ui& ui, effects::FxShelf& shelf, std::string_view id, const ui::Rect& r,
                       std::optional<double> playing_s);
 
+/// Says once, for each library transition whose shader did not compile since the last call, that it shows as a
+/// dissolve (UI thread; called every frame).
+void say_failed_shaders(EditorState& state);
+
 /// Draws the tab over `rect` and carries out what it was asked this frame (UI thread).
 void transitions_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state);
 

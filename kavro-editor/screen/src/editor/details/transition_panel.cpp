@@ -10,6 +10,7 @@
 #include "kavro_core/edits/transitions.h"
 #include "kavro_core/transitions.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/details/lab_controls.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/transitions.h"
 #include "kavro_editor/editor/transitions_tab.h"
@@ -83,6 +84,22 @@ float transition_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state
         (void)state.change_transition_length(std::min(*v, limit), index, "transition-length");
     }
     y += 40;
+    // A library transition's own settings, over the values its library item presets.
+    const auto installed = kavro_render::lab::library();
+    if (const auto* kept = installed->kept(now.type); kept != nullptr && kept->entry && kept->entry->imp) {
+        kavro_core::json::Object values = kept->entry->params;
+        if (now.params) {
+            for (const auto& [key, value] : *now.params) values[key] = value;
+        }
+        const auto write = [index](EditorState& s, std::string_view key, kavro_core::json::Value value,
+                                   std::string_view id) {
+            kavro_core::json::Object one;
+            one[key] = std::move(value);
+            (void)s.change_transition_params(index, one, id);
+        };
+        y += lab_controls(ui, ed, state, kept->entry->imp->parameters, values, fmt::format("tr-{}", index), x, y, w,
+                          write);
+    }
     y += type_buttons(ui, ed, state, index, now, x, y, w);
     y += 8;
     ui::line(ui, x, y, x + w, y, ed.line, 1);

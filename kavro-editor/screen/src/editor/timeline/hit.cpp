@@ -328,7 +328,7 @@ void click(EditorState& s, std::optional<Target> target, bool toggle, bool range
     if (kind == Kind::Transition && !has_transition(s, target->index)) {
         // The "+" at a cut point adds the default transition (its row of the command table), which becomes the pick.
         const std::string tail = fmt::format("{}", target->index);
-        (void)s.command_table.run(s, "addTransition", {0, tail, nullptr});
+        if (s.command_table.run(s, "addTransition", {0, tail, nullptr})) s.play_around(target->index);
         pick = pick_of(*target);
         return;
     }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "kavro_core/json.h"
 #include "kavro_editor/editor/session_bin.h"
 
 namespace kavro_editor::editor {
@@ -26,6 +27,12 @@ class SessionTransitions : public SessionBin {
     bool add_default_transition(std::size_t index);
     /// Another type for the transition into cut `index`, keeping its length and dropping its settings.
     bool change_transition_type(std::size_t index, std::string_view id);
+    /// Sets settings of the transition into cut `index` as one step "Transition settings at {cut point}": each key
+    /// of `params` takes its value (keys already there keep their place, new ones follow in the given order); none
+    /// clears every setting, so the transition's defaults apply. Repeats with `key` fold into one step. False when
+    /// nothing changed or the cut has no transition.
+    bool change_transition_params(std::size_t index, const std::optional<kavro_core::json::Object>& params,
+                                  std::optional<std::string_view> key);
     /// The transition into cut `index` copied to every cut point ("Apply to all") as one step.
     bool apply_transition_everywhere(std::size_t index);
     /// The transition into cut `index` copied to every cut that starts a script line as one step.

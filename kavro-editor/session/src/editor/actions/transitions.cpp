@@ -157,6 +157,27 @@ bool SessionTransitions::apply_transition_tile(std::size_t index, std::string_vi
     return changed;
 }
 
+bool SessionTransitions::change_transition_params(std::size_t index,
+                                                  const std::optional<kavro_core::json::Object>& params,
+                                                  std::optional<std::string_view> key) {
+    const auto& items = doc.project.items;
+    if (index >= items.size()) return false;
+    const auto now = tr::CutTransition::of(items[index]);
+    if (!now) return false;
+    std::optional<kavro_core::json::Object> merged;
+    if (params) {
+        merged = now->params.value_or(kavro_core::json::Object{});
+        for (const auto& [k, v] : *params) (*merged)[k] = v;
+    }
+    return edit_with(fmt::format("Transition settings at {}", transitions::cut_label(index)), key,
+                     [index, merged = std::move(merged)](Snapshot snap) {
+                         actions::detail::change_list(snap.items, [&](const kavro_core::lists::List<Item>& cuts) {
+                             return tr::set_params(cuts, index, merged);
+                         });
+                         return snap;
+                     });
+}
+
 bool SessionTransitions::add_default_transition(std::size_t index) {
     const auto& items = doc.project.items;
     if (index >= items.size() || tr::CutTransition::of(items[index])) {
