@@ -15,6 +15,7 @@
 #include "kavro_core/lines.h"
 #include "kavro_core/model.h"
 #include "kavro_editor/editor/commands.h"
+#include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
@@ -375,6 +376,13 @@ std::string cut_counter(const kavro_core::model::Project& project, double playhe
 
 void title(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& header, const EditorState& state) {
     const float y = header.center_y();
+    if (const auto demo = demos::title(state)) {
+        const auto painted = view::text(ui, widgets::LEFT_CENTER, fmt::format("Previewing \u2014 {}", demo->kind), 590,
+                                        ed.text, header.min_x + 12, y, 12);
+        view::text(ui, widgets::LEFT_CENTER, fmt::format("\u00b7 {} \u00b7 not in the video yet", demo->name), 400,
+                   ed.text_muted, painted.left + painted.width + 8, y, 11.5f);
+        return;
+    }
     const auto painted = view::text(ui, widgets::LEFT_CENTER, "Player", 590, ed.text, header.min_x + 12, y, 12);
     const std::string counter = cut_counter(state.doc.project, state.playhead);
     if (!counter.empty()) {
