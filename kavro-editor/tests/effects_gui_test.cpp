@@ -324,7 +324,9 @@ TEST_F(EffectsGui, AClickTriesTheEffectInThePlayerWithoutChangingTheProject) {
         state->editing.pick = edit::Pick{};
         state->seek(5);
         frame();
-        if (!state->effects_ui.demo) ASSERT_NO_FATAL_FAILURE(start());
+        if (!state->effects_ui.demo) {
+            ASSERT_NO_FATAL_FAILURE(start());
+        }
         c.act();
         frame();
         EXPECT_FALSE(state->effects_ui.demo);

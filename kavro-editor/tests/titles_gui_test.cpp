@@ -4,6 +4,7 @@
 // goes over titles and captions; a damaged font file is refused with one sentence.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -11,10 +12,12 @@
 #include "editor_fixture.h"
 #include "kavro_core/edits/live_text.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/text/path.h"
 #include "kavro_editor/editor/text/tab.h"
+#include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/editor/titles.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
@@ -219,6 +222,51 @@ TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {
     ASSERT_TRUE(item().loop_);
     EXPECT_EQ(item().loop_->id, "loop-pulse");
     click("Text");
+}
+
+// With no title picked a quick style's tile plays a new title in it in the player, above every layer and titled for
+// it, without touching the project; a second click stops it, and the tile's "+" adds the title.
+TEST_F(TitlesGui, AStyleTileTriesItsTitleInThePlayerBeforeItsPlusAddsIt) {
+    open();
+    state->seek(2);
+    click("Text");
+    settle();
+    ASSERT_EQ(title_pixels(), 0);
+    const std::size_t before = state->editing.history.undo_steps().size();
+
+    click("Yellow");
+    ASSERT_TRUE(state->text_ui.demo);
+    EXPECT_EQ(state->text_ui.demo->key, "style:ps-yellow");
+    const auto shown = editor::demos::title(*state);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->kind, "Text");
+    EXPECT_EQ(shown->name, "Yellow");
+    EXPECT_TRUE(frames_until([&] { return title_pixels() > 200; })) << "the title is in the preview";
+    // Played through, it rests on its first frame at the playhead.
+    state->text_ui.demo->started = std::chrono::steady_clock::now() - std::chrono::seconds(4);
+    frames(2);
+    EXPECT_FALSE(state->text_ui.demo->started);
+    EXPECT_DOUBLE_EQ(editor::timeline::preview_time(*state), 2);
+    settle();
+    EXPECT_GT(title_pixels(), 200);
+    EXPECT_EQ(title(), nullptr) << "the project has no title";
+    EXPECT_EQ(state->editing.history.undo_steps().size(), before);
+
+    click("Yellow");
+    EXPECT_FALSE(state->text_ui.demo) << "a second click stops it";
+    settle();
+    EXPECT_EQ(title_pixels(), 0);
+
+    click("Yellow");
+    ASSERT_TRUE(state->text_ui.demo);
+    const auto* tile = node("Yellow", Role::Button);
+    ASSERT_NE(tile, nullptr);
+    window.move_pointer(tile->bounds.center_x(), tile->bounds.center_y());
+    frames(2);
+    one_step("Added a text on Overlay 1", [&] { click("Add Yellow"); });
+    EXPECT_FALSE(state->text_ui.demo) << "adding ends the preview";
+    ASSERT_NE(title(), nullptr);
+    EXPECT_DOUBLE_EQ(title()->start, 2);
 }
 
 TEST_F(TitlesGui, ALookPartSwitchedOnShowsItsControlsAndEachDragIsOneStep) {
