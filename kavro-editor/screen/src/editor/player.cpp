@@ -622,8 +622,10 @@ bool cache_open(const EditorState& state) { return state.render_cache_mb > 0 && 
 
 // Frames drawn ahead of playback: while playing forward, the render thread draws the next frames the playhead will
 // reach (one request at a time, after the frame wanted now); frames of those already in the drawn-frame cache are
-// taken from it. Those the playhead passed are let go.
-constexpr int DRAWN_AHEAD = 3;
+// taken from it. Those the playhead passed are let go. Eight frames (a quarter second) ride out a run of slow
+// drawings on a busy machine: with three, a 1080p30 project dropped 34 of 299 frames at a load of 13 on 8 cores, with
+// eight 5 to 12.
+constexpr int DRAWN_AHEAD = 8;
 
 void draw_ahead(Player::Impl& p, EditorState& state, std::optional<frames::Project>& project, std::int64_t frame,
                 double rate, std::uint32_t w, std::uint32_t h) {
