@@ -358,7 +358,9 @@ TEST_F(TitlesGui, WordsFollowALineDrawnInThePlayerEachStrokeOneStep) {
     EXPECT_FALSE(item().typography.path);
 }
 
-TEST_F(TitlesGui, ATemplateTileAddsItsLayersAsOneGroupInOneStep) {
+// A template tile's click plays the template in the player, one lane per element above the project's layers, and
+// changes nothing; its "+" adds the layers as one group in one step.
+TEST_F(TitlesGui, ATemplateTilePlaysTheTemplateAndItsPlusAddsItsLayersAsOneGroupInOneStep) {
     open();
     state->seek(1);
     click("Text");
@@ -373,7 +375,31 @@ TEST_F(TitlesGui, ATemplateTileAddsItsLayersAsOneGroupInOneStep) {
     settle();
     EXPECT_EQ(title_pixels(), 0);
 
-    one_step("Added the Welcome template", [&] { click("Welcome"); });
+    const auto add = [&](const std::string& name) {
+        const auto* tile = node(name, Role::Button);
+        ASSERT_NE(tile, nullptr);
+        window.move_pointer(tile->bounds.center_x(), tile->bounds.center_y());
+        frames(2);
+        click("Add " + name);
+    };
+    const std::size_t before = state->editing.history.undo_steps().size();
+    click("Welcome");
+    ASSERT_TRUE(state->text_ui.demo);
+    const auto& demo = *state->text_ui.demo;
+    EXPECT_EQ(demo.label, "Welcome");
+    std::vector<std::uint64_t> lanes;
+    for (const auto& o : demo.placed(0)) {
+        lanes.push_back(o.lane);
+        EXPECT_EQ(o.group(), std::optional<std::string_view>("demo-group"));
+        EXPECT_DOUBLE_EQ(o.start - demo.layers[lanes.size() - 1].start, 1) << "timed from the playhead";
+    }
+    EXPECT_EQ(lanes, (std::vector<std::uint64_t>{0, 1, 2})) << "one lane per element";
+    EXPECT_TRUE(frames_until([&] { return title_pixels() > 200; })) << "the template plays in the preview";
+    EXPECT_TRUE(state->doc.overlays.empty());
+    EXPECT_EQ(state->editing.history.undo_steps().size(), before);
+
+    one_step("Added the Welcome template", [&] { add("Welcome"); });
+    EXPECT_FALSE(state->text_ui.demo) << "adding ends the preview";
     ASSERT_EQ(state->doc.overlays.size(), 3U) << "two titles and a line";
     const auto group = state->doc.overlays[0].group();
     ASSERT_TRUE(group);
@@ -390,7 +416,7 @@ TEST_F(TitlesGui, ATemplateTileAddsItsLayersAsOneGroupInOneStep) {
 
     // No room left before the end of the video: one sentence and nothing added.
     state->seek(7.8);
-    click("Welcome");
+    add("Welcome");
     EXPECT_TRUE(state->doc.overlays.empty());
     ASSERT_FALSE(app->toasts().empty());
     EXPECT_EQ(app->toasts().back().text, editor::titles::NO_TEMPLATE_ROOM);

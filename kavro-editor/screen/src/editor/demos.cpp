@@ -15,6 +15,8 @@
 #include "kavro_editor/editor/transition_previews.h"
 #include "kavro_editor/editor/transitions_tab.h"
 #include "kavro_render/frames.h"
+#include "kavro_text/live.h"
+#include "kavro_text/template_layers.h"
 
 namespace kavro_editor::editor {
 namespace {
@@ -108,12 +110,49 @@ std::vector<kavro_core::overlays::Overlay> TextDemo::placed(std::uint64_t top) c
     return out;
 }
 
-void play(EditorState& state, std::string_view key, std::string_view label, const kavro_core::json::Value& recipe) {
+namespace {
+
+// Stops the preview under `key` when it plays; true when it did.
+bool stopped(EditorState& state, std::string_view key) {
     auto& demo = state.text_ui.demo;
-    if (demo && demo->key == key) {
-        demo.reset();
+    if (!demo || demo->key != key) return false;
+    demo.reset();
+    return true;
+}
+
+void start(EditorState& state, std::string_view key, std::string_view label,
+           std::vector<kavro_core::overlays::Overlay> layers, double length) {
+    end_others(state);
+    state.text_ui.demo = TextDemo{state.editing.pick, std::string(key), std::string(label), std::move(layers),
+                                  Clock::now(),       length,           state.playhead};
+}
+
+}  // namespace
+
+void play_template(EditorState& state, std::string_view key, const kavro_text::registry::TemplateEntry& entry) {
+    if (stopped(state, key)) return;
+    namespace tl = kavro_text::template_layers;
+    const auto world = kavro_text::live::world();
+    std::vector<kavro_core::overlays::Overlay> layers;
+    if (world) {
+        std::vector<std::uint64_t> lanes(tl::element_spans(entry.scene).size());
+        for (std::size_t k = 0; k < lanes.size(); ++k) lanes[k] = k;
+        std::size_t visuals = 0, made = 0;
+        const tl::IdMakers ids{[&visuals] { return fmt::format("demo-visual-{}", ++visuals); },
+                               [&made] { return fmt::format("demo-{}", ++made); }};
+        layers = tl::template_overlays(world->fonts, entry.scene, {state.doc.frame(), lanes, "demo-group", 0, 1}, ids);
+    }
+    if (layers.empty()) {
+        state.say(titles::FONTS_LOADING);
         return;
     }
+    const double length = tl::scene_duration(entry.scene);
+    start(state, key, entry.name, std::move(layers),
+          std::isfinite(length) ? std::clamp(length, TEMPLATE_SHORTEST, TEMPLATE_LONGEST) : tl::DEFAULT_DURATION);
+}
+
+void play(EditorState& state, std::string_view key, std::string_view label, const kavro_core::json::Value& recipe) {
+    if (stopped(state, key)) return;
     // The visual's own counter is not the project's: nothing the preview makes is ever stored.
     std::uint64_t counter = 0;
     auto visual = titles::new_title_visual(recipe, counter);
@@ -129,9 +168,9 @@ void play(EditorState& state, std::string_view key, std::string_view label, cons
     layer.visual = std::move(*visual);
     namespace lt = kavro_core::edits::live_text;
     lt::place_centred(layer, lt::first_scale(w.value_or(1), h.value_or(1), state.doc.frame()));
-    end_others(state);
-    demo = TextDemo{state.editing.pick, std::string(key), std::string(label), {std::move(layer)},
-                    Clock::now(),       TITLE_LENGTH,     state.playhead};
+    std::vector<kavro_core::overlays::Overlay> layers;
+    layers.push_back(std::move(layer));
+    start(state, key, label, std::move(layers), TITLE_LENGTH);
 }
 
 }  // namespace text::demo

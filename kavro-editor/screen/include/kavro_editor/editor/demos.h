@@ -15,6 +15,7 @@
 #include "kavro_core/overlays.h"
 #include "kavro_editor/editor/edit/editing.h"
 #include "kavro_editor/ui.h"
+#include "kavro_text/registry.h"
 
 namespace kavro_render::frames {
 struct Project;
@@ -92,10 +93,16 @@ struct TextDemo {
 
 /// Seconds a title or a look plays.
 inline constexpr double TITLE_LENGTH = 3;
+/// The shortest and longest a template plays, seconds.
+inline constexpr double TEMPLATE_SHORTEST = 0.5;
+inline constexpr double TEMPLATE_LONGEST = 10;
 
 /// Plays a new title holding `recipe` under `key` and `label`, or stops the one playing under `key`. Before the
 /// fonts have loaded, or when the recipe does not read as a title, it says so and a running preview goes on.
 void play(EditorState& state, std::string_view key, std::string_view label, const kavro_core::json::Value& recipe);
+/// The same for a text template's layers, one lane per element, for the scene's length (held to
+/// `TEMPLATE_SHORTEST` … `TEMPLATE_LONGEST`).
+void play_template(EditorState& state, std::string_view key, const kavro_text::registry::TemplateEntry& entry);
 
 }  // namespace kavro_editor::editor::text::demo
 

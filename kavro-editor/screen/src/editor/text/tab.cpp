@@ -41,6 +41,7 @@ struct TileUse {
     std::function<void()> click;          // what a click does instead
     // With no title picked, a click plays the new title in the player first and the tile's "+" adds it.
     bool tries = false;
+    std::function<void()> add{};  // what the tile's "+" does, for tiles whose click plays what they add
 };
 
 // The library look `id`, for the motion tiles' sample text.
@@ -58,11 +59,12 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, std::str
           const std::function<cards::CardScene()>& scene, const TileUse& use, EditorState& state) {
     const ui::Rect picture{rect.min_x, rect.min_y, rect.max_x, rect.max_y - LABEL_ROW};
     const bool tries = use.tries && use.recipe && !state.editing.pick.overlay;
+    const bool plus_shown = tries || use.add;
     const auto at = ui::pointer();
     // The "+" lies over the tile, so it claims the pointer before the tile does.
     const ui::Rect plus{picture.max_x - 24, picture.max_y - 24, picture.max_x - 4, picture.max_y - 4};
     std::optional<ui::Response> add;
-    if (tries && at && rect.contains(at->first, at->second)) {
+    if (plus_shown && at && rect.contains(at->first, at->second)) {
         add = widgets::hit(ui, plus, ui.id_of("text-add", key), fmt::format("Add {}", name), widgets::Sense::Click);
     }
     const auto r = widgets::hit(ui, rect, ui.id_of("text-tile", key), name, widgets::Sense::Click);
@@ -86,7 +88,11 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, std::str
         }
     } else if (add && add->clicked) {
         state.text_ui.demo.reset();
-        (void)titles::add_text(state, use.recipe(), state.text_ui.layer_counter);
+        if (use.add) {
+            use.add();
+        } else {
+            (void)titles::add_text(state, use.recipe(), state.text_ui.layer_counter);
+        }
     } else if (r.clicked) {
         if (tries) {
             text::demo::play(state, key, name, use.recipe());
@@ -178,17 +184,22 @@ std::vector<TileSpec> look_tiles(EditorState& state, const kavro_text::live::Tex
     return specs;
 }
 
-// The template tiles of the chosen category; a click adds the template's layers at the playhead.
+// The template tiles of the chosen category; a click plays the template in the player, the "+" adds its layers at
+// the playhead.
 std::vector<TileSpec> template_tiles(EditorState& state, const kavro_text::live::TextCatalogue& catalogue) {
     std::vector<TileSpec> specs;
     for (const auto* t :
          kavro_text::registry::filter_templates(catalogue.templates, state.text_ui.template_category, "")) {
-        specs.push_back({fmt::format("template:{}", t->id),
-                         t->name,
-                         [scene = t->scene, preview = t->preview] { return cards::template_card(scene, preview); },
-                         {{}, [&state, entry = *t] {
-                              (void)titles::add_text_template(state, entry, state.text_ui.layer_counter);
-                          }}});
+        specs.push_back(
+            {fmt::format("template:{}", t->id),
+             t->name,
+             [scene = t->scene, preview = t->preview] { return cards::template_card(scene, preview); },
+             {{},
+              [&state, key = fmt::format("template:{}", t->id), entry = *t] {
+                  text::demo::play_template(state, key, entry);
+              },
+              false,
+              [&state, entry = *t] { (void)titles::add_text_template(state, entry, state.text_ui.layer_counter); }}});
     }
     return specs;
 }
