@@ -295,6 +295,22 @@ TEST_F(EffectsGui, AClickTriesTheEffectInThePlayerWithoutChangingTheProject) {
     EXPECT_TRUE(frames_until([&] { return edge_red() > plain + 60; })) << "the ring shows while the preview moves";
     EXPECT_GE(timeline::preview_time(*state), 5) << "it plays from the playhead";
 
+    // The transport's play button and clock are the preview's while it is shown: it stops and restarts it.
+    auto clock = demos::transport_clock(*state);
+    ASSERT_TRUE(clock);
+    EXPECT_TRUE(clock->running);
+    EXPECT_DOUBLE_EQ(clock->length, effects::DEMO_LENGTH);
+    click("Pause preview");
+    ASSERT_TRUE(state->effects_ui.demo) << "the preview stays, at rest";
+    EXPECT_FALSE(state->effects_ui.demo->started);
+    EXPECT_FALSE(state->playing) << "the project does not play";
+    click("Play preview");
+    ASSERT_TRUE(state->effects_ui.demo);
+    clock = demos::transport_clock(*state);
+    ASSERT_TRUE(clock);
+    EXPECT_TRUE(clock->running);
+    EXPECT_LT(clock->elapsed, effects::DEMO_LENGTH);
+
     // Once it has moved for its 3 s it rests on the playhead's frame, the effect still on it.
     state->effects_ui.demo->started = std::chrono::steady_clock::now() - std::chrono::seconds(4);
     frame();

@@ -69,6 +69,15 @@ struct TransitionsGui : support::AppOnProject {
         }
         return nullptr;
     }
+    // The pointer rests on a tile, which shows its "+" (labelled `plus`), and clicks that.
+    void use_tile(const kavro_editor::ui::a11y::Node& tile, std::string_view plus) {
+        window.move_pointer(tile.bounds.center_x(), tile.bounds.center_y());
+        frame();
+        const auto* add = node(plus);
+        ASSERT_NE(add, nullptr);
+        window.click(drive, add->bounds.center_x(), add->bounds.center_y());
+        frame();
+    }
 };
 
 }  // namespace
@@ -240,12 +249,7 @@ TEST_F(TransitionsGui, TheTransitionsTabSearchesAppliesAndDragsItsTiles) {
     EXPECT_EQ(state->transitions_ui.demo->id, "whipPan");
     EXPECT_EQ(at(2), std::nullopt) << "trying a transition changes nothing";
     EXPECT_EQ(steps(), before);
-    window.move_pointer(whip->bounds.center_x(), whip->bounds.center_y());
-    frame();
-    const auto* add = node("Add Whip pan");
-    ASSERT_NE(add, nullptr);
-    window.click(drive, add->bounds.center_x(), add->bounds.center_y());
-    frame();
+    ASSERT_NO_FATAL_FAILURE(use_tile(*whip, "Add Whip pan"));
     EXPECT_FALSE(state->transitions_ui.demo) << "using a tile ends the preview";
     EXPECT_EQ(at(2), tr::CutTransition::make("whipPan", 0.4));
     EXPECT_EQ(steps(), before + 1);
@@ -389,12 +393,7 @@ TEST_F(TransitionsGui, TilesGetPicturesPlayUnderThePointerAndKeepFavourites) {
     frame();
     const auto* whip = node("Whip pan, 0.4 s");
     ASSERT_NE(whip, nullptr);
-    window.move_pointer(whip->bounds.center_x(), whip->bounds.center_y());
-    frame();
-    const auto* add = node("Add Whip pan");
-    ASSERT_NE(add, nullptr);
-    window.click(drive, add->bounds.center_x(), add->bounds.center_y());
-    frame();
+    ASSERT_NO_FATAL_FAILURE(use_tile(*whip, "Add Whip pan"));
     EXPECT_EQ(recent(tui.prefs), std::vector<std::string>{"whipPan"});
 
     tui.search = "";

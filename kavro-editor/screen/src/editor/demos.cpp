@@ -246,6 +246,37 @@ std::string frame_words(const EditorState& state) {
     return {};
 }
 
+std::optional<PreviewClock> transport_clock(const EditorState& state) {
+    const Instant now = Clock::now();
+    const auto of = [&](const std::optional<Instant>& started, double length) {
+        const double t = since(started, now);
+        return PreviewClock{started.has_value(), t < length ? t : 0, length};
+    };
+    if (const auto& d = state.effects_ui.demo) return of(d->started, effects::DEMO_LENGTH);
+    if (const auto& d = state.transitions_ui.demo) {
+        return of(d->started, d->length + transitions::TransitionDemo::HOLD_A + transitions::TransitionDemo::HOLD_B);
+    }
+    if (const auto& d = state.text_ui.demo) return of(d->started, d->length);
+    return std::nullopt;
+}
+
+void toggle_clock(EditorState& state) {
+    const auto flip = [](std::optional<Instant>& started) {
+        if (started) {
+            started.reset();
+        } else {
+            started = Clock::now();
+        }
+    };
+    if (auto& d = state.effects_ui.demo) {
+        flip(d->started);
+    } else if (auto& t = state.transitions_ui.demo) {
+        flip(t->started);
+    } else if (auto& x = state.text_ui.demo) {
+        flip(x->started);
+    }
+}
+
 bool transition_layer(const ui::Ui& ui, const ui::Rect& picture, EditorState& state) {
     auto& demo = state.transitions_ui.demo;
     if (!demo || state.effects_ui.demo) return false;

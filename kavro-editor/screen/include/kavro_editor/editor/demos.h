@@ -138,4 +138,15 @@ bool transition_layer(const ui::Ui& ui, const ui::Rect& picture, EditorState& st
 /// Ends every preview.
 void end_all(EditorState& state);
 
+/// The clock of the preview the transport row drives (the effect preview first, then a transition's, then a
+/// text's): whether it runs, and the seconds played of its length; none without a preview.
+struct PreviewClock {
+    bool running = false;
+    double elapsed = 0;
+    double length = 0;
+};
+[[nodiscard]] std::optional<PreviewClock> transport_clock(const EditorState& state);
+/// The transport's play button while a preview is in charge: starts its clock when it stands, else stops it.
+void toggle_clock(EditorState& state);
+
 }  // namespace kavro_editor::editor::demos
