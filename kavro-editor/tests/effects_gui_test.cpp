@@ -3,6 +3,8 @@
 // one undo step; the preview draws the effect only inside the clip's span; the tab's groups, search and stars.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,8 +12,10 @@
 #include "../../kavro-core/tests/support/clips.h"
 #include "kavro_core/library.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/effect_clips.h"
 #include "kavro_editor/editor/effects/tab.h"
+#include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_qm/library.h"
 #include "support/app_on_project.h"
 
@@ -172,7 +176,7 @@ TEST_F(EffectsGui, ATileDraggedOverTwoCutsMakesAnEffectClipTheTabUsesAndTheStarK
     frame();
     EXPECT_EQ(state->doc.effects.size(), 1U);
 
-    // With nothing picked the tile's "+" adds at the playhead; with the clip picked a tile replaces its effect.
+    // With nothing picked the tile's "+" adds at the playhead; with the clip picked it replaces the clip's effect.
     state->editing.pick = edit::Pick{};
     state->seek(0.5);
     frame();
@@ -185,8 +189,9 @@ TEST_F(EffectsGui, ATileDraggedOverTwoCutsMakesAnEffectClipTheTabUsesAndTheStarK
     EXPECT_DOUBLE_EQ(state->doc.effects[1].start, 0.5);
     EXPECT_EQ(editor::recent(state->effects_ui.prefs), std::vector<std::string>{"qm:soft-glow"});
     state->editing.pick = edit::Pick::of_effect(e.id);
+    window.move_pointer(glow->bounds.center_x(), glow->bounds.center_y());
     frame();
-    click("Soft glow", Role::Button);
+    click("Add Soft glow");
     EXPECT_EQ(state->doc.effects[0].effect, "qm:soft-glow");
     EXPECT_EQ(last_label(), "Replaced with Soft glow");
     EXPECT_EQ(steps(), before + 3);
@@ -259,6 +264,95 @@ TEST_F(EffectsGui, ThePreviewDrawsTheEffectOnlyWhereAndWhenItIs) {
         return preview_pixel_at(1, 0.02, 0.5);
     }();
     EXPECT_NEAR(outside[0], outside_plain[0], 12) << "before the clip starts nothing is drawn";
+}
+
+// A click on a tile tries the effect in the player: the picture shows it over the frame at the playhead, the player
+// is titled for it, and the project is not touched. It rests at the playhead once it has moved for 3 s, and ends with
+// a second click, a pick, a playhead move, playback or another library tab.
+TEST_F(EffectsGui, AClickTriesTheEffectInThePlayerWithoutChangingTheProject) {
+    const auto edge_red = [&] {
+        const auto pixels = state->player.shown();
+        const auto [w, h] = state->player.shown_size();
+        if (!pixels || w == 0 || h == 0) return 0;
+        return static_cast<int>((*pixels)[((h / 2) * w + w / 50) * 4]);
+    };
+    state->seek(5);
+    frame();
+    ASSERT_TRUE(preview_settled());
+    const int plain = edge_red();
+    const std::size_t before = steps();
+    const auto saved = state->doc.effects;
+
+    const auto start = [&] {
+        click("Red ring", Role::Button);
+        ASSERT_TRUE(state->effects_ui.demo);
+    };
+    ASSERT_NO_FATAL_FAILURE(start());
+    const auto title = demos::title(*state);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->kind, "Effects");
+    EXPECT_EQ(title->name, "Red ring");
+    EXPECT_TRUE(frames_until([&] { return edge_red() > plain + 60; })) << "the ring shows while the preview moves";
+    EXPECT_GE(timeline::preview_time(*state), 5) << "it plays from the playhead";
+
+    // The transport's play button and clock are the preview's while it is shown: it stops and restarts it.
+    auto clock = demos::transport_clock(*state);
+    ASSERT_TRUE(clock);
+    EXPECT_TRUE(clock->running);
+    EXPECT_DOUBLE_EQ(clock->length, effects::DEMO_LENGTH);
+    click("Pause preview");
+    ASSERT_TRUE(state->effects_ui.demo) << "the preview stays, at rest";
+    EXPECT_FALSE(state->effects_ui.demo->started);
+    EXPECT_FALSE(state->playing) << "the project does not play";
+    click("Play preview");
+    ASSERT_TRUE(state->effects_ui.demo);
+    clock = demos::transport_clock(*state);
+    ASSERT_TRUE(clock);
+    EXPECT_TRUE(clock->running);
+    EXPECT_LT(clock->elapsed, effects::DEMO_LENGTH);
+
+    // Once it has moved for its 3 s it rests on the playhead's frame, the effect still on it.
+    state->effects_ui.demo->started = std::chrono::steady_clock::now() - std::chrono::seconds(4);
+    frame();
+    EXPECT_FALSE(state->effects_ui.demo->started);
+    EXPECT_DOUBLE_EQ(timeline::preview_time(*state), 5);
+    ASSERT_TRUE(preview_settled());
+    EXPECT_GT(edge_red(), plain + 60);
+    EXPECT_EQ(state->doc.effects, saved) << "the project has no clip of it";
+    EXPECT_EQ(steps(), before) << "and no undo step";
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const std::vector<Case> ends = {
+        {"a second click on the tile", [&] { click("Red ring", Role::Button); }},
+        {"a playhead move", [&] { state->seek(5 + 1.0 / 30); }},
+        {"a pick", [&] { state->editing.pick.cut = 1; }},
+        {"playback", [&] { state->play(); }},
+        {"another library tab", [&] { state->left_tab = 5; }},
+        {"Escape", [&] { ASSERT_TRUE(state->command_table.run(*state, "escape", {})); }},
+    };
+    for (const Case& c : ends) {
+        SCOPED_TRACE(c.what);
+        state->stop();
+        state->left_tab = effects::EFFECTS_TAB;
+        state->editing.pick = edit::Pick{};
+        state->seek(5);
+        frame();
+        if (!state->effects_ui.demo) {
+            ASSERT_NO_FATAL_FAILURE(start());
+        }
+        c.act();
+        frame();
+        EXPECT_FALSE(state->effects_ui.demo);
+        EXPECT_FALSE(demos::title(*state));
+    }
+    state->stop();
+    state->seek(5);
+    EXPECT_TRUE(frames_until([&] { return state->player.settled() && edge_red() < plain + 20; }))
+        << "the picture is the project's again";
+    EXPECT_EQ(steps(), before);
 }
 
 // Clips from a file the editor cannot fully honour: a preset gone from the library, values out of range, and a

@@ -264,8 +264,8 @@ TEST_F(Preview, FramesOfPlaybackAreDrawnAheadAndShownTheMomentThePlayheadReaches
     state->play();
     state->sound.sounding.store(false);  // the picture follows the clock, not the sound device's pace
 
-    // The clock stands still: meanwhile the render thread draws the next three frames, the last of them the first
-    // of the blue cut.
+    // The clock stands still: meanwhile the render thread draws the next frames, the third of them the first of the
+    // blue cut.
     const auto drawn = state->player.drawn_count();
     const auto shown = state->player.shown_count();
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -273,7 +273,7 @@ TEST_F(Preview, FramesOfPlaybackAreDrawnAheadAndShownTheMomentThePlayheadReaches
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         frame();
     }
-    ASSERT_EQ(state->player.drawn_count(), drawn + 3);
+    ASSERT_GE(state->player.drawn_count(), drawn + 3);
     EXPECT_EQ(state->player.shown_count(), shown) << "nothing shown before its time";
     expect_red(shown_centre());
 

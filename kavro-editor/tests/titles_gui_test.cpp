@@ -4,6 +4,7 @@
 // goes over titles and captions; a damaged font file is refused with one sentence.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -11,10 +12,12 @@
 #include "editor_fixture.h"
 #include "kavro_core/edits/live_text.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/text/path.h"
 #include "kavro_editor/editor/text/tab.h"
+#include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/editor/titles.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
@@ -221,6 +224,51 @@ TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {
     click("Text");
 }
 
+// With no title picked a quick style's tile plays a new title in it in the player, above every layer and titled for
+// it, without touching the project; a second click stops it, and the tile's "+" adds the title.
+TEST_F(TitlesGui, AStyleTileTriesItsTitleInThePlayerBeforeItsPlusAddsIt) {
+    open();
+    state->seek(2);
+    click("Text");
+    settle();
+    ASSERT_EQ(title_pixels(), 0);
+    const std::size_t before = state->editing.history.undo_steps().size();
+
+    click("Yellow");
+    ASSERT_TRUE(state->text_ui.demo);
+    EXPECT_EQ(state->text_ui.demo->key, "style:ps-yellow");
+    const auto shown = editor::demos::title(*state);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->kind, "Text");
+    EXPECT_EQ(shown->name, "Yellow");
+    EXPECT_TRUE(frames_until([&] { return title_pixels() > 200; })) << "the title is in the preview";
+    // Played through, it rests on its first frame at the playhead.
+    state->text_ui.demo->started = std::chrono::steady_clock::now() - std::chrono::seconds(4);
+    frames(2);
+    EXPECT_FALSE(state->text_ui.demo->started);
+    EXPECT_DOUBLE_EQ(editor::timeline::preview_time(*state), 2);
+    settle();
+    EXPECT_GT(title_pixels(), 200);
+    EXPECT_EQ(title(), nullptr) << "the project has no title";
+    EXPECT_EQ(state->editing.history.undo_steps().size(), before);
+
+    click("Yellow");
+    EXPECT_FALSE(state->text_ui.demo) << "a second click stops it";
+    settle();
+    EXPECT_EQ(title_pixels(), 0);
+
+    click("Yellow");
+    ASSERT_TRUE(state->text_ui.demo);
+    const auto* tile = node("Yellow", Role::Button);
+    ASSERT_NE(tile, nullptr);
+    window.move_pointer(tile->bounds.center_x(), tile->bounds.center_y());
+    frames(2);
+    one_step("Added a text on Overlay 1", [&] { click("Add Yellow"); });
+    EXPECT_FALSE(state->text_ui.demo) << "adding ends the preview";
+    ASSERT_NE(title(), nullptr);
+    EXPECT_DOUBLE_EQ(title()->start, 2);
+}
+
 TEST_F(TitlesGui, ALookPartSwitchedOnShowsItsControlsAndEachDragIsOneStep) {
     open();
     click("Text");
@@ -310,7 +358,9 @@ TEST_F(TitlesGui, WordsFollowALineDrawnInThePlayerEachStrokeOneStep) {
     EXPECT_FALSE(item().typography.path);
 }
 
-TEST_F(TitlesGui, ATemplateTileAddsItsLayersAsOneGroupInOneStep) {
+// A template tile's click plays the template in the player, one lane per element above the project's layers, and
+// changes nothing; its "+" adds the layers as one group in one step.
+TEST_F(TitlesGui, ATemplateTilePlaysTheTemplateAndItsPlusAddsItsLayersAsOneGroupInOneStep) {
     open();
     state->seek(1);
     click("Text");
@@ -325,7 +375,31 @@ TEST_F(TitlesGui, ATemplateTileAddsItsLayersAsOneGroupInOneStep) {
     settle();
     EXPECT_EQ(title_pixels(), 0);
 
-    one_step("Added the Welcome template", [&] { click("Welcome"); });
+    const auto add = [&](const std::string& name) {
+        const auto* tile = node(name, Role::Button);
+        ASSERT_NE(tile, nullptr);
+        window.move_pointer(tile->bounds.center_x(), tile->bounds.center_y());
+        frames(2);
+        click("Add " + name);
+    };
+    const std::size_t before = state->editing.history.undo_steps().size();
+    click("Welcome");
+    ASSERT_TRUE(state->text_ui.demo);
+    const auto& demo = *state->text_ui.demo;
+    EXPECT_EQ(demo.label, "Welcome");
+    std::vector<std::uint64_t> lanes;
+    for (const auto& o : demo.placed(0)) {
+        lanes.push_back(o.lane);
+        EXPECT_EQ(o.group(), std::optional<std::string_view>("demo-group"));
+        EXPECT_DOUBLE_EQ(o.start - demo.layers[lanes.size() - 1].start, 1) << "timed from the playhead";
+    }
+    EXPECT_EQ(lanes, (std::vector<std::uint64_t>{0, 1, 2})) << "one lane per element";
+    EXPECT_TRUE(frames_until([&] { return title_pixels() > 200; })) << "the template plays in the preview";
+    EXPECT_TRUE(state->doc.overlays.empty());
+    EXPECT_EQ(state->editing.history.undo_steps().size(), before);
+
+    one_step("Added the Welcome template", [&] { add("Welcome"); });
+    EXPECT_FALSE(state->text_ui.demo) << "adding ends the preview";
     ASSERT_EQ(state->doc.overlays.size(), 3U) << "two titles and a line";
     const auto group = state->doc.overlays[0].group();
     ASSERT_TRUE(group);
@@ -342,7 +416,7 @@ TEST_F(TitlesGui, ATemplateTileAddsItsLayersAsOneGroupInOneStep) {
 
     // No room left before the end of the video: one sentence and nothing added.
     state->seek(7.8);
-    click("Welcome");
+    add("Welcome");
     EXPECT_TRUE(state->doc.overlays.empty());
     ASSERT_FALSE(app->toasts().empty());
     EXPECT_EQ(app->toasts().back().text, editor::titles::NO_TEMPLATE_ROOM);

@@ -6,15 +6,18 @@
 #include "kavro_core/edits/transitions.h"
 #include "kavro_core/transitions.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/details/lab_controls.h"
 #include "kavro_editor/editor/effects/previews.h"
 #include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/editor/transition_previews.h"
 #include "kavro_editor/editor/transitions.h"
+#include "kavro_editor/editor/transitions_tab.h"
 #include "kavro_render/lab/library.h"
 #include "support/app_on_project.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <thread>
@@ -67,6 +70,15 @@ struct TransitionsGui : support::AppOnProject {
             }
         }
         return nullptr;
+    }
+    // The pointer rests on a tile, which shows its "+" (labelled `plus`), and clicks that.
+    void use_tile(const kavro_editor::ui::a11y::Node& tile, std::string_view plus) {
+        window.move_pointer(tile.bounds.center_x(), tile.bounds.center_y());
+        frame();
+        const auto* add = node(plus);
+        ASSERT_NE(add, nullptr);
+        window.click(drive, add->bounds.center_x(), add->bounds.center_y());
+        frame();
     }
 };
 
@@ -227,8 +239,9 @@ TEST_F(TransitionsGui, ThePanelOfAPickedTransitionChangesItsTypeAndRemovesIt) {
     EXPECT_EQ(steps(), before + 3);
 }
 
-// The Transitions tab: its tiles are the catalogue's, the search narrows them, a click applies the tile at the
-// cut point the editor aims at and a drag from a tile lands on the cut point under the pointer.
+// The Transitions tab: its tiles are the catalogue's, the search narrows them, a click tries the tile in the player
+// (the project unchanged), its "+" applies it at the cut point the editor aims at and a drag from a tile lands on
+// the cut point under the pointer.
 TEST_F(TransitionsGui, TheTransitionsTabSearchesAppliesAndDragsItsTiles) {
     state->left_tab = 5;
     frame();
@@ -245,6 +258,12 @@ TEST_F(TransitionsGui, TheTransitionsTabSearchesAppliesAndDragsItsTiles) {
     const std::size_t before = steps();
     window.click(drive, whip->bounds.center_x(), whip->bounds.center_y());
     frame();
+    ASSERT_TRUE(state->transitions_ui.demo);
+    EXPECT_EQ(state->transitions_ui.demo->id, "whipPan");
+    EXPECT_EQ(at(2), std::nullopt) << "trying a transition changes nothing";
+    EXPECT_EQ(steps(), before);
+    ASSERT_NO_FATAL_FAILURE(use_tile(*whip, "Add Whip pan"));
+    EXPECT_FALSE(state->transitions_ui.demo) << "using a tile ends the preview";
     EXPECT_EQ(at(2), tr::CutTransition::make("whipPan", 0.4));
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(state->editing.pick.transition, 2U);
@@ -272,6 +291,52 @@ TEST_F(TransitionsGui, TheTransitionsTabSearchesAppliesAndDragsItsTiles) {
     frame();
     EXPECT_EQ(at(1), tr::CutTransition::make("circleOpen", 0.6));
     EXPECT_EQ(steps(), before + 2);
+}
+
+// A transition tried in the player plays over the picture and is titled for it; its pass holds side A, runs the
+// transition over its length, holds side B and rests; leaving the tab ends it, and nothing is ever written.
+TEST_F(TransitionsGui, AClickedTileTriesTheTransitionOverThePictureUntilTheTabIsLeft) {
+    state->left_tab = TRANSITIONS_TAB;
+    state->transitions_ui.search = "whip";
+    frame();
+    const auto* whip = node("Whip pan, 0.4 s");
+    ASSERT_NE(whip, nullptr);
+    const std::size_t before = steps();
+    window.click(drive, whip->bounds.center_x(), whip->bounds.center_y());
+    frame();
+    ASSERT_TRUE(state->transitions_ui.demo);
+    EXPECT_DOUBLE_EQ(state->transitions_ui.demo->length, 0.4);
+    const auto title = demos::title(*state);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->kind, "Transitions");
+    EXPECT_EQ(title->name, "Whip pan");
+    EXPECT_NE(node("Preview of Whip pan"), nullptr) << "the preview covers the picture";
+    EXPECT_TRUE(frames_until([&] { return state->transitions_ui.previews->pending() == 0; }));
+
+    // The pass in seconds: side A held 0.4 s, the transition over 0.4 s, side B held 0.6 s, then over.
+    auto demo = *state->transitions_ui.demo;
+    const auto now = std::chrono::steady_clock::now();
+    struct Case {
+        double after_s;
+        double time;
+        double progress;
+    };
+    for (const Case& c : std::vector<Case>{{0.2, 0.2, 0}, {0.6, 0.6, 0.5}, {1.0, 1.0, 1}, {1.3, 1.3, 1}, {1.5, 0, 0}}) {
+        SCOPED_TRACE(c.after_s);
+        demo.started = now - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                 std::chrono::duration<double>(c.after_s));
+        const double t = demo.time(now);
+        EXPECT_NEAR(t, c.time, 1e-6);
+        EXPECT_NEAR(demo.progress(t), c.progress, 1e-6);
+        EXPECT_EQ(demo.started.has_value(), c.time > 0) << "a pass that is over clears its start";
+    }
+
+    state->left_tab = 4;
+    frame();
+    EXPECT_FALSE(state->transitions_ui.demo);
+    EXPECT_FALSE(demos::title(*state));
+    EXPECT_EQ(steps(), before);
+    for (std::size_t i = 1; i < 3; ++i) EXPECT_EQ(at(i), std::nullopt);
 }
 
 TEST(TransitionTiles, GroupsAndSearchWords) {
@@ -344,8 +409,7 @@ TEST_F(TransitionsGui, TilesGetPicturesPlayUnderThePointerAndKeepFavourites) {
     frame();
     const auto* whip = node("Whip pan, 0.4 s");
     ASSERT_NE(whip, nullptr);
-    window.click(drive, whip->bounds.center_x(), whip->bounds.center_y());
-    frame();
+    ASSERT_NO_FATAL_FAILURE(use_tile(*whip, "Add Whip pan"));
     EXPECT_EQ(recent(tui.prefs), std::vector<std::string>{"whipPan"});
 
     tui.search = "";

@@ -15,6 +15,7 @@
 #include "kavro_core/lines.h"
 #include "kavro_core/model.h"
 #include "kavro_editor/editor/commands.h"
+#include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
@@ -173,21 +174,28 @@ void transport(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& row, Edit
             .clicked) {
         state.jump_cut_point(-1);
     }
-    const bool playing = state.playing;
-    if (view::icon_btn(ui, ed, centred(left + 54, c, 32, 32), playing ? "pause" : "play", playing ? "Pause" : "Play",
-                       ed.text_strong, 18, true)
+    // A library preview in the player is what the play button and the clock drive while it is shown.
+    const auto demo = demos::transport_clock(state);
+    const bool playing = demo ? demo->running : state.playing;
+    const std::string_view tip = demo ? (playing ? "Pause preview" : "Play preview") : (playing ? "Pause" : "Play");
+    if (view::icon_btn(ui, ed, centred(left + 54, c, 32, 32), playing ? "pause" : "play", tip, ed.text_strong, 18, true)
             .clicked) {
-        state.play_pause();
+        if (demo) {
+            demos::toggle_clock(state);
+        } else {
+            state.play_pause();
+        }
     }
     if (view::icon_btn(ui, ed, centred(left + 86, c, 28, 28), "skip-forward", "Next cut point", ed.text, 15, true)
             .clicked) {
         state.jump_cut_point(1);
     }
 
-    // The clock: the playhead, then the total.
-    const auto now =
-        view::text(ui, widgets::LEFT_CENTER, state.clock_text(state.playhead), 510, ed.text, left + 102, c, 12);
-    const auto total = view::text(ui, widgets::LEFT_CENTER, fmt::format(" / {}", state.clock_text(state.length())), 400,
+    // The clock: the playhead, then the total (or a preview's time and length).
+    const double shown = demo ? demo->elapsed : state.playhead;
+    const double whole = demo ? demo->length : state.length();
+    const auto now = view::text(ui, widgets::LEFT_CENTER, state.clock_text(shown), 510, ed.text, left + 102, c, 12);
+    const auto total = view::text(ui, widgets::LEFT_CENTER, fmt::format(" / {}", state.clock_text(whole)), 400,
                                   ed.text_muted, left + 102 + now.width, c, 12);
     float end = left + 102 + now.width + total.width;
 
@@ -375,6 +383,13 @@ std::string cut_counter(const kavro_core::model::Project& project, double playhe
 
 void title(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& header, const EditorState& state) {
     const float y = header.center_y();
+    if (const auto demo = demos::title(state)) {
+        const auto painted = view::text(ui, widgets::LEFT_CENTER, fmt::format("Previewing \u2014 {}", demo->kind), 590,
+                                        ed.text, header.min_x + 12, y, 12);
+        view::text(ui, widgets::LEFT_CENTER, fmt::format("\u00b7 {} \u00b7 not in the video yet", demo->name), 400,
+                   ed.text_muted, painted.left + painted.width + 8, y, 11.5f);
+        return;
+    }
     const auto painted = view::text(ui, widgets::LEFT_CENTER, "Player", 590, ed.text, header.min_x + 12, y, 12);
     const std::string counter = cut_counter(state.doc.project, state.playhead);
     if (!counter.empty()) {

@@ -128,7 +128,7 @@ void take(EditorState& state, const json::Object& prefs, const std::filesystem::
     state.transitions_ui = TransitionsUi{};
     state.transitions_ui.prefs = {std::move(lists.transitions), false};
     state.effects_ui.prefs = {std::move(lists.effects), false};
-    state.effects_ui.preview.reset();
+    state.effects_ui.demo.reset();
     state.anim_ui = {{std::move(lists.animations), false}};
     state.audio_ui = {
         {std::move(lists.music), false}, {std::move(lists.sounds), false}, data_folder / "cache" / "listen", false};

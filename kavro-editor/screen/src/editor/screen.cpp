@@ -23,6 +23,7 @@
 #include "kavro_editor/editor/colour/adjustment_tab.h"
 #include "kavro_editor/editor/colour/filters_tab.h"
 #include "kavro_editor/editor/cover.h"
+#include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/details.h"
 #include "kavro_editor/editor/details/canvas_card.h"
 #include "kavro_editor/editor/details/sound_page.h"
@@ -202,9 +203,9 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
         text::text_tab(ui, ed, left, state);
     } else if (state.left_tab == 3) {
         stickers::stickers_tab(host, ui, ed, left, state);
-    } else if (state.left_tab == 4) {
+    } else if (state.left_tab == effects::EFFECTS_TAB) {
         effects::effects_tab(ui, ed, left, state);
-    } else if (state.left_tab == 5) {
+    } else if (state.left_tab == TRANSITIONS_TAB) {
         transitions_tab(ui, ed, left, state);
     } else if (state.left_tab == captions::tab::CAPTIONS_TAB) {
         captions::tab::captions_tab(host, ui, ed, left, state);
@@ -447,9 +448,11 @@ static void player_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& 
         // Zoomed, the picture grows about its centre, moves by the pan and is cut to the player.
         const ui::Rect picture = player_tools::zoomed_rect(fit, state.tools_ui.player_zoom, state.tools_ui.player_pan);
         ui::push_clip(ui, picture_area);
+        demos::upkeep(ui, state);
         player::paint(ui, picture, state);
-        // A bin item being previewed covers the video; the layers under it are not edited through it.
-        if (!bin_panel::preview_layer(ui, fit, state)) {
+        // A bin item or a library preview covers the video; the layers under it are not edited through it.
+        if (!bin_panel::preview_layer(ui, fit, state) && !demos::transition_layer(ui, picture, state) &&
+            !demos::shown(state)) {
             handles::handles(ui, ed, picture, area, state);
         }
         player_row::guides(ui, picture, state);

@@ -13,6 +13,7 @@
 #include "kavro_editor/editor/captions/tab.h"
 #include "kavro_editor/editor/clip_tools.h"
 #include "kavro_editor/editor/compound_clips.h"
+#include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/details/sound_page.h"
 #include "kavro_editor/editor/details/speed_page.h"
 #include "kavro_editor/editor/details/trim_window.h"
@@ -55,10 +56,8 @@ void shuttle_back(EditorState& state) {
 void escape(EditorState& state) {
     if (state.stickers_ui.draw) {
         state.stickers_ui.draw.reset();  // the pen stops; nothing is added
-    } else if (state.effects_ui.preview) {
-        state.effects_ui.preview.reset();
-    } else if (state.transitions_ui.preview) {
-        state.transitions_ui.preview.reset();
+    } else if (demos::shown(state)) {
+        demos::end_all(state);
     } else if (state.details_ui.colour.pick) {
         state.details_ui.colour.pick.reset();  // a pending pipette ends first, leaving the selection
     } else if (state.timeline_drag) {

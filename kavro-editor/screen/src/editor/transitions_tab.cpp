@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kavro_core/transitions.h"
+#include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/side_nav.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/transition_previews.h"
@@ -110,6 +111,7 @@ namespace {
 
 struct Asked {
     std::optional<std::string> use;
+    std::optional<tiles::TransitionTile> demo;
     std::optional<std::string> drag;
     std::optional<std::string> star;
 };
@@ -139,6 +141,13 @@ float tile_grid(const ui::Ui& ui, const tokens::Ed& ed, TransitionsUi& tui,
             star_clicked =
                 widgets::hit(ui, *star, ui.id_of("ed-tr-star", tile.id), words, widgets::Sense::Click).clicked;
         }
+        // The "+" lies over the tile too: it uses the transition, where a click on the tile tries it.
+        const ui::Rect plus{picture.max_x - 24, picture.max_y - 24, picture.max_x - 4, picture.max_y - 4};
+        std::optional<ui::Response> add;
+        if (over) {
+            add = widgets::hit(ui, plus, ui.id_of("ed-tr-use", tile.id), fmt::format("Add {}", tile.name),
+                               widgets::Sense::Click);
+        }
         const auto hit = widgets::hit(ui, picture, ui.id_of("ed-tr-tile", tile.id), label, widgets::Sense::Click);
         std::optional<double> playing;
         if (over) {
@@ -149,12 +158,22 @@ float tile_grid(const ui::Ui& ui, const tokens::Ed& ed, TransitionsUi& tui,
         if (!paint_transition(ui, *tui.previews, tile.id, picture, playing)) {
             placeholder(ui, ed, picture);
         }
-        if (hit.hovered) {
+        if (tui.demo && tui.demo->id == tile.id) {
+            ui::stroke_rect(ui, picture, ed.accent, 8, 2);
+        } else if (hit.hovered) {
             ui::stroke_rect(ui, picture, ed.accent_text, 8, 1.5f);
         }
         if (star) {
             icons::paint(ui, {star->min_x + 3, star->min_y + 3, star->max_x - 3, star->max_y - 3}, "star",
                          favourite ? ed.accent : ed.text_muted, 12);
+        }
+        if (add) {
+            ui::fill_rect(ui, plus, add->hovered ? widgets::lift(ed.accent) : ed.accent, 10);
+            icons::paint(ui, {plus.min_x + 5, plus.min_y + 5, plus.max_x - 5, plus.max_y - 5}, "plus", ui::WHITE, 11);
+            if (add->clicked) {
+                asked.use = tile.id;
+                continue;
+            }
         }
         if (star_clicked) {
             asked.star = tile.id;
@@ -164,7 +183,7 @@ float tile_grid(const ui::Ui& ui, const tokens::Ed& ed, TransitionsUi& tui,
         if (hit.drag_started) {
             asked.drag = tile.id;
         } else if (hit.clicked) {
-            asked.use = tile.id;
+            asked.demo = tile;
         }
     }
     if (!over_any) {
@@ -218,7 +237,10 @@ void transitions_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rec
         toggle_favourite(tui.prefs, *asked.star);
     } else if (asked.drag) {
         state.transition_drag = TransitionDrag{*asked.drag};
+    } else if (asked.demo) {
+        transitions::demo_tile(state, asked.demo->id, asked.demo->name, asked.demo->length);
     } else if (asked.use) {
+        tui.demo.reset();
         if (const auto target = state.transition_target()) {
             (void)state.apply_transition_tile(*target, *asked.use);
             note_recent(tui.prefs, *asked.use);

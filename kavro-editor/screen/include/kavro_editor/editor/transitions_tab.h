@@ -1,7 +1,9 @@
 #pragma once
-// The Transitions tab of the left panel: the transitions by group, a search, and tiles that apply a transition at
-// the cut point the editor aims at when clicked, or land on a cut point of the timeline when dragged there.
+// The Transitions tab of the left panel: the transitions by group, a search, and tiles that play the transition in
+// the player when clicked (the project unchanged; a second click stops it), apply it at the cut point the editor
+// aims at with their "+", or land on a cut point of the timeline when dragged there.
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -11,6 +13,9 @@
 namespace kavro_editor::editor {
 
 class EditorState;
+
+/// The Transitions tab's place among the left panel's tabs.
+inline constexpr std::uint8_t TRANSITIONS_TAB = 5;
 namespace effects {
 class FxShelf;
 }

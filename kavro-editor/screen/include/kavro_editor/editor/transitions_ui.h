@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/effects/previews.h"
 #include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/transition_previews.h"
@@ -14,10 +15,10 @@
 namespace kavro_editor::editor {
 
 struct TransitionsUi {
-    LibraryPrefs prefs;                  ///< the stored favourite and recent transitions, kept as read
-    std::optional<std::string> preview;  ///< the transition previewed in the player, if any
-    std::string search;                  ///< the search box's text
-    std::string group = "all";           ///< the group chosen in the side list
+    LibraryPrefs prefs;                               ///< the stored favourite and recent transitions, kept as read
+    std::optional<transitions::TransitionDemo> demo;  ///< the transition tried in the player, if any
+    std::string search;                               ///< the search box's text
+    std::string group = "all";                        ///< the group chosen in the side list
     /// The tile pictures, shared with the transition's panel.
     std::shared_ptr<effects::FxShelf> previews = std::make_shared<effects::FxShelf>(transitions::preview::draw, "tr-");
     /// The tile under the pointer and when the pointer arrived on it: its preview plays from then.

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/effect_clips.h"
 #include "kavro_editor/editor/side_nav.h"
 #include "kavro_editor/editor/state.h"
@@ -57,7 +58,7 @@ void search_box(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Ef
 
 // What the user asked of the tiles this frame; a later ask replaces an earlier one.
 struct Todo {
-    enum class Kind { None, Use, Favourite, Drag };
+    enum class Kind { None, Use, Demo, Favourite, Drag };
     Kind kind = Kind::None;
     EffectTile tile;
 };
@@ -100,8 +101,9 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const ui::
     } else {
         placeholder(ui, ed, square);
     }
-    if (in_use || over) {
-        ui::stroke_rect(ui, square, in_use ? ed.accent : ed.text_muted, 6, in_use ? 2.0f : 1.0f);
+    const bool shown = state.effects_ui.demo && state.effects_ui.demo->id == t.id;
+    if (in_use || shown || over) {
+        ui::stroke_rect(ui, square, in_use || shown ? ed.accent : ed.text_muted, 6, in_use || shown ? 2.0f : 1.0f);
     }
     if (in_use) {
         const ui::Rect badge{square.min_x + 4, square.min_y + 4, square.min_x + 44, square.min_y + 18};
@@ -117,7 +119,7 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const ui::
         icons::paint(ui, {plus.min_x + 5, plus.min_y + 5, plus.max_x - 5, plus.max_y - 5}, "plus", ui::WHITE, 11);
     }
     if (hit.clicked && !own_click) {
-        todo = {Todo::Kind::Use, t};
+        todo = {Todo::Kind::Demo, t};
     }
     if (hit.drag_started && t.ready) {
         todo = {Todo::Kind::Drag, t};
@@ -272,7 +274,11 @@ void effects_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
         case Todo::Kind::None:
             break;
         case Todo::Kind::Use:
+            fui.demo.reset();
             use_tile(state, todo.tile);
+            break;
+        case Todo::Kind::Demo:
+            demo_tile(state, todo.tile);
             break;
         case Todo::Kind::Favourite:
             toggle_favourite(fui.prefs, todo.tile.id);

@@ -8,11 +8,13 @@
 
 #include "kavro_core/preferences.h"
 #include "kavro_core/title_recipe.h"
+#include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/titles.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
+#include "kavro_editor/icons.h"
 #include "kavro_editor/inspector/tabs.h"
 #include "kavro_editor/widgets.h"
 #include "kavro_text/build.h"
@@ -37,6 +39,9 @@ constexpr float LABEL_ROW = 18;
 struct TileUse {
     std::function<json::Value()> recipe;  // a new title in this style; empty for tiles that add no title
     std::function<void()> click;          // what a click does instead
+    // With no title picked, a click plays the new title in the player first and the tile's "+" adds it.
+    bool tries = false;
+    std::function<void()> add{};  // what the tile's "+" does, for tiles whose click plays what they add
 };
 
 // The library look `id`, for the motion tiles' sample text.
@@ -53,12 +58,26 @@ cards::FindLook find_look(std::shared_ptr<const kavro_text::live::TextCatalogue>
 void tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, std::string_view key, std::string_view name,
           const std::function<cards::CardScene()>& scene, const TileUse& use, EditorState& state) {
     const ui::Rect picture{rect.min_x, rect.min_y, rect.max_x, rect.max_y - LABEL_ROW};
+    const bool tries = use.tries && use.recipe && !state.editing.pick.overlay;
+    const bool plus_shown = tries || use.add;
+    const auto at = ui::pointer();
+    // The "+" lies over the tile, so it claims the pointer before the tile does.
+    const ui::Rect plus{picture.max_x - 24, picture.max_y - 24, picture.max_x - 4, picture.max_y - 4};
+    std::optional<ui::Response> add;
+    if (plus_shown && at && rect.contains(at->first, at->second)) {
+        add = widgets::hit(ui, plus, ui.id_of("text-add", key), fmt::format("Add {}", name), widgets::Sense::Click);
+    }
     const auto r = widgets::hit(ui, rect, ui.id_of("text-tile", key), name, widgets::Sense::Click);
     ui::fill_rect(ui, picture, r.hovered ? ed.control_hover : ed.field, 6);
     if (const auto texture = state.text_ui.tiles->tile(key, scene)) {
         ui::image(ui, *texture, picture, 0, 0, 1, 1, ui::Color{255, 255, 255, 255}, 6);
     }
-    if (r.hovered) ui::stroke_rect(ui, picture, ed.accent, 6, 1.5f);
+    const bool playing = state.text_ui.demo && state.text_ui.demo->key == key;
+    if (r.hovered || playing) ui::stroke_rect(ui, picture, ed.accent, 6, playing ? 2.0f : 1.5f);
+    if (add) {
+        ui::fill_rect(ui, plus, add->hovered ? widgets::lift(ed.accent) : ed.accent, 10);
+        icons::paint(ui, {plus.min_x + 5, plus.min_y + 5, plus.max_x - 5, plus.max_y - 5}, "plus", ui::WHITE, 11);
+    }
     view::text(ui, widgets::LEFT_CENTER, view::short_text(name, 22), 400, ed.text, rect.min_x + 2,
                rect.max_y - LABEL_ROW / 2, 11);
     if (r.drag_started && use.recipe) {
@@ -67,8 +86,18 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, std::str
         } else if (!kavro_text::live::world()) {
             state.say(titles::FONTS_LOADING);
         }
+    } else if (add && add->clicked) {
+        state.text_ui.demo.reset();
+        if (use.add) {
+            use.add();
+        } else {
+            (void)titles::add_text(state, use.recipe(), state.text_ui.layer_counter);
+        }
     } else if (r.clicked) {
-        if (use.recipe) {
+        if (tries) {
+            text::demo::play(state, key, name, use.recipe());
+        } else if (use.recipe) {
+            state.text_ui.demo.reset();
             (void)titles::add_text(state, use.recipe(), state.text_ui.layer_counter);
         } else if (use.click) {
             use.click();
@@ -119,7 +148,7 @@ std::vector<TileSpec> style_tiles(EditorState& state) {
             {fmt::format("style:{}", p.id),
              std::string(p.label),
              [look = p.look, id = std::string(p.id)] { return cards::sample_card(look, nullptr, std::nullopt, id); },
-             {[&state, patch] { return with_patch(state, patch); }, {}}});
+             {[&state, patch] { return with_patch(state, patch); }, {}, true}});
     }
     return specs;
 }
@@ -150,22 +179,27 @@ std::vector<TileSpec> look_tiles(EditorState& state, const kavro_text::live::Tex
         specs.push_back({fmt::format("look:{}", l.id),
                          l.name,
                          [l] { return cards::look_card(l); },
-                         {[&state, patch] { return with_patch(state, patch); }, {}}});
+                         {[&state, patch] { return with_patch(state, patch); }, {}, true}});
     }
     return specs;
 }
 
-// The template tiles of the chosen category; a click adds the template's layers at the playhead.
+// The template tiles of the chosen category; a click plays the template in the player, the "+" adds its layers at
+// the playhead.
 std::vector<TileSpec> template_tiles(EditorState& state, const kavro_text::live::TextCatalogue& catalogue) {
     std::vector<TileSpec> specs;
     for (const auto* t :
          kavro_text::registry::filter_templates(catalogue.templates, state.text_ui.template_category, "")) {
-        specs.push_back({fmt::format("template:{}", t->id),
-                         t->name,
-                         [scene = t->scene, preview = t->preview] { return cards::template_card(scene, preview); },
-                         {{}, [&state, entry = *t] {
-                              (void)titles::add_text_template(state, entry, state.text_ui.layer_counter);
-                          }}});
+        specs.push_back(
+            {fmt::format("template:{}", t->id),
+             t->name,
+             [scene = t->scene, preview = t->preview] { return cards::template_card(scene, preview); },
+             {{},
+              [&state, key = fmt::format("template:{}", t->id), entry = *t] {
+                  text::demo::play_template(state, key, entry);
+              },
+              false,
+              [&state, entry = *t] { (void)titles::add_text_template(state, entry, state.text_ui.layer_counter); }}});
     }
     return specs;
 }

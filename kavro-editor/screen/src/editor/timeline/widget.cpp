@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "editor/timeline/frame.h"
+#include "kavro_editor/editor/demos.h"
 
 namespace kavro_editor::editor::timeline {
 
@@ -35,6 +36,7 @@ double slider_scale(int value) {
 }
 
 double preview_time(const EditorState& state) {
+    if (const auto demo = demos::shown_time(state)) return *demo;
     const auto& hover = state.timeline_view.hover_time;
     return state.editing.preview_axis && hover && !state.playing ? *hover : state.playhead;
 }

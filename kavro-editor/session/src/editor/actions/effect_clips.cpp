@@ -71,13 +71,17 @@ double effect_room(const Session& s) {
     return project.duration;
 }
 
+std::string not_downloaded(std::string_view effect) {
+    return fmt::format("“{}” isn’t downloaded on this computer yet.", effect_name(effect));
+}
+
 std::optional<std::string> add_effect_at(Session& s, std::string_view effect, std::optional<std::uint64_t> lane,
                                          double time) {
     if (s.doc.project.kind == kavro_core::model::Kind::Lyric) {
         return std::nullopt;
     }
     if (kavro_render::effects::is_engine_name(effect) && !kavro_qm::library::library()->effect(effect)) {
-        s.say(fmt::format("“{}” isn’t downloaded on this computer yet.", effect_name(effect)));
+        s.say(not_downloaded(effect));
         return std::nullopt;
     }
     std::string id = "fx-" + kavro_core::names::short_id();

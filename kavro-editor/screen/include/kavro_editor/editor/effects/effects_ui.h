@@ -6,17 +6,18 @@
 #include <optional>
 #include <string>
 
+#include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/effects/previews.h"
 #include "kavro_editor/editor/library_prefs.h"
 
 namespace kavro_editor::editor {
 
 struct EffectsUi {
-    LibraryPrefs prefs;                  ///< the stored favourite and recent effects ({"favourites", "recent"})
-    std::optional<std::string> preview;  ///< the effect previewed in the player, if any
-    std::string search;                  ///< the search box's text
-    std::string group = "all";           ///< "all", "favourites", "recent", a library group, or "qm-" and a section
-    std::uint8_t page = 0;               ///< the details page's tab: 0 Basic, 1 Mask
+    LibraryPrefs prefs;                       ///< the stored favourite and recent effects ({"favourites", "recent"})
+    std::optional<effects::EffectDemo> demo;  ///< the effect tried in the player, if any
+    std::string search;                       ///< the search box's text
+    std::string group = "all";  ///< "all", "favourites", "recent", a library group, or "qm-" and a section
+    std::uint8_t page = 0;      ///< the details page's tab: 0 Basic, 1 Mask
     /// The tiles' rendered previews; shared so that a copy of the state keeps one shelf.
     std::shared_ptr<effects::FxShelf> previews = std::make_shared<effects::FxShelf>();
 };

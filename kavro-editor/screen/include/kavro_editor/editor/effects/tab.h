@@ -1,9 +1,10 @@
 #pragma once
 // The Effects tab of the left panel: the effects by library group and engine section, favourites and recent ones,
-// a search, and tiles showing each effect drawn over a demo picture. A tile's "+" or a click uses the effect (on
-// the picked effect clip, else at the playhead); its star keeps it among the favourites; a drag takes it to the
-// Effects track.
+// a search, and tiles showing each effect drawn over a demo picture. A click on a tile tries the effect in the
+// player without changing the project (a second click stops it); its "+" uses the effect (on the picked effect
+// clip, else at the playhead); its star keeps it among the favourites; a drag takes it to the Effects track.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ class EditorState;
 }
 
 namespace kavro_editor::editor::effects {
+
+/// The Effects tab's place among the left panel's tabs.
+inline constexpr std::uint8_t EFFECTS_TAB = 4;
 
 /// The tiles of the side list's choice `group` ("all", "favourites", "recent", a library group key, or "qm-" and
 /// an engine section key) that match `search`, each once, in the order the tab shows them.

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/text/colour_pop.h"
 #include "kavro_editor/editor/text/tiles.h"
@@ -62,6 +63,8 @@ struct TextUi {
     /// The find and replace boxes of the Text tab.
     std::string find{};
     std::string replace{};
+    /// The new title played in the player before it is added, if any.
+    std::optional<text::demo::TextDemo> demo{};
 };
 
 }  // namespace kavro_editor::editor

@@ -1,7 +1,9 @@
 #pragma once
 // The Text tab of the left panel: "Add text", the quick styles and the user's saved styles, the library's looks,
-// templates and motions as tiles drawn off the UI thread, and find and replace over titles and captions. A click
-// on a style or look tile adds a title in it at the playhead; dragging one puts the title where it is dropped on
+// templates and motions as tiles drawn off the UI thread, and find and replace over titles and captions. With no
+// title picked, a click on a style or look tile plays a new title in it in the player (the project unchanged; a
+// second click stops it) and its "+" adds the title at the playhead; with a title picked a click adds it at once;
+// dragging one puts the title where it is dropped on
 // the timeline; a template tile (in the template category chosen) adds the template's layers at the playhead as
 // one group; a motion tile gives the picked title that motion.
 

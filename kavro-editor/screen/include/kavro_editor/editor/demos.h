@@ -1,0 +1,152 @@
+#pragma once
+// Library previews in the player: an effect, a transition or a text look tried on the picture before it is put into
+// the video. A preview copies the selection and the playhead when it starts and ends as soon as either changes,
+// playback starts or its library tab is left; the project and its undo history are never touched. While an effect
+// or text preview plays, the player shows the project from the playhead with the effect added as a whole-frame
+// pass, or the text's layers above every layer; a transition preview plays over the picture.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kavro_core/overlays.h"
+#include "kavro_editor/editor/edit/editing.h"
+#include "kavro_editor/ui.h"
+#include "kavro_text/registry.h"
+
+namespace kavro_render::frames {
+struct Project;
+}
+
+namespace kavro_editor::editor {
+class EditorState;
+using edit::Instant;
+using edit::Pick;
+}  // namespace kavro_editor::editor
+
+namespace kavro_editor::editor::effects {
+
+struct EffectTile;
+
+/// Seconds an effect preview moves before it rests on its first frame.
+inline constexpr double DEMO_LENGTH = 3;
+
+/// One effect tried in the player, started by a click on its tile.
+struct EffectDemo {
+    Pick pick;  ///< the selection when it started
+    std::string id;
+    std::string group;
+    std::string name;
+    std::optional<Instant> started;  ///< while it moves; cleared after `DEMO_LENGTH`
+    double at = 0;                   ///< the playhead when it started
+};
+
+/// Starts the preview of `tile` in the player, or ends it when it is the one shown (a second click). A tile that
+/// cannot be drawn on this computer says so and starts nothing. Playback stops first.
+void demo_tile(EditorState& state, const EffectTile& tile);
+
+}  // namespace kavro_editor::editor::effects
+
+namespace kavro_editor::editor::transitions {
+
+/// One transition tried in the player: a pass holds side A for `HOLD_A` s, runs the transition over `length`
+/// and holds side B for `HOLD_B` s, then rests on side A.
+struct TransitionDemo {
+    Pick pick;
+    std::string id;
+    std::string name;
+    std::optional<Instant> started;  ///< while the pass runs
+    double length = 0.5;             ///< the transition's own length, seconds
+    double playhead = 0;             ///< the playhead when it started
+
+    static constexpr double HOLD_A = 0.4;
+    static constexpr double HOLD_B = 0.6;
+    /// Seconds into the running pass at `now`; 0 once it is over, which also clears `started`.
+    [[nodiscard]] double time(Instant now);
+    /// The transition's raw progress (0 … 1, before its easing) `t` seconds into a pass.
+    [[nodiscard]] double progress(double t) const;
+};
+
+/// Starts the preview of transition `id` (named `name`, `length` seconds long), or ends it when it is shown.
+void demo_tile(EditorState& state, std::string_view id, std::string_view name, double length);
+
+}  // namespace kavro_editor::editor::transitions
+
+namespace kavro_editor::editor::text::demo {
+
+/// A new title in a style or look played once in the player before it is added.
+struct TextDemo {
+    Pick pick;
+    std::string key;    ///< what it shows ("default", "look:{id}", "style:{id}" …); the same key again stops it
+    std::string label;  ///< its name in the player's title
+    std::vector<kavro_core::overlays::Overlay> layers;  ///< timed from 0, on lanes from 0
+    std::optional<Instant> started;                     ///< while it plays; cleared once it played through
+    double length = 3;
+    double at = 0;
+
+    /// The layers moved onto the lanes from `top` up and in time to `at`.
+    [[nodiscard]] std::vector<kavro_core::overlays::Overlay> placed(std::uint64_t top) const;
+};
+
+/// Seconds a title or a look plays.
+inline constexpr double TITLE_LENGTH = 3;
+/// The shortest and longest a template plays, seconds.
+inline constexpr double TEMPLATE_SHORTEST = 0.5;
+inline constexpr double TEMPLATE_LONGEST = 10;
+
+/// Plays a new title holding `recipe` under `key` and `label`, or stops the one playing under `key`. Before the
+/// fonts have loaded, or when the recipe does not read as a title, it says so and a running preview goes on.
+void play(EditorState& state, std::string_view key, std::string_view label, const kavro_core::json::Value& recipe);
+/// The same for a text template's layers, one lane per element, for the scene's length (held to
+/// `TEMPLATE_SHORTEST` … `TEMPLATE_LONGEST`).
+void play_template(EditorState& state, std::string_view key, const kavro_text::registry::TemplateEntry& entry);
+
+}  // namespace kavro_editor::editor::text::demo
+
+namespace kavro_editor::editor::demos {
+
+/// The kind and name of the library item previewed in the player, for its title ("Previewing — {kind}"); none
+/// while nothing is previewed. An effect preview comes first, then a transition's, then a text's.
+struct Title {
+    std::string_view kind;
+    std::string name;
+};
+[[nodiscard]] std::optional<Title> title(const EditorState& state);
+
+/// Whether a preview covers the picture (the on-picture handles are not offered meanwhile).
+[[nodiscard]] bool shown(const EditorState& state);
+
+/// Each frame before the player paints: ends the previews whose selection, playhead, playback or library tab
+/// changed, rests those that played through and keeps the window drawing while one moves.
+void upkeep(const ui::Ui& ui, EditorState& state);
+
+/// The project time the player shows while an effect or text preview plays; none without one.
+[[nodiscard]] std::optional<double> shown_time(const EditorState& state);
+
+/// Adds the previewed effect or text to the project the player draws (not to the document).
+void add_to(kavro_render::frames::Project& project, const EditorState& state);
+
+/// What the preview changes in a drawn frame, for the player's frame key; empty without one.
+[[nodiscard]] std::string frame_words(const EditorState& state);
+
+/// Paints a running transition preview over `picture`; false without one.
+bool transition_layer(const ui::Ui& ui, const ui::Rect& picture, EditorState& state);
+
+/// Ends every preview.
+void end_all(EditorState& state);
+
+/// The clock of the preview the transport row drives (the effect preview first, then a transition's, then a
+/// text's): whether it runs, and the seconds played of its length; none without a preview.
+struct PreviewClock {
+    bool running = false;
+    double elapsed = 0;
+    double length = 0;
+};
+[[nodiscard]] std::optional<PreviewClock> transport_clock(const EditorState& state);
+/// The transport's play button while a preview is in charge: starts its clock when it stands, else stops it.
+void toggle_clock(EditorState& state);
+
+}  // namespace kavro_editor::editor::demos

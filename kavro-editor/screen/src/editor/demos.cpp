@@ -1,0 +1,299 @@
+#include "kavro_editor/editor/demos.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "kavro_core/edits/live_text.h"
+#include "kavro_core/frames.h"
+#include "kavro_editor/editor/effect_clips.h"
+#include "kavro_editor/editor/effect_tiles.h"
+#include "kavro_editor/editor/effects/tab.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/titles.h"
+#include "kavro_editor/editor/transition_previews.h"
+#include "kavro_editor/editor/transitions_tab.h"
+#include "kavro_render/frames.h"
+#include "kavro_text/live.h"
+#include "kavro_text/template_layers.h"
+
+namespace kavro_editor::editor {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Seconds from `started` to `now`; 0 without a start or with a clock that reads earlier.
+double since(const std::optional<Instant>& started, Instant now) {
+    if (!started || now < *started) return 0;
+    return std::chrono::duration<double>(now - *started).count();
+}
+
+// Whether a preview started with `pick` at `at` may go on: nothing was picked, played or moved since.
+bool undisturbed(const EditorState& state, const Pick& pick, double at) {
+    return state.editing.pick == pick && !state.playing && state.shuttle == 0 && std::abs(state.playhead - at) <= 1e-6;
+}
+
+// One preview at a time: a new one ends the others.
+void end_others(EditorState& state) {
+    if (state.playing) state.stop();
+    demos::end_all(state);
+}
+
+// The lane above every lane of `list` (0 when it is empty).
+template <class List>
+std::uint64_t top_lane(const List& list) {
+    std::uint64_t top = 0;
+    for (const auto& e : list) top = std::max(top, e.lane + 1);
+    return top;
+}
+
+}  // namespace
+
+namespace effects {
+
+void demo_tile(EditorState& state, const EffectTile& tile) {
+    auto& demo = state.effects_ui.demo;
+    if (demo && demo->id == tile.id) {
+        demo.reset();
+        return;
+    }
+    if (!tile.ready) {
+        state.say(not_downloaded(tile.id));
+        return;
+    }
+    end_others(state);
+    demo = EffectDemo{state.editing.pick, tile.id, tile.group, tile.name, Clock::now(), state.playhead};
+}
+
+}  // namespace effects
+
+namespace transitions {
+
+double TransitionDemo::time(Instant now) {
+    const double t = since(started, now);
+    if (t >= length + HOLD_A + HOLD_B) {
+        started.reset();
+        return 0;
+    }
+    return t;
+}
+
+double TransitionDemo::progress(double t) const {
+    if (!started && t == 0) return 0;
+    return std::clamp((t - HOLD_A) / std::max(length, 0.05), 0.0, 1.0);
+}
+
+void demo_tile(EditorState& state, std::string_view id, std::string_view name, double length) {
+    auto& demo = state.transitions_ui.demo;
+    if (demo && demo->id == id) {
+        demo.reset();
+        return;
+    }
+    end_others(state);
+    demo = TransitionDemo{
+        state.editing.pick, std::string(id), std::string(name), Clock::now(), std::isfinite(length) ? length : 0.5,
+        state.playhead};
+}
+
+}  // namespace transitions
+
+namespace text::demo {
+
+std::vector<kavro_core::overlays::Overlay> TextDemo::placed(std::uint64_t top) const {
+    std::vector<kavro_core::overlays::Overlay> out = layers;
+    for (auto& o : out) {
+        o.lane += top;
+        o.start += at;
+        o.end += at;
+    }
+    return out;
+}
+
+namespace {
+
+// Stops the preview under `key` when it plays; true when it did.
+bool stopped(EditorState& state, std::string_view key) {
+    auto& demo = state.text_ui.demo;
+    if (!demo || demo->key != key) return false;
+    demo.reset();
+    return true;
+}
+
+void start(EditorState& state, std::string_view key, std::string_view label,
+           std::vector<kavro_core::overlays::Overlay> layers, double length) {
+    end_others(state);
+    state.text_ui.demo = TextDemo{state.editing.pick, std::string(key), std::string(label), std::move(layers),
+                                  Clock::now(),       length,           state.playhead};
+}
+
+}  // namespace
+
+void play_template(EditorState& state, std::string_view key, const kavro_text::registry::TemplateEntry& entry) {
+    if (stopped(state, key)) return;
+    namespace tl = kavro_text::template_layers;
+    const auto world = kavro_text::live::world();
+    std::vector<kavro_core::overlays::Overlay> layers;
+    if (world) {
+        std::vector<std::uint64_t> lanes(tl::element_spans(entry.scene).size());
+        for (std::size_t k = 0; k < lanes.size(); ++k) lanes[k] = k;
+        std::size_t visuals = 0, made = 0;
+        const tl::IdMakers ids{[&visuals] { return fmt::format("demo-visual-{}", ++visuals); },
+                               [&made] { return fmt::format("demo-{}", ++made); }};
+        layers = tl::template_overlays(world->fonts, entry.scene, {state.doc.frame(), lanes, "demo-group", 0, 1}, ids);
+    }
+    if (layers.empty()) {
+        state.say(titles::FONTS_LOADING);
+        return;
+    }
+    const double length = tl::scene_duration(entry.scene);
+    start(state, key, entry.name, std::move(layers),
+          std::isfinite(length) ? std::clamp(length, TEMPLATE_SHORTEST, TEMPLATE_LONGEST) : tl::DEFAULT_DURATION);
+}
+
+void play(EditorState& state, std::string_view key, std::string_view label, const kavro_core::json::Value& recipe) {
+    if (stopped(state, key)) return;
+    // The visual's own counter is not the project's: nothing the preview makes is ever stored.
+    std::uint64_t counter = 0;
+    auto visual = titles::new_title_visual(recipe, counter);
+    if (!visual) {
+        state.say(titles::FONTS_LOADING);
+        return;
+    }
+    visual->id = "demo-text";
+    kavro_core::overlays::Overlay layer;
+    layer.id = "demo-text";
+    layer.end = TITLE_LENGTH;
+    const auto [w, h] = kavro_core::model::stored_size(*visual);
+    layer.visual = std::move(*visual);
+    namespace lt = kavro_core::edits::live_text;
+    lt::place_centred(layer, lt::first_scale(w.value_or(1), h.value_or(1), state.doc.frame()));
+    std::vector<kavro_core::overlays::Overlay> layers;
+    layers.push_back(std::move(layer));
+    start(state, key, label, std::move(layers), TITLE_LENGTH);
+}
+
+}  // namespace text::demo
+
+namespace demos {
+
+std::optional<Title> title(const EditorState& state) {
+    if (const auto& d = state.effects_ui.demo) return Title{"Effects", d->name};
+    if (const auto& d = state.transitions_ui.demo) return Title{"Transitions", d->name};
+    if (const auto& d = state.text_ui.demo) return Title{"Text", d->label};
+    return std::nullopt;
+}
+
+bool shown(const EditorState& state) {
+    return state.effects_ui.demo || state.transitions_ui.demo || state.text_ui.demo;
+}
+
+void end_all(EditorState& state) {
+    state.effects_ui.demo.reset();
+    state.transitions_ui.demo.reset();
+    state.text_ui.demo.reset();
+}
+
+void upkeep(const ui::Ui& ui, EditorState& state) {
+    const Instant now = Clock::now();
+    auto& fx = state.effects_ui.demo;
+    if (fx && (!undisturbed(state, fx->pick, fx->at) || state.left_tab != effects::EFFECTS_TAB)) fx.reset();
+    if (fx && since(fx->started, now) >= effects::DEMO_LENGTH) fx->started.reset();
+    auto& tr = state.transitions_ui.demo;
+    if (tr && (!undisturbed(state, tr->pick, tr->playhead) || state.left_tab != TRANSITIONS_TAB)) tr.reset();
+    auto& tx = state.text_ui.demo;
+    if (tx && !undisturbed(state, tx->pick, tx->at)) tx.reset();
+    if (tx && since(tx->started, now) >= tx->length) tx->started.reset();
+    const bool moving = (fx && fx->started) || (tr && tr->started) || (tx && tx->started);
+    if (moving) {
+        const double rate = std::clamp(state.doc.frame_rate(), 1.0, 120.0);
+        ui.gui().window().repaint_after(std::chrono::milliseconds(static_cast<int>(1000 / rate)));
+    }
+}
+
+std::optional<double> shown_time(const EditorState& state) {
+    const Instant now = Clock::now();
+    const auto from = [&](double at, const std::optional<Instant>& started, double length) {
+        return std::clamp(at + std::min(since(started, now), length), 0.0, std::max(state.length(), 0.0));
+    };
+    if (const auto& d = state.effects_ui.demo) return from(d->at, d->started, effects::DEMO_LENGTH);
+    if (state.transitions_ui.demo) return std::nullopt;
+    if (const auto& d = state.text_ui.demo) return from(d->at, d->started, d->length);
+    return std::nullopt;
+}
+
+void add_to(kavro_render::frames::Project& project, const EditorState& state) {
+    if (const auto& d = state.effects_ui.demo) {
+        // A whole-frame pass over everything, above every effect of the project, timed from the preview's start.
+        kavro_core::effects::EffectClip clip;
+        clip.id = "demo-effect";
+        clip.lane = top_lane(project.effects);
+        clip.start = d->at;
+        clip.end = d->at + effects::DEMO_LENGTH;
+        clip.effect = d->id;
+        project.effects.push_back(std::move(clip));
+    } else if (state.transitions_ui.demo) {
+        return;
+    } else if (const auto& d = state.text_ui.demo) {
+        for (auto& o : d->placed(top_lane(project.overlays))) project.overlays.push_back(std::move(o));
+    }
+}
+
+std::string frame_words(const EditorState& state) {
+    if (const auto& d = state.effects_ui.demo) return fmt::format("fx:{}@{}", d->id, d->at);
+    if (state.transitions_ui.demo) return {};
+    if (const auto& d = state.text_ui.demo) return fmt::format("tx:{}@{}", d->key, d->at);
+    return {};
+}
+
+std::optional<PreviewClock> transport_clock(const EditorState& state) {
+    const Instant now = Clock::now();
+    const auto of = [&](const std::optional<Instant>& started, double length) {
+        const double t = since(started, now);
+        return PreviewClock{started.has_value(), t < length ? t : 0, length};
+    };
+    if (const auto& d = state.effects_ui.demo) return of(d->started, effects::DEMO_LENGTH);
+    if (const auto& d = state.transitions_ui.demo) {
+        return of(d->started, d->length + transitions::TransitionDemo::HOLD_A + transitions::TransitionDemo::HOLD_B);
+    }
+    if (const auto& d = state.text_ui.demo) return of(d->started, d->length);
+    return std::nullopt;
+}
+
+void toggle_clock(EditorState& state) {
+    const auto flip = [](std::optional<Instant>& started) {
+        if (started) {
+            started.reset();
+        } else {
+            started = Clock::now();
+        }
+    };
+    if (auto& d = state.effects_ui.demo) {
+        flip(d->started);
+    } else if (auto& t = state.transitions_ui.demo) {
+        flip(t->started);
+    } else if (auto& x = state.text_ui.demo) {
+        flip(x->started);
+    }
+}
+
+bool transition_layer(const ui::Ui& ui, const ui::Rect& picture, EditorState& state) {
+    auto& demo = state.transitions_ui.demo;
+    if (!demo || state.effects_ui.demo) return false;
+    namespace preview = transitions::preview;
+    const double t = demo->time(Clock::now());
+    const double p = demo->progress(t);
+    auto& shelf = *state.transitions_ui.previews;
+    // The pictures of the pass are asked for at once, so the job draws them in a few batches.
+    for (std::size_t k = 0; k < preview::PREVIEW_FRAMES; ++k) (void)shelf.preview(preview::frame_key(demo->id, k));
+    const auto k = std::min(static_cast<std::size_t>(p * preview::PREVIEW_FRAMES), preview::PREVIEW_FRAMES - 1);
+    if (const auto texture = shelf.preview(preview::frame_key(demo->id, k))) {
+        ui::image(ui, *texture, picture, 0, 0, 1, 1, ui::WHITE);
+    }
+    widgets::readable(ui, picture, fmt::format("Preview of {}", demo->name));
+    return true;
+}
+
+}  // namespace demos
+
+}  // namespace kavro_editor::editor
