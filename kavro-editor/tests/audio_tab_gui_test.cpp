@@ -11,6 +11,7 @@
 
 #include "editor_fixture.h"
 #include "fake_audio.h"
+#include "kavro_core/bin_folders.h"
 #include "kavro_core/json.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/audio_tab.h"
@@ -197,6 +198,52 @@ TEST_F(AudioTabGui, AnOwnMusicFileIsAddedAtThePlayheadAndAVanishedOneIsSaid) {
     EXPECT_EQ(steps(), before) << "a file that is not there adds nothing";
     EXPECT_EQ(state->doc.music.size(), 1U);
     EXPECT_FALSE(app->toasts().empty()) << "and says why";
+}
+
+TEST_F(AudioTabGui, AVideosSoundIsTakenIntoTheBinThenPlayedPlacedAndRemoved) {
+    const fs::path videos = data / "videos";
+    fs::create_directories(videos);
+    support::ffmpeg(videos, "talk.mp4",
+                    {"-f", "lavfi", "-i", "color=c=green:size=160x90:rate=30:duration=2", "-f", "lavfi", "-i",
+                     "sine=frequency=500:sample_rate=96000:duration=2", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                     "-c:a", "aac", "-shortest"});
+    support::ffmpeg(
+        videos, "mute.mp4",
+        {"-f", "lavfi", "-i", "color=c=red:size=160x90:rate=30:duration=2", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    ASSERT_NO_FATAL_FAILURE(open({videos / "talk.mp4", videos / "mute.mp4"}));
+    click("Extracted");
+    EXPECT_NE(node("Sound taken from your videos shows here"), nullptr);
+    const std::size_t before = steps();
+    click("Extract from a video\u2026");
+    ASSERT_TRUE(frames_until([&] { return !state->audio_ui.extracting; }));
+    frames(2);
+    EXPECT_TRUE(toasted("Took the sound of talk.mp4")) << toasts();
+    EXPECT_EQ(steps(), before) << "taking a sound into the bin is no undo step";
+    const auto rows = state->extracted();
+    ASSERT_EQ(rows.size(), 1U);
+    const auto facts = kavro_core::bin_folders::sound_facts_of(rows[0].second);
+    EXPECT_EQ(facts.title, "talk (audio)");
+    EXPECT_TRUE(fs::is_regular_file(state->doc.folder / std::string(facts.url)));
+
+    auto output = std::make_shared<fake_audio::Output>();
+    state->listen.use(output, std::nullopt);
+    click("Play talk (audio)");
+    EXPECT_TRUE(state->listen.playing(rows[0].first));
+    click("Stop");
+    EXPECT_FALSE(state->listen.busy());
+
+    one_step("Added talk (audio)", [&] { click("Add talk (audio) at the playhead"); });
+    ASSERT_EQ(state->doc.music.size(), 1U);
+    EXPECT_NEAR(state->doc.music[0].track.duration, 2, 0.05);
+    click("Remove talk (audio) from the list");
+    EXPECT_TRUE(state->extracted().empty());
+    EXPECT_EQ(state->doc.music.size(), 1U) << "the placed clip stays";
+
+    click("Extract from a video\u2026");
+    ASSERT_TRUE(frames_until([&] { return !state->audio_ui.extracting; }));
+    frame();
+    EXPECT_TRUE(toasted("This video has no sound")) << toasts();
+    EXPECT_TRUE(state->extracted().empty());
 }
 
 }  // namespace

@@ -8,11 +8,13 @@
 #include <array>
 #include <chrono>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "kavro_core/bin_folders.h"
+#include "kavro_core/utf8.h"
 #include "kavro_editor/editor/bin_view.h"
-#include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/side_nav.h"
 #include "kavro_editor/editor/view.h"
@@ -30,6 +32,7 @@ namespace fs = std::filesystem;
 namespace lib = audio::library;
 using audio::AudioUi;
 using audio::Shelf;
+using audio::Taken;
 
 constexpr float ROW_H = 54;
 constexpr float ROW_STEP = 58;
@@ -262,6 +265,84 @@ float yours(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, bool& pi
     return y;
 }
 
+// The "Extracted" shelf: the sounds taken out of videos, each played, added at the playhead, dragged onto the
+// timeline or removed; `pick` is set when a video is asked for.
+float extracted_shelf(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, bool& pick, float x, float y,
+                      float w) {
+    const bool usable = !state.audio_ui.extracting && state.doc.project.kind != kavro_core::model::Kind::Lyric;
+    const std::string label = state.audio_ui.extracting ? "Taking the sound\u2026" : "Extract from a video\u2026";
+    const auto rows = state.extracted();
+    if (rows.empty()) {
+        const ui::Rect box{x, y, x + w, y + 96};
+        const auto hit = widgets::hit(ui, box, ui.id_of("ed-extract"), label, widgets::Sense::Click);
+        ui::fill_rect(ui, box, hit.hovered && usable ? ed.control_hover : ed.field, 8);
+        ui::stroke_rect(ui, box, ed.line, 8, 1);
+        widgets::text(ui, widgets::CENTER, label, fonts::sf(590, 12.5f), usable ? ed.text : ed.text_disabled,
+                      box.center_x(), box.center_y() - 10, w - 20);
+        widgets::text(ui, widgets::CENTER, "Sound taken from your videos shows here", fonts::sf(400, 11.5f),
+                      ed.text_muted, box.center_x(), box.center_y() + 14, w - 20);
+        if (hit.clicked && usable) pick = true;
+        return y + 104;
+    }
+    const float bw = std::min(widgets::text_width(ui, label, fonts::sf(510, 12)) + 40, w);
+    if (view::btn(ui, ed, {x, y, x + bw, y + 28}, label, "file-video", "ed-extract").clicked && usable) pick = true;
+    y += 38;
+    enum class Ask { None, Play, Place, Remove, Drag };
+    Ask ask = Ask::None;
+    std::size_t asked = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& [id, entry] = rows[i];
+        const auto facts = kavro_core::bin_folders::sound_facts_of(entry);
+        const ui::Rect whole{x, y, x + w, y + 36};
+        const bool playing = state.listen.playing(id);
+        const auto body = widgets::hit_below(ui, whole, ui.id_of("ed-extracted-row", id), facts.title);
+        if (body.hovered || playing) ui::fill_rect(ui, whole, ed.control_hover, 6);
+        if (body.drag_started) std::tie(ask, asked) = std::pair{Ask::Drag, i};
+        const auto play = round_button(ui, x + 13, y + 18, ui.id_of("ed-extracted-play", id),
+                                       playing ? std::string("Stop") : fmt::format("Play {}", facts.title), ed.control,
+                                       playing ? "pause" : "audio-lines", ed.text_strong);
+        if (play.clicked) std::tie(ask, asked) = std::pair{Ask::Play, i};
+        widgets::text(ui, widgets::LEFT_CENTER, facts.title, fonts::sf(510, 12), ed.text, x + 34, y + 18,
+                      std::max(w - 136, 20.0f));
+        widgets::text(ui, widgets::RIGHT_CENTER, length_text(facts.duration), fonts::sf(400, 11), ed.text_muted,
+                      x + w - 66, y + 18, 60);
+        const auto add = round_button(ui, x + w - 44, y + 18, ui.id_of("ed-extracted-add", id),
+                                      fmt::format("Add {} at the playhead", facts.title), ed.control, "plus",
+                                      ed.text_strong, state.doc.project.kind != kavro_core::model::Kind::Lyric);
+        if (add.clicked) std::tie(ask, asked) = std::pair{Ask::Place, i};
+        const auto remove =
+            round_button(ui, x + w - 16, y + 18, ui.id_of("ed-extracted-remove", id),
+                         fmt::format("Remove {} from the list", facts.title), ed.control, "x", ed.text_strong);
+        if (remove.clicked) std::tie(ask, asked) = std::pair{Ask::Remove, i};
+        y += 40;
+    }
+    if (ask != Ask::None) {
+        const auto& [id, entry] = rows[asked];
+        const auto url = kavro_core::bin_folders::sound_facts_of(entry).url;
+        switch (ask) {
+            case Ask::Play:
+                if (state.listen.playing(id)) {
+                    state.listen.stop();
+                } else {
+                    state.listen.play(id, state.doc.folder / std::string(url));
+                }
+                break;
+            case Ask::Place:
+                (void)state.add_sound(entry, std::nullopt, state.playhead);
+                break;
+            case Ask::Remove:
+                state.remove_audio_from_bin(id);
+                break;
+            case Ask::Drag:
+                state.sound_drag = SoundDrag{entry, std::nullopt, std::nullopt};
+                break;
+            case Ask::None:
+                break;
+        }
+    }
+    return y;
+}
+
 // Starts an add job making a track from `make`, under `key`.
 template <class Make>
 void start_add(EditorState& state, std::string key, lib::Kind kind, std::string library_key,
@@ -312,10 +393,51 @@ void add_own_music(EditorState& state, const fs::path& file) {
               });
 }
 
+void extract_audio(EditorState& state, const fs::path& video) {
+    AudioUi& a = state.audio_ui;
+    if (a.extracting || state.doc.project.kind == kavro_core::model::Kind::Lyric) return;
+    a.extracting = true;
+    a.extract_job = kavro_core::work::start(a.taken, [folder = state.doc.folder, video]() {
+        Taken out{kavro_core::utf8::lossy(video.filename().string()), tl::make_unexpected(std::string())};
+        auto done = kavro_media::own_music::extract_audio_to(folder, video);
+        if (done) {
+            out.sound = std::tuple{std::move(done->audio_id), std::move(done->track), done->bytes};
+        } else {
+            out.sound = tl::make_unexpected(done.error().text);
+        }
+        return out;
+    });
+}
+
+namespace {
+
+// Takes a finished extraction into the bin; true when one was there.
+bool collect_extract(const Services& host, EditorState& state) {
+    AudioUi& a = state.audio_ui;
+    if (!a.extracting) return false;
+    auto taken = a.taken->try_receive();
+    if (!taken) {
+        host.gui.window().repaint_after(std::chrono::milliseconds(50));
+        return false;
+    }
+    a.extracting = false;
+    if (!taken->sound) {
+        state.say(taken->sound.error());
+        return true;
+    }
+    const auto& [id, track, bytes] = *taken->sound;
+    state.add_extracted_sound(id, track, bytes);
+    state.say(fmt::format("Took the sound of {}", taken->name));
+    return true;
+}
+
+}  // namespace
+
 bool serve(const Services& host, EditorState& state) {
     AudioUi& a = state.audio_ui;
     if (state.listen.busy()) host.gui.window().repaint_after(std::chrono::milliseconds(100));
-    if (!a.adding) return false;
+    const bool extracted = collect_extract(host, state);
+    if (!a.adding) return extracted;
     auto added = a.added->try_receive();
     if (!added) {
         host.gui.window().repaint_after(std::chrono::milliseconds(50));
@@ -349,6 +471,7 @@ void audio_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, con
     const float w = std::max(area.width() - 28, 40.0f);
     float y = scroll.top + 10;
     bool pick = false;
+    bool pick_video = false;
     switch (a.view) {
         case Shelf::Yours:
             y = yours(scroll.ui, ed, state, pick, x, y, w);
@@ -361,11 +484,7 @@ void audio_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, con
             break;
         }
         case Shelf::Extracted:
-            if (view::btn(scroll.ui, ed, {x, y, x + w, y + 28}, "Sound of a video", "film", "audio-from-video")
-                    .clicked) {
-                state.say(commands::not_built("Sound of a video"));
-            }
-            y += 40;
+            y = extracted_shelf(scroll.ui, ed, state, pick_video, x, y, w);
             break;
     }
     ui::end_scroll(y - scroll.top + 12);
@@ -376,6 +495,17 @@ void audio_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, con
             state.say(*problem);
         } else if (!picked.empty()) {
             audio::add_own_music(state, picked.front());
+        }
+    }
+    if (pick_video) {
+        const auto picked = host.dialogs.ask({kavro_os::dialogs::Kind::Open,
+                                              "Choose a video",
+                                              {{"Videos", {"mp4", "m4v", "mov", "webm", "mkv", "avi"}}},
+                                              ""});
+        if (auto problem = host.dialogs.take_problem()) {
+            state.say(*problem);
+        } else if (!picked.empty()) {
+            audio::extract_audio(state, picked.front());
         }
     }
 }

@@ -33,8 +33,12 @@ void add_library_row(EditorState& state, const library::LibRow& row, library::Ki
                      std::optional<Landing> landing = std::nullopt);
 /// The same for an own music file ("mp3", "m4a" or "wav").
 void add_own_music(EditorState& state, const std::filesystem::path& file);
+/// Takes the sound of a video into the project on a job (a WAV in its media folder) and lists it among the bin's
+/// extracted sounds when done, saying "Took the sound of {name}" or why not. Nothing while one runs or in a lyric
+/// video.
+void extract_audio(EditorState& state, const std::filesystem::path& video);
 /// Once a frame whatever tab is shown: places a finished add (noting the row in its kind's recents) or says why it
-/// failed. True when something changed.
+/// failed; takes a finished extraction. True when something changed.
 bool serve(const Services& host, EditorState& state);
 
 }  // namespace audio

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,13 @@ struct Added {
     std::optional<Landing> landing;  ///< none: a free lane at the playhead
 };
 
+/// The sound of a video taken into the project on the extraction job: the video's file name and the bin entry's id,
+/// track and size, or the sentence saying why not.
+struct Taken {
+    std::string name;
+    tl::expected<std::tuple<std::string, kavro_core::json::Object, std::uint64_t>, std::string> sound;
+};
+
 struct AudioUi {
     LibraryPrefs music;   ///< the stored "music" favourites and recents
     LibraryPrefs sounds;  ///< the stored "sounds" favourites and recents
@@ -51,7 +59,11 @@ struct AudioUi {
     /// The preview key of the row being added; none while nothing is.
     std::optional<std::string> adding;
     std::shared_ptr<kavro_core::work::Channel<Added>> added = std::make_shared<kavro_core::work::Channel<Added>>();
-    kavro_core::work::Job add_job;  // last: stopped before the channel goes
+    kavro_core::work::Job add_job;  // stopped before the channels go
+    /// Whether a video's sound is being taken out.
+    bool extracting = false;
+    std::shared_ptr<kavro_core::work::Channel<Taken>> taken = std::make_shared<kavro_core::work::Channel<Taken>>();
+    kavro_core::work::Job extract_job;  // last: stopped before the rest goes
 
     /// The kind's favourites-and-recents.
     [[nodiscard]] LibraryPrefs& prefs(library::Kind kind) { return kind == library::Kind::Music ? music : sounds; }
