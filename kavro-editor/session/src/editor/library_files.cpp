@@ -26,6 +26,16 @@ std::string lower(std::string_view s) {
 
 }  // namespace
 
+std::optional<std::string_view> shown_data_file(const kavro_core::json::Value& payload) {
+    namespace json = kavro_core::json;
+    const json::Object* data = payload.if_object();
+    if (data == nullptr || json::str_of(*data, "engine") != std::optional<std::string_view>("data"))
+        return std::nullopt;
+    const json::Value* shown = data->if_contains("shown");
+    if (shown != nullptr && shown->is_bool() && !shown->get_bool()) return std::nullopt;
+    return json::str_of(*data, "file");
+}
+
 bool words_match(std::string_view text, std::string_view search) {
     const std::string hay = lower(text);
     const std::string words = lower(search);

@@ -77,12 +77,9 @@ std::vector<LibRow> rows(const kavro_core::library::Library& library, const std:
                          Kind kind) {
     std::vector<LibRow> out;
     for (const auto& item : library.of_kind(kind_name(kind))) {
-        const json::Object* data = item->data.if_object();
-        if (data == nullptr || json::str_of(*data, "engine") != std::optional<std::string_view>("data")) continue;
-        const json::Value* shown = data->if_contains("shown");
-        if (shown != nullptr && shown->is_bool() && !shown->get_bool()) continue;
-        const auto file = json::str_of(*data, "file");
+        const auto file = library_files::shown_data_file(item->data);
         if (!file) continue;
+        const json::Object* data = item->data.if_object();
         LibRow row;
         row.id = std::string(json::str_of(*data, "id").value_or(""));
         row.key = item->app_id ? *item->app_id : "dl:" + row.id;

@@ -64,12 +64,9 @@ std::vector<LibrarySticker> library_stickers(const kavro_core::library::Library&
                                              const std::optional<fs::path>& folder) {
     std::vector<LibrarySticker> out;
     for (const auto& item : library.of_kind("sticker")) {
-        const json::Object* data = item->data.if_object();
-        if (data == nullptr || json::str_of(*data, "engine") != std::optional<std::string_view>("data")) continue;
-        const json::Value* shown = data->if_contains("shown");
-        if (shown != nullptr && shown->is_bool() && !shown->get_bool()) continue;
-        const auto file = json::str_of(*data, "file");
+        const auto file = library_files::shown_data_file(item->data);
         if (!file) continue;
+        const json::Object* data = item->data.if_object();
         LibrarySticker s;
         s.id = std::string(json::str_of(*data, "id").value_or(""));
         s.name = item->name;
