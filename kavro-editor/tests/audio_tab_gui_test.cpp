@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "editor_fixture.h"
 #include "fake_audio.h"
@@ -16,6 +17,9 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/audio_tab.h"
 #include "kavro_editor/editor/library_prefs.h"
+#include "kavro_editor/editor/listen.h"
+#include "kavro_os/audio.h"
+#include "kavro_os/folders.h"
 #include "support/drive.h"
 #include "support/editor_gui.h"
 
@@ -156,7 +160,9 @@ TEST_F(AudioTabGui, LibraryRowsPreviewStarAddAndDragOntoALane) {
     // A sound effect let go over the first music lane while Calm plays there lands on the second lane, at the time
     // where it was let go.
     click("Sound effects");
-    const auto* hit = node("Hit", Role::Button);
+    ASSERT_NE(node("Hit", Role::Button), nullptr);
+    // Pressed on its name, as a person takes a row.
+    const auto* hit = node("Hit", Role::Label);
     ASSERT_NE(hit, nullptr);
     ASSERT_TRUE(state->timeline_view.last.has_value());
     ASSERT_EQ(state->timeline_view.last->layout.music.size(), 1U);
@@ -244,6 +250,45 @@ TEST_F(AudioTabGui, AVideosSoundIsTakenIntoTheBinThenPlayedPlacedAndRemoved) {
     frame();
     EXPECT_TRUE(toasted("This video has no sound")) << toasts();
     EXPECT_TRUE(state->extracted().empty());
+}
+
+// On the system's output (SDL's dummy driver here, which takes samples at the real rate), a preview plays for its
+// file's length and then counts as finished; a second one started meanwhile replaces it at once.
+TEST(Listen, APreviewPlaysOnItsOwnStreamForItsLengthAndTheNextReplacesIt) {
+    const fs::path dir = kavro_os::folders::fresh_temp_dir("kavro-listen");
+    support::ffmpeg(dir, "one.wav", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1"});
+    editor::listen::Listen listen;
+    listen.use(kavro_os::audio::system_output(), std::nullopt);
+    listen.play("a", dir / "one.wav");
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(listen.playing("a"));
+    EXPECT_FALSE(listen.playing("b"));
+    while (listen.busy() && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(900)) << "it played its second";
+    EXPECT_FALSE(listen.busy()) << "and then counted as finished";
+    listen.play("a", dir / "one.wav");
+    listen.play("b", dir / "one.wav");
+    EXPECT_FALSE(listen.playing("a"));
+    EXPECT_TRUE(listen.playing("b"));
+    listen.stop();
+    EXPECT_FALSE(listen.busy());
+
+    // An output that cannot be opened plays nothing, but the preview still lasts its file's length.
+    auto refusing = std::make_shared<fake_audio::Output>();
+    refusing->devices.front().opens = false;
+    listen.use(refusing, std::nullopt);
+    listen.play("c", dir / "one.wav");
+    const auto t1 = std::chrono::steady_clock::now();
+    while (listen.busy() && std::chrono::steady_clock::now() - t1 < std::chrono::seconds(20)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(refusing->opens, 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - t1, std::chrono::milliseconds(900));
+    EXPECT_FALSE(listen.busy());
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }
 
 }  // namespace

@@ -45,6 +45,19 @@ std::string length_text(double seconds) {
 
 std::size_t kind_index(lib::Kind kind) { return kind == lib::Kind::Music ? 0 : 1; }
 
+// Text over a row that takes drags: painted and recorded for assistive tools like any readable text, but leaving the
+// pointer to the row, so that a press on a row's name starts its drag. `top` is the text's top edge; a text wider
+// than `width` is cut.
+void row_text(const ui::Ui& ui, std::string_view text, const fonts::FontId& font, ui::Color colour, float x, float top,
+              float width, bool right_aligned = false) {
+    const auto laid = widgets::layout(widgets::job(text, font, colour, width, 0));
+    const float left = right_aligned ? x - laid.width : x;
+    widgets::paint_wrapped(ui, font, left, top, colour, laid.shown, 0);
+    ui.gui().a11y().add({ui.id_of("row-text", laid.shown, static_cast<int>(left), static_cast<int>(top)),
+                         ui::a11y::Role::Label, laid.shown, ui::Rect::xywh(left, top, laid.width, laid.height), true,
+                         std::nullopt});
+}
+
 // What the pointer asked of the library list this frame; a later ask replaces an earlier one.
 struct Todo {
     enum class Kind { None, Listen, Add, Star, Drag };
@@ -84,12 +97,9 @@ void library_row(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& stat
     if (play.clicked) todo = {Todo::Kind::Listen, index};
 
     const float text_w = std::max(width - 112, 20.0f);
-    widgets::text(ui, widgets::LEFT_TOP, row.name, fonts::sf(590, 12.5f), ed.text, left + 36, y + 5, text_w);
-    widgets::text(ui, widgets::LEFT_TOP, row.sub(), fonts::sf(400, 11), ed.text_muted, left + 36, y + 22, text_w);
-    if (!row.file) {
-        widgets::text(ui, widgets::LEFT_TOP, "Needs internet", fonts::sf(400, 10.5f), ed.text_muted, left + 36, y + 37,
-                      text_w);
-    }
+    row_text(ui, row.name, fonts::sf(590, 12.5f), ed.text, left + 36, y + 5, text_w);
+    row_text(ui, row.sub(), fonts::sf(400, 11), ed.text_muted, left + 36, y + 22, text_w);
+    if (!row.file) row_text(ui, "Needs internet", fonts::sf(400, 10.5f), ed.text_muted, left + 36, y + 37, text_w);
 
     const ui::Rect star{right - 56, m - 10, right - 36, m + 10};
     const auto star_hit =
@@ -302,10 +312,8 @@ float extracted_shelf(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state
                                        playing ? std::string("Stop") : fmt::format("Play {}", facts.title), ed.control,
                                        playing ? "pause" : "audio-lines", ed.text_strong);
         if (play.clicked) std::tie(ask, asked) = std::pair{Ask::Play, i};
-        widgets::text(ui, widgets::LEFT_CENTER, facts.title, fonts::sf(510, 12), ed.text, x + 34, y + 18,
-                      std::max(w - 136, 20.0f));
-        widgets::text(ui, widgets::RIGHT_CENTER, length_text(facts.duration), fonts::sf(400, 11), ed.text_muted,
-                      x + w - 66, y + 18, 60);
+        row_text(ui, facts.title, fonts::sf(510, 12), ed.text, x + 34, y + 10, std::max(w - 136, 20.0f));
+        row_text(ui, length_text(facts.duration), fonts::sf(400, 11), ed.text_muted, x + w - 66, y + 11, 60, true);
         const auto add = round_button(ui, x + w - 44, y + 18, ui.id_of("ed-extracted-add", id),
                                       fmt::format("Add {} at the playhead", facts.title), ed.control, "plus",
                                       ed.text_strong, state.doc.project.kind != kavro_core::model::Kind::Lyric);

@@ -50,6 +50,8 @@ struct FileSound::Feed {
     std::atomic<bool> failed{false};       // no sound output here: the picture plays on without sound
     std::atomic<std::int64_t> end_at{-1};  // the file's length in samples, once known
     std::atomic<bool> played_out{false};   // the audio thread has played past the end
+    // Without an output: when the file would have played out, on the steady clock (set before `failed`).
+    std::atomic<FileSound::Clock::rep> silent_until{0};
 
     std::mutex lock;
     std::condition_variable_any wake;
@@ -146,6 +148,13 @@ void open_and_decode(const fs::path& path, kavro_os::audio::Output& output, cons
     FileSound::Feed& feed = *shared;
     auto stream = output.open(device, [shared](std::span<float> out, int channels) { shared->render(out, channels); });
     if (!stream) {
+        // Nothing can be heard, but a preview still lasts as long as its file, as it would have sounded.
+        const auto info = kavro_media::audio::sound_info(path);
+        const double length = info && *info ? std::max((*info)->duration.value_or(0), 0.0) : 0;
+        feed.silent_until.store((FileSound::Clock::now() + std::chrono::duration_cast<FileSound::Clock::duration>(
+                                                               std::chrono::duration<double>(length)))
+                                    .time_since_epoch()
+                                    .count());
         feed.failed.store(true);
         return;
     }
@@ -208,7 +217,10 @@ bool FileSound::decoded(double t) const {
     return k < feed_->pieces.size() && feed_->pieces[k].ready.load();
 }
 
-bool FileSound::finished() const { return feed_->failed.load() || feed_->played_out.load(); }
+bool FileSound::finished() const {
+    if (feed_->played_out.load()) return true;
+    return feed_->failed.load() && Clock::now().time_since_epoch().count() >= feed_->silent_until.load();
+}
 
 bool FileSound::opened() const {
     const std::lock_guard hold(feed_->lock);

@@ -61,7 +61,8 @@ class FileSound final : public Sound {
     void stop() override;
     /// Whether the sound at `t` seconds is decoded (tests wait for it).
     [[nodiscard]] bool decoded(double t) const;
-    /// Whether the file has played to its end, or nothing can play (no output or an unreadable file).
+    /// Whether the file has played to its end; without an output, once its length has passed since the output was
+    /// found missing (an unreadable file: at once).
     [[nodiscard]] bool finished() const;
     /// Whether the stream is open (tests wait for it).
     [[nodiscard]] bool opened() const;
