@@ -84,22 +84,15 @@ void library_row(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& stat
     const ui::Rect whole{left, y, right, y + ROW_H};
     const auto at = ui::pointer();
     const bool over = at && whole.contains(at->first, at->second);
-    // The row itself takes drags onto the timeline; the buttons over it take clicks.
-    const auto body = widgets::hit_below(ui, whole, ui.id_of("ed-audio-lib-row", row.id), row.name);
-    if (body.drag_started) todo = {Todo::Kind::Drag, index};
     if (over) ui::fill_rect(ui, whole, ed.control_hover, 6);
 
+    // The buttons claim the pointer before the row under them, which takes drags onto the timeline.
     const std::string key = row.preview_key();
     const bool playing = state.listen.playing(key);
     const auto play = round_button(ui, left + 16, m, ui.id_of("ed-audio-lib-play", row.id),
                                    playing ? std::string("Stop") : fmt::format("Listen to {}", row.name), ed.control,
                                    playing ? "pause" : "play", ed.text_strong);
     if (play.clicked) todo = {Todo::Kind::Listen, index};
-
-    const float text_w = std::max(width - 112, 20.0f);
-    row_text(ui, row.name, fonts::sf(590, 12.5f), ed.text, left + 36, y + 5, text_w);
-    row_text(ui, row.sub(), fonts::sf(400, 11), ed.text_muted, left + 36, y + 22, text_w);
-    if (!row.file) row_text(ui, "Needs internet", fonts::sf(400, 10.5f), ed.text_muted, left + 36, y + 37, text_w);
 
     const ui::Rect star{right - 56, m - 10, right - 36, m + 10};
     const auto star_hit =
@@ -117,6 +110,13 @@ void library_row(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& stat
                                   fmt::format("Add {} at the playhead", row.name), ed.accent,
                                   this_adding ? "loader-circle" : "plus", ui::Color{255, 255, 255, 255}, !adding);
     if (add.clicked) todo = {Todo::Kind::Add, index};
+
+    const auto body = widgets::hit(ui, whole, ui.id_of("ed-audio-lib-row", row.id), row.name, widgets::Sense::Click);
+    if (body.drag_started) todo = {Todo::Kind::Drag, index};
+    const float text_w = std::max(width - 112, 20.0f);
+    row_text(ui, row.name, fonts::sf(590, 12.5f), ed.text, left + 36, y + 5, text_w);
+    row_text(ui, row.sub(), fonts::sf(400, 11), ed.text_muted, left + 36, y + 22, text_w);
+    if (!row.file) row_text(ui, "Needs internet", fonts::sf(400, 10.5f), ed.text_muted, left + 36, y + 37, text_w);
 }
 
 // The group chips of a kind's rows; the y below them.
@@ -305,9 +305,8 @@ float extracted_shelf(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state
         const auto facts = kavro_core::bin_folders::sound_facts_of(entry);
         const ui::Rect whole{x, y, x + w, y + 36};
         const bool playing = state.listen.playing(id);
-        const auto body = widgets::hit_below(ui, whole, ui.id_of("ed-extracted-row", id), facts.title);
-        if (body.hovered || playing) ui::fill_rect(ui, whole, ed.control_hover, 6);
-        if (body.drag_started) std::tie(ask, asked) = std::pair{Ask::Drag, i};
+        const auto at = ui::pointer();
+        if ((at && whole.contains(at->first, at->second)) || playing) ui::fill_rect(ui, whole, ed.control_hover, 6);
         const auto play = round_button(ui, x + 13, y + 18, ui.id_of("ed-extracted-play", id),
                                        playing ? std::string("Stop") : fmt::format("Play {}", facts.title), ed.control,
                                        playing ? "pause" : "audio-lines", ed.text_strong);
@@ -322,6 +321,9 @@ float extracted_shelf(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state
             round_button(ui, x + w - 16, y + 18, ui.id_of("ed-extracted-remove", id),
                          fmt::format("Remove {} from the list", facts.title), ed.control, "x", ed.text_strong);
         if (remove.clicked) std::tie(ask, asked) = std::pair{Ask::Remove, i};
+        // After its buttons, which claim the pointer first: the row takes drags onto the timeline.
+        const auto body = widgets::hit(ui, whole, ui.id_of("ed-extracted-row", id), facts.title, widgets::Sense::Click);
+        if (body.drag_started) std::tie(ask, asked) = std::pair{Ask::Drag, i};
         y += 40;
     }
     if (ask != Ask::None) {
