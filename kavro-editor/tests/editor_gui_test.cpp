@@ -109,7 +109,9 @@ TEST_F(EditorScreen, OpensFromHomeWithItsRegionsResizesAndSavesOnTheWayBack) {
     EXPECT_EQ(state->left_tab, 1);
     frame();
     EXPECT_NE(node(editor::AUDIO_SEARCH_LATER), nullptr) << "the Audio tab says why it cannot search yet";
-    EXPECT_NE(node("Import music"), nullptr);
+    click("Yours");
+    frame();
+    EXPECT_NE(node("Add a music file\u2026"), nullptr);
     // Its own music lists every sound of the bin, whatever the bin shows.
     state->doc.project.extra["binAudio"] = *kavro_core::json::parse(
         R"([{"id": "aud-0000000000b1", "track": {"source": "file", "url": "media/music-0000000000b1.wav",

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "editor_fixture.h"
@@ -71,6 +72,22 @@ std::pair<double, double> channel_rms(const fs::path& file) {
 }
 
 double db(double ratio) { return 20 * std::log10(std::max(ratio, 1e-12)); }
+
+// The integrated loudness (LUFS) of a file's sound as FFmpeg's EBU R 128 meter reads it: the last value it writes
+// to `log` (the meter's own summary goes to standard error, which is not captured here).
+double ebur128_integrated(const fs::path& file, const fs::path& log) {
+    const auto out = kavro_os::process::run_output(
+        {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", file.string(), "-vn", "-af",
+         "ebur128=metadata=1,ametadata=mode=print:key=lavfi.r128.I:file=" + log.string(), "-f", "null", "-"},
+        1 << 16);
+    EXPECT_TRUE(out && out->exit_code == 0) << "ffmpeg could not measure " << file;
+    std::ifstream in(log);
+    double last = -HUGE_VAL;
+    for (std::string line; std::getline(in, line);) {
+        if (const auto at = line.find("lavfi.r128.I="); at != std::string::npos) last = std::stod(line.substr(at + 13));
+    }
+    return last;
+}
 
 class SoundPage : public ::testing::Test {
   protected:
@@ -220,6 +237,22 @@ TEST_F(SoundPage, MinusSixDecibelsPannedLeftExportsSixDecibelsLowerOnTheLeftOnly
     EXPECT_EQ(kavro_core::clip_sound::sound_settings_of(sound()->chain).pan, 0);
     ASSERT_TRUE(state->undo());
     EXPECT_EQ(sound()->volume_db, 0);
+}
+
+TEST_F(SoundPage, TheNormaliseStepExportsTheClipAtMinusFourteenLufs) {
+    open(R"({"volumeDb":0})");
+    const fs::path before = export_into(data / "before");
+    ASSERT_FALSE(before.empty());
+    const double raw = ebur128_integrated(before, data / "before.txt");
+    click("Voice changer", Role::RadioButton);
+    frame();
+    click("Normalize loudness");
+    EXPECT_EQ(last_label(), "Add Normalize loudness");
+    const fs::path after = export_into(data / "after");
+    ASSERT_FALSE(after.empty());
+    const double normalised = ebur128_integrated(after, data / "after.txt");
+    EXPECT_NEAR(raw, -30.8, 0.5) << "the tone at a 32nd of full scale on both sides, as exported";
+    EXPECT_NEAR(normalised, -14, 0.5) << "measured by FFmpeg's EBU R 128 meter";
 }
 
 TEST_F(SoundPage, SwitchesWriteTheirSettingsAndTheSoundTurnsOffAndOn) {

@@ -1,16 +1,41 @@
-// The Audio tab: it reads every sound of the project's bin and adds them through the session.
+// The Audio tab: its shelves read the content library's folder once per kind, the project's bin for its own sounds,
+// and add and preview through the session and the preview player.
 #include "kavro_editor/editor/audio_tab.h"
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "kavro_core/bin_folders.h"
+#include "kavro_core/utf8.h"
 #include "kavro_editor/editor/bin_view.h"
-#include "kavro_editor/editor/commands.h"
+#include "kavro_editor/editor/dialogs.h"
+#include "kavro_editor/editor/side_nav.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
+#include "kavro_editor/icons.h"
 #include "kavro_editor/widgets.h"
+#include "kavro_media/own_music.h"
+#include "kavro_qm/library.h"
 
 namespace kavro_editor::editor {
 namespace {
+
+namespace json = kavro_core::json;
+namespace fs = std::filesystem;
+namespace lib = audio::library;
+using audio::AudioUi;
+using audio::Shelf;
+using audio::Taken;
+
+constexpr float ROW_H = 54;
+constexpr float ROW_STEP = 58;
 
 // "3:05" for a length in seconds.
 std::string length_text(double seconds) {
@@ -18,54 +43,481 @@ std::string length_text(double seconds) {
     return fmt::format("{}:{:02}", s / 60, s % 60);
 }
 
-}  // namespace
+std::size_t kind_index(lib::Kind kind) { return kind == lib::Kind::Music ? 0 : 1; }
 
-void audio_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
-    const float x = rect.min_x + 14;
-    const float w = rect.width() - 28;
-    float y = rect.min_y + 12;
-    widgets::text(ui, widgets::LEFT_CENTER, "Audio", fonts::sf(590, 14), ed.text_strong, x, y + 10, w);
-    y += 30;
-    // The search of the free services needs the network: the box says so instead of taking words it cannot use.
-    ui::fill_rect(ui, {x, y, x + w, y + 30}, ed.field, 8);
-    widgets::text(ui, widgets::LEFT_CENTER, "Search music and sounds", fonts::sf(400, 12), ed.text_disabled, x + 12,
-                  y + 15, w - 24);
+// Text over a row that takes drags: painted and recorded for assistive tools like any readable text, but leaving the
+// pointer to the row, so that a press on a row's name starts its drag. `top` is the text's top edge; a text wider
+// than `width` is cut.
+void row_text(const ui::Ui& ui, std::string_view text, const fonts::FontId& font, ui::Color colour, float x, float top,
+              float width, bool right_aligned = false) {
+    const auto laid = widgets::layout(widgets::job(text, font, colour, width, 0));
+    const float left = right_aligned ? x - laid.width : x;
+    widgets::paint_wrapped(ui, font, left, top, colour, laid.shown, 0);
+    ui.gui().a11y().add({ui.id_of("row-text", laid.shown, static_cast<int>(left), static_cast<int>(top)),
+                         ui::a11y::Role::Label, laid.shown, ui::Rect::xywh(left, top, laid.width, laid.height), true,
+                         std::nullopt});
+}
+
+// What the pointer asked of the library list this frame; a later ask replaces an earlier one.
+struct Todo {
+    enum class Kind { None, Listen, Add, Star, Drag };
+    Kind what = Kind::None;
+    std::size_t row = 0;
+};
+
+// A round button of radius 12 centred on (cx, cy) with an icon; its click area is 26 × 26.
+ui::Response round_button(const ui::Ui& ui, float cx, float cy, std::uint32_t id, std::string_view label,
+                          ui::Color fill, std::string_view icon, ui::Color tint, bool enabled = true) {
+    const ui::Rect area{cx - 13, cy - 13, cx + 13, cy + 13};
+    auto hit = widgets::hit(ui, area, id, label, widgets::Sense::Click);
+    if (!enabled) hit.clicked = false;
+    ui::fill_rect(ui, {cx - 12, cy - 12, cx + 12, cy + 12}, fill, 12);
+    icons::paint(ui, {cx - 5.5f, cy - 5.5f, cx + 5.5f, cy + 5.5f}, icon, tint, 11);
+    return hit;
+}
+
+// One library row with its top at `y`.
+void library_row(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& state, const lib::LibRow& row,
+                 bool favourite, float left, float y, float width, std::size_t index, Todo& todo) {
+    const float right = left + width;
+    const float m = y + ROW_H / 2;
+    const ui::Rect whole{left, y, right, y + ROW_H};
+    const auto at = ui::pointer();
+    const bool over = at && whole.contains(at->first, at->second);
+    if (over) ui::fill_rect(ui, whole, ed.control_hover, 6);
+
+    // The buttons claim the pointer before the row under them, which takes drags onto the timeline.
+    const std::string key = row.preview_key();
+    const bool playing = state.listen.playing(key);
+    const auto play = round_button(ui, left + 16, m, ui.id_of("ed-audio-lib-play", row.id),
+                                   playing ? std::string("Stop") : fmt::format("Listen to {}", row.name), ed.control,
+                                   playing ? "pause" : "play", ed.text_strong);
+    if (play.clicked) todo = {Todo::Kind::Listen, index};
+
+    const ui::Rect star{right - 56, m - 10, right - 36, m + 10};
+    const auto star_hit =
+        widgets::hit(ui, star, ui.id_of("ed-audio-lib-star", row.id),
+                     fmt::format("{} {}", favourite ? "Unfavourite" : "Favourite", row.name), widgets::Sense::Click);
+    if (favourite || over) {
+        icons::paint(ui, {star.min_x + 3, star.min_y + 3, star.max_x - 3, star.max_y - 3}, "star",
+                     favourite ? ed.accent : ed.text_disabled, 14);
+    }
+    if (star_hit.clicked) todo = {Todo::Kind::Star, index};
+
+    const bool adding = state.audio_ui.adding.has_value();
+    const bool this_adding = adding && *state.audio_ui.adding == key;
+    const auto add = round_button(ui, right - 16, m, ui.id_of("ed-audio-lib-add", row.id),
+                                  fmt::format("Add {} at the playhead", row.name), ed.accent,
+                                  this_adding ? "loader-circle" : "plus", ui::Color{255, 255, 255, 255}, !adding);
+    if (add.clicked) todo = {Todo::Kind::Add, index};
+
+    const auto body = widgets::hit(ui, whole, ui.id_of("ed-audio-lib-row", row.id), row.name, widgets::Sense::Click);
+    if (body.drag_started) todo = {Todo::Kind::Drag, index};
+    const float text_w = std::max(width - 112, 20.0f);
+    row_text(ui, row.name, fonts::sf(590, 12.5f), ed.text, left + 36, y + 5, text_w);
+    row_text(ui, row.sub(), fonts::sf(400, 11), ed.text_muted, left + 36, y + 22, text_w);
+    if (!row.file) row_text(ui, "Needs internet", fonts::sf(400, 10.5f), ed.text_muted, left + 36, y + 37, text_w);
+}
+
+// The group chips of a kind's rows; the y below them.
+float group_chips(const ui::Ui& ui, const tokens::Ed& ed, lib::Kind kind, const std::vector<std::string>& groups,
+                  std::optional<std::string>& chosen, float left, float y, float width) {
+    std::vector<std::pair<std::optional<std::string>, std::string>> chips{{std::nullopt, "All"}};
+    for (const auto& g : groups) chips.emplace_back(g, lib::group_name(kind, g));
+    const auto font = fonts::sf(510, 11.5f);
+    float x = left;
+    float top = y;
+    for (const auto& [group, name] : chips) {
+        const float w = widgets::text_width(ui, name, font) + 18;
+        if (x > left && x + w > left + width) {
+            x = left;
+            top += 28;
+        }
+        const ui::Rect r{x, top, x + w, top + 22};
+        const bool on = chosen == group;
+        const auto hit = widgets::hit(ui, r, ui.id_of("ed-audio-lib-group", kind_index(kind), group.value_or("")), name,
+                                      widgets::Sense::Click);
+        ui::fill_rect(ui, r, on ? ed.accent_soft : ed.field, 11);
+        widgets::text(ui, widgets::CENTER, name, font, on ? ed.accent_text : ed.text, r.center_x(), r.center_y(), w);
+        if (hit.clicked) chosen = group;
+        x += w + 6;
+    }
+    return top + 30;
+}
+
+// The content library's list of one kind; the y below it.
+float library_section(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, lib::Kind kind,
+                      float left, float top, float width) {
+    AudioUi& a = state.audio_ui;
+    const std::size_t k = kind_index(kind);
+    if (!a.rows[k]) {
+        const fs::path folder = host.project.data_folder() / "library";
+        a.rows[k] = lib::rows(kavro_qm::library::read_item_folder(folder), folder, kind);
+    }
+    const std::vector<lib::LibRow>& rows = *a.rows[k];
+    if (rows.empty()) return top;
+    const float right = left + width;
+    widgets::text(ui, widgets::LEFT_CENTER, "Kavro library", fonts::sf(590, 12.5f), ed.text_strong, left, top + 8,
+                  width);
+    const ui::Rect box{left, top + 22, right, top + 50};
+    ui::fill_rect(ui, box, ed.field, 6);
+    icons::paint(ui, {left + 7.5f, top + 29.5f, left + 20.5f, top + 42.5f}, "search", ed.text_muted, 13);
+    const ui::Rect field{left + 26, top + 26, right, top + 46};
+    const fonts::FontId font{12.5f, "sf400"};
+    const auto edit = widgets::text_edit(ui, field, ui.id_of("ed-audio-lib-search", k), a.library_text[k], font,
+                                         ed.text, "Search the Kavro library", false);
+    if (a.library_text[k].empty() && !edit.focused) {
+        widgets::paint_wrapped(ui, font, field.min_x, field.center_y() - 7, ed.text_muted, "Search the Kavro library",
+                               0);
+    }
+    // The usage chips.
+    float y = top + 58;
+    {
+        float x = left;
+        for (std::size_t i = 0; i < lib::CHIP_LABELS.size(); ++i) {
+            const auto label = lib::CHIP_LABELS[i];
+            const float w = widgets::text_width(ui, label, fonts::sf(510, 11.5f)) + 22;
+            const ui::Rect r{x, y, x + w, y + 24};
+            const bool on = static_cast<std::size_t>(a.library_chip[k]) == i;
+            const auto hit = widgets::hit(ui, r, ui.id_of("ed-audio-lib-chip", k, i), label, widgets::Sense::Click);
+            ui::fill_rect(ui, r, on ? ed.accent_soft : ed.field, 12);
+            widgets::text(ui, widgets::CENTER, label, fonts::sf(510, 11.5f), on ? ed.accent_text : ed.text,
+                          r.center_x(), r.center_y(), w);
+            if (hit.clicked) a.library_chip[k] = static_cast<lib::Chip>(i);
+            x += w + 6;
+        }
+        y += 32;
+    }
+    const auto groups = lib::groups(rows);
+    if (a.library_chip[k] == lib::Chip::All && groups.size() >= 2) {
+        y = group_chips(ui, ed, kind, groups, a.library_group[k], left, y, width);
+    }
+    LibraryPrefs& prefs = a.prefs(kind);
+    const auto favourites = editor::favourites(prefs);
+    const auto recent = editor::recent(prefs);
+    const lib::Filter filter{a.library_text[k], a.library_chip[k],
+                             a.library_chip[k] == lib::Chip::All ? a.library_group[k] : std::nullopt};
+    const auto shown = lib::shown(rows, filter, favourites, recent);
+    // Only the rows in sight are drawn: a library of a thousand rows costs a screenful.
+    const ui::Rect sight = ui::visible_rect();
+    Todo todo;
+    for (const std::size_t i : shown) {
+        if (y + ROW_H >= sight.min_y && y <= sight.max_y) {
+            const bool favourite = std::find(favourites.begin(), favourites.end(), rows[i].key) != favourites.end();
+            library_row(ui, ed, state, rows[i], favourite, left, y, width, i, todo);
+        }
+        y += ROW_STEP;
+    }
+    if (shown.empty()) {
+        widgets::text(ui, widgets::LEFT_TOP, lib::empty_line(a.library_chip[k]), fonts::sf(400, 12), ed.text_muted,
+                      left, y + 8, width);
+        y += 24;
+    }
+    switch (todo.what) {
+        case Todo::Kind::Listen:
+            audio::listen_library(state, rows[todo.row]);
+            break;
+        case Todo::Kind::Add:
+            audio::add_library_row(state, rows[todo.row], kind);
+            break;
+        case Todo::Kind::Star:
+            toggle_favourite(prefs, rows[todo.row].key);
+            break;
+        case Todo::Kind::Drag: {
+            const auto& row = rows[todo.row];
+            json::Object named{{"track", json::Object{{"title", row.name}}}};
+            state.sound_drag = SoundDrag{std::move(named), std::nullopt, std::pair{row, kind}};
+            break;
+        }
+        case Todo::Kind::None:
+            break;
+    }
+    return y + 10;
+}
+
+// The search of the free services, which needs the network: the box says so instead of taking words it cannot use.
+float search_later(const ui::Ui& ui, const tokens::Ed& ed, lib::Kind kind, float x, float y, float w) {
+    ui::fill_rect(ui, {x, y, x + w, y + 28}, ed.field, 6);
+    widgets::text(ui, widgets::LEFT_CENTER, kind == lib::Kind::Music ? "Search music" : "Search sound effects",
+                  fonts::sf(400, 12.5f), ed.text_disabled, x + 26, y + 14, w - 30);
     y += 36;
-    y += widgets::paragraph(ui, AUDIO_SEARCH_LATER, fonts::sf(400, 11.5f), ed.text_muted, x, y, w) + 12;
+    return y + widgets::paragraph(ui, AUDIO_SEARCH_LATER, fonts::sf(400, 12), ed.text_muted, x, y, w) + 12;
+}
 
-    const float half = (w - 8) / 2;
-    if (view::btn(ui, ed, {x, y, x + half, y + 30}, "Import music", "upload", "audio-import").clicked) {
-        host.project.import_dialog();
-    }
-    if (view::btn(ui, ed, {x + half + 8, y, x + w, y + 30}, "Sound of a video", "film", "audio-from-video").clicked) {
-        state.say(commands::not_built("Sound of a video"));
-    }
-    y += 44;
-
+// The "Yours" shelf: an own music file added at the playhead, then the sounds of the bin.
+float yours(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, bool& pick, float x, float y, float w) {
+    const bool usable = state.doc.project.kind != kavro_core::model::Kind::Lyric && !state.audio_ui.adding;
+    const std::string_view label = "Add a music file\u2026";
+    const float bw = std::min(widgets::text_width(ui, label, fonts::sf(510, 12)) + 40, w);
+    if (view::btn(ui, ed, {x, y, x + bw, y + 28}, label, "file-audio", "ed-audio-file").clicked && usable) pick = true;
+    y += 40;
     widgets::text(ui, widgets::LEFT_CENTER, "Your music", fonts::sf(590, 12.5f), ed.text_strong, x, y + 9, w);
     y += 26;
-    const auto scroll = ui::begin_scroll(ui, "audio-yours", {rect.min_x, y, rect.max_x, rect.max_y});
-    float row = scroll.top;
     std::size_t shown = 0;
     // Every sound of the bin, whatever folder and filter the bin has open.
     for (const auto& item : bin_view::bin_sounds(state.doc.project.extra, state.bin)) {
-        const auto* sound = std::get_if<kavro_core::json::Object>(&item.source);
+        const auto* sound = std::get_if<json::Object>(&item.source);
         if (sound == nullptr) continue;
         ++shown;
-        widgets::text(scroll.ui, widgets::LEFT_CENTER, item.title, fonts::sf(510, 12), ed.text, x, row + 14, w - 130);
-        widgets::text(scroll.ui, widgets::LEFT_CENTER, length_text(item.duration), fonts::sf(400, 11.5f), ed.text_muted,
-                      x + w - 120, row + 14, 40);
-        const std::string name = fmt::format("audio-add-{}", item.id);
-        if (view::btn(scroll.ui, ed, {x + w - 70, row, x + w, row + 28}, "Add", "plus", name).clicked) {
+        widgets::text(ui, widgets::LEFT_CENTER, item.title, fonts::sf(510, 12), ed.text, x, y + 14, w - 130);
+        widgets::text(ui, widgets::LEFT_CENTER, length_text(item.duration), fonts::sf(400, 11.5f), ed.text_muted,
+                      x + w - 120, y + 14, 40);
+        if (view::btn(ui, ed, {x + w - 70, y, x + w, y + 28}, "Add", "plus", fmt::format("audio-add-{}", item.id))
+                .clicked) {
             (void)state.add_sound(*sound, std::nullopt, state.playhead);
         }
-        row += 34;
+        y += 34;
     }
     if (shown == 0) {
-        row += widgets::paragraph(scroll.ui, "Songs and sounds you import show here, ready to add at the playhead.",
-                                  fonts::sf(400, 11.5f), ed.text_muted, x, row, w);
+        y += widgets::paragraph(ui, "Songs and sounds you import show here, ready to add at the playhead.",
+                                fonts::sf(400, 11.5f), ed.text_muted, x, y, w);
     }
-    ui::end_scroll(row - scroll.top + 12);
+    return y;
+}
+
+// The "Extracted" shelf: the sounds taken out of videos, each played, added at the playhead, dragged onto the
+// timeline or removed; `pick` is set when a video is asked for.
+float extracted_shelf(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, bool& pick, float x, float y,
+                      float w) {
+    const bool usable = !state.audio_ui.extracting && state.doc.project.kind != kavro_core::model::Kind::Lyric;
+    const std::string label = state.audio_ui.extracting ? "Taking the sound\u2026" : "Extract from a video\u2026";
+    const auto rows = state.extracted();
+    if (rows.empty()) {
+        const ui::Rect box{x, y, x + w, y + 96};
+        const auto hit = widgets::hit(ui, box, ui.id_of("ed-extract"), label, widgets::Sense::Click);
+        ui::fill_rect(ui, box, hit.hovered && usable ? ed.control_hover : ed.field, 8);
+        ui::stroke_rect(ui, box, ed.line, 8, 1);
+        widgets::text(ui, widgets::CENTER, label, fonts::sf(590, 12.5f), usable ? ed.text : ed.text_disabled,
+                      box.center_x(), box.center_y() - 10, w - 20);
+        widgets::text(ui, widgets::CENTER, "Sound taken from your videos shows here", fonts::sf(400, 11.5f),
+                      ed.text_muted, box.center_x(), box.center_y() + 14, w - 20);
+        if (hit.clicked && usable) pick = true;
+        return y + 104;
+    }
+    const float bw = std::min(widgets::text_width(ui, label, fonts::sf(510, 12)) + 40, w);
+    if (view::btn(ui, ed, {x, y, x + bw, y + 28}, label, "file-video", "ed-extract").clicked && usable) pick = true;
+    y += 38;
+    enum class Ask { None, Play, Place, Remove, Drag };
+    Ask ask = Ask::None;
+    std::size_t asked = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& [id, entry] = rows[i];
+        const auto facts = kavro_core::bin_folders::sound_facts_of(entry);
+        const ui::Rect whole{x, y, x + w, y + 36};
+        const bool playing = state.listen.playing(id);
+        const auto at = ui::pointer();
+        if ((at && whole.contains(at->first, at->second)) || playing) ui::fill_rect(ui, whole, ed.control_hover, 6);
+        const auto play = round_button(ui, x + 13, y + 18, ui.id_of("ed-extracted-play", id),
+                                       playing ? std::string("Stop") : fmt::format("Play {}", facts.title), ed.control,
+                                       playing ? "pause" : "audio-lines", ed.text_strong);
+        if (play.clicked) std::tie(ask, asked) = std::pair{Ask::Play, i};
+        row_text(ui, facts.title, fonts::sf(510, 12), ed.text, x + 34, y + 10, std::max(w - 136, 20.0f));
+        row_text(ui, length_text(facts.duration), fonts::sf(400, 11), ed.text_muted, x + w - 66, y + 11, 60, true);
+        const auto add = round_button(ui, x + w - 44, y + 18, ui.id_of("ed-extracted-add", id),
+                                      fmt::format("Add {} at the playhead", facts.title), ed.control, "plus",
+                                      ed.text_strong, state.doc.project.kind != kavro_core::model::Kind::Lyric);
+        if (add.clicked) std::tie(ask, asked) = std::pair{Ask::Place, i};
+        const auto remove =
+            round_button(ui, x + w - 16, y + 18, ui.id_of("ed-extracted-remove", id),
+                         fmt::format("Remove {} from the list", facts.title), ed.control, "x", ed.text_strong);
+        if (remove.clicked) std::tie(ask, asked) = std::pair{Ask::Remove, i};
+        // After its buttons, which claim the pointer first: the row takes drags onto the timeline.
+        const auto body = widgets::hit(ui, whole, ui.id_of("ed-extracted-row", id), facts.title, widgets::Sense::Click);
+        if (body.drag_started) std::tie(ask, asked) = std::pair{Ask::Drag, i};
+        y += 40;
+    }
+    if (ask != Ask::None) {
+        const auto& [id, entry] = rows[asked];
+        const auto url = kavro_core::bin_folders::sound_facts_of(entry).url;
+        switch (ask) {
+            case Ask::Play:
+                if (state.listen.playing(id)) {
+                    state.listen.stop();
+                } else {
+                    state.listen.play(id, state.doc.folder / std::string(url));
+                }
+                break;
+            case Ask::Place:
+                (void)state.add_sound(entry, std::nullopt, state.playhead);
+                break;
+            case Ask::Remove:
+                state.remove_audio_from_bin(id);
+                break;
+            case Ask::Drag:
+                state.sound_drag = SoundDrag{entry, std::nullopt, std::nullopt};
+                break;
+            case Ask::None:
+                break;
+        }
+    }
+    return y;
+}
+
+// Starts an add job making a track from `make`, under `key`.
+template <class Make>
+void start_add(EditorState& state, std::string key, lib::Kind kind, std::string library_key,
+               std::optional<audio::Landing> landing, Make make) {
+    AudioUi& a = state.audio_ui;
+    a.adding = std::move(key);
+    a.add_job = kavro_core::work::start(
+        a.added, [make = std::move(make), kind, library_key = std::move(library_key), landing]() {
+            return audio::Added{make(), kind, library_key, landing};
+        });
+}
+
+}  // namespace
+
+namespace audio {
+
+void listen_library(EditorState& state, const library::LibRow& row) {
+    const std::string key = row.preview_key();
+    if (state.listen.playing(key)) {
+        state.listen.stop();
+        return;
+    }
+    if (!row.file) {
+        state.say(std::string(library::NEEDS_INTERNET));
+        return;
+    }
+    state.listen.play(key, *row.file);
+}
+
+void add_library_row(EditorState& state, const library::LibRow& row, library::Kind kind,
+                     std::optional<Landing> landing) {
+    if (state.audio_ui.adding || state.doc.project.kind == kavro_core::model::Kind::Lyric) return;
+    if (!row.file) {
+        state.say(std::string(library::NEEDS_INTERNET));
+        return;
+    }
+    start_add(state, row.preview_key(), kind, row.key, landing,
+              [folder = state.doc.folder, row] { return library::library_track(folder, row); });
+}
+
+void add_own_music(EditorState& state, const fs::path& file) {
+    if (state.audio_ui.adding || state.doc.project.kind == kavro_core::model::Kind::Lyric) return;
+    start_add(state, "file", library::Kind::Music, "", std::nullopt,
+              [folder = state.doc.folder, file]() -> tl::expected<json::Object, std::string> {
+                  auto imported = kavro_media::own_music::import_music_to(folder, file);
+                  if (!imported) return tl::make_unexpected(imported.error().text);
+                  return std::move(imported->first);
+              });
+}
+
+void extract_audio(EditorState& state, const fs::path& video) {
+    AudioUi& a = state.audio_ui;
+    if (a.extracting || state.doc.project.kind == kavro_core::model::Kind::Lyric) return;
+    a.extracting = true;
+    a.extract_job = kavro_core::work::start(a.taken, [folder = state.doc.folder, video]() {
+        Taken out{kavro_core::utf8::lossy(video.filename().string()), tl::make_unexpected(std::string())};
+        auto done = kavro_media::own_music::extract_audio_to(folder, video);
+        if (done) {
+            out.sound = std::tuple{std::move(done->audio_id), std::move(done->track), done->bytes};
+        } else {
+            out.sound = tl::make_unexpected(done.error().text);
+        }
+        return out;
+    });
+}
+
+namespace {
+
+// Takes a finished extraction into the bin; true when one was there.
+bool collect_extract(const Services& host, EditorState& state) {
+    AudioUi& a = state.audio_ui;
+    if (!a.extracting) return false;
+    auto taken = a.taken->try_receive();
+    if (!taken) {
+        host.gui.window().repaint_after(std::chrono::milliseconds(50));
+        return false;
+    }
+    a.extracting = false;
+    if (!taken->sound) {
+        state.say(taken->sound.error());
+        return true;
+    }
+    const auto& [id, track, bytes] = *taken->sound;
+    state.add_extracted_sound(id, track, bytes);
+    state.say(fmt::format("Took the sound of {}", taken->name));
+    return true;
+}
+
+}  // namespace
+
+bool serve(const Services& host, EditorState& state) {
+    AudioUi& a = state.audio_ui;
+    if (state.listen.busy()) host.gui.window().repaint_after(std::chrono::milliseconds(100));
+    const bool extracted = collect_extract(host, state);
+    if (!a.adding) return extracted;
+    auto added = a.added->try_receive();
+    if (!added) {
+        host.gui.window().repaint_after(std::chrono::milliseconds(50));
+        return false;
+    }
+    a.adding.reset();
+    if (!added->track) {
+        state.say(added->track.error());
+        return true;
+    }
+    const json::Object entry{{"track", std::move(*added->track)}};
+    const auto lane = added->landing ? std::optional(added->landing->first) : std::nullopt;
+    const double start = added->landing ? added->landing->second : state.playhead;
+    if (state.add_sound(entry, lane, start) && !added->key.empty()) {
+        note_recent(a.prefs(added->kind), added->key);
+    }
+    return true;
+}
+
+}  // namespace audio
+
+void audio_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
+    AudioUi& a = state.audio_ui;
+    const std::vector<std::string> labels(audio::SHELF_LABELS.begin(), audio::SHELF_LABELS.end());
+    const auto nav = side_nav::indexed(ui, ed, rect, labels, static_cast<std::size_t>(a.view), "ed-audio-view");
+    if (nav.clicked && *nav.clicked < labels.size()) a.view = static_cast<Shelf>(*nav.clicked);
+
+    const ui::Rect area{nav.nav.max_x, rect.min_y, rect.max_x, rect.max_y};
+    const auto scroll = ui::begin_scroll(ui, fmt::format("ed-audio-{}", static_cast<int>(a.view)), area);
+    const float x = scroll.left + 10;
+    const float w = std::max(area.width() - 28, 40.0f);
+    float y = scroll.top + 10;
+    bool pick = false;
+    bool pick_video = false;
+    switch (a.view) {
+        case Shelf::Yours:
+            y = yours(scroll.ui, ed, state, pick, x, y, w);
+            break;
+        case Shelf::Music:
+        case Shelf::Effects: {
+            const auto kind = a.view == Shelf::Music ? lib::Kind::Music : lib::Kind::Sound;
+            y = library_section(host, scroll.ui, ed, state, kind, x, y, w);
+            y = search_later(scroll.ui, ed, kind, x, y, w);
+            break;
+        }
+        case Shelf::Extracted:
+            y = extracted_shelf(scroll.ui, ed, state, pick_video, x, y, w);
+            break;
+    }
+    ui::end_scroll(y - scroll.top + 12);
+    if (pick) {
+        const auto picked = host.dialogs.ask(
+            {kavro_os::dialogs::Kind::Open, "Choose a music file", {{"Music", {"mp3", "m4a", "wav"}}}, ""});
+        if (auto problem = host.dialogs.take_problem()) {
+            state.say(*problem);
+        } else if (!picked.empty()) {
+            audio::add_own_music(state, picked.front());
+        }
+    }
+    if (pick_video) {
+        const auto picked = host.dialogs.ask({kavro_os::dialogs::Kind::Open,
+                                              "Choose a video",
+                                              {{"Videos", {"mp4", "m4v", "mov", "webm", "mkv", "avi"}}},
+                                              ""});
+        if (auto problem = host.dialogs.take_problem()) {
+            state.say(*problem);
+        } else if (!picked.empty()) {
+            audio::extract_audio(state, picked.front());
+        }
+    }
 }
 
 }  // namespace kavro_editor::editor

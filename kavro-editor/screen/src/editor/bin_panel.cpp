@@ -321,7 +321,7 @@ void start_drag(EditorState& state, const std::vector<BinItem>& items, const Bin
         state.media_drag = std::move(drag);
         return;
     }
-    state.sound_drag = SoundDrag{std::get<json::Object>(item.source), std::nullopt};
+    state.sound_drag = SoundDrag{std::get<json::Object>(item.source), std::nullopt, std::nullopt};
 }
 
 void thumb(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const BinItem& item, const ui::Rect& r,

@@ -47,7 +47,11 @@ struct FileSound::Feed {
     std::atomic<std::int64_t> seek_to{-1};  // the next start, in samples; taken by the audio thread
     std::int64_t at = 0;                    // the audio thread's position, in samples
 
-    std::atomic<bool> failed{false};  // no sound output here: the picture plays on without sound
+    std::atomic<bool> failed{false};       // no sound output here: the picture plays on without sound
+    std::atomic<std::int64_t> end_at{-1};  // the file's length in samples, once known
+    std::atomic<bool> played_out{false};   // the audio thread has played past the end
+    // Without an output: when the file would have played out, on the steady clock (set before `failed`).
+    std::atomic<FileSound::Clock::rep> silent_until{0};
 
     std::mutex lock;
     std::condition_variable_any wake;
@@ -85,6 +89,7 @@ struct FileSound::Feed {
                 out[i * step + c] = v;
             }
         }
+        if (const std::int64_t end = end_at.load(); end >= 0 && at >= end) played_out.store(true);
     }
 };
 
@@ -97,6 +102,7 @@ void decode_pieces(const fs::path& path, FileSound::Feed& feed, const std::stop_
     const double length = info && *info ? (*info)->duration.value_or(0) : 0;
     const auto count = static_cast<std::size_t>(std::ceil(std::max(length, 0.0) / PIECE_SECONDS));
     feed.pieces = std::vector<FileSound::Feed::Piece>(count);
+    feed.end_at.store(std::llround(std::max(length, 0.0) * feed.rate));
     feed.sized.store(true, std::memory_order_release);
     std::size_t next = 0;
     std::size_t last_want = std::numeric_limits<std::size_t>::max();
@@ -136,13 +142,19 @@ namespace {
 
 // The sound's job: opens the stream, places a start made while it opened where the picture has got to since,
 // decodes until asked to stop, then closes the stream.
-void open_and_decode(const fs::path& path, kavro_os::audio::Output& output,
+void open_and_decode(const fs::path& path, kavro_os::audio::Output& output, const std::optional<std::string>& device,
                      const std::shared_ptr<FileSound::Feed>& shared,
                      const std::function<FileSound::Clock::time_point()>& clock, const std::stop_token& stop) {
     FileSound::Feed& feed = *shared;
-    auto stream =
-        output.open(std::nullopt, [shared](std::span<float> out, int channels) { shared->render(out, channels); });
+    auto stream = output.open(device, [shared](std::span<float> out, int channels) { shared->render(out, channels); });
     if (!stream) {
+        // Nothing can be heard, but a preview still lasts as long as its file, as it would have sounded.
+        const auto info = kavro_media::audio::sound_info(path);
+        const double length = info && *info ? std::max((*info)->duration.value_or(0), 0.0) : 0;
+        feed.silent_until.store((FileSound::Clock::now() + std::chrono::duration_cast<FileSound::Clock::duration>(
+                                                               std::chrono::duration<double>(length)))
+                                    .time_since_epoch()
+                                    .count());
         feed.failed.store(true);
         return;
     }
@@ -165,18 +177,22 @@ void open_and_decode(const fs::path& path, kavro_os::audio::Output& output,
 }  // namespace
 
 FileSound::FileSound(fs::path path, std::shared_ptr<kavro_os::audio::Output> output,
-                     std::function<Clock::time_point()> clock)
-    : path_(std::move(path)), output_(std::move(output)), feed_(std::make_shared<Feed>()), clock_(std::move(clock)) {}
+                     std::function<Clock::time_point()> clock, std::optional<std::string> device)
+    : path_(std::move(path)),
+      output_(std::move(output)),
+      device_(std::move(device)),
+      feed_(std::make_shared<Feed>()),
+      clock_(std::move(clock)) {}
 
 FileSound::~FileSound() = default;
 
 void FileSound::start(double from) {
     if (feed_->failed.load()) return;
     if (!decoder_.started()) {
-        decoder_ = kavro_core::work::Job(
-            [path = path_, output = output_, feed = feed_, clock = clock_](const std::stop_token& stop) {
-                open_and_decode(path, *output, feed, clock, stop);
-            });
+        decoder_ = kavro_core::work::Job([path = path_, output = output_, device = device_, feed = feed_,
+                                          clock = clock_](const std::stop_token& stop) {
+            open_and_decode(path, *output, device, feed, clock, stop);
+        });
     }
     from = std::max(from, 0.0);
     {
@@ -199,6 +215,11 @@ bool FileSound::decoded(double t) const {
     if (!feed_->sized.load(std::memory_order_acquire)) return false;
     const auto k = Feed::piece_of(t);
     return k < feed_->pieces.size() && feed_->pieces[k].ready.load();
+}
+
+bool FileSound::finished() const {
+    if (feed_->played_out.load()) return true;
+    return feed_->failed.load() && Clock::now().time_since_epoch().count() >= feed_->silent_until.load();
 }
 
 bool FileSound::opened() const {

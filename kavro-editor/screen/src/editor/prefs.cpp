@@ -130,8 +130,9 @@ void take(EditorState& state, const json::Object& prefs, const std::filesystem::
     state.effects_ui.prefs = {std::move(lists.effects), false};
     state.effects_ui.demo.reset();
     state.anim_ui = {{std::move(lists.animations), false}};
-    state.audio_ui = {
-        {std::move(lists.music), false}, {std::move(lists.sounds), false}, data_folder / "cache" / "listen", false};
+    state.audio_ui.music = {std::move(lists.music), false};
+    state.audio_ui.sounds = {std::move(lists.sounds), false};
+    state.audio_ui.listen_cache = data_folder / "cache" / "listen";
     state.data_folder = data_folder;
     state.written_sizes = state.panel_sizes();
     state.written_flags = state.editor_flags();

@@ -335,7 +335,9 @@ void media_drag(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
     if (state.sound_drag && (io.MouseReleased[0] || !io.MouseDown[0])) {
         SoundDrag drag = std::move(*state.sound_drag);
         state.sound_drag.reset();
-        if (drag.target) {
+        if (drag.target && drag.row) {
+            audio::add_library_row(state, drag.row->first, drag.row->second, *drag.target);
+        } else if (drag.target) {
             (void)state.add_sound(drag.sound, drag.target->first, drag.target->second);
         }
     } else if (state.sound_drag) {
@@ -586,6 +588,7 @@ void serve_requests(const Services& host) {
     colour::serve_lut_import(host, *state);
     colour::serve_look_work(host, *state);
     stickers::serve_add_file(host, *state);
+    (void)audio::serve(host, *state);
 }
 
 void save_snapshot(const Services& host) {

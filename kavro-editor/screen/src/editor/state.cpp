@@ -57,6 +57,7 @@ void EditorState::clear_ruler_guides() {
 
 void EditorState::open_sound(std::shared_ptr<kavro_os::audio::Output> output,
                              const std::optional<std::string>& device) {
+    if (!silent) listen.use(output, device);
     sound.open(std::move(output), device);
     sound.remix(doc, editing.muted);
 }

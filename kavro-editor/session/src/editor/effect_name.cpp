@@ -6,9 +6,7 @@
 #include "kavro_render/lab/library.h"
 
 namespace kavro_editor::editor::effects {
-namespace {
 
-// The word with its first character in upper case (the full mapping: "ß" becomes "SS").
 std::string capitalised(std::string_view word) {
     int32_t end = 0;
     UChar32 c = 0;
@@ -20,8 +18,6 @@ std::string capitalised(std::string_view word) {
     icu::UnicodeString(c).toUpper().toUTF8String(first);
     return first + std::string(word.substr(static_cast<std::size_t>(end)));
 }
-
-}  // namespace
 
 std::string effect_name(std::string_view id) {
     // The libraries are held for the look-up: one installed meanwhile must not free the entry read.

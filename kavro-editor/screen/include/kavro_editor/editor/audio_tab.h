@@ -1,8 +1,13 @@
 #pragma once
-// The Audio tab of the left panel: the search box of free music and sounds (which says that searching comes with
-// the network features), importing one's own music, and the shelf of the project's own sounds, each added to a
-// free music lane at the playhead as one undo step.
+// The Audio tab of the left panel: four shelves in a side navigation — "Yours" (an own music file added at the
+// playhead, and the project's own sounds), "Music" and "Sound effects" (the content library's rows with search,
+// chips, groups, favourites, previews on their own output stream and adds, then the search of free music and
+// sounds, which says that it comes with the network features) and "Extracted".
 
+#include <filesystem>
+#include <optional>
+
+#include "kavro_editor/editor/audio/audio_ui.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/tokens.h"
@@ -17,4 +22,24 @@ inline constexpr std::string_view AUDIO_SEARCH_LATER =
 /// The Audio tab in `rect`.
 void audio_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state);
 
+namespace audio {
+
+/// Plays a library row's file on the preview stream, or stops it when it plays already (a second press stops).
+/// A row whose file is not on this computer says that it needs internet.
+void listen_library(EditorState& state, const library::LibRow& row);
+/// Copies a library row's file into the project on a job, then places it as one undo step: on `landing` (a music
+/// lane and a start time), else on a free lane at the playhead. Nothing while another add runs or in a lyric video.
+void add_library_row(EditorState& state, const library::LibRow& row, library::Kind kind,
+                     std::optional<Landing> landing = std::nullopt);
+/// The same for an own music file ("mp3", "m4a" or "wav").
+void add_own_music(EditorState& state, const std::filesystem::path& file);
+/// Takes the sound of a video into the project on a job (a WAV in its media folder) and lists it among the bin's
+/// extracted sounds when done, saying "Took the sound of {name}" or why not. Nothing while one runs or in a lyric
+/// video.
+void extract_audio(EditorState& state, const std::filesystem::path& video);
+/// Once a frame whatever tab is shown: places a finished add (noting the row in its kind's recents) or says why it
+/// failed; takes a finished extraction. True when something changed.
+bool serve(const Services& host, EditorState& state);
+
+}  // namespace audio
 }  // namespace kavro_editor::editor

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "kavro_core/work/job.h"
@@ -47,9 +48,11 @@ class FileSound final : public Sound {
   public:
     using Clock = std::chrono::steady_clock;
 
+    /// `device`: the output device by name (none: the system's default).
     FileSound(
         std::filesystem::path path, std::shared_ptr<kavro_os::audio::Output> output,
-        std::function<Clock::time_point()> clock = [] { return Clock::now(); });
+        std::function<Clock::time_point()> clock = [] { return Clock::now(); },
+        std::optional<std::string> device = std::nullopt);
     ~FileSound() override;
     FileSound(const FileSound&) = delete;
     FileSound& operator=(const FileSound&) = delete;
@@ -58,6 +61,9 @@ class FileSound final : public Sound {
     void stop() override;
     /// Whether the sound at `t` seconds is decoded (tests wait for it).
     [[nodiscard]] bool decoded(double t) const;
+    /// Whether the file has played to its end; without an output, once its length has passed since the output was
+    /// found missing (an unreadable file: at once).
+    [[nodiscard]] bool finished() const;
     /// Whether the stream is open (tests wait for it).
     [[nodiscard]] bool opened() const;
 
@@ -66,6 +72,7 @@ class FileSound final : public Sound {
   private:
     std::filesystem::path path_;
     std::shared_ptr<kavro_os::audio::Output> output_;
+    std::optional<std::string> device_;
     std::shared_ptr<Feed> feed_;
     std::function<Clock::time_point()> clock_;
     kavro_core::work::Job decoder_;

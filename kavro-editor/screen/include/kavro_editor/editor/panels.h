@@ -22,6 +22,7 @@
 #include "kavro_core/model.h"
 #include "kavro_core/player_tools.h"
 #include "kavro_core/timeline/scene.h"
+#include "kavro_editor/editor/audio/audio_ui.h"
 #include "kavro_editor/editor/bake.h"
 #include "kavro_editor/editor/cover.h"
 #include "kavro_editor/editor/edit/project_store.h"
@@ -82,13 +83,7 @@ struct LookLibrary {
     bool changed = false;
     std::uint64_t counter = 0;
 };
-/// The audio tab: music and sound lists, the listening cache, and whether a background result is awaited.
-struct AudioUi {
-    LibraryPrefs music;
-    LibraryPrefs sounds;
-    std::filesystem::path listen_cache;
-    bool pending = false;
-};
+using audio::AudioUi;
 /// The library shelves: the shelf shown (0–4), its selected text and whether a background result is awaited.
 struct LibraryUi {
     std::uint8_t library_shelf = 0;
@@ -130,10 +125,13 @@ struct BinUi {
     };
     std::optional<Drag> drag;
 };
-/// A sound dragged from the media bin towards the music lanes, and where it would land (music lane, start time).
+/// A sound dragged from the media bin or the Audio tab's library towards the music lanes, and where it would land
+/// (music lane, start time).
 struct SoundDrag {
-    kavro_core::json::Object sound;
+    kavro_core::json::Object sound;  ///< the bin's sound entry; for a library row, one naming its track
     std::optional<std::pair<std::uint64_t, double>> target;
+    /// A library row: its file is copied into the project when it is dropped.
+    std::optional<std::pair<audio::library::LibRow, audio::library::Kind>> row;
 };
 
 // ---- Player tools, recording, export ------------------------------------------------------------
@@ -184,7 +182,6 @@ struct ToolsUi {
     std::optional<ui::Rect> fit_rect;
     double rate = 1.0;  ///< playback rate
 };
-struct Listen {};
 /// Mask editing on the preview picture (the item edited, the gesture, the brush).
 using MaskEditUi = mask_edit::MaskEditUi;
 struct IsolateUi {};

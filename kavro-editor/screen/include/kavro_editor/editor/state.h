@@ -24,6 +24,7 @@
 #include "kavro_editor/editor/handles/geometry.h"
 #include "kavro_editor/editor/handles/pin.h"
 #include "kavro_editor/editor/layouts.h"
+#include "kavro_editor/editor/listen.h"
 #include "kavro_editor/editor/media.h"
 #include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/player.h"
@@ -147,7 +148,7 @@ class EditorState : public Session, private SessionListener {
     ToolsUi tools_ui;
     BinUi bin_ui;
     all_media::AllMediaUi all_media_ui;
-    Listen listen;
+    listen::Listen listen;  ///< previews of sounds outside the soundtrack, on their own stream
     std::optional<OpenMenu> open_menu;
     RecordUi record_ui;
     ScreenUi screen_ui;

@@ -60,6 +60,7 @@ float music_fill(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
                       x, y, w, [&](bool on, double v) {
                           (void)sp::set_music_enhance(state, id, on ? std::optional<double>(v) : std::nullopt);
                       });
+    y += isolation_row(ui, ed, state, id, x, y, w);
     return y + 8 - top;
 }
 

@@ -13,6 +13,7 @@
 #include "kavro_core/text.h"
 #include "kavro_editor/editor/charts/edits.h"
 #include "kavro_editor/editor/dialogs.h"
+#include "kavro_editor/editor/library_files.h"
 #include "kavro_editor/editor/side_nav.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/stickers/actions.h"
@@ -80,25 +81,8 @@ std::string emoji_of_key(std::string_view key) {
     return out;
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 bool matches(const LibrarySticker& s, std::string_view search) {
-    const std::string hay = lower(fmt::format("{} {}", s.name, s.words));
-    const std::string words = lower(search);
-    std::size_t i = 0;
-    while (i < words.size()) {
-        while (i < words.size() && std::isspace(static_cast<unsigned char>(words[i]))) ++i;
-        std::size_t j = i;
-        while (j < words.size() && !std::isspace(static_cast<unsigned char>(words[j]))) ++j;
-        if (j > i && hay.find(words.substr(i, j - i)) == std::string::npos) return false;
-        i = j;
-    }
-    return true;
+    return library_files::words_match(fmt::format("{} {}", s.name, s.words), search);
 }
 
 // A picture file's first frame at most `max_w` wide.

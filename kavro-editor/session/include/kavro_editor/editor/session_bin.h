@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kavro_core/json.h"
@@ -62,6 +63,11 @@ class SessionBin : public SessionClips {
     void remove_from_bin(std::string_view id);
     /// Takes sound `id` out of the bin; music clips playing it stay.
     void remove_audio_from_bin(std::string_view id);
+    /// Puts a sound taken out of a video first in the bin's sounds (marked extracted, with the time it was added and
+    /// its size; the oldest past 300 go), outside the undo history: the project is saved as after an edit.
+    void add_extracted_sound(std::string_view id, const kavro_core::json::Object& track, std::uint64_t bytes);
+    /// The extracted sounds of the bin, newest first: (entry id, the entry).
+    [[nodiscard]] std::vector<std::pair<std::string, kavro_core::json::Object>> extracted() const;
     /// Deletes the items from the project: every use on the timeline goes as one undo step ("Deleted {title}",
     /// "Deleted {n} files"), then the items leave the bin. False for an empty list.
     bool delete_media(std::vector<bin_view::BinItem> items);

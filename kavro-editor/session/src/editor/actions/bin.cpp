@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <set>
 
@@ -130,6 +131,36 @@ void SessionBin::remove_audio_from_bin(std::string_view id) {
         touch();
     }
     std::erase(bin.picked, id);
+}
+
+void SessionBin::add_extracted_sound(std::string_view id, const json::Object& track, std::uint64_t bytes) {
+    const auto now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    json::Object entry{{"id", std::string(id)},
+                       {"track", track},
+                       {"extracted", true},
+                       {"bin", json::Object{{"addedAt", now}, {"bytes", bytes}}}};
+    std::vector<json::Value> list{json::Value(std::move(entry))};
+    for (auto& old : bf::sound_list(doc.project.extra)) {
+        if (list.size() >= bf::MAX_SOUNDS) break;
+        list.push_back(std::move(old));
+    }
+    bf::set_sound_list(doc.project.extra, std::move(list));
+    touch();
+}
+
+std::vector<std::pair<std::string, json::Object>> SessionBin::extracted() const {
+    std::vector<std::pair<std::string, json::Object>> out;
+    for (const auto& entry : bf::sound_list(doc.project.extra)) {
+        const auto* o = entry.if_object();
+        if (o == nullptr) continue;
+        const auto facts = bf::sound_facts_of(*o);
+        const auto id = json::str_of(*o, "id");
+        if (!facts.extracted || !id || facts.track == nullptr || !kavro_core::music::track_of(*facts.track)) continue;
+        out.emplace_back(std::string(*id), *o);
+    }
+    return out;
 }
 
 bool SessionBin::delete_media(std::vector<bin_view::BinItem> items) {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "kavro_core/preferences.h"
+#include "kavro_editor/editor/library_files.h"
 
 namespace kavro_editor::editor::stickers {
 namespace {
@@ -16,24 +17,6 @@ namespace fs = std::filesystem;
 
 constexpr std::array<std::string_view, 10> GROUPS = {"smileys", "people",  "animals", "food",  "activities",
                                                      "travel",  "objects", "symbols", "flags", "more"};
-
-bool is_regular(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_regular_file(p, ec);
-}
-
-// The library file `name` inside `folder`: a plain relative name that stays inside it and is a regular file there.
-std::optional<fs::path> file_inside(const fs::path& folder, std::string_view name) {
-    const fs::path relative(name);
-    if (name.empty() || relative.is_absolute() || relative.has_root_name()) return std::nullopt;
-    for (const auto& part : relative) {
-        if (part == "..") return std::nullopt;
-    }
-    fs::path whole = folder / relative;
-    std::error_code ec;
-    if (fs::is_symlink(whole, ec) || !is_regular(whole)) return std::nullopt;
-    return whole;
-}
 
 std::int64_t position_of(const json::Object& data) {
     const json::Value* v = data.if_contains("position");
@@ -81,12 +64,9 @@ std::vector<LibrarySticker> library_stickers(const kavro_core::library::Library&
                                              const std::optional<fs::path>& folder) {
     std::vector<LibrarySticker> out;
     for (const auto& item : library.of_kind("sticker")) {
-        const json::Object* data = item->data.if_object();
-        if (data == nullptr || json::str_of(*data, "engine") != std::optional<std::string_view>("data")) continue;
-        const json::Value* shown = data->if_contains("shown");
-        if (shown != nullptr && shown->is_bool() && !shown->get_bool()) continue;
-        const auto file = json::str_of(*data, "file");
+        const auto file = library_files::shown_data_file(item->data);
         if (!file) continue;
+        const json::Object* data = item->data.if_object();
         LibrarySticker s;
         s.id = std::string(json::str_of(*data, "id").value_or(""));
         s.name = item->name;
@@ -98,11 +78,8 @@ std::vector<LibrarySticker> library_stickers(const kavro_core::library::Library&
         s.featured = featured != nullptr && featured->is_bool() && featured->get_bool();
         s.from_panel = item->origin == "panel";
         if (folder) {
-            s.file = file_inside(*folder, *file);
-            const fs::path preview = *folder / "previews" / fmt::format("{}@{}.webp", s.id, item->version);
-            if (!s.id.empty() && s.id.find('/') == std::string::npos && s.id != ".." && is_regular(preview)) {
-                s.preview = preview;
-            }
+            s.file = library_files::file_inside(*folder, *file);
+            s.preview = library_files::preview_of(*folder, s.id, item->version);
         }
         out.push_back(std::move(s));
     }

@@ -1,0 +1,90 @@
+#pragma once
+// The content library's music and sound effects as the Audio tab lists them: one row per item kept in the library
+// folder, its line of facts, its group's name, the rows a search, a chip and a group leave, and turning a row whose
+// file is on this computer into a music track stored in the project.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "kavro_core/json.h"
+#include "kavro_core/library.h"
+
+namespace kavro_editor::editor::audio::library {
+
+/// The two kinds of the list: index 0 the Music shelf (items of kind "music"), 1 the Sound effects shelf ("sound").
+enum class Kind : std::uint8_t { Music, Sound };
+
+/// The library kind of the items listed: "music" or "sound".
+[[nodiscard]] std::string_view kind_name(Kind kind);
+
+/// One library item on a shelf.
+struct LibRow {
+    std::string id;
+    std::string key;  ///< the app id, else "dl:" and the id: the name favourites and recents know it by
+    std::string name;
+    std::string group;
+    std::string author;                            ///< the meta's "author", or empty
+    std::string mime = "audio/mpeg";               ///< the file's content type ("type")
+    std::optional<std::filesystem::path> picture;  ///< a waveform strip in the library's previews
+    std::optional<std::filesystem::path> file;     ///< the sound file, absent while it is not on this computer
+    std::optional<kavro_core::json::Object> meta;
+    bool operator==(const LibRow&) const = default;
+
+    /// The facts line: author, licence name and length ("3:05") joined by " · ", leaving out empty parts.
+    [[nodiscard]] std::string sub() const;
+    /// The file extension of the row's type: "m4a" for audio/mp4, "wav" for audio/wav, else "mp3".
+    [[nodiscard]] std::string_view ext() const;
+    /// The key its preview plays and its add runs under: "lib:" and the id.
+    [[nodiscard]] std::string preview_key() const;
+};
+
+/// The rows of `kind` in the library's order: items whose payload is a data file that is shown ("engine" "data",
+/// a "file", "shown" not false). A row's file is its payload's "file" inside `folder` (the library folder) when it
+/// is a regular file there, its picture the item's preview picture there.
+[[nodiscard]] std::vector<LibRow> rows(const kavro_core::library::Library& library,
+                                       const std::optional<std::filesystem::path>& folder, Kind kind);
+
+/// The shown name of a group ("lofi" → "Lo-fi"); an unknown one with its first letter in upper case; empty for empty.
+[[nodiscard]] std::string group_name(Kind kind, std::string_view group);
+
+/// The usage chips of the list.
+enum class Chip : std::uint8_t { All, Favourites, Recent };
+inline constexpr std::array<std::string_view, 3> CHIP_LABELS = {"All", "Favourites", "Recent"};
+/// The line shown when a chip leaves no row.
+[[nodiscard]] std::string_view empty_line(Chip chip);
+
+/// The groups of `rows` in order of first appearance (an empty group counts).
+[[nodiscard]] std::vector<std::string> groups(const std::vector<LibRow>& rows);
+
+/// What the list shows.
+struct Filter {
+    std::string text;                  ///< every word must occur in the name or the author (any case)
+    Chip chip = Chip::All;             ///< Favourites and Recent list their keys in their own order
+    std::optional<std::string> group;  ///< with All only: the rows of this group; none: every group
+};
+/// The rows to show, by position in `rows`.
+[[nodiscard]] std::vector<std::size_t> shown(const std::vector<LibRow>& rows, const Filter& filter,
+                                             const std::vector<std::string>& favourites,
+                                             const std::vector<std::string>& recent);
+
+/// The sentence of a row that cannot be added or previewed: "“{name}” couldn’t be downloaded. Try again in a moment."
+[[nodiscard]] std::string download_failed(std::string_view name);
+/// The sentence of a row whose file is not on this computer, with no way to fetch it here.
+inline constexpr std::string_view NEEDS_INTERNET =
+    "This one needs internet to download. The downloaded ones work offline.";
+
+/// Copies the row's file into the project folder ("media/music-{hex}.{ext}") and describes it as a track object
+/// with the row's name, the meta's author, page and licence (with "from" "Kavro library" unless the meta names
+/// one). Runs on a job. A row without a file, or a track the project would not accept, gives `download_failed`;
+/// a failed import its own sentence.
+[[nodiscard]] tl::expected<kavro_core::json::Object, std::string> library_track(const std::filesystem::path& project,
+                                                                                const LibRow& row);
+
+}  // namespace kavro_editor::editor::audio::library

@@ -1,0 +1,189 @@
+#include "kavro_editor/editor/audio/library.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <utility>
+
+#include "kavro_core/music.h"
+#include "kavro_editor/editor/effects.h"
+#include "kavro_editor/editor/library_files.h"
+#include "kavro_media/own_music.h"
+
+namespace kavro_editor::editor::audio::library {
+namespace {
+
+namespace json = kavro_core::json;
+namespace fs = std::filesystem;
+
+struct Named {
+    std::string_view group;
+    std::string_view name;
+};
+constexpr std::array<Named, 12> MUSIC_GROUPS = {{{"lofi", "Lo-fi"},
+                                                 {"rock", "Rock"},
+                                                 {"piano", "Piano"},
+                                                 {"happy", "Happy"},
+                                                 {"sad", "Sad"},
+                                                 {"upbeat", "Upbeat"},
+                                                 {"hiphop", "Hip hop"},
+                                                 {"ambient", "Ambient"},
+                                                 {"acoustic", "Acoustic"},
+                                                 {"cinematic", "Cinematic"},
+                                                 {"corporate", "Corporate"},
+                                                 {"electronic", "Electronic"}}};
+constexpr std::array<Named, 6> SOUND_GROUPS = {{{"ui", "Interface"},
+                                                {"other", "Other"},
+                                                {"ambient", "Ambient"},
+                                                {"whoosh", "Whoosh"},
+                                                {"impact", "Impact"},
+                                                {"nature", "Nature"}}};
+
+std::optional<std::string_view> meta_text(const LibRow& row, std::string_view key) {
+    return row.meta ? json::str_of(*row.meta, key) : std::nullopt;
+}
+
+}  // namespace
+
+std::string_view kind_name(Kind kind) { return kind == Kind::Music ? "music" : "sound"; }
+
+std::string LibRow::sub() const {
+    std::vector<std::string> parts;
+    if (!author.empty()) parts.push_back(author);
+    if (meta) {
+        if (const auto* licence = meta->if_contains("license"); licence != nullptr && licence->is_object()) {
+            if (const auto name = json::str_of(licence->get_object(), "name"); name && !name->empty()) {
+                parts.emplace_back(*name);
+            }
+        }
+    }
+    const double d = meta ? json::num_of(*meta, "duration").value_or(0) : 0;
+    const auto s = std::isfinite(d) ? static_cast<long long>(std::max(std::round(d), 0.0)) : 0LL;
+    parts.push_back(fmt::format("{}:{:02}", s / 60, s % 60));
+    return fmt::format("{}", fmt::join(parts, " \u00b7 "));
+}
+
+std::string_view LibRow::ext() const {
+    if (mime == "audio/mp4") return "m4a";
+    if (mime == "audio/wav") return "wav";
+    return "mp3";
+}
+
+std::string LibRow::preview_key() const { return "lib:" + id; }
+
+std::vector<LibRow> rows(const kavro_core::library::Library& library, const std::optional<fs::path>& folder,
+                         Kind kind) {
+    std::vector<LibRow> out;
+    for (const auto& item : library.of_kind(kind_name(kind))) {
+        const auto file = library_files::shown_data_file(item->data);
+        if (!file) continue;
+        const json::Object* data = item->data.if_object();
+        LibRow row;
+        row.id = std::string(json::str_of(*data, "id").value_or(""));
+        row.key = item->app_id ? *item->app_id : "dl:" + row.id;
+        row.name = item->name;
+        row.group = item->group;
+        if (const auto type = json::str_of(*data, "type")) row.mime = std::string(*type);
+        if (const auto* meta = data->if_contains("meta"); meta != nullptr && meta->is_object()) {
+            row.meta = meta->get_object();
+            row.author = std::string(json::str_of(*row.meta, "author").value_or(""));
+        }
+        if (folder) {
+            row.file = library_files::file_inside(*folder, *file);
+            row.picture = library_files::preview_of(*folder, row.id, item->version);
+        }
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+std::string group_name(Kind kind, std::string_view group) {
+    if (group.empty()) return {};
+    const auto scan = [&](const auto& table) -> std::optional<std::string> {
+        for (const auto& g : table) {
+            if (g.group == group) return std::string(g.name);
+        }
+        return std::nullopt;
+    };
+    auto known = kind == Kind::Music ? scan(MUSIC_GROUPS) : scan(SOUND_GROUPS);
+    return known ? std::move(*known) : effects::capitalised(group);
+}
+
+std::string_view empty_line(Chip chip) {
+    switch (chip) {
+        case Chip::Favourites:
+            return "Star a tile (\u2606) to keep it here.";
+        case Chip::Recent:
+            return "What you use shows here.";
+        case Chip::All:
+            break;
+    }
+    return "Nothing here yet.";
+}
+
+std::vector<std::string> groups(const std::vector<LibRow>& rows) {
+    std::vector<std::string> out;
+    for (const auto& row : rows) {
+        if (std::find(out.begin(), out.end(), row.group) == out.end()) out.push_back(row.group);
+    }
+    return out;
+}
+
+std::vector<std::size_t> shown(const std::vector<LibRow>& rows, const Filter& filter,
+                               const std::vector<std::string>& favourites, const std::vector<std::string>& recent) {
+    std::vector<bool> match(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        match[i] = library_files::words_match(rows[i].name + " " + rows[i].author, filter.text);
+    }
+    std::vector<std::size_t> out;
+    if (filter.chip == Chip::All) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (match[i] && (!filter.group || rows[i].group == *filter.group)) out.push_back(i);
+        }
+        return out;
+    }
+    std::set<std::size_t> taken;
+    for (const auto& key : filter.chip == Chip::Favourites ? favourites : recent) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (match[i] && rows[i].key == key) {
+                if (taken.insert(i).second) out.push_back(i);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+std::string download_failed(std::string_view name) {
+    return fmt::format("\u201c{}\u201d couldn\u2019t be downloaded. Try again in a moment.", name);
+}
+
+tl::expected<json::Object, std::string> library_track(const fs::path& project, const LibRow& row) {
+    if (!row.file) return tl::make_unexpected(download_failed(row.name));
+    auto imported = kavro_media::own_music::import_music_to(project, *row.file, row.ext());
+    if (!imported) return tl::make_unexpected(imported.error().text);
+    json::Object entry = std::move(imported->first);
+    entry["title"] = row.name;
+    entry["author"] = std::string(meta_text(row, "author").value_or(""));
+    if (const auto page = meta_text(row, "page")) {
+        entry["page"] = std::string(*page);
+    } else {
+        entry["page"] = nullptr;
+    }
+    if (const auto* licence = row.meta ? row.meta->if_contains("license") : nullptr;
+        licence != nullptr && licence->is_object()) {
+        const auto from = meta_text(row, "from");
+        entry["from"] = from && !from->empty() ? std::string(*from) : std::string("Kavro library");
+        entry["license"] = *licence;
+    }
+    if (!kavro_core::music::track_of(json::Value(entry))) {
+        std::error_code ec;
+        if (const auto url = json::str_of(entry, "url")) fs::remove(project / std::string(*url), ec);
+        return tl::make_unexpected(download_failed(row.name));
+    }
+    return entry;
+}
+
+}  // namespace kavro_editor::editor::audio::library

@@ -1,0 +1,140 @@
+// The Audio tab's content-library rows: which items become rows and what they carry, their facts line and group
+// names, and which rows a search, a chip and a group leave.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../../kavro-core/tests/support/temp_dir.h"
+#include "kavro_core/json.h"
+#include "kavro_editor/editor/audio/library.h"
+
+namespace lib = kavro_editor::editor::audio::library;
+using kavro_test::put;
+using kavro_test::TempDir;
+
+namespace {
+
+kavro_core::library::Library library_of(const std::vector<std::string_view>& texts) {
+    kavro_core::library::Library library;
+    for (const auto text : texts) {
+        library.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(
+            *kavro_core::library::kept_item_of(*kavro_core::json::parse(text))));
+    }
+    return library;
+}
+
+std::string names_of(const std::vector<lib::LibRow>& rows, const std::vector<std::size_t>& picked) {
+    std::string out;
+    for (const auto i : picked) out += rows[i].name + ";";
+    return out;
+}
+
+}  // namespace
+
+TEST(AudioLibrary, RowsAreShownDataFilesOfTheKindWithTheirKeysTypesAndFiles) {
+    TempDir dir;
+    put(dir / "files" / "calm.mp3", "x");
+    put(dir / "files" / "hit.wav", "x");
+    put(dir / "secret.mp3", "outside");
+    put(dir / "previews" / "calm@3.webp", "x");
+    const auto library = library_of({
+        R"({"kind":"music","name":"Calm","group":"lofi","appId":"mu:calm","version":3,"data":{"engine":"data","id":"calm","file":"files/calm.mp3","meta":{"author":"Ann","duration":185.4,"license":{"code":"cc0","name":"CC0"}}}})",
+        R"({"kind":"music","name":"Far","group":"rock","data":{"engine":"data","id":"far","file":"files/far.mp3","type":"audio/mp4"}})",
+        R"({"kind":"music","name":"Hidden","data":{"engine":"data","id":"h","file":"files/calm.mp3","shown":false}})",
+        R"({"kind":"music","name":"No file","data":{"engine":"data","id":"n"}})",
+        R"({"kind":"music","name":"App","data":{"engine":"app","id":"a","file":"files/calm.mp3"}})",
+        R"({"kind":"music","name":"Escape","data":{"engine":"data","id":"e","file":"../secret.mp3"}})",
+        R"({"kind":"sound","name":"Hit","group":"impact","data":{"engine":"data","id":"hit","file":"files/hit.wav","type":"audio/wav"}})",
+    });
+    const auto music = lib::rows(library, dir.path(), lib::Kind::Music);
+    ASSERT_EQ(music.size(), 3U);
+    EXPECT_EQ(music[0].name, "Calm");
+    EXPECT_EQ(music[0].key, "mu:calm");
+    EXPECT_EQ(music[0].author, "Ann");
+    EXPECT_EQ(music[0].file, dir.path() / "files" / "calm.mp3");
+    EXPECT_EQ(music[0].picture, dir.path() / "previews" / "calm@3.webp");
+    EXPECT_EQ(music[0].ext(), "mp3");
+    EXPECT_EQ(music[0].preview_key(), "lib:calm");
+    EXPECT_EQ(music[1].key, "dl:far") << "an item without an app id is known by its id";
+    EXPECT_FALSE(music[1].file) << "a file not on this computer";
+    EXPECT_EQ(music[1].ext(), "m4a");
+    EXPECT_EQ(music[2].name, "Escape");
+    EXPECT_FALSE(music[2].file) << "a file outside the library folder is not taken";
+
+    const auto sounds = lib::rows(library, dir.path(), lib::Kind::Sound);
+    ASSERT_EQ(sounds.size(), 1U);
+    EXPECT_EQ(sounds[0].ext(), "wav");
+    EXPECT_TRUE(sounds[0].file);
+    EXPECT_FALSE(lib::rows(library, std::nullopt, lib::Kind::Sound)[0].file) << "no folder, no file";
+}
+
+TEST(AudioLibrary, FactsLinesAndGroupNames) {
+    struct Case {
+        std::string author;
+        std::string meta;
+        std::string line;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"Ann", R"({"duration":185.4,"license":{"name":"CC BY"}})", "Ann \u00b7 CC BY \u00b7 3:05"},
+             {"", R"({"duration":59.6})", "1:00"},
+             {"Bo", R"({"duration":-4,"license":{"name":""}})", "Bo \u00b7 0:00"},
+             {"", "", "0:00"},
+         }) {
+        SCOPED_TRACE(c.meta);
+        lib::LibRow row;
+        row.author = c.author;
+        if (!c.meta.empty()) row.meta = kavro_core::json::parse(c.meta)->as_object();
+        EXPECT_EQ(row.sub(), c.line);
+    }
+    struct Group {
+        lib::Kind kind;
+        std::string_view group;
+        std::string_view name;
+    };
+    for (const auto& g : std::vector<Group>{{lib::Kind::Music, "lofi", "Lo-fi"},
+                                            {lib::Kind::Music, "hiphop", "Hip hop"},
+                                            {lib::Kind::Sound, "ui", "Interface"},
+                                            {lib::Kind::Sound, "lofi", "Lofi"},
+                                            {lib::Kind::Music, "\u00dfound", "SSound"},
+                                            {lib::Kind::Music, "", ""}}) {
+        SCOPED_TRACE(g.group);
+        EXPECT_EQ(lib::group_name(g.kind, g.group), g.name);
+    }
+}
+
+TEST(AudioLibrary, SearchChipsAndGroupsChooseTheRowsInTheirOrder) {
+    std::vector<lib::LibRow> rows(4);
+    const char* names[] = {"Calm Piano", "Rock Drive", "Night Piano", "Rain"};
+    const char* authors[] = {"Ann", "Bo", "Ann Lee", ""};
+    const char* groups[] = {"piano", "rock", "piano", ""};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].name = names[i];
+        rows[i].author = authors[i];
+        rows[i].group = groups[i];
+        rows[i].key = "k" + std::to_string(i);
+    }
+    EXPECT_EQ(lib::groups(rows), (std::vector<std::string>{"piano", "rock", ""}));
+    const std::vector<std::string> favourites{"k2", "gone", "k0"};
+    const std::vector<std::string> recent{"k3", "k1"};
+    struct Case {
+        lib::Filter filter;
+        std::string shown;
+    };
+    for (const auto& c : std::vector<Case>{
+             {{"", lib::Chip::All, std::nullopt}, "Calm Piano;Rock Drive;Night Piano;Rain;"},
+             {{"  PIANO  ann ", lib::Chip::All, std::nullopt}, "Calm Piano;Night Piano;"},
+             {{"lee", lib::Chip::All, std::nullopt}, "Night Piano;"},
+             {{"", lib::Chip::All, std::string("rock")}, "Rock Drive;"},
+             {{"", lib::Chip::All, std::string("")}, "Rain;"},
+             {{"", lib::Chip::Favourites, std::nullopt}, "Night Piano;Calm Piano;"},
+             {{"calm", lib::Chip::Favourites, std::nullopt}, "Calm Piano;"},
+             {{"", lib::Chip::Recent, std::string("piano")}, "Rain;Rock Drive;"},
+             {{"nothing", lib::Chip::All, std::nullopt}, ""},
+         }) {
+        SCOPED_TRACE(c.filter.text);
+        EXPECT_EQ(names_of(rows, lib::shown(rows, c.filter, favourites, recent)), c.shown);
+    }
+    EXPECT_EQ(lib::empty_line(lib::Chip::Favourites), "Star a tile (\u2606) to keep it here.");
+}

@@ -1,0 +1,294 @@
+// The Audio tab driven headlessly through the whole application: the content library's rows preview on their own
+// output stream without touching the project's playback, are starred into the kept favourites, added at the
+// playhead and dragged onto a music lane, each placing one undo step; an own music file is added from the Yours
+// shelf; rows whose file is not here say so with one sentence and add nothing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "editor_fixture.h"
+#include "fake_audio.h"
+#include "kavro_core/bin_folders.h"
+#include "kavro_core/json.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/audio_tab.h"
+#include "kavro_editor/editor/library_prefs.h"
+#include "kavro_editor/editor/listen.h"
+#include "kavro_os/audio.h"
+#include "kavro_os/folders.h"
+#include "support/drive.h"
+#include "support/editor_gui.h"
+
+namespace fs = std::filesystem;
+using namespace kavro_editor;
+using Role = ui::a11y::Role;
+
+namespace {
+
+class AudioTabGui : public support::EditorGui {
+  protected:
+    AudioTabGui() : EditorGui("kavro-audio-tab") {}
+
+    // Project "p1" with its clip, a content library of two music items (one on this computer) and one sound
+    // effect, and the application opened on it with `files` as the dialogs' answers.
+    void open(std::deque<fs::path> files = {}) {
+        const fs::path folder = data / "projects" / "p1";
+        fs::create_directories(folder / "media");
+        support::ffmpeg(
+            folder / "media", "clip.mp4",
+            {"-f", "lavfi", "-i", "testsrc=size=320x180:rate=30:duration=6", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+        editor_fixture::write_project(data / "projects", "p1", support::clip_project({"", ""}));
+        const fs::path library = data / "data" / "library";
+        fs::create_directories(library / "files");
+        support::ffmpeg(library / "files", "calm.wav",
+                        {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3", "-c:a", "pcm_s16le"});
+        support::ffmpeg(library / "files", "hit.wav",
+                        {"-f", "lavfi", "-i", "sine=frequency=880:sample_rate=48000:duration=1", "-c:a", "pcm_s16le"});
+        std::ofstream(library / "a-calm.json")
+            << R"({"kind":"music","name":"Calm","group":"piano","appId":"mu:calm","data":{"engine":"data","id":"calm",)"
+               R"("file":"files/calm.wav","type":"audio/wav","meta":{"author":"Ann","duration":3,)"
+               R"("license":{"code":"cc0","name":"CC0","url":"https://creativecommons.org/publicdomain/zero/1.0/"}}}})";
+        std::ofstream(library / "b-far.json")
+            << R"({"kind":"music","name":"Far","group":"rock","data":{"engine":"data","id":"far","file":"files/far.mp3"}})";
+        std::ofstream(library / "c-hit.json")
+            << R"({"kind":"sound","name":"Hit","group":"impact","data":{"engine":"data","id":"hit",)"
+               R"("file":"files/hit.wav","type":"audio/wav","meta":{"duration":1}}})";
+        start_app(data / "data", std::move(files));
+        ASSERT_NO_FATAL_FAILURE(open_p1());
+        frames(2);
+        press("Audio", Role::Button);
+        frames(3);
+    }
+    void click(std::string_view label, std::optional<Role> role = Role::Button) {
+        press(label, role);
+        frames(2);
+    }
+    bool toasted(std::string_view text) const {
+        for (const auto& t : app->toasts()) {
+            if (t.text == text) return true;
+        }
+        return false;
+    }
+    // Window points of the timeline: a time on a lane box.
+    [[nodiscard]] float x_at(double t) const {
+        const auto& last = *state->timeline_view.last;
+        return static_cast<float>(last.origin.first + 16 + t * state->zoom);
+    }
+    [[nodiscard]] float y_of(const kavro_core::timeline::geometry::LaneBox& box) const {
+        return static_cast<float>(state->timeline_view.last->origin.second + box.top + box.height / 2);
+    }
+    void drag_to(const ui::a11y::Node& from, float x1, float y1) {
+        const float x0 = from.bounds.center_x();
+        const float y0 = from.bounds.center_y();
+        window.move_pointer(x0, y0);
+        frame();
+        window.set_button(0, true);
+        frame();
+        for (int i = 1; i <= 8; ++i) {
+            const float f = static_cast<float>(i) / 8;
+            window.move_pointer(x0 + (x1 - x0) * f, y0 + (y1 - y0) * f);
+            frame();
+        }
+        window.set_button(0, false);
+        frames(2);
+    }
+};
+
+TEST_F(AudioTabGui, LibraryRowsPreviewStarAddAndDragOntoALane) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_NE(node("Kavro library"), nullptr) << "the Music shelf opens first, with the library's rows";
+    EXPECT_NE(node(editor::AUDIO_SEARCH_LATER), nullptr);
+    ASSERT_NE(node("Calm", Role::Button), nullptr);
+    EXPECT_NE(node("Ann \u00b7 CC0 \u00b7 0:03"), nullptr);
+    EXPECT_NE(node("Far", Role::Button), nullptr);
+    EXPECT_EQ(node("Hit", Role::Button), nullptr) << "sound effects have their own shelf";
+
+    // A preview plays on an output stream of its own: the project neither plays nor moves, and no step is made.
+    auto output = std::make_shared<fake_audio::Output>();
+    state->listen.use(output, std::nullopt);
+    const double playhead = state->playhead;
+    const std::size_t before = steps();
+    click("Listen to Calm");
+    EXPECT_TRUE(state->listen.playing("lib:calm"));
+    ASSERT_TRUE(frames_until([&] { return output->opens == 1 && output->render != nullptr; }));
+    float loudest = 0;
+    ASSERT_TRUE(frames_until([&] {
+        for (const float v : output->pull(4800)) loudest = std::max(loudest, std::abs(v));
+        return loudest > 0.1f;
+    })) << "the row's sine (at its 1/8 amplitude) is heard";
+    EXPECT_FALSE(state->playing);
+    EXPECT_EQ(state->playhead, playhead);
+    EXPECT_EQ(steps(), before);
+    click("Stop");
+    EXPECT_FALSE(state->listen.playing("lib:calm")) << "a second press stops the preview";
+    click("Listen to Far");
+    EXPECT_TRUE(toasted(editor::audio::library::NEEDS_INTERNET));
+    EXPECT_FALSE(state->listen.busy());
+
+    // A star keeps the row among the kind's favourites, in the preferences, and the Favourites chip lists it alone.
+    click("Favourite Calm");
+    EXPECT_EQ(editor::favourites(state->audio_ui.music), (std::vector<std::string>{"mu:calm"}));
+    frames(2);
+    const auto kept = kavro_core::json::parse(app->prefs().kept);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kavro_core::json::to_text(kept->at("music")), R"({"favourites":["mu:calm"]})");
+    click("Favourites");
+    EXPECT_NE(node("Unfavourite Calm"), nullptr);
+    EXPECT_EQ(node("Far", Role::Button), nullptr);
+    click("All");
+
+    // Add: the file is copied into the project on a job, then placed at the playhead as one step.
+    one_step("Added Calm", [&] {
+        click("Add Calm at the playhead");
+        ASSERT_TRUE(frames_until([&] { return !state->audio_ui.adding; }));
+        frame();
+    });
+    ASSERT_EQ(state->doc.music.size(), 1U) << toasts();
+    const auto& calm = state->doc.music[0];
+    EXPECT_EQ(calm.track.title, "Calm");
+    EXPECT_EQ(calm.track.author, "Ann");
+    EXPECT_TRUE(calm.track.url.starts_with("media/music-") && calm.track.url.ends_with(".wav")) << calm.track.url;
+    EXPECT_TRUE(fs::is_regular_file(state->doc.folder / calm.track.url));
+    EXPECT_EQ(editor::recent(state->audio_ui.music), (std::vector<std::string>{"mu:calm"}));
+    click("Add Far at the playhead");
+    EXPECT_EQ(state->doc.music.size(), 1U) << "a row not on this computer adds nothing";
+
+    // A sound effect let go over the first music lane while Calm plays there lands on the second lane, at the time
+    // where it was let go.
+    click("Sound effects");
+    ASSERT_NE(node("Hit", Role::Button), nullptr);
+    // Pressed on its name, as a person takes a row.
+    const auto* hit = node("Hit", Role::Label);
+    ASSERT_NE(hit, nullptr);
+    ASSERT_TRUE(state->timeline_view.last.has_value());
+    ASSERT_EQ(state->timeline_view.last->layout.music.size(), 1U);
+    const float lane1 = y_of(state->timeline_view.last->layout.music[0]);
+    one_step("Added Hit", [&] {
+        drag_to(*hit, x_at(1.5), lane1);
+        ASSERT_TRUE(frames_until([&] { return !state->audio_ui.adding; }));
+        frame();
+    });
+    ASSERT_EQ(state->doc.music.size(), 2U) << toasts();
+    const auto& dropped = state->doc.music[1];
+    EXPECT_EQ(dropped.track.title, "Hit");
+    EXPECT_EQ(dropped.lane, 1U);
+    EXPECT_NEAR(dropped.start, 1.5, 0.1);
+    EXPECT_EQ(editor::recent(state->audio_ui.sounds), (std::vector<std::string>{"dl:hit"}));
+    ASSERT_TRUE(state->undo());
+    EXPECT_EQ(state->doc.music.size(), 1U) << "one undo takes the drop back";
+}
+
+TEST_F(AudioTabGui, AnOwnMusicFileIsAddedAtThePlayheadAndAVanishedOneIsSaid) {
+    const fs::path songs = data / "songs";
+    fs::create_directories(songs);
+    support::ffmpeg(songs, "own.wav",
+                    {"-f", "lavfi", "-i", "sine=frequency=330:sample_rate=44100:duration=2", "-c:a", "pcm_s16le"});
+    ASSERT_NO_FATAL_FAILURE(open({songs / "own.wav", songs / "gone.wav"}));
+    click("Yours");
+    state->seek(1.0);
+    one_step("Added own.wav", [&] {
+        click("Add a music file\u2026");
+        ASSERT_TRUE(frames_until([&] { return !state->audio_ui.adding; }));
+        frame();
+    });
+    ASSERT_EQ(state->doc.music.size(), 1U);
+    EXPECT_NEAR(state->doc.music[0].start, 1.0, 1e-6);
+    const std::size_t before = steps();
+    click("Add a music file\u2026");
+    ASSERT_TRUE(frames_until([&] { return !state->audio_ui.adding; }));
+    frame();
+    EXPECT_EQ(steps(), before) << "a file that is not there adds nothing";
+    EXPECT_EQ(state->doc.music.size(), 1U);
+    EXPECT_FALSE(app->toasts().empty()) << "and says why";
+}
+
+TEST_F(AudioTabGui, AVideosSoundIsTakenIntoTheBinThenPlayedPlacedAndRemoved) {
+    const fs::path videos = data / "videos";
+    fs::create_directories(videos);
+    support::ffmpeg(videos, "talk.mp4",
+                    {"-f", "lavfi", "-i", "color=c=green:size=160x90:rate=30:duration=2", "-f", "lavfi", "-i",
+                     "sine=frequency=500:sample_rate=96000:duration=2", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                     "-c:a", "aac", "-shortest"});
+    support::ffmpeg(
+        videos, "mute.mp4",
+        {"-f", "lavfi", "-i", "color=c=red:size=160x90:rate=30:duration=2", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    ASSERT_NO_FATAL_FAILURE(open({videos / "talk.mp4", videos / "mute.mp4"}));
+    click("Extracted");
+    EXPECT_NE(node("Sound taken from your videos shows here"), nullptr);
+    const std::size_t before = steps();
+    click("Extract from a video\u2026");
+    ASSERT_TRUE(frames_until([&] { return !state->audio_ui.extracting; }));
+    frames(2);
+    EXPECT_TRUE(toasted("Took the sound of talk.mp4")) << toasts();
+    EXPECT_EQ(steps(), before) << "taking a sound into the bin is no undo step";
+    const auto rows = state->extracted();
+    ASSERT_EQ(rows.size(), 1U);
+    const auto facts = kavro_core::bin_folders::sound_facts_of(rows[0].second);
+    EXPECT_EQ(facts.title, "talk (audio)");
+    EXPECT_TRUE(fs::is_regular_file(state->doc.folder / std::string(facts.url)));
+
+    auto output = std::make_shared<fake_audio::Output>();
+    state->listen.use(output, std::nullopt);
+    click("Play talk (audio)");
+    EXPECT_TRUE(state->listen.playing(rows[0].first));
+    click("Stop");
+    EXPECT_FALSE(state->listen.busy());
+
+    one_step("Added talk (audio)", [&] { click("Add talk (audio) at the playhead"); });
+    ASSERT_EQ(state->doc.music.size(), 1U);
+    EXPECT_NEAR(state->doc.music[0].track.duration, 2, 0.05);
+    click("Remove talk (audio) from the list");
+    EXPECT_TRUE(state->extracted().empty());
+    EXPECT_EQ(state->doc.music.size(), 1U) << "the placed clip stays";
+
+    click("Extract from a video\u2026");
+    ASSERT_TRUE(frames_until([&] { return !state->audio_ui.extracting; }));
+    frame();
+    EXPECT_TRUE(toasted("This video has no sound")) << toasts();
+    EXPECT_TRUE(state->extracted().empty());
+}
+
+// On the system's output (SDL's dummy driver here, which takes samples at the real rate), a preview plays for its
+// file's length and then counts as finished; a second one started meanwhile replaces it at once.
+TEST(Listen, APreviewPlaysOnItsOwnStreamForItsLengthAndTheNextReplacesIt) {
+    const fs::path dir = kavro_os::folders::fresh_temp_dir("kavro-listen");
+    support::ffmpeg(dir, "one.wav", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1"});
+    editor::listen::Listen listen;
+    listen.use(kavro_os::audio::system_output(), std::nullopt);
+    listen.play("a", dir / "one.wav");
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(listen.playing("a"));
+    EXPECT_FALSE(listen.playing("b"));
+    while (listen.busy() && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(900)) << "it played its second";
+    EXPECT_FALSE(listen.busy()) << "and then counted as finished";
+    listen.play("a", dir / "one.wav");
+    listen.play("b", dir / "one.wav");
+    EXPECT_FALSE(listen.playing("a"));
+    EXPECT_TRUE(listen.playing("b"));
+    listen.stop();
+    EXPECT_FALSE(listen.busy());
+
+    // An output that cannot be opened plays nothing, but the preview still lasts its file's length.
+    auto refusing = std::make_shared<fake_audio::Output>();
+    refusing->devices.front().opens = false;
+    listen.use(refusing, std::nullopt);
+    listen.play("c", dir / "one.wav");
+    const auto t1 = std::chrono::steady_clock::now();
+    while (listen.busy() && std::chrono::steady_clock::now() - t1 < std::chrono::seconds(20)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(refusing->opens, 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - t1, std::chrono::milliseconds(900));
+    EXPECT_FALSE(listen.busy());
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+}  // namespace
