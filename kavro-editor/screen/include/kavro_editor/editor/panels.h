@@ -80,6 +80,7 @@ struct LookLibrary {
     std::filesystem::path lut_folder;
     bool changed = false;
     std::uint64_t counter = 0;
+    LibraryPrefs filters;  ///< the Filters tab's recently used looks ({"favourites", "recent"})
 };
 /// The audio tab: music and sound lists, the listening cache, and whether a background result is awaited.
 struct AudioUi {
