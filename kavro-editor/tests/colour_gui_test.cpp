@@ -17,6 +17,7 @@
 #include "kavro_core/looks/presets.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/colour/adjustment_tab.h"
+#include "kavro_editor/editor/colour/filters_tab.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/fs.h"
@@ -462,20 +463,23 @@ TEST_F(ColourTab, ImportedLutsBecomeTilesAndOneGoesOnTheCutAtSixtyPercent) {
     ASSERT_NE(node("Warm", Role::Button), nullptr) << "the built-in looks show as tiles";
 
     click("Mine");
+    // One pick of three files: each is said by itself, and the refused one stops nothing.
     click("Import .cube / .3dl");
     frame();
     const auto& toasts = app->toasts();
-    ASSERT_FALSE(toasts.empty());
-    EXPECT_EQ(toasts.back().text, "This LUT cannot be used: its table size is missing or out of range.");
-    EXPECT_FALSE(fs::exists(data / "projects" / "p1" / "media" / "luts") &&
-                 !fs::is_empty(data / "projects" / "p1" / "media" / "luts"))
-        << "nothing of a refused file is kept";
-
-    click("Import .cube / .3dl");
-    click("Import .cube / .3dl");
-    frame();
+    ASSERT_GE(toasts.size(), 3U);
+    EXPECT_EQ(toasts[toasts.size() - 3].text, "This LUT can\u2019t be used: its table size is missing or out of range");
+    EXPECT_EQ(toasts[toasts.size() - 2].text, "Imported \u201cNo blue\u201d");
+    EXPECT_EQ(toasts.back().text, "Imported \u201cSwap\u201d");
+    const fs::path kept = state->looks.lut_folder;
     ASSERT_NE(node("No blue", Role::Button), nullptr);
     ASSERT_NE(node("Swap", Role::Button), nullptr) << "a .3dl file is listed under its file name";
+    const auto library = editor::colour::own_luts(state->looks);
+    ASSERT_EQ(library.size(), 2U);
+    EXPECT_EQ(library[0].name, "Swap") << "the newest first";
+    EXPECT_TRUE(fs::is_regular_file(kept / (library[1].key + ".cube"))) << "kept in the data folder";
+    const fs::path copy = data / "projects" / "p1" / "media" / "luts" / (library[1].key + ".cube");
+    EXPECT_FALSE(fs::exists(copy)) << "a project gets its copy only when it uses the LUT";
 
     const std::size_t undo = steps();
     click("No blue");
@@ -485,6 +489,7 @@ TEST_F(ColourTab, ImportedLutsBecomeTilesAndOneGoesOnTheCutAtSixtyPercent) {
     EXPECT_EQ(filter->strength, 100);
     EXPECT_EQ(steps(), undo + 1);
     EXPECT_EQ(last_label(), "Filter on cut 1");
+    EXPECT_TRUE(fs::is_regular_file(copy)) << "the project took its own copy";
     settle();
     EXPECT_LT(shown().b, 12) << "the whole LUT takes the blue out";
 
@@ -501,6 +506,17 @@ TEST_F(ColourTab, ImportedLutsBecomeTilesAndOneGoesOnTheCutAtSixtyPercent) {
     const Rgb blended = shown();
     EXPECT_NEAR(blended.b, before.b * 0.4, 12) << "at 60 % two fifths of the blue stays";
     EXPECT_NEAR(blended.r, before.r, 8);
+
+    // Removed from Kavro: its tile and kept file go, the project keeps its copy.
+    const std::string remove = "Remove \u201cNo blue\u201d from Kavro (projects keep their copy)";
+    ASSERT_NE(node(remove, Role::Button), nullptr);
+    click(remove);
+    frame();
+    EXPECT_EQ(node("No blue", Role::Button), nullptr);
+    EXPECT_NE(node("Swap", Role::Button), nullptr);
+    EXPECT_EQ(editor::colour::own_luts(state->looks).size(), 1U);
+    EXPECT_FALSE(fs::exists(kept / (library[1].key + ".cube")));
+    EXPECT_TRUE(fs::is_regular_file(copy));
 }
 
 TEST_F(ColourTab, AnAdjustmentLayerOverTwoCutsGradesBothAndLeavesTheirOwnValues) {

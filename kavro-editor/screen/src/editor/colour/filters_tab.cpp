@@ -20,6 +20,7 @@
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
+#include "kavro_editor/icons.h"
 #include "kavro_editor/library/chips.h"
 #include "kavro_editor/textures.h"
 #include "kavro_editor/widgets.h"
@@ -292,7 +293,7 @@ std::optional<std::string> shown_filter(const EditorState& state) {
 
 void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
     ColourUi& cu = state.details_ui.colour;
-    if (!cu.own_luts) cu.own_luts = own_luts(state.doc.folder);
+    if (!cu.own_luts) cu.own_luts = own_luts(state.looks);
     // The engine's filter presets by section: its film presets join the built-in film looks, the other sections
     // get side entries of their own.
     const auto sections = effects::filter_sections();
@@ -437,18 +438,38 @@ void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
             message("LUTs you import show here.", 11.5f);
             y += 26;
         }
-        for (std::size_t i = 0; i < cu.own_luts->size(); ++i) {
-            const OwnLut& own = (*cu.own_luts)[i];
+        // A copy of the list: a removal shows from the next frame.
+        const std::vector<OwnLut> mine = *cu.own_luts;
+        for (std::size_t i = 0; i < mine.size(); ++i) {
+            const OwnLut& own = mine[i];
             const std::string id = fmt::format("own:{}", own.key);
             std::array<ui::Color, 5> strip{};
-            const auto lut = kavro_render::colour::filter::project_lut(state.doc.folder, id);
+            // A kept file that is gone or does not read leaves the plain colours.
+            const auto lut = kavro_render::colour::filter::lut_at(kept_lut(state.looks, own.key));
             for (std::size_t c = 0; c < SAMPLES.size(); ++c) {
                 strip[c] = to_colour(lut ? kavro_render::colour::lut::apply_lut(SAMPLES[c], *lut) : SAMPLES[c]);
             }
-            tile_action(state, tile(scroll.ui, ed, cell(i), id, own.name, &strip, current == id),
-                        {id, own.name, 100, false}, own.name);
+            const ui::Rect r = cell(i);
+            // The remove button lies over the tile, so it claims the pointer before the tile does.
+            const ui::Rect x_box{r.max_x - 20, r.min_y + 2, r.max_x - 2, r.min_y + 20};
+            const std::string remove_tip =
+                fmt::format("Remove \u201c{}\u201d from Kavro (projects keep their copy)", own.name);
+            const auto remove = widgets::hit(scroll.ui, x_box, scroll.ui.id_of("ed-lut-remove", own.key), remove_tip,
+                                             widgets::Sense::Click);
+            const auto hit = tile(scroll.ui, ed, r, id, own.name, &strip, current == id);
+            icons::paint(scroll.ui, {x_box.min_x + 3.5f, x_box.min_y + 3.5f, x_box.max_x - 3.5f, x_box.max_y - 3.5f},
+                         "x", ed.text_strong, 11);
+            if (remove.hovered) ui::tooltip(scroll.ui, remove_tip);
+            if (remove.clicked) {
+                remove_lut(state.looks, own.key);
+                cu.own_luts.reset();
+                continue;
+            }
+            // The project keeps its own copy of a LUT before anything of it refers to the file.
+            if (hit.clicked || hit.drag_started) ensure_in_project(state.doc.folder, state.looks, id);
+            tile_action(state, hit, {id, own.name, 100, false}, own.name);
         }
-        grid_done(cu.own_luts->size());
+        grid_done(mine.size());
     }
 
     for (std::size_t k = 0; k < others.size(); ++k) {
@@ -461,67 +482,146 @@ void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
     ui::end_scroll(y - scroll.top + 12);
 }
 
-tl::expected<OwnLut, EditorError> import_lut(const fs::path& project, const fs::path& file) {
+namespace {
+
+// A LUT file checked and normalised for the library, not kept yet.
+struct CheckedLut {
+    OwnLut lut;
+    std::string text;                           // the normalised .cube text
+    std::optional<std::uint32_t> resized_from;  // the points a side of a larger table made smaller
+};
+
+// The file's name without its extension ("LUT" when it has none that is text).
+std::string stem_of(const fs::path& file) {
+    const std::string name = file.filename().string();
+    const auto dot = name.rfind('.');
+    std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    stem = kavro_core::filter::clean_name(stem);
+    return stem.empty() ? std::string("LUT") : stem;
+}
+
+tl::expected<CheckedLut, std::string> check_lut(const fs::path& file) {
     const auto refuse = [](std::string_view why) {
-        return tl::make_unexpected(EditorError{fmt::format("This LUT cannot be used: {}.", why)});
+        return tl::make_unexpected(fmt::format("This LUT can\u2019t be used: {}", why));
     };
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return tl::make_unexpected(EditorError{"The LUT file could not be read."});
-    if (fs::file_size(file, ec) > cube::MAX_CUBE_BYTES) return refuse(cube::reason(cube::TooBig{}));
+    if (const auto size = fs::file_size(file, ec); !ec && size > cube::MAX_CUBE_BYTES) {
+        return refuse(cube::reason(cube::TooBig{}));
+    }
+    if (!fs::is_regular_file(file, ec)) return refuse("the file could not be read");
     const auto text = kavro_os::read_all(file, cube::MAX_CUBE_BYTES);
-    if (!text) return tl::make_unexpected(EditorError{"The LUT file could not be read."});
+    if (!text) return refuse("the file could not be read");
     std::string ext = file.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    const std::string stem = kavro_core::filter::clean_name(file.stem().string());
-    std::string kept;
+    const std::string stem = stem_of(file);
+    CheckedLut out;
     std::optional<std::string> title;
     if (ext == ".3dl") {
         auto lut = cube::parse_three_dl(*text);
         if (!lut) return refuse(cube::reason(lut.error()));
+        if (lut->table3 && lut->table3->size > LARGEST_KEPT) out.resized_from = lut->table3->size;
         *lut = kavro_render::colour::lut::resample_lut(*lut, LARGEST_KEPT);
-        kept = cube::serialize_cube(*lut, stem);
+        out.text = cube::serialize_cube(*lut, stem);
     } else if (ext == ".cube") {
         auto prepared = cube::prepare_cube(*text, LARGEST_KEPT);
         if (!prepared) return refuse(cube::reason(prepared.error()));
         title = std::move(prepared->title);
-        kept = std::move(prepared->text);
+        out.resized_from = prepared->resized_from;
+        out.text = std::move(prepared->text);
     } else {
-        return tl::make_unexpected(EditorError{"Only .cube and .3dl files can be imported as LUTs."});
+        return tl::make_unexpected(std::string("Only .cube and .3dl files can be imported as LUTs."));
     }
-    OwnLut out;
-    out.key = fmt::format("{:016x}", kavro_core::hash::text_key(kept)).substr(0, 12);
-    out.name = kavro_core::filter::clean_name(title.value_or(stem));
-    if (out.name.empty()) out.name = "LUT";
-    const auto path = kavro_render::colour::filter::lut_path(project, fmt::format("own:{}", out.key));
-    if (!path) return tl::make_unexpected(EditorError{"The LUT could not be kept in the project."});
-    fs::create_directories(path->parent_path(), ec);
-    if (!kavro_os::atomic_write(*path, kept)) {
-        return tl::make_unexpected(EditorError{"The LUT could not be kept in the project."});
-    }
-    kavro_render::colour::filter::forget_lut(*path);
+    out.lut.key = fmt::format("{:016x}", kavro_core::hash::text_key(out.text)).substr(0, 12);
+    out.lut.name = kavro_core::filter::clean_name(title.value_or(stem));
+    if (out.lut.name.empty()) out.lut.name = "LUT";
     return out;
 }
 
-std::vector<OwnLut> own_luts(const fs::path& project) {
-    std::vector<OwnLut> out;
+// Keeps a checked LUT in the library's folder and puts it first in its list (once); the error's text when the
+// folder or the file cannot be written, the list left alone then.
+tl::expected<void, std::string> keep_lut(LookLibrary& library, const CheckedLut& checked) {
     std::error_code ec;
-    const fs::path folder = project / "media" / "luts";
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string stem = it->path().stem().string();
-        if (it->path().extension() != ".cube" || !kavro_core::filter::filter_id_ok("own:" + stem) ||
-            !it->is_regular_file(ec)) {
+    fs::create_directories(library.lut_folder, ec);
+    if (ec) return tl::make_unexpected(ec.message());
+    const fs::path file = kept_lut(library, checked.lut.key);
+    if (!kavro_os::atomic_write(file, checked.text))
+        return tl::make_unexpected(std::string("the file was not written"));
+    kavro_render::colour::filter::forget_lut(file);
+    json::Array list;
+    list.push_back(json::Object{{"id", fmt::format("own:{}", checked.lut.key)}, {"name", checked.lut.name}});
+    for (const OwnLut& own : own_luts(library)) {
+        if (own.key != checked.lut.key)
+            list.push_back(json::Object{{"id", fmt::format("own:{}", own.key)}, {"name", own.name}});
+    }
+    library.luts = std::move(list);
+    library.changed = true;
+    return {};
+}
+
+}  // namespace
+
+void import_luts(EditorState& state, const std::vector<fs::path>& files) {
+    for (const fs::path& file : files) {
+        auto checked = check_lut(file);
+        if (!checked) {
+            state.say(checked.error());
             continue;
         }
-        // The title stands on the file's first lines (as this program writes it); the table itself is read by the
-        // LUT cache when a tile or a frame draws it.
-        std::string head(4096, '\0');
-        std::ifstream in(it->path(), std::ios::binary);
-        in.read(head.data(), static_cast<std::streamsize>(head.size()));
-        head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-        out.push_back({stem, kavro_core::filter::clean_name(cube::title_of(head).value_or("LUT"))});
+        if (auto kept = keep_lut(state.looks, *checked); !kept) {
+            state.say(fmt::format("This LUT can\u2019t be used: it could not be kept ({})", kept.error()));
+        } else if (checked->resized_from) {
+            state.say(
+                fmt::format("Imported \u201c{}\u201d \u2014 its table was made smaller ({} \u2192 65 points a side)",
+                            checked->lut.name, *checked->resized_from));
+        } else {
+            state.say(fmt::format("Imported \u201c{}\u201d", checked->lut.name));
+        }
     }
-    std::sort(out.begin(), out.end(), [](const OwnLut& a, const OwnLut& b) { return a.name < b.name; });
+    state.details_ui.colour.own_luts.reset();
+}
+
+std::vector<OwnLut> own_luts(const LookLibrary& library) {
+    std::vector<OwnLut> out;
+    if (!library.luts.is_array()) return out;
+    for (const json::Value& v : library.luts.get_array()) {
+        const auto* o = v.if_object();
+        const auto* id = o ? o->if_contains("id") : nullptr;
+        const auto* name = o ? o->if_contains("name") : nullptr;
+        if (!id || !id->is_string() || !name || !name->is_string()) continue;
+        const std::string_view text = id->get_string();
+        if (!text.starts_with("own:") || !kavro_core::filter::filter_id_ok(text)) continue;
+        const std::string key(text.substr(4));
+        if (std::any_of(out.begin(), out.end(), [&](const OwnLut& l) { return l.key == key; })) continue;
+        std::string shown = kavro_core::filter::clean_name(std::string_view(name->get_string()));
+        out.push_back({key, shown.empty() ? std::string("LUT") : std::move(shown)});
+    }
     return out;
+}
+
+fs::path kept_lut(const LookLibrary& library, std::string_view key) {
+    return library.lut_folder / fmt::format("{}.cube", key);
+}
+
+void remove_lut(LookLibrary& library, std::string_view key) {
+    std::error_code ec;
+    fs::remove(kept_lut(library, key), ec);
+    json::Array list;
+    for (const OwnLut& own : own_luts(library)) {
+        if (own.key != key) list.push_back(json::Object{{"id", fmt::format("own:{}", own.key)}, {"name", own.name}});
+    }
+    library.luts = std::move(list);
+    library.changed = true;
+}
+
+void ensure_in_project(const fs::path& project, const LookLibrary& library, std::string_view id) {
+    if (!id.starts_with("own:") || !kavro_core::filter::filter_id_ok(id)) return;
+    const auto copy = kavro_render::colour::filter::lut_path(project, id);
+    std::error_code ec;
+    if (!copy || fs::exists(*copy, ec)) return;
+    const auto text = kavro_os::read_all(kept_lut(library, id.substr(4)), cube::MAX_CUBE_BYTES);
+    if (!text) return;
+    fs::create_directories(copy->parent_path(), ec);
+    if (kavro_os::atomic_write(*copy, *text)) kavro_render::colour::filter::forget_lut(*copy);
 }
 
 void serve_look_work(const Services& host, EditorState& state) {
@@ -535,19 +635,12 @@ void serve_lut_import(const Services& host, EditorState& state) {
     ColourUi& cu = state.details_ui.colour;
     if (!std::exchange(cu.lut_import_asked, false)) return;
     const auto picked =
-        host.dialogs.ask({kavro_os::dialogs::Kind::Open, "Choose a LUT file", {{"LUT files", {"cube", "3dl"}}}, ""});
+        host.dialogs.ask({kavro_os::dialogs::Kind::OpenMany, "Choose LUT files", {{"LUT files", {"cube", "3dl"}}}, ""});
     if (auto problem = host.dialogs.take_problem()) {
         state.say(*problem);
         return;
     }
-    if (picked.empty()) return;
-    const auto own = import_lut(state.doc.folder, picked.front());
-    if (!own) {
-        state.say(own.error().message);
-        return;
-    }
-    cu.own_luts = own_luts(state.doc.folder);
-    state.say(fmt::format("Imported {}", own->name));
+    import_luts(state, picked);
 }
 
 }  // namespace kavro_editor::editor::colour
