@@ -537,6 +537,15 @@ tl::expected<CheckedLut, std::string> check_lut(const fs::path& file) {
     return out;
 }
 
+// Stores `list` as the library's LUTs ([{"id": "own:…", "name": …}, …]) to be written into the preferences.
+void put_luts(LookLibrary& library, const std::vector<OwnLut>& list) {
+    json::Array out;
+    for (const OwnLut& own : list)
+        out.push_back(json::Object{{"id", fmt::format("own:{}", own.key)}, {"name", own.name}});
+    library.luts = std::move(out);
+    library.changed = true;
+}
+
 // Keeps a checked LUT in the library's folder and puts it first in its list (once); the error's text when the
 // folder or the file cannot be written, the list left alone then.
 tl::expected<void, std::string> keep_lut(LookLibrary& library, const CheckedLut& checked) {
@@ -547,14 +556,10 @@ tl::expected<void, std::string> keep_lut(LookLibrary& library, const CheckedLut&
     if (!kavro_os::atomic_write(file, checked.text))
         return tl::make_unexpected(std::string("the file was not written"));
     kavro_render::colour::filter::forget_lut(file);
-    json::Array list;
-    list.push_back(json::Object{{"id", fmt::format("own:{}", checked.lut.key)}, {"name", checked.lut.name}});
-    for (const OwnLut& own : own_luts(library)) {
-        if (own.key != checked.lut.key)
-            list.push_back(json::Object{{"id", fmt::format("own:{}", own.key)}, {"name", own.name}});
-    }
-    library.luts = std::move(list);
-    library.changed = true;
+    std::vector<OwnLut> list = own_luts(library);
+    std::erase_if(list, [&](const OwnLut& own) { return own.key == checked.lut.key; });
+    list.insert(list.begin(), checked.lut);
+    put_luts(library, list);
     return {};
 }
 
@@ -605,12 +610,9 @@ fs::path kept_lut(const LookLibrary& library, std::string_view key) {
 void remove_lut(LookLibrary& library, std::string_view key) {
     std::error_code ec;
     fs::remove(kept_lut(library, key), ec);
-    json::Array list;
-    for (const OwnLut& own : own_luts(library)) {
-        if (own.key != key) list.push_back(json::Object{{"id", fmt::format("own:{}", own.key)}, {"name", own.name}});
-    }
-    library.luts = std::move(list);
-    library.changed = true;
+    std::vector<OwnLut> list = own_luts(library);
+    std::erase_if(list, [&](const OwnLut& own) { return own.key == key; });
+    put_luts(library, list);
 }
 
 void ensure_in_project(const fs::path& project, const LookLibrary& library, std::string_view id) {
