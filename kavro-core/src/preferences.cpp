@@ -285,8 +285,9 @@ PanelLists panel_lists_of(const json::Object& prefs) {
         const auto* v = prefs.if_contains(key);
         return v != nullptr ? *v : json::Value();
     };
-    return {value("adjustPresets"), value("luts"),    value("text"),       value("captionPresets"), value("stickers"),
-            value("transitions"),   value("effects"), value("animations"), value("music"),          value("sounds")};
+    return {value("adjustPresets"), value("luts"),        value("text"),    value("captionPresets"),
+            value("stickers"),      value("transitions"), value("effects"), value("animations"),
+            value("music"),         value("sounds"),      value("filters")};
 }
 
 std::optional<double> ui_scale_of(const json::Object& prefs) { return json::num_of(prefs, UI_SCALE); }

@@ -1,7 +1,9 @@
 // A slider of the Colour tab dragged on a 1080p cut, in the whole editor, headless: from the edit of one drag step
 // (the exposure written through the edit target, as the slider writes it) to the end of the UI frame that shows the
 // new picture. The paused frame's decoded picture is kept by the player's sources, so each step draws the look
-// pass again rather than decoding. Goal at 8 cores (`taskset -c 0-7`): the picture within one 30 fps frame (33 ms)
+// pass again rather than decoding. While the drag goes on the preview is drawn at half its size each way (from the
+// pictures read at the full size); the full-size picture follows once the drag pauses, which the last counter
+// measures from the last edit. Goal at 8 cores (`taskset -c 0-7`): the picture within one 30 fps frame (33 ms)
 // median; report 2 cores (`taskset -c 0,1`).
 #include <benchmark/benchmark.h>
 
@@ -50,6 +52,15 @@ void BM_AdjustDragToPreview(benchmark::State& bench) {
         } while ((ed.state->player.shown_count() == shown0 || !ed.state->player.settled()) && Clock::now() < give_up);
         ms.push_back(Ms(Clock::now() - t0).count());
     }
+    // The drag pauses: the full-size picture comes after the quiet time.
+    const auto drag_size = ed.state->player.shown_size();
+    const auto let_go = Clock::now();
+    while (ed.state->player.shown_size() == drag_size && Clock::now() < let_go + std::chrono::seconds(10)) {
+        ed.frame();
+    }
+    bench.counters["full_size_after_last_edit_ms"] = Ms(Clock::now() - let_go).count();
+    bench.counters["drag_width_px"] = drag_size.first;
+    bench.counters["full_width_px"] = ed.state->player.shown_size().first;
     bench.counters["edit_to_picture_ms_median"] = percentile(ms, 0.5);
     bench.counters["edit_to_picture_ms_p90"] = percentile(ms, 0.9);
     bench.counters["undo_steps"] = static_cast<double>(ed.state->editing.history.undo_steps().size());

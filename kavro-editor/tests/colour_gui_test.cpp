@@ -17,6 +17,7 @@
 #include "kavro_core/looks/presets.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/colour/adjustment_tab.h"
+#include "kavro_editor/editor/colour/filters_tab.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/fs.h"
@@ -89,6 +90,18 @@ class ColourTab : public support::EditorGui {
     void click(std::string_view label, std::optional<Role> role = Role::Button) {
         press(label, role);
         frame();
+    }
+    // A click on the Filters tab's side entry `label`: the first button of that name (the chips drawn after the side
+    // menu share the label "All").
+    void click_side(std::string_view label) {
+        for (const auto& n : app->a11y().nodes()) {
+            if (n.label == label && n.role == Role::Button) {
+                window.click(drive, n.bounds.center_x(), n.bounds.center_y());
+                frame();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no side entry " << label;
     }
     // Presses at (x, y), moves by (dx, dy) in ten steps, one frame each, and lets go.
     void drag_at(float x, float y, float dx, float dy) {
@@ -338,10 +351,93 @@ TEST_F(ColourTab, TheFiltersSideMenuShowsOneGroupAtATime) {
     EXPECT_EQ(node("Mono", Role::Button), nullptr);
     EXPECT_NE(node("Import .cube / .3dl", Role::Button), nullptr);
     EXPECT_NE(node("LUTs you import show here."), nullptr);
-    click("All");
+    click_side("All");
     frame();
     EXPECT_NE(node("Warm", Role::Button), nullptr);
     EXPECT_NE(node("Mono", Role::Button), nullptr);
+}
+
+// The chips list the looks by use, "None" takes the look off, and a new look keeps the clip's strength.
+TEST_F(ColourTab, TheFilterChipsListTheLooksUsedAndNoneTakesTheLookOff) {
+    open("0x808080");
+    state->left_tab = 7;
+    frame();
+    ASSERT_NE(node("None", Role::Button), nullptr);
+    click_side("Colour");
+    click("Warm");
+    ASSERT_TRUE(kavro_core::filter::filter_of(values()));
+    // The strength set on the cut stays when another look is chosen.
+    auto weaker = values();
+    kavro_core::filter::set_filter(weaker, kavro_core::filter::ClipFilter{"kavro:warm", std::nullopt, 40, false});
+    ASSERT_TRUE(state->edit("Weaker", [&](editor::Snapshot s) {
+        s.items.edit(0).extra = weaker;
+        return s;
+    }));
+    frame();
+    click_side("B&W");
+    click("Mono");
+    const auto mono = kavro_core::filter::filter_of(values());
+    ASSERT_TRUE(mono);
+    EXPECT_EQ(mono->id, "kavro:mono");
+    EXPECT_EQ(mono->strength, 40);
+
+    // A click on a pill picks its chip (the row scrolls sideways in a narrow tab: the first pills are in view).
+    click("Popular");
+    EXPECT_EQ(state->details_ui.colour.filter_chip, 2U);
+    EXPECT_NE(node("No one has used these yet."), nullptr);
+    click("New");
+    EXPECT_EQ(state->details_ui.colour.filter_chip, 1U);
+    struct Case {
+        std::size_t chip;
+        std::vector<const char*> shown;
+        std::vector<const char*> hidden;
+        const char* line;
+    };
+    const Case cases[] = {
+        {5, {"Mono", "Warm"}, {"None", "Cool", "Sepia"}, nullptr},  // Recent
+        {4, {}, {"None", "Warm", "Mono"}, "Star a tile (\u2606) to keep it here."},
+        {1, {}, {"None", "Warm"}, "Nothing new in the last 7 days."},
+        {3, {}, {"Warm"}, "You haven\u2019t used any of these yet."},
+        {0, {"None", "Mono", "Sepia"}, {"Warm"}, nullptr},  // All: the side entry B&W still chosen
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chip);
+        state->details_ui.colour.filter_chip = c.chip;
+        frames(2);
+        for (const char* label : c.shown) EXPECT_NE(node(label, Role::Button), nullptr) << label;
+        for (const char* label : c.hidden) EXPECT_EQ(node(label, Role::Button), nullptr) << label;
+        if (c.line != nullptr) {
+            EXPECT_NE(node(c.line), nullptr);
+        }
+    }
+    state->details_ui.colour.filter_chip = 5;
+    frames(2);
+    const auto* recent_mono = node("Mono", Role::Button);
+    const auto* recent_warm = node("Warm", Role::Button);
+    ASSERT_TRUE(recent_mono && recent_warm);
+    EXPECT_LT(recent_mono->bounds.min_x, recent_warm->bounds.min_x) << "the latest first";
+    state->details_ui.colour.filter_chip = 0;
+    frames(2);
+
+    const std::size_t undo = steps();
+    click("None");
+    EXPECT_FALSE(values().contains("filter"));
+    EXPECT_EQ(steps(), undo + 1);
+    click("None");
+    EXPECT_EQ(steps(), undo + 1) << "no look to take off: no step";
+    click_side("Mine");
+    EXPECT_EQ(node("None", Role::Button), nullptr) << "Mine has no None tile";
+
+    // With nothing picked the look goes on the cut under the playhead, which becomes the pick.
+    click_side("B&W");
+    state->editing.pick = {};
+    frame();
+    click("Sepia");
+    const auto sepia = kavro_core::filter::filter_of(values());
+    ASSERT_TRUE(sepia);
+    EXPECT_EQ(sepia->id, "kavro:sepia");
+    EXPECT_EQ(last_label(), "Filter on cut 1");
+    EXPECT_EQ(state->editing.pick.cut, std::optional<std::uint64_t>(0));
 }
 
 TEST_F(ColourTab, ImportedLutsBecomeTilesAndOneGoesOnTheCutAtSixtyPercent) {
@@ -367,20 +463,23 @@ TEST_F(ColourTab, ImportedLutsBecomeTilesAndOneGoesOnTheCutAtSixtyPercent) {
     ASSERT_NE(node("Warm", Role::Button), nullptr) << "the built-in looks show as tiles";
 
     click("Mine");
+    // One pick of three files: each is said by itself, and the refused one stops nothing.
     click("Import .cube / .3dl");
     frame();
     const auto& toasts = app->toasts();
-    ASSERT_FALSE(toasts.empty());
-    EXPECT_EQ(toasts.back().text, "This LUT cannot be used: its table size is missing or out of range.");
-    EXPECT_FALSE(fs::exists(data / "projects" / "p1" / "media" / "luts") &&
-                 !fs::is_empty(data / "projects" / "p1" / "media" / "luts"))
-        << "nothing of a refused file is kept";
-
-    click("Import .cube / .3dl");
-    click("Import .cube / .3dl");
-    frame();
+    ASSERT_GE(toasts.size(), 3U);
+    EXPECT_EQ(toasts[toasts.size() - 3].text, "This LUT can\u2019t be used: its table size is missing or out of range");
+    EXPECT_EQ(toasts[toasts.size() - 2].text, "Imported \u201cNo blue\u201d");
+    EXPECT_EQ(toasts.back().text, "Imported \u201cSwap\u201d");
+    const fs::path kept = state->looks.lut_folder;
     ASSERT_NE(node("No blue", Role::Button), nullptr);
     ASSERT_NE(node("Swap", Role::Button), nullptr) << "a .3dl file is listed under its file name";
+    const auto library = editor::colour::own_luts(state->looks);
+    ASSERT_EQ(library.size(), 2U);
+    EXPECT_EQ(library[0].name, "Swap") << "the newest first";
+    EXPECT_TRUE(fs::is_regular_file(kept / (library[1].key + ".cube"))) << "kept in the data folder";
+    const fs::path copy = data / "projects" / "p1" / "media" / "luts" / (library[1].key + ".cube");
+    EXPECT_FALSE(fs::exists(copy)) << "a project gets its copy only when it uses the LUT";
 
     const std::size_t undo = steps();
     click("No blue");
@@ -389,7 +488,8 @@ TEST_F(ColourTab, ImportedLutsBecomeTilesAndOneGoesOnTheCutAtSixtyPercent) {
     EXPECT_TRUE(filter->id.starts_with("own:"));
     EXPECT_EQ(filter->strength, 100);
     EXPECT_EQ(steps(), undo + 1);
-    EXPECT_EQ(last_label(), "Filter No blue");
+    EXPECT_EQ(last_label(), "Filter on cut 1");
+    EXPECT_TRUE(fs::is_regular_file(copy)) << "the project took its own copy";
     settle();
     EXPECT_LT(shown().b, 12) << "the whole LUT takes the blue out";
 
@@ -406,6 +506,17 @@ TEST_F(ColourTab, ImportedLutsBecomeTilesAndOneGoesOnTheCutAtSixtyPercent) {
     const Rgb blended = shown();
     EXPECT_NEAR(blended.b, before.b * 0.4, 12) << "at 60 % two fifths of the blue stays";
     EXPECT_NEAR(blended.r, before.r, 8);
+
+    // Removed from Kavro: its tile and kept file go, the project keeps its copy.
+    const std::string remove = "Remove \u201cNo blue\u201d from Kavro (projects keep their copy)";
+    ASSERT_NE(node(remove, Role::Button), nullptr);
+    click(remove);
+    frame();
+    EXPECT_EQ(node("No blue", Role::Button), nullptr);
+    EXPECT_NE(node("Swap", Role::Button), nullptr);
+    EXPECT_EQ(editor::colour::own_luts(state->looks).size(), 1U);
+    EXPECT_FALSE(fs::exists(kept / (library[1].key + ".cube")));
+    EXPECT_TRUE(fs::is_regular_file(copy));
 }
 
 TEST_F(ColourTab, AnAdjustmentLayerOverTwoCutsGradesBothAndLeavesTheirOwnValues) {
@@ -611,7 +722,7 @@ TEST_F(ColourTab, EngineFiltersAreTilesByTheirSectionsAndLooksDragOntoTheTimelin
     state->details_ui.colour.filter_view = 6;
     frames(30);
     click("Blue hour", Role::Button);
-    EXPECT_EQ(last_label(), "Filter Blue hour");
+    EXPECT_EQ(last_label(), "Filter on cut 1");
     const auto filter = kavro_core::filter::filter_of(values());
     ASSERT_TRUE(filter);
     EXPECT_EQ(filter->id, "qm:blue-hour");
@@ -635,6 +746,21 @@ TEST_F(ColourTab, EngineFiltersAreTilesByTheirSectionsAndLooksDragOntoTheTimelin
     const auto layer_filter = kavro_core::filter::filter_of(layer.extra.get());
     ASSERT_TRUE(layer_filter);
     EXPECT_EQ(layer_filter->id, "kavro:warm");
+
+    // With the filter layer picked a tile changes the layer's look, and "None" deletes the layer.
+    const std::string layer_id = layer.id;
+    state->editing.pick = editor::edit::Pick::of_effect(layer_id);
+    state->details_ui.colour.filter_view = 4;  // B&W
+    state->left_tab = 7;
+    frames(2);
+    click("Mono", Role::Button);
+    EXPECT_EQ(last_label(), "Changed the filter layer");
+    ASSERT_EQ(state->doc.effects.size(), 1U);
+    const auto changed = kavro_core::filter::filter_of(state->doc.effects[0].extra.get());
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->id, "kavro:mono");
+    click("None", Role::Button);
+    EXPECT_TRUE(state->doc.effects.empty()) << "None on a filter layer deletes it";
 }
 
 }  // namespace colour_gui_test

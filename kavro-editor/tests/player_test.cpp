@@ -41,6 +41,36 @@ TEST(PreviewSize, RenderSizeIsTheSmallerOfScreenAndPreview) {
     }
 }
 
+TEST(PreviewSize, DrawnAtHalfSizeOnlyWhileAGestureGoesOn) {
+    using namespace std::chrono_literals;
+    const auto now = std::chrono::steady_clock::time_point{} + 1h;
+    struct Case {
+        const char* what;
+        std::optional<std::string> key;
+        std::uint64_t merge_edits;
+        std::chrono::milliseconds ago;
+        std::optional<std::chrono::milliseconds> left;
+    };
+    for (const Case& c : {
+             Case{"a slider edit just now", "adjust-exposure", 7, 0ms, 250ms},
+             Case{"the last edit 100 ms ago", "adjust-exposure", 7, 100ms, 150ms},
+             Case{"paused for the quiet time", "adjust-exposure", 7, 250ms, std::nullopt},
+             Case{"an edit without a gesture", std::nullopt, 7, 0ms, std::nullopt},
+             Case{"another edit came after the gesture's (undo)", "adjust-exposure", 6, 0ms, std::nullopt},
+             Case{"a clock that went back", "adjust-exposure", 7, -5ms, std::nullopt},
+         }) {
+        SCOPED_TRACE(c.what);
+        kavro_editor::editor::edit::Editing editing;
+        editing.edit_count = 7;
+        editing.merge_key = c.key;
+        editing.merge_edits = c.merge_edits;
+        editing.merge_at = now - c.ago;
+        EXPECT_EQ(drag_left(editing, now), c.left);
+    }
+    EXPECT_EQ(drag_size({858, 482}), (Size{429, 241}));
+    EXPECT_EQ(drag_size({3, 2}), (Size{2, 2}));
+}
+
 TEST(PreviewFrame, FrameAtThePlayheadStaysInsideTheProject) {
     struct Case {
         double t, fps, duration;

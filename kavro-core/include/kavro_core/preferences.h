@@ -163,6 +163,7 @@ struct PanelLists {
     json::Value animations;       ///< "animations"
     json::Value music;            ///< "music"
     json::Value sounds;           ///< "sounds"
+    json::Value filters;          ///< "filters"
     bool operator==(const PanelLists&) const = default;
 };
 [[nodiscard]] PanelLists panel_lists_of(const json::Object& prefs);

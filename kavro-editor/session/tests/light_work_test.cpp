@@ -5,7 +5,9 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <stop_token>
 #include <string>
@@ -85,8 +87,8 @@ class LightWorkTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(LightWorkTest, AFlickeringCutIsMeasuredOnAJobAndEvenedOutInOneStep) {
-    ASSERT_TRUE(work.start(*s, Cut{0}, 80));
-    EXPECT_FALSE(work.start(*s, Cut{0}, 80)) << "one analysis at a time";
+    ASSERT_TRUE(work.start(*s, Cut{0}));
+    EXPECT_FALSE(work.start(*s, Cut{0})) << "one analysis at a time";
     EXPECT_EQ(said(), (Said{"Another clip is being read — wait for it, or stop it."}));
     work.finish();
     EXPECT_FLOAT_EQ(work.progress(), 1.0f);
@@ -97,9 +99,10 @@ TEST_F(LightWorkTest, AFlickeringCutIsMeasuredOnAJobAndEvenedOutInOneStep) {
 
     const auto data = kavro_core::deflicker::deflicker_of(s->doc.project.items[0].extra);
     ASSERT_TRUE(data) << "the stored analysis reads back";
-    EXPECT_EQ(data->strength, 80);
+    EXPECT_EQ(data->strength, 60) << "a fresh reading";
     EXPECT_DOUBLE_EQ(data->fps, 30);
-    ASSERT_EQ(data->levels.size(), 60U) << "every frame of the 2 s cut";
+    EXPECT_DOUBLE_EQ(data->t0, 0);
+    ASSERT_EQ(data->levels.size(), 61U) << "from the file's start to its end at 30 a second, both ends taken";
     for (std::size_t i = 10; i < 50; i += 2) {
         SCOPED_TRACE(i);
         EXPECT_GT(data->levels[i + 1], data->levels[i] + 0.1) << "odd frames are brighter";
@@ -125,12 +128,12 @@ TEST_F(LightWorkTest, PicturesMissingFilesAndAStopLeaveTheClipAlone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_FALSE(work.start(*s, c.cut, 50));
+        EXPECT_FALSE(work.start(*s, c.cut));
         EXPECT_EQ(said(), c.said);
         EXPECT_FALSE(work.busy());
     }
     // A reading stopped through the job ends without a word or a step.
-    ASSERT_TRUE(work.start(*s, Cut{0}, 60));
+    ASSERT_TRUE(work.start(*s, Cut{0}));
     ASSERT_TRUE(work.target());
     work.cancel();
     work.finish();
@@ -138,20 +141,81 @@ TEST_F(LightWorkTest, PicturesMissingFilesAndAStopLeaveTheClipAlone) {
     EXPECT_TRUE(said().empty());
     EXPECT_FALSE(work.target());
     // A cut that shows another visual by the end gets nothing.
-    ASSERT_TRUE(work.start(*s, Cut{0}, 60));
+    ASSERT_TRUE(work.start(*s, Cut{0}));
     s->doc.project.items.edit(0).visual->id = "other";
     work.finish();
     ASSERT_TRUE(work.poll(*s));
     EXPECT_TRUE(said().empty());
     EXPECT_FALSE(s->doc.project.items[0].extra.contains("deflicker"));
     // A stop asked for before the first frame: nothing measured.
-    const auto read = kavro_editor::editor::look_work::look_read(*s, Cut{0});
-    ASSERT_TRUE(read);
     std::stop_source stop;
     stop.request_stop();
     kavro_core::work::Progress progress{0};
-    EXPECT_FALSE(lw::measure_light(*read, 50, stop.get_token(), progress));
+    const auto stopped = lw::analyze_light(folder / "media" / "flicker.mp4", 0, 2, stop.get_token(), progress);
+    EXPECT_EQ(stopped, tl::make_unexpected(std::string("Remove flickers was stopped.")));
+    EXPECT_EQ(lw::analyze_light(folder / "media" / "missing.mp4", 0, 2, {}, progress),
+              tl::make_unexpected(std::string("This clip can’t be read here.")));
     EXPECT_EQ(steps(), 0U);
+}
+
+TEST_F(LightWorkTest, TheSpanReadIsHeldToTheClipAndAlwaysTakesTwoSamples) {
+    struct Case {
+        double start, end;
+        std::size_t levels;
+        double t0;
+    };
+    for (const Case& c : {Case{0, 0, 2, 0},         // a span of 0 s: at the start and one sample later
+                          Case{0.5, 1.5, 31, 0.5},  // a second at 30 a second, both ends taken
+                          Case{1, 600, 31, 1},      // an end past the clip stops at its end
+                          Case{5, 9, 2, 2},         // a start past the clip is its end
+                          Case{-3, 0.1, 4, 0}}) {   // a start before 0 is 0
+        SCOPED_TRACE(testing::Message() << c.start << ".." << c.end);
+        kavro_core::work::Progress progress{0};
+        const auto light = lw::analyze_light(folder / "media" / "flicker.mp4", c.start, c.end, {}, progress);
+        ASSERT_TRUE(light);
+        EXPECT_EQ(light->levels.size(), c.levels);
+        EXPECT_NEAR(light->t0, c.t0, 0.01);
+        EXPECT_FLOAT_EQ(progress.load(), 1.0f);
+    }
+}
+
+TEST_F(LightWorkTest, LevelsAreMeanLinearLight) {
+    struct Case {
+        const char* colour;
+        double level;
+    };
+    // sRGB 0x60 is 0.1170 in linear light (a gamma-coded mean would read 0.376).
+    for (const Case& c : {Case{"black", 0}, Case{"white", 1}, Case{"0x606060", 0.117}}) {
+        SCOPED_TRACE(c.colour);
+        const fs::path file = folder / "media" / "plain.mp4";
+        const auto made =
+            kavro_os::process::run_output({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f",
+                                           "lavfi", "-i", fmt::format("color=c={}:s=64x36:r=30:d=0.5", c.colour),
+                                           "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv444p", file.string()},
+                                          1 << 16);
+        ASSERT_TRUE(made && made->exit_code == 0);
+        kavro_core::work::Progress progress{0};
+        const auto light = lw::analyze_light(file, 0, 0.2, {}, progress);
+        ASSERT_TRUE(light);
+        for (const double level : light->levels) EXPECT_NEAR(level, c.level, 0.01);
+    }
+}
+
+TEST(LightRate, TheClipsRateRoundedAndHeldTo24To60) {
+    const std::pair<double, double> cases[] = {{23.976, 24},
+                                               {29.97, 30},
+                                               {25, 25},
+                                               {120, 60},
+                                               {12, 24},
+                                               {0, 30},
+                                               {-30, 30},
+                                               {std::nan(""), 30},
+                                               {std::numeric_limits<double>::infinity(), 30},
+                                               {std::numeric_limits<double>::denorm_min(), 30}};
+    for (const auto& [fps, rate] : cases) {
+        SCOPED_TRACE(fps);
+        EXPECT_DOUBLE_EQ(lw::light_rate(fps), rate);
+    }
 }
 
 TEST(DeflickerJson, TheStoredFormReadsBackRoundedToFourDecimals) {

@@ -90,6 +90,7 @@ const ImWchar* glyph_ranges() {
         0x2200, 0x22FF,  // mathematical operators ("×", "−")
         0x2300, 0x23FF,  // technical symbols: the keys of shortcut labels ("⌘", "⌥", "⌃", "⌫", "⏎")
         0x25A0, 0x25FF,  // geometric shapes
+        0x2605, 0x2606,  // the stars of the favourites' hints ("☆")
         0,
     };
     return ranges;

@@ -135,6 +135,12 @@ class FrameDrawer {
     /// Clip files are read where `paths` says (the player's playback copies); null: the files themselves.
     void set_read_paths(std::shared_ptr<sources::ReadPaths> paths);
 
+    /// Plans and draws the next frames at `width` × `height` (at least 1 each way) while clip and still pictures
+    /// are still read at the drawer's own size, so that nothing is decoded again: a host draws a quicker, smaller
+    /// picture this way while a change is being dragged. The drawer's own size again undoes it.
+    void draw_at(std::uint32_t width, std::uint32_t height);
+
+    /// The size pictures are read at (the size given when it was made).
     [[nodiscard]] std::uint32_t width() const { return width_; }
     [[nodiscard]] std::uint32_t height() const { return height_; }
     /// Where this drawer's frames spent their time so far.
@@ -142,6 +148,7 @@ class FrameDrawer {
 
   private:
     std::uint32_t width_, height_;
+    std::uint32_t draw_w_, draw_h_;  // the size frames are planned and drawn at
     sources::Ahead ahead_;
     std::unique_ptr<sources::FrameSources> media_;
     std::shared_ptr<sources::ReadPaths> read_paths_;

@@ -68,7 +68,12 @@ kavro_render::plan::PlanDoc Project::plan_doc() const {
 }
 
 FrameDrawer::FrameDrawer(std::uint32_t width, std::uint32_t height, sources::Ahead ahead)
-    : width_(width), height_(height), ahead_(ahead) {}
+    : width_(width), height_(height), draw_w_(width), draw_h_(height), ahead_(ahead) {}
+
+void FrameDrawer::draw_at(std::uint32_t width, std::uint32_t height) {
+    draw_w_ = std::max(width, 1u);
+    draw_h_ = std::max(height, 1u);
+}
 
 FrameDrawer::~FrameDrawer() = default;
 
@@ -91,13 +96,13 @@ tl::expected<Drawn, DrawError> FrameDrawer::draw(const Project& project, std::in
     }
     media_->set_frame(frame);
     const kavro_render::plan::PlanDoc doc = project.plan_doc();
-    Prepared prepared = planned(doc, project.captions, *media_, frame, width_, height_, rate);
+    Prepared prepared = planned(doc, project.captions, *media_, frame, draw_w_, draw_h_, rate);
     timing_.plan += prepared.planned;
     if (auto pixels = kept ? kept(prepared.plan) : nullptr) {
         Drawn out;
         out.rgba = std::move(pixels);
-        out.width = width_;
-        out.height = height_;
+        out.width = draw_w_;
+        out.height = draw_h_;
         out.alpha = alpha;
         out.kept = true;
         out.plan = std::move(prepared.plan);

@@ -58,6 +58,15 @@ struct FrameSources::Entry {
     std::filesystem::path opened;              // the file a clip's reader reads (a playback copy, or the clip's own)
     std::optional<std::uint64_t> live_serial;  // the record the live picture was drawn from
     std::optional<Pixels> live;
+    // The clip's last exact picture and the time and form it was asked at. A paused frame drawn again (an edit of
+    // its look while a slider is dragged) asks the same time again: the picture is handed over as it was rather
+    // than converted and scaled from the decoded frame again, which cost 6-11 ms a 1080p frame.
+    struct Exact {
+        double at = 0;
+        std::optional<kavro_media::yuv::Space> planes;
+        Pixels pixels;
+    };
+    std::optional<Exact> exact;
     bool failed = false;
     std::uint64_t last_use = 0;
 };
@@ -132,6 +141,9 @@ std::optional<Pixels> FrameSources::pixels(const plan::Source& source,
                                                                    std::make_shared<decode::DecodedFrames>(KEPT_BYTES));
             }
         }
+        if (entry->exact && entry->exact->at == clip->at && entry->exact->planes == planes) {
+            return entry->exact->pixels;
+        }
         if (pictures_ == Pictures::Ready) {
             std::optional<Pixels> quick;
             if (entry->ahead) {
@@ -145,11 +157,21 @@ std::optional<Pixels> FrameSources::pixels(const plan::Source& source,
                 return quick;
             }
         }
-        if (entry->ahead) return entry->ahead->picture(clip->at, frame_, planes, stop_);
-        const std::lock_guard reading(entry->reader->mutex);
-        auto read = detail::read_picture(*entry->reader->reader, clip->at, planes, stop_);
-        if (!read) return std::nullopt;
-        return std::move(read->second);
+        std::optional<Pixels> exact;
+        if (entry->ahead) {
+            exact = entry->ahead->picture(clip->at, frame_, planes, stop_);
+        } else {
+            const std::lock_guard reading(entry->reader->mutex);
+            if (auto read = detail::read_picture(*entry->reader->reader, clip->at, planes, stop_)) {
+                exact = std::move(read->second);
+            }
+        }
+        if (exact) {
+            entry->exact = Entry::Exact{clip->at, planes, *exact};
+        } else {
+            entry->exact.reset();
+        }
+        return exact;
     }
     if (const auto* picture = std::get_if<plan::PictureSource>(&source.v)) {
         if (!entry->still) {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <type_traits>
 
 #include "kavro_core/caption_tracks.h"
@@ -46,6 +47,7 @@ struct Request {
     std::optional<std::string> name;  // set for a snapshot: the PNG's file name
     bool ahead = false;               // drawn ahead of playback, to be shown when the playhead reaches it
     bool seek = false;                // wanted while not playing: pictures ready at once are shown first
+    bool drag = false;                // drawn smaller while a gesture goes on, its pictures read at the full size
     // The scope shown when asked: the drawing's scope sample and that scope's picture are made with it.
     std::optional<player_tools::ScopeKind> scope = std::nullopt;
 };
@@ -122,11 +124,13 @@ Result draw(Slots& slots, std::unique_ptr<frames::FrameDrawer>& drawer, const Re
     Result out;
     out.key = request.key;
     out.frame = request.frame;
-    if (!drawer || drawer->width() != request.width || drawer->height() != request.height) {
+    // A drag's smaller picture is drawn by the drawer of the full size, which keeps its decoded pictures.
+    if (!drawer || (!request.drag && (drawer->width() != request.width || drawer->height() != request.height))) {
         const auto ahead = request.name ? kavro_render::sources::Ahead::No : kavro_render::sources::Ahead::Yes;
         drawer = std::make_unique<frames::FrameDrawer>(request.width, request.height, ahead);
         drawer->set_read_paths(slots.copies);
     }
+    drawer->draw_at(request.width, request.height);
     {
         const std::lock_guard lock(slots.mutex);
         if (ends == Ends::OnNewer && slots.frame) {
@@ -261,6 +265,7 @@ struct Player::Impl {
     std::optional<std::string> said;  // the last drawing failure told to the user
     bool snapshot_waiting = false;
     bool standing_in = false;  // the picture shown stands in for the frame asked until that is drawn
+    bool dragging = false;     // frames asked now are drawn at the smaller size of a gesture under way
     std::uint64_t shown_count = 0;
     // The render size of the last paint: a frame asked for later in the same UI frame is drawn at it.
     std::optional<std::pair<std::uint32_t, std::uint32_t>> painted_size;
@@ -704,6 +709,7 @@ std::int64_t want(ui::Gui& gui, Player::Impl& p, EditorState& state, std::option
             Request request{*project, frame, rate, w, h, key, std::nullopt};
             request.scope = state.tools_ui.scope;
             request.seek = !state.playing && state.shuttle == 0;
+            request.drag = p.dragging;
             p.ask(std::move(request));
         }
     }
@@ -726,8 +732,16 @@ void paint(const ui::Ui& ui, const ui::Rect& rect, EditorState& state) {
     Player::Impl& p = state.player.impl();
     ui::Gui& gui = ui.gui();
     const auto preview = preview_dims(state.doc.frame(), static_cast<std::uint8_t>(state.preview_quality));
-    const auto [w, h] = render_size(rect.width(), rect.height(), gui.window().pixels_per_point(), preview);
+    auto [w, h] = render_size(rect.width(), rect.height(), gui.window().pixels_per_point(), preview);
     const double rate = state.doc.frame_rate();
+    // While a slider or a box is being dragged the picture is drawn smaller, so that it keeps up with the drag;
+    // a frame is asked for when the gesture will have paused, which draws the full size.
+    const auto left = drag_left(state.editing, state.clock());
+    p.dragging = left.has_value();
+    if (left) {
+        std::tie(w, h) = drag_size({w, h});
+        gui.window().repaint_after(*left + std::chrono::milliseconds(1));
+    }
 
     if (state.player_ui.snapshot_requested) {
         state.player_ui.snapshot_requested = false;

@@ -80,6 +80,18 @@ std::pair<std::uint32_t, std::uint32_t> render_size(float w, float h, float ppp,
     return preview;
 }
 
+std::optional<std::chrono::milliseconds> drag_left(const edit::Editing& editing,
+                                                   std::chrono::steady_clock::time_point now) {
+    if (!editing.merge_key || editing.merge_edits != editing.edit_count) return std::nullopt;
+    const auto since = now - editing.merge_at;
+    if (since < std::chrono::steady_clock::duration::zero() || since >= DRAG_QUIET) return std::nullopt;
+    return std::chrono::ceil<std::chrono::milliseconds>(DRAG_QUIET - since);
+}
+
+std::pair<std::uint32_t, std::uint32_t> drag_size(std::pair<std::uint32_t, std::uint32_t> size) {
+    return {std::max(size.first / 2, 2u), std::max(size.second / 2, 2u)};
+}
+
 std::int64_t frame_at(double t, double fps, double duration) {
     const double rate = kavro_core::frame_grid::usable_rate(fps);
     const double at = std::isfinite(t) && t > 0 ? t : 0;

@@ -121,7 +121,8 @@ void take(EditorState& state, const json::Object& prefs, const std::filesystem::
     take_lane_sizes(state, prefs);
 
     preferences::PanelLists lists = preferences::panel_lists_of(prefs);
-    state.looks = {std::move(lists.adjust_presets), std::move(lists.luts), data_folder / "luts", false, 0};
+    state.looks = {std::move(lists.adjust_presets),  std::move(lists.luts), data_folder / "luts", false, 0,
+                   {std::move(lists.filters), false}};
     state.text_ui = {{std::move(lists.text), false}, data_folder / "fonts", std::nullopt};
     state.captions_ui.presets = {std::move(lists.caption_presets), false};
     state.stickers_ui = {{std::move(lists.stickers), false}};
@@ -222,6 +223,7 @@ bool put_panels(EditorState& state, json::Object& prefs) {
     }
     changed |= put_list(prefs, "stickers", state.stickers_ui.prefs);
     changed |= put_list(prefs, "effects", state.effects_ui.prefs);
+    changed |= put_list(prefs, "filters", state.looks.filters);
     changed |= put_list(prefs, "animations", state.anim_ui.prefs);
     changed |= put_list(prefs, "music", state.audio_ui.music);
     changed |= put_list(prefs, "sounds", state.audio_ui.sounds);
@@ -232,9 +234,9 @@ bool put_panels(EditorState& state, json::Object& prefs) {
 }
 
 bool panels_changed(const EditorState& s) {
-    return s.looks.changed || s.stickers_ui.prefs.changed || s.effects_ui.prefs.changed || s.anim_ui.prefs.changed ||
-           s.audio_ui.music.changed || s.audio_ui.sounds.changed || s.transitions_ui.prefs.changed ||
-           s.captions_ui.presets.changed || s.text_ui.prefs.changed;
+    return s.looks.changed || s.looks.filters.changed || s.stickers_ui.prefs.changed || s.effects_ui.prefs.changed ||
+           s.anim_ui.prefs.changed || s.audio_ui.music.changed || s.audio_ui.sounds.changed ||
+           s.transitions_ui.prefs.changed || s.captions_ui.presets.changed || s.text_ui.prefs.changed;
 }
 
 }  // namespace kavro_editor::editor::prefs

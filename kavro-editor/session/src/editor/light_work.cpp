@@ -1,9 +1,10 @@
-// The deflicker analysis: small frames decoded in order across the clip, each one's mean luma kept as its level.
+// The light reading: small frames decoded in order across the clip, each one's mean linear light kept as its level.
 #include "kavro_editor/editor/light_work.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "kavro_editor/editor/session.h"
@@ -14,56 +15,67 @@ namespace {
 
 constexpr std::string_view UNREAD = "Couldn’t read the clip’s light.";
 
-// Mean Rec. 709 luma of straight RGBA pixels, 0..1.
-double mean_luma(const std::vector<std::uint8_t>& rgba) {
+// The linear light of an sRGB byte.
+double linear(std::uint8_t c) {
+    const double v = c / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+// Mean linear light of straight RGBA pixels, 0..1 (0 for no pixels).
+double mean_light(const std::vector<std::uint8_t>& rgba) {
+    static const std::array<double, 256> LINEAR = [] {
+        std::array<double, 256> t{};
+        for (std::size_t i = 0; i < t.size(); ++i) t[i] = linear(static_cast<std::uint8_t>(i));
+        return t;
+    }();
     const std::size_t n = rgba.size() / 4;
     if (n == 0) return 0;
     double sum = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        sum += 0.2126 * rgba[i * 4] + 0.7152 * rgba[i * 4 + 1] + 0.0722 * rgba[i * 4 + 2];
+        sum += 0.2126 * LINEAR[rgba[i * 4]] + 0.7152 * LINEAR[rgba[i * 4 + 1]] + 0.0722 * LINEAR[rgba[i * 4 + 2]];
     }
-    return sum / (static_cast<double>(n) * 255);
+    return sum / static_cast<double>(n);
 }
 
 }  // namespace
 
-std::optional<kavro_core::deflicker::DeflickerData> measure_light(const look_work::LookRead& read, double strength,
-                                                                  const std::stop_token& stop,
-                                                                  kavro_core::work::Progress& progress) {
-    if (!read.video) return std::nullopt;
-    auto reader = kavro_media::decode::VideoReader::open(read.file, MEASURE_SIZE, MEASURE_SIZE,
+double light_rate(double fps) {
+    if (!std::isnormal(fps) || fps < 0) return 30;
+    return std::clamp(std::floor(fps + 0.5), 24.0, 60.0);
+}
+
+tl::expected<kavro_core::deflicker::DeflickerData, std::string> analyze_light(const std::filesystem::path& file,
+                                                                              double start, double end,
+                                                                              const std::stop_token& stop,
+                                                                              kavro_core::work::Progress& progress) {
+    auto reader = kavro_media::decode::VideoReader::open(file, MEASURE_SIZE, MEASURE_SIZE,
                                                          kavro_media::decode::Decoding::Preferred);
-    if (!reader) return std::nullopt;
-    const double file_fps = reader->fps();
-    const double fps = file_fps > 0 && std::isfinite(file_fps) ? std::min(file_fps, MOST_FPS) : MOST_FPS;
-    const double length = reader->duration();
-    const double from = std::clamp(read.offset, 0.0, std::max(length, 0.0));
-    const double span = std::max(0.0, std::min(read.span, length - from));
-    const auto count = static_cast<std::size_t>(std::floor(span * fps + 1e-9));
+    if (!reader) return tl::make_unexpected(std::string("This clip can’t be read here."));
+    const double rate = light_rate(reader->fps());
+    const double length = std::isnan(reader->duration()) ? 0.0 : std::max(reader->duration(), 0.0);
+    const double from = std::clamp(std::isnan(start) ? 0.0 : start, 0.0, length);
+    const double to = std::max(from, std::min({std::isnan(end) ? from : end, length, from + LONGEST_READ}));
+    const auto count = std::max<std::size_t>(static_cast<std::size_t>(std::floor(rate * (to - from))) + 1, 2);
     kavro_core::deflicker::DeflickerData out;
-    out.fps = fps;
+    out.fps = rate;
     out.t0 = from;
-    out.strength = std::clamp(std::round(strength), 0.0, 100.0);
+    out.strength = FRESH_STRENGTH;
     out.levels.reserve(count);
+    double level = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (stop.stop_requested()) return std::nullopt;
-        const double t = from + static_cast<double>(i) / fps;
-        const auto* frame = reader->frame_at(t);
-        // A frame that does not decode keeps its neighbour's level, so later levels stay on their times.
-        if (frame != nullptr) {
-            out.levels.push_back(mean_luma(frame->rgba));
-        } else if (!out.levels.empty()) {
-            out.levels.push_back(out.levels.back());
-        }
-        progress.store(static_cast<float>(i + 1) / static_cast<float>(count), std::memory_order_relaxed);
+        if (stop.stop_requested()) return tl::make_unexpected(std::string("Remove flickers was stopped."));
+        // A frame that does not decode keeps the level before it, so later levels stay on their times.
+        if (const auto* frame = reader->frame_at(from + static_cast<double>(i) / rate)) level = mean_light(frame->rgba);
+        out.levels.push_back(level);
+        progress.store(std::min(static_cast<float>(i + 1) / static_cast<float>(count), 1.0f),
+                       std::memory_order_relaxed);
     }
-    if (out.levels.size() < 2) return std::nullopt;
     return out;
 }
 
 LightWork::~LightWork() = default;
 
-bool LightWork::start(Session& s, const details::Target& target, double strength) {
+bool LightWork::start(Session& s, const details::Target& target) {
     if (busy()) {
         s.say(BUSY);
         return false;
@@ -78,11 +90,15 @@ bool LightWork::start(Session& s, const details::Target& target, double strength
         s.say(UNREAD);
         return false;
     }
+    const auto stored = kavro_core::model::stored_duration(*visual);
+    const double length = stored && *stored > 0 ? *stored : LONGEST_READ;
     job_ = kavro_core::work::start(
         *done_,
-        [read = *read, strength, target, id = visual->id](const std::stop_token& stop,
-                                                          kavro_core::work::Progress& progress) {
-            Done done{target, measure_light(read, strength, stop, progress), id, stop.stop_requested()};
+        [file = read->file, length, target, id = visual->id](const std::stop_token& stop,
+                                                             kavro_core::work::Progress& progress) {
+            auto light = analyze_light(file, 0, length, stop, progress);
+            Done done{target, std::nullopt, id, stop.stop_requested()};
+            if (light) done.data = std::move(*light);
             return done;
         },
         wake);

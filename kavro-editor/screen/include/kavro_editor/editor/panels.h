@@ -82,6 +82,7 @@ struct LookLibrary {
     std::filesystem::path lut_folder;
     bool changed = false;
     std::uint64_t counter = 0;
+    LibraryPrefs filters;  ///< the Filters tab's recently used looks ({"favourites", "recent"})
 };
 using audio::AudioUi;
 /// The library shelves: the shelf shown (0–4), its selected text and whether a background result is awaited.

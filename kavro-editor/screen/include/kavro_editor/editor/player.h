@@ -8,6 +8,7 @@
 // alone), until the exact frame is drawn; a newer frame wanted ends the drawing of an older seek's. Nothing here
 // decodes or draws on the UI thread.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "kavro_editor/editor/edit/editing.h"
 #include "kavro_editor/editor/handles/geometry.h"
 #include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/ui.h"
@@ -89,6 +91,19 @@ class DrawnFrames {
 /// pixels on the long side, at least 2 each way) unless the preview size is smaller either way.
 [[nodiscard]] std::pair<std::uint32_t, std::uint32_t> render_size(float w, float h, float ppp,
                                                                   std::pair<std::uint32_t, std::uint32_t> preview);
+
+/// How long edits of one gesture (a slider held, a box dragged) must pause before it counts as let go.
+inline constexpr std::chrono::milliseconds DRAG_QUIET{250};
+
+/// While a gesture of the editing record `editing` goes on at `now` (its edits merge into one step and the last
+/// one came less than `DRAG_QUIET` ago), the time left until it counts as let go; none otherwise. The preview is
+/// drawn at `drag_size` meanwhile, so that it follows the drag within a frame on a software GPU, and at its full
+/// size once the gesture pauses.
+[[nodiscard]] std::optional<std::chrono::milliseconds> drag_left(const edit::Editing& editing,
+                                                                 std::chrono::steady_clock::time_point now);
+
+/// The size the preview is drawn at during a gesture: half its size each way, at least 2 pixels.
+[[nodiscard]] std::pair<std::uint32_t, std::uint32_t> drag_size(std::pair<std::uint32_t, std::uint32_t> size);
 
 /// The frame shown at `t` seconds at `fps` in a project of `duration` seconds: never before 0 nor past the last.
 [[nodiscard]] std::int64_t frame_at(double t, double fps, double duration);

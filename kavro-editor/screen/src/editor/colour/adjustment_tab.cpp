@@ -187,6 +187,7 @@ float lut_view(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const
         const TileHit hit = layer_tile(ui, ed, g.cell(i), own.key, own.name);
         if (!hit.clicked && !hit.drag_started) continue;
         const kavro_core::filter::ClipFilter filter{fmt::format("own:{}", own.key), own.name, 100, false};
+        ensure_in_project(state.doc.folder, state.looks, filter.id);
         std::pair<std::string, json::Value> entry{"filter", kavro_core::filter::filter_json(filter)};
         if (hit.clicked) {
             add_layer_with(state, fx::LayerKind::Filter, std::move(entry), own.name, std::nullopt, state.playhead);
@@ -228,7 +229,7 @@ std::optional<std::string> add_layer_with(EditorState& state, fx::LayerKind kind
 
 void adjustment_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
     ColourUi& cu = state.details_ui.colour;
-    if (!cu.own_luts) cu.own_luts = own_luts(state.doc.folder);
+    if (!cu.own_luts) cu.own_luts = own_luts(state.looks);
     static const std::vector<std::string> VIEWS = {"Add adjustment", "Yours", "LUT"};
     if (cu.adjustment_view >= VIEWS.size()) cu.adjustment_view = 0;
     const auto nav = side_nav::indexed(ui, ed, rect, VIEWS, cu.adjustment_view, "ed-adj-view");

@@ -12,6 +12,7 @@
 
 #include "kavro_core/filter.h"
 #include "kavro_core/hash.h"
+#include "kavro_core/library_uses.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/effect_tiles.h"
 #include "kavro_editor/editor/effects/previews.h"
@@ -19,9 +20,12 @@
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
+#include "kavro_editor/icons.h"
+#include "kavro_editor/library/chips.h"
 #include "kavro_editor/textures.h"
 #include "kavro_editor/widgets.h"
 #include "kavro_os/fs.h"
+#include "kavro_qm/library.h"
 #include "kavro_render/colour/cube.h"
 #include "kavro_render/colour/filter.h"
 #include "kavro_render/colour/looks.h"
@@ -70,31 +74,123 @@ ui::Color to_colour(const kavro_render::colour::lut::Rgb& c) {
     return ui::Color{ch(c[0]), ch(c[1]), ch(c[2]), 255};
 }
 
-// The picked cuts and layers, or else the cut under the playhead.
-std::vector<details::Target> look_targets(const EditorState& state) {
-    std::vector<details::Target> out;
-    for (const std::uint64_t i : state.editing.pick.cuts()) out.emplace_back(details::Cut{i});
-    for (const std::string& id : state.editing.pick.overlays()) out.emplace_back(details::Layer{id});
-    if (!out.empty()) return out;
-    const auto& items = state.doc.project.items;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i].visual && !kavro_core::model::is_gap(items[i]) && items[i].start <= state.playhead &&
-            state.playhead < items[i].end) {
-            out.emplace_back(details::Cut{i});
-        }
+// The clips a look goes on: the picked layers (the single pick first, then the others by id), else the picked cuts
+// that show a picture (the single pick first, then the others in order), else, with nothing picked at all, the cut
+// under the playhead (`from_playhead`).
+struct LookTargets {
+    std::vector<details::Target> clips;
+    bool from_playhead = false;
+};
+LookTargets look_targets(const EditorState& state) {
+    const auto& pick = state.editing.pick;
+    const auto& doc = state.doc;
+    LookTargets out;
+    std::vector<std::string> layers;
+    if (pick.overlay) layers.push_back(*pick.overlay);
+    layers.insert(layers.end(), pick.overlay_set.begin(), pick.overlay_set.end());
+    for (const std::string& id : layers) {
+        const bool there =
+            std::any_of(doc.overlays.begin(), doc.overlays.end(), [&](const auto& o) { return o.id == id; });
+        const bool twice = std::any_of(out.clips.begin(), out.clips.end(),
+                                       [&](const details::Target& t) { return std::get<details::Layer>(t).id == id; });
+        if (there && !twice) out.clips.emplace_back(details::Layer{id});
     }
+    if (!out.clips.empty()) return out;
+    const auto& items = doc.project.items;
+    const auto shows = [&](std::uint64_t i) {
+        return i < items.size() && items[i].visual && !kavro_core::model::is_gap(items[i]);
+    };
+    std::vector<std::uint64_t> cuts;
+    if (pick.cut) cuts.push_back(*pick.cut);
+    cuts.insert(cuts.end(), pick.cut_set.begin(), pick.cut_set.end());
+    for (const std::uint64_t i : cuts) {
+        const bool twice = std::any_of(out.clips.begin(), out.clips.end(),
+                                       [&](const details::Target& t) { return std::get<details::Cut>(t).index == i; });
+        if (shows(i) && !twice) out.clips.emplace_back(details::Cut{i});
+    }
+    if (!out.clips.empty() || !pick.is_empty() || items.empty()) return out;
+    // The last cut that starts at or before the playhead (the first when the playhead lies before them all).
+    const auto after = std::upper_bound(items.begin(), items.end(), state.playhead,
+                                        [](double t, const auto& item) { return t < item.start; });
+    const auto at = static_cast<std::uint64_t>(after == items.begin() ? 0 : after - items.begin() - 1);
+    if (shows(at)) out = {{details::Cut{at}}, true};
     return out;
 }
 
-void use_look(EditorState& state, const kavro_core::filter::ClipFilter& filter, std::string_view name) {
-    const auto targets = look_targets(state);
-    if (targets.empty()) {
-        state.say("Pick a clip first, or move the playhead onto one.");
+// The undo label of a look put on (or taken off) `targets`.
+std::string look_label(const EditorState& state, const std::vector<details::Target>& targets) {
+    if (targets.size() > 1) {
+        return std::holds_alternative<details::Cut>(targets.front())
+                   ? fmt::format("Filter on {} cuts", targets.size())
+                   : fmt::format("Filter on {} overlays", targets.size());
+    }
+    if (const auto* cut = std::get_if<details::Cut>(&targets.front()))
+        return fmt::format("Filter on cut {}", cut->index + 1);
+    const auto& id = std::get<details::Layer>(targets.front()).id;
+    const auto layer =
+        std::find_if(state.doc.overlays.begin(), state.doc.overlays.end(), [&](const auto& o) { return o.id == id; });
+    return fmt::format("Filter of the overlay on Overlay {}", layer == state.doc.overlays.end() ? 1 : layer->lane + 1);
+}
+
+// The picked effect clip when it is a filter layer of the project.
+std::optional<std::string> picked_filter_layer(const EditorState& state) {
+    const auto& id = state.editing.pick.effect;
+    if (!id) return std::nullopt;
+    for (const auto& e : state.doc.effects) {
+        if (e.id == *id) return e.kind == kavro_core::effects::LayerKind::Filter ? std::optional(e.id) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The strength a look starts with: an engine preset's own default, 100 for every other look.
+double own_strength(std::string_view id) {
+    const bool engine =
+        id.size() > 3 && id.size() <= 83 && id.starts_with("qm:") && std::all_of(id.begin() + 3, id.end(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '-';
+        });
+    if (!engine) return 100;
+    const auto library = kavro_qm::library::library();
+    const auto preset = library ? library->filter(id) : nullptr;
+    return preset ? preset->default_intensity : 100;
+}
+
+// The filter a look id is written as over `current`: a clip's strength survives a change of look, a skin
+// protection does not.
+kavro_core::filter::ClipFilter next_filter(kavro_core::filter::ClipFilter chosen,
+                                           const std::optional<kavro_core::filter::ClipFilter>& current) {
+    chosen.strength = current && current->strength > 0 ? current->strength : own_strength(chosen.id);
+    chosen.skin = false;
+    return chosen;
+}
+
+// Puts `filter` on the picked filter layer, else on the picked clips (or the cut under the playhead), or takes the
+// look off when it is none ("None" on a picked filter layer deletes the layer).
+void use_look(EditorState& state, std::optional<kavro_core::filter::ClipFilter> filter) {
+    if (filter) note_recent(state.looks.filters, filter->id);
+    if (const auto layer = picked_filter_layer(state)) {
+        const details::Target target = details::Effect{*layer};
+        if (!filter) {
+            state.editing.pick = edit::Pick::of_effect(*layer);
+            (void)state.delete_selection();
+            return;
+        }
+        const auto values = state.target_extra(target);
+        const auto written = next_filter(*filter, values ? kavro_core::filter::filter_of(*values) : std::nullopt);
+        (void)state.change_extra(target, "Changed the filter layer", std::nullopt,
+                                 [&](json::Object& o) { kavro_core::filter::set_filter(o, written); });
         return;
     }
-    const std::string label = targets.size() == 1 ? fmt::format("Filter {}", name)
-                                                  : fmt::format("Filter {} on {} clips", name, targets.size());
-    state.edit(label, [targets, filter](Snapshot s) {
+    const LookTargets found = look_targets(state);
+    const std::vector<details::Target> targets = found.clips;
+    if (targets.empty()) {
+        state.say("Select a cut or an overlay with a picture first.");
+        return;
+    }
+    if (filter) {
+        const auto values = state.target_extra(targets.front());
+        filter = next_filter(*filter, values ? kavro_core::filter::filter_of(*values) : std::nullopt);
+    }
+    const bool changed = state.edit(look_label(state, targets), [targets, filter](Snapshot s) {
         for (const auto& t : targets) {
             if (const auto* cut = std::get_if<details::Cut>(&t); cut && cut->index < s.items.size()) {
                 json::Object extra = s.items[cut->index].extra;
@@ -111,22 +207,32 @@ void use_look(EditorState& state, const kavro_core::filter::ClipFilter& filter, 
         }
         return s;
     });
+    // The cut under the playhead becomes the pick, so that its page shows and the next look goes on it too.
+    if (changed && found.from_playhead) {
+        edit::Pick p;
+        p.cut = std::get<details::Cut>(targets.front()).index;
+        state.editing.pick = p;
+    }
 }
 
-// One tile: a strip of the sample colours through the look (or the engine's drawn preview), the label under it.
+// A tile's picture square inside its cell.
+ui::Rect picture_of(const ui::Rect& r) { return {r.min_x + 6, r.min_y + 6, r.max_x - 6, r.max_y - 24}; }
+
+// One tile: a strip of the sample colours through the look (or the engine's drawn preview; the "None" tile has
+// neither), the label under it.
 ui::Response tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, std::string_view id,
-                  std::string_view label, const std::array<ui::Color, 5>& strip, bool on,
+                  std::string_view label, const std::array<ui::Color, 5>* strip, bool on,
                   std::optional<ui::Texture> picture = std::nullopt) {
     const auto hit = widgets::hit(ui, r, ui.id_of("ed-look", id), label, widgets::Sense::Click);
     ui::fill_rect(ui, r, hit.hovered || on ? ed.control_hover : ed.control, 8);
-    const ui::Rect pic{r.min_x + 6, r.min_y + 6, r.max_x - 6, r.max_y - 24};
+    const ui::Rect pic = picture_of(r);
     if (picture) {
         textures::paint_cover(ui, *picture, pic, 4, 1);
-    } else {
-        const float band = pic.width() / static_cast<float>(strip.size());
-        for (std::size_t i = 0; i < strip.size(); ++i) {
+    } else if (strip != nullptr) {
+        const float band = pic.width() / static_cast<float>(strip->size());
+        for (std::size_t i = 0; i < strip->size(); ++i) {
             const float left = pic.min_x + band * static_cast<float>(i);
-            ui::fill_rect(ui, {left, pic.min_y, left + band, pic.max_y}, strip[i]);
+            ui::fill_rect(ui, {left, pic.min_y, left + band, pic.max_y}, (*strip)[i]);
         }
     }
     if (on) ui::stroke_rect(ui, r, ed.accent, 8, 1.5f);
@@ -145,18 +251,37 @@ LayerDrag filter_drag(const kavro_core::filter::ClipFilter& filter, std::string_
                      std::pair<std::string, json::Value>{"filter", kavro_core::filter::filter_json(filter)}};
 }
 
-// What a tile did this frame: a click puts the look on the clips, a drag starts a filter layer.
+// What a tile did this frame: a click puts the look on the clips, a drag starts a filter layer. A look that is not
+// on this computer cannot be dragged, and a click says so (there is no library service here to fetch it).
 void tile_action(EditorState& state, const ui::Response& hit, const kavro_core::filter::ClipFilter& filter,
-                 std::string_view label) {
+                 std::string_view label, bool ready = true) {
     if (hit.clicked) {
-        use_look(state, filter, label);
-    } else if (hit.drag_started) {
+        if (ready) {
+            use_look(state, filter);
+        } else {
+            state.say(fmt::format("\u201c{}\u201d isn\u2019t downloaded on this computer yet.", label));
+        }
+    } else if (hit.drag_started && ready) {
         state.layer_drag = filter_drag(filter, label);
     }
 }
 
+// The strip a built-in look shows: the sample colours through its formula.
+std::array<ui::Color, 5> builtin_strip(std::string_view name) {
+    std::array<ui::Color, 5> strip{};
+    for (std::size_t c = 0; c < SAMPLES.size(); ++c) {
+        strip[c] = to_colour(looks::formula(name, SAMPLES[c]).value_or(SAMPLES[c]));
+    }
+    return strip;
+}
+
 std::optional<std::string> shown_filter(const EditorState& state) {
-    const auto targets = look_targets(state);
+    if (const auto layer = picked_filter_layer(state)) {
+        const auto values = state.target_extra(details::Effect{*layer});
+        const auto f = values ? kavro_core::filter::filter_of(*values) : std::nullopt;
+        return f ? std::optional<std::string>(f->id) : std::nullopt;
+    }
+    const auto targets = look_targets(state).clips;
     if (targets.empty()) return std::nullopt;
     const auto values = state.target_extra(targets.front());
     if (!values) return std::nullopt;
@@ -168,7 +293,7 @@ std::optional<std::string> shown_filter(const EditorState& state) {
 
 void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
     ColourUi& cu = state.details_ui.colour;
-    if (!cu.own_luts) cu.own_luts = own_luts(state.doc.folder);
+    if (!cu.own_luts) cu.own_luts = own_luts(state.looks);
     // The engine's filter presets by section: its film presets join the built-in film looks, the other sections
     // get side entries of their own.
     const auto sections = effects::filter_sections();
@@ -209,6 +334,10 @@ void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
     const auto grid_done = [&](std::size_t k) {
         if (k > 0) y += static_cast<float>((k + n - 1) / n) * (t + 26) + 4;
     };
+    const auto message = [&](std::string_view text, float size) {
+        view::text(scroll.ui, widgets::LEFT_CENTER, text, 400, ed.text_muted, x, y + 8, size);
+        widgets::readable(scroll.ui, {x, y, x + width - 28, y + 16}, text);
+    };
     const auto heading = [&](std::string_view text) {
         view::text(scroll.ui, widgets::LEFT_CENTER, text, 590, ed.text_strong, x, y + 8, 12);
         widgets::readable(scroll.ui, {x, y, x + width - 28, y + 16}, text);
@@ -223,24 +352,74 @@ void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
             seen ? state.effects_ui.previews->preview(fmt::format("{}{}", effects::FILTER_PREVIEW, item.id))
                  : std::nullopt;
         const std::string tile_id = fmt::format("{}|{}", section.key, item.id);
-        tile_action(state, tile(scroll.ui, ed, r, tile_id, item.name, NEUTRAL, current == item.id, picture),
-                    {item.id, item.name, 100, false}, item.name);
+        const auto hit = tile(scroll.ui, ed, r, tile_id, item.name, &NEUTRAL, current == item.id, picture);
+        if (!item.ready && seen) {
+            library::tiles::mark(scroll.ui, ed, picture_of(r), library::tiles::Mark::None, hit.hovered, true, 0);
+        }
+        tile_action(state, hit, {item.id, item.name, 100, false}, item.name, item.ready);
     };
+    const auto builtin_tile = [&](std::size_t i, const BuiltIn& look) {
+        const std::string id = fmt::format("kavro:{}", look.name);
+        const auto strip = builtin_strip(look.name);
+        const std::string_view name = looks::look_name(id).value_or(look.name);
+        tile_action(state, tile(scroll.ui, ed, cell(i), id, name, &strip, current == id),
+                    {id, std::nullopt, 100, false}, name);
+    };
+
+    library::chips::row(scroll.ui, ed, cu.filter_chip, "ed-filter-chip", x, y, width - 28);
+    y += library::chips::ROW_HEIGHT + 10;
+    if (cu.filter_chip == 0 && view != 5) {
+        if (tile(scroll.ui, ed, cell(0), "none", "None", nullptr, !current).clicked) {
+            use_look(state, std::nullopt);
+        }
+        y += t + 30;
+    }
+    if (cu.filter_chip != 0) {
+        // Every look once, built-in looks first, then the engine's presets section by section.
+        kavro_core::library_uses::ChipInput shelf;
+        for (const BuiltIn& look : BUILT_IN) shelf.ids.push_back(fmt::format("kavro:{}", look.name));
+        for (const effects::Section& section : sections) {
+            for (const effects::EffectTile& item : section.tiles) shelf.ids.push_back(item.id);
+        }
+        shelf.favourites = favourites(state.looks.filters);
+        shelf.recent = recent(state.looks.filters);
+        shelf.now_ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        const auto shown = kavro_core::library_uses::chip_order(cu.filter_chip, shelf);
+        if (!shown || shown->empty()) {
+            message(kavro_core::library_uses::empty_line(cu.filter_chip), 12);
+            y += 24;
+        } else {
+            for (std::size_t i = 0; i < shown->size(); ++i) {
+                const std::string& id = (*shown)[i];
+                const auto look = std::find_if(BUILT_IN.begin(), BUILT_IN.end(),
+                                               [&](const BuiltIn& b) { return id == fmt::format("kavro:{}", b.name); });
+                if (look != BUILT_IN.end()) {
+                    builtin_tile(i, *look);
+                    continue;
+                }
+                for (const effects::Section& section : sections) {
+                    const auto item = std::find_if(section.tiles.begin(), section.tiles.end(),
+                                                   [&](const effects::EffectTile& e) { return e.id == id; });
+                    if (item != section.tiles.end()) {
+                        engine_tile(i, section, *item);
+                        break;
+                    }
+                }
+            }
+            grid_done(shown->size());
+        }
+        ui::end_scroll(y - scroll.top + 12);
+        return;
+    }
 
     for (std::size_t g = 0; g < LOOK_GROUPS.size(); ++g) {
         if (view != 0 && view != g + 1) continue;
         heading(LOOK_GROUPS[g].second);
         std::size_t k = 0;
-        for (std::size_t i = 0; i < BUILT_IN.size(); ++i) {
-            if (BUILT_IN[i].group != LOOK_GROUPS[g].first) continue;
-            const std::string id = fmt::format("kavro:{}", BUILT_IN[i].name);
-            std::array<ui::Color, 5> strip{};
-            for (std::size_t c = 0; c < SAMPLES.size(); ++c) {
-                strip[c] = to_colour(looks::formula(BUILT_IN[i].name, SAMPLES[c]).value_or(SAMPLES[c]));
-            }
-            const std::string_view name = looks::look_name(id).value_or(BUILT_IN[i].name);
-            tile_action(state, tile(scroll.ui, ed, cell(k++), id, name, strip, current == id),
-                        {id, std::nullopt, 100, false}, name);
+        for (const BuiltIn& look : BUILT_IN) {
+            if (look.group == LOOK_GROUPS[g].first) builtin_tile(k++, look);
         }
         if (LOOK_GROUPS[g].first == "film" && film != nullptr) {
             for (const effects::EffectTile& item : film->tiles) engine_tile(k++, *film, item);
@@ -256,23 +435,41 @@ void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
         }
         y += 36;
         if (cu.own_luts->empty()) {
-            view::text(scroll.ui, widgets::LEFT_CENTER, "LUTs you import show here.", 400, ed.text_muted, x, y + 8,
-                       11.5f);
-            widgets::readable(scroll.ui, {x, y, x + width - 28, y + 16}, "LUTs you import show here.");
+            message("LUTs you import show here.", 11.5f);
             y += 26;
         }
-        for (std::size_t i = 0; i < cu.own_luts->size(); ++i) {
-            const OwnLut& own = (*cu.own_luts)[i];
+        // A copy of the list: a removal shows from the next frame.
+        const std::vector<OwnLut> mine = *cu.own_luts;
+        for (std::size_t i = 0; i < mine.size(); ++i) {
+            const OwnLut& own = mine[i];
             const std::string id = fmt::format("own:{}", own.key);
             std::array<ui::Color, 5> strip{};
-            const auto lut = kavro_render::colour::filter::project_lut(state.doc.folder, id);
+            // A kept file that is gone or does not read leaves the plain colours.
+            const auto lut = kavro_render::colour::filter::lut_at(kept_lut(state.looks, own.key));
             for (std::size_t c = 0; c < SAMPLES.size(); ++c) {
                 strip[c] = to_colour(lut ? kavro_render::colour::lut::apply_lut(SAMPLES[c], *lut) : SAMPLES[c]);
             }
-            tile_action(state, tile(scroll.ui, ed, cell(i), id, own.name, strip, current == id),
-                        {id, own.name, 100, false}, own.name);
+            const ui::Rect r = cell(i);
+            // The remove button lies over the tile, so it claims the pointer before the tile does.
+            const ui::Rect x_box{r.max_x - 20, r.min_y + 2, r.max_x - 2, r.min_y + 20};
+            const std::string remove_tip =
+                fmt::format("Remove \u201c{}\u201d from Kavro (projects keep their copy)", own.name);
+            const auto remove = widgets::hit(scroll.ui, x_box, scroll.ui.id_of("ed-lut-remove", own.key), remove_tip,
+                                             widgets::Sense::Click);
+            const auto hit = tile(scroll.ui, ed, r, id, own.name, &strip, current == id);
+            icons::paint(scroll.ui, {x_box.min_x + 3.5f, x_box.min_y + 3.5f, x_box.max_x - 3.5f, x_box.max_y - 3.5f},
+                         "x", ed.text_strong, 11);
+            if (remove.hovered) ui::tooltip(scroll.ui, remove_tip);
+            if (remove.clicked) {
+                remove_lut(state.looks, own.key);
+                cu.own_luts.reset();
+                continue;
+            }
+            // The project keeps its own copy of a LUT before anything of it refers to the file.
+            if (hit.clicked || hit.drag_started) ensure_in_project(state.doc.folder, state.looks, id);
+            tile_action(state, hit, {id, own.name, 100, false}, own.name);
         }
-        grid_done(cu.own_luts->size());
+        grid_done(mine.size());
     }
 
     for (std::size_t k = 0; k < others.size(); ++k) {
@@ -285,67 +482,148 @@ void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
     ui::end_scroll(y - scroll.top + 12);
 }
 
-tl::expected<OwnLut, EditorError> import_lut(const fs::path& project, const fs::path& file) {
+namespace {
+
+// A LUT file checked and normalised for the library, not kept yet.
+struct CheckedLut {
+    OwnLut lut;
+    std::string text;                           // the normalised .cube text
+    std::optional<std::uint32_t> resized_from;  // the points a side of a larger table made smaller
+};
+
+// The file's name without its extension ("LUT" when it has none that is text).
+std::string stem_of(const fs::path& file) {
+    const std::string name = file.filename().string();
+    const auto dot = name.rfind('.');
+    std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    stem = kavro_core::filter::clean_name(stem);
+    return stem.empty() ? std::string("LUT") : stem;
+}
+
+tl::expected<CheckedLut, std::string> check_lut(const fs::path& file) {
     const auto refuse = [](std::string_view why) {
-        return tl::make_unexpected(EditorError{fmt::format("This LUT cannot be used: {}.", why)});
+        return tl::make_unexpected(fmt::format("This LUT can\u2019t be used: {}", why));
     };
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return tl::make_unexpected(EditorError{"The LUT file could not be read."});
-    if (fs::file_size(file, ec) > cube::MAX_CUBE_BYTES) return refuse(cube::reason(cube::TooBig{}));
+    if (const auto size = fs::file_size(file, ec); !ec && size > cube::MAX_CUBE_BYTES) {
+        return refuse(cube::reason(cube::TooBig{}));
+    }
+    if (!fs::is_regular_file(file, ec)) return refuse("the file could not be read");
     const auto text = kavro_os::read_all(file, cube::MAX_CUBE_BYTES);
-    if (!text) return tl::make_unexpected(EditorError{"The LUT file could not be read."});
+    if (!text) return refuse("the file could not be read");
     std::string ext = file.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    const std::string stem = kavro_core::filter::clean_name(file.stem().string());
-    std::string kept;
+    const std::string stem = stem_of(file);
+    CheckedLut out;
     std::optional<std::string> title;
     if (ext == ".3dl") {
         auto lut = cube::parse_three_dl(*text);
         if (!lut) return refuse(cube::reason(lut.error()));
+        if (lut->table3 && lut->table3->size > LARGEST_KEPT) out.resized_from = lut->table3->size;
         *lut = kavro_render::colour::lut::resample_lut(*lut, LARGEST_KEPT);
-        kept = cube::serialize_cube(*lut, stem);
+        out.text = cube::serialize_cube(*lut, stem);
     } else if (ext == ".cube") {
         auto prepared = cube::prepare_cube(*text, LARGEST_KEPT);
         if (!prepared) return refuse(cube::reason(prepared.error()));
         title = std::move(prepared->title);
-        kept = std::move(prepared->text);
+        out.resized_from = prepared->resized_from;
+        out.text = std::move(prepared->text);
     } else {
-        return tl::make_unexpected(EditorError{"Only .cube and .3dl files can be imported as LUTs."});
+        return tl::make_unexpected(std::string("Only .cube and .3dl files can be imported as LUTs."));
     }
-    OwnLut out;
-    out.key = fmt::format("{:016x}", kavro_core::hash::text_key(kept)).substr(0, 12);
-    out.name = kavro_core::filter::clean_name(title.value_or(stem));
-    if (out.name.empty()) out.name = "LUT";
-    const auto path = kavro_render::colour::filter::lut_path(project, fmt::format("own:{}", out.key));
-    if (!path) return tl::make_unexpected(EditorError{"The LUT could not be kept in the project."});
-    fs::create_directories(path->parent_path(), ec);
-    if (!kavro_os::atomic_write(*path, kept)) {
-        return tl::make_unexpected(EditorError{"The LUT could not be kept in the project."});
-    }
-    kavro_render::colour::filter::forget_lut(*path);
+    out.lut.key = fmt::format("{:016x}", kavro_core::hash::text_key(out.text)).substr(0, 12);
+    out.lut.name = kavro_core::filter::clean_name(title.value_or(stem));
+    if (out.lut.name.empty()) out.lut.name = "LUT";
     return out;
 }
 
-std::vector<OwnLut> own_luts(const fs::path& project) {
-    std::vector<OwnLut> out;
+// Stores `list` as the library's LUTs ([{"id": "own:…", "name": …}, …]) to be written into the preferences.
+void put_luts(LookLibrary& library, const std::vector<OwnLut>& list) {
+    json::Array out;
+    for (const OwnLut& own : list)
+        out.push_back(json::Object{{"id", fmt::format("own:{}", own.key)}, {"name", own.name}});
+    library.luts = std::move(out);
+    library.changed = true;
+}
+
+// Keeps a checked LUT in the library's folder and puts it first in its list (once); the error's text when the
+// folder or the file cannot be written, the list left alone then.
+tl::expected<void, std::string> keep_lut(LookLibrary& library, const CheckedLut& checked) {
     std::error_code ec;
-    const fs::path folder = project / "media" / "luts";
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string stem = it->path().stem().string();
-        if (it->path().extension() != ".cube" || !kavro_core::filter::filter_id_ok("own:" + stem) ||
-            !it->is_regular_file(ec)) {
+    fs::create_directories(library.lut_folder, ec);
+    if (ec) return tl::make_unexpected(ec.message());
+    const fs::path file = kept_lut(library, checked.lut.key);
+    if (!kavro_os::atomic_write(file, checked.text))
+        return tl::make_unexpected(std::string("the file was not written"));
+    kavro_render::colour::filter::forget_lut(file);
+    std::vector<OwnLut> list = own_luts(library);
+    std::erase_if(list, [&](const OwnLut& own) { return own.key == checked.lut.key; });
+    list.insert(list.begin(), checked.lut);
+    put_luts(library, list);
+    return {};
+}
+
+}  // namespace
+
+void import_luts(EditorState& state, const std::vector<fs::path>& files) {
+    for (const fs::path& file : files) {
+        auto checked = check_lut(file);
+        if (!checked) {
+            state.say(checked.error());
             continue;
         }
-        // The title stands on the file's first lines (as this program writes it); the table itself is read by the
-        // LUT cache when a tile or a frame draws it.
-        std::string head(4096, '\0');
-        std::ifstream in(it->path(), std::ios::binary);
-        in.read(head.data(), static_cast<std::streamsize>(head.size()));
-        head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-        out.push_back({stem, kavro_core::filter::clean_name(cube::title_of(head).value_or("LUT"))});
+        if (auto kept = keep_lut(state.looks, *checked); !kept) {
+            state.say(fmt::format("This LUT can\u2019t be used: it could not be kept ({})", kept.error()));
+        } else if (checked->resized_from) {
+            state.say(
+                fmt::format("Imported \u201c{}\u201d \u2014 its table was made smaller ({} \u2192 65 points a side)",
+                            checked->lut.name, *checked->resized_from));
+        } else {
+            state.say(fmt::format("Imported \u201c{}\u201d", checked->lut.name));
+        }
     }
-    std::sort(out.begin(), out.end(), [](const OwnLut& a, const OwnLut& b) { return a.name < b.name; });
+    state.details_ui.colour.own_luts.reset();
+}
+
+std::vector<OwnLut> own_luts(const LookLibrary& library) {
+    std::vector<OwnLut> out;
+    if (!library.luts.is_array()) return out;
+    for (const json::Value& v : library.luts.get_array()) {
+        const auto* o = v.if_object();
+        const auto* id = o ? o->if_contains("id") : nullptr;
+        const auto* name = o ? o->if_contains("name") : nullptr;
+        if (!id || !id->is_string() || !name || !name->is_string()) continue;
+        const std::string_view text = id->get_string();
+        if (!text.starts_with("own:") || !kavro_core::filter::filter_id_ok(text)) continue;
+        const std::string key(text.substr(4));
+        if (std::any_of(out.begin(), out.end(), [&](const OwnLut& l) { return l.key == key; })) continue;
+        std::string shown = kavro_core::filter::clean_name(std::string_view(name->get_string()));
+        out.push_back({key, shown.empty() ? std::string("LUT") : std::move(shown)});
+    }
     return out;
+}
+
+fs::path kept_lut(const LookLibrary& library, std::string_view key) {
+    return library.lut_folder / fmt::format("{}.cube", key);
+}
+
+void remove_lut(LookLibrary& library, std::string_view key) {
+    std::error_code ec;
+    fs::remove(kept_lut(library, key), ec);
+    std::vector<OwnLut> list = own_luts(library);
+    std::erase_if(list, [&](const OwnLut& own) { return own.key == key; });
+    put_luts(library, list);
+}
+
+void ensure_in_project(const fs::path& project, const LookLibrary& library, std::string_view id) {
+    if (!id.starts_with("own:") || !kavro_core::filter::filter_id_ok(id)) return;
+    const auto copy = kavro_render::colour::filter::lut_path(project, id);
+    std::error_code ec;
+    if (!copy || fs::exists(*copy, ec)) return;
+    const auto text = kavro_os::read_all(kept_lut(library, id.substr(4)), cube::MAX_CUBE_BYTES);
+    if (!text) return;
+    fs::create_directories(copy->parent_path(), ec);
+    if (kavro_os::atomic_write(*copy, *text)) kavro_render::colour::filter::forget_lut(*copy);
 }
 
 void serve_look_work(const Services& host, EditorState& state) {
@@ -359,19 +637,12 @@ void serve_lut_import(const Services& host, EditorState& state) {
     ColourUi& cu = state.details_ui.colour;
     if (!std::exchange(cu.lut_import_asked, false)) return;
     const auto picked =
-        host.dialogs.ask({kavro_os::dialogs::Kind::Open, "Choose a LUT file", {{"LUT files", {"cube", "3dl"}}}, ""});
+        host.dialogs.ask({kavro_os::dialogs::Kind::OpenMany, "Choose LUT files", {{"LUT files", {"cube", "3dl"}}}, ""});
     if (auto problem = host.dialogs.take_problem()) {
         state.say(*problem);
         return;
     }
-    if (picked.empty()) return;
-    const auto own = import_lut(state.doc.folder, picked.front());
-    if (!own) {
-        state.say(own.error().message);
-        return;
-    }
-    cu.own_luts = own_luts(state.doc.folder);
-    state.say(fmt::format("Imported {}", own->name));
+    import_luts(state, picked);
 }
 
 }  // namespace kavro_editor::editor::colour

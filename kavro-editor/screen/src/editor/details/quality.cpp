@@ -170,7 +170,7 @@ float deflicker_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& sta
             again.strength = 60;
             write_light(state, target, "deflicker-on", again);
         } else {
-            (void)light.start(state, target, 60);
+            (void)light.start(state, target);
         }
     }
     y += ROW;

@@ -3,12 +3,15 @@
 // progress and a stop), and the levels are written into the clip as one undoable step; the preview and the export
 // then even out each frame against its neighbours. Any clip tool that offers deflicker starts it here.
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <tl/expected.hpp>
 
 #include "kavro_core/deflicker.h"
 #include "kavro_core/work/channel.h"
@@ -24,18 +27,26 @@ namespace kavro_editor::editor::light_work {
 
 /// Said to a reading of a clip asked for while another clip is being read (its light or its camera moves).
 inline constexpr std::string_view BUSY = "Another clip is being read — wait for it, or stop it.";
-/// Levels measured per second of source time at most (fewer when the file has fewer frames).
-inline constexpr double MOST_FPS = 30;
 /// The width and height the frames are measured at, at most.
-inline constexpr std::uint32_t MEASURE_SIZE = 96;
+inline constexpr std::uint32_t MEASURE_SIZE = 64;
+/// The longest stretch of a clip read, in seconds.
+inline constexpr double LONGEST_READ = 600;
+/// The strength a fresh reading comes back with.
+inline constexpr double FRESH_STRENGTH = 60;
 
-/// The brightness (mean Rec. 709 luma, 0..1) of every frame of the stretch `read` shows, at the file's frame rate
-/// up to `MOST_FPS`, with `strength`; `progress` goes from 0 to 1. None when fewer than two frames could be read or
-/// `stop` was asked for. Blocks: for a job.
-[[nodiscard]] std::optional<kavro_core::deflicker::DeflickerData> measure_light(const look_work::LookRead& read,
-                                                                                double strength,
-                                                                                const std::stop_token& stop,
-                                                                                kavro_core::work::Progress& progress);
+/// Light levels measured per second of source time: the clip's frame rate rounded to a whole number and held to
+/// 24..60; 30 for a rate that is not a finite, positive, normal number.
+[[nodiscard]] double light_rate(double fps);
+
+/// The light of the clip in `file` from `start` to `end` seconds of source time (held to the clip and to
+/// `LONGEST_READ` after `start`; a span of 0 still takes two samples): at `light_rate` samples a second, each the
+/// mean linear light (Rec. 709 weights of the linearised sRGB channels, 0..1) of the frame decoded at most 64 × 64;
+/// a frame that does not decode repeats the level before it (0 at the start). The record has strength 60, the rate
+/// and `start` as its first time; `progress` goes from 0 to 1. Errors: "This clip can’t be read here." and "Remove
+/// flickers was stopped." (checked before every sample). Blocks: for a job.
+[[nodiscard]] tl::expected<kavro_core::deflicker::DeflickerData, std::string> analyze_light(
+    const std::filesystem::path& file, double start, double end, const std::stop_token& stop,
+    kavro_core::work::Progress& progress);
 
 /// The one deflicker analysis under way.
 class LightWork {
@@ -48,9 +59,10 @@ class LightWork {
     /// Asks for a frame when the analysis ends; none: nobody.
     std::function<void()> wake;
 
-    /// Starts measuring `target` (a video cut or layer) for a deflicker of `strength` (0..100). False, and said,
-    /// when it cannot start: another analysis runs, the clip is gone or is no video, or its file is missing.
-    bool start(Session& s, const details::Target& target, double strength);
+    /// Starts reading the light of `target` (a video cut or layer) from the start of its file for its stored
+    /// length ("durationSeconds", else `LONGEST_READ`). False, and said, when it cannot start: another analysis
+    /// runs, the clip is gone or is no video, or its file is missing.
+    bool start(Session& s, const details::Target& target);
     /// The clip being measured; none while idle.
     [[nodiscard]] const std::optional<details::Target>& target() const { return target_; }
     /// Asks the analysis to stop; its end then says so and changes nothing.

@@ -64,6 +64,8 @@ struct ColourUi {
     std::uint64_t match_to = 0;
     /// The Filters tab's side entry: 0 All, 1–4 the groups of looks, 5 Mine, then the engine's sections.
     std::size_t filter_view = 0;
+    /// The Filters tab's chip: 0 All (the grouped view), 1 New, 2 Popular, 3 Used by me, 4 Favourites, 5 Recent.
+    std::size_t filter_chip = 0;
     /// The Adjustment tab's view: 0 Add adjustment, 1 Yours (saved presets), 2 LUT.
     std::size_t adjustment_view = 0;
     /// A saved preset being renamed in the Yours view: its id and the name typed so far.

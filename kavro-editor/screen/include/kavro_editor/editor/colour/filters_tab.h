@@ -1,11 +1,13 @@
 #pragma once
-// The Filters tab of the editor's library: the built-in looks, the project's imported LUTs and the engine's filter
-// presets by section as tiles, each put on the picked clips (or the cut under the playhead) at full strength with
-// one click or dragged onto the timeline as a filter layer, and the LUT import, which
-// checks a .cube or .3dl file whole and keeps it in the project as a normalised .cube file.
+// The Filters tab of the editor's library: the built-in looks, the user's imported LUTs and the engine's filter
+// presets by section as tiles, each put on the picked clips (or the cut under the playhead) with one click or
+// dragged onto the timeline as a filter layer, and the LUT import, which checks a .cube or .3dl file whole and keeps
+// it in the data folder as a normalised .cube file, listed in the preferences; a project that uses one gets its own
+// copy.
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <tl/expected.hpp>
@@ -18,25 +20,37 @@
 
 namespace kavro_editor::editor {
 class EditorState;
-}
+struct LookLibrary;
+}  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::colour {
 
 /// The tab in `rect`.
 void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state);
 
-/// Serves the tab's request for a LUT file (`ColourUi::lut_import_asked`): asks for it and imports it; said either
-/// way.
+/// Serves the tab's request for LUT files (`ColourUi::lut_import_asked`): asks for them and imports each, saying
+/// how each went.
 void serve_lut_import(const Services& host, EditorState& state);
 /// Takes an auto adjust or colour match whose pictures were read: its step and what it says.
 void serve_look_work(const Services& host, EditorState& state);
 
-/// Imports a .cube or .3dl file into `project`'s media/luts folder as normalised .cube text named by its content:
-/// the LUT as listed, or the one sentence that says why it was refused (nothing is written then).
-[[nodiscard]] tl::expected<OwnLut, EditorError> import_lut(const std::filesystem::path& project,
-                                                           const std::filesystem::path& file);
+/// Imports each of `files` into the look library in turn (a failing file does not stop the others) and says how
+/// each went: "Imported “{name}”" (with the size a table larger than 65 points a side had), or why it was refused.
+void import_luts(EditorState& state, const std::vector<std::filesystem::path>& files);
 
-/// The LUTs in `project`'s media/luts folder that read, by name.
-[[nodiscard]] std::vector<OwnLut> own_luts(const std::filesystem::path& project);
+/// The imported LUTs of the look library, newest first: the entries of its "luts" list that are objects with an
+/// "own:" id of twelve hexadecimal digits and a name.
+[[nodiscard]] std::vector<OwnLut> own_luts(const LookLibrary& library);
+
+/// The file a library LUT is kept in: {library folder}/{key}.cube.
+[[nodiscard]] std::filesystem::path kept_lut(const LookLibrary& library, std::string_view key);
+
+/// Removes a LUT from the library: its kept file (a failure to delete is ignored) and every entry with its key.
+/// Projects that use it keep their own copy.
+void remove_lut(LookLibrary& library, std::string_view key);
+
+/// Copies the library's file of the LUT `id` ("own:" and its key) into `project`'s media/luts folder when the
+/// project has no copy yet, so that the project does not depend on the library. Nothing for other ids.
+void ensure_in_project(const std::filesystem::path& project, const LookLibrary& library, std::string_view id);
 
 }  // namespace kavro_editor::editor::colour

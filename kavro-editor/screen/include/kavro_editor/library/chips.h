@@ -1,0 +1,35 @@
+#pragma once
+// Pieces every library shelf shares: the chip row above its tiles (All, New, Popular, Used by me, Favourites,
+// Recent) and the download badge of a tile whose item is not on this computer yet. Which tiles a chip shows is
+// `kavro_core::library_uses::chip_order`; the panels decide which tiles carry a badge.
+
+#include <cstddef>
+#include <string_view>
+
+#include "kavro_editor/editor/tokens.h"
+#include "kavro_editor/ui.h"
+
+namespace kavro_editor::library::chips {
+
+/// The height of the chip row.
+inline constexpr float ROW_HEIGHT = 24;
+
+/// The six chips as a pill row at (`left`, `top`), `width` wide, `chip` (a position) picked; a click on another
+/// stores its position in `chip`. The row's height.
+float row(const ui::Ui& ui, const editor::tokens::Ed& ed, std::size_t& chip, std::string_view id, float left, float top,
+          float width);
+
+}  // namespace kavro_editor::library::chips
+
+namespace kavro_editor::library::tiles {
+
+/// The download state of a tile's item: being fetched, failed, or neither (not kept and not asked for).
+enum class Mark : std::uint8_t { None, Waiting, Failed };
+
+/// Paints the 16 × 16 download badge 4 points in from the lower-left corner of the tile's picture square
+/// `square`: a turning ring while waiting (`seconds` is the interface clock; asks for the next frame), "!" after a
+/// failure, else an arrow on a disc, brighter when `hovered` and fainter when the service is offline.
+void mark(const ui::Ui& ui, const editor::tokens::Ed& ed, const ui::Rect& square, Mark mark, bool hovered, bool online,
+          double seconds);
+
+}  // namespace kavro_editor::library::tiles

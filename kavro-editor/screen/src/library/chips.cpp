@@ -1,0 +1,73 @@
+#include "kavro_editor/library/chips.h"
+
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <string>
+
+#include "kavro_core/library_uses.h"
+#include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/view.h"
+#include "kavro_editor/icons.h"
+#include "kavro_editor/inspector/tabs.h"
+#include "kavro_editor/widgets.h"
+
+namespace kavro_editor::library::chips {
+
+float row(const ui::Ui& ui, const editor::tokens::Ed& ed, std::size_t& chip, std::string_view id, float left, float top,
+          float width) {
+    namespace uses = kavro_core::library_uses;
+    static constexpr std::array<std::string_view, 6> KEYS = {"0", "1", "2", "3", "4", "5"};
+    std::array<inspector::Pill, 6> pills{};
+    for (std::size_t i = 0; i < pills.size(); ++i) pills[i] = {KEYS[i], uses::CHIP_LABELS[i]};
+    const std::string picked = std::to_string(chip);
+    const auto clicked = inspector::pill_row(ui, editor::details::kit_colours(ed),
+                                             {left, top, left + width, top + ROW_HEIGHT}, pills, picked, ed.base, id);
+    if (clicked) {
+        std::string_view key = *clicked;
+        if (key.starts_with('+')) key.remove_prefix(1);
+        std::size_t value = 0;
+        const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), value);
+        if (ec == std::errc{} && end == key.data() + key.size()) chip = value;
+    }
+    return ROW_HEIGHT;
+}
+
+}  // namespace kavro_editor::library::chips
+
+namespace kavro_editor::library::tiles {
+
+void mark(const ui::Ui& ui, const editor::tokens::Ed& ed, const ui::Rect& square, Mark mark, bool hovered, bool online,
+          double seconds) {
+    const ui::Rect badge{square.min_x + 4, square.max_y - 20, square.min_x + 20, square.max_y - 4};
+    const float cx = badge.center_x(), cy = badge.center_y();
+    const ui::Rect disc{cx - 8, cy - 8, cx + 8, cy + 8};
+    switch (mark) {
+        case Mark::Waiting: {
+            ui::fill_rect(ui, disc, ui::Color{0, 0, 0, 140}, 8);
+            ui::stroke_rect(ui, {cx - 5.5f, cy - 5.5f, cx + 5.5f, cy + 5.5f}, ui::Color{70, 70, 70, 70}, 5.5f, 1.5f);
+            // An open arc of 13 points that turns 6 radians a second.
+            for (int i = 0; i < 12; ++i) {
+                const double a0 = 6 * seconds + 0.35 * i, a1 = a0 + 0.35;
+                ui::line(ui, cx + 5.5f * static_cast<float>(std::cos(a0)), cy + 5.5f * static_cast<float>(std::sin(a0)),
+                         cx + 5.5f * static_cast<float>(std::cos(a1)), cy + 5.5f * static_cast<float>(std::sin(a1)),
+                         ui::WHITE, 1.8f);
+            }
+            ui.gui().window().repaint_after(std::chrono::milliseconds(0));
+            return;
+        }
+        case Mark::Failed:
+            ui::fill_rect(ui, disc, ed.red, 8);
+            editor::view::text(ui, widgets::CENTER, "!", 590, ui::WHITE, cx, cy, 11);
+            return;
+        case Mark::None:
+            break;
+    }
+    const bool bright = hovered && online;
+    ui::fill_rect(ui, disc, ui::Color{0, 0, 0, static_cast<std::uint8_t>(bright ? 140 : online ? 80 : 50)}, 8);
+    icons::paint(ui, {badge.min_x + 3, badge.min_y + 3, badge.max_x - 3, badge.max_y - 3}, "arrow-down",
+                 bright ? ui::WHITE : ui::Color{110, 110, 110, static_cast<std::uint8_t>(online ? 110 : 60)}, 10);
+}
+
+}  // namespace kavro_editor::library::tiles
