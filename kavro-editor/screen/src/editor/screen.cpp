@@ -207,7 +207,7 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
     } else if (state.left_tab == 5) {
         transitions_tab(ui, ed, left, state);
     } else if (state.left_tab == captions::tab::CAPTIONS_TAB) {
-        captions::tab::captions_tab(host, ui, ed, left, state);
+        captions::tab::captions_tab(host, ui, ed, left, state, state.captions_ui);
     } else if (state.left_tab == 7) {
         colour::filters_tab(ui, ed, left, state);
     } else if (state.left_tab == 8) {
@@ -526,7 +526,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     tracks_view::link_window(ui, ed, screen, *state);
     tracks_view::delete_ask(ui, ed, screen, *state);
     timelines::delete_ask(ui, ed, screen, *state);
-    captions::tab::remove_ask(ui, ed, screen, *state);
+    captions::tab::remove_ask(ui, ed, screen, *state, state->captions_ui);
     timelines::media_menu(ui, ed, *state, kavro_editor::prefs::edit_settings(host.prefs.prefs()).photo_seconds);
     if (shortcuts::window(ui, ed, screen, *state)) {
         host.sheets.open_settings(account::SHORTCUTS_PAGE);
