@@ -460,7 +460,7 @@ static void player_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& 
         ui::push_clip(ui, player_tools::inside_rulers(picture_area, state.tools_ui));
         player_tools::guide_lines(ui, picture, state);
         ui::pop_clip(ui);
-        player_tools::scope_panel(ui, picture_area, state);
+        player_tools::scope_panel(ui, picture_area, state.tools_ui, state.player, state.playing);
         player_tools::meters(ui, ed, picture_area, state);
         player_tools::pan_and_zoom(ui, picture_area, state);
         clip_tools::cards(ui, ed, fit, state);
@@ -539,7 +539,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     player::follow(ui, *state);
     project_settings::serve_picture(host, *state);
     cover::serve_pick(host, *state, state->cover);
-    details::serve_canvas_picture(host, *state);
+    details::serve_canvas_picture(host, *state, state->details_ui.canvas_picture);
     serve_requests(host);
     save_snapshot(host);
 }
