@@ -5,6 +5,7 @@
 
 #include "kavro_editor/editor/bin_view.h"
 #include "kavro_editor/editor/commands.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/widgets.h"
