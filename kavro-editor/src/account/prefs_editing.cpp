@@ -13,8 +13,6 @@
 
 namespace kavro_editor::account::prefs_pages {
 
-const std::string_view NO_KEYED_SLIDERS =
-    "No slider in this version takes the arrow keys yet; the step is kept for when one does.";
 const std::string_view NO_PLAYBACK_COPIES =
     "This version plays every clip from its original file and makes no copies yet; these three choices are kept "
     "for when it does.";
@@ -117,7 +115,6 @@ float timeline_rows(const ui::Ui& u, const theme::Palette& p, prefs::EditSetting
                               "Click a slider, then hold Shift and press an arrow: it moves this many steps "
                               "at once.",
                               STEP_LABELS, STEPS, index_of(STEPS, e.shift_step, 1), "prefs-shift", e.shift_step);
-    note_row(rows, u, p, NO_KEYED_SLIDERS);
     out.changed |= switch_row(rows, u, p, "Hear sound while dragging", "Hear the audio as you scrub.",
                               "Short bits of sound play as you drag the playhead, so you can find a word or a "
                               "beat.",

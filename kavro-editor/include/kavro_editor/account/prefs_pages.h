@@ -33,9 +33,8 @@ struct PageOut {
     std::optional<PageAct> act;  ///< what the sheet is asked to do
 };
 
-/// The sentences under settings that nothing in this version acts on yet: the slider step of Shift with an arrow,
-/// and the playback copies (no copy maker exists, so the player always reads the originals).
-extern const std::string_view NO_KEYED_SLIDERS;
+/// The sentence under settings that nothing in this version acts on yet: the playback copies (no copy maker exists,
+/// so the player always reads the originals).
 extern const std::string_view NO_PLAYBACK_COPIES;
 
 /// The Editing page: timeline steps, the player clock, what new projects start with, export notices. Edits
