@@ -201,7 +201,7 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
     } else if (state.left_tab == 2) {
         text::text_tab(ui, ed, left, state);
     } else if (state.left_tab == 3) {
-        stickers::stickers_tab(host, ui, ed, left, state);
+        stickers::stickers_tab(host, ui, ed, left, state, state.stickers_ui);
     } else if (state.left_tab == 4) {
         effects::effects_tab(ui, ed, left, state);
     } else if (state.left_tab == 5) {
@@ -581,7 +581,7 @@ void serve_requests(const Services& host) {
     }
     colour::serve_lut_import(host, *state);
     colour::serve_look_work(host, *state);
-    stickers::serve_add_file(host, *state);
+    stickers::serve_add_file(host, *state, state->stickers_ui);
 }
 
 void save_snapshot(const Services& host) {
