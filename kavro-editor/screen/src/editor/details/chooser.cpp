@@ -90,7 +90,7 @@ bool layer_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
         } else if (kind && *kind == "chart") {
             chart_panel(ui, ed, rect, state, o.id, o.lane + 1);
         } else if (kind && *kind == "glyphworks") {
-            title_panel(ui, ed, rect, state, o.id);
+            title_panel(ui, ed, rect, state, state.text_ui, state.shift_step, o.id);
         } else {
             clip_panel(ui, ed, rect, state, Layer{o.id}, o.lane + 1);
         }
