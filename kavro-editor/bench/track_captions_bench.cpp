@@ -111,7 +111,7 @@ void BM_TenThousandCaptions(benchmark::State& state) {
         read_ms.push_back(std::chrono::duration<double, std::milli>(read_at - start).count());
         store_ms.push_back(std::chrono::duration<double, std::milli>(stored_at - read_at).count());
         import_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        rows = cap::tab::rows_of(*open.editor).rows.size();
+        rows = cap::tab::rows_of(*open.editor, open.editor->captions_ui).rows.size();
 
         const auto panel = *open.app->left_panel_rect;
         open.window.move_pointer(panel.center_x() + 60, panel.max_y - 120);

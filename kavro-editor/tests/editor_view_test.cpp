@@ -6,6 +6,7 @@
 #include "kavro_core/validate.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/prefs.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/editor/view.h"
 

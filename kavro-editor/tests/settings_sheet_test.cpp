@@ -343,7 +343,7 @@ TEST_F(SettingsSheet, SavedSettingsTakeEffectInTheOpenEditor) {
     click("Big step with Shift: more");
     click("Seconds", Role::RadioButton);
     click("Drop-frame clock");
-    EXPECT_NE(node(account::prefs_pages::NO_KEYED_SLIDERS), nullptr) << "the sheet says no slider takes the keys";
+    click("20\u00D7", Role::RadioButton);
     click("Hear sound while dragging");
     click("Show the edge while trimming");
     window.move_pointer(720, 470);  // the loudness row lies below the fold of the page
@@ -356,6 +356,7 @@ TEST_F(SettingsSheet, SavedSettingsTakeEffectInTheOpenEditor) {
     click("Save");
     EXPECT_EQ(state->many_frames, 11u);
     EXPECT_TRUE(state->drop_frame);
+    EXPECT_EQ(state->shift_step, 20u) << "Shift+arrow on a details slider now takes 20 steps";
     EXPECT_FALSE(state->frames_clock);
     EXPECT_TRUE(state->scrub_audio) << "scrubbing now plays its short sounds";
     EXPECT_FALSE(state->follow_trim) << "trims no longer move the playhead";

@@ -525,6 +525,18 @@ TEST_F(StickersGui, ThePenDrawsAShapeOnThePlayer) {
     frames(2);
     EXPECT_FALSE(state->stickers_ui.draw);
     EXPECT_EQ(state->doc.overlays.size(), 1U);
+    // Done, drawn over the drawing area, makes an open line of the points put so far (the pen goes off before the
+    // shape is added from them).
+    click("Draw");
+    at(0.2, 0.2);
+    at(0.4, 0.3);
+    at(0.6, 0.2);
+    one_step("Added Line on Overlay 2", [&] { click("Done"); });
+    EXPECT_FALSE(state->stickers_ui.draw);
+    ASSERT_EQ(state->doc.overlays.size(), 2U);
+    const auto open_path = editor::shapes::shape_graphic(*state, state->doc.overlays.at(1).id);
+    ASSERT_TRUE(open_path);
+    EXPECT_EQ(open_path->at("points").as_array().size(), 3U);
 }
 
 TEST_F(StickersGui, AChartsTableEditsChangeItsBars) {

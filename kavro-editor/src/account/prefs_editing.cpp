@@ -13,9 +13,6 @@
 
 namespace kavro_editor::account::prefs_pages {
 
-const std::string_view NO_KEYED_SLIDERS =
-    "No slider in this version takes the arrow keys yet; the step is kept for when one does.";
-
 namespace {
 
 using ui::Rect;
@@ -68,13 +65,6 @@ std::optional<PageAct> button_row(Rows& rows, const ui::Ui& ui, const theme::Pal
     return act;
 }
 
-// A sentence under the row before it, saying that nothing in this version acts on that setting yet.
-void note_row(Rows& rows, const ui::Ui& ui, const theme::Palette& p, std::string_view text) {
-    const float top = rows.y() - 6;
-    const float h = widgets::paragraph(ui, text, fonts::sf(400, 11.5f), p.muted, rows.x(), top, rows.width());
-    rows.set_y(top + h + 14);
-}
-
 // A pill row over `values`; a click stores the pill's value in `field`.
 template <class T, std::size_t N>
 bool choice_row(Rows& rows, const ui::Ui& ui, const theme::Palette& p, std::string_view label, std::string_view second,
@@ -114,7 +104,6 @@ float timeline_rows(const ui::Ui& u, const theme::Palette& p, prefs::EditSetting
                               "Click a slider, then hold Shift and press an arrow: it moves this many steps "
                               "at once.",
                               STEP_LABELS, STEPS, index_of(STEPS, e.shift_step, 1), "prefs-shift", e.shift_step);
-    note_row(rows, u, p, NO_KEYED_SLIDERS);
     out.changed |= switch_row(rows, u, p, "Hear sound while dragging", "Hear the audio as you scrub.",
                               "Short bits of sound play as you drag the playhead, so you can find a word or a "
                               "beat.",

@@ -81,11 +81,11 @@ std::string_view missing_service(int page) {
 }
 
 // The saved player clock: the open editor's, else the preferences'.
-bool saved_clock(app::KavroApp& app) {
-    if (const auto* state = app.editor()) {
+bool saved_clock(const editor::Services& host) {
+    if (const auto* state = host.project.editor()) {
         return state->frames_clock;
     }
-    return prefs::frames_clock(app.prefs());
+    return prefs::frames_clock(host.prefs.prefs());
 }
 
 float presets_page(const std::filesystem::path& data_folder, const ui::Ui& ui, const theme::Palette& p, float x,
@@ -120,26 +120,28 @@ float presets_page(const std::filesystem::path& data_folder, const ui::Ui& ui, c
 }
 
 // Moves the presets to a folder the user picks, or shows the folder, as the Presets page asked.
-void presets_action(app::KavroApp& app, int action) {
+// `take_shared`: takes in the templates of the folder now used.
+void presets_action(const editor::Services& host, const std::filesystem::path& data_folder,
+                    const std::function<void()>& take_shared, int action) {
     namespace pf = kavro_core::presets_folder;
-    auto folder = pf::open(app.folders().data);
+    auto folder = pf::open(data_folder);
     if (action == 1) {
-        app.dialogs().reveal(pf::state(folder).folder);
+        host.dialogs.reveal(pf::state(folder).folder);
         return;
     }
-    const auto chosen = app.dialogs().pick_presets_folder();
+    const auto chosen = host.dialogs.pick_presets_folder();
     if (!chosen) {
         return;
     }
     const auto moved = pf::move_to(folder, *chosen);
     if (!moved) {
-        app.toast(moved.error().message, true);
+        host.toasts.toast(moved.error().message, true);
     } else if (*moved == pf::MoveOutcome::Moved) {
-        app.toast(fmt::format("Presets moved to {}", chosen->string()), false);
+        host.toasts.toast(fmt::format("Presets moved to {}", chosen->string()), false);
     } else if (*moved == pf::MoveOutcome::UsedExisting) {
-        app.take_shared_templates();
-        app.save_prefs();
-        app.toast("Using the presets already in that folder", false);
+        take_shared();
+        host.prefs.save();
+        host.toasts.toast("Using the presets already in that folder", false);
     }
 }
 
@@ -208,9 +210,9 @@ std::function<void()> SettingsSheet::measuring(const app::Folders& folders) cons
     };
 }
 
-void SettingsSheet::measure(app::KavroApp& app) {
+void SettingsSheet::measure(app::Jobs& jobs, ui::Gui& gui, const app::Folders& folders) {
     // Reads metadata of every file: never on the frame. The figures show on the frame the waker asks for.
-    app.jobs().start(app.gui().window().waker(), [work = measuring(app.folders())](const std::stop_token&) { work(); });
+    jobs.start(gui.window().waker(), [work = measuring(folders)](const std::stop_token&) { work(); });
 }
 
 void SettingsSheet::navigation(const ui::Ui& ui, const Rect& sheet, const theme::Palette& p, int shown) {
@@ -290,19 +292,20 @@ prefs_pages::PageOut SettingsSheet::draw_page(app::KavroApp& app, const ui::Ui& 
         },
         x, top, width);
     if (presets) {
-        presets_action(app, *presets);
+        presets_action(
+            app.editor_services(), app.folders().data, [&app] { app.take_shared_templates(); }, *presets);
     }
     return {top - y, false, std::nullopt};
 }
 
-void SettingsSheet::save(app::KavroApp& app) {
+void SettingsSheet::save(const editor::Services& host, const std::shared_ptr<kavro_os::audio::Output>& output) {
     if (!pending_edit_) {
         return;
     }
     const prefs::EditSettings settings = prefs::EditSettings::clean(*pending_edit_);
-    prefs::set_edit_settings(app.prefs(), settings);
-    prefs::set_frames_clock(app.prefs(), pending_clock_);
-    if (auto* state = app.editor()) {
+    prefs::set_edit_settings(host.prefs.prefs(), settings);
+    prefs::set_frames_clock(host.prefs.prefs(), pending_clock_);
+    if (auto* state = host.project.editor()) {
         state->frames_clock = pending_clock_;
         state->drop_frame = settings.drop_frame;
         state->many_frames = settings.many_frames;
@@ -312,12 +315,12 @@ void SettingsSheet::save(app::KavroApp& app) {
         state->follow_trim = settings.follow_trim;
         if (state->output_device != settings.output) {
             state->output_device = settings.output;
-            state->open_sound(app.audio_output(), state->output_device);
+            state->open_sound(output, state->output_device);
         }
     }
-    app.save_prefs();
+    host.prefs.save();
     pending_edit_.reset();
-    app.toast("Settings saved", false);
+    host.toasts.toast("Settings saved", false);
 }
 
 void SettingsSheet::carry_out(app::KavroApp& app, const PageAct& act) {
@@ -374,7 +377,7 @@ void SettingsSheet::draw(app::KavroApp& app, const ui::Ui& ui, const Rect& scree
 
     // Work before the pages: the edit settings shown, the sound outputs and the storage figures.
     const prefs::EditSettings saved = prefs::edit_settings(app.prefs());
-    const bool saved_frames = saved_clock(app);
+    const bool saved_frames = saved_clock(app.editor_services());
     prefs::EditSettings view = pending_edit_.value_or(saved);
     bool clock = pending_edit_ ? pending_clock_ : saved_frames;
     if (shown == PERFORMANCE_PAGE && !output_devices_) {
@@ -383,7 +386,7 @@ void SettingsSheet::draw(app::KavroApp& app, const ui::Ui& ui, const Rect& scree
     if (shown == PROJECTS_PAGE || shown == PERFORMANCE_PAGE) {
         if (!measured_) {
             measured_ = true;
-            measure(app);
+            measure(app.jobs(), app.gui(), app.folders());
         }
     } else {
         measured_ = false;
@@ -439,7 +442,7 @@ void SettingsSheet::draw(app::KavroApp& app, const ui::Ui& ui, const Rect& scree
     if (cancel) {
         pending_edit_.reset();
     } else if (save_now) {
-        save(app);
+        save(app.editor_services(), app.audio_output());
     }
     if (out.act) {
         carry_out(app, *out.act);

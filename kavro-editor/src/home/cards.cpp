@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/services.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/widgets.h"
 
@@ -59,8 +60,8 @@ std::vector<ChipRow> chip_rows(const ui::Ui& ui, float width) {
     return rows;
 }
 
-void shape_chips(app::KavroApp& app, const ui::Ui& ui, const Rect& rect, bool centred) {
-    const theme::Palette p = app.palette();
+void shape_chips(editor::Preferences& prefs, const theme::Palette& p, const ui::Ui& ui, const Rect& rect,
+                 bool centred) {
     const auto rows = chip_rows(ui, rect.width());
     float top = rect.min_y;
     for (const auto& row : rows) {
@@ -73,10 +74,10 @@ void shape_chips(app::KavroApp& app, const ui::Ui& ui, const Rect& rect, bool ce
             const Shape& s = SHAPES[chip.shape];
             const std::optional<std::string_view> frame =
                 chip.shape == 0 ? std::optional<std::string_view>(std::string_view()) : std::optional(s.id);
-            const bool selected = app.prefs().next_shape == s.id;
+            const bool selected = prefs.prefs().next_shape == s.id;
             if (widgets::chip(ui, p, Rect::xywh(x, top, chip.width, 36), frame, s.label, s.note, selected).clicked) {
-                app.prefs().next_shape = std::string(s.id);
-                app.save_prefs();
+                prefs.prefs().next_shape = std::string(s.id);
+                prefs.save();
             }
             x += chip.width + 8;
         }
@@ -122,7 +123,8 @@ void new_card(app::KavroApp& app, const ui::Ui& ui, const Rect& r) {
     const float C = W - link_w - 12;
     const auto rows = chip_rows(ui, C);
     const float chips_bottom = r.min_y + 170 + chips_height(rows.size());
-    shape_chips(app, ui, Rect{r.min_x + 22, r.min_y + 170, r.min_x + 22 + C, chips_bottom}, false);
+    shape_chips(app.editor_services().prefs, p, ui, Rect{r.min_x + 22, r.min_y + 170, r.min_x + 22 + C, chips_bottom},
+                false);
     const bool package = widgets::link(ui, p, {widgets::HAlign::Right, widgets::VAlign::Center}, OPEN_PACKAGE,
                                        r.max_x - 22, chips_bottom - 18, 12.5f)
                              .clicked;

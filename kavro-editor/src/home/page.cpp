@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/services.h"
 #include "kavro_editor/home/cards.h"
 #include "kavro_editor/home/projects.h"
 #include "kavro_editor/icons.h"
@@ -91,7 +92,7 @@ float empty_state(app::KavroApp& app, const ui::Ui& ui, float L, float T, float 
     x += w_dot;
     const bool opened = widgets::link(ui, p, LEFT_TOP, package, x, line_top, 14).clicked;
 
-    cards::shape_chips(app, ui, Rect::xywh(box.min_x + 30, B + 100, CW - 60, C), true);
+    cards::shape_chips(app.editor_services().prefs, p, ui, Rect::xywh(box.min_x + 30, B + 100, CW - 60, C), true);
 
     const fonts::FontId label = fonts::jk(700, 13.5f);
     const float new_w = widgets::text_width(ui, "New empty project", label) + 32 + 24;

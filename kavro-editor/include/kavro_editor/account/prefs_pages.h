@@ -33,9 +33,6 @@ struct PageOut {
     std::optional<PageAct> act;  ///< what the sheet is asked to do
 };
 
-/// The sentence under a setting that nothing in this version acts on yet: the slider step of Shift with an arrow.
-extern const std::string_view NO_KEYED_SLIDERS;
-
 /// The Editing page: timeline steps, the player clock, what new projects start with, export notices. Edits
 /// `edit` and `frames_clock` (true: frames) in place.
 PageOut editing_page(const ui::Ui& ui, const theme::Palette& p, prefs::EditSettings& edit, bool& frames_clock, float x,

@@ -19,8 +19,17 @@
 
 namespace kavro_editor::app {
 class KavroApp;
+class Jobs;
 struct Folders;
 }  // namespace kavro_editor::app
+
+namespace kavro_editor::editor {
+struct Services;
+}
+
+namespace kavro_os::audio {
+class Output;
+}
 
 namespace kavro_editor::account {
 
@@ -75,12 +84,15 @@ class SettingsSheet final : public services::Sheets {
     /// Draws the open page; the edit settings view is changed in place.
     prefs_pages::PageOut draw_page(app::KavroApp& app, const ui::Ui& ui, int shown, prefs::EditSettings& view,
                                    bool& clock, float x, float y, float width);
-    /// Measures storage into the shared slot on a thread of its own (inline when jobs run inline).
-    void measure(app::KavroApp& app);
+    /// Measures storage of `folders` into the shared slot on a job of `jobs` (inline when jobs run inline); the
+    /// frame after it is done is asked of `gui`'s window.
+    void measure(app::Jobs& jobs, ui::Gui& gui, const app::Folders& folders);
     /// The work of one measurement, for any thread.
     [[nodiscard]] std::function<void()> measuring(const app::Folders& folders) const;
     void carry_out(app::KavroApp& app, const prefs_pages::PageAct& act);
-    void save(app::KavroApp& app);
+    /// Keeps the pending edit settings and clock in the preferences and gives them to the open editor (its sound
+    /// reopened on `output` when the output device changed).
+    void save(const editor::Services& host, const std::shared_ptr<kavro_os::audio::Output>& output);
 
     std::optional<int> page_;
     std::optional<prefs::EditSettings> pending_edit_;

@@ -10,6 +10,14 @@ namespace kavro_editor::app {
 class KavroApp;
 }
 
+namespace kavro_editor::editor {
+class Preferences;
+}
+
+namespace kavro_editor::theme {
+struct Palette;
+}
+
 namespace kavro_editor::home::cards {
 
 /// One shape offered for a new project.
@@ -33,8 +41,10 @@ using ChipRow = std::vector<Chip>;
 
 /// The shape chips laid into rows no wider than `width` (rows 36 high, 8 apart).
 [[nodiscard]] std::vector<ChipRow> chip_rows(const ui::Ui& ui, float width);
-/// Draws the chips in rows inside `rect` (centred rows with `centred`); a click stores the shape and saves.
-void shape_chips(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& rect, bool centred);
+/// Draws the chips in rows inside `rect` (centred rows with `centred`) in the colours of `p`; a click stores the
+/// shape in `prefs` and saves them.
+void shape_chips(editor::Preferences& prefs, const theme::Palette& p, const ui::Ui& ui, const ui::Rect& rect,
+                 bool centred);
 /// The height the new-project card needs at `width`.
 [[nodiscard]] float new_card_height(const ui::Ui& ui, float width);
 /// The "New project" card.

@@ -301,7 +301,8 @@ void handles::handles(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& pi
         colour::pipette(ui, ed, picture, state)) {
         return;
     }
-    if (shapes::draw::layer(ui, ed, picture, state, {escape_pressed(ui), enter_pressed(ui)})) {
+    if (shapes::draw::layer(ui, ed, picture, state, state.stickers_ui.draw, state.playing,
+                            {escape_pressed(ui), enter_pressed(ui)})) {
         return;
     }
     if (text::path::layer(ui, ed, picture, state, escape_pressed(ui))) {

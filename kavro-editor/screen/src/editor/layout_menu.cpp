@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/menu_panel.h"
 
 namespace kavro_editor::editor::layouts {

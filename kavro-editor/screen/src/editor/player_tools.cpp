@@ -7,7 +7,8 @@
 #include <numbers>
 
 #include "kavro_core/player_tools.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/panels.h"
+#include "kavro_editor/editor/player.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/widgets.h"
@@ -269,8 +270,7 @@ void luma_curve(const ui::Ui& ui, const Plot& p, const ScopeSample& s) {
 
 }  // namespace
 
-void scope_panel(const ui::Ui& ui, const ui::Rect& player, EditorState& state) {
-    ToolsUi& tools = state.tools_ui;
+void scope_panel(const ui::Ui& ui, const ui::Rect& player, ToolsUi& tools, Player& preview, bool playing) {
     if (!tools.scope) return;
     const ScopeKind kind = *tools.scope;
     const ui::Rect card = panel_rect(player, tools.rulers_on);
@@ -302,7 +302,7 @@ void scope_panel(const ui::Ui& ui, const ui::Rect& player, EditorState& state) {
     const Plot plot{{card.min_x + 4, card.min_y + 30, card.min_x + 4 + pw - 8, card.min_y + 30 + (pw - 8) * 150 / 256},
                     (pw - 8) / 256,
                     (pw - 8) * 150 / 256 / 150};
-    Player& player_state = state.player;
+    Player& player_state = preview;
     const auto& sample = player_state.scope_sample();
     const std::uint64_t key = player_state.scope_serial() * 4 + static_cast<std::uint64_t>(kind);
     if (sample && key != tools.scope_drawn) {
@@ -322,7 +322,7 @@ void scope_panel(const ui::Ui& ui, const ui::Rect& player, EditorState& state) {
     if (kind == ScopeKind::Histogram && sample) luma_curve(ui, plot, *sample);
     widgets::readable(ui, plot.r, SCOPE_LABELS[static_cast<std::size_t>(kind)]);
     ui::pop_clip(ui);
-    if (state.playing) ui.gui().window().repaint_after(std::chrono::milliseconds(66));
+    if (playing) ui.gui().window().repaint_after(std::chrono::milliseconds(66));
 }
 
 }  // namespace kavro_editor::editor::player_tools

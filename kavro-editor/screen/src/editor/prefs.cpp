@@ -1,6 +1,7 @@
 #include "kavro_editor/editor/prefs.h"
 
 #include "kavro_core/preferences.h"
+#include "kavro_editor/editor/state.h"
 
 #include <algorithm>
 #include <array>

@@ -202,13 +202,13 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
     } else if (state.left_tab == 2) {
         text::text_tab(ui, ed, left, state);
     } else if (state.left_tab == 3) {
-        stickers::stickers_tab(host, ui, ed, left, state);
+        stickers::stickers_tab(host, ui, ed, left, state, state.stickers_ui);
     } else if (state.left_tab == effects::EFFECTS_TAB) {
         effects::effects_tab(ui, ed, left, state);
     } else if (state.left_tab == TRANSITIONS_TAB) {
         transitions_tab(ui, ed, left, state);
     } else if (state.left_tab == captions::tab::CAPTIONS_TAB) {
-        captions::tab::captions_tab(host, ui, ed, left, state);
+        captions::tab::captions_tab(host, ui, ed, left, state, state.captions_ui);
     } else if (state.left_tab == 7) {
         colour::filters_tab(ui, ed, left, state);
     } else if (state.left_tab == 8) {
@@ -465,7 +465,7 @@ static void player_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& 
         ui::push_clip(ui, player_tools::inside_rulers(picture_area, state.tools_ui));
         player_tools::guide_lines(ui, picture, state);
         ui::pop_clip(ui);
-        player_tools::scope_panel(ui, picture_area, state);
+        player_tools::scope_panel(ui, picture_area, state.tools_ui, state.player, state.playing);
         player_tools::meters(ui, ed, picture_area, state);
         player_tools::pan_and_zoom(ui, picture_area, state);
         clip_tools::cards(ui, ed, fit, state);
@@ -531,7 +531,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     tracks_view::link_window(ui, ed, screen, *state);
     tracks_view::delete_ask(ui, ed, screen, *state);
     timelines::delete_ask(ui, ed, screen, *state);
-    captions::tab::remove_ask(ui, ed, screen, *state);
+    captions::tab::remove_ask(ui, ed, screen, *state, state->captions_ui);
     timelines::media_menu(ui, ed, *state, kavro_editor::prefs::edit_settings(host.prefs.prefs()).photo_seconds);
     if (shortcuts::window(ui, ed, screen, *state)) {
         host.sheets.open_settings(account::SHORTCUTS_PAGE);
@@ -544,7 +544,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     player::follow(ui, *state);
     project_settings::serve_picture(host, *state);
     cover::serve_pick(host, *state, state->cover);
-    details::serve_canvas_picture(host, *state);
+    details::serve_canvas_picture(host, *state, state->details_ui.canvas_picture);
     serve_requests(host);
     save_snapshot(host);
 }
@@ -587,7 +587,7 @@ void serve_requests(const Services& host) {
     say_failed_shaders(*state);
     colour::serve_lut_import(host, *state);
     colour::serve_look_work(host, *state);
-    stickers::serve_add_file(host, *state);
+    stickers::serve_add_file(host, *state, state->stickers_ui);
     (void)audio::serve(host, *state);
 }
 

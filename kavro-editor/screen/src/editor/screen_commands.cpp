@@ -224,14 +224,14 @@ void add_key_delete(commands::Table& table, EditorState& state) {
     row.run = [&state, run = std::get<commands::SessionRun>(plain->run)](Session& s,
                                                                          const Args& a) -> commands::Result {
         if (timeline::keyframes::delete_picked_key(state, state.key_lanes, state.timeline_view.keys) ||
-            captions::tab::delete_transcript_pick(state)) {
+            captions::tab::delete_transcript_pick(state, state.captions_ui, state.left_tab)) {
             return commands::Done{};
         }
         return run(s, a);
     };
     row.enabled = [&state, enabled = plain->enabled](const Session& s) {
-        return (state.key_lanes && state.timeline_view.keys.picked) || captions::tab::transcript_pick_shown(state) ||
-               !enabled || enabled(s);
+        return (state.key_lanes && state.timeline_view.keys.picked) ||
+               captions::tab::transcript_pick_shown(state.captions_ui, state.left_tab) || !enabled || enabled(s);
     };
     table.add(std::move(row));
 }
@@ -244,7 +244,7 @@ void add(commands::Table& table, EditorState& state) {
     add_menu_only(rows);
     add_clip_pages(table, state);
     details::add_sound_commands(table, state);
-    captions::tab::add_commands(table, state);
+    captions::tab::add_commands(table, state, state.captions_ui);
     clip_tools::add_commands(table, state);
 }
 

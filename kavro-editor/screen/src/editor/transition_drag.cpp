@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/transitions.h"
 #include "kavro_editor/editor/view.h"
 

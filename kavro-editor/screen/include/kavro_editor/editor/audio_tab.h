@@ -9,11 +9,12 @@
 
 #include "kavro_editor/editor/audio/audio_ui.h"
 #include "kavro_editor/editor/services.h"
-#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
+
+class EditorState;
 
 /// The sentence the search box shows in place of results.
 inline constexpr std::string_view AUDIO_SEARCH_LATER =

@@ -4,8 +4,11 @@
 #include <cstddef>
 #include <string_view>
 
-#include "kavro_editor/editor/state.h"
 #include "kavro_editor/ui.h"
+
+namespace kavro_editor::editor {
+class EditorState;
+}
 
 namespace kavro_editor::editor::layouts {
 

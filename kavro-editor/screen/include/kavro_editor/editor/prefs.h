@@ -8,7 +8,10 @@
 #include <string_view>
 
 #include "kavro_core/json.h"
-#include "kavro_editor/editor/state.h"
+
+namespace kavro_editor::editor {
+class EditorState;
+}
 
 namespace kavro_editor::editor::prefs {
 

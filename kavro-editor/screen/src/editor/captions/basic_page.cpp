@@ -8,8 +8,9 @@
 
 #include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/captions/details.h"
+#include "kavro_editor/editor/captions/panel.h"
 #include "kavro_editor/editor/details/kit.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/slider.h"
@@ -65,8 +66,9 @@ std::optional<std::string> colour_row(const ui::Ui& ui, const tokens::Ed& ed, st
     return picked;
 }
 
-float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, float x, float y, float width) {
-    const std::size_t track = state.captions_ui.track;
+float basic_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, std::uint32_t shift_step,
+                 float x, float y, float width) {
+    const std::size_t track = cui.track;
     cs::CaptionSettings settings = captions::settings_of(state, track);
     const auto world = kavro_text::live::world();
     const auto look =
@@ -75,7 +77,7 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, flo
     const float top = y;
 
     // Size: a scale of the template's, 50 to 200 %; 100 % stores nothing.
-    const auto size = editor::details::slider_spec(state.shift_step, "Size", "%", 0, 50, 200, 1);
+    const auto size = editor::details::slider_spec(shift_step, "Size", "%", 0, 50, 200, 1);
     if (const auto v = inspector::slider_with(ui, c, size, x, y, width, std::round(settings.size.value_or(1) * 100))) {
         settings.size = std::abs(*v - 100) < 0.5 ? std::nullopt : std::optional(*v / 100);
         (void)change_settings(state, track, settings, "Caption size", "cap-size");
@@ -83,7 +85,7 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, flo
     y += 34;
     // Place: the middle of the captions, in percent of the frame from its left and its top.
     const auto& place = look.position.wide;
-    const auto across = editor::details::slider_spec(state.shift_step, "Across", "%", 1, 5, 95, 0.1);
+    const auto across = editor::details::slider_spec(shift_step, "Across", "%", 1, 5, 95, 0.1);
     if (const auto v =
             inspector::slider_with(ui, c, across, x, y, width, settings.x.value_or(place.x_pct.value_or(50)))) {
         settings.x = *v;
@@ -91,7 +93,7 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, flo
         (void)change_settings(state, track, settings, "Caption position", "cap-place");
     }
     y += 34;
-    const auto down = editor::details::slider_spec(state.shift_step, "Down", "%", 1, 5, 95, 0.1);
+    const auto down = editor::details::slider_spec(shift_step, "Down", "%", 1, 5, 95, 0.1);
     if (const auto v = inspector::slider_with(ui, c, down, x, y, width, settings.y.value_or(place.y_pct))) {
         settings.y = *v;
         settings.x = settings.x.value_or(place.x_pct.value_or(50));
@@ -131,7 +133,7 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, flo
     }
     y += 30;
     y += 40;
-    y += sections(ui, ed, state, settings, x, y, width);
+    y += sections(ui, ed, state, cui, shift_step, settings, x, y, width);
     return y - top;
 }
 

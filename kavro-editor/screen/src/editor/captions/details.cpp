@@ -10,10 +10,11 @@
 #include <chrono>
 
 #include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/captions/panel.h"
 #include "kavro_editor/editor/captions/presets.h"
 #include "kavro_editor/editor/captions/tab.h"
 #include "kavro_editor/editor/details/kit.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/inspector/fields.h"
@@ -30,7 +31,7 @@ constexpr float ROW_STEP = 52;
 // The height of the panel's foot.
 constexpr float FOOT = 48;
 
-void select_caption(EditorState& state, std::size_t row, double start) {
+void select_caption(Session& state, std::size_t row, double start) {
     Pick pick;
     pick.caption_row = row;
     state.editing.pick = std::move(pick);
@@ -38,9 +39,9 @@ void select_caption(EditorState& state, std::size_t row, double start) {
 }
 
 // The picked caption's words box: typed words replace the caption's on Enter or when the box lets go.
-float words_box(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const CaptionPage& page, std::size_t picked,
-                float x, float y, float width) {
-    auto& typing = state.captions_ui.details.typing;
+float words_box(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, const CaptionPage& page,
+                std::size_t picked, float x, float y, float width) {
+    auto& typing = cui.details.typing;
     if (!typing || typing->first != picked) {
         typing = std::pair{picked, page.text};
     }
@@ -53,18 +54,18 @@ float words_box(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
         const std::string typed = std::move(typing->second);
         typing.reset();
         if (!edit.escaped && typed != page.text) {
-            (void)edit_row_text(state, state.captions_ui.track, picked, typed);
+            (void)edit_row_text(state, cui.track, picked, typed);
         }
     }
     return 38;
 }
 
 // All captions: the picked caption's edits, then every caption with its number, found by the search.
-float all_captions(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::size_t picked, float x, float y,
-                   float width) {
-    auto& dui = state.captions_ui.details;
-    const std::size_t track = state.captions_ui.track;
-    const TrackView& view = tab::rows_of(state);
+float all_captions(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, std::size_t picked, float x,
+                   float y, float width) {
+    auto& dui = cui.details;
+    const std::size_t track = cui.track;
+    const TrackView& view = tab::rows_of(state, cui);
     const bool usable = picked < view.rows.size();
     const float top = y;
     const float third = (width - 16) / 3;
@@ -89,7 +90,7 @@ float all_captions(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, s
     }
     y += 36;
     if (usable) {
-        y += words_box(ui, ed, state, view.rows[picked], picked, x, y, width);
+        y += words_box(ui, ed, state, cui, view.rows[picked], picked, x, y, width);
         // The caption's time: a new start keeps its last word's end, a new end its first word's start.
         const CaptionPage& page = view.rows[picked];
         const double first = view.words.words[page.first].start;
@@ -170,14 +171,15 @@ bool holds_every_term(std::string_view text, std::string_view search) {
     return true;
 }
 
-void foot(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state, bool show_reset) {
+void foot(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state, CaptionsUi& cui,
+          bool show_reset) {
     namespace cp = captions::presets;
-    const std::size_t track = state.captions_ui.track;
+    const std::size_t track = cui.track;
     ui::fill_rect(ui, {rect.min_x, rect.max_y - FOOT, rect.max_x, rect.max_y - FOOT + 1}, ed.line, 0);
     const ui::Rect save{rect.max_x - 134, rect.max_y - 40, rect.max_x - 14, rect.max_y - 12};
     if (view::btn_primary_named(ui, ed, save, "Save as preset", "Save as preset", std::nullopt, "ed-cap-save")
             .clicked) {
-        auto& stored = state.captions_ui.presets;
+        auto& stored = cui.presets;
         std::vector<cp::CaptionPreset> list = cp::presets_of(stored.lists);
         const auto now =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -207,13 +209,13 @@ void foot(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorSt
     }
 }
 
-void caption_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& whole, EditorState& state,
-                   std::size_t picked) {
-    auto& dui = state.captions_ui.details;
+void caption_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& whole, Session& state, CaptionsUi& cui,
+                   std::uint32_t shift_step, std::size_t picked) {
+    auto& dui = cui.details;
     const std::size_t page = std::min<std::size_t>(dui.page, 2);
     const std::array<std::string_view, 3> tabs = {"Text", "Motion", "All captions"};
     // The foot keeps the panel's last rows for saving the look as a preset.
-    foot(ui, ed, whole, state, page == 0 && dui.text_page == 1);
+    foot(ui, ed, whole, state, cui, page == 0 && dui.text_page == 1);
     const ui::Rect rect{whole.min_x, whole.min_y, whole.max_x, whole.max_y - FOOT};
     if (const auto clicked = inspector::tabs(ui, editor::details::kit_colours(ed), rect, tabs, page)) {
         dui.page = static_cast<std::uint8_t>(*clicked);
@@ -238,7 +240,8 @@ void caption_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& whole
     if (page == 0 && dui.text_page == 0) {
         const ui::Rect body{content.min_x, content.min_y + 40, content.max_x, content.max_y};
         const auto scroll = ui::begin_scroll(ui, "ed-cap-page-basic", body);
-        const float used = basic_page(scroll.ui, ed, state, scroll.left + 14, scroll.top + 8, body.width() - 28);
+        const float used =
+            basic_page(scroll.ui, ed, state, cui, shift_step, scroll.left + 14, scroll.top + 8, body.width() - 28);
         ui::end_scroll(used + 24);
         return;
     }
@@ -247,7 +250,7 @@ void caption_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& whole
         text(ui, widgets::LEFT_CENTER, "The look of the shown captions", 400, ed.text_muted, content.min_x + 14,
              content.min_y + 10, 11.5F);
         tab::templates(ui.child("ed-cap-details"), ed,
-                       {content.min_x, content.min_y + 20, content.max_x, content.max_y}, state);
+                       {content.min_x, content.min_y + 20, content.max_x, content.max_y}, state, cui);
         return;
     }
     const auto scroll = ui::begin_scroll(ui, fmt::format("ed-cap-page-{}", page), content);
@@ -255,9 +258,9 @@ void caption_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& whole
     const float width = content.width() - 28;
     float used = 0;
     if (page == 1) {
-        used = motion_page(scroll.ui, ed, state, x, scroll.top + 8, width);
+        used = motion_page(scroll.ui, ed, state, cui, shift_step, x, scroll.top + 8, width);
     } else {
-        used = all_captions(scroll.ui, ed, state, picked, x, scroll.top + 8, width);
+        used = all_captions(scroll.ui, ed, state, cui, picked, x, scroll.top + 8, width);
     }
     ui::end_scroll(used + 24);
 }

@@ -8,8 +8,9 @@
 
 #include "kavro_core/utf8.h"
 #include "kavro_editor/editor/captions/languages.h"
+#include "kavro_editor/editor/captions/panel.h"
 #include "kavro_editor/editor/captions/tab.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/timeline/paint.h"
 #include "kavro_editor/editor/tracks_view.h"
 #include "kavro_editor/editor/view.h"
@@ -45,9 +46,9 @@ bool form_button(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, std:
 }
 
 // The chips and what was done with them; gives the right edge of the last chip.
-float chips_line(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state,
+float chips_line(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state, CaptionsUi& cui,
                  const std::vector<lang::Chip>& chips) {
-    auto& row = state.captions_ui.languages;
+    auto& row = cui.languages;
     const float left = area.min_x + INSET;
     const float right = area.max_x - INSET;
     const float top = area.min_y + 8;
@@ -58,7 +59,7 @@ float chips_line(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, E
     for (const lang::Chip& chip : chips) {
         const float w = std::min(widgets::text_width(ui, chip.name, font) + 40, widest);
         const ui::Rect r{x, top, x + w, top + CHIP_H};
-        const bool shown = state.captions_ui.track == chip.index;
+        const bool shown = cui.track == chip.index;
         // The chip lies under its eye, which takes the pointer from it.
         const auto hit =
             widgets::hit_below(ui, r, ui.id_of("ed-cap-langchip", chip.index), fmt::format("{} captions", chip.name));
@@ -81,9 +82,9 @@ float chips_line(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, E
         if (eye_hit.clicked) {
             (void)set_shown(state, chip.index, !chip.on);
         } else if (hit.clicked) {
-            pick_track(state, chip.index);
+            pick_track(state, cui, chip.index);
         } else if (hit.secondary_clicked) {
-            pick_track(state, chip.index);
+            pick_track(state, cui, chip.index);
             const auto p = ui::pointer();
             row.menu = LanguageRowUi::Menu{chip.index, p ? *p : std::pair{r.min_x, r.max_y}};
         }
@@ -93,8 +94,8 @@ float chips_line(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, E
 }
 
 // The rename form under the chips: Save or Enter names the language, Cancel or Escape leaves it.
-void rename_form(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
-    auto& renaming = state.captions_ui.languages.renaming;
+void rename_form(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state, CaptionsUi& cui) {
+    auto& renaming = cui.languages.renaming;
     const float left = area.min_x + INSET;
     const float right = area.max_x - INSET;
     const float top = area.min_y + FORM_TOP;
@@ -120,8 +121,7 @@ void rename_form(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, E
 }
 
 // Prepares the Captions tab for how a new language starts.
-void start_new(EditorState& state, lang::Start start) {
-    auto& cui = state.captions_ui;
+void start_new(Session& state, CaptionsUi& cui, lang::Start start) {
     switch (start) {
         case lang::Start::File:
             cui.page = LOCAL;
@@ -142,8 +142,8 @@ void start_new(EditorState& state, lang::Start start) {
 }
 
 // The add form under the chips: the language, how its captions start, Cancel and Add.
-void add_form(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
-    auto& adding = *state.captions_ui.languages.adding;
+void add_form(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state, CaptionsUi& cui) {
+    auto& adding = *cui.languages.adding;
     const float left = area.min_x + INSET;
     const float right = area.max_x - INSET;
     float y = area.min_y + FORM_TOP;
@@ -209,7 +209,7 @@ void add_form(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Edit
     const bool no = form_button(ui, ed, {right - 168, y, right - 92, y + 28}, "Cancel", false, true, "ed-cap-add-no");
     const bool yes = form_button(ui, ed, {right - 86, y, right, y + 28}, "Add", true, !free.empty(), "ed-cap-add-yes");
     if (no) {
-        state.captions_ui.languages.adding.reset();
+        cui.languages.adding.reset();
         return;
     }
     if (yes) {
@@ -221,15 +221,16 @@ void add_form(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Edit
             }
             return;
         }
-        state.captions_ui.languages.adding.reset();
-        pick_track(state, *added);
-        start_new(state, start);
+        cui.languages.adding.reset();
+        pick_track(state, cui, *added);
+        start_new(state, cui, start);
     }
 }
 
 // The chip menu while it is open: Hide or Show, and for a language Rename… and Remove….
-void chip_menu(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const std::vector<lang::Chip>& chips) {
-    auto& row = state.captions_ui.languages;
+void chip_menu(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui,
+               const std::vector<lang::Chip>& chips) {
+    auto& row = cui.languages;
     if (!row.menu) {
         return;
     }
@@ -270,8 +271,7 @@ void chip_menu(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const
 
 }  // namespace
 
-void pick_track(EditorState& state, std::size_t track) {
-    auto& cui = state.captions_ui;
+void pick_track(Session& state, CaptionsUi& cui, std::size_t track) {
     if (track == cui.track || track > lang::languages_of(state).size()) {
         return;
     }
@@ -280,13 +280,13 @@ void pick_track(EditorState& state, std::size_t track) {
     state.editing.pick.caption_row_set.clear();
 }
 
-float language_row(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
-    auto& row = state.captions_ui.languages;
+float language_row(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state, CaptionsUi& cui) {
+    auto& row = cui.languages;
     const auto chips = lang::chips(state);
-    if (state.captions_ui.track >= chips.size()) {
-        state.captions_ui.track = 0;
+    if (cui.track >= chips.size()) {
+        cui.track = 0;
     }
-    const float x = chips_line(ui, ed, area, state, chips);
+    const float x = chips_line(ui, ed, area, state, cui, chips);
     if (chips.size() < lang::MAX_TRACKS) {
         const float top = area.min_y + 8;
         if (view::icon_btn(ui, ed, {x, top, x + 28, top + 28}, "plus", "Add a caption language", ed.text, 14, true)
@@ -303,19 +303,19 @@ float language_row(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area,
     }
     float height = 44;
     if (row.renaming) {
-        rename_form(ui, ed, area, state);
+        rename_form(ui, ed, area, state, cui);
         height = 84;
     } else if (row.adding) {
-        add_form(ui, ed, area, state);
+        add_form(ui, ed, area, state, cui);
         height = 336;
     }
     ui::fill_rect(ui, {area.min_x, area.min_y + height - 1, area.max_x, area.min_y + height}, ed.line);
-    chip_menu(ui, ed, state, chips);
+    chip_menu(ui, ed, state, cui, chips);
     return height;
 }
 
-void remove_ask(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state) {
-    auto& ask = state.captions_ui.languages.remove_ask;
+void remove_ask(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Session& state, CaptionsUi& cui) {
+    auto& ask = cui.languages.remove_ask;
     if (!ask) {
         return;
     }
@@ -334,7 +334,7 @@ void remove_ask(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, 
     }
     ask.reset();
     if (answer == tracks_view::Answer::Yes && lang::remove_language(state, track)) {
-        auto& shown = state.captions_ui.track;
+        auto& shown = cui.track;
         if (shown == track) {
             shown = 0;
         } else if (shown > track) {

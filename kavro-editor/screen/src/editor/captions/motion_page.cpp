@@ -9,9 +9,10 @@
 
 #include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/captions/details.h"
+#include "kavro_editor/editor/captions/panel.h"
 #include "kavro_editor/editor/captions/tiles.h"
 #include "kavro_editor/editor/details/kit.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/inspector/slider.h"
@@ -45,8 +46,8 @@ constexpr std::array<Slot, 4> SLOTS = {{
 }};
 
 // The shown track's settings, or the default ones (captions off) when it has none.
-cs::CaptionSettings settings_of(const EditorState& state) {
-    return captions::settings_of(state, state.captions_ui.track);
+cs::CaptionSettings settings_of(const Session& state, const CaptionsUi& cui) {
+    return captions::settings_of(state, cui.track);
 }
 
 std::string label_lower(std::string_view label) {
@@ -90,20 +91,21 @@ std::optional<std::size_t> segments(const ui::Ui& ui, const tokens::Ed& ed, floa
 
 }  // namespace
 
-bool set_caption_anim(EditorState& state, std::string_view key, std::string_view label, std::string_view id,
-                      std::string_view name) {
-    cs::AnimChoice choice = settings_of(state).anim.value_or(cs::AnimChoice{});
+bool set_caption_anim(Session& state, CaptionsUi& cui, std::string_view key, std::string_view label,
+                      std::string_view id, std::string_view name) {
+    cs::AnimChoice choice = settings_of(state, cui).anim.value_or(cs::AnimChoice{});
     member(choice, key) = std::string(id);
     std::optional<cs::AnimChoice> kept;
     if (!(choice == cs::AnimChoice{})) {
         kept = std::move(choice);
     }
-    return set_anim_choice(state, state.captions_ui.track, std::move(kept),
+    return set_anim_choice(state, cui.track, std::move(kept),
                            fmt::format("Caption {} animation: {}", label_lower(label), name));
 }
 
-float motion_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, float x, float y, float width) {
-    auto& dui = state.captions_ui.details;
+float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, std::uint32_t shift_step,
+                  float x, float y, float width) {
+    auto& dui = cui.details;
     const std::size_t slot_index = std::min<std::size_t>(dui.slot, 3);
     const Slot& slot = SLOTS[slot_index];
     const float top = y;
@@ -123,7 +125,7 @@ float motion_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, fl
     y += 38;
     // Without the text world only "None" can be chosen: the animations and the resolved motion come from it.
     const auto world = kavro_text::live::world();
-    const cs::CaptionSettings settings = settings_of(state);
+    const cs::CaptionSettings settings = settings_of(state, cui);
     std::optional<kavro_text::captions::motion::CaptionMotion> motion;
     std::optional<std::string> current;
     if (world) {
@@ -160,7 +162,7 @@ float motion_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, fl
             }
         }
     }
-    CaptionTiles* shelf = world ? &tiles_of(ui, state.captions_ui.tiles) : nullptr;
+    CaptionTiles* shelf = world ? &tiles_of(ui, cui.tiles) : nullptr;
     const std::size_t columns = std::max<std::size_t>(static_cast<std::size_t>((width + 8) / 84), 2);
     const float w = (width - static_cast<float>(columns - 1) * 8) / static_cast<float>(columns);
     float bottom = y;
@@ -197,7 +199,7 @@ float motion_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, fl
             ui::tooltip(ui, fmt::format("{}: {}", slot.label, name));
         }
         if (r.clicked) {
-            (void)set_caption_anim(state, slot.key, slot.label, id, name);
+            (void)set_caption_anim(state, cui, slot.key, slot.label, id, name);
         }
     }
     y = bottom + 6;
@@ -205,11 +207,11 @@ float motion_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, fl
         const double value =
             slot.key == "in" ? motion->in_length : (slot.key == "out" ? motion->out_length : motion->loop_speed);
         const auto spec =
-            editor::details::slider_spec(state.shift_step, slot.control, slot.unit, 2, slot.min, slot.max, 0.05);
+            editor::details::slider_spec(shift_step, slot.control, slot.unit, 2, slot.min, slot.max, 0.05);
         if (const auto v = inspector::slider_with(ui, editor::details::kit_colours(ed), spec, x, y, width, value)) {
             cs::AnimChoice choice = settings.anim.value_or(cs::AnimChoice{});
             (slot.key == "in" ? choice.in_length : (slot.key == "out" ? choice.out_length : choice.loop_speed)) = *v;
-            (void)set_anim_choice(state, state.captions_ui.track, std::move(choice), "Caption animation length",
+            (void)set_anim_choice(state, cui.track, std::move(choice), "Caption animation length",
                                   fmt::format("anim-{}", slot.key));
         }
         y += 34;

@@ -6,9 +6,10 @@
 #include <array>
 #include <cmath>
 
+#include "kavro_editor/editor/captions/panel.h"
 #include "kavro_editor/editor/captions/tab.h"
 #include "kavro_editor/editor/details/kit.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/inspector/fields.h"
@@ -40,7 +41,7 @@ ui::Color colour_of(std::string_view hex) {
     return ui::Color{byte(1), byte(3), byte(5), 255};
 }
 
-void pick_row(EditorState& state, std::size_t row, double start) {
+void pick_row(Session& state, std::size_t row, double start) {
     Pick pick;
     pick.caption_row = row;
     state.editing.pick = std::move(pick);
@@ -48,9 +49,9 @@ void pick_row(EditorState& state, std::size_t row, double start) {
 }
 
 // The picked row's edits, in the bar under the list.
-void edit_bar(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& bar, EditorState& state, std::size_t row) {
-    auto& cui = state.captions_ui;
-    const TrackView& view = rows_of(state);
+void edit_bar(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& bar, Session& state, CaptionsUi& cui,
+              std::size_t row) {
+    const TrackView& view = rows_of(state, cui);
     const CaptionPage& page = view.rows[row];
     ui::fill_rect(ui, bar, ed.field, 8);
     const float x = bar.min_x + 8;
@@ -117,9 +118,8 @@ void edit_bar(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& bar, Edito
 }
 
 // One row: its times and words, or the words being typed.
-void row_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, EditorState& state, std::size_t k,
+void row_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, Session& state, CaptionsUi& cui, std::size_t k,
               const CaptionPage& page, double start, double end) {
-    auto& cui = state.captions_ui;
     const bool picked = state.editing.pick.caption_row == k;
     if (cui.editing && cui.editing->first == k) {
         ui::fill_rect(ui, r, ed.field, 6);
@@ -151,8 +151,8 @@ void row_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, EditorS
 
 }  // namespace
 
-void rows_list(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
-    const TrackView& view = rows_of(state);
+void rows_list(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state, CaptionsUi& cui) {
+    const TrackView& view = rows_of(state, cui);
     const float x = area.min_x + LIST_PAD;
     if (view.rows.empty()) {
         text(ui, widgets::CENTER, "No captions yet.", 400, ed.text_muted, area.center_x(), area.min_y + 30, 12);
@@ -177,12 +177,12 @@ void rows_list(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Edi
     for (std::size_t k = first; k < std::min(count, first + shown); ++k) {
         const CaptionPage& page = view.rows[k];
         const float top = scroll.top + static_cast<float>(k) * ROW_STEP;
-        row_view(scroll.ui, ed, {x, top, area.max_x - LIST_PAD, top + ROW_HEIGHT}, state, k, page,
+        row_view(scroll.ui, ed, {x, top, area.max_x - LIST_PAD, top + ROW_HEIGHT}, state, cui, k, page,
                  view.words.words[page.first].start, view.words.words[page.last - 1].end);
     }
     ui::end_scroll(static_cast<float>(count) * ROW_STEP);
-    if (pick && *pick < rows_of(state).rows.size()) {
-        edit_bar(ui, ed, {x, area.max_y - EDIT_BAR, area.max_x - LIST_PAD, area.max_y - 4}, state, *pick);
+    if (pick && *pick < rows_of(state, cui).rows.size()) {
+        edit_bar(ui, ed, {x, area.max_y - EDIT_BAR, area.max_x - LIST_PAD, area.max_y - 4}, state, cui, *pick);
     }
 }
 

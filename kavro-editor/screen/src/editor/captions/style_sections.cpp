@@ -12,9 +12,10 @@
 
 #include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/captions/details.h"
+#include "kavro_editor/editor/captions/panel.h"
 #include "kavro_editor/editor/colour/colour_tab.h"
 #include "kavro_editor/editor/details/kit.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/fields.h"
 #include "kavro_editor/inspector/slider.h"
@@ -36,9 +37,9 @@ constexpr float ROW = 34;
 // Writes one block's option (none: the block's reset) into the shown track's settings, read afresh, as one step;
 // a style left with nothing is removed whole.
 template <typename Option>
-void write_option(EditorState& state, std::optional<Option> st::CaptionStyle::*member, std::optional<Option> option,
-                  std::string_view label, std::optional<std::string_view> merge_key) {
-    const std::size_t track = state.captions_ui.track;
+void write_option(Session& state, CaptionsUi& cui, std::optional<Option> st::CaptionStyle::*member,
+                  std::optional<Option> option, std::string_view label, std::optional<std::string_view> merge_key) {
+    const std::size_t track = cui.track;
     cs::CaptionSettings settings = captions::settings_of(state, track);
     st::CaptionStyle style = settings.style.value_or(st::CaptionStyle{});
     style.*member = std::move(option);
@@ -68,10 +69,10 @@ Title title_row(const ui::Ui& ui, const tokens::Ed& ed, std::string_view name, b
 }
 
 // A slider row of whole numbers; the new value when it moved this frame.
-std::optional<double> whole_slider(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::string_view label,
-                                   std::string_view unit, double min, double max, double value, float x, float y,
-                                   float width) {
-    const auto spec = editor::details::slider_spec(state.shift_step, label, unit, 0, min, max, 1);
+std::optional<double> whole_slider(const ui::Ui& ui, const tokens::Ed& ed, std::uint32_t shift_step,
+                                   std::string_view label, std::string_view unit, double min, double max, double value,
+                                   float x, float y, float width) {
+    const auto spec = editor::details::slider_spec(shift_step, label, unit, 0, min, max, 1);
     const auto v = inspector::slider_with(ui, editor::details::kit_colours(ed), spec, x, y, width, value);
     return v ? std::optional(std::round(*v)) : std::nullopt;
 }
@@ -79,7 +80,8 @@ std::optional<double> whole_slider(const ui::Ui& ui, const tokens::Ed& ed, Edito
 // What a block's rows change: the option with one member set and switched on, then written with the label and key.
 template <typename Option>
 struct Block {
-    EditorState& state;
+    Session& state;
+    CaptionsUi& cui;
     std::optional<Option> st::CaptionStyle::*member;
     const Option& shown;
     std::string_view label;  // the undo label of a value change
@@ -88,7 +90,7 @@ struct Block {
         Option o = shown;
         change(o);
         o.on = true;
-        write_option(state, member, std::optional(std::move(o)), label, merge_key);
+        write_option(state, cui, member, std::optional(std::move(o)), label, merge_key);
     }
 };
 
@@ -101,27 +103,27 @@ struct SliderRow {
 // A block's title row and what it does: the switch writes the shown option turned over, the reset takes the
 // track's option away. "Caption {word} on", "… off" and "… reset" name the steps.
 template <typename Option>
-void titled(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const st::CaptionStyle& style,
+void titled(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, const st::CaptionStyle& style,
             std::optional<Option> st::CaptionStyle::*member, const Option& shown, std::string_view name,
             std::string_view word, float x, float y, float width) {
     const auto t = title_row(ui, ed, name, shown.on, (style.*member).has_value(), x, y, width);
     if (t.switched) {
         Option o = shown;
         o.on = !shown.on;
-        write_option(state, member, std::optional(o), fmt::format("Caption {} {}", word, o.on ? "on" : "off"),
+        write_option(state, cui, member, std::optional(o), fmt::format("Caption {} {}", word, o.on ? "on" : "off"),
                      std::nullopt);
     } else if (t.reset) {
-        write_option<Option>(state, member, std::nullopt, fmt::format("Caption {} reset", word), std::nullopt);
+        write_option<Option>(state, cui, member, std::nullopt, fmt::format("Caption {} reset", word), std::nullopt);
     }
 }
 
 // Slider rows of a block, one under the other from y; their height.
 template <typename Option, std::size_t N>
-float slider_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Block<Option>& b,
+float slider_rows(const ui::Ui& ui, const tokens::Ed& ed, std::uint32_t shift_step, const Block<Option>& b,
                   const std::array<std::pair<SliderRow, double Option::*>, N>& rows, float x, float y, float width) {
     float used = 0;
     for (const auto& [row, field] : rows) {
-        if (const auto v = whole_slider(ui, ed, state, row.label, row.unit, row.min, row.max, b.shown.*field, x,
+        if (const auto v = whole_slider(ui, ed, shift_step, row.label, row.unit, row.min, row.max, b.shown.*field, x,
                                         y + used, width)) {
             b.set([&](Option& o) { o.*field = *v; }, row.merge_key);
         }
@@ -130,26 +132,27 @@ float slider_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
     return used;
 }
 
-float stroke_block(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const st::CaptionStyle& style,
-                   const st::StrokeOption& shown, float x, float y, float width) {
-    const Block<st::StrokeOption> b{state, &st::CaptionStyle::stroke, shown, "Caption stroke"};
-    titled(ui, ed, state, style, b.member, shown, "Stroke", "stroke", x, y, width);
+float stroke_block(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, std::uint32_t shift_step,
+                   const st::CaptionStyle& style, const st::StrokeOption& shown, float x, float y, float width) {
+    const Block<st::StrokeOption> b{state, cui, &st::CaptionStyle::stroke, shown, "Caption stroke"};
+    titled(ui, ed, state, cui, style, b.member, shown, "Stroke", "stroke", x, y, width);
     if (!shown.on) return ROW;
     float used = ROW;
     if (const auto c = colour_row(ui, ed, "Colour", "cap-stroke", shown.color, x, y + used, width, StyleButton::No)) {
         b.set([&](st::StrokeOption& o) { o.color = *c; }, "stroke-color");
     }
     used += ROW;
-    if (const auto v = whole_slider(ui, ed, state, "Thickness", "", 0, 100, shown.width, x, y + used, width)) {
+    if (const auto v = whole_slider(ui, ed, shift_step, "Thickness", "", 0, 100, shown.width, x, y + used, width)) {
         b.set([&](st::StrokeOption& o) { o.width = *v; }, "stroke-width");
     }
     return used + ROW;
 }
 
-float background_block(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const st::CaptionStyle& style,
-                       const st::BackgroundOption& shown, float x, float y, float width) {
-    const Block<st::BackgroundOption> b{state, &st::CaptionStyle::background, shown, "Caption background"};
-    titled(ui, ed, state, style, b.member, shown, "Background", "background", x, y, width);
+float background_block(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui,
+                       std::uint32_t shift_step, const st::CaptionStyle& style, const st::BackgroundOption& shown,
+                       float x, float y, float width) {
+    const Block<st::BackgroundOption> b{state, cui, &st::CaptionStyle::background, shown, "Caption background"};
+    titled(ui, ed, state, cui, style, b.member, shown, "Background", "background", x, y, width);
     if (!shown.on) return ROW;
     float used = ROW;
     text(ui, widgets::LEFT_CENTER, "Style", 400, ed.text_muted, x, y + used + 17, 12);
@@ -174,13 +177,13 @@ float background_block(const ui::Ui& ui, const tokens::Ed& ed, EditorState& stat
         {{"Y offset", "%", -100, 100, "bg-y"}, &st::BackgroundOption::offset_y},
         {{"X offset", "%", -100, 100, "bg-x"}, &st::BackgroundOption::offset_x},
     }};
-    return used + slider_rows(scoped, ed, state, b, rows, x, y + used, width);
+    return used + slider_rows(scoped, ed, shift_step, b, rows, x, y + used, width);
 }
 
-float glow_block(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const st::CaptionStyle& style,
-                 const st::GlowOption& shown, float x, float y, float width) {
-    const Block<st::GlowOption> b{state, &st::CaptionStyle::glow, shown, "Caption glow"};
-    titled(ui, ed, state, style, b.member, shown, "Glow", "glow", x, y, width);
+float glow_block(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, std::uint32_t shift_step,
+                 const st::CaptionStyle& style, const st::GlowOption& shown, float x, float y, float width) {
+    const Block<st::GlowOption> b{state, cui, &st::CaptionStyle::glow, shown, "Caption glow"};
+    titled(ui, ed, state, cui, style, b.member, shown, "Glow", "glow", x, y, width);
     if (!shown.on) return ROW;
     float used = ROW;
     if (const auto c = colour_row(ui, ed, "Colour", "cap-glow", shown.color, x, y + used, width, StyleButton::No)) {
@@ -195,13 +198,13 @@ float glow_block(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
         {{"Y offset", "", -100, 100, "glow-y"}, &st::GlowOption::offset_y},
         {{"X offset", "", -100, 100, "glow-x"}, &st::GlowOption::offset_x},
     }};
-    return used + slider_rows(scoped, ed, state, b, rows, x, y + used, width);
+    return used + slider_rows(scoped, ed, shift_step, b, rows, x, y + used, width);
 }
 
-float shadow_block(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const st::CaptionStyle& style,
-                   const st::ShadowOption& shown, float x, float y, float width) {
-    const Block<st::ShadowOption> b{state, &st::CaptionStyle::shadow, shown, "Caption shadow"};
-    titled(ui, ed, state, style, b.member, shown, "Shadow", "shadow", x, y, width);
+float shadow_block(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, std::uint32_t shift_step,
+                   const st::CaptionStyle& style, const st::ShadowOption& shown, float x, float y, float width) {
+    const Block<st::ShadowOption> b{state, cui, &st::CaptionStyle::shadow, shown, "Caption shadow"};
+    titled(ui, ed, state, cui, style, b.member, shown, "Shadow", "shadow", x, y, width);
     if (!shown.on) return ROW;
     float used = ROW;
     if (const auto c = colour_row(ui, ed, "Colour", "cap-shadow", shown.color, x, y + used, width, StyleButton::No)) {
@@ -216,19 +219,19 @@ float shadow_block(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
         {{"Distance", "", 0, 100, "sh-d"}, &st::ShadowOption::distance},
         {{"Angle", "\u00B0", -180, 180, "sh-a"}, &st::ShadowOption::angle},
     }};
-    return used + slider_rows(scoped, ed, state, b, rows, x, y + used, width);
+    return used + slider_rows(scoped, ed, shift_step, b, rows, x, y + used, width);
 }
 
 // A curve is not drawn under a background, so while one shows the switch reads off and does nothing.
-float curve_block(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const st::CurveOption& shown,
-                  bool background_on, float x, float y, float width) {
+float curve_block(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, std::uint32_t shift_step,
+                  const st::CurveOption& shown, bool background_on, float x, float y, float width) {
     const bool on = shown.on && !background_on;
     const auto t = title_row(ui, ed, "Curve", on, std::nullopt, x, y, width);
     if (t.switched && !background_on) {
         st::CurveOption o = shown;
         o.on = !on;
-        write_option(state, &st::CaptionStyle::curve, std::optional(o), o.on ? "Caption curve on" : "Caption curve off",
-                     std::nullopt);
+        write_option(state, cui, &st::CaptionStyle::curve, std::optional(o),
+                     o.on ? "Caption curve on" : "Caption curve off", std::nullopt);
     }
     if (background_on) {
         text(ui, widgets::LEFT_CENTER, "A curve isn't drawn under a background.", 400, ed.text_muted, x, y + ROW + 10,
@@ -236,19 +239,19 @@ float curve_block(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
         return ROW + 20;
     }
     if (!on) return ROW;
-    if (const auto v = whole_slider(ui, ed, state, "Bend", "", -100, 100, shown.amount, x, y + ROW, width)) {
+    if (const auto v = whole_slider(ui, ed, shift_step, "Bend", "", -100, 100, shown.amount, x, y + ROW, width)) {
         st::CurveOption o = shown;
         o.amount = *v;
         o.on = true;
-        write_option(state, &st::CaptionStyle::curve, std::optional(o), "Caption curve", "curve");
+        write_option(state, cui, &st::CaptionStyle::curve, std::optional(o), "Caption curve", "curve");
     }
     return 2 * ROW;
 }
 
 }  // namespace
 
-float sections(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const cs::CaptionSettings& settings, float x,
-               float y, float width) {
+float sections(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, std::uint32_t shift_step,
+               const cs::CaptionSettings& settings, float x, float y, float width) {
     const auto world = kavro_text::live::world();
     const auto& look =
         world ? world->captions->find(settings.template_id) : kavro_text::captions::templates::plain_template();
@@ -256,11 +259,14 @@ float sections(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const
     const st::CaptionStyle style = settings.style.value_or(st::CaptionStyle{});
     const auto& background = style.background ? *style.background : fallback.background;
     const float top = y;
-    y += stroke_block(ui, ed, state, style, style.stroke ? *style.stroke : fallback.stroke, x, y, width);
-    y += background_block(ui, ed, state, style, background, x, y, width);
-    y += glow_block(ui, ed, state, style, style.glow ? *style.glow : fallback.glow, x, y, width);
-    y += shadow_block(ui, ed, state, style, style.shadow ? *style.shadow : fallback.shadow, x, y, width);
-    y += curve_block(ui, ed, state, style.curve ? *style.curve : fallback.curve, background.on, x, y, width);
+    y += stroke_block(ui, ed, state, cui, shift_step, style, style.stroke ? *style.stroke : fallback.stroke, x, y,
+                      width);
+    y += background_block(ui, ed, state, cui, shift_step, style, background, x, y, width);
+    y += glow_block(ui, ed, state, cui, shift_step, style, style.glow ? *style.glow : fallback.glow, x, y, width);
+    y += shadow_block(ui, ed, state, cui, shift_step, style, style.shadow ? *style.shadow : fallback.shadow, x, y,
+                      width);
+    y += curve_block(ui, ed, state, cui, shift_step, style.curve ? *style.curve : fallback.curve, background.on, x, y,
+                     width);
     return y - top;
 }
 

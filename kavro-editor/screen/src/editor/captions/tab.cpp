@@ -11,12 +11,13 @@
 
 #include "kavro_core/fsx.h"
 #include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/captions/panel.h"
 #include "kavro_editor/editor/captions/presets.h"
 #include "kavro_editor/editor/captions/tiles.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/services.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/side_nav.h"
-#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/widgets.h"
@@ -59,7 +60,7 @@ float para(const ui::Ui& ui, const tokens::Ed& ed, std::string_view words, float
 }
 
 // Asks for a caption file and reads it on a job: a large file is parsed off the UI thread.
-void start_read(const Services& host, EditorState& state) {
+void start_read(const Services& host, CaptionsUi& cui) {
     kavro_os::dialogs::Request request;
     request.kind = kavro_os::dialogs::Kind::Open;
     request.title = "Import captions";
@@ -74,7 +75,7 @@ void start_read(const Services& host, EditorState& state) {
     }
     auto done = std::make_shared<kavro_core::work::Channel<tl::expected<std::vector<Cue>, commands::CommandError>>>();
     const fs::path file = picked.front();
-    auto& ui = state.captions_ui;
+    auto& ui = cui;
     ui.reading.reset();
     ui.reading.emplace();
     ui.reading->track = ui.track;
@@ -102,8 +103,8 @@ void start_read(const Services& host, EditorState& state) {
 }
 
 // Takes the file read on the job, when it is done: its cues go into the track it was asked for.
-void take_read(EditorState& state) {
-    auto& reading = state.captions_ui.reading;
+void take_read(Session& state, CaptionsUi& cui) {
+    auto& reading = cui.reading;
     if (!reading) {
         return;
     }
@@ -120,9 +121,9 @@ void take_read(EditorState& state) {
     (void)import_cues(state, track, **got);
 }
 
-void export_now(const Services& host, EditorState& state) {
-    const std::string& ext = state.captions_ui.export_format;
-    auto out = export_text(state, state.captions_ui.track, ext);
+void export_now(const Services& host, Session& state, CaptionsUi& cui) {
+    const std::string& ext = cui.export_format;
+    auto out = export_text(state, cui.track, ext);
     if (!out) {
         state.say(out.error().sentence);
         return;
@@ -143,9 +144,8 @@ void export_now(const Services& host, EditorState& state) {
 }
 
 // Local captions: a caption file in, and the shown track out in a chosen format.
-float local_page(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area,
-                 EditorState& state) {
-    auto& cui = state.captions_ui;
+float local_page(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state,
+                 CaptionsUi& cui) {
     const float x = area.min_x + PAD;
     const float right = area.max_x - PAD;
     float y = area.min_y + 4;
@@ -157,10 +157,10 @@ float local_page(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, c
         ui::tooltip(ui, "SRT, WebVTT, TTML, SCC, MCC, EBU STL, LRC or ASS; replaces the shown captions' words");
     }
     if (in.clicked && !busy) {
-        start_read(host, state);
+        start_read(host, cui);
     }
     if (btn(ui, ed, {x + half + 8, y, right, y + 28}, "Export captions\u2026", "download", "ed-cap-export").clicked) {
-        export_now(host, state);
+        export_now(host, state, cui);
     }
     y += 34;
     float cx = x;
@@ -188,8 +188,7 @@ float local_page(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, c
 }
 
 // Enter manually: a line typed at the playhead becomes a caption there.
-float manual_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
-    auto& cui = state.captions_ui;
+float manual_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state, CaptionsUi& cui) {
     const float x = area.min_x + PAD;
     const float right = area.max_x - PAD;
     float y = area.min_y + 8;
@@ -220,7 +219,7 @@ float manual_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, 
 
 // Auto captions: listening to the speech is not in this build; the page and its button say so and point at the
 // other ways.
-float auto_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
+float auto_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state) {
     const float x = area.min_x + PAD;
     float y = area.min_y + 8;
     text(ui, widgets::LEFT_CENTER, "Captions from the speech", 590, ed.text_strong, x, y + 8, 12.5F);
@@ -243,10 +242,10 @@ namespace {
 
 // The user's caption presets, newest first, over the templates: a click gives the track the preset's look, its
 // "x" removes it. The top of what follows.
-float yours(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, CaptionTiles& shelf, float x, float y,
-            float tile_w, float tile_h, std::size_t columns) {
+float yours(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, CaptionTiles& shelf, float x,
+            float y, float tile_w, float tile_h, std::size_t columns) {
     namespace cp = captions::presets;
-    auto& stored = state.captions_ui.presets;
+    auto& stored = cui.presets;
     std::vector<cp::CaptionPreset> list = cp::presets_of(stored.lists);
     if (list.empty()) {
         return y;
@@ -286,7 +285,7 @@ float yours(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, CaptionT
             return bottom + 14;
         }
         if (r.clicked && look) {
-            const std::size_t track = state.captions_ui.track;
+            const std::size_t track = cui.track;
             if (const auto applied = cp::apply(captions::settings_of(state, track), p)) {
                 (void)change_settings(state, track, *applied, fmt::format("Caption style: {}", p.name));
             }
@@ -297,7 +296,7 @@ float yours(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, CaptionT
 
 }  // namespace
 
-void templates(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
+void templates(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state, CaptionsUi& cui) {
     namespace templates = kavro_text::captions::templates;
     std::vector<templates::TemplatePtr> all = {templates::plain_template()};
     if (const auto world = kavro_text::live::world()) {
@@ -305,7 +304,7 @@ void templates(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Edi
             all.push_back(t);
         }
     }
-    const auto* stored = kavro_text::captions::track_settings(state.doc.project, state.captions_ui.track);
+    const auto* stored = kavro_text::captions::track_settings(state.doc.project, cui.track);
     const auto settings = kavro_text::captions::settings::read_settings(stored);
     const std::string current = settings && settings->on ? settings->template_id : std::string();
     const auto scroll = ui::begin_scroll(ui, "ed-cap-templates", area);
@@ -315,9 +314,9 @@ void templates(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Edi
     const float gap = 8;
     const float tile_w = (width - gap * static_cast<float>(columns - 1)) / static_cast<float>(columns);
     const float tile_h = 84;
-    CaptionTiles& shelf = tiles_of(ui, state.captions_ui.tiles);
+    CaptionTiles& shelf = tiles_of(ui, cui.tiles);
     float bottom = scroll.top + 8;
-    const float top = yours(scroll.ui, ed, state, shelf, x, scroll.top + 8, tile_w, tile_h, columns);
+    const float top = yours(scroll.ui, ed, state, cui, shelf, x, scroll.top + 8, tile_w, tile_h, columns);
     for (std::size_t k = 0; k < all.size(); ++k) {
         const auto& t = *all[k];
         const float tx = x + static_cast<float>(k % columns) * (tile_w + gap);
@@ -343,7 +342,7 @@ void templates(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Edi
         text(scroll.ui, widgets::CENTER, view::short_text(name, 18), 400, ed.text_muted, tile.center_x(),
              tile.max_y - 14, 10.5F);
         if (r.clicked) {
-            (void)pick_style(state, state.captions_ui.track, t.id, name);
+            (void)pick_style(state, cui.track, t.id, name);
         }
     }
     ui::end_scroll(bottom - scroll.top + 12);
@@ -352,8 +351,7 @@ void templates(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Edi
 namespace {
 
 // The find and replace bar over the rows; its height.
-float find_bar(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
-    auto& cui = state.captions_ui;
+float find_bar(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state, CaptionsUi& cui) {
     const float x = area.min_x + PAD;
     const float right = area.max_x - PAD;
     const float y = area.min_y + 6;
@@ -371,7 +369,7 @@ float find_bar(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Edi
             widgets::paint_wrapped(ui, font, field.min_x, field.center_y() - 7, ed.text_muted, label, 0);
         }
     }
-    const TrackView& view = rows_of(state);
+    const TrackView& view = rows_of(state, cui);
     const std::size_t found = cui.find.empty() ? 0 : find_rows(view.rows, cui.find).size();
     const float y2 = y + 34;
     text(ui, widgets::LEFT_CENTER,
@@ -392,12 +390,12 @@ enum Page : std::uint8_t { AUTO = 0, MANUAL = 1, TEMPLATES = 2, LOCAL = 3, TRANS
 
 }  // namespace
 
-const TrackView& rows_of(EditorState& state) {
-    auto& cache = state.captions_ui.rows;
-    if (cache.edit_count != state.editing.edit_count || cache.track != state.captions_ui.track) {
-        cache.view = track_view(state, state.captions_ui.track);
+const TrackView& rows_of(Session& state, CaptionsUi& cui) {
+    auto& cache = cui.rows;
+    if (cache.edit_count != state.editing.edit_count || cache.track != cui.track) {
+        cache.view = track_view(state, cui.track);
         cache.edit_count = state.editing.edit_count;
-        cache.track = state.captions_ui.track;
+        cache.track = cui.track;
         cache.spans.reset();
         if (cache.view.on && !cache.view.rows.empty()) {
             auto spans = std::make_shared<std::vector<kavro_core::timeline::scene::CaptionSpan>>();
@@ -411,15 +409,15 @@ const TrackView& rows_of(EditorState& state) {
     return cache.view;
 }
 
-std::shared_ptr<const std::vector<kavro_core::timeline::scene::CaptionSpan>> caption_spans(EditorState& state) {
-    (void)rows_of(state);
-    return state.captions_ui.rows.spans;
+std::shared_ptr<const std::vector<kavro_core::timeline::scene::CaptionSpan>> caption_spans(Session& state,
+                                                                                           CaptionsUi& cui) {
+    (void)rows_of(state, cui);
+    return cui.rows.spans;
 }
 
-void captions_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area,
-                  EditorState& state) {
-    auto& cui = state.captions_ui;
-    take_read(state);
+void captions_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state,
+                  CaptionsUi& cui) {
+    take_read(state, cui);
     if (cui.reading) {
         ui.gui().window().repaint_after(std::chrono::milliseconds(100));
     }
@@ -448,30 +446,30 @@ void captions_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, 
     }
     ui::Rect content = area;
     content.min_x = nav.nav.max_x;
-    content.min_y += language_row(ui, ed, content, state);
+    content.min_y += language_row(ui, ed, content, state, cui);
     if (std::exchange(cui.languages.import_asked, false) && !cui.reading) {
-        start_read(host, state);
+        start_read(host, cui);
     }
     if (cui.find_open && !cui.languages.adding && !cui.languages.renaming) {
-        content.min_y += find_bar(ui, ed, content, state);
+        content.min_y += find_bar(ui, ed, content, state, cui);
     }
     if (cui.page == TEMPLATES) {
-        templates(ui, ed, content, state);
+        templates(ui, ed, content, state, cui);
         return;
     }
     if (cui.page == TRANSCRIPT) {
-        transcript_page(ui, ed, content, state);
+        transcript_page(ui, ed, content, state, cui);
         return;
     }
     float used = 0;
     if (cui.page == AUTO) {
         used = auto_page(ui, ed, content, state);
     } else if (cui.page == MANUAL) {
-        used = manual_page(ui, ed, content, state);
+        used = manual_page(ui, ed, content, state, cui);
     } else {
-        used = local_page(host, ui, ed, content, state);
+        used = local_page(host, ui, ed, content, state, cui);
     }
-    rows_list(ui, ed, {content.min_x, used, content.max_x, content.max_y}, state);
+    rows_list(ui, ed, {content.min_x, used, content.max_x, content.max_y}, state, cui);
 }
 
 }  // namespace kavro_editor::editor::captions::tab

@@ -7,9 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kavro_editor/editor/captions/panel.h"
 #include "kavro_editor/editor/captions/tab.h"
 #include "kavro_editor/editor/captions/transcript.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/widgets.h"
@@ -31,8 +32,7 @@ std::string length_of(double t) {
 }
 
 // A press on word `k`: alone without Shift (the playhead to it), the run from the anchor with it.
-void press_word(EditorState& state, std::size_t k, double start, bool extend) {
-    auto& cui = state.captions_ui;
+void press_word(Session& state, CaptionsUi& cui, std::size_t k, double start, bool extend) {
     if (extend) {
         const std::size_t anchor = cui.transcript_anchor.value_or(k);
         cui.transcript_anchor = anchor;
@@ -50,9 +50,8 @@ void clear_pick(CaptionsUi& cui) {
 }
 
 // The words as running text in a scroll area; its presses pick words.
-void words_area(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state,
+void words_area(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state, CaptionsUi& cui,
                 const std::vector<tr::TimedWord>& words) {
-    auto& cui = state.captions_ui;
     const auto scroll = ui::begin_scroll(ui, "ed-transcript-scroll", area);
     const fonts::FontId word_font{13, "sf400"};
     const fonts::FontId chip_font{10.5F, "sf400"};
@@ -97,11 +96,11 @@ void words_area(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Ed
         text(scroll.ui, widgets::LEFT_CENTER, w.text, 400, colour, box.min_x + 3, box.center_y(), 13);
         // A press picks; holding the button over later words runs the pick on from the anchor.
         if (r.hovered && ImGui::IsMouseClicked(0)) {
-            press_word(state, k, w.start, shift);
+            press_word(state, cui, k, w.start, shift);
         } else if (r.hovered && ImGui::IsMouseDown(0) && cui.transcript_anchor &&
                    !(cui.transcript_pick && k >= cui.transcript_pick->first && k <= cui.transcript_pick->second &&
                      (k == cui.transcript_pick->first || k == cui.transcript_pick->second))) {
-            press_word(state, k, w.start, true);
+            press_word(state, cui, k, w.start, true);
         }
     }
     ui::end_scroll(y + WORD_ROW - scroll.top + 8);
@@ -109,8 +108,7 @@ void words_area(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Ed
 
 }  // namespace
 
-void transcript_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
-    auto& cui = state.captions_ui;
+void transcript_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state, CaptionsUi& cui) {
     const std::vector<tr::TimedWord> words = tr::words(state, cui.track);
     if (cui.transcript_pick && cui.transcript_pick->second >= words.size()) {
         clear_pick(cui);
@@ -174,7 +172,7 @@ void transcript_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& are
         }
         y += 34;
     }
-    words_area(ui, ed, {area.min_x, y, area.max_x, area.max_y}, state, words);
+    words_area(ui, ed, {area.min_x, y, area.max_x, area.max_y}, state, cui, words);
 }
 
 }  // namespace kavro_editor::editor::captions::tab

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kavro_core/effects.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_export/cover.h"
 #include "kavro_render/colour/auto_look.h"
 #include "kavro_render/frames.h"

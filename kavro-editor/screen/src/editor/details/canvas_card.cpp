@@ -13,7 +13,6 @@
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/picture_import.h"
 #include "kavro_editor/editor/session.h"
-#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/cards.h"
@@ -124,8 +123,8 @@ float canvas_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, T
     return y - top;
 }
 
-void serve_canvas_picture(const Services& host, EditorState& state) {
-    const auto asked = std::exchange(state.details_ui.canvas_picture, std::nullopt);
+void serve_canvas_picture(const Services& host, Session& state, std::optional<std::size_t>& picture_request) {
+    const auto asked = std::exchange(picture_request, std::nullopt);
     if (!asked) return;
     const auto picture = picture_import::pick_picture(host, state);
     if (!picture || !picture->is_object()) return;

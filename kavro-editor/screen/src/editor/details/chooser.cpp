@@ -90,7 +90,7 @@ bool layer_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
         } else if (kind && *kind == "chart") {
             chart_panel(ui, ed, rect, state, o.id, o.lane + 1);
         } else if (kind && *kind == "glyphworks") {
-            title_panel(ui, ed, rect, state, o.id);
+            title_panel(ui, ed, rect, state, state.text_ui, state.shift_step, o.id);
         } else {
             clip_panel(ui, ed, rect, state, Layer{o.id}, o.lane + 1);
         }
@@ -129,7 +129,8 @@ bool details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Edito
         return true;
     }
     if (pick.caption_row) {
-        captions::details::caption_panel(ui, ed, rect, state, static_cast<std::size_t>(*pick.caption_row));
+        captions::details::caption_panel(ui, ed, rect, state, state.captions_ui, state.shift_step,
+                                         static_cast<std::size_t>(*pick.caption_row));
         return true;
     }
     if (pick.marker) {

@@ -77,7 +77,7 @@ float picture_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
         }
     }
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
-        return transform_section(in, ed, state, target, values, number, cx, cy, cw);
+        return transform_section(in, ed, state, state.shift_step, target, values, number, cx, cy, cw);
     });
     if (const auto* cut = std::get_if<Cut>(&target)) {
         y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
@@ -87,7 +87,7 @@ float picture_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
     }
     y += quality_card(ui, ed, state, target, values, x, y, width);
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
-        return blend_section(in, ed, state, target, values, number, cx, cy, cw);
+        return blend_section(in, ed, state, state.shift_step, target, values, number, cx, cy, cw);
     });
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
         return inspector::cards::smooth(in, "frame", key, cx, cy, cw,
@@ -98,7 +98,7 @@ float picture_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
         return inspector::cards::smooth(
             in, "mblur", key, cx, cy, cw, [&](const ui::Ui& s, float sx, float sy, float sw) {
-                return animation_tab::motion_blur_section(s, ed, state, target, values, sx, sy, sw);
+                return animation_tab::motion_blur_section(s, ed, state, state.shift_step, target, values, sx, sy, sw);
             });
     });
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {

@@ -6,7 +6,7 @@
 #include "kavro_editor/editor/animation_tab.h"
 #include "kavro_editor/editor/animation_tab_ui.h"
 #include "kavro_editor/editor/details/kit.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/fields.h"
 #include "kavro_editor/widgets.h"
@@ -29,15 +29,16 @@ std::string_view samples_word(std::uint32_t samples) { return samples == 2 ? "2"
 
 }  // namespace
 
-float motion_blur_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const details::Target& target,
-                          const kavro_core::json::Object& values, float x, float y, float w) {
+float motion_blur_section(const ui::Ui& ui, const tokens::Ed& ed, Session& state, std::uint32_t shift_step,
+                          const details::Target& target, const kavro_core::json::Object& values, float x, float y,
+                          float w) {
     const inspector::Colours c = details::kit_colours(ed);
     const auto blur = mb::motion_blur_of(values.if_contains(kavro_core::looks::MOTION_BLUR));
     if (inspector::switch_busy(ui, c, {x, y, x + w, y + 34}, "Motion blur", blur.has_value(), TIP, false)) {
         (void)set_motion_blur(state, target, blur ? std::nullopt : std::optional(MOTION_BLUR_ON), std::nullopt);
     }
     if (!blur) return 34;
-    const auto spec = details::slider_spec(state.shift_step, "Amount", "", 0, 1, 100, 1);
+    const auto spec = details::slider_spec(shift_step, "Amount", "", 0, 1, 100, 1);
     if (const auto v = inspector::slider_with(ui, c, spec, x, y + 34, w, blur->amount)) {
         mb::MotionBlur next = *blur;
         next.amount = std::floor(*v + 0.5);

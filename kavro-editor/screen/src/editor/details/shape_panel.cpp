@@ -397,15 +397,15 @@ float layer_sections(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
     const inspector::Colours c = kit_colours(ed);
     const float top = y;
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
-        return transform_section(in, ed, state, target, values, number, cx, cy, cw);
+        return transform_section(in, ed, state, state.shift_step, target, values, number, cx, cy, cw);
     });
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
-        return blend_section(in, ed, state, target, values, number, cx, cy, cw);
+        return blend_section(in, ed, state, state.shift_step, target, values, number, cx, cy, cw);
     });
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
         return inspector::cards::smooth(
             in, "mblur", id, cx, cy, cw, [&](const ui::Ui& s, float sx, float sy, float sw) {
-                return animation_tab::motion_blur_section(s, ed, state, target, values, sx, sy, sw);
+                return animation_tab::motion_blur_section(s, ed, state, state.shift_step, target, values, sx, sy, sw);
             });
     });
     return y - top;

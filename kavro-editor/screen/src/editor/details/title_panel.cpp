@@ -14,8 +14,9 @@
 #include "kavro_editor/editor/details/font_list.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/details/motion_rows.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/text/colour.h"
+#include "kavro_editor/editor/text/panel.h"
 #include "kavro_editor/editor/text/tab.h"
 #include "kavro_editor/editor/titles.h"
 #include "kavro_editor/editor/titles/path.h"
@@ -55,7 +56,7 @@ std::string fill_hex(const tmodel::TextLook& look) {
     return "#ffffff";
 }
 
-bool change(EditorState& state, const Shown& t, const TextPatch& patch, std::string_view label,
+bool change(Session& state, const Shown& t, const TextPatch& patch, std::string_view label,
             std::optional<std::string_view> key = std::nullopt) {
     return titles::change_title(state, t.id, patch, label, key);
 }
@@ -87,14 +88,15 @@ float label_row(const ui::Ui& ui, const tokens::Ed& ed, std::string_view words, 
 }
 
 // A colour row: the label at the left and the colour box at the right end.
-ColourPick colour_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::string_view box_id,
+ColourPick colour_row(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, std::string_view box_id,
                       std::string_view label, std::string_view hex, float x, float y, float w) {
     view::text(ui, widgets::LEFT_CENTER, label, 400, ed.text_muted, x, y + 13, 12);
-    return text::colour::colour_box(ui, ed, {x + w - 110, y, x + w, y + 26}, box_id, label, hex, state.text_ui, true);
+    return text::colour::colour_box(ui, ed, {x + w - 110, y, x + w, y + 26}, box_id, label, hex, tui, true);
 }
 
-float words_box(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y, float w) {
-    TitleDraft& d = state.text_ui.draft;
+float words_box(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, const Shown& t, float x, float y,
+                float w) {
+    TitleDraft& d = tui.draft;
     y += label_row(ui, ed, "Words", x, y);
     const ui::Rect box{x, y, x + w, y + 30};
     ui::fill_rect(ui, box, ed.field, 6);
@@ -110,9 +112,9 @@ float words_box(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
 }
 
 // The words as chips to pick for styling, then the style rows of the picked words.
-float picked_words(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y,
-                   float w) {
-    TitleDraft& d = state.text_ui.draft;
+float picked_words(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, const Shown& t, float x,
+                   float y, float w) {
+    TitleDraft& d = tui.draft;
     const float top = y;
     y += label_row(ui, ed, "Style picked words", x, y);
     const auto words = title_words(t.item.text);
@@ -164,7 +166,7 @@ float picked_words(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
         }
         break;
     }
-    const auto pick = colour_row(ui, ed, state, "title-span-colour", "Colour of the picked words", hex, x, y, w);
+    const auto pick = colour_row(ui, ed, tui, "title-span-colour", "Colour of the picked words", hex, x, y, w);
     if (pick.kind != ColourPick::Kind::None) {
         if (const auto rgb = text::colour::parse_hex(pick.hex)) {
             kavro_text::edits::SpanStyle s;
@@ -183,8 +185,9 @@ float picked_words(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
     return y - top;
 }
 
-float font_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y, float w) {
-    TitleDraft& d = state.text_ui.draft;
+float font_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, std::uint32_t shift_step,
+                const Shown& t, float x, float y, float w) {
+    TitleDraft& d = tui.draft;
     const float top = y;
     view::text(ui, widgets::LEFT_CENTER, "Font", 400, ed.text_muted, x, y + 14, 12);
     const ui::Rect button{x + 72, y, x + w, y + 28};
@@ -201,25 +204,25 @@ float font_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
         }
         y += list_h + 8;
         if (view::btn(ui, ed, {x, y, x + w, y + 28}, "Import a font\u2026", "upload", "title-font-import").clicked) {
-            state.text_ui.font_import_asked = true;
-            state.text_ui.font_wait.reset();
+            tui.font_import_asked = true;
+            tui.font_wait.reset();
         }
         y += 36;
     }
     const inspector::Colours c = kit_colours(ed);
-    const auto size = slider_spec(state.shift_step, "Size", " px", 0, 8, 600, 1);
+    const auto size = slider_spec(shift_step, "Size", " px", 0, 8, 600, 1);
     if (const auto v = inspector::slider_with(ui, c, size, x, y, w, t.item.typography.font_size)) {
         (void)change(state, t, typography_patch("fontSize", json::Value(std::round(*v))), "Text size", "title-size");
     }
     y += PANEL_ROW;
-    const auto weight = slider_spec(state.shift_step, "Weight", "", 0, 100, 900, 100);
+    const auto weight = slider_spec(shift_step, "Weight", "", 0, 100, 900, 100);
     if (const auto v = inspector::slider_with(ui, c, weight, x, y, w, t.item.typography.font_weight)) {
         (void)change(state, t, typography_patch("fontWeight", json::Value(std::round(*v))), "Text weight",
                      "title-weight");
     }
     y += PANEL_ROW;
     // The words along an arc: a whole number from −100 to 100; 0 is straight and stores nothing.
-    const auto curve = slider_spec(state.shift_step, "Curve", "", 0, -100, 100, 1);
+    const auto curve = slider_spec(shift_step, "Curve", "", 0, -100, 100, 1);
     if (const auto v = inspector::slider_with(ui, c, curve, x, y, w, t.item.typography.curve.value_or(0))) {
         const double whole = std::round(*v);
         (void)change(state, t, typography_patch("curve", whole == 0 ? json::Value(nullptr) : json::Value(whole)),
@@ -229,15 +232,17 @@ float font_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
     return y - top;
 }
 
-float part_body(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, std::string_view key,
-                float x, float y, float w);
-float fill_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y, float w);
+float part_body(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, std::uint32_t shift_step,
+                const Shown& t, std::string_view key, float x, float y, float w);
+float fill_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, std::uint32_t shift_step,
+                const Shown& t, float x, float y, float w);
 
-float look_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y, float w) {
+float look_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, std::uint32_t shift_step,
+                const Shown& t, float x, float y, float w) {
     const float top = y;
     const inspector::Colours c = kit_colours(ed);
     const tmodel::TextLook& look = t.item.look;
-    y += fill_rows(ui, ed, state, t, x, y, w) + 6;
+    y += fill_rows(ui, ed, state, tui, shift_step, t, x, y, w) + 6;
     // Outline: the first stroke of the look.
     const bool outlined = !look.strokes.empty();
     if (inspector::switch_busy(ui, c, {x, y, x + w, y + PANEL_ROW}, "Outline", outlined, std::nullopt, false)) {
@@ -252,14 +257,14 @@ float look_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
         const auto stroke = [&](std::string_view colour, double width) {
             return look_patch("strokes", json::Array{kavro_text::build::stroke(colour, width)});
         };
-        const auto pick = colour_row(ui, ed, state, "title-outline", "Outline colour", s.color, x, y, w);
+        const auto pick = colour_row(ui, ed, tui, "title-outline", "Outline colour", s.color, x, y, w);
         if (pick.kind != ColourPick::Kind::None) {
             if (const auto rgb = text::colour::parse_hex(pick.hex)) {
                 (void)change(state, t, stroke(text::colour::hex_of(*rgb), s.width), "Outline colour", "title-outline");
             }
         }
         y += PANEL_ROW;
-        const auto width = slider_spec(state.shift_step, "Outline width", "", 0, 1, 40, 1);
+        const auto width = slider_spec(shift_step, "Outline width", "", 0, 1, 40, 1);
         if (const auto v = inspector::slider_with(ui, c, width, x, y, w, s.width)) {
             (void)change(state, t, stroke(s.color, std::round(*v)), "Outline width", "title-outline-width");
         }
@@ -279,19 +284,19 @@ float look_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
         const auto shadow = [&](std::string_view colour, double blur) {
             return look_patch("shadows", json::Array{kavro_text::build::shadow(colour, s.x, s.y, blur, s.opacity)});
         };
-        const auto pick = colour_row(ui, ed, state, "title-shadow", "Shadow colour", s.color, x, y, w);
+        const auto pick = colour_row(ui, ed, tui, "title-shadow", "Shadow colour", s.color, x, y, w);
         if (pick.kind != ColourPick::Kind::None) {
             if (const auto rgb = text::colour::parse_hex(pick.hex)) {
                 (void)change(state, t, shadow(text::colour::hex_of(*rgb), s.blur), "Shadow colour", "title-shadow");
             }
         }
         y += PANEL_ROW;
-        const auto blur = slider_spec(state.shift_step, "Shadow blur", "", 0, 0, 60, 1);
+        const auto blur = slider_spec(shift_step, "Shadow blur", "", 0, 0, 60, 1);
         if (const auto v = inspector::slider_with(ui, c, blur, x, y, w, s.blur)) {
             (void)change(state, t, shadow(s.color, std::round(*v)), "Shadow blur", "title-shadow-blur");
         }
         y += PANEL_ROW;
-        y += part_body(ui, ed, state, t, "shadows", x, y, w);
+        y += part_body(ui, ed, state, tui, shift_step, t, "shadows", x, y, w);
     }
     return y - top;
 }
@@ -412,8 +417,8 @@ bool part_shown(const tmodel::TextLook& look, std::string_view key) {
 
 // The body of look part `key` under its switch: each row writes its member into a copy of the stored part (of its
 // first entry for a list part) as one gesture of its own merge key. The height used; 0 for a part without a body.
-float part_body(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, std::string_view key,
-                float x, float y, float w) {
+float part_body(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, std::uint32_t shift_step,
+                const Shown& t, std::string_view key, float x, float y, float w) {
     const auto body =
         std::find_if(part_bodies().begin(), part_bodies().end(), [&](const PartBody& b) { return b.key == key; });
     const json::Value* part = stored_part(t.recipe, key);
@@ -437,7 +442,7 @@ float part_body(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
     const ui::Ui scope = ui.child(fmt::format("ed-gw-part-{}", key));
     for (const PartRow& row : body->rows) {
         if (row.kind == R::Colour) {
-            const auto pick = colour_row(scope, ed, state, fmt::format("{}-{}{}", t.id, key, row.member), row.label,
+            const auto pick = colour_row(scope, ed, tui, fmt::format("{}-{}{}", t.id, key, row.member), row.label,
                                          row.colour(t.item.look), x, y, w);
             if (pick.kind != ColourPick::Kind::None) {
                 if (const auto rgb = text::colour::parse_hex(pick.hex)) {
@@ -450,7 +455,7 @@ float part_body(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
             const double stored = row.number(t.item.look);
             const double shown = percent ? std::round(stored * 100) : stored;
             const auto spec =
-                slider_spec(state.shift_step, row.label, row.unit, row.step < 1 ? 1 : 0, row.min, row.max, row.step);
+                slider_spec(shift_step, row.label, row.unit, row.step < 1 ? 1 : 0, row.min, row.max, row.step);
             if (const auto v = inspector::slider_with(scope, c, spec, x, y, w, shown)) {
                 write(row.member, json::Value(percent ? *v / 100 : *v));
             }
@@ -469,7 +474,8 @@ json::Value gradient(std::string_view first, std::string_view second, double ang
 }
 
 // The fill: a colour, a two-colour gradient or none, each chosen by a chip, and the text's opacity.
-float fill_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y, float w) {
+float fill_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, std::uint32_t shift_step,
+                const Shown& t, float x, float y, float w) {
     const float top = y;
     const tmodel::Paint& paint = t.item.look.fill;
     enum class Kind : std::uint8_t { Solid, Gradient, None };
@@ -509,7 +515,7 @@ float fill_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
         return rgb ? std::optional(text::colour::hex_of(*rgb)) : std::nullopt;
     };
     if (kind != Kind::None) {
-        if (const auto hex = picked(colour_row(ui, ed, state, "title-fill", "Colour", first, x, y, w))) {
+        if (const auto hex = picked(colour_row(ui, ed, tui, "title-fill", "Colour", first, x, y, w))) {
             if (kind == Kind::Solid) {
                 TextPatch p;
                 p.fill = *hex;
@@ -523,17 +529,17 @@ float fill_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
     }
     const inspector::Colours c = kit_colours(ed);
     if (kind == Kind::Gradient) {
-        if (const auto hex = picked(colour_row(ui, ed, state, "title-fill2", "Second colour", second, x, y, w))) {
+        if (const auto hex = picked(colour_row(ui, ed, tui, "title-fill2", "Second colour", second, x, y, w))) {
             (void)change(state, t, look_patch("fill", gradient(first, *hex, angle)), "Changed a text", "gw-fill-c2");
         }
         y += PANEL_ROW;
-        const auto spec = slider_spec(state.shift_step, "Gradient angle", "\u00B0", 0, 0, 360, 1);
+        const auto spec = slider_spec(shift_step, "Gradient angle", "\u00B0", 0, 0, 360, 1);
         if (const auto v = inspector::slider_with(ui, c, spec, x, y, w, angle)) {
             (void)change(state, t, look_patch("fill", gradient(first, second, *v)), "Changed a text", "gw-fill-angle");
         }
         y += PANEL_ROW;
     }
-    const auto opacity = slider_spec(state.shift_step, "Text opacity", "%", 0, 0, 100, 1);
+    const auto opacity = slider_spec(shift_step, "Text opacity", "%", 0, 0, 100, 1);
     if (const auto v = inspector::slider_with(ui, c, opacity, x, y, w, std::round(t.item.look.opacity * 100))) {
         (void)change(state, t, look_patch("opacity", json::Value(*v / 100)), "Changed a text", "gw-fill-opacity");
     }
@@ -543,8 +549,8 @@ float fill_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
 
 // The text effects section: glow, background box, 3D depth and shine switched on or off, each with its body of
 // controls while it is on.
-float effect_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y,
-                  float w) {
+float effect_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, std::uint32_t shift_step,
+                  const Shown& t, float x, float y, float w) {
     const float top = y;
     y += label_row(ui, ed, "Text effects", x, y);
     const inspector::Colours c = kit_colours(ed);
@@ -566,16 +572,17 @@ float effect_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
                          fmt::format("{} {}", p.label, p.on ? "off" : "on"));
         }
         y += PANEL_ROW;
-        if (p.on) y += part_body(ui, ed, state, t, p.key, x + 10, y, w - 10);
+        if (p.on) y += part_body(ui, ed, state, tui, shift_step, t, p.key, x + 10, y, w - 10);
     }
     return y - top;
 }
 
 // Words along a line drawn in the player: "Draw path" starts drawing mode there, "Clear path" removes the line.
-float path_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y, float w) {
+float path_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, const Shown& t, float x, float y,
+                float w) {
     const float top = y;
     y += label_row(ui, ed, "Text on a path", x, y);
-    TextUi& text_ui = state.text_ui;
+    TextUi& text_ui = tui;
     const bool drawing = text_ui.path_drawing == t.id;
     const bool has_path = t.item.typography.path.has_value();
     const float half = has_path ? (w - 8) / 2 : w;
@@ -598,8 +605,7 @@ float path_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
 }
 
 // The speech bubble behind the words: none or one of the kinds, as chips.
-float bubble_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y,
-                  float w) {
+float bubble_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Shown& t, float x, float y, float w) {
     const float top = y;
     y += label_row(ui, ed, "Speech bubble", x, y);
     std::vector<std::pair<std::string, std::optional<std::string>>> kinds = {{"None", std::nullopt}};
@@ -626,9 +632,9 @@ float bubble_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
     return y + 32 - top;
 }
 
-float preset_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y,
+float preset_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, const Shown& t, float x, float y,
                   float w) {
-    TitleDraft& d = state.text_ui.draft;
+    TitleDraft& d = tui.draft;
     const float top = y;
     y += label_row(ui, ed, "Style", x, y);
     const ui::Rect box{x, y, x + w - 130, y + 28};
@@ -642,7 +648,7 @@ float preset_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
         if (name.empty()) {
             state.say("Give the preset a name first.");
         } else {
-            text::save_style(state.text_ui, {name, kavro_text::edits::style_of(t.recipe)});
+            text::save_style(tui, {name, kavro_text::edits::style_of(t.recipe)});
             state.say(fmt::format("Saved \u201c{}\u201d with your styles.", name));
             d.preset_name.clear();
         }
@@ -659,8 +665,7 @@ float preset_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
     return y - top;
 }
 
-float motion_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Shown& t, float x, float y,
-                  float w) {
+float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Shown& t, float x, float y, float w) {
     std::optional<MotionPick> pick;
     const float h = motion_rows(ui, ed, "title", t.item.in_ ? t.item.in_->id : std::nullopt,
                                 t.item.loop_ ? t.item.loop_->id : std::nullopt, x, y, w, pick);
@@ -706,15 +711,15 @@ std::vector<std::string> font_families() {
     return out;
 }
 
-void title_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state,
-                 std::string_view id) {
+void title_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state, TextUi& tui,
+                 std::uint32_t shift_step, std::string_view id) {
     const kavro_core::overlays::Overlay* layer = nullptr;
     for (const auto& o : state.doc.overlays) {
         if (o.id == id) layer = &o;
     }
     const json::Value* recipe = layer != nullptr ? kavro_core::edits::live_text::title_recipe(*layer) : nullptr;
     auto item = recipe != nullptr ? tmodel::glyphworks_graphic_of(*recipe) : std::nullopt;
-    TextUi& text_ui = state.text_ui;
+    TextUi& text_ui = tui;
     const auto picked = inspector::tabs(ui, kit_colours(ed), rect, TITLE_TABS, static_cast<std::size_t>(text_ui.page));
     if (picked) text_ui.page = static_cast<TitlePage>(*picked);
     const float x = rect.min_x + 14;
@@ -733,14 +738,14 @@ void title_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
         ui::begin_scroll(ui, "title-panel", {rect.min_x, rect.min_y + 44, rect.max_x, rect.max_y});
     float y = scroll.top + 10;
     if (text_ui.page == TitlePage::Text) {
-        y += words_box(scroll.ui, ed, state, t, x, y, w);
-        y += font_rows(scroll.ui, ed, state, t, x, y, w) + 4;
-        y += look_rows(scroll.ui, ed, state, t, x, y, w) + 8;
-        y += picked_words(scroll.ui, ed, state, t, x, y, w) + 8;
-        y += effect_rows(scroll.ui, ed, state, t, x, y, w) + 8;
+        y += words_box(scroll.ui, ed, state, tui, t, x, y, w);
+        y += font_rows(scroll.ui, ed, state, tui, shift_step, t, x, y, w) + 4;
+        y += look_rows(scroll.ui, ed, state, tui, shift_step, t, x, y, w) + 8;
+        y += picked_words(scroll.ui, ed, state, tui, t, x, y, w) + 8;
+        y += effect_rows(scroll.ui, ed, state, tui, shift_step, t, x, y, w) + 8;
         y += bubble_rows(scroll.ui, ed, state, t, x, y, w) + 8;
-        y += path_rows(scroll.ui, ed, state, t, x, y, w) + 8;
-        y += preset_rows(scroll.ui, ed, state, t, x, y, w);
+        y += path_rows(scroll.ui, ed, state, tui, t, x, y, w) + 8;
+        y += preset_rows(scroll.ui, ed, state, tui, t, x, y, w);
     } else {
         y += motion_page(scroll.ui, ed, state, t, x, y, w);
     }

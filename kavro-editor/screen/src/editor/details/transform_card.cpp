@@ -11,7 +11,7 @@
 #include "kavro_editor/editor/details/key_controls.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/ps_draft.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/cards.h"
 #include "kavro_editor/inspector/fields.h"
@@ -71,8 +71,9 @@ constexpr std::array<Tile, 12> TILES = {{{looks::Blend::Normal, "Normal"},
 
 }  // namespace
 
-float transform_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
-                        const kavro_core::json::Object& values, std::uint64_t number, float x, float y, float w) {
+float transform_section(const ui::Ui& ui, const tokens::Ed& ed, Session& state, std::uint32_t shift_step,
+                        const Target& target, const kavro_core::json::Object& values, std::uint64_t number, float x,
+                        float y, float w) {
     const inspector::Colours c = kit_colours(ed);
     looks::Transform box = state.box_now(target).value_or(looks::transform_of(values).value_or(looks::Transform{}));
     const bool keyed = box_keyed(values);
@@ -90,7 +91,7 @@ float transform_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& sta
         });
     }
 
-    inspector::SliderSpec scale = slider_spec(state.shift_step, "Scale", "%", 0, 5, 500, 1);
+    inspector::SliderSpec scale = slider_spec(shift_step, "Scale", "%", 0, 5, 500, 1);
     if (const auto v = inspector::slider_with(ui, c, scale, x, y + 24, w, round_half_away(box.scale * 1000) / 10)) {
         looks::Transform next = box;
         next.scale = *v / 100;
@@ -123,14 +124,15 @@ float transform_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& sta
     return 126 + flip_align(ui, ed, state, target, x, y + 126);
 }
 
-float blend_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
-                    const kavro_core::json::Object& values, std::uint64_t number, float x, float y, float w) {
+float blend_section(const ui::Ui& ui, const tokens::Ed& ed, Session& state, std::uint32_t shift_step,
+                    const Target& target, const kavro_core::json::Object& values, std::uint64_t number, float x,
+                    float y, float w) {
     const inspector::Colours c = kit_colours(ed);
     inspector::cards::card_title(ui, c, "blend", "Blend", x, y);
     // The shown values come from the keys at the playhead; a target whose record is gone shows the values passed.
     const auto shown = state.shown_extra(target);
     const double o = shown ? std::floor(looks::opacity_of(*shown) * 100 + 0.5) / 100 : looks::opacity_of(values);
-    inspector::SliderSpec spec = slider_spec(state.shift_step, "Opacity", "%", 0, 0, 100, 1);
+    inspector::SliderSpec spec = slider_spec(shift_step, "Opacity", "%", 0, 0, 100, 1);
     if (const auto v = inspector::slider_with(ui, c, spec, x, y + 24, w, std::round(o * 100))) {
         const std::pair<std::string, double> write{"opacity", *v / 100};
         state.write_values(target, {&write, 1}, labels_for(target, number).opacity, "opacity");
@@ -142,7 +144,7 @@ float blend_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, 
     return 58;
 }
 
-float flip_align(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target, float x, float y) {
+float flip_align(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Target& target, float x, float y) {
     const auto values = state.target_extra(target).value_or(kavro_core::json::Object{});
     const looks::Flip flip = looks::flip_of(values);
     auto flip_button = [&](float left, bool on, std::string_view icon, std::string_view tip, bool horizontal) {
@@ -176,7 +178,7 @@ float flip_align(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
     return 38;
 }
 
-float blend_mode(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
+float blend_mode(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Target& target,
                  const kavro_core::json::Object& values, float x, float y, float w) {
     view::text(ui, widgets::LEFT_CENTER, "Mode", 400, ed.text_muted, x, y + 10, 12);
     const looks::Blend current = looks::blend_of(values);

@@ -33,6 +33,10 @@ std::optional<MenuAsk> run(EditorState& state, const MenuTarget& target, std::st
 
 std::optional<std::string> detail::export_why(const EditorState&) { return std::nullopt; }
 
+std::optional<std::string> detail::reverse_why(const EditorState& state) {
+    return state.reverse_job ? std::optional<std::string>(speed_tab::REVERSE_BUSY) : std::nullopt;
+}
+
 void serve(EditorState& state, const MenuAsk& ask) {
     if (const auto* replace = std::get_if<Replace>(&ask)) {
         state.replace_request = replace->target;

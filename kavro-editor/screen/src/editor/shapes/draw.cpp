@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/shapes/edits.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/stickers/ui.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
@@ -15,10 +16,11 @@
 namespace kavro_editor::editor::shapes::draw {
 namespace {
 
-// Turns the tool off and adds the path as a shape layer; with too few points nothing happens and it stays on.
-void finish(EditorState& state, const stickers::DrawShape& tool, bool closed) {
+// Turns the tool off and adds the path as a shape layer; with too few points nothing happens and it stays on. The
+// path is a copy: turning the tool off destroys the one in `slot`, which "Done" passes in.
+void finish(Session& state, std::optional<stickers::DrawShape>& slot, const stickers::DrawShape tool, bool closed) {
     if (tool.points.size() < 2 || (closed && tool.points.size() < 3)) return;
-    state.stickers_ui.draw.reset();
+    slot.reset();
     std::vector<Point2> points;
     points.reserve(tool.points.size());
     for (const auto& [x, y] : tool.points) points.push_back({x, y});
@@ -82,26 +84,27 @@ Step step(const std::vector<std::pair<double, double>>& points, double x, double
     return points.size() >= MAX_POINTS ? Step::Full : Step::Add;
 }
 
-bool layer(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, EditorState& state, Keys keys) {
-    auto& slot = state.stickers_ui.draw;
+bool layer(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, Session& state,
+           std::optional<stickers::DrawShape>& slot, bool playing, Keys keys) {
     if (!slot) return false;
     const stickers::DrawShape tool = *slot;
-    if (state.playing || keys.escape) {
+    if (playing || keys.escape) {
         slot.reset();
         return false;
     }
     if (picture.width() <= 0 || picture.height() <= 0) return true;
-    const auto r = widgets::hit(ui, picture, ui.id_of("ed-pen-layer"), "Pen drawing area", widgets::Sense::Click);
+    // Below the Done button drawn over its corner, which takes the pointer from it.
+    const auto r = widgets::hit_below(ui, picture, ui.id_of("ed-pen-layer"), "Pen drawing area");
     ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     if (keys.enter || r.double_clicked) {
-        finish(state, tool, false);
+        finish(state, slot, tool, false);
     } else if (r.clicked) {
         if (const auto p = ui::pointer()) {
             const double x = (p->first - picture.min_x) / picture.width();
             const double y = (p->second - picture.min_y) / picture.height();
             switch (step(tool.points, x, y, picture.width(), picture.height())) {
                 case Step::Close:
-                    finish(state, tool, true);
+                    finish(state, slot, tool, true);
                     break;
                 case Step::Add:
                     slot->points.emplace_back(x, y);
@@ -119,7 +122,7 @@ bool layer(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, Edit
         if (slot->points.size() < 2) {
             slot.reset();
         } else {
-            finish(state, *slot, false);
+            finish(state, slot, *slot, false);
         }
     }
     return true;

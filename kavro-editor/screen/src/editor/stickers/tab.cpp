@@ -14,8 +14,8 @@
 #include "kavro_editor/editor/charts/edits.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/library_files.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/side_nav.h"
-#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/stickers/actions.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
@@ -188,8 +188,8 @@ TileHit sticker_tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, 
 
 class TabFrame {
   public:
-    TabFrame(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, StickerPrefs prefs)
-        : ui_(ui), ed_(ed), state_(state), sui_(state.stickers_ui), prefs_(std::move(prefs)) {}
+    TabFrame(const ui::Ui& ui, const tokens::Ed& ed, Session& state, StickersUi& sui, StickerPrefs prefs)
+        : ui_(ui), ed_(ed), state_(state), sui_(sui), prefs_(std::move(prefs)) {}
 
     float shapes(const Grid& g) {
         for (std::size_t i = 0; i < std::size(SHAPE_COLOURS); ++i) {
@@ -474,7 +474,7 @@ class TabFrame {
 
     const ui::Ui& ui_;
     const tokens::Ed& ed_;
-    EditorState& state_;
+    Session& state_;
     StickersUi& sui_;
     StickerPrefs prefs_;
     Todo todo_;
@@ -578,9 +578,8 @@ std::optional<TilePicture> shape_icon(std::string_view kind, std::string_view co
     return TilePicture{size, size, c.rgba()};
 }
 
-void stickers_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect,
-                  EditorState& state) {
-    StickersUi& sui = state.stickers_ui;
+void stickers_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state,
+                  StickersUi& sui) {
     if (!sui.library) {
         const fs::path folder = host.project.data_folder() / "library";
         sui.library = library_stickers(kavro_qm::library::read_item_folder(folder), folder);
@@ -603,7 +602,7 @@ void stickers_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, 
     g.side = (inner - GAP * static_cast<float>(g.cols - 1)) / static_cast<float>(g.cols);
     g.x0 = scroll.left + 10;
     g.y0 = scroll.top + 10;
-    TabFrame frame(scroll.ui, ed, state, sticker_prefs_of(sui.prefs.lists));
+    TabFrame frame(scroll.ui, ed, state, sui, sticker_prefs_of(sui.prefs.lists));
     float h = 0;
     if (sui.view == "shapes") {
         h = frame.shapes(g);
@@ -629,9 +628,8 @@ std::uint32_t rate_value(std::string_view text) {
     return static_cast<std::uint32_t>(std::floor(std::clamp(v, 1.0, 50.0) + 0.5));
 }
 
-void start_sequence(EditorState& state, const std::vector<fs::path>& paths, std::optional<std::string> name,
-                    const fs::path& cache) {
-    StickersUi& sui = state.stickers_ui;
+void start_sequence(Session& state, StickersUi& sui, const std::vector<fs::path>& paths,
+                    std::optional<std::string> name, const fs::path& cache) {
     if (sui.making || state.doc.project.kind == kavro_core::model::Kind::Lyric) return;
     auto making = std::make_shared<Making>();
     making->pictures = picture_count(paths);
@@ -642,8 +640,7 @@ void start_sequence(EditorState& state, const std::vector<fs::path>& paths, std:
     sui.making = std::move(making);
 }
 
-void collect_sequence(EditorState& state) {
-    StickersUi& sui = state.stickers_ui;
+void collect_sequence(Session& state, StickersUi& sui) {
     if (!sui.making) return;
     auto answer = sui.making->answers->try_receive();
     if (!answer) return;
@@ -658,19 +655,19 @@ void collect_sequence(EditorState& state) {
     fs::remove_all(answer->file->parent_path(), ec);  // the sticker is in the project now
 }
 
-void serve_add_file(const Services& host, EditorState& state) {
-    collect_sequence(state);
-    if (std::exchange(state.stickers_ui.sequence_asked, false)) {
+void serve_add_file(const Services& host, Session& state, StickersUi& sui) {
+    collect_sequence(state, sui);
+    if (std::exchange(sui.sequence_asked, false)) {
         const auto picked = host.dialogs.ask({kavro_os::dialogs::Kind::Folder, "Choose a folder of pictures", {}, ""});
         if (auto problem = host.dialogs.take_problem()) {
             state.say(*problem);
         } else if (!picked.empty()) {
             const fs::path& folder = picked.front();
-            start_sequence(state, folder_pictures(folder), folder.filename().string(),
+            start_sequence(state, sui, folder_pictures(folder), folder.filename().string(),
                            host.project.data_folder() / "cache" / "sequence");
         }
     }
-    if (!std::exchange(state.stickers_ui.add_file, false)) return;
+    if (!std::exchange(sui.add_file, false)) return;
     const auto picked = host.dialogs.ask(
         {kavro_os::dialogs::Kind::Open, "Choose a picture", {{"Pictures", {"png", "gif", "webp", "jpg", "jpeg"}}}, ""});
     if (auto problem = host.dialogs.take_problem()) {

@@ -225,7 +225,7 @@ std::shared_ptr<View::Drawn> Frame::drawn_input(const edit::Snapshot* preview) {
     next->wave_size = static_cast<int>(state_.wave_size);
     next->lane_sizes = state_.lane_sizes;
     // The shown caption track gets its row while its captions are on; a project without captions keeps none.
-    next->captions = captions::tab::caption_spans(state_);
+    next->captions = captions::tab::caption_spans(state_, state_.captions_ui);
     return next;
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "kavro_core/model.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 
 namespace kavro_editor::editor::timeline::rules {
 
@@ -11,6 +11,6 @@ namespace kavro_editor::editor::timeline::rules {
 inline constexpr double MIN_SCALE = 0.000001;
 
 /// Whether the open project is made of own footage (its main track closes up and takes gaps).
-inline bool own(const EditorState& s) { return kavro_core::model::is_own(s.doc.project); }
+inline bool own(const Session& s) { return kavro_core::model::is_own(s.doc.project); }
 
 }  // namespace kavro_editor::editor::timeline::rules

@@ -14,7 +14,11 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-class EditorState;
+class Session;
+}
+
+namespace kavro_editor::editor::captions {
+struct CaptionsUi;
 }
 
 namespace kavro_text::captions::settings {
@@ -28,17 +32,19 @@ namespace kavro_editor::editor::captions::details {
 [[nodiscard]] bool holds_every_term(std::string_view text, std::string_view search);
 
 /// Draws the panel in `rect` for one frame, `picked` being the picked caption of the shown track.
-void caption_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state,
-                   std::size_t picked);
+void caption_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state, CaptionsUi& cui,
+                   std::uint32_t shift_step, std::size_t picked);
 
 /// The panel's foot in the last 48 points of `rect`: "Save as preset", which keeps the shown track's look among
 /// the user's caption presets, and with `show_reset` "Reset", which gives the track its template's own look again
 /// (its switch, template, font and words kept) as one step.
-void foot(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state, bool show_reset);
+void foot(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state, CaptionsUi& cui,
+          bool show_reset);
 
 /// The Text page's Basic part from (x, y), `width` wide: the shown track's size, place on the frame, colours and
 /// how its words are cut into captions, each change one undo step (a drag one step); its height.
-float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, float x, float y, float width);
+float basic_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, std::uint32_t shift_step,
+                 float x, float y, float width);
 
 /// Whether a colour row offers the "Style's" button, which gives the colour back to the template.
 enum class StyleButton : bool { No, Yes };
@@ -53,16 +59,17 @@ enum class StyleButton : bool { No, Yes };
 /// each showing the track's override of the template's look (or the template's own while it has none), with a
 /// switch, its values and a reset; each change one undo step (a drag one step). `settings` are the shown track's.
 /// Its height.
-float sections(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
+float sections(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, std::uint32_t shift_step,
                const kavro_text::captions::settings::CaptionSettings& settings, float x, float y, float width);
 
 /// The Motion page from (x, y), `width` wide: the slot's animations as tiles with "None" first, a search box and
 /// the chosen animation's length or speed; its height.
-float motion_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, float x, float y, float width);
+float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, std::uint32_t shift_step,
+                  float x, float y, float width);
 
 /// Sets the animation of slot `key` ("in", "out", "loop" or "word", labelled `label`) of the shown track to `id`
 /// ("none": no animation there) as one step "Caption {label} animation: {name}"; a choice left with nothing goes.
-bool set_caption_anim(EditorState& state, std::string_view key, std::string_view label, std::string_view id,
-                      std::string_view name);
+bool set_caption_anim(Session& state, CaptionsUi& cui, std::string_view key, std::string_view label,
+                      std::string_view id, std::string_view name);
 
 }  // namespace kavro_editor::editor::captions::details

@@ -15,9 +15,13 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-class EditorState;
+class Session;
 struct Services;
 }  // namespace kavro_editor::editor
+
+namespace kavro_editor::editor::captions {
+struct CaptionsUi;
+}
 
 namespace kavro_editor::editor::captions::tab {
 
@@ -25,51 +29,51 @@ namespace kavro_editor::editor::captions::tab {
 inline constexpr std::uint8_t CAPTIONS_TAB = 6;
 inline constexpr std::uint8_t TRANSCRIPT_PAGE = 4;
 
-/// Whether the Captions tab shows its Transcript page with words picked.
-[[nodiscard]] bool transcript_pick_shown(const EditorState& state);
+/// Whether the Captions tab (left panel tab `left_tab`) shows its Transcript page with words picked.
+[[nodiscard]] bool transcript_pick_shown(const CaptionsUi& cui, std::uint8_t left_tab);
 
 /// The Delete key on the Transcript page: cuts the picked words (one undo step). False, with nothing done, unless
 /// the Captions tab shows its Transcript page with words picked.
-bool delete_transcript_pick(EditorState& state);
+bool delete_transcript_pick(Session& state, CaptionsUi& cui, std::uint8_t left_tab);
 
 /// Draws the tab in `area` and applies what the user did in it; takes a caption file read on a job when it is done.
-void captions_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area,
-                  EditorState& state);
+void captions_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state,
+                  CaptionsUi& cui);
 
 /// Draws the caption language row at the top of `area` (chips, add and rename forms, chip menu) and applies what
 /// the user did in it; gives its height.
-float language_row(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state);
+float language_row(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state, CaptionsUi& cui);
 
 /// Makes caption track `track` the one the captions panels show, with no caption picked; nothing for a track past
 /// the languages or the one shown.
-void pick_track(EditorState& state, std::size_t track);
+void pick_track(Session& state, CaptionsUi& cui, std::size_t track);
 
 /// The confirmation over `screen` while a caption language's removal waits: "Remove" removes it (one step) and
 /// the panels show the main captions when it was the shown track; "Cancel" or Escape keeps it.
-void remove_ask(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state);
+void remove_ask(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Session& state, CaptionsUi& cui);
 
 /// Draws the rows list of the shown caption track in `area`: only the rows in view, so ten thousand scroll at the
 /// cost of what shows. A click picks a row and moves the playhead to it; the picked row offers its edits.
-void rows_list(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state);
+void rows_list(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state, CaptionsUi& cui);
 
 /// Draws the caption templates of the library (the plain one always) as tiles in `area` for the shown track, the
 /// chosen one outlined; a click picks one for the track.
-void templates(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state);
+void templates(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state, CaptionsUi& cui);
 
 /// Draws the Transcript page in `area`: the shown track's words as running text, picked by click, Shift-click and
 /// drag, and the cuts of the picked words, the fillers and the long pauses (own footage only).
-void transcript_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state);
+void transcript_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state, CaptionsUi& cui);
 
 /// The rows of the shown track, made again only when the project changed.
-[[nodiscard]] const TrackView& rows_of(EditorState& state);
+[[nodiscard]] const TrackView& rows_of(Session& state, CaptionsUi& cui);
 
 /// The timeline's caption row: the rows of the shown track while its captions are on (null otherwise), the same
 /// list until the rows change.
 [[nodiscard]] std::shared_ptr<const std::vector<kavro_core::timeline::scene::CaptionSpan>> caption_spans(
-    EditorState& state);
+    Session& state, CaptionsUi& cui);
 
 /// Adds the caption rows of the context menus ("splitCaption", "mergeCaption", "deleteCaption") to `table`; they
-/// act on the shown caption track of `state`, which must outlive the table.
-void add_commands(commands::Table& table, EditorState& state);
+/// act on the shown caption track of `cui` through `state`; both must outlive the table.
+void add_commands(commands::Table& table, Session& state, CaptionsUi& cui);
 
 }  // namespace kavro_editor::editor::captions::tab

@@ -6,7 +6,10 @@
 #include <string_view>
 
 #include "kavro_editor/editor/look_work.h"
-#include "kavro_editor/editor/state.h"
+
+namespace kavro_editor::editor {
+class EditorState;
+}
 
 namespace kavro_editor::editor::colour {
 

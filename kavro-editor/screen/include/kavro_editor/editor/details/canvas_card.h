@@ -9,7 +9,6 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-class EditorState;
 class Session;
 struct Services;
 struct TextUi;
@@ -23,8 +22,9 @@ namespace kavro_editor::editor::details {
 float canvas_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, TextUi& text,
                      std::optional<std::size_t>& picture_request, std::size_t index, float x, float y, float width);
 
-/// Takes the card's picture request, if any: asks for a picture, brings it into the project and sets it behind
-/// the cut asked for, as one step "Canvas". Nothing when the dialog is cancelled or the file is no picture.
-void serve_canvas_picture(const Services& host, EditorState& state);
+/// Takes the card's picture request (`picture_request`), if any: asks for a picture, brings it into the project and
+/// sets it behind the cut asked for, as one step "Canvas". Nothing when the dialog is cancelled or the file is no
+/// picture.
+void serve_canvas_picture(const Services& host, Session& session, std::optional<std::size_t>& picture_request);
 
 }  // namespace kavro_editor::editor::details

@@ -13,21 +13,24 @@
 
 namespace kavro_editor::editor {
 class EditorState;
-}
+class Session;
+}  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::details {
 
 /// Scale, position and rotation, each keyable, the reset button and the flip and align row. `number` is the cut's
-/// number or the layer's track number, for the undo labels.
-float transform_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
-                        const kavro_core::json::Object& values, std::uint64_t number, float x, float y, float w);
+/// number or the layer's track number, for the undo labels; `shift_step` the steps of one Shift+arrow on a slider.
+float transform_section(const ui::Ui& ui, const tokens::Ed& ed, Session& state, std::uint32_t shift_step,
+                        const Target& target, const kavro_core::json::Object& values, std::uint64_t number, float x,
+                        float y, float w);
 /// Opacity, keyable, and for a layer the blend mode.
-float blend_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
-                    const kavro_core::json::Object& values, std::uint64_t number, float x, float y, float w);
+float blend_section(const ui::Ui& ui, const tokens::Ed& ed, Session& state, std::uint32_t shift_step,
+                    const Target& target, const kavro_core::json::Object& values, std::uint64_t number, float x,
+                    float y, float w);
 /// The flip buttons and the six align buttons: 38 points.
-float flip_align(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target, float x, float y);
+float flip_align(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Target& target, float x, float y);
 /// The caption "Mode" and twelve blend tiles: 126 points.
-float blend_mode(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
+float blend_mode(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Target& target,
                  const kavro_core::json::Object& values, float x, float y, float w);
 /// Round corners, the corner pin's reset and the drop shadow.
 float frame_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,

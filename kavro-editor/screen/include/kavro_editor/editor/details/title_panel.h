@@ -5,6 +5,7 @@
 // the loop). Every change is one undo step; typing and drags fold into the step their first change made.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +14,9 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-class EditorState;
-}
+class Session;
+struct TextUi;
+}  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::details {
 
@@ -32,7 +34,9 @@ struct TitleWord {
 /// The font families the text world has, sorted without regard to case, each once.
 [[nodiscard]] std::vector<std::string> font_families();
 
-/// The title panel of layer `id` in `rect`.
-void title_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state, std::string_view id);
+/// The title panel of layer `id` in `rect`, editing through `state`; its colour popups, font list and own state
+/// live in `tui`, and a Shift+arrow on its sliders takes `shift_step` steps.
+void title_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state, TextUi& tui,
+                 std::uint32_t shift_step, std::string_view id);
 
 }  // namespace kavro_editor::editor::details

@@ -3,6 +3,7 @@
 // closed (a click on its first point) or finished (Enter, a double click or Done). Escape or play stops it.
 
 #include <cstddef>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -10,7 +11,11 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-class EditorState;
+class Session;
+}
+
+namespace kavro_editor::editor::stickers {
+struct DrawShape;
 }
 
 namespace kavro_editor::editor::shapes::draw {
@@ -35,7 +40,9 @@ struct Keys {
     bool enter = false;
 };
 
-/// One frame of the tool over the picture rectangle `picture`; true when it owns the picture this frame.
-bool layer(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, EditorState& state, Keys keys);
+/// One frame of the tool `slot` (none: off) over the picture rectangle `picture`, adding its shape to the project of
+/// `state`; true when it owns the picture this frame. Play (`playing`) stops it like Escape.
+bool layer(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, Session& state,
+           std::optional<stickers::DrawShape>& slot, bool playing, Keys keys);
 
 }  // namespace kavro_editor::editor::shapes::draw

@@ -14,7 +14,7 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-class EditorState;
+class Session;
 }
 
 namespace kavro_editor::editor::stickers {
@@ -36,19 +36,19 @@ inline constexpr std::string_view SHAPE_COLOURS[] = {"#ffffff", "#111111", "#ef4
 [[nodiscard]] std::optional<TilePicture> shape_icon(std::string_view kind, std::string_view colour, bool outline,
                                                     std::uint32_t size);
 
-/// The Stickers tab in `rect`.
-void stickers_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect,
-                  EditorState& state);
+/// The Stickers tab in `rect`: adds to the project of `state`, keeps its own state in `sui`.
+void stickers_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state,
+                  StickersUi& sui);
 
 /// After the frame: asks for a picture file (or a folder of pictures) when the tab asked for one and adds it as a
 /// sticker (or starts making the sequence sticker); takes a finished sequence sticker in.
-void serve_add_file(const Services& host, EditorState& state);
+void serve_add_file(const Services& host, Session& state, StickersUi& sui);
 
 /// Starts making a sticker of the pictures among `paths` on a worker; nothing while one is being made.
-void start_sequence(EditorState& state, const std::vector<std::filesystem::path>& paths,
+void start_sequence(Session& state, StickersUi& sui, const std::vector<std::filesystem::path>& paths,
                     std::optional<std::string> name, const std::filesystem::path& cache);
 /// Takes the answer of a finished sequence sticker: adds its file as an own sticker, or says why not.
-void collect_sequence(EditorState& state);
+void collect_sequence(Session& state, StickersUi& sui);
 /// The frame rate of the typed text: 1 to 50, 24 when it is no number.
 [[nodiscard]] std::uint32_t rate_value(std::string_view text);
 
