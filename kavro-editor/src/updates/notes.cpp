@@ -188,7 +188,7 @@ NotesReport notes_window(const Ui& ui, const theme::Palette& p, const Rect& scre
     const Rect win = notes_rect(screen);
 
     const Ui area = kavro_editor::ui::begin_floating(ui.gui(), "whats-new", screen);
-    (void)widgets::hit(area, screen, area.id_of("whats-new"), "", widgets::Sense::Click);
+    (void)widgets::hit_below(area, screen, area.id_of("whats-new"), "Release notes");
     backdrop::scrim(area, screen, p.scrim);
     kavro_editor::ui::shadow(area, win, p.shadow, 16, 0, 8, 24);
     kavro_editor::ui::fill_rect(area, win, p.card, 16);
