@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "detail/draw.h"
 #include "kavro_editor/backdrop.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/widgets.h"
@@ -79,6 +80,24 @@ float item_paragraph(const Ui& ui, const std::optional<std::string>& title, std:
     }
     place(text, plain);
     return lines * line;
+}
+
+// The fold line of the older versions: a small triangle (right: folded, down: unfolded) and "Earlier versions",
+// read as "▸ Earlier versions" or "▾ Earlier versions".
+void earlier_line(const Ui& ui, const theme::Palette& p, bool unfolded, float x, float cy) {
+    ImDrawList* dl = kavro_editor::ui::detail::draw_list(ui);
+    const ImU32 ink = kavro_editor::ui::detail::im_color(p.muted);
+    if (unfolded) {
+        dl->AddTriangleFilled(ImVec2(x, cy - 2.5f), ImVec2(x + 8, cy - 2.5f), ImVec2(x + 4, cy + 2.5f), ink);
+    } else {
+        dl->AddTriangleFilled(ImVec2(x + 1.5f, cy - 4), ImVec2(x + 6.5f, cy), ImVec2(x + 1.5f, cy + 4), ink);
+    }
+    const fonts::FontId font = fonts::jk(700, 12.5f);
+    const std::string_view label = "Earlier versions";
+    const float h = widgets::wrapped_size(font, label, 0).second;
+    widgets::paint_wrapped(ui, font, x + 13, cy - h / 2, p.muted, label, 0);
+    widgets::readable(ui, Rect{x, cy - h / 2, x + 13 + widgets::text_width(ui, label, font), cy + h / 2},
+                      unfolded ? "\u25BE Earlier versions" : "\u25B8 Earlier versions");
 }
 
 }  // namespace
@@ -211,8 +230,7 @@ NotesReport notes_window(const Ui& ui, const theme::Palette& p, const Rect& scre
     } else {
         y += sections(scroll.ui, p, versions.front().sections, false, x, y, width);
         if (versions.size() > 1) {
-            words(scroll.ui, earlier ? "\u25BE Earlier versions" : "\u25B8 Earlier versions", fonts::jk(700, 12.5f),
-                  p.muted, x, y + 12);
+            earlier_line(scroll.ui, p, earlier, x, y + 12);
             if (widgets::hit(scroll.ui, Rect{x, y, x + 200, y + 24}, scroll.ui.id_of("whats-new-earlier"),
                              "Earlier versions", widgets::Sense::Click)
                     .clicked) {
