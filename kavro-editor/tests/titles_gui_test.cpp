@@ -10,6 +10,7 @@
 
 #include "editor_fixture.h"
 #include "kavro_core/edits/live_text.h"
+#include "kavro_core/looks.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/text/colour.h"
@@ -219,6 +220,43 @@ TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {
     ASSERT_TRUE(item().loop_);
     EXPECT_EQ(item().loop_->id, "loop-pulse");
     click("Text");
+}
+
+TEST_F(TitlesGui, ATitlesPageEndsWithItsLayerCardsBlendAndMotionBlurEachOneStep) {
+    open();
+    state->seek(2);
+    click("Text");
+    one_step("Added a text on Overlay 1", [&] { click("Add text"); });
+    ASSERT_NE(title(), nullptr);
+    const editor::details::Layer layer{title()->id};
+    settle();
+    const int plain = title_pixels();
+
+    const std::size_t before = steps();
+    click("Multiply");
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(kavro_core::looks::blend_of(*state->target_extra(layer)), kavro_core::looks::Blend::Multiply);
+    one_step("Motion blur of the layer on track 1", [&] { click("Motion blur"); });
+    // The card opens smoothly; its choices are pressed once it stands still.
+    std::optional<float> last_top;
+    (void)frames_until([&] {
+        const auto* n = node("Samples: 6");
+        const std::optional<float> top = n != nullptr ? std::optional(n->bounds.min_y) : std::nullopt;
+        return top && std::exchange(last_top, top) == top;
+    });
+    // The card's last row lies at the panel's foot: scroll it up into sight.
+    for (int i = 0; i < 4; ++i) {
+        const auto* tab = node("Motion", Role::Button);
+        ASSERT_NE(tab, nullptr);
+        window.move_pointer(tab->bounds.center_x(), tab->bounds.max_y + 200);
+        window.scroll_wheel(0, -1);
+        frames(2);
+    }
+    one_step("Motion blur of the layer on track 1", [&] { click("Samples: 6"); });
+    EXPECT_EQ(kavro_core::json::to_text(state->target_extra(layer)->at("motionBlur")),
+              R"({"amount":50,"direction":"both","samples":6})");
+    settle();
+    EXPECT_NE(title_pixels(), plain) << "a white title multiplied over red shows less of itself";
 }
 
 TEST_F(TitlesGui, ALookPartSwitchedOnShowsItsControlsAndEachDragIsOneStep) {

@@ -14,6 +14,7 @@
 #include "kavro_editor/editor/details/font_list.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/details/motion_rows.h"
+#include "kavro_editor/editor/details/shape_panel.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/text/tab.h"
@@ -740,7 +741,9 @@ void title_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
         y += effect_rows(scroll.ui, ed, state, t, x, y, w) + 8;
         y += bubble_rows(scroll.ui, ed, state, t, x, y, w) + 8;
         y += path_rows(scroll.ui, ed, state, t, x, y, w) + 8;
-        y += preset_rows(scroll.ui, ed, state, t, x, y, w);
+        y += preset_rows(scroll.ui, ed, state, t, x, y, w) + 8;
+        // The layer's Transform, Blend and Motion blur cards, as every layer page has them.
+        y += layer_sections(scroll.ui, ed, state, t.id, t.lane + 1, x, y, w);
     } else {
         y += motion_page(scroll.ui, ed, state, t, x, y, w);
     }
