@@ -489,6 +489,34 @@ Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& te
     return out;
 }
 
+Edit text_area(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,
+               Color hint_color, std::string_view label, std::string_view hint) {
+    Edit out;
+    ImFont* f = fonts::detail::font_for(font);
+    ImGui::PushID(static_cast<int>(id));
+    ImGui::PushFont(f);
+    ImGui::SetWindowFontScale(font.size / f->FontSize);
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(ui::detail::im_color(color)));
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 0));
+    ImGui::SetCursorScreenPos(v2(rect.min_x, rect.min_y));
+    ImGui::InputTextMultiline("##area", text.data(), text.capacity() + 1, v2(rect.width(), rect.height()),
+                              ImGuiInputTextFlags_CallbackResize, grow_string, &text);
+    out.focused = ImGui::IsItemActive();
+    out.lost_focus = ImGui::IsItemDeactivated();
+    out.escaped = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor(2);
+    ImGui::SetWindowFontScale(1.0f);
+    ImGui::PopFont();
+    ImGui::PopID();
+    if (text.empty() && !out.focused) {
+        paint_wrapped(ui, font, rect.min_x, rect.min_y, hint_color, hint, rect.width());
+    }
+    ui.gui().a11y().add({id, ui::a11y::Role::TextField, std::string(label), rect, true, std::nullopt});
+    return out;
+}
+
 void shape_icon(const Ui& ui, std::optional<std::string_view> frame, Color color, float cx, float cy) {
     const Color c = color.times(0.85f);
     auto* dl = ui::detail::draw_list(ui);

@@ -160,6 +160,11 @@ struct Edit {
 Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,
                std::string_view label, bool take_focus);
 
+/// A multi-line text editor over `rect` bound to `text` (Enter starts a new line), registered as a text field
+/// named `label`; while it is empty and not being typed in it shows `hint` in `hint_color`.
+Edit text_area(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,
+               Color hint_color, std::string_view label, std::string_view hint);
+
 /// Whether the widget's drag became scrolling; always false (no touch-input mode here).
 [[nodiscard]] inline bool finger_scrolls(const Response&) { return false; }
 
