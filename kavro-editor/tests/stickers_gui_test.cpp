@@ -707,6 +707,23 @@ TEST_F(StickersGui, AFontImportedFromTheChartsFontListIsTheChartsFont) {
     EXPECT_NE(font->find("DejaVu Sans"), std::string::npos) << *font;
     EXPECT_FALSE(state->text_ui.font_wait) << "nothing waits once the list has taken it";
     EXPECT_EQ(node("Import a font\u2026"), nullptr) << "the list closed with the choice";
+
+    // The list offers to remove the user's own family, and only that one; removing it takes it out of the folder
+    // and of every list, and changes no project.
+    click(*font);
+    EXPECT_NE(node("Remove " + *font), nullptr);
+    const auto families = editor::details::font_families();
+    ASSERT_FALSE(families.empty());
+    const std::string other = families.front() == *font ? families.back() : families.front();
+    EXPECT_EQ(node("Remove " + other), nullptr) << "a family that is not the user's cannot be removed";
+    const std::size_t before = steps();
+    click("Remove " + *font);
+    EXPECT_TRUE(toasted(fmt::format("Removed the font {}.", *font)));
+    EXPECT_TRUE(kavro_text::fonts::own::list_own_fonts(state->text_ui.fonts_folder).empty());
+    const auto left = editor::details::font_families();
+    EXPECT_EQ(std::find(left.begin(), left.end(), *font), left.end());
+    EXPECT_EQ(node("Remove " + *font), nullptr) << "the open list no longer shows it";
+    EXPECT_EQ(steps(), before) << "the chart keeps its font name and draws with the fallback";
 }
 
 TEST_F(StickersGui, ThirtyNumberedPicturesBecomeAnAnimatedSticker) {

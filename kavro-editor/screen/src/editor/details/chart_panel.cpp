@@ -14,6 +14,7 @@
 #include "kavro_editor/editor/details/shape_panel.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/text/colour.h"
+#include "kavro_editor/editor/text/font_import.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/inspector/cards.h"
@@ -209,7 +210,8 @@ float looks_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std
     auto& wait = state.text_ui.font_wait;
     if (draft.fonts_open) {
         FontListUse use;
-        y += font_list(ui, ed, list, font, x, y, w, use) + 8;
+        y += font_list(ui, ed, list, font, text::own_families(state.text_ui), x, y, w, use) + 8;
+        if (use.removed) text::serve_font_removal(state, state.text_ui, *use.removed);
         if (use.hovered) hovered = ch::Patch{{"font", *use.hovered}};
         if (wait && wait->list == list && wait->family) {
             use.chosen = std::exchange(wait, std::nullopt)->family;  // the family just imported for this list

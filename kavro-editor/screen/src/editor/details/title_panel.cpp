@@ -17,6 +17,7 @@
 #include "kavro_editor/editor/details/shape_panel.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/text/colour.h"
+#include "kavro_editor/editor/text/font_import.h"
 #include "kavro_editor/editor/text/tab.h"
 #include "kavro_editor/editor/titles.h"
 #include "kavro_editor/editor/titles/path.h"
@@ -195,7 +196,9 @@ float font_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
     y += 36;
     if (d.fonts_open) {
         FontListUse use;
-        const float list_h = font_list(ui, ed, "title-font-list", t.item.typography.font_family, x, y, w, use);
+        const float list_h = font_list(ui, ed, "title-font-list", t.item.typography.font_family,
+                                       text::own_families(state.text_ui), x, y, w, use);
+        if (use.removed) text::serve_font_removal(state, state.text_ui, *use.removed);
         if (use.chosen) {
             d.fonts_open = false;
             (void)change(state, t, typography_patch("fontFamily", json::Value(*use.chosen)), "Changed the font");
