@@ -392,6 +392,11 @@ TEST_F(TitlesGui, APresetGoesToEveryTitleOnTheTrackAndFindReplaceReachesCaptions
     state->seek(0);
     click("Add text");
     const std::string first = title()->id;
+    // Alone on its track, a title has no one to give its style to: the button is off.
+    reveal("Apply to all on this track", Role::Button);
+    const auto* alone = node("Apply to all on this track", Role::Button);
+    ASSERT_NE(alone, nullptr);
+    EXPECT_FALSE(alone->enabled);
     state->seek(5);
     state->editing.pick = {};
     click("Add text");
@@ -408,9 +413,9 @@ TEST_F(TitlesGui, APresetGoesToEveryTitleOnTheTrackAndFindReplaceReachesCaptions
     EXPECT_EQ(editor::text::saved_styles(state->text_ui)[0].name, "Sale look");
     frames(2);
     EXPECT_NE(node("Sale look"), nullptr) << "the preset is a tile of the Text tab";
-    const std::size_t before = steps();
-    click("Apply to every title on this track");
-    EXPECT_EQ(steps(), before + 1);
+    reveal("Apply to all on this track", Role::Button);
+    ASSERT_TRUE(node("Apply to all on this track", Role::Button)->enabled);
+    one_step("Style applied to 1 title", [&] { click("Apply to all on this track"); });
     EXPECT_EQ(state->doc.overlays[0].visual.extra.get().at("graphic").at("look"),
               state->doc.overlays[1].visual.extra.get().at("graphic").at("look"));
 

@@ -652,12 +652,22 @@ float preset_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
         }
     }
     y += 36;
-    if (view::btn(ui, ed, {x, y, x + w, y + 28}, "Apply to every title on this track", std::nullopt,
-                  "title-style-track")
-            .clicked) {
-        if (titles::style_track(state, t.lane, kavro_text::edits::style_of(t.recipe)) == 0) {
-            state.say("Every title on this track has this style already.");
-        }
+    // The other titles on this layer's track take its font and look; their words and sizes stay.
+    const bool mates = std::any_of(state.doc.overlays.begin(), state.doc.overlays.end(), [&](const auto& o) {
+        return o.lane == t.lane && o.id != t.id && kavro_core::edits::live_text::title_recipe(o) != nullptr;
+    });
+    const ui::Rect track_r{x, y, x + std::min(w, 190.0f), y + 30};
+    const auto track = widgets::hit(ui, track_r, ui.id_of("ed-text-apply-track"), "Apply to all on this track",
+                                    mates ? widgets::Sense::Click : widgets::Sense::Hover);
+    ui::fill_rect(ui, track_r, mates && track.hovered ? ed.control_hover : ed.control, 6);
+    view::text(ui, widgets::CENTER, "Apply to all on this track", 400, mates ? ed.text : ed.text_muted,
+               track_r.center_x(), track_r.center_y(), 12);
+    if (track.hovered) {
+        ui::tooltip(ui, mates ? "This font and look on every other title on this track (their words and sizes stay)"
+                              : "No other title on this track");
+    }
+    if (mates && track.clicked && titles::style_track(state, t.lane, kavro_text::edits::style_of(t.recipe)) == 0) {
+        state.say("Every title on this track has this style already.");
     }
     y += 36;
     return y - top;
