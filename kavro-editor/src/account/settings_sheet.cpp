@@ -104,7 +104,7 @@ float presets_page(const std::filesystem::path& data_folder, const ui::Ui& ui, c
     }
     y += 6;
     const auto button = [&](std::string_view label, float left) {
-        const float w = widgets::text_width(ui, label, fonts::jk(700, 12)) + 24;
+        const float w = widgets::small_button_width(ui, label);
         const bool clicked = widgets::button(ui, p, {left, y, left + w, y + 30}, label, std::nullopt,
                                              widgets::ButtonKind::Plain, true, true)
                                  .clicked;

@@ -54,7 +54,7 @@ struct Rows {
         std::array<bool, N> clicked{};
         float right = x + width;
         for (std::size_t i = 0; i < N; ++i) {
-            const float w = small_button_width(ui, labels[i]);
+            const float w = widgets::small_button_width(ui, labels[i]);
             clicked[i] = small_button(ui, p, labels[i], ButtonStyle::Secondary, true, right - w, top + 6);
             right -= w + 8;
         }

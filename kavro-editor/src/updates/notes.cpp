@@ -111,16 +111,12 @@ bool take_keys(kavro_os::window::Context& window) {
     return escaped;
 }
 
-float small_button_width(const Ui& ui, std::string_view label) {
-    return widgets::text_width(ui, label, fonts::jk(700, 12)) + 24;
-}
-
 bool small_button(const Ui& ui, const theme::Palette& p, std::string_view label, ButtonStyle style, bool enabled,
                   float x, float y) {
     const widgets::ButtonKind kind = style == ButtonStyle::Primary     ? widgets::ButtonKind::Primary
                                      : style == ButtonStyle::Secondary ? widgets::ButtonKind::Plain
                                                                        : widgets::ButtonKind::Outline;
-    const Rect r{x, y, x + small_button_width(ui, label), y + 30};
+    const Rect r{x, y, x + widgets::small_button_width(ui, label), y + 30};
     return widgets::button(ui, p, r, label, std::nullopt, kind, true, enabled).clicked && enabled;
 }
 

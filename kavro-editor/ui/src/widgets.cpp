@@ -275,6 +275,10 @@ Size heading(const Ui& ui, Anchor anchor, std::string_view t, std::uint16_t weig
     return paint_job(ui, anchor, job(t, fonts::jk(weight, size), color, max_width, -0.01f * size), x, y);
 }
 
+float small_button_width(const Ui& ui, std::string_view label) {
+    return text_width(ui, label, fonts::jk(700, 12)) + 24;
+}
+
 Response button(const Ui& ui, const Palette& p, const Rect& rect, std::string_view label,
                 std::optional<std::string_view> icon, ButtonKind kind, bool compact, bool enabled) {
     const auto id = ui.id_of("btn", label, static_cast<int>(rect.min_x), static_cast<int>(rect.min_y));

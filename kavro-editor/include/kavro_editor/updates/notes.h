@@ -38,10 +38,8 @@ inline constexpr std::string_view NO_NOTES = "No notes came with this version.";
 /// Styles of `small_button`.
 enum class ButtonStyle { Primary = 0, Secondary = 1, Quiet = 2 };
 
-/// The width of a small button labelled `label`: the label in the heading face at 12 points, plus 24.
-[[nodiscard]] float small_button_width(const Ui& ui, std::string_view label);
-/// A button 30 points high with its top-left corner at (x, y); true when clicked in this frame (never when
-/// disabled).
+/// A button 30 points high (`widgets::small_button_width` wide) with its top-left corner at (x, y); true when clicked
+/// in this frame (never when disabled).
 bool small_button(const Ui& ui, const theme::Palette& p, std::string_view label, ButtonStyle style, bool enabled,
                   float x, float y);
 /// `text` wrapped at `width` from (x, y), recorded as readable; its height.

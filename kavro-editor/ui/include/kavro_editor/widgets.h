@@ -124,6 +124,9 @@ Size heading(const Ui& ui, Anchor anchor, std::string_view text, std::uint16_t w
 /// The app-wide button. Key ("btn", label, min x, min y).
 Response button(const Ui& ui, const Palette& p, const Rect& rect, std::string_view label,
                 std::optional<std::string_view> icon, ButtonKind kind, bool compact, bool enabled);
+/// The width of a small button labelled `label` (30 points high, as the settings pages use it): the label in the
+/// heading face at 12 points, plus 24.
+[[nodiscard]] float small_button_width(const Ui& ui, std::string_view label);
 /// An 18-point icon with a hover tip. Key ("icon", tip).
 Response icon_button(const Ui& ui, const Palette& p, const Rect& rect, std::string_view icon, std::string_view tip,
                      bool selected);
