@@ -98,7 +98,6 @@ TEST_F(MenuBar, CommandsThatNeedAProjectDoNothingOnTheHomePage) {
 
 TEST_F(MenuBar, HelpWindowsNotInThisBuildSaySoInsteadOfDoingNothing) {
     const std::pair<const char*, const char*> cases[] = {
-        {"whatsnew", "What\u2019s new: not in this build yet."},
         {"check", "Check this computer: not in this build yet."},
         {"guide", "Kavro Guide: not in this build yet."},
         {"feedback", "Send feedback\u2026: not in this build yet."},
@@ -109,6 +108,21 @@ TEST_F(MenuBar, HelpWindowsNotInThisBuildSaySoInsteadOfDoingNothing) {
         frame();
         ASSERT_FALSE(app->toasts().empty());
         EXPECT_EQ(app->toasts().back().text, said);
+    }
+}
+
+TEST_F(MenuBar, WhatsNewOpensTheReleaseNotesOverTheHomeAndTheEditor) {
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing ? "editor" : "home");
+        if (editing) {
+            open_trip();
+        }
+        mac_menu::choose("whatsnew");
+        frame();
+        ASSERT_EQ(app->update_ui.open, std::optional<updates::ui::NotesView>(updates::ui::AllNotes{}));
+        EXPECT_NE(support::last_node(app->a11y(), "What\u2019s new"), nullptr) << "the window's title";
+        EXPECT_TRUE(app->toasts().empty());
+        app->update_ui.open.reset();
     }
 }
 

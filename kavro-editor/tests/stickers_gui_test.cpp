@@ -564,31 +564,80 @@ TEST_F(StickersGui, AChartsTableEditsChangeItsBars) {
         window.press_combo(drive, "Enter");
         frames(2);
     };
-    one_step("Changed Bar chart", [&] { type("Item 1 2025", "95"); });
-    one_step("Changed Bar chart", [&] { type("Item 4 2025", "5"); });
+    one_step("Changed Bar chart", [&] { type("Value 1", "95"); });
+    one_step("Changed Bar chart", [&] { type("Value 4", "5"); });
     EXPECT_EQ(values(), (std::vector<double>{95, 68, 35, 5}));
     settle();
     EXPECT_NE(picture_sum(), before) << "the bars changed in the preview";
 
     // Text in a number cell: one sentence, the cell keeps its value.
     const std::size_t steps_before = steps();
-    type("Item 2 2025", "lots");
+    type("Value 2", "lots");
     EXPECT_EQ(steps(), steps_before);
     EXPECT_TRUE(toasted("\u201clots\u201d isn\u2019t a number, so the cell keeps its value."));
     EXPECT_EQ(values()[1], 68);
 
-    one_step("Changed Bar chart", [&] { click("Add a row"); });
+    one_step("Changed Bar chart", [&] { click("Add row"); });
     EXPECT_EQ(values().size(), 5U);
     one_step("Changed Pie chart", [&] { click("Pie chart"); });
-    // A pasted table with no numbers is refused; one with numbers replaces the data.
+    EXPECT_NE(node("Value"), nullptr) << "a pie shows one value column";
+    EXPECT_EQ(node("Add column"), nullptr);
+    // The paste box: text with no numbers is refused and stays; a table with numbers replaces the data.
+    click("Paste data");
     const auto paste = [&](const char* text) {
-        ImGui::SetClipboardText(text);
-        click("Paste a table");
+        click("Paste data", Role::TextField);
+        window.press_combo(drive, "Ctrl+A");
+        window.type_text(drive, text);
+        frames(2);
+        click("Use this data");
     };
     paste("nothing here");
-    EXPECT_TRUE(toasted("No rows with numbers were found in the pasted text."));
-    one_step("Changed Pie chart", [&] { paste("Region\tSales\nNorth\t7\nSouth\t3\n"); });
+    EXPECT_TRUE(toasted("No rows with numbers found in that text."));
+    EXPECT_TRUE(state->stickers_ui.chart.paste_open);
+    EXPECT_EQ(state->stickers_ui.chart.paste_text, "nothing here");
+    one_step("Changed Pie chart", [&] { paste("Region,Sales\nNorth,7\nSouth,3"); });
     EXPECT_EQ(values(), (std::vector<double>{7, 3}));
+    EXPECT_FALSE(state->stickers_ui.chart.paste_open) << "a used table closes and empties the box";
+    EXPECT_TRUE(state->stickers_ui.chart.paste_text.empty());
+}
+
+TEST_F(StickersGui, ABarRacesTableShowsEveryColumnWithItsNameAndRemoveButtons) {
+    open();
+    state->seek(1);
+    click("Stickers");
+    click("Shapes");
+    one_step("Added Bar race on Overlay 1", [&] { click("Bar race"); });
+    const std::string id = state->doc.overlays.at(0).id;
+    const auto chart = [&] { return editor::charts::chart_of_layer(*state, id).value(); };
+    const auto columns = chart().columns;
+    ASSERT_EQ(columns.size(), 5U);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        EXPECT_NE(node(fmt::format("Column {}", c + 1), Role::TextField), nullptr) << "every column of a race shows";
+    }
+    // A new column is named after the last; a column's remove button takes it and its values out.
+    one_step("Changed Bar race", [&] { click("Add column"); });
+    EXPECT_EQ(chart().columns.back(), fmt::format("{}", std::stoi(columns.back()) + 1));
+    one_step("Changed Bar race", [&] { click("Remove column " + columns.front()); });
+    EXPECT_EQ(chart().columns.front(), columns[1]);
+    EXPECT_EQ(chart().rows.front().values.size(), 5U);
+
+    // Switching to a bar chart keeps every column but shows only the first; back to a race shows them all.
+    one_step("Changed Bar chart", [&] { click("Bar chart"); });
+    EXPECT_EQ(chart().columns.size(), 5U);
+    EXPECT_EQ(node("Column 2", Role::TextField), nullptr);
+    EXPECT_EQ(node("Remove column " + columns[1]), nullptr);
+
+    // Rows go one by one (here, where the narrow table shows their buttons); the last one stays.
+    while (chart().rows.size() > 1) {
+        const std::size_t before = steps();
+        click("Remove " + chart().rows.back().label);
+        ASSERT_EQ(steps(), before + 1);
+    }
+    const std::size_t before = steps();
+    click("Remove " + chart().rows.back().label);
+    EXPECT_EQ(steps(), before) << "a chart keeps one row";
+    one_step("Changed Bar race", [&] { click("Bar race"); });
+    EXPECT_NE(node("Column 5", Role::TextField), nullptr);
 }
 
 TEST_F(StickersGui, AChartsLooksAndAFontPreviewedOnHover) {
@@ -670,6 +719,23 @@ TEST_F(StickersGui, AFontImportedFromTheChartsFontListIsTheChartsFont) {
     EXPECT_NE(font->find("DejaVu Sans"), std::string::npos) << *font;
     EXPECT_FALSE(state->text_ui.font_wait) << "nothing waits once the list has taken it";
     EXPECT_EQ(node("Import a font\u2026"), nullptr) << "the list closed with the choice";
+
+    // The list offers to remove the user's own family, and only that one; removing it takes it out of the folder
+    // and of every list, and changes no project.
+    click(*font);
+    EXPECT_NE(node("Remove " + *font), nullptr);
+    const auto families = editor::details::font_families();
+    ASSERT_FALSE(families.empty());
+    const std::string other = families.front() == *font ? families.back() : families.front();
+    EXPECT_EQ(node("Remove " + other), nullptr) << "a family that is not the user's cannot be removed";
+    const std::size_t before = steps();
+    click("Remove " + *font);
+    EXPECT_TRUE(toasted(fmt::format("Removed the font {}.", *font)));
+    EXPECT_TRUE(kavro_text::fonts::own::list_own_fonts(state->text_ui.fonts_folder).empty());
+    const auto left = editor::details::font_families();
+    EXPECT_EQ(std::find(left.begin(), left.end(), *font), left.end());
+    EXPECT_EQ(node("Remove " + *font), nullptr) << "the open list no longer shows it";
+    EXPECT_EQ(steps(), before) << "the chart keeps its font name and draws with the fallback";
 }
 
 TEST_F(StickersGui, ThirtyNumberedPicturesBecomeAnAnimatedSticker) {

@@ -11,6 +11,7 @@
 
 #include "editor_fixture.h"
 #include "kavro_core/edits/live_text.h"
+#include "kavro_core/looks.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/dialogs.h"
@@ -269,6 +270,43 @@ TEST_F(TitlesGui, AStyleTileTriesItsTitleInThePlayerBeforeItsPlusAddsIt) {
     EXPECT_DOUBLE_EQ(title()->start, 2);
 }
 
+TEST_F(TitlesGui, ATitlesPageEndsWithItsLayerCardsBlendAndMotionBlurEachOneStep) {
+    open();
+    state->seek(2);
+    click("Text");
+    one_step("Added a text on Overlay 1", [&] { click("Add text"); });
+    ASSERT_NE(title(), nullptr);
+    const editor::details::Layer layer{title()->id};
+    settle();
+    const int plain = title_pixels();
+
+    const std::size_t before = steps();
+    click("Multiply");
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(kavro_core::looks::blend_of(*state->target_extra(layer)), kavro_core::looks::Blend::Multiply);
+    one_step("Motion blur of the layer on track 1", [&] { click("Motion blur"); });
+    // The card opens smoothly; its choices are pressed once it stands still.
+    std::optional<float> last_top;
+    (void)frames_until([&] {
+        const auto* n = node("Samples: 6");
+        const std::optional<float> top = n != nullptr ? std::optional(n->bounds.min_y) : std::nullopt;
+        return top && std::exchange(last_top, top) == top;
+    });
+    // The card's last row lies at the panel's foot: scroll it up into sight.
+    for (int i = 0; i < 4; ++i) {
+        const auto* tab = node("Motion", Role::Button);
+        ASSERT_NE(tab, nullptr);
+        window.move_pointer(tab->bounds.center_x(), tab->bounds.max_y + 200);
+        window.scroll_wheel(0, -1);
+        frames(2);
+    }
+    one_step("Motion blur of the layer on track 1", [&] { click("Samples: 6"); });
+    EXPECT_EQ(kavro_core::json::to_text(state->target_extra(layer)->at("motionBlur")),
+              R"({"amount":50,"direction":"both","samples":6})");
+    settle();
+    EXPECT_NE(title_pixels(), plain) << "a white title multiplied over red shows less of itself";
+}
+
 TEST_F(TitlesGui, ALookPartSwitchedOnShowsItsControlsAndEachDragIsOneStep) {
     open();
     click("Text");
@@ -428,6 +466,11 @@ TEST_F(TitlesGui, APresetGoesToEveryTitleOnTheTrackAndFindReplaceReachesCaptions
     state->seek(0);
     click("Add text");
     const std::string first = title()->id;
+    // Alone on its track, a title has no one to give its style to: the button is off.
+    reveal("Apply to all on this track", Role::Button);
+    const auto* alone = node("Apply to all on this track", Role::Button);
+    ASSERT_NE(alone, nullptr);
+    EXPECT_FALSE(alone->enabled);
     state->seek(5);
     state->editing.pick = {};
     click("Add text");
@@ -444,9 +487,9 @@ TEST_F(TitlesGui, APresetGoesToEveryTitleOnTheTrackAndFindReplaceReachesCaptions
     EXPECT_EQ(editor::text::saved_styles(state->text_ui)[0].name, "Sale look");
     frames(2);
     EXPECT_NE(node("Sale look"), nullptr) << "the preset is a tile of the Text tab";
-    const std::size_t before = steps();
-    click("Apply to every title on this track");
-    EXPECT_EQ(steps(), before + 1);
+    reveal("Apply to all on this track", Role::Button);
+    ASSERT_TRUE(node("Apply to all on this track", Role::Button)->enabled);
+    one_step("Style applied to 1 title", [&] { click("Apply to all on this track"); });
     EXPECT_EQ(state->doc.overlays[0].visual.extra.get().at("graphic").at("look"),
               state->doc.overlays[1].visual.extra.get().at("graphic").at("look"));
 

@@ -47,6 +47,19 @@ TEST(Matched, FollowsCssWeightRules) {
     EXPECT_FALSE(b.matched("Missing", false, 400));
 }
 
+TEST(RemoveFamily, TakesEveryFaceOfTheFamilyOutAndChangesTheSerial) {
+    FontBook b = book_of({{Fixed{400}, false}, {Fixed{700}, true}});
+    const std::uint64_t serial = b.serial();
+    EXPECT_TRUE(b.remove_family(" 'f' ")) << "by the family key, as look-ups find it";
+    EXPECT_FALSE(b.has_family("F"));
+    EXPECT_TRUE(b.faces_of("F").empty());
+    EXPECT_FALSE(b.matched("F", false, 400));
+    EXPECT_NE(b.serial(), serial) << "text shaped with the family is shaped again";
+    const std::uint64_t after = b.serial();
+    EXPECT_FALSE(b.remove_family("F"));
+    EXPECT_EQ(b.serial(), after) << "nothing removed, nothing changed";
+}
+
 TEST(Matched, SyntheticBoldAndOblique) {
     FontBook one = book_of({{Fixed{400}, false}});
     EXPECT_TRUE(one.matched("f", false, 700)->bold);

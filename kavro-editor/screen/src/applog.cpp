@@ -42,6 +42,8 @@ std::string system_text() {
     return fmt::format("{} {} {}", v.name, v.version, kavro_os::process::arch());
 }
 
+}  // namespace
+
 std::string local_time_now() {
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -50,8 +52,6 @@ std::string local_time_now() {
     const auto n = std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
     return std::string(buf, n);
 }
-
-}  // namespace
 
 fs::path log_path(const fs::path& data) { return data / "logs" / "kavro.log"; }
 

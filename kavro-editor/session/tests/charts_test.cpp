@@ -116,13 +116,35 @@ TEST(ChartTables, EditsKeepToTheLimits) {
     EXPECT_EQ(ch::typed_number("+7"), std::optional<double>(7));
 }
 
+TEST(ChartTables, ANewColumnIsNamedAfterTheLastAndOnlyABarRaceShowsEveryColumn) {
+    const std::pair<std::vector<std::string>, const char*> names[] = {
+        {{"2021", "2025"}, "2026"}, {{"Q1", " 7 "}, "8"},    {{"a", ""}, "1"},
+        {{"x", "-1"}, "Column 3"},  {{"Sales"}, "Column 2"}, {{}, "Column 1"},
+        {{"2.5"}, "3.5"},           {{"1e999"}, "Column 2"}, {{"0.1"}, "1.1"},
+    };
+    for (const auto& [columns, next] : names) {
+        SCOPED_TRACE(columns.empty() ? std::string("none") : columns.back());
+        EXPECT_EQ(ch::next_column_name(columns), next);
+    }
+    EXPECT_EQ(ch::number_text(1e16), "1e+16") << "too large to be shown whole";
+    for (const auto& [type, shown] : {std::pair{"race", 5U}, std::pair{"bar", 1U}, std::pair{"pie", 1U}}) {
+        auto chart = ch::sample_chart("race");
+        chart.chart_type = type;
+        EXPECT_EQ(ch::shown_columns(chart), shown) << type;
+    }
+}
+
 TEST_F(Charts, PastedTablesReplaceTheDataOrAreRefusedWithOneSentence) {
     const auto id = ch::add_chart(*s, "race");
     ASSERT_TRUE(id);
     const std::size_t base = steps();
-    EXPECT_FALSE(ch::paste_table(*s, *id, ""));
-    EXPECT_EQ(last_message(), ch::NO_TABLE);
+    const auto said = last_message();
+    for (const char* blank : {"", " \n\t "}) {
+        EXPECT_FALSE(ch::paste_table(*s, *id, blank));
+        EXPECT_EQ(last_message(), said) << "a blank paste box does nothing";
+    }
     EXPECT_FALSE(ch::paste_table(*s, *id, "just,words\nand,more"));
+    EXPECT_EQ(last_message(), ch::NO_TABLE);
     EXPECT_EQ(steps(), base);
     // 100,000 cells: the first 20 rows and 30 columns are taken, as one step.
     std::string big;

@@ -27,10 +27,6 @@ std::string labels_of(const auto& combos) {
     return out.empty() ? std::string("No key") : out;
 }
 
-float small_button_width(const ui::Ui& ui, std::string_view label) {
-    return widgets::text_width(ui, label, fonts::FontId{12, "jk700"}) + 24;
-}
-
 }  // namespace
 
 std::pair<float, std::optional<ShortcutAct>> shortcuts_page(const ui::Ui& ui, const theme::Palette& p,
@@ -43,7 +39,7 @@ std::pair<float, std::optional<ShortcutAct>> shortcuts_page(const ui::Ui& ui, co
                   fonts::sf(400, 13), p.muted, x, y + 40, 0);
     y += 64;
 
-    const float reset_w = small_button_width(ui, "Reset all");
+    const float reset_w = widgets::small_button_width(ui, "Reset all");
     if (widgets::button(ui, p, {x, y, x + reset_w, y + 30}, "Reset all", std::nullopt, widgets::ButtonKind::Plain, true,
                         !map.keys.empty())
             .clicked) {
@@ -88,7 +84,7 @@ std::pair<float, std::optional<ShortcutAct>> shortcuts_page(const ui::Ui& ui, co
             page.key_note.reset();
         }
         if (map.keys.contains(def.id)) {
-            const float rw = small_button_width(ui, "Reset");
+            const float rw = widgets::small_button_width(ui, "Reset");
             const ui::Rect reset{box.min_x - 8 - rw, y, box.min_x - 8, y + 30};
             const auto r = widgets::button(ui, p, reset, "Reset", std::nullopt, widgets::ButtonKind::Plain, true, true);
             if (r.hovered) {

@@ -10,12 +10,15 @@
 #include "kavro_core/json.h"
 #include "kavro_core/presets_folder.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/applog.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/os.h"
+#include "kavro_editor/updates/about.h"
 #include "kavro_editor/widgets.h"
 #include "kavro_os/audio.h"
+#include "kavro_os/folders.h"
 
 namespace kavro_editor::account {
 namespace {
@@ -71,8 +74,6 @@ std::string_view missing_service(int page) {
         case 7:
             return "Keys for stock sites, sounds and voices come with those services, which are not part of this "
                    "version yet.";
-        case 9:
-            return "Updates and help come with the updater, which is not part of this version yet.";
         case 10:
             return "Connections for AI apps are not part of this version yet.";
         default:
@@ -103,7 +104,7 @@ float presets_page(const std::filesystem::path& data_folder, const ui::Ui& ui, c
     }
     y += 6;
     const auto button = [&](std::string_view label, float left) {
-        const float w = widgets::text_width(ui, label, fonts::jk(700, 12)) + 24;
+        const float w = widgets::small_button_width(ui, label);
         const bool clicked = widgets::button(ui, p, {left, y, left + w, y + 30}, label, std::nullopt,
                                              widgets::ButtonKind::Plain, true, true)
                                  .clicked;
@@ -142,6 +143,35 @@ void presets_action(const editor::Services& host, const std::filesystem::path& d
         take_shared();
         host.prefs.save();
         host.toasts.toast("Using the presets already in that folder", false);
+    }
+}
+
+// Carries out what the About page asked for.
+void about_action(app::KavroApp& app, const updates::ui::AboutAct& act) {
+    namespace u = updates::ui;
+    if (const auto* copy = std::get_if<u::CopyText>(&act)) {
+        app.gui().window().set_clipboard_text(copy->text);
+        app.toast("Copied", false);
+    } else if (const auto* notes = std::get_if<u::OpenNotes>(&act)) {
+        app.update_ui.open = notes->view;
+    } else if (std::holds_alternative<u::ShowLicences>(act)) {
+        if (const auto folder = updates::licences_folder()) {
+            app.dialogs().reveal(*folder);
+        } else {
+            app.toast("The licences are inside the installed app.", false);
+        }
+    } else if (std::holds_alternative<u::ShowLog>(act)) {
+        const std::filesystem::path log = applog::log_path(app.folders().data);
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(log, ec)) {
+            kavro_os::folders::create_all(log.parent_path());
+            applog::write_line(log, applog::local_time_now(), "log opened");
+        }
+        app.dialogs().reveal(log);
+    } else if (std::holds_alternative<u::CopySystemInfo>(act)) {
+        app.gui().window().set_clipboard_text(
+            applog::system_info(app.folders().data, app.folders().projects, prefs::ui_scale(app.prefs())));
+        app.toast("System info copied", false);
     }
 }
 
@@ -275,6 +305,13 @@ prefs_pages::PageOut SettingsSheet::draw_page(app::KavroApp& app, const ui::Ui& 
     if (header != HEADERS.end()) {
         top += prefs_pages::lead(ui, p, header->title, header->paragraph, x, y, width);
     }
+    if (shown == ABOUT_PAGE) {
+        const auto [height, act] = updates::ui::about_page(ui, p, KAVRO_VERSION, x, top, width);
+        if (act) {
+            about_action(app, *act);
+        }
+        return {top + height + 14 - y, false, std::nullopt};
+    }
     std::optional<int> presets;
     top += prefs_pages::group(
         ui, p, "", "",
@@ -282,13 +319,7 @@ prefs_pages::PageOut SettingsSheet::draw_page(app::KavroApp& app, const ui::Ui& 
             if (shown == PRESETS_PAGE) {
                 return presets_page(app.folders().data, u, p, cx, cy, cw, presets);
             }
-            float h = 0;
-            if (shown == 9) {
-                h += widgets::paragraph(u, fmt::format("Kavro {}", KAVRO_VERSION), fonts::sf(590, 13), p.text, cx, cy,
-                                        cw) +
-                     8;
-            }
-            return h + widgets::paragraph(u, missing_service(shown), fonts::sf(400, 12.5f), p.muted, cx, cy + h, cw);
+            return widgets::paragraph(u, missing_service(shown), fonts::sf(400, 12.5f), p.muted, cx, cy, cw);
         },
         x, top, width);
     if (presets) {
@@ -370,7 +401,7 @@ void SettingsSheet::draw(app::KavroApp& app, const ui::Ui& ui, const Rect& scree
                 app.toast(*toast, false);
             }
         }
-    } else if (!ui::keyboard_taken()) {
+    } else if (!ui::keyboard_taken() && !app.update_ui.open) {
         const auto pressed = window.pressed_keys();
         escaped = std::find(pressed.begin(), pressed.end(), "Escape") != pressed.end();
     }

@@ -31,6 +31,7 @@
 #include "kavro_editor/project_page.h"
 #include "kavro_editor/templates/page.h"
 #include "kavro_editor/trash.h"
+#include "kavro_editor/updates/overlays.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/fs.h"
 
@@ -110,6 +111,7 @@ KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
         toast(*said, true);
     }
     crash_offer = crash_reports::store_of(folders_.data).pending();
+    notes_pending = updates::whats_new_of(*this).pending();
     tidy_data_at_start();
     // The projects are listed on a job: a slow or odd projects folder never holds the first frame.
     refresh_later();
@@ -377,6 +379,7 @@ bool KavroApp::closing_now(kavro_os::window::Context& ctx) {
 bool KavroApp::draw_pages(const ui::Ui& root, kavro_os::window::Context& ctx, const ui::Rect& content,
                           const PageLayout& layout) {
     const auto* project = std::get_if<page::Project>(&page_);
+    const bool notes_escaped = update_ui.open && updates::ui::take_keys(ctx);
     if (project == nullptr && !settings_->page()) {
         const auto pressed = ctx.pressed_keys();
         keys::handle(*this, pressed);
@@ -407,6 +410,7 @@ bool KavroApp::draw_pages(const ui::Ui& root, kavro_os::window::Context& ctx, co
         brand_card::card(*this, root, content);
     }
     settings_->draw(*this, root, content);
+    updates::overlays(*this, root, content, notes_escaped);
     overlays::toasts(*this, root, content);
 
     return editor;

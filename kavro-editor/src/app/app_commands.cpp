@@ -69,10 +69,11 @@ void add(editor::commands::Table& table, KavroApp& app) {
     row("trash", "Open Trash", [](KavroApp& a, const Args&) { a.open_trash(true); });
     row("templates", "Templates", [](KavroApp& a, const Args&) { a.go(page::Templates{}); });
     row("brandKit", "Brand kit", [](KavroApp& a, const Args&) { a.open_brand_kit(); });
-    // Their windows (updater notes, computer check, guide, feedback) take these commands once they are built; until
-    // then the choice says so rather than doing nothing.
-    for (const auto& [id, label] : {std::pair{"whatsnew", "What\u2019s new"}, std::pair{"check", "Check this computer"},
-                                    std::pair{"guide", "Kavro Guide"}, std::pair{"feedback", "Send feedback\u2026"}}) {
+    row("whatsnew", "What\u2019s new", [](KavroApp& a, const Args&) { a.update_ui.open = updates::ui::AllNotes{}; });
+    // Their windows (computer check, guide, feedback) take these commands once they are built; until then the choice
+    // says so rather than doing nothing.
+    for (const auto& [id, label] : {std::pair{"check", "Check this computer"}, std::pair{"guide", "Kavro Guide"},
+                                    std::pair{"feedback", "Send feedback\u2026"}}) {
         row(id, label, [label = std::string(label)](KavroApp& a, const Args&) {
             a.toast(editor::commands::not_built(label), false);
         });

@@ -275,6 +275,10 @@ Size heading(const Ui& ui, Anchor anchor, std::string_view t, std::uint16_t weig
     return paint_job(ui, anchor, job(t, fonts::jk(weight, size), color, max_width, -0.01f * size), x, y);
 }
 
+float small_button_width(const Ui& ui, std::string_view label) {
+    return text_width(ui, label, fonts::jk(700, 12)) + 24;
+}
+
 Response button(const Ui& ui, const Palette& p, const Rect& rect, std::string_view label,
                 std::optional<std::string_view> icon, ButtonKind kind, bool compact, bool enabled) {
     const auto id = ui.id_of("btn", label, static_cast<int>(rect.min_x), static_cast<int>(rect.min_y));
@@ -441,6 +445,30 @@ Response chip(const Ui& ui, const Palette& p, const Rect& rect, std::optional<st
 }
 
 namespace {
+// The toolkit's text field in `font` and `color` on no fill, `pad_y` points inside its top and bottom, under the
+// id `id`; the toolkit's style is restored when it ends.
+class FieldStyle {
+  public:
+    FieldStyle(std::uint32_t id, const FontId& font, Color color, float pad_y) {
+        ImFont* f = fonts::detail::font_for(font);
+        ImGui::PushID(static_cast<int>(id));
+        ImGui::PushFont(f);
+        ImGui::SetWindowFontScale(font.size / f->FontSize);
+        ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(ui::detail::im_color(color)));
+        ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, pad_y));
+    }
+    FieldStyle(const FieldStyle&) = delete;
+    FieldStyle& operator=(const FieldStyle&) = delete;
+    ~FieldStyle() {
+        ImGui::PopStyleVar();
+        ImGui::PopStyleColor(2);
+        ImGui::SetWindowFontScale(1.0f);
+        ImGui::PopFont();
+        ImGui::PopID();
+    }
+};
+
 int grow_string(ImGuiInputTextCallbackData* data) {
     if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
         auto* str = static_cast<std::string*>(data->UserData);
@@ -454,15 +482,9 @@ int grow_string(ImGuiInputTextCallbackData* data) {
 Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,
                std::string_view label, bool take_focus) {
     Edit out;
-    ImFont* f = fonts::detail::font_for(font);
     ImGuiStorage* storage = ImGui::GetStateStorage();
     const ImGuiID focused_key = id ^ 0x5F0C05EDu;
-    ImGui::PushID(static_cast<int>(id));
-    ImGui::PushFont(f);
-    ImGui::SetWindowFontScale(font.size / f->FontSize);
-    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(ui::detail::im_color(color)));
-    ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, std::max(0.0f, (rect.height() - font.size) / 2)));
+    std::optional<FieldStyle> style(std::in_place, id, font, color, std::max(0.0f, (rect.height() - font.size) / 2));
     ImGui::SetCursorScreenPos(v2(rect.min_x, rect.min_y));
     ImGui::SetNextItemWidth(rect.width());
     if (take_focus && !storage->GetBool(focused_key, false) && !ImGui::IsAnyItemActive()) {
@@ -477,13 +499,27 @@ Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& te
     out.focused = ImGui::IsItemActive();
     out.lost_focus = ImGui::IsItemDeactivated();
     out.escaped = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
-    ImGui::PopStyleVar();
-    ImGui::PopStyleColor(2);
-    ImGui::SetWindowFontScale(1.0f);
-    ImGui::PopFont();
-    ImGui::PopID();
+    style.reset();
     if (out.lost_focus) {
         storage->SetBool(focused_key, false);
+    }
+    ui.gui().a11y().add({id, ui::a11y::Role::TextField, std::string(label), rect, true, std::nullopt});
+    return out;
+}
+
+Edit text_area(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,
+               Color hint_color, std::string_view label, std::string_view hint) {
+    Edit out;
+    std::optional<FieldStyle> style(std::in_place, id, font, color, 0.0f);
+    ImGui::SetCursorScreenPos(v2(rect.min_x, rect.min_y));
+    ImGui::InputTextMultiline("##area", text.data(), text.capacity() + 1, v2(rect.width(), rect.height()),
+                              ImGuiInputTextFlags_CallbackResize, grow_string, &text);
+    out.focused = ImGui::IsItemActive();
+    out.lost_focus = ImGui::IsItemDeactivated();
+    out.escaped = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+    style.reset();
+    if (text.empty() && !out.focused) {
+        paint_wrapped(ui, font, rect.min_x, rect.min_y, hint_color, hint, rect.width());
     }
     ui.gui().a11y().add({id, ui::a11y::Role::TextField, std::string(label), rect, true, std::nullopt});
     return out;

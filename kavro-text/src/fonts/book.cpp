@@ -33,6 +33,14 @@ FacePtr FontBook::add(FacePtr face) {
     return face;
 }
 
+bool FontBook::remove_family(std::string_view family) {
+    if (families_.erase(key(family)) == 0) {
+        return false;
+    }
+    serial_ = detail::next_serial();
+    return true;
+}
+
 void FontBook::add_fallback(std::string_view family) {
     fallbacks_.push_back(key(family));
     serial_ = detail::next_serial();

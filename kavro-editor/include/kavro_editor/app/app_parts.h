@@ -28,6 +28,8 @@
 #include "kavro_editor/textures.h"
 #include "kavro_editor/theme.h"
 #include "kavro_editor/ui.h"
+#include "kavro_editor/updates/notes.h"
+#include "kavro_editor/updates/whats_new.h"
 
 namespace kavro_editor::account {
 class SettingsSheet;
@@ -52,6 +54,10 @@ class AppParts {
     HomeUi home;
     /// The report of the last crash, offered on the pages outside the editor until it is saved or dismissed.
     std::optional<kavro_core::crash::CrashReport> crash_offer;
+    /// The release notes on screen, and the notes of this version after an update, read once at start (none once
+    /// they were seen).
+    updates::ui::UpdateUi update_ui;
+    std::optional<updates::whats_new::Pending> notes_pending;
     /// The assistant's running chat turn and script-to-video run, taken by the shell on exit.
     std::unique_ptr<services::Working> chat_turn;
     std::unique_ptr<services::Working> video_run;

@@ -25,6 +25,8 @@ void line(std::string_view message);
 void write_line(const std::filesystem::path& path, std::string_view time, std::string_view message);
 /// The message as written: its first `MAX_CHARS` characters with line feeds and carriage returns as spaces.
 [[nodiscard]] std::string clean(std::string_view message);
+/// The local time as the log writes it: "%Y-%m-%d %H:%M:%S".
+[[nodiscard]] std::string local_time_now();
 /// The path of `kavro.log` for a data folder.
 [[nodiscard]] std::filesystem::path log_path(const std::filesystem::path& data);
 

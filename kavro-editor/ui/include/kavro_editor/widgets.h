@@ -124,6 +124,9 @@ Size heading(const Ui& ui, Anchor anchor, std::string_view text, std::uint16_t w
 /// The app-wide button. Key ("btn", label, min x, min y).
 Response button(const Ui& ui, const Palette& p, const Rect& rect, std::string_view label,
                 std::optional<std::string_view> icon, ButtonKind kind, bool compact, bool enabled);
+/// The width of a small button labelled `label` (30 points high, as the settings pages use it): the label in the
+/// heading face at 12 points, plus 24.
+[[nodiscard]] float small_button_width(const Ui& ui, std::string_view label);
 /// An 18-point icon with a hover tip. Key ("icon", tip).
 Response icon_button(const Ui& ui, const Palette& p, const Rect& rect, std::string_view icon, std::string_view tip,
                      bool selected);
@@ -159,6 +162,11 @@ struct Edit {
 /// the whole text; the toolkit remembers that per id until the focus is lost.
 Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,
                std::string_view label, bool take_focus);
+
+/// A multi-line text editor over `rect` bound to `text` (Enter starts a new line), registered as a text field
+/// named `label`; while it is empty and not being typed in it shows `hint` in `hint_color`.
+Edit text_area(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,
+               Color hint_color, std::string_view label, std::string_view hint);
 
 /// Whether the widget's drag became scrolling; always false (no touch-input mode here).
 [[nodiscard]] inline bool finger_scrolls(const Response&) { return false; }

@@ -45,6 +45,8 @@ class FontBook {
 
     /// Files a face under the key of its family, after the faces already there. Returns it.
     FacePtr add(FacePtr face);
+    /// Takes every face of a family out of the book; false when it had none.
+    bool remove_family(std::string_view family);
     /// Appends a family to the families tried after the asked ones.
     void add_fallback(std::string_view family);
     /// Maps a generic name (lower case, unquoted: "sans-serif") to a family; a later call replaces it.

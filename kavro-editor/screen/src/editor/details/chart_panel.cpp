@@ -1,7 +1,6 @@
 #include "kavro_editor/editor/details/chart_panel.h"
 
 #include <fmt/format.h>
-#include <imgui.h>
 
 #include <algorithm>
 #include <array>
@@ -15,6 +14,7 @@
 #include "kavro_editor/editor/details/shape_panel.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/text/colour.h"
+#include "kavro_editor/editor/text/font_import.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/inspector/cards.h"
@@ -32,11 +32,6 @@ using kavro_text::charts::ChartGraphic;
 
 constexpr float CHART_ROW = 34;
 constexpr float TABLE_ROW = 28;  // a table row's pitch; its boxes are 24 high
-
-std::string value_text(double v) {
-    return std::floor(v) == v && std::abs(v) < 1e15 ? fmt::format("{}", static_cast<std::int64_t>(v))
-                                                    : fmt::format("{}", v);
-}
 
 // What the user asked for in this frame; carried out after the page is drawn.
 struct ChartAsked {
@@ -64,50 +59,71 @@ class ChartTable {
         return text;
     }
 
-    // The header row of column names, then a row of boxes per data row with its remove button at the table's end.
+    // The header row ("Label", then the column names of a bar race with their remove buttons, or "Value"), then a
+    // row of boxes per data row with its remove button at the table's end.
     void rows(float x, float y, const TableSizes& sz) {
-        const std::size_t cols = chart_.columns.size();
-        const auto cell_x = [&](std::size_t c) { return x + sz.label + 0 + sz.cell * static_cast<float>(c); };
-        for (std::size_t c = 0; c < cols; ++c) {
-            if (const auto t = box({cell_x(c), y, cell_x(c) + sz.cell - 4, y + 24}, fmt::format("c{}", c),
-                                   chart_.columns[c], fmt::format("Column {} name", c + 1))) {
-                edit(ch::ColumnLabel{c, *t});
+        const bool race = chart_.chart_type == "race";
+        const std::size_t cols = ch::shown_columns(chart_);
+        const auto cell_x = [&](std::size_t c) { return x + sz.label + sz.cell * static_cast<float>(c); };
+        view::text(*ui_, widgets::LEFT_CENTER, "Label", 510, ed_.text_muted, x, y + 12, 11);
+        if (race) {
+            const bool removable = cols >= 2;
+            for (std::size_t c = 0; c < cols; ++c) {
+                const float right = cell_x(c) + sz.cell - 4;
+                if (const auto t = box({cell_x(c), y, right - (removable ? 16 : 0), y + 24}, fmt::format("col-{}", c),
+                                       chart_.columns[c], fmt::format("Column {}", c + 1))) {
+                    edit(ch::ColumnLabel{c, *t});
+                }
+                if (removable) {
+                    const float cx = cell_x(c) + sz.cell - 12;
+                    if (view::icon_btn(*ui_, ed_, {cx - 7, y + 5, cx + 7, y + 19}, "x",
+                                       fmt::format("Remove column {}", chart_.columns[c]), ed_.text_muted, 10, true)
+                            .clicked) {
+                        edit(ch::RemoveColumn{c});
+                    }
+                }
             }
+        } else if (cols == 1) {
+            view::text(*ui_, widgets::RIGHT_CENTER, "Value", 510, ed_.text_muted, cell_x(0) + sz.cell - 10, y + 12, 11);
         }
         y += TABLE_ROW;
+        const bool removable = chart_.rows.size() >= 2;
         for (std::size_t r = 0; r < chart_.rows.size(); ++r) {
             const auto& row = chart_.rows[r];
-            if (const auto t = box({x, y, x + sz.label - 4, y + 24}, fmt::format("r{}", r), row.label,
-                                   fmt::format("Row {} name", r + 1))) {
+            if (const auto t = box({x, y, x + sz.label - 4, y + 24}, fmt::format("label-{}", r), row.label,
+                                   fmt::format("Label {}", r + 1))) {
                 edit(ch::RowLabel{r, *t});
             }
             for (std::size_t c = 0; c < cols; ++c) {
                 const double v = c < row.values.size() ? row.values[c] : 0;
-                if (const auto t = box({cell_x(c), y, cell_x(c) + sz.cell - 4, y + 24}, fmt::format("v{}:{}", r, c),
-                                       value_text(v), fmt::format("{} {}", row.label, chart_.columns[c]))) {
+                const std::string key = fmt::format("cell-{}-{}", r, c);
+                const std::string label =
+                    race ? fmt::format("{} {}", row.label, chart_.columns[c]) : fmt::format("Value {}", r + 1);
+                if (const auto t =
+                        box({cell_x(c), y, cell_x(c) + sz.cell - 4, y + 24}, key, ch::number_text(v), label)) {
                     if (ch::typed_number(*t)) {
                         edit(ch::CellValue{r, c, *t});
                     } else {
                         asked_.say = ch::not_a_number(*t);
-                        draft_.boxes.erase(fmt::format("v{}:{}", r, c));
+                        draft_.boxes.erase(key);
                     }
                 }
             }
-            const float right = x + sz.table;
-            const ui::Rect remove{right - 22, y + 2, right - 6, y + 22};
-            const auto hit = widgets::hit(*ui_, remove, ui_->id_of("ed-chart-remove-row", r),
-                                          fmt::format("Remove {}", row.label), widgets::Sense::Click);
-            view::text(*ui_, widgets::CENTER, "\u00d7", 510, hit.hovered ? ed_.text_strong : ed_.text_muted,
-                       remove.center_x(), remove.center_y(), 14);
-            if (hit.clicked) edit(ch::RemoveRow{r});
+            const float cx = x + sz.table - 14;
+            const std::string name = row.label.empty() ? fmt::format("{}", r + 1) : row.label;
+            if (view::icon_btn(*ui_, ed_, {cx - 8, y + 4, cx + 8, y + 20}, "x", fmt::format("Remove {}", name),
+                               ed_.text_muted, 11, removable)
+                    .clicked &&
+                removable) {
+                edit(ch::RemoveRow{r});
+            }
             y += TABLE_ROW;
         }
     }
 
     // The table at (x, y) in a card `w` wide, scrolling sideways when wider, with its buttons below; the y after.
     float draw(float x, float y, float w) {
-        const std::size_t cols = chart_.columns.size();
-        const TableSizes sz = table_sizes(w, cols);
+        const TableSizes sz = table_sizes(w, ch::shown_columns(chart_));
         const float height = static_cast<float>(chart_.rows.size() + 1) * TABLE_ROW + 4;
         const bool wide = sz.table > w;
         const ui::Ui* page = ui_;
@@ -118,12 +134,12 @@ class ChartTable {
         ui::end_hscroll(sz.table, height);
         ui_ = page;
         y += height + (wide ? 12 : 0) + 6;
-        if (view::btn(*ui_, ed_, {x, y, x + 100, y + 28}, "Add a row", "plus", "ed-chart-add-row").clicked) {
+        if (view::btn(*ui_, ed_, {x, y, x + 96, y + 28}, "Add row", "plus", "ed-chart-add-row").clicked) {
             edit(ch::AddRow{fmt::format("Item {}", chart_.rows.size() + 1)});
         }
-        if (view::btn(*ui_, ed_, {x + 108, y, x + 228, y + 28}, "Add a column", "plus", "ed-chart-add-column")
-                .clicked) {
-            edit(ch::AddColumn{fmt::format("Column {}", chart_.columns.size() + 1)});
+        if (chart_.chart_type == "race" &&
+            view::btn(*ui_, ed_, {x + 104, y, x + 214, y + 28}, "Add column", "plus", "ed-chart-add-col").clicked) {
+            edit(ch::AddColumn{ch::next_column_name(chart_.columns)});
         }
         return y + CHART_ROW;
     }
@@ -194,7 +210,8 @@ float looks_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std
     auto& wait = state.text_ui.font_wait;
     if (draft.fonts_open) {
         FontListUse use;
-        y += font_list(ui, ed, list, font, x, y, w, use) + 8;
+        y += font_list(ui, ed, list, font, text::own_families(state.text_ui), x, y, w, use) + 8;
+        if (use.removed) text::serve_font_removal(state, state.text_ui, *use.removed);
         if (use.hovered) hovered = ch::Patch{{"font", *use.hovered}};
         if (wait && wait->list == list && wait->family) {
             use.chosen = std::exchange(wait, std::nullopt)->family;  // the family just imported for this list
@@ -236,7 +253,8 @@ float chart_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, 
     const auto chart = ch::chart_of_layer(state, id);
     if (!chart) return 0;
     stickers::ChartDraft& draft = state.stickers_ui.chart;
-    if (draft.id != id) draft = stickers::ChartDraft{std::string(id), {}, false};
+    // The paste box stays as it is when another chart is picked.
+    if (draft.id != id) draft = stickers::ChartDraft{std::string(id), {}, false, draft.paste_open, draft.paste_text};
     const ui::Ui inner = ui.child(fmt::format("ed-chart-panel-{}", id));
     const float top = y;
     ChartAsked asked;
@@ -264,21 +282,35 @@ float chart_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, 
         asked.patch = ch::Patch{{"title", *t}};
     }
     y += CHART_ROW + 6;
-    view::text(inner, widgets::LEFT_CENTER, "Data", 590, ed.text_strong, x, y + 10, 12);
-    y += 24;
+    view::text(inner, widgets::LEFT_CENTER, "Data", 590, ed.text_strong, x, y + 14, 12);
+    const ui::Rect paste_r{x + w - 96, y, x + w, y + 28};
+    if (view::btn(inner, ed, paste_r, "Paste data", "clipboard", "ed-chart-paste").clicked) {
+        draft.paste_open = !draft.paste_open;
+    }
+    if (draft.paste_open) ui::stroke_rect(inner, paste_r, ed.accent, 6, 1);
+    y += CHART_ROW;
+    bool use = false;
+    if (draft.paste_open) {
+        // A table copied from a spreadsheet or a CSV file replaces the data.
+        const ui::Rect area{x, y, x + w, y + 96};
+        ui::fill_rect(inner, area, ed.field, 6);
+        (void)widgets::text_area(inner, {area.min_x + 6, area.min_y + 6, area.max_x - 6, area.max_y - 6},
+                                 inner.id_of("ed-chart-paste-text"), draft.paste_text, fonts::sf(400, 12), ed.text,
+                                 ed.text_muted, "Paste data",
+                                 "Paste rows from a spreadsheet or a CSV \u2014 a first row of names is the header.");
+        use = view::btn(inner, ed, {x, y + 104, x + 120, y + 132}, "Use this data", std::nullopt, "ed-chart-paste-use")
+                  .clicked;
+        y += 140;
+    }
     y = table.draw(x, y, w);
-
-    // A table copied from a spreadsheet or a CSV file replaces the data.
-    const bool use =
-        view::btn(inner, ed, {x, y, x + 190, y + 28}, "Paste a table", "clipboard", "ed-chart-paste").clicked;
-    y += CHART_ROW + 6;
+    y += 6;
     y += looks_rows(inner, ed, state, id, *chart, asked, x, y, w);
 
-    if (use) {
-        const char* clip = ImGui::GetClipboardText();
-        (void)ch::paste_table(state, id, clip != nullptr ? std::string_view(clip) : std::string_view());
+    if (use && ch::paste_table(state, id, draft.paste_text)) {
+        draft.paste_open = false;
+        draft.paste_text.clear();
         draft.boxes.clear();
-    } else if (asked.patch) {
+    } else if (asked.patch && !use) {
         (void)ch::change_chart(state, id, *asked.patch, asked.merge);
     }
     if (asked.say) state.say(*asked.say);

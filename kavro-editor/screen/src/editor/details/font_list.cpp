@@ -1,5 +1,7 @@
 #include "kavro_editor/editor/details/font_list.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "kavro_editor/editor/details/title_panel.h"
@@ -9,8 +11,8 @@
 
 namespace kavro_editor::editor::details {
 
-float font_list(const ui::Ui& ui, const tokens::Ed& ed, std::string_view key, std::string_view current, float x,
-                float y, float w, FontListUse& use) {
+float font_list(const ui::Ui& ui, const tokens::Ed& ed, std::string_view key, std::string_view current,
+                const std::vector<std::string>& own, float x, float y, float w, FontListUse& use) {
     const auto families = font_families();
     const float list_h = std::min(200.0f, static_cast<float>(families.size()) * 26 + 4);
     const ui::Rect area{x, y, x + w, y + list_h};
@@ -20,13 +22,25 @@ float font_list(const ui::Ui& ui, const tokens::Ed& ed, std::string_view key, st
     float ly = list.top + 2;
     for (const auto& family : families) {
         const ui::Rect row{x + 4, ly, x + w - 4, ly + 24};
-        const auto r = widgets::hit(list.ui, row, list.ui.id_of("font", family), family, widgets::Sense::Click);
+        const bool mine = std::find(own.begin(), own.end(), family) != own.end();
+        const auto id = list.ui.id_of("font", family);
+        const auto r = mine ? widgets::hit_below(list.ui, row, id, family)
+                            : widgets::hit(list.ui, row, id, family, widgets::Sense::Click);
         const bool on = kavro_text::fonts::book::key(family) == current_key;
         if (r.hovered || on) ui::fill_rect(list.ui, row, on ? ed.accent_soft : ed.control_hover, 4);
         view::text(list.ui, widgets::LEFT_CENTER, family, 400, on ? ed.accent_text : ed.text, row.min_x + 8,
                    row.center_y(), 12);
+        // An own family's remove button sits over the row's right end and takes the click from the row.
+        const bool remove =
+            mine && view::icon_btn(list.ui, ed, {row.max_x - 22, row.min_y + 4, row.max_x - 6, row.max_y - 4}, "x",
+                                   fmt::format("Remove {}", family), ed.text_muted, 11, true)
+                        .clicked;
         if (r.hovered) use.hovered = family;
-        if (r.clicked) use.chosen = family;
+        if (remove) {
+            use.removed = family;
+        } else if (r.clicked) {
+            use.chosen = family;
+        }
         ly += 26;
     }
     ui::end_scroll(ly - list.top + 2);

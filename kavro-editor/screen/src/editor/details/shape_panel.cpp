@@ -390,22 +390,22 @@ float motion_card(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
     return inspector::cards::end(ui, c, first + h) - y;
 }
 
-float layer_sections(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::string_view id,
-                     std::uint64_t number, float x, float y, float width) {
+float layer_sections(const ui::Ui& ui, const tokens::Ed& ed, Session& state, std::uint32_t shift_step,
+                     std::string_view id, std::uint64_t number, float x, float y, float width) {
     const Target target = Layer{std::string(id)};
     const kavro_core::json::Object values = state.target_extra(target).value_or(kavro_core::json::Object{});
     const inspector::Colours c = kit_colours(ed);
     const float top = y;
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
-        return transform_section(in, ed, state, state.shift_step, target, values, number, cx, cy, cw);
+        return transform_section(in, ed, state, shift_step, target, values, number, cx, cy, cw);
     });
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
-        return blend_section(in, ed, state, state.shift_step, target, values, number, cx, cy, cw);
+        return blend_section(in, ed, state, shift_step, target, values, number, cx, cy, cw);
     });
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
         return inspector::cards::smooth(
             in, "mblur", id, cx, cy, cw, [&](const ui::Ui& s, float sx, float sy, float sw) {
-                return animation_tab::motion_blur_section(s, ed, state, state.shift_step, target, values, sx, sy, sw);
+                return animation_tab::motion_blur_section(s, ed, state, shift_step, target, values, sx, sy, sw);
             });
     });
     return y - top;
@@ -426,7 +426,7 @@ void shape_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
                                     [&](const ui::Ui& in, float cx, float cy, float cw) {
                                         return shape_section(in, ed, state, id, cx, cy, cw);
                                     });
-        y += layer_sections(scroll.ui, ed, state, id, number, x, y, w);
+        y += layer_sections(scroll.ui, ed, state, state.shift_step, id, number, x, y, w);
     } else if (const auto graphic = sh::shape_graphic(state, id)) {
         y += live_motion_card(scroll.ui, ed, state, id, *graphic, x, y, w);
     } else {

@@ -69,7 +69,7 @@ void sticker_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect,
         y += inspector::cards::wrap(
             scroll.ui, kit_colours(ed), x, y, w,
             [&](const ui::Ui& in, float cx, float cy, float) { return sticker_rows(in, ed, state, id, cx, cy); });
-        y += layer_sections(scroll.ui, ed, state, id, number, x, y, w);
+        y += layer_sections(scroll.ui, ed, state, state.shift_step, id, number, x, y, w);
     } else {
         y += motion_card(scroll.ui, ed, state, Layer{std::string(id)}, x, y, w);
     }

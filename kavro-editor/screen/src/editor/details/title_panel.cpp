@@ -14,8 +14,10 @@
 #include "kavro_editor/editor/details/font_list.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/details/motion_rows.h"
+#include "kavro_editor/editor/details/shape_panel.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/text/colour.h"
+#include "kavro_editor/editor/text/font_import.h"
 #include "kavro_editor/editor/text/panel.h"
 #include "kavro_editor/editor/text/tab.h"
 #include "kavro_editor/editor/titles.h"
@@ -197,7 +199,9 @@ float font_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
     y += 36;
     if (d.fonts_open) {
         FontListUse use;
-        const float list_h = font_list(ui, ed, "title-font-list", t.item.typography.font_family, x, y, w, use);
+        const float list_h = font_list(ui, ed, "title-font-list", t.item.typography.font_family,
+                                       text::own_families(tui), x, y, w, use);
+        if (use.removed) text::serve_font_removal(state, tui, *use.removed);
         if (use.chosen) {
             d.fonts_open = false;
             (void)change(state, t, typography_patch("fontFamily", json::Value(*use.chosen)), "Changed the font");
@@ -654,12 +658,22 @@ float preset_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi
         }
     }
     y += 36;
-    if (view::btn(ui, ed, {x, y, x + w, y + 28}, "Apply to every title on this track", std::nullopt,
-                  "title-style-track")
-            .clicked) {
-        if (titles::style_track(state, t.lane, kavro_text::edits::style_of(t.recipe)) == 0) {
-            state.say("Every title on this track has this style already.");
-        }
+    // The other titles on this layer's track take its font and look; their words and sizes stay.
+    const bool mates = std::any_of(state.doc.overlays.begin(), state.doc.overlays.end(), [&](const auto& o) {
+        return o.lane == t.lane && o.id != t.id && kavro_core::edits::live_text::title_recipe(o) != nullptr;
+    });
+    const ui::Rect track_r{x, y, x + std::min(w, 190.0f), y + 30};
+    const auto track = widgets::hit(ui, track_r, ui.id_of("ed-text-apply-track"), "Apply to all on this track",
+                                    mates ? widgets::Sense::Click : widgets::Sense::Hover);
+    ui::fill_rect(ui, track_r, mates && track.hovered ? ed.control_hover : ed.control, 6);
+    view::text(ui, widgets::CENTER, "Apply to all on this track", 400, mates ? ed.text : ed.text_muted,
+               track_r.center_x(), track_r.center_y(), 12);
+    if (track.hovered) {
+        ui::tooltip(ui, mates ? "This font and look on every other title on this track (their words and sizes stay)"
+                              : "No other title on this track");
+    }
+    if (mates && track.clicked && titles::style_track(state, t.lane, kavro_text::edits::style_of(t.recipe)) == 0) {
+        state.say("Every title on this track has this style already.");
     }
     y += 36;
     return y - top;
@@ -745,7 +759,9 @@ void title_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, S
         y += effect_rows(scroll.ui, ed, state, tui, shift_step, t, x, y, w) + 8;
         y += bubble_rows(scroll.ui, ed, state, t, x, y, w) + 8;
         y += path_rows(scroll.ui, ed, state, tui, t, x, y, w) + 8;
-        y += preset_rows(scroll.ui, ed, state, tui, t, x, y, w);
+        y += preset_rows(scroll.ui, ed, state, tui, t, x, y, w) + 8;
+        // The layer's Transform, Blend and Motion blur cards, as every layer page has them.
+        y += layer_sections(scroll.ui, ed, state, shift_step, t.id, t.lane + 1, x, y, w);
     } else {
         y += motion_page(scroll.ui, ed, state, t, x, y, w);
     }

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "kavro_core/utc.h"
 #include "kavro_editor/editor/details/title_panel.h"
 #include "kavro_editor/editor/dialogs.h"
@@ -64,6 +66,43 @@ tl::expected<std::string, EditorError> import_font(const TextUi& text, const std
     return name;
 }
 
+const std::vector<std::string>& own_families(TextUi& text) {
+    if (!text.own_families) {
+        std::vector<std::string> out;
+        for (const auto& entry : own::list_own_fonts(text.fonts_folder)) {
+            const auto* family = entry.if_contains("family");
+            if (family != nullptr && family->is_string() &&
+                std::find(out.begin(), out.end(), family->get_string()) == out.end()) {
+                out.emplace_back(family->get_string());
+            }
+        }
+        text.own_families = std::move(out);
+    }
+    return *text.own_families;
+}
+
+tl::expected<void, EditorError> remove_font(TextUi& text, std::string_view family) {
+    const auto world = kavro_text::live::world();
+    if (!world) return tl::make_unexpected(EditorError{std::string(titles::FONTS_LOADING)});
+    const std::size_t removed = own::remove_own_family(text.fonts_folder, family);
+    text.own_families.reset();
+    if (removed == 0) {
+        return tl::make_unexpected(EditorError{fmt::format("The font {} is not one of your fonts any more.", family)});
+    }
+    // As with an import: a new book without the family replaces the shared one.
+    auto book = std::make_shared<kavro_text::fonts::book::FontBook>(*world->fonts);
+    (void)book->remove_family(family);
+    auto next = std::make_shared<kavro_text::live::TextWorld>(*world);
+    next->fonts = std::move(book);
+    kavro_text::live::set_world(std::move(next));
+    return {};
+}
+
+void serve_font_removal(Session& session, TextUi& text, std::string_view family) {
+    const auto done = remove_font(text, family);
+    session.say(done ? fmt::format("Removed the font {}.", family) : done.error().message);
+}
+
 void serve_font_import(const Services& host, Session& session, TextUi& text) {
     if (!std::exchange(text.font_import_asked, false)) return;
     // A waiting list gets the family; nothing else waits once this import is over.
@@ -76,6 +115,7 @@ void serve_font_import(const Services& host, Session& session, TextUi& text) {
     }
     if (picked.empty()) return;
     const auto family = import_font(text, picked.front());
+    text.own_families.reset();
     if (!family) {
         session.say(family.error().message);
         return;

@@ -70,7 +70,7 @@ bool change_title(Session& s, std::string_view id, const kavro_text::edits::Text
                   std::optional<std::string_view> merge_key = std::nullopt);
 
 /// Gives every title on layer track `lane` the saved style `style` (its look, typography but size, and bubble) as
-/// one step; how many titles it changed.
+/// one step, "Style applied to {n} titles"; how many titles it changed.
 std::size_t style_track(Session& s, std::uint64_t lane, const kavro_core::json::Value& style);
 
 /// One place where words were found.

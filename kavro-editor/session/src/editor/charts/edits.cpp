@@ -212,7 +212,32 @@ std::string not_a_number(std::string_view text) {
                        kavro_core::text::utf16_prefix(text, LABEL_UNITS));
 }
 
+std::string number_text(double v) {
+    return std::floor(v) == v && std::abs(v) < 9e15 ? fmt::format("{}", static_cast<std::int64_t>(v))
+                                                    : fmt::format("{}", v);
+}
+
+std::string next_column_name(const std::vector<std::string>& columns) {
+    if (!columns.empty()) {
+        const std::string_view last = kavro_core::text::trim(columns.back());
+        double v = 0;
+        bool number = last.empty();
+        if (!number) {
+            const char* begin = last.data() + (last.front() == '+' ? 1 : 0);
+            const auto [end, ec] = std::from_chars(begin, last.data() + last.size(), v);
+            number = ec == std::errc{} && end == last.data() + last.size() && std::isfinite(v);
+        }
+        if (number && std::isfinite(v + 1) && v + 1 != 0) return number_text(v + 1);
+    }
+    return fmt::format("Column {}", columns.size() + 1);
+}
+
+std::size_t shown_columns(const ChartGraphic& c) {
+    return c.chart_type == "race" ? c.columns.size() : std::min<std::size_t>(c.columns.size(), 1);
+}
+
 bool paste_table(Session& s, std::string_view id, std::string_view text) {
+    if (kavro_core::text::trim(text).empty()) return false;
     const auto table = kavro_text::charts::table::parse_table(text);
     if (!table) {
         s.say(NO_TABLE);

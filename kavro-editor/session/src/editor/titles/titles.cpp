@@ -143,13 +143,14 @@ std::size_t style_track(Session& s, std::uint64_t lane, const json::Value& style
     }
     if (changed.empty()) return 0;
     const std::size_t n = changed.size();
-    const bool done = s.edit(fmt::format("Styled {} titles on Overlay {}", n, lane + 1), [changed = std::move(changed)](
-                                                                                             edit::Snapshot snap) {
-        for (const Overlay& c : changed) {
-            snap.overlays.edit_if([&](const Overlay& o) { return o.id == c.id; }, [&](Overlay& o) { o = c; });
-        }
-        return snap;
-    });
+    const bool done = s.edit(
+        n == 1 ? std::string("Style applied to 1 title") : fmt::format("Style applied to {} titles", n),
+        [changed = std::move(changed)](edit::Snapshot snap) {
+            for (const Overlay& c : changed) {
+                snap.overlays.edit_if([&](const Overlay& o) { return o.id == c.id; }, [&](Overlay& o) { o = c; });
+            }
+            return snap;
+        });
     return done ? n : 0;
 }
 

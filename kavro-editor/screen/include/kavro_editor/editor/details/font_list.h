@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
@@ -14,11 +15,12 @@ namespace kavro_editor::editor::details {
 struct FontListUse {
     std::optional<std::string> chosen;   ///< the family clicked
     std::optional<std::string> hovered;  ///< the family under the pointer
+    std::optional<std::string> removed;  ///< the own family whose remove button was clicked
 };
 
-/// The list at (x, y), `w` wide and at most 200 high, keyed `key`, with `current` marked (case ignored); the
-/// height used.
-float font_list(const ui::Ui& ui, const tokens::Ed& ed, std::string_view key, std::string_view current, float x,
-                float y, float w, FontListUse& use);
+/// The list at (x, y), `w` wide and at most 200 high, keyed `key`, with `current` marked (case ignored) and a
+/// remove button on each of the user's `own` families; the height used.
+float font_list(const ui::Ui& ui, const tokens::Ed& ed, std::string_view key, std::string_view current,
+                const std::vector<std::string>& own, float x, float y, float w, FontListUse& use);
 
 }  // namespace kavro_editor::editor::details

@@ -28,8 +28,8 @@ void shape_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
                  std::uint64_t number);
 
 /// The Transform, Blend and Motion blur cards of layer `id` at (x, y), `width` wide; the height used.
-float layer_sections(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::string_view id,
-                     std::uint64_t number, float x, float y, float width);
+float layer_sections(const ui::Ui& ui, const tokens::Ed& ed, Session& session, std::uint32_t shift_step,
+                     std::string_view id, std::uint64_t number, float x, float y, float width);
 
 /// The built-in animations of `target` in a card at (x, y), `width` wide; the height used.
 float motion_card(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target, float x, float y,

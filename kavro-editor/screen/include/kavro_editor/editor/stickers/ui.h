@@ -60,12 +60,14 @@ struct DrawShape {
     bool outline = false;
 };
 
-/// The chart panel's boxes being typed in: the layer they belong to, the text of each box by its key ("r{row}",
-/// "c{column}", "v{row}:{column}").
+/// The chart panel's boxes being typed in: the layer they belong to, the text of each box by its key ("title",
+/// "label-{row}", "col-{column}", "cell-{row}-{column}"), and the paste box.
 struct ChartDraft {
     std::string id;
     std::map<std::string, std::string, std::less<>> boxes;
     bool fonts_open = false;  ///< the font list is open
+    bool paste_open = false;  ///< the paste box is open (for every chart)
+    std::string paste_text;   ///< what is typed or pasted into it
 };
 
 /// A picture-sequence sticker being made on its worker: its answer channel, the frames written and the pictures.

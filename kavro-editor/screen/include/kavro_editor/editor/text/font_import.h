@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <tl/expected.hpp>
 
@@ -25,5 +27,15 @@ void serve_font_import(const Services& host, Session& session, TextUi& text);
 /// Imports the font file `file` into the own fonts folder and the text world: the family name it is listed under,
 /// or the sentence that says why it was refused.
 [[nodiscard]] tl::expected<std::string, EditorError> import_font(const TextUi& text, const std::filesystem::path& file);
+
+/// The families of the own fonts folder, in the folder's order (read once, then kept in `TextUi::own_families`).
+[[nodiscard]] const std::vector<std::string>& own_families(TextUi& text);
+
+/// Removes own font family `family`: its files leave the own fonts folder and its faces the text world, so no
+/// list offers it and titles that used it draw with the fallback. The sentence why it was not removed otherwise.
+[[nodiscard]] tl::expected<void, EditorError> remove_font(TextUi& text, std::string_view family);
+
+/// Removes the family a font list asked to remove and says what happened.
+void serve_font_removal(Session& session, TextUi& text, std::string_view family);
 
 }  // namespace kavro_editor::editor::text

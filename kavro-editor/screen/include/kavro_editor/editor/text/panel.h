@@ -56,6 +56,9 @@ struct TextUi {
     /// The font list waiting for the family an import brings (its key, then the family once imported); none: the
     /// import goes to the title being shown.
     std::optional<FontWait> font_wait{};
+    /// The families of the own fonts folder, read when a font list first needs them and again after an import or
+    /// a removal; none until then.
+    std::optional<std::vector<std::string>> own_families{};
     /// The title whose path is being drawn in the player; none while drawing mode is off.
     std::optional<std::string> path_drawing{};
     /// The stroke being drawn, in points from the top left of the player picture.

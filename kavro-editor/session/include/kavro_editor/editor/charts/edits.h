@@ -93,11 +93,22 @@ using Table = std::pair<std::vector<std::string>, std::vector<kavro_text::charts
 /// The sentence when a cell is given a text that is no number.
 [[nodiscard]] std::string not_a_number(std::string_view text);
 
-/// The sentence when a paste holds no table.
-inline constexpr std::string_view NO_TABLE = "No rows with numbers were found in the pasted text.";
+/// A table value as the table shows it: a whole number when it is whole and below 9e15 in size, otherwise the
+/// shortest decimal that reads back to it.
+[[nodiscard]] std::string number_text(double v);
 
-/// Gives chart layer `id` the table pasted as `text` as one step. False (said: `NO_TABLE`) when the text holds no
-/// rows with numbers, and when nothing changed.
+/// The name of a column added after `columns`: the last name plus 1 when it reads as a number (a blank name counts
+/// as 0) and that is not 0, so 2026 follows 2025; otherwise "Column {n}" with n the new column count.
+[[nodiscard]] std::string next_column_name(const std::vector<std::string>& columns);
+
+/// How many of the chart's columns its table shows: every column of a bar race, only the first of other charts.
+[[nodiscard]] std::size_t shown_columns(const kavro_text::charts::ChartGraphic& c);
+
+/// The sentence when a paste holds no table.
+inline constexpr std::string_view NO_TABLE = "No rows with numbers found in that text.";
+
+/// Gives chart layer `id` the table pasted as `text` as one step. False when the text is blank (nothing said),
+/// holds no rows with numbers (said: `NO_TABLE`), or changes nothing.
 bool paste_table(Session& s, std::string_view id, std::string_view text);
 
 }  // namespace kavro_editor::editor::charts

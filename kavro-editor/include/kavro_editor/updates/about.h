@@ -1,0 +1,60 @@
+#pragma once
+// The About page of the settings sheet: the running version, the updates row, the release notes of every
+// version, the log and this computer's details for a bug report, and the open-source licences. The page paints
+// its body each frame and hands what was clicked back to the sheet as an `AboutAct`; it keeps no state.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "kavro_editor/updates/notes.h"
+
+namespace kavro_editor::updates {
+
+/// The folder of licences inside the installed program ("licences" beside the executable, or the installed
+/// "share/kavro/licences"); none when neither exists.
+[[nodiscard]] std::optional<std::filesystem::path> licences_folder();
+
+}  // namespace kavro_editor::updates
+
+namespace kavro_editor::updates::ui {
+
+/// Put the text on the clipboard and say "Copied".
+struct CopyText {
+    std::string text;
+    bool operator==(const CopyText&) const = default;
+};
+/// Show the licences folder.
+struct ShowLicences {
+    bool operator==(const ShowLicences&) const = default;
+};
+/// Open the release-notes window on this view.
+struct OpenNotes {
+    NotesView view;
+    bool operator==(const OpenNotes&) const = default;
+};
+/// Show the log file.
+struct ShowLog {
+    bool operator==(const ShowLog&) const = default;
+};
+/// Put this computer's details on the clipboard.
+struct CopySystemInfo {
+    bool operator==(const CopySystemInfo&) const = default;
+};
+/// What the page asks of the sheet, at most one per frame (the later control in page order wins).
+using AboutAct = std::variant<CopyText, ShowLicences, OpenNotes, ShowLog, CopySystemInfo>;
+
+/// What the Updates row says while the program has no updater.
+inline constexpr std::string_view NO_UPDATER = "Updates come with the updater, which is not part of this version yet.";
+
+/// "Kavro {version} · {system} {processor}".
+[[nodiscard]] std::string version_line(std::string_view version);
+
+/// Paints the page's rows from (x, y) over `width` for the running `version`; the height used and what was asked.
+std::pair<float, std::optional<AboutAct>> about_page(const Ui& ui, const theme::Palette& p, std::string_view version,
+                                                     float x, float y, float width);
+
+}  // namespace kavro_editor::updates::ui

@@ -1,0 +1,114 @@
+#include "kavro_editor/updates/about.h"
+
+#include <fmt/format.h>
+
+#include "kavro_editor/os.h"
+#include "kavro_editor/widgets.h"
+#include "kavro_os/process.h"
+
+namespace kavro_editor::updates {
+
+std::optional<std::filesystem::path> licences_folder() {
+    const std::string exe = kavro_os::process::executable_path();
+    if (exe.empty()) {
+        return std::nullopt;
+    }
+    const std::filesystem::path dir = std::filesystem::path(exe).parent_path();
+    for (const auto& folder : {dir / "licences", dir.parent_path() / "share" / "kavro" / "licences"}) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(folder, ec)) {
+            return folder;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace kavro_editor::updates
+
+namespace kavro_editor::updates::ui {
+namespace {
+
+// The rows' parts: a heading, its first paragraph and buttons right-aligned on the heading's line.
+struct Rows {
+    const Ui& ui;
+    const theme::Palette& p;
+    float x;
+    float width;
+    float y;
+
+    // The line above a row (none above the first) and its heading; the row's top.
+    float begin(std::string_view heading, bool first) {
+        if (!first) {
+            kavro_editor::ui::line(ui, x, y, x + width, y, p.line, 1);
+            y += 14;
+        }
+        words(ui, heading, fonts::jk(700, 13.5f), p.text, x, y + 10);
+        return y;
+    }
+    float paragraph(std::string_view text, float top, float less) {
+        return para(ui, text, fonts::sf(400, 12.5f), p.muted, x, top + 22, width - less);
+    }
+    // Buttons from the right edge leftwards; true for each clicked, in the order given.
+    template <std::size_t N>
+    std::array<bool, N> buttons(const std::array<std::string_view, N>& labels, float top) {
+        std::array<bool, N> clicked{};
+        float right = x + width;
+        for (std::size_t i = 0; i < N; ++i) {
+            const float w = widgets::small_button_width(ui, labels[i]);
+            clicked[i] = small_button(ui, p, labels[i], ButtonStyle::Secondary, true, right - w, top + 6);
+            right -= w + 8;
+        }
+        return clicked;
+    }
+};
+
+}  // namespace
+
+std::string version_line(std::string_view version) {
+    return fmt::format("Kavro {} \u00B7 {} {}", version, os::system_version().name, kavro_os::process::arch());
+}
+
+std::pair<float, std::optional<AboutAct>> about_page(const Ui& ui, const theme::Palette& p, std::string_view version,
+                                                     float x, float y, float width) {
+    std::optional<AboutAct> act;
+    Rows rows{ui, p, x, width, y};
+
+    float top = rows.begin("Version", true);
+    const std::string line = version_line(version);
+    rows.paragraph(line, top, 120);
+    if (rows.buttons<1>({"Copy"}, top)[0]) {
+        act = CopyText{line};
+    }
+    rows.y = top + 56;
+
+    top = rows.begin("Updates", false);
+    const float h = rows.paragraph(NO_UPDATER, top, 260);
+    rows.y = std::max(top + 22 + h, top + 46) + 14;
+
+    top = rows.begin("Help", false);
+    rows.paragraph("What changed in each version of Kavro.", top, 140);
+    if (rows.buttons<1>({"What\u2019s new"}, top)[0]) {
+        act = OpenNotes{AllNotes{}};
+    }
+    rows.y = top + 56;
+
+    top = rows.begin("Troubleshooting", false);
+    rows.paragraph("Your log and this computer's details, for a bug report.", top, 260);
+    const auto [info, log] = rows.buttons<2>({"Copy system info", "Show log"}, top);
+    if (log) {
+        act = ShowLog{};
+    }
+    if (info) {
+        act = CopySystemInfo{};
+    }
+    rows.y = top + 56;
+
+    top = rows.begin("Open-source licences", false);
+    rows.paragraph("The free code and models Kavro is built with.", top, 120);
+    if (rows.buttons<1>({"Show"}, top)[0]) {
+        act = ShowLicences{};
+    }
+    return {top + 56 - y, act};
+}
+
+}  // namespace kavro_editor::updates::ui

@@ -1,0 +1,242 @@
+// Release notes where a user meets them: the About page of the settings sheet (the version, the notes of every
+// version, the log and the licences), the notes window with its older versions, and the notes of a newly
+// installed version that open by themselves once after the update; and the what's-new store under them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "kavro_core/changelog.h"
+#include "kavro_editor/account/settings_sheet.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/applog.h"
+#include "kavro_editor/updates/about.h"
+#include "kavro_editor/updates/notes.h"
+#include "kavro_editor/updates/overlays.h"
+#include "kavro_editor/updates/whats_new.h"
+#include "kavro_os/folders.h"
+#include "kavro_os/fs.h"
+#include "support/drive.h"
+
+namespace fs = std::filesystem;
+using namespace kavro_editor;
+using kavro_core::changelog::ChangeKind;
+
+namespace {
+
+// Two versions, newest first, as an update's notes come.
+constexpr std::string_view TWO_VERSIONS = R"(## Kavro 0.1.0
+### New
+- **Chapters** — Mark chapters on the timeline.
+### Fixed
+- **Export** — A long export no longer stops at 99 %.
+
+## Kavro 0.0.9
+### Improved
+- Faster opening of large projects.
+)";
+
+std::string read(const fs::path& path) { return kavro_os::read_all(path).value_or(std::string("(none)")); }
+
+class ReleaseNotes : public support::AppFrames {
+  protected:
+    void SetUp() override {
+        data = kavro_os::folders::fresh_temp_dir("kavro-notes");
+        kavro_os::folders::create_all(data / "data");
+    }
+    void TearDown() override {
+        app.reset();
+        fs::remove_all(data);
+    }
+    void start() { start_on_store(data, app::Dialogs::canned({}, std::nullopt)); }
+    updates::whats_new::WhatsNew store() const { return {data / "data", KAVRO_VERSION}; }
+    void open_about() {
+        app->sheets().open_settings(account::ABOUT_PAGE);
+        step();
+    }
+    bool notes_shown() const { return app->update_ui.open.has_value(); }
+
+    fs::path data;
+};
+
+}  // namespace
+
+TEST(ReleaseNotesText, TheProgramsNotesAreThisVersionsNewsWithTitledItems) {
+    const auto versions = kavro_core::changelog::parse_changelog(updates::release_notes());
+    ASSERT_FALSE(versions.empty());
+    EXPECT_EQ(versions.front().version, std::optional<std::string>(std::string("Kavro ") + KAVRO_VERSION))
+        << "the newest notes are those of the running version";
+    std::vector<std::optional<ChangeKind>> kinds;
+    for (const auto& section : versions.front().sections) {
+        kinds.push_back(section.kind);
+        for (const auto& item : section.items) {
+            if (section.kind) {
+                EXPECT_TRUE(item.title && !item.text.empty()) << item.text;
+            }
+        }
+    }
+    EXPECT_EQ(kinds, (std::vector<std::optional<ChangeKind>>{std::nullopt, ChangeKind::New, ChangeKind::Improved}))
+        << "an introduction, then New and Improved";
+}
+
+TEST(WhatsNewStore, ANewVersionsNotesWaitUntilSeenAndOnlyForThatVersion) {
+    const fs::path data = kavro_os::folders::fresh_temp_dir("kavro-whatsnew");
+    const updates::whats_new::WhatsNew before(data, "1.2.0");
+    const updates::whats_new::WhatsNew after(data, "1.3.0");
+
+    before.remember("1.3.0", std::nullopt);
+    EXPECT_EQ(read(after.path()), R"({"version":"1.3.0"})");
+    EXPECT_EQ(before.pending(), std::nullopt) << "staged, not installed yet";
+    before.seen();
+    EXPECT_EQ(read(after.path()), R"({"version":"1.3.0"})") << "another version's record is left alone";
+    EXPECT_EQ(after.pending(), (updates::whats_new::Pending{"1.3.0", std::nullopt}));
+    after.seen();
+    EXPECT_EQ(read(after.path()), R"({"version":"1.3.0","seen":true})");
+    EXPECT_EQ(after.pending(), std::nullopt);
+
+    before.remember("1.3.0", "");
+    EXPECT_EQ(after.pending(), (updates::whats_new::Pending{"1.3.0", std::nullopt})) << "empty notes count as none";
+
+    // Notes are kept to their first 20,000 characters, counted as characters, not bytes.
+    std::string long_notes;
+    for (int i = 0; i < 25'000; ++i) {
+        long_notes += "\u00E9";
+    }
+    before.remember("1.3.0", long_notes);
+    const auto kept = after.read();
+    ASSERT_TRUE(kept && kept->notes);
+    EXPECT_EQ(kept->notes->size(), 40'000u);
+    EXPECT_EQ(updates::whats_new::first_chars("a\u00E9b", 2), "a\u00E9");
+
+    for (const char* damaged : {"", "{not json", R"({"notes":"x"})", R"(["1.3.0"])", R"({"version":3})"}) {
+        SCOPED_TRACE(damaged);
+        ASSERT_TRUE(kavro_os::atomic_write(after.path(), damaged));
+        EXPECT_EQ(after.read(), std::nullopt);
+        EXPECT_EQ(after.pending(), std::nullopt);
+        after.seen();
+        EXPECT_EQ(read(after.path()), damaged) << "a record that cannot be read is not rewritten";
+    }
+    fs::remove_all(data);
+}
+
+TEST_F(ReleaseNotes, TheAboutPageShowsTheVersionAndOpensTheNotesOfEveryVersion) {
+    start();
+    open_about();
+    EXPECT_NE(node(updates::ui::version_line(KAVRO_VERSION)), nullptr);
+    EXPECT_NE(node(updates::ui::NO_UPDATER), nullptr) << "the updates row says why it offers nothing";
+    EXPECT_FALSE(notes_shown()) << "no notes open by themselves without an update";
+
+    click("What\u2019s new", Role::Button);
+    ASSERT_TRUE(notes_shown());
+    EXPECT_NE(node("New"), nullptr);
+    EXPECT_NE(node("Improved"), nullptr);
+    EXPECT_NE(node("Timeline Cut, trim, split and arrange clips, layers, music and voiceovers, with markers, compound "
+                   "clips and named timelines."),
+              nullptr)
+        << "an item reads as its bold title and its text";
+    EXPECT_EQ(node("\u25B8 Earlier versions"), nullptr) << "one version has no earlier ones";
+
+    // Escape closes the notes and leaves the sheet open under them; "OK" closes them too.
+    window.press_combo(*this, "Escape");
+    step();
+    EXPECT_FALSE(notes_shown());
+    EXPECT_EQ(app->settings_sheet().page(), std::optional<int>(account::ABOUT_PAGE));
+    click("What\u2019s new", Role::Button);
+    click("OK", Role::Button);
+    EXPECT_FALSE(notes_shown());
+    EXPECT_EQ(app->settings_sheet().page(), std::optional<int>(account::ABOUT_PAGE));
+}
+
+TEST_F(ReleaseNotes, TheAboutPagesButtonsCopyShowTheLogAndTellWhereTheLicencesAre) {
+    start();
+    open_about();
+    const fs::path log = applog::log_path(data / "data");
+    fs::remove(log);
+
+    click("Copy", Role::Button);
+    EXPECT_EQ(window.clipboard_text, updates::ui::version_line(KAVRO_VERSION));
+    EXPECT_TRUE(toasted("Copied"));
+
+    click("Copy system info", Role::Button);
+    EXPECT_NE(window.clipboard_text.find("Interface size"), std::string::npos) << window.clipboard_text;
+    EXPECT_TRUE(toasted("System info copied"));
+
+    click("Show log", Role::Button);
+    ASSERT_FALSE(app->dialogs().revealed().empty());
+    EXPECT_EQ(app->dialogs().revealed().back(), log);
+    EXPECT_NE(read(log).find("log opened"), std::string::npos) << "a missing log is started before it is shown";
+
+    click("Show", Role::Button);
+    EXPECT_TRUE(toasted("The licences are inside the installed app.")) << "the tests run outside an installed app";
+}
+
+TEST_F(ReleaseNotes, ANewVersionsNotesOpenOnceAfterTheUpdateWithTheEarlierVersionsFolded) {
+    store().remember(KAVRO_VERSION, TWO_VERSIONS);
+    start();
+    ASSERT_TRUE(notes_shown()) << "the notes of the version just installed open by themselves";
+    EXPECT_NE(node(fmt::format("What\u2019s new in Kavro {}", KAVRO_VERSION)), nullptr);
+    EXPECT_NE(node(fmt::format("Kavro is now {}.", KAVRO_VERSION)), nullptr);
+    EXPECT_NE(node("Chapters Mark chapters on the timeline."), nullptr);
+    EXPECT_NE(node("Fixed"), nullptr);
+    EXPECT_EQ(node("Kavro 0.0.9"), nullptr) << "older versions start folded";
+
+    click("Earlier versions");
+    EXPECT_NE(node("\u25BE Earlier versions"), nullptr);
+    EXPECT_NE(node("Kavro 0.0.9"), nullptr);
+    EXPECT_NE(node("Faster opening of large projects."), nullptr) << "an item without a title reads as its text";
+
+    // While the notes are open nothing behind them takes keys: the sheet's shortcut does not open it.
+    window.press_combo(*this, "Mod+Comma");
+    step();
+    EXPECT_EQ(app->settings_sheet().page(), std::nullopt);
+
+    click("OK", Role::Button);
+    EXPECT_FALSE(notes_shown());
+    EXPECT_EQ(store().pending(), std::nullopt) << "closing them marks them seen";
+    EXPECT_FALSE(app->update_ui.earlier) << "the window folds its older versions when it closes";
+
+    app.reset();
+    start();
+    EXPECT_FALSE(notes_shown()) << "seen notes never open again";
+}
+
+TEST_F(ReleaseNotes, EmptyOrDamagedNotesSayNoNotesCameAndDamagedRecordsOpenNothing) {
+    struct Case {
+        const char* what;
+        std::optional<std::string_view> notes;
+    };
+    const Case empty_notes[] = {
+        {"no notes", std::nullopt},
+        {"blank lines", "\n  \r\n\t\n"},
+        {"headings with nothing under them", "## Kavro 0.1.0\n### New\n#### FIXED:\n"},
+        {"a version heading alone", "## 0.1.0"},
+    };
+    for (const auto& c : empty_notes) {
+        SCOPED_TRACE(c.what);
+        store().remember(KAVRO_VERSION, c.notes);
+        start();
+        ASSERT_TRUE(notes_shown());
+        EXPECT_NE(node(updates::ui::NO_NOTES), nullptr);
+        click("OK", Role::Button);
+        app.reset();
+    }
+
+    // Lines the reader cannot place still show, as plain items.
+    store().remember(KAVRO_VERSION, "\x01\x02 **unclosed bold\n###### Changes");
+    start();
+    EXPECT_NE(node("\x01\x02 **unclosed bold"), nullptr);
+    EXPECT_NE(node("###### Changes"), nullptr);
+    app.reset();
+
+    const fs::path file = data / "data" / updates::whats_new::FILE_NAME;
+    const std::string others[] = {"{\"version\":\"" KAVRO_VERSION "\",\"notes\":\"x\",\"seen\":true}",
+                                  R"({"version":"9.9.9","notes":"x"})", R"({"notes":"x"})", "{\"version\":\"", ""};
+    for (const std::string& damaged : others) {
+        SCOPED_TRACE(damaged);
+        ASSERT_TRUE(kavro_os::atomic_write(file, damaged));
+        start();
+        EXPECT_FALSE(notes_shown());
+        EXPECT_TRUE(app->toasts().empty()) << "a record that cannot be used is not the user's problem";
+        app.reset();
+    }
+}
