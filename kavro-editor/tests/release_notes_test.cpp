@@ -1,6 +1,7 @@
 // Release notes where a user meets them: the About page of the settings sheet (the version, the notes of every
 // version, the log and the licences), the notes window with its older versions, and the notes of a newly
 // installed version that open by themselves once after the update; and the what's-new store under them.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>

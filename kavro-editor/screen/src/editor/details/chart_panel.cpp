@@ -342,7 +342,7 @@ void chart_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
                                     [&](const ui::Ui& in, float cx, float cy, float cw) {
                                         return chart_section(in, ed, state, id, cx, cy, cw);
                                     });
-        y += layer_sections(scroll.ui, ed, state, id, number, x, y, w);
+        y += layer_sections(scroll.ui, ed, state, state.shift_step, id, number, x, y, w);
     } else {
         ch::preview_chart(state, id, std::nullopt);
         y += motion_card(scroll.ui, ed, state, Layer{std::string(id)}, x, y, w);

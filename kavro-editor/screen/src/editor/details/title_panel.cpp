@@ -199,8 +199,8 @@ float font_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
     y += 36;
     if (d.fonts_open) {
         FontListUse use;
-        const float list_h = font_list(ui, ed, "title-font-list", t.item.typography.font_family,
-                                       text::own_families(tui), x, y, w, use);
+        const float list_h =
+            font_list(ui, ed, "title-font-list", t.item.typography.font_family, text::own_families(tui), x, y, w, use);
         if (use.removed) text::serve_font_removal(state, tui, *use.removed);
         if (use.chosen) {
             d.fonts_open = false;
