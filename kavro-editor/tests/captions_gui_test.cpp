@@ -284,6 +284,29 @@ TEST_F(CaptionsTab, ASecondLanguageHidesAndShowsAndATemplatePicksTheLook) {
     EXPECT_EQ(cap::track_view(*state, 0).rows.size(), 3u) << "the words stay with a new look";
 }
 
+TEST_F(CaptionsTab, TheTimelinesCaptionRowIsNamedByTheTrackItShows) {
+    open({in / "talk.srt"});
+    import_next();
+    EXPECT_NE(node("Track Captions"), nullptr) << "without languages the row is only Captions";
+    namespace lang = cap::languages;
+    ASSERT_TRUE(lang::add_language(*state, "fr", lang::Start::CopyMain));
+    ASSERT_TRUE(lang::add_language(*state, "de", lang::Start::Empty));
+    step();
+    // The chip clicked in the language row names the row; the timeline shows that track's pages.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"French captions", "Track Captions \u00b7 French"},
+        {"German captions", "Track Captions \u00b7 German"},
+        {"Main captions", "Track Captions \u00b7 Main"},
+    };
+    for (const auto& [chip, head] : cases) {
+        SCOPED_TRACE(chip);
+        click(chip, Role::Button);
+        step();
+        EXPECT_NE(node(head), nullptr);
+        EXPECT_EQ(node("Track Captions"), nullptr);
+    }
+}
+
 TEST_F(CaptionsTab, AChipsMenuRenamesAndRemovesALanguageAfterAsking) {
     open({in / "talk.srt"});
     import_next();

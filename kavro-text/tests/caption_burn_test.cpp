@@ -260,6 +260,91 @@ TEST(ShownLayouts, ACaptionPaintsInTheColourThePersonGaveIt) {
     EXPECT_EQ(green_at(back, 1.25), 0);
 }
 
+// A karaoke template: the spoken words yellow, the words still to come white.
+const boost::json::value& karaoke_item() {
+    static const boost::json::value item =
+        kavro_core::json::parse(R"({"template":{"id":"kara","text":{"fontFamily":"DejaVu Sans",
+        "fontWeight":400,"sizeVmin":8,"lineHeight":1.2,"fill":"#FFE600"},"upcoming":{"fill":"#FFFFFF"},
+        "layout":{"splitters":[],"maxLines":2,"minPageMs":800,"maxPageMs":5000,"holdAfterMs":150,
+        "bridgeGapsUnderMs":300,"punctuation":"keep"},"highlight":{"mode":"karaoke"},
+        "position":{"perAspect":{"16:9":{"yPct":50,"maxWidthPct":80},"9:16":{"yPct":50,"maxWidthPct":80}}}}})")
+            .value();
+    return item;
+}
+
+// A caption's own colours take the place the track's colour settings take in its template: in karaoke the text
+// colour is the colour of the words still to come and the highlight that of the spoken words.
+TEST(PageLooks, EachPairOfColoursResolvesOnceAsTheTracksColoursWould) {
+    const auto library =
+        templates::CaptionLibrary::of({{"caption", "", "builtin", &karaoke_item(), std::string_view("kara")}});
+    using Look = std::optional<track_words::CaptionLook>;
+    const Look green = track_words::CaptionLook{"#00C000", std::nullopt};
+    const Look both = track_words::CaptionLook{"#00C000", "#FF00FF"};
+    const std::vector<Look> looks = {green, green, {}, both, green};
+    struct Case {
+        const char* template_id;
+        std::string fill_of_green, fill_of_both;                   // the words' fill
+        std::optional<std::string> upcoming_green, upcoming_both;  // the words still to come
+    };
+    const Case cases[] = {
+        {"kara", "#FFE600", "#FF00FF", "#00C000", "#00C000"},
+        {"plain", "#00C000", "#00C000", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.template_id);
+        settings::CaptionSettings s;
+        s.on = true;
+        s.template_id = c.template_id;
+        const auto own = track::page_looks(s, looks, library);
+        ASSERT_EQ(own.templates.size(), 2U) << "green once, green with a highlight once";
+        EXPECT_EQ(own.of_word, (std::vector<std::optional<std::size_t>>{0, 0, std::nullopt, 1, 0}));
+        EXPECT_EQ(own.templates[0].text.fill, c.fill_of_green);
+        EXPECT_EQ(own.templates[1].text.fill, c.fill_of_both);
+        auto upcoming = [](const types::CaptionTemplate& t) { return t.upcoming ? t.upcoming->fill : std::nullopt; };
+        EXPECT_EQ(upcoming(own.templates[0]), c.upcoming_green);
+        EXPECT_EQ(upcoming(own.templates[1]), c.upcoming_both);
+        EXPECT_EQ(own.templates[0].text.size_vmin, settings::resolve_template(s, library).text.size_vmin)
+            << "only the colours differ from the track's template";
+    }
+    settings::CaptionSettings s;
+    s.template_id = "plain";
+    EXPECT_EQ(track::page_looks(s, {}, library), track::PageLooks{}) << "no looks, no page templates";
+}
+
+// Pages take the template of the look that reaches their first word, shared between pages of one look; a layout
+// made again after the look went draws the page in the track's template again.
+TEST(PageLooks, PagesOfAColouredCaptionAreDrawnInItsTemplate) {
+    const auto book = test::test_book();
+    auto input = track::track_input(
+        std::vector<TimedWord>{
+            {"One", 0.0, 0.5}, {"two", 0.5, 1.0}, {"three", 1.0, 1.5}, {"four", 1.5, 2.0}, {"five", 2.0, 2.5}},
+        std::vector<bool>{true, false, true, true, true}, *templates::plain_template(), 10.0);
+    auto green = input.look;
+    green.text.fill = "#00C000";
+    input.page_looks.templates = {green};
+    input.page_looks.of_word = {std::nullopt, std::nullopt, 0, 0, std::nullopt};
+    const auto coloured = std::make_shared<const track::TrackInput>(input);
+    track::LayoutCache cache(4);
+    const auto laid = cache.get(coloured, track::input_key(*coloured), book, 640, 360);
+    ASSERT_TRUE(laid);
+    ASSERT_EQ(laid->pages.size(), 4U);
+    const std::vector<bool> want = {false, true, true, false};
+    for (std::size_t k = 0; k < want.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(laid->pages[k].look != nullptr, want[k]);
+        EXPECT_EQ(laid->look_of(laid->pages[k]).text.fill, want[k] ? "#00C000" : laid->look->text.fill);
+    }
+    EXPECT_EQ(laid->pages[1].look, laid->pages[2].look) << "one template for one look";
+
+    // The same words without the look: laid out again from the coloured layout, no page keeps it.
+    input.page_looks = {};
+    const auto plain = std::make_shared<const track::TrackInput>(input);
+    const auto again = cache.get(plain, track::input_key(*plain), book, 640, 360);
+    ASSERT_TRUE(again);
+    EXPECT_NE(track::input_key(*plain), track::input_key(*coloured));
+    for (const auto& page : again->pages) EXPECT_EQ(page.look, nullptr);
+}
+
 kavro_core::model::Item cut(double start, double end, bool picture, const char* overlay, double lead_in) {
     kavro_core::model::Item item;
     item.start = start;

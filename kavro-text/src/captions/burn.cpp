@@ -253,7 +253,7 @@ std::shared_ptr<const PageLayout> captions_of_track(const kavro_core::model::Pro
                                               project.duration > 0 ? std::optional(project.duration) : std::nullopt),
                            stored->anim, library.animations());
     made.cuts = track::number_cuts(project);
-    made.colors = source->colors;
+    made.page_looks = track::page_looks(*stored, source->looks, library);
     if (look.text_look && w) made.text_look = w->text_look(*look.text_look);
     auto input = std::make_shared<const track::TrackInput>(std::move(made));
     const auto& words = input->words;

@@ -262,6 +262,12 @@ std::optional<std::size_t> CaptionLayout::page_at(double t) const {
     return t < pages[i].end ? std::optional(i) : std::nullopt;
 }
 
+const CaptionTemplate& CaptionLayout::look_of(const LaidPage& page) const { return page.look ? *page.look : *look; }
+
+const motion::CaptionMotion* CaptionLayout::motion_of(const LaidPage& page) const {
+    return page.look && page.look_motion ? page.look_motion.get() : motion.get();
+}
+
 double decoration_pad_em(const CaptionTemplate& look) {
     const auto& s = look.text;
     double pad = 0;

@@ -236,23 +236,13 @@ void hash_style(Fnv& f, const types::CaptionTextStyle& s) {
         for (const auto& family : *s.fallback_families) f.text(family);
 }
 
-}  // namespace
-
-std::uint64_t input_key(const TrackInput& input) {
-    Fnv f;
-    for (const auto& w : input.words) {
-        f.text(w.text);
-        f.number(w.start);
-        f.number(w.end);
-    }
-    const auto& t = input.look;
+// Every part of a template a still page is painted with: the page pictures are kept under the input's digest, so
+// a part left out would keep showing a picture of the look before it changed.
+void hash_template(Fnv& f, const types::CaptionTemplate& t) {
     f.text(t.id);
     f.text(t.highlight.mode);
     f.number(t.highlight.transition_ms);
     f.text(t.text_look.value_or(""));
-    f.number(input.text_look ? 1 : 0);
-    // Every part of the look a still page is painted with: the page pictures are kept under this digest, so a part
-    // left out would keep showing a picture of the look before it changed.
     hash_style(f, t.text);
     for (const types::Place* p : {&t.position.wide, &t.position.tall}) {
         f.number(p->y_pct);
@@ -272,8 +262,30 @@ std::uint64_t input_key(const TrackInput& input) {
         }
     }
     f.text(t.upcoming && t.upcoming->fill ? *t.upcoming->fill : "");
+    if (const auto& lab = t.lab) {
+        const auto& p = lab->palette;
+        for (const auto* c : {&p.active, &p.inactive, &p.highlight_background}) f.text(*c);
+        f.text(p.glow.value_or(""));
+        for (const double n : {p.highlight_pad_em, p.highlight_radius_em, p.timing, p.emphasis_scale}) f.number(n);
+        for (const auto* id : {&lab->defaults.in, &lab->defaults.out, &lab->defaults.loop, &lab->defaults.word})
+            f.text(id->value_or(""));
+    }
+}
+
+}  // namespace
+
+std::uint64_t input_key(const TrackInput& input) {
+    Fnv f;
+    for (const auto& w : input.words) {
+        f.text(w.text);
+        f.number(w.start);
+        f.number(w.end);
+    }
+    hash_template(f, input.look);
+    f.number(input.text_look ? 1 : 0);
     f.number(input.extras.end.value_or(-1));
-    for (const auto& c : input.colors) f.text(c.value_or(""));
+    for (const auto& t : input.page_looks.templates) hash_template(f, t);
+    for (const auto& k : input.page_looks.of_word) f.number(k ? static_cast<double>(*k) : -1.0);
     for (const auto& c : input.cuts) {
         f.number(c.start);
         f.number(c.end);
@@ -301,16 +313,66 @@ std::uint64_t input_key(const TrackInput& input) {
             f.number(v);
         }
     }
-    if (const auto& lab = t.lab) {
-        const auto& p = lab->palette;
-        for (const auto* c : {&p.active, &p.inactive, &p.highlight_background}) f.text(*c);
-        f.text(p.glow.value_or(""));
-        for (const double n : {p.highlight_pad_em, p.highlight_radius_em, p.timing, p.emphasis_scale}) f.number(n);
-        for (const auto* id : {&lab->defaults.in, &lab->defaults.out, &lab->defaults.loop, &lab->defaults.word})
-            f.text(id->value_or(""));
-    }
     return f.h;
 }
+
+PageLooks page_looks(const settings::CaptionSettings& settings,
+                     std::span<const std::optional<track_words::CaptionLook>> looks,
+                     const templates::CaptionLibrary& library) {
+    PageLooks out;
+    if (looks.empty()) return out;
+    // Captions of the same colours share one template: a track with many coloured captions resolves each pair once.
+    std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> resolved;
+    out.of_word.reserve(looks.size());
+    for (const auto& look : looks) {
+        if (!look) {
+            out.of_word.emplace_back();
+            continue;
+        }
+        const auto colours = std::pair(look->color, look->highlight);
+        auto found = std::find(resolved.begin(), resolved.end(), colours);
+        if (found == resolved.end()) {
+            settings::CaptionSettings own = settings;
+            if (look->color) own.text_color = look->color;
+            if (look->highlight) own.highlight_color = look->highlight;
+            out.templates.push_back(settings::resolve_template(own, library));
+            resolved.push_back(colours);
+            found = std::prev(resolved.end());
+        }
+        out.of_word.emplace_back(static_cast<std::size_t>(found - resolved.begin()));
+    }
+    return out;
+}
+
+namespace {
+
+// Each page whose first word a caption look reaches is drawn with that look's template, and plays the track's
+// animations resolved with it.
+void own_looks(layout::CaptionLayout& laid, const TrackInput& input) {
+    const auto& looks = input.page_looks;
+    // Pages kept from the layout before an edit come with the looks they had then.
+    for (auto& page : laid.pages) {
+        page.look = nullptr;
+        page.look_motion = nullptr;
+    }
+    if (looks.of_word.empty()) return;
+    std::vector<std::shared_ptr<const types::CaptionTemplate>> templates(looks.templates.size());
+    std::vector<std::shared_ptr<const motion::CaptionMotion>> motions(looks.templates.size());
+    for (auto& page : laid.pages) {
+        if (!page.source || page.source->first >= looks.of_word.size()) continue;
+        const auto k = looks.of_word[page.source->first];
+        if (!k || *k >= templates.size()) continue;
+        if (!templates[*k]) {
+            templates[*k] = std::make_shared<const types::CaptionTemplate>(looks.templates[*k]);
+            if (auto m = motion::caption_motion(looks.templates[*k], input.anim, input.anim_defs))
+                motions[*k] = std::make_shared<const motion::CaptionMotion>(std::move(*m));
+        }
+        page.look = templates[*k];
+        page.look_motion = motions[*k];
+    }
+}
+
+}  // namespace
 
 LayoutPtr LayoutCache::get(const std::shared_ptr<const TrackInput>& input, std::uint64_t key,
                            const kavro_text::fonts::book::BookPtr& fonts, double width, double height) {
@@ -352,8 +414,8 @@ LayoutPtr LayoutCache::get(const std::shared_ptr<const TrackInput>& input, std::
                : layout::layout_captions(input->words, input->look, *m->measure, extras, width, height));
     laid->key = key;
     laid->text_look = input->text_look;
-    laid->colors = input->colors;
     if (motion) laid->motion = std::make_shared<const motion::CaptionMotion>(std::move(*motion));
+    own_looks(*laid, *input);
     ++made_;
     LayoutPtr out = std::move(laid);
     entries_.push_back({input, key, fonts, width, height, out, ++tick_});
@@ -387,10 +449,10 @@ LayoutCache& layout_cache() {
 
 bool still_at(const layout::CaptionLayout& layout, std::size_t page, double t) {
     if (!layout.look || page >= layout.pages.size()) return false;
-    const auto& look = *layout.look;
     const auto& p = layout.pages[page];
+    const auto& look = layout.look_of(p);
     draw::TemplatePhases phases;
-    if (const auto& m = layout.motion) {
+    if (const auto* m = layout.motion_of(p)) {
         if (motion::moving_at(*m, p.start, p.end, t)) return false;
         phases = {m->template_in, m->template_out};
     } else if (p.exact && look.highlight.mode != "none") {
