@@ -290,7 +290,7 @@ TEST_F(CaptionsTab, TheTimelinesCaptionRowIsNamedByTheTrackItShows) {
     EXPECT_NE(node("Track Captions"), nullptr) << "without languages the row is only Captions";
     namespace lang = cap::languages;
     ASSERT_TRUE(lang::add_language(*state, "fr", lang::Start::CopyMain));
-    ASSERT_TRUE(lang::add_language(*state, "de", lang::Start::Empty));
+    ASSERT_TRUE(lang::add_language(*state, "de", lang::Start::CopyMain));
     step();
     // The chip clicked in the language row names the row; the timeline shows that track's pages.
     const std::vector<std::pair<std::string, std::string>> cases = {
