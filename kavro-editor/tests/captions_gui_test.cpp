@@ -455,6 +455,48 @@ TEST_F(CaptionsTab, TheTimelineShowsTheRowsAndTheirMenuRowsWork) {
     EXPECT_EQ(refused.error(), "This is the last caption.");
 }
 
+// All captions: the picked caption's own colour and its way back, then the track's paging and words back to what
+// its style and its voice give, each one step.
+TEST_F(CaptionsTab, TheDetailsPanelColoursACaptionAndGivesBackTheStylesPagesAndTheVoicesWords) {
+    open({in / "talk.srt"});
+    import_next();
+    click("How are you", Role::Button);
+    step();
+    click("All captions", Role::Button);
+    step();
+    const auto colour_of_second = [&]() -> std::optional<std::string> {
+        const auto view = cap::track_view(*state, 0);
+        const auto& look = view.words.looks[view.rows[1].first];
+        return look ? look->color : std::nullopt;
+    };
+    const auto label = [&] { return state->editing.history.undo_steps().back().label; };
+    EXPECT_EQ(node("Style's colour", Role::Button), nullptr) << "no way back while the caption has the style's colour";
+    click("Text colour #3DDC97");
+    EXPECT_EQ(colour_of_second(), "#3DDC97");
+    EXPECT_EQ(label(), "Caption 2 colour");
+    click("Style's colour", Role::Button);
+    EXPECT_EQ(colour_of_second(), std::nullopt);
+    EXPECT_EQ(label(), "Caption 2 colour");
+
+    // The import started a caption at every cue: the style's own paging takes over, the words stay.
+    ASSERT_TRUE(cap::pages_pinned(cap::track_view(*state, 0)));
+    click("Captions as the style pages them", Role::Button);
+    EXPECT_EQ(label(), "Captions paged by their style");
+    const auto view = cap::track_view(*state, 0);
+    EXPECT_FALSE(cap::pages_pinned(view));
+    std::string words;
+    for (const auto& w : view.words.words) words += (words.empty() ? "" : " ") + w.text;
+    EXPECT_EQ(words, "Hello there How are you Fine thanks");
+    EXPECT_EQ(node("Captions as the style pages them", Role::Button), nullptr);
+
+    click("Every caption back to its own words");
+    EXPECT_EQ(label(), "Captions back to the voice\u2019s words");
+    EXPECT_FALSE(cap::settings_of(*state, 0).edits);
+    const auto steps = state->editing.history.undo_steps().size();
+    click("Every caption back to its own words");
+    EXPECT_EQ(state->editing.history.undo_steps().size(), steps) << "without edits there is nothing to give back";
+}
+
 TEST_F(CaptionsTab, TheDetailsPanelRetypesACaptionAndPicksItsMotion) {
     open({in / "talk.srt"});
     import_next();

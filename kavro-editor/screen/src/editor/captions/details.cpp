@@ -104,6 +104,30 @@ float all_captions(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, s
             (void)retime_row(state, track, picked, first, *e);
         }
         y += 34;
+        // The caption's own colour; "Style's colour" gives it the track's colour again.
+        const auto& look = page.first < view.words.looks.size() ? view.words.looks[page.first] : std::nullopt;
+        const std::optional<std::string> own = look ? look->color : std::nullopt;
+        if (const auto colour = colour_row(ui, ed, "Text colour", fmt::format("cap-own-{}", picked), own, x, y, width,
+                                           StyleButton::No)) {
+            (void)recolour_row(state, track, picked, *colour);
+        }
+        y += 34;
+        if (own) {
+            if (btn(ui, ed, {x, y, x + std::min(width, 110.0F), y + 26}, "Style's colour", std::nullopt,
+                    "ed-cap-style-colour")
+                    .clicked) {
+                (void)recolour_row(state, track, picked, std::nullopt);
+            }
+            y += 34;
+        }
+    }
+    if (pages_pinned(view)) {
+        if (btn(ui, ed, {x, y, x + std::min(width, 220.0F), y + 26}, "Captions as the style pages them", std::nullopt,
+                "ed-cap-reset-pages")
+                .clicked) {
+            (void)reset_pages(state, track);
+        }
+        y += 34;
     }
     ui::fill_rect(ui, {x, y, x + width, y + 1}, ed.line, 0);
     y += 10;
@@ -111,7 +135,7 @@ float all_captions(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, s
         text(ui, widgets::LEFT_CENTER, "Captions are off.", 400, ed.text_muted, x, y + 10, 12);
         return y + 24 - top;
     }
-    const ui::Rect field{x, y, x + width, y + 28};
+    const ui::Rect field{x, y, x + width - 34, y + 28};
     ui::fill_rect(ui, field, ed.field, 6);
     const fonts::FontId font{12.5F, "sf400"};
     const ui::Rect inner{field.min_x + 10, field.min_y, field.max_x - 8, field.max_y};
@@ -119,6 +143,12 @@ float all_captions(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, s
                                           "Search captions", false);
     if (dui.search.empty() && !typed.focused) {
         widgets::paint_wrapped(ui, font, inner.min_x, inner.center_y() - 7, ed.text_muted, "Search captions", 0);
+    }
+    if (view::icon_btn(ui, ed, {x + width - 28, y + 3, x + width - 6, y + 25}, "rotate-ccw",
+                       "Every caption back to its own words", ed.text_muted, 13,
+                       captions::settings_of(state, track).edits.has_value())
+            .clicked) {
+        (void)reset_edits(state, track);
     }
     const std::size_t n = view.rows.size();
     text(ui, widgets::LEFT_CENTER, n == 1 ? std::string("1 caption") : fmt::format("{} captions", n), 400,
