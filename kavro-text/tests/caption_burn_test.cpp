@@ -260,6 +260,36 @@ TEST(ShownLayouts, ACaptionPaintsInTheColourThePersonGaveIt) {
     EXPECT_EQ(green_at(back, 1.25), 0);
 }
 
+// The template's letter case on each caption word, after its punctuation rule.
+TEST(TrackInput, WordsTakeTheTemplatesLetterCase) {
+    const struct Case {
+        const char* letter_case;
+        std::string text, want;
+    } cases[] = {
+        {"title", "hello-world", "Hello-World"},
+        {"title", "(new", "(New"},
+        {"title", "YORK)", "York)"},
+        {"title", "o'neil", "O'Neil"},
+        {"title", "don't", "Don'T"},
+        {"title", "don\u2019t", "Don\u2019t"},
+        {"title", "\u201cyes", "\u201cYes"},
+        {"title", "\u00e9t\u00e9", "\u00c9t\u00e9"},
+        {"title", "42nd", "42nd"},
+        {"upper", "stra\u00dfe", "STRASSE"},
+        {"lower", "\u00c9T\u00c9", "\u00e9t\u00e9"},
+        {"none", "MiXeD", "MiXeD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + " " + c.letter_case);
+        auto look = *templates::plain_template();
+        look.text.letter_case = c.letter_case;
+        look.layout.punctuation = "keep";
+        const auto input = track::track_input(std::vector<TimedWord>{{c.text, 0.0, 1.0}}, std::nullopt, look, 5.0);
+        ASSERT_EQ(input.words.size(), 1U);
+        EXPECT_EQ(input.words[0].text, c.want);
+    }
+}
+
 // A karaoke template: the spoken words yellow, the words still to come white.
 const boost::json::value& karaoke_item() {
     static const boost::json::value item =

@@ -7,12 +7,14 @@
 #include "detail/unicode.h"
 
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 namespace kavro_text::captions::track {
 namespace {
@@ -36,19 +38,38 @@ struct Fnv {
     void number(double v) { bytes(&v, sizeof v); }
 };
 
-// The word in the template's letter case: "upper", "lower" or "title" (each word's first letter upper case).
+// Whether a letter after `c` starts a word in title case: white space, a quote, an apostrophe, an opening bracket
+// or a hyphen (a closing curly quote, as in "don’t", does not).
+bool starts_title_word(UChar32 c) {
+    static constexpr std::u32string_view LEADS = U"\"'\u201C\u2018([{-";
+    return u_isUWhiteSpace(c) != 0 || LEADS.find(static_cast<char32_t>(c)) != std::u32string_view::npos;
+}
+
+// The word in the template's letter case: "upper", "lower" or "title" (lower case, with each letter that starts
+// the text or follows white space, a quote, an opening bracket or a hyphen in upper case).
 std::string cased(const std::string& text, const std::string& letter_case) {
     if (letter_case != "upper" && letter_case != "lower" && letter_case != "title") return text;
     icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
     if (letter_case == "upper") {
         u.toUpper(icu::Locale::getRoot());
-    } else if (letter_case == "lower") {
+    } else {
         u.toLower(icu::Locale::getRoot());
-    } else if (u.length() > 0) {
-        const int32_t first = u.moveIndex32(0, 1);
-        icu::UnicodeString head(u, 0, first);
-        head.toUpper(icu::Locale::getRoot());
-        u.replace(0, first, head);
+    }
+    if (letter_case == "title") {
+        icu::UnicodeString out;
+        UChar32 before = U_SENTINEL;
+        for (int32_t i = 0; i < u.length();) {
+            const UChar32 c = u.char32At(i);
+            const int32_t next = u.moveIndex32(i, 1);
+            icu::UnicodeString one(u, i, next - i);
+            if ((U_GET_GC_MASK(c) & U_GC_L_MASK) != 0 && (before == U_SENTINEL || starts_title_word(before))) {
+                one.toUpper(icu::Locale::getRoot());
+            }
+            out.append(one);
+            before = c;
+            i = next;
+        }
+        u = std::move(out);
     }
     std::string out;
     u.toUTF8String(out);
