@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kavro_text/captions/burn.h"
+#include "kavro_text/captions/files.h"
 #include "kavro_text/captions/track.h"
 #include "kavro_text/captions/track_words.h"
 #include "kavro_text/live.h"
@@ -373,6 +374,39 @@ TEST(PageLooks, PagesOfAColouredCaptionAreDrawnInItsTemplate) {
     ASSERT_TRUE(again);
     EXPECT_NE(track::input_key(*plain), track::input_key(*coloured));
     for (const auto& page : again->pages) EXPECT_EQ(page.look, nullptr);
+}
+
+// Words whose times were spread over a cue from a caption file are not the voice's own: a karaoke page marks no
+// spoken word then, and shows one still picture; the voice's own times mark them.
+TEST(ShownLayouts, OnlyWordsWithTheVoicesOwnTimesAreMarkedAsSpoken) {
+    auto world = live::TextWorld{test::test_book()};
+    world.captions = std::make_shared<const templates::CaptionLibrary>(
+        templates::CaptionLibrary::of({{"caption", "", "builtin", &karaoke_item(), std::string_view("kara")}}));
+    live::set_world(std::make_shared<const live::TextWorld>(world));
+    struct Reset {
+        ~Reset() { live::set_world(nullptr); }
+    } reset;
+    const json::Value start = json::Object{{"on", true}, {"template", "kara"}};
+    const auto from_file = track_words::srt_words(std::vector<files::Cue>{{0.0, 1.5, "One two three"}}, 10);
+    struct Case {
+        const char* name;
+        bool exact;
+        bool still;
+    };
+    for (const Case c : {Case{"spread over a cue", false, true}, Case{"the voice's own", true, false}}) {
+        SCOPED_TRACE(c.name);
+        auto words = from_file;
+        std::fill(words.exact.begin(), words.exact.end(), c.exact);
+        const auto stored = track_words::with_words(&start, {}, words, true);
+        ASSERT_TRUE(stored);
+        kavro_core::model::Project p;
+        p.duration = 10;
+        p.options.extra["captions"] = *stored;
+        const auto track = captions_of_track(p, 0);
+        ASSERT_TRUE(track);
+        ASSERT_EQ(track->pages().size(), 1U);
+        EXPECT_EQ(track->draw_time(0, 0.75, 640, 360) == track->pages()[0].start, c.still);
+    }
 }
 
 kavro_core::model::Item cut(double start, double end, bool picture, const char* overlay, double lead_in) {

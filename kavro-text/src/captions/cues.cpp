@@ -61,6 +61,7 @@ std::optional<TrackSource> track_source(const kavro_core::model::Project& projec
     out.looks = track_words::caption_looks(shown);
     std::vector<bool> pages(shown.breaks.begin(), shown.breaks.end());
     if (std::find(pages.begin(), pages.end(), true) != pages.end()) out.breaks = std::move(pages);
+    out.exact = std::move(shown.exact);
     out.words = std::move(shown.words);
     return out;
 }

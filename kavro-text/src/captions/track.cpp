@@ -149,9 +149,9 @@ Reach motion_reach(const motion::CaptionMotion& m, const layout::LaidPage& page,
 }  // namespace
 
 TrackInput track_input(std::span<const TimedWord> source, const std::optional<std::vector<bool>>& breaks,
-                       types::CaptionTemplate look, std::optional<double> end) {
+                       types::CaptionTemplate look, std::optional<double> end, const std::vector<bool>& exact) {
     TrackInput in;
-    in.words = paging::caption_words(source);
+    in.words = paging::caption_words(source, exact);
     // Punctuation goes before the letter case; a word left with nothing is dropped.
     for (auto& w : in.words) w.text = cased(paging::punctuated(w.text, look.layout.punctuation), look.text.letter_case);
     std::erase_if(in.words, [](const paging::CaptionWord& w) { return w.text.empty(); });
@@ -301,6 +301,7 @@ std::uint64_t input_key(const TrackInput& input) {
         f.text(w.text);
         f.number(w.start);
         f.number(w.end);
+        f.number(w.exact ? 1 : 0);
     }
     hash_template(f, input.look);
     f.number(input.text_look ? 1 : 0);

@@ -28,6 +28,8 @@ namespace kavro_text::captions {
 struct TrackSource {
     std::vector<TimedWord> words;
     std::optional<std::vector<bool>> breaks;
+    /// Whether each word's times are the voice's own (the user's edits mark typed and moved words estimated).
+    std::vector<bool> exact;
     /// The look that reaches each word (`track_words::caption_looks`); empty when no word has one.
     std::vector<std::optional<track_words::CaptionLook>> looks;
 };

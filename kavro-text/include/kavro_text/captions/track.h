@@ -54,10 +54,12 @@ struct TrackInput {
 /// The main line's cuts that carry a number card, in line order, as the captions see them.
 [[nodiscard]] std::vector<layout::NumberCut> number_cuts(const kavro_core::model::Project& project);
 
-/// The input of a track's source words (blank and cut words left out, the template's letter case applied) and
-/// page breaks (one flag per source word), its resolved template, and the latest time its last page may reach.
+/// The input of a track's source words (blank and cut words left out, the template's letter case applied), page
+/// breaks and exact flags (one each per source word; a word without a flag is exact), its resolved template, and
+/// the latest time its last page may reach.
 [[nodiscard]] TrackInput track_input(std::span<const TimedWord> source, const std::optional<std::vector<bool>>& breaks,
-                                     types::CaptionTemplate look, std::optional<double> end);
+                                     types::CaptionTemplate look, std::optional<double> end,
+                                     const std::vector<bool>& exact = {});
 
 /// The input with the track's animation choice and the library's definitions it and the template name.
 [[nodiscard]] TrackInput with_motion(TrackInput input, const std::optional<settings::AnimChoice>& anim,
