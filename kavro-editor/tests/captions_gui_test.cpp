@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "editor_fixture.h"
 #include "kavro_core/caption_anim.h"
@@ -105,6 +106,22 @@ class CaptionsTab : public support::AppFrames {
         step();
         click("Basic", Role::Button);
         step();
+    }
+
+    // The details panel scrolled a notch at a time until the row labelled `label` stands in its upper part.
+    void scroll_panel_to(std::string_view label) {
+        // The wheel turns over the panel, just above its foot.
+        const auto* over = node("Save as preset", Role::Button);
+        ASSERT_NE(over, nullptr);
+        window.move_pointer(over->bounds.center_x(), over->bounds.min_y - 30);
+        for (int i = 0; i < 30; ++i) {
+            const auto* n = node(label);
+            const float y = n != nullptr ? n->bounds.center_y() : 1000;
+            if (y > 130 && y < 330) break;
+            window.scroll_wheel(0, y <= 130 ? 1 : -1);
+            step();
+        }
+        for (int i = 0; i < 30; ++i) step();
     }
 
     fs::path data, in, out;
@@ -564,6 +581,48 @@ TEST_F(CaptionsTab, TheDetailsPanelRetypesACaptionAndPicksItsMotion) {
     EXPECT_EQ(rows().size(), 3u);
 }
 
+// The Basic part's style rows: each toggle, the spacing, the quick presets, the turn; one named step each, and a
+// lit toggle clicked again gives the template's choice back.
+TEST_F(CaptionsTab, TheBasicStyleRowsWriteTheTracksStyleOneStepEach) {
+    const kavro_text::test::WithTextWorld text_world{kavro_text::test::dejavu_book()};
+    basic_page_of_an_imported_caption();
+    namespace st = kavro_text::captions::style;
+    const auto settings = [&] { return cap::settings_of(*state, 0); };
+    const auto style = [&] { return settings().style.value_or(st::CaptionStyle{}); };
+    const auto label = [&] { return state->editing.history.undo_steps().back().label; };
+    struct Case {
+        const char* control;
+        const char* step;
+        std::function<bool(const st::CaptionStyle&)> holds;
+    };
+    const std::vector<Case> cases = {
+        {"Bold", "Caption bold", [](const auto& s) { return s.bold == true; }},
+        {"Underline", "Caption underline", [](const auto& s) { return s.underline == true; }},
+        {"Italic", "Caption italic", [](const auto& s) { return s.italic == true; }},
+        {"Bold", "Caption bold", [](const auto& s) { return !s.bold; }},
+        {"Uppercase", "Caption uppercase", [](const auto& s) { return s.letter_case == "upper"; }},
+        {"Title case", "Caption title case", [](const auto& s) { return s.letter_case == "title"; }},
+        {"Title case", "Caption title case", [](const auto& s) { return s.letter_case == "none"; }},
+        {"Align left", "Caption align left", [](const auto& s) { return s.align == "left"; }},
+        {"Centre", "Caption centre", [](const auto& s) { return !s.align; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.control) + " " + c.step);
+        scroll_panel_to(c.control);
+        const auto steps = state->editing.history.undo_steps().size();
+        click(c.control);
+        EXPECT_EQ(state->editing.history.undo_steps().size(), steps + 1);
+        EXPECT_EQ(label(), c.step);
+        EXPECT_TRUE(c.holds(style()));
+    }
+    scroll_panel_to("Preset 3");
+    click("Preset 3");
+    EXPECT_EQ(label(), "Caption preset style");
+    EXPECT_EQ(st::quick_preset_of(settings()), 3u);
+    click("No preset");
+    EXPECT_EQ(st::quick_preset_of(settings()), 0u);
+}
+
 TEST_F(CaptionsTab, TheStyleBlocksOverrideTheTemplatesLookOneStepEach) {
     const kavro_text::test::WithTextWorld text_world{kavro_text::test::dejavu_book()};
     basic_page_of_an_imported_caption();
@@ -576,6 +635,7 @@ TEST_F(CaptionsTab, TheStyleBlocksOverrideTheTemplatesLookOneStepEach) {
     };
     // With no override every block shows the template's look and no reset is offered.
     EXPECT_EQ(style(), std::nullopt);
+    scroll_panel_to("Stroke");
     ASSERT_NE(node("Reset Stroke", Role::Button), nullptr);
     const auto steps = state->editing.history.undo_steps().size();
     click("Reset Stroke", Role::Button);
@@ -596,24 +656,12 @@ TEST_F(CaptionsTab, TheStyleBlocksOverrideTheTemplatesLookOneStepEach) {
 
     // A background's colour, then its style: each a step, each writing the whole option, switched on.
     if (!shown.background.on) {
+        scroll_panel_to("Background");
         click("Background");
     }
     step();
-    // The blocks lie below the fold of the panel: it scrolls a notch at a time until the row stands in its upper part.
-    auto scroll_to = [&](std::string_view label) {
-        // The wheel turns over the panel, just above its foot.
-        const auto* over = node("Save as preset", Role::Button);
-        ASSERT_NE(over, nullptr);
-        window.move_pointer(over->bounds.center_x(), over->bounds.min_y - 30);
-        for (int i = 0; i < 30; ++i) {
-            const auto* n = node(label);
-            const float y = n != nullptr ? n->bounds.center_y() : 1000;
-            if (y > 130 && y < 330) break;
-            window.scroll_wheel(0, y <= 130 ? 1 : -1);
-            step();
-        }
-        for (int i = 0; i < 30; ++i) step();
-    };
+    // The blocks lie below the fold of the panel.
+    const auto scroll_to = [&](std::string_view label) { scroll_panel_to(label); };
     scroll_to("Colour #4DA3FF");
     click("Colour #4DA3FF", Role::Button);
     EXPECT_EQ(state->editing.history.undo_steps().back().label, "Caption background");

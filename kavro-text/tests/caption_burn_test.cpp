@@ -168,20 +168,33 @@ TEST(ShownLayouts, EveryTrackThatIsOnWithItsPagesAndTexts) {
 namespace kavro_text::captions::burn {
 namespace {
 
-// A track naming a library template is drawn in it: a karaoke page changes as its words are spoken and is drawn at
-// the frame's time, while a plain page is drawn once at its start; the track's own colour reaches the picture.
-TEST(ShownLayouts, TracksDrawInTheirTemplate) {
-    const auto book = test::test_book();
-    auto world = live::TextWorld{book};
-    const boost::json::value item =
+// A karaoke template: the spoken words yellow, the words still to come white.
+const boost::json::value& karaoke_item() {
+    static const boost::json::value item =
         kavro_core::json::parse(R"({"template":{"id":"kara","text":{"fontFamily":"DejaVu Sans",
         "fontWeight":400,"sizeVmin":8,"lineHeight":1.2,"fill":"#FFE600"},"upcoming":{"fill":"#FFFFFF"},
         "layout":{"splitters":[],"maxLines":2,"minPageMs":800,"maxPageMs":5000,"holdAfterMs":150,
         "bridgeGapsUnderMs":300,"punctuation":"keep"},"highlight":{"mode":"karaoke"},
         "position":{"perAspect":{"16:9":{"yPct":50,"maxWidthPct":80},"9:16":{"yPct":50,"maxWidthPct":80}}}}})")
             .value();
+    return item;
+}
+
+// The shown layout of a project of 10 s whose main captions are stored as `stored`.
+std::shared_ptr<const PageLayout> main_track_of(const json::Value& stored) {
+    kavro_core::model::Project p;
+    p.duration = 10;
+    p.options.extra["captions"] = stored;
+    return captions_of_track(p, 0);
+}
+
+// A track naming a library template is drawn in it: a karaoke page changes as its words are spoken and is drawn at
+// the frame's time, while a plain page is drawn once at its start; the track's own colour reaches the picture.
+TEST(ShownLayouts, TracksDrawInTheirTemplate) {
+    const auto book = test::test_book();
+    auto world = live::TextWorld{book};
     world.captions = std::make_shared<const templates::CaptionLibrary>(
-        templates::CaptionLibrary::of({{"caption", "", "builtin", &item, std::string_view("kara")}}));
+        templates::CaptionLibrary::of({{"caption", "", "builtin", &karaoke_item(), std::string_view("kara")}}));
     live::set_world(std::make_shared<const live::TextWorld>(world));
     struct Reset {
         ~Reset() { live::set_world(nullptr); }
@@ -231,10 +244,7 @@ TEST(ShownLayouts, ACaptionPaintsInTheColourThePersonGaveIt) {
     const json::Value plain_settings = start;
     const auto stored = track_words::with_words(&plain_settings, base, words, true);
     ASSERT_TRUE(stored);
-    kavro_core::model::Project p;
-    p.duration = 10;
-    p.options.extra["captions"] = *stored;
-    const auto track = captions_of_track(p, 0);
+    const auto track = main_track_of(*stored);
     ASSERT_TRUE(track);
     ASSERT_EQ(track->pages().size(), 2U);
     auto green_at = [&](const std::shared_ptr<const PageLayout>& track, double t) {
@@ -255,8 +265,7 @@ TEST(ShownLayouts, ACaptionPaintsInTheColourThePersonGaveIt) {
     EXPECT_GT(green_at(track, 1.25), 20);
     // Taking the colour away again is not answered with the page painted before.
     words.looks[2].reset();
-    p.options.extra["captions"] = *track_words::with_words(&plain_settings, base, words, true);
-    const auto back = captions_of_track(p, 0);
+    const auto back = main_track_of(*track_words::with_words(&plain_settings, base, words, true));
     ASSERT_TRUE(back);
     EXPECT_EQ(green_at(back, 1.25), 0);
 }
@@ -289,18 +298,6 @@ TEST(TrackInput, WordsTakeTheTemplatesLetterCase) {
         ASSERT_EQ(input.words.size(), 1U);
         EXPECT_EQ(input.words[0].text, c.want);
     }
-}
-
-// A karaoke template: the spoken words yellow, the words still to come white.
-const boost::json::value& karaoke_item() {
-    static const boost::json::value item =
-        kavro_core::json::parse(R"({"template":{"id":"kara","text":{"fontFamily":"DejaVu Sans",
-        "fontWeight":400,"sizeVmin":8,"lineHeight":1.2,"fill":"#FFE600"},"upcoming":{"fill":"#FFFFFF"},
-        "layout":{"splitters":[],"maxLines":2,"minPageMs":800,"maxPageMs":5000,"holdAfterMs":150,
-        "bridgeGapsUnderMs":300,"punctuation":"keep"},"highlight":{"mode":"karaoke"},
-        "position":{"perAspect":{"16:9":{"yPct":50,"maxWidthPct":80},"9:16":{"yPct":50,"maxWidthPct":80}}}}})")
-            .value();
-    return item;
 }
 
 // A caption's own colours take the place the track's colour settings take in its template: in karaoke the text
@@ -399,10 +396,7 @@ TEST(ShownLayouts, OnlyWordsWithTheVoicesOwnTimesAreMarkedAsSpoken) {
         std::fill(words.exact.begin(), words.exact.end(), c.exact);
         const auto stored = track_words::with_words(&start, {}, words, true);
         ASSERT_TRUE(stored);
-        kavro_core::model::Project p;
-        p.duration = 10;
-        p.options.extra["captions"] = *stored;
-        const auto track = captions_of_track(p, 0);
+        const auto track = main_track_of(*stored);
         ASSERT_TRUE(track);
         ASSERT_EQ(track->pages().size(), 1U);
         EXPECT_EQ(track->draw_time(0, 0.75, 640, 360) == track->pages()[0].start, c.still);

@@ -129,8 +129,9 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, flo
         }
         cx = chip.max_x + 6;
     }
-    y += 30;
     y += 40;
+    y += style_rows(ui, ed, state, settings, look, x, y, width);
+    y += 30;
     y += sections(ui, ed, state, settings, x, y, width);
     return y - top;
 }
