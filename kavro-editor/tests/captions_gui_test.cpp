@@ -324,6 +324,26 @@ TEST_F(CaptionsTab, TheTimelinesCaptionRowIsNamedByTheTrackItShows) {
     }
 }
 
+// The add form takes most of the tab: the rows then keep above the picked caption's bar, never running out of the
+// panel over the timeline.
+TEST_F(CaptionsTab, TheRowsKeepInsideThePanelWhileTheAddFormIsOpen) {
+    open({in / "talk.srt"});
+    import_next();
+    click("How are you", Role::Button);
+    click("Add a caption language");
+    ASSERT_TRUE(state->captions_ui.languages.adding);
+    step();
+    const auto* bar = node("Edit words", Role::Button);
+    ASSERT_NE(bar, nullptr);
+    for (const auto& text : THREE) {
+        SCOPED_TRACE(text);
+        const auto* row = node(text, Role::Button);
+        if (row != nullptr) {
+            EXPECT_LE(row->bounds.max_y, bar->bounds.min_y);
+        }
+    }
+}
+
 TEST_F(CaptionsTab, AChipsMenuRenamesAndRemovesALanguageAfterAsking) {
     open({in / "talk.srt"});
     import_next();
@@ -505,6 +525,15 @@ TEST_F(CaptionsTab, TheDetailsPanelColoursACaptionAndGivesBackTheStylesPagesAndT
     for (const auto& w : view.words.words) words += (words.empty() ? "" : " ") + w.text;
     EXPECT_EQ(words, "Hello there How are you Fine thanks");
     EXPECT_EQ(node("Captions as the style pages them", Role::Button), nullptr);
+    // The picked caption is another one now: its box shows its own words, and leaving it writes nothing.
+    const auto before = cap::track_view(*state, 0).rows;
+    const auto kept = state->editing.history.undo_steps().size();
+    click("Caption words", Role::TextField);
+    step();
+    window.press_combo(*this, "Enter");
+    step();
+    EXPECT_EQ(cap::track_view(*state, 0).rows, before);
+    EXPECT_EQ(state->editing.history.undo_steps().size(), kept);
 
     click("Every caption back to its own words");
     EXPECT_EQ(label(), "Captions back to the voice\u2019s words");

@@ -37,20 +37,22 @@ void select_caption(EditorState& state, std::size_t row, double start) {
     state.seek(start);
 }
 
-// The picked caption's words box: typed words replace the caption's on Enter or when the box lets go.
+// The picked caption's words box: typed words replace the caption's on Enter or when the box lets go. Words
+// typed for another caption, or for words that changed meanwhile (an undo, a paging reset), are dropped: they
+// would be written over the caption now shown.
 float words_box(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const CaptionPage& page, std::size_t picked,
                 float x, float y, float width) {
     auto& typing = state.captions_ui.details.typing;
-    if (!typing || typing->first != picked) {
-        typing = std::pair{picked, page.text};
+    if (!typing || typing->caption != picked || typing->base != page.text) {
+        typing = CaptionDetailsUi::Typing{picked, page.text, page.text};
     }
     const ui::Rect box{x, y, x + width, y + 30};
     ui::fill_rect(ui, box, ed.field, 6);
     const auto edit = widgets::text_edit(ui, {box.min_x + 8, box.min_y, box.max_x - 8, box.max_y},
-                                         ui.id_of("ed-cap-details-words", picked), typing->second,
+                                         ui.id_of("ed-cap-details-words", picked), typing->typed,
                                          fonts::FontId{12.5F, "sf400"}, ed.text, "Caption words", false);
     if (edit.lost_focus) {
-        const std::string typed = std::move(typing->second);
+        const std::string typed = std::move(typing->typed);
         typing.reset();
         if (!edit.escaped && typed != page.text) {
             (void)edit_row_text(state, state.captions_ui.track, picked, typed);
