@@ -180,6 +180,19 @@ const boost::json::value& karaoke_item() {
     return item;
 }
 
+// The text world of the test fonts with the karaoke template in its caption library, for the test's life.
+struct KaraokeWorld {
+    KaraokeWorld() {
+        auto world = live::TextWorld{test::test_book()};
+        world.captions = std::make_shared<const templates::CaptionLibrary>(
+            templates::CaptionLibrary::of({{"caption", "", "builtin", &karaoke_item(), std::string_view("kara")}}));
+        live::set_world(std::make_shared<const live::TextWorld>(world));
+    }
+    KaraokeWorld(const KaraokeWorld&) = delete;
+    KaraokeWorld& operator=(const KaraokeWorld&) = delete;
+    ~KaraokeWorld() { live::set_world(nullptr); }
+};
+
 // The shown layout of a project of 10 s whose main captions are stored as `stored`.
 std::shared_ptr<const PageLayout> main_track_of(const json::Value& stored) {
     kavro_core::model::Project p;
@@ -191,14 +204,7 @@ std::shared_ptr<const PageLayout> main_track_of(const json::Value& stored) {
 // A track naming a library template is drawn in it: a karaoke page changes as its words are spoken and is drawn at
 // the frame's time, while a plain page is drawn once at its start; the track's own colour reaches the picture.
 TEST(ShownLayouts, TracksDrawInTheirTemplate) {
-    const auto book = test::test_book();
-    auto world = live::TextWorld{book};
-    world.captions = std::make_shared<const templates::CaptionLibrary>(
-        templates::CaptionLibrary::of({{"caption", "", "builtin", &karaoke_item(), std::string_view("kara")}}));
-    live::set_world(std::make_shared<const live::TextWorld>(world));
-    struct Reset {
-        ~Reset() { live::set_world(nullptr); }
-    } reset;
+    const KaraokeWorld world;
 
     kavro_core::model::Project p;
     p.duration = 10;
@@ -376,13 +382,7 @@ TEST(PageLooks, PagesOfAColouredCaptionAreDrawnInItsTemplate) {
 // Words whose times were spread over a cue from a caption file are not the voice's own: a karaoke page marks no
 // spoken word then, and shows one still picture; the voice's own times mark them.
 TEST(ShownLayouts, OnlyWordsWithTheVoicesOwnTimesAreMarkedAsSpoken) {
-    auto world = live::TextWorld{test::test_book()};
-    world.captions = std::make_shared<const templates::CaptionLibrary>(
-        templates::CaptionLibrary::of({{"caption", "", "builtin", &karaoke_item(), std::string_view("kara")}}));
-    live::set_world(std::make_shared<const live::TextWorld>(world));
-    struct Reset {
-        ~Reset() { live::set_world(nullptr); }
-    } reset;
+    const KaraokeWorld world;
     const json::Value start = json::Object{{"on", true}, {"template", "kara"}};
     const auto from_file = track_words::srt_words(std::vector<files::Cue>{{0.0, 1.5, "One two three"}}, 10);
     struct Case {
