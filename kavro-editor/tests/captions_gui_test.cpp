@@ -650,6 +650,32 @@ TEST_F(CaptionsTab, TheBasicStyleRowsWriteTheTracksStyleOneStepEach) {
     EXPECT_EQ(st::quick_preset_of(settings()), 3u);
     click("No preset");
     EXPECT_EQ(st::quick_preset_of(settings()), 0u);
+
+    // Each section's reset gives back only what it holds, one step; with nothing to give back it does nothing.
+    auto moved = settings();
+    moved.size = 1.4;
+    moved.y = 30;
+    auto turned = moved.style.value_or(st::CaptionStyle{});
+    turned.rotation = 12;
+    turned.opacity = 60;
+    turned.bold = true;
+    moved.style = turned;
+    ASSERT_TRUE(cap::change_settings(*state, 0, moved, "Set up"));
+    step();
+    scroll_panel_to("Reset Transform");
+    click("Reset Transform");
+    EXPECT_EQ(label(), "Caption transform reset");
+    EXPECT_FALSE(settings().size || settings().x || settings().y || style().rotation);
+    EXPECT_EQ(style().opacity, 60);
+    EXPECT_EQ(style().bold, true);
+    const auto steps = state->editing.history.undo_steps().size();
+    click("Reset Transform");
+    EXPECT_EQ(state->editing.history.undo_steps().size(), steps);
+    scroll_panel_to("Reset Blend");
+    click("Reset Blend");
+    EXPECT_EQ(label(), "Caption opacity reset");
+    EXPECT_FALSE(style().opacity);
+    EXPECT_EQ(style().bold, true);
 }
 
 TEST_F(CaptionsTab, TheStyleBlocksOverrideTheTemplatesLookOneStepEach) {

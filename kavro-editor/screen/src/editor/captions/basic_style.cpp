@@ -137,6 +137,16 @@ float quick_presets(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, 
     return 24 + 2 * (side + 6) + 8;
 }
 
+// A section title with its reset icon at the right end of the row; true in the frame the icon is clicked.
+bool titled_reset(const ui::Ui& ui, const tokens::Ed& ed, std::string_view title, bool enabled, float x, float y,
+                  float width) {
+    view::text(ui, widgets::LEFT_CENTER, title, 590, ed.text_strong, x, y + 17, 12.5F);
+    const ui::Rect reset{x + width - 24, y + 5, x + width, y + 29};
+    return view::icon_btn(ui, ed, reset, "rotate-ccw", fmt::format("Reset {}", title), ed.text_muted, 13, enabled)
+               .clicked &&
+           enabled;
+}
+
 }  // namespace
 
 float style_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const cs::CaptionSettings& settings,
@@ -208,11 +218,26 @@ float style_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
 
     y += quick_presets(ui, ed, state, settings, x, y, width);
 
+    // Transform: the reset gives the template's size, place and turn back.
+    if (titled_reset(ui, ed, "Transform", settings.size || settings.x || settings.y || style.rotation, x, y, width)) {
+        cs::CaptionSettings back = settings;
+        back.size.reset();
+        back.x.reset();
+        back.y.reset();
+        (void)write_style(
+            state, back, [](cst::CaptionStyle& s) { s.rotation.reset(); }, "Caption transform reset");
+    }
+    y += STYLE_ROW;
     if (const auto v = whole_number(ui, ed, {x, y + 4, x + half, y + 28}, "Rotation", "\u00b0",
                                     style.rotation.value_or(0), -180, 180)) {
         (void)write_style(
             state, settings, [&](cst::CaptionStyle& s) { s.rotation = *v == 0 ? std::nullopt : v; }, "Caption rotation",
             "rotation");
+    }
+    y += STYLE_ROW;
+    if (titled_reset(ui, ed, "Blend", style.opacity.has_value(), x, y, width)) {
+        (void)write_style(
+            state, settings, [](cst::CaptionStyle& s) { s.opacity.reset(); }, "Caption opacity reset");
     }
     y += STYLE_ROW;
     const auto opacity = editor::details::slider_spec(state.shift_step, "Opacity", "%", 0, 0, 100, 1);
