@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "editor_fixture.h"
 #include "kavro_core/caption_anim.h"
@@ -105,6 +106,22 @@ class CaptionsTab : public support::AppFrames {
         step();
         click("Basic", Role::Button);
         step();
+    }
+
+    // The details panel scrolled a notch at a time until the row labelled `label` stands in its upper part.
+    void scroll_panel_to(std::string_view label) {
+        // The wheel turns over the panel, just above its foot.
+        const auto* over = node("Save as preset", Role::Button);
+        ASSERT_NE(over, nullptr);
+        window.move_pointer(over->bounds.center_x(), over->bounds.min_y - 30);
+        for (int i = 0; i < 30; ++i) {
+            const auto* n = node(label);
+            const float y = n != nullptr ? n->bounds.center_y() : 1000;
+            if (y > 130 && y < 330) break;
+            window.scroll_wheel(0, y <= 130 ? 1 : -1);
+            step();
+        }
+        for (int i = 0; i < 30; ++i) step();
     }
 
     fs::path data, in, out;
@@ -284,6 +301,49 @@ TEST_F(CaptionsTab, ASecondLanguageHidesAndShowsAndATemplatePicksTheLook) {
     EXPECT_EQ(cap::track_view(*state, 0).rows.size(), 3u) << "the words stay with a new look";
 }
 
+TEST_F(CaptionsTab, TheTimelinesCaptionRowIsNamedByTheTrackItShows) {
+    open({in / "talk.srt"});
+    import_next();
+    EXPECT_NE(node("Track Captions"), nullptr) << "without languages the row is only Captions";
+    namespace lang = cap::languages;
+    ASSERT_TRUE(lang::add_language(*state, "fr", lang::Start::CopyMain));
+    ASSERT_TRUE(lang::add_language(*state, "de", lang::Start::CopyMain));
+    step();
+    // The chip clicked in the language row names the row; the timeline shows that track's pages.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"French captions", "Track Captions \u00b7 French"},
+        {"German captions", "Track Captions \u00b7 German"},
+        {"Main captions", "Track Captions \u00b7 Main"},
+    };
+    for (const auto& [chip, head] : cases) {
+        SCOPED_TRACE(chip);
+        click(chip, Role::Button);
+        step();
+        EXPECT_NE(node(head), nullptr);
+        EXPECT_EQ(node("Track Captions"), nullptr);
+    }
+}
+
+// The add form takes most of the tab: the rows then keep above the picked caption's bar, never running out of the
+// panel over the timeline.
+TEST_F(CaptionsTab, TheRowsKeepInsideThePanelWhileTheAddFormIsOpen) {
+    open({in / "talk.srt"});
+    import_next();
+    click("How are you", Role::Button);
+    click("Add a caption language");
+    ASSERT_TRUE(state->captions_ui.languages.adding);
+    step();
+    const auto* bar = node("Edit words", Role::Button);
+    ASSERT_NE(bar, nullptr);
+    for (const auto& text : THREE) {
+        SCOPED_TRACE(text);
+        const auto* row = node(text, Role::Button);
+        if (row != nullptr) {
+            EXPECT_LE(row->bounds.max_y, bar->bounds.min_y);
+        }
+    }
+}
+
 TEST_F(CaptionsTab, AChipsMenuRenamesAndRemovesALanguageAfterAsking) {
     open({in / "talk.srt"});
     import_next();
@@ -432,6 +492,57 @@ TEST_F(CaptionsTab, TheTimelineShowsTheRowsAndTheirMenuRowsWork) {
     EXPECT_EQ(refused.error(), "This is the last caption.");
 }
 
+// All captions: the picked caption's own colour and its way back, then the track's paging and words back to what
+// its style and its voice give, each one step.
+TEST_F(CaptionsTab, TheDetailsPanelColoursACaptionAndGivesBackTheStylesPagesAndTheVoicesWords) {
+    open({in / "talk.srt"});
+    import_next();
+    click("How are you", Role::Button);
+    step();
+    click("All captions", Role::Button);
+    step();
+    const auto colour_of_second = [&]() -> std::optional<std::string> {
+        const auto view = cap::track_view(*state, 0);
+        const auto& look = view.words.looks[view.rows[1].first];
+        return look ? look->color : std::nullopt;
+    };
+    const auto label = [&] { return state->editing.history.undo_steps().back().label; };
+    EXPECT_EQ(node("Style's colour", Role::Button), nullptr) << "no way back while the caption has the style's colour";
+    click("Text colour #3DDC97");
+    EXPECT_EQ(colour_of_second(), "#3DDC97");
+    EXPECT_EQ(label(), "Caption 2 colour");
+    click("Style's colour", Role::Button);
+    EXPECT_EQ(colour_of_second(), std::nullopt);
+    EXPECT_EQ(label(), "Caption 2 colour");
+
+    // The import started a caption at every cue: the style's own paging takes over, the words stay.
+    ASSERT_TRUE(cap::pages_pinned(cap::track_view(*state, 0)));
+    click("Captions as the style pages them", Role::Button);
+    EXPECT_EQ(label(), "Captions paged by their style");
+    const auto view = cap::track_view(*state, 0);
+    EXPECT_FALSE(cap::pages_pinned(view));
+    std::string words;
+    for (const auto& w : view.words.words) words += (words.empty() ? "" : " ") + w.text;
+    EXPECT_EQ(words, "Hello there How are you Fine thanks");
+    EXPECT_EQ(node("Captions as the style pages them", Role::Button), nullptr);
+    // The picked caption is another one now: its box shows its own words, and leaving it writes nothing.
+    const auto before = cap::track_view(*state, 0).rows;
+    const auto kept = state->editing.history.undo_steps().size();
+    click("Caption words", Role::TextField);
+    step();
+    window.press_combo(*this, "Enter");
+    step();
+    EXPECT_EQ(cap::track_view(*state, 0).rows, before);
+    EXPECT_EQ(state->editing.history.undo_steps().size(), kept);
+
+    click("Every caption back to its own words");
+    EXPECT_EQ(label(), "Captions back to the voice\u2019s words");
+    EXPECT_FALSE(cap::settings_of(*state, 0).edits);
+    const auto steps = state->editing.history.undo_steps().size();
+    click("Every caption back to its own words");
+    EXPECT_EQ(state->editing.history.undo_steps().size(), steps) << "without edits there is nothing to give back";
+}
+
 TEST_F(CaptionsTab, TheDetailsPanelRetypesACaptionAndPicksItsMotion) {
     open({in / "talk.srt"});
     import_next();
@@ -499,6 +610,74 @@ TEST_F(CaptionsTab, TheDetailsPanelRetypesACaptionAndPicksItsMotion) {
     EXPECT_EQ(rows().size(), 3u);
 }
 
+// The Basic part's style rows: each toggle, the spacing, the quick presets, the turn; one named step each, and a
+// lit toggle clicked again gives the template's choice back.
+TEST_F(CaptionsTab, TheBasicStyleRowsWriteTheTracksStyleOneStepEach) {
+    const kavro_text::test::WithTextWorld text_world{kavro_text::test::dejavu_book()};
+    basic_page_of_an_imported_caption();
+    namespace st = kavro_text::captions::style;
+    const auto settings = [&] { return cap::settings_of(*state, 0); };
+    const auto style = [&] { return settings().style.value_or(st::CaptionStyle{}); };
+    const auto label = [&] { return state->editing.history.undo_steps().back().label; };
+    struct Case {
+        const char* control;
+        const char* step;
+        std::function<bool(const st::CaptionStyle&)> holds;
+    };
+    const std::vector<Case> cases = {
+        {"Bold", "Caption bold", [](const auto& s) { return s.bold == true; }},
+        {"Underline", "Caption underline", [](const auto& s) { return s.underline == true; }},
+        {"Italic", "Caption italic", [](const auto& s) { return s.italic == true; }},
+        {"Bold", "Caption bold", [](const auto& s) { return !s.bold; }},
+        {"Uppercase", "Caption uppercase", [](const auto& s) { return s.letter_case == "upper"; }},
+        {"Title case", "Caption title case", [](const auto& s) { return s.letter_case == "title"; }},
+        {"Title case", "Caption title case", [](const auto& s) { return s.letter_case == "none"; }},
+        {"Align left", "Caption align left", [](const auto& s) { return s.align == "left"; }},
+        {"Centre", "Caption centre", [](const auto& s) { return !s.align; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.control) + " " + c.step);
+        scroll_panel_to(c.control);
+        const auto steps = state->editing.history.undo_steps().size();
+        click(c.control);
+        EXPECT_EQ(state->editing.history.undo_steps().size(), steps + 1);
+        EXPECT_EQ(label(), c.step);
+        EXPECT_TRUE(c.holds(style()));
+    }
+    scroll_panel_to("Preset 3");
+    click("Preset 3");
+    EXPECT_EQ(label(), "Caption preset style");
+    EXPECT_EQ(st::quick_preset_of(settings()), 3u);
+    click("No preset");
+    EXPECT_EQ(st::quick_preset_of(settings()), 0u);
+
+    // Each section's reset gives back only what it holds, one step; with nothing to give back it does nothing.
+    auto moved = settings();
+    moved.size = 1.4;
+    moved.y = 30;
+    auto turned = moved.style.value_or(st::CaptionStyle{});
+    turned.rotation = 12;
+    turned.opacity = 60;
+    turned.bold = true;
+    moved.style = turned;
+    ASSERT_TRUE(cap::change_settings(*state, 0, moved, "Set up"));
+    step();
+    scroll_panel_to("Reset Transform");
+    click("Reset Transform");
+    EXPECT_EQ(label(), "Caption transform reset");
+    EXPECT_FALSE(settings().size || settings().x || settings().y || style().rotation);
+    EXPECT_EQ(style().opacity, 60);
+    EXPECT_EQ(style().bold, true);
+    const auto steps = state->editing.history.undo_steps().size();
+    click("Reset Transform");
+    EXPECT_EQ(state->editing.history.undo_steps().size(), steps);
+    scroll_panel_to("Reset Blend");
+    click("Reset Blend");
+    EXPECT_EQ(label(), "Caption opacity reset");
+    EXPECT_FALSE(style().opacity);
+    EXPECT_EQ(style().bold, true);
+}
+
 TEST_F(CaptionsTab, TheStyleBlocksOverrideTheTemplatesLookOneStepEach) {
     const kavro_text::test::WithTextWorld text_world{kavro_text::test::dejavu_book()};
     basic_page_of_an_imported_caption();
@@ -511,6 +690,7 @@ TEST_F(CaptionsTab, TheStyleBlocksOverrideTheTemplatesLookOneStepEach) {
     };
     // With no override every block shows the template's look and no reset is offered.
     EXPECT_EQ(style(), std::nullopt);
+    scroll_panel_to("Stroke");
     ASSERT_NE(node("Reset Stroke", Role::Button), nullptr);
     const auto steps = state->editing.history.undo_steps().size();
     click("Reset Stroke", Role::Button);
@@ -531,24 +711,12 @@ TEST_F(CaptionsTab, TheStyleBlocksOverrideTheTemplatesLookOneStepEach) {
 
     // A background's colour, then its style: each a step, each writing the whole option, switched on.
     if (!shown.background.on) {
+        scroll_panel_to("Background");
         click("Background");
     }
     step();
-    // The blocks lie below the fold of the panel: it scrolls a notch at a time until the row stands in its upper part.
-    auto scroll_to = [&](std::string_view label) {
-        // The wheel turns over the panel, just above its foot.
-        const auto* over = node("Save as preset", Role::Button);
-        ASSERT_NE(over, nullptr);
-        window.move_pointer(over->bounds.center_x(), over->bounds.min_y - 30);
-        for (int i = 0; i < 30; ++i) {
-            const auto* n = node(label);
-            const float y = n != nullptr ? n->bounds.center_y() : 1000;
-            if (y > 130 && y < 330) break;
-            window.scroll_wheel(0, y <= 130 ? 1 : -1);
-            step();
-        }
-        for (int i = 0; i < 30; ++i) step();
-    };
+    // The blocks lie below the fold of the panel.
+    const auto scroll_to = [&](std::string_view label) { scroll_panel_to(label); };
     scroll_to("Colour #4DA3FF");
     click("Colour #4DA3FF", Role::Button);
     EXPECT_EQ(state->editing.history.undo_steps().back().label, "Caption background");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kavro_text/captions/burn.h"
+#include "kavro_text/captions/files.h"
 #include "kavro_text/captions/track.h"
 #include "kavro_text/captions/track_words.h"
 #include "kavro_text/live.h"
@@ -167,24 +168,43 @@ TEST(ShownLayouts, EveryTrackThatIsOnWithItsPagesAndTexts) {
 namespace kavro_text::captions::burn {
 namespace {
 
-// A track naming a library template is drawn in it: a karaoke page changes as its words are spoken and is drawn at
-// the frame's time, while a plain page is drawn once at its start; the track's own colour reaches the picture.
-TEST(ShownLayouts, TracksDrawInTheirTemplate) {
-    const auto book = test::test_book();
-    auto world = live::TextWorld{book};
-    const boost::json::value item =
+// A karaoke template: the spoken words yellow, the words still to come white.
+const boost::json::value& karaoke_item() {
+    static const boost::json::value item =
         kavro_core::json::parse(R"({"template":{"id":"kara","text":{"fontFamily":"DejaVu Sans",
         "fontWeight":400,"sizeVmin":8,"lineHeight":1.2,"fill":"#FFE600"},"upcoming":{"fill":"#FFFFFF"},
         "layout":{"splitters":[],"maxLines":2,"minPageMs":800,"maxPageMs":5000,"holdAfterMs":150,
         "bridgeGapsUnderMs":300,"punctuation":"keep"},"highlight":{"mode":"karaoke"},
         "position":{"perAspect":{"16:9":{"yPct":50,"maxWidthPct":80},"9:16":{"yPct":50,"maxWidthPct":80}}}}})")
             .value();
-    world.captions = std::make_shared<const templates::CaptionLibrary>(
-        templates::CaptionLibrary::of({{"caption", "", "builtin", &item, std::string_view("kara")}}));
-    live::set_world(std::make_shared<const live::TextWorld>(world));
-    struct Reset {
-        ~Reset() { live::set_world(nullptr); }
-    } reset;
+    return item;
+}
+
+// The text world of the test fonts with the karaoke template in its caption library, for the test's life.
+struct KaraokeWorld {
+    KaraokeWorld() {
+        auto world = live::TextWorld{test::test_book()};
+        world.captions = std::make_shared<const templates::CaptionLibrary>(
+            templates::CaptionLibrary::of({{"caption", "", "builtin", &karaoke_item(), std::string_view("kara")}}));
+        live::set_world(std::make_shared<const live::TextWorld>(world));
+    }
+    KaraokeWorld(const KaraokeWorld&) = delete;
+    KaraokeWorld& operator=(const KaraokeWorld&) = delete;
+    ~KaraokeWorld() { live::set_world(nullptr); }
+};
+
+// The shown layout of a project of 10 s whose main captions are stored as `stored`.
+std::shared_ptr<const PageLayout> main_track_of(const json::Value& stored) {
+    kavro_core::model::Project p;
+    p.duration = 10;
+    p.options.extra["captions"] = stored;
+    return captions_of_track(p, 0);
+}
+
+// A track naming a library template is drawn in it: a karaoke page changes as its words are spoken and is drawn at
+// the frame's time, while a plain page is drawn once at its start; the track's own colour reaches the picture.
+TEST(ShownLayouts, TracksDrawInTheirTemplate) {
+    const KaraokeWorld world;
 
     kavro_core::model::Project p;
     p.duration = 10;
@@ -230,10 +250,7 @@ TEST(ShownLayouts, ACaptionPaintsInTheColourThePersonGaveIt) {
     const json::Value plain_settings = start;
     const auto stored = track_words::with_words(&plain_settings, base, words, true);
     ASSERT_TRUE(stored);
-    kavro_core::model::Project p;
-    p.duration = 10;
-    p.options.extra["captions"] = *stored;
-    const auto track = captions_of_track(p, 0);
+    const auto track = main_track_of(*stored);
     ASSERT_TRUE(track);
     ASSERT_EQ(track->pages().size(), 2U);
     auto green_at = [&](const std::shared_ptr<const PageLayout>& track, double t) {
@@ -254,10 +271,136 @@ TEST(ShownLayouts, ACaptionPaintsInTheColourThePersonGaveIt) {
     EXPECT_GT(green_at(track, 1.25), 20);
     // Taking the colour away again is not answered with the page painted before.
     words.looks[2].reset();
-    p.options.extra["captions"] = *track_words::with_words(&plain_settings, base, words, true);
-    const auto back = captions_of_track(p, 0);
+    const auto back = main_track_of(*track_words::with_words(&plain_settings, base, words, true));
     ASSERT_TRUE(back);
     EXPECT_EQ(green_at(back, 1.25), 0);
+}
+
+// The template's letter case on each caption word, after its punctuation rule.
+TEST(TrackInput, WordsTakeTheTemplatesLetterCase) {
+    const struct Case {
+        const char* letter_case;
+        std::string text, want;
+    } cases[] = {
+        {"title", "hello-world", "Hello-World"},
+        {"title", "(new", "(New"},
+        {"title", "YORK)", "York)"},
+        {"title", "o'neil", "O'Neil"},
+        {"title", "don't", "Don'T"},
+        {"title", "don\u2019t", "Don\u2019t"},
+        {"title", "\u201cyes", "\u201cYes"},
+        {"title", "\u00e9t\u00e9", "\u00c9t\u00e9"},
+        {"title", "42nd", "42nd"},
+        {"upper", "stra\u00dfe", "STRASSE"},
+        {"lower", "\u00c9T\u00c9", "\u00e9t\u00e9"},
+        {"none", "MiXeD", "MiXeD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + " " + c.letter_case);
+        auto look = *templates::plain_template();
+        look.text.letter_case = c.letter_case;
+        look.layout.punctuation = "keep";
+        const auto input = track::track_input(std::vector<TimedWord>{{c.text, 0.0, 1.0}}, std::nullopt, look, 5.0);
+        ASSERT_EQ(input.words.size(), 1U);
+        EXPECT_EQ(input.words[0].text, c.want);
+    }
+}
+
+// A caption's own colours take the place the track's colour settings take in its template: in karaoke the text
+// colour is the colour of the words still to come and the highlight that of the spoken words.
+TEST(PageLooks, EachPairOfColoursResolvesOnceAsTheTracksColoursWould) {
+    const auto library =
+        templates::CaptionLibrary::of({{"caption", "", "builtin", &karaoke_item(), std::string_view("kara")}});
+    using Look = std::optional<track_words::CaptionLook>;
+    const Look green = track_words::CaptionLook{"#00C000", std::nullopt};
+    const Look both = track_words::CaptionLook{"#00C000", "#FF00FF"};
+    const std::vector<Look> looks = {green, green, {}, both, green};
+    struct Case {
+        const char* template_id;
+        std::string fill_of_green, fill_of_both;                   // the words' fill
+        std::optional<std::string> upcoming_green, upcoming_both;  // the words still to come
+    };
+    const Case cases[] = {
+        {"kara", "#FFE600", "#FF00FF", "#00C000", "#00C000"},
+        {"plain", "#00C000", "#00C000", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.template_id);
+        settings::CaptionSettings s;
+        s.on = true;
+        s.template_id = c.template_id;
+        const auto own = track::page_looks(s, looks, library);
+        ASSERT_EQ(own.templates.size(), 2U) << "green once, green with a highlight once";
+        EXPECT_EQ(own.of_word, (std::vector<std::optional<std::size_t>>{0, 0, std::nullopt, 1, 0}));
+        EXPECT_EQ(own.templates[0].text.fill, c.fill_of_green);
+        EXPECT_EQ(own.templates[1].text.fill, c.fill_of_both);
+        auto upcoming = [](const types::CaptionTemplate& t) { return t.upcoming ? t.upcoming->fill : std::nullopt; };
+        EXPECT_EQ(upcoming(own.templates[0]), c.upcoming_green);
+        EXPECT_EQ(upcoming(own.templates[1]), c.upcoming_both);
+        EXPECT_EQ(own.templates[0].text.size_vmin, settings::resolve_template(s, library).text.size_vmin)
+            << "only the colours differ from the track's template";
+    }
+    settings::CaptionSettings s;
+    s.template_id = "plain";
+    EXPECT_EQ(track::page_looks(s, {}, library), track::PageLooks{}) << "no looks, no page templates";
+}
+
+// Pages take the template of the look that reaches their first word, shared between pages of one look; a layout
+// made again after the look went draws the page in the track's template again.
+TEST(PageLooks, PagesOfAColouredCaptionAreDrawnInItsTemplate) {
+    const auto book = test::test_book();
+    auto input = track::track_input(
+        std::vector<TimedWord>{
+            {"One", 0.0, 0.5}, {"two", 0.5, 1.0}, {"three", 1.0, 1.5}, {"four", 1.5, 2.0}, {"five", 2.0, 2.5}},
+        std::vector<bool>{true, false, true, true, true}, *templates::plain_template(), 10.0);
+    auto green = input.look;
+    green.text.fill = "#00C000";
+    input.page_looks.templates = {green};
+    input.page_looks.of_word = {std::nullopt, std::nullopt, 0, 0, std::nullopt};
+    const auto coloured = std::make_shared<const track::TrackInput>(input);
+    track::LayoutCache cache(4);
+    const auto laid = cache.get(coloured, track::input_key(*coloured), book, 640, 360);
+    ASSERT_TRUE(laid);
+    ASSERT_EQ(laid->pages.size(), 4U);
+    const std::vector<bool> want = {false, true, true, false};
+    for (std::size_t k = 0; k < want.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(laid->pages[k].look != nullptr, want[k]);
+        EXPECT_EQ(laid->look_of(laid->pages[k]).text.fill, want[k] ? "#00C000" : laid->look->text.fill);
+    }
+    EXPECT_EQ(laid->pages[1].look, laid->pages[2].look) << "one template for one look";
+
+    // The same words without the look: laid out again from the coloured layout, no page keeps it.
+    input.page_looks = {};
+    const auto plain = std::make_shared<const track::TrackInput>(input);
+    const auto again = cache.get(plain, track::input_key(*plain), book, 640, 360);
+    ASSERT_TRUE(again);
+    EXPECT_NE(track::input_key(*plain), track::input_key(*coloured));
+    for (const auto& page : again->pages) EXPECT_EQ(page.look, nullptr);
+}
+
+// Words whose times were spread over a cue from a caption file are not the voice's own: a karaoke page marks no
+// spoken word then, and shows one still picture; the voice's own times mark them.
+TEST(ShownLayouts, OnlyWordsWithTheVoicesOwnTimesAreMarkedAsSpoken) {
+    const KaraokeWorld world;
+    const json::Value start = json::Object{{"on", true}, {"template", "kara"}};
+    const auto from_file = track_words::srt_words(std::vector<files::Cue>{{0.0, 1.5, "One two three"}}, 10);
+    struct Case {
+        const char* name;
+        bool exact;
+        bool still;
+    };
+    for (const Case c : {Case{"spread over a cue", false, true}, Case{"the voice's own", true, false}}) {
+        SCOPED_TRACE(c.name);
+        auto words = from_file;
+        std::fill(words.exact.begin(), words.exact.end(), c.exact);
+        const auto stored = track_words::with_words(&start, {}, words, true);
+        ASSERT_TRUE(stored);
+        const auto track = main_track_of(*stored);
+        ASSERT_TRUE(track);
+        ASSERT_EQ(track->pages().size(), 1U);
+        EXPECT_EQ(track->draw_time(0, 0.75, 640, 360) == track->pages()[0].start, c.still);
+    }
 }
 
 kavro_core::model::Item cut(double start, double end, bool picture, const char* overlay, double lead_in) {

@@ -249,7 +249,11 @@ TEST(DrawCaptions, ACaptionsOwnColourColoursItsWords) {
             ASSERT_TRUE(m);
             l.motion = std::make_shared<const motion::CaptionMotion>(std::move(*m));
         }
-        if (c.own) l.colors = {std::string("#00C000"), std::string("#00C000")};
+        if (c.own) {
+            auto own = look;
+            own.text.fill = "#00C000";
+            l.pages[0].look = std::make_shared<const types::CaptionTemplate>(std::move(own));
+        }
         const auto p = drawn(l, 0.7);
         const auto& page = l.pages[0];
         for (const auto& w : page.lines[0].words) {

@@ -40,6 +40,32 @@ TEST(CaptionWords, FoldsPunctuationSkipsBlankAndCutWordsAndMarksEnds) {
     EXPECT_TRUE(caption_words(std::vector<TimedWord>{{"!", 0, 1}, {"?", 1, 2}}).empty());
 }
 
+// A caption word is exact only when every source word folded into it is; a page only when all its words are.
+TEST(CaptionWords, AreExactWhenEverySourceWordIsAndPagesWhenAllTheirWordsAre) {
+    const std::vector<TimedWord> words = {
+        {"\u201C", 0, 0.1}, {"Yes", 0.1, 0.5}, {"no", 0.6, 0.9}, {",", 0.9, 1.0}, {"maybe", 1.2, 1.6}};
+    const struct Case {
+        const char* name;
+        std::vector<bool> exact;
+        std::vector<bool> want;
+    } cases[] = {
+        {"no flags: all exact", {}, {true, true, true}},
+        {"a lead-in's flag", {false, true, true, true, true}, {false, true, true}},
+        {"a trailing mark's flag", {true, true, true, false, true}, {true, false, true}},
+        {"flags shorter than the words", {true, true, false}, {true, false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto out = caption_words(words, c.exact);
+        std::vector<bool> got;
+        for (const auto& w : out) got.push_back(w.exact);
+        EXPECT_EQ(got, c.want);
+        const auto times = page_times(std::vector<WordGroup>{{0, 2}, {2, 3}}, out, plain_layout(), 10);
+        EXPECT_EQ(times[0].exact, c.want[0] && c.want[1]);
+        EXPECT_EQ(times[1].exact, c.want[2]);
+    }
+}
+
 TEST(Punctuated, StripsByTheTemplatesRule) {
     struct Case {
         const char* text;

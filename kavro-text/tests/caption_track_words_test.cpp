@@ -60,24 +60,29 @@ TEST(WithCues, ReplacesTheWordsUnderTheCuesAndStartsACaptionAfter) {
     EXPECT_EQ(merged.looks[2]->color, "#112233");
 }
 
-TEST(CaptionColors, EachWordTakesTheColourOfItsCaptionsFirstWord) {
+TEST(CaptionLooks, ALookReachesTheWordsAfterItUntilACaptionOrAnotherLookStarts) {
     using Look = std::optional<tw::CaptionLook>;
-    using Colors = std::vector<std::optional<std::string>>;
+    using Looks = std::vector<Look>;
     const Look green = tw::CaptionLook{"#00C000", std::nullopt};
+    const Look red = tw::CaptionLook{"#FF0000", std::nullopt};
     const Look highlight_only = tw::CaptionLook{std::nullopt, "#FFE600"};
     const struct Case {
         const char* name;
         std::vector<bool> breaks;
-        std::vector<Look> looks;
-        Colors want;
+        Looks looks;
+        Looks want;
     } cases[] = {
         {"no looks", {true, false, true}, {{}, {}, {}}, {}},
-        {"a highlight is no colour", {true, false, true}, {highlight_only, {}, {}}, {}},
-        {"the first caption without breaks", {false, false, false}, {green, {}, {}}, {"#00C000", "#00C000", "#00C000"}},
-        {"up to the next caption", {true, false, true, false}, {green, {}, {}, {}}, {"#00C000", "#00C000", {}, {}}},
-        {"only the second caption", {true, false, true, false}, {{}, {}, green, {}}, {{}, {}, "#00C000", "#00C000"}},
-        // A look on a word inside a caption does not colour it: captions are coloured from their first word.
-        {"a look inside a caption", {true, false, false}, {{}, green, {}}, {}},
+        {"a highlight alone is a look",
+         {true, false, true},
+         {highlight_only, {}, {}},
+         {highlight_only, highlight_only, {}}},
+        {"the first caption without breaks", {false, false, false}, {green, {}, {}}, {green, green, green}},
+        {"up to the next caption", {true, false, true, false}, {green, {}, {}, {}}, {green, green, {}, {}}},
+        {"only the second caption", {true, false, true, false}, {{}, {}, green, {}}, {{}, {}, green, green}},
+        // A look inside a caption reaches on from its word: a page cut off there by fitting starts in it.
+        {"a look inside a caption", {true, false, false}, {{}, green, {}}, {{}, green, green}},
+        {"another look takes over", {true, false, false, true}, {green, {}, red, {}}, {green, green, red, {}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,7 +90,7 @@ TEST(CaptionColors, EachWordTakesTheColourOfItsCaptionsFirstWord) {
         for (std::size_t i = 0; i < c.breaks.size(); ++i)
             words.push(TimedWord{"w", static_cast<double>(i), static_cast<double>(i) + 0.5, false}, true, c.breaks[i],
                        c.looks[i]);
-        EXPECT_EQ(tw::caption_colors(words), c.want);
+        EXPECT_EQ(tw::caption_looks(words), c.want);
     }
 }
 

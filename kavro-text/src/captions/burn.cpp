@@ -248,12 +248,12 @@ std::shared_ptr<const PageLayout> captions_of_track(const kavro_core::model::Pro
     const templates::CaptionLibrary none;
     const auto& library = w && w->captions ? *w->captions : none;
     const auto look = settings::resolve_template(*stored, library);
-    auto made =
-        track::with_motion(track::track_input(source->words, source->breaks, look,
-                                              project.duration > 0 ? std::optional(project.duration) : std::nullopt),
-                           stored->anim, library.animations());
+    auto made = track::with_motion(
+        track::track_input(source->words, source->breaks, look,
+                           project.duration > 0 ? std::optional(project.duration) : std::nullopt, source->exact),
+        stored->anim, library.animations());
     made.cuts = track::number_cuts(project);
-    made.colors = source->colors;
+    made.page_looks = track::page_looks(*stored, source->looks, library);
     if (look.text_look && w) made.text_look = w->text_look(*look.text_look);
     auto input = std::make_shared<const track::TrackInput>(std::move(made));
     const auto& words = input->words;

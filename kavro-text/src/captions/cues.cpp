@@ -58,9 +58,10 @@ std::optional<TrackSource> track_source(const kavro_core::model::Project& projec
     // The edited words with their page breaks and caption looks, or the base words when the edits do not apply.
     track_words::CaptionWords shown = track_words::shown_words(settings, base);
     TrackSource out;
-    out.colors = track_words::caption_colors(shown);
+    out.looks = track_words::caption_looks(shown);
     std::vector<bool> pages(shown.breaks.begin(), shown.breaks.end());
     if (std::find(pages.begin(), pages.end(), true) != pages.end()) out.breaks = std::move(pages);
+    out.exact = std::move(shown.exact);
     out.words = std::move(shown.words);
     return out;
 }

@@ -37,13 +37,6 @@ void set_shadow(canvas::Canvas& c, std::string_view color, double alpha, double 
     c.state.shadow_y = static_cast<float>(std::isfinite(dy) ? dy : 0.0);
 }
 
-std::optional<std::string_view> own_color(const layout::CaptionLayout& layout, const LaidPage& page) {
-    // A page never spans two captions (each caption starts a page), so its first word's caption colours it.
-    if (!page.source || page.source->first >= layout.colors.size()) return std::nullopt;
-    const auto& color = layout.colors[page.source->first];
-    return color ? std::optional<std::string_view>(*color) : std::nullopt;
-}
-
 void PageDraw::backgrounds() {
     const auto& bg = *look.text.background;
     const double size = page.size;
@@ -241,7 +234,6 @@ using page_draw::CaptionTemplate;
 using page_draw::clamp01;
 using page_draw::draw_moving;
 using page_draw::LaidPage;
-using page_draw::own_color;
 using page_draw::PageDraw;
 using page_draw::PI;
 using page_draw::set_alpha;
@@ -291,11 +283,11 @@ void draw_captions(canvas::Canvas& c, const layout::CaptionLayout& layout, doubl
     const auto index = layout.page_at(t);
     if (!index || !layout.look || !(layout.width > 0) || !(layout.height > 0)) return;
     const LaidPage& page = layout.pages[*index];
-    if (layout.motion && !(layout.text_look && layout.look->text_look)) {
-        draw_moving(c, layout, page, *layout.motion, t, out_width, out_height);
+    const CaptionTemplate& look = layout.look_of(page);
+    if (const auto* m = layout.motion_of(page); m && !(layout.text_look && look.text_look)) {
+        draw_moving(c, layout, page, *m, t, out_width, out_height);
         return;
     }
-    const CaptionTemplate& look = *layout.look;
     const PageAnimState anim = page_anim(t, look, page);
     const bool in_look = layout.text_look && look.text_look;
     if (in_look && anim.opacity <= 0.001) return;
@@ -321,7 +313,10 @@ void draw_captions(canvas::Canvas& c, const layout::CaptionLayout& layout, doubl
         c.translate(-cx, -cy);
     }
     PageDraw d{c, look, page, t, anim.opacity, (std::isfinite(s) && s > 0 ? s : 1) * anim.scale, {}, {}, {}};
-    d.own = own_color(layout, page);
+    if (in_look && look.text.fill != layout.look->text.fill) {
+        // A text look paints its own fill: a caption coloured apart from the track is painted in its colour.
+        d.own = look.text.fill;
+    }
     if (in_look) {
         d.run_in_look(*layout.text_look, layout.width, layout.height);
     } else {

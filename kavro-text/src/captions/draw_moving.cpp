@@ -388,7 +388,7 @@ void PageDraw::run_moving(const anims::Fx& page_fx) {
 // then the page's entrance, exit and loop, each word's animation and each letter's.
 void draw_moving(canvas::Canvas& c, const layout::CaptionLayout& layout, const LaidPage& page,
                  const motion::CaptionMotion& m, double t, double out_width, double out_height) {
-    const CaptionTemplate& look = *layout.look;
+    const CaptionTemplate& look = layout.look_of(page);
     const PageAnimState anim = page_anim(t, look, page, {m.template_in, m.template_out});
     double letters = 0;
     for (const auto& l : page.lines)
@@ -419,8 +419,7 @@ void draw_moving(canvas::Canvas& c, const layout::CaptionLayout& layout, const L
     }
     apply_clip(c, page_fx.clip, box, page.size);
     add_template_blur(c, look, page_fx, page.size, device);
-    const auto own = own_color(layout, page);
-    const std::string_view fill = words_fill(look, own);
+    const std::string_view fill = look.text.fill;
     const css::Vars vars{m.palette.active, fill, fill};
     const auto gradient =
         page_fx.mask ? css::gradient_of(*page_fx.mask, box.left, box.top, box.width, box.height, vars) : std::nullopt;
@@ -444,7 +443,6 @@ void draw_moving(canvas::Canvas& c, const layout::CaptionLayout& layout, const L
                {},
                {},
                {}};
-    d.own = own;
     d.motion = &m;
     d.effects = std::move(effects);
     d.cap_left = box.left;

@@ -80,7 +80,7 @@ struct PageDraw {
     std::vector<Flat> flats;
     std::string mode;  // the highlight mode in effect
     std::optional<std::size_t> active;
-    // The caption's own colour for its words, when it has one (see `own_color`).
+    // In a text look, the colour of a caption coloured apart from its track: its words are painted in it.
     std::optional<std::string_view> own{};
 
     [[nodiscard]] std::string_view fill() const { return words_fill(look, own); }
@@ -126,9 +126,6 @@ struct PageDraw {
                         const Extra& extra);
     void run_moving(const anims::Fx& page_fx);
 };
-
-// The own colour of the caption `page` shows, when the person gave it one; none: the template's text colour.
-[[nodiscard]] std::optional<std::string_view> own_color(const layout::CaptionLayout& layout, const LaidPage& page);
 
 // A page of a track with animations, drawn at `t` onto `c` sized to the output.
 void draw_moving(canvas::Canvas& c, const layout::CaptionLayout& layout, const LaidPage& page,

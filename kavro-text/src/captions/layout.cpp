@@ -262,6 +262,12 @@ std::optional<std::size_t> CaptionLayout::page_at(double t) const {
     return t < pages[i].end ? std::optional(i) : std::nullopt;
 }
 
+const CaptionTemplate& CaptionLayout::look_of(const LaidPage& page) const { return page.look ? *page.look : *look; }
+
+const motion::CaptionMotion* CaptionLayout::motion_of(const LaidPage& page) const {
+    return page.look && page.look_motion ? page.look_motion.get() : motion.get();
+}
+
 double decoration_pad_em(const CaptionTemplate& look) {
     const auto& s = look.text;
     double pad = 0;
@@ -308,6 +314,7 @@ LaidPage place_block(const Job& job, const Block& b, const paging::PageTime& tim
     page.start = time.start;
     page.end = time.end;
     page.gap_after = time.gap_after;
+    page.exact = time.exact;
     page.continued = continued;
     page.size = b.m.size;
     const Metrics fm = job.measure.metrics(caption_font(style, b.m.size));
@@ -651,7 +658,7 @@ void place_sources(CaptionLayout& out, const CaptionLayout& previous, std::span<
             continue;
         }
         const LaidPage& old = previous.pages[*s.page];
-        if (paging::PageTime{old.start, old.end, old.gap_after} != times[i]) {
+        if (paging::PageTime{old.start, old.end, old.gap_after, old.exact} != times[i]) {
             directions.find(range.start, range.end);
             out.pages.push_back(
                 place_block(job, block_of(job, old, range), times[i], look, W, H, !natural[range.start], extras));

@@ -91,6 +91,7 @@ struct Folded {
     std::string text;
     double start = 0;
     double stop = 0;
+    bool exact = true;
 };
 
 }  // namespace
@@ -108,12 +109,13 @@ const PageLayout& plain_layout() {
     return layout;
 }
 
-std::vector<CaptionWord> caption_words(std::span<const TimedWord> words) {
+std::vector<CaptionWord> caption_words(std::span<const TimedWord> words, const std::vector<bool>& exact) {
     std::vector<Folded> folded;
     std::optional<Folded> lead;
     for (std::size_t k = 0; k < words.size(); ++k) {
         const std::string t(kavro_core::text::trim_white_or_bom(words[k].text));
         if (t.empty() || words[k].cut) continue;
+        const bool e = k >= exact.size() || exact[k];
         if (has_word(t)) {
             Folded f;
             f.first = lead ? lead->first : k;
@@ -121,6 +123,7 @@ std::vector<CaptionWord> caption_words(std::span<const TimedWord> words) {
             f.text = lead ? lead->text + " " + t : t;
             f.start = words[k].start;
             f.stop = std::max(words[k].end, words[k].start);
+            f.exact = e && (!lead || lead->exact);
             folded.push_back(std::move(f));
             lead.reset();
         } else if (!folded.empty()) {
@@ -128,10 +131,12 @@ std::vector<CaptionWord> caption_words(std::span<const TimedWord> words) {
             last.text += " " + t;
             last.stop = std::max(last.stop, words[k].end);
             last.end = k + 1;
+            last.exact = last.exact && e;
         } else if (lead) {
             lead->text += " " + t;
+            lead->exact = lead->exact && e;
         } else {
-            lead = Folded{k, k + 1, t, 0, 0};
+            lead = Folded{k, k + 1, t, 0, 0, e};
         }
     }
     std::vector<CaptionWord> out;
@@ -145,6 +150,7 @@ std::vector<CaptionWord> caption_words(std::span<const TimedWord> words) {
         w.text = std::move(f.text);
         w.start = f.start;
         w.end = f.stop;
+        w.exact = f.exact;
         out.push_back(std::move(w));
     }
     return out;
@@ -387,7 +393,10 @@ std::vector<PageTime> page_times(std::span<const WordGroup> groups, std::span<co
         }
         double page_end = std::min({provisional, std::max(speech_end, start + layout.max_page_ms / 1000), next_start});
         page_end = std::max(page_end, start);
-        out.push_back({start, page_end, last || next_start - page_end > 0.001});
+        const bool exact =
+            std::all_of(words.begin() + static_cast<std::ptrdiff_t>(a), words.begin() + static_cast<std::ptrdiff_t>(b),
+                        [](const CaptionWord& w) { return w.exact; });
+        out.push_back({start, page_end, last || next_start - page_end > 0.001, exact});
         previous_end = page_end;
     }
     return out;

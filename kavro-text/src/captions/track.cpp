@@ -7,12 +7,14 @@
 #include "detail/unicode.h"
 
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 namespace kavro_text::captions::track {
 namespace {
@@ -36,19 +38,38 @@ struct Fnv {
     void number(double v) { bytes(&v, sizeof v); }
 };
 
-// The word in the template's letter case: "upper", "lower" or "title" (each word's first letter upper case).
+// Whether a letter after `c` starts a word in title case: white space, a quote, an apostrophe, an opening bracket
+// or a hyphen (a closing curly quote, as in "don’t", does not).
+bool starts_title_word(UChar32 c) {
+    static constexpr std::u32string_view LEADS = U"\"'\u201C\u2018([{-";
+    return u_isUWhiteSpace(c) != 0 || LEADS.find(static_cast<char32_t>(c)) != std::u32string_view::npos;
+}
+
+// The word in the template's letter case: "upper", "lower" or "title" (lower case, with each letter that starts
+// the text or follows white space, a quote, an opening bracket or a hyphen in upper case).
 std::string cased(const std::string& text, const std::string& letter_case) {
     if (letter_case != "upper" && letter_case != "lower" && letter_case != "title") return text;
     icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
     if (letter_case == "upper") {
         u.toUpper(icu::Locale::getRoot());
-    } else if (letter_case == "lower") {
+    } else {
         u.toLower(icu::Locale::getRoot());
-    } else if (u.length() > 0) {
-        const int32_t first = u.moveIndex32(0, 1);
-        icu::UnicodeString head(u, 0, first);
-        head.toUpper(icu::Locale::getRoot());
-        u.replace(0, first, head);
+    }
+    if (letter_case == "title") {
+        icu::UnicodeString out;
+        UChar32 before = U_SENTINEL;
+        for (int32_t i = 0; i < u.length();) {
+            const UChar32 c = u.char32At(i);
+            const int32_t next = u.moveIndex32(i, 1);
+            icu::UnicodeString one(u, i, next - i);
+            if ((U_GET_GC_MASK(c) & U_GC_L_MASK) != 0 && (before == U_SENTINEL || starts_title_word(before))) {
+                one.toUpper(icu::Locale::getRoot());
+            }
+            out.append(one);
+            before = c;
+            i = next;
+        }
+        u = std::move(out);
     }
     std::string out;
     u.toUTF8String(out);
@@ -128,9 +149,9 @@ Reach motion_reach(const motion::CaptionMotion& m, const layout::LaidPage& page,
 }  // namespace
 
 TrackInput track_input(std::span<const TimedWord> source, const std::optional<std::vector<bool>>& breaks,
-                       types::CaptionTemplate look, std::optional<double> end) {
+                       types::CaptionTemplate look, std::optional<double> end, const std::vector<bool>& exact) {
     TrackInput in;
-    in.words = paging::caption_words(source);
+    in.words = paging::caption_words(source, exact);
     // Punctuation goes before the letter case; a word left with nothing is dropped.
     for (auto& w : in.words) w.text = cased(paging::punctuated(w.text, look.layout.punctuation), look.text.letter_case);
     std::erase_if(in.words, [](const paging::CaptionWord& w) { return w.text.empty(); });
@@ -236,23 +257,13 @@ void hash_style(Fnv& f, const types::CaptionTextStyle& s) {
         for (const auto& family : *s.fallback_families) f.text(family);
 }
 
-}  // namespace
-
-std::uint64_t input_key(const TrackInput& input) {
-    Fnv f;
-    for (const auto& w : input.words) {
-        f.text(w.text);
-        f.number(w.start);
-        f.number(w.end);
-    }
-    const auto& t = input.look;
+// Every part of a template a still page is painted with: the page pictures are kept under the input's digest, so
+// a part left out would keep showing a picture of the look before it changed.
+void hash_template(Fnv& f, const types::CaptionTemplate& t) {
     f.text(t.id);
     f.text(t.highlight.mode);
     f.number(t.highlight.transition_ms);
     f.text(t.text_look.value_or(""));
-    f.number(input.text_look ? 1 : 0);
-    // Every part of the look a still page is painted with: the page pictures are kept under this digest, so a part
-    // left out would keep showing a picture of the look before it changed.
     hash_style(f, t.text);
     for (const types::Place* p : {&t.position.wide, &t.position.tall}) {
         f.number(p->y_pct);
@@ -272,8 +283,31 @@ std::uint64_t input_key(const TrackInput& input) {
         }
     }
     f.text(t.upcoming && t.upcoming->fill ? *t.upcoming->fill : "");
+    if (const auto& lab = t.lab) {
+        const auto& p = lab->palette;
+        for (const auto* c : {&p.active, &p.inactive, &p.highlight_background}) f.text(*c);
+        f.text(p.glow.value_or(""));
+        for (const double n : {p.highlight_pad_em, p.highlight_radius_em, p.timing, p.emphasis_scale}) f.number(n);
+        for (const auto* id : {&lab->defaults.in, &lab->defaults.out, &lab->defaults.loop, &lab->defaults.word})
+            f.text(id->value_or(""));
+    }
+}
+
+}  // namespace
+
+std::uint64_t input_key(const TrackInput& input) {
+    Fnv f;
+    for (const auto& w : input.words) {
+        f.text(w.text);
+        f.number(w.start);
+        f.number(w.end);
+        f.number(w.exact ? 1 : 0);
+    }
+    hash_template(f, input.look);
+    f.number(input.text_look ? 1 : 0);
     f.number(input.extras.end.value_or(-1));
-    for (const auto& c : input.colors) f.text(c.value_or(""));
+    for (const auto& t : input.page_looks.templates) hash_template(f, t);
+    for (const auto& k : input.page_looks.of_word) f.number(k ? static_cast<double>(*k) : -1.0);
     for (const auto& c : input.cuts) {
         f.number(c.start);
         f.number(c.end);
@@ -301,16 +335,66 @@ std::uint64_t input_key(const TrackInput& input) {
             f.number(v);
         }
     }
-    if (const auto& lab = t.lab) {
-        const auto& p = lab->palette;
-        for (const auto* c : {&p.active, &p.inactive, &p.highlight_background}) f.text(*c);
-        f.text(p.glow.value_or(""));
-        for (const double n : {p.highlight_pad_em, p.highlight_radius_em, p.timing, p.emphasis_scale}) f.number(n);
-        for (const auto* id : {&lab->defaults.in, &lab->defaults.out, &lab->defaults.loop, &lab->defaults.word})
-            f.text(id->value_or(""));
-    }
     return f.h;
 }
+
+PageLooks page_looks(const settings::CaptionSettings& settings,
+                     std::span<const std::optional<track_words::CaptionLook>> looks,
+                     const templates::CaptionLibrary& library) {
+    PageLooks out;
+    if (looks.empty()) return out;
+    // Captions of the same colours share one template: a track with many coloured captions resolves each pair once.
+    std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> resolved;
+    out.of_word.reserve(looks.size());
+    for (const auto& look : looks) {
+        if (!look) {
+            out.of_word.emplace_back();
+            continue;
+        }
+        const auto colours = std::pair(look->color, look->highlight);
+        auto found = std::find(resolved.begin(), resolved.end(), colours);
+        if (found == resolved.end()) {
+            settings::CaptionSettings own = settings;
+            if (look->color) own.text_color = look->color;
+            if (look->highlight) own.highlight_color = look->highlight;
+            out.templates.push_back(settings::resolve_template(own, library));
+            resolved.push_back(colours);
+            found = std::prev(resolved.end());
+        }
+        out.of_word.emplace_back(static_cast<std::size_t>(found - resolved.begin()));
+    }
+    return out;
+}
+
+namespace {
+
+// Each page whose first word a caption look reaches is drawn with that look's template, and plays the track's
+// animations resolved with it.
+void own_looks(layout::CaptionLayout& laid, const TrackInput& input) {
+    const auto& looks = input.page_looks;
+    // Pages kept from the layout before an edit come with the looks they had then.
+    for (auto& page : laid.pages) {
+        page.look = nullptr;
+        page.look_motion = nullptr;
+    }
+    if (looks.of_word.empty()) return;
+    std::vector<std::shared_ptr<const types::CaptionTemplate>> templates(looks.templates.size());
+    std::vector<std::shared_ptr<const motion::CaptionMotion>> motions(looks.templates.size());
+    for (auto& page : laid.pages) {
+        if (!page.source || page.source->first >= looks.of_word.size()) continue;
+        const auto k = looks.of_word[page.source->first];
+        if (!k || *k >= templates.size()) continue;
+        if (!templates[*k]) {
+            templates[*k] = std::make_shared<const types::CaptionTemplate>(looks.templates[*k]);
+            if (auto m = motion::caption_motion(looks.templates[*k], input.anim, input.anim_defs))
+                motions[*k] = std::make_shared<const motion::CaptionMotion>(std::move(*m));
+        }
+        page.look = templates[*k];
+        page.look_motion = motions[*k];
+    }
+}
+
+}  // namespace
 
 LayoutPtr LayoutCache::get(const std::shared_ptr<const TrackInput>& input, std::uint64_t key,
                            const kavro_text::fonts::book::BookPtr& fonts, double width, double height) {
@@ -352,8 +436,8 @@ LayoutPtr LayoutCache::get(const std::shared_ptr<const TrackInput>& input, std::
                : layout::layout_captions(input->words, input->look, *m->measure, extras, width, height));
     laid->key = key;
     laid->text_look = input->text_look;
-    laid->colors = input->colors;
     if (motion) laid->motion = std::make_shared<const motion::CaptionMotion>(std::move(*motion));
+    own_looks(*laid, *input);
     ++made_;
     LayoutPtr out = std::move(laid);
     entries_.push_back({input, key, fonts, width, height, out, ++tick_});
@@ -387,10 +471,10 @@ LayoutCache& layout_cache() {
 
 bool still_at(const layout::CaptionLayout& layout, std::size_t page, double t) {
     if (!layout.look || page >= layout.pages.size()) return false;
-    const auto& look = *layout.look;
     const auto& p = layout.pages[page];
+    const auto& look = layout.look_of(p);
     draw::TemplatePhases phases;
-    if (const auto& m = layout.motion) {
+    if (const auto* m = layout.motion_of(p)) {
         if (motion::moving_at(*m, p.start, p.end, t)) return false;
         phases = {m->template_in, m->template_out};
     } else if (p.exact && look.highlight.mode != "none") {

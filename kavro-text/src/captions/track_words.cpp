@@ -174,16 +174,17 @@ std::vector<TimedWord> base_words(const kavro_core::model::Project& project, std
     return base;
 }
 
-std::vector<std::optional<std::string>> caption_colors(const CaptionWords& words) {
-    std::vector<std::optional<std::string>> out(words.size());
+std::vector<std::optional<CaptionLook>> caption_looks(const CaptionWords& words) {
+    std::vector<std::optional<CaptionLook>> out(words.size());
     bool any = false;
-    const std::optional<std::string>* color = nullptr;
+    const std::optional<CaptionLook>* reaching = nullptr;
     for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i == 0 || (i < words.breaks.size() && words.breaks[i])) {
-            color = i < words.looks.size() && words.looks[i] ? &words.looks[i]->color : nullptr;
+        const bool has_look = i < words.looks.size() && words.looks[i];
+        if (i == 0 || has_look || (i < words.breaks.size() && words.breaks[i])) {
+            reaching = has_look ? &words.looks[i] : nullptr;
         }
-        if (color != nullptr && *color) {
-            out[i] = **color;
+        if (reaching != nullptr) {
+            out[i] = *reaching;
             any = true;
         }
     }

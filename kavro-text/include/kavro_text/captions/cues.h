@@ -10,6 +10,7 @@
 #include "kavro_core/model.h"
 #include "kavro_text/captions.h"
 #include "kavro_text/captions/files.h"
+#include "kavro_text/captions/track_words.h"
 
 namespace kavro_text::captions {
 
@@ -27,8 +28,10 @@ namespace kavro_text::captions {
 struct TrackSource {
     std::vector<TimedWord> words;
     std::optional<std::vector<bool>> breaks;
-    /// The own colour of each word's caption (`track_words::caption_colors`); empty when none has one.
-    std::vector<std::optional<std::string>> colors;
+    /// Whether each word's times are the voice's own (the user's edits mark typed and moved words estimated).
+    std::vector<bool> exact;
+    /// The look that reaches each word (`track_words::caption_looks`); empty when no word has one.
+    std::vector<std::optional<track_words::CaptionLook>> looks;
 };
 
 /// The source of track `n`; nothing when the track is missing or off.

@@ -178,6 +178,10 @@ struct LaidPage {
     bool gap_after = false;  ///< the captions pause after this page
     bool continued = false;  ///< the page was cut off a longer one by fitting
     bool rtl = false;        ///< the page reads right to left
+    /// The template the page is drawn with in place of the track's, when its caption has colours of its own, and
+    /// the track's animations resolved with it (null: the track's).
+    std::shared_ptr<const types::CaptionTemplate> look;
+    std::shared_ptr<const motion::CaptionMotion> look_motion;
     bool operator==(const LaidPage&) const = default;
 };
 
@@ -193,14 +197,15 @@ struct CaptionLayout {
     std::shared_ptr<const motion::CaptionMotion> motion;
     /// The text look the template names, when the text world has it: the pages are painted in that look.
     std::shared_ptr<const model::TextLook> text_look;
-    /// The own colour ("#rrggbb") of each source word's caption, in place of the template's text colour; empty
-    /// when no caption has one.
-    std::vector<std::optional<std::string>> colors;
     /// The words carry their letters (`LaidWord::chars`).
     bool letters = false;
 
     /// The index of the page shown at time `t` (seconds): start ≤ t < end.
     [[nodiscard]] std::optional<std::size_t> page_at(double t) const;
+    /// The template page `page` is drawn with: its own look, else the track's.
+    [[nodiscard]] const types::CaptionTemplate& look_of(const LaidPage& page) const;
+    /// The animations page `page` plays: those of its own look, else the track's (null: none).
+    [[nodiscard]] const motion::CaptionMotion* motion_of(const LaidPage& page) const;
 };
 
 /// Further inputs of a layout.

@@ -22,6 +22,7 @@ struct CaptionWord {
     bool sentence_end = false;
     bool clause_end = false;  ///< also set at sentence ends
     bool weak = false;        ///< a function word ("the", "of", …) that does not end a clause
+    bool exact = true;        ///< the times of every source word it holds are the voice's own, not estimated
 
     bool operator==(const CaptionWord&) const = default;
 };
@@ -64,14 +65,17 @@ struct PageTime {
     double start = 0;
     double end = 0;
     bool gap_after = false;  ///< the next page starts more than 1 ms after this one ends, or this is the last
+    bool exact = true;       ///< every word of the page has exact times: only then is a spoken word marked
 
     bool operator==(const PageTime&) const = default;
 };
 
 /// Caption words from source words, punctuation kept: blank and cut words are left out, punctuation-only tokens
 /// join the word before them (or lead into the next one), and each word is marked for sentence ends, clause ends
-/// and weak words.
-[[nodiscard]] std::vector<CaptionWord> caption_words(std::span<const TimedWord> words);
+/// and weak words. `exact` holds each source word's exact flag (a word past its end is exact); a caption word is
+/// exact when every source word it holds is.
+[[nodiscard]] std::vector<CaptionWord> caption_words(std::span<const TimedWord> words,
+                                                     const std::vector<bool>& exact = {});
 
 /// A caption word's text under a template's punctuation rule: "stripAll" removes what is not a letter, digit or
 /// emoji at both ends (keeping $ € £ ¥ # @ & + in front and % ° $ € £ ¥ + behind), "stripTrailing" removes

@@ -8,6 +8,7 @@
 #include "kavro_render/live.h"
 #include "kavro_text/captions/layout.h"
 #include "kavro_text/captions/motion.h"
+#include "kavro_text/captions/track_words.h"
 #include "kavro_text/fonts/book.h"
 
 #include <cstdint>
@@ -17,6 +18,20 @@
 #include <vector>
 
 namespace kavro_text::captions::track {
+
+/// The templates of the pages whose captions the user gave colours of their own: each distinct pair of colours
+/// resolved once, with the track's settings, and for each source word the template of the look that reaches it.
+struct PageLooks {
+    std::vector<types::CaptionTemplate> templates;
+    std::vector<std::optional<std::size_t>> of_word;  ///< index into `templates`; empty when no word has a look
+    bool operator==(const PageLooks&) const = default;
+};
+
+/// The page looks of a track: `looks` per source word (`track_words::caption_looks`), each resolved as the track's
+/// settings with the look's text and highlight colours in place of the track's own.
+[[nodiscard]] PageLooks page_looks(const settings::CaptionSettings& settings,
+                                   std::span<const std::optional<track_words::CaptionLook>> looks,
+                                   const templates::CaptionLibrary& library);
 
 /// Everything a track's layout is made from, but the picture size and the fonts.
 struct TrackInput {
@@ -30,8 +45,8 @@ struct TrackInput {
     std::vector<layout::NumberCut> cuts;
     /// The text look the template names, from the text world; null: none, or the world does not have it.
     std::shared_ptr<const model::TextLook> text_look;
-    /// The own colour of each source word's caption (see `CaptionLayout::colors`); empty when none has one.
-    std::vector<std::optional<std::string>> colors;
+    /// The templates of pages whose captions have colours of their own (`LaidPage::look`).
+    PageLooks page_looks;
 
     bool operator==(const TrackInput&) const = default;
 };
@@ -39,10 +54,12 @@ struct TrackInput {
 /// The main line's cuts that carry a number card, in line order, as the captions see them.
 [[nodiscard]] std::vector<layout::NumberCut> number_cuts(const kavro_core::model::Project& project);
 
-/// The input of a track's source words (blank and cut words left out, the template's letter case applied) and
-/// page breaks (one flag per source word), its resolved template, and the latest time its last page may reach.
+/// The input of a track's source words (blank and cut words left out, the template's letter case applied), page
+/// breaks and exact flags (one each per source word; a word without a flag is exact), its resolved template, and
+/// the latest time its last page may reach.
 [[nodiscard]] TrackInput track_input(std::span<const TimedWord> source, const std::optional<std::vector<bool>>& breaks,
-                                     types::CaptionTemplate look, std::optional<double> end);
+                                     types::CaptionTemplate look, std::optional<double> end,
+                                     const std::vector<bool>& exact = {});
 
 /// The input with the track's animation choice and the library's definitions it and the template name.
 [[nodiscard]] TrackInput with_motion(TrackInput input, const std::optional<settings::AnimChoice>& anim,

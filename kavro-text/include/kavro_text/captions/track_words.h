@@ -38,9 +38,10 @@ struct CaptionWords {
     void push(TimedWord word, bool is_exact, bool starts, std::optional<CaptionLook> look = std::nullopt);
 };
 
-/// The own colour of each word's caption: a caption (from a word that starts one, or the first word, to the next
-/// that starts one) is drawn in the colour its first word's look sets. Empty when no caption has a colour.
-[[nodiscard]] std::vector<std::optional<std::string>> caption_colors(const CaptionWords& words);
+/// The look that reaches each word: a word's look carries on to the words after it until a word with a look of its
+/// own or a word that starts a caption (a caption's first word without a look stops the look before it). Empty when
+/// no word has a look. A page takes the look that reaches its first word.
+[[nodiscard]] std::vector<std::optional<CaptionLook>> caption_looks(const CaptionWords& words);
 
 /// The most words a track's stored edits keep (the settings reader drops a longer list whole).
 inline constexpr std::size_t MAX_TRACK_WORDS = 50000;

@@ -131,8 +131,9 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Caption
         }
         cx = chip.max_x + 6;
     }
-    y += 30;
     y += 40;
+    y += style_rows(ui, ed, state, cui, shift_step, settings, look, x, y, width);
+    y += 30;
     y += sections(ui, ed, state, cui, shift_step, settings, x, y, width);
     return y - top;
 }

@@ -38,20 +38,22 @@ void select_caption(Session& state, std::size_t row, double start) {
     state.seek(start);
 }
 
-// The picked caption's words box: typed words replace the caption's on Enter or when the box lets go.
+// The picked caption's words box: typed words replace the caption's on Enter or when the box lets go. Words
+// typed for another caption, or for words that changed meanwhile (an undo, a paging reset), are dropped: they
+// would be written over the caption now shown.
 float words_box(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, const CaptionPage& page,
                 std::size_t picked, float x, float y, float width) {
     auto& typing = cui.details.typing;
-    if (!typing || typing->first != picked) {
-        typing = std::pair{picked, page.text};
+    if (!typing || typing->caption != picked || typing->base != page.text) {
+        typing = CaptionDetailsUi::Typing{picked, page.text, page.text};
     }
     const ui::Rect box{x, y, x + width, y + 30};
     ui::fill_rect(ui, box, ed.field, 6);
     const auto edit = widgets::text_edit(ui, {box.min_x + 8, box.min_y, box.max_x - 8, box.max_y},
-                                         ui.id_of("ed-cap-details-words", picked), typing->second,
+                                         ui.id_of("ed-cap-details-words", picked), typing->typed,
                                          fonts::FontId{12.5F, "sf400"}, ed.text, "Caption words", false);
     if (edit.lost_focus) {
-        const std::string typed = std::move(typing->second);
+        const std::string typed = std::move(typing->typed);
         typing.reset();
         if (!edit.escaped && typed != page.text) {
             (void)edit_row_text(state, cui.track, picked, typed);
@@ -105,6 +107,30 @@ float all_captions(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Capti
             (void)retime_row(state, track, picked, first, *e);
         }
         y += 34;
+        // The caption's own colour; "Style's colour" gives it the track's colour again.
+        const auto& look = page.first < view.words.looks.size() ? view.words.looks[page.first] : std::nullopt;
+        const std::optional<std::string> own = look ? look->color : std::nullopt;
+        if (const auto colour = colour_row(ui, ed, "Text colour", fmt::format("cap-own-{}", picked), own, x, y, width,
+                                           StyleButton::No)) {
+            (void)recolour_row(state, track, picked, *colour);
+        }
+        y += 34;
+        if (own) {
+            if (btn(ui, ed, {x, y, x + std::min(width, 110.0F), y + 26}, "Style's colour", std::nullopt,
+                    "ed-cap-style-colour")
+                    .clicked) {
+                (void)recolour_row(state, track, picked, std::nullopt);
+            }
+            y += 34;
+        }
+    }
+    if (pages_pinned(view)) {
+        if (btn(ui, ed, {x, y, x + std::min(width, 220.0F), y + 26}, "Captions as the style pages them", std::nullopt,
+                "ed-cap-reset-pages")
+                .clicked) {
+            (void)reset_pages(state, track);
+        }
+        y += 34;
     }
     ui::fill_rect(ui, {x, y, x + width, y + 1}, ed.line, 0);
     y += 10;
@@ -112,7 +138,7 @@ float all_captions(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Capti
         text(ui, widgets::LEFT_CENTER, "Captions are off.", 400, ed.text_muted, x, y + 10, 12);
         return y + 24 - top;
     }
-    const ui::Rect field{x, y, x + width, y + 28};
+    const ui::Rect field{x, y, x + width - 34, y + 28};
     ui::fill_rect(ui, field, ed.field, 6);
     const fonts::FontId font{12.5F, "sf400"};
     const ui::Rect inner{field.min_x + 10, field.min_y, field.max_x - 8, field.max_y};
@@ -120,6 +146,12 @@ float all_captions(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Capti
                                           "Search captions", false);
     if (dui.search.empty() && !typed.focused) {
         widgets::paint_wrapped(ui, font, inner.min_x, inner.center_y() - 7, ed.text_muted, "Search captions", 0);
+    }
+    if (view::icon_btn(ui, ed, {x + width - 28, y + 3, x + width - 6, y + 25}, "rotate-ccw",
+                       "Every caption back to its own words", ed.text_muted, 13,
+                       captions::settings_of(state, track).edits.has_value())
+            .clicked) {
+        (void)reset_edits(state, track);
     }
     const std::size_t n = view.rows.size();
     text(ui, widgets::LEFT_CENTER, n == 1 ? std::string("1 caption") : fmt::format("{} captions", n), 400,

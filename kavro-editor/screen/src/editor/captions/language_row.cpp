@@ -29,8 +29,6 @@ constexpr float CHIP_H = 28;
 constexpr float FORM_TOP = 44;
 constexpr float MODE_PITCH = 42;
 
-enum Page : std::uint8_t { AUTO = 0, MANUAL = 1, LOCAL = 3 };
-
 // The panel's form buttons: the accent one for the form's answer.
 bool form_button(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, std::string_view label, bool primary,
                  bool enabled, std::string_view id) {

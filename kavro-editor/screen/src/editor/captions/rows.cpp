@@ -163,24 +163,27 @@ void rows_list(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Ses
         pick.reset();
     }
     const std::size_t count = view.rows.size();
-    text(ui, widgets::LEFT_CENTER, count == 1 ? std::string("1 caption") : fmt::format("{} captions", count), 510,
-         ed.text, x, area.min_y + 10, 12);
     ui::Rect body{area.min_x, area.min_y + 22, area.max_x, area.max_y};
     if (pick) {
         body.max_y -= EDIT_BAR + 6;
     }
-    const auto scroll = ui::begin_scroll(ui, "ed-cap-rows", body);
-    // Only the rows in view are drawn, found by their place: the list costs what shows, not its length.
-    const float offset = scroll.visible.min_y - scroll.top;
-    const auto first = static_cast<std::size_t>(std::max(0.0F, std::floor(offset / ROW_STEP)));
-    const auto shown = static_cast<std::size_t>(std::ceil(scroll.visible.height() / ROW_STEP)) + 1;
-    for (std::size_t k = first; k < std::min(count, first + shown); ++k) {
-        const CaptionPage& page = view.rows[k];
-        const float top = scroll.top + static_cast<float>(k) * ROW_STEP;
-        row_view(scroll.ui, ed, {x, top, area.max_x - LIST_PAD, top + ROW_HEIGHT}, state, cui, k, page,
-                 view.words.words[page.first].start, view.words.words[page.last - 1].end);
+    // The forms above may take the whole panel: the list then waits for room rather than run over what is below.
+    if (body.height() >= ROW_HEIGHT) {
+        text(ui, widgets::LEFT_CENTER, count == 1 ? std::string("1 caption") : fmt::format("{} captions", count), 510,
+             ed.text, x, area.min_y + 10, 12);
+        const auto scroll = ui::begin_scroll(ui, "ed-cap-rows", body);
+        // Only the rows in view are drawn, found by their place: the list costs what shows, not its length.
+        const float offset = scroll.visible.min_y - scroll.top;
+        const auto first = static_cast<std::size_t>(std::max(0.0F, std::floor(offset / ROW_STEP)));
+        const auto shown = static_cast<std::size_t>(std::ceil(scroll.visible.height() / ROW_STEP)) + 1;
+        for (std::size_t k = first; k < std::min(count, first + shown); ++k) {
+            const CaptionPage& page = view.rows[k];
+            const float top = scroll.top + static_cast<float>(k) * ROW_STEP;
+            row_view(scroll.ui, ed, {x, top, area.max_x - LIST_PAD, top + ROW_HEIGHT}, state, cui, k, page,
+                     view.words.words[page.first].start, view.words.words[page.last - 1].end);
+        }
+        ui::end_scroll(static_cast<float>(count) * ROW_STEP);
     }
-    ui::end_scroll(static_cast<float>(count) * ROW_STEP);
     if (pick && *pick < rows_of(state, cui).rows.size()) {
         edit_bar(ui, ed, {x, area.max_y - EDIT_BAR, area.max_x - LIST_PAD, area.max_y - 4}, state, cui, *pick);
     }

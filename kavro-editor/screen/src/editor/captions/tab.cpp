@@ -386,8 +386,6 @@ float find_bar(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Ses
     return y2 + 32 - area.min_y;
 }
 
-enum Page : std::uint8_t { AUTO = 0, MANUAL = 1, TEMPLATES = 2, LOCAL = 3, TRANSCRIPT = TRANSCRIPT_PAGE };
-
 }  // namespace
 
 const TrackView& rows_of(Session& state, CaptionsUi& cui) {

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "editor/timeline/frame.h"
+#include "kavro_editor/editor/captions/languages.h"
 #include "kavro_editor/editor/cover.h"
 #include "kavro_editor/editor/edit/rules.h"
 #include "kavro_editor/editor/timeline/heads.h"
@@ -113,6 +114,19 @@ std::vector<std::string_view> layer_kinds(const EditorState& state, std::size_t 
     return out;
 }
 
+// "Captions", or with caption languages "Captions · {name}" of the track the timeline shows.
+std::string captions_row_name(const EditorState& state) {
+    const auto chips = captions::languages::chips(state);
+    if (chips.size() > 1) {
+        for (const auto& chip : chips) {
+            if (chip.index == state.captions_ui.track) {
+                return fmt::format("Captions · {}", chip.name);
+            }
+        }
+    }
+    return "Captions";
+}
+
 // Rows of numbered lanes leave their name empty: it is made only for the heads drawn.
 std::vector<HeadRow> head_rows(const EditorState& state, const geometry::LaneLayout& layout) {
     std::vector<HeadRow> rows;
@@ -126,7 +140,8 @@ std::vector<HeadRow> head_rows(const EditorState& state, const geometry::LaneLay
         rows.push_back({layout.overlays[n].top, layout.overlays[n].height, kinds[n], {}, {TrackKind::Overlay, n}});
     }
     if (layout.captions.height > 0) {
-        rows.push_back({layout.captions.top, layout.captions.height, "text", "Captions", {TrackKind::Captions, 0}});
+        rows.push_back(
+            {layout.captions.top, layout.captions.height, "text", captions_row_name(state), {TrackKind::Captions, 0}});
     }
     if (layout.lines.height > 0) {
         rows.push_back({layout.lines.top, layout.lines.height, "text", "Lines", {TrackKind::Captions, 0}});

@@ -385,6 +385,33 @@ bool recolour_row(SessionCore& session, std::size_t track, std::size_t row, std:
     return set_words(session, track, std::move(words), fmt::format("Caption {} colour", row + 1));
 }
 
+bool pages_pinned(const TrackView& view) {
+    const auto& w = view.words;
+    return std::find(w.breaks.begin(), w.breaks.end(), true) != w.breaks.end() ||
+           std::any_of(w.looks.begin(), w.looks.end(),
+                       [](const std::optional<CaptionLook>& l) { return l.has_value(); });
+}
+
+bool reset_pages(SessionCore& session, std::size_t track) {
+    const TrackView view = track_view(session, track);
+    if (!pages_pinned(view)) {
+        return false;
+    }
+    CaptionWords words = view.words;
+    std::fill(words.breaks.begin(), words.breaks.end(), false);
+    std::fill(words.looks.begin(), words.looks.end(), std::nullopt);
+    return set_words(session, track, std::move(words), "Captions paged by their style");
+}
+
+bool reset_edits(SessionCore& session, std::size_t track) {
+    auto settings = settings_of(session, track);
+    if (!settings.edits) {
+        return false;
+    }
+    settings.edits.reset();
+    return change_settings(session, track, settings, "Captions back to the voice\u2019s words");
+}
+
 bool set_shown(SessionCore& session, std::size_t track, bool on, std::optional<std::string_view> label) {
     const json::Value* stored = kavro_text::captions::track_settings(session.doc.project, track);
     if (track > 0 && stored == nullptr) {

@@ -24,6 +24,9 @@ struct CaptionsUi;
 namespace kavro_text::captions::settings {
 struct CaptionSettings;
 }
+namespace kavro_text::captions::types {
+struct CaptionTemplate;
+}
 
 namespace kavro_editor::editor::captions::details {
 
@@ -54,6 +57,13 @@ enum class StyleButton : bool { No, Yes };
 [[nodiscard]] std::optional<std::string> colour_row(const ui::Ui& ui, const tokens::Ed& ed, std::string_view label,
                                                     std::string_view id, const std::optional<std::string>& now, float x,
                                                     float y, float width, StyleButton style_button);
+
+/// The Basic part's rows of the shown track's style from (x, y), `width` wide: the words' pattern, letter case,
+/// spacing and alignment, the quick preset styles, the turn and the opacity, each change one undo step (a drag or
+/// typing one step). `settings` are the shown track's and `look` its resolved template. Its height.
+float style_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, std::uint32_t shift_step,
+                 const kavro_text::captions::settings::CaptionSettings& settings,
+                 const kavro_text::captions::types::CaptionTemplate& look, float x, float y, float width);
 
 /// The style blocks under the Basic part from (x, y), `width` wide: Stroke, Background, Glow, Shadow and Curve,
 /// each showing the track's override of the template's look (or the template's own while it has none), with a

@@ -46,7 +46,13 @@ struct CaptionDetailsUi {
     std::uint8_t page = 0;       ///< 0 Text, 1 Motion, 2 All captions; above 2 shows All captions
     std::uint8_t text_page = 0;  ///< the Text page's 0 Basic, 1 Templates
     std::string search;
-    std::optional<std::pair<std::size_t, std::string>> typing;  ///< caption index, its words so far
+    /// The words being typed into the picked caption's box.
+    struct Typing {
+        std::size_t caption = 0;
+        std::string typed;
+        std::string base;  ///< the caption's words when the typing began
+    };
+    std::optional<Typing> typing;
     std::uint8_t slot = 0;  ///< 0 In, 1 Out, 2 Loop, 3 Captions (word); above 3 shows 3
     std::string anim_search;
 };

@@ -25,9 +25,12 @@ struct CaptionsUi;
 
 namespace kavro_editor::editor::captions::tab {
 
-/// The left panel's tab number of the Captions tab, and the tab's page number of its Transcript page.
+/// The left panel's tab number of the Captions tab.
 inline constexpr std::uint8_t CAPTIONS_TAB = 6;
-inline constexpr std::uint8_t TRANSCRIPT_PAGE = 4;
+
+/// The Captions tab's pages, as the panel state keeps the one shown.
+enum Page : std::uint8_t { AUTO = 0, MANUAL = 1, TEMPLATES = 2, LOCAL = 3, TRANSCRIPT = 4 };
+inline constexpr std::uint8_t TRANSCRIPT_PAGE = TRANSCRIPT;
 
 /// Whether the Captions tab (left panel tab `left_tab`) shows its Transcript page with words picked.
 [[nodiscard]] bool transcript_pick_shown(const CaptionsUi& cui, std::uint8_t left_tab);

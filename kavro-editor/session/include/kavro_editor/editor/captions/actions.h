@@ -122,6 +122,15 @@ bool delete_rows(SessionCore& session, std::size_t track, std::vector<std::size_
 /// Gives the row the colour (none: the template's) as "#rrggbb".
 bool recolour_row(SessionCore& session, std::size_t track, std::size_t row, std::optional<std::string> colour);
 
+/// Whether the user's edits of the track start a caption of their own at some word or give a caption colours.
+[[nodiscard]] bool pages_pinned(const TrackView& view);
+/// Every caption back to the pages its template makes, as one step "Captions paged by their style": the stored
+/// caption starts and colours go, the words and their times stay. False when the edits hold neither.
+bool reset_pages(SessionCore& session, std::size_t track);
+/// Every caption back to the words it was heard with: the track's edits go, as one step "Captions back to the
+/// voice’s words". False when the track has no edits.
+bool reset_edits(SessionCore& session, std::size_t track);
+
 // ---- Showing a caption track (the languages themselves: captions/languages.h) ----
 
 /// Shows or hides the captions of `track` as one step "Captions shown" or "Captions hidden". Nothing when they

@@ -1,0 +1,256 @@
+// The Basic page's rows of the shown track's style: the pattern, letter case, spacing and alignment of its words,
+// the quick preset styles, its turn and its opacity. Each writes one member of the settings' style (a member at its
+// neutral value is removed, and the style with its last member) as one undo step, a drag or typing one step.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+
+#include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/captions/details.h"
+#include "kavro_editor/editor/captions/panel.h"
+#include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/text/colour.h"
+#include "kavro_editor/editor/view.h"
+#include "kavro_editor/fonts.h"
+#include "kavro_editor/inspector/fields.h"
+#include "kavro_editor/inspector/slider.h"
+#include "kavro_editor/widgets.h"
+#include "kavro_text/captions/settings.h"
+#include "kavro_text/captions/style.h"
+
+namespace kavro_editor::editor::captions::details {
+namespace {
+
+namespace cs = kavro_text::captions::settings;
+namespace cst = kavro_text::captions::style;
+
+// Rows are 34 points apart; a row's control starts 96 points right of its label.
+constexpr float STYLE_ROW = 34;
+constexpr float CONTROL_AT = 96;
+
+struct StyleToggle {
+    std::string_view face;  ///< an icon name, or the text shown on a text toggle
+    std::string_view hover;
+};
+
+constexpr std::array<StyleToggle, 3> PATTERN = {{{"bold", "Bold"}, {"underline", "Underline"}, {"italic", "Italic"}}};
+constexpr std::array<StyleToggle, 3> CASES = {{{"TT", "Uppercase"}, {"tt", "Lowercase"}, {"Tt", "Title case"}}};
+constexpr std::array<std::string_view, 3> CASE_VALUES = {"upper", "lower", "title"};
+constexpr std::array<StyleToggle, 3> ALIGNS = {
+    {{"align-left", "Align left"}, {"align-center", "Centre"}, {"align-right", "Align right"}}};
+constexpr std::array<std::string_view, 3> ALIGN_VALUES = {"left", "center", "right"};
+
+std::string lowered(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+// Writes the settings with `change` made to their style (an emptied style goes) as one step.
+bool write_style(Session& state, CaptionsUi& cui, cs::CaptionSettings settings,
+                 const std::function<void(cst::CaptionStyle&)>& change, std::string_view label,
+                 std::optional<std::string_view> merge_key = std::nullopt) {
+    cst::CaptionStyle style = settings.style.value_or(cst::CaptionStyle{});
+    change(style);
+    settings.style = style.empty() ? std::nullopt : std::optional(std::move(style));
+    return change_settings(state, cui.track, settings, label, merge_key);
+}
+
+// A row of toggles from x + 96, 28 points square and 34 apart; the one clicked this frame.
+std::optional<std::size_t> toggles(const ui::Ui& ui, const tokens::Ed& ed, std::span<const StyleToggle> row,
+                                   std::span<const bool> lit, bool icons, float x, float y) {
+    std::optional<std::size_t> clicked;
+    for (std::size_t k = 0; k < row.size(); ++k) {
+        const float bx = x + CONTROL_AT + static_cast<float>(k) * 34;
+        const ui::Rect r{bx, y + 3, bx + 28, y + 31};
+        if (lit[k]) {
+            ui::fill_rect(ui, r, ed.accent_soft, 6);
+        }
+        if (icons) {
+            if (view::icon_btn(ui, ed, r, row[k].face, row[k].hover, lit[k] ? ed.accent_text : ed.text, 14, true)
+                    .clicked) {
+                clicked = k;
+            }
+            continue;
+        }
+        const auto hit = widgets::hit(ui, r, ui.id_of("ed-cap-basic-case", k), row[k].hover, widgets::Sense::Click);
+        if (!lit[k] && hit.hovered) {
+            ui::fill_rect(ui, r, ed.control_hover, 6);
+        }
+        view::text(ui, widgets::CENTER, row[k].face, 590, lit[k] ? ed.accent_text : ed.text, r.center_x(), r.center_y(),
+                   12);
+        if (hit.clicked) {
+            clicked = k;
+        }
+    }
+    return clicked;
+}
+
+void row_label(const ui::Ui& ui, const tokens::Ed& ed, std::string_view label, float x, float y) {
+    view::text(ui, widgets::LEFT_CENTER, label, 400, ed.text_muted, x, y + 17, 12);
+}
+
+// A whole number typed or dragged in a half-row field, clamped to [lo, hi].
+std::optional<double> whole_number(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, std::string_view label,
+                                   std::string_view unit, double now, double lo, double hi) {
+    const auto v = inspector::number(ui, editor::details::kit_colours(ed), r, label, unit, now, 0.25F);
+    if (!v || !std::isfinite(*v)) {
+        return std::nullopt;
+    }
+    return std::clamp(std::trunc(*v), lo, hi);
+}
+
+// The 16 quick preset tiles, 8 a row, under the "Preset style" title; the one in effect lit.
+float quick_presets(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui,
+                    const cs::CaptionSettings& settings, float x, float y, float width) {
+    view::text(ui, widgets::LEFT_CENTER, "Preset style", 590, ed.text_strong, x, y + 8, 12);
+    const auto now = cst::quick_preset_of(settings);
+    const float side = std::min((width - 42) / 8, 34.0F);
+    for (std::size_t k = 0; k < cst::QUICK_PRESETS; ++k) {
+        const float tx = x + static_cast<float>(k % 8) * (side + 6);
+        const float ty = y + 24 + static_cast<float>(k / 8) * (side + 6);
+        const ui::Rect tile{tx, ty, tx + side, ty + side};
+        const std::string label = k == 0 ? std::string("No preset") : fmt::format("Preset {}", k);
+        const auto hit = widgets::hit(ui, tile, ui.id_of("ed-cap-quick", k), label, widgets::Sense::Click);
+        ui::fill_rect(ui, tile, now == k ? ed.accent_soft : (hit.hovered ? ed.control_hover : ed.control), 6);
+        // The tile shows the look it gives the sample "Aa".
+        const auto shown = cst::apply_quick_preset(cs::CaptionSettings{}, k);
+        ui::Color ink = ed.text;
+        if (const auto rgb =
+                shown.text_color ? kavro_editor::editor::text::colour::parse_hex(*shown.text_color) : std::nullopt) {
+            ink = ui::Color{(*rgb)[0], (*rgb)[1], (*rgb)[2], 255};
+        }
+        if (k == 0) {
+            view::text(ui, widgets::CENTER, "\u2014", 590, ed.text_muted, tile.center_x(), tile.center_y(), 13);
+        } else {
+            view::text(ui, widgets::CENTER, "Aa", 590, ink, tile.center_x(), tile.center_y(), 13);
+        }
+        if (hit.clicked && now != k) {
+            (void)change_settings(state, cui.track, cst::apply_quick_preset(settings, k), "Caption preset style");
+        }
+    }
+    return 24 + 2 * (side + 6) + 8;
+}
+
+// A section title with its reset icon at the right end of the row; true in the frame the icon is clicked.
+bool titled_reset(const ui::Ui& ui, const tokens::Ed& ed, std::string_view title, bool enabled, float x, float y,
+                  float width) {
+    view::text(ui, widgets::LEFT_CENTER, title, 590, ed.text_strong, x, y + 17, 12.5F);
+    const ui::Rect reset{x + width - 24, y + 5, x + width, y + 29};
+    return view::icon_btn(ui, ed, reset, "rotate-ccw", fmt::format("Reset {}", title), ed.text_muted, 13, enabled)
+               .clicked &&
+           enabled;
+}
+
+}  // namespace
+
+float style_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, std::uint32_t shift_step,
+                 const cs::CaptionSettings& settings, const kavro_text::captions::types::CaptionTemplate& look, float x,
+                 float y, float width) {
+    const float top = y;
+    const cst::CaptionStyle style = settings.style.value_or(cst::CaptionStyle{});
+
+    row_label(ui, ed, "Pattern", x, y);
+    const std::array<bool, 3> patterns = {style.bold.value_or(false), style.underline.value_or(false),
+                                          style.italic.value_or(false)};
+    if (const auto k = toggles(ui, ed, PATTERN, patterns, true, x, y)) {
+        const bool on = !patterns[*k];
+        (void)write_style(
+            state, cui, settings,
+            [&](cst::CaptionStyle& s) {
+                std::optional<bool>& flag = *k == 0 ? s.bold : (*k == 1 ? s.underline : s.italic);
+                flag = on ? std::optional(true) : std::nullopt;
+            },
+            fmt::format("Caption {}", lowered(PATTERN[*k].hover)));
+    }
+    y += STYLE_ROW;
+
+    row_label(ui, ed, "Case", x, y);
+    const std::string letter_case = style.letter_case.value_or(look.text.letter_case);
+    std::array<bool, 3> cases{};
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        cases[k] = letter_case == CASE_VALUES[k];
+    }
+    if (const auto k = toggles(ui, ed, CASES, cases, false, x, y)) {
+        const std::string value(cases[*k] ? std::string_view("none") : CASE_VALUES[*k]);
+        (void)write_style(
+            state, cui, settings, [&](cst::CaptionStyle& s) { s.letter_case = value; },
+            fmt::format("Caption {}", lowered(CASES[*k].hover)));
+    }
+    y += STYLE_ROW;
+
+    const float half = (width - 8) / 2;
+    if (const auto v = whole_number(ui, ed, {x, y + 4, x + half, y + 28}, "Character", "",
+                                    style.char_spacing.value_or(0), -20, 100)) {
+        (void)write_style(
+            state, cui, settings, [&](cst::CaptionStyle& s) { s.char_spacing = *v == 0 ? std::nullopt : v; },
+            "Caption character spacing", "char");
+    }
+    if (const auto v = whole_number(ui, ed, {x + half + 8, y + 4, x + width, y + 28}, "Line", "",
+                                    style.line_spacing.value_or(0), -50, 100)) {
+        (void)write_style(
+            state, cui, settings, [&](cst::CaptionStyle& s) { s.line_spacing = *v == 0 ? std::nullopt : v; },
+            "Caption line spacing", "line");
+    }
+    y += STYLE_ROW;
+
+    row_label(ui, ed, "Alignment", x, y);
+    const std::string align = style.align.value_or("center");
+    std::array<bool, 3> aligns{};
+    for (std::size_t k = 0; k < aligns.size(); ++k) {
+        aligns[k] = align == ALIGN_VALUES[k];
+    }
+    if (const auto k = toggles(ui, ed, ALIGNS, aligns, true, x, y); k && !aligns[*k]) {
+        (void)write_style(
+            state, cui, settings,
+            [&](cst::CaptionStyle& s) {
+                s.align = *k == 1 ? std::nullopt : std::optional<std::string>(ALIGN_VALUES[*k]);
+            },
+            fmt::format("Caption {}", lowered(ALIGNS[*k].hover)));
+    }
+    y += STYLE_ROW + 6;
+    ui::fill_rect(ui, {x, y, x + width, y + 1}, ed.line, 0);
+    y += 10;
+
+    y += quick_presets(ui, ed, state, cui, settings, x, y, width);
+
+    // Transform: the reset gives the template's size, place and turn back.
+    if (titled_reset(ui, ed, "Transform", settings.size || settings.x || settings.y || style.rotation, x, y, width)) {
+        cs::CaptionSettings back = settings;
+        back.size.reset();
+        back.x.reset();
+        back.y.reset();
+        (void)write_style(
+            state, cui, back, [](cst::CaptionStyle& s) { s.rotation.reset(); }, "Caption transform reset");
+    }
+    y += STYLE_ROW;
+    if (const auto v = whole_number(ui, ed, {x, y + 4, x + half, y + 28}, "Rotation", "\u00b0",
+                                    style.rotation.value_or(0), -180, 180)) {
+        (void)write_style(
+            state, cui, settings, [&](cst::CaptionStyle& s) { s.rotation = *v == 0 ? std::nullopt : v; },
+            "Caption rotation", "rotation");
+    }
+    y += STYLE_ROW;
+    if (titled_reset(ui, ed, "Blend", style.opacity.has_value(), x, y, width)) {
+        (void)write_style(
+            state, cui, settings, [](cst::CaptionStyle& s) { s.opacity.reset(); }, "Caption opacity reset");
+    }
+    y += STYLE_ROW;
+    const auto opacity = editor::details::slider_spec(shift_step, "Opacity", "%", 0, 0, 100, 1);
+    if (const auto v = inspector::slider_with(ui, editor::details::kit_colours(ed), opacity, x, y, width,
+                                              style.opacity.value_or(100))) {
+        const double o = std::clamp(std::round(*v), 0.0, 100.0);
+        (void)write_style(
+            state, cui, settings, [&](cst::CaptionStyle& s) { s.opacity = o == 100 ? std::nullopt : std::optional(o); },
+            "Caption opacity", "opacity");
+    }
+    y += STYLE_ROW;
+    return y - top;
+}
+
+}  // namespace kavro_editor::editor::captions::details
