@@ -4,6 +4,7 @@
 // caches when an edit begins (drawing frames between edits pushes it out), and each pass over the moved half reads
 // tens of thousands of cuts from memory: so the caches are filled with other data before every iteration (untimed).
 // Goal: the three together well under 4 ms, as every edit at this size.
+#include "evict.h"
 #include "fixtures.h"
 #include "kavro_core/edits/link.h"
 #include "kavro_core/model.h"
@@ -18,15 +19,7 @@ namespace {
 
 using namespace kavro_core;
 
-// Pushes the track out of the processor's caches (larger than any cache here), untimed.
-void evict(benchmark::State& state) {
-    static std::vector<char> other(std::size_t{96} << 20, 1);
-    state.PauseTiming();
-    long sum = 0;
-    for (std::size_t i = 0; i < other.size(); i += 64) sum += ++other[i];
-    benchmark::DoNotOptimize(sum);
-    state.ResumeTiming();
-}
+using bench_core::evict;
 
 // The generated project's track, packed as an own-footage project opens, at 50,000 cuts.
 const lists::List<model::Item>& track() {

@@ -2,6 +2,7 @@
 // project at 1,000, 5,000, 20,000 and 50,000 cuts with everything else grown alike (layers, music clips and
 // timed words in proportion). Goals at 5,000 cuts: validation under 16 ms, `requires_of` under 5 ms; an edit costs
 // what it changes, so these should grow no faster than the project.
+#include "evict.h"
 #include "fixtures.h"
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/json.h"
@@ -47,12 +48,13 @@ BENCHMARK(BM_ValidateBorrowed)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
 // The form the store uses: the document just parsed from text is handed over and repaired in place. The parse
 // of a fresh document for each call, and the freeing of the result, are untimed.
-void BM_ValidateMovedIn(benchmark::State& state) {
+void validate_moved_in(benchmark::State& state, bool cold) {
     const std::string& text = text_of(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         json::Value document = json::parse(text).value();
         state.ResumeTiming();
+        if (cold) bench_core::evict(state);
         auto v = validate::validate(std::move(document), validate::Origin::Text);
         if (!v) state.SkipWithError(v.error().message.c_str());
         benchmark::DoNotOptimize(v);
@@ -61,7 +63,13 @@ void BM_ValidateMovedIn(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
+void BM_ValidateMovedIn(benchmark::State& state) { validate_moved_in(state, false); }
 BENCHMARK(BM_ValidateMovedIn)->Apply(sizes)->Unit(benchmark::kMillisecond);
+
+// The same with the parsed document pushed out of the caches first (untimed), as when it was read a while before or
+// other work ran between: every size then reads its document from memory, and the cost per cut can be compared.
+void BM_ValidateMovedInCold(benchmark::State& state) { validate_moved_in(state, true); }
+BENCHMARK(BM_ValidateMovedInCold)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
 // What opening into the editor asks of validation: the handed-over document validated, then the typed project
 // moved out of it (arg 1) or read by copying it, both forms kept (arg 2). Parsing and freeing are untimed.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -184,6 +185,48 @@ TEST(RippleDelete, RemovesAndLaysOutTheRest) {
         EXPECT_EQ(clips::kinds(out), c.kinds);
         EXPECT_EQ(clips::spans(out), c.want);
         clips::expect_contiguous(out);
+    }
+}
+
+TEST(RippleDelete, CutsInTheirPlaceStayTheStoredCutsAndTheNewFirstLeadsFromNothing) {
+    // Cut 0 stands off its place (at 0.5), so the delete after it still moves it to 0; cut 1 leads in with a wipe.
+    clips::Cuts track = {clips::scripted_cut(0.5, 1.5),
+                         clips::scripted_cut(1.5, 2.5, R"({"transitionIn": {"type": "wipe", "duration": 1}})"),
+                         clips::scripted_cut(2.5, 4), clips::scripted_cut(4, 5)};
+    struct Case {
+        const char* name;
+        clips::Cuts in;
+        std::vector<std::size_t> positions;
+        clips::Spans want;
+        std::vector<bool> shared;  ///< whether each cut after is the stored cut before it (the same position less one
+                                   ///< for each dropped cut before it)
+    };
+    const clips::Cuts laid = own_track::laid_out(track);
+    const Case cases[] = {
+        {"a cut off its place before the delete moves too",
+         track,
+         {2},
+         {{0, 1}, {1, 2}, {2, 3}},
+         {false, false, false}},
+        {"cuts in their place before the delete stay shared", laid, {2}, {{0, 1}, {1, 2}, {2, 3}}, {true, true, false}},
+        {"the cut that becomes the first leads from nothing",
+         laid,
+         {0},
+         {{0, 1}, {1, 2.5}, {2.5, 3.5}},
+         {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const clips::Cuts out = own_track::ripple_delete(c.in, c.positions);
+        EXPECT_EQ(clips::spans(out), c.want);
+        clips::expect_contiguous(out);
+        EXPECT_EQ(clips::kept_text(out[0]), "{}");
+        std::size_t from = 0;
+        for (std::size_t k = 0; k < out.size(); ++k, ++from) {
+            if (std::find(c.positions.begin(), c.positions.end(), from) != c.positions.end()) ++from;
+            EXPECT_EQ(out.shares(k, c.in, from), c.shared[k]) << k;
+            EXPECT_EQ(kavro_core::model::index_of(out, k), k);
+        }
     }
 }
 

@@ -82,6 +82,7 @@ Fired fired_in(const Value& project, std::span<const std::uint64_t> item_keys, c
         std::size_t n = open_tests(static_cast<ListOf>(list), fired, open);
         const bool known = items && item_keys.size() == elements->size();
         for (auto e = elements->begin(); n > 0 && e != elements->end(); ++e) {
+            json::detail::fetch_ahead(*elements, static_cast<std::size_t>(e - elements->begin()));
             const Object* object = e->if_object();
             if (object == nullptr) continue;
             // Most tests look for keys the element does not hold; a summary of its keys answers those.

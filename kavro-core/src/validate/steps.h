@@ -1,6 +1,7 @@
 // The steps of project validation shared between its source files, and the repairs noted so far.
 #pragma once
 
+#include "detail/member.h"
 #include "kavro_core/validate.h"
 
 #include <fmt/format.h>
@@ -28,12 +29,15 @@ class Notes {
     std::uint16_t bits_ = 0;
 };
 
-/// `check_array` with any test of an entry.
+/// `check_array` with any test of an entry. A long list of records lies beyond the processor's caches, and each
+/// check waits for the members and keys of its entry in turn: the entries a few places on are fetched ahead, the
+/// way a walk over the cuts of a long track does.
 template <class Rule>
 [[nodiscard]] std::optional<std::string> check_entries(const json::Value* list, std::string_view key, Rule&& rule) {
     if (list == nullptr || !list->is_array()) return fmt::format("\"{}\" must be a list.", key);
     const json::Array& a = list->get_array();
     for (std::size_t i = 0; i < a.size(); ++i) {
+        json::detail::fetch_ahead(a, i);
         if (!rule(a[i])) return fmt::format("\"{}\" entry {} is invalid.", key, i + 1);
     }
     return std::nullopt;

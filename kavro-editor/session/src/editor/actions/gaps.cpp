@@ -62,27 +62,26 @@ bool Session::close_gap_at(std::size_t index) {
 }
 
 bool Session::close_every_gap() {
-    const auto& items = doc.project.items;
-    if (std::none_of(items.begin(), items.end(), [](const Item& c) { return actions::detail::gap(c); })) {
-        return false;
-    }
     if (doc.project.kind == kavro_core::model::Kind::Lyric) {
         return false;
     }
-    const bool own = kavro_core::model::is_own(doc.project);
-    return edit("Closed every gap", [own](Snapshot s) {
-        kavro_core::lists::List<Item> cuts = s.items;
-        if (own) {
-            std::vector<std::size_t> gaps;
-            for (std::size_t i = 0; i < cuts.size(); ++i) {
-                if (actions::detail::gap(cuts[i])) {
-                    gaps.push_back(i);
-                }
-            }
-            s.items = kavro_core::own_track::ripple_delete(cuts, gaps);
-        } else {
-            s.items = kavro_core::edits::gaps::close_all_gaps(cuts);
+    // The gaps are found once, from the first one the transactions know of: on a long track each read of a cut
+    // is a wait for memory.
+    const auto& items = doc.project.items;
+    std::vector<std::size_t> gaps;
+    for (std::size_t i = first_gap_from(); i < items.size(); ++i) {
+        if (actions::detail::gap(items[i])) {
+            gaps.push_back(i);
         }
+    }
+    if (gaps.empty()) {
+        return false;
+    }
+    const bool own = kavro_core::model::is_own(doc.project);
+    return edit("Closed every gap", [own, gaps = std::move(gaps)](Snapshot s) {
+        // The change is made on the track the gaps were found on.
+        s.items = own ? kavro_core::own_track::ripple_delete(s.items, gaps)
+                      : kavro_core::edits::gaps::close_all_gaps(s.items);
         return s;
     });
 }

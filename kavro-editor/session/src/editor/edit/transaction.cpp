@@ -261,6 +261,11 @@ kavro_core::edits::gaps::Known SessionCore::known_track() {
                                                    : kavro_core::edits::gaps::Known::Nothing;
 }
 
+std::size_t SessionCore::first_gap_from() {
+    const kavro_core::own_track::TrackFacts* facts = memo_ ? memo_->tracks.find(doc.project.items) : nullptr;
+    return facts != nullptr && facts->gaps ? std::min(facts->gaps->first, doc.project.items.size()) : 0;
+}
+
 std::optional<std::size_t> SessionCore::first_cut_under(double t) {
     const auto& items = doc.project.items;
     const kavro_core::own_track::TrackFacts* facts = memo_ ? memo_->tracks.find(items) : nullptr;
