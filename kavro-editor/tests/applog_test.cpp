@@ -129,8 +129,8 @@ TEST(LogLevel, OnlyExactLowerCaseWordsRaiseIt) {
 TEST(SystemInfo, NamesTheLogAndTheInterfaceSize) {
     const TempFolder tmp("kavro-sysinfo");
     const auto& data = tmp.path();
-    const std::string info = applog::system_info(data, data, 1.25);
-    EXPECT_TRUE(info.starts_with("Kavro 1.0.0 (release)\nLinux ")) << info;
+    const std::string info = applog::system_info("0.1.0", data, data, 1.25);
+    EXPECT_TRUE(info.starts_with("Kavro 0.1.0 (release)\nLinux ")) << info;
     EXPECT_NE(info.find("\nDisk: "), std::string::npos);
     EXPECT_NE(info.find("\nInterface size: 125 %"), std::string::npos);
     EXPECT_TRUE(info.ends_with("/logs/kavro.log")) << info;

@@ -182,8 +182,8 @@ void start_step(std::string_view name) {
     line(text);
 }
 
-std::string system_info(const fs::path& data, const fs::path& disk, double scale) {
-    std::string out = "Kavro 1.0.0 (release)\n" + system_text();
+std::string system_info(std::string_view version, const fs::path& data, const fs::path& disk, double scale) {
+    std::string out = fmt::format("Kavro {} (release)\n", version) + system_text();
     if (const auto space = kavro_os::disk_space(disk)) {
         out +=
             fmt::format("\nDisk: {} free of {}", storage::size_words(space->free), storage::size_words(space->total));

@@ -169,8 +169,8 @@ void about_action(app::KavroApp& app, const updates::ui::AboutAct& act) {
         }
         app.dialogs().reveal(log);
     } else if (std::holds_alternative<u::CopySystemInfo>(act)) {
-        app.gui().window().set_clipboard_text(
-            applog::system_info(app.folders().data, app.folders().projects, prefs::ui_scale(app.prefs())));
+        app.gui().window().set_clipboard_text(applog::system_info(
+            KAVRO_VERSION, app.folders().data, app.folders().projects, prefs::ui_scale(app.prefs())));
         app.toast("System info copied", false);
     }
 }

@@ -53,8 +53,9 @@ void record(Level level, std::string_view target, std::string_view message);
 /// writes "kavro: [{ms} ms] {name}" to standard error and the same text (without the prefix) to the log.
 void start_step(std::string_view name);
 
-/// The support block: version, system, graphics, interface size and the log's path, one fact per line.
-[[nodiscard]] std::string system_info(const std::filesystem::path& data, const std::filesystem::path& disk,
-                                      double scale);
+/// The support block: the program's `version`, system, graphics, interface size and the log's path, one fact per
+/// line.
+[[nodiscard]] std::string system_info(std::string_view version, const std::filesystem::path& data,
+                                      const std::filesystem::path& disk, double scale);
 
 }  // namespace kavro_editor::applog
