@@ -114,15 +114,11 @@ void BM_StickersTabFirstScreen(benchmark::State& bench) {
     std::vector<double> longest, first, layout;
     double frames = 0, made = 0;
     for (auto _ : bench) {
-        kavro_os::window::Headless window{1440, 940};
-        auto app = std::make_unique<kavro_editor::app::KavroApp>(
-            kavro_editor::app::Folders{data / "data", data / "projects"}, window, kavro_editor::app::JobMode::Inline);
-        bench_editor::Drive drive;
-        drive.app = app.get();
-        window.frame(drive);
-        app->open("b1");
-        window.frame(drive);
-        auto* state = app->editor();
+        bench_editor::OpenEditor open(data, "b1");
+        auto& window = open.window;
+        auto& drive = open.drive;
+        auto& app = open.app;
+        auto* state = open.state;
         if (state == nullptr) {
             bench.SkipWithError("the project did not open");
             break;
