@@ -35,12 +35,12 @@
 #include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/editor/ps_draft.h"
 #include "kavro_editor/editor/reverse_job.h"
-#include "kavro_editor/editor/upscale_job.h"
 #include "kavro_editor/editor/stab_job.h"
 #include "kavro_editor/editor/stickers/ui.h"
 #include "kavro_editor/editor/timeline/drag.h"
 #include "kavro_editor/editor/tool_job.h"
 #include "kavro_editor/editor/transitions_ui.h"
+#include "kavro_editor/editor/upscale_job.h"
 
 namespace kavro_editor::editor {
 
@@ -198,11 +198,11 @@ struct LinkWork {};
 
 // ---- Tool jobs -----------------------------------------------------------------------------------
 
-using speed_tab::ReverseJob;
-using upscale::Upscale;
 using bake::BakeJob;
 using clip_tools::ToolJob;
 using details::StabJob;
+using speed_tab::ReverseJob;
+using upscale::Upscale;
 using LightJob = light_work::LightWork;  ///< held while the project is open, idle between readings
 
 }  // namespace kavro_editor::editor

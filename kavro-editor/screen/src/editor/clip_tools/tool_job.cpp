@@ -290,10 +290,11 @@ bool find_beats(Session& session, std::optional<ToolJob>& slot, std::string_view
         return false;
     }
     // Finding beats cannot tell how far it got, and cannot be stopped half way: a cancelled run ends and is dropped.
-    return start(slot, {Kind::Beats, {}, std::string(music_id), {}}, [file = *file](const clip_job::Work& w) -> ToolOut {
-        w.report(0.3);
-        return kavro_media::audio::file_beats(file);
-    });
+    return start(slot, {Kind::Beats, {}, std::string(music_id), {}},
+                 [file = *file](const clip_job::Work& w) -> ToolOut {
+                     w.report(0.3);
+                     return kavro_media::audio::file_beats(file);
+                 });
 }
 
 bool poll_tool(Session& session, std::optional<ToolJob>& slot) {
