@@ -1,5 +1,6 @@
 // The export job: derived values, the outputs in order, temporary names and putting files in place.
 #include "kavro_export/job.h"
+#include "kavro_os/fs.h"
 
 #include "detail/pipeline.h"
 #include "kavro_core/cover.h"
@@ -64,10 +65,7 @@ kavro_media::encode::Container container_of(std::string_view format) {
     return kavro_media::encode::Container::Mp4;
 }
 
-void remove_quietly(const std::filesystem::path& p) {
-    std::error_code ec;
-    std::filesystem::remove(p, ec);
-}
+using kavro_os::remove_quietly;
 
 // The cover JPEG beside the video as "{stem} cover.jpg". Best effort: a failure leaves the result without a
 // cover, and a file already there under that name is left alone.

@@ -1,4 +1,5 @@
 #include "kavro_media/proxy.h"
+#include "kavro_os/fs.h"
 
 #include "detail/av.h"
 #include "detail/clip_sound.h"
@@ -124,10 +125,7 @@ tl::expected<void, MediaError> make_copy(const std::filesystem::path& source, co
                                          bool small, std::uint32_t short_side, const ProgressFn& progress,
                                          double key_seconds, const std::atomic<bool>& cancel) {
     auto made = write_copy(source, copy, small, short_side, progress, key_seconds, cancel);
-    if (!made) {
-        std::error_code ec;
-        std::filesystem::remove(copy, ec);
-    }
+    if (!made) kavro_os::remove_quietly(copy);
     return made;
 }
 

@@ -1,4 +1,5 @@
 #include "kavro_media/reverse.h"
+#include "kavro_os/fs.h"
 
 #include "detail/clip_sound.h"
 #include "kavro_media/decode.h"
@@ -127,10 +128,7 @@ tl::expected<double, MediaError> reverse_video_file(const std::filesystem::path&
                                                     const std::filesystem::path& output, const ProgressFn& progress,
                                                     const std::atomic<bool>& cancel) {
     auto made = write_reversed(source, output, progress, cancel);
-    if (!made) {
-        std::error_code ec;
-        std::filesystem::remove(output, ec);
-    }
+    if (!made) kavro_os::remove_quietly(output);
     return made;
 }
 

@@ -1,4 +1,5 @@
 #include "kavro_media/upscale.h"
+#include "kavro_os/fs.h"
 
 #include "detail/clip_sound.h"
 #include "kavro_media/decode.h"
@@ -153,10 +154,7 @@ tl::expected<double, MediaError> upscale_video_file(const std::filesystem::path&
                                                     const ProgressFn& progress, double strength,
                                                     const std::atomic<bool>& cancel) {
     auto made = write_upscaled(source, output, model, progress, strength, cancel);
-    if (!made) {
-        std::error_code ec;
-        std::filesystem::remove(output, ec);
-    }
+    if (!made) kavro_os::remove_quietly(output);
     return made;
 }
 

@@ -374,4 +374,9 @@ std::optional<DiskSpace> disk_space(const fs::path& path) {
 
 std::uint64_t process_id() { return static_cast<std::uint64_t>(::getpid()); }
 
+void remove_quietly(const fs::path& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+}
+
 }  // namespace kavro_os

@@ -126,6 +126,10 @@ inline constexpr std::uint64_t MAX_READ_BYTES = std::uint64_t{256} << 20;
 /// Makes a folder and its missing parents (0777 before the umask); an existing folder is fine.
 [[nodiscard]] Io<void> make_folders(const fs::path& folder);
 
+/// Removes the file or empty folder at `path` when it is there; a failure is ignored (for leftovers such as a
+/// partial file of a stopped or failed job).
+void remove_quietly(const fs::path& path);
+
 /// Fills `out` with cryptographically strong random bytes from the operating system.
 void random_bytes(std::span<std::byte> out);
 

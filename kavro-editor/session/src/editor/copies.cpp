@@ -7,6 +7,7 @@
 
 #include "kavro_core/work/channel.h"
 #include "kavro_media/proxy.h"
+#include "kavro_os/fs.h"
 
 namespace kavro_editor::editor::copies {
 namespace {
@@ -39,11 +40,6 @@ std::string safe_name(const std::string& name) {
 bool regular(const fs::path& p) {
     std::error_code ec;
     return fs::is_regular_file(p, ec);
-}
-
-void remove_quietly(const fs::path& p) {
-    std::error_code ec;
-    fs::remove(p, ec);
 }
 
 EditSettings current_settings() { return kavro_core::preferences::edit_settings_in_force().first; }
@@ -113,12 +109,12 @@ std::optional<CopyState> make_one(const fs::path& source, const fs::path& copy, 
     if (made) {
         fs::rename(part, copy, ec);
         if (ec) {
-            remove_quietly(part);
+            kavro_os::remove_quietly(part);
             return Failed{};
         }
         return Ready{};
     }
-    remove_quietly(part);
+    kavro_os::remove_quietly(part);
     if (made.error().text == kavro_media::proxy::STOPPED) return std::nullopt;
     return Failed{};
 }

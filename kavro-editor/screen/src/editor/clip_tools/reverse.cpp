@@ -13,6 +13,7 @@
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/speed_tab.h"
 #include "kavro_media/reverse.h"
+#include "kavro_os/fs.h"
 
 namespace kavro_editor::editor::speed_tab {
 namespace {
@@ -21,11 +22,6 @@ namespace fs = std::filesystem;
 using kavro_core::model::Visual;
 
 constexpr std::string_view NOT_VIDEO = "Select a video clip to reverse it";
-
-void remove_quietly(const fs::path& path) {
-    std::error_code ec;
-    fs::remove(path, ec);
-}
 
 }  // namespace
 
@@ -122,7 +118,7 @@ bool poll_reverse(Session& session, std::optional<ReverseJob>& slot) {
     ReverseJob job = std::move(*slot);
     slot.reset();
     if (job.work.cancelled()) {
-        remove_quietly(session.doc.folder / job.file);
+        kavro_os::remove_quietly(session.doc.folder / job.file);
         session.say("Reverse cancelled — nothing changed");
         return true;
     }

@@ -15,6 +15,7 @@
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/target.h"
 #include "kavro_export/job.h"
+#include "kavro_os/fs.h"
 
 namespace kavro_editor::editor::clip_tools::detail {
 
@@ -25,20 +26,16 @@ template <class Make>
 tl::expected<double, std::string> write_copy(const std::filesystem::path& out, const std::atomic<bool>& cancel,
                                              std::string_view stopped, Make make) {
     const std::filesystem::path part = kavro_export::job::hidden(out);
-    const auto remove_part = [&] {
-        std::error_code ec;
-        std::filesystem::remove(part, ec);
-    };
     auto made = make(part);
     if (!made) {
         return tl::make_unexpected(made.error().text);
     }
     if (cancel.load()) {
-        remove_part();
+        kavro_os::remove_quietly(part);
         return tl::make_unexpected(std::string(stopped));
     }
     if (auto put = kavro_export::job::commit(part, out); !put) {
-        remove_part();
+        kavro_os::remove_quietly(part);
         return tl::make_unexpected(put.error().message);
     }
     return *made;

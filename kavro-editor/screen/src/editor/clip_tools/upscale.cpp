@@ -19,6 +19,7 @@
 #include "kavro_editor/inspector/slider.h"
 #include "kavro_media/probe.h"
 #include "kavro_media/upscale.h"
+#include "kavro_os/fs.h"
 #include "kavro_speech/upscale.h"
 
 namespace kavro_editor::editor::upscale {
@@ -135,8 +136,7 @@ bool poll_upscale(Session& session, Upscale& up) {
     UpscaleJob job = std::move(*up.job);
     up.job.reset();
     if (job.work.cancelled()) {
-        std::error_code ec;
-        fs::remove(session.doc.folder / job.file, ec);
+        kavro_os::remove_quietly(session.doc.folder / job.file);
         session.say("AI upscale stopped — nothing changed");
         return true;
     }
