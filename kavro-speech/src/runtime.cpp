@@ -177,4 +177,30 @@ tl::expected<std::vector<float>, std::string> Model::run(const IntInput& input, 
     return run_one<std::int64_t>(impl_->session, input.name, input.shape, input.values, output);
 }
 
+std::vector<std::string> Model::input_names() const {
+    std::vector<std::string> names;
+    try {
+        Ort::AllocatorWithDefaultOptions allocator;
+        for (std::size_t i = 0; i < impl_->session.GetInputCount(); ++i) {
+            names.emplace_back(impl_->session.GetInputNameAllocated(i, allocator).get());
+        }
+    } catch (const Ort::Exception&) {
+        names.clear();
+    }
+    return names;
+}
+
+std::vector<std::string> Model::output_names() const {
+    std::vector<std::string> names;
+    try {
+        Ort::AllocatorWithDefaultOptions allocator;
+        for (std::size_t i = 0; i < impl_->session.GetOutputCount(); ++i) {
+            names.emplace_back(impl_->session.GetOutputNameAllocated(i, allocator).get());
+        }
+    } catch (const Ort::Exception&) {
+        names.clear();
+    }
+    return names;
+}
+
 }  // namespace kavro_speech
