@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,7 @@ struct Segmenters {
     std::mutex path_lock;
     std::optional<fs::path> path;
     std::once_flag loaded;
+    std::atomic<bool> tried{false};
     std::unique_ptr<Segmenter> segmenter;  // null when the load failed
     std::mutex lock;                       // serialises the segmenter's runs
 };
@@ -45,15 +47,19 @@ Segmenters& segmenters() {
     static Segmenters s;
     return s;
 }
+// A missing file is looked for again at the next cut-out, so a network put in its folder is taken without a restart;
+// a file that fails to open is not tried again.
 Segmenter* the_segmenter() {
     Segmenters& s = segmenters();
+    std::optional<fs::path> path;
+    {
+        const std::lock_guard held(s.path_lock);
+        path = s.path;
+    }
+    std::error_code ec;
+    if (!s.tried.load() && (!path || !fs::is_regular_file(*path, ec))) return nullptr;
     std::call_once(s.loaded, [&] {
-        std::optional<fs::path> path;
-        {
-            const std::lock_guard held(s.path_lock);
-            path = s.path;
-        }
-        if (!path) return;
+        s.tried = true;
         if (auto loaded = Segmenter::load(*path)) s.segmenter = std::make_unique<Segmenter>(std::move(*loaded));
     });
     return s.segmenter.get();
