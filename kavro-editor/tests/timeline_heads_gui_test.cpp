@@ -3,8 +3,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/timeline/heads.h"
+#include "kavro_editor/editor/timeline/hover_card.h"
 #include "kavro_editor/editor/timeline/widget.h"
 #include "support/app_on_project.h"
 
@@ -183,6 +186,56 @@ TEST_F(Heads, RestingOnACutShowsItsHoverCard) {
     EXPECT_EQ(card(), nullptr);
     window.set_button(0, false);
     frame();
+}
+
+}  // namespace timeline_heads_gui_test
+
+namespace timeline_heads_gui_test {
+
+TEST(HoverCard, PageTimesAreWholeCentiseconds) {
+    struct Case {
+        double t;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0:00.00"},         {61.234, "1:01.23"}, {59.999, "1:00.00"},       {3599.995, "1:00:00.00"},
+        {3723.5, "1:02:03.50"}, {-1, "0:00.00"},     {std::nan(""), "0:00.00"}, {0.005, "0:00.01"}};
+    for (const Case& c : cases) EXPECT_EQ(timeline::hover_card::page_time(c.t), c.text) << c.t;
+}
+
+TEST_F(Heads, TheHoverCardSaysACutsWordsWhyItsPictureIsWeakAndACaptionsText) {
+    namespace hc = timeline::hover_card;
+    const hc::Hovered first{hc::Hovered::Kind::Cut, 0};
+    struct Case {
+        const char* weak;
+        const char* warning;  // the last line, or null for none added
+    };
+    const Case cases[] = {{"repeat", "\u26a0 This picture was shown before"},
+                          {"close-up", "\u26a0 A close-up of the cut before"},
+                          {"reject", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.weak);
+        auto s = state->snapshot();
+        auto& extra = s.items.edit(0).extra.edit();
+        extra["item"] = kavro_core::json::Object{{"text", "Sunrise over the bay"}};
+        extra["weakReason"] = c.weak;
+        state->apply(s);
+        const auto lines = hc::card_lines(*state, first, {});
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines.front().text, "Sunrise over the bay") << "the script line comes before the keyword";
+        if (c.warning != nullptr) {
+            EXPECT_EQ(lines.back().text, c.warning);
+        } else {
+            for (const auto& l : lines) EXPECT_FALSE(l.text.starts_with("\u26a0 This")) << l.text;
+        }
+    }
+    const hc::Pages pages = {{"Good morning", 0, 1}, {"See you tomorrow", 1, 2.5}};
+    const hc::Hovered second{hc::Hovered::Kind::Caption, 1};
+    EXPECT_EQ(hc::head(*state, second, pages),
+              std::make_pair(std::string("Caption 2"), std::string("0:01.00 \u2013 0:02.50")));
+    const auto lines = hc::card_lines(*state, second, pages);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "See you tomorrow");
 }
 
 }  // namespace timeline_heads_gui_test

@@ -79,7 +79,7 @@ void Frame::run() {
     const ui::Response lanes = widgets::hit_below(ui_, lanes_, ui_.id_of("ed-lanes"), "Timeline");
     wheel(lanes);
     pointer(lanes);
-    hover_card::show(ui_, ed_, state_, lanes_, layout_, origin_);
+    hover_card::show(ui_, ed_, state_, lanes_, layout_, origin_, sources_ ? &*sources_ : nullptr);
 
     args_.label_left = state_.scroll;
     ui::push_clip(ui_, tracks());

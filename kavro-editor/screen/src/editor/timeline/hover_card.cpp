@@ -1,4 +1,4 @@
-// The hover card of a main-track cut: when it shows, what it says and where it stands beside the cut.
+// The hover card of a main-track cut or a caption page: when it shows, what it says and where it stands beside it.
 #include "kavro_editor/editor/timeline/hover_card.h"
 
 #include <fmt/format.h>
@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 
 #include "editor/timeline/draw.h"
+#include "kavro_core/json.h"
 #include "kavro_core/media_views.h"
 #include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/timeline/paint.h"
 #include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/widgets.h"
@@ -24,13 +28,20 @@ constexpr ui::Color WARNING = ui::Color::hex(0xF5B041);
 constexpr float CARD_W = 248;
 constexpr float WRAP = 228;
 constexpr float RULER_BAND = 24;
+constexpr float THUMB_H = 124;
+const Pages NO_PAGES;
 
 void hide(HoverCard& card, double now) {
     if (card.shown) {
         card.hidden_at = now;
     }
-    card.cut.reset();
+    card.target.reset();
     card.shown = false;
+}
+
+const Pages& pages_of(const EditorState& state) {
+    const auto& spans = state.captions_ui.rows.spans;
+    return spans ? *spans : NO_PAGES;
 }
 
 // Whatever else the timeline is being used for hides the card.
@@ -43,23 +54,55 @@ bool busy(const EditorState& state) {
            state.sound_drag || state.transition_drag;
 }
 
-// The cut body under a content point: a cut that is not a gap, away from its edges.
-std::optional<std::size_t> cut_at(const EditorState& state, const kavro_core::timeline::geometry::LaneLayout& layout,
+// What lies under a content point: a cut body that is not a gap (away from its edges), or a caption page.
+std::optional<Hovered> hovered_at(const EditorState& state, const kavro_core::timeline::geometry::LaneLayout& layout,
                                   double x, double y) {
     const auto target = drag::hit(state, layout, false, x, y);
-    if (!target || target->kind != drag::Target::Kind::Cut) {
+    if (!target) {
+        return std::nullopt;
+    }
+    if (target->kind == drag::Target::Kind::Caption) {
+        return Hovered{Hovered::Kind::Caption, target->index};
+    }
+    if (target->kind != drag::Target::Kind::Cut) {
         return std::nullopt;
     }
     const auto& items = state.doc.project.items;
     if (target->index >= items.size() || kavro_core::model::is_gap(items[target->index])) {
         return std::nullopt;
     }
-    return target->index;
+    return Hovered{Hovered::Kind::Cut, target->index};
+}
+
+// The cover-cropped texture coordinates of a `w` × `h` picture in a box of `bw` × `bh`.
+std::pair<ImVec2, ImVec2> cover_uv(float w, float h, float bw, float bh) {
+    if (!(w > 0) || !(h > 0) || !(bw > 0) || !(bh > 0)) return {{0, 0}, {1, 1}};
+    const float picture = w / h, box = bw / bh;
+    if (picture > box) {
+        const float keep = box / picture;
+        return {{(1 - keep) / 2, 0}, {(1 + keep) / 2, 1}};
+    }
+    const float keep = picture / box;
+    return {{0, (1 - keep) / 2}, {1, (1 + keep) / 2}};
 }
 
 }  // namespace
 
-std::pair<std::string, std::string> head(const EditorState& state, std::size_t index) {
+std::string page_time(double seconds) {
+    const std::int64_t c =
+        std::isfinite(seconds) && seconds > 0 ? static_cast<std::int64_t>(std::floor(seconds * 100 + 0.5)) : 0;
+    const std::int64_t cs = c % 100, secs = c / 100 % 60, minutes = c / 6000 % 60, hours = c / 360000;
+    if (c < 360000) return fmt::format("{}:{:02}.{:02}", c / 6000, secs, cs);
+    return fmt::format("{}:{:02}:{:02}.{:02}", hours, minutes, secs, cs);
+}
+
+std::pair<std::string, std::string> head(const EditorState& state, const Hovered& what, const Pages& pages) {
+    if (what.kind == Hovered::Kind::Caption) {
+        const auto& page = pages.at(what.index);
+        return {fmt::format("Caption {}", what.index + 1),
+                fmt::format("{} \u2013 {}", page_time(page.start), page_time(page.end))};
+    }
+    const std::size_t index = what.index;
     const auto& items = state.doc.project.items;
     std::size_t n = 1;
     for (std::size_t i = 0; i < index && i < items.size(); ++i) {
@@ -72,25 +115,43 @@ std::pair<std::string, std::string> head(const EditorState& state, std::size_t i
     return {std::move(title), fmt::format("{:.1f} s", cut.end - cut.start)};
 }
 
-std::vector<Line> card_lines(const EditorState& state, std::size_t index) {
-    const auto& cut = state.doc.project.items[index];
+std::vector<Line> card_lines(const EditorState& state, const Hovered& what, const Pages& pages) {
     std::vector<Line> lines;
-    if (!cut.keyword.empty()) {
-        lines.push_back({cut.keyword, 12, MAIN_TEXT});
+    if (what.kind == Hovered::Kind::Caption) {
+        lines.push_back({pages.at(what.index).text, 12, MAIN_TEXT});
+        return lines;
+    }
+    const auto& cut = state.doc.project.items[what.index];
+    // The cut's line of the script when it has one, else its keyword.
+    std::string words = cut.keyword;
+    if (const auto* item = cut.extra.if_contains("item"); item != nullptr && item->is_object()) {
+        if (const auto text = kavro_core::json::str_of(item->get_object(), "text"); text && !text->empty()) {
+            words = std::string(*text);
+        }
+    }
+    if (!words.empty()) {
+        lines.push_back({std::move(words), 12, MAIN_TEXT});
     }
     if (!cut.visual) {
         lines.push_back({"\u26a0 No picture yet", 11, WARNING});
-        return lines;
+    } else {
+        lines.push_back({kavro_core::media_views::tile_name(*cut.visual), 11, MEDIA_NAME});
+        if (kavro_core::media_views::is_missing(state.doc.folder, *cut.visual)) {
+            lines.push_back({"\u26a0 Its file is missing \u2014 Find file\u2026 on its Picture page", 11, WARNING});
+        }
     }
-    lines.push_back({kavro_core::media_views::tile_name(*cut.visual), 11, MEDIA_NAME});
-    if (kavro_core::media_views::is_missing(state.doc.folder, *cut.visual)) {
-        lines.push_back({"\u26a0 Its file is missing \u2014 Find file\u2026 on its Picture page", 11, WARNING});
+    const auto weak = kavro_core::json::str_of(cut.extra, "weakReason");
+    if (weak == std::optional<std::string_view>("repeat")) {
+        lines.push_back({"\u26a0 This picture was shown before", 11, WARNING});
+    } else if (weak == std::optional<std::string_view>("close-up")) {
+        lines.push_back({"\u26a0 A close-up of the cut before", 11, WARNING});
     }
     return lines;
 }
 
 void show(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const ui::Rect& lanes,
-          const kavro_core::timeline::geometry::LaneLayout& layout, std::pair<float, float> origin) {
+          const kavro_core::timeline::geometry::LaneLayout& layout, std::pair<float, float> origin,
+          const paint::PaintSources* sources) {
     HoverCard& card = state.timeline_view.hover_card;
     const double now = ImGui::GetTime();
     if (busy(state)) {
@@ -98,17 +159,17 @@ void show(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const ui::
         return;
     }
     const auto p = ui::pointer();
-    std::optional<std::size_t> cut;
+    std::optional<Hovered> target;
     if (p && p->first >= lanes.min_x && p->first <= lanes.max_x && p->second > lanes.min_y + RULER_BAND &&
         p->second <= lanes.max_y && !state.timeline_view.keys.blocks(p->first, p->second)) {
-        cut = cut_at(state, layout, p->first - origin.first, p->second - origin.second);
+        target = hovered_at(state, layout, p->first - origin.first, p->second - origin.second);
     }
-    if (!cut) {
+    if (!target) {
         hide(card, now);
         return;
     }
-    if (card.cut != cut) {
-        card.cut = cut;
+    if (card.target != target) {
+        card.target = target;
         card.since = now;
         card.shown = card.shown || (card.hidden_at && now - *card.hidden_at < AGAIN);
     }
@@ -119,23 +180,44 @@ void show(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const ui::
         ui.gui().window().repaint_after(std::chrono::milliseconds(150));
         return;
     }
-    const auto& item = state.doc.project.items[*cut];
-    const auto [title, subtitle] = head(state, *cut);
-    const std::vector<Line> lines = card_lines(state, *cut);
-    float h = 28 + 6;
+    const Pages& pages = pages_of(state);
+    const bool caption = target->kind == Hovered::Kind::Caption;
+    if (caption ? target->index >= pages.size() : target->index >= state.doc.project.items.size()) {
+        return;
+    }
+    double start = 0, end = 0;
+    std::optional<paint::Picture> thumb;
+    bool thumbed = false;
+    if (caption) {
+        start = pages[target->index].start;
+        end = pages[target->index].end;
+    } else {
+        const auto& item = state.doc.project.items[target->index];
+        start = item.start;
+        end = item.end;
+        if (item.visual) {
+            if (const auto url = kavro_core::json::str_of(item.visual->extra, "thumbnailUrl")) {
+                thumbed = true;
+                if (sources != nullptr) thumb = sources->thumb(*url);
+            }
+        }
+    }
+    const auto& lane = caption ? layout.captions : layout.main;
+    const auto [title, subtitle] = head(state, *target, pages);
+    const std::vector<Line> lines = card_lines(state, *target, pages);
+    float h = (thumbed ? 160.0f : 28.0f) + 6;
     std::vector<float> heights;
     for (const Line& line : lines) {
         heights.push_back(widgets::wrapped_size(fonts::sf(400, line.size), line.text, WRAP).second);
         h += heights.back() + 4;
     }
     const ui::Rect screen = ui::content_rect();
-    const float span_left = std::max(origin.first + 16 + static_cast<float>(item.start * state.zoom), lanes.min_x);
-    const float span_right = std::min(origin.first + 16 + static_cast<float>(item.end * state.zoom), lanes.max_x);
+    const float span_left = std::max(origin.first + 16 + static_cast<float>(start * state.zoom), lanes.min_x);
+    const float span_right = std::min(origin.first + 16 + static_cast<float>(end * state.zoom), lanes.max_x);
     const float x = std::clamp((span_left + span_right) / 2 - CARD_W / 2, screen.min_x + 8,
                                std::max(screen.max_x - 256, screen.min_x + 8));
-    const float top = std::max(origin.second + static_cast<float>(layout.main.top), lanes.min_y);
-    const float bottom =
-        std::min(origin.second + static_cast<float>(layout.main.top + layout.main.height), lanes.max_y);
+    const float top = std::max(origin.second + static_cast<float>(lane.top), lanes.min_y);
+    const float bottom = std::min(origin.second + static_cast<float>(lane.top + lane.height), lanes.max_y);
     const float y = top - screen.min_y < 150 ? bottom + 8 : top - 8 - h;
     const ui::Rect rect{x, y, x + CARD_W, y + h};
     const paint::Colors c = paint::Colors::of(ed.night);
@@ -144,7 +226,17 @@ void show(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const ui::
     ui::fill_rect(area, rect, c.raised, 8);
     ui::stroke_rect(area, rect, c.border, 8, 1);
     const paint::draw::Pen pen{area, {0, 0}};
-    const float t = y + 10;
+    if (thumbed) {
+        const ui::Rect box{x + 10, y + 10, x + CARD_W - 10, y + 10 + THUMB_H};
+        ui::fill_rect(area, box, c.field, 6);
+        if (thumb) {
+            const auto [uv0, uv1] = cover_uv(thumb->width, thumb->height, box.width(), box.height());
+            pen.list()->AddImageRounded(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(thumb->texture.id)),
+                                        pen.at(box.min_x, box.min_y), pen.at(box.max_x, box.max_y), uv0, uv1,
+                                        IM_COL32_WHITE, 6);
+        }
+    }
+    const float t = thumbed ? y + 142 : y + 10;
     paint::draw::text(pen, title, fonts::sf(590, 12.5f), x + 10, t + 8, c.ink_strong);
     const auto sub_font = fonts::sf(400, 11.5f);
     paint::draw::text(pen, subtitle, sub_font, x + CARD_W - 10 - widgets::text_width(area, subtitle, sub_font), t + 8,

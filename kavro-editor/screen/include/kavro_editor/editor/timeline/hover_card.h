@@ -1,15 +1,17 @@
 #pragma once
-// The card that shows what a main-track cut is when the pointer rests on it: its number, its length, its words,
-// its media and what is wrong with it. It shows after a short rest, follows the pointer from cut to cut at once,
-// and goes as soon as the timeline is used otherwise.
+// The card that shows what a main-track cut or a caption page is when the pointer rests on it: its number, its
+// times, its words, a cut's picture, media and what is wrong with it. It shows after a short rest, follows the pointer
+// from item to item at once, and goes as soon as the timeline is used otherwise.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "kavro_core/timeline/geometry.h"
+#include "kavro_core/timeline/scene.h"
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
@@ -19,15 +21,30 @@ struct Ed;
 }
 }  // namespace kavro_editor::editor
 
+namespace kavro_editor::editor::timeline::paint {
+class PaintSources;
+}
+
 namespace kavro_editor::editor::timeline::hover_card {
 
 /// Seconds of rest before the card shows, and after its hiding within which the next cut shows it at once.
 inline constexpr double REST = 0.15;
 inline constexpr double AGAIN = 0.3;
 
+/// What the pointer rests on: a cut of the main track or a page of the caption row, by index.
+struct Hovered {
+    enum class Kind : std::uint8_t { Cut, Caption };
+    Kind kind = Kind::Cut;
+    std::size_t index = 0;
+    bool operator==(const Hovered&) const = default;
+};
+
+/// The caption pages the caption row shows, as the card reads them.
+using Pages = std::vector<kavro_core::timeline::scene::CaptionSpan>;
+
 /// What the card keeps between frames; times are the toolkit's input clock, seconds.
 struct HoverCard {
-    std::optional<std::size_t> cut;  ///< the cut the pointer rests on
+    std::optional<Hovered> target;  ///< what the pointer rests on
     double since = 0;
     std::optional<double> hidden_at;
     bool shown = false;
@@ -42,13 +59,21 @@ struct Line {
     bool operator==(const Line&) const = default;
 };
 
-/// The title and subtitle of cut `index`: "Clip {}" (own projects) or "Cut {} · Line {}", and "{:.1f} s".
-[[nodiscard]] std::pair<std::string, std::string> head(const EditorState& state, std::size_t index);
-/// The card's lines for cut `index`: its keyword, its media's name or "⚠ No picture yet", and a missing file.
-[[nodiscard]] std::vector<Line> card_lines(const EditorState& state, std::size_t index);
+/// A caption page's time on the card: whole centiseconds as "m:ss.cc", or "h:mm:ss.cc" from an hour on.
+[[nodiscard]] std::string page_time(double seconds);
 
-/// Draws the card for this frame (or hides it); `lanes` is the lanes rectangle with the ruler at its top.
+/// The title and subtitle: for a cut "Clip {}" (own projects) or "Cut {} · Line {}", and "{:.1f} s"; for a
+/// caption page "Caption {}" and its start and end.
+[[nodiscard]] std::pair<std::string, std::string> head(const EditorState& state, const Hovered& what,
+                                                       const Pages& pages);
+/// The card's lines: a cut's words (its script line, else its keyword), its media's name or "⚠ No picture yet", a
+/// missing file and why the picture is weak; a caption page's text.
+[[nodiscard]] std::vector<Line> card_lines(const EditorState& state, const Hovered& what, const Pages& pages);
+
+/// Draws the card for this frame (or hides it); `lanes` is the lanes rectangle with the ruler at its top; a cut's
+/// picture comes from `sources` (none: no picture).
 void show(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const ui::Rect& lanes,
-          const kavro_core::timeline::geometry::LaneLayout& layout, std::pair<float, float> origin);
+          const kavro_core::timeline::geometry::LaneLayout& layout, std::pair<float, float> origin,
+          const paint::PaintSources* sources);
 
 }  // namespace kavro_editor::editor::timeline::hover_card
