@@ -189,6 +189,13 @@ tl::expected<std::unique_ptr<ai::Runner>, std::string> ModelHost::runner(const a
     return std::make_unique<StreamRunner>(std::move(*net), settings);
 }
 
+bool ModelHost::ready() const {
+    std::lock_guard lock(mutex_);
+    if (network_) return true;
+    std::error_code ec;
+    return !data_folder_.empty() && fs::is_regular_file(model_path(data_folder_), ec);
+}
+
 std::optional<Channels> ModelHost::resampled(const Channels& channels, std::uint32_t from, std::uint32_t to) const {
     if (from == 0 || to == 0) return std::nullopt;
     return resample(channels, from, to);

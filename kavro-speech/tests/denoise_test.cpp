@@ -127,6 +127,7 @@ TEST(Resample, KeepsTonesBelowTheLowerNyquistAndRemovesThoseAbove) {
 TEST(DenoiseModel, TheKeptFileIsFoundOrTheUserIsToldWhereItGoes) {
     const fs::path data = kavro_os::folders::fresh_temp_dir("kavro-denoise");
     const ModelHost host(data);
+    EXPECT_FALSE(host.ready());
     const auto missing = host.runner(ai::settings_for(1, 100));
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(),
@@ -149,9 +150,11 @@ TEST(DenoiseModel, TheKeptFileIsFoundOrTheUserIsToldWhereItGoes) {
 
     // Once the right network is put there it opens without a restart and stays open.
     fs::copy_file(testing::test_model("denoise_delay"), model_path(data), fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(host.ready());
     ASSERT_TRUE(ai::remove_noise(&host, y, 48000, 100, &why)) << why;
     EXPECT_EQ(y, x);
     fs::remove_all(data);
+    EXPECT_TRUE(host.ready());
     EXPECT_TRUE(ai::remove_noise(&host, y, 48000, 100));
 }
 

@@ -168,6 +168,7 @@ struct FakeHost : ai::RunnerHost {
         r->fail_at = fail_at;
         return r;
     }
+    bool ready() const override { return !refuse; }
     // Linear interpolation to round(n × to / from) samples.
     std::optional<Channels> resampled(const Channels& x, std::uint32_t from, std::uint32_t to) const override {
         resamplings.emplace_back(from, to);
@@ -280,6 +281,7 @@ TEST(ReduceNoiseAi, UsesTheInstalledModelAndSaysWhichRan) {
     auto host = std::make_shared<FakeHost>();
     ai::use_runner_host(host);
     Channels y = x;
+    EXPECT_TRUE(ai::model_ready());
     EXPECT_EQ(ai::reduce_noise_ai(y, std::nullopt, rate, 100), ai::Remover::Model);
     EXPECT_EQ(y, x);  // the stand-in at full strength gives its input back
     EXPECT_EQ(ai::last_remover(), (ai::RemoverNote{ai::Remover::Model, {}}));
@@ -287,6 +289,7 @@ TEST(ReduceNoiseAi, UsesTheInstalledModelAndSaysWhichRan) {
 
     // When the runner cannot be made, the result is the spectral reducer's alone, and the note says why.
     host->refuse = true;
+    EXPECT_FALSE(ai::model_ready());
     Channels z = x, spectral = x;
     EXPECT_EQ(ai::reduce_noise_ai(z, std::nullopt, rate, 60), ai::Remover::Spectral);
     reduce::reduce_noise(spectral, std::nullopt, rate, 60);
@@ -296,6 +299,7 @@ TEST(ReduceNoiseAi, UsesTheInstalledModelAndSaysWhichRan) {
     Channels w = x;
     EXPECT_EQ(ai::reduce_noise_ai(w, std::nullopt, rate, 0), ai::Remover::None);
     ai::use_runner_host(nullptr);
+    EXPECT_FALSE(ai::model_ready());
 }
 
 }  // namespace

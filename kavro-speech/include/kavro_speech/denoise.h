@@ -40,6 +40,7 @@ class ModelHost final : public kavro_core::sound::denoise::ai::RunnerHost {
 
     [[nodiscard]] tl::expected<std::unique_ptr<kavro_core::sound::denoise::ai::Runner>, std::string> runner(
         const kavro_core::sound::denoise::ai::RunnerSettings& settings) const override;
+    [[nodiscard]] bool ready() const override;
     [[nodiscard]] std::optional<kavro_core::sound::Channels> resampled(const kavro_core::sound::Channels& channels,
                                                                        std::uint32_t from,
                                                                        std::uint32_t to) const override;

@@ -74,6 +74,11 @@ std::shared_ptr<const RunnerHost> runner_host() {
     return shared().host;
 }
 
+bool model_ready() {
+    const auto host = runner_host();
+    return host && host->ready();
+}
+
 RunnerSettings settings_for(std::size_t channels, double strength) {
     RunnerSettings s;
     s.channels = channels;
@@ -137,6 +142,14 @@ Remover reduce_noise_ai(Channels& channels, const std::optional<reduce::SpeechSp
 RemoverNote last_remover() {
     std::lock_guard lock(shared().mutex);
     return shared().last;
+}
+
+RemoverNote remover_outlook() {
+    RemoverNote last = last_remover();
+    if (last.remover != Remover::None) return last;
+    if (model_ready()) return {Remover::Model, {}};
+    return {Remover::Spectral, runner_host() ? "the noise-suppression model isn't on this computer"
+                                             : "no noise-suppression model is set up in this program"};
 }
 
 std::string remover_sentence(const RemoverNote& note) {

@@ -60,6 +60,8 @@ class RunnerHost {
     /// A runner for one call, or the sentence saying why there is none (the model is missing or failed to load).
     [[nodiscard]] virtual tl::expected<std::unique_ptr<Runner>, std::string> runner(
         const RunnerSettings& settings) const = 0;
+    /// Whether a runner can be made now (the model is in place), without loading it.
+    [[nodiscard]] virtual bool ready() const = 0;
     /// `channels` resampled from `from` to `to` samples per second (both positive); none when it failed.
     [[nodiscard]] virtual std::optional<Channels> resampled(const Channels& channels, std::uint32_t from,
                                                             std::uint32_t to) const = 0;
@@ -69,6 +71,9 @@ class RunnerHost {
 void use_runner_host(std::shared_ptr<const RunnerHost> host);
 /// The installed host; none before `use_runner_host`.
 [[nodiscard]] std::shared_ptr<const RunnerHost> runner_host();
+
+/// Whether a host is installed and its model is in place: what the next cleaning will most likely use.
+[[nodiscard]] bool model_ready();
 
 /// The runner settings of one call over `channels` at `strength` (the attenuation limit is min(strength, 100)).
 [[nodiscard]] RunnerSettings settings_for(std::size_t channels, double strength);
@@ -97,6 +102,9 @@ Remover reduce_noise_ai(Channels& channels, const std::optional<reduce::SpeechSp
 
 /// What the process's last cleaning with work to do used; `Remover::None` before any.
 [[nodiscard]] RemoverNote last_remover();
+
+/// What the next cleaning is expected to use: the last note when there is one, else what the installed host says.
+[[nodiscard]] RemoverNote remover_outlook();
 
 /// The sentence telling the user which remover cleaned the sound; empty for `Remover::None`.
 [[nodiscard]] std::string remover_sentence(const RemoverNote& note);
