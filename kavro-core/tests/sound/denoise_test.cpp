@@ -286,6 +286,7 @@ TEST(ReduceNoiseAi, UsesTheInstalledModelAndSaysWhichRan) {
     EXPECT_EQ(y, x);  // the stand-in at full strength gives its input back
     EXPECT_EQ(ai::last_remover(), (ai::RemoverNote{ai::Remover::Model, {}}));
     EXPECT_EQ(ai::remover_sentence(ai::last_remover()), "Noise removed by the neural noise-suppression model.");
+    EXPECT_EQ(ai::remover_outlook(), ai::last_remover());
 
     // When the runner cannot be made, the result is the spectral reducer's alone, and the note says why.
     host->refuse = true;
@@ -296,6 +297,7 @@ TEST(ReduceNoiseAi, UsesTheInstalledModelAndSaysWhichRan) {
     EXPECT_EQ(z, spectral);
     EXPECT_EQ(ai::remover_sentence(ai::last_remover()),
               "Noise reduced by the spectral noise reducer, because the model isn't here.");
+    EXPECT_EQ(ai::remover_outlook(), ai::last_remover());
     Channels w = x;
     EXPECT_EQ(ai::reduce_noise_ai(w, std::nullopt, rate, 0), ai::Remover::None);
     ai::use_runner_host(nullptr);

@@ -145,9 +145,9 @@ RemoverNote last_remover() {
 }
 
 RemoverNote remover_outlook() {
-    RemoverNote last = last_remover();
-    if (last.remover != Remover::None) return last;
     if (model_ready()) return {Remover::Model, {}};
+    RemoverNote last = last_remover();
+    if (last.remover == Remover::Spectral && !last.why.empty()) return last;
     return {Remover::Spectral, runner_host() ? "the noise-suppression model isn't on this computer"
                                              : "no noise-suppression model is set up in this program"};
 }

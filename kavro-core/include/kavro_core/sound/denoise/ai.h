@@ -103,7 +103,8 @@ Remover reduce_noise_ai(Channels& channels, const std::optional<reduce::SpeechSp
 /// What the process's last cleaning with work to do used; `Remover::None` before any.
 [[nodiscard]] RemoverNote last_remover();
 
-/// What the next cleaning is expected to use: the last note when there is one, else what the installed host says.
+/// What the next cleaning will use: the model when it is in place, else the spectral reducer with the reason the
+/// last cleaning gave (or a general one before any).
 [[nodiscard]] RemoverNote remover_outlook();
 
 /// The sentence telling the user which remover cleaned the sound; empty for `Remover::None`.
