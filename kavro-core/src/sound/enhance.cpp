@@ -27,15 +27,8 @@ Channel peaked(const Channel& x, double fc, double q, double gain_db, double rat
     const double alpha = std::sin(w0) / (2 * q);
     const double a0 = 1 + alpha / a;
     const double b0 = (1 + alpha * a) / a0, b1 = -2 * std::cos(w0) / a0, b2 = (1 - alpha * a) / a0;
-    const double a1 = b1, a2 = (1 - alpha / a) / a0;
-    Channel y(x.size());
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        const double x0 = x[i];
-        const double out = b0 * x0 + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1, x1 = x0, y2 = y1, y1 = out;
-        y[i] = static_cast<float>(out);
-    }
+    Channel y = x;
+    dsp::run_biquad(y, {b0, b1, b2, b1, (1 - alpha / a) / a0});
     return y;
 }
 
