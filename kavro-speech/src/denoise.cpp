@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <system_error>
@@ -150,6 +151,7 @@ ModelHost::ModelHost(fs::path data_folder) : data_folder_(std::move(data_folder)
 ModelHost::ModelHost(Model model) {
     if (auto net = open_network(std::move(model))) {
         network_ = std::move(*net);
+        opened_.store(true);
     } else {
         failed_ = net.error();
     }
@@ -179,6 +181,7 @@ tl::expected<std::shared_ptr<const ModelHost::Network>, std::string> ModelHost::
         return tl::make_unexpected(failed_);
     }
     network_ = *net;
+    opened_.store(true);
     return network_;
 }
 
@@ -190,10 +193,17 @@ tl::expected<std::unique_ptr<ai::Runner>, std::string> ModelHost::runner(const a
 }
 
 bool ModelHost::ready() const {
-    std::lock_guard lock(mutex_);
-    if (network_) return true;
-    std::error_code ec;
-    return !data_folder_.empty() && fs::is_regular_file(model_path(data_folder_), ec);
+    if (opened_.load()) return true;
+    if (data_folder_.empty()) return false;
+    const auto now_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    if (now_ms - looked_ms_.load() >= 1000) {
+        std::error_code ec;
+        file_seen_.store(fs::is_regular_file(model_path(data_folder_), ec));
+        looked_ms_.store(now_ms);
+    }
+    return file_seen_.load();
 }
 
 std::optional<Channels> ModelHost::resampled(const Channels& channels, std::uint32_t from, std::uint32_t to) const {

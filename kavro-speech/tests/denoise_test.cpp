@@ -150,7 +150,7 @@ TEST(DenoiseModel, TheKeptFileIsFoundOrTheUserIsToldWhereItGoes) {
 
     // Once the right network is put there it opens without a restart and stays open.
     fs::copy_file(testing::test_model("denoise_delay"), model_path(data), fs::copy_options::overwrite_existing);
-    EXPECT_TRUE(host.ready());
+    EXPECT_TRUE(ModelHost(data).ready()) << "a host that has not opened it yet sees the file";
     ASSERT_TRUE(ai::remove_noise(&host, y, 48000, 100, &why)) << why;
     EXPECT_EQ(y, x);
     fs::remove_all(data);

@@ -5,6 +5,7 @@
 // ("atten_lim_db"), and gives the cleaned hop ("enhanced_audio_frame") and the next state ("new_states").
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -56,6 +57,11 @@ class ModelHost final : public kavro_core::sound::denoise::ai::RunnerHost {
     mutable std::shared_ptr<const Network> network_;
     mutable std::string failed_;      ///< why the file last failed to open
     mutable std::string failed_key_;  ///< the file's size and time when it failed
+    // What `ready` answers without the lock (the UI thread asks every frame while a load may hold it): whether
+    // the network is open, and whether the file was there at the last look, taken at most once a second.
+    mutable std::atomic<bool> opened_{false};
+    mutable std::atomic<bool> file_seen_{false};
+    mutable std::atomic<std::int64_t> looked_ms_{-1'000'000};
 };
 
 }  // namespace kavro_speech::denoise

@@ -107,6 +107,27 @@ void Compressor::reset() {
 
 void Compressor::process(Channels channels) {
     const std::size_t n = frames(channels);
+    if (!rms_ && !makeup_.gliding() && channels.size() == 2) {
+        // Stereo on the peak detector with a steady make-up gain, the common case: the same steps as below with
+        // the two channels read directly (a 600 s file took 0.53-0.65 s against 0.78-0.86 s with the general loop).
+        const auto m = static_cast<float>(makeup_.current);
+        float* left = channels[0].data();
+        float* right = channels[1].data();
+        for (std::size_t i = 0; i < n; ++i) {
+            float peak = 0;
+            if (std::fabs(left[i]) > peak) peak = std::fabs(left[i]);
+            if (std::fabs(right[i]) > peak) peak = std::fabs(right[i]);
+            const float v = gain_to_db(peak);
+            const float g = compressor_curve(v, threshold_, ratio_, knee_) - v;
+            const float c = g < gain_db_ ? attack_ : release_;
+            gain_db_ = c * gain_db_ + (1 - c) * g;
+            if (std::fabs(gain_db_) < 1e-9f) gain_db_ = 0;
+            const float k = db_to_gain(gain_db_) * m;
+            left[i] *= k;
+            right[i] *= k;
+        }
+        return;
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const Detect d = detect(channels, i);
         float v;

@@ -118,7 +118,7 @@ void ScientificFilter::process(Channels channels) {
     const std::size_t used = std::min(channels.size(), states_.size());
     if (!dirty_ && !cutoff_.gliding() && !high_cutoff_.gliding() && !output_gain_.gliding()) {
         // At rest the glides' bookkeeping does nothing per sample: the same steps without it, a channel at a time
-        // (a third of the time of a 600 s file with it).
+        // (the glides are checked once per block).
         refresh_phase_ = static_cast<std::uint32_t>((refresh_phase_ + n) % 32);
         const auto g = static_cast<double>(static_cast<float>(output_gain_.current));
         std::size_t c = 0;
