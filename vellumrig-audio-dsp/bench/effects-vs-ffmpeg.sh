@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Times ffmpeg's filters beside our effects doing the same jobs (noise, compressor, high and low pass, echo) on
+# Times ffmpeg's filters beside our effects doing the same jobs (noise, compressor, high and low pass, echo, pitch) on
 # the same 10 minutes of 48 kHz stereo in a WAV file. Both sides are whole commands timed from start to end: each
 # reads the file from disk in blocks, runs the one filter on one thread and drops the result, so the reading is
 # counted alike. The "anull" line is ffmpeg's reading alone. Then the in-memory effect benchmarks (10 s each).
@@ -32,6 +32,10 @@ jobs=(
   "low pass|lowpass=f=12000:poles=2,lowpass=f=12000:poles=2|scientific_filter type=1 mode=0 order=4 cutoff=12000"
   "echo|aecho=0.8:0.9:250:0.3|delay time=250 feedback=0 mix=30"
 )
+# Pitch up an octave, when this ffmpeg has the rubberband filter.
+if ffmpeg -hide_banner -filters 2>/dev/null | grep -q " rubberband "; then
+  jobs+=("pitch|rubberband=pitch=2|pitch_shifter semitones=12")
+fi
 echo "reading alone (ffmpeg anull): $(for _ in $(seq "$repeats"); do seconds ffmpeg_run anull; done | tr '\n' ' ')s"
 echo "| job | ffmpeg (s) | ours (s) |"
 echo "|---|---|---|"
