@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <thread>
 
 #include "detail/resources.h"
 #include "detail/svg.h"
 #include "kavro_core/anim_recipe.h"
 #include "kavro_core/library.h"
+#include "kavro_core/sound/denoise/ai.h"
 #include "kavro_core/transitions.h"
 #include "kavro_core/utf8.h"
 #include "kavro_editor/applog.h"
@@ -24,6 +26,7 @@
 #include "kavro_os/memory.h"
 #include "kavro_qm/library.h"
 #include "kavro_render/lab/library.h"
+#include "kavro_speech/denoise.h"
 #include "kavro_text/live.h"
 
 namespace kavro_editor::launch {
@@ -215,6 +218,8 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
     const app::Folders folders = app::Folders::from_env_args();
     // From here on a crash leaves its report for the next start.
     crash_reports::install(folders.data);
+    // Noise removal runs the noise-suppression model kept in the data folder, opened when first needed.
+    kavro_core::sound::denoise::ai::use_runner_host(std::make_shared<kavro_speech::denoise::ModelHost>(folders.data));
 
     const Mode mode = parse_mode(args);
     // The export benchmark runs beside a running editor: before the lock and the log.

@@ -27,6 +27,7 @@
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
 #include "support/drive.h"
+#include "support/frames_until.h"
 
 namespace fs = std::filesystem;
 namespace ew = kavro_editor::editor::export_window;
@@ -262,6 +263,15 @@ TEST_F(SoundPage, SwitchesWriteTheirSettingsAndTheSoundTurnsOffAndOn) {
     EXPECT_EQ(last_label(), "Reduce noise on");
     frames(12);  // the strength slider slides open
     EXPECT_NE(node("Strength", Role::Slider), nullptr);
+    // Once the sound is cleaned, the row says which remover cleaned it (this test program has no model).
+    EXPECT_TRUE(support::frames_until(
+        [&] { frame(); },
+        [&] {
+            return node(
+                       "Noise reduced by the spectral noise reducer, because no noise-suppression model is set up in "
+                       "this program.") != nullptr;
+        },
+        std::chrono::seconds(30)));
     click("Enhance voice");
     EXPECT_EQ(last_label(), "Enhance voice on");
     click("Fill channel");

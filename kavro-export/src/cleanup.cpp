@@ -1,31 +1,34 @@
 #include "detail/cleanup.h"
 
-#include "kavro_core/sound/clean.h"
-#include "kavro_core/sound/treatments.h"
+#include "kavro_core/sound/denoise/ai.h"
+#include "kavro_core/sound/enhance.h"
 
-#include <algorithm>
+#include <optional>
 
 namespace kavro_export::sound::detail {
+namespace {
 
-namespace clean = kavro_core::sound::clean;
-namespace treatments = kavro_core::sound::treatments;
+namespace ai = kavro_core::sound::denoise::ai;
 
-void reduce_noise(kavro_core::sound::Channels& channels, std::span<const kavro_core::sound::mix::Range>,
+std::optional<kavro_core::sound::denoise::reduce::SpeechSpans> spans_of(
+    std::span<const kavro_core::sound::mix::Range> speech) {
+    if (speech.empty()) return std::nullopt;
+    return kavro_core::sound::denoise::reduce::SpeechSpans(speech.begin(), speech.end());
+}
+
+}  // namespace
+
+void reduce_noise(kavro_core::sound::Channels& channels, std::span<const kavro_core::sound::mix::Range> speech,
                   std::uint32_t rate, double strength) {
-    if (channels.empty() || strength <= 0) return;
-    channels = clean::apply_clean(channels, clean::CleanKind{clean::CleanKind::DeNoise}, std::nullopt, rate,
-                                  std::clamp(strength, 0.0, 100.0));
+    (void)ai::reduce_noise_ai(channels, spans_of(speech), rate, strength);
 }
 
 kavro_core::sound::Channels enhance_voice(const kavro_core::sound::Channels& channels,
                                           std::span<const kavro_core::sound::mix::Range> speech, std::uint32_t rate,
                                           double strength) {
-    kavro_core::sound::Channels out = channels;
-    reduce_noise(out, speech, rate, strength);
-    const auto range = treatments::value_range(treatments::TreatmentKind{treatments::TreatmentKind::Enhance});
-    const double amount = range.low + (range.high - range.low) * std::clamp(strength, 0.0, 100.0) / 100.0;
-    return treatments::apply_treatment(out, treatments::TreatmentKind{treatments::TreatmentKind::Enhance}, rate,
-                                       amount);
+    return kavro_core::sound::enhance::enhance_voice(channels, spans_of(speech), rate, strength);
 }
+
+std::string_view remover_key() { return ai::model_ready() ? "dfn3" : "spectral"; }
 
 }  // namespace kavro_export::sound::detail

@@ -2,6 +2,7 @@
 // soundtrack mixer.
 #include "kavro_export/sound.h"
 
+#include "detail/cleanup.h"
 #include "detail/soundtrack.h"
 
 #include "kavro_core/clip_sound.h"
@@ -107,8 +108,8 @@ Channels voice_bed(const EditorDoc& doc, std::uint32_t rate, std::span<const mix
     } else if (auto decoded = decode(file, std::nullopt, rate, std::nullopt)) {
         bed = std::move(*decoded);
         if (denoise || enhance) {
-            const std::string clean_key =
-                fmt::format("voice|dfn3|{}|{}|{}|{}", fk.text(), rate, key_strength(denoise), key_strength(enhance));
+            const std::string clean_key = fmt::format("voice|{}|{}|{}|{}|{}", detail::remover_key(), fk.text(), rate,
+                                                      key_strength(denoise), key_strength(enhance));
             bed = processed_voice(clean_key, std::move(bed), speech, rate, denoise, enhance);
         }
         std::optional<kavro_core::sound::loudness::GainSearch> gain;

@@ -263,8 +263,8 @@ Channels cleaned(const FileKey& file, double span_start, double span_end, std::u
                  Channels channels) {
     CleanKey k{file.path, bits(span_start), bits(span_end), rate, bits(strength)};
     if (auto hit = cleaned_kept().find(k)) return std::move(*hit);
-    const std::string text = fmt::format("clean|dfn3|{}|{}|{}|{}|{}", file.text(), key_number(span_start),
-                                         key_number(span_end), rate, key_number(strength));
+    const std::string text = fmt::format("clean|{}|{}|{}|{}|{}|{}", detail::remover_key(), file.text(),
+                                         key_number(span_start), key_number(span_end), rate, key_number(strength));
     Channels out = through_disk(text, [&] {
         Channels c = std::move(channels);
         detail::reduce_noise(c, {}, rate, strength);
@@ -277,7 +277,7 @@ Channels cleaned(const FileKey& file, double span_start, double span_end, std::u
 Channels enhanced(std::string_view key, std::uint32_t rate, Channels channels, double strength) {
     EnhanceKey k{std::string(key), rate, bits(strength)};
     if (auto hit = enhanced_kept().find(k)) return std::move(*hit);
-    const std::string text = fmt::format("enhance|dfn3|{}|{}|{}", key, rate, key_number(strength));
+    const std::string text = fmt::format("enhance|{}|{}|{}|{}", detail::remover_key(), key, rate, key_number(strength));
     Channels out = through_disk(text, [&] { return detail::enhance_voice(channels, {}, rate, strength); });
     enhanced_kept().push(std::move(k), out);
     return out;

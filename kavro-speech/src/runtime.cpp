@@ -64,6 +64,26 @@ Ort::SessionOptions options_for(const SessionSettings& settings) {
     return options;
 }
 
+// The floats of output tensor `value` named `name`; empty for a tensor with a free dimension.
+tl::expected<std::vector<float>, std::string> floats_of(const Ort::Value& value, const std::string& name) {
+    if (!value.IsTensor()) {
+        return tl::make_unexpected(std::string("the model gave no tensor named ") + name);
+    }
+    const auto info = value.GetTensorTypeAndShapeInfo();
+    if (info.GetElementType() != ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT) {
+        return tl::make_unexpected(std::string("the model's output ") + name + " is not 32-bit floats");
+    }
+    std::size_t count = 1;
+    for (const std::int64_t d : info.GetShape()) {
+        if (d < 0) {
+            return std::vector<float>{};
+        }
+        count *= static_cast<std::size_t>(d);
+    }
+    const float* data = value.GetTensorData<float>();
+    return std::vector<float>(data, data + count);
+}
+
 template <typename T>
 tl::expected<std::vector<float>, std::string> run_one(Ort::Session& session, std::string_view name,
                                                       const std::vector<std::int64_t>& shape, std::span<const T> values,
@@ -78,22 +98,10 @@ tl::expected<std::vector<float>, std::string> run_one(Ort::Session& session, std
         const char* in_names[] = {in.c_str()};
         const char* out_names[] = {out.c_str()};
         std::vector<Ort::Value> outputs = session.Run(Ort::RunOptions{nullptr}, in_names, &tensor, 1, out_names, 1);
-        if (outputs.empty() || !outputs[0].IsTensor()) {
+        if (outputs.empty()) {
             return tl::make_unexpected(std::string("the model gave no tensor named ") + out);
         }
-        const auto info = outputs[0].GetTensorTypeAndShapeInfo();
-        if (info.GetElementType() != ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT) {
-            return tl::make_unexpected(std::string("the model's output ") + out + " is not 32-bit floats");
-        }
-        std::size_t count = 1;
-        for (const std::int64_t d : info.GetShape()) {
-            if (d < 0) {
-                return std::vector<float>{};
-            }
-            count *= static_cast<std::size_t>(d);
-        }
-        const float* data = outputs[0].GetTensorData<float>();
-        return std::vector<float>(data, data + count);
+        return floats_of(outputs[0], out);
     } catch (const Ort::Exception& e) {
         return tl::make_unexpected(std::string(e.what()));
     }
@@ -204,6 +212,61 @@ std::vector<std::string> Model::output_names() const {
     const Ort::Session& s = impl_->session;
     return names_of([&] { return s.GetOutputCount(); },
                     [&](std::size_t i, Ort::AllocatorWithDefaultOptions& a) { return s.GetOutputNameAllocated(i, a); });
+}
+
+}  // namespace kavro_speech
+
+namespace kavro_speech {
+
+tl::expected<std::vector<std::vector<float>>, std::string> Model::run(std::span<const FloatInput> inputs,
+                                                                      std::span<const std::string_view> outputs) const {
+    try {
+        const auto memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
+        std::vector<Ort::Value> tensors;
+        std::vector<std::string> in_text, out_text;
+        for (const FloatInput& input : inputs) {
+            std::size_t count = 1;
+            for (const std::int64_t d : input.shape) count *= d < 0 ? 0 : static_cast<std::size_t>(d);
+            if (count != input.values.size()) {
+                return tl::make_unexpected(std::string("the input ") + std::string(input.name) +
+                                           " does not fill its shape");
+            }
+            // The runtime reads the input without changing it; its interface only takes a mutable pointer.
+            tensors.push_back(Ort::Value::CreateTensor<float>(memory, const_cast<float*>(input.values.data()),
+                                                              input.values.size(), input.shape.data(),
+                                                              input.shape.size()));
+            in_text.emplace_back(input.name);
+        }
+        for (const std::string_view o : outputs) out_text.emplace_back(o);
+        std::vector<const char*> in_names, out_names;
+        for (const std::string& n : in_text) in_names.push_back(n.c_str());
+        for (const std::string& n : out_text) out_names.push_back(n.c_str());
+        std::vector<Ort::Value> got = impl_->session.Run(Ort::RunOptions{nullptr}, in_names.data(), tensors.data(),
+                                                         tensors.size(), out_names.data(), out_names.size());
+        std::vector<std::vector<float>> result;
+        for (std::size_t i = 0; i < out_text.size(); ++i) {
+            if (i >= got.size())
+                return tl::make_unexpected(std::string("the model gave no tensor named ") + out_text[i]);
+            auto floats = floats_of(got[i], out_text[i]);
+            if (!floats) return tl::make_unexpected(floats.error());
+            result.push_back(std::move(*floats));
+        }
+        return result;
+    } catch (const Ort::Exception& e) {
+        return tl::make_unexpected(std::string(e.what()));
+    }
+}
+
+std::optional<std::vector<std::int64_t>> Model::input_shape(std::string_view name) const {
+    try {
+        Ort::AllocatorWithDefaultOptions allocator;
+        for (std::size_t i = 0; i < impl_->session.GetInputCount(); ++i) {
+            if (impl_->session.GetInputNameAllocated(i, allocator).get() != name) continue;
+            return impl_->session.GetInputTypeInfo(i).GetTensorTypeAndShapeInfo().GetShape();
+        }
+    } catch (const Ort::Exception&) {
+    }
+    return std::nullopt;
 }
 
 }  // namespace kavro_speech

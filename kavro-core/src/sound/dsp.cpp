@@ -74,17 +74,19 @@ Channel filtered(const Channel& samples, Pass pass, unsigned passes, double freq
     const double a0 = 1 + alpha, a1 = -2 * c / a0, a2 = (1 - alpha) / a0;
     b0 /= a0, b1 /= a0, b2 /= a0;
     Channel out = samples;
-    for (unsigned p = 0; p < passes; ++p) {
-        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-        for (float& v : out) {
-            const double x0 = v;
-            const double y = b0 * x0 + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-            x2 = x1, x1 = x0, y2 = y1;
-            y1 = y;
-            v = static_cast<float>(y);
-        }
-    }
+    for (unsigned p = 0; p < passes; ++p) run_biquad(out, {b0, b1, b2, a1, a2});
     return out;
+}
+
+void run_biquad(Channel& samples, const Biquad& k) {
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (float& v : samples) {
+        const double x0 = v;
+        const double y = k.b0 * x0 + k.b1 * x1 + k.b2 * x2 - k.a1 * y1 - k.a2 * y2;
+        x2 = x1, x1 = x0, y2 = y1;
+        y1 = y;
+        v = static_cast<float>(y);
+    }
 }
 
 Channel delayed(const Channel& samples, const std::function<double(std::size_t)>& delay) {

@@ -163,14 +163,8 @@ Channel shelved(const Channel& samples, bool low_shelf, double frequency_hz, dou
         a0 = (a + 1) - (a - 1) * c + k, a1 = 2 * ((a - 1) - (a + 1) * c), a2 = (a + 1) - (a - 1) * c - k;
     }
     b0 /= a0, b1 /= a0, b2 /= a0, a1 /= a0, a2 /= a0;
-    Channel out(samples.size());
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const double x0 = samples[i];
-        const double y = b0 * x0 + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1, x1 = x0, y2 = y1, y1 = y;
-        out[i] = static_cast<float>(y);
-    }
+    Channel out = samples;
+    dsp::run_biquad(out, {b0, b1, b2, a1, a2});
     return out;
 }
 

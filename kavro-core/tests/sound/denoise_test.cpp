@@ -7,7 +7,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <numbers>
+#include <span>
+#include <string>
 
 namespace kavro_core::sound::denoise {
 namespace {
@@ -118,9 +122,186 @@ TEST(ReduceNoiseAi, FallsBackToTheSpectralReducer) {
     EXPECT_EQ(untouched, x);
     EXPECT_TRUE(ai::remove_noise(untouched, rate, 0));
     EXPECT_TRUE(ai::remove_noise(untouched, rate, NAN));
-    ai::reduce_noise_ai(x, std::nullopt, rate, 80);
+    EXPECT_EQ(ai::reduce_noise_ai(x, std::nullopt, rate, 80), ai::Remover::Spectral);
     reduce::reduce_noise(y, std::nullopt, rate, 80);
     EXPECT_EQ(x, y);
+    EXPECT_EQ(ai::last_remover().remover, ai::Remover::Spectral);
+    EXPECT_EQ(ai::remover_sentence(ai::last_remover()),
+              "Noise reduced by the spectral noise reducer, because no noise-suppression model is set up in this "
+              "program.");
+}
+
+// A stand-in runner of the model's framing (480-sample hops, a 960-sample window, two hops of look-ahead): it
+// passes the sound through delayed by exactly its latency and scaled by the attenuation limit / 100, so a correct
+// caller gets its input back at that scale, in place and at its own length.
+struct Delay : ai::Runner {
+    ai::RunnerSettings settings;
+    std::vector<float> line;  // per channel, the latency's worth of past input
+    std::size_t steps = 0, fail_at = SIZE_MAX;
+    explicit Delay(const ai::RunnerSettings& s) : settings(s), line(s.channels * framing().latency(), 0.0f) {}
+    ai::Framing framing() const override { return {480, 960, 2}; }
+    bool step(std::span<const float> in, std::span<float> out) override {
+        if (steps++ == fail_at || in.size() != settings.channels * 480) return false;
+        const std::size_t d = framing().latency();
+        for (std::size_t c = 0; c < settings.channels; ++c) {
+            float* l = line.data() + c * d;
+            std::vector<float> all(l, l + d);
+            all.insert(all.end(), in.begin() + static_cast<std::ptrdiff_t>(c * 480),
+                       in.begin() + static_cast<std::ptrdiff_t>((c + 1) * 480));
+            const auto k = static_cast<float>(settings.attenuation_limit_db / 100);
+            for (std::size_t j = 0; j < 480; ++j) out[c * 480 + j] = all[j] * k;
+            std::copy(all.end() - static_cast<std::ptrdiff_t>(d), all.end(), l);
+        }
+        return true;
+    }
+};
+
+struct FakeHost : ai::RunnerHost {
+    mutable std::vector<ai::RunnerSettings> made;
+    mutable std::vector<std::pair<std::uint32_t, std::uint32_t>> resamplings;
+    bool refuse = false, resample_fails = false;
+    std::size_t fail_at = SIZE_MAX;
+    tl::expected<std::unique_ptr<ai::Runner>, std::string> runner(const ai::RunnerSettings& s) const override {
+        made.push_back(s);
+        if (refuse) return tl::make_unexpected(std::string("the model isn't here"));
+        auto r = std::make_unique<Delay>(s);
+        r->fail_at = fail_at;
+        return r;
+    }
+    bool ready() const override { return !refuse; }
+    // Linear interpolation to round(n × to / from) samples.
+    std::optional<Channels> resampled(const Channels& x, std::uint32_t from, std::uint32_t to) const override {
+        resamplings.emplace_back(from, to);
+        if (resample_fails) return std::nullopt;
+        Channels out;
+        for (const Channel& c : x) {
+            const auto n = static_cast<std::size_t>(std::llround(static_cast<double>(c.size()) * to / from));
+            Channel y(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                const double t = static_cast<double>(i) * from / to;
+                const auto k = static_cast<std::size_t>(t);
+                const double f = t - static_cast<double>(k);
+                const float a = k < c.size() ? c[k] : 0.0f, b = k + 1 < c.size() ? c[k + 1] : a;
+                y[i] = static_cast<float>(a + (b - a) * f);
+            }
+            out.push_back(std::move(y));
+        }
+        return out;
+    }
+};
+
+TEST(RemoveNoise, RunsTheModelHopByHopAndRemovesItsLatency) {
+    struct Case {
+        const char* what;
+        std::size_t channels, length;
+        double strength;
+        float scale;  // the stand-in's output scale: the attenuation limit / 100
+    };
+    const std::vector<Case> cases{
+        {"mono, a whole number of hops", 1, 4800, 100, 1.0f},
+        {"stereo, a part hop", 2, 1000, 50, 0.5f},
+        {"shorter than one hop", 1, 7, 100, 1.0f},
+        {"strength 250 limits at 100 dB", 1, 2000, 250, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Channels x;
+        for (std::size_t k = 0; k < c.channels; ++k) x.push_back(noise_of(0.3, c.length, 7 + static_cast<int>(k)));
+        Channels y = x;
+        FakeHost host;
+        ASSERT_TRUE(ai::remove_noise(&host, y, 48000, c.strength));
+        ASSERT_EQ(host.made.size(), 1u);
+        EXPECT_EQ(host.made[0], ai::settings_for(c.channels, c.strength));
+        EXPECT_EQ(host.made[0].channels, c.channels);
+        EXPECT_EQ(host.made[0].attenuation_limit_db, std::min(c.strength, 100.0));
+        EXPECT_TRUE(host.resamplings.empty());
+        ASSERT_EQ(y.size(), x.size());
+        for (std::size_t k = 0; k < x.size(); ++k) {
+            ASSERT_EQ(y[k].size(), x[k].size());
+            for (std::size_t i = 0; i < x[k].size(); ++i) ASSERT_EQ(y[k][i], x[k][i] * c.scale) << k << " " << i;
+        }
+    }
+    const ai::RunnerSettings s = ai::settings_for(2, 40);
+    EXPECT_EQ(s, (ai::RunnerSettings{2, 0.02, 40, -15, 35, 35, 1, 0}));
+}
+
+TEST(RemoveNoise, OtherRatesAreResampledBothWaysAndKeepTheirLength) {
+    const double rate = 44100;
+    Channels x{sine(440, 0.5, rate, 44100 + 17)};
+    Channels y = x;
+    FakeHost host;
+    ASSERT_TRUE(ai::remove_noise(&host, y, 44099.5, 100));  // rounds half away from zero to 44,100
+    EXPECT_EQ(host.resamplings, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{44100, 48000}, {48000, 44100}}));
+    ASSERT_EQ(y[0].size(), x[0].size());
+    // Two linear resamplings of a 440 Hz tone stay close to it.
+    double err = 0;
+    for (std::size_t i = 0; i < x[0].size(); ++i) err = std::max(err, double(std::fabs(y[0][i] - x[0][i])));
+    EXPECT_LT(err, 0.01);
+}
+
+TEST(RemoveNoise, EveryFailureLeavesTheChannelsUntouched) {
+    const Channels x{noise_of(0.3, 5000), noise_of(0.3, 5000, 9)};
+    struct Case {
+        const char* what;
+        std::function<void(FakeHost&)> set;
+        Channels input;
+        double rate;
+    };
+    const std::vector<Case> cases{
+        {"no runner", [](FakeHost& h) { h.refuse = true; }, x, 48000},
+        {"the third step fails", [](FakeHost& h) { h.fail_at = 2; }, x, 48000},
+        {"resampling fails", [](FakeHost& h) { h.resample_fails = true; }, x, 32000},
+        {"channels of differing length", [](FakeHost&) {}, Channels{x[0], Channel(4999, 0.1f)}, 48000},
+        {"a rate that is no number", [](FakeHost&) {}, x, NAN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeHost host;
+        c.set(host);
+        Channels y = c.input;
+        std::string why;
+        EXPECT_FALSE(ai::remove_noise(&host, y, c.rate, 100, &why));
+        EXPECT_FALSE(why.empty());
+        EXPECT_EQ(y, c.input);
+    }
+    // Nothing to do is a success that changes nothing, even with no host.
+    for (const double s : {0.0, -1.0, double(NAN), double(INFINITY)}) {
+        Channels y = x;
+        EXPECT_TRUE(ai::remove_noise(nullptr, y, 48000, s));
+        EXPECT_EQ(y, x);
+    }
+    Channels empty{Channel{}}, none;
+    EXPECT_TRUE(ai::remove_noise(nullptr, empty, 48000, 100));
+    EXPECT_TRUE(ai::remove_noise(nullptr, none, 48000, 100));
+}
+
+TEST(ReduceNoiseAi, UsesTheInstalledModelAndSaysWhichRan) {
+    const double rate = 48000;
+    const Channels x = noisy_speech(rate, 0.01, 48000);
+    auto host = std::make_shared<FakeHost>();
+    ai::use_runner_host(host);
+    Channels y = x;
+    EXPECT_TRUE(ai::model_ready());
+    EXPECT_EQ(ai::reduce_noise_ai(y, std::nullopt, rate, 100), ai::Remover::Model);
+    EXPECT_EQ(y, x);  // the stand-in at full strength gives its input back
+    EXPECT_EQ(ai::last_remover(), (ai::RemoverNote{ai::Remover::Model, {}}));
+    EXPECT_EQ(ai::remover_sentence(ai::last_remover()), "Noise removed by the neural noise-suppression model.");
+    EXPECT_EQ(ai::remover_outlook(), ai::last_remover());
+
+    // When the runner cannot be made, the result is the spectral reducer's alone, and the note says why.
+    host->refuse = true;
+    EXPECT_FALSE(ai::model_ready());
+    Channels z = x, spectral = x;
+    EXPECT_EQ(ai::reduce_noise_ai(z, std::nullopt, rate, 60), ai::Remover::Spectral);
+    reduce::reduce_noise(spectral, std::nullopt, rate, 60);
+    EXPECT_EQ(z, spectral);
+    EXPECT_EQ(ai::remover_sentence(ai::last_remover()),
+              "Noise reduced by the spectral noise reducer, because the model isn't here.");
+    EXPECT_EQ(ai::remover_outlook(), ai::last_remover());
+    Channels w = x;
+    EXPECT_EQ(ai::reduce_noise_ai(w, std::nullopt, rate, 0), ai::Remover::None);
+    ai::use_runner_host(nullptr);
+    EXPECT_FALSE(ai::model_ready());
 }
 
 }  // namespace

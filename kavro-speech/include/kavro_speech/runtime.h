@@ -73,6 +73,13 @@ class Model {
                                                                     std::string_view output) const;
     [[nodiscard]] tl::expected<std::vector<float>, std::string> run(const IntInput& input,
                                                                     std::string_view output) const;
+    /// Runs the network on several inputs and reads the outputs named in `outputs`, in that order, as 32-bit floats.
+    /// Several threads may run one model at once (the runtime allows it); each call has its own tensors.
+    [[nodiscard]] tl::expected<std::vector<std::vector<float>>, std::string> run(
+        std::span<const FloatInput> inputs, std::span<const std::string_view> outputs) const;
+
+    /// The dimensions the network declares for its input `name` (−1 for a free one); none without such an input.
+    [[nodiscard]] std::optional<std::vector<std::int64_t>> input_shape(std::string_view name) const;
 
     /// The names of the network's inputs and outputs, in the network's order.
     [[nodiscard]] std::vector<std::string> input_names() const;

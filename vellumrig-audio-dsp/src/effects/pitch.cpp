@@ -10,7 +10,24 @@ namespace {
 constexpr std::array<ParamSpec, 1> TABLE{{{"semitones", "Pitch", {}, -12, 12, 0, Unit::Semitones, false}}};
 constexpr float PI = 3.1415927f;
 
-float wrap(float d) { return d - 2 * PI * std::floor((d + PI) / (2 * PI)); }
+constexpr float INV_TWO_PI = 1 / (2 * PI);
+
+float wrap(float d) { return d - 2 * PI * std::floor((d + PI) * INV_TWO_PI); }
+
+// atan2 within about 1e-5 rad (a minimax odd polynomial on [0, 1] and the octant folds): the phase advance of a
+// peak needs no more, and the library's atan2 took a sixth of the effect's time.
+float fast_atan2(float y, float x) {
+    const float ax = std::fabs(x), ay = std::fabs(y);
+    const float hi = std::max(ax, ay), lo = std::min(ax, ay);
+    if (hi == 0) return 0;
+    const float t = lo / hi, t2 = t * t;
+    float r =
+        t * (0.99997726f +
+             t2 * (-0.33262347f + t2 * (0.19354346f + t2 * (-0.11643287f + t2 * (0.05265332f - t2 * 0.01172120f)))));
+    if (ay > ax) r = 0.5f * PI - r;
+    if (x < 0) r = PI - r;
+    return y < 0 ? -r : r;
+}
 
 }  // namespace
 
@@ -76,11 +93,16 @@ void PitchShifter::frame(PvState& st, std::span<float> re, std::span<float> im) 
     }
     // Inside the spectrum every neighbour exists: the five comparisons are combined without branches (noise has a
     // peak in about every fifth bin, so the branches would mispredict often).
+    // The index is written every time and kept by advancing the count, so the loop has no branch at all.
+    std::size_t count = peaks_.size();
+    peaks_.resize(k_count);
     for (std::size_t k = 2; k + 2 < k_count; ++k) {
         const float m = a[k];
         const bool peak = (m > floor) & (m > a[k - 1]) & (m > a[k - 2]) & (m >= a[k + 1]) & (m >= a[k + 2]);
-        if (peak) peaks_.push_back(k);
+        peaks_[count] = k;
+        count += peak ? 1 : 0;
     }
+    peaks_.resize(count);
     for (std::size_t k = std::max<std::size_t>(k_count, 4) - 2; k < k_count; ++k) {
         if (k >= 2 && edge_peak(k)) peaks_.push_back(k);
     }
@@ -106,7 +128,7 @@ void PitchShifter::frame(PvState& st, std::span<float> re, std::span<float> im) 
         // The phase advance since the last frame is the angle of this bin times the conjugate of the last one
         // (one arctangent instead of two; the wrap below makes the 2 pi ambiguity vanish either way).
         const float advance =
-            std::atan2(im[p] * st.prev_re[p] - re[p] * st.prev_im[p], re[p] * st.prev_re[p] + im[p] * st.prev_im[p]);
+            fast_atan2(im[p] * st.prev_re[p] - re[p] * st.prev_im[p], re[p] * st.prev_re[p] + im[p] * st.prev_im[p]);
         const float d = wrap(advance - static_cast<float>(p) * omega);
         const float f = static_cast<float>(p) + d / omega;
         const float theta = wrap(omega * f * (ratio_ - 1) + r0);
@@ -142,7 +164,16 @@ void PitchShifter::process(Channels channels) {
     const float scale = 1.0f / (3.0f * static_cast<float>(n_));
     for (std::size_t t = 0; t < n; ++t) {
         bool ran = false;
-        for (std::size_t c = 0; c < used; ++c) {
+        // Channels go through the transforms in pairs; an odd one alone.
+        for (std::size_t c = 0; c < used; c += 2) {
+            if (c + 1 < used) {
+                channels_[c].push_pair(spectral_, channels_[c + 1], hop_, scale, channels[c][t], channels[c + 1][t],
+                                       [&](std::size_t which, std::span<float> re, std::span<float> im) {
+                                           ran = true;
+                                           frame(states_[c + which], re, im);
+                                       });
+                continue;
+            }
             PvState& st = states_[c];
             channels[c][t] = channels_[c].push(spectral_, hop_, scale, channels[c][t],
                                                [&](std::span<float> re, std::span<float> im) {

@@ -112,7 +112,17 @@ void DeNoise::process(Channels channels) {
     const std::size_t n = frames(channels);
     const std::size_t used = std::min(channels.size(), channels_.size());
     const float scale = 1.0f / (2.0f * static_cast<float>(n_));
-    for (std::size_t c = 0; c < used; ++c) {
+    // Channels go through the transforms in pairs; an odd one alone.
+    for (std::size_t c = 0; c < used; c += 2) {
+        if (c + 1 < used) {
+            for (std::size_t i = 0; i < n; ++i) {
+                channels_[c].push_pair(spectral_, channels_[c + 1], hop_, scale, channels[c][i], channels[c + 1][i],
+                                       [&](std::size_t which, std::span<float> re, std::span<float> im) {
+                                           analyse(states_[c + which], re, im);
+                                       });
+            }
+            continue;
+        }
         NoiseState& st = states_[c];
         for (std::size_t i = 0; i < n; ++i) {
             channels[c][i] = channels_[c].push(spectral_, hop_, scale, channels[c][i],

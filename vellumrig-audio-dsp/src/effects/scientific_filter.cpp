@@ -20,6 +20,44 @@ constexpr std::array<ParamSpec, 8> TABLE{{
     {"gain", "Master Gain", {}, -30, 30, 0, Unit::Db, false},
 }};
 
+// A block of C channels through the sections with their states in locals: the steps of `Biquad::step`, with the
+// flush of tiny states done without branches and the check for a state that is no longer finite made once at
+// the end of the block (the input is cleaned before it gets here, so only a runaway state could fail it). Two
+// channels go through one loop so that their independent recursions overlap.
+template <std::size_t C, class States>
+void run_at_rest(const design::SectionList& list, std::array<States*, C> states, std::array<std::span<float>, C> x,
+                 double g) {
+    const std::size_t count = list.count;
+    std::array<std::array<double, design::MAX_SECTIONS>, C> s1{}, s2{};
+    for (std::size_t c = 0; c < C; ++c) {
+        for (std::size_t s = 0; s < count; ++s) s1[c][s] = (*states[c])[s].s1, s2[c][s] = (*states[c])[s].s2;
+    }
+    const std::size_t n = x[0].size();
+    for (std::size_t i = 0; i < n; ++i) {
+        std::array<double, C> y;
+        for (std::size_t c = 0; c < C; ++c) y[c] = x[c][i];
+        for (std::size_t s = 0; s < count; ++s) {
+            const biquad::Coeffs& k = list.sections[s];
+            for (std::size_t c = 0; c < C; ++c) {
+                const double out = k.b0 * y[c] + s1[c][s];
+                const double n1 = s2[c][s] + k.b1 * y[c] - k.a1 * out;
+                const double n2 = k.b2 * y[c] - k.a2 * out;
+                s1[c][s] = std::fabs(n1) < 1e-30 ? 0.0 : n1;
+                s2[c][s] = std::fabs(n2) < 1e-30 ? 0.0 : n2;
+                y[c] = out;
+            }
+        }
+        for (std::size_t c = 0; c < C; ++c) x[c][i] = static_cast<float>(y[c] * g);
+    }
+    for (std::size_t c = 0; c < C; ++c) {
+        for (std::size_t s = 0; s < count; ++s) {
+            const bool finite = std::isfinite(s1[c][s]) && std::isfinite(s2[c][s]);
+            (*states[c])[s].s1 = finite ? s1[c][s] : 0.0;
+            (*states[c])[s].s2 = finite ? s2[c][s] : 0.0;
+        }
+    }
+}
+
 double hz_of(double log2_hz) { return std::exp2(static_cast<double>(static_cast<float>(log2_hz))); }
 
 }  // namespace
@@ -78,6 +116,19 @@ void ScientificFilter::reset() {
 void ScientificFilter::process(Channels channels) {
     const std::size_t n = frames(channels);
     const std::size_t used = std::min(channels.size(), states_.size());
+    if (!dirty_ && !cutoff_.gliding() && !high_cutoff_.gliding() && !output_gain_.gliding()) {
+        // At rest the glides' bookkeeping does nothing per sample: the same steps without it, a channel at a time
+        // (the glides are checked once per block).
+        refresh_phase_ = static_cast<std::uint32_t>((refresh_phase_ + n) % 32);
+        const auto g = static_cast<double>(static_cast<float>(output_gain_.current));
+        std::size_t c = 0;
+        for (; c + 1 < used; c += 2) {
+            run_at_rest<2>(sections_, std::array{&states_[c], &states_[c + 1]},
+                           std::array{channels[c].first(n), channels[c + 1].first(n)}, g);
+        }
+        if (c < used) run_at_rest<1>(sections_, std::array{&states_[c]}, std::array{channels[c].first(n)}, g);
+        return;
+    }
     for (std::size_t i = 0; i < n; ++i) {
         if (refresh_phase_ == 0 && dirty_) {
             realize_current();

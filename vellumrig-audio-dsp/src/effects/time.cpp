@@ -38,6 +38,31 @@ std::size_t samples_of(double seconds, float rate) {
 // A line read d frames back before this frame's write: the line's read counts from its newest sample.
 float read_back(const util::DelayLine& line, float d) { return line.read(d - 1); }
 
+// `Delay::process` over one channel's block while nothing glides: the same reads, writes and blend with the read
+// and write positions stepped along instead of worked out again for every sample.
+void echo_at_rest(util::DelayLine& line, std::span<float> x, float delay, float feedback, float mix) {
+    const std::size_t len = line.buffer.size();
+    const float back_by = delay - 1;  // as `read_back`
+    const float d = std::clamp(std::isnan(back_by) ? 0.0f : back_by, 0.0f, static_cast<float>(len - 3));
+    const float whole = std::floor(d);
+    const float frac = d - whole;
+    const std::size_t back = static_cast<std::size_t>(whole) + 1;
+    const auto next = [len](std::size_t i) { return i + 1 == len ? 0 : i + 1; };
+    std::size_t w = line.position;
+    std::size_t r = w >= back ? w - back : w + len - back;
+    std::size_t older = r == 0 ? len - 1 : r - 1;
+    float* buf = line.buffer.data();
+    for (float& v : x) {
+        const float in = v;
+        const float y = buf[r] + frac * (buf[older] - buf[r]);
+        const float fed = in + y * feedback;
+        buf[w] = std::fabs(fed) < 1e-25f ? 0.0f : fed;
+        v = in + (y - in) * mix;
+        w = next(w), r = next(r), older = next(older);
+    }
+    line.position = w;
+}
+
 }  // namespace
 
 // ---- Delay
@@ -80,6 +105,13 @@ void Delay::reset() {
 void Delay::process(Channels channels) {
     const std::size_t n = frames(channels);
     const std::size_t used = std::min(channels.size(), lines_.size());
+    if (!delay_samples_.gliding() && !feedback_.gliding() && !mix_.gliding()) {
+        for (std::size_t c = 0; c < used; ++c) {
+            echo_at_rest(lines_[c], channels[c].first(n), static_cast<float>(delay_samples_.current),
+                         static_cast<float>(feedback_.current), static_cast<float>(mix_.current));
+        }
+        return;
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const auto d = static_cast<float>(delay_samples_.tick());
         const auto fb = static_cast<float>(feedback_.tick());

@@ -29,6 +29,14 @@ enum class Pass { Low, High };
 /// Scales a channel whose peak exceeds 0.99 down to a peak of 0.99; NaN samples are ignored. Never raises.
 [[nodiscard]] Channel limited(Channel channel);
 
+/// The coefficients of a biquad divided by its a0.
+struct Biquad {
+    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+};
+
+/// Runs `k` over the channel in place in direct form I from zero state, in 64-bit with 32-bit samples stored.
+void run_biquad(Channel& samples, const Biquad& k);
+
 /// Butterworth-Q biquad run `passes` times from zero state; the frequency is capped at 0.45 x rate.
 [[nodiscard]] Channel filtered(const Channel& samples, Pass pass, unsigned passes, double frequency_hz, double rate);
 

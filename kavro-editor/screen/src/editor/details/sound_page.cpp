@@ -11,6 +11,7 @@
 #include "kavro_core/clip_sound.h"
 #include "kavro_core/key_values/props.h"
 #include "kavro_core/media_files.h"
+#include "kavro_core/sound/denoise/ai.h"
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/details/key_controls.h"
 #include "kavro_editor/editor/details/kit.h"
@@ -272,6 +273,13 @@ float strength_row(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& st
         return 34.0f;
     });
     y += working(ui, ed, state, on, row.busy, x, y);
+    // Noise removal (also the first step of voice enhancement) says which remover cleans the sound.
+    if (on && state.sound.installed_mix() >= state.sound.remixes()) {
+        namespace ai = kavro_core::sound::denoise::ai;
+        y += widgets::paragraph(ui, ai::remover_sentence(ai::remover_outlook()), fonts::sf(400, 11.5f), ed.text_muted,
+                                x, y, w) +
+             6;
+    }
     return y - top;
 }
 
