@@ -11,6 +11,7 @@
 #include "kavro_core/sound/voice_audio.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/details/sound_page.h"
+#include "kavro_editor/editor/isolate.h"
 #include "kavro_editor/editor/sound_panels.h"
 #include "kavro_editor/editor/sound_work.h"
 #include "kavro_editor/editor/state.h"
@@ -60,7 +61,7 @@ float music_fill(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
                       x, y, w, [&](bool on, double v) {
                           (void)sp::set_music_enhance(state, id, on ? std::optional<double>(v) : std::nullopt);
                       });
-    y += isolation_row(ui, ed, state, id, x, y, w);
+    y += isolate::section(ui, ed, state, isolate::MusicClip{id}, x, y, w);
     return y + 8 - top;
 }
 
