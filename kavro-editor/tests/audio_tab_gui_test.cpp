@@ -193,10 +193,23 @@ TEST_F(AudioTabGui, ADroppedSoundSnapsAndFindsItsLaneFromWhereItWasLetGo) {
     const double near = 5 / state->zoom;  // five points after the playhead: within reach
     ASSERT_GT(near, 1.0 / 30) << "the test needs a zoom where five points are more than a frame";
     const auto drop = [&](float x, float y, bool ctrl) {
-        const auto* hit = node("Hit", Role::Label);
+        // The row's name in the tab, drawn before the picked clip's page that shows the same title.
+        const auto* hit = app->a11y().find_label("Hit", Role::Label);
         ASSERT_NE(hit, nullptr);
+        // Ctrl is held once the row is on its way, as a person holds it to let go exactly where they point.
+        window.move_pointer(hit->bounds.center_x(), hit->bounds.center_y());
+        frame();
+        window.set_button(0, true);
+        frame();
+        window.move_pointer((hit->bounds.center_x() + x) / 2, (hit->bounds.center_y() + y) / 2);
+        frame();
         window.set_modifiers(ctrl, false, false);
-        drag_to(*hit, x, y);
+        for (int i = 0; i < 3; ++i) {
+            window.move_pointer(x, y);
+            frame();
+        }
+        window.set_button(0, false);
+        frames(2);
         window.set_modifiers(false, false, false);
         ASSERT_TRUE(frames_until([&] { return !state->audio_ui.adding; }));
         frame();
