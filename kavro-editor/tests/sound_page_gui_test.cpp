@@ -363,6 +363,7 @@ TEST_F(SoundPage, ASeparatedSoundGoesOnTheMusicTrackAndComesBackOnItsClip) {
 TEST_F(SoundPage, AClipWhoseFileVanishedSaysSoAndTheMixGoesOnWithoutIt) {
     open(R"({"volumeDb":0})");
     fs::remove(data / "projects" / "p1" / "media" / "tone.mp4");
+    frame();  // the page as it is without the file (no voice isolation to offer)
     const std::size_t was = steps();
     click("Separate audio");
     EXPECT_NE(std::find_if(app->toasts().begin(), app->toasts().end(),
