@@ -61,7 +61,10 @@ float music_fill(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
                       x, y, w, [&](bool on, double v) {
                           (void)sp::set_music_enhance(state, id, on ? std::optional<double>(v) : std::nullopt);
                       });
-    y += isolate::section(ui, ed, state, isolate::MusicClip{id}, x, y, w);
+    y +=
+        inspector::cards::smooth(ui, "music-isolate", id, x, y, w, [&](const ui::Ui& in, float sx, float sy, float sw) {
+            return isolate::section(in, ed, state, isolate::MusicClip{id}, sx, sy, sw);
+        });
     return y + 8 - top;
 }
 

@@ -30,18 +30,6 @@ void put_mode(json::Object& settings, Isolate mode) {
     if (mode != Isolate::None) json::set(settings, "isolate", mode == Isolate::Voice ? "voice" : "background");
 }
 
-const kavro_core::model::Visual* video_of(const SessionClips& s, const details::Target& target) {
-    if (const auto* cut = std::get_if<details::Cut>(&target)) {
-        const auto& items = s.doc.project.items;
-        if (cut->index < items.size() && items[cut->index].visual) return &*items[cut->index].visual;
-    } else if (const auto* layer = std::get_if<details::Layer>(&target)) {
-        for (const auto& o : s.doc.overlays) {
-            if (o.id == layer->id) return &o.visual;
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 Isolate isolate_mode(const json::Object& settings) {
@@ -51,7 +39,7 @@ Isolate isolate_mode(const json::Object& settings) {
 std::optional<IsolateSource> isolate_source(const SessionClips& session, const details::Target& target) {
     const auto sound = sound_now(session, target);
     if (!sound) return std::nullopt;
-    const auto* visual = video_of(session, target);
+    const auto* visual = session.visual_of(target);
     if (visual == nullptr) return std::nullopt;
     auto file = kavro_core::media_files::local_file(session.doc.folder, *visual);
     if (!file) return std::nullopt;
