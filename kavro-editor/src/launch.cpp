@@ -15,6 +15,7 @@
 #include "kavro_editor/applog.h"
 #include "kavro_editor/backdrop.h"
 #include "kavro_editor/crash_reports.h"
+#include "kavro_editor/editor/cutout.h"
 #include "kavro_editor/flavor.h"
 #include "kavro_editor/os.h"
 #include "kavro_editor/single.h"
@@ -221,6 +222,7 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
     kavro_text::live::install_graphic_reader();
     kavro_text::live::install_text_masks();
     if (mode.kind == Mode::Kind::ExportBench) {
+        kavro_editor::editor::cutout::install_models(folders.data);
         // Engine effects and filters, caption templates and animations, and text motions all come from the data
         // folder's library items, read once.
         const auto items = kavro_qm::library::read_item_folder(folders.data / "library");

@@ -764,3 +764,71 @@ TEST_F(ColourTab, EngineFiltersAreTilesByTheirSectionsAndLooksDragOntoTheTimelin
 }
 
 }  // namespace colour_gui_test
+
+namespace colour_gui_test {
+namespace {
+
+// The cut-out networks' places in the data folder, with stand-ins of their shapes that take the red of the picture
+// for the person.
+void keep_stand_in(const fs::path& data_folder, std::string_view model, const fs::path& where) {
+    const fs::path to = data_folder / "models" / where;
+    fs::create_directories(to.parent_path());
+    fs::copy_file(fs::path(KAVRO_SPEECH_TEST_MODELS) / (std::string(model) + ".onnx"), to,
+                  fs::copy_options::overwrite_existing);
+}
+
+}  // namespace
+
+TEST_F(ColourTab, KeepThePersonClearsTheBackgroundInThePreviewAndBetterSaysWhereItsModelGoes) {
+    keep_stand_in(data / "data", "segment_red", fs::path("segment") / "person_segmentation.onnx");
+    // Red on the left ("the person"), blue on the right.
+    open("blue", ",drawbox=x=0:y=0:w=160:h=180:color=red:t=fill", false);
+    settle();
+    EXPECT_GT(shown(0.8).b, 150) << "the blue background shows before the cut-out";
+    const std::string_view label = "Keep the person (AI)";
+    reveal(label, Role::Button, "Picture");
+    one_step("Remove the background", [&] { click(label); });
+    EXPECT_EQ(values().at("cutout"), kavro_core::json::Value(true));
+    settle();
+    const Rgb cleared = shown(0.8);
+    EXPECT_LT(cleared.b, 40) << "the background is cleared to the black under the clip";
+    EXPECT_GT(shown(0.2).r, 180) << "the person stays";
+
+    // Better without its network: the section says where the file goes, and Fast stands in. Chosen right after the
+    // switch, it folds into the switch's step.
+    reveal("Better", Role::Button, "Picture");
+    const std::size_t with_switch = steps();
+    click("Better");
+    EXPECT_EQ(values().at("cutout"), kavro_core::json::Value("better"));
+    EXPECT_EQ(steps(), with_switch);
+    frame();
+    bool told = false;
+    for (const auto& n : app->a11y().nodes()) told = told || n.label.starts_with("This build can't download");
+    EXPECT_TRUE(told);
+    settle();
+    EXPECT_LT(shown(0.8).b, 40);
+
+    // The network put in its folder: Try again installs it.
+    keep_stand_in(data / "data", "matte_red", fs::path("modnet") / "modnet.onnx");
+    reveal("Try again", Role::Button, "Picture");
+    click("Try again");
+    EXPECT_NE(toasts().find("The better cut-out is ready"), std::string::npos) << toasts();
+    frame();
+    EXPECT_EQ(node("Try again", Role::Button), nullptr);
+    EXPECT_EQ(node("Download (25 MB)", Role::Button), nullptr);
+    settle();
+    EXPECT_LT(shown(0.8).b, 40) << "the matte is shut by the segmenter's gate there";
+    EXPECT_GT(shown(0.2).r, 180);
+
+    // Off removes the value (a step of its own once the fold's time is over); undo brings the choice back.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    reveal(label, Role::Button, "Picture");
+    one_step("Remove the background", [&] { click(label); });
+    EXPECT_FALSE(values().contains("cutout"));
+    settle();
+    EXPECT_GT(shown(0.8).b, 150);
+    state->undo();
+    EXPECT_EQ(values().at("cutout"), kavro_core::json::Value("better"));
+}
+
+}  // namespace colour_gui_test

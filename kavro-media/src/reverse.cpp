@@ -9,9 +9,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace kavro_media::reverse {
@@ -37,47 +41,124 @@ struct Held {
     bool planes = false;
 };
 
-// The frames of the reversed picture, chunk by chunk: each chunk is read in rising source time and written
-// backwards, so only one chunk is ever held.
+// The frames of one chunk in rising source time, or why they couldn't be read.
+struct Chunk {
+    std::vector<Held> frames;
+    std::size_t done = 0;  // output frames written once this chunk is: v + k
+    std::optional<MediaError> error;
+};
+
+// Hands chunks from the reading thread to the writing one, one chunk ahead at most: the next chunk is decoded while
+// the encoder takes the last, and at most two chunks are ever held. RGBA buffers the writer is done with go back to
+// the reader.
+class Handover {
+  public:
+    // Reading thread: waits until the writer took the chunk before; false once the writer gave up.
+    bool put(Chunk chunk) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !full_ || quit_; });
+        if (quit_) return false;
+        waiting_ = std::move(chunk);
+        full_ = true;
+        changed_.notify_all();
+        return true;
+    }
+    // Writing thread: the next chunk.
+    Chunk take() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return full_; });
+        full_ = false;
+        changed_.notify_all();
+        return std::move(waiting_);
+    }
+    // Writing thread: stops the reader at its next chunk.
+    void quit() {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+        changed_.notify_all();
+    }
+    void give_back(std::vector<std::uint8_t> buffer) {
+        std::lock_guard lock(mutex_);
+        spare_.push_back(std::move(buffer));
+    }
+    std::vector<std::uint8_t> spare() {
+        std::lock_guard lock(mutex_);
+        if (spare_.empty()) return {};
+        auto buffer = std::move(spare_.back());
+        spare_.pop_back();
+        return buffer;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    Chunk waiting_;
+    bool full_ = false;
+    bool quit_ = false;
+    std::vector<std::vector<std::uint8_t>> spare_;
+};
+
+// Reads the chunk of output frames v … v + k − 1: source frames v + k down to v + 1, in rising source time.
+Chunk read_chunk(decode::VideoReader& reader, const Plan& plan, bool planes, const yuv::Space& space, std::size_t v,
+                 std::size_t k, Handover& handover, const std::atomic<bool>& cancel) {
+    Chunk chunk;
+    chunk.done = v + k;
+    chunk.frames.reserve(k);
+    for (std::size_t i = v + k; i > v; --i) {
+        if (cancel.load()) {
+            chunk.error = stopped();
+            return chunk;
+        }
+        const double t = std::max(plan.length - static_cast<double>(i) / plan.fps, 0.0);
+        if (planes) {
+            if (auto yuv = reader.planes_at(t, space); yuv && yuv->width == plan.width && yuv->height == plan.height) {
+                chunk.frames.push_back({std::move(yuv->bytes), true});
+                continue;
+            }
+        }
+        auto frame = reader.take_at(t, handover.spare());
+        if (!frame || frame->width != plan.width || frame->height != plan.height) {
+            chunk.error = plain("A frame of the clip couldn't be read.");
+            return chunk;
+        }
+        chunk.frames.push_back({std::move(frame->rgba), false});
+    }
+    return chunk;
+}
+
+// The frames of the reversed picture, chunk by chunk: each chunk is read in rising source time on a reading thread
+// and written backwards here, so at most two chunks are held (the one written and the one read).
 tl::expected<void, MediaError> push_frames(decode::VideoReader& reader, encode::VideoWriter& writer, const Plan& plan,
                                            const ProgressFn& progress, double share, const std::atomic<bool>& cancel) {
     const std::size_t chunk = chunk_frames(std::size_t{plan.width} * plan.height * 4, plan.fps);
     const bool planes = writer.takes_planes();
-    std::vector<Held> held;
-    std::vector<std::vector<std::uint8_t>> spare;
-    for (std::size_t v = 0; v < plan.frames; v += chunk) {
-        const std::size_t k = std::min(plan.frames - v, chunk);
-        held.clear();
-        for (std::size_t i = v + k; i > v; --i) {
-            if (cancel.load()) return tl::make_unexpected(stopped());
-            const double t = std::max(plan.length - static_cast<double>(i) / plan.fps, 0.0);
-            if (planes) {
-                if (auto yuv = reader.planes_at(t, writer.space());
-                    yuv && yuv->width == plan.width && yuv->height == plan.height) {
-                    held.push_back({std::move(yuv->bytes), true});
-                    continue;
-                }
-            }
-            std::vector<std::uint8_t> buffer;
-            if (!spare.empty()) {
-                buffer = std::move(spare.back());
-                spare.pop_back();
-            }
-            auto frame = reader.take_at(t, std::move(buffer));
-            if (!frame || frame->width != plan.width || frame->height != plan.height) {
-                return tl::make_unexpected(plain("A frame of the clip couldn't be read."));
-            }
-            held.push_back({std::move(frame->rgba), false});
+    const yuv::Space space = writer.space();
+    Handover handover;
+    std::thread reading([&] {
+        for (std::size_t v = 0; v < plan.frames; v += chunk) {
+            Chunk read = read_chunk(reader, plan, planes, space, v, std::min(plan.frames - v, chunk), handover, cancel);
+            const bool failed = read.error.has_value();
+            if (!handover.put(std::move(read)) || failed) return;
         }
-        for (auto it = held.rbegin(); it != held.rend(); ++it) {
-            if (cancel.load()) return tl::make_unexpected(stopped());
-            auto pushed = it->planes ? writer.push_planes(it->bytes) : writer.push_frame(it->bytes);
-            if (!pushed) return pushed;
-            if (!it->planes) spare.push_back(std::move(it->bytes));
+    });
+    const auto written = [&]() -> tl::expected<void, MediaError> {
+        for (std::size_t done = 0; done < plan.frames;) {
+            Chunk next = handover.take();
+            if (next.error) return tl::make_unexpected(*next.error);
+            for (auto it = next.frames.rbegin(); it != next.frames.rend(); ++it) {
+                if (cancel.load()) return tl::make_unexpected(stopped());
+                auto pushed = it->planes ? writer.push_planes(it->bytes) : writer.push_frame(it->bytes);
+                if (!pushed) return pushed;
+                if (!it->planes) handover.give_back(std::move(it->bytes));
+            }
+            done = next.done;
+            if (progress) progress(static_cast<double>(done) / static_cast<double>(plan.frames) * share);
         }
-        if (progress) progress(static_cast<double>(v + k) / static_cast<double>(plan.frames) * share);
-    }
-    return {};
+        return {};
+    }();
+    handover.quit();
+    reading.join();
+    return written;
 }
 
 tl::expected<double, MediaError> write_reversed(const std::filesystem::path& source,
@@ -94,6 +175,9 @@ tl::expected<double, MediaError> write_reversed(const std::filesystem::path& sou
     plan.width = std::max<std::uint32_t>(reader->out_width() & ~1u, 2);
     plan.height = std::max<std::uint32_t>(reader->out_height() & ~1u, 2);
     reader->set_out_size(plan.width, plan.height);
+    // The frames decoded on the way from a key frame to a chunk's first frame are the next chunk's: kept, they are
+    // not decoded again from that key frame.
+    reader->keep_in(std::make_shared<decode::DecodedFrames>(CHUNK_BYTES));
     plan.frames = std::max<std::size_t>(static_cast<std::size_t>(std::llround(plan.length * plan.fps)), 1);
 
     const auto samples = static_cast<std::size_t>(std::llround(plan.length * CLIP_SOUND_RATE));

@@ -177,4 +177,33 @@ tl::expected<std::vector<float>, std::string> Model::run(const IntInput& input, 
     return run_one<std::int64_t>(impl_->session, input.name, input.shape, input.values, output);
 }
 
+namespace {
+
+// The names a session lists, `count` of them read by `name_at`; empty when the runtime fails to say.
+template <class Count, class NameAt>
+std::vector<std::string> names_of(Count count, NameAt name_at) {
+    std::vector<std::string> names;
+    try {
+        Ort::AllocatorWithDefaultOptions allocator;
+        for (std::size_t i = 0; i < count(); ++i) names.emplace_back(name_at(i, allocator).get());
+    } catch (const Ort::Exception&) {
+        names.clear();
+    }
+    return names;
+}
+
+}  // namespace
+
+std::vector<std::string> Model::input_names() const {
+    const Ort::Session& s = impl_->session;
+    return names_of([&] { return s.GetInputCount(); },
+                    [&](std::size_t i, Ort::AllocatorWithDefaultOptions& a) { return s.GetInputNameAllocated(i, a); });
+}
+
+std::vector<std::string> Model::output_names() const {
+    const Ort::Session& s = impl_->session;
+    return names_of([&] { return s.GetOutputCount(); },
+                    [&](std::size_t i, Ort::AllocatorWithDefaultOptions& a) { return s.GetOutputNameAllocated(i, a); });
+}
+
 }  // namespace kavro_speech

@@ -17,6 +17,7 @@
 #include "kavro_editor/brand_card.h"
 #include "kavro_editor/chrome.h"
 #include "kavro_editor/crash_reports.h"
+#include "kavro_editor/editor/cutout.h"
 #include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/yours.h"
 #include "kavro_editor/fonts.h"
@@ -104,6 +105,7 @@ KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
     applog::start_step("app: new");
     prefs_ = prefs::Prefs::load(folders_.data);
     prefs::publish(prefs::edit_settings(prefs_));
+    editor::cutout::install_models(folders_.data);
     // The colour popups show the brand kit's colours from the first frame on.
     editor::yours::show_brand_colours(kavro_core::brand_kit::list(editor::yours::kit_of(folders_.data)));
     take_shared_templates();

@@ -284,7 +284,12 @@ bool keyboard_taken() { return ImGui::GetIO().WantTextInput; }
 void tooltip(const Ui&, std::string_view text) {
     // One tooltip a frame: a later, more specific one (a button's with its key and the step it undoes) replaces
     // the one drawn before it instead of stacking under it.
-    ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data());
+    // Long texts (a switch's description) wrap at about 32 characters' width instead of running off the window.
+    ImGui::BeginTooltipEx(ImGuiTooltipFlags_OverridePreviousTooltip, ImGuiWindowFlags_None);
+    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 18.0f);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
 }
 
 void pointing_hand() { ImGui::SetMouseCursor(ImGuiMouseCursor_Hand); }

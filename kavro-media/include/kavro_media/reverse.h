@@ -1,5 +1,6 @@
 // Reversed copies of video clips: a new MP4 that plays a clip's picture and sound backwards, made on a worker
-// thread in bounded memory (the clip is read in short chunks from its end towards its start).
+// thread in bounded memory (the clip is read in short chunks from its end towards its start; the next chunk is read
+// on a second thread while the encoder takes the last).
 #pragma once
 
 #include "kavro_media/error.h"
@@ -29,7 +30,7 @@ inline constexpr double LONGEST_SECONDS = 300.5;
 /// upright as the clip is shown. The length of the new file in seconds, or one sentence: "The clip has no
 /// picture.", "The clip has no length.", "The clip is longer than 5 minutes.", "The reverse was stopped." (once
 /// `cancel` is set), "A frame of the clip couldn't be read." or the writer's. No file is left at `output` on
-/// failure. Blocks the calling thread until done.
+/// failure. Blocks the calling thread until done; progress comes on it.
 [[nodiscard]] tl::expected<double, MediaError> reverse_video_file(const std::filesystem::path& source,
                                                                   const std::filesystem::path& output,
                                                                   const ProgressFn& progress,

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,29 @@ struct Pixels {
 
 /// Bytes of a 4:2:0 picture of this size.
 [[nodiscard]] std::size_t yuv420_bytes(std::uint32_t width, std::uint32_t height);
+
+/// One decoded clip frame as the frame mix takes it.
+struct MixFrame {
+    std::span<const std::uint8_t> rgba;  ///< width × height × 4 bytes
+    double time = 0;                     ///< seconds into the clip
+    std::uint64_t id = 0;                ///< the decoder's number of the picture
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+/// A clip frame prepared by its mix, with a key that changes with the frames, the blend position, the applied
+/// cut-out level and the cut-out generation.
+struct MixedPicture {
+    std::vector<std::uint8_t> rgba;
+    std::uint64_t key = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+/// Frame `a` at time `t` mixed as `mix` says: blended towards the following frame `b` (when given, of the same size,
+/// and the mix blends), denoised (with `b` taking part when not blending), then cut out through the installed
+/// cut-out function at the mix's level.
+[[nodiscard]] MixedPicture mixed(double t, const MixFrame& a, const MixFrame* b, const kavro_render::plan::Mix& mix);
 
 /// Whether clip pictures are also decoded ahead of playback, by a worker per clip with its own reader (the player),
 /// or only when asked (export, stills).
@@ -96,6 +120,8 @@ class FrameSources final : public kavro_render::plan::Media {
 
   private:
     struct Entry;
+    // A clip's picture prepared by its frame mix (blend, denoise, cut-out), as RGBA.
+    std::optional<Pixels> mixed_pixels(Entry& entry, const kavro_render::plan::ClipSource& clip);
     // Drops the readers whose file `read_paths_` now answers differently (a copy became ready).
     void follow_read_paths();
     std::filesystem::path folder_;

@@ -8,8 +8,12 @@
 #include "kavro_media/probe.h"
 #include "kavro_media/stickers.h"
 #include "kavro_render/colour/filter.h"
+#include "kavro_render/colour/pairs.h"
+#include "kavro_render/cutout.h"
 #include "kavro_text/captions/burn.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -46,6 +50,30 @@ std::size_t yuv420_bytes(std::uint32_t width, std::uint32_t height) {
     return std::size_t{width} * height + 2 * cw * ch;
 }
 
+MixedPicture mixed(double t, const MixFrame& a, const MixFrame* b, const plan::Mix& mix) {
+    const bool same_size = b != nullptr && b->width == a.width && b->height == a.height;
+    double f = 0;
+    if (same_size && mix.blend && b->time > a.time) f = std::clamp((t - a.time) / (b->time - a.time), 0.0, 1.0);
+    if (!std::isfinite(f)) f = 0;
+    const std::optional<std::span<const std::uint8_t>> second =
+        same_size ? std::optional<std::span<const std::uint8_t>>(b->rgba) : std::nullopt;
+    MixedPicture out;
+    out.width = a.width;
+    out.height = a.height;
+    out.rgba = colour::pairs::mix_pair(a.rgba, second, a.width, a.height, mix.blend, f, mix.denoise);
+    std::uint64_t applied = 0;
+    if (mix.cutout != 0) {
+        if (const cutout::Hook hook = cutout::HOOK.load();
+            hook != nullptr && hook(out.rgba.data(), out.rgba.size(), a.width, a.height, mix.cutout)) {
+            applied = mix.cutout;
+        }
+    }
+    out.key = (a.id * 1'000'003ULL) ^ (same_size ? b->id * 7'919ULL : 0) ^
+              (static_cast<std::uint64_t>(std::floor(f * 4096)) << 40) ^ (applied << 56);
+    if (applied != 0) out.key ^= cutout::GENERATION.load() << 48;
+    return out;
+}
+
 struct FrameSources::Entry {
     // The clip's one reader; with `Ahead::Yes` (the player) shared with its read-ahead worker, which decodes the
     // pictures of playback ahead of the playhead.
@@ -67,6 +95,16 @@ struct FrameSources::Entry {
         Pixels pixels;
     };
     std::optional<Exact> exact;
+    // The last mixed picture of a clip with a frame mix and what it was made from: the same frames at the same time
+    // with the same cut-out generation give it again without mixing.
+    struct LastMix {
+        std::uint64_t a = 0;
+        std::optional<std::uint64_t> b;
+        double at = 0;
+        std::uint64_t generation = 0;
+        Pixels pixels;
+    };
+    std::optional<LastMix> last_mix;
     bool failed = false;
     std::uint64_t last_use = 0;
 };
@@ -107,6 +145,28 @@ void FrameSources::follow_read_paths() {
     }
 }
 
+std::optional<Pixels> FrameSources::mixed_pixels(Entry& entry, const plan::ClipSource& clip) {
+    const std::lock_guard reading(entry.reader->mutex);
+    auto pair = entry.reader->reader->pair_at(clip.at);
+    if (!pair) return std::nullopt;
+    const decode::Frame& first = pair->first;
+    const decode::Frame* second = pair->second ? &*pair->second : nullptr;
+    const std::uint64_t generation = cutout::GENERATION.load();
+    const std::optional<std::uint64_t> after = second ? std::optional(second->serial) : std::nullopt;
+    if (auto& last = entry.last_mix;
+        last && last->a == first.serial && last->b == after && last->at == clip.at && last->generation == generation) {
+        return last->pixels;
+    }
+    const MixFrame a{first.rgba, first.time, first.serial, first.width, first.height};
+    std::optional<MixFrame> b;
+    if (second) b = MixFrame{second->rgba, second->time, second->serial, second->width, second->height};
+    MixedPicture made = mixed(clip.at, a, b ? &*b : nullptr, *clip.mix);
+    Pixels pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(std::move(made.rgba)),
+                  made.width, made.height, std::nullopt};
+    entry.last_mix = Entry::LastMix{first.serial, after, clip.at, generation, pixels};
+    return pixels;
+}
+
 std::optional<Pixels> FrameSources::pixels(const plan::Source& source,
                                            const std::optional<kavro_media::yuv::Space>& planes) {
     ++uses_;
@@ -134,13 +194,14 @@ std::optional<Pixels> FrameSources::pixels(const plan::Source& source,
             entry->source = clip->path.path;
             entry->reader = std::make_shared<detail::SharedReader>();
             entry->reader->reader = std::make_unique<decode::VideoReader>(std::move(*reader));
-            if (ahead_ == Ahead::Yes) {
+            if (ahead_ == Ahead::Yes && !clip->mix) {
                 // The pictures the reader decoded while not playing, so that a seek near the last one is
                 // answered without decoding.
                 entry->ahead = std::make_unique<detail::ReadAhead>(entry->reader,
                                                                    std::make_shared<decode::DecodedFrames>(KEPT_BYTES));
             }
         }
+        if (clip->mix) return mixed_pixels(*entry, *clip);
         if (entry->exact && entry->exact->at == clip->at && entry->exact->planes == planes) {
             return entry->exact->pixels;
         }

@@ -1,6 +1,7 @@
 #include "kavro_render/sources.h"
 #include "kavro_os/temp_folder.h"
 #include "kavro_render/colour/looks.h"
+#include "kavro_render/cutout.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -110,4 +111,71 @@ TEST(FrameSources, ClipsAreReadWhereTheReadPathsSayAndOpenedAgainWhenACopyIsRead
     paths->ready = true;
     EXPECT_FALSE(middle_is_red(0.6)) << "the copy is read once it is ready";
     EXPECT_GE(paths->asked.load(), 2);
+}
+
+namespace {
+
+// A stand-in cut-out: level 1 clears the left half's alpha, level 2 reports that it couldn't cut out.
+bool clear_left_half(std::uint8_t* rgba, std::size_t length, std::uint32_t width, std::uint32_t height,
+                     std::uint8_t level) {
+    if (level != 1 || length < std::size_t{width} * height * 4) return false;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width / 2; ++x) rgba[(std::size_t{y} * width + x) * 4 + 3] = 0;
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(FrameSources, ClipsWithAFrameMixAreBlendedAndCutOut) {
+    const kavro_os::folders::TempFolder folder("kavro-mixed-sources");
+    const fs::path clip = folder.path() / "black-white.mp4";
+    // Ten black frames, then ten white ones, at 10 frames a second.
+    const std::string make = fmt::format(
+        "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "
+        "'color=c=black:s=32x32:r=10:d=1[a];color=c=white:s=32x32:r=10:d=1[b];[a][b]concat=n=2:v=1[out0]' "
+        "-c:v libx264 -preset ultrafast -qp 0 -pix_fmt yuv420p {}",
+        clip.string());
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    kavro_render::cutout::install(&clear_left_half);
+    FrameSources sources(folder.path(), 32, 32, kavro_render::sources::Ahead::Yes);
+    const auto at = [&](double t, const plan::Mix& mix) {
+        const plan::Source source{plan::ClipSource{plan::Path{clip}, t, mix, false}};
+        auto pixels = sources.pixels(source, std::nullopt);
+        EXPECT_TRUE(pixels && pixels->format == kavro_render::sources::Pixels::Format::Rgba);
+        return pixels ? *pixels->bytes : std::vector<std::uint8_t>{};
+    };
+    struct Case {
+        const char* name;
+        double t;
+        plan::Mix mix;
+        int red;         // of the right half's middle pixel, ±3
+        int left_alpha;  // of the left half's middle pixel
+    };
+    const Case cases[] = {
+        {"blended a quarter of the way to the first white frame", 0.925, {true, 0, 0}, 64, 255},
+        {"blended three quarters", 0.975, {true, 0, 0}, 191, 255},
+        {"blend off", 0.975, {false, 0, 0}, 0, 255},
+        {"cut out", 0.5, {false, 0, 1}, 0, 0},
+        {"the better cut-out that fails leaves the picture", 0.5, {false, 0, 2}, 0, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto px = at(c.t, c.mix);
+        ASSERT_EQ(px.size(), 32u * 32 * 4);
+        EXPECT_NEAR(px[(16 * 32 + 24) * 4], c.red, 3);
+        EXPECT_EQ(px[(16 * 32 + 24) * 4 + 3], 255);
+        EXPECT_EQ(px[(16 * 32 + 8) * 4 + 3], c.left_alpha);
+    }
+    // The picture key follows what was applied and the cut-out generation.
+    const std::vector<std::uint8_t> grey(32 * 32 * 4, 128);
+    const kavro_render::sources::MixFrame a{grey, 0, 1, 32, 32};
+    const auto plain = kavro_render::sources::mixed(0, a, nullptr, {false, 0, 0});
+    const auto cut = kavro_render::sources::mixed(0, a, nullptr, {false, 0, 1});
+    const auto failed = kavro_render::sources::mixed(0, a, nullptr, {false, 0, 2});
+    EXPECT_NE(plain.key, cut.key);
+    EXPECT_EQ(plain.key, failed.key);
+    kavro_render::cutout::GENERATION.fetch_add(1);
+    EXPECT_NE(kavro_render::sources::mixed(0, a, nullptr, {false, 0, 1}).key, cut.key);
+    EXPECT_EQ(kavro_render::sources::mixed(0, a, nullptr, {false, 0, 0}).key, plain.key);
 }

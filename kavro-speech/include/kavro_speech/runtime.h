@@ -74,6 +74,10 @@ class Model {
     [[nodiscard]] tl::expected<std::vector<float>, std::string> run(const IntInput& input,
                                                                     std::string_view output) const;
 
+    /// The names of the network's inputs and outputs, in the network's order.
+    [[nodiscard]] std::vector<std::string> input_names() const;
+    [[nodiscard]] std::vector<std::string> output_names() const;
+
   private:
     struct Impl;
     explicit Model(std::unique_ptr<Impl> impl);

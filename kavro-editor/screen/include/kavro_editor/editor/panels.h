@@ -187,7 +187,10 @@ struct ToolsUi {
 /// Mask editing on the preview picture (the item edited, the gesture, the brush).
 using MaskEditUi = mask_edit::MaskEditUi;
 using IsolateUi = isolate::IsolateUi;
-struct CutoutUi {};
+/// The cut-out section's state: the better matting network's status (`Failed` holds the sentence shown).
+struct CutoutUi {
+    std::optional<std::string> failed;
+};
 /// Recording settings kept in the preferences ("record").
 struct RecordPrefs {
     std::string bubble_shape = "circle";

@@ -9,6 +9,7 @@
 #include "kavro_core/looks/edit.h"
 #include "kavro_editor/editor/animation_tab_ui.h"
 #include "kavro_editor/editor/colour/colour_tab.h"
+#include "kavro_editor/editor/cutout.h"
 #include "kavro_editor/editor/details/canvas_card.h"
 #include "kavro_editor/editor/details/cards.h"
 #include "kavro_editor/editor/details/kit.h"
@@ -30,15 +31,6 @@ std::string_view later_words(std::string_view tab) {
     if (tab == "Screen") return "The screen recording's settings come with a later build.";
     if (tab == "Camera") return "The camera recording's settings come with a later build.";
     return "This page comes with a later build.";
-}
-
-// A titled card of the Picture page whose tools a later build brings: its title and one sentence.
-float titled_later(const ui::Ui& ui, const tokens::Ed& ed, const inspector::Colours& c, std::string_view icon,
-                   std::string_view title, std::string_view sentence, float x, float y, float width) {
-    return inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
-        inspector::cards::card_title(in, c, icon, title, cx, cy);
-        return 30 + later_page(in, ed, sentence, cx, cy + 30, cw);
-    });
 }
 
 }  // namespace
@@ -110,8 +102,12 @@ float picture_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
         return colour::luma_section(in, ed, state, target, values, cx, cy, cw);
     });
-    y += titled_later(ui, ed, c, "eraser", "Remove background", "Removing the background comes with a later build.", x,
-                      y, width);
+    y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
+        inspector::cards::card_title(in, c, "eraser", "Remove background", cx, cy);
+        const auto data = state.data_folder.empty() ? std::nullopt : std::optional(state.data_folder);
+        return 30 + cutout::section(in, ed, state, state.cutout_ui, data, target, values, cutout::CLIP_LABEL, cx,
+                                    cy + 30, cw);
+    });
     return y - top;
 }
 
