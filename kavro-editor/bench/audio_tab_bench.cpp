@@ -1,5 +1,6 @@
 // The Audio tab of the whole editor, headless, scrolling its Music shelf over a content library of 1,000 music rows
-// (a tenth of them on this computer, the others needing a download) by the mouse wheel from top to bottom and back.
+// (a tenth of them on this computer, each with a short sound whose waveform strip is made while the list scrolls;
+// the others needing a download) by the mouse wheel from top to bottom and back.
 // Goal: no UI frame over 16.7 ms. Reported: the longest frame, the 99th percentile and the median, in wall time
 // and in the UI thread's own processor time (which a loaded machine does not stretch).
 #include <benchmark/benchmark.h>
@@ -7,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -15,6 +18,7 @@
 
 #include "drive.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/audio/waves.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
@@ -37,10 +41,33 @@ bool write_text(const fs::path& p, const std::string& text) {
     return std::fclose(f) == 0 && ok;
 }
 
+// Two seconds of a tone at 8 kHz as a 16-bit mono WAV whose loudness rises and falls `beats` times, so that each
+// row on this computer has a sound of its own to draw a waveform strip from while the list scrolls.
+std::string tone_wav(int beats) {
+    constexpr std::uint32_t RATE = 8000, N = 2 * RATE;
+    std::string out;
+    const auto put = [&out](std::uint32_t v, int bytes) {
+        for (int b = 0; b < bytes; ++b) out.push_back(static_cast<char>((v >> (8 * b)) & 0xFF));
+    };
+    out += "RIFF";
+    put(36 + N * 2, 4);
+    out += "WAVEfmt ";
+    put(16, 4), put(1, 2), put(1, 2), put(RATE, 4), put(RATE * 2, 4), put(2, 2), put(16, 2);
+    out += "data";
+    put(N * 2, 4);
+    for (std::uint32_t i = 0; i < N; ++i) {
+        const double t = static_cast<double>(i) / RATE;
+        const double level = 0.5 + 0.5 * std::sin(3.14159265 * beats * t);
+        put(static_cast<std::uint16_t>(static_cast<std::int16_t>(12000 * level * std::sin(2 * 3.14159265 * 440 * t))),
+            2);
+    }
+    return out;
+}
+
 bool write_library(const fs::path& library) {
     for (int i = 0; i < ROWS; ++i) {
-        const std::string file = fmt::format("files/m{}.mp3", i);
-        if (i % 10 == 0 && !write_text(library / file, "not played here")) return false;
+        const std::string file = fmt::format("files/m{}.wav", i);
+        if (i % 10 == 0 && !write_text(library / file, tone_wav(1 + i % 7))) return false;
         const std::string item = fmt::format(
             R"({{"kind":"music","name":"Track {} of the library","group":"{}","appId":"mu:m{}",)"
             R"("data":{{"engine":"data","id":"m{}","file":"{}","meta":{{"author":"Author {}","duration":{},)"
@@ -68,6 +95,7 @@ void BM_AudioTabScrollThousandRows(benchmark::State& bench) {
     std::vector<double> wall, cpu;
     double first_show = 0;
     int deepest = -1;
+    std::size_t strips = 0;
     for (auto _ : bench) {
         bench_editor::OpenEditor open(data, "b1");
         auto& window = open.window;
@@ -103,6 +131,7 @@ void BM_AudioTabScrollThousandRows(benchmark::State& bench) {
                 wall.push_back(Ms(Clock::now() - t0).count());
             }
         }
+        strips = state->audio_ui.waves ? state->audio_ui.waves->made() : 0;
         app.reset();
     }
     std::error_code ec;
@@ -116,6 +145,7 @@ void BM_AudioTabScrollThousandRows(benchmark::State& bench) {
     bench.counters["first_show_ms"] = first_show;
     bench.counters["frames"] = static_cast<double>(wall.size());
     bench.counters["deepest_row"] = deepest;
+    bench.counters["strips_made"] = static_cast<double>(strips);
 }
 BENCHMARK(BM_AudioTabScrollThousandRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -182,6 +182,64 @@ TEST_F(AudioTabGui, LibraryRowsPreviewStarAddAndDragOntoALane) {
     EXPECT_EQ(state->doc.music.size(), 1U) << "one undo takes the drop back";
 }
 
+// Where a dragged sound lands: near the playhead (or an edge) it snaps there, with Ctrl held exactly under the
+// pointer; let go over the video lanes it takes the lowest free music lane, below the last lane a new one.
+TEST_F(AudioTabGui, ADroppedSoundSnapsAndFindsItsLaneFromWhereItWasLetGo) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    click("Sound effects");
+    state->seek(2.0);
+    frames(2);
+    ASSERT_TRUE(state->timeline_view.last.has_value());
+    const double near = 5 / state->zoom;  // five points after the playhead: within reach
+    ASSERT_GT(near, 1.0 / 30) << "the test needs a zoom where five points are more than a frame";
+    const auto drop = [&](float x, float y, bool ctrl) {
+        // The row's name in the tab, drawn before the picked clip's page that shows the same title.
+        const auto* hit = app->a11y().find_label("Hit", Role::Label);
+        ASSERT_NE(hit, nullptr);
+        // Ctrl is held once the row is on its way, as a person holds it to let go exactly where they point.
+        window.move_pointer(hit->bounds.center_x(), hit->bounds.center_y());
+        frame();
+        window.set_button(0, true);
+        frame();
+        window.move_pointer((hit->bounds.center_x() + x) / 2, (hit->bounds.center_y() + y) / 2);
+        frame();
+        window.set_modifiers(ctrl, false, false);
+        for (int i = 0; i < 3; ++i) {
+            window.move_pointer(x, y);
+            frame();
+        }
+        window.set_button(0, false);
+        frames(2);
+        window.set_modifiers(false, false, false);
+        ASSERT_TRUE(frames_until([&] { return !state->audio_ui.adding; }));
+        frame();
+    };
+    const auto layout = [&] { return state->timeline_view.last->layout; };
+
+    // Over the main track, the first free lane; the start pulled onto the playhead.
+    ASSERT_NO_FATAL_FAILURE(drop(x_at(2.0 + near), y_of(layout().main), false));
+    ASSERT_EQ(state->doc.music.size(), 1U) << toasts();
+    EXPECT_EQ(state->doc.music[0].lane, 0U);
+    EXPECT_NEAR(state->doc.music[0].start, 2.0, 1e-9);
+
+    // With Ctrl held nothing pulls; lane 0 is taken there, so the next free one.
+    ASSERT_NO_FATAL_FAILURE(drop(x_at(2.0 + near), y_of(layout().main), true));
+    ASSERT_EQ(state->doc.music.size(), 2U) << toasts();
+    EXPECT_EQ(state->doc.music[1].lane, 1U);
+    EXPECT_NEAR(state->doc.music[1].start, 2.0 + near, 1.0 / 30);
+    EXPECT_GT(state->doc.music[1].start, 2.0 + 1e-3);
+
+    // Below the last music lane shown: a new lane, even where the lanes above are free.
+    const auto rows = layout().music;
+    ASSERT_FALSE(rows.empty());
+    const float below =
+        static_cast<float>(state->timeline_view.last->origin.second + rows.back().top + rows.back().height + 6);
+    ASSERT_NO_FATAL_FAILURE(drop(x_at(4.5), below, false));
+    ASSERT_EQ(state->doc.music.size(), 3U) << toasts();
+    EXPECT_EQ(state->doc.music[2].lane, rows.size());
+    EXPECT_NEAR(state->doc.music[2].start, 4.5, 1.0 / 30);
+}
+
 TEST_F(AudioTabGui, AnOwnMusicFileIsAddedAtThePlayheadAndAVanishedOneIsSaid) {
     const fs::path songs = data / "songs";
     fs::create_directories(songs);

@@ -2,10 +2,13 @@
 // test time: importing, filtering, sorting, folders, dragging onto the timeline, marks, removing and deleting.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "fake_audio.h"
 #include "kavro_core/bin_folders.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_os/folders.h"
@@ -274,6 +277,33 @@ TEST_F(BinPanel, ImportedMediaIsListedFilteredSortedPlacedFoldedRemovedAndDelete
     EXPECT_EQ(bin_node(song_title), nullptr);
     EXPECT_EQ(steps(), was + 1);
     EXPECT_EQ(state->editing.history.undo_steps().back().label, "Deleted " + song_title);
+}
+
+// A sound's tile plays it on the preview stream, leaving the project's playback and history alone; a second click
+// stops it, and taking the sound out of the bin stops it too.
+TEST_F(BinPanel, ASoundsTilePlaysOnThePreviewStreamUntilClickedAgainOrRemoved) {
+    open_with({song});
+    const std::string title = title_of("audio");
+    ASSERT_FALSE(title.empty());
+    std::string id;
+    for (const auto& item : state->bin_items()) {
+        if (item.is_sound()) id = item.id;
+    }
+    auto output = std::make_shared<fake_audio::Output>();
+    state->listen.use(output, std::nullopt);
+    const std::size_t steps = state->editing.history.undo_steps().size();
+    click_bin(title);
+    EXPECT_TRUE(state->listen.playing(id));
+    EXPECT_FALSE(state->playing);
+    EXPECT_EQ(state->editing.history.undo_steps().size(), steps);
+    click_bin(title);
+    EXPECT_FALSE(state->listen.busy()) << "a second click stops it";
+
+    click_bin(title);
+    ASSERT_TRUE(state->listen.playing(id));
+    right_click_bin(title);
+    choose("Remove from the bin");
+    EXPECT_FALSE(state->listen.busy()) << "a sound taken out of the bin stops playing";
 }
 
 TEST_F(BinPanel, BadInputIsSaidInOneSentenceAndNothingIsHalfAdded) {

@@ -20,6 +20,7 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/export_window.h"
+#include "kavro_editor/editor/isolate.h"
 #include "kavro_editor/editor/menu_target.h"
 #include "kavro_editor/editor/sound_panels.h"
 #include "kavro_editor/editor/timeline/heads.h"
@@ -371,6 +372,7 @@ TEST_F(SoundPage, ASeparatedSoundGoesOnTheMusicTrackAndComesBackOnItsClip) {
 TEST_F(SoundPage, AClipWhoseFileVanishedSaysSoAndTheMixGoesOnWithoutIt) {
     open(R"({"volumeDb":0})");
     fs::remove(data / "projects" / "p1" / "media" / "tone.mp4");
+    frame();  // the page as it is without the file (no voice isolation to offer)
     const std::size_t was = steps();
     click("Separate audio");
     EXPECT_NE(std::find_if(app->toasts().begin(), app->toasts().end(),
@@ -420,6 +422,73 @@ TEST_F(SoundPage, TheMenuRowSeparatesTheSoundWithThePageClosed) {
     EXPECT_EQ(steps(), was + 1);
     EXPECT_EQ(last_label(), "Separated the clip's sound");
     EXPECT_FALSE(sound()) << "the clip's own sound is off";
+}
+
+// Voice isolation end to end with a stand-in for the separation network (the voice a quarter of the left and half
+// of the right, the rest three quarters of the left and half of the right): without the model the section says
+// where it goes; once it is there the job runs by itself, says "Voice isolated", and the export plays the voice;
+// "Remove vocal" then plays the rest from the same files, with no second job. Each choice is one step.
+TEST_F(SoundPage, IsolatingTheVoiceRunsTheModelAndTheMixPlaysTheChosenPart) {
+    namespace iso = editor::isolate;
+    open(R"({"volumeDb":0})");
+    const fs::path plain = export_into(data / "plain");
+    ASSERT_FALSE(plain.empty());
+    const std::size_t was = steps();
+
+    click("Isolate voice");
+    EXPECT_EQ(last_label(), "Isolate voice: Keep vocal");
+    frame();
+    EXPECT_TRUE(std::holds_alternative<iso::AskModel>(state->isolate_ui.step));
+    const fs::path folder = data / "data" / "models" / "htdemucs";
+    const auto& nodes = app->a11y().nodes();
+    EXPECT_NE(std::find_if(nodes.begin(), nodes.end(),
+                           [&](const auto& n) {
+                               return n.label.find("htdemucs_fp16weights.onnx") != std::string::npos &&
+                                      n.label.find(folder.string()) != std::string::npos;
+                           }),
+              nodes.end())
+        << "the section says which file goes where";
+    EXPECT_NE(node("Show the folder"), nullptr);
+
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(KAVRO_SPEECH_TEST_MODELS) / "isolate_scale.onnx", folder / "htdemucs_fp16weights.onnx");
+    const auto said = [&] {
+        return std::find_if(app->toasts().begin(), app->toasts().end(),
+                            [](const auto& t) { return t.text == "Voice isolated"; }) != app->toasts().end();
+    };
+    ASSERT_TRUE(support::frames_until([&] { frame(); }, said))
+        << "the job ran once the model was there; step " << state->isolate_ui.step.index() << " "
+        << (std::holds_alternative<iso::Failed>(state->isolate_ui.step)
+                ? std::get<iso::Failed>(state->isolate_ui.step).sentence
+                : "");
+    EXPECT_TRUE(std::holds_alternative<iso::Idle>(state->isolate_ui.step));
+    const auto source = iso::source_of(*state, iso::Clip{editor::details::Cut{0}});
+    ASSERT_TRUE(source);
+    EXPECT_TRUE(iso::made(state->doc.folder, *source));
+    EXPECT_EQ(steps(), was + 1) << "making the files is no step";
+
+    const fs::path voice = export_into(data / "voice");
+    ASSERT_FALSE(voice.empty());
+    const auto [l0, r0] = channel_rms(plain);
+    const auto [l1, r1] = channel_rms(voice);
+    EXPECT_NEAR(db(l1 / l0), db(0.25), 0.2) << "the left of the voice";
+    EXPECT_NEAR(db(r1 / r0), db(0.5), 0.2) << "the right of the voice";
+
+    click("Remove vocal");
+    EXPECT_EQ(last_label(), "Isolate voice: Remove vocal");
+    frame();
+    EXPECT_TRUE(std::holds_alternative<iso::Idle>(state->isolate_ui.step)) << "both parts were made by one job";
+    const fs::path rest = export_into(data / "rest");
+    ASSERT_FALSE(rest.empty());
+    const auto [l2, r2] = channel_rms(rest);
+    EXPECT_NEAR(db(l2 / l0), db(0.75), 0.2);
+    EXPECT_NEAR(db(r2 / r0), db(0.5), 0.2);
+
+    click("Isolate voice");
+    EXPECT_EQ(last_label(), "Isolate voice off");
+    EXPECT_EQ(steps(), was + 3);
+    ASSERT_TRUE(state->undo());
+    EXPECT_EQ(editor::sound_panels::isolate_mode(sound()->chain), editor::sound_panels::Isolate::Background);
 }
 
 namespace {

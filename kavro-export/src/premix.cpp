@@ -397,6 +397,8 @@ std::vector<mix::PlacedClip> Premixer::State::sounding(const EditorDoc& doc, std
 Premixer::Premixer() = default;
 Premixer::~Premixer() = default;
 
+void Premixer::forget() { state_.reset(); }
+
 Premixer::Mixed Premixer::mix(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted) {
     Inputs inputs = inputs_of(doc, rate, muted);
     const std::size_t n = detail::frames_of(doc, rate);

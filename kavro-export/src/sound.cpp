@@ -204,14 +204,13 @@ std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const kavro_core::m
     const std::string choice = settings.isolate == Isolate::Voice        ? "Some(true)"
                                : settings.isolate == Isolate::Background ? "Some(false)"
                                                                          : "None";
-    const std::string key = clip.track.url + "|" + choice;
+    // The file the sound is decoded from is part of the key: once a separated voice or background is made, the
+    // enhanced sound kept for the clip's own file is not taken for it.
+    const auto file = kavro_core::media_files::music_file(doc.folder, clip.track.source, clip.track.url);
+    const auto source = file ? std::optional(sound_source(doc.folder, *file, settings).first) : std::nullopt;
+    const std::string key = clip.track.url + "|" + choice + (source && source != file ? "|" + source->string() : "");
     auto [it, fresh] = decoded.try_emplace(key);
-    if (fresh) {
-        if (auto file = kavro_core::media_files::music_file(doc.folder, clip.track.source, clip.track.url)) {
-            const auto source = sound_source(doc.folder, *file, settings).first;
-            it->second = decode(source, std::nullopt, rate, std::nullopt);
-        }
-    }
+    if (fresh && source) it->second = decode(*source, std::nullopt, rate, std::nullopt);
     if (!it->second) return std::nullopt;
 
     mix::ClipMix m;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "kavro_export/sound.h"
+#include "kavro_export/sound_cache.h"
+#include "kavro_media/sound_extract.h"
 #include "support/media.h"
 #include "support/project.h"
 
@@ -165,6 +167,41 @@ TEST(Premixer, RemixesOnlyTheChangedSpanAndKeepsHandedOutBuffers) {
     const auto muted = premixer.mix(doc, MIX_RATE, {TrackId{TrackId::Kind::Music, 1}});
     EXPECT_TRUE(muted.whole);
     EXPECT_EQ(*muted.channels, soundtrack_muted(doc, MIX_RATE, {TrackId{TrackId::Kind::Music, 1}}));
+}
+
+// A separated voice written to the project's cache changes what a music clip sounds like without any change to the
+// document: the kept mix holds until it is forgotten, then the next mix is made from scratch with the voice.
+TEST(Premixer, ForgettingMakesTheNextMixFromTheFilesAsTheyAreNow) {
+    const fs::path dir = clip_and_tone_folder("premix-forget");
+    ProjectSpec p;
+    p.duration = 3;
+    p.music = frames_test::music("m1", 0, 0, 3, TONE_FILE, R"(,"isolate":"voice")");
+    auto doc = frames_test::open(p, dir);
+    Premixer premixer;
+    const auto before = premixer.mix(doc, MIX_RATE, {});
+    const auto loudest = [](const Channels& c) {
+        float m = 0;
+        for (const auto& ch : c)
+            for (const float v : ch) m = std::max(m, std::abs(v));
+        return m;
+    };
+    ASSERT_GT(loudest(*before.channels), 0.01f) << "the tone plays while no voice is separated";
+
+    // A silent voice (and its background) made on disk.
+    const auto voice = isolated_path(dir, dir / TONE_FILE, std::nullopt, true);
+    fs::create_directories(voice.parent_path());
+    const std::vector<std::vector<float>> silence(2, std::vector<float>(3 * 44'100, 0.0f));
+    media_test::write(voice, kavro_media::sound_extract::wav16(silence, 44'100));
+    media_test::write(isolated_path(dir, dir / TONE_FILE, std::nullopt, false),
+                      kavro_media::sound_extract::wav16(silence, 44'100));
+
+    const auto kept = premixer.mix(doc, MIX_RATE, {});
+    EXPECT_EQ(kept.remixed, 0U) << "the document did not change";
+    premixer.forget();
+    const auto fresh = premixer.mix(doc, MIX_RATE, {});
+    EXPECT_TRUE(fresh.whole);
+    EXPECT_EQ(*fresh.channels, soundtrack_muted(doc, MIX_RATE, {}));
+    EXPECT_LT(loudest(*fresh.channels), 1e-4f) << "the separated (silent) voice is what plays now";
 }
 
 }  // namespace

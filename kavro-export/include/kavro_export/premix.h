@@ -37,6 +37,9 @@ class Premixer {
     /// The soundtrack of `doc` at `rate` Hz with the rows in `muted` left out. One thread at a time.
     [[nodiscard]] Mixed mix(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate,
                             const kavro_core::timeline::scene::TrackSet& muted);
+    /// Drops the kept mix, so that the next `mix` is made from scratch: for a change the document does not show (a
+    /// sound file the mix reads was made or replaced on disk).
+    void forget();
 
   private:
     struct State;

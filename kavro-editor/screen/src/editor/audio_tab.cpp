@@ -2,6 +2,8 @@
 // and add and preview through the session and the preview player.
 #include "kavro_editor/editor/audio_tab.h"
 
+#include "kavro_editor/editor/audio/waves.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "kavro_core/bin_folders.h"
+#include "kavro_core/media_files.h"
 #include "kavro_core/utf8.h"
 #include "kavro_editor/editor/bin_view.h"
 #include "kavro_editor/editor/commands.h"
@@ -32,6 +35,7 @@ namespace {
 namespace json = kavro_core::json;
 namespace fs = std::filesystem;
 namespace lib = audio::library;
+namespace waves = audio::waves;
 using audio::AudioUi;
 using audio::Shelf;
 using audio::Taken;
@@ -67,6 +71,13 @@ struct Todo {
     std::size_t row = 0;
 };
 
+// The tab's waveform strips, made when first asked for.
+waves::Waves& strips(EditorState& state) {
+    auto& w = state.audio_ui.waves;
+    if (!w) w = std::make_shared<waves::Waves>();
+    return *w;
+}
+
 // A round button of radius 12 centred on (cx, cy) with an icon; its click area is 26 × 26.
 ui::Response round_button(const ui::Ui& ui, float cx, float cy, std::uint32_t id, std::string_view label,
                           ui::Color fill, std::string_view icon, ui::Color tint, bool enabled = true) {
@@ -78,9 +89,27 @@ ui::Response round_button(const ui::Ui& ui, float cx, float cy, std::uint32_t id
     return hit;
 }
 
+// A row's waveform strip in `box` once it is made (queued on the strips' job until then), tinted light grey.
+void wave_strip(const ui::Ui& ui, waves::Waves& strips, std::string_view key, const waves::WaveOf& of,
+                const ui::Rect& box) {
+    if (const auto texture = strips.tile(key, of)) {
+        ui::image(ui, *texture, box, 0, 0, 1, 1, ui::Color{204, 204, 204, 204}, 0);
+    }
+}
+
+// The strip of a sound of the bin (its entry), drawn from its file in the project.
+void sound_wave(const ui::Ui& ui, EditorState& state, std::string_view key, const json::Object& entry,
+                const ui::Rect& box) {
+    const auto url = kavro_core::bin_folders::sound_facts_of(entry).url;
+    if (const auto file = kavro_core::media_files::music_file(state.doc.folder, "file", url)) {
+        wave_strip(ui, strips(state), key, {*file, waves::WaveOf::From::Sound}, box);
+    }
+}
+
 // One library row with its top at `y`.
-void library_row(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& state, const lib::LibRow& row,
-                 bool favourite, float left, float y, float width, std::size_t index, Todo& todo) {
+void library_row(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& state, waves::Waves& strips,
+                 const lib::LibRow& row, bool favourite, float left, float y, float width, std::size_t index,
+                 Todo& todo) {
     const float right = left + width;
     const float m = y + ROW_H / 2;
     const ui::Rect whole{left, y, right, y + ROW_H};
@@ -118,7 +147,22 @@ void library_row(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& stat
     const float text_w = std::max(width - 112, 20.0f);
     row_text(ui, row.name, fonts::sf(590, 12.5f), ed.text, left + 36, y + 5, text_w);
     row_text(ui, row.sub(), fonts::sf(400, 11), ed.text_muted, left + 36, y + 22, text_w);
-    if (!row.file) row_text(ui, "Needs internet", fonts::sf(400, 10.5f), ed.text_muted, left + 36, y + 37, text_w);
+    float after_wave = left + 36;
+    std::optional<waves::WaveOf> wave;
+    if (row.picture) {
+        wave = waves::WaveOf{*row.picture, waves::WaveOf::From::Picture};
+    } else if (row.file) {
+        wave = waves::WaveOf{*row.file, waves::WaveOf::From::Sound};
+    }
+    if (wave) {
+        const float wave_w = std::min(width - 112, 160.0f);
+        wave_strip(ui, strips, row.preview_key(), *wave, {left + 36, y + 38, left + 36 + wave_w, y + 50});
+        after_wave += wave_w + 8;
+    }
+    if (!row.file) {
+        row_text(ui, "Needs internet", fonts::sf(400, 10.5f), ed.text_muted, after_wave, y + 37,
+                 std::max(left + 36 + text_w - after_wave, 20.0f));
+    }
 }
 
 // The group chips of a kind's rows; the y below them.
@@ -206,7 +250,7 @@ float library_section(const Services& host, const ui::Ui& ui, const tokens::Ed& 
     for (const std::size_t i : shown) {
         if (y + ROW_H >= sight.min_y && y <= sight.max_y) {
             const bool favourite = std::find(favourites.begin(), favourites.end(), rows[i].key) != favourites.end();
-            library_row(ui, ed, state, rows[i], favourite, left, y, width, i, todo);
+            library_row(ui, ed, state, strips(state), rows[i], favourite, left, y, width, i, todo);
         }
         y += ROW_STEP;
     }
@@ -261,7 +305,15 @@ float yours(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, bool& pi
         const auto* sound = std::get_if<json::Object>(&item.source);
         if (sound == nullptr) continue;
         ++shown;
-        widgets::text(ui, widgets::LEFT_CENTER, item.title, fonts::sf(510, 12), ed.text, x, y + 14, w - 130);
+        const bool playing = state.listen.playing(item.id);
+        if (round_button(ui, x + 13, y + 14, ui.id_of("ed-yours-play", item.id),
+                         playing ? std::string("Stop") : fmt::format("Play {}", item.title), ed.control,
+                         playing ? "pause" : "audio-lines", ed.text_strong)
+                .clicked) {
+            audio::listen_sound(state, item.id, *sound);
+        }
+        widgets::text(ui, widgets::LEFT_CENTER, item.title, fonts::sf(510, 12), ed.text, x + 32, y + 8, w - 162);
+        sound_wave(ui, state, item.id, *sound, {x + 32, y + 18, x + 32 + std::min(w - 162, 160.0f), y + 28});
         widgets::text(ui, widgets::LEFT_CENTER, length_text(item.duration), fonts::sf(400, 11.5f), ed.text_muted,
                       x + w - 120, y + 14, 40);
         if (view::btn(ui, ed, {x + w - 70, y, x + w, y + 28}, "Add", "plus", fmt::format("audio-add-{}", item.id))
@@ -313,7 +365,8 @@ float extracted_shelf(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state
                                        playing ? std::string("Stop") : fmt::format("Play {}", facts.title), ed.control,
                                        playing ? "pause" : "audio-lines", ed.text_strong);
         if (play.clicked) std::tie(ask, asked) = std::pair{Ask::Play, i};
-        row_text(ui, facts.title, fonts::sf(510, 12), ed.text, x + 34, y + 10, std::max(w - 136, 20.0f));
+        row_text(ui, facts.title, fonts::sf(510, 12), ed.text, x + 34, y + 4, std::max(w - 136, 20.0f));
+        sound_wave(ui, state, id, entry, {x + 34, y + 22, x + 34 + std::min(w - 136, 160.0f), y + 32});
         row_text(ui, length_text(facts.duration), fonts::sf(400, 11), ed.text_muted, x + w - 66, y + 11, 60, true);
         const auto add = round_button(ui, x + w - 44, y + 18, ui.id_of("ed-extracted-add", id),
                                       fmt::format("Add {} at the playhead", facts.title), ed.control, "plus",
@@ -330,20 +383,15 @@ float extracted_shelf(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state
     }
     if (ask != Ask::None) {
         const auto& [id, entry] = rows[asked];
-        const auto url = kavro_core::bin_folders::sound_facts_of(entry).url;
         switch (ask) {
             case Ask::Play:
-                if (state.listen.playing(id)) {
-                    state.listen.stop();
-                } else {
-                    state.listen.play(id, state.doc.folder / std::string(url));
-                }
+                audio::listen_sound(state, id, entry);
                 break;
             case Ask::Place:
                 (void)state.add_sound(entry, std::nullopt, state.playhead);
                 break;
             case Ask::Remove:
-                state.remove_audio_from_bin(id);
+                audio::remove_sound(state, id);
                 break;
             case Ask::Drag:
                 state.sound_drag = SoundDrag{entry, std::nullopt, std::nullopt};
@@ -371,17 +419,32 @@ void start_add(EditorState& state, std::string key, lib::Kind kind, std::string 
 
 namespace audio {
 
-void listen_library(EditorState& state, const library::LibRow& row) {
-    const std::string key = row.preview_key();
+void listen_to(EditorState& state, std::string key, const std::optional<std::filesystem::path>& file,
+               std::string_view missing) {
     if (state.listen.playing(key)) {
         state.listen.stop();
         return;
     }
-    if (!row.file) {
-        state.say(std::string(library::NEEDS_INTERNET));
+    if (!file) {
+        state.say(missing);
         return;
     }
-    state.listen.play(key, *row.file);
+    state.listen.play(std::move(key), *file);
+}
+
+void listen_library(EditorState& state, const library::LibRow& row) {
+    listen_to(state, row.preview_key(), row.file, library::NEEDS_INTERNET);
+}
+
+void listen_sound(EditorState& state, const std::string& id, const json::Object& entry) {
+    const auto facts = kavro_core::bin_folders::sound_facts_of(entry);
+    listen_to(state, id, kavro_core::media_files::music_file(state.doc.folder, "file", facts.url),
+              fmt::format("The file of {} isn\u2019t in the project any more.", facts.title));
+}
+
+void remove_sound(EditorState& state, std::string_view id) {
+    if (state.listen.playing(id)) state.listen.stop();
+    state.remove_audio_from_bin(id);
 }
 
 void add_library_row(EditorState& state, const library::LibRow& row, library::Kind kind,
@@ -461,7 +524,7 @@ bool serve(const Services& host, EditorState& state) {
         return true;
     }
     const json::Object entry{{"track", std::move(*added->track)}};
-    const auto lane = added->landing ? std::optional(added->landing->first) : std::nullopt;
+    const auto lane = added->landing ? added->landing->first : std::nullopt;
     const double start = added->landing ? added->landing->second : state.playhead;
     if (state.add_sound(entry, lane, start) && !added->key.empty()) {
         note_recent(a.prefs(added->kind), added->key);
@@ -500,6 +563,10 @@ void audio_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, con
             break;
     }
     ui::end_scroll(y - scroll.top + 12);
+    if (a.waves) {
+        a.waves->pump(ui.gui());
+        if (a.waves->pending() > 0) ui.gui().window().repaint_after(std::chrono::milliseconds(50));
+    }
     if (pick) {
         const auto picked = host.dialogs.ask(
             {kavro_os::dialogs::Kind::Open, "Choose a music file", {{"Music", {"mp3", "m4a", "wav"}}}, ""});

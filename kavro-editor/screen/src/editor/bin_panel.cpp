@@ -14,6 +14,7 @@
 #include "kavro_core/bin_folders.h"
 #include "kavro_core/media_views.h"
 #include "kavro_core/music.h"
+#include "kavro_editor/editor/audio_tab.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/tracks_view.h"
@@ -85,6 +86,7 @@ struct Pending {
     std::optional<BinItem> use;
     std::optional<BinItem> remove;
     std::optional<BinItem> preview;
+    std::optional<BinItem> listen;  ///< a sound clicked: played on the preview stream, or stopped
 };
 
 bool inside(const ui::Rect& r, std::pair<float, float> p) {
@@ -341,8 +343,10 @@ void thumb(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Bin
         }
         return;
     }
-    icons::paint(ui, ui::Rect::xywh(r.center_x() - icon / 2, r.center_y() - icon / 2, icon, icon), "audio-lines",
-                 ed.text_muted, icon);
+    // A sound: its icon, or a pause sign while it plays on the preview stream.
+    const bool playing = state.listen.playing(item.id);
+    icons::paint(ui, ui::Rect::xywh(r.center_x() - icon / 2, r.center_y() - icon / 2, icon, icon),
+                 playing ? "pause" : "audio-lines", playing ? ed.accent : ed.text_muted, icon);
 }
 
 // The In/Out bar under the previewed clip's tile.
@@ -483,8 +487,12 @@ void item_view(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const
     } else if (hit.clicked) {
         pick(state, items, k);
         const ImGuiIO& io = ImGui::GetIO();
-        if (item.visual() && !io.KeyCtrl && !io.KeyShift) {
-            pending.preview = item;
+        if (!io.KeyCtrl && !io.KeyShift) {
+            if (item.visual()) {
+                pending.preview = item;
+            } else if (item.is_sound()) {
+                pending.listen = item;
+            }
         }
     }
 }
@@ -541,6 +549,11 @@ void act(const Services& host, EditorState& state, Pending& pending) {
         one.push_back(std::move(*pending.remove));
         state.delete_media(std::move(one));
     }
+    if (pending.listen) {
+        if (const auto* entry = std::get_if<json::Object>(&pending.listen->source)) {
+            audio::listen_sound(state, pending.listen->id, *entry);
+        }
+    }
     if (pending.preview) {
         // The clip's file joins the cache's map once, so its small frames can be made off this thread.
         state.media.add_visual(*pending.preview->visual());
@@ -588,7 +601,7 @@ void item_menu(const Services& host, EditorState& state, const std::string& id, 
     if (row == 0) {
         state.use_bin_item(*it, kavro_editor::prefs::edit_settings(host.prefs.prefs()).photo_seconds);
     } else if (row == 1) {
-        it->is_sound() ? state.remove_audio_from_bin(id) : state.remove_from_bin(id);
+        it->is_sound() ? audio::remove_sound(state, id) : state.remove_from_bin(id);
     } else {
         std::vector<BinItem> one;
         one.push_back(std::move(*it));

@@ -490,7 +490,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
 
     // Advance play; the tool jobs that poll here come with their panels.
     state->tick();
-    if (state->stab_job || state->reverse_job || state->upscale.job) {
+    if (state->stab_job || state->reverse_job || state->upscale.job || state->isolate_ui.rx) {
         window.repaint_after(200ms);
     }
     if (state->playing || state->shuttle != 0) {

@@ -80,6 +80,7 @@ void mix_worker(const std::shared_ptr<Shared>& shared, const Mixdown& mixdown,
     if (mixdown) {
         mixed = std::make_shared<const Channels>(mixdown(doc, rate, silenced));
     } else {
+        if (shared->from_scratch.exchange(false)) shared->premixer.forget();
         auto premix = shared->premixer.mix(doc, rate, silenced);
         mixed = std::move(premix.channels);
         changed = premix.whole || premix.remixed > 0;
@@ -275,6 +276,11 @@ bool Sound::opening() const {
 void Sound::set_waker(std::function<void()> waker) {
     const std::lock_guard lock(shared_->waker_lock);
     shared_->waker = std::move(waker);
+}
+
+void Sound::remix_from_files(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& silenced) {
+    shared_->from_scratch.store(true);
+    remix(doc, silenced);
 }
 
 void Sound::remix(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& silenced) {

@@ -1,6 +1,7 @@
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/timeline/widget.h"
 
+#include "kavro_editor/editor/isolate.h"
 #include "kavro_editor/editor/player_row.h"
 #include "kavro_editor/editor/screen_commands.h"
 
@@ -165,7 +166,8 @@ std::string EditorState::clock_text(double t) const {
 }
 
 void EditorState::tick() {
-    // Finished results of the voice-isolation and cut-out jobs are taken in here once those panels exist.
+    // The voice isolation job's messages; the cut-out job's are taken in here once its panel exists.
+    isolate::collect(*this);
     const auto checked = sound.check(doc, editing.muted);
     if (checked.gone) {
         say(*checked.gone);

@@ -25,9 +25,17 @@ void audio_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, con
 
 namespace audio {
 
-/// Plays a library row's file on the preview stream, or stops it when it plays already (a second press stops).
-/// A row whose file is not on this computer says that it needs internet.
+/// The one way a sound is listened to outside the soundtrack: plays `file` on the preview stream under `key`, or
+/// stops it when that preview plays already (a second press stops); without a file, says `missing`.
+void listen_to(EditorState& state, std::string key, const std::optional<std::filesystem::path>& file,
+               std::string_view missing);
+/// `listen_to` a library row's file; a row whose file is not on this computer says that it needs internet.
 void listen_library(EditorState& state, const library::LibRow& row);
+/// `listen_to` a sound of the bin (its entry `id`, as the key) from its file in the project; a file no longer
+/// there is said.
+void listen_sound(EditorState& state, const std::string& id, const kavro_core::json::Object& entry);
+/// Takes a sound out of the bin's list, stopping its preview when it plays.
+void remove_sound(EditorState& state, std::string_view id);
 /// Copies a library row's file into the project on a job, then places it as one undo step: on `landing` (a music
 /// lane and a start time), else on a free lane at the playhead. Nothing while another add runs or in a lyric video.
 void add_library_row(EditorState& state, const library::LibRow& row, library::Kind kind,

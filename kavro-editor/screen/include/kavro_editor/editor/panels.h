@@ -27,6 +27,7 @@
 #include "kavro_editor/editor/cover.h"
 #include "kavro_editor/editor/edit/project_store.h"
 #include "kavro_editor/editor/effects/effects_ui.h"
+#include "kavro_editor/editor/isolate_ui.h"
 #include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/light_work.h"
 #include "kavro_editor/editor/masks/edit.h"
@@ -129,8 +130,8 @@ struct BinUi {
 /// A sound dragged from the media bin or the Audio tab's library towards the music lanes, and where it would land
 /// (music lane, start time).
 struct SoundDrag {
-    kavro_core::json::Object sound;  ///< the bin's sound entry; for a library row, one naming its track
-    std::optional<std::pair<std::uint64_t, double>> target;
+    kavro_core::json::Object sound;        ///< the bin's sound entry; for a library row, one naming its track
+    std::optional<audio::Landing> target;  ///< where it lands if dropped now
     /// A library row: its file is copied into the project when it is dropped.
     std::optional<std::pair<audio::library::LibRow, audio::library::Kind>> row;
 };
@@ -185,7 +186,7 @@ struct ToolsUi {
 };
 /// Mask editing on the preview picture (the item edited, the gesture, the brush).
 using MaskEditUi = mask_edit::MaskEditUi;
-struct IsolateUi {};
+using IsolateUi = isolate::IsolateUi;
 /// The cut-out section's state: the better matting network's status (`Failed` holds the sentence shown).
 struct CutoutUi {
     std::optional<std::string> failed;

@@ -57,6 +57,8 @@ struct Shared {
     std::atomic<bool> hushed{false};
     std::atomic<std::uint64_t> wanted_mix{0};
     std::atomic<std::uint64_t> installed_mix{0};
+    /// The next mix is made from scratch (`Sound::remix_from_files`); cleared by the worker that does so.
+    std::atomic<bool> from_scratch{false};
     /// The newest remix asked for and not yet started, with its own copy of what the mix reads; one worker at a time
     /// takes it, so a burst of edits never runs more than one mix (guarded by `work_lock`).
     struct Job {
@@ -129,6 +131,9 @@ class Sound {
     /// wins: an older worker that finishes later installs nothing. A project whose premix would not fit in memory
     /// (it holds the whole soundtrack) gets none: it plays without sound, and the next `check` says so once.
     void remix(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& silenced);
+    /// `remix` made from scratch, for a change of the sound files the mix reads that the document does not show
+    /// (an isolated voice written to the project's cache).
+    void remix_from_files(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& silenced);
     /// Remixes asked for so far.
     [[nodiscard]] std::uint64_t remixes() const { return shared_->wanted_mix.load(); }
     /// Remixes that ran to their end, installed or not; one replaced while it waited is not counted.

@@ -11,6 +11,7 @@
 #include "kavro_core/sound/voice_audio.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/details/sound_page.h"
+#include "kavro_editor/editor/isolate.h"
 #include "kavro_editor/editor/sound_panels.h"
 #include "kavro_editor/editor/sound_work.h"
 #include "kavro_editor/editor/state.h"
@@ -60,7 +61,10 @@ float music_fill(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
                       x, y, w, [&](bool on, double v) {
                           (void)sp::set_music_enhance(state, id, on ? std::optional<double>(v) : std::nullopt);
                       });
-    y += isolation_row(ui, ed, state, id, x, y, w);
+    y +=
+        inspector::cards::smooth(ui, "music-isolate", id, x, y, w, [&](const ui::Ui& in, float sx, float sy, float sw) {
+            return isolate::section(in, ed, state, isolate::MusicClip{id}, sx, sy, sw);
+        });
     return y + 8 - top;
 }
 

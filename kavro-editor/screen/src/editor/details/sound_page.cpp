@@ -15,6 +15,7 @@
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/details/key_controls.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/isolate.h"
 #include "kavro_editor/editor/sound_panels.h"
 #include "kavro_editor/editor/sound_work.h"
 #include "kavro_editor/editor/state.h"
@@ -171,7 +172,10 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
                       {"Enhance voice", ENHANCE_TIP, "Enhance strength", "Enhancing the voice\u2026", "clip-enhance",
                        which, sp::ENHANCE_START, 1},
                       x, y, w, [&](bool on, double v) { (void)sp::set_clip_enhance(state, target, on, v); });
-    y += isolation_row(ui, ed, state, which, x, y, w);
+    y += inspector::cards::smooth(ui, "clip-isolate", which, x, y, w,
+                                  [&](const ui::Ui& in, float sx, float sy, float sw) {
+                                      return isolate::section(in, ed, state, isolate::Clip{target}, sx, sy, sw);
+                                  });
 
     y = inspector::cards::split(ui, c, x, w, y);
     y += title(ui, c, "scissors", "Audio tools", x, y);
@@ -303,22 +307,6 @@ std::optional<sp::Fill> fill_row(const ui::Ui& ui, const tokens::Ed& ed, std::ui
     }
     height = 34 + (fill_on ? 36 : 0);
     return out;
-}
-
-float isolation_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::string_view id, float x, float y,
-                    float w) {
-    const float top = y;
-    const ui::Rect row{x, y, x + w, y + 34};
-    if (widgets::hit(ui, row, ui.id_of("ed-isolate", id), "Isolate voice", widgets::Sense::Click).clicked) {
-        state.say(std::string(ISOLATION_MISSING));
-    }
-    widgets::text(ui, widgets::LEFT_CENTER, "Isolate voice", fonts::sf(510, 12.5f), ed.text_disabled, x, y + 17,
-                  w - 50);
-    ui::fill_rect(ui, {x + w - 36, y + 8, x + w, y + 26}, ed.well, 9);
-    ui::fill_rect(ui, {x + w - 33, y + 11, x + w - 21, y + 23}, ed.text_disabled, 6);
-    y += 36;
-    y += widgets::paragraph(ui, ISOLATION_MISSING, fonts::sf(400, 11.5f), ed.text_muted, x, y, w) + 8;
-    return y - top;
 }
 
 float working(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& state, bool on, std::string_view text, float x,

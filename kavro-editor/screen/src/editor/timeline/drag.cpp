@@ -32,7 +32,7 @@ namespace snap = kavro_core::edits::snap;
 using geometry::LaneHit;
 using Kind = Target::Kind;
 
-constexpr std::uint8_t CLIP_EDGE = 4;
+using rules::CLIP_EDGE;
 constexpr std::uint8_t BEAT = 3;
 constexpr std::uint8_t MARKER = 5;
 

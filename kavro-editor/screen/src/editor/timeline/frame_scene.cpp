@@ -191,7 +191,8 @@ std::optional<drag::MediaLanding> Frame::media_landing() {
     }
     if (state_.sound_drag) {
         const auto p = ui::pointer();
-        state_.sound_drag->target = p ? drag::sound_drop_at(state_, p->first, p->second) : std::nullopt;
+        state_.sound_drag->target =
+            p ? drag::sound_drop_at(state_, p->first, p->second, ImGui::GetIO().KeyCtrl) : std::nullopt;
     }
     return media;
 }

@@ -1,11 +1,14 @@
 // Where a media item dragged in from the media bin lands on the timeline: onto a main-track cut, at the end of an
 // own project's main track, or as a layer whose place is found by placing a ghost layer into a copy of the layers.
+// Where a dragged sound lands: a time snapped to the edges around it and a music lane (or any free one).
 #include <algorithm>
 #include <cmath>
 
 #include "editor/timeline/rules.h"
 #include "kavro_core/edits/layers.h"
+#include "kavro_core/edits/snap.h"
 #include "kavro_core/lines.h"
+#include "kavro_core/music.h"
 #include "kavro_editor/editor/timeline/widget.h"
 
 namespace kavro_editor::editor::timeline::drag {
@@ -15,6 +18,7 @@ namespace {
 using geometry::LaneHit;
 namespace layers = kavro_core::edits::layers;
 namespace model = kavro_core::model;
+namespace snap = kavro_core::edits::snap;
 
 using kavro_editor::editor::timeline::rules::MIN_SCALE;
 
@@ -109,17 +113,48 @@ std::optional<MediaLanding> media_drop_at(const EditorState& state, const model:
     return as_layer(state, visual, lane, t);
 }
 
-std::optional<std::pair<std::uint64_t, double>> sound_drop_at(const EditorState& state, float x, float y) {
+std::optional<audio::Landing> sound_drop_at(const EditorState& state, float x, float y, bool command) {
     const auto& last = state.timeline_view.last;
     if (!last || !last->lanes.contains(x, y)) {
         return std::nullopt;
     }
-    const double t = std::max((x - last->origin.first - 16) / std::max(state.zoom, MIN_SCALE), 0.0);
-    const LaneHit lane = geometry::hit_lane(last->layout, y - last->origin.second);
-    if (lane.kind != LaneHit::Kind::Music || !std::isfinite(t)) {
+    if (!(state.doc.project.duration > 0) && !kavro_core::model::is_own(state.doc.project)) {
         return std::nullopt;
     }
-    return std::pair{lane.lane, t};
+    const double t = std::max((x - last->origin.first - 16) / std::max(state.zoom, MIN_SCALE), 0.0);
+    if (!std::isfinite(t)) {
+        return std::nullopt;
+    }
+    // Cut and music clip edges and the playhead pull the drop within reach, unless snapping is off or held off.
+    std::vector<snap::SnapTarget> points;
+    for (const auto& cut : state.doc.project.items) {
+        points.push_back({cut.start, rules::CLIP_EDGE});
+        points.push_back({cut.end, rules::CLIP_EDGE});
+    }
+    for (const auto& m : state.doc.music) {
+        points.push_back({m.start, rules::CLIP_EDGE});
+        points.push_back({m.end, rules::CLIP_EDGE});
+    }
+    const auto on = command || !state.editing.snapping ? snap::Snapping::Off : snap::Snapping::On;
+    const double at = snap::snap_time(points, snap::Playhead::Included, on, t, state.zoom, state.playhead).time;
+
+    // Above the music rows (the video lanes, the main track) any free lane takes it; on a row, that row; below the
+    // last, a new one while there are fewer than four.
+    const auto& layout = last->layout;
+    const double ly = y - last->origin.second;
+    const double first_top = layout.music.empty() ? layout.bottom : layout.music.front().top;
+    if (ly < first_top - 1) {
+        return std::pair{std::nullopt, at};
+    }
+    std::uint64_t lane = layout.music.size();
+    for (std::size_t i = 0; i < layout.music.size(); ++i) {
+        if (ly < layout.music[i].top + layout.music[i].height + 1) {
+            lane = i;
+            break;
+        }
+    }
+    lane = std::min<std::uint64_t>({lane, layout.music_lanes, kavro_core::music::MUSIC_LANES - 1});
+    return std::pair{std::optional(lane), at};
 }
 
 media_actions::DropTarget drop_target_of(const MediaLanding& landing) {

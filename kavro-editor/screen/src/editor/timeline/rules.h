@@ -10,6 +10,9 @@ namespace kavro_editor::editor::timeline::rules {
 /// The smallest zoom (points per second) a screen position is divided by, so that a zero zoom never divides by 0.
 inline constexpr double MIN_SCALE = 0.000001;
 
+/// The snap kind of a clip's start or end (the playhead's is `kavro_core::edits::snap::PLAYHEAD`).
+inline constexpr std::uint8_t CLIP_EDGE = 4;
+
 /// Whether the open project is made of own footage (its main track closes up and takes gaps).
 inline bool own(const Session& s) { return kavro_core::model::is_own(s.doc.project); }
 

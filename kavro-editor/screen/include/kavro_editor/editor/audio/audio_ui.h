@@ -22,12 +22,16 @@
 
 namespace kavro_editor::editor::audio {
 
+namespace waves {
+class Waves;
+}
+
 /// The tab's shelves, in their order in its side navigation.
 enum class Shelf : std::uint8_t { Yours, Music, Effects, Extracted };
 inline constexpr std::array<std::string_view, 4> SHELF_LABELS = {"Yours", "Music", "Sound effects", "Extracted"};
 
-/// Where a dropped row lands: a music lane and a start time.
-using Landing = std::pair<std::uint64_t, double>;
+/// Where a dropped sound lands: the music lane asked for (none: any free lane) and a start time.
+using Landing = std::pair<std::optional<std::uint64_t>, double>;
 
 /// A library row's track made on the add job, and where it goes.
 struct Added {
@@ -58,6 +62,8 @@ struct AudioUi {
     std::array<std::optional<std::vector<library::LibRow>>, 2> rows;
     /// The preview key of the row being added; none while nothing is.
     std::optional<std::string> adding;
+    /// The rows' waveform strips, made on their own job when the tab first shows a row.
+    std::shared_ptr<waves::Waves> waves;
     std::shared_ptr<kavro_core::work::Channel<Added>> added = std::make_shared<kavro_core::work::Channel<Added>>();
     kavro_core::work::Job add_job;  // stopped before the channels go
     /// Whether a video's sound is being taken out.

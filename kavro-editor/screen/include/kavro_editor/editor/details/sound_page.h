@@ -69,13 +69,6 @@ float strength_row(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& st
                                                          std::string_view id, float x, float y, float width,
                                                          float& height);
 
-/// What the "Isolate voice" row says: separating a voice needs an on-device model this build cannot run.
-inline constexpr std::string_view ISOLATION_MISSING =
-    "Isolating the voice needs the on-device separation model, which this build does not include.";
-/// The "Isolate voice" row, greyed, with `ISOLATION_MISSING` under it (also said when it is pressed); the height used.
-float isolation_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::string_view id, float x, float y,
-                    float width);
-
 /// The busy line under a sound switch: `text` while `on` and the premix lags behind the project; the height used
 /// (0 when not shown).
 float working(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& state, bool on, std::string_view text, float x,

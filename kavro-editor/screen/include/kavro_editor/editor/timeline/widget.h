@@ -109,9 +109,12 @@ struct MediaLanding {
 /// the last drawn frame; none outside them, over the music lanes or the voiceover, or where it cannot go.
 [[nodiscard]] std::optional<MediaLanding> media_drop_at(const EditorState& state,
                                                         const kavro_core::model::Visual& visual, float x, float y);
-/// Where a sound dragged in from the bin lands with the pointer at window point (x, y): a music lane and the start
-/// time; none away from the music lanes.
-[[nodiscard]] std::optional<std::pair<std::uint64_t, double>> sound_drop_at(const EditorState& state, float x, float y);
+/// Where a sound dragged onto the timeline (from the bin or the Audio tab) lands with the pointer at window point
+/// (x, y): the wanted music lane — none over the rows above the music lanes (any free lane), a new lane below the
+/// last while there are fewer than four — and the start time, snapped to cut and music clip edges and the playhead
+/// within reach unless `command` is held or snapping is off. None outside the lanes or in an empty project that is
+/// not an own one.
+[[nodiscard]] std::optional<audio::Landing> sound_drop_at(const EditorState& state, float x, float y, bool command);
 /// The drop target a landing stands for, as the editor's drop takes it.
 [[nodiscard]] media_actions::DropTarget drop_target_of(const MediaLanding& landing);
 
