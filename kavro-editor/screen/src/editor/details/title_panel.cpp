@@ -11,6 +11,7 @@
 #include "kavro_core/text.h"
 #include "kavro_core/text_look.h"
 #include "kavro_core/title_recipe.h"
+#include "kavro_core/utf8.h"
 #include "kavro_editor/editor/details/font_list.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/details/motion_rows.h"
@@ -19,6 +20,7 @@
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/text/font_import.h"
 #include "kavro_editor/editor/text/panel.h"
+#include "kavro_editor/editor/text/styles.h"
 #include "kavro_editor/editor/text/tab.h"
 #include "kavro_editor/editor/titles.h"
 #include "kavro_editor/editor/titles/path.h"
@@ -192,27 +194,11 @@ float font_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
     TitleDraft& d = tui.draft;
     const float top = y;
     view::text(ui, widgets::LEFT_CENTER, "Font", 400, ed.text_muted, x, y + 14, 12);
-    const ui::Rect button{x + 72, y, x + w, y + 28};
-    if (view::btn(ui, ed, button, t.item.typography.font_family, "chevron-down", "title-font").clicked) {
-        d.fonts_open = !d.fonts_open;
-    }
-    y += 36;
-    if (d.fonts_open) {
-        FontListUse use;
-        const float list_h =
-            font_list(ui, ed, "title-font-list", t.item.typography.font_family, text::own_families(tui), x, y, w, use);
-        if (use.removed) text::serve_font_removal(state, tui, *use.removed);
-        if (use.chosen) {
-            d.fonts_open = false;
-            (void)change(state, t, typography_patch("fontFamily", json::Value(*use.chosen)), "Changed the font");
-        }
-        y += list_h + 8;
-        if (view::btn(ui, ed, {x, y, x + w, y + 28}, "Import a font\u2026", "upload", "title-font-import").clicked) {
-            tui.font_import_asked = true;
-            tui.font_wait.reset();
-        }
-        y += 36;
-    }
+    FontPick pick;
+    y += 36 + font_picker(ui, ed, state, tui, "title-font", t.item.typography.font_family, d.fonts_open,
+                          {x + 72, y, x + w, y + 28}, x, w, pick);
+    if (pick.chosen)
+        (void)change(state, t, typography_patch("fontFamily", json::Value(*pick.chosen)), "Changed the font");
     const inspector::Colours c = kit_colours(ed);
     const auto size = slider_spec(shift_step, "Size", " px", 0, 8, 600, 1);
     if (const auto v = inspector::slider_with(ui, c, size, x, y, w, t.item.typography.font_size)) {
@@ -636,29 +622,48 @@ float bubble_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const 
     return y + 32 - top;
 }
 
-float preset_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, const Shown& t, float x, float y,
-                  float w) {
-    TitleDraft& d = tui.draft;
-    const float top = y;
-    y += label_row(ui, ed, "Style", x, y);
-    const ui::Rect box{x, y, x + w - 130, y + 28};
-    ui::fill_rect(ui, box, ed.field, 6);
-    (void)widgets::text_edit(ui, {box.min_x + 8, box.min_y + 4, box.max_x - 8, box.max_y - 4},
-                             ui.id_of("title-preset-name"), d.preset_name, fonts::sf(400, 12), ed.text, "Preset name",
-                             false);
-    if (view::btn(ui, ed, {x + w - 122, y, x + w, y + 28}, "Save as a preset", std::nullopt, "title-save-preset")
-            .clicked) {
-        const std::string name(kavro_core::text::trim(d.preset_name));
-        if (name.empty()) {
-            state.say("Give the preset a name first.");
-        } else {
-            text::save_style(tui, {name, kavro_text::edits::style_of(t.recipe)});
-            state.say(fmt::format("Saved \u201c{}\u201d with your styles.", name));
-            d.preset_name.clear();
+// "Save as preset", or while naming one the name box with Cancel and Save (Enter in the box saves too).
+void preset_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, const Shown& t, float x, float y,
+                float w) {
+    if (!tui.preset_name) {
+        if (view::btn_primary_named(ui, ed, {x, y, x + 120, y + 30}, "Save as preset", "Save as preset", std::nullopt,
+                                    "ed-text-save")
+                .clicked) {
+            tui.preset_name.emplace();
         }
+        return;
     }
-    y += 36;
-    // The other titles on this layer's track take its font and look; their words and sizes stay.
+    const ui::Rect box{x, y, x + w - 150, y + 30};
+    ui::fill_rect(ui, box, ed.field, 6);
+    const widgets::Edit e =
+        widgets::text_edit(ui, {box.min_x + 8, box.min_y + 4, box.max_x - 8, box.max_y - 4}, ui.id_of("ed-text-name"),
+                           *tui.preset_name, fonts::sf(400, 12.5f), ed.text_strong, "Preset name", false);
+    if (kavro_core::utf8::count(*tui.preset_name) > text::MOST_STYLE_NAME_CHARS) {
+        *tui.preset_name = std::string(kavro_core::utf8::first(*tui.preset_name, text::MOST_STYLE_NAME_CHARS));
+    }
+    if (tui.preset_name->empty() && !e.focused) {
+        view::text(ui, widgets::LEFT_CENTER, "Preset name", 400, ed.text_muted, box.min_x + 8, box.center_y(), 12.5f);
+    }
+    if (view::btn(ui, ed, {box.max_x + 6, y, box.max_x + 74, y + 30}, "Cancel", std::nullopt, "ed-text-save-cancel")
+            .clicked) {
+        tui.preset_name.reset();
+        return;
+    }
+    const auto keys = ui.gui().window().pressed_keys();
+    const bool enter = e.lost_focus && std::find(keys.begin(), keys.end(), "Enter") != keys.end();
+    const bool save = view::btn_primary_named(ui, ed, {box.max_x + 80, y, box.max_x + 148, y + 30}, "Save", "Save",
+                                              std::nullopt, "ed-text-save-confirm")
+                          .clicked;
+    if (!save && !enter) return;
+    if (const auto saved = text::save_preset(tui, *tui.preset_name, t.recipe, ++tui.preset_count)) {
+        state.say(fmt::format(fmt::runtime(text::SAVED_STYLE), saved->name));
+    }
+    tui.preset_name.reset();
+}
+
+// "Apply to all on this track": the other titles on this layer's track take its font and look; their words and
+// sizes stay. Off, saying why, when the title is alone on its track.
+void track_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Shown& t, float x, float y, float w) {
     const bool mates = std::any_of(state.doc.overlays.begin(), state.doc.overlays.end(), [&](const auto& o) {
         return o.lane == t.lane && o.id != t.id && kavro_core::edits::live_text::title_recipe(o) != nullptr;
     });
@@ -666,7 +671,7 @@ float preset_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi
     const auto track = widgets::hit(ui, track_r, ui.id_of("ed-text-apply-track"), "Apply to all on this track",
                                     mates ? widgets::Sense::Click : widgets::Sense::Hover);
     ui::fill_rect(ui, track_r, mates && track.hovered ? ed.control_hover : ed.control, 6);
-    view::text(ui, widgets::CENTER, "Apply to all on this track", 400, mates ? ed.text : ed.text_muted,
+    view::text(ui, widgets::CENTER, "Apply to all on this track", 400, mates ? ed.text : ed.text_disabled,
                track_r.center_x(), track_r.center_y(), 12);
     if (track.hovered) {
         ui::tooltip(ui, mates ? "This font and look on every other title on this track (their words and sizes stay)"
@@ -675,8 +680,33 @@ float preset_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi
     if (mates && track.clicked && titles::style_track(state, t.lane, kavro_text::edits::style_of(t.recipe)) == 0) {
         state.say("Every title on this track has this style already.");
     }
-    y += 36;
-    return y - top;
+}
+
+// Whether new titles start in this title's style: "Use for new titles", or the tick and "Stop" when they do.
+void new_titles_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, const Shown& t, float x,
+                    float y) {
+    if (text::is_new_title(tui, t.recipe)) {
+        constexpr std::string_view USED = "\u2713 New titles use this style";
+        view::text(ui, widgets::LEFT_CENTER, USED, 400, ed.green_text, x, y + 15, 12);
+        (void)widgets::hit(ui, {x, y, x + 170, y + 30}, ui.id_of("ed-text-new-used"), USED, widgets::Sense::Hover);
+        if (view::btn(ui, ed, {x + 180, y, x + 240, y + 30}, "Stop", std::nullopt, "ed-text-new-stop").clicked) {
+            text::stop_new_titles(tui);
+        }
+        return;
+    }
+    if (view::btn(ui, ed, {x, y, x + 150, y + 30}, "Use for new titles", std::nullopt, "ed-text-new-titles").clicked) {
+        text::use_for_new_titles(tui, t.recipe);
+        state.say("New titles will start in this style.");
+    }
+}
+
+// The foot of the Text page: saving the style as a preset, giving it to the track's other titles and to new titles.
+float style_foot(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, const Shown& t, float x, float y,
+                 float w) {
+    preset_row(ui, ed, state, tui, t, x, y, w);
+    track_row(ui, ed, state, t, x, y + 40, w);
+    new_titles_row(ui, ed, state, tui, t, x, y + 78);
+    return 116;
 }
 
 float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Shown& t, float x, float y, float w) {
@@ -744,7 +774,7 @@ void title_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, S
     }
     const Shown t{std::string(id), layer->lane, *recipe, std::move(*item)};
     TitleDraft& d = text_ui.draft;
-    if (d.id != t.id) d = TitleDraft{t.id, t.item.text, 0, false, {}};
+    if (d.id != t.id) d = TitleDraft{t.id, t.item.text, 0, false};
     // The words box follows the title (an undo, a replace) while it is not being typed in.
     if (!ui::keyboard_taken() && d.words != t.item.text) d.words = t.item.text;
 
@@ -759,7 +789,7 @@ void title_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, S
         y += effect_rows(scroll.ui, ed, state, tui, shift_step, t, x, y, w) + 8;
         y += bubble_rows(scroll.ui, ed, state, t, x, y, w) + 8;
         y += path_rows(scroll.ui, ed, state, tui, t, x, y, w) + 8;
-        y += preset_rows(scroll.ui, ed, state, tui, t, x, y, w) + 8;
+        y += style_foot(scroll.ui, ed, state, tui, t, x, y, w) + 8;
         // The layer's Transform, Blend and Motion blur cards, as every layer page has them.
         y += layer_sections(scroll.ui, ed, state, shift_step, t.id, t.lane + 1, x, y, w);
     } else {

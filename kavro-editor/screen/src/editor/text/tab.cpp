@@ -31,7 +31,6 @@ namespace cards = kavro_text::cards;
 using kavro_text::edits::TextPatch;
 
 constexpr std::array<std::string_view, 4> SECTIONS = {"Styles", "Looks", "Templates", "Motions"};
-constexpr std::size_t MOST_SAVED_STYLES = 40;
 constexpr float TILE_GAP = 8;
 constexpr float LABEL_ROW = 18;
 
@@ -160,7 +159,8 @@ std::vector<TileSpec> saved_tiles(EditorState& state) {
         patch.saved_style = s.style;
         const auto parts = kavro_core::title_recipe::parts_of(s.style);
         specs.push_back(
-            {fmt::format("saved:{}:{:x}", s.name, std::hash<std::string>{}(json::to_text(s.style))),
+            {s.id.empty() ? fmt::format("saved:{}:{:x}", s.name, std::hash<std::string>{}(json::to_text(s.style)))
+                          : fmt::format("saved:{}", s.id),
              s.name,
              [look = parts.look != nullptr ? *parts.look : json::Value(json::Object{}),
               typo = parts.typography != nullptr ? std::optional(*parts.typography) : std::nullopt,
@@ -296,26 +296,6 @@ float find_replace(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, flo
 
 }  // namespace
 
-std::vector<SavedStyle> saved_styles(const TextUi& text) {
-    std::vector<SavedStyle> out;
-    for (auto& [name, style] : kavro_core::preferences::saved_styles_of(text.prefs.lists, MOST_SAVED_STYLES)) {
-        out.push_back({std::move(name), std::move(style)});
-    }
-    return out;
-}
-
-void save_style(TextUi& text, SavedStyle style) {
-    std::vector<SavedStyle> list = saved_styles(text);
-    std::erase_if(list, [&](const SavedStyle& s) { return s.name == style.name; });
-    list.insert(list.begin(), std::move(style));
-    if (list.size() > MOST_SAVED_STYLES) list.resize(MOST_SAVED_STYLES);
-    json::Array out;
-    for (auto& s : list) out.push_back(json::Object{{"name", s.name}, {"style", std::move(s.style)}});
-    if (!text.prefs.lists.is_object()) text.prefs.lists = json::Object();
-    text.prefs.lists.as_object()["savedStyles"] = std::move(out);
-    text.prefs.changed = true;
-}
-
 void text_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
     TextUi& t = state.text_ui;
     t.tiles->pump(ui.gui());
@@ -329,7 +309,7 @@ void text_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Edit
     float top = rect.min_y + 52;
     if (view::btn_primary_named(ui, ed, {x, top, x + width, top + 32}, "Add text", "Add text", "plus", "text-add")
             .clicked) {
-        (void)titles::add_text(state, std::nullopt, t.layer_counter);
+        (void)titles::add_text(state, fresh_text(state, t), t.layer_counter);
     }
     top += 44;
     const float foot = 26 + 34 + 34;
