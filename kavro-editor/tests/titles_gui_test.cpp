@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "editor_fixture.h"
@@ -106,7 +107,10 @@ class TitlesGui : public support::EditorGui {
         press(label, role);
         frames(2);
     }
-    void drag(std::string_view label, Role role, float dx) { EditorGui::drag(label, role, dx, 2); }
+    void drag(std::string_view label, Role role, float dx) {
+        reveal(label, role);
+        EditorGui::drag(label, role, dx, 2);
+    }
     // Pixels of the preview's middle band that are not the red of the clip.
     int title_pixels() const {
         const auto tex = state->player.texture();
@@ -659,6 +663,39 @@ TEST_F(TitlesGui, TheStyleFootNamesPresetsAndSetsTheStyleOfNewTitles) {
         kavro_text::model::glyphworks_graphic_of(*kavro_core::edits::live_text::title_recipe(state->doc.overlays[2]));
     ASSERT_TRUE(plain.has_value());
     EXPECT_TRUE(plain->look.strokes.empty()) << "after Stop, new titles start plain";
+}
+
+TEST_F(TitlesGui, TheTextPageTogglesPatternCaseAndAlignmentOneStepEach) {
+    open();
+    click("Text");
+    click("Add text");
+    ASSERT_NE(title(), nullptr);
+    using kavro_text::model::Align;
+    using kavro_text::model::GlyphworksGraphic;
+    using kavro_text::model::TextCase;
+    using kavro_text::model::Vertical;
+    struct Case {
+        const char* toggle;
+        std::function<bool(const GlyphworksGraphic&)> holds;
+    };
+    const std::vector<Case> cases = {
+        {"Bold", [](const auto& g) { return g.typography.font_weight == 400; }},  // a new title starts bold
+        {"Bold", [](const auto& g) { return g.typography.font_weight == 700; }},
+        {"Italic", [](const auto& g) { return g.typography.italic; }},
+        {"Underline", [](const auto& g) { return g.typography.underline; }},
+        {"Upper case", [](const auto& g) { return g.typography.text_case == TextCase::Upper; }},
+        {"As typed", [](const auto& g) { return g.typography.text_case == TextCase::None; }},
+        {"Vertical, top", [](const auto& g) { return g.typography.vertical == Vertical::Top; }},
+        {"Right", [](const auto& g) { return g.typography.align == Align::Right && !g.typography.vertical; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.toggle);
+        one_step("Changed a text", [&] { click(c.toggle); });
+        EXPECT_TRUE(c.holds(item()));
+    }
+    const std::size_t before = steps();
+    click("Right");
+    EXPECT_EQ(steps(), before) << "a lit choice clicked again changes nothing";
 }
 
 }  // namespace

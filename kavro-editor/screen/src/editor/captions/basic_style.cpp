@@ -15,6 +15,7 @@
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/text/colour.h"
+#include "kavro_editor/editor/text/toggle.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/inspector/fields.h"
@@ -71,24 +72,9 @@ std::optional<std::size_t> toggles(const ui::Ui& ui, const tokens::Ed& ed, std::
     std::optional<std::size_t> clicked;
     for (std::size_t k = 0; k < row.size(); ++k) {
         const float bx = x + CONTROL_AT + static_cast<float>(k) * 34;
-        const ui::Rect r{bx, y + 3, bx + 28, y + 31};
-        if (lit[k]) {
-            ui::fill_rect(ui, r, ed.accent_soft, 6);
-        }
-        if (icons) {
-            if (view::icon_btn(ui, ed, r, row[k].face, row[k].hover, lit[k] ? ed.accent_text : ed.text, 14, true)
-                    .clicked) {
-                clicked = k;
-            }
-            continue;
-        }
-        const auto hit = widgets::hit(ui, r, ui.id_of("ed-cap-basic-case", k), row[k].hover, widgets::Sense::Click);
-        if (!lit[k] && hit.hovered) {
-            ui::fill_rect(ui, r, ed.control_hover, 6);
-        }
-        view::text(ui, widgets::CENTER, row[k].face, 590, lit[k] ? ed.accent_text : ed.text, r.center_x(), r.center_y(),
-                   12);
-        if (hit.clicked) {
+        const std::optional<std::string_view> icon = icons ? std::optional(row[k].face) : std::nullopt;
+        if (editor::text::basic::toggle(ui, ed, {bx, y + 3, bx + 28, y + 31}, icon, row[k].face, row[k].hover, lit[k],
+                                        true)) {
             clicked = k;
         }
     }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <set>
+#include <span>
 
 #include "kavro_core/edits/live_text.h"
 #include "kavro_core/text.h"
@@ -22,6 +23,7 @@
 #include "kavro_editor/editor/text/panel.h"
 #include "kavro_editor/editor/text/styles.h"
 #include "kavro_editor/editor/text/tab.h"
+#include "kavro_editor/editor/text/toggle.h"
 #include "kavro_editor/editor/titles.h"
 #include "kavro_editor/editor/titles/path.h"
 #include "kavro_editor/editor/view.h"
@@ -189,6 +191,105 @@ float picked_words(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextU
     return y - top;
 }
 
+// One toggle of a row of the Text page: its icon (or text) and hover text, and the typography value it writes.
+struct TypeToggle {
+    std::optional<std::string_view> icon;
+    std::string_view label;
+    std::string_view hover;
+};
+
+// A row of toggles from x + 96, 28 × 26 points, 32 apart; the one clicked this frame.
+std::optional<std::size_t> toggle_row(const ui::Ui& ui, const tokens::Ed& ed, std::string_view row_label,
+                                      std::span<const TypeToggle> toggles, std::span<const bool> lit, float x,
+                                      float y) {
+    view::text(ui, widgets::LEFT_CENTER, row_label, 400, ed.text_muted, x, y + 17, 12);
+    std::optional<std::size_t> clicked;
+    for (std::size_t k = 0; k < toggles.size(); ++k) {
+        const float bx = x + 96 + static_cast<float>(k) * 32;
+        if (text::basic::toggle(ui, ed, {bx, y + 4, bx + 28, y + 30}, toggles[k].icon, toggles[k].label,
+                                toggles[k].hover, lit[k], true)) {
+            clicked = k;
+        }
+    }
+    return clicked;
+}
+
+// The words' pattern, case, spacing, line height and alignment, each change one step "Changed a text" (typing and
+// drags folded).
+float typography_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Shown& t, float x, float y,
+                      float w) {
+    const float top = y;
+    const tmodel::Typography& type = t.item.typography;
+    static constexpr std::array<TypeToggle, 3> PATTERN = {
+        {{"bold", "", "Bold"}, {"italic", "", "Italic"}, {"underline", "", "Underline"}}};
+    const std::array<bool, 3> pattern = {type.font_weight >= 600, type.italic, type.underline};
+    if (const auto k = toggle_row(ui, ed, "Pattern", PATTERN, pattern, x, y)) {
+        const json::Value value = *k == 0 ? json::Value(pattern[0] ? 400 : 700) : json::Value(!pattern[*k]);
+        (void)change(state, t, typography_patch(std::array{"fontWeight", "italic", "underline"}[*k], value),
+                     "Changed a text");
+    }
+    y += PANEL_ROW;
+    static constexpr std::array<TypeToggle, 4> CASES = {{{std::nullopt, "Aa", "As typed"},
+                                                         {std::nullopt, "AA", "Upper case"},
+                                                         {std::nullopt, "aa", "Lower case"},
+                                                         {std::nullopt, "Tt", "Title case"}}};
+    static constexpr std::array<std::string_view, 4> CASE_VALUES = {"none", "uppercase", "lowercase", "title"};
+    static constexpr std::array<tmodel::TextCase, 4> CASE_KINDS = {tmodel::TextCase::None, tmodel::TextCase::Upper,
+                                                                   tmodel::TextCase::Lower, tmodel::TextCase::Title};
+    std::array<bool, 4> cases{};
+    for (std::size_t k = 0; k < cases.size(); ++k) cases[k] = type.text_case == CASE_KINDS[k];
+    if (const auto k = toggle_row(ui, ed, "Case", CASES, cases, x, y); k && !cases[*k]) {
+        (void)change(state, t, typography_patch("textCase", json::Value(CASE_VALUES[*k])), "Changed a text");
+    }
+    y += PANEL_ROW;
+    const inspector::Colours c = kit_colours(ed);
+    const float half = (w - 8) / 2;
+    if (const auto v = inspector::number(ui, c, {x, y + 4, x + half, y + 28}, "Character", "",
+                                         std::round(type.letter_spacing * 100), 1);
+        v && std::isfinite(*v)) {
+        (void)change(state, t,
+                     typography_patch("letterSpacing", json::Value(std::round(std::clamp(*v, -50.0, 200.0)) / 100)),
+                     "Changed a text", "text-spacing");
+    }
+    if (const auto v = inspector::number(ui, c, {x + half + 8, y + 4, x + w, y + 28}, "Line", "",
+                                         std::round(type.line_height * 100) / 100, 0.01F);
+        v && std::isfinite(*v) && std::abs(*v - type.line_height) > 1e-9) {
+        (void)change(state, t,
+                     typography_patch("lineHeight", json::Value(std::round(std::clamp(*v, 0.5, 4.0) * 100) / 100)),
+                     "Changed a text", "text-line");
+    }
+    y += PANEL_ROW;
+    static constexpr std::array<TypeToggle, 6> ALIGNS = {{{"align-left", "", "Left"},
+                                                          {"align-center", "", "Centre"},
+                                                          {"align-right", "", "Right"},
+                                                          {"align-vertical-justify-start", "", "Vertical, top"},
+                                                          {"align-vertical-justify-center", "", "Vertical, middle"},
+                                                          {"align-vertical-justify-end", "", "Vertical, bottom"}}};
+    static constexpr std::array<std::string_view, 6> ALIGN_VALUES = {"left", "center", "right",
+                                                                     "top",  "middle", "bottom"};
+    static constexpr std::array<tmodel::Align, 3> ACROSS = {tmodel::Align::Left, tmodel::Align::Center,
+                                                            tmodel::Align::Right};
+    static constexpr std::array<tmodel::Vertical, 3> DOWN = {tmodel::Vertical::Top, tmodel::Vertical::Middle,
+                                                             tmodel::Vertical::Bottom};
+    std::array<bool, 6> aligns{};
+    for (std::size_t k = 0; k < 3; ++k) {
+        aligns[k] = !type.vertical && type.align == ACROSS[k];
+        aligns[k + 3] = type.vertical == DOWN[k];
+    }
+    if (const auto k = toggle_row(ui, ed, "Alignment", ALIGNS, aligns, x, y); k && !aligns[*k]) {
+        TextPatch p;
+        if (*k < 3) {
+            p.typography = json::Object{{"align", ALIGN_VALUES[*k]}};
+            if (type.vertical) (*p.typography)["vertical"] = nullptr;
+        } else {
+            p.typography = json::Object{{"vertical", ALIGN_VALUES[*k]}};
+        }
+        (void)change(state, t, p, "Changed a text");
+    }
+    y += PANEL_ROW;
+    return y - top;
+}
+
 float font_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, std::uint32_t shift_step,
                 const Shown& t, float x, float y, float w) {
     TitleDraft& d = tui.draft;
@@ -211,6 +312,7 @@ float font_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
                      "title-weight");
     }
     y += PANEL_ROW;
+    y += typography_rows(ui, ed, state, t, x, y, w);
     // The words along an arc: a whole number from −100 to 100; 0 is straight and stores nothing.
     const auto curve = slider_spec(shift_step, "Curve", "", 0, -100, 100, 1);
     if (const auto v = inspector::slider_with(ui, c, curve, x, y, w, t.item.typography.curve.value_or(0))) {
