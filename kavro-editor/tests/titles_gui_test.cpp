@@ -698,4 +698,38 @@ TEST_F(TitlesGui, TheTextPageTogglesPatternCaseAndAlignmentOneStepEach) {
     EXPECT_EQ(steps(), before) << "a lit choice clicked again changes nothing";
 }
 
+TEST_F(TitlesGui, AFontHoveredInTheListShowsInThePlayerOnlyUntilChosen) {
+    open();
+    click("Text");
+    click("Add text");
+    ASSERT_NE(title(), nullptr);
+    const std::string id = title()->id;
+    click(item().typography.font_family);
+    const auto hover = [&](std::string_view label) {
+        const auto* n = node(label, Role::Button);
+        ASSERT_NE(n, nullptr) << "no node " << label;
+        window.move_pointer(n->bounds.center_x(), n->bounds.center_y());
+        frames(2);
+    };
+    const auto previewed_family = [&]() -> std::string {
+        if (!state->layer_preview) return "";
+        const auto* recipe = kavro_core::edits::live_text::title_recipe(*state->layer_preview);
+        const auto g = recipe ? kavro_text::model::glyphworks_graphic_of(*recipe) : std::nullopt;
+        return g ? g->typography.font_family : "";
+    };
+    const std::size_t before = steps();
+    hover("DejaVu Sans");
+    ASSERT_TRUE(state->layer_preview);
+    EXPECT_EQ(state->layer_preview->id, id);
+    EXPECT_EQ(previewed_family(), "DejaVu Sans");
+    EXPECT_EQ(steps(), before) << "hovering changes nothing";
+    EXPECT_NE(item().typography.font_family, "DejaVu Sans");
+    hover("Import a font\u2026");
+    EXPECT_FALSE(state->layer_preview) << "the preview ends with the hover";
+    hover("DejaVu Sans");
+    one_step("Changed the font", [&] { click("DejaVu Sans"); });
+    EXPECT_EQ(item().typography.font_family, "DejaVu Sans");
+    EXPECT_FALSE(state->layer_preview);
+}
+
 }  // namespace

@@ -298,8 +298,14 @@ float font_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
     FontPick pick;
     y += 36 + font_picker(ui, ed, state, tui, "title-font", t.item.typography.font_family, d.fonts_open,
                           {x + 72, y, x + w, y + 28}, x, w, pick);
-    if (pick.chosen)
+    // The player shows the hovered family until the pointer leaves the list or a family is chosen.
+    if (pick.chosen) {
         (void)change(state, t, typography_patch("fontFamily", json::Value(*pick.chosen)), "Changed the font");
+    } else {
+        titles::preview_title(
+            state, t.id,
+            pick.hovered ? std::optional(typography_patch("fontFamily", json::Value(*pick.hovered))) : std::nullopt);
+    }
     const inspector::Colours c = kit_colours(ed);
     const auto size = slider_spec(shift_step, "Size", " px", 0, 8, 600, 1);
     if (const auto v = inspector::slider_with(ui, c, size, x, y, w, t.item.typography.font_size)) {

@@ -9,6 +9,7 @@
 #include "kavro_core/edits/live_text.h"
 #include "kavro_core/text.h"
 #include "kavro_core/title_recipe.h"
+#include "kavro_editor/editor/layer_preview.h"
 #include "kavro_text/build.h"
 #include "kavro_text/captions/cues.h"
 #include "kavro_text/live.h"
@@ -108,8 +109,19 @@ std::optional<kavro_core::model::Visual> new_title_visual(const json::Value& rec
     return title_visual(recipe, *box, counter);
 }
 
+void preview_title(Session& s, std::string_view id, const std::optional<kavro_text::edits::TextPatch>& patch) {
+    std::optional<Overlay> shown;
+    const Overlay* layer = patch ? layer_of(s, id) : nullptr;
+    if (const json::Value* recipe = layer != nullptr ? lt::title_recipe(*layer) : nullptr) {
+        const json::Value next = kavro_text::edits::patched_lab(*recipe, *patch);
+        if (next != *recipe && !words_refused(next)) shown = refit(*layer, next, s.doc.frame());
+    }
+    show_layer_preview(s, std::move(shown));
+}
+
 bool change_title(Session& s, std::string_view id, const kavro_text::edits::TextPatch& patch, std::string_view label,
                   std::optional<std::string_view> merge_key) {
+    preview_title(s, id, std::nullopt);
     const Overlay* layer = layer_of(s, id);
     const json::Value* recipe = layer != nullptr ? lt::title_recipe(*layer) : nullptr;
     if (recipe == nullptr) return false;
