@@ -663,6 +663,16 @@ TEST_F(TitlesGui, TheStyleFootNamesPresetsAndSetsTheStyleOfNewTitles) {
         kavro_text::model::glyphworks_graphic_of(*kavro_core::edits::live_text::title_recipe(state->doc.overlays[2]));
     ASSERT_TRUE(plain.has_value());
     EXPECT_TRUE(plain->look.strokes.empty()) << "after Stop, new titles start plain";
+
+    // A saved style leaves the Text tab's shelf through its delete button, with no undo step.
+    const std::size_t kept = steps();
+    ASSERT_NE(node("Delete preset Sale look", Role::Button), nullptr);
+    press("Delete preset Sale look", Role::Button);
+    frames(2);
+    const auto left = editor::text::saved_styles(state->text_ui);
+    ASSERT_EQ(left.size(), 2U);
+    EXPECT_TRUE(std::none_of(left.begin(), left.end(), [](const auto& s) { return s.name == "Sale look"; }));
+    EXPECT_EQ(steps(), kept);
 }
 
 TEST_F(TitlesGui, TheTextPageTogglesPatternCaseAndAlignmentOneStepEach) {

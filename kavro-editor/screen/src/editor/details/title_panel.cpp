@@ -28,6 +28,7 @@
 #include "kavro_editor/editor/titles/path.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
+#include "kavro_editor/icons.h"
 #include "kavro_editor/inspector/fields.h"
 #include "kavro_editor/inspector/slider.h"
 #include "kavro_editor/inspector/tabs.h"
@@ -779,7 +780,7 @@ void track_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Sho
     const auto track = widgets::hit(ui, track_r, ui.id_of("ed-text-apply-track"), "Apply to all on this track",
                                     mates ? widgets::Sense::Click : widgets::Sense::Hover);
     ui::fill_rect(ui, track_r, mates && track.hovered ? ed.control_hover : ed.control, 6);
-    view::text(ui, widgets::CENTER, "Apply to all on this track", 400, mates ? ed.text : ed.text_disabled,
+    view::text(ui, widgets::CENTER, "Apply to all on this track", 400, mates ? ed.text : ed.text_muted,
                track_r.center_x(), track_r.center_y(), 12);
     if (track.hovered) {
         ui::tooltip(ui, mates ? "This font and look on every other title on this track (their words and sizes stay)"
@@ -794,8 +795,10 @@ void track_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Sho
 void new_titles_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, const Shown& t, float x,
                     float y) {
     if (text::is_new_title(tui, t.recipe)) {
+        // The tick is drawn as an icon: the interface faces have no check mark.
         constexpr std::string_view USED = "\u2713 New titles use this style";
-        view::text(ui, widgets::LEFT_CENTER, USED, 400, ed.green_text, x, y + 15, 12);
+        icons::paint(ui, {x, y + 8, x + 14, y + 22}, "check", ed.green_text, 13);
+        view::text(ui, widgets::LEFT_CENTER, "New titles use this style", 400, ed.green_text, x + 18, y + 15, 12);
         (void)widgets::hit(ui, {x, y, x + 170, y + 30}, ui.id_of("ed-text-new-used"), USED, widgets::Sense::Hover);
         if (view::btn(ui, ed, {x + 180, y, x + 240, y + 30}, "Stop", std::nullopt, "ed-text-new-stop").clicked) {
             text::stop_new_titles(tui);
@@ -897,9 +900,9 @@ void title_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, S
         y += effect_rows(scroll.ui, ed, state, tui, shift_step, t, x, y, w) + 8;
         y += bubble_rows(scroll.ui, ed, state, t, x, y, w) + 8;
         y += path_rows(scroll.ui, ed, state, tui, t, x, y, w) + 8;
-        y += style_foot(scroll.ui, ed, state, tui, t, x, y, w) + 8;
-        // The layer's Transform, Blend and Motion blur cards, as every layer page has them.
-        y += layer_sections(scroll.ui, ed, state, shift_step, t.id, t.lane + 1, x, y, w);
+        // The layer's Transform, Blend and Motion blur cards, as every layer page has them, then the style foot.
+        y += layer_sections(scroll.ui, ed, state, shift_step, t.id, t.lane + 1, x, y, w) + 8;
+        y += style_foot(scroll.ui, ed, state, tui, t, x, y, w);
     } else {
         y += motion_page(scroll.ui, ed, state, t, x, y, w);
     }

@@ -51,14 +51,9 @@ std::string style_name(const TextUi& text, std::string_view typed) {
     return fmt::format("Text {}", saved_styles(text).size() + 1);
 }
 
-std::optional<SavedStyle> save_preset(TextUi& text, std::string_view typed, const json::Value& recipe,
-                                      std::uint64_t sequence) {
-    auto style = style_of_title(recipe);
-    if (!style) return std::nullopt;
-    SavedStyle saved{fmt::format("txt-{:x}-{:x}", clock_ms(), sequence), style_name(text, typed), std::move(*style)};
-    std::vector<SavedStyle> list = saved_styles(text);
-    list.insert(list.begin(), saved);
-    if (list.size() > MOST_SAVED_STYLES) list.resize(MOST_SAVED_STYLES);
+namespace {
+
+void store_styles(TextUi& text, std::vector<SavedStyle> list) {
     json::Array out;
     for (auto& s : list) {
         json::Object o;
@@ -69,6 +64,27 @@ std::optional<SavedStyle> save_preset(TextUi& text, std::string_view typed, cons
     }
     text_lists(text)["savedStyles"] = std::move(out);
     text.prefs.changed = true;
+}
+
+}  // namespace
+
+void delete_style(TextUi& text, const SavedStyle& style) {
+    std::vector<SavedStyle> list = saved_styles(text);
+    std::erase_if(list, [&](const SavedStyle& s) {
+        return style.id.empty() ? s.id.empty() && s.name == style.name : s.id == style.id;
+    });
+    store_styles(text, std::move(list));
+}
+
+std::optional<SavedStyle> save_preset(TextUi& text, std::string_view typed, const json::Value& recipe,
+                                      std::uint64_t sequence) {
+    auto style = style_of_title(recipe);
+    if (!style) return std::nullopt;
+    SavedStyle saved{fmt::format("txt-{:x}-{:x}", clock_ms(), sequence), style_name(text, typed), std::move(*style)};
+    std::vector<SavedStyle> list = saved_styles(text);
+    list.insert(list.begin(), saved);
+    if (list.size() > MOST_SAVED_STYLES) list.resize(MOST_SAVED_STYLES);
+    store_styles(text, std::move(list));
     return saved;
 }
 

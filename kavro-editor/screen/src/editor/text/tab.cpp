@@ -40,7 +40,8 @@ struct TileUse {
     std::function<void()> click;          // what a click does instead
     // With no title picked, a click plays the new title in the player first and the tile's "+" adds it.
     bool tries = false;
-    std::function<void()> add{};  // what the tile's "+" does, for tiles whose click plays what they add
+    std::function<void()> add{};     // what the tile's "+" does, for tiles whose click plays what they add
+    std::function<void()> remove{};  // what the tile's delete button does, for the user's own styles
 };
 
 // The library look `id`, for the motion tiles' sample text.
@@ -66,6 +67,11 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, std::str
     if (plus_shown && at && rect.contains(at->first, at->second)) {
         add = widgets::hit(ui, plus, ui.id_of("text-add", key), fmt::format("Add {}", name), widgets::Sense::Click);
     }
+    // An own style's delete button sits in the tile's top right corner, over the tile.
+    const ui::Rect corner{picture.max_x - 22, picture.min_y + 4, picture.max_x - 4, picture.min_y + 22};
+    const bool removed =
+        use.remove &&
+        view::icon_btn(ui, ed, corner, "x", fmt::format("Delete preset {}", name), ed.text, 11, true).clicked;
     const auto r = widgets::hit(ui, rect, ui.id_of("text-tile", key), name, widgets::Sense::Click);
     ui::fill_rect(ui, picture, r.hovered ? ed.control_hover : ed.field, 6);
     if (const auto texture = state.text_ui.tiles->tile(key, scene)) {
@@ -79,7 +85,9 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, std::str
     }
     view::text(ui, widgets::LEFT_CENTER, view::short_text(name, 22), 400, ed.text, rect.min_x + 2,
                rect.max_y - LABEL_ROW / 2, 11);
-    if (r.drag_started && use.recipe) {
+    if (removed) {
+        use.remove();
+    } else if (r.drag_started && use.recipe) {
         if (auto visual = titles::new_title_visual(use.recipe(), state.text_ui.layer_counter)) {
             state.media_drag = MediaDrag{std::move(*visual), {}, std::nullopt};
         } else if (!kavro_text::live::world()) {
@@ -165,7 +173,11 @@ std::vector<TileSpec> saved_tiles(EditorState& state) {
              [look = parts.look != nullptr ? *parts.look : json::Value(json::Object{}),
               typo = parts.typography != nullptr ? std::optional(*parts.typography) : std::nullopt,
               name = s.name] { return cards::sample_card(look, typo ? &*typo : nullptr, std::nullopt, name); },
-             {[&state, patch] { return with_patch(state, patch); }, {}}});
+             {[&state, patch] { return with_patch(state, patch); },
+              {},
+              false,
+              {},
+              [&state, s] { delete_style(state.text_ui, s); }}});
     }
     return specs;
 }
@@ -327,7 +339,7 @@ void text_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Edit
         case TextSection::Styles: {
             const auto saved = saved_tiles(state);
             if (!saved.empty()) {
-                y += heading(scroll.ui, ed, "Your styles", x, y);
+                y += heading(scroll.ui, ed, "Yours", x, y);
                 y += grid(scroll.ui, ed, x, y, width, saved, state);
             }
             y += heading(scroll.ui, ed, "Quick styles", x, y);

@@ -46,6 +46,10 @@ struct SavedStyle {
 std::optional<SavedStyle> save_preset(TextUi& text, std::string_view typed, const kavro_core::json::Value& recipe,
                                       std::uint64_t sequence);
 
+/// Removes saved style `style`: every saved style with its id (for a style kept before ids, every one without an
+/// id and with its name); marks the preferences changed. No undo step: the project does not change.
+void delete_style(TextUi& text, const SavedStyle& style);
+
 /// The style new titles start in ("newTitle"); none when there is none.
 [[nodiscard]] std::optional<kavro_core::json::Value> new_title_style(const TextUi& text);
 /// Whether title recipe `recipe` has the style new titles start in (its size not counted; the order of its keys
