@@ -109,6 +109,16 @@ class CaptionsTab : public support::AppFrames {
         step();
     }
 
+    // The SRT imported and its second caption picked, the details panel on its All captions page.
+    void all_captions_of_an_imported_caption() {
+        open({in / "talk.srt"});
+        import_next();
+        click("How are you", Role::Button);
+        step();
+        click("All captions", Role::Button);
+        step();
+    }
+
     // The details panel scrolled a notch at a time until the row labelled `label` stands in its upper part.
     void scroll_panel_to(std::string_view label) {
         // The wheel turns over the panel, just above its foot.
@@ -496,12 +506,7 @@ TEST_F(CaptionsTab, TheTimelineShowsTheRowsAndTheirMenuRowsWork) {
 // All captions: the picked caption's own colour and its way back, then the track's paging and words back to what
 // its style and its voice give, each one step.
 TEST_F(CaptionsTab, TheDetailsPanelColoursACaptionAndGivesBackTheStylesPagesAndTheVoicesWords) {
-    open({in / "talk.srt"});
-    import_next();
-    click("How are you", Role::Button);
-    step();
-    click("All captions", Role::Button);
-    step();
+    all_captions_of_an_imported_caption();
     const auto colour_of_second = [&]() -> std::optional<std::string> {
         const auto view = cap::track_view(*state, 0);
         const auto& look = view.words.looks[view.rows[1].first];
@@ -964,12 +969,7 @@ TEST(CaptionTimes, ATypedTimeIsAFiniteDecimalNumberNotBelowZero) {
 // All captions: every row's words box retypes its caption; the picked caption's times are typed, and text that is
 // no time, or the time unchanged, writes nothing.
 TEST_F(CaptionsTab, EveryRowRetypesItsCaptionAndThePickedCaptionsTimesAreTyped) {
-    open({in / "talk.srt"});
-    import_next();
-    click("How are you", Role::Button);
-    step();
-    click("All captions", Role::Button);
-    step();
+    all_captions_of_an_imported_caption();
     const auto steps = [&] { return state->editing.history.undo_steps().size(); };
     const auto label = [&] { return state->editing.history.undo_steps().back().label; };
 
