@@ -491,7 +491,8 @@ std::size_t replace_in(SessionCore& session, std::size_t track, std::string_view
             continue;
         }
         next.append(page.text, at);
-        if (kavro_core::text::trim(next) == kavro_core::text::trim(page.text)) {
+        // A replacement never empties a caption: deleting one is a row edit of its own.
+        if (kavro_core::text::trim(next) == kavro_core::text::trim(page.text) || kavro_core::text::trim(next).empty()) {
             continue;
         }
         const auto [s, e] = words_span(view, page);
