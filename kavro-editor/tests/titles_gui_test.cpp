@@ -509,7 +509,7 @@ TEST_F(TitlesGui, APresetGoesToEveryTitleOnTheTrackAndFindReplaceReachesCaptions
     const std::size_t then = steps();
     click("Replace all");
     EXPECT_EQ(steps(), then + 1);
-    EXPECT_EQ(last_label(), "Replaced 2 words");
+    EXPECT_EQ(last_label(), "Replaced \u201cdefault\u201d with \u201cSale\u201d");
     // The words now match the caption's too: the one find counts both.
     click("Find", Role::TextField);
     window.press_combo(drive, "Ctrl+A");

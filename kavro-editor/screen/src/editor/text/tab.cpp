@@ -297,10 +297,10 @@ float find_replace(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, flo
     view::text(ui, widgets::LEFT_CENTER, counts, 400, ed.text_muted, x, y + 13, 11.5f);
     if (view::btn(ui, ed, {x + width - 110, y, x + width, y + 26}, "Replace all", std::nullopt, "text-replace-all")
             .clicked) {
-        if (in_titles == 0) {
-            state.say(t.find.empty() ? "Type the words to find." : "No title holds those words.");
-        } else {
-            (void)titles::replace_words(state, t.find, t.replace, kavro_text::edits::MatchCase::No);
+        if (in_titles + in_captions == 0) {
+            state.say(t.find.empty() ? "Type the words to find." : "No title or caption holds those words.");
+        } else if (const auto n = titles::replace_words(state, t.find, t.replace, kavro_text::edits::MatchCase::No)) {
+            state.say(fmt::format("Replaced {}", n));
         }
     }
     return 26 + 34 + 34;

@@ -91,8 +91,9 @@ struct Found {
 [[nodiscard]] std::vector<Found> find_words(const Session& s, std::string_view find,
                                             kavro_text::edits::MatchCase match);
 
-/// Replaces `find` with `with` in every title (styled spans moved with the words) as one step "Replaced {n}
-/// words"; how many were replaced. Caption words are reported by `find_words`; their edits belong to the captions.
+/// Replaces `find` with `with` in every title (styled spans moved with the words) and, unless letter case must
+/// match, in the caption words of every caption track (a caption left blank is left alone), as one step "Replaced
+/// “{find}” with “{with}”"; how many title words and caption rows were replaced.
 std::size_t replace_words(Session& s, std::string_view find, std::string_view with, kavro_text::edits::MatchCase match);
 
 }  // namespace kavro_editor::editor::titles
