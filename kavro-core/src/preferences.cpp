@@ -343,8 +343,8 @@ PanelIds library_lists_of(const json::Value& lists) {
     return out;
 }
 
-std::vector<std::pair<std::string, json::Value>> saved_styles_of(const json::Value& text_lists, std::size_t most) {
-    std::vector<std::pair<std::string, json::Value>> out;
+std::vector<SavedTextStyle> saved_styles_of(const json::Value& text_lists, std::size_t most) {
+    std::vector<SavedTextStyle> out;
     const json::Object* lists = text_lists.if_object();
     const json::Value* list = lists != nullptr ? lists->if_contains("savedStyles") : nullptr;
     if (list == nullptr || !list->is_array()) return out;
@@ -353,9 +353,17 @@ std::vector<std::pair<std::string, json::Value>> saved_styles_of(const json::Val
         const auto name = o != nullptr ? json::str_of(*o, "name") : std::nullopt;
         const json::Object* style = o != nullptr ? prefs_object_at(*o, "style") : nullptr;
         if (!name || name->empty() || style == nullptr) continue;
-        if (out.size() < most) out.emplace_back(std::string(*name), *style);
+        const auto id = json::str_of(*o, "id");
+        if (out.size() < most) out.push_back({std::string(id.value_or("")), std::string(*name), *style});
     }
     return out;
+}
+
+std::optional<json::Value> new_title_style_of(const json::Value& text_lists) {
+    const json::Object* lists = text_lists.if_object();
+    const json::Object* style = lists != nullptr ? prefs_object_at(*lists, "newTitle") : nullptr;
+    if (style == nullptr) return std::nullopt;
+    return json::Value(*style);
 }
 
 std::vector<std::string> saved_colours_of(const json::Value& text_lists, std::size_t most) {

@@ -210,7 +210,7 @@ TEST(PreferencesLists, PanelValuesAndListsOfPanels) {
     const json::Object stored = kavro_test::object(
         R"({"luts":[1],"text":{"savedColours":["#fff","#000","#fff",3,"#111"],)"
         R"("savedStyles":[{"name":"A","style":{"size":3}},{"name":"","style":{}},{"name":"B","style":5},)"
-        R"({"name":"C","style":{}},{"name":"D","style":{}}]},"uiScale":1.25,"shortcuts":"x",)"
+        R"({"name":"C","id":"txt-9-1","style":{}},{"name":"D","style":{}}]},"uiScale":1.25,"shortcuts":"x",)"
         R"("favourites":{"a":1},"exportPresets":[["a",{}],["b",[]],[3,{}],["c",{"fps":30}],["d",{}]]})");
     const kprefs::PanelLists lists = kprefs::panel_lists_of(stored);
     EXPECT_EQ(lists.luts, kavro_test::parsed("[1]"));
@@ -231,9 +231,33 @@ TEST(PreferencesLists, PanelValuesAndListsOfPanels) {
     EXPECT_TRUE(kprefs::saved_colours_of(lists.luts, 10).empty());
     const auto styles = kprefs::saved_styles_of(lists.text, 2);
     ASSERT_EQ(styles.size(), 2u);
-    EXPECT_EQ(styles[0].first, "A");
-    EXPECT_EQ(styles[0].second, kavro_test::parsed(R"({"size":3})"));
-    EXPECT_EQ(styles[1].first, "C");
+    EXPECT_EQ(styles[0].name, "A");
+    EXPECT_EQ(styles[0].style, kavro_test::parsed(R"({"size":3})"));
+    EXPECT_EQ(styles[1].name, "C");
+    EXPECT_EQ(styles[1].id, "txt-9-1");
+    EXPECT_EQ(styles[0].id, "") << "a style kept before styles had ids";
+}
+
+TEST(PreferencesLists, NewTitleStyleIsAnObjectOrNone) {
+    struct Case {
+        const char* text;
+        std::optional<const char*> want;
+    };
+    const Case cases[] = {
+        {R"({"newTitle":{"look":{}}})", R"({"look":{}})"},
+        {R"({"newTitle":null})", std::nullopt},
+        {R"({"newTitle":[1]})", std::nullopt},
+        {R"({})", std::nullopt},
+        {R"([])", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto got = kprefs::new_title_style_of(kavro_test::parsed(c.text));
+        ASSERT_EQ(got.has_value(), c.want.has_value());
+        if (c.want) {
+            EXPECT_EQ(*got, kavro_test::parsed(*c.want));
+        }
+    }
 }
 
 TEST(PreferencesLists, StickerListsInBothFormsAndAListWithOtherValuesEmpty) {

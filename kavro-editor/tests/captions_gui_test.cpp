@@ -12,6 +12,7 @@
 #include "kavro_core/caption_anim.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/captions/details.h"
 #include "kavro_editor/editor/captions/languages.h"
 #include "kavro_editor/editor/captions/presets.h"
 #include "kavro_editor/editor/captions/tiles.h"
@@ -105,6 +106,16 @@ class CaptionsTab : public support::AppFrames {
         state->captions_ui.details.page = 0;
         step();
         click("Basic", Role::Button);
+        step();
+    }
+
+    // The SRT imported and its second caption picked, the details panel on its All captions page.
+    void all_captions_of_an_imported_caption() {
+        open({in / "talk.srt"});
+        import_next();
+        click("How are you", Role::Button);
+        step();
+        click("All captions", Role::Button);
         step();
     }
 
@@ -495,12 +506,7 @@ TEST_F(CaptionsTab, TheTimelineShowsTheRowsAndTheirMenuRowsWork) {
 // All captions: the picked caption's own colour and its way back, then the track's paging and words back to what
 // its style and its voice give, each one step.
 TEST_F(CaptionsTab, TheDetailsPanelColoursACaptionAndGivesBackTheStylesPagesAndTheVoicesWords) {
-    open({in / "talk.srt"});
-    import_next();
-    click("How are you", Role::Button);
-    step();
-    click("All captions", Role::Button);
-    step();
+    all_captions_of_an_imported_caption();
     const auto colour_of_second = [&]() -> std::optional<std::string> {
         const auto view = cap::track_view(*state, 0);
         const auto& look = view.words.looks[view.rows[1].first];
@@ -528,7 +534,7 @@ TEST_F(CaptionsTab, TheDetailsPanelColoursACaptionAndGivesBackTheStylesPagesAndT
     // The picked caption is another one now: its box shows its own words, and leaving it writes nothing.
     const auto before = cap::track_view(*state, 0).rows;
     const auto kept = state->editing.history.undo_steps().size();
-    click("Caption words", Role::TextField);
+    click("Caption 2 words", Role::TextField);
     step();
     window.press_combo(*this, "Enter");
     step();
@@ -554,7 +560,7 @@ TEST_F(CaptionsTab, TheDetailsPanelRetypesACaptionAndPicksItsMotion) {
     EXPECT_NE(node("3 captions"), nullptr);
     EXPECT_NE(node("Caption 3", Role::Button), nullptr);
     const auto steps = state->editing.history.undo_steps().size();
-    click("Caption words", Role::TextField);
+    click("Caption 2 words", Role::TextField);
     step();
     window.press_combo(*this, "Mod+KeyA");
     window.type_text(*this, "Where are we");
@@ -930,6 +936,144 @@ TEST_F(CaptionsTab, CaptionsAreDraggedAndResizedOnThePicture) {
     EXPECT_EQ(cap::settings_of(*state, *spanish).x, own_place.x);
     EXPECT_EQ(cap::settings_of(*state, *spanish).y, own_place.y);
     EXPECT_LE(state->editing.history.undo_steps().size(), before_drag + 1) << "at most the main track's move";
+}
+
+TEST(CaptionTimes, ATypedTimeIsAFiniteDecimalNumberNotBelowZero) {
+    struct Case {
+        const char* typed;
+        std::optional<double> seconds;
+    };
+    const Case cases[] = {
+        {"5", 5},
+        {"5.", 5},
+        {".5", 0.5},
+        {" 12.25 ", 12.25},
+        {"1e2", 100},
+        {"+3", 3},
+        {"-0", 0},
+        {"-1", std::nullopt},
+        {"abc", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"", std::nullopt},
+        {"1e400", std::nullopt},
+        {"3s", std::nullopt},
+        {"1,5", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(cap::details::typed_seconds(c.typed), c.seconds);
+    }
+}
+
+// All captions: every row's words box retypes its caption; the picked caption's times are typed, and text that is
+// no time, or the time unchanged, writes nothing.
+TEST_F(CaptionsTab, EveryRowRetypesItsCaptionAndThePickedCaptionsTimesAreTyped) {
+    all_captions_of_an_imported_caption();
+    const auto steps = [&] { return state->editing.history.undo_steps().size(); };
+    const auto label = [&] { return state->editing.history.undo_steps().back().label; };
+
+    // Escape gives the stored words back; Enter writes the typed ones, one step.
+    const auto before = steps();
+    click("Caption 3 words", Role::TextField);
+    window.type_text(*this, "Gone");
+    window.press_combo(*this, "Escape");
+    step();
+    EXPECT_EQ(rows(), THREE);
+    EXPECT_EQ(steps(), before);
+    // Shift+Enter starts a new line and keeps typing in the box.
+    click("Caption 3 words", Role::TextField);
+    window.type_text(*this, "All");
+    window.set_modifiers(false, true, false);
+    window.press_combo(*this, "Enter");
+    window.set_modifiers(false, false, false);
+    window.type_text(*this, "good");
+    window.press_combo(*this, "Enter");
+    step();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Hello there", "How are you", "All good"}));
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(label(), "Edited caption 3");
+
+    struct Case {
+        const char* typed;
+        std::optional<double> start;  // none: nothing written
+    };
+    const Case cases[] = {
+        {"  3.5 ", 3.5}, {"-1", std::nullopt}, {"soon", std::nullopt}, {"inf", std::nullopt}, {"3.50", std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const auto kept = steps();
+        const double was = cap::track_view(*state, 0).rows[1].start;
+        click("Start", Role::TextField);
+        window.type_text(*this, c.typed);
+        window.press_combo(*this, "Enter");
+        step();
+        const double now = cap::track_view(*state, 0).rows[1].start;
+        if (c.start) {
+            EXPECT_NEAR(now, *c.start, 1e-6);
+            EXPECT_EQ(steps(), kept + 1);
+            EXPECT_EQ(label(), "Caption 2 time");
+        } else {
+            EXPECT_EQ(now, was);
+            EXPECT_EQ(steps(), kept);
+        }
+    }
+    const auto kept = steps();
+    click("End", Role::TextField);
+    window.type_text(*this, "4.5");
+    window.press_combo(*this, "Enter");
+    step();
+    const auto view = cap::track_view(*state, 0);
+    EXPECT_NEAR(view.words.words[view.rows[1].last - 1].end, 4.5, 1e-6) << "its last word ends there";
+    EXPECT_EQ(steps(), kept + 1);
+}
+
+// The Basic page: the picked caption's words, the font from the one font picker, and the six placing buttons.
+TEST_F(CaptionsTab, TheBasicPageRetypesPicksAFontAndPlacesTheCaptions) {
+    const kavro_text::test::WithTextWorld text_world{kavro_text::test::dejavu_book()};
+    basic_page_of_an_imported_caption();
+    const auto settings = [&] { return cap::settings_of(*state, 0); };
+    const auto label = [&] { return state->editing.history.undo_steps().back().label; };
+    click("Caption words", Role::TextField);
+    window.type_text(*this, "Where are we");
+    window.press_combo(*this, "Enter");
+    step();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Hello there", "Where are we", "Fine thanks"}));
+    EXPECT_EQ(label(), "Edited caption 2");
+
+    ASSERT_FALSE(settings().font_family);
+    click("System", Role::Button);
+    step();
+    ASSERT_NE(node("Import a font\u2026", Role::Button), nullptr) << "the font list is open";
+    click("DejaVu Sans", Role::Button);
+    EXPECT_EQ(label(), "Caption font: DejaVu Sans");
+    EXPECT_EQ(settings().font_family, std::optional<std::string>("DejaVu Sans"));
+    EXPECT_EQ(settings().font, std::nullopt) << "no caption font of that family";
+    EXPECT_EQ(node("Import a font\u2026", Role::Button), nullptr) << "a choice closes the list";
+
+    struct Place {
+        const char* button;
+        std::function<bool(double, double)> holds;  // of x and y in percent
+    };
+    const std::vector<Place> places = {
+        {"To the centre", [](double x, double) { return x == 50; }},
+        {"To the left", [](double x, double) { return x > 8 && x < 50; }},
+        {"To the right", [](double x, double) { return x > 50 && x < 92; }},
+        {"To the middle", [](double x, double y) { return y == 50 && x > 50; }},
+        {"To the top", [](double, double y) { return y > 8 && y < 50; }},
+        {"To the bottom", [](double, double y) { return y > 50 && y < 92; }},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.button);
+        scroll_panel_to(p.button);
+        const auto steps = state->editing.history.undo_steps().size();
+        click(p.button);
+        EXPECT_EQ(state->editing.history.undo_steps().size(), steps + 1);
+        EXPECT_EQ(label(), "Caption moved");
+        ASSERT_TRUE(settings().x && settings().y);
+        EXPECT_TRUE(p.holds(*settings().x, *settings().y)) << *settings().x << " " << *settings().y;
+        EXPECT_EQ(std::round(*settings().x * 10) / 10, *settings().x) << "one decimal";
+    }
 }
 
 }  // namespace

@@ -253,11 +253,19 @@ TEST_F(Titles, FindAndReplaceOverTitlesAndCaptions) {
     EXPECT_EQ(found[1].count, 2U);
     EXPECT_EQ(found[2].kind, titles::Found::Kind::Caption);
     const std::size_t before = steps();
-    EXPECT_EQ(titles::replace_words(*state, "sale", "deal", kavro_text::edits::MatchCase::No), 3U);
+    EXPECT_EQ(titles::replace_words(*state, "sale", "deal", kavro_text::edits::MatchCase::No), 4U)
+        << "three title words and one caption";
     EXPECT_EQ(steps(), before + 1);
-    EXPECT_EQ(last_label(*state), "Replaced 3 words");
+    EXPECT_EQ(last_label(*state), "Replaced \u201csale\u201d with \u201cdeal\u201d");
     EXPECT_EQ(item(a).text, "deal today");
     EXPECT_EQ(item(b).text, "Last deal, big deal");
+    const auto after = titles::find_words(*state, "deal", kavro_text::edits::MatchCase::No);
+    ASSERT_EQ(after.size(), 3U);
+    EXPECT_EQ(after[2].kind, titles::Found::Kind::Caption);
+    EXPECT_EQ(after[2].text, "deal starts") << "the caption changed in the same step";
+    ASSERT_TRUE(state->undo());
+    EXPECT_EQ(titles::find_words(*state, "sale", kavro_text::edits::MatchCase::No), found) << "one undo step";
+    ASSERT_TRUE(state->redo());
     EXPECT_EQ(titles::replace_words(*state, "nowhere", "x", kavro_text::edits::MatchCase::No), 0U);
     EXPECT_EQ(steps(), before + 1);
 }

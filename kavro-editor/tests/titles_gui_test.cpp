@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "editor_fixture.h"
@@ -17,6 +18,7 @@
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/text/path.h"
+#include "kavro_editor/editor/text/styles.h"
 #include "kavro_editor/editor/text/tab.h"
 #include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/editor/titles.h"
@@ -105,7 +107,10 @@ class TitlesGui : public support::EditorGui {
         press(label, role);
         frames(2);
     }
-    void drag(std::string_view label, Role role, float dx) { EditorGui::drag(label, role, dx, 2); }
+    void drag(std::string_view label, Role role, float dx) {
+        reveal(label, role);
+        EditorGui::drag(label, role, dx, 2);
+    }
     // Pixels of the preview's middle band that are not the red of the clip.
     int title_pixels() const {
         const auto tex = state->player.texture();
@@ -479,10 +484,11 @@ TEST_F(TitlesGui, APresetGoesToEveryTitleOnTheTrackAndFindReplaceReachesCaptions
     state->editing.pick = editor::edit::Pick::of_overlay(first);
     frames(2);
     click("Outline");
+    click("Save as preset");
     click("Preset name", Role::TextField);
     window.type_text(drive, "Sale look");
     frames(2);
-    click("Save as a preset");
+    click("Save");
     ASSERT_EQ(editor::text::saved_styles(state->text_ui).size(), 1U);
     EXPECT_EQ(editor::text::saved_styles(state->text_ui)[0].name, "Sale look");
     frames(2);
@@ -503,7 +509,7 @@ TEST_F(TitlesGui, APresetGoesToEveryTitleOnTheTrackAndFindReplaceReachesCaptions
     const std::size_t then = steps();
     click("Replace all");
     EXPECT_EQ(steps(), then + 1);
-    EXPECT_EQ(last_label(), "Replaced 2 words");
+    EXPECT_EQ(last_label(), "Replaced \u201cdefault\u201d with \u201cSale\u201d");
     // The words now match the caption's too: the one find counts both.
     click("Find", Role::TextField);
     window.press_combo(drive, "Ctrl+A");
@@ -575,6 +581,165 @@ TEST_F(TitlesGui, AnOwnFontIsKeptWithTheProjectAndDrawsWhereTheStoreLacksIt) {
     state->seek(1);
     settle();
     EXPECT_GT(title_pixels(), 200);
+}
+
+TEST_F(TitlesGui, TheStyleFootNamesPresetsAndSetsTheStyleOfNewTitles) {
+    open();
+    click("Text");
+    click("Add text");
+    ASSERT_NE(title(), nullptr);
+    const std::size_t before = steps();
+
+    // Cancel closes the naming row and keeps nothing; a click elsewhere leaves it open.
+    click("Save as preset");
+    ASSERT_NE(node("Preset name", Role::TextField), nullptr);
+    click("Cancel");
+    EXPECT_EQ(node("Preset name", Role::TextField), nullptr);
+    EXPECT_TRUE(editor::text::saved_styles(state->text_ui).empty());
+    click("Save as preset");
+    click("Preset name", Role::TextField);
+    window.type_text(drive, "Ignored for now");
+    click("Outline");
+    EXPECT_NE(node("Preset name", Role::TextField), nullptr) << "the row stays open while the user works elsewhere";
+    EXPECT_TRUE(editor::text::saved_styles(state->text_ui).empty());
+
+    // Enter in the name box saves; a blank name is "Text N"; a long name is cut to 40 characters.
+    struct Case {
+        std::string typed;
+        std::string name;
+    };
+    const std::string long_name(60, 'x');
+    const Case cases[] = {{"  Sale look  ", "Sale look"}, {"   ", "Text 2"}, {long_name, std::string(40, 'x')}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        if (node("Preset name", Role::TextField) == nullptr) click("Save as preset");
+        click("Preset name", Role::TextField);
+        window.press_combo(drive, "Ctrl+A");
+        window.type_text(drive, c.typed);
+        frames(2);
+        window.press_combo(drive, "Enter");
+        frames(2);
+        const auto saved = editor::text::saved_styles(state->text_ui);
+        ASSERT_FALSE(saved.empty());
+        EXPECT_EQ(saved.front().name, c.name) << "the newest first";
+        EXPECT_EQ(app->toasts().back().text, fmt::format("Saved \u201c{}\u201d in Text \u203a Yours", c.name));
+        EXPECT_EQ(node("Preset name", Role::TextField), nullptr) << "a save closes the row";
+    }
+    const auto saved = editor::text::saved_styles(state->text_ui);
+    ASSERT_EQ(saved.size(), 3U);
+    EXPECT_NE(saved[0].id, saved[1].id) << "every save its own id";
+    EXPECT_FALSE(saved[0].style.as_object().at("typography").as_object().contains("fontSize"));
+    frames(2);
+    EXPECT_NE(app->prefs().kept.find("savedStyles"), std::string::npos) << "kept with the preferences";
+    EXPECT_EQ(steps(), before + 1) << "only the outline changed the project";
+
+    // New titles start in this style until Stop; its size does not count.
+    click("Use for new titles");
+    EXPECT_EQ(app->toasts().back().text, "New titles will start in this style.");
+    reveal("Stop", Role::Button);
+    ASSERT_NE(node("Stop", Role::Button), nullptr);
+    EXPECT_NE(node("\u2713 New titles use this style"), nullptr);
+    drag("Size", Role::Slider, 60);
+    reveal("Stop", Role::Button);
+    EXPECT_NE(node("Stop", Role::Button), nullptr) << "the size is not part of the style";
+    state->seek(5);
+    state->editing.pick = {};
+    frames(2);
+    click("Add text");
+    ASSERT_EQ(state->doc.overlays.size(), 2U);
+    const auto* second = kavro_core::edits::live_text::title_recipe(state->doc.overlays[1]);
+    ASSERT_NE(second, nullptr);
+    const auto outlined = kavro_text::model::glyphworks_graphic_of(*second);
+    ASSERT_TRUE(outlined.has_value());
+    EXPECT_EQ(outlined->look.strokes.size(), 1U) << "the new title starts in the stored style";
+    EXPECT_EQ(outlined->typography.font_size, 96) << "at the plain size";
+    click("Stop");
+    EXPECT_NE(node("Use for new titles", Role::Button), nullptr);
+    state->editing.pick = {};
+    frames(2);
+    click("Add text");
+    ASSERT_EQ(state->doc.overlays.size(), 3U);
+    const auto plain =
+        kavro_text::model::glyphworks_graphic_of(*kavro_core::edits::live_text::title_recipe(state->doc.overlays[2]));
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_TRUE(plain->look.strokes.empty()) << "after Stop, new titles start plain";
+
+    // A saved style leaves the Text tab's shelf through its delete button, with no undo step.
+    const std::size_t kept = steps();
+    ASSERT_NE(node("Delete preset Sale look", Role::Button), nullptr);
+    press("Delete preset Sale look", Role::Button);
+    frames(2);
+    const auto left = editor::text::saved_styles(state->text_ui);
+    ASSERT_EQ(left.size(), 2U);
+    EXPECT_TRUE(std::none_of(left.begin(), left.end(), [](const auto& s) { return s.name == "Sale look"; }));
+    EXPECT_EQ(steps(), kept);
+}
+
+TEST_F(TitlesGui, TheTextPageTogglesPatternCaseAndAlignmentOneStepEach) {
+    open();
+    click("Text");
+    click("Add text");
+    ASSERT_NE(title(), nullptr);
+    using kavro_text::model::Align;
+    using kavro_text::model::GlyphworksGraphic;
+    using kavro_text::model::TextCase;
+    using kavro_text::model::Vertical;
+    struct Case {
+        const char* toggle;
+        std::function<bool(const GlyphworksGraphic&)> holds;
+    };
+    const std::vector<Case> cases = {
+        {"Bold", [](const auto& g) { return g.typography.font_weight == 400; }},  // a new title starts bold
+        {"Bold", [](const auto& g) { return g.typography.font_weight == 700; }},
+        {"Italic", [](const auto& g) { return g.typography.italic; }},
+        {"Underline", [](const auto& g) { return g.typography.underline; }},
+        {"Upper case", [](const auto& g) { return g.typography.text_case == TextCase::Upper; }},
+        {"As typed", [](const auto& g) { return g.typography.text_case == TextCase::None; }},
+        {"Vertical, top", [](const auto& g) { return g.typography.vertical == Vertical::Top; }},
+        {"Right", [](const auto& g) { return g.typography.align == Align::Right && !g.typography.vertical; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.toggle);
+        one_step("Changed a text", [&] { click(c.toggle); });
+        EXPECT_TRUE(c.holds(item()));
+    }
+    const std::size_t before = steps();
+    click("Right");
+    EXPECT_EQ(steps(), before) << "a lit choice clicked again changes nothing";
+}
+
+TEST_F(TitlesGui, AFontHoveredInTheListShowsInThePlayerOnlyUntilChosen) {
+    open();
+    click("Text");
+    click("Add text");
+    ASSERT_NE(title(), nullptr);
+    const std::string id = title()->id;
+    click(item().typography.font_family);
+    const auto hover = [&](std::string_view label) {
+        const auto* n = node(label, Role::Button);
+        ASSERT_NE(n, nullptr) << "no node " << label;
+        window.move_pointer(n->bounds.center_x(), n->bounds.center_y());
+        frames(2);
+    };
+    const auto previewed_family = [&]() -> std::string {
+        if (!state->layer_preview) return "";
+        const auto* recipe = kavro_core::edits::live_text::title_recipe(*state->layer_preview);
+        const auto g = recipe ? kavro_text::model::glyphworks_graphic_of(*recipe) : std::nullopt;
+        return g ? g->typography.font_family : "";
+    };
+    const std::size_t before = steps();
+    hover("DejaVu Sans");
+    ASSERT_TRUE(state->layer_preview);
+    EXPECT_EQ(state->layer_preview->id, id);
+    EXPECT_EQ(previewed_family(), "DejaVu Sans");
+    EXPECT_EQ(steps(), before) << "hovering changes nothing";
+    EXPECT_NE(item().typography.font_family, "DejaVu Sans");
+    hover("Import a font\u2026");
+    EXPECT_FALSE(state->layer_preview) << "the preview ends with the hover";
+    hover("DejaVu Sans");
+    one_step("Changed the font", [&] { click("DejaVu Sans"); });
+    EXPECT_EQ(item().typography.font_family, "DejaVu Sans");
+    EXPECT_FALSE(state->layer_preview);
 }
 
 }  // namespace

@@ -193,10 +193,20 @@ struct PanelIds {
 
 // ---- Inside the text panel's list -------------------------------------------------------------------
 
-/// The saved text styles ("savedStyles": [{"name", "style"}, …]) of the text panel's kept value: the first `most`
-/// with a non-empty name and a style object.
-[[nodiscard]] std::vector<std::pair<std::string, json::Value>> saved_styles_of(const json::Value& text_lists,
-                                                                               std::size_t most);
+/// One saved text style of the text panel: its id (empty for styles kept before styles had ids), its name and the
+/// style ({"typography", "look", optional "bubble"}).
+struct SavedTextStyle {
+    std::string id;
+    std::string name;
+    json::Value style;
+    bool operator==(const SavedTextStyle&) const = default;
+};
+/// The saved text styles ("savedStyles": [{"id", "name", "style"}, …]) of the text panel's kept value: the first
+/// `most` with a non-empty name and a style object.
+[[nodiscard]] std::vector<SavedTextStyle> saved_styles_of(const json::Value& text_lists, std::size_t most);
+/// The style new titles start in ("newTitle", a style object) of the text panel's kept value; none when absent,
+/// null or not an object.
+[[nodiscard]] std::optional<json::Value> new_title_style_of(const json::Value& text_lists);
 /// The saved colours ("savedColours") of the text panel's kept value: the first `most` distinct texts.
 [[nodiscard]] std::vector<std::string> saved_colours_of(const json::Value& text_lists, std::size_t most);
 

@@ -305,6 +305,11 @@ TEST_F(RowEdits, FindAndReplaceAcrossCaptions) {
     EXPECT_EQ(cap::replace_in(*session, 0, "absent", "x"), 0u);
     EXPECT_EQ(cap::replace_in(*session, 0, "are you", "is it going"), 1u);
     EXPECT_EQ(row_texts(*session), (std::vector<std::string>{"Hello there", "How is it going", "Fine thanks"}));
+    // A caption replaced by nothing would go: it is left alone, the others still change.
+    EXPECT_EQ(cap::replace_in(*session, 0, "Fine thanks", ""), 0u);
+    EXPECT_EQ(row_texts(*session), (std::vector<std::string>{"Hello there", "How is it going", "Fine thanks"}));
+    EXPECT_EQ(cap::replace_in(*session, 0, "h", ""), 3u);
+    EXPECT_EQ(row_texts(*session), (std::vector<std::string>{"ello tere", "ow is it going", "Fine tanks"}));
 }
 
 TEST(CaptionLanguages, EditsReachOnlyAStoredLanguage) {

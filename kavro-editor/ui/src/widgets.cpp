@@ -477,6 +477,22 @@ int grow_string(ImGuiInputTextCallbackData* data) {
     }
     return 0;
 }
+// A multi-line editor whose Enter leaves: the string it grows, and whether Enter without Shift came this frame.
+struct LeavingArea {
+    std::string* text;
+    bool entered = false;
+};
+
+int grow_or_leave(ImGuiInputTextCallbackData* data) {
+    auto* area = static_cast<LeavingArea*>(data->UserData);
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackCharFilter) {
+        if (data->EventChar != '\n' || ImGui::GetIO().KeyShift) return 0;
+        area->entered = true;
+        return 1;  // Enter without Shift starts no line
+    }
+    data->UserData = area->text;
+    return grow_string(data);
+}
 }  // namespace
 
 Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,
@@ -508,13 +524,30 @@ Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& te
 }
 
 Edit text_area(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,
-               Color hint_color, std::string_view label, std::string_view hint) {
+               Color hint_color, std::string_view label, std::string_view hint, AreaEnter enter) {
     Edit out;
     std::optional<FieldStyle> style(std::in_place, id, font, color, 0.0f);
     ImGui::SetCursorScreenPos(v2(rect.min_x, rect.min_y));
-    ImGui::InputTextMultiline("##area", text.data(), text.capacity() + 1, v2(rect.width(), rect.height()),
-                              ImGuiInputTextFlags_CallbackResize, grow_string, &text);
-    out.focused = ImGui::IsItemActive();
+    if (enter == AreaEnter::NewLine) {
+        ImGui::InputTextMultiline("##area", text.data(), text.capacity() + 1, v2(rect.width(), rect.height()),
+                                  ImGuiInputTextFlags_CallbackResize, grow_string, &text);
+    } else {
+        LeavingArea area{&text};
+        ImGui::InputTextMultiline("##area", text.data(), text.capacity() + 1, v2(rect.width(), rect.height()),
+                                  ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackCharFilter,
+                                  grow_or_leave, &area);
+        // Taking the focus selects the whole text, as a one-line editor's does (the toolkit's own choice for that
+        // leaves multi-line editors out).
+        if (ImGui::IsItemActivated()) {
+            if (ImGuiInputTextState* typing = ImGui::GetInputTextState(ImGui::GetItemID())) typing->SelectAll();
+        }
+        if (area.entered && ImGui::IsItemActive()) {
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+            ImGui::ClearActiveID();
+            out.entered = true;
+        }
+    }
+    out.focused = ImGui::IsItemActive() && !out.entered;
     out.lost_focus = ImGui::IsItemDeactivated();
     out.escaped = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
     style.reset();

@@ -156,6 +156,7 @@ struct Edit {
     bool focused = false;     ///< it holds the keyboard focus
     bool lost_focus = false;  ///< it gave up the focus in this frame (Enter, a click elsewhere, Escape)
     bool escaped = false;     ///< Escape was pressed in this frame
+    bool entered = false;     ///< Enter made a multi-line editor whose Enter leaves give up the focus this frame
 };
 /// A one-line text editor over `rect` bound to `text`, in `font`; registered as a text field named `label`. With
 /// `take_focus` it takes the keyboard focus the first time it is drawn (when nothing else holds it) and selects
@@ -163,10 +164,17 @@ struct Edit {
 Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,
                std::string_view label, bool take_focus);
 
-/// A multi-line text editor over `rect` bound to `text` (Enter starts a new line), registered as a text field
-/// named `label`; while it is empty and not being typed in it shows `hint` in `hint_color`.
+/// What Enter does in a multi-line text editor.
+enum class AreaEnter : std::uint8_t {
+    NewLine,  ///< Enter starts a new line
+    /// Enter gives up the focus, dropping the line breaks at the end; Shift+Enter starts a new line; taking the
+    /// focus selects the whole text, as a one-line editor does
+    Leaves,
+};
+/// A multi-line text editor over `rect` bound to `text`, registered as a text field named `label`; while it is
+/// empty and not being typed in it shows `hint` in `hint_color`.
 Edit text_area(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,
-               Color hint_color, std::string_view label, std::string_view hint);
+               Color hint_color, std::string_view label, std::string_view hint, AreaEnter enter = AreaEnter::NewLine);
 
 /// Whether the widget's drag became scrolling; always false (no touch-input mode here).
 [[nodiscard]] inline bool finger_scrolls(const Response&) { return false; }

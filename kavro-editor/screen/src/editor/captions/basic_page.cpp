@@ -9,12 +9,15 @@
 #include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/captions/details.h"
 #include "kavro_editor/editor/captions/panel.h"
+#include "kavro_editor/editor/captions/tab.h"
+#include "kavro_editor/editor/details/font_list.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/slider.h"
 #include "kavro_editor/widgets.h"
+#include "kavro_text/captions/fonts.h"
 #include "kavro_text/captions/settings.h"
 #include "kavro_text/captions/templates.h"
 #include "kavro_text/live.h"
@@ -66,8 +69,25 @@ std::optional<std::string> colour_row(const ui::Ui& ui, const tokens::Ed& ed, st
     return picked;
 }
 
-float basic_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, std::uint32_t shift_step,
-                 float x, float y, float width) {
+// The family the track's captions are drawn in: its own family, the family of its caption font, or "System".
+std::string shown_family(const cs::CaptionSettings& settings) {
+    if (settings.font_family) return *settings.font_family;
+    const auto* font = settings.font ? kavro_text::captions::fonts::caption_font_of(*settings.font) : nullptr;
+    return font != nullptr ? std::string(font->family) : std::string("System");
+}
+
+// The family picked for the track: its own family, and the caption font's id when it is one of them.
+cs::CaptionSettings with_family(cs::CaptionSettings settings, std::string_view family) {
+    settings.font_family = std::string(family);
+    settings.font.reset();
+    for (const auto& f : kavro_text::captions::fonts::caption_fonts()) {
+        if (f.family == family) settings.font = std::string(f.id);
+    }
+    return settings;
+}
+
+float basic_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, TextUi& tui,
+                 std::uint32_t shift_step, std::size_t picked, float x, float y, float width) {
     const std::size_t track = cui.track;
     cs::CaptionSettings settings = captions::settings_of(state, track);
     const auto world = kavro_text::live::world();
@@ -76,28 +96,28 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Caption
     const inspector::Colours c = editor::details::kit_colours(ed);
     const float top = y;
 
+    // The picked caption's words, to retype; the room is kept without one.
+    const TrackView& view = tab::rows_of(state, cui);
+    if (picked < view.rows.size()) {
+        words_box(ui, ed, {x, y, x + width, y + 64}, state, cui, picked, view.rows[picked], "basic", "Caption words");
+    }
+    y += 74;
+    // The font: the one font picker of the panels.
+    view::text(ui, widgets::LEFT_CENTER, "Font", 400, ed.text_muted, x, y + 13, 12);
+    editor::details::FontPick font;
+    const float list_h =
+        editor::details::font_picker(ui, ed, state, tui, "caption-font", shown_family(settings), cui.details.fonts_open,
+                                     {x + 96, y, x + 96 + std::min(width - 96, 200.0F), y + 26}, x, width, font);
+    if (font.chosen) {
+        (void)change_settings(state, track, with_family(settings, *font.chosen),
+                              fmt::format("Caption font: {}", *font.chosen));
+    }
+    y += 34 + list_h;
     // Size: a scale of the template's, 50 to 200 %; 100 % stores nothing.
-    const auto size = editor::details::slider_spec(shift_step, "Size", "%", 0, 50, 200, 1);
+    const auto size = editor::details::slider_spec(shift_step, "Font size", "%", 0, 50, 200, 5);
     if (const auto v = inspector::slider_with(ui, c, size, x, y, width, std::round(settings.size.value_or(1) * 100))) {
         settings.size = std::abs(*v - 100) < 0.5 ? std::nullopt : std::optional(*v / 100);
-        (void)change_settings(state, track, settings, "Caption size", "cap-size");
-    }
-    y += 34;
-    // Place: the middle of the captions, in percent of the frame from its left and its top.
-    const auto& place = look.position.wide;
-    const auto across = editor::details::slider_spec(shift_step, "Across", "%", 1, 5, 95, 0.1);
-    if (const auto v =
-            inspector::slider_with(ui, c, across, x, y, width, settings.x.value_or(place.x_pct.value_or(50)))) {
-        settings.x = *v;
-        settings.y = settings.y.value_or(place.y_pct);
-        (void)change_settings(state, track, settings, "Caption position", "cap-place");
-    }
-    y += 34;
-    const auto down = editor::details::slider_spec(shift_step, "Down", "%", 1, 5, 95, 0.1);
-    if (const auto v = inspector::slider_with(ui, c, down, x, y, width, settings.y.value_or(place.y_pct))) {
-        settings.y = *v;
-        settings.x = settings.x.value_or(place.x_pct.value_or(50));
-        (void)change_settings(state, track, settings, "Caption position", "cap-place");
+        (void)change_settings(state, track, settings, "Caption size", "size");
     }
     y += 40;
     // Colours of the words and of the spoken word.

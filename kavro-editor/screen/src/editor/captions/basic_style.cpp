@@ -8,19 +8,24 @@
 #include <cmath>
 #include <functional>
 
+#include "kavro_core/edits/live_text.h"
 #include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/captions/details.h"
 #include "kavro_editor/editor/captions/panel.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/text/colour.h"
+#include "kavro_editor/editor/text/toggle.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/inspector/fields.h"
 #include "kavro_editor/inspector/slider.h"
 #include "kavro_editor/widgets.h"
+#include "kavro_text/captions/burn.h"
 #include "kavro_text/captions/settings.h"
 #include "kavro_text/captions/style.h"
+#include "kavro_text/captions/track.h"
+#include "kavro_text/live.h"
 
 namespace kavro_editor::editor::captions::details {
 namespace {
@@ -67,24 +72,9 @@ std::optional<std::size_t> toggles(const ui::Ui& ui, const tokens::Ed& ed, std::
     std::optional<std::size_t> clicked;
     for (std::size_t k = 0; k < row.size(); ++k) {
         const float bx = x + CONTROL_AT + static_cast<float>(k) * 34;
-        const ui::Rect r{bx, y + 3, bx + 28, y + 31};
-        if (lit[k]) {
-            ui::fill_rect(ui, r, ed.accent_soft, 6);
-        }
-        if (icons) {
-            if (view::icon_btn(ui, ed, r, row[k].face, row[k].hover, lit[k] ? ed.accent_text : ed.text, 14, true)
-                    .clicked) {
-                clicked = k;
-            }
-            continue;
-        }
-        const auto hit = widgets::hit(ui, r, ui.id_of("ed-cap-basic-case", k), row[k].hover, widgets::Sense::Click);
-        if (!lit[k] && hit.hovered) {
-            ui::fill_rect(ui, r, ed.control_hover, 6);
-        }
-        view::text(ui, widgets::CENTER, row[k].face, 590, lit[k] ? ed.accent_text : ed.text, r.center_x(), r.center_y(),
-                   12);
-        if (hit.clicked) {
+        const std::optional<std::string_view> icon = icons ? std::optional(row[k].face) : std::nullopt;
+        if (editor::text::basic::toggle(ui, ed, {bx, y + 3, bx + 28, y + 31}, icon, row[k].face, row[k].hover, lit[k],
+                                        true)) {
             clicked = k;
         }
     }
@@ -145,6 +135,104 @@ bool titled_reset(const ui::Ui& ui, const tokens::Ed& ed, std::string_view title
     return view::icon_btn(ui, ed, reset, "rotate-ccw", fmt::format("Reset {}", title), ed.text_muted, 13, enabled)
                .clicked &&
            enabled;
+}
+
+// The frame the captions are laid out on and how far they reach from their middle, in percent of it: half the
+// widest line across and half the tallest caption down (20 and 6 while nothing is laid out).
+struct CaptionReach {
+    double width = 1920, height = 1080;
+    double half_wide = 20, half_high = 6;
+};
+
+CaptionReach reach_of(const Session& state, std::size_t track) {
+    CaptionReach out;
+    const auto [fw, fh] = kavro_core::edits::live_text::frame_pixels(state.doc.frame());
+    if (fw > 0 && fh > 0) out = {fw, fh, 20, 6};
+    const auto shown = kavro_text::captions::burn::captions_of_track(state.doc.project, track);
+    const auto world = kavro_text::live::world();
+    if (!shown || !shown->input() || !world || !world->fonts) return out;
+    const auto laid = kavro_text::captions::track::layout_cache().get(
+        shown->input(), kavro_text::captions::track::input_key(*shown->input()), world->fonts, out.width, out.height);
+    if (!laid || laid->pages.empty()) return out;
+    double wide = 0, high = 0;
+    for (const auto& page : laid->pages) {
+        for (const auto& line : page.lines) wide = std::max(wide, line.width);
+        high = std::max(high, page.bottom - page.top);
+    }
+    out.half_wide = wide / 2 / out.width * 100;
+    out.half_high = high / 2 / out.height * 100;
+    return out;
+}
+
+double tenths(double v) { return std::round(v * 10) / 10; }
+
+// The six placing buttons: to the left, centre and right, then the top, middle and bottom of the frame.
+constexpr std::array<StyleToggle, 6> PLACES = {{{"align-start-vertical", "To the left"},
+                                                {"align-center-vertical", "To the centre"},
+                                                {"align-end-vertical", "To the right"},
+                                                {"align-start-horizontal", "To the top"},
+                                                {"align-center-horizontal", "To the middle"},
+                                                {"align-end-horizontal", "To the bottom"}}};
+
+// The Transform rows below their title: the scale, the place across and up from the frame's middle in pixels, the
+// turn and the six placing buttons. Their height.
+float transform_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, std::uint32_t shift_step,
+                     const cs::CaptionSettings& settings, const kavro_text::captions::types::CaptionTemplate& look,
+                     float x, float y, float width) {
+    const float top = y;
+    const inspector::Colours c = editor::details::kit_colours(ed);
+    const auto scale = editor::details::slider_spec(shift_step, "Scale", "%", 0, 50, 200, 5);
+    if (const auto v = inspector::slider_with(ui, c, scale, x, y, width, std::round(settings.size.value_or(1) * 100))) {
+        cs::CaptionSettings next = settings;
+        next.size = std::abs(*v - 100) < 0.5 ? std::nullopt : std::optional(*v / 100);
+        (void)change_settings(state, cui.track, next, "Caption size", "size");
+    }
+    y += STYLE_ROW;
+    const CaptionReach reach = reach_of(state, cui.track);
+    const auto& place = look.position.for_frame(reach.width, reach.height);
+    const double px = settings.x.value_or(place.x_pct.value_or(50));
+    const double py = settings.y.value_or(place.y_pct);
+    const double shown_x = std::round(reach.width * (px - 50) / 100);
+    const double shown_y = std::round(reach.height * (50 - py) / 100);
+    const auto moved = [&](double x_pct, double y_pct, std::optional<std::string_view> merge) {
+        cs::CaptionSettings next = settings;
+        next.x = tenths(std::clamp(x_pct, 5.0, 95.0));
+        next.y = tenths(std::clamp(y_pct, 5.0, 95.0));
+        (void)change_settings(state, cui.track, next, "Caption moved", merge);
+    };
+    const float half = (width - 8) / 2;
+    if (const auto v = inspector::number(ui, c, {x, y + 4, x + half, y + 28}, "X", "", shown_x, 1);
+        v && std::isfinite(*v)) {
+        moved(50 + *v / reach.width * 100, py, "position");
+    }
+    if (const auto v = inspector::number(ui, c, {x + half + 8, y + 4, x + width, y + 28}, "Y", "", shown_y, 1);
+        v && std::isfinite(*v)) {
+        moved(px, 50 - *v / reach.height * 100, "position");
+    }
+    y += STYLE_ROW;
+    const cst::CaptionStyle style = settings.style.value_or(cst::CaptionStyle{});
+    if (const auto v = whole_number(ui, ed, {x, y + 4, x + half, y + 28}, "Rotation", "\u00b0",
+                                    style.rotation.value_or(0), -180, 180)) {
+        (void)write_style(
+            state, cui, settings, [&](cst::CaptionStyle& s) { s.rotation = *v == 0 ? std::nullopt : v; },
+            "Caption rotation", "rotation");
+    }
+    y += STYLE_ROW;
+    const std::array<bool, 6> never{};
+    if (const auto k = toggles(ui, ed, PLACES, never, true, x - CONTROL_AT, y)) {
+        const double left = std::min(reach.half_wide + 8, 50.0);
+        const double right = std::max(92 - reach.half_wide, 50.0);
+        const double high = std::min(reach.half_high + 8, 50.0);
+        const double low = std::max(92 - reach.half_high, 50.0);
+        const std::array<double, 3> across = {left, 50, right};
+        const std::array<double, 3> down = {high, 50, low};
+        cs::CaptionSettings next = settings;
+        next.x = tenths(*k < 3 ? across[*k] : px);
+        next.y = tenths(*k < 3 ? py : down[*k - 3]);
+        (void)change_settings(state, cui.track, next, "Caption moved");
+    }
+    y += STYLE_ROW;
+    return y - top;
 }
 
 }  // namespace
@@ -229,13 +317,7 @@ float style_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Caption
             state, cui, back, [](cst::CaptionStyle& s) { s.rotation.reset(); }, "Caption transform reset");
     }
     y += STYLE_ROW;
-    if (const auto v = whole_number(ui, ed, {x, y + 4, x + half, y + 28}, "Rotation", "\u00b0",
-                                    style.rotation.value_or(0), -180, 180)) {
-        (void)write_style(
-            state, cui, settings, [&](cst::CaptionStyle& s) { s.rotation = *v == 0 ? std::nullopt : v; },
-            "Caption rotation", "rotation");
-    }
-    y += STYLE_ROW;
+    y += transform_rows(ui, ed, state, cui, shift_step, settings, look, x, y, width);
     if (titled_reset(ui, ed, "Blend", style.opacity.has_value(), x, y, width)) {
         (void)write_style(
             state, cui, settings, [](cst::CaptionStyle& s) { s.opacity.reset(); }, "Caption opacity reset");

@@ -38,30 +38,6 @@ void select_caption(Session& state, std::size_t row, double start) {
     state.seek(start);
 }
 
-// The picked caption's words box: typed words replace the caption's on Enter or when the box lets go. Words
-// typed for another caption, or for words that changed meanwhile (an undo, a paging reset), are dropped: they
-// would be written over the caption now shown.
-float words_box(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, const CaptionPage& page,
-                std::size_t picked, float x, float y, float width) {
-    auto& typing = cui.details.typing;
-    if (!typing || typing->caption != picked || typing->base != page.text) {
-        typing = CaptionDetailsUi::Typing{picked, page.text, page.text};
-    }
-    const ui::Rect box{x, y, x + width, y + 30};
-    ui::fill_rect(ui, box, ed.field, 6);
-    const auto edit = widgets::text_edit(ui, {box.min_x + 8, box.min_y, box.max_x - 8, box.max_y},
-                                         ui.id_of("ed-cap-details-words", picked), typing->typed,
-                                         fonts::FontId{12.5F, "sf400"}, ed.text, "Caption words", false);
-    if (edit.lost_focus) {
-        const std::string typed = std::move(typing->typed);
-        typing.reset();
-        if (!edit.escaped && typed != page.text) {
-            (void)edit_row_text(state, cui.track, picked, typed);
-        }
-    }
-    return 38;
-}
-
 // All captions: the picked caption's edits, then every caption with its number, found by the search.
 float all_captions(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, std::size_t picked, float x,
                    float y, float width) {
@@ -92,15 +68,15 @@ float all_captions(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Capti
     }
     y += 36;
     if (usable) {
-        y += words_box(ui, ed, state, cui, view.rows[picked], picked, x, y, width);
         // The caption's time: a new start keeps its last word's end, a new end its first word's start.
         const CaptionPage& page = view.rows[picked];
         const double first = view.words.words[page.first].start;
         const double last = view.words.words[page.last - 1].end;
-        const inspector::Colours c = editor::details::kit_colours(ed);
         const float half = (width - 8) / 2;
-        const auto s = inspector::number(ui, c, {x, y, x + half, y + 26}, "Start", "s", page.start, 0.01F);
-        const auto e = inspector::number(ui, c, {x + half + 8, y, x + width, y + 26}, "End", "s", page.end, 0.01F);
+        const auto s =
+            time_field(ui, ed, {x, y, x + half, y + 34}, cui, fmt::format("start-{}", picked), "Start", page.start);
+        const auto e = time_field(ui, ed, {x + half + 8, y, x + width, y + 34}, cui, fmt::format("end-{}", picked),
+                                  "End", page.end);
         if (s) {
             (void)retime_row(state, track, picked, *s, last);
         } else if (e) {
@@ -172,7 +148,8 @@ float all_captions(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Capti
         ui::fill_rect(ui, badge, r.hovered ? ed.control_hover : ed.control, 6);
         text(ui, widgets::CENTER, fmt::format("{}", k + 1), 590, playing ? ed.accent : ed.text_strong, badge.center_x(),
              badge.center_y(), 12);
-        widgets::paint_wrapped(ui, fonts::FontId{12, "sf400"}, x + 38, y + 8, ed.text, row.text, width - 42);
+        words_box(ui, ed, {x + 36, y + 2, x + width, y + 46}, state, cui, k, row, fmt::format("row-{}", k),
+                  fmt::format("Caption {} words", k + 1));
         if (r.clicked) {
             select_caption(state, k, row.start);
         }
@@ -242,7 +219,7 @@ void foot(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session&
 }
 
 void caption_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& whole, Session& state, CaptionsUi& cui,
-                   std::uint32_t shift_step, std::size_t picked) {
+                   TextUi& tui, std::uint32_t shift_step, std::size_t picked) {
     auto& dui = cui.details;
     const std::size_t page = std::min<std::size_t>(dui.page, 2);
     const std::array<std::string_view, 3> tabs = {"Text", "Motion", "All captions"};
@@ -272,8 +249,8 @@ void caption_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& whole
     if (page == 0 && dui.text_page == 0) {
         const ui::Rect body{content.min_x, content.min_y + 40, content.max_x, content.max_y};
         const auto scroll = ui::begin_scroll(ui, "ed-cap-page-basic", body);
-        const float used =
-            basic_page(scroll.ui, ed, state, cui, shift_step, scroll.left + 14, scroll.top + 8, body.width() - 28);
+        const float used = basic_page(scroll.ui, ed, state, cui, tui, shift_step, picked, scroll.left + 14,
+                                      scroll.top + 8, body.width() - 28);
         ui::end_scroll(used + 24);
         return;
     }

@@ -3,12 +3,10 @@
 
 #include <variant>
 
-#include "kavro_core/title_recipe.h"
 #include "kavro_editor/editor/clip_tools.h"
 #include "kavro_editor/editor/clip_windows.h"
 #include "kavro_editor/editor/colour/adjustment_tab.h"
 #include "kavro_editor/editor/text/tab.h"
-#include "kavro_text/edits.h"
 
 namespace kavro_editor::editor::clip_tools {
 
@@ -22,11 +20,9 @@ bool save_preset_of(EditorState& state, const details::Target& item) {
     // A title's style: its typography without the size, its look and its bubble. A recipe without typography is
     // no usable style, and nothing is kept.
     const auto& recipe = std::get<clip_windows::TextLook>(*look).recipe;
-    if (kavro_core::title_recipe::parts_of(recipe).typography == nullptr) return false;
-    auto style = kavro_text::edits::style_of(recipe);
-    const std::string name = fmt::format("Text {}", text::saved_styles(state.text_ui).size() + 1);
-    text::save_style(state.text_ui, {name, std::move(style)});
-    state.say(fmt::format("Saved \u201c{}\u201d in Text \u203a Yours", name));
+    const auto saved = text::save_preset(state.text_ui, "", recipe, ++state.text_ui.preset_count);
+    if (!saved) return false;
+    state.say(fmt::format(fmt::runtime(text::SAVED_STYLE), saved->name));
     return true;
 }
 

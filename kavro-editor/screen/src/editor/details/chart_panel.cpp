@@ -200,35 +200,12 @@ float looks_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std
     stickers::ChartDraft& draft = state.stickers_ui.chart;
     const std::string font = chart.font.value_or("Montserrat");
     view::text(ui, widgets::LEFT_CENTER, "Font", 400, ed.text_muted, x, y + 17, 12);
-    if (view::btn(ui, ed, {x + 96, y + 3, x + w, y + 31}, font, "chevron-down", fmt::format("chart-font-{}", id))
-            .clicked) {
-        draft.fonts_open = !draft.fonts_open;
-    }
-    y += CHART_ROW;
+    FontPick pick;
+    y += CHART_ROW + font_picker(ui, ed, state, state.text_ui, fmt::format("chart-font-{}", id), font, draft.fonts_open,
+                                 {x + 96, y + 3, x + w, y + 31}, x, w, pick);
     std::optional<ch::Patch> hovered;
-    const std::string list = fmt::format("chart-font-list-{}", id);
-    auto& wait = state.text_ui.font_wait;
-    if (draft.fonts_open) {
-        FontListUse use;
-        y += font_list(ui, ed, list, font, text::own_families(state.text_ui), x, y, w, use) + 8;
-        if (use.removed) text::serve_font_removal(state, state.text_ui, *use.removed);
-        if (use.hovered) hovered = ch::Patch{{"font", *use.hovered}};
-        if (wait && wait->list == list && wait->family) {
-            use.chosen = std::exchange(wait, std::nullopt)->family;  // the family just imported for this list
-        }
-        if (use.chosen) {
-            draft.fonts_open = false;
-            hovered.reset();
-            asked.patch = ch::Patch{{"font", *use.chosen}};
-        }
-        if (view::btn(ui, ed, {x, y, x + w, y + 28}, "Import a font\u2026", "upload",
-                      fmt::format("chart-font-import-{}", id))
-                .clicked) {
-            state.text_ui.font_import_asked = true;
-            wait = FontWait{list, std::nullopt};
-        }
-        y += 36;
-    }
+    if (pick.hovered) hovered = ch::Patch{{"font", *pick.hovered}};
+    if (pick.chosen) asked.patch = ch::Patch{{"font", *pick.chosen}};
     // The player shows the hovered family until the pointer leaves the list.
     ch::preview_chart(state, id, hovered);
     static constexpr std::array<SegOption, 3> ANIMS = {{{"grow", "Grow"}, {"fade", "Fade"}, {"none", "None"}}};

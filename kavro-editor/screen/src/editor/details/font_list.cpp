@@ -3,8 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "kavro_editor/editor/details/title_panel.h"
+#include "kavro_editor/editor/text/font_import.h"
+#include "kavro_editor/editor/text/panel.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/widgets.h"
 #include "kavro_text/fonts/book.h"
@@ -45,6 +48,33 @@ float font_list(const ui::Ui& ui, const tokens::Ed& ed, std::string_view key, st
     }
     ui::end_scroll(ly - list.top + 2);
     return list_h;
+}
+
+float font_picker(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, std::string_view key,
+                  std::string_view current, bool& open, const ui::Rect& button, float x, float w, FontPick& pick) {
+    if (view::btn(ui, ed, button, current, "chevron-down", key).clicked) open = !open;
+    if (!open) return 0;
+    const std::string list = fmt::format("{}-list", key);
+    float y = button.max_y + 8;
+    FontListUse use;
+    y += font_list(ui, ed, list, current, text::own_families(tui), x, y, w, use) + 8;
+    if (use.removed) text::serve_font_removal(state, tui, *use.removed);
+    pick.hovered = use.hovered;
+    auto& wait = tui.font_wait;
+    if (wait && wait->list == list && wait->family) {
+        use.chosen = std::exchange(wait, std::nullopt)->family;  // the family just imported for this picker
+    }
+    if (use.chosen) {
+        open = false;
+        pick.hovered.reset();
+        pick.chosen = std::move(use.chosen);
+    }
+    if (view::btn(ui, ed, {x, y, x + w, y + 28}, "Import a font\u2026", "upload", fmt::format("{}-import", key))
+            .clicked) {
+        tui.font_import_asked = true;
+        wait = FontWait{list, std::nullopt};
+    }
+    return y + 36 - button.max_y;
 }
 
 }  // namespace kavro_editor::editor::details

@@ -6,11 +6,13 @@
 #include <array>
 #include <cctype>
 #include <set>
+#include <span>
 
 #include "kavro_core/edits/live_text.h"
 #include "kavro_core/text.h"
 #include "kavro_core/text_look.h"
 #include "kavro_core/title_recipe.h"
+#include "kavro_core/utf8.h"
 #include "kavro_editor/editor/details/font_list.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/details/motion_rows.h"
@@ -19,11 +21,14 @@
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/text/font_import.h"
 #include "kavro_editor/editor/text/panel.h"
+#include "kavro_editor/editor/text/styles.h"
 #include "kavro_editor/editor/text/tab.h"
+#include "kavro_editor/editor/text/toggle.h"
 #include "kavro_editor/editor/titles.h"
 #include "kavro_editor/editor/titles/path.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
+#include "kavro_editor/icons.h"
 #include "kavro_editor/inspector/fields.h"
 #include "kavro_editor/inspector/slider.h"
 #include "kavro_editor/inspector/tabs.h"
@@ -187,31 +192,120 @@ float picked_words(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextU
     return y - top;
 }
 
+// One toggle of a row of the Text page: its icon (or text) and hover text, and the typography value it writes.
+struct TypeToggle {
+    std::optional<std::string_view> icon;
+    std::string_view label;
+    std::string_view hover;
+};
+
+// A row of toggles from x + 96, 28 × 26 points, 32 apart; the one clicked this frame.
+std::optional<std::size_t> toggle_row(const ui::Ui& ui, const tokens::Ed& ed, std::string_view row_label,
+                                      std::span<const TypeToggle> toggles, std::span<const bool> lit, float x,
+                                      float y) {
+    view::text(ui, widgets::LEFT_CENTER, row_label, 400, ed.text_muted, x, y + 17, 12);
+    std::optional<std::size_t> clicked;
+    for (std::size_t k = 0; k < toggles.size(); ++k) {
+        const float bx = x + 96 + static_cast<float>(k) * 32;
+        if (text::basic::toggle(ui, ed, {bx, y + 4, bx + 28, y + 30}, toggles[k].icon, toggles[k].label,
+                                toggles[k].hover, lit[k], true)) {
+            clicked = k;
+        }
+    }
+    return clicked;
+}
+
+// The words' pattern, case, spacing, line height and alignment, each change one step "Changed a text" (typing and
+// drags folded).
+float typography_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Shown& t, float x, float y,
+                      float w) {
+    const float top = y;
+    const tmodel::Typography& type = t.item.typography;
+    static constexpr std::array<TypeToggle, 3> PATTERN = {
+        {{"bold", "", "Bold"}, {"italic", "", "Italic"}, {"underline", "", "Underline"}}};
+    const std::array<bool, 3> pattern = {type.font_weight >= 600, type.italic, type.underline};
+    if (const auto k = toggle_row(ui, ed, "Pattern", PATTERN, pattern, x, y)) {
+        const json::Value value = *k == 0 ? json::Value(pattern[0] ? 400 : 700) : json::Value(!pattern[*k]);
+        (void)change(state, t, typography_patch(std::array{"fontWeight", "italic", "underline"}[*k], value),
+                     "Changed a text");
+    }
+    y += PANEL_ROW;
+    static constexpr std::array<TypeToggle, 4> CASES = {{{std::nullopt, "Aa", "As typed"},
+                                                         {std::nullopt, "AA", "Upper case"},
+                                                         {std::nullopt, "aa", "Lower case"},
+                                                         {std::nullopt, "Tt", "Title case"}}};
+    static constexpr std::array<std::string_view, 4> CASE_VALUES = {"none", "uppercase", "lowercase", "title"};
+    static constexpr std::array<tmodel::TextCase, 4> CASE_KINDS = {tmodel::TextCase::None, tmodel::TextCase::Upper,
+                                                                   tmodel::TextCase::Lower, tmodel::TextCase::Title};
+    std::array<bool, 4> cases{};
+    for (std::size_t k = 0; k < cases.size(); ++k) cases[k] = type.text_case == CASE_KINDS[k];
+    if (const auto k = toggle_row(ui, ed, "Case", CASES, cases, x, y); k && !cases[*k]) {
+        (void)change(state, t, typography_patch("textCase", json::Value(CASE_VALUES[*k])), "Changed a text");
+    }
+    y += PANEL_ROW;
+    const inspector::Colours c = kit_colours(ed);
+    const float half = (w - 8) / 2;
+    if (const auto v = inspector::number(ui, c, {x, y + 4, x + half, y + 28}, "Character", "",
+                                         std::round(type.letter_spacing * 100), 1);
+        v && std::isfinite(*v)) {
+        (void)change(state, t,
+                     typography_patch("letterSpacing", json::Value(std::round(std::clamp(*v, -50.0, 200.0)) / 100)),
+                     "Changed a text", "text-spacing");
+    }
+    if (const auto v = inspector::number(ui, c, {x + half + 8, y + 4, x + w, y + 28}, "Line", "",
+                                         std::round(type.line_height * 100) / 100, 0.01F);
+        v && std::isfinite(*v) && std::abs(*v - type.line_height) > 1e-9) {
+        (void)change(state, t,
+                     typography_patch("lineHeight", json::Value(std::round(std::clamp(*v, 0.5, 4.0) * 100) / 100)),
+                     "Changed a text", "text-line");
+    }
+    y += PANEL_ROW;
+    static constexpr std::array<TypeToggle, 6> ALIGNS = {{{"align-left", "", "Left"},
+                                                          {"align-center", "", "Centre"},
+                                                          {"align-right", "", "Right"},
+                                                          {"align-vertical-justify-start", "", "Vertical, top"},
+                                                          {"align-vertical-justify-center", "", "Vertical, middle"},
+                                                          {"align-vertical-justify-end", "", "Vertical, bottom"}}};
+    static constexpr std::array<std::string_view, 6> ALIGN_VALUES = {"left", "center", "right",
+                                                                     "top",  "middle", "bottom"};
+    static constexpr std::array<tmodel::Align, 3> ACROSS = {tmodel::Align::Left, tmodel::Align::Center,
+                                                            tmodel::Align::Right};
+    static constexpr std::array<tmodel::Vertical, 3> DOWN = {tmodel::Vertical::Top, tmodel::Vertical::Middle,
+                                                             tmodel::Vertical::Bottom};
+    std::array<bool, 6> aligns{};
+    for (std::size_t k = 0; k < 3; ++k) {
+        aligns[k] = !type.vertical && type.align == ACROSS[k];
+        aligns[k + 3] = type.vertical == DOWN[k];
+    }
+    if (const auto k = toggle_row(ui, ed, "Alignment", ALIGNS, aligns, x, y); k && !aligns[*k]) {
+        TextPatch p;
+        if (*k < 3) {
+            p.typography = json::Object{{"align", ALIGN_VALUES[*k]}};
+            if (type.vertical) (*p.typography)["vertical"] = nullptr;
+        } else {
+            p.typography = json::Object{{"vertical", ALIGN_VALUES[*k]}};
+        }
+        (void)change(state, t, p, "Changed a text");
+    }
+    y += PANEL_ROW;
+    return y - top;
+}
+
 float font_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, std::uint32_t shift_step,
                 const Shown& t, float x, float y, float w) {
     TitleDraft& d = tui.draft;
     const float top = y;
     view::text(ui, widgets::LEFT_CENTER, "Font", 400, ed.text_muted, x, y + 14, 12);
-    const ui::Rect button{x + 72, y, x + w, y + 28};
-    if (view::btn(ui, ed, button, t.item.typography.font_family, "chevron-down", "title-font").clicked) {
-        d.fonts_open = !d.fonts_open;
-    }
-    y += 36;
-    if (d.fonts_open) {
-        FontListUse use;
-        const float list_h =
-            font_list(ui, ed, "title-font-list", t.item.typography.font_family, text::own_families(tui), x, y, w, use);
-        if (use.removed) text::serve_font_removal(state, tui, *use.removed);
-        if (use.chosen) {
-            d.fonts_open = false;
-            (void)change(state, t, typography_patch("fontFamily", json::Value(*use.chosen)), "Changed the font");
-        }
-        y += list_h + 8;
-        if (view::btn(ui, ed, {x, y, x + w, y + 28}, "Import a font\u2026", "upload", "title-font-import").clicked) {
-            tui.font_import_asked = true;
-            tui.font_wait.reset();
-        }
-        y += 36;
+    FontPick pick;
+    y += 36 + font_picker(ui, ed, state, tui, "title-font", t.item.typography.font_family, d.fonts_open,
+                          {x + 72, y, x + w, y + 28}, x, w, pick);
+    // The player shows the hovered family until the pointer leaves the list or a family is chosen.
+    if (pick.chosen) {
+        (void)change(state, t, typography_patch("fontFamily", json::Value(*pick.chosen)), "Changed the font");
+    } else {
+        titles::preview_title(
+            state, t.id,
+            pick.hovered ? std::optional(typography_patch("fontFamily", json::Value(*pick.hovered))) : std::nullopt);
     }
     const inspector::Colours c = kit_colours(ed);
     const auto size = slider_spec(shift_step, "Size", " px", 0, 8, 600, 1);
@@ -225,6 +319,7 @@ float font_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
                      "title-weight");
     }
     y += PANEL_ROW;
+    y += typography_rows(ui, ed, state, t, x, y, w);
     // The words along an arc: a whole number from −100 to 100; 0 is straight and stores nothing.
     const auto curve = slider_spec(shift_step, "Curve", "", 0, -100, 100, 1);
     if (const auto v = inspector::slider_with(ui, c, curve, x, y, w, t.item.typography.curve.value_or(0))) {
@@ -636,29 +731,48 @@ float bubble_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const 
     return y + 32 - top;
 }
 
-float preset_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, const Shown& t, float x, float y,
-                  float w) {
-    TitleDraft& d = tui.draft;
-    const float top = y;
-    y += label_row(ui, ed, "Style", x, y);
-    const ui::Rect box{x, y, x + w - 130, y + 28};
-    ui::fill_rect(ui, box, ed.field, 6);
-    (void)widgets::text_edit(ui, {box.min_x + 8, box.min_y + 4, box.max_x - 8, box.max_y - 4},
-                             ui.id_of("title-preset-name"), d.preset_name, fonts::sf(400, 12), ed.text, "Preset name",
-                             false);
-    if (view::btn(ui, ed, {x + w - 122, y, x + w, y + 28}, "Save as a preset", std::nullopt, "title-save-preset")
-            .clicked) {
-        const std::string name(kavro_core::text::trim(d.preset_name));
-        if (name.empty()) {
-            state.say("Give the preset a name first.");
-        } else {
-            text::save_style(tui, {name, kavro_text::edits::style_of(t.recipe)});
-            state.say(fmt::format("Saved \u201c{}\u201d with your styles.", name));
-            d.preset_name.clear();
+// "Save as preset", or while naming one the name box with Cancel and Save (Enter in the box saves too).
+void preset_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, const Shown& t, float x, float y,
+                float w) {
+    if (!tui.preset_name) {
+        if (view::btn_primary_named(ui, ed, {x, y, x + 120, y + 30}, "Save as preset", "Save as preset", std::nullopt,
+                                    "ed-text-save")
+                .clicked) {
+            tui.preset_name.emplace();
         }
+        return;
     }
-    y += 36;
-    // The other titles on this layer's track take its font and look; their words and sizes stay.
+    const ui::Rect box{x, y, x + w - 150, y + 30};
+    ui::fill_rect(ui, box, ed.field, 6);
+    const widgets::Edit e =
+        widgets::text_edit(ui, {box.min_x + 8, box.min_y + 4, box.max_x - 8, box.max_y - 4}, ui.id_of("ed-text-name"),
+                           *tui.preset_name, fonts::sf(400, 12.5f), ed.text_strong, "Preset name", false);
+    if (kavro_core::utf8::count(*tui.preset_name) > text::MOST_STYLE_NAME_CHARS) {
+        *tui.preset_name = std::string(kavro_core::utf8::first(*tui.preset_name, text::MOST_STYLE_NAME_CHARS));
+    }
+    if (tui.preset_name->empty() && !e.focused) {
+        view::text(ui, widgets::LEFT_CENTER, "Preset name", 400, ed.text_muted, box.min_x + 8, box.center_y(), 12.5f);
+    }
+    if (view::btn(ui, ed, {box.max_x + 6, y, box.max_x + 74, y + 30}, "Cancel", std::nullopt, "ed-text-save-cancel")
+            .clicked) {
+        tui.preset_name.reset();
+        return;
+    }
+    const auto keys = ui.gui().window().pressed_keys();
+    const bool enter = e.lost_focus && std::find(keys.begin(), keys.end(), "Enter") != keys.end();
+    const bool save = view::btn_primary_named(ui, ed, {box.max_x + 80, y, box.max_x + 148, y + 30}, "Save", "Save",
+                                              std::nullopt, "ed-text-save-confirm")
+                          .clicked;
+    if (!save && !enter) return;
+    if (const auto saved = text::save_preset(tui, *tui.preset_name, t.recipe, ++tui.preset_count)) {
+        state.say(fmt::format(fmt::runtime(text::SAVED_STYLE), saved->name));
+    }
+    tui.preset_name.reset();
+}
+
+// "Apply to all on this track": the other titles on this layer's track take its font and look; their words and
+// sizes stay. Off, saying why, when the title is alone on its track.
+void track_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Shown& t, float x, float y, float w) {
     const bool mates = std::any_of(state.doc.overlays.begin(), state.doc.overlays.end(), [&](const auto& o) {
         return o.lane == t.lane && o.id != t.id && kavro_core::edits::live_text::title_recipe(o) != nullptr;
     });
@@ -675,8 +789,35 @@ float preset_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi
     if (mates && track.clicked && titles::style_track(state, t.lane, kavro_text::edits::style_of(t.recipe)) == 0) {
         state.say("Every title on this track has this style already.");
     }
-    y += 36;
-    return y - top;
+}
+
+// Whether new titles start in this title's style: "Use for new titles", or the tick and "Stop" when they do.
+void new_titles_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, const Shown& t, float x,
+                    float y) {
+    if (text::is_new_title(tui, t.recipe)) {
+        // The tick is drawn as an icon: the interface faces have no check mark.
+        constexpr std::string_view USED = "\u2713 New titles use this style";
+        icons::paint(ui, {x, y + 8, x + 14, y + 22}, "check", ed.green_text, 13);
+        view::text(ui, widgets::LEFT_CENTER, "New titles use this style", 400, ed.green_text, x + 18, y + 15, 12);
+        (void)widgets::hit(ui, {x, y, x + 170, y + 30}, ui.id_of("ed-text-new-used"), USED, widgets::Sense::Hover);
+        if (view::btn(ui, ed, {x + 180, y, x + 240, y + 30}, "Stop", std::nullopt, "ed-text-new-stop").clicked) {
+            text::stop_new_titles(tui);
+        }
+        return;
+    }
+    if (view::btn(ui, ed, {x, y, x + 150, y + 30}, "Use for new titles", std::nullopt, "ed-text-new-titles").clicked) {
+        text::use_for_new_titles(tui, t.recipe);
+        state.say("New titles will start in this style.");
+    }
+}
+
+// The foot of the Text page: saving the style as a preset, giving it to the track's other titles and to new titles.
+float style_foot(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, const Shown& t, float x, float y,
+                 float w) {
+    preset_row(ui, ed, state, tui, t, x, y, w);
+    track_row(ui, ed, state, t, x, y + 40, w);
+    new_titles_row(ui, ed, state, tui, t, x, y + 78);
+    return 116;
 }
 
 float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Shown& t, float x, float y, float w) {
@@ -744,7 +885,7 @@ void title_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, S
     }
     const Shown t{std::string(id), layer->lane, *recipe, std::move(*item)};
     TitleDraft& d = text_ui.draft;
-    if (d.id != t.id) d = TitleDraft{t.id, t.item.text, 0, false, {}};
+    if (d.id != t.id) d = TitleDraft{t.id, t.item.text, 0, false};
     // The words box follows the title (an undo, a replace) while it is not being typed in.
     if (!ui::keyboard_taken() && d.words != t.item.text) d.words = t.item.text;
 
@@ -759,9 +900,9 @@ void title_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, S
         y += effect_rows(scroll.ui, ed, state, tui, shift_step, t, x, y, w) + 8;
         y += bubble_rows(scroll.ui, ed, state, t, x, y, w) + 8;
         y += path_rows(scroll.ui, ed, state, tui, t, x, y, w) + 8;
-        y += preset_rows(scroll.ui, ed, state, tui, t, x, y, w) + 8;
-        // The layer's Transform, Blend and Motion blur cards, as every layer page has them.
-        y += layer_sections(scroll.ui, ed, state, shift_step, t.id, t.lane + 1, x, y, w);
+        // The layer's Transform, Blend and Motion blur cards, as every layer page has them, then the style foot.
+        y += layer_sections(scroll.ui, ed, state, shift_step, t.id, t.lane + 1, x, y, w) + 8;
+        y += style_foot(scroll.ui, ed, state, tui, t, x, y, w);
     } else {
         y += motion_page(scroll.ui, ed, state, t, x, y, w);
     }

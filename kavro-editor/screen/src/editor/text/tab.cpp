@@ -31,7 +31,6 @@ namespace cards = kavro_text::cards;
 using kavro_text::edits::TextPatch;
 
 constexpr std::array<std::string_view, 4> SECTIONS = {"Styles", "Looks", "Templates", "Motions"};
-constexpr std::size_t MOST_SAVED_STYLES = 40;
 constexpr float TILE_GAP = 8;
 constexpr float LABEL_ROW = 18;
 
@@ -41,7 +40,8 @@ struct TileUse {
     std::function<void()> click;          // what a click does instead
     // With no title picked, a click plays the new title in the player first and the tile's "+" adds it.
     bool tries = false;
-    std::function<void()> add{};  // what the tile's "+" does, for tiles whose click plays what they add
+    std::function<void()> add{};     // what the tile's "+" does, for tiles whose click plays what they add
+    std::function<void()> remove{};  // what the tile's delete button does, for the user's own styles
 };
 
 // The library look `id`, for the motion tiles' sample text.
@@ -67,6 +67,11 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, std::str
     if (plus_shown && at && rect.contains(at->first, at->second)) {
         add = widgets::hit(ui, plus, ui.id_of("text-add", key), fmt::format("Add {}", name), widgets::Sense::Click);
     }
+    // An own style's delete button sits in the tile's top right corner, over the tile.
+    const ui::Rect corner{picture.max_x - 22, picture.min_y + 4, picture.max_x - 4, picture.min_y + 22};
+    const bool removed =
+        use.remove &&
+        view::icon_btn(ui, ed, corner, "x", fmt::format("Delete preset {}", name), ed.text, 11, true).clicked;
     const auto r = widgets::hit(ui, rect, ui.id_of("text-tile", key), name, widgets::Sense::Click);
     ui::fill_rect(ui, picture, r.hovered ? ed.control_hover : ed.field, 6);
     if (const auto texture = state.text_ui.tiles->tile(key, scene)) {
@@ -80,7 +85,9 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, std::str
     }
     view::text(ui, widgets::LEFT_CENTER, view::short_text(name, 22), 400, ed.text, rect.min_x + 2,
                rect.max_y - LABEL_ROW / 2, 11);
-    if (r.drag_started && use.recipe) {
+    if (removed) {
+        use.remove();
+    } else if (r.drag_started && use.recipe) {
         if (auto visual = titles::new_title_visual(use.recipe(), state.text_ui.layer_counter)) {
             state.media_drag = MediaDrag{std::move(*visual), {}, std::nullopt};
         } else if (!kavro_text::live::world()) {
@@ -160,12 +167,17 @@ std::vector<TileSpec> saved_tiles(EditorState& state) {
         patch.saved_style = s.style;
         const auto parts = kavro_core::title_recipe::parts_of(s.style);
         specs.push_back(
-            {fmt::format("saved:{}:{:x}", s.name, std::hash<std::string>{}(json::to_text(s.style))),
+            {s.id.empty() ? fmt::format("saved:{}:{:x}", s.name, std::hash<std::string>{}(json::to_text(s.style)))
+                          : fmt::format("saved:{}", s.id),
              s.name,
              [look = parts.look != nullptr ? *parts.look : json::Value(json::Object{}),
               typo = parts.typography != nullptr ? std::optional(*parts.typography) : std::nullopt,
               name = s.name] { return cards::sample_card(look, typo ? &*typo : nullptr, std::nullopt, name); },
-             {[&state, patch] { return with_patch(state, patch); }, {}}});
+             {[&state, patch] { return with_patch(state, patch); },
+              {},
+              false,
+              {},
+              [&state, s] { delete_style(state.text_ui, s); }}});
     }
     return specs;
 }
@@ -285,36 +297,16 @@ float find_replace(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, flo
     view::text(ui, widgets::LEFT_CENTER, counts, 400, ed.text_muted, x, y + 13, 11.5f);
     if (view::btn(ui, ed, {x + width - 110, y, x + width, y + 26}, "Replace all", std::nullopt, "text-replace-all")
             .clicked) {
-        if (in_titles == 0) {
-            state.say(t.find.empty() ? "Type the words to find." : "No title holds those words.");
-        } else {
-            (void)titles::replace_words(state, t.find, t.replace, kavro_text::edits::MatchCase::No);
+        if (in_titles + in_captions == 0) {
+            state.say(t.find.empty() ? "Type the words to find." : "No title or caption holds those words.");
+        } else if (const auto n = titles::replace_words(state, t.find, t.replace, kavro_text::edits::MatchCase::No)) {
+            state.say(fmt::format("Replaced {}", n));
         }
     }
     return 26 + 34 + 34;
 }
 
 }  // namespace
-
-std::vector<SavedStyle> saved_styles(const TextUi& text) {
-    std::vector<SavedStyle> out;
-    for (auto& [name, style] : kavro_core::preferences::saved_styles_of(text.prefs.lists, MOST_SAVED_STYLES)) {
-        out.push_back({std::move(name), std::move(style)});
-    }
-    return out;
-}
-
-void save_style(TextUi& text, SavedStyle style) {
-    std::vector<SavedStyle> list = saved_styles(text);
-    std::erase_if(list, [&](const SavedStyle& s) { return s.name == style.name; });
-    list.insert(list.begin(), std::move(style));
-    if (list.size() > MOST_SAVED_STYLES) list.resize(MOST_SAVED_STYLES);
-    json::Array out;
-    for (auto& s : list) out.push_back(json::Object{{"name", s.name}, {"style", std::move(s.style)}});
-    if (!text.prefs.lists.is_object()) text.prefs.lists = json::Object();
-    text.prefs.lists.as_object()["savedStyles"] = std::move(out);
-    text.prefs.changed = true;
-}
 
 void text_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
     TextUi& t = state.text_ui;
@@ -329,7 +321,7 @@ void text_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Edit
     float top = rect.min_y + 52;
     if (view::btn_primary_named(ui, ed, {x, top, x + width, top + 32}, "Add text", "Add text", "plus", "text-add")
             .clicked) {
-        (void)titles::add_text(state, std::nullopt, t.layer_counter);
+        (void)titles::add_text(state, fresh_text(state, t), t.layer_counter);
     }
     top += 44;
     const float foot = 26 + 34 + 34;
@@ -347,7 +339,7 @@ void text_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Edit
         case TextSection::Styles: {
             const auto saved = saved_tiles(state);
             if (!saved.empty()) {
-                y += heading(scroll.ui, ed, "Your styles", x, y);
+                y += heading(scroll.ui, ed, "Yours", x, y);
                 y += grid(scroll.ui, ed, x, y, width, saved, state);
             }
             y += heading(scroll.ui, ed, "Quick styles", x, y);

@@ -63,9 +63,13 @@ std::optional<std::vector<std::string>> add_text_template(Session& s, const kavr
 [[nodiscard]] std::optional<kavro_core::model::Visual> new_title_visual(const kavro_core::json::Value& recipe,
                                                                         std::uint64_t& counter);
 
-/// Changes title `id` by `patch` as one step `label`; a repeat of the same gesture (`merge_key`) within 1.5 s
-/// folds into that step. False when the layer is no title, the new recipe does not read as one (blank or too
-/// long words: said), or nothing changed.
+/// Shows title `id` changed by `patch` in the player, refitted, without changing the project or making an undo
+/// step (`Session::layer_preview`); with no patch, or one that leaves no readable title, the stored title again.
+void preview_title(Session& s, std::string_view id, const std::optional<kavro_text::edits::TextPatch>& patch);
+
+/// Changes title `id` by `patch` as one step `label` (ending a preview first); a repeat of the same gesture
+/// (`merge_key`) within 1.5 s folds into that step. False when the layer is no title, the new recipe does not read as
+/// one (blank or too long words: said), or nothing changed.
 bool change_title(Session& s, std::string_view id, const kavro_text::edits::TextPatch& patch, std::string_view label,
                   std::optional<std::string_view> merge_key = std::nullopt);
 
@@ -87,8 +91,9 @@ struct Found {
 [[nodiscard]] std::vector<Found> find_words(const Session& s, std::string_view find,
                                             kavro_text::edits::MatchCase match);
 
-/// Replaces `find` with `with` in every title (styled spans moved with the words) as one step "Replaced {n}
-/// words"; how many were replaced. Caption words are reported by `find_words`; their edits belong to the captions.
+/// Replaces `find` with `with` in every title (styled spans moved with the words) and, unless letter case must
+/// match, in the caption words of every caption track (a caption left blank is left alone), as one step "Replaced
+/// “{find}” with “{with}”"; how many title words and caption rows were replaced.
 std::size_t replace_words(Session& s, std::string_view find, std::string_view with, kavro_text::edits::MatchCase match);
 
 }  // namespace kavro_editor::editor::titles

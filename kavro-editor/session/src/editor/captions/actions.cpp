@@ -458,10 +458,30 @@ std::vector<std::size_t> find_rows(std::span<const CaptionPage> rows, std::strin
     return out;
 }
 
+void put_track_settings(edit::Snapshot& snap, std::size_t track, json::Value value) {
+    put_track(snap, track, std::move(value));
+}
+
 std::size_t replace_in(SessionCore& session, std::size_t track, std::string_view query, std::string_view with,
                        std::span<const std::size_t> rows) {
-    if (query.empty()) {
+    auto replaced = replaced_in(session, track, query, with, rows);
+    if (!replaced) {
         return 0;
+    }
+    const std::size_t changed = replaced->second;
+    const bool done = session.edit_with(fmt::format("Replaced {}", changed), std::nullopt,
+                                        [track, v = std::move(replaced->first)](Snapshot s) mutable {
+                                            put_track(s, track, std::move(v));
+                                            return s;
+                                        });
+    return done ? changed : 0;
+}
+
+std::optional<std::pair<json::Value, std::size_t>> replaced_in(const SessionCore& session, std::size_t track,
+                                                               std::string_view query, std::string_view with,
+                                                               std::span<const std::size_t> rows) {
+    if (query.empty()) {
+        return std::nullopt;
     }
     const TrackView view = track_view(session, track);
     std::vector<std::size_t> targets(rows.begin(), rows.end());
@@ -491,7 +511,8 @@ std::size_t replace_in(SessionCore& session, std::size_t track, std::string_view
             continue;
         }
         next.append(page.text, at);
-        if (kavro_core::text::trim(next) == kavro_core::text::trim(page.text)) {
+        // A replacement never empties a caption: deleting one is a row edit of its own.
+        if (kavro_core::text::trim(next) == kavro_core::text::trim(page.text) || kavro_core::text::trim(next).empty()) {
             continue;
         }
         const auto [s, e] = words_span(view, page);
@@ -513,9 +534,15 @@ std::size_t replace_in(SessionCore& session, std::size_t track, std::string_view
         ++changed;
     }
     if (changed == 0) {
-        return 0;
+        return std::nullopt;
     }
-    return set_words(session, track, std::move(words), fmt::format("Replaced {}", changed)) ? changed : 0;
+    const auto& project = session.doc.project;
+    auto value = tw::with_words(kavro_text::captions::track_settings(project, track), tw::base_words(project, track),
+                                words, false);
+    if (!value) {
+        return std::nullopt;
+    }
+    return std::pair{std::move(*value), changed};
 }
 
 }  // namespace kavro_editor::editor::captions

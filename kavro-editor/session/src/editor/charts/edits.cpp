@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "kavro_core/text.h"
+#include "kavro_editor/editor/layer_preview.h"
 #include "kavro_editor/editor/stickers/actions.h"
 #include "kavro_text/charts/table.h"
 
@@ -118,9 +119,7 @@ void preview_chart(Session& s, std::string_view id, const std::optional<Patch>& 
             }
         }
     }
-    if (shown == s.layer_preview) return;
-    s.layer_preview = std::move(shown);
-    ++s.layer_preview_serial;
+    show_layer_preview(s, std::move(shown));
 }
 
 bool change_chart(Session& s, std::string_view id, const Patch& patch, std::optional<std::string_view> merge_key) {

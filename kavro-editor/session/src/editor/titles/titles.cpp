@@ -9,6 +9,8 @@
 #include "kavro_core/edits/live_text.h"
 #include "kavro_core/text.h"
 #include "kavro_core/title_recipe.h"
+#include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/layer_preview.h"
 #include "kavro_text/build.h"
 #include "kavro_text/captions/cues.h"
 #include "kavro_text/live.h"
@@ -108,8 +110,19 @@ std::optional<kavro_core::model::Visual> new_title_visual(const json::Value& rec
     return title_visual(recipe, *box, counter);
 }
 
+void preview_title(Session& s, std::string_view id, const std::optional<kavro_text::edits::TextPatch>& patch) {
+    std::optional<Overlay> shown;
+    const Overlay* layer = patch ? layer_of(s, id) : nullptr;
+    if (const json::Value* recipe = layer != nullptr ? lt::title_recipe(*layer) : nullptr) {
+        const json::Value next = kavro_text::edits::patched_lab(*recipe, *patch);
+        if (next != *recipe && !words_refused(next)) shown = refit(*layer, next, s.doc.frame());
+    }
+    show_layer_preview(s, std::move(shown));
+}
+
 bool change_title(Session& s, std::string_view id, const kavro_text::edits::TextPatch& patch, std::string_view label,
                   std::optional<std::string_view> merge_key) {
+    preview_title(s, id, std::nullopt);
     const Overlay* layer = layer_of(s, id);
     const json::Value* recipe = layer != nullptr ? lt::title_recipe(*layer) : nullptr;
     if (recipe == nullptr) return false;
@@ -190,12 +203,25 @@ std::size_t replace_words(Session& s, std::string_view find, std::string_view wi
             changed.push_back(std::move(*fitted));
         }
     }
-    if (changed.empty()) return 0;
-    const bool done = s.edit(count == 1 ? std::string("Replaced 1 word") : fmt::format("Replaced {} words", count),
-                             [changed = std::move(changed)](edit::Snapshot snap) {
+    // The captions of every track, as the find counts them; they find without regard to letter case.
+    std::vector<std::pair<std::size_t, json::Value>> tracks;
+    if (match == kavro_text::edits::MatchCase::No) {
+        for (std::size_t track = 0; track <= kavro_text::captions::language_count(s.doc.project); ++track) {
+            if (auto replaced = captions::replaced_in(s, track, find, with)) {
+                count += replaced->second;
+                tracks.emplace_back(track, std::move(replaced->first));
+            }
+        }
+    }
+    if (changed.empty() && tracks.empty()) return 0;
+    const bool done = s.edit(fmt::format("Replaced \u201c{}\u201d with \u201c{}\u201d", find, with),
+                             [changed = std::move(changed), tracks = std::move(tracks)](edit::Snapshot snap) mutable {
                                  for (const Overlay& c : changed) {
                                      snap.overlays.edit_if([&](const Overlay& o) { return o.id == c.id; },
                                                            [&](Overlay& o) { o = c; });
+                                 }
+                                 for (auto& [track, value] : tracks) {
+                                     captions::put_track_settings(snap, track, std::move(value));
                                  }
                                  return snap;
                              });

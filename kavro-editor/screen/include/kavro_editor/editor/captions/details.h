@@ -15,7 +15,8 @@
 
 namespace kavro_editor::editor {
 class Session;
-}
+struct TextUi;
+}  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::captions {
 struct CaptionsUi;
@@ -27,6 +28,9 @@ struct CaptionSettings;
 namespace kavro_text::captions::types {
 struct CaptionTemplate;
 }
+namespace kavro_text::captions {
+struct CaptionPage;
+}
 
 namespace kavro_editor::editor::captions::details {
 
@@ -34,9 +38,10 @@ namespace kavro_editor::editor::captions::details {
 /// search. The All captions search and the animation search both find this way.
 [[nodiscard]] bool holds_every_term(std::string_view text, std::string_view search);
 
-/// Draws the panel in `rect` for one frame, `picked` being the picked caption of the shown track.
+/// Draws the panel in `rect` for one frame, `picked` being the picked caption of the shown track; its font picker
+/// keeps its list and own fonts in `tui`.
 void caption_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state, CaptionsUi& cui,
-                   std::uint32_t shift_step, std::size_t picked);
+                   TextUi& tui, std::uint32_t shift_step, std::size_t picked);
 
 /// The panel's foot in the last 48 points of `rect`: "Save as preset", which keeps the shown track's look among
 /// the user's caption presets, and with `show_reset` "Reset", which gives the track its template's own look again
@@ -44,10 +49,30 @@ void caption_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect,
 void foot(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state, CaptionsUi& cui,
           bool show_reset);
 
-/// The Text page's Basic part from (x, y), `width` wide: the shown track's size, place on the frame, colours and
-/// how its words are cut into captions, each change one undo step (a drag one step); its height.
-float basic_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, std::uint32_t shift_step,
-                 float x, float y, float width);
+/// The Text page's Basic part from (x, y), `width` wide: the words of caption `picked`, the shown track's font,
+/// size, colours, how its words are cut into captions, its style rows and style blocks, each change one undo step
+/// (a drag one step); its height.
+float basic_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, TextUi& tui,
+                 std::uint32_t shift_step, std::size_t picked, float x, float y, float width);
+
+/// A caption's words box in `rect`, keyed `id` ("row-{n}", "basic") and announced as `label`: the words of caption
+/// `page` (row `row` of the shown track) retyped, written as one step "Edited caption {n}" when the box is left or
+/// Enter is pressed (Shift+Enter starts a new line; Escape gives the stored words back). Typing is dropped when the
+/// caption's words change meanwhile.
+void words_box(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state, CaptionsUi& cui,
+               std::size_t row, const kavro_text::captions::CaptionPage& page, std::string_view id,
+               std::string_view label);
+
+/// A time field in `rect`: `label` at the left, then `seconds` with two decimals to retype, keyed `id` ("start-{n}",
+/// "end-{n}"). The seconds typed when the field is left; none while typing, for an unchanged text, and for text
+/// that is no finite, non-negative decimal number (the stored time shows again).
+[[nodiscard]] std::optional<double> time_field(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect,
+                                               CaptionsUi& cui, std::string_view id, std::string_view label,
+                                               double seconds);
+
+/// The seconds of a typed time: a decimal number ("5", "5.", ".5", "12.25", "1e2", an optional sign) with white
+/// space around it, finite and not negative; none for anything else.
+[[nodiscard]] std::optional<double> typed_seconds(std::string_view text);
 
 /// Whether a colour row offers the "Style's" button, which gives the colour back to the template.
 enum class StyleButton : bool { No, Yes };

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,14 +47,15 @@ struct CaptionDetailsUi {
     std::uint8_t page = 0;       ///< 0 Text, 1 Motion, 2 All captions; above 2 shows All captions
     std::uint8_t text_page = 0;  ///< the Text page's 0 Basic, 1 Templates
     std::string search;
-    /// The words being typed into the picked caption's box.
-    struct Typing {
-        std::size_t caption = 0;
+    /// A typed field's text and the stored value it was typed over (words boxes and time fields).
+    struct Field {
         std::string typed;
-        std::string base;  ///< the caption's words when the typing began
+        std::string base;  ///< the stored value, as text, when the typing began
     };
-    std::optional<Typing> typing;
-    std::uint8_t slot = 0;  ///< 0 In, 1 Out, 2 Loop, 3 Captions (word); above 3 shows 3
+    /// The typed fields by id ("row-{n}", "basic", "start-{n}", "end-{n}").
+    std::map<std::string, Field, std::less<>> fields;
+    bool fonts_open = false;  ///< the Basic page's font list is open
+    std::uint8_t slot = 0;    ///< 0 In, 1 Out, 2 Loop, 3 Captions (word); above 3 shows 3
     std::string anim_search;
 };
 

@@ -9,6 +9,11 @@
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 
+namespace kavro_editor::editor {
+class Session;
+struct TextUi;
+}  // namespace kavro_editor::editor
+
 namespace kavro_editor::editor::details {
 
 /// What the pointer did in the list this frame.
@@ -22,5 +27,18 @@ struct FontListUse {
 /// remove button on each of the user's `own` families; the height used.
 float font_list(const ui::Ui& ui, const tokens::Ed& ed, std::string_view key, std::string_view current,
                 const std::vector<std::string>& own, float x, float y, float w, FontListUse& use);
+
+/// What a font picker did this frame.
+struct FontPick {
+    std::optional<std::string> chosen;   ///< the family chosen in the list, or imported for this picker
+    std::optional<std::string> hovered;  ///< the family under the pointer while the list is open
+};
+
+/// The one font picker of the panels: a button in `button` showing `current` that opens and closes the font list
+/// (`open` is the picker's own flag) below the row, from x, `w` wide, with the own families' remove buttons and
+/// "Import a font…", whose family comes back to this picker (keyed `key`) as chosen. A choice closes the list. The
+/// height the open list and its import button use below `button` (0 while closed).
+float font_picker(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, std::string_view key,
+                  std::string_view current, bool& open, const ui::Rect& button, float x, float w, FontPick& pick);
 
 }  // namespace kavro_editor::editor::details

@@ -28,7 +28,6 @@ struct TitleDraft {
     std::string words;               ///< the words box
     std::uint64_t picked_words = 0;  ///< bit n: word n of the title is selected for styling (first 64 words)
     bool fonts_open = false;         ///< the font list is open
-    std::string preset_name;         ///< the name box of "Save as a preset"
 };
 
 /// A font list waiting for the family a font import brings.
@@ -51,6 +50,10 @@ struct TextUi {
     std::shared_ptr<text::tiles::TileShelf> tiles = std::make_shared<text::tiles::TileShelf>();
     TitlePage page = TitlePage::Text;
     TitleDraft draft{};
+    /// While set, the title foot shows its naming row and this is the name being typed; one row for every title.
+    std::optional<std::string> preset_name{};
+    /// Raised before every saved style; it makes the ids of styles saved in one millisecond differ.
+    std::uint64_t preset_count = 0;
     /// A panel asked for a font file to import; the editor screen serves it.
     bool font_import_asked = false;
     /// The font list waiting for the family an import brings (its key, then the family once imported); none: the

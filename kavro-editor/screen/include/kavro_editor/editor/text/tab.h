@@ -12,6 +12,7 @@
 
 #include "kavro_core/json.h"
 #include "kavro_editor/editor/text/panel.h"
+#include "kavro_editor/editor/text/styles.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 
@@ -20,17 +21,6 @@ class EditorState;
 }
 
 namespace kavro_editor::editor::text {
-
-/// A text style the user saved: its name and the saved style (`kavro_text::edits::style_of`).
-struct SavedStyle {
-    std::string name;
-    kavro_core::json::Value style;
-};
-
-/// The saved styles kept in the text panel's preferences ("savedStyles"), newest first.
-[[nodiscard]] std::vector<SavedStyle> saved_styles(const TextUi& text);
-/// Puts a style first in the saved list (a style of the same name is replaced; at most 40 kept).
-void save_style(TextUi& text, SavedStyle style);
 
 /// The Text tab in `rect`.
 void text_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state);

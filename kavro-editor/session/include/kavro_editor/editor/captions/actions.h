@@ -15,6 +15,7 @@
 #include <tl/expected.hpp>
 
 #include "kavro_editor/editor/commands.h"
+#include "kavro_editor/editor/edit/snapshot.h"
 #include "kavro_text/captions/cues.h"
 #include "kavro_text/captions/files.h"
 #include "kavro_text/captions/settings.h"
@@ -143,8 +144,19 @@ bool set_shown(SessionCore& session, std::size_t track, bool on, std::optional<s
 /// The rows whose text holds `query`, letter case ignored for ASCII letters; every row for an empty query.
 [[nodiscard]] std::vector<std::size_t> find_rows(std::span<const CaptionPage> rows, std::string_view query);
 /// Replaces every match of `query` (letter case ignored for ASCII letters) in the words of `rows` (every row when
-/// empty) with `with` as one step "Replaced {n}"; the count of rows changed, 0 when nothing matched.
+/// empty) with `with` as one step "Replaced {n}"; the count of rows changed, 0 when nothing matched. A row the
+/// replacement would leave blank is left alone.
 std::size_t replace_in(SessionCore& session, std::size_t track, std::string_view query, std::string_view with,
                        std::span<const std::size_t> rows = {});
+
+/// What `replace_in` would write, without writing it: the track's new settings value and the count of rows changed;
+/// none when no row changes.
+[[nodiscard]] std::optional<std::pair<kavro_core::json::Value, std::size_t>> replaced_in(
+    const SessionCore& session, std::size_t track, std::string_view query, std::string_view with,
+    std::span<const std::size_t> rows = {});
+
+/// Writes `value` as the settings of caption track `track` into `snap`; a language beyond the stored list takes
+/// nothing.
+void put_track_settings(edit::Snapshot& snap, std::size_t track, kavro_core::json::Value value);
 
 }  // namespace kavro_editor::editor::captions

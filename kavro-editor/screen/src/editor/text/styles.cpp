@@ -1,0 +1,122 @@
+#include "kavro_editor/editor/text/styles.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+
+#include "kavro_core/preferences.h"
+#include "kavro_core/text.h"
+#include "kavro_core/title_recipe.h"
+#include "kavro_core/utf8.h"
+#include "kavro_editor/editor/text/panel.h"
+#include "kavro_editor/editor/titles.h"
+#include "kavro_text/edits.h"
+
+namespace kavro_editor::editor::text {
+namespace {
+
+namespace json = kavro_core::json;
+
+json::Object& text_lists(TextUi& text) {
+    if (!text.prefs.lists.is_object()) text.prefs.lists = json::Object();
+    return text.prefs.lists.as_object();
+}
+
+// The style of a title recipe; none when it has no typography to keep.
+std::optional<json::Value> style_of_title(const json::Value& recipe) {
+    if (kavro_core::title_recipe::parts_of(recipe).typography == nullptr) return std::nullopt;
+    return kavro_text::edits::style_of(recipe);
+}
+
+std::uint64_t clock_ms() {
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    return ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
+}
+
+}  // namespace
+
+std::vector<SavedStyle> saved_styles(const TextUi& text) {
+    std::vector<SavedStyle> out;
+    for (auto& s : kavro_core::preferences::saved_styles_of(text.prefs.lists, MOST_SAVED_STYLES)) {
+        out.push_back({std::move(s.id), std::move(s.name), std::move(s.style)});
+    }
+    return out;
+}
+
+std::string style_name(const TextUi& text, std::string_view typed) {
+    const std::string_view name = kavro_core::utf8::first(kavro_core::text::trim(typed), MOST_STYLE_NAME_CHARS);
+    if (!name.empty()) return std::string(name);
+    return fmt::format("Text {}", saved_styles(text).size() + 1);
+}
+
+namespace {
+
+void store_styles(TextUi& text, std::vector<SavedStyle> list) {
+    json::Array out;
+    for (auto& s : list) {
+        json::Object o;
+        if (!s.id.empty()) o["id"] = s.id;
+        o["name"] = s.name;
+        o["style"] = std::move(s.style);
+        out.push_back(std::move(o));
+    }
+    text_lists(text)["savedStyles"] = std::move(out);
+    text.prefs.changed = true;
+}
+
+}  // namespace
+
+void delete_style(TextUi& text, const SavedStyle& style) {
+    std::vector<SavedStyle> list = saved_styles(text);
+    std::erase_if(list, [&](const SavedStyle& s) {
+        return style.id.empty() ? s.id.empty() && s.name == style.name : s.id == style.id;
+    });
+    store_styles(text, std::move(list));
+}
+
+std::optional<SavedStyle> save_preset(TextUi& text, std::string_view typed, const json::Value& recipe,
+                                      std::uint64_t sequence) {
+    auto style = style_of_title(recipe);
+    if (!style) return std::nullopt;
+    SavedStyle saved{fmt::format("txt-{:x}-{:x}", clock_ms(), sequence), style_name(text, typed), std::move(*style)};
+    std::vector<SavedStyle> list = saved_styles(text);
+    list.insert(list.begin(), saved);
+    if (list.size() > MOST_SAVED_STYLES) list.resize(MOST_SAVED_STYLES);
+    store_styles(text, std::move(list));
+    return saved;
+}
+
+std::optional<json::Value> new_title_style(const TextUi& text) {
+    return kavro_core::preferences::new_title_style_of(text.prefs.lists);
+}
+
+bool is_new_title(const TextUi& text, const json::Value& recipe) {
+    const auto stored = new_title_style(text);
+    const auto style = style_of_title(recipe);
+    return stored && style && json::to_text(*stored) == json::to_text(*style);
+}
+
+void use_for_new_titles(TextUi& text, const json::Value& recipe) {
+    auto style = style_of_title(recipe);
+    text_lists(text)["newTitle"] = style ? std::move(*style) : json::Value(nullptr);
+    text.prefs.changed = true;
+}
+
+void stop_new_titles(TextUi& text) {
+    text_lists(text)["newTitle"] = nullptr;
+    text.prefs.changed = true;
+}
+
+json::Value fresh_text(const Session& s, const TextUi& text) {
+    json::Value recipe = titles::fresh_default(s);
+    if (auto style = new_title_style(text)) {
+        kavro_text::edits::TextPatch patch;
+        patch.saved_style = std::move(*style);
+        recipe = kavro_text::edits::patched_lab(recipe, patch);
+    }
+    return recipe;
+}
+
+}  // namespace kavro_editor::editor::text
