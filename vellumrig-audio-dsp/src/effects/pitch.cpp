@@ -127,8 +127,12 @@ void PitchShifter::frame(PvState& st, std::span<float> re, std::span<float> im) 
             q >= 0 && q < static_cast<std::ptrdiff_t>(k_count) ? st.prev_rotation[static_cast<std::size_t>(q)] : 0.0f;
         // The phase advance since the last frame is the angle of this bin times the conjugate of the last one
         // (one arctangent instead of two; the wrap below makes the 2 pi ambiguity vanish either way).
-        const float advance =
-            fast_atan2(im[p] * st.prev_re[p] - re[p] * st.prev_im[p], re[p] * st.prev_re[p] + im[p] * st.prev_im[p]);
+        // After silence (or a reset) the last frame has no angle at this bin: its phase counts as 0, so the advance
+        // is this bin's own angle.
+        const bool no_last = st.prev_re[p] == 0 && st.prev_im[p] == 0;
+        const float advance = no_last ? fast_atan2(im[p], re[p])
+                                      : fast_atan2(im[p] * st.prev_re[p] - re[p] * st.prev_im[p],
+                                                   re[p] * st.prev_re[p] + im[p] * st.prev_im[p]);
         const float d = wrap(advance - static_cast<float>(p) * omega);
         const float f = static_cast<float>(p) + d / omega;
         const float theta = wrap(omega * f * (ratio_ - 1) + r0);

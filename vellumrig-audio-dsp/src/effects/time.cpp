@@ -105,6 +105,12 @@ void Delay::reset() {
 void Delay::process(Channels channels) {
     const std::size_t n = frames(channels);
     const std::size_t used = std::min(channels.size(), lines_.size());
+    // The lines share one write position: lines without a buffer this call are neither read nor written, but
+    // their position moves on with the others.
+    for (std::size_t c = used; c < lines_.size(); ++c) {
+        util::DelayLine& spare = lines_[c];
+        spare.position = (spare.position + n) % spare.buffer.size();
+    }
     if (!delay_samples_.gliding() && !feedback_.gliding() && !mix_.gliding()) {
         for (std::size_t c = 0; c < used; ++c) {
             echo_at_rest(lines_[c], channels[c].first(n), static_cast<float>(delay_samples_.current),

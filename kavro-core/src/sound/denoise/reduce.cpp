@@ -191,39 +191,101 @@ std::vector<double> noise_power(const Channels& channels, Frames& fr, const std:
     return smoothed;
 }
 
+// The spectra (bins 0 ... n/2) of two real frames from one complex transform: x as the real part, y as the
+// imaginary part, split by the symmetry of real signals' spectra.
+void forward_pair(Frames& fr, std::span<const float> x, std::span<const float> y, std::span<float> x_re,
+                  std::span<float> x_im, std::span<float> y_re, std::span<float> y_im) {
+    const std::size_t n = fr.g.n;
+    std::copy(x.begin(), x.end(), fr.re.begin());
+    std::copy(y.begin(), y.end(), fr.im.begin());
+    fr.fft.run(fr.re, fr.im, false);
+    for (std::size_t k = 0; k <= n / 2; ++k) {
+        const std::size_t j = (n - k) % n;
+        x_re[k] = (fr.re[k] + fr.re[j]) / 2;
+        x_im[k] = (fr.im[k] - fr.im[j]) / 2;
+        y_re[k] = (fr.im[k] + fr.im[j]) / 2;
+        y_im[k] = -(fr.re[k] - fr.re[j]) / 2;
+    }
+}
+
+// Two frames back to time through one complex inverse transform: the first comes out as the real part of
+// fr.re, the second as the imaginary part in fr.im (both already divided by n).
+void inverse_pair(Frames& fr, std::span<const float> a_re, std::span<const float> a_im, std::span<const float> b_re,
+                  std::span<const float> b_im) {
+    const std::size_t n = fr.g.n;
+    for (std::size_t k = 0; k <= n / 2; ++k) {
+        fr.re[k] = a_re[k] - b_im[k];
+        fr.im[k] = a_im[k] + b_re[k];
+    }
+    for (std::size_t k = n / 2 + 1; k < n; ++k) {
+        const std::size_t j = n - k;
+        fr.re[k] = a_re[j] + b_im[j];
+        fr.im[k] = b_re[j] - a_im[j];
+    }
+    fr.fft.run(fr.re, fr.im, true);
+    const float scale = 1.0f / static_cast<float>(n);
+    for (std::size_t i = 0; i < n; ++i) fr.re[i] *= scale, fr.im[i] *= scale;
+}
+
 // Frame by frame, one Wiener gain per bin (decision-directed, shared by the channels so the stereo image stays)
-// applied to every channel and overlap-added back.
+// applied to every channel and overlap-added back. Frames go in pairs (t, t + 1), and the real frames of a pair
+// (frame t of every channel, then frame t + 1 of every channel) share complex transforms two by two, both ways.
 Channels subtract_noise(const Channels& channels, Frames& fr, const std::vector<double>& noise, double floor_gain) {
     const std::size_t len = channels.front().size(), n = fr.g.n, bins = fr.bins();
-    const double count = static_cast<double>(channels.size());
-    Channels out(channels.size(), Channel(len, 0.0f));
-    std::vector<double> prev(bins, 0.0), gamma(bins);
-    std::vector<float> gain(bins);
-    std::vector<std::vector<float>> res(channels.size(), std::vector<float>(n)),
-        ims(channels.size(), std::vector<float>(n));
-    for (std::size_t f = 0; f < fr.g.frames; ++f) {
-        std::fill(gamma.begin(), gamma.end(), 0.0);
-        for (std::size_t c = 0; c < channels.size(); ++c) {
-            spectrum_of(fr.fft, fr.w, channels[c], fr.g.start(f), res[c], ims[c]);
-            for (std::size_t k = 0; k < bins; ++k) {
-                gamma[k] += static_cast<double>(res[c][k]) * res[c][k] + static_cast<double>(ims[c][k]) * ims[c][k];
+    const std::size_t count = channels.size();
+    Channels out(count, Channel(len, 0.0f));
+    std::vector<double> prev(bins, 0.0);
+    // Entry e of a pair: frame t + e / count of channel e % count.
+    const std::size_t entries = 2 * count;
+    std::vector<std::vector<float>> frame(entries, std::vector<float>(n)), sre(entries, std::vector<float>(bins)),
+        sim(entries, std::vector<float>(bins)), back(entries, std::vector<float>(n));
+    const auto windowed = [&](const Channel& x, std::ptrdiff_t start, std::vector<float>& to) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::ptrdiff_t at = start + static_cast<std::ptrdiff_t>(i);
+            to[i] = at >= 0 && at < static_cast<std::ptrdiff_t>(len) ? fr.w[i] * x[static_cast<std::size_t>(at)] : 0.0f;
+        }
+    };
+    for (std::size_t t = 0; t < fr.g.frames; t += 2) {
+        const bool second = t + 1 < fr.g.frames;
+        for (std::size_t e = 0; e < entries; ++e) {
+            if (e < count || second) {
+                windowed(channels[e % count], fr.g.start(t + e / count), frame[e]);
+            } else {
+                std::fill(frame[e].begin(), frame[e].end(), 0.0f);
             }
         }
-        for (std::size_t k = 0; k < bins; ++k) {
-            const double gm = gamma[k] / count / noise[k];
-            const double xi = 0.96 * prev[k] + (1 - 0.96) * std::max(gm - 1, 0.0);
-            const double gk = std::max(xi / (xi + 1), floor_gain);
-            prev[k] = gm * gk * gk;
-            gain[k] = static_cast<float>(gk);
+        for (std::size_t e = 0; e < entries; e += 2)
+            forward_pair(fr, frame[e], frame[e + 1], sre[e], sim[e], sre[e + 1], sim[e + 1]);
+        for (std::size_t f = 0; f < (second ? 2u : 1u); ++f) {
+            for (std::size_t k = 0; k < bins; ++k) {
+                double power = 0;
+                for (std::size_t c = 0; c < count; ++c) {
+                    const std::size_t e = f * count + c;
+                    power += static_cast<double>(sre[e][k]) * sre[e][k] + static_cast<double>(sim[e][k]) * sim[e][k];
+                }
+                const double gm = power / static_cast<double>(count) / noise[k];
+                const double xi = 0.96 * prev[k] + (1 - 0.96) * std::max(gm - 1, 0.0);
+                const double gk = std::max(xi / (xi + 1), floor_gain);
+                prev[k] = gm * gk * gk;
+                for (std::size_t c = 0; c < count; ++c) {
+                    const std::size_t e = f * count + c;
+                    sre[e][k] = static_cast<float>(sre[e][k] * gk);
+                    sim[e][k] = static_cast<float>(sim[e][k] * gk);
+                }
+            }
         }
-        for (std::size_t c = 0; c < channels.size(); ++c) {
-            vellumrig_audio_dsp::effects::stft::scale_half_spectrum(gain, res[c], ims[c]);
-            fr.fft.run(res[c], ims[c], true);
-            const std::ptrdiff_t start = fr.g.start(f);
-            for (std::size_t j = 0; j < n; ++j) {
-                const std::ptrdiff_t at = start + static_cast<std::ptrdiff_t>(j);
+        for (std::size_t e = 0; e < entries; e += 2) {
+            inverse_pair(fr, sre[e], sim[e], sre[e + 1], sim[e + 1]);
+            std::copy(fr.re.begin(), fr.re.end(), back[e].begin());
+            std::copy(fr.im.begin(), fr.im.end(), back[e + 1].begin());
+        }
+        for (std::size_t e = 0; e < (second ? entries : count); ++e) {
+            const std::ptrdiff_t start = fr.g.start(t + e / count);
+            Channel& to = out[e % count];
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::ptrdiff_t at = start + static_cast<std::ptrdiff_t>(i);
                 if (at < 0 || at >= static_cast<std::ptrdiff_t>(len)) continue;
-                out[c][static_cast<std::size_t>(at)] += res[c][j] / static_cast<float>(n) * fr.w[j] * 0.5f;
+                to[static_cast<std::size_t>(at)] += back[e][i] * fr.w[i] * 0.5f;
             }
         }
     }
