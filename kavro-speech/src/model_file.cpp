@@ -58,6 +58,14 @@ tl::expected<Sizes, std::string> sizes_of(std::span<const std::uint8_t> head) {
     return s;
 }
 
+// The weights of the big matrices the sizes call for: the token table and, per layer, the attention and the
+// feed-forward matrices (4 + 8 of the width squared in the encoder, 8 + 8 in the decoder).
+std::uint64_t weight_count(const Sizes& s) {
+    const auto w = static_cast<std::uint64_t>(s.n_audio_state);
+    return static_cast<std::uint64_t>(s.n_vocab) * w + static_cast<std::uint64_t>(s.n_audio_layer) * 12 * w * w +
+           static_cast<std::uint64_t>(s.n_text_layer) * 16 * w * w;
+}
+
 bool read_i32(std::istream& in, std::int32_t& v) {
     std::array<std::uint8_t, 4> b{};
     if (!in.read(reinterpret_cast<char*>(b.data()), 4)) {
@@ -165,12 +173,16 @@ tl::expected<void, std::string> check_model_stream(std::istream& in) {
     }
     // Every published model has a few hundred tensors at most; a thousand bounds the walk.
     int records = 0;
+    const std::uint64_t weights_from = left;
     while (left > 0) {
         if (++records > 1000 || !tensor_record(in, left)) {
             return damaged();
         }
     }
-    if (records == 0) {
+    // The recogniser sets aside room for every weight the sizes call for before it reads them; a short file that
+    // claims a large model would have it take gigabytes. Even the most compressed models keep a quarter byte a
+    // weight.
+    if (records == 0 || weights_from < weight_count(*sizes) / 4) {
         return damaged();
     }
     in.clear();
