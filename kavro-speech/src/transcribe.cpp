@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "detail/model_file.h"
-#include "kavro_speech/runtime.h"
+#include "kavro_os/process.h"
 
 namespace kavro_speech {
 namespace {
@@ -139,7 +139,7 @@ tl::expected<Heard, std::string> transcribe_on(const fs::path& model, std::span<
     }
     Callbacks cb{&progress, &stop};
     whisper_full_params p = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
-    p.n_threads = speech_threads(online_cores());
+    p.n_threads = speech_threads(kavro_os::process::usable_cores());
     p.language = lang.c_str();
     p.print_progress = false;
     p.print_realtime = false;

@@ -29,14 +29,18 @@ std::vector<float> tone(double seconds) {
 
 class WeightlessModel : public ::testing::Test {
   protected:
+    testing::TwoCores two_cores_;
     static void SetUpTestSuite() {
         folder_ = std::make_unique<kavro_os::folders::TempFolder>("kavro-whisper");
         model_ = folder_->path() / "ggml-weightless.bin";
         testing::write_weightless_whisper(model_);
+        quick_ = folder_->path() / "ggml-ends-at-once.bin";
+        testing::write_weightless_whisper(quick_, testing::Decoding::EndsAtOnce);
     }
     static void TearDownTestSuite() { folder_.reset(); }
     static inline std::unique_ptr<kavro_os::folders::TempFolder> folder_;
-    static inline fs::path model_;
+    static inline fs::path model_;  // hears made-up words
+    static inline fs::path quick_;  // hears nothing, quickly
 };
 
 TEST_F(WeightlessModel, LoadsRunsToTheEndAndTimesWordsInsideTheClip) {
@@ -70,10 +74,22 @@ TEST_F(WeightlessModel, LoadsRunsToTheEndAndTimesWordsInsideTheClip) {
     }
 }
 
+TEST_F(WeightlessModel, AModelThatHearsNothingGivesNoWordsAndNoError) {
+    const std::atomic<bool> stop{false};
+    std::vector<int> percents;
+    const auto heard = transcribe_on(
+        quick_, tone(40.0), "en", [&](int p) { percents.push_back(p); }, stop);
+    ASSERT_TRUE(heard) << heard.error();
+    EXPECT_EQ(heard->language, "en");
+    EXPECT_TRUE(heard->words.empty());
+    ASSERT_FALSE(percents.empty());
+    EXPECT_EQ(percents.back(), 100);
+}
+
 TEST_F(WeightlessModel, StopEndsTheRecognitionEarly) {
     const std::vector<float> samples = tone(40.0);  // two windows of the recogniser
     std::atomic<bool> stop{true};
-    const auto before = transcribe_on(model_, samples, "en", {}, stop);
+    const auto before = transcribe_on(quick_, samples, "en", {}, stop);
     ASSERT_FALSE(before);
     EXPECT_EQ(before.error(), "stopped");
     // Set from another thread while it works: the call ends with the same text.
@@ -92,7 +108,7 @@ TEST_F(WeightlessModel, TooLittleSoundHearsNothing) {
     const std::atomic<bool> stop{false};
     for (const std::size_t n : {std::size_t{0}, std::size_t{SPEECH_RATE / 20}}) {
         const std::vector<float> samples(n, 0.1F);
-        const auto heard = transcribe_on(model_, samples, "de", {}, stop);
+        const auto heard = transcribe_on(quick_, samples, "de", {}, stop);
         ASSERT_TRUE(heard) << heard.error();
         EXPECT_EQ(heard->language, "de");
         EXPECT_TRUE(heard->words.empty());
@@ -139,7 +155,7 @@ TEST_F(WeightlessModel, FilesThatAreNotModelsAndUnknownLanguagesAreRefusedInWord
         ASSERT_FALSE(heard);
         EXPECT_NE(heard.error().find(c.says), std::string::npos) << heard.error();
     }
-    const auto klingon = transcribe_on(model_, samples, "tlh", {}, stop);
+    const auto klingon = transcribe_on(quick_, samples, "tlh", {}, stop);
     ASSERT_FALSE(klingon);
     EXPECT_EQ(klingon.error(), "the speech model doesn't know the language \"tlh\"");
 }

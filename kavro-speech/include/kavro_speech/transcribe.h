@@ -59,7 +59,8 @@ struct SpeechModel {
 inline constexpr std::size_t MODEL_HEADER_BYTES = 48;
 [[nodiscard]] tl::expected<void, std::string> check_model_header(std::span<const std::uint8_t> head);
 
-/// Recognition threads: one core left free, at least 1 and at most 8; 1 when the count is unknown.
+/// Recognition threads of `cores` usable processors: one left free, at least 1 and at most 8; 1 when the count is
+/// unknown.
 [[nodiscard]] int speech_threads(std::optional<unsigned> cores);
 
 /// One segment as the recogniser gives it: text and times in seconds, possibly blank, out of order or past the end.
@@ -78,7 +79,8 @@ struct RawWord {
 using PercentFn = std::function<void(int)>;
 
 /// Recognises `samples` (mono, `SPEECH_RATE`) with the whisper model file at `model`: greedy decoding, the
-/// language `language` (none: detected), words timed one by one, on `speech_threads` threads. `stop` is read
+/// language `language` (none: detected), words timed one by one, on `speech_threads` of the processors this
+/// process may use. `stop` is read
 /// between steps of the work; once set the call ends early with "stopped". A failure is a plain text (the model
 /// file unreadable or not a model, the recogniser failing). No samples, or under 0.1 s of them, give no words.
 [[nodiscard]] tl::expected<Heard, std::string> transcribe_on(const std::filesystem::path& model,
