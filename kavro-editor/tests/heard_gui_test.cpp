@@ -46,7 +46,10 @@ class AutoCaptions : public support::AppFrames {
 
     // The ten-second project with its first cut's file made: a spoken sentence over a green picture.
     void open() {
-        editor_fixture::write_project(data / "projects", "trip-1", editor_fixture::small_project("trip-1", "Trip"));
+        std::string project = editor_fixture::small_project("trip-1", "Trip");
+        const std::string first = R"("sourceUrl":"media/missing-one.mp4")";
+        project.replace(project.find(first), first.size(), first + R"(,"localPath":"media/missing-one.mp4")");
+        editor_fixture::write_project(data / "projects", "trip-1", project);
         const fs::path media = data / "projects" / "trip-1" / "media";
         fs::create_directories(media);
         const fs::path wav = data / "speech.wav";

@@ -20,15 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (in.tellg() != 0) std::abort();
     whisper_log_set(quiet, nullptr);
-    whisper_model_loader loader{};
-    loader.context = &in;
-    loader.read = [](void* ctx, void* out, std::size_t n) -> std::size_t {
-        auto& s = *static_cast<std::istringstream*>(ctx);
-        s.read(static_cast<char*>(out), static_cast<std::streamsize>(n));
-        return static_cast<std::size_t>(s.gcount());
-    };
-    loader.eof = [](void* ctx) { return static_cast<std::istringstream*>(ctx)->peek() == EOF; };
-    loader.close = [](void*) {};
+    whisper_model_loader loader = kavro_speech::detail::loader_of(in);
     whisper_context_params params = whisper_context_default_params();
     params.use_gpu = false;
     try {

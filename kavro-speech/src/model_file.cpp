@@ -129,6 +129,22 @@ tl::expected<void, std::string> check_model_header(std::span<const std::uint8_t>
 
 namespace detail {
 
+whisper_model_loader loader_of(std::istream& in) {
+    whisper_model_loader l{};
+    l.context = &in;
+    l.read = [](void* ctx, void* out, std::size_t n) -> std::size_t {
+        auto& s = *static_cast<std::istream*>(ctx);
+        s.read(static_cast<char*>(out), static_cast<std::streamsize>(n));
+        return static_cast<std::size_t>(s.gcount());
+    };
+    l.eof = [](void* ctx) -> bool {
+        auto& s = *static_cast<std::istream*>(ctx);
+        return s.peek() == std::char_traits<char>::eof();
+    };
+    l.close = [](void*) {};
+    return l;
+}
+
 tl::expected<void, std::string> check_model_stream(std::istream& in) {
     const std::streampos start = in.tellg();
     in.seekg(0, std::ios::end);

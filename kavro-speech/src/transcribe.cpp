@@ -31,23 +31,6 @@ struct ContextFree {
 };
 using Context = std::unique_ptr<whisper_context, ContextFree>;
 
-// The recogniser reads the model through the stream that was checked, so the file cannot change in between.
-whisper_model_loader loader_of(std::istream& in) {
-    whisper_model_loader l{};
-    l.context = &in;
-    l.read = [](void* ctx, void* out, std::size_t n) -> std::size_t {
-        auto& s = *static_cast<std::istream*>(ctx);
-        s.read(static_cast<char*>(out), static_cast<std::streamsize>(n));
-        return static_cast<std::size_t>(s.gcount());
-    };
-    l.eof = [](void* ctx) -> bool {
-        auto& s = *static_cast<std::istream*>(ctx);
-        return s.peek() == std::char_traits<char>::eof();
-    };
-    l.close = [](void*) {};
-    return l;
-}
-
 tl::expected<Context, std::string> open_model(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -59,7 +42,7 @@ tl::expected<Context, std::string> open_model(const fs::path& path) {
     whisper_log_set(quiet, nullptr);
     whisper_context_params params = whisper_context_default_params();
     params.use_gpu = false;
-    whisper_model_loader loader = loader_of(in);
+    whisper_model_loader loader = detail::loader_of(in);
     try {
         Context ctx(whisper_init_with_params(&loader, params));
         if (!ctx) {

@@ -5,6 +5,7 @@
 #include <istream>
 #include <string>
 
+#include <whisper.h>
 #include <tl/expected.hpp>
 
 namespace kavro_speech::detail {
@@ -13,5 +14,8 @@ namespace kavro_speech::detail {
 /// checking each size against the bounds of published models and against the bytes there; leaves `in` at the
 /// start again on success. The sentence saying what is wrong otherwise.
 [[nodiscard]] tl::expected<void, std::string> check_model_stream(std::istream& in);
+
+/// The recogniser's reader over `in` (which must outlive it), so that it reads the very bytes that were checked.
+[[nodiscard]] whisper_model_loader loader_of(std::istream& in);
 
 }  // namespace kavro_speech::detail

@@ -17,7 +17,7 @@
 namespace kavro_editor::editor {
 class EditorState;
 class Session;
-}
+}  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::details {
 
