@@ -452,9 +452,8 @@ TEST_F(CaptionsTab, TheAddFormSaysWhyALanguageCannotStartAndGoesAtFourTracks) {
     click("Add", Role::Button);
     EXPECT_EQ(lang::languages_of(*state), (std::vector<std::string>{"en", "ur"}));
     EXPECT_EQ(state->captions_ui.page, 0u) << "Auto captions";
-    EXPECT_TRUE(
-        toasted("Listening to the speech is not in this build, so the new captions start empty: import a "
-                "caption file or type them under Enter manually."));
+    EXPECT_EQ(state->captions_ui.heard.language, "ur") << "listening in the new language";
+    EXPECT_EQ(state->captions_ui.heard.quality, 1u) << "Better, for Urdu";
     ASSERT_TRUE(lang::add_language(*state, "hi", lang::Start::Empty));
     step();
     EXPECT_EQ(node("Add a caption language"), nullptr) << "four tracks: no more";

@@ -8,6 +8,7 @@
 namespace player_row_test {
 
 using namespace edit_fixture;
+namespace ui = kavro_editor::ui;
 using RowItem = player_row::Item;
 
 TEST(PlayerRowClock, ShowsSecondsOrFramesAsAsked) {

@@ -1,9 +1,13 @@
 // A caption track's words with their flags: cues spread over words, new cues merged into a word list, and the word
-// edits written into a track's settings and read back.
+// edits written into a track's settings and read back, and which voiceover words have exact times.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <array>
 #include <limits>
 
+#include "kavro_core/model.h"
 #include "kavro_text/captions/track_words.h"
 
 namespace caption_track_words_test {
@@ -171,6 +175,101 @@ TEST(CutCaptionSpans, DropsWordsInTheCutAndMovesLaterOnesWithTheirEdits) {
     EXPECT_EQ(cut_languages.at(0).at("captions"), cut);
     EXPECT_EQ(cut_languages.at(1), json::Value(3));
 }
+
+namespace exact_times {
+
+namespace vt = kavro_core::voice_times;
+
+// Three phrases of 1000 script characters each, two words apiece; the second ends a sentence.
+json::Array three_phrases() {
+    return json::parse(R"([
+        {"charStart": 0, "charEnd": 1000, "text": "one two", "wordStart": 0, "wordEnd": 2},
+        {"charStart": 1000, "charEnd": 2000, "text": "three four.", "wordStart": 2, "wordEnd": 4},
+        {"charStart": 2000, "charEnd": 3000, "text": "five six", "wordStart": 4, "wordEnd": 6}])")
+        .value()
+        .as_array();
+}
+
+TEST(ExactWordTimes, RequestsRebuiltFromPhrasesMarkTheEstimatedOnes) {
+    const json::Array phrases = three_phrases();
+    const auto spans = vt::phrase_spans(phrases);
+    using V = std::vector<bool>;
+    const V all(6, true), none(6, false);
+    struct Case {
+        const char* voice;
+        V want;
+    };
+    const std::array<Case, 10> cases{{
+        {"null", all},                       // no voiceover description
+        {R"({"voice": "x"})", all},          // no service, no "wordTimes"
+        {R"({"service": "eleven"})", none},  // a service that recorded no "wordTimes"
+        {R"({"service": "eleven", "wordTimes": []})", all},
+        {R"({"service": "eleven", "wordTimes": ["aligned", "proportional"]})", all},
+        // At 2400 characters the phrases make two requests, the first ending at the sentence end.
+        {R"({"service": "eleven", "wordTimes": ["aligned", "estimated"]})", V{true, true, true, true, false, false}},
+        {R"({"service": "eleven", "wordTimes": ["estimated", "aligned"]})", V{false, false, false, false, true, true}},
+        // Three runs of 1000 against two requests: they do not match, no word is exact.
+        {R"({"service": "eleven", "chunkChars": 1000, "wordTimes": ["aligned", "estimated"]})", none},
+        {R"({"service": "eleven", "chunkChars": 1000, "wordTimes": ["aligned", "estimated", "aligned"]})",
+         V{true, true, false, false, true, true}},
+        {R"({"service": "upload", "wordTimes": ["aligned", "estimated"]})", none},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.voice);
+        const json::Value voice = json::parse(c.voice).value();
+        EXPECT_EQ(tw::exact_word_times(vt::voice_times_of(&voice), spans, 6), c.want);
+    }
+    // "chunkChars" of 0 or below counts as 2400.
+    for (const char* chunk : {"0", "-5"}) {
+        const json::Value voice =
+            json::parse(
+                fmt::format(R"({{"service": "e", "chunkChars": {}, "wordTimes": ["aligned", "estimated"]}})", chunk))
+                .value();
+        EXPECT_EQ(tw::exact_word_times(vt::voice_times_of(&voice), spans, 6),
+                  (V{true, true, true, true, false, false}));
+    }
+}
+
+TEST(ExactWordTimes, WordRangesAreHeldToTheWordsRead) {
+    // A last phrase without "wordEnd" reaches the last word; one past the words read stops there.
+    const json::Array phrases = json::parse(R"([
+        {"charStart": 0, "charEnd": 10, "text": "a b.", "wordStart": 0, "wordEnd": 2},
+        {"charStart": 3000, "charEnd": 3010, "text": "c d", "wordStart": 2}])")
+                                    .value()
+                                    .as_array();
+    const json::Value voice = json::parse(R"({"service": "e", "wordTimes": ["aligned", "estimated"]})").value();
+    EXPECT_EQ(tw::exact_word_times(vt::voice_times_of(&voice), vt::phrase_spans(phrases), 5),
+              (std::vector<bool>{true, true, false, false, false}));
+    const json::Array past = json::parse(R"([
+        {"charStart": 0, "charEnd": 10, "text": "a", "wordStart": -3, "wordEnd": 99}])")
+                                 .value()
+                                 .as_array();
+    const json::Value one = json::parse(R"({"service": "e", "wordTimes": ["estimated"]})").value();
+    EXPECT_EQ(tw::exact_word_times(vt::voice_times_of(&one), vt::phrase_spans(past), 3),
+              (std::vector<bool>{false, false, false}));
+}
+
+TEST(ExactWordTimes, TheMainTracksWordsCarryTheVoiceoversFlagsUntilEdited) {
+    auto project = kavro_core::model::read_project(json::parse(R"({
+        "schemaVersion": 5, "id": "p", "name": "P", "createdAt": "", "updatedAt": "", "script": "",
+        "options": {"orientation": "landscape", "quality": "1080p", "mix": "videos", "voice": null,
+                    "cutLengthMode": "free", "frameRate": 30},
+        "phrases": [{"charStart": 0, "charEnd": 1000, "text": "one two.", "wordStart": 0, "wordEnd": 2},
+                    {"charStart": 2000, "charEnd": 3000, "text": "three", "wordStart": 2, "wordEnd": 3}],
+        "keywords": [], "candidatesByPhrase": [], "seed": 1, "items": [], "duration": 3,
+        "words": [{"text": "one", "start": 0, "end": 0.5}, {"text": "two.", "start": 0.5, "end": 1},
+                  {"text": "three", "start": 2, "end": 2.5}],
+        "sources": {"voiceover": {"service": "eleven", "wordTimes": ["aligned", "estimated"]}}})")
+                                                       .value());
+    ASSERT_TRUE(project);
+    EXPECT_EQ(tw::base_exact(*project, 0), (std::vector<bool>{true, true, false}));
+    EXPECT_TRUE(tw::base_exact(*project, 1).empty()) << "a language track's heard words are exact";
+    const auto base = tw::base_words(*project, 0);
+    EXPECT_EQ(tw::shown_words(nullptr, base, tw::base_exact(*project, 0)).exact,
+              (std::vector<bool>{true, true, false}));
+}
+
+}  // namespace exact_times
 
 }  // namespace
 }  // namespace caption_track_words_test

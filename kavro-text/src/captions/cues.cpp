@@ -56,7 +56,7 @@ std::optional<TrackSource> track_source(const kavro_core::model::Project& projec
     if (base.empty()) base = heard_words_of(settings->get_object());
 
     // The edited words with their page breaks and caption looks, or the base words when the edits do not apply.
-    track_words::CaptionWords shown = track_words::shown_words(settings, base);
+    track_words::CaptionWords shown = track_words::shown_words(settings, base, track_words::base_exact(project, n));
     TrackSource out;
     out.looks = track_words::caption_looks(shown);
     std::vector<bool> pages(shown.breaks.begin(), shown.breaks.end());

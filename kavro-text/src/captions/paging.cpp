@@ -59,12 +59,6 @@ UChar32 last_mark(std::string_view s) {
     return 0;
 }
 
-bool ends_sentence(std::string_view s) {
-    constexpr std::u32string_view MARKS = U".!?\u2026\u06D4\u061F";
-    const UChar32 c = last_mark(s);
-    return c != 0 && MARKS.find(static_cast<char32_t>(c)) != std::u32string_view::npos;
-}
-
 bool ends_clause(std::string_view s) {
     constexpr std::u32string_view MARKS = U",;:\u2014\u2013\u060C\u061B";
     const UChar32 c = last_mark(s);
@@ -95,6 +89,12 @@ struct Folded {
 };
 
 }  // namespace
+
+bool ends_sentence(std::string_view s) {
+    constexpr std::u32string_view MARKS = U".!?\u2026\u06D4\u061F";
+    const UChar32 c = last_mark(s);
+    return c != 0 && MARKS.find(static_cast<char32_t>(c)) != std::u32string_view::npos;
+}
 
 const PageLayout& plain_layout() {
     static const PageLayout layout{

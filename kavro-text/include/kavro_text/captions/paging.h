@@ -70,6 +70,10 @@ struct PageTime {
     bool operator==(const PageTime&) const = default;
 };
 
+/// Whether a word's text ends a sentence: a full stop, exclamation or question mark, an ellipsis, the Urdu full stop
+/// or the Arabic question mark, closing quotes and brackets passed over.
+[[nodiscard]] bool ends_sentence(std::string_view text);
+
 /// Caption words from source words, punctuation kept: blank and cut words are left out, punctuation-only tokens
 /// join the word before them (or lead into the next one), and each word is marked for sentence ends, clause ends
 /// and weak words. `exact` holds each source word's exact flag (a word past its end is exact); a caption word is

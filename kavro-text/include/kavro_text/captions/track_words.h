@@ -12,6 +12,7 @@
 #include "kavro_core/edits/span_cut.h"
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
+#include "kavro_core/voice_times.h"
 #include "kavro_text/captions.h"
 #include "kavro_text/captions/files.h"
 
@@ -66,9 +67,24 @@ inline constexpr const char* DEFAULT_TEMPLATE = "bold-pop";
 /// has any, else the heard words of the track's settings. Empty when there are none.
 [[nodiscard]] std::vector<TimedWord> base_words(const kavro_core::model::Project& project, std::size_t n);
 
+/// Which of `count` voiceover words have the voice's own times: a speech service's voiceover is asked for in
+/// requests of at most `chunk_chars` script characters, rebuilt here as runs of phrases (a run ends before the
+/// phrase that would pass the limit, or at a sentence end among its last five phrases); the words of a run whose
+/// "wordTimes" entry is "estimated" are not exact. A voiceover of no service, or with no estimated request, is
+/// exact throughout; one with a service but no "wordTimes", an uploaded recording, or runs that do not match the
+/// requests one for one, not at all.
+[[nodiscard]] std::vector<bool> exact_word_times(const kavro_core::voice_times::VoiceTimes& voice,
+                                                 std::span<const kavro_core::voice_times::PhraseSpan> phrases,
+                                                 std::size_t count);
+
+/// The exact flags of track `n`'s base words: the voiceover's (`exact_word_times`) when they are the project's
+/// word timings, else none (every word exact).
+[[nodiscard]] std::vector<bool> base_exact(const kavro_core::model::Project& project, std::size_t n);
+
 /// The words the track shows now with their flags: its stored edits when they were made on `base`, else `base`
-/// (every word exact, no break, no look).
-[[nodiscard]] CaptionWords shown_words(const kavro_core::json::Value* settings, std::span<const TimedWord> base);
+/// with the exact flags `exact` (a word past its end is exact), no break and no look.
+[[nodiscard]] CaptionWords shown_words(const kavro_core::json::Value* settings, std::span<const TimedWord> base,
+                                       const std::vector<bool>& exact = {});
 
 /// The stored settings of a track (none, or unusable: the default, captions off) with `words` as its edits,
 /// signed with `base` (or, when `base` is empty, with `words`, which also become the track's heard words) and

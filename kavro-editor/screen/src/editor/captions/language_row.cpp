@@ -118,18 +118,18 @@ void rename_form(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, S
     }
 }
 
-// Prepares the Captions tab for how a new language starts.
-void start_new(Session& state, CaptionsUi& cui, lang::Start start) {
+// Prepares the Captions tab for how a new language (`code`) starts.
+void start_new(CaptionsUi& cui, lang::Start start, std::string_view code) {
     switch (start) {
         case lang::Start::File:
             cui.page = LOCAL;
             cui.languages.import_asked = true;
             break;
         case lang::Start::Speech:
+            // Listening in the new language, with the model that suits it.
             cui.page = AUTO;
-            state.say(
-                "Listening to the speech is not in this build, so the new captions start empty: import a "
-                "caption file or type them under Enter manually.");
+            cui.heard.language = std::string(code);
+            cui.heard.quality = code.empty() || code == "en" ? 0 : 1;
             break;
         case lang::Start::Empty:
             cui.page = MANUAL;
@@ -212,7 +212,8 @@ void add_form(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Sess
     }
     if (yes) {
         const lang::Start start = adding.start;
-        const auto added = lang::add_language(state, lang::table()[adding.language].code, start);
+        const std::string_view code = lang::table()[adding.language].code;
+        const auto added = lang::add_language(state, code, start);
         if (!added) {
             if (!added.error().sentence.empty()) {
                 state.say(added.error().sentence);
@@ -221,7 +222,7 @@ void add_form(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Sess
         }
         cui.languages.adding.reset();
         pick_track(state, cui, *added);
-        start_new(state, cui, start);
+        start_new(cui, start, code);
     }
 }
 

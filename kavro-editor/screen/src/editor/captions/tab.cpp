@@ -217,25 +217,6 @@ float manual_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, 
     return y + 40;
 }
 
-// Auto captions: listening to the speech is not in this build; the page and its button say so and point at the
-// other ways.
-float auto_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state) {
-    const float x = area.min_x + PAD;
-    float y = area.min_y + 8;
-    text(ui, widgets::LEFT_CENTER, "Captions from the speech", 590, ed.text_strong, x, y + 8, 12.5F);
-    y += 22;
-    y += para(ui, ed,
-              "Listening to the speech is not in this build yet. Import a caption file under Local captions, or "
-              "type captions under Enter manually.",
-              x, y, area.max_x - PAD - x);
-    y += 8;
-    if (btn(ui, ed, {x, y, std::min(area.max_x - PAD, x + 170), y + 28}, "Caption the speech", "mic", "ed-cap-hear")
-            .clicked) {
-        state.say(commands::not_built("Captions from the speech"));
-    }
-    return y + 40;
-}
-
 }  // namespace
 
 namespace {
@@ -416,6 +397,7 @@ std::shared_ptr<const std::vector<kavro_core::timeline::scene::CaptionSpan>> cap
 void captions_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state,
                   CaptionsUi& cui) {
     take_read(state, cui);
+    collect_heard(ui, state, cui);
     if (cui.reading) {
         ui.gui().window().repaint_after(std::chrono::milliseconds(100));
     }
@@ -461,7 +443,7 @@ void captions_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, 
     }
     float used = 0;
     if (cui.page == AUTO) {
-        used = auto_page(ui, ed, content, state);
+        used = auto_page(host, ui, ed, content, state, cui);
     } else if (cui.page == MANUAL) {
         used = manual_page(ui, ed, content, state, cui);
     } else {

@@ -94,7 +94,7 @@ TrackView track_view(const SessionCore& session, std::size_t track) {
     view.base = tw::base_words(project, track);
     const json::Value* settings = kavro_text::captions::track_settings(project, track);
     view.on = kavro_text::captions::captions_on(settings);
-    view.words = tw::shown_words(settings, view.base);
+    view.words = tw::shown_words(settings, view.base, tw::base_exact(project, track));
     std::optional<std::vector<bool>> breaks;
     if (std::find(view.words.breaks.begin(), view.words.breaks.end(), true) != view.words.breaks.end()) {
         breaks = view.words.breaks;

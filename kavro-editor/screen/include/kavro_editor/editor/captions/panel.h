@@ -18,6 +18,7 @@
 #include "kavro_core/work/channel.h"
 #include "kavro_core/work/job.h"
 #include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/captions/heard.h"
 #include "kavro_editor/editor/captions/languages.h"
 #include "kavro_editor/editor/library_prefs.h"
 
@@ -99,6 +100,7 @@ struct CaptionsUi {
     std::string find;
     std::string replace;
     std::optional<FileRead> reading;
+    heard::HeardUi heard;  ///< automatic captions from the speech
     /// The picked run of transcript words, first ≤ last, and the word a Shift-click extends it from.
     std::optional<std::pair<std::size_t, std::size_t>> transcript_pick;
     std::optional<std::size_t> transcript_anchor;

@@ -43,6 +43,15 @@ bool delete_transcript_pick(Session& state, CaptionsUi& cui, std::uint8_t left_t
 void captions_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state,
                   CaptionsUi& cui);
 
+/// Draws the Auto captions page in `area`: the spoken language, the quality, Generate, the question, the running
+/// job with Stop and what it heard; gives the bottom of what it drew.
+float auto_page(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state,
+                CaptionsUi& cui);
+
+/// Takes what automatic captions' job sent (first thing each frame the tab is drawn) and keeps frames coming while
+/// it runs.
+void collect_heard(const ui::Ui& ui, Session& state, CaptionsUi& cui);
+
 /// Draws the caption language row at the top of `area` (chips, add and rename forms, chip menu) and applies what
 /// the user did in it; gives its height.
 float language_row(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state, CaptionsUi& cui);

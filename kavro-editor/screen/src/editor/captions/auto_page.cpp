@@ -1,0 +1,191 @@
+// The Captions tab's Auto captions page: the spoken language, the model's quality, Generate, the question before
+// listening, the progress of the job with Stop, and what it heard or why it heard nothing.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+
+#include "kavro_editor/editor/captions/heard.h"
+#include "kavro_editor/editor/captions/languages.h"
+#include "kavro_editor/editor/captions/panel.h"
+#include "kavro_editor/editor/captions/tab.h"
+#include "kavro_editor/editor/colour/colour_tab.h"
+#include "kavro_editor/editor/services.h"
+#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/tracks_view.h"
+#include "kavro_editor/editor/view.h"
+#include "kavro_editor/fonts.h"
+#include "kavro_editor/icons.h"
+#include "kavro_editor/widgets.h"
+
+namespace kavro_editor::editor::captions::tab {
+namespace {
+
+namespace lang = captions::languages;
+using view::text;
+
+constexpr float PAD = 10;
+
+float para(const ui::Ui& ui, const tokens::Ed& ed, std::string_view words, float x, float y, float width) {
+    return widgets::paragraph(ui, words, fonts::FontId{12, "sf400"}, ed.text_muted, x, y, width);
+}
+
+// The chosen language's name, or "Auto detect".
+std::string spoken_name(const heard::HeardUi& h) {
+    return h.language.empty() ? std::string("Auto detect") : lang::language_name(h.language);
+}
+
+// The spoken-language drop-down; a change picks the quality that suits the language.
+float language_pick(const ui::Ui& ui, const tokens::Ed& ed, heard::HeardUi& h, float x, float y, float right) {
+    text(ui, widgets::LEFT_CENTER, "Spoken language", 510, ed.text_strong, x, y + 8, 12);
+    y += 20;
+    const ui::Rect field{x, y, right - 8, y + 28};
+    const bool busy = h.busy();
+    const std::string shown = spoken_name(h);
+    const auto pick = widgets::hit(ui, field, ui.id_of("ed-heard-language"), fmt::format("Spoken language: {}", shown),
+                                   busy ? widgets::Sense::Hover : widgets::Sense::Click);
+    ui::fill_rect(ui, field, pick.hovered && !busy ? ed.control_hover : ed.field, 6);
+    text(ui, widgets::LEFT_CENTER, shown, 400, busy ? ed.text_muted : ed.text, field.min_x + 10, field.center_y(), 12);
+    icons::paint(ui, {field.max_x - 22, field.center_y() - 6, field.max_x - 10, field.center_y() + 6}, "chevron-down",
+                 ed.text_muted, 12);
+    if (pick.clicked && !busy) {
+        h.languages_open = !h.languages_open;
+    }
+    if (h.languages_open && !busy) {
+        tracks_view::Section section{"Spoken language", {{"Auto detect", h.language.empty(), true}}};
+        for (const lang::Language& l : lang::table()) {
+            section.rows.push_back({std::string(l.name), h.language == l.code, true});
+        }
+        const std::array<tracks_view::Section, 1> sections = {section};
+        const auto out = tracks_view::pop_rows(ui, ed, "ed-heard-language-list", sections, field.min_x, field.max_y);
+        if (out.chosen) {
+            const std::size_t k = out.chosen->second;
+            h.language = k == 0 ? std::string() : std::string(lang::table()[k - 1].code);
+            h.quality = h.language.empty() || h.language == "en" ? 0 : 1;
+            h.languages_open = false;
+        } else if (out.dismissed) {
+            h.languages_open = false;
+        }
+    }
+    return y + 36;
+}
+
+// The quality of the model and its note.
+float quality_pick(const ui::Ui& ui, const tokens::Ed& ed, heard::HeardUi& h, float x, float y, float right) {
+    text(ui, widgets::LEFT_CENTER, "Quality", 510, ed.text_strong, x, y + 8, 12);
+    y += 20;
+    constexpr std::array<std::string_view, 2> LABELS = {"Fast \u00b7 60 MB", "Better \u00b7 190 MB"};
+    if (const auto picked = colour::seg(ui, ed, LABELS, h.quality, "ed-heard-quality", x, y, right - x - 8);
+        picked && !h.busy()) {
+        h.quality = static_cast<std::uint8_t>(*picked);
+    }
+    y += 34;
+    const bool here = h.model_here();
+    const auto& model = kavro_speech::speech_model(h.quality);
+    std::string note;
+    if (h.quality == 0) {
+        note = here ? "Fast is on this computer. Good for English; quick on any computer."
+                    : "Fast: good for English; quick on any computer.";
+    } else {
+        note = here ? "Better is on this computer. For Urdu, Hindi and other languages; slower."
+                    : "Better: for Urdu, Hindi and other languages; slower.";
+    }
+    if (!here && h.models_folder) {
+        note += fmt::format(" Put {} in {} to use it.", model.file,
+                            kavro_speech::speech_model_file(*h.models_folder, model).parent_path().string());
+    }
+    return y + para(ui, ed, note, x, y, right - x) + 10;
+}
+
+// A progress bar as wide as the content: `share` of it filled.
+float bar(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, float right, float share) {
+    const ui::Rect track{x, y, right, y + 4};
+    ui::fill_rect(ui, track, ed.control, 2);
+    ui::fill_rect(ui, {x, y, x + (right - x) * std::clamp(share, 0.0F, 1.0F), y + 4}, ed.accent, 2);
+    return y + 4;
+}
+
+// What the job is doing, or what it came to.
+float state_lines(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui,
+                  float x, float y, float right) {
+    heard::HeardUi& h = cui.heard;
+    const float width = right - x;
+    bool stoppable = false;
+    if (const auto* asking = std::get_if<heard::Asking>(&h.state)) {
+        y += para(ui, ed, heard::confirm_local_words(h, asking->seconds), x, y, width) + 8;
+        if (view::btn(ui, ed, {x, y, x + 80, y + 28}, "Cancel", std::nullopt, "ed-heard-cancel").clicked) {
+            h.state = heard::Idle{};
+        }
+        if (view::btn_primary_named(ui, ed, {x + 88, y, x + 168, y + 28}, "Listen", "Listen", std::nullopt,
+                                    "ed-heard-go")
+                .clicked) {
+            heard::listen_local(state, h, cui.track, host.gui.window().waker());
+        }
+        return y + 36;
+    }
+    if (std::holds_alternative<heard::Preparing>(h.state)) {
+        y += para(ui, ed, "Getting the sound ready\u2026", x, y, width);
+        stoppable = true;
+    } else if (const auto* listening = std::get_if<heard::Listening>(&h.state)) {
+        const std::string line = listening->percent
+                                     ? fmt::format("Listening to the speech\u2026 {}%", *listening->percent)
+                                     : std::string("Listening to the speech\u2026");
+        y += para(ui, ed, line, x, y, width);
+        if (listening->percent) {
+            y = bar(ui, ed, x, y + 8, right, static_cast<float>(*listening->percent) / 100.0F) + 6;
+        }
+        stoppable = true;
+    } else if (const auto* done = std::get_if<heard::Done>(&h.state)) {
+        y += para(ui, ed, fmt::format("Heard: {} \u00b7 {} words", lang::language_name(done->language), done->words), x,
+                  y, width);
+    } else if (const auto* failed = std::get_if<heard::Failure>(&h.state)) {
+        y += para(ui, ed, heard::problem_text(*failed), x, y, width);
+    }
+    if (stoppable) {
+        y += 8;
+        if (view::btn(ui, ed, {x, y, x + 80, y + 28}, "Stop", std::nullopt, "ed-heard-stop").clicked) {
+            heard::stop(h);
+        }
+        y += 28;
+    }
+    return y + 8;
+}
+
+}  // namespace
+
+float auto_page(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state,
+                CaptionsUi& cui) {
+    heard::HeardUi& h = cui.heard;
+    const auto& data = host.project.data_folder();
+    h.models_folder = data.empty() ? std::nullopt : std::optional(data);
+    const float x = area.min_x + PAD;
+    const float right = area.max_x - PAD;
+    float y = area.min_y + 8;
+    text(ui, widgets::LEFT_CENTER, "Captions from the speech", 590, ed.text_strong, x, y + 8, 12.5F);
+    y += 22;
+    y += para(ui, ed, "Kavro listens to the video's speech on this computer and times every word.", x, y, right - x) +
+         10;
+    y = language_pick(ui, ed, h, x, y, right);
+    y = quality_pick(ui, ed, h, x, y, right);
+    y = state_lines(host, ui, ed, state, cui, x, y, right);
+    const ui::Rect go{x, y, x + 90, y + 28};
+    if (h.busy()) {
+        // Generate waits while a job runs.
+        (void)widgets::hit(ui, go, ui.id_of("ed-cap-generate-off"), "Generate", widgets::Sense::Hover);
+        ui::fill_rect(ui, go, ed.control, 8);
+        text(ui, widgets::CENTER, "Generate", 590, ed.text_muted, go.center_x(), go.center_y(), 12);
+    } else if (view::btn_primary_named(ui, ed, go, "Generate", "Generate", std::nullopt, "ed-cap-generate").clicked) {
+        heard::ask(h, state.doc.project.duration);
+    }
+    return y + 40;
+}
+
+void collect_heard(const ui::Ui& ui, Session& state, CaptionsUi& cui) {
+    heard::collect(state, cui.heard);
+    if (cui.heard.busy()) {
+        ui.gui().window().repaint_after(std::chrono::milliseconds(150));
+    }
+}
+
+}  // namespace kavro_editor::editor::captions::tab

@@ -1,0 +1,226 @@
+#include "kavro_editor/editor/captions/heard.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <system_error>
+
+#include "kavro_core/caption_words.h"
+#include "kavro_core/json.h"
+#include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/session.h"
+#include "kavro_export/sound.h"
+#include "kavro_text/captions/track_words.h"
+
+namespace kavro_editor::editor::captions::heard {
+namespace {
+
+namespace fs = std::filesystem;
+namespace json = kavro_core::json;
+
+using Result = tl::expected<kavro_speech::Heard, Failure>;
+
+void send(MsgChannel& out, const std::function<void()>& wake, Msg msg) {
+    (void)out.send(std::move(msg));
+    if (wake) {
+        wake();
+    }
+}
+
+// Hands a running job to the disposer, so that its end is not waited for here.
+void retire(HeardUi& heard) {
+    if (!heard.running) {
+        return;
+    }
+    *heard.running->stop = true;
+    heard.running->channel->stop();
+    if (!heard.running->job.running()) {
+        heard.running.reset();
+        return;
+    }
+    if (!heard.retired) {
+        heard.retired = std::make_unique<kavro_core::work::Disposer<std::unique_ptr<Running>>>();
+    }
+    heard.retired->take(std::move(heard.running));
+}
+
+// The words as a track keeps them: {"t", "s", "e"} each, in speaking order.
+json::Array stored_words(const std::vector<kavro_speech::Word>& words) {
+    json::Array out;
+    out.reserve(words.size());
+    for (const auto& w : words) {
+        kavro_core::caption_words::StoredWord stored;
+        stored.text = w.text;
+        stored.start = w.start;
+        stored.end = w.end;
+        out.emplace_back(kavro_core::caption_words::entry_of(stored));
+    }
+    return out;
+}
+
+void apply(Session& session, HeardUi& heard, const kavro_speech::Heard& result) {
+    if (result.words.empty()) {
+        heard.state = Failure{Problem::NoSpeech, {}};
+        return;
+    }
+    if (result.words.size() > kavro_text::captions::track_words::MAX_TRACK_WORDS) {
+        heard.state = Failure{Problem::Message, "More than 50,000 words were heard; a caption track holds no more."};
+        return;
+    }
+    auto settings = settings_of(session, heard.target);
+    settings.on = true;
+    json::Object heard_value;
+    heard_value["lang"] = result.language;
+    heard_value["words"] = stored_words(result.words);
+    settings.heard = json::Value(std::move(heard_value));
+    settings.edits.reset();
+    (void)change_settings(session, heard.target, settings, "Captions from the speech");
+    heard.state = Done{result.language, result.words.size()};
+}
+
+}  // namespace
+
+Running::~Running() {
+    if (stop) {
+        *stop = true;
+    }
+}
+
+std::string problem_text(const Failure& failure) {
+    switch (failure.problem) {
+        case Problem::NoKey:
+            return "Add or check your ElevenLabs key in Settings \u203a Keys.";
+        case Problem::NoCredits:
+            return "Your ElevenLabs account has no credits left, or is busy \u2014 try again later.";
+        case Problem::BadSound:
+            return "ElevenLabs couldn't read this video's sound.";
+        case Problem::Unreachable:
+            return "Couldn't reach ElevenLabs \u2014 try again.";
+        case Problem::NoSpeech:
+            return "No speech was heard in this video.";
+        case Problem::Message:
+            return failure.text;
+        case Problem::LocalFailed:
+            break;
+    }
+    return "The speech couldn't be heard on this computer. Try again, or try Better.";
+}
+
+void local_worker(const kavro_core::editor_doc::EditorDoc& doc, const fs::path& model_file, const std::string& language,
+                  std::uint64_t job, MsgChannel& out, const std::atomic<bool>& stop,
+                  const std::function<void()>& wake) {
+    const auto model = kavro_speech::kept_model(model_file);
+    if (!model) {
+        send(out, wake, {job, Result(tl::make_unexpected(Failure{Problem::Message, model.error()}))});
+        return;
+    }
+    const kavro_export::sound::SpeechTrack track = kavro_export::sound::speech_track(doc);
+    send(out, wake, {job, Listening{0}});
+    const auto heard = kavro_speech::transcribe_on(
+        *model, track.samples, language.empty() ? std::nullopt : std::optional<std::string_view>(language),
+        [&](int percent) {
+            send(out, wake, {job, Listening{percent}});
+        },
+        stop);
+    if (!heard) {
+        send(out, wake, {job, Result(tl::make_unexpected(Failure{Problem::LocalFailed, {}}))});
+        return;
+    }
+    send(out, wake, {job, Result(*heard)});
+}
+
+bool HeardUi::model_here() const {
+    if (!models_folder) {
+        return false;
+    }
+    std::error_code ec;
+    return fs::is_regular_file(kavro_speech::speech_model_file(*models_folder, kavro_speech::speech_model(quality)),
+                               ec);
+}
+
+bool HeardUi::busy() const {
+    return std::holds_alternative<Preparing>(state) || std::holds_alternative<Listening>(state);
+}
+
+std::string duration_text(double seconds) {
+    const double whole = std::isfinite(seconds) ? std::max(0.0, std::round(seconds)) : 0.0;
+    const auto s = static_cast<std::uint64_t>(whole);
+    return fmt::format("{}:{:02}", s / 60, s % 60);
+}
+
+std::string confirm_local_words(const HeardUi& heard, double seconds) {
+    std::string words =
+        fmt::format("Listen to {} of speech on this computer \u2014 free, nothing leaves it.", duration_text(seconds));
+    if (!heard.model_here()) {
+        const auto& model = kavro_speech::speech_model(heard.quality);
+        // This build downloads no models: the user puts the file in place.
+        const fs::path where = heard.models_folder
+                                   ? kavro_speech::speech_model_file(*heard.models_folder, model).parent_path()
+                                   : fs::path("models") / model.folder;
+        words += fmt::format(" The speech model isn't on this computer yet: put {} ({} MB) in {}.", model.file,
+                             heard.quality == 0 ? 60 : 190, where.string());
+    }
+    return words;
+}
+
+void ask(HeardUi& heard, double seconds) { heard.state = Asking{seconds}; }
+
+void listen_local(const Session& session, HeardUi& heard, std::size_t shown, std::function<void()> wake) {
+    heard.target = shown;
+    if (!heard.models_folder) {
+        return;
+    }
+    retire(heard);
+    const std::uint64_t job = ++heard.job_number;
+    auto running = std::make_unique<Running>();
+    running->stop = std::make_shared<std::atomic<bool>>(false);
+    running->channel = std::make_shared<MsgChannel>();
+    const fs::path model =
+        kavro_speech::speech_model_file(*heard.models_folder, kavro_speech::speech_model(heard.quality));
+    heard.state = Preparing{};
+    try {
+        running->job =
+            kavro_core::work::Job([doc = kavro_export::sound::speech_doc(session.doc), model, language = heard.language,
+                                   job, channel = running->channel, stop = running->stop, wake = std::move(wake)] {
+                local_worker(doc, model, language, job, *channel, *stop, wake);
+            });
+    } catch (const std::system_error&) {
+        heard.state = Failure{Problem::LocalFailed, {}};
+        return;
+    }
+    heard.running = std::move(running);
+}
+
+void collect(Session& session, HeardUi& heard) {
+    if (!heard.running) {
+        return;
+    }
+    std::optional<Result> result;
+    for (Msg& msg : heard.running->channel->drain()) {
+        if (msg.job != heard.job_number) {
+            continue;
+        }
+        if (auto* progress = std::get_if<Listening>(&msg.what)) {
+            heard.state = *progress;
+        } else {
+            result = std::move(std::get<Result>(msg.what));
+        }
+    }
+    if (!result) {
+        return;
+    }
+    heard.running.reset();
+    if (!*result) {
+        heard.state = result->error();
+        return;
+    }
+    apply(session, heard, **result);
+}
+
+void stop(HeardUi& heard) {
+    retire(heard);
+    ++heard.job_number;
+    heard.state = Idle{};
+}
+
+}  // namespace kavro_editor::editor::captions::heard

@@ -1,0 +1,248 @@
+// Automatic captions from the speech: the Auto captions page asks, listens on a job with the user's whisper model
+// (here the weightless test model, over speech made with espeak-ng) and writes the heard words as one step; a
+// missing model is said with where it goes; Stop leaves the project as it was. Below the page, `collect` on
+// messages sent by hand.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../../kavro-speech/tests/whisper_model.h"
+#include "../session/tests/support/own_session.h"
+#include "editor_fixture.h"
+#include "kavro_core/caption_words.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/captions/heard.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_os/folders.h"
+#include "kavro_os/process.h"
+#include "support/drive.h"
+#include "support/frames_until.h"
+
+namespace heard_gui_test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace cap = kavro_editor::editor::captions;
+namespace heard = kavro_editor::editor::captions::heard;
+using namespace kavro_editor;
+
+class AutoCaptions : public support::AppFrames {
+  protected:
+    kavro_speech::testing::TwoCores two_cores;
+    void SetUp() override { data = kavro_os::folders::fresh_temp_dir("kavro-heard"); }
+    void TearDown() override {
+        app.reset();
+        fs::remove_all(data);
+    }
+
+    // The weightless model that hears nothing, quickly, as the user's Fast model.
+    void place_model() {
+        const fs::path models = data / "data" / "models" / "whisper";
+        fs::create_directories(models);
+        kavro_speech::testing::write_weightless_whisper(models / "ggml-base-q5_1.bin",
+                                                        kavro_speech::testing::Decoding::EndsAtOnce);
+    }
+
+    // The ten-second project with its first cut's file made: a spoken sentence over a green picture.
+    void open() {
+        std::string project = editor_fixture::small_project("trip-1", "Trip");
+        const std::string first = R"("sourceUrl":"media/missing-one.mp4")";
+        project.replace(project.find(first), first.size(), first + R"(,"localPath":"media/missing-one.mp4")");
+        editor_fixture::write_project(data / "projects", "trip-1", project);
+        const fs::path media = data / "projects" / "trip-1" / "media";
+        fs::create_directories(media);
+        const fs::path wav = data / "speech.wav";
+        const auto spoken = kavro_os::process::run_output(
+            {"espeak-ng", "-w", wav.string(), "Hello there. How are you today? We drove along the coast."}, 1 << 16);
+        ASSERT_TRUE(spoken && spoken->exit_code == 0) << "espeak-ng could not speak";
+        support::ffmpeg(media, "missing-one.mp4",
+                        {"-f", "lavfi", "-i", "color=c=green:size=160x90:rate=30:duration=4", "-i", wav.string(),
+                         "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-t", "4"});
+        start_on_store(data);
+        click("Trip", Role::Button);
+        for (int k = 0; k < 20000 && app->editor() == nullptr; ++k) {
+            step();
+        }
+        ASSERT_NE(app->editor(), nullptr);
+        state = app->editor();
+        step();
+        click("Captions");
+        step();
+        click("Auto captions");
+        step();
+    }
+    // The question's first sentence for the open project's length.
+    std::string question() const {
+        return "Listen to " + heard::duration_text(state->doc.project.duration) +
+               " of speech on this computer \u2014 free, nothing leaves it.";
+    }
+    [[nodiscard]] std::size_t steps() const { return state->editing.history.undo_steps().size(); }
+    heard::HeardUi& ui() { return state->captions_ui.heard; }
+    // Frames until the job has ended; whether it has.
+    bool ended() {
+        return support::frames_until([&] { step(); }, [&] { return !ui().busy() && !ui().running; });
+    }
+
+    fs::path data;
+    editor::EditorState* state = nullptr;
+};
+
+TEST_F(AutoCaptions, GenerateAsksThenListensOnAJobWithProgressAndSaysWhatItHeard) {
+    place_model();
+    ASSERT_NO_FATAL_FAILURE(open());
+    click("Generate", Role::Button);
+    step();
+    ASSERT_NE(node(question()), nullptr) << "the model is here: no word of where to put it";
+    const auto before = steps();
+    click("Listen", Role::Button);
+    EXPECT_TRUE(ui().busy());
+    bool listening = false;
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            step();
+            listening = listening || std::holds_alternative<heard::Listening>(ui().state);
+        },
+        [&] { return !ui().busy() && !ui().running; }));
+    EXPECT_TRUE(listening) << "the page showed the listening";
+    // This model ends every window at once: the speech runs through the whole path and nothing is heard.
+    EXPECT_EQ(ui().state, heard::HeardState(heard::Failure{heard::Problem::NoSpeech, {}}));
+    EXPECT_NE(node("No speech was heard in this video."), nullptr);
+    EXPECT_EQ(steps(), before) << "nothing heard: the track untouched";
+    EXPECT_FALSE(cap::settings_of(*state, 0).heard);
+}
+
+TEST_F(AutoCaptions, AMissingModelIsSaidWithWhereItGoesAndNothingChanges) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    const fs::path folder = data / "data" / "models" / "whisper";
+    click("Generate", Role::Button);
+    step();
+    EXPECT_NE(node(question() + " The speech model isn't on this computer yet: put ggml-base-q5_1.bin (60 MB) in " +
+                   folder.string() + "."),
+              nullptr);
+    const auto before = steps();
+    click("Listen", Role::Button);
+    ASSERT_TRUE(ended());
+    const std::string said =
+        "The speech model isn't on this computer: put ggml-base-q5_1.bin in " + folder.string() + ".";
+    EXPECT_EQ(ui().state, heard::HeardState(heard::Failure{heard::Problem::Message, said}));
+    EXPECT_NE(node(said), nullptr);
+    EXPECT_EQ(steps(), before);
+}
+
+TEST_F(AutoCaptions, StopLeavesTheProjectAsItWasAndANewJobStartsAtOnce) {
+    place_model();
+    ASSERT_NO_FATAL_FAILURE(open());
+    const auto before = steps();
+    click("Generate", Role::Button);
+    step();
+    click("Listen", Role::Button);
+    const auto job = ui().job_number;
+    click("Stop", Role::Button);
+    EXPECT_EQ(ui().state, heard::HeardState(heard::Idle{}));
+    EXPECT_GT(ui().job_number, job);
+    EXPECT_EQ(ui().running, nullptr);
+    // The stopped job's end reaches nothing.
+    for (int i = 0; i < 30; ++i) {
+        step();
+    }
+    EXPECT_EQ(steps(), before);
+    EXPECT_EQ(ui().state, heard::HeardState(heard::Idle{}));
+    // A stopped page takes a new start at once; while it runs, Generate asks nothing.
+    click("Generate", Role::Button);
+    step();
+    click("Listen", Role::Button);
+    EXPECT_TRUE(ui().busy());
+    click("Generate", Role::Button);
+    EXPECT_FALSE(std::holds_alternative<heard::Asking>(ui().state));
+    ASSERT_TRUE(ended());
+    EXPECT_FALSE(std::holds_alternative<heard::Idle>(ui().state));
+}
+
+// `collect` over messages put on a job's channel by hand, with no thread.
+class Collect : public session_support::OwnSession {
+  protected:
+    void SetUp() override {
+        folder = kavro_os::folders::fresh_temp_dir("kavro-collect");
+        start(20, folder);
+        h.running = std::make_unique<heard::Running>();
+        h.running->stop = std::make_shared<std::atomic<bool>>(false);
+        h.running->channel = std::make_shared<heard::MsgChannel>();
+        h.job_number = 3;
+        h.state = heard::Preparing{};
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    void put(std::uint64_t job, std::variant<heard::Listening, tl::expected<kavro_speech::Heard, heard::Failure>> m) {
+        ASSERT_TRUE(h.running->channel->send({job, std::move(m)}));
+    }
+    fs::path folder;
+    heard::HeardUi h;
+};
+
+TEST_F(Collect, ProgressOfTheCurrentJobOnlyThenTheLastResultWrittenIntoItsTrack) {
+    h.target = 0;
+    put(2, heard::Listening{50});
+    heard::collect(*s, h);
+    EXPECT_EQ(h.state, heard::HeardState(heard::Preparing{})) << "an older job's message is dropped";
+    put(3, heard::Listening{40});
+    heard::collect(*s, h);
+    EXPECT_EQ(h.state, heard::HeardState(heard::Listening{40}));
+    // Two results in one frame: the later one counts; duplicates, order and times stay exactly.
+    const kavro_speech::Heard first{"en", {{"first", 0, 1}}};
+    const kavro_speech::Heard later{"ur", {{"b", 0.5, 0.75}, {"b", 0.75, 1.25}, {"c", 2, 3}}};
+    put(3, first);
+    put(3, later);
+    heard::collect(*s, h);
+    EXPECT_EQ(h.state, heard::HeardState(heard::Done{"ur", 3}));
+    EXPECT_EQ(h.running, nullptr);
+    EXPECT_EQ(steps(), 1u);
+    EXPECT_EQ(last_label(), "Captions from the speech");
+    const auto settings = cap::settings_of(*s, 0);
+    EXPECT_TRUE(settings.on);
+    EXPECT_EQ(settings.template_id, "bold-pop");
+    EXPECT_FALSE(settings.edits);
+    const auto& words = settings.heard->as_object().at("words").as_array();
+    ASSERT_EQ(words.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto w = kavro_core::caption_words::stored_word_of(words[i]);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(std::string(w->text), later.words[i].text);
+        EXPECT_EQ(w->start, later.words[i].start);
+        EXPECT_EQ(w->end, later.words[i].end);
+    }
+}
+
+TEST_F(Collect, NothingHeardAndFailuresTouchNothing) {
+    const std::array<std::pair<tl::expected<kavro_speech::Heard, heard::Failure>, heard::Failure>, 2> cases{{
+        {kavro_speech::Heard{"en", {}}, heard::Failure{heard::Problem::NoSpeech, {}}},
+        {tl::make_unexpected(heard::Failure{heard::Problem::LocalFailed, {}}),
+         heard::Failure{heard::Problem::LocalFailed, {}}},
+    }};
+    for (const auto& [result, shown] : cases) {
+        SetUp();
+        put(3, result);
+        heard::collect(*s, h);
+        EXPECT_EQ(h.state, heard::HeardState(shown));
+        EXPECT_EQ(steps(), 0u);
+    }
+    EXPECT_EQ(heard::problem_text({heard::Problem::NoSpeech, {}}), "No speech was heard in this video.");
+    EXPECT_EQ(heard::problem_text({heard::Problem::LocalFailed, {}}),
+              "The speech couldn't be heard on this computer. Try again, or try Better.");
+}
+
+TEST(HeardWords, DurationTextsOfTheQuestion) {
+    const std::array<std::pair<double, std::string_view>, 6> cases{{
+        {245, "4:05"},
+        {750, "12:30"},
+        {600.4, "10:00"},
+        {-3, "0:00"},
+        {59.5, "1:00"},
+        {std::nan(""), "0:00"},
+    }};
+    for (const auto& [seconds, want] : cases) {
+        EXPECT_EQ(heard::duration_text(seconds), want) << seconds;
+    }
+}
+
+}  // namespace
+}  // namespace heard_gui_test
