@@ -461,12 +461,12 @@ static void player_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& 
         ui::pop_clip(ui);
         // The rulers come before the guide lines so that a press on a ruler is the ruler's even where a guide
         // line runs under it; the lines stop at the rulers.
-        player_tools::rulers(ui, ed, picture_area, picture, state);
+        player_tools::rulers(ui, ed, picture_area, picture, state.tools_ui, state);
         ui::push_clip(ui, player_tools::inside_rulers(picture_area, state.tools_ui));
-        player_tools::guide_lines(ui, picture, state);
+        player_tools::guide_lines(ui, picture, state.tools_ui, state);
         ui::pop_clip(ui);
         player_tools::scope_panel(ui, picture_area, state.tools_ui, state.player, state.playing);
-        player_tools::meters(ui, ed, picture_area, state);
+        player_tools::meters(ui, ed, picture_area, state.tools_ui, state.sound, state.playing, state.playhead);
         player_tools::pan_and_zoom(ui, picture_area, state);
         clip_tools::cards(ui, ed, fit, state);
     } else {
@@ -523,7 +523,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     }
     player_row::menus(ui, ed, *state);
     layouts::layout_menu(ui, host.prefs.prefs().night, *state, screen.height() - TOP_BAR);
-    project_settings::dialog(ui, ed, screen, *state);
+    project_settings::dialog(ui, ed, screen, *state, state->ps_draft, state->text_ui);
     attr_dialog::window(ui, ed, screen, *state);
     details::crop_window(ui, ed, screen, *state, state->details_ui.crop);
     details::trim_window(ui, ed, screen, *state, state->details_ui.trim);
@@ -533,7 +533,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     timelines::delete_ask(ui, ed, screen, *state);
     captions::tab::remove_ask(ui, ed, screen, *state, state->captions_ui);
     timelines::media_menu(ui, ed, *state, kavro_editor::prefs::edit_settings(host.prefs.prefs()).photo_seconds);
-    if (shortcuts::window(ui, ed, screen, *state)) {
+    if (shortcuts::window(ui, ed, screen, state->shortcuts_open)) {
         host.sheets.open_settings(account::SHORTCUTS_PAGE);
     }
     export_window::window(host, ui, screen);
@@ -542,7 +542,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     }
     // Whatever moved the playhead after the player was painted (the timeline, a menu) has its frame asked for now.
     player::follow(ui, *state);
-    project_settings::serve_picture(host, *state);
+    project_settings::serve_picture(host, *state, state->ps_draft);
     cover::serve_pick(host, *state, state->cover);
     details::serve_canvas_picture(host, *state, state->details_ui.canvas_picture);
     serve_requests(host);
