@@ -27,6 +27,7 @@
 #include "kavro_editor/editor/listen.h"
 #include "kavro_editor/editor/media.h"
 #include "kavro_editor/editor/panels.h"
+#include "kavro_editor/editor/playback.h"
 #include "kavro_editor/editor/player.h"
 #include "kavro_editor/editor/screen_layout.h"
 #include "kavro_editor/editor/session.h"
@@ -39,7 +40,7 @@ namespace kavro_editor::editor {
 
 using export_window::ExportWin;
 
-class EditorState : public Session, private SessionListener {
+class EditorState : public Session, public Playback, private SessionListener {
   public:
     /// Builds the state of project `id` from its opened document. `silent` opens no audio output. `files`: the
     /// document's media files when they were looked up already (`media::files_of`, off the UI thread); looked up
@@ -61,10 +62,8 @@ class EditorState : public Session, private SessionListener {
     void scrub_sound(double t);
     /// Ends the scrub sound once its time has passed (silent again unless playing). Called every frame.
     void end_scrub_sound();
-    /// Starts play from the playhead (from 0 when it is at the end).
-    void play();
-    /// Stops play.
-    void stop();
+    void play() override;
+    void stop() override;
     /// Plays the picture around cut `index`: from a second before its start (from 0 when that is the project's end)
     /// to a second after it, where play stops. Nothing for a cut that is not there.
     void play_around(std::size_t index);
@@ -176,7 +175,6 @@ class EditorState : public Session, private SessionListener {
     std::shared_ptr<LinkWork> link_work;
 
     // Playback and timeline view.
-    bool playing = false;
     bool played = false;
     bool looping = false;
     bool key_lanes = false;
@@ -184,7 +182,6 @@ class EditorState : public Session, private SessionListener {
     double play_from = 0;
     double shuttle = 0;
     std::optional<Instant> reverse_clock;
-    std::optional<double> stop_at;
     double zoom = 0;
     double scroll = 0;
     double view_width = 0;
