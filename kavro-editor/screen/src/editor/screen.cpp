@@ -193,7 +193,7 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
         } else if (state.media_view == 6) {
             bin_panel::bin_panel(host, ui, ed, content, state);
         } else if (state.media_view == 4) {
-            yours::kit_view(host, ui, ed, content, state);
+            yours::kit_view(host, ui, ed, content, state, state.yours_ui, state.text_ui);
         } else {
             all_media::panel(host, ui, ed, content, state);
         }
@@ -522,7 +522,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
         media_drag(host, ui, ed, screen, *state);
     }
     player_row::menus(ui, ed, *state);
-    layouts::layout_menu(ui, host.prefs.prefs().night, *state, screen.height() - TOP_BAR);
+    layouts::layout_menu(ui, host.prefs.prefs().night, *state, *state, screen.height() - TOP_BAR);
     project_settings::dialog(ui, ed, screen, *state, state->ps_draft, state->text_ui);
     attr_dialog::window(ui, ed, screen, *state);
     details::crop_window(ui, ed, screen, *state, state->details_ui.crop);
@@ -564,7 +564,7 @@ void serve_requests(const Services& host) {
     if (std::exchange(state->export_selection_request, false)) {
         export_window::open_selection(host);
     }
-    yours::take_colour_add(host, *state);
+    yours::take_colour_add(host, *state, state->yours_ui);
     all_media::serve(host, *state);
     text::serve_font_import(host, *state, state->text_ui);
     // A freeze frame read on its job becomes its step here.

@@ -40,7 +40,7 @@ namespace kavro_editor::editor {
 
 using export_window::ExportWin;
 
-class EditorState : public Session, public Playback, private SessionListener {
+class EditorState : public Session, public Playback, public ScreenLayout, private SessionListener {
   public:
     /// Builds the state of project `id` from its opened document. `silent` opens no audio output. `files`: the
     /// document's media files when they were looked up already (`media::files_of`, off the UI thread); looked up
@@ -131,8 +131,6 @@ class EditorState : public Session, public Playback, private SessionListener {
     Player player;
     PlayerUi player_ui;
     sound::Sound sound;
-    std::string layout = "studio";
-    std::vector<std::optional<layouts::SavedLayout>> saved_layouts;
     std::optional<cover::CoverWin> cover;  ///< the cover window, while open
     std::optional<TlDrag> timeline_drag;
     TransitionsUi transitions_ui;
@@ -189,11 +187,7 @@ class EditorState : public Session, public Playback, private SessionListener {
     std::uint8_t rail_tab = 0;
     bool silent = false;
 
-    // The editor screen.
-    std::optional<float> left_width;
-    std::optional<float> right_width;
-    std::optional<float> timeline_height;
-    std::optional<ui::Rect> layout_menu_at;
+    // The editor screen (the layout and panel sizes are `ScreenLayout`'s).
     std::uint8_t left_tab = 0;    ///< 0 Media … 10 Templates
     std::uint8_t media_view = 6;  ///< 0 Everything, 1 Favourites, 2 Processed, 3 Library, 4 Yours, 5 Link, 6 Import
     EdgeDrag edge_drag;
