@@ -92,7 +92,8 @@ float picture_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
         return inspector::cards::smooth(in, "frame", key, cx, cy, cw,
                                         [&](const ui::Ui& s, float sx, float sy, float sw) {
-                                            return frame_section(s, ed, state, target, values, sx, sy, sw);
+                                            return frame_section(s, ed, state, state.shift_step, state, state.pin_ui,
+                                                                 state.text_ui, target, values, sx, sy, sw);
                                         });
     });
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
@@ -102,7 +103,7 @@ float picture_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
             });
     });
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
-        return crop_section(in, ed, state, target, values, cx, cy, cw);
+        return crop_section(in, ed, state, state.shift_step, target, values, cx, cy, cw);
     });
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
         return colour::chroma_section(in, ed, state, target, values, cx, cy, cw);
@@ -127,7 +128,8 @@ float page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Tar
         return speed_page(ui, ed, state, target, x, y, width);
     }
     if (tab == "Motion") {
-        return motion_page(ui, ed, state, target, x, y, width);
+        return motion_page(ui, ed, state, state, state.details_ui.motion, state.anim_ui.prefs, state.media,
+                           state.shift_step, target, x, y, width);
     }
     if (tab == "Colour") {
         return colour::colour_tab(ui, ed, state, target, values, x, y, width);

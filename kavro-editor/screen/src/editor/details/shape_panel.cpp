@@ -386,7 +386,8 @@ float motion_card(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
                   float width) {
     const inspector::Colours c = kit_colours(ed);
     const float first = inspector::cards::begin(ui, x, y, width);
-    const float h = motion_page(ui, ed, state, target, x + 14, first, width - 28);
+    const float h = motion_page(ui, ed, state, state, state.details_ui.motion, state.anim_ui.prefs, state.media,
+                                state.shift_step, target, x + 14, first, width - 28);
     return inspector::cards::end(ui, c, first + h) - y;
 }
 

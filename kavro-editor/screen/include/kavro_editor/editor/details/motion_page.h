@@ -17,7 +17,13 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-class EditorState;
+class Playback;
+class Session;
+struct LibraryPrefs;
+}  // namespace kavro_editor::editor
+
+namespace kavro_editor::editor::media {
+class EditorMedia;
 }
 
 namespace kavro_editor::editor::details {
@@ -34,8 +40,11 @@ struct MotionUi {
     std::shared_ptr<motion_tiles::Shelf> tiles = motion_tiles::make_shelf();
 };
 
-/// The page of `target` at (x, y), `width` wide; the height used (0 when the target has no span on screen).
-float motion_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target, float x, float y,
-                  float width);
+/// The page of `target` at (x, y), `width` wide; the height used (0 when the target has no span on screen). `m` is
+/// the page's state, `prefs` the favourite and recent animations, `media` holds the clip thumbnails the tiles show,
+/// `shift_step` the steps of one Shift+arrow on a slider; a choice plays the stretch it affects through `playback`.
+float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Playback& playback, MotionUi& m,
+                  LibraryPrefs& prefs, media::EditorMedia& media, std::uint32_t shift_step, const Target& target,
+                  float x, float y, float width);
 
 }  // namespace kavro_editor::editor::details

@@ -16,6 +16,7 @@
 
 namespace kavro_editor::editor {
 class EditorState;
+class Session;
 }
 
 namespace kavro_editor::editor::details {
