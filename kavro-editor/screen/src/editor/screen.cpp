@@ -528,8 +528,8 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     details::crop_window(ui, ed, screen, *state, state->details_ui.crop);
     details::trim_window(ui, ed, screen, *state, state->details_ui.trim);
     cover::window(ui, ed, screen, *state, state->cover);
-    tracks_view::link_window(ui, ed, screen, *state);
-    tracks_view::delete_ask(ui, ed, screen, *state);
+    tracks_view::link_window(ui, ed, screen, *state, state->timeline_view);
+    tracks_view::delete_ask(ui, ed, screen, *state, state->timeline_view, state->captions_ui.track, state->lane_sizes);
     timelines::delete_ask(ui, ed, screen, *state);
     captions::tab::remove_ask(ui, ed, screen, *state, state->captions_ui);
     timelines::media_menu(ui, ed, *state, kavro_editor::prefs::edit_settings(host.prefs.prefs()).photo_seconds);
