@@ -107,6 +107,10 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     [[nodiscard]] PanelSizes panel_sizes() const {
         return {layout, left_width, right_width, timeline_height, saved_layouts};
     }
+    /// What the Motion page works with of this editor.
+    [[nodiscard]] details::MotionParts motion_parts() {
+        return {*this, details_ui.motion, anim_ui.prefs, media, shift_step};
+    }
     /// The editor settings of the timeline now.
     [[nodiscard]] EditorFlags editor_flags() const {
         return {editing.snapping,

@@ -128,8 +128,7 @@ float page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Tar
         return speed_page(ui, ed, state, target, x, y, width);
     }
     if (tab == "Motion") {
-        return motion_page(ui, ed, state, state, state.details_ui.motion, state.anim_ui.prefs, state.media,
-                           state.shift_step, target, x, y, width);
+        return motion_page(ui, ed, state, state.motion_parts(), target, x, y, width);
     }
     if (tab == "Colour") {
         return colour::colour_tab(ui, ed, state, target, values, x, y, width);

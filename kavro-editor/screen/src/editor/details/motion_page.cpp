@@ -239,10 +239,14 @@ float tile_grid(const ui::Ui& ui, const tokens::Ed& ed, const Session& state, co
 
 }  // namespace
 
-float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Playback& playback, MotionUi& m,
-                  LibraryPrefs& prefs, media::EditorMedia& media, std::uint32_t shift_step, const Target& target,
-                  float x, float y, float width) {
+float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MotionParts& parts,
+                  const Target& target, float x, float y, float width) {
     if (!animation_tab::on_screen(state, target)) return 0;
+    Playback& playback = parts.playback;
+    MotionUi& m = parts.page;
+    LibraryPrefs& prefs = parts.prefs;
+    media::EditorMedia& media = parts.media;
+    const std::uint32_t shift_step = parts.shift_step;
     m.tiles->pump(ui.gui());
     const float top = y;
     const auto side = static_cast<AnimSide>(std::min<std::uint8_t>(m.side, 3));

@@ -40,11 +40,17 @@ struct MotionUi {
     std::shared_ptr<motion_tiles::Shelf> tiles = motion_tiles::make_shelf();
 };
 
-/// The page of `target` at (x, y), `width` wide; the height used (0 when the target has no span on screen). `m` is
-/// the page's state, `prefs` the favourite and recent animations, `media` holds the clip thumbnails the tiles show,
-/// `shift_step` the steps of one Shift+arrow on a slider; a choice plays the stretch it affects through `playback`.
-float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Playback& playback, MotionUi& m,
-                  LibraryPrefs& prefs, media::EditorMedia& media, std::uint32_t shift_step, const Target& target,
-                  float x, float y, float width);
+/// What the Motion page works with beside the session, handed down by the panels that hold it.
+struct MotionParts {
+    Playback& playback;         ///< a choice plays the stretch it affects
+    MotionUi& page;             ///< the page's own state
+    LibraryPrefs& prefs;        ///< the favourite and recent animations
+    media::EditorMedia& media;  ///< the clip thumbnails the tiles show
+    std::uint32_t shift_step;   ///< slider steps of one Shift+arrow (the edit settings' "shiftStep")
+};
+
+/// The page of `target` at (x, y), `width` wide; the height used (0 when the target has no span on screen).
+float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MotionParts& parts,
+                  const Target& target, float x, float y, float width);
 
 }  // namespace kavro_editor::editor::details
