@@ -518,7 +518,9 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     timeline::timeline(ui.child("timeline"), ed, g.timeline, *state);
     edges(ui, g, screen, *state);
     file_drop(host, ui, ed, screen, g);
-    if (!transition_drag(ui, ed, screen, *state) && !effects::effect_drag(ui, ed, screen, *state)) {
+    if (!transition_drag(ui, ed, screen, *state, *state, state->transition_drag, state->timeline_view,
+                         state->transitions_ui.prefs) &&
+        !effects::effect_drag(ui, ed, screen, *state)) {
         media_drag(host, ui, ed, screen, *state);
     }
     player_row::menus(ui, ed, *state);

@@ -3,6 +3,7 @@
 // play stops by itself — without the rest of the editor screen. The editor state implements it over its player,
 // clocks and sound. For the UI thread.
 
+#include <cstddef>
 #include <optional>
 
 namespace kavro_editor::editor {
@@ -14,6 +15,9 @@ class Playback {
     virtual void play() = 0;
     /// Stops play.
     virtual void stop() = 0;
+    /// Plays the picture around cut `index`: from a second before its start (from 0 when that is the project's end)
+    /// to a second after it, where play stops. Nothing for a cut that is not there.
+    virtual void play_around(std::size_t index) = 0;
 
     /// Whether the preview plays.
     bool playing = false;

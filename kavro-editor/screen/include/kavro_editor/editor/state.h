@@ -64,9 +64,7 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     void end_scrub_sound();
     void play() override;
     void stop() override;
-    /// Plays the picture around cut `index`: from a second before its start (from 0 when that is the project's end)
-    /// to a second after it, where play stops. Nothing for a cut that is not there.
-    void play_around(std::size_t index);
+    void play_around(std::size_t index) override;
     /// The play button: pauses while playing, else plays from the playhead (from 0 at the end); clears the stop
     /// time and the shuttle either way.
     void play_pause();
