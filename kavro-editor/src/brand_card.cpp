@@ -8,7 +8,6 @@
 
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/dialogs.h"
-#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/yours.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"

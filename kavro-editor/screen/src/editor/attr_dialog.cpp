@@ -6,7 +6,7 @@
 
 #include "detail/interact.h"
 #include "kavro_core/attributes.h"
-#include "kavro_editor/editor/colour/colour_tab.h"
+#include "kavro_editor/editor/colour/kit.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/widgets.h"
@@ -112,7 +112,7 @@ bool tick(const ui::Ui& ui, const tokens::Ed& ed, std::string_view label, bool t
     return r.clicked;
 }
 
-void window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state) {
+void window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Session& state) {
     if (!state.attr_paste) return;
     const std::vector<std::string_view> offered = state.offered_attrs();
     std::vector<std::string_view> chosen = *state.attr_paste;

@@ -14,6 +14,7 @@
 #include "kavro_editor/editor/titles.h"
 #include "kavro_editor/editor/transition_previews.h"
 #include "kavro_editor/editor/transitions_tab.h"
+#include "kavro_editor/widgets.h"
 #include "kavro_render/frames.h"
 #include "kavro_text/live.h"
 #include "kavro_text/template_layers.h"

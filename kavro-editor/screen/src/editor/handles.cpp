@@ -320,7 +320,7 @@ void handles::handles(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& pi
         }
     }
     if (h.drag && r.dragged && p) {
-        const auto [x_guides, y_guides] = player_tools::ruler_lines(state, w, hh);
+        const auto [x_guides, y_guides] = player_tools::ruler_lines(state.tools_ui, w, hh);
         const Dragged d = drag_to(*h.drag, *p, w, hh, x_guides, y_guides);
         if (!unchanged(*h.drag, d.box)) {
             write(state, *h.drag, d.box);

@@ -6,7 +6,8 @@
 #include <array>
 #include <vector>
 
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/screen_layout.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/menu_panel.h"
 
 namespace kavro_editor::editor::layouts {
@@ -24,7 +25,7 @@ constexpr std::array<Named, 5> LAYOUTS = {{
     {"adjust", "Adjustment first"},
 }};
 
-void apply_sizes(EditorState& state, float area_height) {
+void apply_sizes(ScreenLayout& state, float area_height) {
     if (state.layout == "studio") {
         // Default differs from "Player first" and "Timeline first" only by its sizes, so choosing it puts the
         // default sizes back; otherwise it would change nothing that can be seen.
@@ -56,7 +57,7 @@ std::string_view label_of(std::string_view name) {
     return {};
 }
 
-void choose(EditorState& state, std::string_view name, float area_height) {
+void choose(ScreenLayout& state, std::string_view name, float area_height) {
     if (!is_layout(name)) {
         return;
     }
@@ -64,14 +65,14 @@ void choose(EditorState& state, std::string_view name, float area_height) {
     apply_sizes(state, area_height);
 }
 
-void reset(EditorState& state, float area_height) {
+void reset(ScreenLayout& state, float area_height) {
     state.left_width.reset();
     state.right_width.reset();
     state.timeline_height.reset();
     apply_sizes(state, area_height);
 }
 
-bool use_slot(EditorState& state, std::size_t slot) {
+bool use_slot(ScreenLayout& state, std::size_t slot) {
     if (slot >= state.saved_layouts.size() || !state.saved_layouts[slot] ||
         !is_layout(state.saved_layouts[slot]->layout)) {
         return false;
@@ -84,7 +85,7 @@ bool use_slot(EditorState& state, std::size_t slot) {
     return true;
 }
 
-void save_slot(EditorState& state, std::size_t slot) {
+void save_slot(ScreenLayout& state, std::size_t slot) {
     if (slot >= SLOTS) {
         return;
     }
@@ -92,7 +93,7 @@ void save_slot(EditorState& state, std::size_t slot) {
     state.saved_layouts[slot] = SavedLayout{state.layout, state.left_width, state.right_width, state.timeline_height};
 }
 
-void layout_menu(const ui::Ui& ui, bool night, EditorState& state, float area_height) {
+void layout_menu(const ui::Ui& ui, bool night, ScreenLayout& state, Session& session, float area_height) {
     if (!state.layout_menu_at) {
         return;
     }
@@ -134,7 +135,7 @@ void layout_menu(const ui::Ui& ui, bool night, EditorState& state, float area_he
             use_slot(state, i - FIRST_SLOT);
         } else if (i < RESET) {
             save_slot(state, i - FIRST_SAVE);
-            state.say(fmt::format("Saved as Layout {}", i - FIRST_SAVE + 1));
+            session.say(fmt::format("Saved as Layout {}", i - FIRST_SAVE + 1));
         } else {
             reset(state, area_height);
         }

@@ -10,8 +10,8 @@
 
 #include <fmt/format.h>
 
+#include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/player_tools.h"
-#include "kavro_editor/editor/state.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/widgets.h"
 
@@ -53,12 +53,11 @@ double now_ms() {
 }
 
 // The time the meters read: the sound actually played while the output plays, else the playhead.
-double meter_time(EditorState& state) {
-    auto& sound = state.sound;
-    if (state.playing && sound.streaming() && sound.ready() && sound.sounding.load()) {
+double meter_time(const sound::Sound& sound, bool playing, double playhead) {
+    if (playing && sound.streaming() && sound.ready() && sound.sounding.load()) {
         return sound.position.load() / sound.sample_rate();
     }
-    return state.playhead;
+    return playhead;
 }
 
 void meter_column(const ui::Ui& ui, const tokens::Ed& ed, float x, float top, float bottom, double level, double peak,
@@ -125,13 +124,13 @@ bool on_meters(const ui::Rect& area, const ToolsUi& tools, std::pair<float, floa
     return p.meter.contains(at.first, at.second) || p.panel.contains(at.first, at.second);
 }
 
-void meters(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
-    ToolsUi& tools = state.tools_ui;
+void meters(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, ToolsUi& tools, sound::Sound& sound,
+            bool playing, double playhead) {
     if (!tools.meters_on) {
         return;
     }
-    const double t = meter_time(state);
-    const auto peaks = state.sound.peaks(t, 0.05);
+    const double t = meter_time(sound, playing, playhead);
+    const auto peaks = sound.peaks(t, 0.05);
     tools.meter = core::step_meter(tools.meter, peaks, now_ms());
     const core::MeterState& m = tools.meter;
 
@@ -150,7 +149,7 @@ void meters(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Editor
         tools.meter = core::cleared_clip(tools.meter);
     }
 
-    const LoudnessRows rows = loudness_rows(state.sound.loudness(t));
+    const LoudnessRows rows = loudness_rows(sound.loudness(t));
     const ui::Rect& panel = at.panel;
     ui::fill_rect(ui, panel, ui::Color{0, 0, 0, 170}, 6);
     static constexpr std::array<std::string_view, 4> LABELS = {"Momentary", "Short-term", "Integrated", "True peak"};
@@ -177,7 +176,7 @@ void meters(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Editor
                     "−1 dBTP.");
     }
 
-    bool moving = state.playing;
+    bool moving = playing;
     for (const double level : m.levels) moving = moving || level > FLOOR_DB;
     if (moving) {
         // The bars fall smoothly after play stops.

@@ -11,8 +11,9 @@
 #include <fmt/format.h>
 
 #include "kavro_core/frames.h"
+#include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/player_tools.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/widgets.h"
 
@@ -65,7 +66,7 @@ double dragged_fraction(double offset, double span) {
 
 }  // namespace
 
-std::pair<double, double> frame_px(const EditorState& state) {
+std::pair<double, double> frame_px(const Session& state) {
     namespace fr = kavro_core::frames;
     const auto [w, h] = fr::picture_size(fr::project_short_side(state.doc.project.options.quality), state.doc.frame());
     return {static_cast<double>(w), static_cast<double>(h)};
@@ -114,9 +115,8 @@ std::optional<double> guide_fraction(double offset, double span) {
     return std::floor(f * 10000 + 0.5) / 10000;
 }
 
-std::pair<std::vector<double>, std::vector<double>> ruler_lines(const EditorState& state, double width, double height) {
+std::pair<std::vector<double>, std::vector<double>> ruler_lines(const ToolsUi& tools, double width, double height) {
     std::pair<std::vector<double>, std::vector<double>> out;
-    const ToolsUi& tools = state.tools_ui;
     if (!tools.ruler_guides_on) {
         return out;
     }
@@ -125,13 +125,13 @@ std::pair<std::vector<double>, std::vector<double>> ruler_lines(const EditorStat
     return out;
 }
 
-void rulers(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, const ui::Rect& picture, EditorState& state) {
-    ToolsUi& tools = state.tools_ui;
+void rulers(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, const ui::Rect& picture, ToolsUi& tools,
+            const Session& session) {
     if (!tools.rulers_on) {
         tools.ruler_drag.reset();
         return;
     }
-    const auto [px_w, px_h] = frame_px(state);
+    const auto [px_w, px_h] = frame_px(session);
     const ui::Rect top{area.min_x, area.min_y, area.max_x, area.min_y + BAND};
     const ui::Rect left{area.min_x, area.min_y, area.min_x + BAND, area.max_y};
     draw_ruler(ui, ed.track, ed.text_muted, top, 'x', picture, picture.width() / px_w);
@@ -193,13 +193,12 @@ ui::Rect inside_rulers(const ui::Rect& area, const ToolsUi& tools) {
     return {std::min(area.min_x + BAND, area.max_x), std::min(area.min_y + BAND, area.max_y), area.max_x, area.max_y};
 }
 
-void guide_lines(const ui::Ui& ui, const ui::Rect& picture, EditorState& state) {
-    ToolsUi& tools = state.tools_ui;
+void guide_lines(const ui::Ui& ui, const ui::Rect& picture, ToolsUi& tools, const Session& session) {
     if (!tools.ruler_guides_on || (tools.guides_x.empty() && tools.guides_y.empty())) {
         tools.guide_drag.reset();
         return;
     }
-    const auto [px_w, px_h] = frame_px(state);
+    const auto [px_w, px_h] = frame_px(session);
     const auto at = ui::pointer();
     // What the dragged guide does once every guide is drawn: take a new place, or go when let go off the picture.
     std::optional<double> moved;

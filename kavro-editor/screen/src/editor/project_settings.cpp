@@ -16,6 +16,7 @@
 #include "kavro_editor/editor/picture_import.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/text/colour.h"
+#include "kavro_editor/editor/text/panel.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/widgets.h"
 
@@ -55,7 +56,7 @@ constexpr std::array<Kind, 4> KINDS = {{{"black", "Black"}, {"color", "Colour"},
 std::string number(double v) { return fmt::format("{}", v); }
 
 // The canvas object the dialog shows: the draft's choice, else the project's.
-const json::Value* shown_canvas(const PsDraft& d, const EditorState& state) {
+const json::Value* shown_canvas(const PsDraft& d, const Session& state) {
     if (d.background) {
         return &*d.background;
     }
@@ -84,7 +85,7 @@ std::string_view kind_label(std::string_view key) {
 
 // A shape chosen by a chip or by "Use": without a canvas choice of the user, a shape other than the project's
 // own is fitted over a background.
-void take_shape(PsDraft& d, const EditorState& state, std::string_view value) {
+void take_shape(PsDraft& d, const Session& state, std::string_view value) {
     if (!d.canvas_touched && !state.doc.project.options.canvas) {
         d.fit = value != "original" && value != state.doc.frame();
     }
@@ -125,7 +126,7 @@ struct Grid {
 };
 
 // Preview of the shape and its summary.
-void shape_preview(const ui::Ui& ui, const tokens::Ed& ed, const Grid& g, const EditorState& state, const PsDraft& d) {
+void shape_preview(const ui::Ui& ui, const tokens::Ed& ed, const Grid& g, const Session& state, const PsDraft& d) {
     const float L = g.L;
     const float T = g.T;
     const std::string shown = d.shape == "original" ? state.doc.frame() : d.shape;
@@ -155,7 +156,7 @@ void name_row(const ui::Ui& ui, const tokens::Ed& ed, const Grid& g, PsDraft& d)
 }
 
 // Shape chips, four to a row.
-void shape_chips(const ui::Ui& ui, const tokens::Ed& ed, const Grid& g, const EditorState& state, PsDraft& d) {
+void shape_chips(const ui::Ui& ui, const tokens::Ed& ed, const Grid& g, const Session& state, PsDraft& d) {
     const float X = g.X;
     const float T = g.T;
     label(ui, ed, "Shape", X, T + 100);
@@ -178,7 +179,7 @@ void shape_chips(const ui::Ui& ui, const tokens::Ed& ed, const Grid& g, const Ed
 }
 
 // Custom shape, on the row at `Y`.
-void custom_row(const ui::Ui& ui, const tokens::Ed& ed, const Grid& g, float Y, const EditorState& state, PsDraft& d) {
+void custom_row(const ui::Ui& ui, const tokens::Ed& ed, const Grid& g, float Y, const Session& state, PsDraft& d) {
     const float X = g.X;
     const float F = g.F;
     label(ui, ed, "Custom", X, Y + 13);
@@ -205,14 +206,14 @@ void custom_row(const ui::Ui& ui, const tokens::Ed& ed, const Grid& g, float Y, 
 // none when the kind has no such row.
 std::optional<float> background_detail(const ui::Ui& ui, const tokens::Ed& ed, const Grid& g, float y,
                                        std::string_view kind, const kavro_core::canvas_setting::Setting& o,
-                                       EditorState& state, PsDraft& d) {
+                                       TextUi& text_ui, PsDraft& d) {
     const float X = g.X;
     const float F = g.F;
     if (kind == "color") {
         const std::string colour(o.color.value_or("#000000"));
         label(ui, ed, "Colour", X, y + 13);
-        const text::colour::ColourPick pick = text::colour::colour_box(
-            ui, ed, {F, y, F + 110, y + 26}, BACKGROUND_BOX, "Background colour", colour, state.text_ui, true);
+        const text::colour::ColourPick pick = text::colour::colour_box(ui, ed, {F, y, F + 110, y + 26}, BACKGROUND_BOX,
+                                                                       "Background colour", colour, text_ui, true);
         if (pick.kind != text::colour::ColourPick::Kind::None) {
             d.background = json::Object{{"background", "color"}, {"color", pick.hex}};
             d.canvas_touched = true;
@@ -248,7 +249,8 @@ std::optional<float> background_detail(const ui::Ui& ui, const tokens::Ed& ed, c
 }
 
 // Canvas and background, from the row at `Y` + 34; the top of the last row drawn.
-float canvas_rows(const ui::Ui& ui, const tokens::Ed& ed, const Grid& g, float Y, EditorState& state, PsDraft& d) {
+float canvas_rows(const ui::Ui& ui, const tokens::Ed& ed, const Grid& g, float Y, const Session& state, TextUi& text_ui,
+                  PsDraft& d) {
     const float X = g.X;
     const float F = g.F;
     float y = Y + 34;
@@ -283,7 +285,7 @@ float canvas_rows(const ui::Ui& ui, const tokens::Ed& ed, const Grid& g, float Y
             }
         }
     }
-    return background_detail(ui, ed, g, y + 34, kind, kavro_core::canvas_setting::setting_of(canvas), state, d)
+    return background_detail(ui, ed, g, y + 34, kind, kavro_core::canvas_setting::setting_of(canvas), text_ui, d)
         .value_or(y);
 }
 
@@ -315,18 +317,20 @@ void rate_rows(const ui::Ui& ui, const tokens::Ed& ed, const Grid& g, float y, P
 }
 
 // The rows of the card.
-void rows(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& card, EditorState& state, PsDraft& d) {
+void rows(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& card, const Session& state, TextUi& text_ui,
+          PsDraft& d) {
     const Grid g{card.min_x, card.min_y, card.max_x, card.min_x + 290, card.min_x + 370};
     shape_preview(ui, ed, g, state, d);
     name_row(ui, ed, g, d);
     shape_chips(ui, ed, g, state, d);
     const float Y = g.T + 258;
     custom_row(ui, ed, g, Y, state, d);
-    const float last = canvas_rows(ui, ed, g, Y, state, d);
+    const float last = canvas_rows(ui, ed, g, Y, state, text_ui, d);
     rate_rows(ui, ed, g, d.fit ? last + 34 : last + 38, d);
 }
 
-Asked card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state, PsDraft& d) {
+Asked card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, const Session& state, TextUi& text_ui,
+           PsDraft& d) {
     Asked asked;
     const float w = std::min(screen.width() - 40, 760.0f);
     const float h = std::min(screen.height() - 40, 590.0f);
@@ -345,7 +349,7 @@ Asked card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Edito
             .clicked) {
         asked.close = true;
     }
-    rows(ui, ed, card, state, d);
+    rows(ui, ed, card, state, text_ui, d);
 
     view::text(ui, widgets::LEFT_CENTER, "Shape and canvas change \u2014 one step you can undo", 400, ed.text_muted,
                card.min_x + 20, card.max_y - 36, 11);
@@ -394,39 +398,40 @@ std::optional<std::uint32_t> read_size(std::string_view text) {
     return v;
 }
 
-void dialog(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state) {
-    if (!state.ps_draft) {
+void dialog(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Session& session,
+            std::optional<PsDraft>& draft, TextUi& text_ui) {
+    if (!draft) {
         return;
     }
     // Escape first closes the background colour's popup, and only then the dialog.
-    const bool popup_open = state.text_ui.colour_pop && state.text_ui.colour_pop->id == BACKGROUND_BOX;
+    const bool popup_open = text_ui.colour_pop && text_ui.colour_pop->id == BACKGROUND_BOX;
     const ui::Ui area = ui::begin_floating(ui.gui(), "ed-ps-area", screen);
-    const Asked asked = card(area, ed, screen, state, *state.ps_draft);
+    const Asked asked = card(area, ed, screen, session, text_ui, *draft);
     ui::end_floating();
     const auto keys = ui.gui().window().pressed_keys();
     const bool escape = std::any_of(keys.begin(), keys.end(),
                                     [](const std::string& k) { return k == "Escape" || k.ends_with("+Escape"); });
     if (asked.save) {
-        PsDraft draft = std::move(*state.ps_draft);
-        state.ps_draft.reset();
-        state.save_project_settings(std::move(draft));
+        PsDraft taken = std::move(*draft);
+        draft.reset();
+        session.save_project_settings(std::move(taken));
     } else if (asked.close || (escape && !popup_open)) {
-        state.ps_draft.reset();
+        draft.reset();
     }
-    if (!state.ps_draft && state.text_ui.colour_pop && state.text_ui.colour_pop->id == BACKGROUND_BOX) {
-        state.text_ui.colour_pop.reset();  // its box is gone with the dialog
+    if (!draft && text_ui.colour_pop && text_ui.colour_pop->id == BACKGROUND_BOX) {
+        text_ui.colour_pop.reset();  // its box is gone with the dialog
     }
 }
 
-void serve_picture(const Services& host, EditorState& state) {
-    if (!state.ps_draft || !state.ps_draft->wants_picture) {
+void serve_picture(const Services& host, Session& session, std::optional<PsDraft>& draft) {
+    if (!draft || !draft->wants_picture) {
         return;
     }
-    state.ps_draft->wants_picture = false;
-    const auto picture = picture_import::pick_picture(host, state);
-    if (picture && state.ps_draft) {
-        state.ps_draft->background = json::Object{{"background", "image"}, {"image", *picture}};
-        state.ps_draft->canvas_touched = true;
+    draft->wants_picture = false;
+    const auto picture = picture_import::pick_picture(host, session);
+    if (picture && draft) {
+        draft->background = json::Object{{"background", "image"}, {"image", *picture}};
+        draft->canvas_touched = true;
     }
 }
 

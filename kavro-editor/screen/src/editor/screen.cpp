@@ -193,7 +193,7 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
         } else if (state.media_view == 6) {
             bin_panel::bin_panel(host, ui, ed, content, state);
         } else if (state.media_view == 4) {
-            yours::kit_view(host, ui, ed, content, state);
+            yours::kit_view(host, ui, ed, content, state, state.yours_ui, state.text_ui);
         } else {
             all_media::panel(host, ui, ed, content, state);
         }
@@ -461,12 +461,12 @@ static void player_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& 
         ui::pop_clip(ui);
         // The rulers come before the guide lines so that a press on a ruler is the ruler's even where a guide
         // line runs under it; the lines stop at the rulers.
-        player_tools::rulers(ui, ed, picture_area, picture, state);
+        player_tools::rulers(ui, ed, picture_area, picture, state.tools_ui, state);
         ui::push_clip(ui, player_tools::inside_rulers(picture_area, state.tools_ui));
-        player_tools::guide_lines(ui, picture, state);
+        player_tools::guide_lines(ui, picture, state.tools_ui, state);
         ui::pop_clip(ui);
         player_tools::scope_panel(ui, picture_area, state.tools_ui, state.player, state.playing);
-        player_tools::meters(ui, ed, picture_area, state);
+        player_tools::meters(ui, ed, picture_area, state.tools_ui, state.sound, state.playing, state.playhead);
         player_tools::pan_and_zoom(ui, picture_area, state);
         clip_tools::cards(ui, ed, fit, state);
     } else {
@@ -518,22 +518,24 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     timeline::timeline(ui.child("timeline"), ed, g.timeline, *state);
     edges(ui, g, screen, *state);
     file_drop(host, ui, ed, screen, g);
-    if (!transition_drag(ui, ed, screen, *state) && !effects::effect_drag(ui, ed, screen, *state)) {
+    if (!transition_drag(ui, ed, screen, *state, *state, state->transition_drag, state->timeline_view,
+                         state->transitions_ui.prefs) &&
+        !effects::effect_drag(ui, ed, screen, *state)) {
         media_drag(host, ui, ed, screen, *state);
     }
     player_row::menus(ui, ed, *state);
-    layouts::layout_menu(ui, host.prefs.prefs().night, *state, screen.height() - TOP_BAR);
-    project_settings::dialog(ui, ed, screen, *state);
+    layouts::layout_menu(ui, host.prefs.prefs().night, *state, *state, screen.height() - TOP_BAR);
+    project_settings::dialog(ui, ed, screen, *state, state->ps_draft, state->text_ui);
     attr_dialog::window(ui, ed, screen, *state);
     details::crop_window(ui, ed, screen, *state, state->details_ui.crop);
     details::trim_window(ui, ed, screen, *state, state->details_ui.trim);
     cover::window(ui, ed, screen, *state, state->cover);
-    tracks_view::link_window(ui, ed, screen, *state);
-    tracks_view::delete_ask(ui, ed, screen, *state);
+    tracks_view::link_window(ui, ed, screen, *state, state->timeline_view);
+    tracks_view::delete_ask(ui, ed, screen, *state, state->timeline_view, state->captions_ui.track, state->lane_sizes);
     timelines::delete_ask(ui, ed, screen, *state);
     captions::tab::remove_ask(ui, ed, screen, *state, state->captions_ui);
     timelines::media_menu(ui, ed, *state, kavro_editor::prefs::edit_settings(host.prefs.prefs()).photo_seconds);
-    if (shortcuts::window(ui, ed, screen, *state)) {
+    if (shortcuts::window(ui, ed, screen, state->shortcuts_open)) {
         host.sheets.open_settings(account::SHORTCUTS_PAGE);
     }
     export_window::window(host, ui, screen);
@@ -542,7 +544,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     }
     // Whatever moved the playhead after the player was painted (the timeline, a menu) has its frame asked for now.
     player::follow(ui, *state);
-    project_settings::serve_picture(host, *state);
+    project_settings::serve_picture(host, *state, state->ps_draft);
     cover::serve_pick(host, *state, state->cover);
     details::serve_canvas_picture(host, *state, state->details_ui.canvas_picture);
     serve_requests(host);
@@ -564,7 +566,7 @@ void serve_requests(const Services& host) {
     if (std::exchange(state->export_selection_request, false)) {
         export_window::open_selection(host);
     }
-    yours::take_colour_add(host, *state);
+    yours::take_colour_add(host, *state, state->yours_ui);
     all_media::serve(host, *state);
     text::serve_font_import(host, *state, state->text_ui);
     // A freeze frame read on its job becomes its step here.

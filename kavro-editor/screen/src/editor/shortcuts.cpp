@@ -45,8 +45,8 @@ ui::Rect card_rect(const ui::Rect& screen) {
     return {screen.center_x() - w / 2, screen.center_y() - h / 2, screen.center_x() + w / 2, screen.center_y() + h / 2};
 }
 
-bool window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state) {
-    if (!state.shortcuts_open) {
+bool window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, bool& open) {
+    if (!open) {
         return false;
     }
     const keymap::Keymap keys = keymap::current();
@@ -110,7 +110,7 @@ bool window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Edit
         beside = at && !card.contains(at->first, at->second);
     }
     if (closed || escape || beside || change.clicked) {
-        state.shortcuts_open = false;
+        open = false;
     }
     return change.clicked;
 }

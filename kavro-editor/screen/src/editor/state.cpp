@@ -17,10 +17,7 @@ double seconds_between(Instant from, Instant to) { return std::chrono::duration<
 
 EditorState::EditorState(std::string project_id, kavro_core::editor_doc::EditorDoc opened, bool no_audio,
                          std::optional<std::pair<media::Files, media::Files>> files)
-    : Session(std::move(project_id), std::move(opened)),
-      sound(no_audio),
-      saved_layouts(layouts::SLOTS),
-      silent(no_audio) {
+    : Session(std::move(project_id), std::move(opened)), sound(no_audio), silent(no_audio) {
     if (files) {
         media.take_files(doc.folder, std::move(*files));
     } else {

@@ -101,8 +101,7 @@ PopOutcome pop_rows(const ui::Ui& ui, const tokens::Ed& ed, std::string_view id,
     return out;
 }
 
-void toolbar_menus(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state) {
-    timeline::View& view = state.timeline_view;
+void toolbar_menus(const ui::Ui& ui, const tokens::Ed& ed, Session& state, timeline::View& view) {
     if (view.axis_menu) {
         const bool audio = state.editing.axis_audio;
         const std::array<Section, 1> sections = {
@@ -160,8 +159,9 @@ Answer confirm(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, c
     return no || escape_pressed(ui) ? Answer::No : Answer::None;
 }
 
-void delete_ask(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state) {
-    auto& ask = state.timeline_view.heads.delete_ask;
+void delete_ask(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Session& state, timeline::View& view,
+                std::size_t caption_track, std::map<std::string, std::string>& lane_sizes) {
+    auto& ask = view.heads.delete_ask;
     if (!ask) {
         return;
     }
@@ -181,12 +181,12 @@ void delete_ask(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, 
         return;
     }
     ask.reset();
-    if (answer == Answer::Yes && state.delete_track(row, state.captions_ui.track)) {
+    if (answer == Answer::Yes && state.delete_track(row, caption_track)) {
         const std::string_view prefix = row.kind == TrackId::Kind::Overlay ? "ov"
                                         : row.kind == TrackId::Kind::Music ? "mu"
                                                                            : "fx";
         if (row.kind != TrackId::Kind::Captions) {
-            state.lane_sizes = timeline::heads::sizes_after_delete(state.lane_sizes, prefix, row.lane);
+            lane_sizes = timeline::heads::sizes_after_delete(lane_sizes, prefix, row.lane);
         }
     }
 }
@@ -199,8 +199,7 @@ bool& link_flag(kavro_core::linkage::LinkKinds& k, std::size_t position) {
     return *flags[std::min<std::size_t>(position, 7)];
 }
 
-void link_window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state) {
-    timeline::View& view = state.timeline_view;
+void link_window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Session& state, timeline::View& view) {
     if (!view.link_window) {
         return;
     }

@@ -10,8 +10,9 @@
 #include "kavro_core/presets_folder.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/services.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/text/colour.h"
+#include "kavro_editor/editor/text/panel.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/os.h"
@@ -327,8 +328,7 @@ float file_section(const ui::Ui& ui, const tokens::Ed& ed, const theme::Palette&
 }
 
 // Carries out what the page asked for; every change reads the kit again on the next frame.
-void carry_out(const Services& host, EditorState& state, const kit::BrandKit& k, Asked asked) {
-    YoursUi& page = state.yours_ui;
+void carry_out(const Services& host, Session& state, YoursUi& page, const kit::BrandKit& k, Asked asked) {
     const kit::KitList listing = page.kit.value_or(kit::KitList{});
     const auto say_failure = [&](const auto& result) {
         if (!result) {
@@ -433,7 +433,7 @@ void show_brand_colours(const kit::KitList& listing) {
     text::colour::set_brand_colours(std::move(colours));
 }
 
-void take_colour_add(const Services& host, EditorState& state) {
+void take_colour_add(const Services& host, Session& state, YoursUi& page) {
     const auto hex = text::colour::take_brand_add();
     if (!hex) {
         return;
@@ -441,7 +441,7 @@ void take_colour_add(const Services& host, EditorState& state) {
     const kit::BrandKit k = kit_of(host.project.data_folder());
     const auto added = add_colour(k, *hex);
     state.say(added ? fmt::format("{} added to the brand kit", added->name) : without_stop(added.error().message));
-    refresh(state.yours_ui, k);
+    refresh(page, k);
 }
 
 kit::Said<kit::BrandColour> add_colour(const kit::BrandKit& k, std::string_view hex) {
@@ -526,7 +526,7 @@ std::optional<fs::path> named_copy(const kit::BrandKit& k, const kit::BrandFile&
     return copy;
 }
 
-bool use_brand_file(const Services& host, EditorState& state, const kit::BrandKit& k, const kit::BrandFile& file,
+bool use_brand_file(const Services& host, Session& state, const kit::BrandKit& k, const kit::BrandFile& file,
                     UsePlace place) {
     std::error_code ec;
     if (!fs::is_regular_file(kit::path_of(k, file), ec)) {
@@ -555,8 +555,8 @@ bool use_brand_file(const Services& host, EditorState& state, const kit::BrandKi
     return state.add_to_own_video({std::move(visual)}, at, photo);
 }
 
-void kit_view(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const Rect& rect, EditorState& state) {
-    YoursUi& page = state.yours_ui;
+void kit_view(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const Rect& rect, Session& state,
+              YoursUi& page, TextUi& text_ui) {
     const kit::BrandKit k = kit_of(host.project.data_folder());
     if (!page.kit) {
         refresh(page, k);
@@ -585,7 +585,7 @@ void kit_view(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, cons
     }
     y += 34 + 12;
     if (page.kit_chip <= 1) {
-        y += colours_section(scroll.ui, ed, p, page, state.text_ui, x, y, width, asked);
+        y += colours_section(scroll.ui, ed, p, page, text_ui, x, y, width, asked);
     }
     const bool own = kavro_core::model::is_own(state.doc.project);
     for (std::size_t n = 0; n < sections().size(); ++n) {
@@ -598,7 +598,7 @@ void kit_view(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, cons
     asked.reveal = head_button(scroll.ui, ed, "reveal", os::REVEAL_LABEL, "folder-open", x + width, y, true);
     y += 26 + 20;
     ui::end_scroll(y - scroll.top);
-    carry_out(host, state, k, std::move(asked));
+    carry_out(host, state, page, k, std::move(asked));
 }
 
 }  // namespace kavro_editor::editor::yours

@@ -22,11 +22,13 @@ void apply_pose(Layer& layer, const kavro_core::animation::ClipPose& pose,
 [[nodiscard]] bool animation_ready(std::string_view id);
 
 /// Animates a main-track cut's layer from the cut's kept keys (its "animation"), on the frames [first, end).
-void animate_cut(Layer& layer, const json::Kept& keys, const std::optional<kavro_core::looks::Transform>& transform,
-                 std::int64_t first, std::int64_t end, double frame, double rate, double W, double H);
+void animate_cut(Layer& layer, const kavro_core::json::Kept& keys,
+                 const std::optional<kavro_core::looks::Transform>& transform, std::int64_t first, std::int64_t end,
+                 double frame, double rate, double W, double H);
 
 /// Animates an overlay's media layer; the overlay spans start..end seconds on the timeline.
-void animate_overlay(Layer& layer, const json::Kept& keys, const std::optional<kavro_core::looks::Transform>& transform,
-                     double start, double end, double frame, double rate, double W, double H);
+void animate_overlay(Layer& layer, const kavro_core::json::Kept& keys,
+                     const std::optional<kavro_core::looks::Transform>& transform, double start, double end,
+                     double frame, double rate, double W, double H);
 
 }  // namespace kavro_render::plan

@@ -1,13 +1,13 @@
 #pragma once
 // The paste-attributes dialog: the copied attributes the picked clips can take as a tree of groups with ticks, the
-// keyframe timing when the chosen attributes hold keys, and the paste. Open while `EditorState::attr_paste` holds
+// keyframe timing when the chosen attributes hold keys, and the paste. Open while `SessionCore::attr_paste` holds
 // the ticked keys.
 
 #include <span>
 #include <string_view>
 #include <vector>
 
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 
@@ -35,6 +35,6 @@ bool tick(const ui::Ui& ui, const tokens::Ed& ed, std::string_view label, bool t
 
 /// Draws the dialog over `screen` while it is open; "Paste" pastes the ticked keys onto the picked clips as one
 /// step, "Cancel" or Escape close it.
-void window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state);
+void window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Session& state);
 
 }  // namespace kavro_editor::editor::attr_dialog

@@ -12,8 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kavro_core/overlays.h"
-#include "kavro_editor/editor/edit/editing.h"
+#include "kavro_editor/editor/demos_ui.h"
 #include "kavro_editor/ui.h"
 #include "kavro_text/registry.h"
 
@@ -23,9 +22,7 @@ struct Project;
 
 namespace kavro_editor::editor {
 class EditorState;
-using edit::Instant;
-using edit::Pick;
-}  // namespace kavro_editor::editor
+}
 
 namespace kavro_editor::editor::effects {
 
@@ -33,16 +30,6 @@ struct EffectTile;
 
 /// Seconds an effect preview moves before it rests on its first frame.
 inline constexpr double DEMO_LENGTH = 3;
-
-/// One effect tried in the player, started by a click on its tile.
-struct EffectDemo {
-    Pick pick;  ///< the selection when it started
-    std::string id;
-    std::string group;
-    std::string name;
-    std::optional<Instant> started;  ///< while it moves; cleared after `DEMO_LENGTH`
-    double at = 0;                   ///< the playhead when it started
-};
 
 /// Starts the preview of `tile` in the player, or ends it when it is the one shown (a second click). A tile that
 /// cannot be drawn on this computer says so and starts nothing. Playback stops first.
@@ -52,44 +39,12 @@ void demo_tile(EditorState& state, const EffectTile& tile);
 
 namespace kavro_editor::editor::transitions {
 
-/// One transition tried in the player: a pass holds side A for `HOLD_A` s, runs the transition over `length`
-/// and holds side B for `HOLD_B` s, then rests on side A.
-struct TransitionDemo {
-    Pick pick;
-    std::string id;
-    std::string name;
-    std::optional<Instant> started;  ///< while the pass runs
-    double length = 0.5;             ///< the transition's own length, seconds
-    double playhead = 0;             ///< the playhead when it started
-
-    static constexpr double HOLD_A = 0.4;
-    static constexpr double HOLD_B = 0.6;
-    /// Seconds into the running pass at `now`; 0 once it is over, which also clears `started`.
-    [[nodiscard]] double time(Instant now);
-    /// The transition's raw progress (0 … 1, before its easing) `t` seconds into a pass.
-    [[nodiscard]] double progress(double t) const;
-};
-
 /// Starts the preview of transition `id` (named `name`, `length` seconds long), or ends it when it is shown.
 void demo_tile(EditorState& state, std::string_view id, std::string_view name, double length);
 
 }  // namespace kavro_editor::editor::transitions
 
 namespace kavro_editor::editor::text::demo {
-
-/// A new title in a style or look played once in the player before it is added.
-struct TextDemo {
-    Pick pick;
-    std::string key;    ///< what it shows ("default", "look:{id}", "style:{id}" …); the same key again stops it
-    std::string label;  ///< its name in the player's title
-    std::vector<kavro_core::overlays::Overlay> layers;  ///< timed from 0, on lanes from 0
-    std::optional<Instant> started;                     ///< while it plays; cleared once it played through
-    double length = 3;
-    double at = 0;
-
-    /// The layers moved onto the lanes from `top` up and in time to `at`.
-    [[nodiscard]] std::vector<kavro_core::overlays::Overlay> placed(std::uint64_t top) const;
-};
 
 /// Seconds a title or a look plays.
 inline constexpr double TITLE_LENGTH = 3;

@@ -17,6 +17,7 @@
 
 namespace kavro_editor::editor {
 class EditorState;
+class Session;
 struct ToolsUi;
 }  // namespace kavro_editor::editor
 
@@ -68,7 +69,7 @@ void scope_panel(const ui::Ui& ui, const ui::Rect& player, ToolsUi& tools, playe
 
 /// The frame's size in pixels the rulers measure: 1080 (720 for a 720p project) on the short side, the long side
 /// from the frame shape, even.
-[[nodiscard]] std::pair<double, double> frame_px(const EditorState& state);
+[[nodiscard]] std::pair<double, double> frame_px(const Session& session);
 
 /// A ruler tick: its place in points from the band's start, its value in frame pixels, and whether it is a major
 /// (labelled) tick.
@@ -86,15 +87,17 @@ struct RulerTick {
 [[nodiscard]] std::optional<double> guide_fraction(double offset, double span);
 /// The guide lines in picture points for snapping a layer to (vertical ones' x, horizontal ones' y); none while
 /// the guides are off.
-[[nodiscard]] std::pair<std::vector<double>, std::vector<double>> ruler_lines(const EditorState& state, double width,
+[[nodiscard]] std::pair<std::vector<double>, std::vector<double>> ruler_lines(const ToolsUi& tools, double width,
                                                                               double height);
 
-/// The rulers along the top and left edges of `area`, measuring `picture`; dragging out of one drops a guide.
-void rulers(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, const ui::Rect& picture, EditorState& state);
+/// The rulers along the top and left edges of `area`, measuring `picture` in the frame pixels of the session's
+/// project; dragging out of one drops a guide.
+void rulers(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, const ui::Rect& picture, ToolsUi& tools,
+            const Session& session);
 /// The part of `area` the rulers leave uncovered (all of it while they are hidden).
 [[nodiscard]] ui::Rect inside_rulers(const ui::Rect& area, const ToolsUi& tools);
 /// The guide lines over `picture`; a guide dragged off the picture goes.
-void guide_lines(const ui::Ui& ui, const ui::Rect& picture, EditorState& state);
+void guide_lines(const ui::Ui& ui, const ui::Rect& picture, ToolsUi& tools, const Session& session);
 
 /// How a loudness value is coloured.
 enum class Tone : std::uint8_t { White, Green, Amber, Red, Muted };
@@ -111,8 +114,10 @@ struct LoudnessRows {
 [[nodiscard]] LoudnessRows loudness_rows(const sound::Loudness& loudness);
 
 /// The sound meters over the right edge of `area` (while they are switched on): the peak meter of the soundtrack,
-/// whose clip lights a click clears, and the loudness panel beside it.
-void meters(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state);
+/// whose clip lights a click clears, and the loudness panel beside it. They show the mix at the samples the output
+/// took while `playing`, else at `playhead`.
+void meters(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, ToolsUi& tools, sound::Sound& sound,
+            bool playing, double playhead);
 /// Whether `at` lies on the meter or the loudness panel of a player `area` (never while they are hidden).
 [[nodiscard]] bool on_meters(const ui::Rect& area, const ToolsUi& tools, std::pair<float, float> at);
 

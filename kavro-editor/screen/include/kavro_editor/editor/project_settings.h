@@ -1,18 +1,20 @@
 #pragma once
-// The project settings dialog: a modal card over the editor that edits the draft `EditorState::ps_draft` (name,
-// shape, canvas, resolution, frame rate) and hands it to `EditorState::save_project_settings` on "Save changes".
+// The project settings dialog: a modal card over the editor that edits the open project's settings draft (name,
+// shape, canvas, resolution, frame rate) and hands it to `Session::save_project_settings` on "Save changes".
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/ps_draft.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
 struct Services;
-}
+struct TextUi;
+}  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::project_settings {
 
@@ -22,12 +24,13 @@ bool pill(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, std::str
 /// A typed size: white space trimmed, an optional "+", then digits only, within 32 bits; none otherwise.
 [[nodiscard]] std::optional<std::uint32_t> read_size(std::string_view text);
 
-/// The dialog for the current draft over `screen`; does nothing without one. Save takes the draft out and applies
-/// it; a close drops it; otherwise the edited draft stays for the next frame.
-void dialog(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state);
+/// The dialog for the current draft over `screen`; does nothing without one. `text_ui` holds its colour box's pop-up.
+/// Save takes the draft out and applies it; a close drops it; otherwise the edited draft stays for the next frame.
+void dialog(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Session& session,
+            std::optional<PsDraft>& draft, TextUi& text_ui);
 
 /// Serves the draft's request for a background picture: asks for one, reads it into the media bin and, when it is
 /// a usable picture and the dialog is still open, makes it the canvas background.
-void serve_picture(const Services& host, EditorState& state);
+void serve_picture(const Services& host, Session& session, std::optional<PsDraft>& draft);
 
 }  // namespace kavro_editor::editor::project_settings

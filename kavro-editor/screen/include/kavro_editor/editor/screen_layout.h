@@ -1,6 +1,6 @@
 #pragma once
-// The editor screen's layout values: the panel sizes and saved layouts, the timeline's row and waveform sizes, the
-// editor settings kept in the preferences, and the timeline's zoom limits.
+// The editor screen's layout values: the layout in use with its panel sizes and saved layouts, the timeline's row and
+// waveform sizes, the editor settings kept in the preferences, and the timeline's zoom limits.
 
 #include <cstdint>
 #include <map>
@@ -11,6 +11,7 @@
 #include "kavro_core/guides.h"
 #include "kavro_core/linkage.h"
 #include "kavro_editor/editor/layouts.h"
+#include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
 
@@ -30,6 +31,18 @@ struct PanelSizes {
     std::optional<float> timeline;
     std::vector<std::optional<layouts::SavedLayout>> slots;
     bool operator==(const PanelSizes&) const = default;
+};
+
+/// The layout in use on the editor screen, its panel sizes (none: the layout's default), the saved layout slots and
+/// the layout menu while it is open. Part of the editor state; the layout functions take only this.
+struct ScreenLayout {
+    std::string layout = "studio";
+    std::vector<std::optional<layouts::SavedLayout>> saved_layouts =
+        std::vector<std::optional<layouts::SavedLayout>>(layouts::SLOTS);
+    std::optional<float> left_width;
+    std::optional<float> right_width;
+    std::optional<float> timeline_height;
+    std::optional<ui::Rect> layout_menu_at;  ///< under this rectangle while the layout menu is open
 };
 
 /// Sizes of the timeline rows and waveforms.

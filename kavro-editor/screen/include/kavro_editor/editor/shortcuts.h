@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "kavro_editor/editor/keymap.h"
-#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 
@@ -34,9 +33,9 @@ struct Masonry {
 /// The card's rectangle on a screen: at most 720 × 600, and 40 less than the screen on each axis, centred.
 [[nodiscard]] ui::Rect card_rect(const ui::Rect& screen);
 
-/// Draws the window while `state.shortcuts_open` is on; closes it on the close button, a click beside the card,
+/// Draws the window while `open` is on; closes it on the close button, a click beside the card,
 /// Escape, or "Change shortcuts". True in the frame "Change shortcuts" was pressed (the caller opens the place
 /// where keys are changed).
-bool window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state);
+bool window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, bool& open);
 
 }  // namespace kavro_editor::editor::shortcuts

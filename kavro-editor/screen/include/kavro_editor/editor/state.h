@@ -27,6 +27,7 @@
 #include "kavro_editor/editor/listen.h"
 #include "kavro_editor/editor/media.h"
 #include "kavro_editor/editor/panels.h"
+#include "kavro_editor/editor/playback.h"
 #include "kavro_editor/editor/player.h"
 #include "kavro_editor/editor/screen_layout.h"
 #include "kavro_editor/editor/session.h"
@@ -39,7 +40,7 @@ namespace kavro_editor::editor {
 
 using export_window::ExportWin;
 
-class EditorState : public Session, private SessionListener {
+class EditorState : public Session, public Playback, public ScreenLayout, private SessionListener {
   public:
     /// Builds the state of project `id` from its opened document. `silent` opens no audio output. `files`: the
     /// document's media files when they were looked up already (`media::files_of`, off the UI thread); looked up
@@ -61,13 +62,9 @@ class EditorState : public Session, private SessionListener {
     void scrub_sound(double t);
     /// Ends the scrub sound once its time has passed (silent again unless playing). Called every frame.
     void end_scrub_sound();
-    /// Starts play from the playhead (from 0 when it is at the end).
-    void play();
-    /// Stops play.
-    void stop();
-    /// Plays the picture around cut `index`: from a second before its start (from 0 when that is the project's end)
-    /// to a second after it, where play stops. Nothing for a cut that is not there.
-    void play_around(std::size_t index);
+    void play() override;
+    void stop() override;
+    void play_around(std::size_t index) override;
     /// The play button: pauses while playing, else plays from the playhead (from 0 at the end); clears the stop
     /// time and the shuttle either way.
     void play_pause();
@@ -108,6 +105,10 @@ class EditorState : public Session, private SessionListener {
     [[nodiscard]] PanelSizes panel_sizes() const {
         return {layout, left_width, right_width, timeline_height, saved_layouts};
     }
+    /// What the Motion page works with of this editor.
+    [[nodiscard]] details::MotionParts motion_parts() {
+        return {*this, details_ui.motion, anim_ui.prefs, media, shift_step};
+    }
     /// The editor settings of the timeline now.
     [[nodiscard]] EditorFlags editor_flags() const {
         return {editing.snapping,
@@ -132,8 +133,6 @@ class EditorState : public Session, private SessionListener {
     Player player;
     PlayerUi player_ui;
     sound::Sound sound;
-    std::string layout = "studio";
-    std::vector<std::optional<layouts::SavedLayout>> saved_layouts;
     std::optional<cover::CoverWin> cover;  ///< the cover window, while open
     std::optional<TlDrag> timeline_drag;
     TransitionsUi transitions_ui;
@@ -176,7 +175,6 @@ class EditorState : public Session, private SessionListener {
     std::shared_ptr<LinkWork> link_work;
 
     // Playback and timeline view.
-    bool playing = false;
     bool played = false;
     bool looping = false;
     bool key_lanes = false;
@@ -184,7 +182,6 @@ class EditorState : public Session, private SessionListener {
     double play_from = 0;
     double shuttle = 0;
     std::optional<Instant> reverse_clock;
-    std::optional<double> stop_at;
     double zoom = 0;
     double scroll = 0;
     double view_width = 0;
@@ -192,11 +189,7 @@ class EditorState : public Session, private SessionListener {
     std::uint8_t rail_tab = 0;
     bool silent = false;
 
-    // The editor screen.
-    std::optional<float> left_width;
-    std::optional<float> right_width;
-    std::optional<float> timeline_height;
-    std::optional<ui::Rect> layout_menu_at;
+    // The editor screen (the layout and panel sizes are `ScreenLayout`'s).
     std::uint8_t left_tab = 0;    ///< 0 Media … 10 Templates
     std::uint8_t media_view = 6;  ///< 0 Everything, 1 Favourites, 2 Processed, 3 Library, 4 Yours, 5 Link, 6 Import
     EdgeDrag edge_drag;

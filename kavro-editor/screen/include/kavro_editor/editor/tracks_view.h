@@ -4,6 +4,7 @@
 // a popup open from frame to frame and closes it on a chosen row or when it is dismissed.
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,7 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/timeline/drag.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 
@@ -52,8 +54,8 @@ PopOutcome pop_rows(const ui::Ui& ui, const tokens::Ed& ed, std::string_view id,
                     float x, float y);
 
 /// The toolbar's preview-axis menu ("Preview video only" / "Preview video and audio") and linkage menu ("Linkage
-/// settings…", own projects only) while they are open; runs the chosen row.
-void toolbar_menus(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state);
+/// settings…", own projects only) while they are open in the timeline's `view`; runs the chosen row.
+void toolbar_menus(const ui::Ui& ui, const tokens::Ed& ed, Session& state, timeline::View& view);
 
 /// A confirmation card of the editor: its area's id, its width, title and body, and the ids of its two buttons.
 struct Confirm {
@@ -72,8 +74,10 @@ enum class Answer : std::uint8_t { None, No, Yes };
 Answer confirm(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, const Confirm& card);
 
 /// "Delete this track?" over `screen` while a row's deletion waits; "Delete" deletes the row with its clips (one
-/// step), and the lane sizes of the lanes above move down with them.
-void delete_ask(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state);
+/// step), and the lane sizes of the lanes above move down with them. The row waiting is `view`'s; `caption_track`
+/// the caption track shown.
+void delete_ask(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Session& state, timeline::View& view,
+                std::size_t caption_track, std::map<std::string, std::string>& lane_sizes);
 
 /// The labels of the eight link switches, in the order of `LinkKinds`.
 [[nodiscard]] std::span<const std::string_view> link_labels();
@@ -82,6 +86,6 @@ void delete_ask(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, 
 
 /// The linkage settings window over `screen` while it is open: eight switches of what follows the main track.
 /// A flipped switch applies at once (not an edit: no undo step); "Done" or Escape closes the window.
-void link_window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state);
+void link_window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Session& state, timeline::View& view);
 
 }  // namespace kavro_editor::editor::tracks_view

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "kavro_editor/editor/demos.h"
+#include "kavro_editor/editor/demos_ui.h"
 #include "kavro_editor/editor/effects/previews.h"
 #include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/transition_previews.h"

@@ -20,7 +20,8 @@ struct Services;
 }
 
 namespace kavro_editor::editor {
-class EditorState;
+class Session;
+struct TextUi;
 }  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::yours {
@@ -55,7 +56,7 @@ void refresh(YoursUi& ui, const kit::BrandKit& kit);
 void show_brand_colours(const kit::KitList& listing);
 /// Adds the colour a colour popup asked to add to the brand kit, says how it went and reads the kit again. Called
 /// by the editor screen every frame; does nothing when no colour is waiting.
-void take_colour_add(const Services& host, EditorState& state);
+void take_colour_add(const Services& host, Session& session, YoursUi& page);
 
 /// Adds `hex` (white space trimmed) as a new colour named "Colour {n}", n the first free number from the count + 1.
 [[nodiscard]] kit::Said<kit::BrandColour> add_colour(const kit::BrandKit& kit, std::string_view hex);
@@ -75,10 +76,11 @@ void take_colour_add(const Services& host, EditorState& state);
 /// Uses a picture, background or video of the kit in the open project: read into the project's media like a
 /// picked file, then put at the start or end of the main track of an own-footage project, or (default, other
 /// projects) onto the selected cut. True when the project changed; what went wrong is said in the editor.
-bool use_brand_file(const Services& host, EditorState& state, const kit::BrandKit& kit, const kit::BrandFile& file,
+bool use_brand_file(const Services& host, Session& session, const kit::BrandKit& kit, const kit::BrandFile& file,
                     UsePlace place);
 
-/// Draws the page in `rect` (scrolling) and carries out what was clicked.
-void kit_view(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state);
+/// Draws the page in `rect` (scrolling) and carries out what was clicked; `text_ui` holds the colour popups.
+void kit_view(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& session,
+              YoursUi& page, TextUi& text_ui);
 
 }  // namespace kavro_editor::editor::yours

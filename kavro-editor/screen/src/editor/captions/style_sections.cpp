@@ -13,7 +13,7 @@
 #include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/captions/details.h"
 #include "kavro_editor/editor/captions/panel.h"
-#include "kavro_editor/editor/colour/colour_tab.h"
+#include "kavro_editor/editor/colour/kit.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/view.h"

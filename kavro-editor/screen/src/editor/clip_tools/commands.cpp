@@ -71,20 +71,22 @@ void add_commands(commands::Table& table, EditorState& state) {
             [](EditorState& s, const details::Target& t) { return speed_tab::reverse_clip(s, s.reverse_job, t); });
     // The clip menu's Auto adjust: the same reading of the clip's pictures as the Adjust card's button, on its job;
     // an adjustment layer's reads the pictures under it.
-    table.add(
-        {"autoAdjust", "Auto adjust", {}, [&state](Session& s, const commands::Args& a) {
-             const std::size_t before = s.messages.size();
-             if (a.target != nullptr && a.target->kind == menus::MenuTarget::Kind::Effect) {
-                 return commands::checked(s, before, "Auto adjust", colour::auto_adjust_under(state, a.target->id));
-             }
-             const auto target = clip_for(state, a);
-             if (!target) {
-                 return s.refuse("Select a clip first.");
-             }
-             auto& looks = state.details_ui.colour.looks;
-             if (!looks) looks = std::make_shared<look_work::LookWork>();
-             return commands::checked(s, before, "Auto adjust", looks->auto_adjust(state, {*target}, "Auto adjust"));
-         }});
+    table.add({"autoAdjust", "Auto adjust", {}, [&state](Session& s, const commands::Args& a) {
+                   const std::size_t before = s.messages.size();
+                   if (a.target != nullptr && a.target->kind == menus::MenuTarget::Kind::Effect) {
+                       return commands::checked(
+                           s, before, "Auto adjust",
+                           colour::auto_adjust_under(state, state.details_ui.colour.looks, a.target->id));
+                   }
+                   const auto target = clip_for(state, a);
+                   if (!target) {
+                       return s.refuse("Select a clip first.");
+                   }
+                   auto& looks = state.details_ui.colour.looks;
+                   if (!looks) looks = std::make_shared<look_work::LookWork>();
+                   return commands::checked(s, before, "Auto adjust",
+                                            looks->auto_adjust(state, {*target}, "Auto adjust"));
+               }});
     add_row(table, state, "savePreset", "Save preset", save_preset_of, item_for);
     // Compound clips work on the pick, which the menu's click made; the menu's rows carry the cut's index.
     for (const auto& [id, label, step] :

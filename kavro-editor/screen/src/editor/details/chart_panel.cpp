@@ -11,10 +11,13 @@
 #include "kavro_editor/editor/charts/edits.h"
 #include "kavro_editor/editor/details/font_list.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/details/motion_page.h"
 #include "kavro_editor/editor/details/shape_panel.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/stickers/ui.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/text/font_import.h"
+#include "kavro_editor/editor/text/panel.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/inspector/cards.h"
@@ -159,8 +162,9 @@ class ChartTable {
 
 // The chart's looks: title, colour theme, data labels, background, font and how it comes in. Sets the patch of
 // the control used; a font hovered in the list is previewed in the player.
-float looks_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::string_view id,
-                 const ChartGraphic& chart, ChartAsked& asked, float x, float y, float w) {
+float looks_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& text_ui, stickers::ChartDraft& draft,
+                 std::uint32_t shift_step, std::string_view id, const ChartGraphic& chart, ChartAsked& asked, float x,
+                 float y, float w) {
     const float top = y;
     const inspector::Colours c = kit_colours(ed);
     view::text(ui, widgets::LEFT_CENTER, "Colour theme", 590, ed.text_strong, x, y + 17, 12);
@@ -197,11 +201,10 @@ float looks_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std
         asked.patch = ch::Patch{{"background", *b}};
     }
     y += CHART_ROW;
-    stickers::ChartDraft& draft = state.stickers_ui.chart;
     const std::string font = chart.font.value_or("Montserrat");
     view::text(ui, widgets::LEFT_CENTER, "Font", 400, ed.text_muted, x, y + 17, 12);
     FontPick pick;
-    y += CHART_ROW + font_picker(ui, ed, state, state.text_ui, fmt::format("chart-font-{}", id), font, draft.fonts_open,
+    y += CHART_ROW + font_picker(ui, ed, state, text_ui, fmt::format("chart-font-{}", id), font, draft.fonts_open,
                                  {x + 96, y + 3, x + w, y + 31}, x, w, pick);
     std::optional<ch::Patch> hovered;
     if (pick.hovered) hovered = ch::Patch{{"font", *pick.hovered}};
@@ -214,7 +217,7 @@ float looks_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std
     }
     y += CHART_ROW;
     if (chart.anim != "none") {
-        const auto spec = slider_spec(state.shift_step, "Duration", " s", 1, 0.2, 5, 0.1);
+        const auto spec = slider_spec(shift_step, "Duration", " s", 1, 0.2, 5, 0.1);
         if (const auto v = inspector::slider_with(ui, c, spec, x, y, w, chart.anim_length)) {
             asked.patch = ch::Patch{{"animLength", std::round(*v * 10) / 10}};
             asked.merge = "chart-anim-length";
@@ -225,11 +228,11 @@ float looks_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std
 }
 
 // The chart's own card; the height used.
-float chart_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::string_view id, float x, float y,
+float chart_section(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& text_ui,
+                    stickers::ChartDraft& draft, std::uint32_t shift_step, std::string_view id, float x, float y,
                     float w) {
     const auto chart = ch::chart_of_layer(state, id);
     if (!chart) return 0;
-    stickers::ChartDraft& draft = state.stickers_ui.chart;
     // The paste box stays as it is when another chart is picked.
     if (draft.id != id) draft = stickers::ChartDraft{std::string(id), {}, false, draft.paste_open, draft.paste_text};
     const ui::Ui inner = ui.child(fmt::format("ed-chart-panel-{}", id));
@@ -281,7 +284,7 @@ float chart_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, 
     }
     y = table.draw(x, y, w);
     y += 6;
-    y += looks_rows(inner, ed, state, id, *chart, asked, x, y, w);
+    y += looks_rows(inner, ed, state, text_ui, draft, shift_step, id, *chart, asked, x, y, w);
 
     if (use && ch::paste_table(state, id, draft.paste_text)) {
         draft.paste_open = false;
@@ -305,24 +308,25 @@ TableSizes table_sizes(float width, std::size_t columns) {
     return out;
 }
 
-void chart_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state, std::string_view id,
-                 std::uint64_t number) {
+void chart_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state,
+                 const MotionParts& motion, std::size_t& layer_tab, TextUi& text_ui, stickers::ChartDraft& draft,
+                 std::string_view id, std::uint64_t number) {
     const std::array<std::string_view, 2> tabs = {"Chart", "Motion"};
-    const std::size_t tab = std::min<std::size_t>(state.details_ui.layer_tab, 1);
-    if (const auto picked = inspector::tabs(ui, kit_colours(ed), rect, tabs, tab)) state.details_ui.layer_tab = *picked;
+    const std::size_t tab = std::min<std::size_t>(layer_tab, 1);
+    if (const auto picked = inspector::tabs(ui, kit_colours(ed), rect, tabs, tab)) layer_tab = *picked;
     const ui::Rect area{rect.min_x, rect.min_y + 40, rect.max_x, rect.max_y};
     const auto scroll = ui::begin_scroll(ui, fmt::format("ed-chart-page-{}-{}", id, tab), area);
     const float x = scroll.left + 14, w = area.width() - 36;
     float y = scroll.top + 8;
     if (tab == 0) {
-        y += inspector::cards::wrap(scroll.ui, kit_colours(ed), x, y, w,
-                                    [&](const ui::Ui& in, float cx, float cy, float cw) {
-                                        return chart_section(in, ed, state, id, cx, cy, cw);
-                                    });
-        y += layer_sections(scroll.ui, ed, state, state.shift_step, id, number, x, y, w);
+        y += inspector::cards::wrap(
+            scroll.ui, kit_colours(ed), x, y, w, [&](const ui::Ui& in, float cx, float cy, float cw) {
+                return chart_section(in, ed, state, text_ui, draft, motion.shift_step, id, cx, cy, cw);
+            });
+        y += layer_sections(scroll.ui, ed, state, motion.shift_step, id, number, x, y, w);
     } else {
         ch::preview_chart(state, id, std::nullopt);
-        y += motion_card(scroll.ui, ed, state, Layer{std::string(id)}, x, y, w);
+        y += motion_card(scroll.ui, ed, state, motion, Layer{std::string(id)}, x, y, w);
     }
     ui::end_scroll(y - scroll.top + 24);
 }

@@ -82,13 +82,15 @@ bool layer_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
         }
         const auto kind = model::graphic_kind(o.visual);
         if (kind && (*kind == "sticker" || *kind == "animated")) {
-            sticker_panel(ui, ed, rect, state, o.id, o.lane + 1);
+            sticker_panel(ui, ed, rect, state, state.motion_parts(), state.details_ui.layer_tab, o.id, o.lane + 1);
         } else if (kind && *kind == "text") {
             later_panel(ui, ed, rect, "Sticker", "Sticker settings come with a later build.");
         } else if (kind && (*kind == "glyphworks-shape" || *kind == "shape")) {
-            shape_panel(ui, ed, rect, state, o.id, o.lane + 1);
+            shape_panel(ui, ed, rect, state, state.motion_parts(), state.details_ui.layer_tab, state.text_ui, o.id,
+                        o.lane + 1);
         } else if (kind && *kind == "chart") {
-            chart_panel(ui, ed, rect, state, o.id, o.lane + 1);
+            chart_panel(ui, ed, rect, state, state.motion_parts(), state.details_ui.layer_tab, state.text_ui,
+                        state.stickers_ui.chart, o.id, o.lane + 1);
         } else if (kind && *kind == "glyphworks") {
             title_panel(ui, ed, rect, state, state.text_ui, state.shift_step, o.id);
         } else {

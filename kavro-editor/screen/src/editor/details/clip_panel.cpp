@@ -84,7 +84,8 @@ float picture_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
         return inspector::cards::smooth(in, "frame", key, cx, cy, cw,
                                         [&](const ui::Ui& s, float sx, float sy, float sw) {
-                                            return frame_section(s, ed, state, target, values, sx, sy, sw);
+                                            return frame_section(s, ed, state, state.shift_step, state, state.pin_ui,
+                                                                 state.text_ui, target, values, sx, sy, sw);
                                         });
     });
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
@@ -94,7 +95,7 @@ float picture_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
             });
     });
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
-        return crop_section(in, ed, state, target, values, cx, cy, cw);
+        return crop_section(in, ed, state, state.shift_step, target, values, cx, cy, cw);
     });
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
         return colour::chroma_section(in, ed, state, target, values, cx, cy, cw);
@@ -123,7 +124,7 @@ float page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Tar
         return speed_page(ui, ed, state, target, x, y, width);
     }
     if (tab == "Motion") {
-        return motion_page(ui, ed, state, target, x, y, width);
+        return motion_page(ui, ed, state, state.motion_parts(), target, x, y, width);
     }
     if (tab == "Colour") {
         return colour::colour_tab(ui, ed, state, target, values, x, y, width);

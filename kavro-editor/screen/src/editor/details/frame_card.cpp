@@ -9,8 +9,11 @@
 #include "kavro_core/style.h"
 #include "kavro_editor/editor/details/cards.h"
 #include "kavro_editor/editor/details/kit.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/handles/pin.h"
+#include "kavro_editor/editor/playback.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/text/colour.h"
+#include "kavro_editor/editor/text/panel.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/cards.h"
 #include "kavro_editor/inspector/fields.h"
@@ -31,17 +34,17 @@ std::string hex_of(const style::Shadow& s) {
 
 }  // namespace
 
-float frame_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
+float frame_section(const ui::Ui& ui, const tokens::Ed& ed, Session& state, std::uint32_t shift_step,
+                    Playback& playback, pin_edit::PinEditUi& pin, TextUi& text_ui, const Target& target,
                     const kavro_core::json::Object& values, float x, float y, float w) {
     const inspector::Colours c = kit_colours(ed);
     inspector::cards::card_title(ui, c, "square", "Frame", x, y);
-    inspector::SliderSpec corners = slider_spec(state.shift_step, "Round corners", "", 0, 0, 100, 1);
+    inspector::SliderSpec corners = slider_spec(shift_step, "Round corners", "", 0, 0, 100, 1);
     if (const auto v = inspector::slider_with(ui, c, corners, x, y + 26, w, looks::corners_of(values))) {
         state.set_corners(target, *v);
     }
     view::text(ui, widgets::LEFT_CENTER, "Corner pin", 400, ed.text_muted, x, y + 60 + 14, 12);
     // The pin itself is set on the picture, by the player's corner-pin editor this row starts and ends.
-    auto& pin = state.pin_ui;
     const bool editing = pin.pin_editing == target;
     if (view::btn(ui, ed, {x + w - 200, y + 60, x + w - 80, y + 88}, editing ? "Done" : "Pin in player",
                   editing ? "check" : "move", "ed-pin-edit")
@@ -49,8 +52,8 @@ float frame_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, 
         if (editing) {
             pin.pin_editing.reset();
         } else {
-            if (state.playing) {
-                state.stop();
+            if (playback.playing) {
+                playback.stop();
             }
             pin.pin_editing = target;
         }
@@ -61,12 +64,13 @@ float frame_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, 
         pinned) {
         state.reset_pin(target);
     }
-    return 96 + shadow_rows(ui, ed, state, target, values, looks::SHADOW, "Shadow", "frame", x, y + 96, w);
+    return 96 + shadow_rows(ui, ed, state, shift_step, text_ui, target, values, looks::SHADOW, "Shadow", "frame", x,
+                            y + 96, w);
 }
 
-float shadow_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
-                  const kavro_core::json::Object& values, std::string_view key, std::string_view title,
-                  std::string_view prefix, float x, float y, float w) {
+float shadow_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, std::uint32_t shift_step, TextUi& text_ui,
+                  const Target& target, const kavro_core::json::Object& values, std::string_view key,
+                  std::string_view title, std::string_view prefix, float x, float y, float w) {
     const inspector::Colours c = kit_colours(ed);
     const bool mask = key != looks::SHADOW;
     const auto shadow = style::shadow_at(values, key);
@@ -81,7 +85,7 @@ float shadow_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
     view::text(ui, widgets::LEFT_CENTER, "Colour", 400, ed.text_muted, x, top + 13, 12);
     const auto picked =
         text::colour::colour_box(ui, ed, {x + w - 110, top, x + w, top + 26}, fmt::format("{}-shadow", prefix),
-                                 mask ? "Mask shadow colour" : "Shadow colour", hex_of(*shadow), state.text_ui, true);
+                                 mask ? "Mask shadow colour" : "Shadow colour", hex_of(*shadow), text_ui, true);
     if (picked.kind != text::colour::ColourPick::Kind::None) {
         if (const auto rgb = style::hex_rgb(picked.hex)) {
             style::Shadow next = *shadow;
@@ -102,7 +106,7 @@ float shadow_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
          {"Blur", "", 0, 100, &style::Shadow::blur, "blur"}}};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];
-        inspector::SliderSpec spec = slider_spec(state.shift_step, r.label, r.unit, 0, r.min, r.max, 1);
+        inspector::SliderSpec spec = slider_spec(shift_step, r.label, r.unit, 0, r.min, r.max, 1);
         if (const auto v =
                 inspector::slider_with(ui, c, spec, x, top + 34 + 34 * static_cast<float>(i), w, (*shadow).*r.field)) {
             style::Shadow next = *shadow;
@@ -113,8 +117,8 @@ float shadow_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
     return 204;
 }
 
-float crop_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
-                   const kavro_core::json::Object& values, float x, float y, float w) {
+float crop_section(const ui::Ui& ui, const tokens::Ed& ed, Session& state, std::uint32_t shift_step,
+                   const Target& target, const kavro_core::json::Object& values, float x, float y, float w) {
     const inspector::Colours c = kit_colours(ed);
     inspector::cards::card_title(ui, c, "kv-crop", "Crop", x, y);
     const auto crop = looks::crop_of(values);
@@ -128,7 +132,7 @@ float crop_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
         {{"Left", 'l', now.l}, {"Top", 't', now.t}, {"Right", 'r', now.r}, {"Bottom", 'b', now.b}}};
     for (std::size_t i = 0; i < sides.size(); ++i) {
         const auto& [label, side, share] = sides[i];
-        inspector::SliderSpec spec = slider_spec(state.shift_step, label, "%", 0, 0, 90, 1);
+        inspector::SliderSpec spec = slider_spec(shift_step, label, "%", 0, 0, 90, 1);
         if (const auto v =
                 inspector::slider_with(ui, c, spec, x, y + 24 + 34 * static_cast<float>(i), w, whole(share * 100))) {
             state.set_crop_side(target, side, *v / 100);

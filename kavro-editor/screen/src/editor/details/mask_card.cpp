@@ -437,7 +437,8 @@ float mask_card(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
     if (s != "text" && s != "brush" && s != "pen") {
         y += stroke_rows(ui, ed, state, target, values, x, y, w);
     }
-    y += shadow_rows(ui, ed, state, target, values, looks::MASK_SHADOW, "Mask shadow", "mask", x, y, w);
+    y += shadow_rows(ui, ed, state, state.shift_step, state.text_ui, target, values, looks::MASK_SHADOW, "Mask shadow",
+                     "mask", x, y, w);
     return y - top;
 }
 

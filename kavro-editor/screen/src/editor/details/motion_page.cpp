@@ -15,7 +15,9 @@
 #include "kavro_editor/editor/animation_tab.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/library_prefs.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/media.h"
+#include "kavro_editor/editor/playback.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
@@ -37,13 +39,13 @@ constexpr std::array<inspector::Pill, 6> CHIPS{
 constexpr float LABEL_BAND = 26;
 
 // Plays the stretch a choice affects: from its start, stopping at its end.
-void play_stretch(EditorState& state, const animation_tab::Stretch& stretch) {
+void play_stretch(Session& state, Playback& playback, const animation_tab::Stretch& stretch) {
     const double total = state.length();
-    if (state.playing) state.stop();
+    if (playback.playing) playback.stop();
     const double from = std::clamp(stretch.first, 0.0, total);
     state.seek(std::abs(from - total) <= 0.001 ? 0 : from);
-    state.play();
-    state.stop_at = stretch.second;
+    playback.play();
+    playback.stop_at = stretch.second;
 }
 
 // The id on `side` now; none when that side is empty.
@@ -73,16 +75,17 @@ std::string display_name(std::string_view id) {
 
 // A picked tile: the None tile takes the side off; a kept animation is noted as recent and put on the side; one
 // not on this computer is not applied, and the user is told why.
-void use_animation(EditorState& state, const Target& target, AnimSide side, const std::optional<std::string>& id) {
+void use_animation(Session& state, Playback& playback, LibraryPrefs& prefs, const Target& target, AnimSide side,
+                   const std::optional<std::string>& id) {
     if (id && !mt::kept(*id)) {
         state.say(fmt::format("“{}” isn’t on this computer, and this build has no content library to download it from.",
                               display_name(*id)));
         return;
     }
-    if (id) note_recent(state.anim_ui.prefs, *id);
+    if (id) note_recent(prefs, *id);
     const auto stretch =
         animation_tab::choose_animation(state, target, side, id ? std::optional<std::string_view>(*id) : std::nullopt);
-    if (stretch) play_stretch(state, *stretch);
+    if (stretch) play_stretch(state, playback, *stretch);
 }
 
 float side_chips(const ui::Ui& ui, const tokens::Ed& ed, MotionUi& m, AnimSide side, float x, float y, float w) {
@@ -149,16 +152,16 @@ std::optional<ui::Texture> tile_picture(
     return texture;
 }
 
-float tile_grid(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, MotionUi& m, const Target& target,
-                AnimSide side, const mt::Tiles& shown, const std::optional<std::string>& chosen, float x, float y,
-                float w, Asked& asked) {
+float tile_grid(const ui::Ui& ui, const tokens::Ed& ed, const Session& state, const LibraryPrefs& prefs,
+                media::EditorMedia& media, MotionUi& m, const Target& target, AnimSide side, const mt::Tiles& shown,
+                const std::optional<std::string>& chosen, float x, float y, float w, Asked& asked) {
     const auto [columns, s] = mt::grid(w + 28);
-    const auto favs = favourites(state.anim_ui.prefs);
+    const auto favs = favourites(prefs);
     // The clip's own thumbnail when its pixels are in memory; the sample landscape otherwise.
     std::pair<std::string, std::shared_ptr<const kavro_media::picture::Picture>> thumb;
     if (const auto* visual = state.visual_of(target)) {
         if (const auto source = kavro_core::media_views::thumbnail_of(*visual); source && !source->empty()) {
-            thumb = {std::string(*source), state.media.thumb_pixels(*source)};
+            thumb = {std::string(*source), media.thumb_pixels(*source)};
             if (thumb.second && (thumb.second->width == 0 || thumb.second->height == 0)) thumb.second.reset();
         }
     }
@@ -236,10 +239,14 @@ float tile_grid(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, Moti
 
 }  // namespace
 
-float motion_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target, float x, float y,
-                  float width) {
+float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MotionParts& parts,
+                  const Target& target, float x, float y, float width) {
     if (!animation_tab::on_screen(state, target)) return 0;
-    MotionUi& m = state.details_ui.motion;
+    Playback& playback = parts.playback;
+    MotionUi& m = parts.page;
+    LibraryPrefs& prefs = parts.prefs;
+    media::EditorMedia& media = parts.media;
+    const std::uint32_t shift_step = parts.shift_step;
     m.tiles->pump(ui.gui());
     const float top = y;
     const auto side = static_cast<AnimSide>(std::min<std::uint8_t>(m.side, 3));
@@ -265,13 +272,13 @@ float motion_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
     y += 32;
 
     const auto now = animation_tab::animation_of_target(state, target);
-    const auto favs = favourites(state.anim_ui.prefs);
-    const auto used = recent(state.anim_ui.prefs);
+    const auto favs = favourites(prefs);
+    const auto used = recent(prefs);
     const mt::Tiles shown = mt::tiles(side, {m.category, m.search, m.chip, &favs, &used});
     Asked asked;
-    y += tile_grid(ui, ed, state, m, target, side, shown, chosen_on(now, side), x, y, width, asked);
-    if (asked.star) toggle_favourite(state.anim_ui.prefs, *asked.star);
-    if (asked.use) use_animation(state, target, side, *asked.use);
+    y += tile_grid(ui, ed, state, prefs, media, m, target, side, shown, chosen_on(now, side), x, y, width, asked);
+    if (asked.star) toggle_favourite(prefs, *asked.star);
+    if (asked.use) use_animation(state, playback, prefs, target, side, *asked.use);
 
     // The slider of the side's part and, for a cut, "Apply to all", under a line.
     const anim::AnimPart* part = nullptr;
@@ -286,15 +293,14 @@ float motion_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
         y += 4;
     }
     if (loop_row) {
-        const auto spec =
-            slider_spec(state.shift_step, "Speed", "×", 2, anim::MIN_LOOP_SPEED, anim::MAX_LOOP_SPEED, 0.05);
+        const auto spec = slider_spec(shift_step, "Speed", "×", 2, anim::MIN_LOOP_SPEED, anim::MAX_LOOP_SPEED, 0.05);
         if (const auto v = inspector::slider_with(ui, c, spec, x, y, width, now->loop->speed)) {
             (void)animation_tab::set_loop_speed(state, target, *v);
         }
         y += 34;
     } else if (part != nullptr) {
         const double room = animation_tab::animation_room(state, target, side);
-        const auto spec = slider_spec(state.shift_step, "Duration", " s", 1, anim::MIN_PART_LENGTH,
+        const auto spec = slider_spec(shift_step, "Duration", " s", 1, anim::MIN_PART_LENGTH,
                                       std::max(room, anim::MIN_PART_LENGTH + 0.1), 0.1);
         if (const auto v = inspector::slider_with(ui, c, spec, x, y, width, std::min(part->length, room))) {
             (void)animation_tab::set_animation_length(state, target, side, *v);

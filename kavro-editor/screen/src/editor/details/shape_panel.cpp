@@ -17,10 +17,11 @@
 #include "kavro_editor/editor/details/motion_page.h"
 #include "kavro_editor/editor/details/motion_rows.h"
 #include "kavro_editor/editor/keyframes.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/shapes/edits.h"
 #include "kavro_editor/editor/shapes/keyed.h"
-#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/text/colour.h"
+#include "kavro_editor/editor/text/panel.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/cards.h"
 #include "kavro_editor/inspector/fields.h"
@@ -98,8 +99,17 @@ View view_of(const json::Object& g) {
 
 class Page {
   public:
-    Page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::string_view id, float x, float w)
-        : ui_(ui), ed_(ed), c_(kit_colours(ed)), state_(state), id_(id), x_(x), w_(w) {}
+    Page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& text_ui, std::uint32_t shift_step,
+         std::string_view id, float x, float w)
+        : ui_(ui),
+          ed_(ed),
+          c_(kit_colours(ed)),
+          state_(state),
+          text_ui_(text_ui),
+          shift_step_(shift_step),
+          id_(id),
+          x_(x),
+          w_(w) {}
 
     void heading(std::string_view words) {
         view::text(ui_, widgets::LEFT_CENTER, words, 590, ed_.text_strong, x_, y + 17, 12);
@@ -120,8 +130,8 @@ class Page {
     std::optional<std::string> colour(std::string_view box, std::string_view label, std::string_view hex) {
         view::text(ui_, widgets::LEFT_CENTER, label, 400, ed_.text_muted, x_, y + 17, 12);
         const std::string box_id = fmt::format("{}-{}", box, id_);
-        const ColourPick pick = text::colour::colour_box(ui_, ed_, {x_ + 96, y + 4, x_ + 206, y + 30}, box_id, label,
-                                                         hex, state_.text_ui, true);
+        const ColourPick pick =
+            text::colour::colour_box(ui_, ed_, {x_ + 96, y + 4, x_ + 206, y + 30}, box_id, label, hex, text_ui_, true);
         y += PANEL_ROW;
         if (pick.kind == ColourPick::Kind::None) return std::nullopt;
         const auto rgb = text::colour::parse_hex(pick.hex);
@@ -130,7 +140,7 @@ class Page {
     }
 
     std::optional<double> slider(std::string_view label, std::string_view unit, double min, double max, double value) {
-        const auto spec = slider_spec(state_.shift_step, label, unit, 0, min, max, 1);
+        const auto spec = slider_spec(shift_step_, label, unit, 0, min, max, 1);
         const auto v = inspector::slider_with(ui_, c_, spec, x_, y, w_, value);
         y += PANEL_ROW;
         if (!v) return std::nullopt;
@@ -182,7 +192,9 @@ class Page {
     const ui::Ui& ui_;
     const tokens::Ed& ed_;
     inspector::Colours c_;
-    EditorState& state_;
+    Session& state_;
+    TextUi& text_ui_;
+    std::uint32_t shift_step_;
     std::string id_;
     float x_, w_;
 };
@@ -336,8 +348,8 @@ void shadow_section(Page& p, const View& v) {
 }
 
 // The shape card of a live shape (or of a shape picture, shown as the live shape it becomes); the height used.
-float shape_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::string_view id, float x, float y,
-                    float w) {
+float shape_section(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& text_ui, std::uint32_t shift_step,
+                    std::string_view id, float x, float y, float w) {
     // A shape picture shows the values it takes as a live shape on its first change.
     std::optional<std::pair<kavro_core::overlays::Overlay, json::Value>> live;
     for (const auto& o : state.doc.overlays) {
@@ -350,7 +362,7 @@ float shape_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, 
     const auto [stored_w, stored_h] = kavro_core::model::stored_size(live->first.visual);
     const View v = view_of(live->second.get_object());
     const ui::Ui inner = ui.child(fmt::format("ed-shape-panel-{}", id));
-    Page page(inner, ed, state, id, x, w);
+    Page page(inner, ed, state, text_ui, shift_step, id, x, w);
     page.y = y;
     if (!v.open_path) fill_section(page, v);
     stroke_section(page, v);
@@ -362,7 +374,7 @@ float shape_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, 
 }
 
 // A live shape moves as text does: the text motions in a card, written into the shape's own motion slots.
-float live_motion_card(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::string_view id,
+float live_motion_card(const ui::Ui& ui, const tokens::Ed& ed, Session& state, std::string_view id,
                        const kavro_core::json::Value& graphic, float x, float y, float width) {
     const auto item = kavro_text::model::glyphworks_shape_of(graphic);
     const auto in_id = item && item->in_ ? item->in_->id : std::nullopt;
@@ -382,11 +394,11 @@ float live_motion_card(const ui::Ui& ui, const tokens::Ed& ed, EditorState& stat
 
 }  // namespace
 
-float motion_card(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target, float x, float y,
-                  float width) {
+float motion_card(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MotionParts& motion,
+                  const Target& target, float x, float y, float width) {
     const inspector::Colours c = kit_colours(ed);
     const float first = inspector::cards::begin(ui, x, y, width);
-    const float h = motion_page(ui, ed, state, target, x + 14, first, width - 28);
+    const float h = motion_page(ui, ed, state, motion, target, x + 14, first, width - 28);
     return inspector::cards::end(ui, c, first + h) - y;
 }
 
@@ -411,11 +423,12 @@ float layer_sections(const ui::Ui& ui, const tokens::Ed& ed, Session& state, std
     return y - top;
 }
 
-void shape_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state, std::string_view id,
+void shape_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state,
+                 const MotionParts& motion, std::size_t& layer_tab, TextUi& text_ui, std::string_view id,
                  std::uint64_t number) {
-    const std::size_t tab = std::min<std::size_t>(state.details_ui.layer_tab, 1);
+    const std::size_t tab = std::min<std::size_t>(layer_tab, 1);
     if (const auto picked = inspector::tabs(ui, kit_colours(ed), rect, LAYER_TABS, tab)) {
-        state.details_ui.layer_tab = *picked;
+        layer_tab = *picked;
     }
     const ui::Rect area{rect.min_x, rect.min_y + 40, rect.max_x, rect.max_y};
     const auto scroll = ui::begin_scroll(ui, fmt::format("ed-shape-page-{}-{}", id, tab), area);
@@ -424,13 +437,13 @@ void shape_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
     if (tab == 0) {
         y += inspector::cards::wrap(scroll.ui, kit_colours(ed), x, y, w,
                                     [&](const ui::Ui& in, float cx, float cy, float cw) {
-                                        return shape_section(in, ed, state, id, cx, cy, cw);
+                                        return shape_section(in, ed, state, text_ui, motion.shift_step, id, cx, cy, cw);
                                     });
-        y += layer_sections(scroll.ui, ed, state, state.shift_step, id, number, x, y, w);
+        y += layer_sections(scroll.ui, ed, state, motion.shift_step, id, number, x, y, w);
     } else if (const auto graphic = sh::shape_graphic(state, id)) {
         y += live_motion_card(scroll.ui, ed, state, id, *graphic, x, y, w);
     } else {
-        y += motion_card(scroll.ui, ed, state, Layer{std::string(id)}, x, y, w);
+        y += motion_card(scroll.ui, ed, state, motion, Layer{std::string(id)}, x, y, w);
     }
     ui::end_scroll(y - scroll.top + 24);
 }

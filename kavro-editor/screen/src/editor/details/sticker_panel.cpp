@@ -7,8 +7,9 @@
 #include <string>
 
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/details/motion_page.h"
 #include "kavro_editor/editor/details/shape_panel.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/stickers/actions.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/cards.h"
@@ -20,8 +21,7 @@ namespace kavro_editor::editor::details {
 namespace {
 
 // The sticker's own rows: its name and, for an animated sticker, how it plays; the height used.
-float sticker_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::string_view id, float l,
-                   float top) {
+float sticker_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, std::string_view id, float l, float top) {
     namespace st = stickers;
     float y = top + 17;
     std::string name = "Sticker";
@@ -56,11 +56,11 @@ float sticker_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, s
 
 }  // namespace
 
-void sticker_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state,
-                   std::string_view id, std::uint64_t number) {
+void sticker_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state,
+                   const MotionParts& motion, std::size_t& layer_tab, std::string_view id, std::uint64_t number) {
     const std::array<std::string_view, 2> tabs = {"Sticker", "Motion"};
-    const std::size_t tab = std::min<std::size_t>(state.details_ui.layer_tab, 1);
-    if (const auto picked = inspector::tabs(ui, kit_colours(ed), rect, tabs, tab)) state.details_ui.layer_tab = *picked;
+    const std::size_t tab = std::min<std::size_t>(layer_tab, 1);
+    if (const auto picked = inspector::tabs(ui, kit_colours(ed), rect, tabs, tab)) layer_tab = *picked;
     const ui::Rect area{rect.min_x, rect.min_y + 40, rect.max_x, rect.max_y};
     const auto scroll = ui::begin_scroll(ui, fmt::format("ed-sticker-page-{}-{}", id, tab), area);
     const float x = scroll.left + 14, w = area.width() - 36;
@@ -69,9 +69,9 @@ void sticker_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect,
         y += inspector::cards::wrap(
             scroll.ui, kit_colours(ed), x, y, w,
             [&](const ui::Ui& in, float cx, float cy, float) { return sticker_rows(in, ed, state, id, cx, cy); });
-        y += layer_sections(scroll.ui, ed, state, state.shift_step, id, number, x, y, w);
+        y += layer_sections(scroll.ui, ed, state, motion.shift_step, id, number, x, y, w);
     } else {
-        y += motion_card(scroll.ui, ed, state, Layer{std::string(id)}, x, y, w);
+        y += motion_card(scroll.ui, ed, state, motion, Layer{std::string(id)}, x, y, w);
     }
     ui::end_scroll(y - scroll.top + 24);
 }

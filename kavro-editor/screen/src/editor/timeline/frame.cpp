@@ -100,7 +100,7 @@ void Frame::run() {
     if (auto ask = menus::menu(ui_, ed_, state_, ImGui::GetTime())) {
         menus::serve(state_, *ask);
     }
-    tracks_view::toolbar_menus(ui_, ed_, state_);
+    tracks_view::toolbar_menus(ui_, ed_, state_, state_.timeline_view);
 }
 
 void Frame::hover_preview(const std::optional<std::pair<float, float>>& p, bool held) {

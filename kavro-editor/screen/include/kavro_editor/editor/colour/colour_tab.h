@@ -16,6 +16,7 @@
 
 #include "kavro_core/grade.h"
 #include "kavro_core/json.h"
+#include "kavro_editor/editor/colour/kit.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/target.h"
 #include "kavro_editor/editor/tokens.h"
@@ -28,23 +29,6 @@ using details::Target;
 /// The whole tab at (x, y), `width` wide; `values` are the target's stored values. The height used.
 float colour_tab(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
                  const kavro_core::json::Object& values, float x, float y, float width);
-
-/// A segmented control of `labels` with `selected` highlighted (none when past the end), keyed by `id`: the index
-/// clicked this frame.
-[[nodiscard]] std::optional<std::size_t> seg(const ui::Ui& ui, const tokens::Ed& ed,
-                                             std::span<const std::string_view> labels, std::size_t selected,
-                                             std::string_view id, float x, float y, float width);
-
-/// One icon button of a section title row.
-struct HeadingButton {
-    std::string_view icon;
-    std::string_view tip;
-    bool enabled = true;
-};
-/// A section title with one or two icon buttons at its right end: the index of the button clicked this frame.
-[[nodiscard]] std::optional<std::size_t> heading(const ui::Ui& ui, const tokens::Ed& ed, std::string_view title,
-                                                 std::span<const HeadingButton> buttons, float x, float y, float width,
-                                                 float size);
 
 /// The undo label of colour changes: "Adjust cut {}" or "Adjust picture on track {}".
 [[nodiscard]] std::string adjust_label(const EditorState& state, const Target& target);

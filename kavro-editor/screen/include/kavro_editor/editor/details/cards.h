@@ -12,9 +12,14 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-class EditorState;
+class Playback;
 class Session;
+struct TextUi;
 }  // namespace kavro_editor::editor
+
+namespace kavro_editor::editor::pin_edit {
+struct PinEditUi;
+}
 
 namespace kavro_editor::editor::details {
 
@@ -32,15 +37,17 @@ float flip_align(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const T
 /// The caption "Mode" and twelve blend tiles: 126 points.
 float blend_mode(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Target& target,
                  const kavro_core::json::Object& values, float x, float y, float w);
-/// Round corners, the corner pin's reset and the drop shadow.
-float frame_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
+/// Round corners, the corner pin (edited on the picture through `pin`, which stops play first; and its reset) and
+/// the drop shadow. `text_ui` holds the colour popups.
+float frame_section(const ui::Ui& ui, const tokens::Ed& ed, Session& state, std::uint32_t shift_step,
+                    Playback& playback, pin_edit::PinEditUi& pin, TextUi& text_ui, const Target& target,
                     const kavro_core::json::Object& values, float x, float y, float w);
 /// A shadow switch and, while on, its colour and four sliders: 34 points off, 204 on.
-float shadow_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
-                  const kavro_core::json::Object& values, std::string_view key, std::string_view title,
-                  std::string_view prefix, float x, float y, float w);
+float shadow_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, std::uint32_t shift_step, TextUi& text_ui,
+                  const Target& target, const kavro_core::json::Object& values, std::string_view key,
+                  std::string_view title, std::string_view prefix, float x, float y, float w);
 /// Four crop sliders and the reset button: 160 points.
-float crop_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
-                   const kavro_core::json::Object& values, float x, float y, float w);
+float crop_section(const ui::Ui& ui, const tokens::Ed& ed, Session& state, std::uint32_t shift_step,
+                   const Target& target, const kavro_core::json::Object& values, float x, float y, float w);
 
 }  // namespace kavro_editor::editor::details

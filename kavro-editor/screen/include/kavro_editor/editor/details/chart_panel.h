@@ -13,10 +13,17 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-class EditorState;
+class Session;
+struct TextUi;
+}  // namespace kavro_editor::editor
+
+namespace kavro_editor::editor::stickers {
+struct ChartDraft;
 }
 
 namespace kavro_editor::editor::details {
+
+struct MotionParts;
 
 /// The widths of a chart's data table in a card `width` wide with `columns` value columns: the label column, each
 /// value column and the whole table (wider than the card when it must scroll sideways).
@@ -28,7 +35,10 @@ struct TableSizes {
 [[nodiscard]] TableSizes table_sizes(float width, std::size_t columns);
 
 /// Draws the panel of chart layer `id` in `rect`; `number` is the layer's track number, for the undo labels.
-void chart_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state, std::string_view id,
-                 std::uint64_t number);
+/// `layer_tab` is the tab shown, `text_ui` holds the font list's state, `draft` the table being pasted; the sliders
+/// step by `motion.shift_step`.
+void chart_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state,
+                 const MotionParts& motion, std::size_t& layer_tab, TextUi& text_ui, stickers::ChartDraft& draft,
+                 std::string_view id, std::uint64_t number);
 
 }  // namespace kavro_editor::editor::details

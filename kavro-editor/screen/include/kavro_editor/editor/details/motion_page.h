@@ -17,7 +17,13 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-class EditorState;
+class Playback;
+class Session;
+struct LibraryPrefs;
+}  // namespace kavro_editor::editor
+
+namespace kavro_editor::editor::media {
+class EditorMedia;
 }
 
 namespace kavro_editor::editor::details {
@@ -34,8 +40,17 @@ struct MotionUi {
     std::shared_ptr<motion_tiles::Shelf> tiles = motion_tiles::make_shelf();
 };
 
+/// What the Motion page works with beside the session, handed down by the panels that hold it.
+struct MotionParts {
+    Playback& playback;         ///< a choice plays the stretch it affects
+    MotionUi& page;             ///< the page's own state
+    LibraryPrefs& prefs;        ///< the favourite and recent animations
+    media::EditorMedia& media;  ///< the clip thumbnails the tiles show
+    std::uint32_t shift_step;   ///< slider steps of one Shift+arrow (the edit settings' "shiftStep")
+};
+
 /// The page of `target` at (x, y), `width` wide; the height used (0 when the target has no span on screen).
-float motion_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target, float x, float y,
-                  float width);
+float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MotionParts& parts,
+                  const Target& target, float x, float y, float width);
 
 }  // namespace kavro_editor::editor::details

@@ -7,6 +7,7 @@
 // a colour drag folds into the step its first change made. The Motion tab holds the layer's built-in animations.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -15,9 +16,13 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-class EditorState;
 class Session;
+struct TextUi;
 }  // namespace kavro_editor::editor
+
+namespace kavro_editor::editor::details {
+struct MotionParts;
+}
 
 namespace kavro_editor::editor::details {
 
@@ -25,7 +30,9 @@ namespace kavro_editor::editor::details {
 inline constexpr std::array<std::string_view, 2> LAYER_TABS = {"Shape", "Motion"};
 
 /// Draws the panel of shape layer `id` in `rect`; `number` is the layer's track number, for the undo labels.
-void shape_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state, std::string_view id,
+/// `layer_tab` is the tab shown, `text_ui` holds the colour popups; the sliders step by `motion.shift_step`.
+void shape_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state,
+                 const MotionParts& motion, std::size_t& layer_tab, TextUi& text_ui, std::string_view id,
                  std::uint64_t number);
 
 /// The Transform, Blend and Motion blur cards of layer `id` at (x, y), `width` wide; the height used.
@@ -33,7 +40,7 @@ float layer_sections(const ui::Ui& ui, const tokens::Ed& ed, Session& session, s
                      std::string_view id, std::uint64_t number, float x, float y, float width);
 
 /// The built-in animations of `target` in a card at (x, y), `width` wide; the height used.
-float motion_card(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target, float x, float y,
-                  float width);
+float motion_card(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MotionParts& motion,
+                  const Target& target, float x, float y, float width);
 
 }  // namespace kavro_editor::editor::details

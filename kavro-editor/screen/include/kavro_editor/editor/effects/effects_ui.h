@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "kavro_editor/editor/demos.h"
+#include "kavro_editor/editor/demos_ui.h"
 #include "kavro_editor/editor/effects/previews.h"
 #include "kavro_editor/editor/library_prefs.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "kavro_editor/editor/demos.h"
+#include "kavro_editor/editor/demos_ui.h"
 #include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/text/colour_pop.h"
 #include "kavro_editor/editor/text/tiles.h"
