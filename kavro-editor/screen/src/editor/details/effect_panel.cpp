@@ -11,6 +11,7 @@
 #include "kavro_core/effects.h"
 #include "kavro_editor/editor/details/key_controls.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/details/lab_controls.h"
 #include "kavro_editor/editor/details/mask_card.h"
 #include "kavro_editor/editor/effect_clips.h"
 #include "kavro_editor/editor/effects.h"
@@ -25,6 +26,7 @@
 #include "kavro_qm/effects/resolve.h"
 #include "kavro_qm/library.h"
 #include "kavro_render/effects.h"
+#include "kavro_render/lab/library.h"
 
 namespace kavro_editor::editor::details {
 namespace {
@@ -158,6 +160,27 @@ float engine_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
     return y - top;
 }
 
+// A library effect's own parameters, shown at the playhead (keyed ones as their keys give them); the height used.
+float library_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const EffectClip& clip,
+                   const std::optional<kavro_core::json::Object>& shown, float x, float y, float w) {
+    // The installed library is held while its parameter list is read.
+    const auto installed = kavro_render::lab::library();
+    const auto* kept = installed->effect(clip.effect);
+    if (kept == nullptr || !kept->imp) {
+        return 0;
+    }
+    kavro_core::json::Object values;
+    if (const auto* params = shown ? shown->if_contains("params") : nullptr; params != nullptr && params->is_object()) {
+        values = params->get_object();
+    }
+    const auto write = [clip_id = clip.id](EditorState& s, std::string_view key, kavro_core::json::Value value,
+                                           std::string_view row) {
+        (void)fx::set_effect_param(s, clip_id, key, value, row);
+    };
+    return lab_controls(ui, ed, state, kept->imp->parameters, values, fmt::format("fx-{}", clip.id), x, y, w, write,
+                        Target{Effect{clip.id}});
+}
+
 float apply_to_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const EffectClip& clip, float x,
                    float y) {
     view::text(ui, widgets::LEFT_CENTER, "Apply to", 400, ed.text_muted, x, y + 14, 12);
@@ -220,6 +243,7 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
             y += 28;
         }
     }
+    y += library_rows(ui, ed, state, clip, shown, x, y, w);
     y += apply_to_row(ui, ed, state, clip, x, y);
     y += delete_row(ui, ed, state, x, y);
     return y - top;
