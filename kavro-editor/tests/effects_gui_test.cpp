@@ -357,6 +357,41 @@ TEST_F(EffectsGui, AClickTriesTheEffectInThePlayerWithoutChangingTheProject) {
     EXPECT_EQ(steps(), before);
 }
 
+// The effect tried in the player looks as the clip its "+" then adds: at rest on the playhead's frame the preview
+// shows the same picture before and after the clip is added.
+TEST_F(EffectsGui, TheTriedEffectLooksAsTheClipItsPlusAdds) {
+    const auto edge = [&] {
+        const auto pixels = state->player.shown();
+        const auto [w, h] = state->player.shown_size();
+        if (!pixels || w == 0 || h == 0) return std::array<int, 3>{};
+        const std::size_t i = ((h / 2) * w + w / 50) * 4;
+        return std::array<int, 3>{(*pixels)[i], (*pixels)[i + 1], (*pixels)[i + 2]};
+    };
+    state->seek(5);
+    frame();
+    ASSERT_TRUE(preview_settled());
+    click("Red ring", Role::Button);
+    ASSERT_TRUE(state->effects_ui.demo);
+    state->effects_ui.demo->started.reset();  // at rest on the playhead's frame
+    frame();
+    ASSERT_TRUE(preview_settled());
+    const auto tried = edge();
+    const auto* tile = node("Red ring", Role::Button);
+    ASSERT_NE(tile, nullptr);
+    window.move_pointer(tile->bounds.center_x(), tile->bounds.center_y());
+    frame();
+    click("Add Red ring");
+    EXPECT_FALSE(state->effects_ui.demo) << "using the effect ends its preview";
+    ASSERT_EQ(state->doc.effects.size(), 1U);
+    EXPECT_EQ(state->doc.effects[0].intensity, 100);
+    frame();
+    ASSERT_TRUE(preview_settled());
+    const auto added = edge();
+    for (std::size_t c = 0; c < 3; ++c) {
+        EXPECT_NEAR(added[c], tried[c], 3) << "channel " << c;
+    }
+}
+
 // Clips from a file the editor cannot fully honour: a preset gone from the library, values out of range, and a
 // hundred clips over one another. Each is kept or brought into range, says one sentence where it shows, and the
 // preview still draws.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kavro_core/edits/effects.h"
 #include "kavro_core/edits/live_text.h"
 #include "kavro_core/frames.h"
 #include "kavro_editor/editor/effect_clips.h"
@@ -224,13 +225,14 @@ std::optional<double> shown_time(const EditorState& state) {
 
 void add_to(kavro_render::frames::Project& project, const EditorState& state) {
     if (const auto& d = state.effects_ui.demo) {
-        // A whole-frame pass over everything, above every effect of the project, timed from the preview's start.
+        // A whole-frame pass over everything, above every effect of the project, timed from the preview's start,
+        // as a new clip of the effect would draw it.
         kavro_core::effects::EffectClip clip;
         clip.id = "demo-effect";
         clip.lane = top_lane(project.effects);
         clip.start = d->at;
         clip.end = d->at + effects::DEMO_LENGTH;
-        clip.effect = d->id;
+        kavro_core::edits::effects::start_as(clip, d->id);
         project.effects.push_back(std::move(clip));
     } else if (state.transitions_ui.demo) {
         return;
