@@ -392,6 +392,34 @@ TEST_F(EffectsGui, TheTriedEffectLooksAsTheClipItsPlusAdds) {
     }
 }
 
+// Over a frame with nothing on it the effect is tried on the demo picture; the project stays empty.
+TEST_F(EffectsGui, OverAnEmptyFrameTheEffectIsTriedOnTheDemoPicture) {
+    auto snap = state->snapshot();
+    snap.items = clips::track({});
+    state->apply(snap);
+    state->seek(2);
+    frame();
+    ASSERT_TRUE(preview_settled());
+    const auto centre = [&] {
+        const auto pixels = state->player.shown();
+        const auto [w, h] = state->player.shown_size();
+        if (!pixels || w == 0 || h == 0) return 0;
+        const std::size_t i = ((h / 2) * w + w / 2) * 4;
+        return (*pixels)[i] + (*pixels)[i + 1] + (*pixels)[i + 2];
+    };
+    const int empty = centre();
+    click("Red ring", Role::Button);
+    ASSERT_TRUE(state->effects_ui.demo);
+    state->effects_ui.demo->started.reset();
+    frame();
+    ASSERT_TRUE(preview_settled());
+    EXPECT_GT(centre(), empty + 150) << "the demo picture is under the effect";
+    EXPECT_TRUE(state->doc.overlays.empty()) << "and not in the project";
+    click("Red ring", Role::Button);
+    EXPECT_FALSE(state->effects_ui.demo);
+    EXPECT_TRUE(frames_until([&] { return state->player.settled() && centre() == empty; }));
+}
+
 // Clips from a file the editor cannot fully honour: a preset gone from the library, values out of range, and a
 // hundred clips over one another. Each is kept or brought into range, says one sentence where it shows, and the
 // preview still draws.
