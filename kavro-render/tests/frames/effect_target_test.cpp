@@ -1,11 +1,10 @@
 // What an effect clip draws over: "Everything under it" (applyTo "all") reaches the layers above the main track,
 // "Main track only" ("main") the main track's picture alone, under every layer.
 
+#include "support/engine_library.h"
 #include "support/media.h"
 #include "support/project.h"
 
-#include "kavro_core/library.h"
-#include "kavro_qm/library.h"
 #include "kavro_render/frames.h"
 
 #include <fmt/format.h>
@@ -25,11 +24,7 @@ constexpr const char* RING = R"({"kind": "effect", "name": "Red ring", "appId": 
       {"use": "vignette", "with": {"amount": 1, "size": 0.2, "softness": 0.1, "color": [1, 0, 0]}}]}}})";
 
 TEST(EffectTarget, MainTrackOnlyLeavesTheLayersAboveItAlone) {
-    kavro_core::library::Library lib;
-    lib.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(
-        *kavro_core::library::kept_item_of(*kavro_core::json::parse(RING))));
-    kavro_qm::library::set_library(
-        std::make_shared<const kavro_qm::library::QmLibrary>(kavro_qm::library::QmLibrary::of(lib)));
+    const frames_test::EngineLibrary library({RING});
     const auto folder = media_test::scratch() / "effect-target";
     std::filesystem::create_directories(folder / "media");
     std::filesystem::copy_file(
@@ -81,7 +76,6 @@ TEST(EffectTarget, MainTrackOnlyLeavesTheLayersAboveItAlone) {
             EXPECT_NEAR(px[2], 0xc0, 12);
         }
     }
-    kavro_qm::library::set_library(nullptr);
 }
 
 }  // namespace

@@ -2,11 +2,10 @@
 // look as it does in the full-size frame the export draws, its radii and sizes following the picture. A frame drawn
 // at a half and a quarter of 1080p is compared with the 1080p frame averaged down to the same size.
 
+#include "support/engine_library.h"
 #include "support/media.h"
 #include "support/project.h"
 
-#include "kavro_core/library.h"
-#include "kavro_qm/library.h"
 #include "kavro_render/frames.h"
 
 #include <fmt/format.h>
@@ -58,22 +57,6 @@ double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>&
     return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-struct EngineLibrary {
-    explicit EngineLibrary(const std::vector<std::string>& items) {
-        kavro_core::library::Library lib;
-        for (const auto& text : items) {
-            auto item = kavro_core::library::kept_item_of(*kavro_core::json::parse(text));
-            EXPECT_TRUE(item) << text;
-            if (item) lib.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(std::move(*item)));
-        }
-        kavro_qm::library::set_library(
-            std::make_shared<const kavro_qm::library::QmLibrary>(kavro_qm::library::QmLibrary::of(lib)));
-    }
-    ~EngineLibrary() { kavro_qm::library::set_library(nullptr); }
-    EngineLibrary(const EngineLibrary&) = delete;
-    EngineLibrary& operator=(const EngineLibrary&) = delete;
-};
-
 std::string preset(std::string_view id, std::string_view layers) {
     return fmt::format(R"({{"kind": "effect", "name": "{}", "appId": "qm:{}", "data": {{"preset": {{"id": "{}",)"
                        R"( "category": "trending", "controls": [], "layers": [{}]}}}}}})",
@@ -94,7 +77,7 @@ TEST(PreviewSize, AnEngineEffectDrawnSmallerLooksAsTheFullFrameDoesScaledDown) {
     };
     std::vector<std::string> items;
     for (const Case& c : cases) items.push_back(preset(c.id, c.layers));
-    const EngineLibrary library(items);
+    const frames_test::EngineLibrary library(items);
 
     const auto folder = media_test::scratch() / "preview-size";
     std::filesystem::create_directories(folder / "media");
