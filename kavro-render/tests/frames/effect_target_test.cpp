@@ -3,6 +3,7 @@
 
 #include "support/engine_library.h"
 #include "support/media.h"
+#include "support/media_into.h"
 #include "support/project.h"
 
 #include "kavro_render/frames.h"
@@ -26,14 +27,9 @@ constexpr const char* RING = R"({"kind": "effect", "name": "Red ring", "appId": 
 TEST(EffectTarget, MainTrackOnlyLeavesTheLayersAboveItAlone) {
     const frames_test::EngineLibrary library({RING});
     const auto folder = media_test::scratch() / "effect-target";
-    std::filesystem::create_directories(folder / "media");
-    std::filesystem::copy_file(
-        media_test::make("target-grey.mp4", {"-f", "lavfi", "-i", "color=c=0xc8c8c8:s=160x90:r=30:d=2", "-c:v",
-                                             "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}),
-        folder / "media" / "grey.mp4", std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::copy_file(
-        media_test::make("target-blue.png", {"-f", "lavfi", "-i", "color=c=0x2040c0:s=160x90", "-frames:v", "1"}),
-        folder / "media" / "blue.png", std::filesystem::copy_options::overwrite_existing);
+    frames_test::media_into(folder, "grey.mp4", "overlay-grey.mp4", frames_test::GREY_CLIP);
+    frames_test::media_into(folder, "blue.png", "target-blue.png",
+                            {"-f", "lavfi", "-i", "color=c=0x2040c0:s=160x90", "-frames:v", "1"});
 
     // The colour at the left edge, half-way down, with the effect over "all" or "main", with or without a picture
     // layer over the whole frame.

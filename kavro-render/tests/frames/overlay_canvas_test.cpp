@@ -4,6 +4,7 @@
 #include "support/engine_library.h"
 #include "support/fonts.h"
 #include "support/media.h"
+#include "support/media_into.h"
 #include "support/project.h"
 
 #include "kavro_render/frames.h"
@@ -114,11 +115,7 @@ TEST(OverlayCanvas, AFrameOfTheProjectShowsThePaintedOverlay) {
             "id": "leader", "category": "frames", "controls": [],
             "layers": [{"use": "hud", "with": {"painter": "countdown"}}]}}})"});
     const auto folder = media_test::scratch() / "overlay-frames";
-    std::filesystem::create_directories(folder / "media");
-    std::filesystem::copy_file(
-        media_test::make("overlay-grey.mp4", {"-f", "lavfi", "-i", "color=c=0xc8c8c8:s=160x90:r=30:d=2", "-c:v",
-                                              "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}),
-        folder / "media" / "grey.mp4", std::filesystem::copy_options::overwrite_existing);
+    frames_test::media_into(folder, "grey.mp4", "overlay-grey.mp4", frames_test::GREY_CLIP);
     frames_test::ProjectSpec p;
     p.duration = 2;
     p.items = frames_test::cut(0, 0, 2, "media/grey.mp4");
