@@ -548,6 +548,35 @@ TEST_F(EffectsGui, ALibraryEffectsParametersAreRowsOfItsPageEachChangeOneStep) {
     EXPECT_EQ(state->undo(), std::optional<std::string>("Red tint settings"));
 }
 
+// What an empty list of the tab says: a search that finds nothing, an empty Favourites or Recent, and a computer
+// without any effect.
+TEST_F(EffectsGui, AnEmptyListSaysWhy) {
+    struct Case {
+        const char* group;
+        const char* search;
+        bool installed;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"all", "zzz", true, "Nothing matches"},
+        {"favourites", "", true, "Star a tile (☆) to keep it here."},
+        {"recent", "", true, "What you use shows here."},
+        {"all", "", false, "The library's effects show here once it is on this computer."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        if (!c.installed) {
+            kavro_qm::library::set_library(nullptr);
+        }
+        state->effects_ui.group = c.group;
+        state->effects_ui.search = c.search;
+        frame();
+        frame();
+        EXPECT_NE(node(c.line), nullptr);
+        EXPECT_EQ(node("Red ring", Role::Button), nullptr) << "no tile is listed";
+    }
+}
+
 TEST(EffectTilesShown, GroupsSearchAndFavouritesPickTheTiles) {
     const std::vector<effects::Section> sections = {
         {"trending", "Trending", {{"qm:a", "Alpha glow", "qm", true}, {"qm:b", "Beta", "qm", true}}},
