@@ -146,8 +146,12 @@ float engine_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
         y += FX_ROW;
     }
     if (preset->random()) {
-        if (view::btn(ui, ed, {x, y + 4, x + 132, y + 32}, "New variation", "dices", "ed-qm-variation-" + clip.id)
-                .clicked) {
+        const auto variation =
+            view::btn(ui, ed, {x, y + 4, x + 132, y + 32}, "New variation", "dices", "ed-qm-variation-" + clip.id);
+        if (variation.hovered) {
+            ui::tooltip(ui, "A different random look — the same each time it plays");
+        }
+        if (variation.clicked) {
             (void)fx::new_variation(state, clip.id);
         }
         y += 38;
