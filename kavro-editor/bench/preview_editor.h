@@ -166,6 +166,10 @@ inline void play_ten_seconds(PreviewEditor& ed, benchmark::State& bench) {
     bench.counters["ui_ms_median"] = percentile(ui_ms, 0.5);
     bench.counters["ui_ms_p90"] = percentile(ui_ms, 0.9);
     bench.counters["ui_ms_p99"] = percentile(ui_ms, 0.99);
+    // The size the player draws its picture at (the drawn-frame size, not the project's).
+    const auto [pw, ph] = ed.state->player.shown_size();
+    bench.counters["picture_w"] = pw;
+    bench.counters["picture_h"] = ph;
 }
 
 }  // namespace bench_editor

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../kavro-core/tests/support/clips.h"
+#include "kavro_core/keyframes.h"
 #include "kavro_core/library.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/demos.h"
@@ -17,6 +18,7 @@
 #include "kavro_editor/editor/effects/tab.h"
 #include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_qm/library.h"
+#include "kavro_render/lab/library.h"
 #include "support/app_on_project.h"
 
 namespace effects_gui_test {
@@ -355,6 +357,69 @@ TEST_F(EffectsGui, AClickTriesTheEffectInThePlayerWithoutChangingTheProject) {
     EXPECT_EQ(steps(), before);
 }
 
+// The effect tried in the player looks as the clip its "+" then adds: at rest on the playhead's frame the preview
+// shows the same picture before and after the clip is added.
+TEST_F(EffectsGui, TheTriedEffectLooksAsTheClipItsPlusAdds) {
+    const auto edge = [&] {
+        const auto pixels = state->player.shown();
+        const auto [w, h] = state->player.shown_size();
+        if (!pixels || w == 0 || h == 0) return std::array<int, 3>{};
+        const std::size_t i = ((h / 2) * w + w / 50) * 4;
+        return std::array<int, 3>{(*pixels)[i], (*pixels)[i + 1], (*pixels)[i + 2]};
+    };
+    state->seek(5);
+    frame();
+    ASSERT_TRUE(preview_settled());
+    click("Red ring", Role::Button);
+    ASSERT_TRUE(state->effects_ui.demo);
+    state->effects_ui.demo->started.reset();  // at rest on the playhead's frame
+    frame();
+    ASSERT_TRUE(preview_settled());
+    const auto tried = edge();
+    const auto* tile = node("Red ring", Role::Button);
+    ASSERT_NE(tile, nullptr);
+    window.move_pointer(tile->bounds.center_x(), tile->bounds.center_y());
+    frame();
+    click("Add Red ring");
+    EXPECT_FALSE(state->effects_ui.demo) << "using the effect ends its preview";
+    ASSERT_EQ(state->doc.effects.size(), 1U);
+    EXPECT_EQ(state->doc.effects[0].intensity, 100);
+    frame();
+    ASSERT_TRUE(preview_settled());
+    const auto added = edge();
+    for (std::size_t c = 0; c < 3; ++c) {
+        EXPECT_NEAR(added[c], tried[c], 3) << "channel " << c;
+    }
+}
+
+// Over a frame with nothing on it the effect is tried on the demo picture; the project stays empty.
+TEST_F(EffectsGui, OverAnEmptyFrameTheEffectIsTriedOnTheDemoPicture) {
+    auto snap = state->snapshot();
+    snap.items = clips::track({});
+    state->apply(snap);
+    state->seek(2);
+    frame();
+    ASSERT_TRUE(preview_settled());
+    const auto centre = [&] {
+        const auto pixels = state->player.shown();
+        const auto [w, h] = state->player.shown_size();
+        if (!pixels || w == 0 || h == 0) return 0;
+        const std::size_t i = ((h / 2) * w + w / 2) * 4;
+        return (*pixels)[i] + (*pixels)[i + 1] + (*pixels)[i + 2];
+    };
+    const int empty = centre();
+    click("Red ring", Role::Button);
+    ASSERT_TRUE(state->effects_ui.demo);
+    state->effects_ui.demo->started.reset();
+    frame();
+    ASSERT_TRUE(preview_settled());
+    EXPECT_GT(centre(), empty + 150) << "the demo picture is under the effect";
+    EXPECT_TRUE(state->doc.overlays.empty()) << "and not in the project";
+    click("Red ring", Role::Button);
+    EXPECT_FALSE(state->effects_ui.demo);
+    EXPECT_TRUE(frames_until([&] { return state->player.settled() && centre() == empty; }));
+}
+
 // Clips from a file the editor cannot fully honour: a preset gone from the library, values out of range, and a
 // hundred clips over one another. Each is kept or brought into range, says one sentence where it shows, and the
 // preview still draws.
@@ -405,6 +470,111 @@ TEST_F(EffectsGui, BadClipsFromAFileAreKeptOrBroughtIntoRangeAndThePreviewStillD
     EXPECT_FALSE(effects::add_effect_at(*state, "qm:red-ring", std::nullopt, 1));
     frame();
     EXPECT_NE(node("No room on the Effects track there"), nullptr) << "said once, as a toast";
+}
+
+// One library (shader) effect installed while a test runs: a red tint of the picture by "Amount", turned off by
+// "Plain"; both its parameters are rows of its details page.
+struct TintInstalled {
+    TintInstalled() {
+        auto imp = std::make_shared<kavro_core::programs::LabImpl>();
+        imp->id = "tint@lib1";
+        imp->glsl =
+            "uniform float amount;\nuniform bool plain;\n"
+            "vec4 transition(vec2 uv) { vec4 c = getFromColor(uv);\n"
+            "  return plain ? c : vec4(mix(c.rgb, vec3(1.0, 0.0, 0.0), amount), c.a); }\n";
+        namespace pr = kavro_core::programs;
+        imp->parameters = {{"amount", "Amount", std::nullopt, pr::FloatParam{0, 1, 0.01, 0.2}},
+                           {"plain", "Plain", std::nullopt, pr::BoolParam{false}}};
+        kavro_render::lab::LabLibrary held;
+        held.effects.push_back({"red-tint", "Red tint", "basic", imp});
+        held.effect_index.emplace("red-tint", 0);
+        kavro_render::lab::set_library(std::make_shared<const kavro_render::lab::LabLibrary>(held));
+    }
+    ~TintInstalled() { kavro_render::lab::set_library(nullptr); }
+    TintInstalled(const TintInstalled&) = delete;
+    TintInstalled& operator=(const TintInstalled&) = delete;
+};
+
+// A library effect's parameters on its details page: a drag of its slider is one step "Red tint settings" that
+// stores the value in the clip's "params" and changes the preview; its switch another; once the parameter is keyed,
+// the slider moves the key at the playhead and leaves "params" alone.
+TEST_F(EffectsGui, ALibraryEffectsParametersAreRowsOfItsPageEachChangeOneStep) {
+    const TintInstalled tint;
+    ASSERT_TRUE(effects::add_effect_at(*state, "red-tint", std::nullopt, 1));
+    frame();
+    frame();
+    const auto at_default = preview_pixel_at(2, 0.5, 0.5);
+    ASSERT_NE(node("Amount", Role::Slider), nullptr) << "the parameter is a row of the page";
+    ASSERT_NE(node("Plain"), nullptr);
+    const std::size_t before = steps();
+
+    drag_slider("Amount", 120);
+    const auto params = [&] {
+        const auto* p = state->doc.effects[0].params();
+        return p != nullptr && p->is_object() ? p->get_object() : json::Object{};
+    };
+    ASSERT_TRUE(params().contains("amount"));
+    const auto* amount = params().if_contains("amount");
+    const double stored = json::as_number(*amount).value_or(0);
+    EXPECT_GT(stored, 0.4) << "dragged to the right from 0.2";
+    EXPECT_EQ(steps(), before + 1) << "one drag, one step";
+    EXPECT_EQ(last_label(), "Red tint settings");
+    const auto redder = preview_pixel_at(2, 0.5, 0.5);
+    EXPECT_GT(redder[0] - redder[1], at_default[0] - at_default[1] + 20) << "the preview follows the value";
+
+    click("Plain");
+    EXPECT_EQ(params().at("plain"), json::Value(true));
+    EXPECT_EQ(steps(), before + 2);
+    click("Plain");
+    EXPECT_EQ(params().at("plain"), json::Value(false));
+
+    // Keyed, the value at the playhead is its key's: the slider moves the key, "params" stays.
+    const auto* diamond = node("Keyframe: Amount");
+    ASSERT_NE(diamond, nullptr);
+    window.click(drive, diamond->bounds.center_x(), diamond->bounds.center_y());
+    frame();
+    frame();
+    const auto& keys = kavro_core::keyframes::keys_of(state->doc.effects[0].extra);
+    ASSERT_NE(keys.find("param.amount"), nullptr) << "the diamond keys the parameter";
+    const auto kept = params();
+    const std::size_t keyed_steps = steps();
+    drag_slider("Amount", -200);
+    EXPECT_EQ(params(), kept) << "a keyed parameter is written through its key";
+    EXPECT_EQ(steps(), keyed_steps + 1);
+    const auto* list = kavro_core::keyframes::keys_of(state->doc.effects[0].extra).find("param.amount");
+    ASSERT_NE(list, nullptr);
+    ASSERT_FALSE(list->stored.empty());
+    EXPECT_LT(list->stored.front().value, stored) << "the key took the new, lower value";
+    EXPECT_EQ(state->undo(), std::optional<std::string>("Red tint settings"));
+}
+
+// What an empty list of the tab says: a search that finds nothing, an empty Favourites or Recent, and a computer
+// without any effect.
+TEST_F(EffectsGui, AnEmptyListSaysWhy) {
+    struct Case {
+        const char* group;
+        const char* search;
+        bool installed;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"all", "zzz", true, "Nothing matches"},
+        {"favourites", "", true, "Star a tile (☆) to keep it here."},
+        {"recent", "", true, "What you use shows here."},
+        {"all", "", false, "The library's effects show here once it is on this computer."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        if (!c.installed) {
+            kavro_qm::library::set_library(nullptr);
+        }
+        state->effects_ui.group = c.group;
+        state->effects_ui.search = c.search;
+        frame();
+        frame();
+        EXPECT_NE(node(c.line), nullptr);
+        EXPECT_EQ(node("Red ring", Role::Button), nullptr) << "no tile is listed";
+    }
 }
 
 TEST(EffectTilesShown, GroupsSearchAndFavouritesPickTheTiles) {

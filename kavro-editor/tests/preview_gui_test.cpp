@@ -285,6 +285,32 @@ TEST_F(Preview, FramesOfPlaybackAreDrawnAheadAndShownTheMomentThePlayheadReaches
     state->stop();
 }
 
+// The next frames of playback are all asked at once: the render thread draws one after the other without waiting
+// for the UI thread to ask for each (which left it idle up to a UI frame between two drawings).
+TEST_F(Preview, TheRenderThreadDrawsTheFramesAheadOneAfterTheOtherWithoutBeingAskedForEach) {
+    open(TWO_CUTS, 4, {{"red.mp4", "red"}, {"blue.mp4", "blue"}});
+    auto now = std::chrono::steady_clock::now();
+    state->clock = [&now] { return now; };
+    state->seek(0.5);
+    settle();
+    for (int i = 0; i < 30000 && state->sound.opening(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        frame();
+    }
+    ASSERT_FALSE(state->sound.opening()) << "the sound device's open ended";
+    state->play();
+    state->sound.sounding.store(false);
+    const auto drawn = state->player.drawn_count();
+    frame();  // one UI frame asks for the frames ahead; none follows while they are drawn
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (state->player.drawn_count() < drawn + 5 && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_GE(state->player.drawn_count(), drawn + 5);
+    state->stop();
+    frame();
+}
+
 // A seek shows at once a stand-in drawn from the key frame before its time, then its exact frame; a newer seek ends
 // the drawing of an older one's exact frame, and a stand-in is never kept as the frame it stood in for.
 TEST_F(Preview, ASeekShowsTheKeyFrameAtOnceThenTheExactFrame) {

@@ -47,15 +47,19 @@ double whole_within(double x, double lo, double hi) { return std::floor(std::cla
 
 }  // namespace
 
+void start_as(EffectClip& clip, std::string_view effect) {
+    clip.effect = std::string(effect);
+    clip.intensity = effect.starts_with("qm:") || is_part_effect(effect) ? 100 : 70;
+    if (is_part_effect(effect)) clip.extra["mask"] = kavro_core::effects::part_mask();
+}
+
 std::optional<lists::List<EffectClip>> add_effect(const lists::List<EffectClip>& clips, std::string_view effect,
                                                   std::string id, std::optional<std::uint64_t> wanted_lane, double time,
                                                   double latest_end) {
     if (!kavro_core::effects::is_effect_shape(effect)) return std::nullopt;
     auto clip = new_clip(clips, std::move(id), wanted_lane, time, latest_end);
     if (!clip) return std::nullopt;
-    clip->effect = std::string(effect);
-    clip->intensity = effect.starts_with("qm:") || is_part_effect(effect) ? 100 : 70;
-    if (is_part_effect(effect)) clip->extra["mask"] = kavro_core::effects::part_mask();
+    start_as(*clip, effect);
     lists::List<EffectClip> out = clips;
     out.push_back(std::move(*clip));
     return out;

@@ -3,6 +3,7 @@
 // engine controls cleaned against their preset, and clips read from a file with bad values.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -240,6 +241,44 @@ TEST(EngineSettings, ValuesAreCleanedAgainstThePresetAndVariationsStepTheSeed) {
     EXPECT_FALSE(fx::new_variation(*s, "fx-gone"));
     EXPECT_EQ(fx::qm_json(std::nullopt, std::nullopt), std::nullopt);
     EXPECT_EQ(json::Value(*fx::qm_json(kavro_qm::effects::Values{}, 12.9)), json::parse(R"({"seed": 12})").value());
+}
+
+// A library effect's parameter goes into the clip's "params" in its place, cleaned; a stored "params" that is not
+// an object starts anew; a drag over one row folds into one step "{name} settings".
+TEST(LibraryEffectParams, EachWriteKeepsTheOthersInPlaceAndADragIsOneStep) {
+    auto s = session_of(10, std::nullopt, *json::parse(R"([
+        {"id": "a", "lane": 0, "start": 0, "end": 3, "effect": "warm-glow", "intensity": 70, "speed": 100,
+         "applyTo": "all", "params": {"glow": 0.5, "tint": [1, 0, 0]}},
+        {"id": "b", "lane": 1, "start": 0, "end": 3, "effect": "warm-glow", "intensity": 70, "speed": 100,
+         "applyTo": "all", "params": "not an object"},
+        {"id": "c", "lane": 2, "start": 0, "end": 3, "effect": "adjust", "kind": "adjust", "intensity": 70,
+         "speed": 100, "applyTo": "all"}])"));
+    ASSERT_EQ(s->doc.effects.size(), 3U);
+    auto t = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    s->clock = [&] { return t; };
+    const auto params = [&](std::size_t i) {
+        const auto* p = clip(*s, i).params();
+        return p != nullptr ? json::to_text(*p) : std::string("none");
+    };
+    const std::size_t before = steps(*s);
+    for (const double v : {0.6, 0.7, 0.8}) {
+        EXPECT_TRUE(fx::set_effect_param(*s, "a", "glow", json::Value(v), "fx-a-glow"));
+        t += std::chrono::milliseconds(200);
+    }
+    EXPECT_EQ(params(0), R"({"glow":0.8,"tint":[1,0,0]})") << "the value keeps its place";
+    EXPECT_EQ(steps(*s), before + 1);
+    EXPECT_EQ(last_label(*s), "Warm Glow settings");
+    EXPECT_TRUE(fx::set_effect_param(*s, "a", "mode", json::Value("soft"), "fx-a-mode"));
+    EXPECT_EQ(params(0), R"({"glow":0.8,"tint":[1,0,0],"mode":"soft"})") << "a new one follows";
+    EXPECT_EQ(steps(*s), before + 2) << "another row, another step";
+    EXPECT_TRUE(fx::set_effect_param(*s, "b", "glow", json::Value(1), "fx-b-glow"));
+    EXPECT_EQ(params(1), R"({"glow":1})");
+    EXPECT_FALSE(fx::set_effect_param(*s, "b", "glow", json::Value(1), "fx-b-glow")) << "no change, no step";
+    EXPECT_FALSE(fx::set_effect_param(*s, "c", "glow", json::Value(1), "fx-c-glow")) << "a layer has no params";
+    EXPECT_FALSE(fx::set_effect_param(*s, "gone", "glow", json::Value(1), "x"));
+    EXPECT_EQ(steps(*s), before + 3);
+    ASSERT_TRUE(s->undo());
+    EXPECT_EQ(params(1), "none") << "the bad value is not kept by the reader";
 }
 
 TEST(EffectClipsFromAFile, BadValuesAreBroughtIntoRangeAndUnknownPresetsKept) {

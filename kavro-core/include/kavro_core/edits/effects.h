@@ -36,9 +36,13 @@ inline constexpr double NEW_EFFECT_SECONDS = 3;
 /// Shortest clip a trim leaves, in seconds.
 inline constexpr double MIN_TRIMMED_SECONDS = 0.1;
 
+/// Makes `clip` show `effect` with the values a new clip of it starts with: intensity 100 for an engine ("qm:") or
+/// part effect, else 70; a part effect gets a default "mask".
+void start_as(kavro_core::effects::EffectClip& clip, std::string_view effect);
+
 /// The list with an effect clip of `effect` appended at `time` (within 0 … `latest_end`) for 3 s or up to
-/// `latest_end`, on the lane `free_lane` finds: intensity 100 for an engine ("qm:") or part effect, else 70; a
-/// part effect gets a default "mask". None for a full list, an id of unknown form, a span under 0.1 s or no lane.
+/// `latest_end`, on the lane `free_lane` finds, starting as `start_as` says. None for a full list, an id of unknown
+/// form, a span under 0.1 s or no lane.
 [[nodiscard]] std::optional<lists::List<kavro_core::effects::EffectClip>> add_effect(
     const lists::List<kavro_core::effects::EffectClip>& clips, std::string_view effect, std::string id,
     std::optional<std::uint64_t> wanted_lane, double time, double latest_end);

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kavro_core/edits/effects.h"
 #include "kavro_core/edits/live_text.h"
 #include "kavro_core/frames.h"
 #include "kavro_editor/editor/effect_clips.h"
 #include "kavro_editor/editor/effect_tiles.h"
+#include "kavro_editor/editor/effects/previews.h"
 #include "kavro_editor/editor/effects/tab.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/titles.h"
@@ -225,14 +227,32 @@ std::optional<double> shown_time(const EditorState& state) {
 
 void add_to(kavro_render::frames::Project& project, const EditorState& state) {
     if (const auto& d = state.effects_ui.demo) {
-        // A whole-frame pass over everything, above every effect of the project, timed from the preview's start.
+        // A whole-frame pass over everything, above every effect of the project, timed from the preview's start,
+        // as a new clip of the effect would draw it.
         kavro_core::effects::EffectClip clip;
         clip.id = "demo-effect";
         clip.lane = top_lane(project.effects);
         clip.start = d->at;
         clip.end = d->at + effects::DEMO_LENGTH;
-        clip.effect = d->id;
+        kavro_core::edits::effects::start_as(clip, d->id);
         project.effects.push_back(std::move(clip));
+        // Over a frame with nothing to show, the effect is tried on the demo picture.
+        const auto shows = [&](const auto& list) {
+            return std::any_of(list.begin(), list.end(),
+                               [&](const auto& e) { return e.start <= d->at && d->at < e.end; });
+        };
+        if (!shows(project.items) && !shows(project.overlays)) {
+            if (const auto photo = effects::demo_photo()) {
+                kavro_core::overlays::Overlay layer;
+                layer.id = "demo-photo";
+                layer.start = d->at;
+                layer.end = d->at + effects::DEMO_LENGTH;
+                layer.visual.id = "demo-photo";
+                layer.visual.kind = "image";
+                layer.visual.extra.edit()["linkedPath"] = photo->string();
+                project.overlays.push_back(std::move(layer));
+            }
+        }
     } else if (state.transitions_ui.demo) {
         return;
     } else if (const auto& d = state.text_ui.demo) {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <tuple>
@@ -72,7 +73,9 @@ struct Slots {
     std::condition_variable wake;
     std::optional<Request> frame;     // the newest frame wanted; a newer one replaces it
     std::optional<Request> snapshot;  // a snapshot is never replaced by a frame
-    std::optional<Request> ahead;     // the next frame of playback, drawn when nothing else is wanted
+    // The next frames of playback, in order, drawn one after the other when nothing else is wanted: the render
+    // thread goes from one to the next without waiting for the UI thread to ask.
+    std::deque<Request> ahead;
     std::optional<Result> done_frame;
     std::optional<Result> done_snapshot;
     std::vector<Result> done_ahead;
@@ -210,15 +213,20 @@ void render_loop(const std::stop_token& stop, Slots& slots) {
         std::optional<Request> request;
         {
             std::unique_lock lock(slots.mutex);
-            slots.wake.wait(lock,
-                            [&] { return stop.stop_requested() || slots.frame || slots.snapshot || slots.ahead; });
+            slots.wake.wait(
+                lock, [&] { return stop.stop_requested() || slots.frame || slots.snapshot || !slots.ahead.empty(); });
             if (stop.stop_requested()) {
                 return;
             }
             // A snapshot first, then the frame on screen now, then the next one of playback.
-            auto& slot = slots.snapshot ? slots.snapshot : slots.frame ? slots.frame : slots.ahead;
-            request = std::move(slot);
-            slot.reset();
+            if (slots.snapshot || slots.frame) {
+                auto& slot = slots.snapshot ? slots.snapshot : slots.frame;
+                request = std::move(slot);
+                slot.reset();
+            } else {
+                request = std::move(slots.ahead.front());
+                slots.ahead.pop_front();
+            }
         }
         const bool snap = request->name.has_value();
         Result result = request->seek ? draw_seek(slots, drawer, *request, drawings)
@@ -269,10 +277,10 @@ struct Player::Impl {
     std::uint64_t shown_count = 0;
     // The render size of the last paint: a frame asked for later in the same UI frame is drawn at it.
     std::optional<std::pair<std::uint32_t, std::uint32_t>> painted_size;
-    // Frames of playback drawn ahead of the playhead: the one asked (waiting or being drawn) and those finished,
+    // Frames of playback drawn ahead of the playhead: those asked (waiting or being drawn) and those finished,
     // shown when the playhead reaches them. A frame that takes longer than a frame's time to draw then delays
     // nothing, as long as the ones before it were drawn early.
-    std::optional<std::uint64_t> ahead_key;
+    std::vector<std::uint64_t> ahead_keys;
     std::vector<Result> ahead_ready;
     DrawnFrames cache;
     handles::DrawnSizes sizes;
@@ -322,16 +330,13 @@ struct Player::Impl {
         {
             const std::lock_guard lock(slots.mutex);
             if (request.ahead) {
-                ahead_key = request.key;
-                slots.ahead = std::move(request);
+                ahead_keys.push_back(request.key);
+                slots.ahead.push_back(std::move(request));
             } else if (request.name) {
                 slots.snapshot = std::move(request);
             } else {
-                // The frame wanted now replaces the one waiting to be drawn ahead: the next one is asked from it.
-                if (slots.ahead) {
-                    slots.ahead.reset();
-                    ahead_key.reset();
-                }
+                // The frame wanted now replaces those waiting to be drawn ahead: the next ones are asked from it.
+                drop_waiting([](const Request&) { return true; });
                 // The exact frame of an earlier seek will not be shown: its drawing ends.
                 if (slots.drawing != nullptr && slots.newer_ends && *slots.newer_ends != request.key) {
                     slots.drawing->cancel();
@@ -342,20 +347,51 @@ struct Player::Impl {
         slots.wake.notify_one();
     }
 
-    // The frame with this key when it was asked ahead: a request still waiting becomes the frame wanted now; one
-    // being drawn is shown when it is done. False when it was not asked ahead.
+    // Whether the frame with this key was asked ahead and is not done yet.
+    [[nodiscard]] bool asked_ahead(std::uint64_t key) const {
+        return std::find(ahead_keys.begin(), ahead_keys.end(), key) != ahead_keys.end();
+    }
+
+    // Forgets the frames waiting to be drawn ahead that `gone` picks (under the slots' lock); the one being drawn
+    // is left to finish.
+    template <class Gone>
+    void drop_waiting(Gone gone) {
+        std::erase_if(slots.ahead, [&](const Request& r) {
+            if (!gone(r)) {
+                return false;
+            }
+            std::erase(ahead_keys, r.key);
+            return true;
+        });
+    }
+
+    // The frame with this key when it was asked ahead: a request still waiting becomes the frame wanted now (those
+    // before it will not be shown); one being drawn is shown when it is done. False when it was not asked ahead.
     bool claim_ahead(std::uint64_t key) {
-        if (ahead_key != key) {
+        if (!asked_ahead(key)) {
             return false;
         }
         const std::lock_guard lock(slots.mutex);
-        if (slots.ahead && slots.ahead->key == key) {
-            slots.frame = std::move(slots.ahead);
+        const auto it =
+            std::find_if(slots.ahead.begin(), slots.ahead.end(), [&](const Request& r) { return r.key == key; });
+        if (it != slots.ahead.end()) {
+            slots.frame = std::move(*it);
             slots.frame->ahead = false;
-            slots.ahead.reset();
-            ahead_key.reset();
+            std::erase(ahead_keys, key);
+            const std::int64_t frame = slots.frame->frame;
+            drop_waiting([&](const Request& r) { return r.key == key || r.frame < frame; });
         }
         return true;
+    }
+
+    // Frames waiting to be drawn ahead that playback no longer reaches are not drawn: those up to `frame`, or every
+    // one while playback does not go forward (none).
+    void drop_passed(std::optional<std::int64_t> frame) {
+        if (ahead_keys.empty()) {
+            return;
+        }
+        const std::lock_guard lock(slots.mutex);
+        drop_waiting([&](const Request& r) { return !frame || r.frame <= *frame; });
     }
 
     // A frame drawn ahead with this key, taken out of those waiting.
@@ -622,9 +658,7 @@ void take_results(ui::Gui& gui, Player::Impl& p, EditorState& state) {
         show(gui, p, state, *frame);
     }
     for (Result& r : ahead) {
-        if (p.ahead_key == r.key) {
-            p.ahead_key.reset();
-        }
+        std::erase(p.ahead_keys, r.key);
         if (r.key == p.asked_key && r.key != p.shown_key) {
             show(gui, p, state, r);
         } else if (r.drawn) {
@@ -637,8 +671,10 @@ void take_results(ui::Gui& gui, Player::Impl& p, EditorState& state) {
 bool cache_open(const EditorState& state) { return state.render_cache_mb > 0 && !state.tools_ui.scope; }
 
 // Frames drawn ahead of playback: while playing forward, the render thread draws the next frames the playhead will
-// reach (one request at a time, after the frame wanted now); frames of those already in the drawn-frame cache are
-// taken from it. Those the playhead passed are let go. Eight frames (a quarter second) ride out a run of slow
+// reach (all of them asked at once, drawn one after the other after the frame wanted now: asked one per UI frame,
+// the render thread waited up to a UI frame between two drawings, and a 1080p30 project under an engine effect
+// drawn in 21 ms a frame still dropped 138 of 299); frames of those already in the drawn-frame cache are taken from
+// it. Those the playhead passed are let go, drawn or not. Eight frames (a quarter second) ride out a run of slow
 // drawings on a busy machine: with three, a 1080p30 project dropped 34 of 299 frames at a load of 13 on 8 cores, with
 // eight 5 to 12.
 constexpr int DRAWN_AHEAD = 8;
@@ -648,7 +684,8 @@ void draw_ahead(Player::Impl& p, EditorState& state, std::optional<frames::Proje
     const double speed = state.shuttle > 1 ? state.shuttle : state.tools_ui.rate;
     const bool forward = state.playing && state.shuttle >= 0 && speed > 0 && std::isfinite(speed);
     std::erase_if(p.ahead_ready, [&](const Result& r) { return !forward || r.frame <= frame; });
-    if (!forward || p.ahead_key) {
+    p.drop_passed(forward ? std::optional(frame) : std::nullopt);
+    if (!forward) {
         return;
     }
     // The frames shown at this speed: every frame up to normal speed, every n-th at n times it.
@@ -660,7 +697,8 @@ void draw_ahead(Player::Impl& p, EditorState& state, std::optional<frames::Proje
             return;  // past the end
         }
         const std::uint64_t key = frame_key(state, next, rate, w, h);
-        if (std::any_of(p.ahead_ready.begin(), p.ahead_ready.end(), [&](const Result& r) { return r.key == key; })) {
+        if (p.asked_ahead(key) ||
+            std::any_of(p.ahead_ready.begin(), p.ahead_ready.end(), [&](const Result& r) { return r.key == key; })) {
             continue;
         }
         if (const Pixels cached = cache_open(state) ? p.cache.get(key) : nullptr) {
@@ -681,7 +719,6 @@ void draw_ahead(Player::Impl& p, EditorState& state, std::optional<frames::Proje
         request.ahead = true;
         request.scope = state.tools_ui.scope;
         p.ask(std::move(request));
-        return;
     }
 }
 

@@ -81,7 +81,8 @@ void upkeep(const ui::Ui& ui, EditorState& state);
 /// The project time the player shows while an effect or text preview plays; none without one.
 [[nodiscard]] std::optional<double> shown_time(const EditorState& state);
 
-/// Adds the previewed effect or text to the project the player draws (not to the document).
+/// Adds the previewed effect or text to the project the player draws (not to the document); an effect over a frame
+/// with nothing on it comes with the demo picture under it.
 void add_to(kavro_render::frames::Project& project, const EditorState& state);
 
 /// What the preview changes in a drawn frame, for the player's frame key; empty without one.

@@ -11,6 +11,7 @@
 #include "kavro_core/effects.h"
 #include "kavro_editor/editor/details/key_controls.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/details/lab_controls.h"
 #include "kavro_editor/editor/details/mask_card.h"
 #include "kavro_editor/editor/effect_clips.h"
 #include "kavro_editor/editor/effects.h"
@@ -25,6 +26,7 @@
 #include "kavro_qm/effects/resolve.h"
 #include "kavro_qm/library.h"
 #include "kavro_render/effects.h"
+#include "kavro_render/lab/library.h"
 
 namespace kavro_editor::editor::details {
 namespace {
@@ -144,8 +146,12 @@ float engine_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
         y += FX_ROW;
     }
     if (preset->random()) {
-        if (view::btn(ui, ed, {x, y + 4, x + 132, y + 32}, "New variation", "dices", "ed-qm-variation-" + clip.id)
-                .clicked) {
+        const auto variation =
+            view::btn(ui, ed, {x, y + 4, x + 132, y + 32}, "New variation", "dices", "ed-qm-variation-" + clip.id);
+        if (variation.hovered) {
+            ui::tooltip(ui, "A different random look — the same each time it plays");
+        }
+        if (variation.clicked) {
             (void)fx::new_variation(state, clip.id);
         }
         y += 38;
@@ -156,6 +162,27 @@ float engine_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
         y += 2 * 15 + 10;  // the note wraps to two lines at the panel's widths
     }
     return y - top;
+}
+
+// A library effect's own parameters, shown at the playhead (keyed ones as their keys give them); the height used.
+float library_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const EffectClip& clip,
+                   const std::optional<kavro_core::json::Object>& shown, float x, float y, float w) {
+    // The installed library is held while its parameter list is read.
+    const auto installed = kavro_render::lab::library();
+    const auto* kept = installed->effect(clip.effect);
+    if (kept == nullptr || !kept->imp) {
+        return 0;
+    }
+    kavro_core::json::Object values;
+    if (const auto* params = shown ? shown->if_contains("params") : nullptr; params != nullptr && params->is_object()) {
+        values = params->get_object();
+    }
+    const auto write = [clip_id = clip.id](EditorState& s, std::string_view key, kavro_core::json::Value value,
+                                           std::string_view row) {
+        (void)fx::set_effect_param(s, clip_id, key, value, row);
+    };
+    return lab_controls(ui, ed, state, kept->imp->parameters, values, fmt::format("fx-{}", clip.id), x, y, w, write,
+                        Target{Effect{clip.id}});
 }
 
 float apply_to_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const EffectClip& clip, float x,
@@ -220,6 +247,7 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
             y += 28;
         }
     }
+    y += library_rows(ui, ed, state, clip, shown, x, y, w);
     y += apply_to_row(ui, ed, state, clip, x, y);
     y += delete_row(ui, ed, state, x, y);
     return y - top;

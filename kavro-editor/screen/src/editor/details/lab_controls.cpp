@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "kavro_editor/editor/details/key_controls.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/text/colour.h"
@@ -70,9 +71,17 @@ std::uint16_t param_decimals(double step) {
 
 float lab_controls(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::span<const pr::Param> params,
                    const json::Object& values, std::string_view prefix, float x, float y, float w,
-                   const WriteParam& write) {
+                   const WriteParam& write, const std::optional<Target>& keys) {
     const inspector::Colours c = kit_colours(ed);
     const float top = y;
+    // A number row of a clip ends in the keyframe controls of its parameter.
+    const float number_w = keys ? w - 58 : w;
+    const auto key_row = [&](const pr::Param& p, const std::string& id) {
+        if (keys) {
+            key_controls(ui.child(fmt::format("lab-key-{}", id)), ed, {x + w - 54, y + 4, x + w, y + 30}, state, *keys,
+                         fmt::format("param.{}", p.key), p.label);
+        }
+    };
     for (const pr::Param& p : params) {
         const std::string id = fmt::format("{}-{}", prefix, p.key);
         const json::Value* value = values.if_contains(p.key);
@@ -80,15 +89,17 @@ float lab_controls(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, s
             const double step = f->step > 0 ? f->step : (f->max - f->min) / 100;
             const auto spec = slider_spec(state.shift_step, p.label, "", param_decimals(step), f->min, f->max, step);
             if (const auto v =
-                    inspector::slider_with(ui, c, spec, x, y, w, number_in(value).value_or(f->default_value))) {
+                    inspector::slider_with(ui, c, spec, x, y, number_w, number_in(value).value_or(f->default_value))) {
                 write(state, p.key, param_number(*v), id);
             }
+            key_row(p, id);
         } else if (const auto* n = std::get_if<pr::IntParam>(&p.kind)) {
             const auto spec = slider_spec(state.shift_step, p.label, "", 0, n->min, n->max, 1);
             if (const auto v =
-                    inspector::slider_with(ui, c, spec, x, y, w, number_in(value).value_or(n->default_value))) {
+                    inspector::slider_with(ui, c, spec, x, y, number_w, number_in(value).value_or(n->default_value))) {
                 write(state, p.key, json::Value(static_cast<std::int64_t>(std::round(*v))), id);
             }
+            key_row(p, id);
         } else if (const auto* b = std::get_if<pr::BoolParam>(&p.kind)) {
             const bool on = value != nullptr && value->is_bool() ? value->get_bool() : b->default_value;
             if (inspector::switch_busy(ui, c, {x, y, x + w, y + 34}, p.label, on, std::nullopt, false)) {

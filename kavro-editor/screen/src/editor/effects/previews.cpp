@@ -5,6 +5,8 @@
 #include <cmath>
 #include <iterator>
 
+#include "kavro_media/picture.h"
+#include "kavro_os/fs.h"
 #include "kavro_qm/effects/resolve.h"
 #include "kavro_qm/library.h"
 #include "kavro_render/frames/overlay_canvas.h"
@@ -47,6 +49,25 @@ std::vector<std::uint8_t> demo_picture() {
         }
     }
     return out;
+}
+
+std::optional<std::filesystem::path> demo_photo() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path file = fs::temp_directory_path(ec) / "kavro-fx-demo" / "evening.png";
+    if (ec) {
+        return std::nullopt;
+    }
+    if (fs::is_regular_file(file, ec)) {
+        return file;
+    }
+    fs::create_directories(file.parent_path(), ec);
+    const auto png = kavro_media::picture::png(kavro_media::picture::Picture{demo_picture(), PREVIEW_W, PREVIEW_H});
+    if (!png ||
+        !kavro_os::atomic_write(file, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()))) {
+        return std::nullopt;
+    }
+    return file;
 }
 
 std::vector<std::uint8_t> draw_preview(Drawer& drawer, std::string_view effect) {

@@ -154,9 +154,14 @@ float tile_grid(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
     return static_cast<float>(rows) * (row_h + TILE_GAP);
 }
 
-std::string_view empty_line(std::string_view group, bool searching) {
+// The line an empty list shows: with no effect on this computer at all, where they come from; else why this list
+// is empty.
+std::string_view empty_line(std::string_view group, bool searching, bool any) {
+    if (!any) {
+        return "The library's effects show here once it is on this computer.";
+    }
     if (searching) {
-        return "No effect is called that.";
+        return "Nothing matches";
     }
     if (group == "favourites") {
         return "Star a tile (☆) to keep it here.";
@@ -164,7 +169,7 @@ std::string_view empty_line(std::string_view group, bool searching) {
     if (group == "recent") {
         return "What you use shows here.";
     }
-    return "No effects are installed on this computer yet.";
+    return "Nothing matches";
 }
 
 }  // namespace
@@ -261,8 +266,9 @@ void effects_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
     const float w = list.width() - 2 * PAD - 8;
     float h = 0;
     if (shown.empty()) {
-        view::text(scroll.ui, widgets::LEFT_CENTER, empty_line(fui.group, !fui.search.empty()), 400, ed.text_muted, x,
-                   scroll.top + 16, 12);
+        view::text(scroll.ui, widgets::LEFT_CENTER,
+                   empty_line(fui.group, !fui.search.empty(), !sections.empty() || !library.empty()), 400,
+                   ed.text_muted, x, scroll.top + 16, 12);
         h = 32;
     } else {
         h = tile_grid(scroll.ui, ed, state, shown, x, scroll.top + 4, w, todo);

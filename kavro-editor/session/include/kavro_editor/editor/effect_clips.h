@@ -70,4 +70,12 @@ bool new_variation(Session& s, std::string_view id);
 /// The merge key of one engine control of clip `id`: "qm-{id}-{key}".
 [[nodiscard]] std::string qm_control_id(std::string_view id, std::string_view key);
 
+// ---- Library effects ----
+
+/// Sets parameter `key` of library effect clip `id` to `value` as one step "{name} settings" that `merge_key`
+/// folds: a number of a keyed parameter (keys under "param.{key}") through its key at the playhead, anything else
+/// into the clip's "params", cleaned (a stored value that is not an object starts a new one).
+bool set_effect_param(Session& s, std::string_view id, std::string_view key, const kavro_core::json::Value& value,
+                      std::string_view merge_key);
+
 }  // namespace kavro_editor::editor::effects

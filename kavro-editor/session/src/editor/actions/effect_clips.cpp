@@ -10,12 +10,14 @@
 
 #include "editor/actions/common.h"
 #include "kavro_core/edits/effects.h"
+#include "kavro_core/keyframes.h"
 #include "kavro_core/names.h"
 #include "kavro_editor/editor/effects.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_qm/effects/resolve.h"
 #include "kavro_qm/library.h"
 #include "kavro_render/effects.h"
+#include "kavro_render/lab/params.h"
 
 namespace kavro_editor::editor::effects {
 namespace {
@@ -29,14 +31,18 @@ using actions::detail::replace_list;
 constexpr double EMPTY_OWN_ROOM = 3;
 constexpr std::string_view NO_ROOM = "No room on the Effects track there";
 
-// The merging edit that patches clip `id`; `key` none makes it a plain step.
-bool patch(Session& s, std::string_view id, std::optional<std::string_view> key, fx::EffectPatch p) {
+// The merging edit that patches clip `id` under `label` ("Changed {name}" when none); `key` none makes it a plain
+// step.
+bool patch(Session& s, std::string_view id, std::optional<std::string_view> key, fx::EffectPatch p,
+           std::optional<std::string> label = std::nullopt) {
     const auto* clip = find_id(s.doc.effects, id);
     if (clip == nullptr) {
         return false;
     }
-    const std::string label = fmt::format("Changed {}", effect_name(clip->effect));
-    return s.edit_with(label, key, [id = std::string(id), p = std::move(p)](Snapshot snap) {
+    if (!label) {
+        label = fmt::format("Changed {}", effect_name(clip->effect));
+    }
+    return s.edit_with(*label, key, [id = std::string(id), p = std::move(p)](Snapshot snap) {
         replace_list(snap.effects, [&](const auto& list) { return fx::set_effect(list, id, p); });
         return snap;
     });
@@ -225,5 +231,36 @@ bool new_variation(Session& s, std::string_view id) {
 }
 
 std::string qm_control_id(std::string_view id, std::string_view key) { return fmt::format("qm-{}-{}", id, key); }
+
+bool set_effect_param(Session& s, std::string_view id, std::string_view key, const json::Value& value,
+                      std::string_view merge_key) {
+    const auto* clip = find_id(s.doc.effects, id);
+    if (clip == nullptr || clip->kind) {
+        return false;
+    }
+    const std::string label = fmt::format("{} settings", effect_name(clip->effect));
+    const details::Target target = details::Effect{std::string(id)};
+    // A keyed number is set through its key at the playhead, as every keyed value is.
+    const std::string keyed = fmt::format("param.{}", key);
+    const auto* keys = kavro_core::keyframes::keys_of(clip->extra).find(keyed);
+    if (const auto number = json::as_number(value);
+        number && keys != nullptr && !keys->stored.empty() && s.key_item(target)) {
+        const std::array<std::pair<std::string, double>, 1> values{{{keyed, *number}}};
+        return s.write_values(target, values, label, merge_key);
+    }
+    json::Object params;
+    if (const json::Value* stored = clip->params(); stored != nullptr && stored->is_object()) {
+        params = stored->get_object();
+    }
+    params[key] = value;
+    const json::Value written(std::move(params));
+    fx::EffectPatch p;
+    if (auto cleaned = kavro_render::lab::params::clean_param_values(&written)) {
+        p.params = std::move(*cleaned);
+    } else {
+        p.params = fx::Clear{};
+    }
+    return patch(s, id, merge_key, std::move(p), label);
+}
 
 }  // namespace kavro_editor::editor::effects

@@ -4,12 +4,14 @@
 // the caller's write function with the row's id, so that a drag over one row makes one undo step.
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "kavro_core/json.h"
 #include "kavro_core/programs.h"
+#include "kavro_editor/editor/target.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 
@@ -32,9 +34,11 @@ using WriteParam =
 [[nodiscard]] std::uint16_t param_decimals(double step);
 
 /// The rows of `params` from (x, y), `w` wide, shown from `values` (a key's default where it has none or one of
-/// the wrong kind); rows are keyed "{prefix}-{key}". The height used: 34 a row.
+/// the wrong kind); rows are keyed "{prefix}-{key}". With `keys`, the number rows end in the keyframe controls of
+/// "param.{key}" of that clip. The height used: 34 a row.
 float lab_controls(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
                    std::span<const kavro_core::programs::Param> params, const kavro_core::json::Object& values,
-                   std::string_view prefix, float x, float y, float w, const WriteParam& write);
+                   std::string_view prefix, float x, float y, float w, const WriteParam& write,
+                   const std::optional<Target>& keys = std::nullopt);
 
 }  // namespace kavro_editor::editor::details

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -34,6 +35,10 @@ inline constexpr std::string_view FILTER_PREVIEW = "qmf:";
 /// The demo picture previews are drawn over: an evening sky over hills, straight-alpha RGBA, `PREVIEW_W` ×
 /// `PREVIEW_H`.
 [[nodiscard]] std::vector<std::uint8_t> demo_picture();
+/// The demo picture as a PNG file in the system's temporary folder ("kavro-fx-demo/evening.png"), written once and
+/// reused by later runs, for an effect tried in the player over a frame with nothing to show; none when it cannot
+/// be written.
+[[nodiscard]] std::optional<std::filesystem::path> demo_photo();
 /// One engine preset (an effect, or a filter after `FILTER_PREVIEW`) drawn over the demo picture at 0.5 s into a
 /// 2 s clip; empty when it cannot be drawn (no such
 /// preset, no GPU). Blocks: for the previews' job.
