@@ -184,9 +184,6 @@ void make_look_parts(Renderer::Parts& p);
 void make_mix_parts(Renderer::Parts& p);
 /// Builds the pass that lays a whole-frame effect over the frame.
 void make_fx_parts(Renderer::Parts& p);
-/// Grades a look's box (w × h, drawn in place) with the look's engine filter, when it has one.
-void engine_filter(Renderer& r, Encoder& e, const Target& box, const plan::LayerLook& look, std::uint32_t w,
-                   std::uint32_t h, std::int64_t frame_number);
 /// Whether a look reads the surroundings of each pixel (the source's mip levels must then be filled).
 [[nodiscard]] bool needs_surroundings(const plan::LayerLook& look);
 

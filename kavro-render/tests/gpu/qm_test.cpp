@@ -15,6 +15,7 @@
 #include "kavro_qm/effects/resolve.h"
 #include "kavro_qm/grade/pack.h"
 #include "kavro_qm/library.h"
+#include "kavro_render/colour/adjust.h"
 #include "kavro_render/effects.h"
 #include "kavro_render/plan/layer.h"
 #include "kavro_render/plan/planner.h"
@@ -493,6 +494,93 @@ TEST(QmPlans, EffectsThatCannotBeDrawnLeaveTheRestOfTheFrame) {
     auto odd = pass_of("qm:inverted", 100, R"("qm": {"values": {"mode": 1e308, "x": null}, "seed": "nan"})");
     ASSERT_TRUE(odd);
     EXPECT_GE(psnr(render_plan(*rnd, {*odd}), inverted), 40);
+}
+
+std::shared_ptr<const kavro_qm::grade::pack::Packed> packed_grade(std::string_view json, double strength = 1) {
+    const auto grade = kavro_qm::grade::params::resolve_grade(*kavro_core::json::parse(json));
+    return std::make_shared<const kavro_qm::grade::pack::Packed>(kavro_qm::grade::pack::pack_stage(grade, strength));
+}
+
+// The test picture with a transparent hole and a half-transparent band, graded in place and read back.
+TEST(QmGrade, ALayerIsGradedInPlaceAndKeepsItsOwnAlpha) {
+    KAVRO_NEED_GPU();
+    const auto opaque = test_picture();
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(*opaque.pixels);
+    auto alpha_at = [](std::uint32_t x, std::uint32_t y) -> std::uint8_t {
+        if (x >= 20 && x < 30 && y >= 10 && y < 20) return 0;
+        return y >= 30 ? 128 : 255;
+    };
+    for (std::uint32_t y = 0; y < QH; ++y)
+        for (std::uint32_t x = 0; x < QW; ++x) (*bytes)[(std::size_t{y} * QW + x) * 4 + 3] = alpha_at(x, y);
+    const Picture pic{8, bytes, QW, QH, std::nullopt};
+    auto graded_with = [&](const std::shared_ptr<const kavro_qm::grade::pack::Packed>& grade) {
+        auto e = rnd->begin();
+        const Tex tex = rnd->upload(e, pic, 1);
+        const Target layer = rnd->target(e, QW, QH);
+        rnd->copy(e, Target{tex.texture, QW, QH}, layer);
+        const auto before = rnd->finish_read(std::move(e), layer);
+        auto e2 = rnd->begin();
+        rnd->qm_grade_in_place(e2, layer, QW, QH, grade, 12);
+        return std::pair{before, rnd->finish_read(std::move(e2), layer)};
+    };
+
+    struct Case {
+        const char* name;
+        std::shared_ptr<const kavro_qm::grade::pack::Packed> grade;
+        bool changes;
+    };
+    const Case cases[] = {{"mono", packed_grade(R"({"mono": {"amount": 1}})"), true},
+                          {"mono at strength 0", packed_grade(R"({"mono": {"amount": 1}})", 0), false},
+                          {"a neutral grade", packed_grade("{}"), false},
+                          {"no grade", nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [before, after] = graded_with(c.grade);
+        ASSERT_EQ(after.size(), before.size());
+        if (!c.changes) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        int worst_alpha = 0, worst_grey = 0, worst_luma = 0;
+        for (std::uint32_t y = 0; y < QH; ++y) {
+            for (std::uint32_t x = 0; x < QW; ++x) {
+                const auto b = testing::at(before, QW, x, y), a = testing::at(after, QW, x, y);
+                worst_alpha = std::max(worst_alpha, std::abs(a[3] - b[3]));
+                worst_grey = std::max({worst_grey, std::abs(a[0] - a[1]), std::abs(a[1] - a[2])});
+                const double want = 0.2126 * b[0] + 0.7152 * b[1] + 0.0722 * b[2];
+                worst_luma = std::max(worst_luma, int(std::lround(std::abs(a[0] - want))));
+            }
+        }
+        // Alpha exactly as it was (the hole stays empty); colour grey at the picture's luma, premultiplied.
+        EXPECT_EQ(worst_alpha, 0);
+        EXPECT_LE(worst_grey, 1);
+        EXPECT_LE(worst_luma, 3);
+        EXPECT_EQ(testing::at(after, QW, 25, 15), (std::array<int, 4>{0, 0, 0, 0}));
+    }
+}
+
+// A look's engine filter grades the picture before the look's own adjustments: a mono filter under a warm
+// temperature comes out warm, where grading after the look would leave it grey. Both places a look is drawn.
+TEST(QmGrade, ALooksEngineFilterGradesBeforeItsAdjustments) {
+    KAVRO_NEED_GPU();
+    InstalledPresets presets;
+    const auto props = *kavro_core::json::parse(R"({"filter": {"id": "qm:mono", "strength": 100}})");
+    plan::LayerLook look;
+    look.qm = plan::qm_filter_of(props.get_object());
+    ASSERT_TRUE(look.qm);
+    look.params[*colour::adjust::index("temp")] = 0.6f;
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> rgba;
+    };
+    const Case cases[] = {{"on a layer", render_plan(*rnd, {}, look)},
+                          {"over the frame", render_plan(*rnd, {plan::FramePass{look}})}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        double warm = 0;
+        for (std::size_t i = 0; i + 3 < c.rgba.size(); i += 4) warm += double(c.rgba[i]) - double(c.rgba[i + 2]);
+        EXPECT_GT(warm / (c.rgba.size() / 4.0), 8);
+    }
 }
 
 }  // namespace
