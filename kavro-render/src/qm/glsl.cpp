@@ -1,8 +1,10 @@
 #include "kavro_render/qm/glsl.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <regex>
+#include <set>
 #include <string_view>
 
 #include "detail/parameter_block.h"
@@ -45,7 +47,32 @@ vec4 _fx_ss(float a, float b, vec4 x) { return _fx_ss(vec4(a), vec4(b), x); }
 
 }  // namespace
 
-Built build(const std::string& source) {
+// A number written so that the compiler reads back exactly the same float.
+std::string float_literal(float v) {
+    if (v == std::trunc(v) && std::abs(v) < 16777216.0f) return std::to_string(static_cast<std::int64_t>(v)) + ".0";
+    char out[32];
+    std::snprintf(out, sizeof out, "%.9g", static_cast<double>(v));
+    std::string text = out;
+    if (text.find_first_of(".e") == std::string::npos) text += ".0";
+    return text;
+}
+
+// The program's float uniforms it chooses its path by (see `Built::switches`), among the scalar ones declared.
+std::vector<std::string> switches_of(const std::string& text, const std::vector<std::string>& scalars) {
+    static const std::regex compared(R"(\b(u[A-Za-z0-9_]*)\s*(?:<=|>=|==|<|>)\s*[0-9]+\.5\b)");
+    static const std::regex rounded(R"(\bint\s*\(\s*floor\s*\(\s*(u[A-Za-z0-9_]*)\s*\+\s*0\.5\s*\)\s*\))");
+    static const std::regex mode_argument(R"(\bfx_(?:blend|texEdge)\s*\([^;]*?,\s*(u[A-Za-z0-9_]*)\s*\))");
+    std::set<std::string> found;
+    for (const auto* re : {&compared, &rounded, &mode_argument})
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), *re); it != std::sregex_iterator(); ++it)
+            found.insert((*it)[1]);
+    std::vector<std::string> out;
+    for (const auto& name : scalars)
+        if (found.contains(name)) out.push_back(name);
+    return out;
+}
+
+Built build(const std::string& source, const Constants& constants) {
     static const std::regex precision(R"(^\s*precision\s+\w+\s+float\s*;)", std::regex::multiline);
     static const std::regex varying(R"(^\s*varying\s+vec2\s+vUv\s*;)", std::regex::multiline);
     static const std::regex uniform(
@@ -61,16 +88,22 @@ Built build(const std::string& source) {
     std::string text = std::regex_replace(source, precision, "");
     text = std::regex_replace(text, varying, "");
     std::string members, defines;
+    std::vector<std::string> scalars;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), uniform); it != std::sregex_iterator(); ++it) {
         std::string type = (*it)[1], name = (*it)[2], part = (*it)[3];
         const bool is_bool = type == "bool";
         if (is_bool) type = "int", part.clear();
         const std::string member = is_bool ? "_b_" + name : name;
         members += "  " + type + " " + member + part + ";\n";
+        const bool scalar = type == "float" && part.empty();
+        if (scalar) scalars.push_back(name);
         // The block is an array of one read at the pushed slot (detail/parameter_block.h); the program reads its
         // members by their bare names, so a uniform must not be named like a field or component it reads (the
         // engine's are all named "u…").
-        defines += "#define " + member + " _qm_block." + member + "\n";
+        if (const auto constant = constants.find(name); scalar && constant != constants.end())
+            defines += "#define " + member + " (" + float_literal(constant->second) + ")\n";
+        else
+            defines += "#define " + member + " _qm_block." + member + "\n";
         if (is_bool) defines += "#define " + name + " (" + member + " != 0)\n";
     }
     text = std::regex_replace(text, uniform, "");
@@ -80,6 +113,7 @@ Built build(const std::string& source) {
     text = std::regex_replace(text, param, "texture2D $1");
     text = std::regex_replace(text, tex, "_tx(");
     text = strip_comments(text);
+    b.switches = switches_of(text, scalars);
     text = std::regex_replace(text, reserved, "_$1");
     auto [top, assignments] = kavro_render::lab::glsl::hoist_globals(text);
     std::string out =
@@ -118,10 +152,10 @@ Built build(const std::string& source) {
     return b;
 }
 
-tl::expected<QmShader, RenderError> QmShader::parse(const std::string& source) {
+tl::expected<QmShader, RenderError> QmShader::parse(const std::string& source, const Constants& constants) {
     QmShader out;
     try {
-        out.built = build(source);
+        out.built = build(source, constants);
     } catch (const std::exception& e) {
         return tl::make_unexpected(RenderError{e.what()});
     }
