@@ -77,6 +77,62 @@ TEST(QmPasses, ColourAndBlurFamiliesMatchTheirReferences) {
     }
 }
 
+// The Gaussian blur's two passes of 13 taps worked out at full size on the CPU, against the GPU's, which works a
+// larger blur out at half or a quarter of the size and scales it back.
+TEST(QmPasses, ABlurWorkedOutSmallerMatchesItsFullSizeReference) {
+    KAVRO_NEED_GPU();
+    const auto pic = test_picture();
+    auto blurred = [&](double radius) {
+        const double d = radius * QH / 6;  // pixels between taps, along either axis
+        auto along = [&](const std::vector<double>& in, bool across) {
+            std::vector<double> out(in.size());
+            auto texel = [&](int x, int y, int k) {
+                x = std::clamp(x, 0, int(QW) - 1), y = std::clamp(y, 0, int(QH) - 1);
+                return in[(std::size_t(y) * QW + std::size_t(x)) * 3 + std::size_t(k)];
+            };
+            for (int y = 0; y < int(QH); ++y) {
+                for (int x = 0; x < int(QW); ++x) {
+                    std::array<double, 3> sum{};
+                    double wsum = 0;
+                    for (int i = -6; i <= 6; ++i) {
+                        const double w = std::exp(-double(i * i) / 11.52);
+                        const auto c = across ? bilinear(texel, x, y + i * d) : bilinear(texel, x + i * d, y);
+                        for (int k = 0; k < 3; ++k) sum[std::size_t(k)] += c[std::size_t(k)] * w;
+                        wsum += w;
+                    }
+                    for (int k = 0; k < 3; ++k)
+                        out[(std::size_t(y) * QW + std::size_t(x)) * 3 + std::size_t(k)] = sum[std::size_t(k)] / wsum;
+                }
+            }
+            return out;
+        };
+        std::vector<double> planes(std::size_t{QW} * QH * 3);
+        for (std::size_t i = 0; i < planes.size(); ++i) planes[i] = (*pic.pixels)[i / 3 * 4 + i % 3] / 255.0;
+        const auto both = along(along(planes, false), true);
+        std::vector<std::uint8_t> out(pic.pixels->size(), 255);
+        for (std::size_t i = 0; i < both.size(); ++i)
+            out[i / 3 * 4 + i % 3] = std::uint8_t(std::lround(std::clamp(both[i], 0.0, 1.0) * 255));
+        return out;
+    };
+    struct Case {
+        const char* name;
+        double radius;
+        double min_psnr;
+    };
+    // 5.4, 10.8, 28.8 and 54 pixels on this 36-pixel-high picture.
+    const Case cases[] = {{"at full size", 0.15, 55},
+                          {"at half size", 0.3, 43},
+                          {"a large one at half size", 0.8, 42},
+                          {"at a quarter", 1.5, 35}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto got = draw_items(*rnd, pic, {item_of("blur", {{"radius", c.radius}})});
+        const double measured = psnr(got, blurred(c.radius));
+        EXPECT_GE(measured, c.min_psnr);
+        RecordProperty(c.name, std::to_string(measured));
+    }
+}
+
 TEST(QmPasses, DistortFamilyMatchesItsReferences) {
     KAVRO_NEED_GPU();
     using S = std::string;
