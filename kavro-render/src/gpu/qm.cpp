@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "gpu/parts.h"
+#include "kavro_core/hash.h"
 #include "kavro_qm/grade/pack.h"
 #include "kavro_qm/programs.h"
 #include "kavro_render/qm/glsl.h"
@@ -93,16 +94,30 @@ constexpr std::size_t QM_VARIANTS = 12;
 std::shared_ptr<QmState::Program> qm_program_for(Renderer::Parts& p, std::string_view name,
                                                  const std::vector<std::pair<std::string, std::vector<float>>>& u) {
     auto general = qm_program(p, name);
-    if (!general || general->built.switches.empty()) return general;
+    if (!general || (general->built.switches.empty() && general->built.switch_arrays.empty())) return general;
+    auto given = [&](const std::string& sw) {
+        const auto it = std::find_if(u.begin(), u.end(), [&](const auto& e) { return e.first == sw; });
+        return it == u.end() ? nullptr : &it->second;
+    };
     qm::glsl::Constants constants;
     std::string key(name);
     for (const auto& sw : general->built.switches) {
-        const auto it = std::find_if(u.begin(), u.end(), [&](const auto& e) { return e.first == sw; });
-        if (it == u.end() || it->second.size() != 1) continue;
-        const float v = it->second[0];
+        const auto* values = given(sw);
+        if (!values || values->size() != 1) continue;
+        const float v = (*values)[0];
         if (!(std::abs(v) <= 4096.0f) || v != std::trunc(v)) continue;
-        constants[sw] = v;
+        constants[sw] = {v};
         key += fmt::format("|{}={}", sw, static_cast<int>(v));
+    }
+    // An array (a packed grade's slots) stays the same for every frame of its pass, so the program built with it
+    // serves them all.
+    for (const auto& sw : general->built.switch_arrays) {
+        const auto* values = given(sw);
+        if (!values || !std::all_of(values->begin(), values->end(), [](float v) { return std::isfinite(v); })) continue;
+        constants[sw] = *values;
+        key += fmt::format("|{}#{:x}", sw,
+                           kavro_core::hash::siphash13(std::string_view(reinterpret_cast<const char*>(values->data()),
+                                                                        values->size() * sizeof(float))));
     }
     if (constants.empty()) return general;
     auto& s = qm_state_of(p);

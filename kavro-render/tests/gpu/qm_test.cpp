@@ -15,6 +15,7 @@
 #include "kavro_qm/effects/resolve.h"
 #include "kavro_qm/grade/pack.h"
 #include "kavro_qm/library.h"
+#include "kavro_qm/programs.h"
 #include "kavro_render/colour/adjust.h"
 #include "kavro_render/effects.h"
 #include "kavro_render/plan/layer.h"
@@ -679,6 +680,37 @@ vec4 effect(vec2 uv) { float centroid = 1.0; float flat_ = 2.0; // the flat filt
     EXPECT_NE(build("varying vec2 other;\nvec4 effect(vec2 uv) { return vec4(1.0); }").text.find("varying vec2 other;"),
               std::string::npos);
     EXPECT_EQ(b.text.find("  varying vec2 vUv;"), std::string::npos);
+}
+
+// The uniforms a program chooses its path by, and the program built with a pass's values of them in their place:
+// the same block, the numbers read exactly, and the path chosen the same way.
+TEST(QmTranslation, SwitchesAreFoundAndBuiltInAsConstants) {
+    const std::string source = kavro_qm::programs::programs().header + R"(
+uniform float uMode;
+uniform float uBlend;
+uniform float uEdge;
+uniform float uRound;
+uniform float uAmount;
+uniform vec4 uA[3];
+uniform vec4 uData[2];
+vec4 effect(vec2 uv) {
+  int m = int(floor(uRound + 0.5));
+  vec3 c = uMode < 1.5 ? vec3(uAmount) : uData[1].rgb;
+  if (uA[2].w > 0.5) c = fx_blend(c, uA[0].rgb, uBlend);
+  c += fx_texEdge(uInput, uv, uEdge).rgb * (uAmount > 0.3 ? 1.0 : 0.0) * float(m);
+  return vec4(c, 1.0);
+}
+)";
+    const auto general = QmShader::parse(source);
+    ASSERT_TRUE(general) << general.error().message;
+    EXPECT_EQ(general->built.switches, (std::vector<std::string>{"uMode", "uBlend", "uEdge", "uRound"}));
+    EXPECT_EQ(general->built.switch_arrays, (std::vector<std::string>{"uA"}));
+    const auto fixed = QmShader::parse(source, {{"uMode", {2}}, {"uA", {0.1f, 0.2f, 0.3f, 1, 0, 0, 0, 0, 0, 0, 0, 1}}});
+    ASSERT_TRUE(fixed) << fixed.error().message;
+    EXPECT_NE(fixed->built.text.find("#define uMode (2.0)"), std::string::npos);
+    EXPECT_NE(fixed->built.text.find("vec4(0.100000001, 0.200000003, 0.300000012, 1.0)"), std::string::npos);
+    EXPECT_EQ(fixed->built.size, general->built.size);
+    EXPECT_EQ(fixed->built.members.at("uAmount").offset, general->built.members.at("uAmount").offset);
 }
 
 TEST(QmTranslation, PackingRules) {

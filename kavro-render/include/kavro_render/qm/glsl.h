@@ -45,13 +45,17 @@ struct Built {
     /// (`build`'s constants): the software device runs every path of a program on every pixel, the chosen one
     /// and all the others.
     std::vector<std::string> switches;
+    /// The vec4 array uniforms whose elements the program chooses its paths by (an element compared with a
+    /// half-way number): a pass's whole array can be built in as constants the same way.
+    std::vector<std::string> switch_arrays;
     /// Filled by `QmShader::parse` from the compiler's layout, keyed by name without a leading "_b_".
     std::map<std::string, Member> members;
     std::uint32_t size = 16;
 };
 
-/// Uniforms put into a program as constants, by name.
-using Constants = std::map<std::string, float, std::less<>>;
+/// Uniforms put into a program as constants, by name: one number for a float, four for each element of a vec4
+/// array (missing ones are 0).
+using Constants = std::map<std::string, std::vector<float>, std::less<>>;
 
 /// The shader text of header + program (its particle cap already put in) and its sampler names in binding order.
 /// A uniform named in `constants` reads as that number (it keeps its place in the block).
