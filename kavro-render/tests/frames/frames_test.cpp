@@ -1,12 +1,11 @@
 #include "kavro_render/frames.h"
 
-#include "kavro_core/library.h"
 #include "kavro_core/transitions.h"
-#include "kavro_qm/library.h"
 #include "kavro_render/live.h"
 
 #include <gtest/gtest.h>
 
+#include "support/engine.h"
 #include "support/media.h"
 #include "support/project.h"
 
@@ -386,25 +385,13 @@ TEST(FrameDrawer, TransitionsOnNeighbouringCutPointsEachDrawInTheirWindow) {
 // An echo of the two frames before reads them as they were kept while frames were drawn in order; a drawer that
 // jumps to a frame (first, forwards or backwards) draws the same picture as one that played up to it.
 TEST(FrameDrawer, AnEchoDrawsTheSameFrameAfterASeekAsInPlayback) {
-    kavro_core::library::Library lib;
-    lib.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(*kavro_core::library::kept_item_of(
-        *kavro_core::json::parse(R"({"kind": "effect", "name": "Trail", "appId": "qm:trail", "data": {"preset": {
-            "id": "trail", "category": "time", "controls": [], "layers": [{"use": "echo", "with": {"taps": 2,
-            "spacing": 0.0666667, "decay": 0.8, "strength": 1, "mode": "ghost"}}]}}})"))));
-    kavro_qm::library::set_library(
-        std::make_shared<const kavro_qm::library::QmLibrary>(kavro_qm::library::QmLibrary::of(lib)));
-    const auto folder = media_test::scratch() / "echo-seek";
-    fs::create_directories(folder / "media");
-    fs::copy_file(media_test::make("echo-moving.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x90:r=30:d=2", "-c:v",
-                                                       "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}),
-                  folder / "media" / "moving.mp4", fs::copy_options::overwrite_existing);
-    frames_test::ProjectSpec p;
-    p.duration = 2;
-    p.items = frames_test::cut(0, 0, 2, "media/moving.mp4");
-    p.extra = R"("effects":[{"id":"e1","lane":0,"start":0.2,"end":1.8,"effect":"qm:trail","intensity":100,)"
-              R"("speed":100,"applyTo":"all"}],)";
-    p.options = R"("frameRate":30,)";
-    const auto project = frames::Project::of(frames_test::open(p, folder));
+    frames_test::WithEnginePreset preset(
+        R"({"kind": "effect", "name": "Trail", "appId": "qm:trail", "data": {"preset": {
+        "id": "trail", "category": "time", "controls": [], "layers": [{"use": "echo", "with": {"taps": 2,
+        "spacing": 0.0666667, "decay": 0.8, "strength": 1, "mode": "ghost"}}]}}})");
+    const auto project = frames_test::one_clip_under(
+        "echo-seek", "testsrc2=s=160x90:r=30:d=2",
+        R"({"id":"e1","lane":0,"start":0.2,"end":1.8,"effect":"qm:trail","intensity":100,"speed":100,"applyTo":"all"})");
     frames::FrameDrawer played(frames_test::FRAME_W, frames_test::FRAME_H);
     std::map<std::int64_t, std::vector<std::uint8_t>> in_playback;
     for (std::int64_t n = 0; n <= 30; ++n) {
@@ -426,5 +413,4 @@ TEST(FrameDrawer, AnEchoDrawsTheSameFrameAfterASeekAsInPlayback) {
         ASSERT_TRUE(drawn) << drawn.error().message;
         EXPECT_EQ(*drawn->rgba, in_playback[c.frame]);
     }
-    kavro_qm::library::set_library(nullptr);
 }

@@ -1,12 +1,10 @@
 // The engine's interface overlays painted on the 2D canvas of the text library, as the frame drawer's renderer
 // paints them.
 
+#include "support/engine.h"
 #include "support/fonts.h"
-#include "support/media.h"
 #include "support/project.h"
 
-#include "kavro_core/library.h"
-#include "kavro_qm/library.h"
 #include "kavro_render/frames.h"
 
 #include "kavro_qm/effects/registry.h"
@@ -155,27 +153,12 @@ TEST(OverlayCanvas, AClearedCanvasPaintsAsANewOne) {
 // A project of a grey clip under an engine effect of one layer, the film leader countdown, over its first second.
 TEST(OverlayCanvas, AFrameOfTheProjectShowsThePaintedOverlay) {
     frames_test::WithTextWorld world;
-    kavro_core::library::Library lib;
-    lib.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(*kavro_core::library::kept_item_of(
-        *kavro_core::json::parse(R"({"kind": "effect", "name": "Leader", "appId": "qm:leader", "data": {"preset": {
-            "id": "leader", "category": "frames", "controls": [],
-            "layers": [{"use": "hud", "with": {"painter": "countdown"}}]}}})"))));
-    kavro_qm::library::set_library(
-        std::make_shared<const kavro_qm::library::QmLibrary>(kavro_qm::library::QmLibrary::of(lib)));
-    const auto folder = media_test::scratch() / "overlay-frames";
-    std::filesystem::create_directories(folder / "media");
-    std::filesystem::copy_file(
-        media_test::make("overlay-grey.mp4", {"-f", "lavfi", "-i", "color=c=0xc8c8c8:s=160x90:r=30:d=2", "-c:v",
-                                              "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}),
-        folder / "media" / "grey.mp4", std::filesystem::copy_options::overwrite_existing);
-    frames_test::ProjectSpec p;
-    p.duration = 2;
-    p.items = frames_test::cut(0, 0, 2, "media/grey.mp4");
-    p.extra = R"("effects":[{"id":"e1","lane":0,"start":0,"end":1,"effect":"qm:leader","intensity":100,)"
-              R"("speed":100,"applyTo":"all"}],)";
-    p.options = R"("frameRate":30,)";
-    const auto doc = frames_test::open(p, folder);
-    const auto project = kavro_render::frames::Project::of(doc);
+    frames_test::WithEnginePreset preset(R"({"kind": "effect", "name": "Leader", "appId": "qm:leader", "data": {
+        "preset": {"id": "leader", "category": "frames", "controls": [],
+        "layers": [{"use": "hud", "with": {"painter": "countdown"}}]}}})");
+    const auto project = frames_test::one_clip_under(
+        "overlay-frames", "color=c=0xc8c8c8:s=160x90:r=30:d=2",
+        R"({"id":"e1","lane":0,"start":0,"end":1,"effect":"qm:leader","intensity":100,"speed":100,"applyTo":"all"})");
     kavro_render::frames::FrameDrawer drawer(frames_test::FRAME_W, frames_test::FRAME_H);
     auto corner = [&](std::int64_t frame) {
         auto drawn = drawer.draw(project, frame, 30);
@@ -189,7 +172,6 @@ TEST(OverlayCanvas, AFrameOfTheProjectShowsThePaintedOverlay) {
     EXPECT_NEAR(under[0], 0.18 * 200 + 0.82 * 20, 8);
     EXPECT_EQ(under[3], 255);
     EXPECT_NEAR(after[0], 200, 8);
-    kavro_qm::library::set_library(nullptr);
 }
 
 }  // namespace
