@@ -56,10 +56,14 @@ void lay(Renderer& r, Encoder& encoder, const Target& frame, const Target& pictu
 void look_pass(Renderer& r, Encoder& e, const Target& frame, const plan::LayerLook& look, std::uint32_t w,
                std::uint32_t h, std::int64_t frame_number) {
     auto [a, b] = r.boxes(e, w, h);
-    r.copy(e, frame, a);
-    if (look.qm) r.qm_grade_in_place(e, a, w, h, look.qm->packed, frame_number);
-    if (needs_surroundings(look)) r.mips_into(e, a.tex(), a.texture->levels);
-    r.adjust_pass(e, a.tex(), b, look, w, h, h, frame_number);
+    // A look of an engine filter alone is graded straight from the frame: the copy and the adjust pass would only
+    // copy it.
+    if (!engine_only(look) || !qm_grade(r, e, frame, b, w, h, look.qm->packed, frame_number)) {
+        r.copy(e, frame, a);
+        if (look.qm) r.qm_grade_in_place(e, a, w, h, look.qm->packed, frame_number);
+        if (needs_surroundings(look)) r.mips_into(e, a.tex(), a.texture->levels);
+        r.adjust_pass(e, a.tex(), b, look, w, h, h, frame_number);
+    }
     r.draw(e, frame, nullptr, b.tex(), LayerDraw::frame_filling(w, h, {0, 0, double(w), double(h)}), w, h);
 }
 

@@ -544,14 +544,20 @@ bool Renderer::qm_items(Encoder& encoder, const Target& source, const Target& in
     return QmRun(*this, encoder, source, moment, w, h).run(items, into);
 }
 
+bool qm_grade(Renderer& r, Encoder& encoder, const Target& source, const Target& into, std::uint32_t w, std::uint32_t h,
+              const std::shared_ptr<const kavro_qm::grade::pack::Packed>& grade, std::int64_t n) {
+    if (!grade) return false;
+    auto item = kavro_qm::grade::pack::filter_item(grade);
+    if (!item) return false;
+    // Looks do not know the project's rate, so a grade's frames count at 30 a second over a clip of 4 seconds.
+    // Drawing into the source itself goes through a scratch target, so its own alpha is read unchanged.
+    (void)r.qm_items(encoder, source, into, {std::move(*item)}, QmMoment{static_cast<double>(n) / 30, 4, 30, {}}, w, h);
+    return true;
+}
+
 void Renderer::qm_grade_in_place(Encoder& encoder, const Target& layer, std::uint32_t w, std::uint32_t h,
                                  const std::shared_ptr<const kavro_qm::grade::pack::Packed>& grade, std::int64_t n) {
-    if (!grade) return;
-    auto item = kavro_qm::grade::pack::filter_item(grade);
-    if (!item) return;
-    // Looks do not know the project's rate, so a grade's frames count at 30 a second over a clip of 4 seconds.
-    // Drawing into the layer itself goes through a scratch target, so the layer's own alpha is read unchanged.
-    (void)qm_items(encoder, layer, layer, {std::move(*item)}, QmMoment{static_cast<double>(n) / 30, 4, 30, {}}, w, h);
+    (void)qm_grade(*this, encoder, layer, layer, w, h, grade, n);
 }
 
 }  // namespace kavro_render::gpu
