@@ -231,7 +231,7 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
         // Engine effects and filters, caption templates and animations, and text motions all come from the data
         // folder's library items, read once.
         const auto items = kavro_qm::library::read_item_folder(folders.data / "library");
-        kavro_qm::library::install(items);
+        for (const auto& problem : kavro_qm::library::install(items)) trace(problem);
         install_lab(items);
         for (const auto& problem : kavro_text::live::load_world(folders.data / "fonts", items)) {
             trace(problem);
@@ -273,7 +273,7 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
     // loaded is said in the log, and start-up goes on.
     std::jthread text_fonts([fonts = folders.data / "fonts", library = folders.data / "library"] {
         const auto items = kavro_qm::library::read_item_folder(library);
-        kavro_qm::library::install(items);
+        for (const auto& problem : kavro_qm::library::install(items)) trace(problem);
         install_lab(items);
         for (const auto& problem : kavro_text::live::load_world(fonts, items)) {
             trace(problem);

@@ -18,6 +18,7 @@ class NoCanvas final : public kavro_qm::effects::Canvas {
   public:
     std::uint32_t width() const override { return 320; }
     std::uint32_t height() const override { return 180; }
+    void clear() override {}
     void save() override {}
     void restore() override {}
     void translate(double, double) override {}

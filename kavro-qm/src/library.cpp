@@ -7,7 +7,10 @@
 #include <fstream>
 #include <shared_mutex>
 
+#include <fmt/format.h>
+
 #include "kavro_qm/effects/registry.h"
+#include "kavro_qm/effects/resolve.h"
 
 namespace kavro_qm::library {
 
@@ -204,6 +207,7 @@ bool FilterPreset::in_category(std::string_view c) const {
 QmLibrary::QmLibrary(QmLibrary&& o) noexcept
     : effects(std::move(o.effects)),
       filters(std::move(o.filters)),
+      problems(std::move(o.problems)),
       effect_index_(std::move(o.effect_index_)),
       filter_index_(std::move(o.filter_index_)) {}
 
@@ -219,6 +223,9 @@ QmLibrary QmLibrary::of(const kavro_core::library::Library& library) {
     for (const auto& item : library.items) {
         if (item->kind != "effect" || !item->app_id || q.effect_index_.contains(*item->app_id)) continue;
         if (auto e = effect_preset_of(*item->app_id, item->name, item->data)) {
+            if (auto drawn = effects::resolve::resolve_item(*e, {}, "normal", 0, 1, 1); !drawn)
+                q.problems.push_back(fmt::format("The effect \"{}\" cannot be drawn and is left out ({}).",
+                                                 e->name.empty() ? e->id : e->name, drawn.error().message));
             q.effect_index_[*item->app_id] = q.effects.size();
             q.effects.push_back(std::make_shared<const VideoEffectPreset>(std::move(*e)));
         }
@@ -284,10 +291,11 @@ kavro_core::library::Library read_item_folder(const std::filesystem::path& folde
     return lib;
 }
 
-void install(const kavro_core::library::Library& items) {
-    set_library(std::make_shared<const QmLibrary>(QmLibrary::of(items)));
+std::vector<std::string> install(const kavro_core::library::Library& items) {
+    auto installed = std::make_shared<const QmLibrary>(QmLibrary::of(items));
+    auto problems = installed->problems;
+    set_library(std::move(installed));
+    return problems;
 }
-
-void install_folder(const std::filesystem::path& folder) { install(read_item_folder(folder)); }
 
 }  // namespace kavro_qm::library

@@ -184,8 +184,11 @@ TEST(QmColourPrims, UniformsFollowValuesAndTime) {
 TEST(QmBlurPrims, PassesAndScales) {
     using S = std::string;
     EXPECT_TRUE(build("blur", {{"radius", 0.0003}}, 0).empty());
-    EXPECT_FALSE(build("blur", {{"radius", 0.012}}, 0)[0].scale != 1.0);
-    EXPECT_EQ(build("blur", {{"radius", 0.012}}, 0, 0, 2160)[0].scale, 0.5);
+    // Blurs of more than 6 pixels are worked out at half the size, of more than 48 at a quarter.
+    for (const auto& [height, scale] : {std::pair{360.0, 1.0}, {1080.0, 0.5}, {2160.0, 0.5}, {4320.0, 0.25}}) {
+        SCOPED_TRACE(height);
+        EXPECT_EQ(build("blur", {{"radius", 0.012}}, 0, 0, height)[0].scale, scale);
+    }
     auto v = build("blur", {{"kind", S("vertical")}, {"radius", 0.1}}, 0);
     EXPECT_FLOAT_EQ(uniform(v, "uRadius", 1)[0], 0.07f);
     EXPECT_EQ(uniform(v, "uDir", 0), (std::vector<float>{0, 1}));

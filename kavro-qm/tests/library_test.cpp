@@ -96,6 +96,36 @@ TEST(QmResolve, ControlsDriveLayerValues) {
     EXPECT_EQ(broken.error().message, "Preset broken: unknown primitive \"nope\"");
 }
 
+// Presets that can never be drawn are said once, when the library is made, and no other is; a stack past the layer
+// limit is refused whole, the limit itself is drawn.
+TEST(QmLibrary, SaysOnceWhichEffectsCanNeverBeDrawn) {
+    auto lib_items = library::read_item_folder(KAVRO_QM_TEST_DATA "/presets");
+    auto stack = [](const char* id, std::size_t layers) {
+        std::string list;
+        for (std::size_t i = 0; i < layers; ++i) list += std::string(i ? "," : "") + R"({"use": "vignette"})";
+        return fmt::format(R"({{"kind": "effect", "name": "{}", "appId": "qm:{}", "data": {{"preset": {{"id": "{}",
+            "category": "glow", "controls": [], "layers": [{}]}}}}}})",
+                           id, id, id, list);
+    };
+    for (const auto& text : {stack("thousand", 1000), stack("most", effects::resolve::MAX_LAYERS)})
+        lib_items.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(
+            *kavro_core::library::kept_item_of(*json::parse(text))));
+    const auto lib = library::QmLibrary::of(lib_items);
+    EXPECT_EQ(
+        lib.problems,
+        (std::vector<std::string>{
+            R"(The effect "Broken" cannot be drawn and is left out (Preset broken: unknown primitive "nope").)",
+            R"(The effect "thousand" cannot be drawn and is left out (Preset thousand: 1000 layers, more than the 64 an effect may have).)"}));
+    EXPECT_TRUE(lib.effect("qm:thousand"));
+    EXPECT_FALSE(effects::resolve::resolve_item(*lib.effect("qm:thousand"), {}, "normal", 1, 1, 1));
+    const auto most = effects::resolve::resolve_item(*lib.effect("qm:most"), {}, "normal", 1, 1, 1);
+    ASSERT_TRUE(most);
+    EXPECT_EQ(most->layers.size(), effects::resolve::MAX_LAYERS);
+    // Installing hands the same sentences over for the log.
+    EXPECT_EQ(library::install(lib_items), lib.problems);
+    library::set_library(nullptr);
+}
+
 TEST(QmResolve, ClampAndClean) {
     auto def = [](const char* j) { return *effects::ParamDef::from_json(*json::parse(j)); };
     const auto i = def(R"({"key":"n","type":"int","min":0,"max":10,"default":4})");

@@ -32,6 +32,7 @@ class RecordingCanvas final : public Canvas {
 
     std::uint32_t width() const override { return 1; }
     std::uint32_t height() const override { return 1; }
+    void clear() override { calls.clear(); }
     void save() override { calls.push_back("save"); }
     void restore() override { calls.push_back("restore"); }
     void translate(double dx, double dy) override { calls.push_back(fmt::format("translate {} {}", dx, dy)); }

@@ -99,6 +99,9 @@ class QmLibrary {
 
     std::vector<std::shared_ptr<const VideoEffectPreset>> effects;
     std::vector<std::shared_ptr<const FilterPreset>> filters;
+    /// One sentence for each effect preset that can never be drawn (a primitive that is not registered, too many
+    /// layers), in the order of the items; such effects are left out of every frame.
+    std::vector<std::string> problems;
 
   private:
     std::unordered_map<std::string, std::size_t> effect_index_, filter_index_;
@@ -113,10 +116,8 @@ void set_library(std::shared_ptr<const QmLibrary> library);
 /// Reads the content-library items kept as JSON files ("*.json", at most 4 MiB each, regular files only) in a
 /// folder, in name order; files that do not read are left out.
 [[nodiscard]] kavro_core::library::Library read_item_folder(const std::filesystem::path& folder);
-/// Installs the presets of the item files in a folder (`read_item_folder`) as the library; until the content
-/// library service installs what it keeps, the program starts with the items of its data folder's "library".
-void install_folder(const std::filesystem::path& folder);
-/// Installs the presets of content-library items already read (`read_item_folder`) as the library.
-void install(const kavro_core::library::Library& items);
+/// Installs the presets of content-library items already read (`read_item_folder`) as the library, and gives the
+/// library's problems (`QmLibrary::problems`) for the log.
+[[nodiscard]] std::vector<std::string> install(const kavro_core::library::Library& items);
 
 }  // namespace kavro_qm::library

@@ -129,6 +129,9 @@ Values param_defaults(const std::vector<ParamDef>& params) {
 
 tl::expected<ResolvedItem, QmError> resolve_item(const library::VideoEffectPreset& preset, const Values& stored,
                                                  std::string blend, double seed, double speed, double opacity) {
+    if (preset.layers.size() > MAX_LAYERS)
+        return tl::make_unexpected(QmError{fmt::format("Preset {}: {} layers, more than the {} an effect may have",
+                                                       preset.id, preset.layers.size(), MAX_LAYERS)});
     ResolvedItem item;
     for (std::size_t i = 0; i < preset.layers.size(); ++i) {
         const auto& layer = preset.layers[i];

@@ -155,6 +155,10 @@ class FrameDrawer {
     std::filesystem::path folder_;
     std::unique_ptr<GpuDraw> gpu_;
     std::optional<Drawn> last_;
+    // The frame the renderer drew last (engine effects keep copies of earlier frames as frames are drawn in order),
+    // and whether earlier frames are being drawn for a frame that came after a seek.
+    std::optional<std::int64_t> drawn_frame_;
+    bool warming_ = false;
     std::atomic<std::uint64_t> cancels_{0};
     Timing timing_;
 };

@@ -1,6 +1,8 @@
 // Drawing single frames of a project.
 #include "kavro_render/frames.h"
 
+#include "kavro_qm/effects/past.h"
+#include "kavro_render/effects.h"
 #include "kavro_render/frames/gpu_draw.h"
 #include "kavro_render/frames/steps.h"
 #include "kavro_render/gpu/renderer.h"
@@ -21,6 +23,32 @@ namespace {
 
 // Pictures and decoders not used within this many fetches are let go.
 constexpr std::uint64_t FORGET_AFTER = 200;
+
+// The most earlier frames drawn before a frame that came after a seek (3 s at 30 frames a second).
+constexpr std::int64_t MOST_WARMING = 90;
+
+// The first frame of the project whose input an engine effect of the plan reads to draw frame `frame` (echoes and
+// other looks at earlier moments); none when no effect of the plan does.
+std::optional<std::int64_t> first_needed(const kavro_render::plan::FramePlan& plan, std::int64_t frame) {
+    std::optional<std::int64_t> first;
+    for (const auto* passes : {&plan.main_looks, &plan.all_looks}) {
+        for (const auto& pass : *passes) {
+            const auto* draw = std::get_if<kavro_render::effects::QmDraw>(&pass);
+            if (!draw) continue;
+            const auto item = kavro_render::effects::qm_item(*draw);
+            if (!item) continue;
+            const auto past = kavro_qm::effects::past::past_plan(item->layers, draw->length, draw->fps);
+            if (!past) continue;
+            const auto now = static_cast<std::int64_t>(std::floor(draw->t * draw->fps + 0.5));
+            for (const auto& [kept, until] : *past) {
+                if (kept >= now || until < now) continue;
+                first = std::min(first.value_or(frame), frame - (now - kept));
+                break;
+            }
+        }
+    }
+    return first;
+}
 
 bool opaque(const std::vector<std::uint8_t>& rgba) {
     for (std::size_t i = 3; i < rgba.size(); i += 4)
@@ -108,6 +136,17 @@ tl::expected<Drawn, DrawError> FrameDrawer::draw(const Project& project, std::in
         out.plan = std::move(prepared.plan);
         return out;
     }
+    // After a seek, the frames an engine effect looks back at are drawn first, in order, as playback would have
+    // drawn them: the effect then finds the same earlier frames kept and draws this frame as playback does.
+    if (!warming_ && drawn_frame_ != frame - 1) {
+        if (const auto first = first_needed(prepared.plan, frame); first && *first < frame) {
+            warming_ = true;
+            for (auto k = std::max(*first, frame - MOST_WARMING); k < frame && !cancelled(); ++k)
+                if (!draw(project, k, rate, alpha)) break;
+            warming_ = false;
+            media_->set_frame(frame);
+        }
+    }
     media_->set_pictures(pictures);
     media_->set_stop(cancelled);
     fetch(prepared, *media_, std::nullopt);
@@ -123,6 +162,7 @@ tl::expected<Drawn, DrawError> FrameDrawer::draw(const Project& project, std::in
     auto picture = compose(prepared, *gpu_, timing_);
     timing_.draw += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (!picture) return tl::make_unexpected(DrawError::failed(picture.error().message));
+    drawn_frame_ = frame;
     if (cancelled()) return tl::make_unexpected(DrawError::cancelled());
     ++timing_.frames;
 

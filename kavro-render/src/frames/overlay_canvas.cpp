@@ -14,12 +14,28 @@ namespace {
 namespace tc = kavro_text::canvas;
 namespace qe = kavro_qm::effects;
 
+tc::BookPtr world_fonts() {
+    const auto world = kavro_text::live::world();
+    return world ? world->fonts : nullptr;
+}
+
 class OverlayCanvas final : public qe::Canvas {
   public:
-    explicit OverlayCanvas(tc::Canvas canvas) : c_(std::move(canvas)) {}
+    OverlayCanvas(tc::Canvas canvas, tc::BookPtr fonts) : c_(std::move(canvas)), fonts_(std::move(fonts)) {}
 
     std::uint32_t width() const override { return c_.width(); }
     std::uint32_t height() const override { return c_.height(); }
+    void clear() override {
+        // Fonts installed since the canvas was made are taken up: it is made again on the text world's new fonts.
+        if (auto fonts = world_fonts(); fonts != fonts_) {
+            if (auto fresh = tc::Canvas::create(c_.width(), c_.height(), fonts)) {
+                c_ = std::move(*fresh);
+                fonts_ = std::move(fonts);
+                return;
+            }
+        }
+        c_.clear();
+    }
     void save() override { c_.save(); }
     void restore() override { c_.restore(); }
     void translate(double dx, double dy) override { c_.translate(dx, dy); }
@@ -98,16 +114,17 @@ class OverlayCanvas final : public qe::Canvas {
     }
 
     tc::Canvas c_;
+    tc::BookPtr fonts_;  // the text world's fonts the canvas was made on; none without a world
 };
 
 }  // namespace
 
 qe::CanvasMaker overlay_canvases() {
     return [](std::uint32_t width, std::uint32_t height) -> std::unique_ptr<qe::Canvas> {
-        const auto world = kavro_text::live::world();
-        auto canvas = tc::Canvas::create(width, height, world ? world->fonts : nullptr);
+        auto fonts = world_fonts();
+        auto canvas = tc::Canvas::create(width, height, fonts);
         if (!canvas) return nullptr;
-        return std::make_unique<OverlayCanvas>(std::move(*canvas));
+        return std::make_unique<OverlayCanvas>(std::move(*canvas), std::move(fonts));
     };
 }
 

@@ -7,7 +7,6 @@
 
 #include "gpu/parts.h"
 #include "gpu/shaders.h"
-#include "kavro_qm/grade/pack.h"
 
 namespace kavro_render::gpu {
 namespace {
@@ -57,10 +56,14 @@ void lay(Renderer& r, Encoder& encoder, const Target& frame, const Target& pictu
 void look_pass(Renderer& r, Encoder& e, const Target& frame, const plan::LayerLook& look, std::uint32_t w,
                std::uint32_t h, std::int64_t frame_number) {
     auto [a, b] = r.boxes(e, w, h);
-    r.copy(e, frame, a);
-    if (needs_surroundings(look)) r.mips_into(e, a.tex(), a.texture->levels);
-    r.adjust_pass(e, a.tex(), b, look, w, h, h, frame_number);
-    engine_filter(r, e, b, look, w, h, frame_number);
+    // A look of an engine filter alone is graded straight from the frame: the copy and the adjust pass would only
+    // copy it.
+    if (!engine_only(look) || !qm_grade(r, e, frame, b, w, h, look.qm->packed, frame_number)) {
+        r.copy(e, frame, a);
+        if (look.qm) r.qm_grade_in_place(e, a, w, h, look.qm->packed, frame_number);
+        if (needs_surroundings(look)) r.mips_into(e, a.tex(), a.texture->levels);
+        r.adjust_pass(e, a.tex(), b, look, w, h, h, frame_number);
+    }
     r.draw(e, frame, nullptr, b.tex(), LayerDraw::frame_filling(w, h, {0, 0, double(w), double(h)}), w, h);
 }
 
@@ -127,16 +130,6 @@ void engine_effect(Renderer& r, Encoder& e, const Target& frame, const effects::
 }
 
 }  // namespace
-
-void engine_filter(Renderer& r, Encoder& e, const Target& box, const plan::LayerLook& look, std::uint32_t w,
-                   std::uint32_t h, std::int64_t frame_number) {
-    if (!look.qm || !look.qm->packed) return;
-    auto item = kavro_qm::grade::pack::filter_item(look.qm->packed);
-    if (!item) return;
-    // Grain in a grade moves with the frame; looks do not know the project's rate, so frames count at 30 a second.
-    (void)r.qm_items(e, box, box, {std::move(*item)}, QmMoment{static_cast<double>(frame_number) / 30, 1, 30, {}}, w,
-                     h);
-}
 
 void make_fx_parts(Renderer::Parts& p) {
     using T = vk::DescriptorType;

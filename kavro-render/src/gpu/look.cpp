@@ -162,9 +162,12 @@ Tex Renderer::looked(Encoder& encoder, const Tex& picture, const LayerDraw& laye
     fill.stabilize = layer.stabilize;
     fill.underlay = layer.underlay;
     draw(encoder, a, nullptr, picture, fill, bw, bh, Colour{0, 0, 0, 0});
-    if (needs_surroundings(lk)) mips_into(encoder, a.tex(), a.texture->levels);
-    adjust_pass(encoder, a.tex(), b, lk, bw, bh, frame_h, frame);
-    engine_filter(*this, encoder, b, lk, bw, bh, frame);
+    // A look of an engine filter alone is graded straight into "box-b": the adjust pass would only copy it.
+    if (!engine_only(lk) || !qm_grade(*this, encoder, a, b, bw, bh, lk.qm->packed, frame)) {
+        if (lk.qm) qm_grade_in_place(encoder, a, bw, bh, lk.qm->packed, frame);
+        if (needs_surroundings(lk)) mips_into(encoder, a.tex(), a.texture->levels);
+        adjust_pass(encoder, a.tex(), b, lk, bw, bh, frame_h, frame);
+    }
     mips_into(encoder, b.tex(), b.texture->levels);
     return b.tex();
 }

@@ -184,11 +184,18 @@ void make_look_parts(Renderer::Parts& p);
 void make_mix_parts(Renderer::Parts& p);
 /// Builds the pass that lays a whole-frame effect over the frame.
 void make_fx_parts(Renderer::Parts& p);
-/// Grades a look's box (w × h, drawn in place) with the look's engine filter, when it has one.
-void engine_filter(Renderer& r, Encoder& e, const Target& box, const plan::LayerLook& look, std::uint32_t w,
-                   std::uint32_t h, std::int64_t frame_number);
 /// Whether a look reads the surroundings of each pixel (the source's mip levels must then be filled).
 [[nodiscard]] bool needs_surroundings(const plan::LayerLook& look);
+/// Grades `source` (w × h) with a packed engine grade into `into` (which may be `source`), keeping the source's
+/// alpha; false, with nothing recorded, when the grade is switched off.
+bool qm_grade(Renderer& r, Encoder& encoder, const Target& source, const Target& into, std::uint32_t w, std::uint32_t h,
+              const std::shared_ptr<const kavro_qm::grade::pack::Packed>& grade, std::int64_t n);
+/// Whether a look is an engine filter and nothing else: graded straight into its result, with no adjust pass.
+[[nodiscard]] inline bool engine_only(const plan::LayerLook& look) {
+    plan::LayerLook only;
+    only.qm = look.qm;
+    return look.qm && look == only;
+}
 
 /// The size of the texture a w × h picture is uploaded into: at least 1 × 1, scaled down (aspect kept) to fit the
 /// device's largest texture.

@@ -10,6 +10,8 @@
 #include <fmt/format.h>
 
 #include "gpu/parts.h"
+#include "kavro_core/hash.h"
+#include "kavro_qm/grade/pack.h"
 #include "kavro_qm/programs.h"
 #include "kavro_render/qm/glsl.h"
 
@@ -24,9 +26,16 @@ struct QmState {
     vk::UniqueDescriptorSetLayout set_layout;
     vk::UniquePipelineLayout layout;
     std::map<std::string, std::shared_ptr<Program>, std::less<>> programs;  // an empty entry failed to build
-    std::list<std::pair<std::string, Tex>> data;                            // least recently used first, at most 24
+    // Programs built with the whole numbers a pass gives their switches, by program name and those numbers (an
+    // empty entry failed to build), and how many each program has.
+    std::map<std::string, std::shared_ptr<Program>, std::less<>> variants;
+    std::map<std::string, std::size_t, std::less<>> variant_count;
+    std::list<std::pair<std::string, Tex>> data;  // least recently used first, at most 24
     std::vector<Target> pool;
     std::vector<Tex> painted;  // one per painted layer of a call, reused by later calls
+    // The canvas overlays are painted on, cleared and reused while the working size stays: making one costs a
+    // frame-sized allocation whose pages are all touched again on the first paint.
+    std::unique_ptr<kavro_qm::effects::Canvas> canvas;
 };
 
 namespace {
@@ -48,26 +57,77 @@ QmState& qm_state_of(Renderer::Parts& p) {
     return *p.qm_state;
 }
 
+// A program built from its source with some uniforms as constants; none when it does not build.
+std::shared_ptr<QmState::Program> qm_build(Renderer::Parts& p, std::string_view name,
+                                           const qm::glsl::Constants& constants) {
+    auto& s = qm_state_of(p);
+    const auto source = kavro_qm::programs::programs().source(name);
+    if (!source) return nullptr;
+    auto shader = qm::glsl::QmShader::parse(*source, constants);
+    if (!shader || shader->built.samplers.size() > qm::glsl::TEXTURES) return nullptr;
+    try {
+        auto made = std::make_shared<QmState::Program>();
+        made->module = p.g.device->createShaderModuleUnique(
+            vk::ShaderModuleCreateInfo{.codeSize = shader->module.size() * 4, .pCode = shader->module.data()});
+        made->pipeline = pipeline(p.g, *s.layout, *p.lab_vs, *made->module, Blending::None);
+        made->built = std::move(shader->built);
+        return made;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 std::shared_ptr<QmState::Program> qm_program(Renderer::Parts& p, std::string_view name) {
     auto& s = qm_state_of(p);
     if (auto it = s.programs.find(name); it != s.programs.end()) return it->second;
-    std::shared_ptr<QmState::Program> made;
-    if (const auto source = kavro_qm::programs::programs().source(name)) {
-        auto shader = qm::glsl::QmShader::parse(*source);
-        if (shader && shader->built.samplers.size() <= qm::glsl::TEXTURES) {
-            try {
-                made = std::make_shared<QmState::Program>();
-                made->module = p.g.device->createShaderModuleUnique(
-                    vk::ShaderModuleCreateInfo{.codeSize = shader->module.size() * 4, .pCode = shader->module.data()});
-                made->pipeline = pipeline(p.g, *s.layout, *p.lab_vs, *made->module, Blending::None);
-                made->built = std::move(shader->built);
-            } catch (const std::exception&) {
-                made.reset();
-            }
-        }
-    }
+    auto made = qm_build(p, name, {});
     s.programs.emplace(std::string(name), made);
     return made;
+}
+
+// The most programs built with constant switches for one program: past them its passes use the general one, so a
+// switch that is animated through many whole numbers does not build a program per frame.
+constexpr std::size_t QM_VARIANTS = 12;
+
+// The program for a pass: built with the whole numbers the pass gives its switches when it gives any (the chosen
+// path alone is then run), else the general one. Both read the same block. None when the program does not build.
+std::shared_ptr<QmState::Program> qm_program_for(Renderer::Parts& p, std::string_view name,
+                                                 const std::vector<std::pair<std::string, std::vector<float>>>& u) {
+    auto general = qm_program(p, name);
+    if (!general || (general->built.switches.empty() && general->built.switch_arrays.empty())) return general;
+    auto given = [&](const std::string& sw) {
+        const auto it = std::find_if(u.begin(), u.end(), [&](const auto& e) { return e.first == sw; });
+        return it == u.end() ? nullptr : &it->second;
+    };
+    qm::glsl::Constants constants;
+    std::string key(name);
+    for (const auto& sw : general->built.switches) {
+        const auto* values = given(sw);
+        if (!values || values->size() != 1) continue;
+        const float v = (*values)[0];
+        if (!(std::abs(v) <= 4096.0f) || v != std::trunc(v)) continue;
+        constants[sw] = {v};
+        key += fmt::format("|{}={}", sw, static_cast<int>(v));
+    }
+    // An array (a packed grade's slots) stays the same for every frame of its pass, so the program built with it
+    // serves them all.
+    for (const auto& sw : general->built.switch_arrays) {
+        const auto* values = given(sw);
+        if (!values || !std::all_of(values->begin(), values->end(), [](float v) { return std::isfinite(v); })) continue;
+        constants[sw] = *values;
+        key += fmt::format("|{}#{:x}", sw,
+                           kavro_core::hash::siphash13(std::string_view(reinterpret_cast<const char*>(values->data()),
+                                                                        values->size() * sizeof(float))));
+    }
+    if (constants.empty()) return general;
+    auto& s = qm_state_of(p);
+    if (auto it = s.variants.find(key); it != s.variants.end()) return it->second ? it->second : general;
+    auto& count = s.variant_count[std::string(name)];
+    if (count >= QM_VARIANTS) return general;
+    ++count;
+    auto made = qm_build(p, name, constants);
+    s.variants.emplace(key, made);
+    return made ? made : general;
 }
 
 Target qm_acquire(Renderer& r, Encoder& e, std::vector<Target>& busy, std::uint32_t w, std::uint32_t h) {
@@ -129,7 +189,7 @@ struct QmStep {
 // One program into a target; `base` gives the alpha the result keeps, when given. False when the program cannot be
 // drawn.
 bool qm_draw(Renderer& r, Encoder& encoder, const QmStep& step, const Target& into, const Tex* base) {
-    auto prog = qm_program(r.parts(), step.program);
+    auto prog = qm_program_for(r.parts(), step.program, step.uniforms);
     if (!prog || step.inputs.empty()) return false;
     auto& p = r.parts();
     auto& s = qm_state_of(p);
@@ -400,8 +460,7 @@ class QmRun {
     // The layer's overlay painted on a canvas of the working size and uploaded; transparent when the host gave no
     // canvas or the primitive paints none.
     Tex paint(const kavro_qm::effects::ResolvedLayer& layer, const kavro_qm::effects::FrameInput& in) {
-        const auto& maker = r_.parts().canvas_maker;
-        auto canvas = maker ? maker(w_, h_) : nullptr;
+        auto* canvas = canvas_of_size();
         if (!canvas || !layer.prim->overlay(*canvas, in)) return r_.solid(0, 0, 0, 0);
         auto rgba = canvas->premultiplied();
         if (rgba.size() != std::size_t{w_} * h_ * 4) return r_.solid(0, 0, 0, 0);
@@ -416,6 +475,18 @@ class QmRun {
         Tex& slot = kept[painted_++];
         slot = r_.upload(e_, picture, 1, slot.texture ? &slot : nullptr, PictureAlpha::Premultiplied);
         return slot;
+    }
+
+    // A transparent canvas of the working size from the host: the kept one cleared, or a new one.
+    kavro_qm::effects::Canvas* canvas_of_size() {
+        auto& s = qm_state_of(r_.parts());
+        if (s.canvas && s.canvas->width() == w_ && s.canvas->height() == h_) {
+            s.canvas->clear();
+        } else {
+            const auto& maker = r_.parts().canvas_maker;
+            s.canvas = maker ? maker(w_, h_) : nullptr;
+        }
+        return s.canvas.get();
     }
 
     // The source at a time, at the working size: the current frame, or the kept frame of an earlier time (the
@@ -461,13 +532,32 @@ class QmRun {
 
 }  // namespace
 
-void Renderer::set_canvas_maker(kavro_qm::effects::CanvasMaker maker) { parts().canvas_maker = std::move(maker); }
+void Renderer::set_canvas_maker(kavro_qm::effects::CanvasMaker maker) {
+    parts().canvas_maker = std::move(maker);
+    if (parts().qm_state) parts().qm_state->canvas.reset();
+}
 
 bool Renderer::qm_items(Encoder& encoder, const Target& source, const Target& into,
                         const std::vector<kavro_qm::effects::ResolvedItem>& items, const QmMoment& moment,
                         std::uint32_t w, std::uint32_t h) {
     if (!qm_program(parts(), "copy")) return false;
     return QmRun(*this, encoder, source, moment, w, h).run(items, into);
+}
+
+bool qm_grade(Renderer& r, Encoder& encoder, const Target& source, const Target& into, std::uint32_t w, std::uint32_t h,
+              const std::shared_ptr<const kavro_qm::grade::pack::Packed>& grade, std::int64_t n) {
+    if (!grade) return false;
+    auto item = kavro_qm::grade::pack::filter_item(grade);
+    if (!item) return false;
+    // Looks do not know the project's rate, so a grade's frames count at 30 a second over a clip of 4 seconds.
+    // Drawing into the source itself goes through a scratch target, so its own alpha is read unchanged.
+    (void)r.qm_items(encoder, source, into, {std::move(*item)}, QmMoment{static_cast<double>(n) / 30, 4, 30, {}}, w, h);
+    return true;
+}
+
+void Renderer::qm_grade_in_place(Encoder& encoder, const Target& layer, std::uint32_t w, std::uint32_t h,
+                                 const std::shared_ptr<const kavro_qm::grade::pack::Packed>& grade, std::int64_t n) {
+    (void)qm_grade(*this, encoder, layer, layer, w, h, grade, n);
 }
 
 }  // namespace kavro_render::gpu

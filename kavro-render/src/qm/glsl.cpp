@@ -1,8 +1,10 @@
 #include "kavro_render/qm/glsl.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <regex>
+#include <set>
 #include <string_view>
 
 #include "detail/parameter_block.h"
@@ -45,7 +47,60 @@ vec4 _fx_ss(float a, float b, vec4 x) { return _fx_ss(vec4(a), vec4(b), x); }
 
 }  // namespace
 
-Built build(const std::string& source) {
+// A number written so that the compiler reads back exactly the same float.
+std::string float_literal(float v) {
+    if (v == std::trunc(v) && std::abs(v) < 16777216.0f) return std::to_string(static_cast<std::int64_t>(v)) + ".0";
+    char out[32];
+    std::snprintf(out, sizeof out, "%.9g", static_cast<double>(v));
+    std::string text = out;
+    if (text.find_first_of(".e") == std::string::npos) text += ".0";
+    return text;
+}
+
+// The program's vec4 arrays it chooses its paths by (see `Built::switch_arrays`), among the ones declared.
+std::vector<std::string> switch_arrays_of(const std::string& text, const std::vector<std::string>& arrays) {
+    static const std::regex compared(
+        R"(\b(u[A-Za-z0-9_]*)\s*\[[^\]]*\]\s*(?:\.[xyzw]+)?\s*(?:<=|>=|==|<|>)\s*[0-9]+\.5\b)");
+    std::set<std::string> found;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), compared); it != std::sregex_iterator(); ++it)
+        found.insert((*it)[1]);
+    std::vector<std::string> out;
+    for (const auto& name : arrays)
+        if (found.contains(name)) out.push_back(name);
+    return out;
+}
+
+// A vec4 array of `count` elements as a constant of the program, from four numbers per element.
+std::string constant_array(const std::string& name, std::size_t count, const std::vector<float>& values) {
+    std::string out =
+        "const vec4 _k_" + name + "[" + std::to_string(count) + "] = vec4[" + std::to_string(count) + "](";
+    for (std::size_t i = 0; i < count; ++i) {
+        out += i ? ", vec4(" : "vec4(";
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::size_t at = i * 4 + k;
+            out += (k ? ", " : "") + float_literal(at < values.size() ? values[at] : 0.0f);
+        }
+        out += ")";
+    }
+    return out + ");\n";
+}
+
+// The program's float uniforms it chooses its path by (see `Built::switches`), among the scalar ones declared.
+std::vector<std::string> switches_of(const std::string& text, const std::vector<std::string>& scalars) {
+    static const std::regex compared(R"(\b(u[A-Za-z0-9_]*)\s*(?:<=|>=|==|<|>)\s*[0-9]+\.5\b)");
+    static const std::regex rounded(R"(\bint\s*\(\s*floor\s*\(\s*(u[A-Za-z0-9_]*)\s*\+\s*0\.5\s*\)\s*\))");
+    static const std::regex mode_argument(R"(\bfx_(?:blend|texEdge)\s*\([^;]*?,\s*(u[A-Za-z0-9_]*)\s*\))");
+    std::set<std::string> found;
+    for (const auto* re : {&compared, &rounded, &mode_argument})
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), *re); it != std::sregex_iterator(); ++it)
+            found.insert((*it)[1]);
+    std::vector<std::string> out;
+    for (const auto& name : scalars)
+        if (found.contains(name)) out.push_back(name);
+    return out;
+}
+
+Built build(const std::string& source, const Constants& constants) {
     static const std::regex precision(R"(^\s*precision\s+\w+\s+float\s*;)", std::regex::multiline);
     static const std::regex varying(R"(^\s*varying\s+vec2\s+vUv\s*;)", std::regex::multiline);
     static const std::regex uniform(
@@ -60,17 +115,32 @@ Built build(const std::string& source) {
     Built b;
     std::string text = std::regex_replace(source, precision, "");
     text = std::regex_replace(text, varying, "");
+    static const std::regex whole_count(R"(^\[\s*([0-9]+)\s*\]$)");
     std::string members, defines;
+    std::vector<std::string> scalars, arrays;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), uniform); it != std::sregex_iterator(); ++it) {
         std::string type = (*it)[1], name = (*it)[2], part = (*it)[3];
         const bool is_bool = type == "bool";
         if (is_bool) type = "int", part.clear();
         const std::string member = is_bool ? "_b_" + name : name;
         members += "  " + type + " " + member + part + ";\n";
+        const bool scalar = type == "float" && part.empty();
+        std::smatch count;
+        const bool array = type == "vec4" && std::regex_match(part, count, whole_count);
+        if (scalar) scalars.push_back(name);
+        if (array) arrays.push_back(name);
         // The block is an array of one read at the pushed slot (detail/parameter_block.h); the program reads its
         // members by their bare names, so a uniform must not be named like a field or component it reads (the
         // engine's are all named "u…").
-        defines += "#define " + member + " _qm_block." + member + "\n";
+        const auto constant = constants.find(name);
+        if (scalar && constant != constants.end() && constant->second.size() == 1) {
+            defines += "#define " + member + " (" + float_literal(constant->second[0]) + ")\n";
+        } else if (array && constant != constants.end()) {
+            defines += constant_array(name, std::stoul(count[1]), constant->second);
+            defines += "#define " + member + " _k_" + member + "\n";
+        } else {
+            defines += "#define " + member + " _qm_block." + member + "\n";
+        }
         if (is_bool) defines += "#define " + name + " (" + member + " != 0)\n";
     }
     text = std::regex_replace(text, uniform, "");
@@ -80,6 +150,8 @@ Built build(const std::string& source) {
     text = std::regex_replace(text, param, "texture2D $1");
     text = std::regex_replace(text, tex, "_tx(");
     text = strip_comments(text);
+    b.switches = switches_of(text, scalars);
+    b.switch_arrays = switch_arrays_of(text, arrays);
     text = std::regex_replace(text, reserved, "_$1");
     auto [top, assignments] = kavro_render::lab::glsl::hoist_globals(text);
     std::string out =
@@ -118,10 +190,10 @@ Built build(const std::string& source) {
     return b;
 }
 
-tl::expected<QmShader, RenderError> QmShader::parse(const std::string& source) {
+tl::expected<QmShader, RenderError> QmShader::parse(const std::string& source, const Constants& constants) {
     QmShader out;
     try {
-        out.built = build(source);
+        out.built = build(source, constants);
     } catch (const std::exception& e) {
         return tl::make_unexpected(RenderError{e.what()});
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/engine.h"
 #include "support/media.h"
 #include "support/project.h"
 
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -378,4 +380,37 @@ TEST(FrameDrawer, TransitionsOnNeighbouringCutPointsEachDrawInTheirWindow) {
     ASSERT_TRUE(drawn) << drawn.error().message;
     const auto px = pixel(*drawn, 80, 45);
     EXPECT_LT(px[0] + px[1] + px[2], 120) << "half way through black";
+}
+
+// An echo of the two frames before reads them as they were kept while frames were drawn in order; a drawer that
+// jumps to a frame (first, forwards or backwards) draws the same picture as one that played up to it.
+TEST(FrameDrawer, AnEchoDrawsTheSameFrameAfterASeekAsInPlayback) {
+    frames_test::WithEnginePreset preset(
+        R"({"kind": "effect", "name": "Trail", "appId": "qm:trail", "data": {"preset": {
+        "id": "trail", "category": "time", "controls": [], "layers": [{"use": "echo", "with": {"taps": 2,
+        "spacing": 0.0666667, "decay": 0.8, "strength": 1, "mode": "ghost"}}]}}})");
+    const auto project = frames_test::one_clip_under(
+        "echo-seek", "testsrc2=s=160x90:r=30:d=2",
+        R"({"id":"e1","lane":0,"start":0.2,"end":1.8,"effect":"qm:trail","intensity":100,"speed":100,"applyTo":"all"})");
+    frames::FrameDrawer played(frames_test::FRAME_W, frames_test::FRAME_H);
+    std::map<std::int64_t, std::vector<std::uint8_t>> in_playback;
+    for (std::int64_t n = 0; n <= 30; ++n) {
+        auto drawn = played.draw(project, n, 30);
+        ASSERT_TRUE(drawn) << drawn.error().message;
+        in_playback[n] = *drawn->rgba;
+    }
+    // Without its earlier frames the echo would show this frame alone: it must differ from the played one.
+    ASSERT_NE(in_playback[20], in_playback[19]);
+    frames::FrameDrawer seeking(frames_test::FRAME_W, frames_test::FRAME_H);
+    struct Case {
+        const char* what;
+        std::int64_t frame;
+    };
+    for (const auto& c : {Case{"the first frame drawn", 20}, Case{"a jump forwards", 28}, Case{"a jump back", 12},
+                          Case{"just after the effect starts", 7}, Case{"the next frame", 8}}) {
+        SCOPED_TRACE(c.what);
+        auto drawn = seeking.draw(project, c.frame, 30);
+        ASSERT_TRUE(drawn) << drawn.error().message;
+        EXPECT_EQ(*drawn->rgba, in_playback[c.frame]);
+    }
 }

@@ -107,6 +107,51 @@ TEST(OverlayCanvas, TheLeaderCoversTheFrameAndCountsDown) {
     EXPECT_GT(leader.strongest(140, 18, 180, 90)[1], 200);
 }
 
+// The renderer clears one canvas for every frame: what it then paints must be what a new canvas would show, whatever
+// the frame before left behind (pixels, a moved or faded state, saves never restored, an open path), and fonts
+// installed since it was made must be used.
+TEST(OverlayCanvas, AClearedCanvasPaintsAsANewOne) {
+    const auto prim = kavro_qm::effects::by_id("hud");
+    auto painted_on = [&](kavro_qm::effects::Canvas& canvas, const std::string& painter, double t) {
+        auto values = kavro_qm::effects::resolve::param_defaults(prim->params());
+        values["painter"] = painter;
+        const kavro_qm::effects::FrameInput in{&values, t, 4, t / 4, 0, 30, 3, {W, H}};
+        EXPECT_TRUE(prim->overlay(canvas, in));
+        return canvas.premultiplied();
+    };
+    auto kept = [&] {
+        // Made before any fonts are installed, as at start-up.
+        auto canvas = kavro_render::frames::overlay_canvases()(W, H);
+        EXPECT_TRUE(canvas);
+        return canvas;
+    }();
+    ASSERT_TRUE(kept);
+    frames_test::WithTextWorld world;
+    struct Case {
+        const char* before;
+        const char* painter;
+        double t;
+    };
+    const Case cases[] = {{"countdown", "rec", 0.25}, {"radar", "countdown", 1.5}, {"rec", "radar", 0.75}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.painter);
+        (void)painted_on(*kept, c.before, 0.5);
+        kept->save();
+        kept->translate(40, 20);
+        kept->set_alpha(0.3);
+        kept->set_fill_color("#ff0000");
+        kept->begin_path();
+        kept->rect(0, 0, 10, 10);
+        kept->clear();
+        auto fresh = kavro_render::frames::overlay_canvases()(W, H);
+        ASSERT_TRUE(fresh);
+        const auto want = painted_on(*fresh, c.painter, c.t);
+        EXPECT_EQ(painted_on(*kept, c.painter, c.t), want);
+        kept->clear();
+        EXPECT_EQ(kept->premultiplied(), std::vector<std::uint8_t>(std::size_t{W} * H * 4, 0));
+    }
+}
+
 // A project of a grey clip under an engine effect of one layer, the film leader countdown, over its first second.
 TEST(OverlayCanvas, AFrameOfTheProjectShowsThePaintedOverlay) {
     frames_test::WithTextWorld world;

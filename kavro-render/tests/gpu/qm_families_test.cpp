@@ -489,6 +489,10 @@ class RectCanvas final : public kavro_qm::effects::Canvas {
     RectCanvas(std::uint32_t w, std::uint32_t h) : w_(w), h_(h), px_(std::size_t{w} * h * 4, 0) {}
     std::uint32_t width() const override { return w_; }
     std::uint32_t height() const override { return h_; }
+    void clear() override {
+        std::fill(px_.begin(), px_.end(), std::uint8_t{0});
+        fill_ = {0, 0, 0, 255};
+    }
     void save() override {}
     void restore() override {}
     void translate(double, double) override {}

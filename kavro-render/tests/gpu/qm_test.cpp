@@ -15,6 +15,8 @@
 #include "kavro_qm/effects/resolve.h"
 #include "kavro_qm/grade/pack.h"
 #include "kavro_qm/library.h"
+#include "kavro_qm/programs.h"
+#include "kavro_render/colour/adjust.h"
 #include "kavro_render/effects.h"
 #include "kavro_render/plan/layer.h"
 #include "kavro_render/plan/planner.h"
@@ -73,6 +75,62 @@ TEST(QmPasses, ColourAndBlurFamiliesMatchTheirReferences) {
         const auto got = draw_items(*rnd, pic, {c.item}, &drew);
         EXPECT_TRUE(drew);
         EXPECT_GE(psnr(got, c.want), c.min_psnr);
+    }
+}
+
+// The Gaussian blur's two passes of 13 taps worked out at full size on the CPU, against the GPU's, which works a
+// larger blur out at half or a quarter of the size and scales it back.
+TEST(QmPasses, ABlurWorkedOutSmallerMatchesItsFullSizeReference) {
+    KAVRO_NEED_GPU();
+    const auto pic = test_picture();
+    auto blurred = [&](double radius) {
+        const double d = radius * QH / 6;  // pixels between taps, along either axis
+        auto along = [&](const std::vector<double>& in, bool across) {
+            std::vector<double> out(in.size());
+            auto texel = [&](int x, int y, int k) {
+                x = std::clamp(x, 0, int(QW) - 1), y = std::clamp(y, 0, int(QH) - 1);
+                return in[(std::size_t(y) * QW + std::size_t(x)) * 3 + std::size_t(k)];
+            };
+            for (int y = 0; y < int(QH); ++y) {
+                for (int x = 0; x < int(QW); ++x) {
+                    std::array<double, 3> sum{};
+                    double wsum = 0;
+                    for (int i = -6; i <= 6; ++i) {
+                        const double w = std::exp(-double(i * i) / 11.52);
+                        const auto c = across ? bilinear(texel, x, y + i * d) : bilinear(texel, x + i * d, y);
+                        for (int k = 0; k < 3; ++k) sum[std::size_t(k)] += c[std::size_t(k)] * w;
+                        wsum += w;
+                    }
+                    for (int k = 0; k < 3; ++k)
+                        out[(std::size_t(y) * QW + std::size_t(x)) * 3 + std::size_t(k)] = sum[std::size_t(k)] / wsum;
+                }
+            }
+            return out;
+        };
+        std::vector<double> planes(std::size_t{QW} * QH * 3);
+        for (std::size_t i = 0; i < planes.size(); ++i) planes[i] = (*pic.pixels)[i / 3 * 4 + i % 3] / 255.0;
+        const auto both = along(along(planes, false), true);
+        std::vector<std::uint8_t> out(pic.pixels->size(), 255);
+        for (std::size_t i = 0; i < both.size(); ++i)
+            out[i / 3 * 4 + i % 3] = std::uint8_t(std::lround(std::clamp(both[i], 0.0, 1.0) * 255));
+        return out;
+    };
+    struct Case {
+        const char* name;
+        double radius;
+        double min_psnr;
+    };
+    // 5.4, 10.8, 28.8 and 54 pixels on this 36-pixel-high picture.
+    const Case cases[] = {{"at full size", 0.15, 55},
+                          {"at half size", 0.3, 43},
+                          {"a large one at half size", 0.8, 42},
+                          {"at a quarter", 1.5, 35}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto got = draw_items(*rnd, pic, {item_of("blur", {{"radius", c.radius}})});
+        const double measured = psnr(got, blurred(c.radius));
+        EXPECT_GE(measured, c.min_psnr);
+        RecordProperty(c.name, std::to_string(measured));
     }
 }
 
@@ -495,6 +553,93 @@ TEST(QmPlans, EffectsThatCannotBeDrawnLeaveTheRestOfTheFrame) {
     EXPECT_GE(psnr(render_plan(*rnd, {*odd}), inverted), 40);
 }
 
+std::shared_ptr<const kavro_qm::grade::pack::Packed> packed_grade(std::string_view json, double strength = 1) {
+    const auto grade = kavro_qm::grade::params::resolve_grade(*kavro_core::json::parse(json));
+    return std::make_shared<const kavro_qm::grade::pack::Packed>(kavro_qm::grade::pack::pack_stage(grade, strength));
+}
+
+// The test picture with a transparent hole and a half-transparent band, graded in place and read back.
+TEST(QmGrade, ALayerIsGradedInPlaceAndKeepsItsOwnAlpha) {
+    KAVRO_NEED_GPU();
+    const auto opaque = test_picture();
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(*opaque.pixels);
+    auto alpha_at = [](std::uint32_t x, std::uint32_t y) -> std::uint8_t {
+        if (x >= 20 && x < 30 && y >= 10 && y < 20) return 0;
+        return y >= 30 ? 128 : 255;
+    };
+    for (std::uint32_t y = 0; y < QH; ++y)
+        for (std::uint32_t x = 0; x < QW; ++x) (*bytes)[(std::size_t{y} * QW + x) * 4 + 3] = alpha_at(x, y);
+    const Picture pic{8, bytes, QW, QH, std::nullopt};
+    auto graded_with = [&](const std::shared_ptr<const kavro_qm::grade::pack::Packed>& grade) {
+        auto e = rnd->begin();
+        const Tex tex = rnd->upload(e, pic, 1);
+        const Target layer = rnd->target(e, QW, QH);
+        rnd->copy(e, Target{tex.texture, QW, QH}, layer);
+        const auto before = rnd->finish_read(std::move(e), layer);
+        auto e2 = rnd->begin();
+        rnd->qm_grade_in_place(e2, layer, QW, QH, grade, 12);
+        return std::pair{before, rnd->finish_read(std::move(e2), layer)};
+    };
+
+    struct Case {
+        const char* name;
+        std::shared_ptr<const kavro_qm::grade::pack::Packed> grade;
+        bool changes;
+    };
+    const Case cases[] = {{"mono", packed_grade(R"({"mono": {"amount": 1}})"), true},
+                          {"mono at strength 0", packed_grade(R"({"mono": {"amount": 1}})", 0), false},
+                          {"a neutral grade", packed_grade("{}"), false},
+                          {"no grade", nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [before, after] = graded_with(c.grade);
+        ASSERT_EQ(after.size(), before.size());
+        if (!c.changes) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        int worst_alpha = 0, worst_grey = 0, worst_luma = 0;
+        for (std::uint32_t y = 0; y < QH; ++y) {
+            for (std::uint32_t x = 0; x < QW; ++x) {
+                const auto b = testing::at(before, QW, x, y), a = testing::at(after, QW, x, y);
+                worst_alpha = std::max(worst_alpha, std::abs(a[3] - b[3]));
+                worst_grey = std::max({worst_grey, std::abs(a[0] - a[1]), std::abs(a[1] - a[2])});
+                const double want = 0.2126 * b[0] + 0.7152 * b[1] + 0.0722 * b[2];
+                worst_luma = std::max(worst_luma, int(std::lround(std::abs(a[0] - want))));
+            }
+        }
+        // Alpha exactly as it was (the hole stays empty); colour grey at the picture's luma, premultiplied.
+        EXPECT_EQ(worst_alpha, 0);
+        EXPECT_LE(worst_grey, 1);
+        EXPECT_LE(worst_luma, 3);
+        EXPECT_EQ(testing::at(after, QW, 25, 15), (std::array<int, 4>{0, 0, 0, 0}));
+    }
+}
+
+// A look's engine filter grades the picture before the look's own adjustments: a mono filter under a warm
+// temperature comes out warm, where grading after the look would leave it grey. Both places a look is drawn.
+TEST(QmGrade, ALooksEngineFilterGradesBeforeItsAdjustments) {
+    KAVRO_NEED_GPU();
+    InstalledPresets presets;
+    const auto props = *kavro_core::json::parse(R"({"filter": {"id": "qm:mono", "strength": 100}})");
+    plan::LayerLook look;
+    look.qm = plan::qm_filter_of(props.get_object());
+    ASSERT_TRUE(look.qm);
+    look.params[*colour::adjust::index("temp")] = 0.6f;
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> rgba;
+    };
+    const Case cases[] = {{"on a layer", render_plan(*rnd, {}, look)},
+                          {"over the frame", render_plan(*rnd, {plan::FramePass{look}})}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        double warm = 0;
+        for (std::size_t i = 0; i + 3 < c.rgba.size(); i += 4) warm += double(c.rgba[i]) - double(c.rgba[i + 2]);
+        EXPECT_GT(warm / (c.rgba.size() / 4.0), 8);
+    }
+}
+
 }  // namespace
 }  // namespace kavro_render::gpu
 
@@ -535,6 +680,37 @@ vec4 effect(vec2 uv) { float centroid = 1.0; float flat_ = 2.0; // the flat filt
     EXPECT_NE(build("varying vec2 other;\nvec4 effect(vec2 uv) { return vec4(1.0); }").text.find("varying vec2 other;"),
               std::string::npos);
     EXPECT_EQ(b.text.find("  varying vec2 vUv;"), std::string::npos);
+}
+
+// The uniforms a program chooses its path by, and the program built with a pass's values of them in their place:
+// the same block, the numbers read exactly, and the path chosen the same way.
+TEST(QmTranslation, SwitchesAreFoundAndBuiltInAsConstants) {
+    const std::string source = kavro_qm::programs::programs().header + R"(
+uniform float uMode;
+uniform float uBlend;
+uniform float uEdge;
+uniform float uRound;
+uniform float uAmount;
+uniform vec4 uA[3];
+uniform vec4 uData[2];
+vec4 effect(vec2 uv) {
+  int m = int(floor(uRound + 0.5));
+  vec3 c = uMode < 1.5 ? vec3(uAmount) : uData[1].rgb;
+  if (uA[2].w > 0.5) c = fx_blend(c, uA[0].rgb, uBlend);
+  c += fx_texEdge(uInput, uv, uEdge).rgb * (uAmount > 0.3 ? 1.0 : 0.0) * float(m);
+  return vec4(c, 1.0);
+}
+)";
+    const auto general = QmShader::parse(source);
+    ASSERT_TRUE(general) << general.error().message;
+    EXPECT_EQ(general->built.switches, (std::vector<std::string>{"uMode", "uBlend", "uEdge", "uRound"}));
+    EXPECT_EQ(general->built.switch_arrays, (std::vector<std::string>{"uA"}));
+    const auto fixed = QmShader::parse(source, {{"uMode", {2}}, {"uA", {0.1f, 0.2f, 0.3f, 1, 0, 0, 0, 0, 0, 0, 0, 1}}});
+    ASSERT_TRUE(fixed) << fixed.error().message;
+    EXPECT_NE(fixed->built.text.find("#define uMode (2.0)"), std::string::npos);
+    EXPECT_NE(fixed->built.text.find("vec4(0.100000001, 0.200000003, 0.300000012, 1.0)"), std::string::npos);
+    EXPECT_EQ(fixed->built.size, general->built.size);
+    EXPECT_EQ(fixed->built.members.at("uAmount").offset, general->built.members.at("uAmount").offset);
 }
 
 TEST(QmTranslation, PackingRules) {

@@ -179,6 +179,9 @@ class Canvas {
     [[nodiscard]] Pixmap into_pixmap() &&;
     /// A premultiplied copy of the pixels.
     [[nodiscard]] Pixmap pixmap() const;
+    /// Makes the canvas as a new one of its size and font book: every pixel transparent, the state, its stack and
+    /// the path as at the start, and nothing held back. Lets one canvas serve frame after frame.
+    void clear();
 
     // State stack.
     void save();

@@ -12,6 +12,17 @@
 
 namespace kavro_text::canvas {
 
+namespace {
+
+// The drawing state of a new canvas.
+State fresh_state() {
+    State s;
+    s.font = fonts::book::parse_font("10px sans-serif");
+    return s;
+}
+
+}  // namespace
+
 Affine Affine::translate(double dx, double dy) const { return {a, b, c, d, a * dx + c * dy + e, b * dx + d * dy + f}; }
 
 Point Affine::apply(double x, double y) const {
@@ -40,7 +51,7 @@ tl::expected<Canvas, TextError> Canvas::create(std::uint32_t width, std::uint32_
 Canvas::Canvas(std::uint32_t width, std::uint32_t height, BookPtr book)
     : width_(width), height_(height), surface_(std::make_unique<Surface>()), book_(std::move(book)) {
     surface_->image = raster::new_surface(width, height);
-    state.font = fonts::book::parse_font("10px sans-serif");
+    state = fresh_state();
 }
 
 Canvas::Canvas(Canvas&&) noexcept = default;
@@ -56,6 +67,21 @@ Pixmap Canvas::pixmap() const {
     filter::Pixels p = raster::pixels_of(surface_->image.get());
     raster::swap_red_blue(p.data, out.data.data(), std::size_t{width_} * height_);
     return out;
+}
+
+void Canvas::clear() {
+    surface_->pending.clear();
+    surface_->layered = 0;
+    cairo_surface_t* image = surface_->image.get();
+    if (!image) return;
+    // Cleared through Cairo, which then knows the surface is empty and paints on it as on a new one (the first
+    // operations on an empty surface take a path of their own, whose rounding differs by a step).
+    const raster::CairoPtr cr(cairo_create(image));
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr.get());
+    state = fresh_state();
+    stack_.clear();
+    path_ = CurrentPath{};
 }
 
 Pixmap Canvas::into_pixmap() && {

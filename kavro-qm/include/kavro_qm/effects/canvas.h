@@ -26,6 +26,9 @@ class Canvas {
 
     [[nodiscard]] virtual std::uint32_t width() const = 0;
     [[nodiscard]] virtual std::uint32_t height() const = 0;
+    /// Makes the canvas as a new one of its size: every pixel transparent, the drawing state, its stack and the
+    /// path as at the start. One canvas then serves frame after frame.
+    virtual void clear() = 0;
 
     virtual void save() = 0;
     virtual void restore() = 0;

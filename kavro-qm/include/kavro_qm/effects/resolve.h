@@ -15,7 +15,12 @@
 
 namespace kavro_qm::effects::resolve {
 
-/// The item to draw; the error names a layer's primitive that is not registered.
+/// The most layers an effect may stack. A preset of more is left out whole: each layer is at least one pass over
+/// the frame, and a thousand of them would take seconds for every frame.
+inline constexpr std::size_t MAX_LAYERS = 64;
+
+/// The item to draw; the error names a layer's primitive that is not registered, or says the preset has more than
+/// `MAX_LAYERS` layers.
 [[nodiscard]] tl::expected<ResolvedItem, QmError> resolve_item(const library::VideoEffectPreset& preset,
                                                                const Values& stored, std::string blend, double seed,
                                                                double speed, double opacity);

@@ -25,8 +25,12 @@ std::vector<PassSpec> blur(const Cx& cx) {
     } else if (kind == "directional") {
         a = b = {std::cos(theta), std::sin(theta)};
     }
+    // A blur of more than 6 pixels is worked out at half the size (of more than 48, at a quarter), where its
+    // kernel still spans more than a pixel either way: scaled back, it stays above 46 dB against the blur worked
+    // out at full size on a speckled picture, and its two passes read a quarter of the pixels (26 full-size reads
+    // per pixel made a blur of 13 pixels four times as slow as a look pass on the software device).
     const double px = r * cx.input.size[1];
-    const std::optional<double> scale = px > 48 ? 0.25 : px > 14 ? 0.5 : 1.0;
+    const std::optional<double> scale = px > 48 ? 0.25 : px > 6 ? 0.5 : 1.0;
     if (kind == "horizontal" || kind == "vertical" || kind == "directional") r *= 0.7;
     auto passes = separable(a, b, std::nullopt, r, scale);
     // Without a mask the blurred picture is the result as it stands: the mask pass would copy it unchanged.

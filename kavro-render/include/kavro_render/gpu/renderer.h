@@ -279,7 +279,7 @@ class Renderer {
     void adjust_pass(Encoder& encoder, const Tex& source, const Target& dest, const plan::LayerLook& look,
                      std::uint32_t w, std::uint32_t h, double frame_h, std::int64_t frame);
     /// Whole-frame passes, in order, each over the frame as the one before left it: colour looks and library
-    /// effects. Engine effects are not drawn by this renderer.
+    /// effects, and engine effects.
     void frame_passes(Encoder& encoder, const Target& frame, const std::vector<plan::FramePass>& passes,
                       std::uint32_t w, std::uint32_t h, std::int64_t frame_number);
 
@@ -299,6 +299,12 @@ class Renderer {
     [[nodiscard]] bool qm_items(Encoder& encoder, const Target& source, const Target& into,
                                 const std::vector<kavro_qm::effects::ResolvedItem>& items, const QmMoment& moment,
                                 std::uint32_t w, std::uint32_t h);
+    /// Grades a layer's picture in place with a packed engine grade: `layer` (w × h, premultiplied, row 0 at the
+    /// top) holds the graded picture afterwards, still premultiplied by its own alpha, which it keeps exactly. The
+    /// grade's grain moves with frame number `n`, counted at 30 frames a second. A grade that is switched off
+    /// (neutral, or strength 0) records nothing and leaves the layer as it is.
+    void qm_grade_in_place(Encoder& encoder, const Target& layer, std::uint32_t w, std::uint32_t h,
+                           const std::shared_ptr<const kavro_qm::grade::pack::Packed>& grade, std::int64_t n);
     /// An effect preview: draws engine items over a straight-alpha RGBA picture of width × height (each at least
     /// 1; bytes it lacks count as transparent) at `time` seconds into a clip of `duration` seconds at `fps`, and
     /// reads the result back in the same form. Blocks until the device is done: for the thread that owns the

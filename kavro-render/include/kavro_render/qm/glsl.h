@@ -39,13 +39,27 @@ struct Member {
 struct Built {
     std::string text;
     std::vector<std::string> samplers;
+    /// The float uniforms the program chooses its path by (compared with a half-way number such as 1.5, rounded
+    /// to a whole number, or handed to a helper as its blend or edge mode), in the order they are declared. A pass
+    /// that gives one of them a whole number can be drawn by the program built with that number in its place
+    /// (`build`'s constants): the software device runs every path of a program on every pixel, the chosen one
+    /// and all the others.
+    std::vector<std::string> switches;
+    /// The vec4 array uniforms whose elements the program chooses its paths by (an element compared with a
+    /// half-way number): a pass's whole array can be built in as constants the same way.
+    std::vector<std::string> switch_arrays;
     /// Filled by `QmShader::parse` from the compiler's layout, keyed by name without a leading "_b_".
     std::map<std::string, Member> members;
     std::uint32_t size = 16;
 };
 
+/// Uniforms put into a program as constants, by name: one number for a float, four for each element of a vec4
+/// array (missing ones are 0).
+using Constants = std::map<std::string, std::vector<float>, std::less<>>;
+
 /// The shader text of header + program (its particle cap already put in) and its sampler names in binding order.
-[[nodiscard]] Built build(const std::string& source);
+/// A uniform named in `constants` reads as that number (it keeps its place in the block).
+[[nodiscard]] Built build(const std::string& source, const Constants& constants = {});
 
 /// A translated, compiled and validated program with the layout of its block as the compiler laid it out.
 struct QmShader {
@@ -54,7 +68,8 @@ struct QmShader {
 
     /// Translates and checks a program; the failure is the compiler's or validator's text (never shown to a
     /// person).
-    [[nodiscard]] static tl::expected<QmShader, RenderError> parse(const std::string& source);
+    [[nodiscard]] static tl::expected<QmShader, RenderError> parse(const std::string& source,
+                                                                   const Constants& constants = {});
 };
 /// The block bytes for a list of (name, values); unknown names are ignored.
 [[nodiscard]] std::vector<std::uint8_t> uniform_bytes(const Built& shader,
