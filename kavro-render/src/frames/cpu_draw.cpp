@@ -1,5 +1,7 @@
 #include "kavro_render/frames/cpu_draw.h"
 
+#include "kavro_render/lab/cross_fade.h"
+
 #include <algorithm>
 
 #include <cmath>
@@ -90,13 +92,20 @@ void mix_into(std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, 
     for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<std::uint8_t>((a[i] * wa + b[i] * wb + 128) >> 8);
 }
 
+// A transition that mixes its two sides evenly over the frame by its progress: the built-in dissolve, or a library
+// program that is nothing but that mix.
+bool cross_fades(const plan::TransitionPlan& t) {
+    if (std::holds_alternative<plan::MixClassic>(t.mix)) return t.kind == "dissolve";
+    const auto* lab = std::get_if<plan::MixLab>(&t.mix);
+    return lab != nullptr && lab->imp && kavro_render::lab::is_cross_fade(*lab->imp);
+}
+
 // The pictures of the frame below its top layers, in drawing order; none when they are not CPU-drawable.
 std::optional<std::vector<const plan::Source*>> base_sources(const plan::FramePlan& p, double w, double h) {
     std::vector<const plan::Source*> out;
     if (p.transition) {
         const auto& t = *p.transition;
-        if (!p.layers.empty() || !std::holds_alternative<plan::MixClassic>(t.mix) || t.kind != "dissolve" ||
-            !is_black(t.from.ground) || !is_black(t.to.ground))
+        if (!p.layers.empty() || !cross_fades(t) || !is_black(t.from.ground) || !is_black(t.to.ground))
             return std::nullopt;
         for (const auto* side : {&t.from, &t.to}) {
             if (!side->layer) continue;
