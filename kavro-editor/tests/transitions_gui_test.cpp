@@ -610,13 +610,38 @@ TEST_F(TransitionsGui, ALibraryTransitionsSettingsAreRowsOfItsPanel) {
     press("Soft edge");
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(kavro_core::json::to_text(kavro_core::json::Value(*at(1)->params)), R"({"soft":true})");
+    // The choice is a drop-down: closed it shows the choice's label; its face opens the list of every choice.
+    const auto listed = [&](std::string_view label) {
+        return std::any_of(app->a11y().nodes().begin(), app->a11y().nodes().end(),
+                           [&](const auto& n) { return n.label == label && n.role == Role::Button; });
+    };
+    EXPECT_NE(node("Circle"), nullptr) << "the default's label on the face";
+    EXPECT_FALSE(listed("Square")) << "closed";
+    press("Shape");
+    EXPECT_TRUE(listed("Circle") && listed("Square")) << "open";
     press("Square");
     EXPECT_EQ(steps(), before + 2);
     EXPECT_EQ(kavro_core::json::to_text(kavro_core::json::Value(*at(1)->params)), R"({"soft":true,"shape":"square"})");
+    EXPECT_FALSE(listed("Circle")) << "a choice closes the list";
+    press("Shape");
     press("Square");
     EXPECT_EQ(steps(), before + 2) << "choosing the current one writes nothing";
+    press("Shape");
+    ASSERT_TRUE(listed("Circle"));
+    const auto painted = std::find_if(app->a11y().nodes().begin(), app->a11y().nodes().end(),
+                                      [](const auto& n) { return n.label == "Shape" && n.role == Role::Label; });
+    ASSERT_NE(painted, app->a11y().nodes().end());
+    window.click(drive, painted->bounds.center_x(), painted->bounds.center_y());
+    frame();
+    EXPECT_FALSE(listed("Circle")) << "a press elsewhere closes the list";
+    EXPECT_EQ(steps(), before + 2);
     state->undo();
     EXPECT_EQ(kavro_core::json::to_text(kavro_core::json::Value(*at(1)->params)), R"({"soft":true})");
+    // A stored value no choice has is shown as it is.
+    ASSERT_TRUE(state->change_transition_params(
+        1, kavro_core::json::parse(R"({"shape":"hexagon"})").value().as_object(), std::nullopt));
+    frame();
+    EXPECT_NE(node("hexagon"), nullptr);
 }
 
 }  // namespace transitions_gui_test
