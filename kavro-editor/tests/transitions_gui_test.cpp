@@ -262,7 +262,7 @@ TEST_F(TransitionsGui, TheTransitionsTabSearchesAppliesAndDragsItsTiles) {
     EXPECT_EQ(state->transitions_ui.demo->id, "whipPan");
     EXPECT_EQ(at(2), std::nullopt) << "trying a transition changes nothing";
     EXPECT_EQ(steps(), before);
-    ASSERT_NO_FATAL_FAILURE(use_tile(*whip, "Add Whip pan"));
+    ASSERT_NO_FATAL_FAILURE(use_tile(*whip, "Use Whip pan"));
     EXPECT_FALSE(state->transitions_ui.demo) << "using a tile ends the preview";
     EXPECT_EQ(at(2), tr::CutTransition::make("whipPan", 0.4));
     EXPECT_EQ(steps(), before + 1);
@@ -385,7 +385,10 @@ TEST_F(TransitionsGui, TilesGetPicturesPlayUnderThePointerAndKeepFavourites) {
     };
     frame();
     const std::size_t stills = drawn();
-    EXPECT_GE(stills, 8u) << "the tiles in sight have their pictures";
+    std::size_t in_sight = 0;
+    for (const auto& t : transitions::tiles()) in_sight += node(fmt::format("{}, {:.1f} s", t.name, t.length)) ? 1 : 0;
+    EXPECT_GE(in_sight, 6u);
+    EXPECT_GE(stills, in_sight) << "the tiles in sight have their pictures";
     EXPECT_FALSE(tui.hovered);
 
     const auto* dissolve = node("Dissolve, 0.5 s");
@@ -409,21 +412,111 @@ TEST_F(TransitionsGui, TilesGetPicturesPlayUnderThePointerAndKeepFavourites) {
     frame();
     const auto* whip = node("Whip pan, 0.4 s");
     ASSERT_NE(whip, nullptr);
-    ASSERT_NO_FATAL_FAILURE(use_tile(*whip, "Add Whip pan"));
+    ASSERT_NO_FATAL_FAILURE(use_tile(*whip, "Use Whip pan"));
     EXPECT_EQ(recent(tui.prefs), std::vector<std::string>{"whipPan"});
 
     tui.search = "";
-    tui.group = "favourites";
+    tui.group = "mask";
     window.move_pointer(1, 1);
     frame();
-    frame();
+    // The chips share one row (other controls of the window have labels such as "New" too).
+    const auto* favourites_chip = node("Favourites");
+    ASSERT_NE(favourites_chip, nullptr);
+    const float chip_y = favourites_chip->bounds.center_y();
+    auto chip = [&](std::string_view label) {
+        const auto find = [&]() -> const kavro_editor::ui::a11y::Node* {
+            for (const auto& n : app->a11y().nodes())
+                if (n.label == label && n.role != Role::Label && std::abs(n.bounds.center_y() - chip_y) < 2) return &n;
+            return nullptr;
+        };
+        // The row glides to reveal a newly picked chip: wait until it rests.
+        std::optional<kavro_editor::ui::Rect> seen;
+        (void)frames_until([&] {
+            const auto* c = find();
+            const bool resting = c != nullptr && seen == c->bounds;
+            if (c != nullptr) seen = c->bounds;
+            return resting;
+        });
+        const auto* c = find();
+        ASSERT_NE(c, nullptr) << label;
+        window.click(drive, c->bounds.center_x(), c->bounds.center_y());
+        frame();
+        frame();
+    };
+    ASSERT_NO_FATAL_FAILURE(chip("Favourites"));
+    EXPECT_EQ(tui.chip, 4U);
     EXPECT_FALSE(tui.hovered) << "the pointer left the tiles";
-    EXPECT_NE(node("Dissolve, 0.5 s"), nullptr);
+    EXPECT_NE(node("Dissolve, 0.5 s"), nullptr) << "a chip shows its tiles whatever the group";
     EXPECT_EQ(node("Whip pan, 0.4 s"), nullptr);
-    tui.group = "recent";
-    frame();
+    ASSERT_NO_FATAL_FAILURE(chip("Recent"));
     EXPECT_EQ(node("Dissolve, 0.5 s"), nullptr);
     EXPECT_NE(node("Whip pan, 0.4 s"), nullptr);
+    tui.search = "circle";
+    frame();
+    EXPECT_NE(node("What you use shows here."), nullptr) << "the chip's line when it shows nothing";
+    // The row has scrolled to show Recent, so its first chips are picked as the row's arrow would reveal them.
+    tui.chip = 1;
+    frame();
+    EXPECT_NE(node("Nothing new in the last 7 days."), nullptr) << "no library index: nothing is new";
+    tui.chip = 0;
+    frame();
+    EXPECT_NE(node("Circle open, 0.6 s"), nullptr) << "All: the group again";
+}
+
+// The grid's columns: as many 76-point squares as fit, never fewer than two.
+TEST(TransitionTiles, GridColumnsShareTheWidth) {
+    const struct {
+        float width;
+        TileGrid grid;
+    } cases[] = {{150, {2, 61}}, {356, {4, 78}}, {100, {2, 36}}, {432, {5, 76}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(tile_grid_of(c.width).columns, c.grid.columns);
+        EXPECT_NEAR(tile_grid_of(c.width).side, c.grid.side, 1e-4);
+    }
+}
+
+// Under All the tab is sectioned by group, each under its heading, with no Trending section; the tile of the
+// transition at the current cut says "In use"; with one cut a tile's "+" says why it cannot apply.
+TEST_F(TransitionsGui, AllIsSectionedByGroupAndTheCurrentTransitionIsInUse) {
+    state->left_tab = TRANSITIONS_TAB;
+    frame();
+    frame();
+    for (const char* heading : {"Basic", "Camera", "Blur", "Slide", "Mask"}) {
+        const auto shown = std::find_if(app->a11y().nodes().begin(), app->a11y().nodes().end(), [&](const auto& n) {
+            return n.label == heading && n.role == Role::Label && n.bounds.min_x > 100;
+        });
+        EXPECT_NE(shown, app->a11y().nodes().end()) << heading;
+    }
+    const auto headings = std::count_if(app->a11y().nodes().begin(), app->a11y().nodes().end(), [](const auto& n) {
+        return n.label == "Trending" && n.role == Role::Label && n.bounds.min_x > 100;
+    });
+    EXPECT_EQ(headings, 0) << "All has no Trending section";
+    EXPECT_EQ(node("In use"), nullptr);
+    state->playhead = 4;
+    ASSERT_TRUE(state->apply_transition_tile(1, "zoomIn"));
+    state->stop();
+    frame();
+    const auto* badge = node("In use");
+    const auto* zoom = node("Zoom in, 0.5 s");
+    ASSERT_NE(badge, nullptr);
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_TRUE(zoom->bounds.contains(badge->bounds.center_x(), badge->bounds.center_y())) << "on the tile in use";
+
+    auto s = state->snapshot();
+    s.items = clips::track({s.items[0]});
+    state->apply(s);
+    frame();
+    const std::size_t before = steps();
+    const auto* dissolve = node("Dissolve, 0.5 s");
+    ASSERT_NE(dissolve, nullptr);
+    ASSERT_NO_FATAL_FAILURE(use_tile(*dissolve, "Use Dissolve"));
+    EXPECT_EQ(steps(), before);
+    frame();
+    const auto toasts = app->toasts();
+    EXPECT_TRUE(std::any_of(toasts.begin(), toasts.end(), [](const auto& t) {
+        return t.text == "A transition goes between two clips \u2014 add another clip to the timeline first.";
+    }));
 }
 
 TEST(TransitionPreviews, KeysNameATransitionAndAMoment) {
