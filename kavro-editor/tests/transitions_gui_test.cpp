@@ -220,23 +220,78 @@ TEST_F(TransitionsGui, ThePanelOfAPickedTransitionChangesItsTypeAndRemovesIt) {
     ASSERT_NE(node("Cut point 1 → 2"), nullptr) << "the panel names its cut point";
     const std::size_t before = steps();
     auto press = [&](std::string_view label) {
-        const auto* b = node(label);
+        const kavro_editor::ui::a11y::Node* b = nullptr;
+        for (const auto& n : app->a11y().nodes()) {
+            if (n.label == label && n.role == Role::Button) b = &n;
+        }
         ASSERT_NE(b, nullptr) << label;
-        ASSERT_EQ(b->role, Role::Button);
         window.click(drive, b->bounds.center_x(), b->bounds.center_y());
         frame();
         frame();
     };
-    press("Circle open");
-    EXPECT_EQ(at(1), tr::CutTransition::make("circleOpen", 0.5));
+    // The type is chosen from the "Name" drop-down, which lists every transition by group.
+    press("Name");
+    EXPECT_NE(node("Camera"), nullptr) << "a group's heading";
+    press("Zoom in");
+    EXPECT_EQ(at(1), tr::CutTransition::make("zoomIn", 0.5));
     EXPECT_EQ(steps(), before + 1);
-    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Circle open on cut point 1 → 2 (was Dissolve)");
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Zoom in on cut point 1 → 2 (was Dissolve)");
     press("Apply to all");
-    EXPECT_EQ(at(2), tr::CutTransition::make("circleOpen", 0.5));
+    EXPECT_EQ(at(2), tr::CutTransition::make("zoomIn", 0.5));
     EXPECT_EQ(steps(), before + 2);
     press("Remove");
     EXPECT_EQ(at(1), std::nullopt);
     EXPECT_EQ(steps(), before + 3);
+}
+
+// The page's length controls step by a tenth within 0.2 to 5 s and go back to the type's own length; a length the
+// neighbouring cuts cannot hold is said, with what plays; a cut point without a transition offers the default one.
+TEST_F(TransitionsGui, ThePanelStepsTheLengthSaysWhatPlaysAndAddsTheDefault) {
+    ASSERT_TRUE(state->apply_transition_tile(1, "dissolve"));
+    frame();
+    frame();
+    auto button = [&](std::string_view label) -> const kavro_editor::ui::a11y::Node* {
+        for (const auto& n : app->a11y().nodes())
+            if (n.label == label && n.role == Role::Button) return &n;
+        return nullptr;
+    };
+    auto press = [&](std::string_view label) {
+        const auto* b = button(label);
+        ASSERT_NE(b, nullptr) << label;
+        window.click(drive, b->bounds.center_x(), b->bounds.center_y());
+        frame();
+        frame();
+    };
+    ASSERT_NE(button("Back to 0.5 s"), nullptr);
+    EXPECT_FALSE(button("Back to 0.5 s")->enabled) << "the length is the type's own";
+    const std::size_t before = steps();
+    press("Longer");
+    EXPECT_DOUBLE_EQ(at(1)->length, 0.6);
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_TRUE(button("Back to 0.5 s")->enabled);
+    press("Back to 0.5 s");
+    EXPECT_DOUBLE_EQ(at(1)->length, 0.5);
+    ASSERT_TRUE(state->change_transition_length(0.2, 1));
+    frame();
+    EXPECT_FALSE(button("Shorter")->enabled);
+    // 5 s between a 4 s cut and a 3 s one: 90 frames play.
+    ASSERT_TRUE(state->change_transition_length(5, 1));
+    frame();
+    EXPECT_FALSE(button("Longer")->enabled);
+    EXPECT_TRUE(button("Shorter")->enabled);
+    EXPECT_NE(node("Plays for 3.00 s here: the cut after it is only 3.00 s long."), nullptr);
+    EXPECT_NE(node("Dissolve \u00b7 3.00 s"), nullptr);
+
+    edit::Pick cut_point;
+    cut_point.transition = 2;
+    state->editing.pick = cut_point;
+    frame();
+    frame();
+    ASSERT_NE(node("Cut point 2 \u2192 3"), nullptr);
+    const std::size_t now = steps();
+    press("Add Dissolve");
+    EXPECT_EQ(at(2), tr::CutTransition::make("dissolve", 0.5));
+    EXPECT_EQ(steps(), now + 1);
 }
 
 // The Transitions tab: its tiles are the catalogue's, the search narrows them, a click tries the tile in the player

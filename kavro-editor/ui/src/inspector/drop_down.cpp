@@ -14,9 +14,11 @@ namespace {
 
 constexpr float GAP = 4;  // between the face and the list, and around the list's entries
 
-// Where the list goes: under the face, or over it when it would leave the window below and there is room above.
-ui::Rect list_rect(const ui::Rect& face, std::size_t count) {
-    const float h = static_cast<float>(count) * DROP_ROW + 2 * GAP;
+// Where the list goes: under the face, or over it when it would leave the window below and there is room above;
+// at most `max_height` tall when that is above 0 (the list then scrolls).
+ui::Rect list_rect(const ui::Rect& face, std::size_t count, float max_height) {
+    float h = static_cast<float>(count) * DROP_ROW + 2 * GAP;
+    if (max_height > 0) h = std::min(h, max_height);
     const ui::Rect window = ui::content_rect();
     if (face.max_y + GAP + h > window.max_y && face.min_y - GAP - h >= window.min_y) {
         return {face.min_x, face.min_y - GAP - h, face.max_x, face.min_y - GAP};
@@ -32,25 +34,33 @@ std::optional<std::string> list(const ui::Ui& ui, const Colours& c, const ui::Re
     ui::shadow(area, box, ui::Color{0, 0, 0, 90}, 8, 0, 4, 12);
     ui::fill_rect(area, box, c.card_fill, 8);
     ui::stroke_rect(area, box, c.card_border, 8, 1);
-    float y = box.min_y + GAP;
+    const auto scroll = ui::begin_scroll(area, "drop-down-rows", {box.min_x, box.min_y + 1, box.max_x, box.max_y - 1});
+    float y = scroll.top + GAP - 1;
     for (const Pill& choice : choices) {
         const ui::Rect row{box.min_x + GAP, y, box.max_x - GAP, y + DROP_ROW};
+        y += DROP_ROW;
+        if (row.max_y < scroll.visible.min_y || row.min_y > scroll.visible.max_y) continue;
+        if (choice.key.empty()) {
+            widgets::text(scroll.ui, widgets::LEFT_CENTER, choice.label, fonts::sf(590, 11), c.muted, row.min_x + 8,
+                          row.center_y() + 2, row.width() - 16);
+            continue;
+        }
         const bool picked = choice.key == current;
-        const auto r = widgets::hit(area, row, ui::detail::mix(ui::detail::mix(id, "entry"), choice.key), choice.label,
-                                    widgets::Sense::Click);
+        const auto r = widgets::hit(scroll.ui, row, ui::detail::mix(ui::detail::mix(id, "entry"), choice.key),
+                                    choice.label, widgets::Sense::Click);
         if (r.hovered) {
-            ui::fill_rect(area, row, c.raised_hover, 5);
+            ui::fill_rect(scroll.ui, row, c.raised_hover, 5);
             ui::pointing_hand();
         }
-        widgets::text(area, widgets::LEFT_CENTER, choice.label, fonts::sf(picked ? 590 : 400, 12),
+        widgets::text(scroll.ui, widgets::LEFT_CENTER, choice.label, fonts::sf(picked ? 590 : 400, 12),
                       picked ? c.accent_text : c.ink, row.min_x + 8, row.center_y(), row.width() - 32);
         if (picked) {
-            icons::paint(area, {row.max_x - 20, row.center_y() - 6, row.max_x - 8, row.center_y() + 6}, "check",
+            icons::paint(scroll.ui, {row.max_x - 20, row.center_y() - 6, row.max_x - 8, row.center_y() + 6}, "check",
                          c.accent, 12);
         }
         if (r.clicked) clicked = std::string(choice.key);
-        y += DROP_ROW;
     }
+    ui::end_scroll(y - scroll.top + GAP);
     ui::end_floating();
     return clicked;
 }
@@ -58,13 +68,14 @@ std::optional<std::string> list(const ui::Ui& ui, const Colours& c, const ui::Re
 }  // namespace
 
 std::string_view drop_down_face(std::span<const Pill> choices, std::string_view current) {
-    const auto it = std::find_if(choices.begin(), choices.end(), [&](const Pill& p) { return p.key == current; });
+    const auto it =
+        std::find_if(choices.begin(), choices.end(), [&](const Pill& p) { return !p.key.empty() && p.key == current; });
     return it != choices.end() ? it->label : current;
 }
 
 std::optional<std::string> drop_down(const ui::Ui& ui, const Colours& c, const ui::Rect& rect,
                                      std::span<const Pill> choices, std::string_view current, std::string_view label,
-                                     std::string_view id_key) {
+                                     std::string_view id_key, float max_height) {
     const std::uint32_t id = ui.id_of("drop-down", id_key);
     // The face's own id keeps its drag state in the same memory.
     const std::uint32_t open_key = ui::detail::mix(id, "open");
@@ -91,7 +102,7 @@ std::optional<std::string> drop_down(const ui::Ui& ui, const Colours& c, const u
         return std::nullopt;
     }
     if (!open) return std::nullopt;
-    const ui::Rect box = list_rect(rect, choices.size());
+    const ui::Rect box = list_rect(rect, choices.size(), max_height);
     auto chosen = list(ui, c, box, choices, current, id);
     const auto at = ui::pointer();
     const bool pressed_outside = ui::pointer_pressed() && !pressed_here && !(at && box.contains(at->first, at->second));

@@ -22,10 +22,13 @@ inline constexpr float DROP_ROW = 26;
 
 /// A drop-down over `rect` with `choices` (a pill's key is the value a choice stands for), keyed by ("drop-down",
 /// `id_key`) and announced as `label`. A click on the face opens or closes the list, which lies under the face (over
-/// it when the window has no room below), each entry `DROP_ROW` tall and the current one marked. A click on an
-/// entry closes the list and, when its key differs from `current`, is returned; a press anywhere else closes it.
+/// it when the window has no room below), each entry `DROP_ROW` tall and the current one marked; a choice with an
+/// empty key is a heading over the entries after it. With `max_height` above 0 the list is at most that tall and
+/// scrolls. A click on an entry closes the list and, when its key differs from `current`, is returned; a press
+/// anywhere else closes it.
 [[nodiscard]] std::optional<std::string> drop_down(const ui::Ui& ui, const Colours& c, const ui::Rect& rect,
                                                    std::span<const Pill> choices, std::string_view current,
-                                                   std::string_view label, std::string_view id_key);
+                                                   std::string_view label, std::string_view id_key,
+                                                   float max_height = 0);
 
 }  // namespace kavro_editor::inspector
