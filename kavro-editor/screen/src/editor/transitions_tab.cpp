@@ -304,7 +304,8 @@ void transitions_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rec
     const auto scroll = ui::begin_scroll(ui, fmt::format("ed-transitions-{}", tui.group), list);
     Asked asked;
     const float x = scroll.left + EDGE;
-    const float w = list.width() - 2 * EDGE;
+    // The scroll bar keeps 8 points at the right.
+    const float w = list.width() - 2 * EDGE - 8;
     float y = scroll.top;
     y += library::chips::row(scroll.ui, ed, tui.chip, "ed-tr-chip", x, y, w) + 10;
     bool over_any = false;

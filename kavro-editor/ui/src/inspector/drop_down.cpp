@@ -34,8 +34,8 @@ std::optional<std::string> list(const ui::Ui& ui, const Colours& c, const ui::Re
     ui::shadow(area, box, ui::Color{0, 0, 0, 90}, 8, 0, 4, 12);
     ui::fill_rect(area, box, c.card_fill, 8);
     ui::stroke_rect(area, box, c.card_border, 8, 1);
-    const auto scroll = ui::begin_scroll(area, "drop-down-rows", {box.min_x, box.min_y + 1, box.max_x, box.max_y - 1});
-    float y = scroll.top + GAP - 1;
+    const auto scroll = ui::begin_scroll(area, "drop-down-rows", box);
+    float y = scroll.top + GAP;
     for (const Pill& choice : choices) {
         const ui::Rect row{box.min_x + GAP, y, box.max_x - GAP, y + DROP_ROW};
         y += DROP_ROW;
