@@ -15,22 +15,6 @@ namespace {
 
 bool is_black(const std::optional<plan::Ground>& g) { return !g || std::holds_alternative<plan::GroundBlack>(*g); }
 
-bool plain_source(const plan::Source& s) {
-    if (std::holds_alternative<plan::PictureSource>(s.v)) return true;
-    const auto* clip = std::get_if<plan::ClipSource>(&s.v);
-    return clip != nullptr && (!clip->mix || *clip->mix == plan::Mix{});
-}
-
-// One picture drawn 1:1 over the whole frame, nothing done to it.
-bool full_frame(const plan::Layer& l, double w, double h) {
-    const kavro_render::rects::Rect frame{0, 0, w, h};
-    return plain_source(l.source) && l.size == plan::Pair{w, h} && l.box_w == w && l.box_h == h &&
-           l.centre == plan::Pair{w / 2, h / 2} && l.scale == plan::Pair{1, 1} && l.rotation == 0 &&
-           l.picture == frame && l.kept.x <= 0 && l.kept.y <= 0 && l.kept.x + l.kept.w >= w &&
-           l.kept.y + l.kept.h >= h && !l.flip.first && !l.flip.second && !l.mask && l.opacity == 1 &&
-           l.blend == kavro_core::looks::Blend::Normal && !l.inner && !l.look && !l.pose && !l.samples && !l.style;
-}
-
 // A picture drawn on the CPU already placed in the frame (a caption page), laid plainly over what is below: the
 // renderer does nothing else with such a layer.
 bool placed_on_top(const plan::Layer& l) {
@@ -109,14 +93,14 @@ std::optional<std::vector<const plan::Source*>> base_sources(const plan::FramePl
             return std::nullopt;
         for (const auto* side : {&t.from, &t.to}) {
             if (!side->layer) continue;
-            if (!full_frame(*side->layer, w, h)) return std::nullopt;
+            if (!plan::plain_full_frame(*side->layer, w, h)) return std::nullopt;
             out.push_back(&side->layer->source);
         }
         return out;
     }
     if (p.layers.size() > 1) return std::nullopt;
     if (p.layers.size() == 1) {
-        if (!full_frame(p.layers.front(), w, h)) return std::nullopt;
+        if (!plan::plain_full_frame(p.layers.front(), w, h)) return std::nullopt;
         out.push_back(&p.layers.front().source);
     }
     return out;

@@ -117,12 +117,30 @@ void draw_transition(Renderer& r, Encoder& e, const Target& frame, const Target&
         if (side.ground) r.paint_ground(e, target, *side.ground, pictures, w, h, true);
         if (side.layer) r.paint_layer(e, target, &under, *side.layer, pictures, w, h, frame_number);
     };
-    paint_side(a, tr.from);
-    paint_side(b, tr.to);
+    // A side that is one plain opaque picture over the whole frame is that picture: a library program reads it as
+    // uploaded, sparing the clear and the draw that would copy it into a side target.
+    auto own_texture = [&](const plan::Side& side) -> std::optional<Tex> {
+        if (!side.layer || !plan::plain_full_frame(*side.layer, w, h)) return std::nullopt;
+        const Tex* tex = r.texture_of(side.layer->source.key());
+        if (tex == nullptr || !tex->opaque || tex->width() != w || tex->height() != h) return std::nullopt;
+        return *tex;
+    };
 
+    if (const auto* lab = std::get_if<plan::MixLab>(&tr.mix); lab != nullptr && lab->imp) {
+        const auto from = own_texture(tr.from), to = own_texture(tr.to);
+        if (!from) paint_side(a, tr.from);
+        if (!to) paint_side(b, tr.to);
+        if (r.lab(e, frame, from ? *from : a.tex(), to ? *to : b.tex(), *lab->imp, lab->uniforms, tr.progress, w, h,
+                  false))
+            return;
+        if (from) paint_side(a, tr.from);
+        if (to) paint_side(b, tr.to);
+    } else {
+        paint_side(a, tr.from);
+        paint_side(b, tr.to);
+    }
     transition::ClassicDraw steps;
-    if (const auto* lab = std::get_if<plan::MixLab>(&tr.mix)) {
-        if (lab->imp && r.lab(e, frame, a.tex(), b.tex(), *lab->imp, lab->uniforms, tr.progress, w, h, false)) return;
+    if (std::holds_alternative<plan::MixLab>(tr.mix)) {
         // A library program that cannot be drawn shows as a dissolve.
         steps = transition::classic_draw("dissolve", tr.progress, w, h);
     } else if (std::holds_alternative<plan::MixClassic>(tr.mix)) {
