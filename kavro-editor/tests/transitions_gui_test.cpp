@@ -452,7 +452,8 @@ TEST_F(TransitionsGui, TilesGetPicturesPlayUnderThePointerAndKeepFavourites) {
     frame();
     ASSERT_TRUE(tui.hovered);
     EXPECT_EQ(tui.hovered->first, "dissolve");
-    EXPECT_EQ(drawn(), stills + transitions::preview::PREVIEW_FRAMES) << "the playing preview's pictures";
+    EXPECT_EQ(drawn(), stills + 2 * transitions::preview::PREVIEW_FRAMES)
+        << "the playing preview's pictures, both ways";
 
     const auto* star = node("Favourite Dissolve");
     ASSERT_NE(star, nullptr);
@@ -576,12 +577,16 @@ TEST_F(TransitionsGui, AllIsSectionedByGroupAndTheCurrentTransitionIsInUse) {
 
 TEST(TransitionPreviews, KeysNameATransitionAndAMoment) {
     namespace preview = transitions::preview;
-    using Shot = std::optional<std::pair<std::string, double>>;
+    using preview::Way;
+    using Shot = std::optional<preview::Shot>;
     const std::vector<std::pair<std::string, Shot>> cases = {
-        {preview::still_key("dissolve"), Shot{{"dissolve", kavro_core::transitions::CLASSIC_THUMB}}},
-        {preview::frame_key("lab:wave", 3), Shot{{"lab:wave", 3.5 / 12}}},
-        {preview::frame_key("x", 11), Shot{{"x", 11.5 / 12}}},
+        {preview::still_key("dissolve"), preview::Shot{"dissolve", kavro_core::transitions::CLASSIC_THUMB}},
+        {preview::frame_key("lab:wave", 3), preview::Shot{"lab:wave", 3.5 / 12, Way::AToB}},
+        {preview::frame_key("x", 11), preview::Shot{"x", 11.5 / 12, Way::AToB}},
+        {preview::frame_key("x", 2, Way::BToA), preview::Shot{"x", 2.5 / 12, Way::BToA}},
         {"12:dissolve", std::nullopt},
+        {"r12:dissolve", std::nullopt},
+        {"r:dissolve", std::nullopt},
         {"-1:dissolve", std::nullopt},
         {"s:", std::nullopt},
         {"dissolve", std::nullopt},
@@ -590,10 +595,17 @@ TEST(TransitionPreviews, KeysNameATransitionAndAMoment) {
         SCOPED_TRACE(key);
         EXPECT_EQ(preview::shot_of(key), want);
     }
-    EXPECT_EQ(preview::frame_at(0), 0u);
-    EXPECT_EQ(preview::frame_at(0.09), 1u);
-    EXPECT_EQ(preview::frame_at(1.01), 0u) << "a second of pictures, then again";
-    EXPECT_EQ(preview::frame_at(-3), 0u);
+    // A 0.5 s transition: A for 0.8 s, A to B over 0.5 s, B for 0.8 s, B to A over 0.5 s, every 2.6 s.
+    const struct {
+        double t;
+        preview::Moment moment;
+    } moments[] = {{0, {0, Way::AToB}},     {0.79, {0, Way::AToB}}, {0.8, {0, Way::AToB}},  {1.06, {6, Way::AToB}},
+                   {1.29, {11, Way::AToB}}, {1.31, {0, Way::BToA}}, {2.09, {0, Way::BToA}}, {2.36, {6, Way::BToA}},
+                   {2.59, {11, Way::BToA}}, {2.6, {0, Way::AToB}},  {3.66, {6, Way::AToB}}, {-0.01, {11, Way::BToA}}};
+    for (const auto& m : moments) {
+        SCOPED_TRACE(m.t);
+        EXPECT_EQ(preview::moment_at(m.t, 0.5), m.moment);
+    }
 }
 
 // The pictures are the transition's own mix of the two sides: a dissolve starts on side A and ends on side B, a

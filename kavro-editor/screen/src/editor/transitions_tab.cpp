@@ -119,12 +119,15 @@ void placeholder(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r) {
 }  // namespace
 
 bool paint_transition(const ui::Ui& ui, effects::FxShelf& shelf, std::string_view id, const ui::Rect& r,
-                      std::optional<double> playing_s) {
+                      std::optional<double> playing_s, double length) {
     std::optional<ui::Texture> texture;
     if (playing_s) {
-        texture = shelf.preview(preview::frame_key(id, preview::frame_at(*playing_s)));
+        const auto moment = preview::moment_at(*playing_s, length);
+        texture = shelf.preview(preview::frame_key(id, moment.k, moment.way));
         // The pictures a loop needs are asked for at once, so the job draws them in a few batches.
-        for (std::size_t k = 0; k < preview::PREVIEW_FRAMES; ++k) (void)shelf.preview(preview::frame_key(id, k));
+        for (const auto way : {preview::Way::AToB, preview::Way::BToA})
+            for (std::size_t k = 0; k < preview::PREVIEW_FRAMES; ++k)
+                (void)shelf.preview(preview::frame_key(id, k, way));
         ui.gui().window().repaint_after(std::chrono::milliseconds(static_cast<int>(1000 / preview::PREVIEW_FPS)));
     }
     if (!texture) texture = shelf.preview(preview::still_key(id));
@@ -195,7 +198,7 @@ void tile_at(const ui::Ui& ui, const tokens::Ed& ed, TransitionsUi& tui, const t
         if (!tui.hovered || tui.hovered->first != tile.id) tui.hovered = std::pair{tile.id, Clock::now()};
         playing = std::chrono::duration<double>(Clock::now() - tui.hovered->second).count();
     }
-    if (!paint_transition(ui, *tui.previews, tile.id, square, playing)) placeholder(ui, ed, square);
+    if (!paint_transition(ui, *tui.previews, tile.id, square, playing, tile.length)) placeholder(ui, ed, square);
     const bool current = marks.in_use == tile.id, tried = marks.demo == tile.id;
     if (current || tried) {
         ui::stroke_rect(ui, square, ed.accent, 6, 2);

@@ -22,9 +22,10 @@ class FxShelf;
 }
 
 /// Paints transition `id`'s picture over `r`: its still, or, with `playing_s` (seconds since it started), its
-/// looping preview. False while no picture is drawn yet: the caller paints a placeholder.
+/// preview of a transition `length` seconds long played from A to B and back. False while no picture is drawn yet:
+/// the caller paints a placeholder.
 bool paint_transition(const ui::Ui& ui, effects::FxShelf& shelf, std::string_view id, const ui::Rect& r,
-                      std::optional<double> playing_s);
+                      std::optional<double> playing_s, double length);
 
 /// Says once, for each library transition whose shader did not compile since the last call, that it shows as a
 /// dissolve (UI thread; called every frame).

@@ -185,10 +185,10 @@ float body(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Pag
     const ui::Rect picture{page.x, y + 8, page.x + pw, y + 8 + pw * 9 / 16};
     const double clock = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     const std::string name = transitions::name_of(now.type);
-    widgets::readable(ui, picture, fmt::format("Preview of {}", name));
-    if (!paint_transition(ui, shelf, now.type, picture, clock)) ui::fill_rect(ui, picture, ed.control, 6);
-    y = picture.max_y;
     const double shown = played > 0 ? played : now.length;
+    widgets::readable(ui, picture, fmt::format("Preview of {}", name));
+    if (!paint_transition(ui, shelf, now.type, picture, clock, shown)) ui::fill_rect(ui, picture, ed.control, 6);
+    y = picture.max_y;
     widgets::text(ui, widgets::LEFT_CENTER, fmt::format("{} \u00b7 {:.2f} s", name, shown), fonts::sf(590, 12.5f),
                   ed.text_strong, page.x, y + 18, page.w);
     hover_tip(ui, {page.x, y + 8, page.x + page.w, y + 28},
@@ -242,7 +242,7 @@ void foot(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Page
 void empty(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Page& page, const ui::Rect& picture) {
     auto& shelf = *state.transitions_ui.previews;
     shelf.pump(ui.gui());
-    (void)paint_transition(ui, shelf, transitions::DEFAULT_TRANSITION, picture, std::nullopt);
+    (void)paint_transition(ui, shelf, transitions::DEFAULT_TRANSITION, picture, std::nullopt, 0);
     hover_tip(ui, picture,
               "No transition here: one picture simply follows the other. Click a tile on the left, or drag one onto "
               "this cut point.");
