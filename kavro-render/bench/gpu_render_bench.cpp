@@ -11,6 +11,7 @@
 
 #include "gpu/parts.h"
 #include "kavro_render/gpu/renderer.h"
+#include "kavro_render/lab/program.h"
 
 namespace kavro_render::gpu {
 namespace {
@@ -208,6 +209,50 @@ void BM_RenderThreeLayersDissolveAdjust1080p(benchmark::State& state) {
     report(state, sum);
 }
 BENCHMARK(BM_RenderThreeLayersDissolveAdjust1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
+
+// A library transition between two full-frame video clips, as the export draws it: both sides are new decoded
+// frames every time, the program is kept, the progress moves.
+void BM_RenderLibraryTransition1080p(benchmark::State& state) {
+    auto gpu = Gpu::shared();
+    if (!gpu) {
+        state.SkipWithError(gpu.error().message.c_str());
+        return;
+    }
+    Renderer r(*gpu);
+    Media media;
+    media.add("a.mp4", W, H, 1);
+    media.add("b.mp4", W, H, 2);
+    auto program = std::make_shared<lab::LabImpl>();
+    program->id = "bench-mix";
+    program->glsl = "vec4 transition(vec2 uv) { return mix(getFromColor(uv), getToColor(uv), progress * 1.0); }";
+    plan::FramePlan plan;
+    plan.width = W;
+    plan.height = H;
+    plan.transition = std::make_unique<plan::TransitionPlan>();
+    plan.transition->kind = "lab:bench-mix";
+    plan.transition->mix = plan::MixLab{program, {}};
+    plan.transition->from.layer = layer(clip("a.mp4", 0), 0, 0, W, H, W, H);
+    plan.transition->to.layer = layer(clip("b.mp4", 0), 0, 0, W, H, W, H);
+    auto provider = media.provider();
+    (void)r.render(plan, provider);
+    Timings sum;
+    bench::ResidentGrowth rss(state);
+    for (auto _ : state) {
+        ++media.frame;
+        plan.transition->progress = static_cast<double>(media.frame % 30) / 30;
+        auto frame = r.render(plan, provider);
+        if (!frame) {
+            state.SkipWithError(frame.error().message.c_str());
+            return;
+        }
+        add(sum, frame->spent);
+        benchmark::DoNotOptimize(frame->rgba.data());
+        rss.frame();
+    }
+    rss.report();
+    report(state, sum);
+}
+BENCHMARK(BM_RenderLibraryTransition1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace kavro_render::gpu

@@ -19,12 +19,21 @@ constexpr std::uint64_t KEEP_RENDERS = 30;
 bool plain(const plan::Layer& layer) { return !layer.pose && !layer.samples; }
 
 // The keys whose pictures need mip levels, before their sizes are known: a key used other than by plain layers
-// (ground, transition side, pose, samples, top layer) has an unknown drawn size. `drawn` gets the smallest width
-// at which a plain layer draws each key.
+// (ground, pose, samples, top layer) has an unknown drawn size. A transition side's layer is drawn into a side target
+// of the frame's size just as a frame layer is, so a plain one states its size too; a library program that reads a
+// full-frame side straight from its upload then reads the same single level a side target has. `drawn` gets the
+// smallest width at which a plain layer draws each key.
 std::set<std::string> keys_needing_mips(const plan::FramePlan& plan, const std::vector<std::string>& keys,
                                         std::map<std::string, double>& drawn) {
     std::map<std::string, std::size_t> plain_count, total_count;
-    for (const auto& layer : plan.layers) {
+    std::vector<const plan::Layer*> layers;
+    for (const auto& layer : plan.layers) layers.push_back(&layer);
+    if (plan.transition) {
+        for (const plan::Side* side : {&plan.transition->from, &plan.transition->to})
+            if (side->layer) layers.push_back(&*side->layer);
+    }
+    for (const auto* each : layers) {
+        const auto& layer = *each;
         if (!plain(layer)) continue;
         const auto key = layer.source.key();
         const double width = layer.picture.w * std::abs(layer.scale.first);
@@ -213,9 +222,14 @@ Frame draw_plan(Renderer& r, const plan::FramePlan& plan, const PictureProvider&
         mark_and_evict(p, keys);
         const auto pictures = upload_plan(r, encoder, plan, sources, keys, provider);
 
-        r.clear_pass(encoder, frame, ground_colour(plan.ground));
-        r.paint_ground(encoder, frame, plan.ground, pictures, W, H, false);
-        if (plan.transition) draw_transition(r, encoder, frame, under, *plan.transition, pictures, W, H, plan.frame);
+        // A transition writes every pixel of the frame (its program, or its own clear before the steps): the frame's
+        // ground would only be drawn over.
+        if (plan.transition) {
+            draw_transition(r, encoder, frame, under, *plan.transition, pictures, W, H, plan.frame);
+        } else {
+            r.clear_pass(encoder, frame, ground_colour(plan.ground));
+            r.paint_ground(encoder, frame, plan.ground, pictures, W, H, false);
+        }
 
         // The main-track looks act on what lies under the first layer that is not a main-track cut.
         bool main_done = false;
