@@ -87,6 +87,29 @@ void add(Timings& sum, const Timings& t) {
     sum.copy_secs += t.copy_secs;
 }
 
+// Renders `plan` once to warm the caches, then once per iteration with new video frames and the transition's
+// progress moving over 30 frames.
+void render_frames(benchmark::State& state, Renderer& r, plan::FramePlan& plan, Media& media) {
+    auto provider = media.provider();
+    (void)r.render(plan, provider);
+    Timings sum;
+    bench::ResidentGrowth rss(state);
+    for (auto _ : state) {
+        ++media.frame;
+        plan.transition->progress = static_cast<double>(media.frame % 30) / 30;
+        auto frame = r.render(plan, provider);
+        if (!frame) {
+            state.SkipWithError(frame.error().message.c_str());
+            return;
+        }
+        add(sum, frame->spent);
+        benchmark::DoNotOptimize(frame->rgba.data());
+        rss.frame();
+    }
+    rss.report();
+    report(state, sum);
+}
+
 // The peer: the cheapest full frame the device draws, one pass that shades every pixel with a constant, and the
 // same read-back.
 void BM_PeerOnePass1080p(benchmark::State& state) {
@@ -189,24 +212,7 @@ void BM_RenderThreeLayersDissolveAdjust1080p(benchmark::State& state) {
     adjust.params[*colour::adjust::index("contrast")] = 0.2f;
     adjust.params[*colour::adjust::index("saturation")] = 0.1f;
     plan.all_looks = {adjust};
-    auto provider = media.provider();
-    (void)r.render(plan, provider);
-    Timings sum;
-    bench::ResidentGrowth rss(state);
-    for (auto _ : state) {
-        ++media.frame;
-        plan.transition->progress = static_cast<double>(media.frame % 30) / 30;
-        auto frame = r.render(plan, provider);
-        if (!frame) {
-            state.SkipWithError(frame.error().message.c_str());
-            return;
-        }
-        add(sum, frame->spent);
-        benchmark::DoNotOptimize(frame->rgba.data());
-        rss.frame();
-    }
-    rss.report();
-    report(state, sum);
+    render_frames(state, r, plan, media);
 }
 BENCHMARK(BM_RenderThreeLayersDissolveAdjust1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
 
@@ -233,24 +239,7 @@ void BM_RenderLibraryTransition1080p(benchmark::State& state) {
     plan.transition->mix = plan::MixLab{program, {}};
     plan.transition->from.layer = layer(clip("a.mp4", 0), 0, 0, W, H, W, H);
     plan.transition->to.layer = layer(clip("b.mp4", 0), 0, 0, W, H, W, H);
-    auto provider = media.provider();
-    (void)r.render(plan, provider);
-    Timings sum;
-    bench::ResidentGrowth rss(state);
-    for (auto _ : state) {
-        ++media.frame;
-        plan.transition->progress = static_cast<double>(media.frame % 30) / 30;
-        auto frame = r.render(plan, provider);
-        if (!frame) {
-            state.SkipWithError(frame.error().message.c_str());
-            return;
-        }
-        add(sum, frame->spent);
-        benchmark::DoNotOptimize(frame->rgba.data());
-        rss.frame();
-    }
-    rss.report();
-    report(state, sum);
+    render_frames(state, r, plan, media);
 }
 BENCHMARK(BM_RenderLibraryTransition1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
