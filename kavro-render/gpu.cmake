@@ -12,7 +12,7 @@ pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 
 file(GLOB KAVRO_RENDER_GPU_SOURCES CONFIGURE_DEPENDS src/gpu/*.cpp src/lab/*.cpp src/qm/*.cpp)
 # The library of kept programs and their parameters belong to the planner's library (CMakeLists.txt).
-list(FILTER KAVRO_RENDER_GPU_SOURCES EXCLUDE REGEX "src/lab/(library|params)\\.cpp$")
+list(FILTER KAVRO_RENDER_GPU_SOURCES EXCLUDE REGEX "src/lab/(library|params|cross_fade)\\.cpp$")
 add_library(kavro_render_gpu ${KAVRO_RENDER_GPU_SOURCES})
 target_include_directories(kavro_render_gpu PUBLIC include PRIVATE src)
 target_compile_definitions(kavro_render_gpu PRIVATE VULKAN_HPP_NO_CONSTRUCTORS VULKAN_HPP_NO_SPACESHIP_OPERATOR)

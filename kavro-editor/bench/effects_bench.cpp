@@ -95,15 +95,9 @@ void BM_EffectsTabFirstScreen(benchmark::State& bench) {
             window.frame(panel);
         }
         install(first_screen);
-        std::vector<double> times;
         const auto start = Clock::now();
-        const auto give_up = start + std::chrono::seconds(60);
-        do {
-            const auto t0 = Clock::now();
-            window.frame(panel);
-            times.push_back(Ms(Clock::now() - t0).count());
-            std::this_thread::sleep_for(std::chrono::milliseconds(4));  // the window's pace between frames
-        } while ((times.size() < 3 || state->effects_ui.previews->pending() > 0) && Clock::now() < give_up);
+        const auto times = bench_editor::frames_until_done([&] { window.frame(panel); },
+                                                           [&] { return state->effects_ui.previews->pending() == 0; });
         all_ready.push_back(Ms(Clock::now() - start).count());
         longest.push_back(*std::max_element(times.begin(), times.end()));
         frames = static_cast<double>(times.size());

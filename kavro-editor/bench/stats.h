@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <thread>
 #include <vector>
 
 namespace bench_editor {
@@ -51,6 +52,22 @@ template <class Frame>
     cpu_set_t set;
     CPU_ZERO(&set);
     return sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 0;
+}
+
+/// Draws `frame()` at a window's pace (4 ms apart) until `done()` holds after at least three frames, or for 60 s at
+/// most: each frame's time in ms.
+template <class Frame, class Done>
+[[nodiscard]] std::vector<double> frames_until_done(Frame frame, Done done) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> times;
+    const auto give_up = Clock::now() + std::chrono::seconds(60);
+    do {
+        const auto t0 = Clock::now();
+        frame();
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    } while ((times.size() < 3 || !done()) && Clock::now() < give_up);
+    return times;
 }
 
 }  // namespace bench_editor

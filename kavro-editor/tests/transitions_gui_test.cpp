@@ -220,23 +220,78 @@ TEST_F(TransitionsGui, ThePanelOfAPickedTransitionChangesItsTypeAndRemovesIt) {
     ASSERT_NE(node("Cut point 1 → 2"), nullptr) << "the panel names its cut point";
     const std::size_t before = steps();
     auto press = [&](std::string_view label) {
-        const auto* b = node(label);
+        const kavro_editor::ui::a11y::Node* b = nullptr;
+        for (const auto& n : app->a11y().nodes()) {
+            if (n.label == label && n.role == Role::Button) b = &n;
+        }
         ASSERT_NE(b, nullptr) << label;
-        ASSERT_EQ(b->role, Role::Button);
         window.click(drive, b->bounds.center_x(), b->bounds.center_y());
         frame();
         frame();
     };
-    press("Circle open");
-    EXPECT_EQ(at(1), tr::CutTransition::make("circleOpen", 0.5));
+    // The type is chosen from the "Name" drop-down, which lists every transition by group.
+    press("Name");
+    EXPECT_NE(node("Camera"), nullptr) << "a group's heading";
+    press("Zoom in");
+    EXPECT_EQ(at(1), tr::CutTransition::make("zoomIn", 0.5));
     EXPECT_EQ(steps(), before + 1);
-    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Circle open on cut point 1 → 2 (was Dissolve)");
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Zoom in on cut point 1 → 2 (was Dissolve)");
     press("Apply to all");
-    EXPECT_EQ(at(2), tr::CutTransition::make("circleOpen", 0.5));
+    EXPECT_EQ(at(2), tr::CutTransition::make("zoomIn", 0.5));
     EXPECT_EQ(steps(), before + 2);
     press("Remove");
     EXPECT_EQ(at(1), std::nullopt);
     EXPECT_EQ(steps(), before + 3);
+}
+
+// The page's length controls step by a tenth within 0.2 to 5 s and go back to the type's own length; a length the
+// neighbouring cuts cannot hold is said, with what plays; a cut point without a transition offers the default one.
+TEST_F(TransitionsGui, ThePanelStepsTheLengthSaysWhatPlaysAndAddsTheDefault) {
+    ASSERT_TRUE(state->apply_transition_tile(1, "dissolve"));
+    frame();
+    frame();
+    auto button = [&](std::string_view label) -> const kavro_editor::ui::a11y::Node* {
+        for (const auto& n : app->a11y().nodes())
+            if (n.label == label && n.role == Role::Button) return &n;
+        return nullptr;
+    };
+    auto press = [&](std::string_view label) {
+        const auto* b = button(label);
+        ASSERT_NE(b, nullptr) << label;
+        window.click(drive, b->bounds.center_x(), b->bounds.center_y());
+        frame();
+        frame();
+    };
+    ASSERT_NE(button("Back to 0.5 s"), nullptr);
+    EXPECT_FALSE(button("Back to 0.5 s")->enabled) << "the length is the type's own";
+    const std::size_t before = steps();
+    press("Longer");
+    EXPECT_DOUBLE_EQ(at(1)->length, 0.6);
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_TRUE(button("Back to 0.5 s")->enabled);
+    press("Back to 0.5 s");
+    EXPECT_DOUBLE_EQ(at(1)->length, 0.5);
+    ASSERT_TRUE(state->change_transition_length(0.2, 1));
+    frame();
+    EXPECT_FALSE(button("Shorter")->enabled);
+    // 5 s between a 4 s cut and a 3 s one: 90 frames play.
+    ASSERT_TRUE(state->change_transition_length(5, 1));
+    frame();
+    EXPECT_FALSE(button("Longer")->enabled);
+    EXPECT_TRUE(button("Shorter")->enabled);
+    EXPECT_NE(node("Plays for 3.00 s here: the cut after it is only 3.00 s long."), nullptr);
+    EXPECT_NE(node("Dissolve \u00b7 3.00 s"), nullptr);
+
+    edit::Pick cut_point;
+    cut_point.transition = 2;
+    state->editing.pick = cut_point;
+    frame();
+    frame();
+    ASSERT_NE(node("Cut point 2 \u2192 3"), nullptr);
+    const std::size_t now = steps();
+    press("Add Dissolve");
+    EXPECT_EQ(at(2), tr::CutTransition::make("dissolve", 0.5));
+    EXPECT_EQ(steps(), now + 1);
 }
 
 // The Transitions tab: its tiles are the catalogue's, the search narrows them, a click tries the tile in the player
@@ -262,7 +317,7 @@ TEST_F(TransitionsGui, TheTransitionsTabSearchesAppliesAndDragsItsTiles) {
     EXPECT_EQ(state->transitions_ui.demo->id, "whipPan");
     EXPECT_EQ(at(2), std::nullopt) << "trying a transition changes nothing";
     EXPECT_EQ(steps(), before);
-    ASSERT_NO_FATAL_FAILURE(use_tile(*whip, "Add Whip pan"));
+    ASSERT_NO_FATAL_FAILURE(use_tile(*whip, "Use Whip pan"));
     EXPECT_FALSE(state->transitions_ui.demo) << "using a tile ends the preview";
     EXPECT_EQ(at(2), tr::CutTransition::make("whipPan", 0.4));
     EXPECT_EQ(steps(), before + 1);
@@ -385,7 +440,10 @@ TEST_F(TransitionsGui, TilesGetPicturesPlayUnderThePointerAndKeepFavourites) {
     };
     frame();
     const std::size_t stills = drawn();
-    EXPECT_GE(stills, 8u) << "the tiles in sight have their pictures";
+    std::size_t in_sight = 0;
+    for (const auto& t : transitions::tiles()) in_sight += node(fmt::format("{}, {:.1f} s", t.name, t.length)) ? 1 : 0;
+    EXPECT_GE(in_sight, 6u);
+    EXPECT_GE(stills, in_sight) << "the tiles in sight have their pictures";
     EXPECT_FALSE(tui.hovered);
 
     const auto* dissolve = node("Dissolve, 0.5 s");
@@ -394,7 +452,8 @@ TEST_F(TransitionsGui, TilesGetPicturesPlayUnderThePointerAndKeepFavourites) {
     frame();
     ASSERT_TRUE(tui.hovered);
     EXPECT_EQ(tui.hovered->first, "dissolve");
-    EXPECT_EQ(drawn(), stills + transitions::preview::PREVIEW_FRAMES) << "the playing preview's pictures";
+    EXPECT_EQ(drawn(), stills + 2 * transitions::preview::PREVIEW_FRAMES)
+        << "the playing preview's pictures, both ways";
 
     const auto* star = node("Favourite Dissolve");
     ASSERT_NE(star, nullptr);
@@ -409,31 +468,125 @@ TEST_F(TransitionsGui, TilesGetPicturesPlayUnderThePointerAndKeepFavourites) {
     frame();
     const auto* whip = node("Whip pan, 0.4 s");
     ASSERT_NE(whip, nullptr);
-    ASSERT_NO_FATAL_FAILURE(use_tile(*whip, "Add Whip pan"));
+    ASSERT_NO_FATAL_FAILURE(use_tile(*whip, "Use Whip pan"));
     EXPECT_EQ(recent(tui.prefs), std::vector<std::string>{"whipPan"});
 
     tui.search = "";
-    tui.group = "favourites";
+    tui.group = "mask";
     window.move_pointer(1, 1);
     frame();
-    frame();
+    // The chips share one row (other controls of the window have labels such as "New" too).
+    const auto* favourites_chip = node("Favourites");
+    ASSERT_NE(favourites_chip, nullptr);
+    const float chip_y = favourites_chip->bounds.center_y();
+    auto chip = [&](std::string_view label) {
+        const auto find = [&]() -> const kavro_editor::ui::a11y::Node* {
+            for (const auto& n : app->a11y().nodes())
+                if (n.label == label && n.role != Role::Label && std::abs(n.bounds.center_y() - chip_y) < 2) return &n;
+            return nullptr;
+        };
+        // The row glides to reveal a newly picked chip: wait until it rests.
+        std::optional<kavro_editor::ui::Rect> seen;
+        (void)frames_until([&] {
+            const auto* c = find();
+            const bool resting = c != nullptr && seen == c->bounds;
+            if (c != nullptr) seen = c->bounds;
+            return resting;
+        });
+        const auto* c = find();
+        ASSERT_NE(c, nullptr) << label;
+        window.click(drive, c->bounds.center_x(), c->bounds.center_y());
+        frame();
+        frame();
+    };
+    ASSERT_NO_FATAL_FAILURE(chip("Favourites"));
+    EXPECT_EQ(tui.chip, 4U);
     EXPECT_FALSE(tui.hovered) << "the pointer left the tiles";
-    EXPECT_NE(node("Dissolve, 0.5 s"), nullptr);
+    EXPECT_NE(node("Dissolve, 0.5 s"), nullptr) << "a chip shows its tiles whatever the group";
     EXPECT_EQ(node("Whip pan, 0.4 s"), nullptr);
-    tui.group = "recent";
-    frame();
+    ASSERT_NO_FATAL_FAILURE(chip("Recent"));
     EXPECT_EQ(node("Dissolve, 0.5 s"), nullptr);
     EXPECT_NE(node("Whip pan, 0.4 s"), nullptr);
+    tui.search = "circle";
+    frame();
+    EXPECT_NE(node("What you use shows here."), nullptr) << "the chip's line when it shows nothing";
+    // The row has scrolled to show Recent, so its first chips are picked as the row's arrow would reveal them.
+    tui.chip = 1;
+    frame();
+    EXPECT_NE(node("Nothing new in the last 7 days."), nullptr) << "no library index: nothing is new";
+    tui.chip = 0;
+    frame();
+    EXPECT_NE(node("Circle open, 0.6 s"), nullptr) << "All: the group again";
+}
+
+// The grid's columns: as many 76-point squares as fit, never fewer than two.
+TEST(TransitionTiles, GridColumnsShareTheWidth) {
+    const struct {
+        float width;
+        TileGrid grid;
+    } cases[] = {{150, {2, 61}}, {356, {4, 78}}, {100, {2, 36}}, {432, {5, 76}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(tile_grid_of(c.width).columns, c.grid.columns);
+        EXPECT_NEAR(tile_grid_of(c.width).side, c.grid.side, 1e-4);
+    }
+}
+
+// Under All the tab is sectioned by group, each under its heading, with no Trending section; the tile of the
+// transition at the current cut says "In use"; with one cut a tile's "+" says why it cannot apply.
+TEST_F(TransitionsGui, AllIsSectionedByGroupAndTheCurrentTransitionIsInUse) {
+    state->left_tab = TRANSITIONS_TAB;
+    frame();
+    frame();
+    for (const char* heading : {"Basic", "Camera", "Blur", "Slide", "Mask"}) {
+        const auto shown = std::find_if(app->a11y().nodes().begin(), app->a11y().nodes().end(), [&](const auto& n) {
+            return n.label == heading && n.role == Role::Label && n.bounds.min_x > 100;
+        });
+        EXPECT_NE(shown, app->a11y().nodes().end()) << heading;
+    }
+    const auto headings = std::count_if(app->a11y().nodes().begin(), app->a11y().nodes().end(), [](const auto& n) {
+        return n.label == "Trending" && n.role == Role::Label && n.bounds.min_x > 100;
+    });
+    EXPECT_EQ(headings, 0) << "All has no Trending section";
+    EXPECT_EQ(node("In use"), nullptr);
+    state->playhead = 4;
+    ASSERT_TRUE(state->apply_transition_tile(1, "zoomIn"));
+    state->stop();
+    frame();
+    const auto* badge = node("In use");
+    const auto* zoom = node("Zoom in, 0.5 s");
+    ASSERT_NE(badge, nullptr);
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_TRUE(zoom->bounds.contains(badge->bounds.center_x(), badge->bounds.center_y())) << "on the tile in use";
+
+    auto s = state->snapshot();
+    s.items = clips::track({s.items[0]});
+    state->apply(s);
+    frame();
+    const std::size_t before = steps();
+    const auto* dissolve = node("Dissolve, 0.5 s");
+    ASSERT_NE(dissolve, nullptr);
+    ASSERT_NO_FATAL_FAILURE(use_tile(*dissolve, "Use Dissolve"));
+    EXPECT_EQ(steps(), before);
+    frame();
+    const auto toasts = app->toasts();
+    EXPECT_TRUE(std::any_of(toasts.begin(), toasts.end(), [](const auto& t) {
+        return t.text == "A transition goes between two clips \u2014 add another clip to the timeline first.";
+    }));
 }
 
 TEST(TransitionPreviews, KeysNameATransitionAndAMoment) {
     namespace preview = transitions::preview;
-    using Shot = std::optional<std::pair<std::string, double>>;
+    using preview::Way;
+    using Shot = std::optional<preview::Shot>;
     const std::vector<std::pair<std::string, Shot>> cases = {
-        {preview::still_key("dissolve"), Shot{{"dissolve", kavro_core::transitions::CLASSIC_THUMB}}},
-        {preview::frame_key("lab:wave", 3), Shot{{"lab:wave", 3.5 / 12}}},
-        {preview::frame_key("x", 11), Shot{{"x", 11.5 / 12}}},
+        {preview::still_key("dissolve"), preview::Shot{"dissolve", kavro_core::transitions::CLASSIC_THUMB}},
+        {preview::frame_key("lab:wave", 3), preview::Shot{"lab:wave", 3.5 / 12, Way::AToB}},
+        {preview::frame_key("x", 11), preview::Shot{"x", 11.5 / 12, Way::AToB}},
+        {preview::frame_key("x", 2, Way::BToA), preview::Shot{"x", 2.5 / 12, Way::BToA}},
         {"12:dissolve", std::nullopt},
+        {"r12:dissolve", std::nullopt},
+        {"r:dissolve", std::nullopt},
         {"-1:dissolve", std::nullopt},
         {"s:", std::nullopt},
         {"dissolve", std::nullopt},
@@ -442,10 +595,17 @@ TEST(TransitionPreviews, KeysNameATransitionAndAMoment) {
         SCOPED_TRACE(key);
         EXPECT_EQ(preview::shot_of(key), want);
     }
-    EXPECT_EQ(preview::frame_at(0), 0u);
-    EXPECT_EQ(preview::frame_at(0.09), 1u);
-    EXPECT_EQ(preview::frame_at(1.01), 0u) << "a second of pictures, then again";
-    EXPECT_EQ(preview::frame_at(-3), 0u);
+    // A 0.5 s transition: A for 0.8 s, A to B over 0.5 s, B for 0.8 s, B to A over 0.5 s, every 2.6 s.
+    const struct {
+        double t;
+        preview::Moment moment;
+    } moments[] = {{0, {0, Way::AToB}},     {0.79, {0, Way::AToB}}, {0.8, {0, Way::AToB}},  {1.06, {6, Way::AToB}},
+                   {1.29, {11, Way::AToB}}, {1.31, {0, Way::BToA}}, {2.09, {0, Way::BToA}}, {2.36, {6, Way::BToA}},
+                   {2.59, {11, Way::BToA}}, {2.6, {0, Way::AToB}},  {3.66, {6, Way::AToB}}, {-0.01, {11, Way::BToA}}};
+    for (const auto& m : moments) {
+        SCOPED_TRACE(m.t);
+        EXPECT_EQ(preview::moment_at(m.t, 0.5), m.moment);
+    }
 }
 
 // The pictures are the transition's own mix of the two sides: a dissolve starts on side A and ends on side B, a
@@ -610,13 +770,38 @@ TEST_F(TransitionsGui, ALibraryTransitionsSettingsAreRowsOfItsPanel) {
     press("Soft edge");
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(kavro_core::json::to_text(kavro_core::json::Value(*at(1)->params)), R"({"soft":true})");
+    // The choice is a drop-down: closed it shows the choice's label; its face opens the list of every choice.
+    const auto listed = [&](std::string_view label) {
+        return std::any_of(app->a11y().nodes().begin(), app->a11y().nodes().end(),
+                           [&](const auto& n) { return n.label == label && n.role == Role::Button; });
+    };
+    EXPECT_NE(node("Circle"), nullptr) << "the default's label on the face";
+    EXPECT_FALSE(listed("Square")) << "closed";
+    press("Shape");
+    EXPECT_TRUE(listed("Circle") && listed("Square")) << "open";
     press("Square");
     EXPECT_EQ(steps(), before + 2);
     EXPECT_EQ(kavro_core::json::to_text(kavro_core::json::Value(*at(1)->params)), R"({"soft":true,"shape":"square"})");
+    EXPECT_FALSE(listed("Circle")) << "a choice closes the list";
+    press("Shape");
     press("Square");
     EXPECT_EQ(steps(), before + 2) << "choosing the current one writes nothing";
+    press("Shape");
+    ASSERT_TRUE(listed("Circle"));
+    const auto painted = std::find_if(app->a11y().nodes().begin(), app->a11y().nodes().end(),
+                                      [](const auto& n) { return n.label == "Shape" && n.role == Role::Label; });
+    ASSERT_NE(painted, app->a11y().nodes().end());
+    window.click(drive, painted->bounds.center_x(), painted->bounds.center_y());
+    frame();
+    EXPECT_FALSE(listed("Circle")) << "a press elsewhere closes the list";
+    EXPECT_EQ(steps(), before + 2);
     state->undo();
     EXPECT_EQ(kavro_core::json::to_text(kavro_core::json::Value(*at(1)->params)), R"({"soft":true})");
+    // A stored value no choice has is shown as it is.
+    ASSERT_TRUE(state->change_transition_params(
+        1, kavro_core::json::parse(R"({"shape":"hexagon"})").value().as_object(), std::nullopt));
+    frame();
+    EXPECT_NE(node("hexagon"), nullptr);
 }
 
 }  // namespace transitions_gui_test

@@ -229,6 +229,38 @@ void BM_MaskedLayerWithShadow1080p(benchmark::State& state) {
 }
 BENCHMARK(BM_MaskedLayerWithShadow1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A library program reduced to a mix of its sides (written so that the CPU does not take it for a cross-fade): what
+// the library pass itself costs at 1080p, the read-back included.
+void BM_LibraryMix1080p(benchmark::State& state) {
+    auto gpu = Gpu::shared();
+    if (!gpu) {
+        state.SkipWithError(gpu.error().message.c_str());
+        return;
+    }
+    Renderer r(*gpu);
+    constexpr std::uint32_t W = 1920, H = 1080;
+    lab::LabImpl program;
+    program.id = "bench-mix";
+    program.glsl = "vec4 transition(vec2 uv) { return mix(getFromColor(uv), getToColor(uv), progress * 1.0); }";
+    auto enc = r.begin();
+    auto frame = r.target(enc, W, H);
+    auto from = r.upload(enc, frame_picture(1, W, H), 1);
+    auto to = r.upload(enc, frame_picture(2, W, H), 1);
+    r.finish(std::move(enc));
+    double progress = 0;
+    for (auto _ : state) {
+        auto e = r.begin();
+        if (!r.lab(e, frame, from, to, program, {}, progress, W, H, false)) {
+            state.SkipWithError("the transition program was not drawn");
+            return;
+        }
+        auto rows = r.finish_read(std::move(e), frame);
+        benchmark::DoNotOptimize(rows.data());
+        progress = progress >= 1 ? 0 : progress + 0.01;
+    }
+}
+BENCHMARK(BM_LibraryMix1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // A library transition whose program takes another path halfway, loops over its samples and has a switch, with the
 // progress moving every frame as in playback.
 void BM_LibraryTransition1080p(benchmark::State& state) {

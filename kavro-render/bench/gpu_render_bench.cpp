@@ -11,6 +11,7 @@
 
 #include "gpu/parts.h"
 #include "kavro_render/gpu/renderer.h"
+#include "kavro_render/lab/program.h"
 
 namespace kavro_render::gpu {
 namespace {
@@ -84,6 +85,29 @@ void add(Timings& sum, const Timings& t) {
     sum.upload_secs += t.upload_secs;
     sum.gpu_secs += t.gpu_secs;
     sum.copy_secs += t.copy_secs;
+}
+
+// Renders `plan` once to warm the caches, then once per iteration with new video frames and the transition's
+// progress moving over 30 frames.
+void render_frames(benchmark::State& state, Renderer& r, plan::FramePlan& plan, Media& media) {
+    auto provider = media.provider();
+    (void)r.render(plan, provider);
+    Timings sum;
+    bench::ResidentGrowth rss(state);
+    for (auto _ : state) {
+        ++media.frame;
+        plan.transition->progress = static_cast<double>(media.frame % 30) / 30;
+        auto frame = r.render(plan, provider);
+        if (!frame) {
+            state.SkipWithError(frame.error().message.c_str());
+            return;
+        }
+        add(sum, frame->spent);
+        benchmark::DoNotOptimize(frame->rgba.data());
+        rss.frame();
+    }
+    rss.report();
+    report(state, sum);
 }
 
 // The peer: the cheapest full frame the device draws, one pass that shades every pixel with a constant, and the
@@ -188,26 +212,36 @@ void BM_RenderThreeLayersDissolveAdjust1080p(benchmark::State& state) {
     adjust.params[*colour::adjust::index("contrast")] = 0.2f;
     adjust.params[*colour::adjust::index("saturation")] = 0.1f;
     plan.all_looks = {adjust};
-    auto provider = media.provider();
-    (void)r.render(plan, provider);
-    Timings sum;
-    bench::ResidentGrowth rss(state);
-    for (auto _ : state) {
-        ++media.frame;
-        plan.transition->progress = static_cast<double>(media.frame % 30) / 30;
-        auto frame = r.render(plan, provider);
-        if (!frame) {
-            state.SkipWithError(frame.error().message.c_str());
-            return;
-        }
-        add(sum, frame->spent);
-        benchmark::DoNotOptimize(frame->rgba.data());
-        rss.frame();
-    }
-    rss.report();
-    report(state, sum);
+    render_frames(state, r, plan, media);
 }
 BENCHMARK(BM_RenderThreeLayersDissolveAdjust1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
+
+// A library transition between two full-frame video clips, as the export draws it: both sides are new decoded
+// frames every time, the program is kept, the progress moves.
+void BM_RenderLibraryTransition1080p(benchmark::State& state) {
+    auto gpu = Gpu::shared();
+    if (!gpu) {
+        state.SkipWithError(gpu.error().message.c_str());
+        return;
+    }
+    Renderer r(*gpu);
+    Media media;
+    media.add("a.mp4", W, H, 1);
+    media.add("b.mp4", W, H, 2);
+    auto program = std::make_shared<lab::LabImpl>();
+    program->id = "bench-mix";
+    program->glsl = "vec4 transition(vec2 uv) { return mix(getFromColor(uv), getToColor(uv), progress * 1.0); }";
+    plan::FramePlan plan;
+    plan.width = W;
+    plan.height = H;
+    plan.transition = std::make_unique<plan::TransitionPlan>();
+    plan.transition->kind = "lab:bench-mix";
+    plan.transition->mix = plan::MixLab{program, {}};
+    plan.transition->from.layer = layer(clip("a.mp4", 0), 0, 0, W, H, W, H);
+    plan.transition->to.layer = layer(clip("b.mp4", 0), 0, 0, W, H, W, H);
+    render_frames(state, r, plan, media);
+}
+BENCHMARK(BM_RenderLibraryTransition1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace kavro_render::gpu

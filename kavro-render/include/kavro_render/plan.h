@@ -271,6 +271,10 @@ struct FramePlan {
 /// The sources a layer needs: its own, then those of its motion-blur samples that are live draws.
 [[nodiscard]] std::vector<const Source*> layer_sources(const Layer& layer);
 
+/// Whether a layer is one picture or plain clip drawn 1:1 over the whole `w` × `h` frame with nothing done to it (no
+/// move, crop, flip, mask, look, pose, style, samples or blend; fully opaque): what it draws is its picture.
+[[nodiscard]] bool plain_full_frame(const Layer& layer, double w, double h);
+
 // ---- The host ----
 
 /// What the planner asks its host about files. Borrowed for one planning call and called on its thread only.

@@ -1,5 +1,7 @@
 #include "kavro_render/frames/cpu_draw.h"
 
+#include "kavro_render/lab/cross_fade.h"
+
 #include <algorithm>
 
 #include <cmath>
@@ -12,22 +14,6 @@ using sources::Pixels;
 namespace {
 
 bool is_black(const std::optional<plan::Ground>& g) { return !g || std::holds_alternative<plan::GroundBlack>(*g); }
-
-bool plain_source(const plan::Source& s) {
-    if (std::holds_alternative<plan::PictureSource>(s.v)) return true;
-    const auto* clip = std::get_if<plan::ClipSource>(&s.v);
-    return clip != nullptr && (!clip->mix || *clip->mix == plan::Mix{});
-}
-
-// One picture drawn 1:1 over the whole frame, nothing done to it.
-bool full_frame(const plan::Layer& l, double w, double h) {
-    const kavro_render::rects::Rect frame{0, 0, w, h};
-    return plain_source(l.source) && l.size == plan::Pair{w, h} && l.box_w == w && l.box_h == h &&
-           l.centre == plan::Pair{w / 2, h / 2} && l.scale == plan::Pair{1, 1} && l.rotation == 0 &&
-           l.picture == frame && l.kept.x <= 0 && l.kept.y <= 0 && l.kept.x + l.kept.w >= w &&
-           l.kept.y + l.kept.h >= h && !l.flip.first && !l.flip.second && !l.mask && l.opacity == 1 &&
-           l.blend == kavro_core::looks::Blend::Normal && !l.inner && !l.look && !l.pose && !l.samples && !l.style;
-}
 
 // A picture drawn on the CPU already placed in the frame (a caption page), laid plainly over what is below: the
 // renderer does nothing else with such a layer.
@@ -90,24 +76,31 @@ void mix_into(std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, 
     for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<std::uint8_t>((a[i] * wa + b[i] * wb + 128) >> 8);
 }
 
+// A transition that mixes its two sides evenly over the frame by its progress: the built-in dissolve, or a library
+// program that is nothing but that mix.
+bool cross_fades(const plan::TransitionPlan& t) {
+    if (std::holds_alternative<plan::MixClassic>(t.mix)) return t.kind == "dissolve";
+    const auto* lab = std::get_if<plan::MixLab>(&t.mix);
+    return lab != nullptr && lab->imp && kavro_render::lab::is_cross_fade(*lab->imp);
+}
+
 // The pictures of the frame below its top layers, in drawing order; none when they are not CPU-drawable.
 std::optional<std::vector<const plan::Source*>> base_sources(const plan::FramePlan& p, double w, double h) {
     std::vector<const plan::Source*> out;
     if (p.transition) {
         const auto& t = *p.transition;
-        if (!p.layers.empty() || !std::holds_alternative<plan::MixClassic>(t.mix) || t.kind != "dissolve" ||
-            !is_black(t.from.ground) || !is_black(t.to.ground))
+        if (!p.layers.empty() || !cross_fades(t) || !is_black(t.from.ground) || !is_black(t.to.ground))
             return std::nullopt;
         for (const auto* side : {&t.from, &t.to}) {
             if (!side->layer) continue;
-            if (!full_frame(*side->layer, w, h)) return std::nullopt;
+            if (!plan::plain_full_frame(*side->layer, w, h)) return std::nullopt;
             out.push_back(&side->layer->source);
         }
         return out;
     }
     if (p.layers.size() > 1) return std::nullopt;
     if (p.layers.size() == 1) {
-        if (!full_frame(p.layers.front(), w, h)) return std::nullopt;
+        if (!plan::plain_full_frame(p.layers.front(), w, h)) return std::nullopt;
         out.push_back(&p.layers.front().source);
     }
     return out;

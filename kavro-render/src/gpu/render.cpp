@@ -19,12 +19,21 @@ constexpr std::uint64_t KEEP_RENDERS = 30;
 bool plain(const plan::Layer& layer) { return !layer.pose && !layer.samples; }
 
 // The keys whose pictures need mip levels, before their sizes are known: a key used other than by plain layers
-// (ground, transition side, pose, samples, top layer) has an unknown drawn size. `drawn` gets the smallest width
-// at which a plain layer draws each key.
+// (ground, pose, samples, top layer) has an unknown drawn size. A transition side's layer is drawn into a side target
+// of the frame's size just as a frame layer is, so a plain one states its size too; a library program that reads a
+// full-frame side straight from its upload then reads the same single level a side target has. `drawn` gets the
+// smallest width at which a plain layer draws each key.
 std::set<std::string> keys_needing_mips(const plan::FramePlan& plan, const std::vector<std::string>& keys,
                                         std::map<std::string, double>& drawn) {
     std::map<std::string, std::size_t> plain_count, total_count;
-    for (const auto& layer : plan.layers) {
+    std::vector<const plan::Layer*> layers;
+    for (const auto& layer : plan.layers) layers.push_back(&layer);
+    if (plan.transition) {
+        for (const plan::Side* side : {&plan.transition->from, &plan.transition->to})
+            if (side->layer) layers.push_back(&*side->layer);
+    }
+    for (const auto* each : layers) {
+        const auto& layer = *each;
         if (!plain(layer)) continue;
         const auto key = layer.source.key();
         const double width = layer.picture.w * std::abs(layer.scale.first);
@@ -117,12 +126,30 @@ void draw_transition(Renderer& r, Encoder& e, const Target& frame, const Target&
         if (side.ground) r.paint_ground(e, target, *side.ground, pictures, w, h, true);
         if (side.layer) r.paint_layer(e, target, &under, *side.layer, pictures, w, h, frame_number);
     };
-    paint_side(a, tr.from);
-    paint_side(b, tr.to);
+    // A side that is one plain opaque picture over the whole frame is that picture: a library program reads it as
+    // uploaded, sparing the clear and the draw that would copy it into a side target.
+    auto own_texture = [&](const plan::Side& side) -> std::optional<Tex> {
+        if (!side.layer || !plan::plain_full_frame(*side.layer, w, h)) return std::nullopt;
+        const Tex* tex = r.texture_of(side.layer->source.key());
+        if (tex == nullptr || !tex->opaque || tex->width() != w || tex->height() != h) return std::nullopt;
+        return *tex;
+    };
 
+    if (const auto* lab = std::get_if<plan::MixLab>(&tr.mix); lab != nullptr && lab->imp) {
+        const auto from = own_texture(tr.from), to = own_texture(tr.to);
+        if (!from) paint_side(a, tr.from);
+        if (!to) paint_side(b, tr.to);
+        if (r.lab(e, frame, from ? *from : a.tex(), to ? *to : b.tex(), *lab->imp, lab->uniforms, tr.progress, w, h,
+                  false))
+            return;
+        if (from) paint_side(a, tr.from);
+        if (to) paint_side(b, tr.to);
+    } else {
+        paint_side(a, tr.from);
+        paint_side(b, tr.to);
+    }
     transition::ClassicDraw steps;
-    if (const auto* lab = std::get_if<plan::MixLab>(&tr.mix)) {
-        if (lab->imp && r.lab(e, frame, a.tex(), b.tex(), *lab->imp, lab->uniforms, tr.progress, w, h, false)) return;
+    if (std::holds_alternative<plan::MixLab>(tr.mix)) {
         // A library program that cannot be drawn shows as a dissolve.
         steps = transition::classic_draw("dissolve", tr.progress, w, h);
     } else if (std::holds_alternative<plan::MixClassic>(tr.mix)) {
@@ -195,9 +222,14 @@ Frame draw_plan(Renderer& r, const plan::FramePlan& plan, const PictureProvider&
         mark_and_evict(p, keys);
         const auto pictures = upload_plan(r, encoder, plan, sources, keys, provider);
 
-        r.clear_pass(encoder, frame, ground_colour(plan.ground));
-        r.paint_ground(encoder, frame, plan.ground, pictures, W, H, false);
-        if (plan.transition) draw_transition(r, encoder, frame, under, *plan.transition, pictures, W, H, plan.frame);
+        // A transition writes every pixel of the frame (its program, or its own clear before the steps): the frame's
+        // ground would only be drawn over.
+        if (plan.transition) {
+            draw_transition(r, encoder, frame, under, *plan.transition, pictures, W, H, plan.frame);
+        } else {
+            r.clear_pass(encoder, frame, ground_colour(plan.ground));
+            r.paint_ground(encoder, frame, plan.ground, pictures, W, H, false);
+        }
 
         // The main-track looks act on what lies under the first layer that is not a main-track cut.
         bool main_done = false;

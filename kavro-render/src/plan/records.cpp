@@ -280,6 +280,18 @@ std::string debug_text(const FramePlan& p) {
     return s.str();
 }
 
+bool plain_full_frame(const Layer& l, double w, double h) {
+    const auto* clip = std::get_if<ClipSource>(&l.source.v);
+    const bool plain =
+        std::holds_alternative<PictureSource>(l.source.v) || (clip != nullptr && (!clip->mix || *clip->mix == Mix{}));
+    const rects::Rect frame{0, 0, w, h};
+    return plain && l.size == Pair{w, h} && l.box_w == w && l.box_h == h && l.centre == Pair{w / 2, h / 2} &&
+           l.scale == Pair{1, 1} && l.rotation == 0 && l.picture == frame && l.kept.x <= 0 && l.kept.y <= 0 &&
+           l.kept.x + l.kept.w >= w && l.kept.y + l.kept.h >= h && !l.flip.first && !l.flip.second && !l.mask &&
+           l.opacity == 1 && l.blend == kavro_core::looks::Blend::Normal && !l.inner && !l.look && !l.pose &&
+           !l.samples && !l.style;
+}
+
 }  // namespace plan
 
 }  // namespace kavro_render

@@ -166,11 +166,28 @@ TEST(RenderPlan, MipChainsOnlyForPicturesDrawnSmallOrUsedOtherwise) {
              p.layers.push_back(l);
          },
          false, 7},
-        {"a transition side",
+        // A side's layer is drawn into a side target of the frame's size, as a frame layer is.
+        {"a transition side at its own size",
          [](plan::FramePlan& p, const plan::Source& s) {
              p.transition = std::make_unique<plan::TransitionPlan>();
              p.transition->mix = plan::MixCut{};
              p.transition->from.layer = layer_at(s, 0, 0, 64, 32);
+         },
+         false, 1},
+        {"a transition side at half its width",
+         [](plan::FramePlan& p, const plan::Source& s) {
+             p.transition = std::make_unique<plan::TransitionPlan>();
+             p.transition->mix = plan::MixCut{};
+             p.transition->from.layer = layer_at(s, 0, 0, 32, 16, 64, 32);
+         },
+         false, 7},
+        {"a transition side with a pose",
+         [](plan::FramePlan& p, const plan::Source& s) {
+             p.transition = std::make_unique<plan::TransitionPlan>();
+             p.transition->mix = plan::MixCut{};
+             auto l = layer_at(s, 0, 0, 64, 32);
+             l.pose = plan::LayerPose{};
+             p.transition->to.layer = l;
          },
          false, 7},
         {"a transition side with an origin",

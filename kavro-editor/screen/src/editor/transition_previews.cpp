@@ -20,6 +20,7 @@ using effects::PREVIEW_H;
 using effects::PREVIEW_W;
 
 constexpr std::string_view STILL = "s";
+constexpr std::string_view BACK = "r";  // before the picture number of a preview running back from B to A
 
 using Pixels = std::shared_ptr<const std::vector<std::uint8_t>>;
 
@@ -59,40 +60,57 @@ plan::Side side(std::size_t index) {
 
 std::string still_key(std::string_view id) { return fmt::format("{}:{}", STILL, id); }
 
-std::string frame_key(std::string_view id, std::size_t k) { return fmt::format("{}:{}", k, id); }
-
-std::optional<std::pair<std::string, double>> shot_of(std::string_view key) {
-    const std::size_t colon = key.find(':');
-    if (colon == std::string_view::npos || colon + 1 >= key.size()) return std::nullopt;
-    const std::string_view head = key.substr(0, colon);
-    std::string id(key.substr(colon + 1));
-    if (head == STILL) return std::pair{std::move(id), kavro_core::transitions::CLASSIC_THUMB};
-    std::size_t k = 0;
-    const auto [end, ec] = std::from_chars(head.data(), head.data() + head.size(), k);
-    if (ec != std::errc() || end != head.data() + head.size() || k >= PREVIEW_FRAMES) return std::nullopt;
-    return std::pair{std::move(id), (static_cast<double>(k) + 0.5) / PREVIEW_FRAMES};
+std::string frame_key(std::string_view id, std::size_t k, Way way) {
+    return fmt::format("{}{}:{}", way == Way::BToA ? BACK : "", k, id);
 }
 
-std::size_t frame_at(double seconds) {
-    const double frames = std::floor(std::max(seconds, 0.0) * PREVIEW_FPS);
-    return static_cast<std::size_t>(std::fmod(frames, static_cast<double>(PREVIEW_FRAMES)));
+std::optional<Shot> shot_of(std::string_view key) {
+    const std::size_t colon = key.find(':');
+    if (colon == std::string_view::npos || colon + 1 >= key.size()) return std::nullopt;
+    std::string_view head = key.substr(0, colon);
+    std::string id(key.substr(colon + 1));
+    if (head == STILL) return Shot{std::move(id), kavro_core::transitions::CLASSIC_THUMB, Way::AToB};
+    const bool back = head.starts_with(BACK);
+    if (back) head.remove_prefix(BACK.size());
+    std::size_t k = 0;
+    const auto [end, ec] = std::from_chars(head.data(), head.data() + head.size(), k);
+    if (head.empty() || ec != std::errc() || end != head.data() + head.size() || k >= PREVIEW_FRAMES)
+        return std::nullopt;
+    return Shot{std::move(id), (static_cast<double>(k) + 0.5) / PREVIEW_FRAMES, back ? Way::BToA : Way::AToB};
+}
+
+Moment moment_at(double seconds, double length) {
+    constexpr double HOLD = 0.8;
+    const double l = std::max(length, 0.05);
+    const double cycle = 2 * (l + HOLD);
+    double s = std::fmod(seconds, cycle);
+    if (s < 0) s += cycle;
+    const auto picture = [&](double from) {
+        const auto k = static_cast<std::size_t>(std::floor((s - from) / l * PREVIEW_FRAMES));
+        return std::min(k, PREVIEW_FRAMES - 1);
+    };
+    if (s < HOLD) return {0, Way::AToB};
+    if (s < l + HOLD) return {picture(HOLD), Way::AToB};
+    if (s < l + 2 * HOLD) return {0, Way::BToA};
+    return {picture(l + 2 * HOLD), Way::BToA};
 }
 
 std::vector<std::uint8_t> draw(effects::Drawer& drawer, std::string_view key) {
     const auto shot = shot_of(key);
     kavro_render::gpu::Renderer* renderer = shot ? effects::renderer_of(drawer) : nullptr;
     if (renderer == nullptr) return {};
-    auto [mix, easing] = plan::transition_mix(shot->first, nullptr);
+    auto [mix, easing] = plan::transition_mix(shot->id, nullptr);
     plan::FramePlan frame;
     frame.width = PREVIEW_W;
     frame.height = PREVIEW_H;
     frame.transition = std::make_unique<plan::TransitionPlan>();
     frame.transition->cut = 1;
-    frame.transition->kind = shot->first;
-    frame.transition->progress = std::clamp(easing(shot->second), 0.0, 1.0);
+    frame.transition->kind = shot->id;
+    frame.transition->progress = std::clamp(easing(shot->progress), 0.0, 1.0);
     frame.transition->mix = std::move(mix);
-    frame.transition->from = side(0);
-    frame.transition->to = side(1);
+    const bool back = shot->way == Way::BToA;
+    frame.transition->from = side(back ? 1 : 0);
+    frame.transition->to = side(back ? 0 : 1);
     const auto provider = [](const plan::Source& source) -> std::optional<kavro_render::gpu::Picture> {
         for (std::size_t index : {0u, 1u}) {
             if (source == source_of(index)) {

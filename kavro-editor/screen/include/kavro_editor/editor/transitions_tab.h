@@ -1,7 +1,8 @@
 #pragma once
-// The Transitions tab of the left panel: the transitions by group, a search, and tiles that play the transition in
-// the player when clicked (the project unchanged; a second click stops it), apply it at the cut point the editor
-// aims at with their "+", or land on a cut point of the timeline when dragged there.
+// The Transitions tab of the left panel: the transitions by group or by library chip, a search, and tiles that play
+// the transition in the player when clicked (the project unchanged; a second click stops it), apply it at the cut
+// point the editor aims at with their "+", or land on a cut point of the timeline when dragged there. The tile of
+// the transition at that cut point is marked "In use".
 
 #include <cstdint>
 #include <optional>
@@ -21,13 +22,24 @@ class FxShelf;
 }
 
 /// Paints transition `id`'s picture over `r`: its still, or, with `playing_s` (seconds since it started), its
-/// looping preview. False while no picture is drawn yet: the caller paints a placeholder.
+/// preview of a transition `length` seconds long played from A to B and back. False while no picture is drawn yet:
+/// the caller paints a placeholder.
 bool paint_transition(const ui::Ui& ui, effects::FxShelf& shelf, std::string_view id, const ui::Rect& r,
-                      std::optional<double> playing_s);
+                      std::optional<double> playing_s, double length);
 
 /// Says once, for each library transition whose shader did not compile since the last call, that it shows as a
 /// dissolve (UI thread; called every frame).
 void say_failed_shaders(EditorState& state);
+
+/// The tile grid over a width: columns of squares `side` points wide, 8 apart.
+struct TileGrid {
+    int columns = 2;
+    float side = 0;
+    bool operator==(const TileGrid&) const = default;
+};
+/// The grid of a tab `width` points wide: as many columns of at least 76 points as fit within 10-point edges, never
+/// fewer than two, sharing the width.
+[[nodiscard]] TileGrid tile_grid_of(float width);
 
 /// Draws the tab over `rect` and carries out what it was asked this frame (UI thread).
 void transitions_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state);

@@ -19,6 +19,7 @@ struct TransitionsUi {
     std::optional<transitions::TransitionDemo> demo;  ///< the transition tried in the player, if any
     std::string search;                               ///< the search box's text
     std::string group = "all";                        ///< the group chosen in the side list
+    std::size_t chip = 0;                             ///< the library chip picked (0: All, the groups apply)
     /// The tile pictures, shared with the transition's panel.
     std::shared_ptr<effects::FxShelf> previews = std::make_shared<effects::FxShelf>(transitions::preview::draw, "tr-");
     /// The tile under the pointer and when the pointer arrived on it: its preview plays from then.

@@ -140,11 +140,7 @@ bool details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Edito
         return true;
     }
     if (pick.transition && *pick.transition != 0 && *pick.transition < items.size()) {
-        if (kavro_core::model::has_transition(items[*pick.transition])) {
-            transition_panel(ui, ed, rect, state, *pick.transition);
-        } else {
-            later_panel(ui, ed, rect, "Transition", "Click the + at the cut point to add a transition.");
-        }
+        transition_panel(ui, ed, rect, state, *pick.transition);
         return true;
     }
     if (pick.music) {

@@ -11,6 +11,7 @@
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/fonts.h"
+#include "kavro_editor/inspector/drop_down.h"
 #include "kavro_editor/inspector/fields.h"
 #include "kavro_editor/inspector/slider.h"
 #include "kavro_editor/inspector/tabs.h"
@@ -122,11 +123,11 @@ float lab_controls(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, s
             label_at(ui, ed, p.label, x, y, w);
             const std::string now =
                 value != nullptr && value->is_string() ? std::string(value->get_string()) : sel->default_value;
-            std::vector<inspector::Pill> pills;
-            for (const auto& o : sel->options) pills.push_back({o.value, o.label});
-            if (const auto chosen =
-                    inspector::pill_row(ui, c, {x + 96, y + 4, x + w, y + 30}, pills, now, ed.card, id)) {
-                if (*chosen != now) write(state, p.key, json::Value(*chosen), id);
+            std::vector<inspector::Pill> choices;
+            for (const auto& o : sel->options) choices.push_back({o.value, o.label});
+            const ui::Rect face = ui::Rect::xywh(x + 96, y + 4, std::min(w - 96, 180.0f), 26);
+            if (const auto chosen = inspector::drop_down(ui, c, face, choices, now, p.label, id)) {
+                write(state, p.key, json::Value(*chosen), id);
             }
         }
         y += 34;

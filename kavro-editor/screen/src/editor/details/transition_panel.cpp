@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -15,8 +17,10 @@
 #include "kavro_editor/editor/transitions.h"
 #include "kavro_editor/editor/transitions_tab.h"
 #include "kavro_editor/editor/view.h"
-#include "kavro_editor/inspector/cards.h"
+#include "kavro_editor/icons.h"
+#include "kavro_editor/inspector/drop_down.h"
 #include "kavro_editor/inspector/slider.h"
+#include "kavro_editor/inspector/tabs.h"
 #include "kavro_render/lab/library.h"
 
 namespace kavro_editor::editor::details {
@@ -24,107 +28,229 @@ namespace {
 
 namespace tr = kavro_core::edits::transitions;
 
-// Every transition the type buttons offer: the built-in ones, then the library's own, in library order.
-std::vector<std::string> offered() {
-    std::vector<std::string> out;
-    for (const auto& info : kavro_core::transitions::classics()) {
-        out.push_back(info.id);
-    }
-    // The installed library is held for the loop: a library installed meanwhile must not free the one read.
-    const auto installed = kavro_render::lab::library();
-    for (const auto& kept : installed->transitions) {
-        if (kept.entry) {
-            out.push_back(kept.name);
-        }
-    }
-    return out;
+// The groups of the type chooser, in its order ("trending" is a shelf of the tab, not a kind).
+constexpr std::array<std::string_view, 12> TYPE_GROUPS = {"basic",  "camera", "overlay", "light", "split", "distortion",
+                                                          "glitch", "blur",   "social",  "slide", "mg",    "mask"};
+constexpr float ROW = 34;
+
+// What one frame of the page works from.
+struct Page {
+    std::size_t index = 0;
+    bool lyric = false;  ///< a lyric video: nothing here changes the project
+    float x = 0, w = 0;  ///< the inner left edge and width
+};
+
+void hover_tip(const ui::Ui& ui, const ui::Rect& rect, std::string_view text) {
+    if (const auto at = ui::pointer(); at && rect.contains(at->first, at->second)) ui::tooltip(ui, text);
 }
 
-float type_buttons(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::size_t index,
-                   const tr::CutTransition& now, float x, float y, float w) {
-    const float top = y;
-    widgets::text(ui, widgets::LEFT_CENTER, "Type", fonts::sf(510, 12), ed.text_muted, x, y + 8, w);
-    y += 22;
-    const float gap = 6;
-    const float bw = (w - gap) / 2;
-    std::size_t k = 0;
-    for (const std::string& id : offered()) {
-        const float bx = x + static_cast<float>(k % 2) * (bw + gap);
-        const float by = y + static_cast<float>(k / 2) * 34;
-        const std::string name = transitions::name_of(id);
-        const bool current = id == now.type;
-        const ui::Rect r{bx, by, bx + bw, by + 28};
-        const std::string key = fmt::format("ed-tr-type-{}", id);
-        const auto pressed = current ? view::btn_primary_named(ui, ed, r, name, name, std::nullopt, key)
-                                     : view::btn(ui, ed, r, name, std::nullopt, key);
-        if (pressed.clicked && !current) {
-            (void)state.change_transition_type(index, id);
-        }
-        ++k;
-    }
-    y += static_cast<float>((k + 1) / 2) * 34;
-    return y - top;
+float label_width(const ui::Ui& ui, std::string_view label) {
+    return widgets::text_width(ui, label, fonts::sf(400, 12));
 }
 
-float transition_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::size_t index,
-                      const tr::CutTransition& now, float x, float y, float w) {
-    const inspector::Colours c = kit_colours(ed);
-    const float top = y;
-    widgets::text(ui, widgets::LEFT_CENTER, transitions::name_of(now.type), fonts::sf(590, 13), ed.text_strong, x,
-                  y + 8, w);
-    y += 20;
-    widgets::text(ui, widgets::LEFT_CENTER, fmt::format("Cut point {} → {}", index, index + 1), fonts::sf(400, 11.5f),
-                  ed.text_muted, x, y + 8, w);
-    y += 28;
+// The reset icon at the right end of a heading; true when clicked while enabled.
+bool reset_icon(const ui::Ui& ui, const tokens::Ed& ed, const Page& page, float y, std::string_view id,
+                std::string_view label, bool enabled) {
+    const ui::Rect r{page.x + page.w - 24, y - 2, page.x + page.w - 2, y + 20};
+    const auto hit = widgets::hit(ui, r, ui.id_of(id), label, enabled ? widgets::Sense::Click : widgets::Sense::Hover);
+    icons::paint(ui, {r.min_x + 4, r.min_y + 4, r.max_x - 4, r.max_y - 4}, "rotate-ccw",
+                 enabled ? ed.text : ed.text_disabled, 13);
+    return enabled && hit.clicked;
+}
+
+// The title, the cut point's time and, in a script video, whether a new line starts there.
+void header(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& state, const Page& page, float top) {
     const auto& items = state.doc.project.items;
-    const double limit = kavro_core::transitions::length_limit(items, index, state.doc.frame_rate(), state.length());
-    const auto length =
-        slider_spec(state.shift_step, "Length", " s", 1, tr::MIN_LENGTH, std::max(limit, tr::MIN_LENGTH), 0.1);
-    if (const auto v = inspector::slider_with(ui, c, length, x, y, w, now.length)) {
-        (void)state.change_transition_length(std::min(*v, limit), index, "transition-length");
+    widgets::text(ui, widgets::LEFT_CENTER, fmt::format("Cut point {} \u2192 {}", page.index, page.index + 1),
+                  fonts::sf(590, 14), ed.text_strong, page.x, top + 60, page.w - 90);
+    const bool script = !state.doc.project.kind || *state.doc.project.kind == kavro_core::model::Kind::Lyric;
+    const bool new_line = script && items[page.index].phrase_index != items[page.index - 1].phrase_index;
+    const std::string pill = fmt::format("{:.2f} s{}", items[page.index].start, new_line ? " \u00b7 new line" : "");
+    const fonts::FontId font = fonts::sf(510, 11);
+    const float pw = widgets::text_width(ui, pill, font) + 14;
+    const ui::Rect box{page.x + page.w - pw, top + 50, page.x + page.w, top + 70};
+    ui::fill_rect(ui, box, ed.control, 10);
+    widgets::text(ui, widgets::CENTER, pill, font, ed.text, box.center_x(), box.center_y(), 0);
+}
+
+// The type chooser: every transition by group, each group under its name.
+void type_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Page& page,
+              const tr::CutTransition& now, float y) {
+    widgets::text(ui, widgets::LEFT_CENTER, "Name", fonts::sf(400, 12), ed.text_muted, page.x, y + 17, 92);
+    const std::vector<transitions::TransitionTile> all = transitions::tiles();
+    std::vector<inspector::Pill> choices;
+    for (const std::string_view group : TYPE_GROUPS) {
+        const std::size_t heading = choices.size();
+        for (const auto& t : all)
+            if (t.group == group) choices.push_back({t.id, t.name});
+        if (choices.size() > heading)
+            choices.insert(choices.begin() + static_cast<std::ptrdiff_t>(heading),
+                           {"", kavro_core::transitions::group_name(group)});
     }
-    y += 40;
-    // A library transition's own settings, over the values its library item presets.
+    // The face names the stored type even when the chooser does not list it (a library item not here).
+    const std::string name = transitions::name_of(now.type);
+    if (std::none_of(all.begin(), all.end(), [&](const auto& t) { return t.id == now.type; }))
+        choices.push_back({now.type, name});
+    const ui::Rect face{page.x + 96, y + 4, page.x + page.w, y + 30};
+    const auto chosen = inspector::drop_down(ui, kit_colours(ed), face, choices, now.type, "Name",
+                                             fmt::format("ed-tr-type-{}", page.index), 420);
+    if (chosen && !page.lyric) (void)state.change_transition_type(page.index, *chosen);
+}
+
+// The length slider with its step buttons.
+void duration_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Page& page,
+                  const tr::CutTransition& now, float y) {
+    const auto spec = slider_spec(state.shift_step, "Duration", " s", 1, tr::MIN_LENGTH, tr::MAX_LENGTH, 0.1);
+    if (const auto v = inspector::slider_with(ui, kit_colours(ed), spec, page.x, y, page.w - 70, now.length);
+        v && !page.lyric) {
+        (void)state.change_transition_length(*v, page.index, fmt::format("tr-length-{}", page.index));
+    }
+    const struct {
+        const char* label;
+        const char* icon;
+        bool enabled;
+        double to;
+    } steps[] = {{"Longer", "chevron-up", now.length < tr::MAX_LENGTH - 1e-9, now.length + 0.1},
+                 {"Shorter", "chevron-down", now.length > tr::MIN_LENGTH + 1e-9, now.length - 0.1}};
+    for (std::size_t k = 0; k < 2; ++k) {
+        const auto& s = steps[k];
+        const bool enabled = s.enabled && !page.lyric;
+        const float bx = page.x + page.w - 58 + static_cast<float>(k) * 30;
+        const ui::Rect r{bx, y + 5, bx + 26, y + 29};
+        const auto hit = widgets::hit(ui, r, ui.id_of("ed-tr-step", static_cast<int>(k)), s.label,
+                                      enabled ? widgets::Sense::Click : widgets::Sense::Hover);
+        ui::fill_rect(ui, r, hit.hovered && enabled ? ed.control_hover : ed.control, 5);
+        icons::paint(ui, {r.min_x + 7, r.min_y + 6, r.max_x - 7, r.max_y - 6}, s.icon,
+                     enabled ? ed.text : ed.text_disabled, 12);
+        if (enabled && hit.clicked) (void)state.change_transition_length(std::round(s.to * 100) / 100, page.index);
+    }
+}
+
+// A library transition's own settings over the values its library item presets; the height used.
+float settings(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Page& page,
+               const tr::CutTransition& now, float y) {
     const auto installed = kavro_render::lab::library();
-    if (const auto* kept = installed->kept(now.type); kept != nullptr && kept->entry && kept->entry->imp) {
-        kavro_core::json::Object values = kept->entry->params;
-        if (now.params) {
-            for (const auto& [key, value] : *now.params) values[key] = value;
-        }
-        const auto write = [index](EditorState& s, std::string_view key, kavro_core::json::Value value,
-                                   std::string_view id) {
-            kavro_core::json::Object one;
-            one[key] = std::move(value);
-            (void)s.change_transition_params(index, one, id);
-        };
-        y += lab_controls(ui, ed, state, kept->entry->imp->parameters, values, fmt::format("tr-{}", index), x, y, w,
-                          write);
+    const auto* kept = installed->kept(now.type);
+    if (kept == nullptr || !kept->entry || !kept->entry->imp || kept->entry->imp->parameters.empty()) return 0;
+    widgets::text(ui, widgets::LEFT_CENTER, "Settings", fonts::sf(400, 12), ed.text_strong, page.x, y + 9, 0);
+    if (reset_icon(ui, ed, page, y, "ed-tr-params-reset", "Reset the settings", !page.lyric && now.params)) {
+        (void)state.change_transition_params(page.index, std::nullopt, std::nullopt);
     }
-    y += type_buttons(ui, ed, state, index, now, x, y, w);
-    y += 8;
-    ui::line(ui, x, y, x + w, y, ed.line, 1);
-    y += 10;
-    const commands::Table& table = state.command_table;
-    const std::string tail = fmt::format("{}", index);
-    if (view::btn(ui, ed, {x, y, x + 110, y + 28}, "Apply to all", "copy", "ed-tr-apply-all").clicked) {
-        (void)table.run(state, "applyAll", {0, tail, nullptr});
+    kavro_core::json::Object values = kept->entry->params;
+    if (now.params) {
+        for (const auto& [key, value] : *now.params) values[key] = value;
     }
-    if (view::btn(ui, ed, {x + 118, y, x + 200, y + 28}, "Remove", "trash-2", "ed-tr-remove").clicked) {
-        (void)table.run(state, "removeTransition", {0, tail, nullptr});
+    const auto write = [index = page.index](EditorState& s, std::string_view key, kavro_core::json::Value value,
+                                            std::string_view id) {
+        kavro_core::json::Object one;
+        one[key] = std::move(value);
+        (void)s.change_transition_params(index, one, id);
+    };
+    return 26 + lab_controls(ui, ed, state, kept->entry->imp->parameters, values, fmt::format("tr-{}", page.index),
+                             page.x, y + 26, page.w, write);
+}
+
+// The body of a page whose cut point has a transition; its height.
+float body(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Page& page, const tr::CutTransition& now,
+           float y0) {
+    const auto& items = state.doc.project.items;
+    const std::size_t a = page.index;
+    widgets::text(ui, widgets::LEFT_CENTER, "Transition parameters", fonts::sf(590, 12.5f), ed.text_strong, page.x,
+                  y0 + 9, 0);
+    const double own = transitions::own_length(now.type);
+    if (reset_icon(ui, ed, page, y0, "ed-tr-reset", fmt::format("Back to {:.1f} s", own),
+                   !page.lyric && std::abs(now.length - own) > 1e-9)) {
+        (void)state.change_transition_length(own, a);
     }
-    y += 40;
+    const float y1 = y0 + 28;
+    const float y2 = y1 + ROW;
+    duration_row(ui, ed, state, page, now, y2);
+    float y = y2 + ROW;
+    y += settings(ui, ed, state, page, now, y);
+    // What plays: the window the neighbouring cuts leave.
+    const double rate = state.doc.frame_rate();
+    const auto windows = kavro_core::transitions::transition_windows(items, rate, state.length());
+    const auto window = std::find_if(windows.begin(), windows.end(), [&](const auto& w) { return w.cut == a; });
+    const double played = window != windows.end() ? static_cast<double>(window->frames) / rate : 0;
+    if (played > 0 && played < now.length - 1e-6) {
+        const double before = items[a - 1].end - items[a - 1].start, after = items[a].end - items[a].start;
+        const std::string note = fmt::format("Plays for {:.2f} s here: the cut {} it is only {:.2f} s long.", played,
+                                             before > after ? "after" : "before", std::min(before, after));
+        y += 4 + widgets::paragraph(ui, note, fonts::sf(400, 11.5f), ed.text_muted, page.x, y + 4, page.w) + 12;
+    }
     // The transition plays in a loop between the two demo sides, from the same pictures as its tile.
     auto& shelf = *state.transitions_ui.previews;
     shelf.pump(ui.gui());
-    const float pw = std::min(w, 240.0f);
-    const ui::Rect picture{x, y, x + pw, y + pw * 9 / 16};
+    const float pw = std::min(page.w, 240.0f);
+    const ui::Rect picture{page.x, y + 8, page.x + pw, y + 8 + pw * 9 / 16};
     const double clock = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    widgets::readable(ui, picture, fmt::format("Preview of {}", transitions::name_of(now.type)));
-    if (!paint_transition(ui, shelf, now.type, picture, clock)) {
-        ui::fill_rect(ui, picture, ed.control, 8);
+    const std::string name = transitions::name_of(now.type);
+    const double shown = played > 0 ? played : now.length;
+    widgets::readable(ui, picture, fmt::format("Preview of {}", name));
+    if (!paint_transition(ui, shelf, now.type, picture, clock, shown)) ui::fill_rect(ui, picture, ed.control, 6);
+    y = picture.max_y;
+    widgets::text(ui, widgets::LEFT_CENTER, fmt::format("{} \u00b7 {:.2f} s", name, shown), fonts::sf(590, 12.5f),
+                  ed.text_strong, page.x, y + 18, page.w);
+    hover_tip(ui, {page.x, y + 8, page.x + page.w, y + 28},
+              "Half plays before the cut point and half after. No cut gets shorter; the video still ends with the "
+              "voiceover.");
+    const std::string_view play = "Play around this cut point";
+    if (view::btn(ui, ed, {page.x, y + 30 + 8, page.x + label_width(ui, play) + 40, y + 30 + 38}, play, "play",
+                  "ed-tr-play")
+            .clicked) {
+        state.play_around(a);
     }
-    y += picture.height() + 12;
-    return y - top;
+    // The chooser is drawn last so that its open list lies over the rows under it.
+    type_row(ui, ed, state, page, now, y1);
+    return y + 30 + 38 + 10 - y0;
+}
+
+// The row of buttons at the foot of a page with a transition.
+void foot(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Page& page, float y) {
+    const bool script = !state.doc.project.kind || *state.doc.project.kind == kavro_core::model::Kind::Lyric;
+    const commands::Table& table = state.command_table;
+    const std::string tail = fmt::format("{}", page.index);
+    auto run = [&](std::string_view id) {
+        if (!page.lyric) (void)table.run(state, id, {0, tail, nullptr});
+    };
+    const float remove_w = label_width(ui, "Remove") + 40;
+    if (view::btn(ui, ed, {page.x, y, page.x + remove_w, y + 30}, "Remove", "trash-2", "ed-tr-remove").clicked) {
+        run("removeTransition");
+    }
+    const float all_x = page.x + remove_w + 6;
+    if (view::btn(ui, ed, {all_x, y, all_x + label_width(ui, "Remove all") + 20, y + 30}, "Remove all", std::nullopt,
+                  "ed-tr-remove-all")
+            .clicked) {
+        run("removeAllTransitions");
+    }
+    const float apply_w = label_width(ui, "Apply to all") + 20;
+    const float apply_x = page.x + page.w - apply_w;
+    if (view::btn(ui, ed, {apply_x, y, apply_x + apply_w, y + 30}, "Apply to all", std::nullopt, "ed-tr-all").clicked) {
+        run("applyAll");
+    }
+    if (script) {
+        const float lines_w = label_width(ui, "Apply between lines") + 20;
+        if (view::btn(ui, ed, {apply_x - 6 - lines_w, y, apply_x - 6, y + 30}, "Apply between lines", std::nullopt,
+                      "ed-tr-lines")
+                .clicked) {
+            run("applyLines");
+        }
+    }
+}
+
+// A cut point without a transition: a still of the default transition and the button that adds it.
+void empty(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Page& page, const ui::Rect& picture) {
+    auto& shelf = *state.transitions_ui.previews;
+    shelf.pump(ui.gui());
+    (void)paint_transition(ui, shelf, transitions::DEFAULT_TRANSITION, picture, std::nullopt, 0);
+    hover_tip(ui, picture,
+              "No transition here: one picture simply follows the other. Click a tile on the left, or drag one onto "
+              "this cut point.");
+    const std::string label = fmt::format("Add {}", transitions::name_of(transitions::DEFAULT_TRANSITION));
+    const ui::Rect r{page.x, picture.max_y + 12, page.x + label_width(ui, label) + 40, picture.max_y + 42};
+    if (view::btn_primary_named(ui, ed, r, label, label, "plus", "ed-tr-add-dissolve").clicked && !page.lyric) {
+        (void)state.apply_transition_tile(page.index, transitions::DEFAULT_TRANSITION);
+    }
 }
 
 }  // namespace
@@ -132,21 +258,27 @@ float transition_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state
 void transition_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state,
                       std::size_t index) {
     const auto& items = state.doc.project.items;
-    if (index >= items.size()) {
-        return;
-    }
+    if (index == 0 || index >= items.size()) return;
+    const std::array<std::string_view, 1> tabs = {"Transition"};
+    (void)inspector::tabs(ui, kit_colours(ed), {rect.min_x, rect.min_y, rect.max_x, rect.min_y + inspector::TAB_STRIP},
+                          tabs, 0);
+    const Page page{index, state.doc.project.kind == kavro_core::model::Kind::Lyric, rect.min_x + 14,
+                    rect.width() - 28};
+    header(ui, ed, state, page, rect.min_y);
     // The values shown are the ones before this frame's change.
     const auto now = tr::CutTransition::of(items[index]);
     if (!now) {
+        const float pw = std::min(page.w, 240.0f);
+        empty(ui, ed, state, page, {page.x, rect.min_y + 84, page.x + pw, rect.min_y + 84 + pw * 9 / 16});
         return;
     }
-    const inspector::Colours c = kit_colours(ed);
-    const auto scroll = ui::begin_scroll(ui, fmt::format("ed-transition-{}", index), rect);
-    const float top = scroll.top + 8;
-    const float first = inspector::cards::begin(scroll.ui, scroll.left + 14, top, rect.width() - 36);
-    const float h = transition_rows(scroll.ui, ed, state, index, *now, scroll.left + 28, first, rect.width() - 64);
-    const float bottom = inspector::cards::end(scroll.ui, c, first + h);
-    ui::end_scroll(bottom - top + 24);
+    const auto scroll = ui::begin_scroll(ui, fmt::format("ed-tr-panel-{}", index),
+                                         {rect.min_x, rect.min_y + 80, rect.max_x, rect.max_y - 54});
+    const Page inner{index, page.lyric, scroll.left + 14, page.w};
+    const float h = body(scroll.ui, ed, state, inner, *now, scroll.top + 4);
+    ui::end_scroll(h + 4);
+    ui::line(ui, rect.min_x, rect.max_y - 50, rect.max_x, rect.max_y - 50, ed.line, 1);
+    foot(ui, ed, state, page, rect.max_y - 44);
 }
 
 }  // namespace kavro_editor::editor::details

@@ -1,6 +1,6 @@
 #pragma once
 // The rows that set a library program's parameters (a shader transition's settings): a slider for a number, a
-// whole-number slider, a switch, a colour box or a row of choices, one 34-point row each, each change reported to
+// whole-number slider, a switch, a colour box or a drop-down of choices, one 34-point row each, each change reported to
 // the caller's write function with the row's id, so that a drag over one row makes one undo step.
 
 #include <functional>

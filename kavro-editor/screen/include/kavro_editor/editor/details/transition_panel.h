@@ -1,7 +1,9 @@
 #pragma once
-// The details panel of one transition between cuts: its name and cut point, its type, its length (within what the
-// neighbouring cuts allow), spreading it to every cut point, and removing it. Each change is one step; a dragged
-// length folds into one.
+// The details page of one cut point: with a transition, its type chosen from every transition by group, its length
+// (0.2 to 5 s: the neighbouring cuts shorten what plays, which the page says), a library transition's settings, a
+// looping preview, playing around the cut point, removing it or every transition and copying it to every cut point
+// or every line start; without one, the button that adds the default transition. Each change is one step; a
+// dragged length or setting folds into one. A lyric video's page changes nothing.
 
 #include <cstddef>
 
@@ -14,7 +16,7 @@ class EditorState;
 
 namespace kavro_editor::editor::details {
 
-/// The panel of the transition into cut `index` in `rect`; nothing when that cut has none.
+/// The page of the cut point before cut `index` in `rect`; nothing for cut 0 or past the last cut.
 void transition_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state,
                       std::size_t index);
 
