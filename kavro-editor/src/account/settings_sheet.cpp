@@ -9,9 +9,10 @@
 #include "detail/draw.h"
 #include "kavro_core/json.h"
 #include "kavro_core/presets_folder.h"
-#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/page_services.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/editor/services.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/os.h"
@@ -147,13 +148,13 @@ void presets_action(const editor::Services& host, const std::filesystem::path& d
 }
 
 // Carries out what the About page asked for.
-void about_action(app::KavroApp& app, const updates::ui::AboutAct& act) {
+void about_action(app::PageServices& app, const updates::ui::AboutAct& act) {
     namespace u = updates::ui;
     if (const auto* copy = std::get_if<u::CopyText>(&act)) {
         app.gui().window().set_clipboard_text(copy->text);
         app.toast("Copied", false);
     } else if (const auto* notes = std::get_if<u::OpenNotes>(&act)) {
-        app.update_ui.open = notes->view;
+        app.update_window().open = notes->view;
     } else if (std::holds_alternative<u::ShowLicences>(act)) {
         if (const auto folder = updates::licences_folder()) {
             app.dialogs().reveal(*folder);
@@ -273,7 +274,7 @@ void SettingsSheet::navigation(const ui::Ui& ui, const Rect& sheet, const theme:
     }
 }
 
-prefs_pages::PageOut SettingsSheet::draw_page(app::KavroApp& app, const ui::Ui& ui, int shown,
+prefs_pages::PageOut SettingsSheet::draw_page(app::PageServices& app, const ui::Ui& ui, int shown,
                                               prefs::EditSettings& view, bool& clock, float x, float y, float width) {
     const theme::Palette p = app.palette();
     switch (shown) {
@@ -354,7 +355,7 @@ void SettingsSheet::save(const editor::Services& host, const std::shared_ptr<kav
     host.toasts.toast("Settings saved", false);
 }
 
-void SettingsSheet::carry_out(app::KavroApp& app, const PageAct& act) {
+void SettingsSheet::carry_out(app::PageServices& app, const PageAct& act) {
     switch (act.kind) {
         case PageAct::Kind::Reveal:
             app.dialogs().reveal(act.path);
@@ -386,7 +387,7 @@ void SettingsSheet::carry_out(app::KavroApp& app, const PageAct& act) {
     }
 }
 
-void SettingsSheet::draw(app::KavroApp& app, const ui::Ui& ui, const Rect& screen) {
+void SettingsSheet::draw(app::PageServices& app, const ui::Ui& ui, const Rect& screen) {
     if (!page_) {
         return;
     }
@@ -401,7 +402,7 @@ void SettingsSheet::draw(app::KavroApp& app, const ui::Ui& ui, const Rect& scree
                 app.toast(*toast, false);
             }
         }
-    } else if (!ui::keyboard_taken() && !app.update_ui.open) {
+    } else if (!ui::keyboard_taken() && !app.update_window().open) {
         const auto pressed = window.pressed_keys();
         escaped = std::find(pressed.begin(), pressed.end(), "Escape") != pressed.end();
     }

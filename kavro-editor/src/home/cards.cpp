@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/page_services.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/widgets.h"
@@ -91,7 +91,7 @@ float new_card_height(const ui::Ui& ui, float width) {
     return chips_height(n) + 190;
 }
 
-void new_card(app::KavroApp& app, const ui::Ui& ui, const Rect& r) {
+void new_card(app::PageServices& app, const ui::Ui& ui, const Rect& r) {
     const theme::Palette p = app.palette();
     const float W = r.width() - 44;
     card_background(ui, p, r);
@@ -137,7 +137,7 @@ void new_card(app::KavroApp& app, const ui::Ui& ui, const Rect& r) {
     }
 }
 
-void last_card(app::KavroApp& app, const ui::Ui& ui, const Rect& r, const view::HomeProject& project) {
+void last_card(app::PageServices& app, const ui::Ui& ui, const Rect& r, const view::HomeProject& project) {
     const theme::Palette p = app.palette();
     card_background(ui, p, r);
     bool open = false;

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <algorithm>
 
-#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/page_services.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/home/cards.h"
 #include "kavro_editor/home/projects.h"
@@ -17,7 +17,7 @@ using ui::Rect;
 constexpr widgets::Anchor LEFT_TOP{widgets::HAlign::Left, widgets::VAlign::Top};
 constexpr widgets::Anchor CENTER_TOP{widgets::HAlign::Center, widgets::VAlign::Top};
 
-float with_projects(app::KavroApp& app, const ui::Ui& ui, float L, float T, float A) {
+float with_projects(app::PageServices& app, const ui::Ui& ui, float L, float T, float A) {
     const theme::Palette p = app.palette();
     widgets::heading(ui, LEFT_TOP, "Home", 700, p.text, L + 34, T + 26, 27, 0);
     const auto& list = app.home_projects();
@@ -55,7 +55,7 @@ float with_projects(app::KavroApp& app, const ui::Ui& ui, float L, float T, floa
     return bottom + 96 - T;
 }
 
-float empty_state(app::KavroApp& app, const ui::Ui& ui, float L, float T, float A, float H) {
+float empty_state(app::PageServices& app, const ui::Ui& ui, float L, float T, float A, float H) {
     const theme::Palette p = app.palette();
     const float CW = std::min(A - 68, 760.0f);
     const float CX = L + A / 2;
@@ -129,7 +129,7 @@ std::string summary_line(std::size_t count, std::string_view when) {
     return fmt::format("{} project{} \xC2\xB7 last saved {}", count, count == 1 ? "" : "s", when);
 }
 
-float home(app::KavroApp& app, const ui::Ui& ui, float left, float top, float width, float height) {
+float home(app::PageServices& app, const ui::Ui& ui, float left, float top, float width, float height) {
     if (!app.projects_listed()) {
         return height;  // the listing is still being read: "No projects yet" would not be true
     }
@@ -139,7 +139,7 @@ float home(app::KavroApp& app, const ui::Ui& ui, float left, float top, float wi
     return with_projects(app, ui, left, top, width);
 }
 
-void page(app::KavroApp& app, const ui::Ui& ui, const Rect& rect) {
+void page(app::PageServices& app, const ui::Ui& ui, const Rect& rect) {
     const ui::Ui area = ui.child("home");
     const auto scroll = ui::begin_scroll(area, "home-scroll", rect);
     const float used = home(app, scroll.ui, scroll.left, scroll.top, scroll.visible.width(), rect.height());

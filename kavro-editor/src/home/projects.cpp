@@ -8,7 +8,7 @@
 
 #include "detail/interact.h"
 #include "kavro_core/frames.h"
-#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/page_services.h"
 #include "kavro_editor/home/cards.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/widgets.h"
@@ -51,7 +51,7 @@ void dark_label(const ui::Ui& ui, std::string_view text, const fonts::FontId& fo
     widgets::text(ui, CENTER, text, font, ui::WHITE, box.center_x(), box.center_y(), 0);
 }
 
-float header_row(app::KavroApp& app, const ui::Ui& ui, std::size_t count, float x, float y, float width) {
+float header_row(app::PageServices& app, const ui::Ui& ui, std::size_t count, float x, float y, float width) {
     const theme::Palette p = app.palette();
     const float R = x + width;
     const float mid = y + 17;
@@ -68,10 +68,10 @@ float header_row(app::KavroApp& app, const ui::Ui& ui, std::size_t count, float 
     for (std::size_t i = 0; i < labels.size(); ++i) {
         labels[i] = view::FILTER_LABELS[i].label;
     }
-    const auto filter =
-        widgets::pills(ui, p, labels, static_cast<std::size_t>(app.home.shape_filter), "filter", badge.max_x + 22, y);
+    const auto filter = widgets::pills(ui, p, labels, static_cast<std::size_t>(app.home_ui().shape_filter), "filter",
+                                       badge.max_x + 22, y);
     if (filter.clicked) {
-        app.home.shape_filter = view::FILTER_LABELS[*filter.clicked].filter;
+        app.home_ui().shape_filter = view::FILTER_LABELS[*filter.clicked].filter;
     }
 
     // View switch.
@@ -102,7 +102,7 @@ float header_row(app::KavroApp& app, const ui::Ui& ui, std::size_t count, float 
     widgets::text(ui, LEFT_CENTER, sort_label, fonts::jk(600, 12.5f), sort_ink, sort.min_x + 12, mid, 0);
     icons::paint(ui, Rect{sort.max_x - 25, mid - 7, sort.max_x - 11, mid + 7}, "chevron-down", sort_ink, 14);
     if (sr.clicked) {
-        app.home.home_menu = app::menu::Sort{sort.min_x, y + 40};
+        app.home_ui().home_menu = app::menu::Sort{sort.min_x, y + 40};
     }
 
     // Account button.
@@ -123,10 +123,10 @@ float header_row(app::KavroApp& app, const ui::Ui& ui, std::size_t count, float 
     return y + 48;
 }
 
-void selection_bar(app::KavroApp& app, const ui::Ui& ui, const std::vector<HomeProject>&) {
+void selection_bar(app::PageServices& app, const ui::Ui& ui, const std::vector<HomeProject>&) {
     const theme::Palette p = app.palette();
     const Rect visible = ui::visible_rect();
-    const std::string label = fmt::format("{} selected", app.home.picked.size());
+    const std::string label = fmt::format("{} selected", app.home_ui().picked.size());
     const fonts::FontId button_font = fonts::jk(700, 13.5f);
     struct Button {
         std::string_view label;
@@ -163,14 +163,14 @@ void selection_bar(app::KavroApp& app, const ui::Ui& ui, const std::vector<HomeP
     }
     ui::end_floating();
     if (clicked == 0) {
-        for (const auto& id : std::vector<std::string>(app.home.picked.begin(), app.home.picked.end())) {
+        for (const auto& id : std::vector<std::string>(app.home_ui().picked.begin(), app.home_ui().picked.end())) {
             app.export_project(id);
         }
     } else if (clicked == 1) {
-        app.home.confirm =
-            app::confirm::Trash{std::vector<std::string>(app.home.picked.begin(), app.home.picked.end())};
+        app.home_ui().confirm =
+            app::confirm::Trash{std::vector<std::string>(app.home_ui().picked.begin(), app.home_ui().picked.end())};
     } else if (clicked == 2) {
-        app.home.picked.clear();
+        app.home_ui().picked.clear();
     }
 }
 
@@ -213,7 +213,8 @@ Color selected_row(bool night) {
     return {mix(p.card.r, p.accent_fill.r), mix(p.card.g, p.accent_fill.g), mix(p.card.b, p.accent_fill.b), 255};
 }
 
-void cover(app::KavroApp& app, const ui::Ui& ui, const Rect& r, const HomeProject& project, float radius, bool small) {
+void cover(app::PageServices& app, const ui::Ui& ui, const Rect& r, const HomeProject& project, float radius,
+           bool small) {
     const theme::Palette p = app.palette();
     const auto tex = project.thumbnail ? app.textures().data_url(app.gui(), *project.thumbnail) : std::nullopt;
     if (small) {
@@ -255,19 +256,19 @@ void cover(app::KavroApp& app, const ui::Ui& ui, const Rect& r, const HomeProjec
     dark_label(ui, length, length_font, r.max_x - 10 - lw, r.max_y - 10 - 20, 20);
 }
 
-void rename_field(app::KavroApp& app, const ui::Ui& ui, const Rect& rect, std::string_view id, float size) {
-    if (!renaming(app.home, id)) {
+void rename_field(app::PageServices& app, const ui::Ui& ui, const Rect& rect, std::string_view id, float size) {
+    if (!renaming(app.home_ui(), id)) {
         return;
     }
     const theme::Palette p = app.palette();
     ui::fill_rect(ui, rect, p.card, 8);
     ui::stroke_rect(ui, rect, p.accent_fill, 8, 1.5f);
     const Rect inner{rect.min_x + 6, rect.min_y + 3, rect.max_x - 6, rect.max_y - 3};
-    const auto edit = widgets::text_edit(ui, inner, ui.id_of("rename", id), app.home.renaming->text,
+    const auto edit = widgets::text_edit(ui, inner, ui.id_of("rename", id), app.home_ui().renaming->text,
                                          fonts::jk(700, size), p.text, "Project name", true);
     if (edit.lost_focus) {
-        const app::Renaming done = *app.home.renaming;
-        app.home.renaming.reset();
+        const app::Renaming done = *app.home_ui().renaming;
+        app.home_ui().renaming.reset();
         if (!edit.escaped) {
             app.rename(done.id, done.text);
         }
@@ -298,7 +299,7 @@ bool tick(const ui::Ui& ui, bool night, bool ticked, bool mixed, std::string_vie
     return r.clicked;
 }
 
-float grid(app::KavroApp& app, const ui::Ui& ui, const std::vector<HomeProject>& shown, float x, float top,
+float grid(app::PageServices& app, const ui::Ui& ui, const std::vector<HomeProject>& shown, float x, float top,
            float width) {
     const theme::Palette p = app.palette();
     const GridShape g = grid_shape(width);
@@ -327,7 +328,7 @@ float grid(app::KavroApp& app, const ui::Ui& ui, const std::vector<HomeProject>&
             ui::pointing_hand();
             hovered = project.id;
         }
-        const bool menu_open = menu_open_for(app.home, project.id);
+        const bool menu_open = menu_open_for(app.home_ui(), project.id);
         cover(app, ui, cover_rect, project, 12, false);
         if (card_hovered || menu_open) {
             ui::stroke_rect(ui, cover_rect, p.accent_fill, 12, 2);
@@ -343,7 +344,7 @@ float grid(app::KavroApp& app, const ui::Ui& ui, const std::vector<HomeProject>&
             icons::paint(ui, more, "ellipsis", ui::WHITE, 16);
             more_clicked = mr.clicked;
         }
-        const bool editing = renaming(app.home, project.id);
+        const bool editing = renaming(app.home_ui(), project.id);
         if (editing) {
             rename_field(app, ui, Rect::xywh(cx, cy + 178, g.card_width, 26), project.id, 13.5f);
         } else {
@@ -354,34 +355,34 @@ float grid(app::KavroApp& app, const ui::Ui& ui, const std::vector<HomeProject>&
                                   view::size_words(project.folder_size)),
                       fonts::jk(500, 12), p.muted, cx, cy + (editing ? 206 : 200), g.card_width);
         if (more_clicked) {
-            app.home.home_menu = app::menu::Card{project.id, more.min_x, more.max_y + 6};
+            app.home_ui().home_menu = app::menu::Card{project.id, more.min_x, more.max_y + 6};
         } else if (r.clicked) {
             app.open(project.id);
         } else if (r.secondary_clicked) {
-            open_card_menu(app.home, project.id, card.center_x(), card.center_y());
+            open_card_menu(app.home_ui(), project.id, card.center_x(), card.center_y());
         }
     }
-    app.home.hovered = hovered;
+    app.home_ui().hovered = hovered;
     return top + grid_height(shown.size(), g.columns);
 }
 
 // The "All" tick over the list: picks every shown project, or none when all are picked.
-void all_tick(app::KavroApp& app, const ui::Ui& ui, const std::vector<HomeProject>& shown, float left, float top) {
+void all_tick(app::PageServices& app, const ui::Ui& ui, const std::vector<HomeProject>& shown, float left, float top) {
     const std::size_t picked_shown = static_cast<std::size_t>(std::count_if(
-        shown.begin(), shown.end(), [&](const HomeProject& pr) { return app.home.picked.contains(pr.id); }));
+        shown.begin(), shown.end(), [&](const HomeProject& pr) { return app.home_ui().picked.contains(pr.id); }));
     const bool all = !shown.empty() && picked_shown == shown.size();
     if (tick(ui, app.night(), all, picked_shown > 0 && !all, "All", left + 21, top + 9)) {
-        app.home.picked.clear();
+        app.home_ui().picked.clear();
         if (!all) {
             for (const auto& pr : shown) {
-                app.home.picked.insert(pr.id);
+                app.home_ui().picked.insert(pr.id);
             }
         }
     }
 }
 
 // The column titles; a sortable title sorts by its column, a second click turns the order round.
-void column_titles(app::KavroApp& app, const ui::Ui& ui, const std::array<Column, 7>& cols, float top) {
+void column_titles(app::PageServices& app, const ui::Ui& ui, const std::array<Column, 7>& cols, float top) {
     const theme::Palette p = app.palette();
     struct Title {
         std::string_view label;
@@ -424,26 +425,26 @@ void column_titles(app::KavroApp& app, const ui::Ui& ui, const std::array<Column
 
 // One project's row at `rt`: its tick, cover, name (or the rename field) and facts; a click opens the project,
 // a secondary click its menu. Returns whether the pointer is over the row.
-bool list_row(app::KavroApp& app, const ui::Ui& ui, const HomeProject& project, const std::array<Column, 7>& cols,
+bool list_row(app::PageServices& app, const ui::Ui& ui, const HomeProject& project, const std::array<Column, 7>& cols,
               const Rect& row, std::chrono::system_clock::time_point now) {
     const theme::Palette p = app.palette();
     const bool night = app.night();
     const fonts::FontId cell = fonts::jk(500, 13);
     const float c = row.min_y + 30;
     const auto r = widgets::hit_below(ui, row, ui.id_of("row", project.id), project.name);
-    const bool selected = app.home.picked.contains(project.id);
+    const bool selected = app.home_ui().picked.contains(project.id);
     ui::fill_rect(ui, row, selected ? selected_row(night) : r.hovered ? p.control : p.card, 12);
     const bool ticked_now =
         tick(ui, night, selected, false, fmt::format("Pick {}", project.name), cols[0].left + 21, c);
     if (ticked_now) {
         if (selected) {
-            app.home.picked.erase(project.id);
+            app.home_ui().picked.erase(project.id);
         } else {
-            app.home.picked.insert(project.id);
+            app.home_ui().picked.insert(project.id);
         }
     }
     cover(app, ui, Rect::xywh(cols[1].left + 12, row.min_y + 10, 56, 40), project, 8, true);
-    if (renaming(app.home, project.id)) {
+    if (renaming(app.home_ui(), project.id)) {
         rename_field(app, ui, Rect::xywh(cols[2].left + 8, c - 13, cols[2].width - 16, 26), project.id, 13);
     } else {
         widgets::text(ui, LEFT_CENTER, project.name, fonts::jk(700, 13), p.text, cols[2].left + 12, c,
@@ -460,13 +461,13 @@ bool list_row(app::KavroApp& app, const ui::Ui& ui, const HomeProject& project, 
         if (r.clicked) {
             app.open(project.id);
         } else if (r.secondary_clicked) {
-            open_card_menu(app.home, project.id, (row.min_x + row.max_x) / 2, c);
+            open_card_menu(app.home_ui(), project.id, (row.min_x + row.max_x) / 2, c);
         }
     }
     return r.hovered;
 }
 
-float list(app::KavroApp& app, const ui::Ui& ui, const std::vector<HomeProject>& shown, float x, float top,
+float list(app::PageServices& app, const ui::Ui& ui, const std::vector<HomeProject>& shown, float x, float top,
            float width) {
     const auto cols = list_columns(x, width);
     const auto now = std::chrono::system_clock::now();
@@ -485,14 +486,14 @@ float list(app::KavroApp& app, const ui::Ui& ui, const std::vector<HomeProject>&
             hovered = shown[i].id;
         }
     }
-    app.home.hovered = hovered;
-    if (!app.home.picked.empty()) {
+    app.home_ui().hovered = hovered;
+    if (!app.home_ui().picked.empty()) {
         selection_bar(app, ui, shown);
     }
     return top + 24 + 66.0f * static_cast<float>(shown.size());
 }
 
-float section(app::KavroApp& app, const ui::Ui& ui, float x, float y, float width) {
+float section(app::PageServices& app, const ui::Ui& ui, float x, float y, float width) {
     const auto shown = app.shown();
     const float top = header_row(app, ui, shown.size(), x, y, width);
     if (shown.empty()) {

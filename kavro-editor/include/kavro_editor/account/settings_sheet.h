@@ -18,7 +18,7 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::app {
-class KavroApp;
+class PageServices;
 class Jobs;
 struct Folders;
 }  // namespace kavro_editor::app
@@ -69,7 +69,7 @@ class SettingsSheet final : public services::Sheets {
     /// Closes the sheet; unsaved edit settings are dropped.
     void close();
     /// Draws the sheet over `screen` while it is open and carries out what its pages asked for.
-    void draw(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen);
+    void draw(app::PageServices& app, const ui::Ui& ui, const ui::Rect& screen);
 
     /// The unsaved copy of the edit settings and the player clock (true: frames); none while nothing changed.
     [[nodiscard]] const std::optional<prefs::EditSettings>& pending_edit() const { return pending_edit_; }
@@ -82,14 +82,14 @@ class SettingsSheet final : public services::Sheets {
     /// The page list down the sheet's side; a click opens that page.
     void navigation(const ui::Ui& ui, const ui::Rect& sheet, const theme::Palette& p, int shown);
     /// Draws the open page; the edit settings view is changed in place.
-    prefs_pages::PageOut draw_page(app::KavroApp& app, const ui::Ui& ui, int shown, prefs::EditSettings& view,
+    prefs_pages::PageOut draw_page(app::PageServices& app, const ui::Ui& ui, int shown, prefs::EditSettings& view,
                                    bool& clock, float x, float y, float width);
     /// Measures storage of `folders` into the shared slot on a job of `jobs` (inline when jobs run inline); the
     /// frame after it is done is asked of `gui`'s window.
     void measure(app::Jobs& jobs, ui::Gui& gui, const app::Folders& folders);
     /// The work of one measurement, for any thread.
     [[nodiscard]] std::function<void()> measuring(const app::Folders& folders) const;
-    void carry_out(app::KavroApp& app, const prefs_pages::PageAct& act);
+    void carry_out(app::PageServices& app, const prefs_pages::PageAct& act);
     /// Keeps the pending edit settings and clock in the preferences and gives them to the open editor (its sound
     /// reopened on `output` when the output device changed).
     void save(const editor::Services& host, const std::shared_ptr<kavro_os::audio::Output>& output);

@@ -62,18 +62,18 @@ class KavroApp : public AppParts {
     /// built by the editor screen from the result (see `draw_editor`). Until then the page says it is opening; a
     /// project the store refuses shows the refusal on its page. A later `open`, `close_editor` or leaving the
     /// page drops an opening still under way.
-    void open(std::string_view id);
+    void open(std::string_view id) override;
     /// Leaves the open project: stops a running export, saves what is pending, drops the editor (its document is
     /// freed on a job), goes home and reads the home lists again on a job; the home page shows the lists it had
     /// until the new ones arrive.
     void close_editor();
     /// The project the "Last opened" card offers: the most recently opened one still listed, else the first
     /// listed; none when nothing is listed.
-    [[nodiscard]] std::optional<home::view::HomeProject> last_opened() const;
+    [[nodiscard]] std::optional<home::view::HomeProject> last_opened() const override;
 
     // Toasts and jobs.
     /// Shows a toast; a flagged one lasts 10 s and is written to the log as "said: {text}".
-    void toast(std::string_view text, bool flagged);
+    void toast(std::string_view text, bool flagged) override;
 
     // Project operations.
     /// Reads the home lists again (own projects with folder sizes, free disk space, trash); returns its time.
@@ -86,10 +86,10 @@ class KavroApp : public AppParts {
     void change_store(StoreChange change);
     /// Makes an empty own-footage project named after today on a job and opens it when it is made; a failure is
     /// toasted.
-    void create_empty();
+    void create_empty() override;
     /// Picks pictures and videos ("Choose pictures and videos") and makes a project of them (`create_with_files`);
     /// a cancelled or empty choice does nothing.
-    void choose_files();
+    void choose_files() override;
     /// Makes a new own-footage project from the media files among `files` (picked, dropped on the home page, or
     /// from the menu): the project is made at once, its files are copied in and laid on its main track by a job,
     /// and the result opens it. With no media file among them: "Only pictures and videos start a project.".
@@ -115,12 +115,12 @@ class KavroApp : public AppParts {
     [[nodiscard]] ReadFiles read_one(const std::filesystem::path& file);
     /// Asks for a project package and unpacks it into a new project on a job; the result opens the project (or
     /// says why not) when it arrives. Nothing happens when the dialog is cancelled.
-    void open_kavro_file();
+    void open_kavro_file() override;
     /// Asks where to save a listed project's package and writes it on a job; the result is a toast. A project that
     /// is not listed or a cancelled dialog does nothing.
-    void export_project(std::string_view id);
+    void export_project(std::string_view id) override;
     /// Renames a listed project on a job (`change_store`); an unchanged, empty or too long name is ignored.
-    void rename(std::string_view id, std::string_view name);
+    void rename(std::string_view id, std::string_view name) override;
     /// Copies a project on a job.
     void duplicate(std::string_view id);
     /// Moves projects to the trash on a job (`change_store`); the selection is cleared at once.
@@ -128,21 +128,21 @@ class KavroApp : public AppParts {
     /// Shows a project's folder in the file manager (canned dialogs: recorded in their revealed list).
     void reveal(std::string_view id);
     /// Grid (false) or list (true) view; clears the selection and saves the preferences.
-    void set_list_view(bool list);
+    void set_list_view(bool list) override;
     /// Uses another projects root.
     void set_projects_root(const std::filesystem::path& folder);
     /// Asks for a projects folder ("Choose a projects folder"); unless cancelled or the one in use, records it in
     /// the data folder and switches to it ("Projects now in {}"), or says why it could not ("Couldn't use that
     /// folder: {}").
-    void pick_projects_folder();
+    void pick_projects_folder() override;
     /// Empties the data folder's cache on a job and says how much it freed ("Cache cleared — {} freed"); `then`
     /// runs on the job's thread afterwards.
-    void clear_cache(std::function<void()> then = {});
+    void clear_cache(std::function<void()> then = {}) override;
     /// Deletes the smooth-playback copies of every project on a job and says how much that freed ("Copies deleted
     /// — {} freed"); `then` runs on the job's thread afterwards.
-    void delete_copies(std::function<void()> then = {});
+    void delete_copies(std::function<void()> then = {}) override;
     /// A project's preview pictures, read on a job once while it stays listed; none until they arrive.
-    [[nodiscard]] std::vector<std::string> glance_of(std::string_view id);
+    [[nodiscard]] std::vector<std::string> glance_of(std::string_view id) override;
 
     // Templates.
     /// Keeps the open project as a video template (newest first, at most 20), saves the preferences and says so; a
@@ -158,7 +158,7 @@ class KavroApp : public AppParts {
     void use_template(templates::TextTemplate use);
     /// The presets folder's copy of the kept templates, when it holds a valid list, replaces ours (at start, and
     /// when the user switches to a folder that already holds presets).
-    void take_shared_templates();
+    void take_shared_templates() override;
     /// Takes every kept template with this id out of the list and saves the preferences at once.
     void remove_template(std::string_view id);
 
@@ -178,7 +178,7 @@ class KavroApp : public AppParts {
 
     // Home lists and state.
     /// The home projects that pass the shape filter, sorted as the preferences say.
-    [[nodiscard]] std::vector<home::view::HomeProject> shown() const;
+    [[nodiscard]] std::vector<home::view::HomeProject> shown() const override;
 
     /// Asks where to save the offered crash report and writes it there; it is then no longer offered.
     void save_crash_report();
@@ -187,14 +187,14 @@ class KavroApp : public AppParts {
 
     // Preferences and the look.
     /// Writes the preferences now (UI thread).
-    void save_prefs() const;
+    void save_prefs() const override;
     /// The preferences as they are now, for another thread to write: the returned call (any thread, once) writes
     /// them unless a later save came first, so an older copy never replaces a newer file. Keeps a slow disk's
     /// write out of the UI thread's frame where a worker starts anyway (an export).
     [[nodiscard]] std::function<void()> prefs_writer() const;
 
     /// The system's sound output, opened the first time it is asked for.
-    [[nodiscard]] const std::shared_ptr<kavro_os::audio::Output>& audio_output();
+    [[nodiscard]] const std::shared_ptr<kavro_os::audio::Output>& audio_output() override;
 
     /// The process's start instant, set by the launcher's factory.
     void set_started(Clock::time_point started) { started_ = started; }
@@ -217,7 +217,7 @@ class KavroApp : public AppParts {
     editor::commands::Result run_command(std::string_view id, double now = 0);
     /// The services the editor screen, its panels and its windows are drawn with (toasts, dialogs, preferences,
     /// the settings sheet and the open project); they stay valid as long as the application.
-    [[nodiscard]] const editor::Services& editor_services();
+    [[nodiscard]] const editor::Services& editor_services() override;
 
   private:
     void page_ui(const ui::Ui& root, kavro_os::window::Context& ctx);

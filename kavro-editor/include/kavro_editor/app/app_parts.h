@@ -17,6 +17,7 @@
 #include "kavro_editor/app/home_state.h"
 #include "kavro_editor/app/jobs.h"
 #include "kavro_editor/app/opening.h"  // with it the editor's state, which the open project's parts hold
+#include "kavro_editor/app/page_services.h"
 #include "kavro_editor/app/pages.h"
 #include "kavro_editor/app/project_store.h"
 #include "kavro_editor/app/toasts.h"
@@ -44,7 +45,7 @@ using editor::Dialogs;
 using editor::extension_of;
 using editor::is_media;
 
-class AppParts {
+class AppParts : public PageServices {
   public:
     /// The templates page's tab and the template being filled.
     templates::TemplatesUi templates_ui;
@@ -52,11 +53,13 @@ class AppParts {
     std::optional<brand_card::BrandUi> brand;
     /// Filter, picks, menus, rename and palette of the pages outside the editor.
     HomeUi home;
+    [[nodiscard]] HomeUi& home_ui() override { return home; }
     /// The report of the last crash, offered on the pages outside the editor until it is saved or dismissed.
     std::optional<kavro_core::crash::CrashReport> crash_offer;
     /// The release notes on screen, and the notes of this version after an update, read once at start (none once
     /// they were seen).
     updates::ui::UpdateUi update_ui;
+    [[nodiscard]] updates::ui::UpdateUi& update_window() override { return update_ui; }
     std::optional<updates::whats_new::Pending> notes_pending;
     /// The assistant's running chat turn and script-to-video run, taken by the shell on exit.
     std::unique_ptr<services::Working> chat_turn;
@@ -70,31 +73,31 @@ class AppParts {
     /// otherwise.
     [[nodiscard]] const std::optional<std::string>& opening() const { return opening_.id; }
     [[nodiscard]] const std::vector<Toast>& toasts() const { return toasts_; }
-    [[nodiscard]] Jobs& jobs() { return jobs_; }
+    [[nodiscard]] Jobs& jobs() override { return jobs_; }
     /// The status text of the job in progress.
     [[nodiscard]] const std::optional<std::string>& busy() const { return busy_; }
 
     // The home lists.
     /// Whether the home lists have been read at least once.
-    [[nodiscard]] bool projects_listed() const { return lists_.listed; }
+    [[nodiscard]] bool projects_listed() const override { return lists_.listed; }
     [[nodiscard]] bool trash_open() const { return trash_open_; }
-    [[nodiscard]] const std::vector<home::view::HomeProject>& home_projects() const { return lists_.projects; }
+    [[nodiscard]] const std::vector<home::view::HomeProject>& home_projects() const override { return lists_.projects; }
     [[nodiscard]] const std::vector<Trashed>& trashed() const { return lists_.trashed; }
     [[nodiscard]] const std::optional<DiskSpace>& free_disk() const { return lists_.free_disk; }
 
     // Preferences, the look and services.
-    [[nodiscard]] prefs::Prefs& prefs() { return prefs_; }
+    [[nodiscard]] prefs::Prefs& prefs() override { return prefs_; }
     [[nodiscard]] const prefs::Prefs& prefs() const { return prefs_; }
-    [[nodiscard]] bool night() const { return prefs_.night; }
-    void set_night(bool night) { prefs_.night = night; }
-    [[nodiscard]] theme::Palette palette() const { return theme::Palette::of(prefs_.night); }
-    [[nodiscard]] const Folders& folders() const { return folders_; }
+    [[nodiscard]] bool night() const override { return prefs_.night; }
+    void set_night(bool night) override { prefs_.night = night; }
+    [[nodiscard]] theme::Palette palette() const override { return theme::Palette::of(prefs_.night); }
+    [[nodiscard]] const Folders& folders() const override { return folders_; }
     [[nodiscard]] ProjectStore& store() { return *store_; }
-    [[nodiscard]] ui::Gui& gui() { return gui_; }
+    [[nodiscard]] ui::Gui& gui() override { return gui_; }
     [[nodiscard]] const ui::a11y::Tree& a11y() const { return gui_.a11y(); }
-    [[nodiscard]] textures::Textures& textures() { return textures_; }
+    [[nodiscard]] textures::Textures& textures() override { return textures_; }
     [[nodiscard]] services::Updates& updates() { return *updates_; }
-    [[nodiscard]] services::Cloud& cloud() { return *cloud_; }
+    [[nodiscard]] services::Cloud& cloud() override { return *cloud_; }
     [[nodiscard]] services::Sheets& sheets() { return *sheets_; }
     /// The settings sheet (the same object as `sheets`).
     [[nodiscard]] account::SettingsSheet& settings_sheet() { return *settings_; }
@@ -112,7 +115,7 @@ class AppParts {
     }
     /// The result of the last `open`: the opened project or the store's refusal; none after `close_editor`.
     [[nodiscard]] const std::optional<tl::expected<Opened, StoreError>>& opened() const { return opened_; }
-    [[nodiscard]] Dialogs& dialogs() { return dialogs_; }
+    [[nodiscard]] Dialogs& dialogs() override { return dialogs_; }
     void set_dialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
 
   protected:

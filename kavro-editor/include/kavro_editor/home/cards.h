@@ -7,7 +7,7 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::app {
-class KavroApp;
+class PageServices;
 }
 
 namespace kavro_editor::editor {
@@ -48,9 +48,9 @@ void shape_chips(editor::Preferences& prefs, const theme::Palette& p, const ui::
 /// The height the new-project card needs at `width`.
 [[nodiscard]] float new_card_height(const ui::Ui& ui, float width);
 /// The "New project" card.
-void new_card(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& rect);
+void new_card(app::PageServices& app, const ui::Ui& ui, const ui::Rect& rect);
 /// The "Last opened" card of a project.
-void last_card(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& rect, const view::HomeProject& project);
+void last_card(app::PageServices& app, const ui::Ui& ui, const ui::Rect& rect, const view::HomeProject& project);
 
 /// The facts line of the last-opened card: "{shape} · {length} · {n} cut{s} · edited {when}".
 [[nodiscard]] std::string facts_line(const view::HomeProject& project, view::Instant now);

@@ -7,16 +7,16 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::app {
-class KavroApp;
+class PageServices;
 }
 
 namespace kavro_editor::home {
 
 /// Draws the whole page into the page rectangle: a scroll area holding `home`.
-void page(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& rect);
+void page(app::PageServices& app, const ui::Ui& ui, const ui::Rect& rect);
 /// The page body at the scroll area's origin (left, top), `width` available, the page `height`; returns the
 /// height it used.
-float home(app::KavroApp& app, const ui::Ui& ui, float left, float top, float width, float height);
+float home(app::PageServices& app, const ui::Ui& ui, float left, float top, float width, float height);
 
 /// "{n} project{s} · last saved {when}".
 [[nodiscard]] std::string summary_line(std::size_t count, std::string_view when);

@@ -9,26 +9,26 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::app {
-class KavroApp;
+class PageServices;
 }
 
 namespace kavro_editor::home::projects {
 
 /// Draws the section from (x, y) with `width`; returns the y of its bottom.
-float section(app::KavroApp& app, const ui::Ui& ui, float x, float y, float width);
+float section(app::PageServices& app, const ui::Ui& ui, float x, float y, float width);
 /// The grid body from the top of the project area; returns the y of its bottom.
-float grid(app::KavroApp& app, const ui::Ui& ui, const std::vector<view::HomeProject>& shown, float x, float top,
+float grid(app::PageServices& app, const ui::Ui& ui, const std::vector<view::HomeProject>& shown, float x, float top,
            float width);
 /// The list body from the top of the project area; returns the y of its bottom.
-float list(app::KavroApp& app, const ui::Ui& ui, const std::vector<view::HomeProject>& shown, float x, float top,
+float list(app::PageServices& app, const ui::Ui& ui, const std::vector<view::HomeProject>& shown, float x, float top,
            float width);
 /// The in-place name editor for the project being renamed; nothing for other projects.
-void rename_field(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& rect, std::string_view id, float size);
+void rename_field(app::PageServices& app, const ui::Ui& ui, const ui::Rect& rect, std::string_view id, float size);
 /// A tick box centred on (cx, cy); true when clicked in this frame.
 bool tick(const ui::Ui& ui, bool night, bool ticked, bool mixed, std::string_view label, float cx, float cy);
 /// A project's cover picture: the large form of the cards or the small thumbnail of the list rows.
-void cover(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& rect, const view::HomeProject& project, float radius,
-           bool small);
+void cover(app::PageServices& app, const ui::Ui& ui, const ui::Rect& rect, const view::HomeProject& project,
+           float radius, bool small);
 
 /// Grid geometry for a section width: the number of columns and the card width.
 struct GridShape {

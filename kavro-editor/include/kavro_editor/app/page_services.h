@@ -1,0 +1,87 @@
+#pragma once
+// What the home page and the settings sheet are drawn with: the home state, the look, the preferences and their
+// saving, textures, the window, the project actions they offer (open, create, export, rename), the file dialogs,
+// background jobs and toasts. The application implements it; the pages never take the application itself.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kavro_editor/app/folders.h"
+#include "kavro_editor/app/home_state.h"
+#include "kavro_editor/app/jobs.h"
+#include "kavro_editor/editor/dialogs.h"
+#include "kavro_editor/home/view.h"
+#include "kavro_editor/prefs.h"
+#include "kavro_editor/services.h"
+#include "kavro_editor/textures.h"
+#include "kavro_editor/theme.h"
+#include "kavro_editor/ui.h"
+#include "kavro_editor/updates/notes.h"
+
+namespace kavro_os::audio {
+class Output;
+}
+namespace kavro_editor::editor {
+struct Services;
+}
+
+namespace kavro_editor::app {
+
+class PageServices {
+  public:
+    PageServices() = default;
+    PageServices(const PageServices&) = delete;
+    PageServices& operator=(const PageServices&) = delete;
+    virtual ~PageServices() = default;
+
+    // The state of the pages outside the editor.
+    /// Filter, picks, menus, rename and palette of the home page.
+    [[nodiscard]] virtual HomeUi& home_ui() = 0;
+    /// The release notes window.
+    [[nodiscard]] virtual updates::ui::UpdateUi& update_window() = 0;
+    /// Whether the home lists have been read at least once, and the projects they hold.
+    [[nodiscard]] virtual bool projects_listed() const = 0;
+    [[nodiscard]] virtual const std::vector<home::view::HomeProject>& home_projects() const = 0;
+    /// The home projects that pass the shape filter, sorted as the preferences say.
+    [[nodiscard]] virtual std::vector<home::view::HomeProject> shown() const = 0;
+    /// The project the "Last opened" card offers.
+    [[nodiscard]] virtual std::optional<home::view::HomeProject> last_opened() const = 0;
+    /// A project's preview pictures; none until they arrive.
+    [[nodiscard]] virtual std::vector<std::string> glance_of(std::string_view id) = 0;
+
+    // Preferences, the look, the window and the services.
+    [[nodiscard]] virtual prefs::Prefs& prefs() = 0;
+    virtual void save_prefs() const = 0;
+    [[nodiscard]] virtual bool night() const = 0;
+    virtual void set_night(bool night) = 0;
+    [[nodiscard]] virtual theme::Palette palette() const = 0;
+    [[nodiscard]] virtual const Folders& folders() const = 0;
+    [[nodiscard]] virtual ui::Gui& gui() = 0;
+    [[nodiscard]] virtual textures::Textures& textures() = 0;
+    [[nodiscard]] virtual services::Cloud& cloud() = 0;
+    [[nodiscard]] virtual Jobs& jobs() = 0;
+    [[nodiscard]] virtual editor::Dialogs& dialogs() = 0;
+    [[nodiscard]] virtual const std::shared_ptr<kavro_os::audio::Output>& audio_output() = 0;
+    /// The services the editor screen is drawn with (its preferences and clock among them).
+    [[nodiscard]] virtual const editor::Services& editor_services() = 0;
+    virtual void toast(std::string_view text, bool flagged) = 0;
+
+    // The project actions the pages offer (see `KavroApp` for what each does).
+    virtual void open(std::string_view id) = 0;
+    virtual void create_empty() = 0;
+    virtual void choose_files() = 0;
+    virtual void open_kavro_file() = 0;
+    virtual void export_project(std::string_view id) = 0;
+    virtual void rename(std::string_view id, std::string_view name) = 0;
+    virtual void set_list_view(bool list) = 0;
+    virtual void pick_projects_folder() = 0;
+    virtual void clear_cache(std::function<void()> then) = 0;
+    virtual void delete_copies(std::function<void()> then) = 0;
+    virtual void take_shared_templates() = 0;
+};
+
+}  // namespace kavro_editor::app
