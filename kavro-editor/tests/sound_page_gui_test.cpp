@@ -316,23 +316,94 @@ TEST_F(SoundPage, AChainIsBuiltReorderedBypassedAndClearedAStepAtATime) {
         return out;
     };
     EXPECT_EQ(keys(), (std::vector<std::string>{"robot", "lowCut", "bass"}));
-    EXPECT_EQ(node("Robot", Role::Button), nullptr) << "a kind in the chain has no tile";
 
     click("Move Bass up");
+    EXPECT_EQ(last_label(), "Move Bass");
     EXPECT_EQ(keys(), (std::vector<std::string>{"robot", "bass", "lowCut"}));
     frame();
-    click("Turn off Robot");
+    click("Bypass Robot");
+    EXPECT_EQ(last_label(), "Bypass Robot");
     EXPECT_TRUE(chain::chain_of(sound()->chain)[0].off);
     frame();
-    EXPECT_NE(node("Robot (off)"), nullptr);
+    EXPECT_NE(node("Hear Robot"), nullptr);
     EXPECT_EQ(steps(), was + 5) << "every change is a step of its own";
 
     ASSERT_TRUE(state->undo());
     EXPECT_FALSE(chain::chain_of(sound()->chain)[0].off);
     frame();
-    click("Clear sound steps");
+    click("Robot");
+    EXPECT_EQ(last_label(), "Remove Robot") << "the tile of a kind in the chain takes it out";
+    EXPECT_EQ(keys(), (std::vector<std::string>{"bass", "lowCut"}));
+    frame();
+    click("None");
+    EXPECT_EQ(last_label(), "Clear sound effects");
     EXPECT_TRUE(chain::chain_of(sound()->chain).empty());
     EXPECT_EQ(sound()->volume_db, 0);
+}
+
+// A step's own settings: a voice effect's sliders start at its defaults and write the setting; while the step is
+// bypassed they change nothing. A full chain refuses new kinds but still takes a step out through its tile.
+TEST_F(SoundPage, AStepsSettingsAreTunedOnlyWhileItIsOnAndAFullChainTakesNoMore) {
+    std::string fx;
+    for (const char* kind : {"robot", "echo", "bass", "treble", "room", "cathedral", "stadium", "vinyl", "whisper",
+                             "pitch", "enhance", "normalize"}) {
+        fx += fmt::format(R"({}{{"kind":"{}","value":0}})", fx.empty() ? "" : ",", kind);
+    }
+    open(fmt::format(R"({{"volumeDb":0,"fx":[{}]}})", fx));
+    click("Voice changer", Role::RadioButton);
+    frames(2);
+    ASSERT_EQ(chain::chain_of(sound()->chain).size(), chain::MAX_STEPS);
+    const auto param = [&](std::string_view key) -> std::optional<double> {
+        const auto step = chain::chain_of(sound()->chain)[0];
+        if (!step.params) return std::nullopt;
+        for (const auto& [k, v] : *step.params) {
+            if (k == key) return v;
+        }
+        return std::nullopt;
+    };
+    const auto* tone = node("Tone", Role::Slider);
+    ASSERT_NE(tone, nullptr) << "the robot's own settings";
+    set_slider("Tone", 20, 400, 1, 120, [&] { return param("tone").value_or(80); });
+    EXPECT_EQ(last_label(), "Robot settings");
+    EXPECT_EQ(param("tone"), 120);
+
+    click("Bypass Robot");
+    frame();
+    const std::size_t was = steps();
+    tone = node("Tone", Role::Slider);
+    ASSERT_NE(tone, nullptr) << "a bypassed step keeps its sliders";
+    window.click(drive, tone->bounds.min_x + 20, tone->bounds.center_y());
+    frames(2);
+    EXPECT_EQ(steps(), was) << "a bypassed step ignores its sliders";
+    EXPECT_EQ(param("tone"), 120);
+    ASSERT_NE(node("Hear Robot"), nullptr) << "the page is still shown";
+
+    // The catalogue lies below the twelve rows: the panel is scrolled until a tile shows.
+    const auto* over = node("Voice changer", Role::RadioButton);
+    ASSERT_NE(over, nullptr);
+    window.move_pointer(over->bounds.center_x(), over->bounds.max_y + 200);
+    const auto reveal = [&](std::string_view label) {
+        for (int i = 0; i < 60; ++i) {
+            const auto* n = node(label, Role::Button);
+            const float y = n != nullptr ? n->bounds.center_y() : 2000;
+            if (y > 250 && y < 700) return;
+            window.scroll_wheel(0, y <= 250 ? 1 : -1);
+            frame();
+        }
+        frames(20);
+    };
+    reveal("Low cut");
+    frames(20);
+    reveal("Low cut");
+    click("Low cut");
+    ASSERT_NE(node("Hear Robot"), nullptr) << "the page is still shown after the full-chain tile";
+    reveal("Echo");
+    frames(20);
+    reveal("Echo");
+    EXPECT_EQ(steps(), was) << "twelve steps take no thirteenth";
+    click("Echo");
+    EXPECT_EQ(last_label(), "Remove Echo");
+    EXPECT_EQ(chain::chain_of(sound()->chain).size(), chain::MAX_STEPS - 1);
 }
 
 TEST_F(SoundPage, ASeparatedSoundGoesOnTheMusicTrackAndComesBackOnItsClip) {
@@ -602,6 +673,9 @@ TEST_F(MusicSound, TheVoiceoverPageWritesTheVoicesSettings) {
     EXPECT_EQ(last_label(), "Add Robot");
     EXPECT_EQ(stored()->chain().size(), 1U);
     EXPECT_EQ(stored()->volume_db, -6) << "the other settings are carried over";
+    for (const char* level : {"Enhance voice", "Normalize loudness"}) {
+        EXPECT_EQ(node(level, std::nullopt), nullptr) << "the voiceover has its own " << level;
+    }
 
     click("Basic", std::nullopt);
     frames(2);

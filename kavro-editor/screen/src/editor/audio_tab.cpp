@@ -295,7 +295,10 @@ float yours(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, bool& pi
     const bool usable = state.doc.project.kind != kavro_core::model::Kind::Lyric && !state.audio_ui.adding;
     const std::string_view label = "Add a music file\u2026";
     const float bw = std::min(widgets::text_width(ui, label, fonts::sf(510, 12)) + 40, w);
-    if (view::btn(ui, ed, {x, y, x + bw, y + 28}, label, "file-audio", "ed-audio-file").clicked && usable) pick = true;
+    const auto file = view::btn(ui, ed, {x, y, x + bw, y + 28}, label, "file-audio", "ed-audio-file");
+    if (file.hovered)
+        ui::tooltip(ui, "mp3, m4a or wav, up to 200 MB \u2014 added at the playhead and kept in the project.");
+    if (file.clicked && usable) pick = true;
     y += 40;
     widgets::text(ui, widgets::LEFT_CENTER, "Your music", fonts::sf(590, 12.5f), ed.text_strong, x, y + 9, w);
     y += 26;
@@ -329,6 +332,8 @@ float yours(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, bool& pi
     return y;
 }
 
+constexpr std::string_view EXTRACT_TIP = "Take a video file\u2019s sound into the project";
+
 // The "Extracted" shelf: the sounds taken out of videos, each played, added at the playhead, dragged onto the
 // timeline or removed; `pick` is set when a video is asked for.
 float extracted_shelf(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, bool& pick, float x, float y,
@@ -345,11 +350,14 @@ float extracted_shelf(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state
                       box.center_x(), box.center_y() - 10, w - 20);
         widgets::text(ui, widgets::CENTER, "Sound taken from your videos shows here", fonts::sf(400, 11.5f),
                       ed.text_muted, box.center_x(), box.center_y() + 14, w - 20);
+        if (hit.hovered) ui::tooltip(ui, EXTRACT_TIP);
         if (hit.clicked && usable) pick = true;
         return y + 104;
     }
     const float bw = std::min(widgets::text_width(ui, label, fonts::sf(510, 12)) + 40, w);
-    if (view::btn(ui, ed, {x, y, x + bw, y + 28}, label, "file-video", "ed-extract").clicked && usable) pick = true;
+    const auto extract = view::btn(ui, ed, {x, y, x + bw, y + 28}, label, "file-video", "ed-extract");
+    if (extract.hovered) ui::tooltip(ui, EXTRACT_TIP);
+    if (extract.clicked && usable) pick = true;
     y += 38;
     enum class Ask { None, Play, Place, Remove, Drag };
     Ask ask = Ask::None;

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "kavro_core/clip_sound.h"
 #include "kavro_core/key_values/props.h"
@@ -21,6 +24,7 @@
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
+#include "kavro_editor/icons.h"
 #include "kavro_editor/inspector/cards.h"
 #include "kavro_editor/inspector/fields.h"
 #include "kavro_editor/inspector/slider.h"
@@ -38,27 +42,111 @@ using kavro_core::clip_sound::ClipSound;
 constexpr std::array<std::string_view, 2> SUB_PAGES = {"Basic", "Voice changer"};
 constexpr std::array<std::string_view, 2> FILL_SIDES = {"Left to both", "Right to both"};
 
-// The families of the step tiles, in the order the catalogue shows them.
-struct Family {
-    chain::Kind::Tag tag;
-    std::size_t count;
-    std::string_view title;
+// The catalogue of step tiles: its groups in order, each kind with its icon ("none" is the tile that clears).
+struct TileKind {
+    std::string_view key;
+    std::string_view icon;
 };
-constexpr std::array<Family, 3> FAMILIES = {{
-    {chain::Kind::Tag::Voice, kavro_core::sound::voice_fx::VOICE_KIND_COUNT, "Voice"},
-    {chain::Kind::Tag::Treatment, kavro_core::sound::treatments::TREATMENT_KIND_COUNT, "Treatments"},
-    {chain::Kind::Tag::Clean, kavro_core::sound::clean::CLEAN_KIND_COUNT, "Clean up"},
+struct TileGroup {
+    std::string_view title;
+    std::span<const TileKind> tiles;
+    bool level = false;  ///< offered only where the host asks for the level steps
+};
+constexpr std::array<TileKind, 10> VOICE_TILES = {{{"none", "ban"},
+                                                   {"chipmunk", "squirrel"},
+                                                   {"deep", "arrow-down-to-line"},
+                                                   {"robot", "bot"},
+                                                   {"echo", "repeat"},
+                                                   {"megaphone", "megaphone"},
+                                                   {"telephone", "phone"},
+                                                   {"radio", "radio"},
+                                                   {"underwater", "waves"},
+                                                   {"tremble", "activity"}}};
+constexpr std::array<TileKind, 7> CLEAN_TILES = {{{"denoise", "audio-lines"},
+                                                  {"dehum", "zap"},
+                                                  {"deess", "slice"},
+                                                  {"dereverb", "eraser"},
+                                                  {"declick", "mouse-pointer-2"},
+                                                  {"lowCut", "arrow-up"},
+                                                  {"highCut", "arrow-down"}}};
+constexpr std::array<TileKind, 4> EQ_TILES = {
+    {{"eq", "sliders-horizontal"}, {"graphicEq", "chart-column"}, {"bass", "speaker"}, {"treble", "audio-waveform"}}};
+constexpr std::array<TileKind, 3> DYNAMICS_TILES = {
+    {{"compressor", "combine"}, {"gate", "volume-x"}, {"limiter", "shield-check"}}};
+constexpr std::array<TileKind, 4> ROOM_TILES = {
+    {{"room", "door-open"}, {"hall", "church"}, {"cathedral", "landmark"}, {"stadium", "building-2"}}};
+constexpr std::array<TileKind, 3> CHARACTER_TILES = {
+    {{"vinyl", "disc-3"}, {"whisper", "wind"}, {"pitch", "move-vertical"}}};
+constexpr std::array<TileKind, 2> LEVEL_TILES = {{{"enhance", "sparkles"}, {"normalize", "gauge"}}};
+constexpr std::array<TileGroup, 7> TILE_GROUPS = {{
+    {"Voice", VOICE_TILES},
+    {"Clean up", CLEAN_TILES},
+    {"EQ", EQ_TILES},
+    {"Dynamics", DYNAMICS_TILES},
+    {"Rooms", ROOM_TILES},
+    {"Character", CHARACTER_TILES},
+    {"Level", LEVEL_TILES, true},
 }};
 
-// What a step's value slider says: the amount of a voice effect or room, the gain of a tone step, the mix of a clean
-// step; none for a step without a value.
+// The word that keeps a clip's chain controls apart from another clip's: the cut's index or the layer's id.
+std::string scope_of(const Target& target) {
+    if (const auto* cut = std::get_if<Cut>(&target)) return std::to_string(cut->index);
+    if (const auto* layer = std::get_if<Layer>(&target)) return layer->id;
+    return "effect";
+}
+
+constexpr std::string_view NORMALIZE_GUIDE = "Brings this clip to \u221214 LUFS, the level of the voice.";
+
+// What a step's value slider says and shows: its label and suffix; none for a step without a value.
 std::optional<std::pair<std::string_view, std::string_view>> value_words(const chain::Kind& kind) {
     const std::string_view key = kind.key();
     if (key == "normalize") return std::nullopt;
-    if (kind.tag() == chain::Kind::Tag::Clean) return std::pair{"mix", " %"};
-    if (key == "bass" || key == "treble") return std::pair{"gain", " dB"};
-    if (key == "pitch") return std::pair{"semitones", ""};
-    return std::pair{"strength", ""};
+    if (kind.tag() == chain::Kind::Tag::Clean) return std::pair{"Mix", " %"};
+    if (key == "bass" || key == "treble") return std::pair{"Gain", " dB"};
+    if (key == "pitch") return std::pair{"Semitones", ""};
+    return std::pair{"Strength", ""};
+}
+
+// The label of a voice effect's setting.
+std::string_view setting_label(std::string_view key) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 13> LABELS = {{
+        {"pitch", "Pitch"},
+        {"tone", "Tone"},
+        {"metal", "Metal"},
+        {"delay", "Delay"},
+        {"feedback", "Feedback"},
+        {"low", "Low cut"},
+        {"high", "High cut"},
+        {"drive", "Drive"},
+        {"size", "Room size"},
+        {"damp", "Damping"},
+        {"cut", "Cut-off"},
+        {"depth", "Depth"},
+        {"rate", "Rate"},
+    }};
+    for (const auto& [k, label] : LABELS) {
+        if (k == key) return label;
+    }
+    return "Setting";
+}
+
+// The decimals a slider of this grid shows.
+std::uint16_t decimals_of(double step) { return step >= 1 ? 0 : step >= 0.1 ? 1 : 2; }
+
+// The suffix shown after a setting's value: " {unit}", ":1" as it is, nothing for no unit.
+std::string suffix_of(std::string_view unit) {
+    if (unit.empty()) return {};
+    if (unit == ":1") return std::string(unit);
+    return fmt::format(" {}", unit);
+}
+
+double param_of(const chain::SoundFx& step, std::string_view key, double otherwise) {
+    if (step.params) {
+        for (const auto& [k, v] : *step.params) {
+            if (k == key) return v;
+        }
+    }
+    return otherwise;
 }
 
 float title(const ui::Ui& ui, const inspector::Colours& c, std::string_view icon, std::string_view text, float x,
@@ -210,50 +298,124 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
     return y - top;
 }
 
-// One step's row: its name, then bypass, move and remove buttons; its value slider below.
-std::optional<ChainChange> step_row(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& state,
-                                    const chain::Chain& steps, std::size_t i, bool enabled, float x, float y, float w,
-                                    float& used) {
+// One step's row: bypass at the left, its name, then move and remove buttons at the right; below them its value
+// slider and its settings. A change is taken only while the step is on and the section enabled.
+std::optional<ChainChange> step_row(const ui::Ui& outer, const tokens::Ed& ed, const EditorState& state,
+                                    const chain::Chain& steps, std::size_t i, bool enabled, std::string_view scope,
+                                    float x, float y, float w, float& used) {
     const inspector::Colours c = kit_colours(ed);
     const chain::SoundFx& step = steps[i];
     const std::string_view key = step.kind.key();
+    const ui::Ui ui = outer.child(fmt::format("ed-chain-step-{}", key));
     const std::string name(sp::kind_name(key));
+    const bool live = enabled && !step.off;
     std::optional<ChainChange> out;
-    widgets::text(ui, widgets::LEFT_CENTER, step.off ? fmt::format("{} (off)", name) : name, fonts::sf(510, 12.5f),
-                  step.off ? ed.text_muted : ed.text_strong, x, y + 13, w - 112);
-    const float b = x + w - 104;
-    const std::string bypass = step.off ? fmt::format("Turn on {}", name) : fmt::format("Turn off {}", name);
-    if (view::icon_btn(ui, ed, {b, y, b + 24, y + 26}, step.off ? "eye-off" : "eye", bypass, ed.text, 14, enabled)
+    const std::string bypass = step.off ? fmt::format("Hear {}", name) : fmt::format("Bypass {}", name);
+    if (view::icon_btn(ui, ed, {x, y + 1, x + 24, y + 25}, step.off ? "eye-off" : "eye", bypass, ed.text, 14, enabled)
             .clicked) {
-        out = ChainChange{chain::toggle_step(steps, i), bypass, std::nullopt};
+        out = ChainChange{chain::toggle_step(steps, i),
+                          step.off ? fmt::format("Turn {} on", name) : fmt::format("Bypass {}", name), std::nullopt};
     }
-    const std::string up = fmt::format("Move {} up", name);
-    if (view::icon_btn(ui, ed, {b + 26, y, b + 50, y + 26}, "arrow-up", up, ed.text, 14, enabled && i > 0).clicked) {
-        out = ChainChange{chain::move_step(steps, i, i - 1), fmt::format("Move {}", name), std::nullopt};
+    widgets::text(ui, widgets::LEFT_CENTER, name, fonts::sf(510, 12), step.off ? ed.text_muted : ed.text, x + 30,
+                  y + 13, w - 110);
+    widgets::readable(ui, {x + 30, y, x + w - 78, y + 26}, name);
+    const auto range = chain::value_range(step.kind);
+    if (range.high <= range.low) inspector::cards::guide(ui, {x + 30, y, x + w - 78, y + 26}, key, NORMALIZE_GUIDE);
+    const float right = x + w - 24;
+    const std::string remove = fmt::format("Remove {}", name);
+    if (view::icon_btn(ui, ed, {right, y + 1, right + 24, y + 25}, "x", remove, ed.text, 14, enabled).clicked) {
+        out = ChainChange{chain::remove_step(steps, i), remove, std::nullopt};
     }
     const std::string down = fmt::format("Move {} down", name);
-    if (view::icon_btn(ui, ed, {b + 52, y, b + 76, y + 26}, "arrow-down", down, ed.text, 14,
+    if (view::icon_btn(ui, ed, {right - 24, y + 1, right, y + 25}, "arrow-down", down, ed.text, 14,
                        enabled && i + 1 < steps.size())
             .clicked) {
         out = ChainChange{chain::move_step(steps, i, i + 1), fmt::format("Move {}", name), std::nullopt};
     }
-    const std::string remove = fmt::format("Remove {}", name);
-    if (view::icon_btn(ui, ed, {b + 80, y, b + 104, y + 26}, "x", remove, ed.text, 14, enabled).clicked) {
-        out = ChainChange{chain::remove_step(steps, i), remove, std::nullopt};
+    const std::string up = fmt::format("Move {} up", name);
+    if (view::icon_btn(ui, ed, {right - 48, y + 1, right - 24, y + 25}, "arrow-up", up, ed.text, 14, enabled && i > 0)
+            .clicked) {
+        out = ChainChange{chain::move_step(steps, i, i - 1), fmt::format("Move {}", name), std::nullopt};
     }
-    float h = 30;
+    float h = 28;
     if (const auto words = value_words(step.kind)) {
-        const auto range = chain::value_range(step.kind);
-        const std::string label = fmt::format("{} {}", name, words->first);
-        const auto spec = slider_spec(state.shift_step, label, words->second, range.grid < 1 ? 1 : 0, range.low,
+        const auto spec = slider_spec(state.shift_step, words->first, words->second, range.grid < 1 ? 1 : 0, range.low,
                                       range.high, range.grid);
-        if (const auto v = inspector::slider_with(ui, c, spec, x, y + h, w, step.value); v && enabled) {
-            out = ChainChange{chain::set_step_value(steps, i, *v), name, fmt::format("fx-{}", key)};
+        if (const auto v = inspector::slider_with(ui, c, spec, x, y + h, w, step.value); v && live) {
+            out = ChainChange{chain::set_step_value(steps, i, *v), fmt::format("{} amount", name),
+                              fmt::format("{}-{}", scope, key)};
         }
         h += 34;
     }
-    used = h + 6;
+    const std::string settings = fmt::format("{} settings", name);
+    if (const auto* voice = std::get_if<kavro_core::sound::voice_fx::VoiceKind>(&step.kind.sub)) {
+        for (const auto& s : kavro_core::sound::voice_fx::voice_settings(*voice)) {
+            const std::string suffix = suffix_of(s.unit);
+            const auto spec =
+                slider_spec(state.shift_step, setting_label(s.key), suffix, decimals_of(s.step), s.min, s.max, s.step);
+            const double now = param_of(step, s.key, s.default_value);
+            if (const auto v = inspector::slider_with(ui, c, spec, x, y + h, w, now); v && live) {
+                out = ChainChange{chain::set_step_param(steps, i, s.key, *v), settings,
+                                  fmt::format("{}-{}-{}", scope, key, s.key)};
+            }
+            h += 34;
+        }
+    } else if (const auto* clean = std::get_if<kavro_core::sound::clean::CleanKind>(&step.kind.sub)) {
+        const chain::Params none;
+        const chain::Params& params = step.params ? *step.params : none;
+        for (const auto& s : kavro_core::sound::clean::clean_settings(*clean)) {
+            const double now = kavro_core::sound::clean::clean_setting_of(*clean, params, s.key);
+            if (!s.options.empty()) {
+                widgets::text(ui, widgets::LEFT_CENTER, s.label, fonts::sf(400, 12), ed.text_muted, x, y + h + 9, w);
+                std::vector<std::string> values;
+                for (std::size_t k = 0; k < s.options.size(); ++k) values.push_back(std::to_string(k));
+                std::vector<SegOption> options;
+                for (std::size_t k = 0; k < s.options.size(); ++k) options.emplace_back(values[k], s.options[k]);
+                const auto picked = static_cast<std::size_t>(std::max(0.0, std::trunc(now)));
+                const std::string current = std::to_string(picked);
+                if (const auto v = seg(ui, ed, {x, y + h + 20, x + w, y + h + 48}, s.key, s.label, options, current);
+                    v && live) {
+                    out = ChainChange{chain::set_step_param(steps, i, s.key, std::stod(std::string(*v))), settings,
+                                      std::nullopt};
+                }
+                h += 54;
+            } else if (s.toggle) {
+                if (inspector::switch_busy(ui, c, {x, y + h, x + w, y + h + 34}, s.label, now >= 0.5, std::nullopt,
+                                           false) &&
+                    live) {
+                    out =
+                        ChainChange{chain::set_step_param(steps, i, s.key, now < 0.5 ? 1 : 0), settings, std::nullopt};
+                }
+                h += 34;
+            } else {
+                const std::string suffix = suffix_of(s.unit);
+                const auto spec =
+                    slider_spec(state.shift_step, s.label, suffix, decimals_of(s.step), s.min, s.max, s.step);
+                if (const auto v = inspector::slider_with(ui, c, spec, x, y + h, w, now); v && live) {
+                    out = ChainChange{chain::set_step_param(steps, i, s.key, *v), settings,
+                                      fmt::format("{}-{}-{}", scope, key, s.key)};
+                }
+                h += 34;
+            }
+        }
+    }
+    ui::fill_rect(ui, {x, y + h + 4, x + w, y + h + 5}, ed.line, 0);
+    used = h + 12;
     return out;
+}
+
+// One tile of the catalogue: its icon and name, highlighted while its kind is in the chain.
+ui::Response step_tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, std::string_view scope,
+                       const TileKind& tile, std::string_view name, bool on, bool enabled) {
+    // A disabled tile still takes its click, so that the press never falls through to the panel below it.
+    const auto hit = widgets::hit(ui, r, ui.id_of("ed-vfx-tile", scope, tile.key), name, widgets::Sense::Click);
+    ui::fill_rect(ui, r, on ? ed.control_hover : ed.control, 6);
+    if (on) ui::stroke_rect(ui, r, ed.accent, 6, 1);
+    const ui::Color tint = !enabled ? ed.text_disabled : on ? ed.accent : ed.text;
+    icons::paint(ui, {r.center_x() - 10, r.min_y + 10, r.center_x() + 10, r.min_y + 30}, tile.icon, tint, 20);
+    widgets::text(ui, widgets::CENTER, name, fonts::sf(400, 10.5f), ed.text_muted, r.center_x(), r.min_y + 43,
+                  r.width() - 4);
+    return hit;
 }
 
 }  // namespace
@@ -318,49 +480,53 @@ float working(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& state, 
 }
 
 std::optional<ChainChange> chain_section(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& state,
-                                         const chain::Chain& steps, bool enabled, float x, float y, float w,
-                                         float& height) {
+                                         const chain::Chain& steps, bool enabled, std::string_view scope,
+                                         bool show_level, float x, float y, float w, float& height) {
     const float top = y;
     std::optional<ChainChange> out;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         float used = 0;
-        if (auto change = step_row(ui, ed, state, steps, i, enabled, x, y, w, used)) out = std::move(change);
+        if (auto change = step_row(ui, ed, state, steps, i, enabled, scope, x, y, w, used)) out = std::move(change);
         y += used;
     }
-    if (!steps.empty()) {
-        if (view::btn(ui, ed, {x, y, x + 150, y + 28}, "Clear sound steps", "trash-2", "ed-chain-clear").clicked &&
-            enabled) {
-            out = ChainChange{{}, "Clear sound steps", std::nullopt};
-        }
-        y += 38;
-    }
+    if (steps.empty()) y += 2;
     const bool full = steps.size() >= chain::MAX_STEPS;
-    if (full) {
-        y += widgets::paragraph(ui, fmt::format("A chain holds at most {} steps.", chain::MAX_STEPS),
-                                fonts::sf(400, 11.5f), ed.text_muted, x, y, w) +
-             8;
-    }
-    const float tile = (w - 16) / 3;
-    for (const Family& family : FAMILIES) {
-        widgets::text(ui, widgets::LEFT_CENTER, family.title, fonts::sf(590, 12), ed.text_soft, x, y + 9, w);
-        y += 22;
-        std::size_t shown = 0;
-        for (std::size_t k = 0; k < family.count; ++k) {
-            const auto kind = chain::Kind::make(family.tag, static_cast<std::uint8_t>(k));
-            if (!kind || std::any_of(steps.begin(), steps.end(), [&](const auto& s) { return s.kind == *kind; })) {
+    const float tile = (w - 18) / 4;
+    for (const TileGroup& group : TILE_GROUPS) {
+        if (group.level && !show_level) continue;
+        widgets::text(ui, widgets::LEFT_CENTER, group.title, fonts::sf(590, 11), ed.text_muted, x, y + 8, w);
+        widgets::readable(ui, {x, y, x + w, y + 16}, group.title);
+        for (std::size_t k = 0; k < group.tiles.size(); ++k) {
+            const TileKind& t = group.tiles[k];
+            const float tx = x + static_cast<float>(k % 4) * (tile + 6);
+            const float ty = y + 22 + static_cast<float>(k / 4) * 62;
+            const ui::Rect r{tx, ty, tx + tile, ty + 56};
+            if (t.key == "none") {
+                if (step_tile(ui, ed, r, scope, t, "None", steps.empty(), enabled).clicked) {
+                    out = ChainChange{{}, "Clear sound effects", std::nullopt};
+                }
                 continue;
             }
-            const float tx = x + static_cast<float>(shown % 3) * (tile + 8);
-            const float ty = y + static_cast<float>(shown / 3) * 34;
-            const std::string name(sp::kind_name(kind->key()));
-            const std::string id = fmt::format("ed-chain-add-{}", kind->key());
-            if (view::btn(ui, ed, {tx, ty, tx + tile, ty + 28}, name, std::nullopt, id).clicked && enabled && !full) {
-                out = ChainChange{chain::add_step(steps, family.tag, static_cast<std::uint8_t>(k)),
-                                  fmt::format("Add {}", name), std::nullopt};
+            const auto kind = chain::kind_of(t.key);
+            if (!kind) continue;
+            const std::string name(sp::kind_name(t.key));
+            const auto at = std::find_if(steps.begin(), steps.end(), [&](const auto& s) { return s.kind == *kind; });
+            const bool present = at != steps.end();
+            const bool usable = enabled && (present || !full);
+            const auto hit = step_tile(ui, ed, r, scope, t, name, present, usable);
+            if (hit.hovered && enabled && !usable) {
+                ui::tooltip(ui, fmt::format("At most {} effects", chain::MAX_STEPS));
             }
-            ++shown;
+            if (!hit.clicked || !usable) continue;
+            if (present) {
+                out = ChainChange{chain::remove_step(steps, static_cast<std::size_t>(at - steps.begin())),
+                                  fmt::format("Remove {}", name), std::nullopt};
+            } else {
+                out = ChainChange{chain::add_step(steps, kind->tag(), kind->index()), fmt::format("Add {}", name),
+                                  std::nullopt};
+            }
         }
-        y += static_cast<float>((shown + 2) / 3) * 34 + 6;
+        y += 22 + 62 * static_cast<float>((group.tiles.size() + 3) / 4) + 6;
     }
     height += y - top;
     return out;
@@ -386,7 +552,8 @@ float clip_sound_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state
             y += 24;
         }
         float h = 0;
-        if (const auto change = chain_section(ui, ed, state, steps, sound.has_value(), x, y, w, h)) {
+        if (const auto change =
+                chain_section(ui, ed, state, steps, sound.has_value(), scope_of(target), true, x, y, w, h)) {
             (void)sp::set_clip_chain(state, target, change->steps, change->label, change->word);
         }
         return y + h - top;

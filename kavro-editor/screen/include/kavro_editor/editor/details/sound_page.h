@@ -32,12 +32,14 @@ struct ChainChange {
     std::optional<std::string> word;
 };
 
-/// The chain section at (x, y), `width` wide: a row per step (bypass, move up and down, remove, its value) and the
-/// tiles that add a step or clear the chain. Adds the height
-/// used to `height`; the change made this frame, if any.
+/// The chain section at (x, y), `width` wide: a row per step (bypass, move up and down, remove, its value and
+/// settings) and the catalogue of tiles that add a step, remove one already in the chain, or ("None") clear it.
+/// `scope` keeps the ids and merge words of one host apart from another's; `show_level` offers the Level tiles
+/// ("Enhance voice", "Normalize loudness"). Adds the height used to `height`; the change made this frame, if any.
 [[nodiscard]] std::optional<ChainChange> chain_section(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& state,
                                                        const kavro_core::sound::chain::Chain& chain, bool enabled,
-                                                       float x, float y, float width, float& height);
+                                                       std::string_view scope, bool show_level, float x, float y,
+                                                       float width, float& height);
 
 /// The tips of the noise reduction and voice enhancement switches.
 inline constexpr std::string_view DENOISE_TIP =
