@@ -224,9 +224,12 @@ TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {
 
     click("Motion");
     one_step("In motion: Fade", [&] { click("In motion: Fade"); });
+    one_step("Out motion: Fade out", [&] { click("Out motion: Fade out"); });
     one_step("Loop: Pulse", [&] { click("Loop: Pulse"); });
     ASSERT_TRUE(item().in_);
     EXPECT_EQ(item().in_->id, "in-fade");
+    ASSERT_TRUE(item().out);
+    EXPECT_EQ(item().out->id, "out-fade");
     ASSERT_TRUE(item().loop_);
     EXPECT_EQ(item().loop_->id, "loop-pulse");
     click("Text");

@@ -822,12 +822,13 @@ float style_foot(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi&
 
 float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Shown& t, float x, float y, float w) {
     std::optional<MotionPick> pick;
-    const float h = motion_rows(ui, ed, "title", t.item.in_ ? t.item.in_->id : std::nullopt,
-                                t.item.loop_ ? t.item.loop_->id : std::nullopt, x, y, w, pick);
+    const MotionIds ids{t.item.in_ ? t.item.in_->id : std::nullopt, t.item.out ? t.item.out->id : std::nullopt,
+                        t.item.loop_ ? t.item.loop_->id : std::nullopt};
+    const float h = motion_rows(ui, ed, "title", ids, x, y, w, pick);
     if (pick) {
         TextPatch p;
-        (pick->loop ? p.loop : p.in) = pick->slot;
-        (void)change(state, t, p, fmt::format(fmt::runtime(pick->loop ? "Loop: {}" : "In motion: {}"), pick->name));
+        (pick->phase == "loop" ? p.loop : pick->phase == "out" ? p.out : p.in) = pick->slot;
+        (void)change(state, t, p, pick->label);
     }
     return h;
 }
