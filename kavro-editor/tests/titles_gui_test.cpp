@@ -230,6 +230,31 @@ TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {
     EXPECT_EQ(item().in_->id, "in-fade");
     ASSERT_TRUE(item().out);
     EXPECT_EQ(item().out->id, "out-fade");
+    // Each chosen motion's settings: a drag is one step, written rounded.
+    struct Setting {
+        std::string_view slider;
+        float dx;
+        std::function<double()> value;
+        double before;
+    };
+    const std::vector<Setting> settings = {
+        {"In duration", -40, [&] { return item().in_->duration; }, 0.5},
+        {"Out duration", 40, [&] { return item().out->duration; }, 0.5},
+        {"Out intensity", -40, [&] { return item().out->intensity; }, 1},
+        {"Loop speed", 40, [&] { return item().loop_->speed; }, 1},
+    };
+    for (const auto& setting : settings) {
+        SCOPED_TRACE(setting.slider);
+        EXPECT_DOUBLE_EQ(setting.value(), setting.before);
+        one_step("Changed a text", [&] { drag(setting.slider, Role::Slider, setting.dx); });
+        const double v = setting.value();
+        EXPECT_NE(v, setting.before);
+        EXPECT_NEAR(v * 100, std::round(v * 100), 1e-6) << "rounded";
+    }
+    const auto* layer = title();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_LE(item().in_->duration, layer->end - layer->start) << "never past the layer";
+    EXPECT_EQ(item().in_->id, "in-fade") << "the motion itself stays";
     ASSERT_TRUE(item().loop_);
     EXPECT_EQ(item().loop_->id, "loop-pulse");
     click("Text");
