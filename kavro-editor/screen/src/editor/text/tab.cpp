@@ -287,6 +287,11 @@ void go_to(EditorState& state, const titles::Match& m) {
     state.seek(m.time);
 }
 
+// The grey words in an empty box saying what it takes.
+void hint(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& box, std::string_view words) {
+    widgets::paint_wrapped(ui, fonts::sf(400, 12.5f), box.min_x + 8, box.center_y() - 7, ed.text_muted, words, 0);
+}
+
 // One of the bar's word buttons, enabled only while there are matches.
 bool word_button(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, std::string_view label, bool enabled) {
     const auto hit =
@@ -317,6 +322,7 @@ void find_replace(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, floa
         widgets::text_edit(ui, ui::Rect{find_box.min_x + 8, find_box.min_y + 4, find_box.max_x - 8, find_box.max_y - 4},
                            ui.id_of("text-find"), t.find, fonts::sf(400, 12.5f), ed.text, "Find", t.find_focus);
     t.find_focus = false;
+    if (t.find.empty() && !typed.focused) hint(ui, ed, find_box, "Find");
     if (t.find != before) t.find_at = 0;
     const bool on_case = t.find_case;
     if (view::icon_btn(ui, ed, {right - 156, y + 8, right - 132, y + 32}, "case-sensitive", "Match case",
@@ -358,9 +364,10 @@ void find_replace(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, floa
 
     const ui::Rect with_box{x + 10, y + 42, right - 186, y + 70};
     ui::fill_rect(ui, with_box, ed.field, 6);
-    (void)widgets::text_edit(
-        ui, ui::Rect{with_box.min_x + 8, with_box.min_y + 4, with_box.max_x - 8, with_box.max_y - 4},
-        ui.id_of("text-replace"), t.replace, fonts::sf(400, 12.5f), ed.text, "Replace with", false);
+    const auto with =
+        widgets::text_edit(ui, ui::Rect{with_box.min_x + 8, with_box.min_y + 4, with_box.max_x - 8, with_box.max_y - 4},
+                           ui.id_of("text-replace"), t.replace, fonts::sf(400, 12.5f), ed.text, "Replace with", false);
+    if (t.replace.empty() && !with.focused) hint(ui, ed, with_box, "Replace with");
     const bool one = word_button(ui, ed, {right - 180, y + 42, right - 110, y + 70}, "Replace", any);
     const bool all = word_button(ui, ed, {right - 104, y + 42, right - 10, y + 70}, "Replace all", any);
 
