@@ -432,12 +432,14 @@ TEST_F(StickersGui, ShapeAndStickerPanelsHaveLayerCardsAndAMotionTab) {
     EXPECT_EQ(node("Pop"), nullptr) << "no clip animations for a live shape";
     one_step("Changed Heart", [&] { click("In motion: Fade"); });
     one_step("Changed Heart", [&] { click("Loop: Pulse"); });
+    one_step("Changed Heart", [&] { click("Out motion: Fade out"); });
     const auto motions = editor::shapes::shape_graphic(*state, heart.id).value().as_object();
     EXPECT_EQ(motions.at("in").at("id").as_string(), "in-fade");
+    EXPECT_EQ(motions.at("out").at("id").as_string(), "out-fade");
     EXPECT_EQ(motions.at("loop").at("id").as_string(), "loop-pulse");
     one_step("Changed Heart", [&] { click("In motion: None"); });
     EXPECT_FALSE(editor::shapes::shape_graphic(*state, heart.id).value().as_object().contains("in"));
-    EXPECT_EQ(steps(), before + 4);
+    EXPECT_EQ(steps(), before + 5);
     state->stop();
     click("Shape");
     EXPECT_NE(node("Fill: Solid"), nullptr);

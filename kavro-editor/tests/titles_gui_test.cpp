@@ -13,6 +13,7 @@
 #include "editor_fixture.h"
 #include "kavro_core/edits/live_text.h"
 #include "kavro_core/looks.h"
+#include "kavro_core/title_recipe.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/dialogs.h"
@@ -24,6 +25,7 @@
 #include "kavro_editor/editor/titles.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
+#include "kavro_text/captions/cues.h"
 #include "kavro_text/fonts/own.h"
 #include "kavro_text/model.h"
 #include "support/dejavu_book.h"
@@ -222,9 +224,37 @@ TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {
 
     click("Motion");
     one_step("In motion: Fade", [&] { click("In motion: Fade"); });
+    one_step("Out motion: Fade out", [&] { click("Out motion: Fade out"); });
     one_step("Loop: Pulse", [&] { click("Loop: Pulse"); });
     ASSERT_TRUE(item().in_);
     EXPECT_EQ(item().in_->id, "in-fade");
+    ASSERT_TRUE(item().out);
+    EXPECT_EQ(item().out->id, "out-fade");
+    // Each chosen motion's settings: a drag is one step, written rounded.
+    struct Setting {
+        std::string_view slider;
+        float dx;
+        std::function<double()> value;
+        double before;
+    };
+    const std::vector<Setting> settings = {
+        {"In duration", -40, [&] { return item().in_->duration; }, 0.5},
+        {"Out duration", 40, [&] { return item().out->duration; }, 0.5},
+        {"Out intensity", -40, [&] { return item().out->intensity; }, 1},
+        {"Loop speed", 40, [&] { return item().loop_->speed; }, 1},
+    };
+    for (const auto& setting : settings) {
+        SCOPED_TRACE(setting.slider);
+        EXPECT_DOUBLE_EQ(setting.value(), setting.before);
+        one_step("Changed a text", [&] { drag(setting.slider, Role::Slider, setting.dx); });
+        const double v = setting.value();
+        EXPECT_NE(v, setting.before);
+        EXPECT_NEAR(v * 100, std::round(v * 100), 1e-6) << "rounded";
+    }
+    const auto* layer = title();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_LE(item().in_->duration, layer->end - layer->start) << "never past the layer";
+    EXPECT_EQ(item().in_->id, "in-fade") << "the motion itself stays";
     ASSERT_TRUE(item().loop_);
     EXPECT_EQ(item().loop_->id, "loop-pulse");
     click("Text");
@@ -499,13 +529,14 @@ TEST_F(TitlesGui, APresetGoesToEveryTitleOnTheTrackAndFindReplaceReachesCaptions
     EXPECT_EQ(state->doc.overlays[0].visual.extra.get().at("graphic").at("look"),
               state->doc.overlays[1].visual.extra.get().at("graphic").at("look"));
 
+    click("Find and replace");
     click("Find", Role::TextField);
     window.type_text(drive, "default");
     frames(2);
     click("Replace with", Role::TextField);
     window.type_text(drive, "Sale");
     frames(2);
-    EXPECT_NE(node("2 in titles, 0 in captions"), nullptr);
+    EXPECT_NE(node("1 of 2"), nullptr);
     const std::size_t then = steps();
     click("Replace all");
     EXPECT_EQ(steps(), then + 1);
@@ -515,7 +546,105 @@ TEST_F(TitlesGui, APresetGoesToEveryTitleOnTheTrackAndFindReplaceReachesCaptions
     window.press_combo(drive, "Ctrl+A");
     window.type_text(drive, "sale");
     frames(2);
-    EXPECT_NE(node("2 in titles, 1 in captions"), nullptr);
+    EXPECT_NE(node("1 of 3"), nullptr);
+}
+
+TEST_F(TitlesGui, TheFindBarStepsThroughMatchesInTimeOrderAndReplacesOneAtATime) {
+    open();  // its caption reads "Sale now" from 0.5 s
+    click("Text");
+    state->seek(5);
+    click("Add text");
+    const std::string late = title()->id;
+    state->seek(0);
+    state->editing.pick = {};
+    click("Add text");
+    std::string early;
+    for (const auto& o : state->doc.overlays) {
+        if (o.id != late) early = o.id;
+    }
+    ASSERT_FALSE(early.empty());
+    EXPECT_EQ(node("Find", Role::TextField), nullptr) << "the bar starts closed";
+    click("Find and replace");
+    window.type_text(drive, "E");  // the find box took the focus
+    frames(2);
+    // "Default text" holds two e's, "Sale now" one; Match case leaves only capitals.
+    EXPECT_NE(node("1 of 5"), nullptr);
+    click("Match case");
+    EXPECT_NE(node("No matches"), nullptr);
+    ASSERT_NE(node("Next match", Role::Button), nullptr);
+    EXPECT_FALSE(node("Next match", Role::Button)->enabled);
+    EXPECT_FALSE(node("Replace", Role::Button)->enabled);
+    click("Match case");
+    EXPECT_NE(node("1 of 5"), nullptr);
+
+    // Each step picks the title or the caption and moves the playhead to its start; both ends wrap around.
+    struct Stop {
+        std::string_view button;
+        std::string_view count;
+        std::optional<std::string> layer;
+        std::optional<std::uint64_t> row;
+        double time;
+    };
+    const std::vector<Stop> stops = {
+        {"Next match", "2 of 5", early, std::nullopt, 0},    {"Next match", "3 of 5", std::nullopt, 0, 0.5},
+        {"Next match", "4 of 5", late, std::nullopt, 5},     {"Next match", "5 of 5", late, std::nullopt, 5},
+        {"Next match", "1 of 5", early, std::nullopt, 0},    {"Previous match", "5 of 5", late, std::nullopt, 5},
+        {"Previous match", "4 of 5", late, std::nullopt, 5},
+    };
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(stop.count);
+        const std::size_t then = steps();
+        click(stop.button);
+        EXPECT_NE(node(stop.count), nullptr);
+        EXPECT_EQ(state->editing.pick.overlay, stop.layer);
+        EXPECT_EQ(state->editing.pick.caption_row, stop.row);
+        EXPECT_DOUBLE_EQ(state->playhead, stop.time);
+        EXPECT_EQ(steps(), then) << "stepping edits nothing";
+    }
+    // Enter in the find box steps on, Shift+Enter back.
+    click("Find", Role::TextField);
+    window.press_combo(drive, "Enter");
+    frames(2);
+    EXPECT_NE(node("5 of 5"), nullptr);
+    click("Find", Role::TextField);
+    window.press_combo(drive, "Shift+Enter");
+    frames(2);
+    EXPECT_NE(node("4 of 5"), nullptr);
+
+    // Replace changes the current match alone, as one step, and the same place shows the next match.
+    click("Replace with", Role::TextField);
+    window.type_text(drive, "3");
+    frames(2);
+    one_step("Replaced \u201cE\u201d with \u201c3\u201d", [&] { click("Replace"); });
+    const auto words_of = [&](const std::string& id) {
+        for (const auto& o : state->doc.overlays) {
+            if (o.id == id) {
+                return std::string(
+                    *kavro_core::title_recipe::parts_of(*kavro_core::edits::live_text::title_recipe(o)).text);
+            }
+        }
+        return std::string();
+    };
+    EXPECT_EQ(words_of(late), "D3fault text");
+    EXPECT_EQ(words_of(early), "Default text");
+    EXPECT_NE(node("4 of 4"), nullptr);
+    // A caption match: only that row changes.
+    click("Previous match");
+    EXPECT_EQ(state->editing.pick.caption_row, std::optional<std::uint64_t>(0));
+    one_step("Replaced \u201cE\u201d with \u201c3\u201d", [&] { click("Replace"); });
+    EXPECT_EQ(kavro_text::captions::caption_cues_of(state->doc.project, 0).at(0).text, "Sal3 now");
+    EXPECT_EQ(words_of(early), "Default text");
+    EXPECT_NE(node("3 of 3"), nullptr) << "the next match takes the replaced one's place";
+    EXPECT_EQ(state->undo(), "Replaced \u201cE\u201d with \u201c3\u201d");
+    frames(2);
+    EXPECT_EQ(kavro_text::captions::caption_cues_of(state->doc.project, 0).at(0).text, "Sale now");
+    EXPECT_NE(node("3 of 4"), nullptr);
+
+    // Closing keeps the words for the next time.
+    click("Close");
+    EXPECT_EQ(node("Find", Role::TextField), nullptr);
+    click("Find and replace");
+    EXPECT_NE(node("3 of 4"), nullptr);
 }
 
 TEST_F(TitlesGui, ADamagedOrHugeFontFileIsRefusedWithOneSentence) {

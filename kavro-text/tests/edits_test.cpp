@@ -128,4 +128,15 @@ TEST(FindReplace, ReplacesEveryWordAndMovesTheSpans) {
     EXPECT_FALSE(edits::replaced_recipe(title, "sale and sale", " ", edits::MatchCase::No)) << "blank words refused";
     EXPECT_FALSE(edits::replaced_recipe(title, "sale", std::string(300, 'x'), edits::MatchCase::No))
         << "more than a title holds";
+
+    // One occurrence alone: the other keeps its words, and the span over it moves by the first one's growth.
+    const auto second = edits::replaced_recipe(title, "sale", "deals", edits::MatchCase::No, 9);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->at("text"), "sale and deals");
+    EXPECT_EQ(boost::json::serialize(second->at("spans")), R"([{"start":9,"end":14,"bold":true}])");
+    const auto first = edits::replaced_recipe(title, "sale", "deals", edits::MatchCase::No, 0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->at("text"), "deals and sale");
+    EXPECT_FALSE(edits::replaced_recipe(title, "sale", "deals", edits::MatchCase::No, 3))
+        << "no occurrence starts there";
 }

@@ -19,6 +19,9 @@ inline std::shared_ptr<const kavro_text::live::TextWorld> world_with_motions() {
             R"("phase":"in","name":"Fade","duration":0.5,"keyframes":[{"at":0,"pose":{"opacity":0}},{"at":1,"pose":{"opacity":1}}]}}})",
             R"({"kind":"animation","name":"Pulse","appId":"anim:text:loop-pulse","data":{"motion":{"id":"loop-pulse",)"
             R"("phase":"loop","name":"Pulse","period":1,"props":{"scale":{"amp":0.05}}}}})",
+            R"({"kind":"animation","name":"Fade out","appId":"anim:text:out-fade","data":{"motion":{"id":"out-fade",)"
+            R"("phase":"out","name":"Fade out","duration":0.5,"keyframes":[{"at":0,"pose":{"opacity":1}},)"
+            R"({"at":1,"pose":{"opacity":0}}]}}})",
         }) {
         if (auto item = kavro_core::library::kept_item_of(*kavro_core::json::parse(text))) {
             library.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(std::move(*item)));

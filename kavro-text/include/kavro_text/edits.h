@@ -89,8 +89,10 @@ struct Replaced {
                                    MatchCase match);
 
 /// The recipe with its words replaced and its styled spans moved replacement by replacement; none when the
-/// words do not occur, or when the new words would be blank or longer than a title holds.
+/// words do not occur, or when the new words would be blank or longer than a title holds. With `only_at`, only the
+/// occurrence starting at that byte offset is replaced.
 [[nodiscard]] std::optional<boost::json::value> replaced_recipe(const boost::json::value& recipe, std::string_view find,
-                                                                std::string_view with, MatchCase match);
+                                                                std::string_view with, MatchCase match,
+                                                                std::optional<std::size_t> only_at = {});
 
 }  // namespace kavro_text::edits

@@ -280,11 +280,12 @@ Replaced replace_all(std::string_view text, std::string_view find, std::string_v
 }
 
 std::optional<json::value> replaced_recipe(const json::value& recipe, std::string_view find, std::string_view with,
-                                           MatchCase match) {
+                                           MatchCase match, std::optional<std::size_t> only_at) {
     const auto parts = kavro_core::title_recipe::parts_of(recipe);
     if (!parts.text) return std::nullopt;
     std::string text(*parts.text);
-    const auto at = find_all(text, find, match);
+    auto at = find_all(text, find, match);
+    if (only_at) std::erase_if(at, [&](std::size_t i) { return i != *only_at; });
     if (at.empty()) return std::nullopt;
     std::vector<TextSpan> spans = model::spans_of(parts.spans, edit_units(text));
     // Right to left, so the offsets still to do stay valid; the spans move with each replacement.

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -15,22 +16,29 @@ namespace kavro_editor::editor::details {
 
 namespace json = kavro_core::json;
 
-float motion_rows(const ui::Ui& ui, const tokens::Ed& ed, std::string_view key, const std::optional<std::string>& in_id,
-                  const std::optional<std::string>& loop_id, float x, float y, float w,
-                  std::optional<MotionPick>& pick) {
+float motion_rows(const ui::Ui& ui, const tokens::Ed& ed, std::string_view key, const MotionIds& ids, float x, float y,
+                  float w, std::optional<MotionPick>& pick) {
     const float top = y;
     const auto world = kavro_text::live::world();
     const auto catalogue = world ? world->catalogue : std::make_shared<const kavro_text::live::TextCatalogue>();
-    for (const bool loop : {false, true}) {
-        const std::string_view heading = loop ? "Loop" : "In motion";
+    struct Phase {
+        std::string_view key, heading, step;
+        const std::optional<std::string>& current;
+    };
+    const std::array<Phase, 3> phases = {{{"in", "In motion", "In motion: {}", ids.in},
+                                          {"out", "Out motion", "Out motion: {}", ids.out},
+                                          {"loop", "Loop", "Loop: {}", ids.loop}}};
+    for (const Phase& phase : phases) {
+        const bool loop = phase.key == "loop";
+        const std::string_view heading = phase.heading;
         view::text(ui, widgets::LEFT_CENTER, heading, 590, ed.text_strong, x, y + 10, 12);
         y += 24;
-        const std::optional<std::string>& current = loop ? loop_id : in_id;
+        const std::optional<std::string>& current = phase.current;
         std::vector<std::pair<std::string, const json::Value*>> choices = {{"None", nullptr}};
         for (const auto& m : catalogue->motions) {
-            if (m.phase == (loop ? "loop" : "in")) choices.emplace_back(m.name, &m.motion);
+            if (m.phase == phase.key) choices.emplace_back(m.name, &m.motion);
         }
-        const std::string row_key = fmt::format("{}-{}", key, loop ? "loop" : "in");
+        const std::string row_key = fmt::format("{}-{}", key, phase.key);
         for (const auto& [name, motion] : choices) {
             const json::Object* o = motion != nullptr ? motion->if_object() : nullptr;
             const auto id = o != nullptr ? json::str_of(*o, "id") : std::nullopt;
@@ -44,7 +52,8 @@ float motion_rows(const ui::Ui& ui, const tokens::Ed& ed, std::string_view key, 
                 json::Value slot = motion == nullptr ? json::Value(nullptr)
                                    : loop            ? kavro_text::build::loop_slot_for(*motion)
                                                      : kavro_text::build::phase_slot_for(*motion);
-                pick = MotionPick{loop, std::move(slot), name};
+                pick = MotionPick{std::string(phase.key), std::move(slot), name,
+                                  fmt::format(fmt::runtime(phase.step), name)};
             }
             y += 28;
         }

@@ -377,19 +377,20 @@ float shape_section(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Text
 float live_motion_card(const ui::Ui& ui, const tokens::Ed& ed, Session& state, std::string_view id,
                        const kavro_core::json::Value& graphic, float x, float y, float width) {
     const auto item = kavro_text::model::glyphworks_shape_of(graphic);
-    const auto in_id = item && item->in_ ? item->in_->id : std::nullopt;
-    const auto loop_id = item && item->loop_ ? item->loop_->id : std::nullopt;
-    return inspector::cards::wrap(
-        ui, kit_colours(ed), x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
-            std::optional<MotionPick> pick;
-            const float h = motion_rows(in, ed, "shape", in_id, loop_id, cx, cy, cw, pick);
-            if (pick) {
-                std::optional<kavro_core::json::Value> slot;
-                if (!pick->slot.is_null()) slot = std::move(pick->slot);
-                (void)sh::change_shape(state, id, {{pick->loop ? "loop" : "in", std::move(slot)}});
-            }
-            return h;
-        });
+    const MotionIds ids{item && item->in_ ? item->in_->id : std::nullopt,
+                        item && item->out ? item->out->id : std::nullopt,
+                        item && item->loop_ ? item->loop_->id : std::nullopt};
+    return inspector::cards::wrap(ui, kit_colours(ed), x, y, width,
+                                  [&](const ui::Ui& in, float cx, float cy, float cw) {
+                                      std::optional<MotionPick> pick;
+                                      const float h = motion_rows(in, ed, "shape", ids, cx, cy, cw, pick);
+                                      if (pick) {
+                                          std::optional<kavro_core::json::Value> slot;
+                                          if (!pick->slot.is_null()) slot = std::move(pick->slot);
+                                          (void)sh::change_shape(state, id, {{pick->phase, std::move(slot)}});
+                                      }
+                                      return h;
+                                  });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <set>
 #include <span>
 
@@ -820,16 +821,84 @@ float style_foot(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi&
     return 116;
 }
 
-float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Shown& t, float x, float y, float w) {
+// Rounds half away from zero to `places` decimals.
+double rounded(double v, int places) {
+    const double scale = std::pow(10.0, places);
+    return std::round(v * scale) / scale;
+}
+
+// The settings of the title's chosen motions, phase by phase: how long an In or Out motion lasts (never past the
+// layer's length), how fast a Loop repeats, and how strongly each moves. Every change is one "Changed a text" step;
+// a drag folds into it.
+float motion_settings(const ui::Ui& ui, const tokens::Ed& ed, Session& state, std::uint32_t shift_step, const Shown& t,
+                      float x, float y, float w) {
+    const float top = y;
+    const json::Object* recipe = t.recipe.if_object();
+    double length = 4;
+    for (const auto& o : state.doc.overlays) {
+        if (o.id == t.id) length = std::max(o.end - o.start, 0.1);
+    }
+    const inspector::Colours c = kit_colours(ed);
+    // The slot with one key set, as the patch for its phase.
+    const auto write = [&](std::string_view phase, std::string_view key, json::Value value, std::string_view merge) {
+        json::Object slot;
+        if (recipe != nullptr) {
+            if (const auto* o = recipe->if_contains(phase); o != nullptr && o->is_object()) slot = o->get_object();
+        }
+        slot[key] = std::move(value);
+        TextPatch p;
+        (phase == "loop" ? p.loop : phase == "out" ? p.out : p.in) = json::Value(std::move(slot));
+        (void)change(state, t, p, "Changed a text", merge);
+    };
+    struct Phase {
+        std::string_view key, name;
+        const std::optional<tmodel::PhaseSlot>* slot;
+    };
+    for (const Phase& phase : {Phase{"in", "In", &t.item.in_}, Phase{"out", "Out", &t.item.out}}) {
+        if (!*phase.slot || !(*phase.slot)->id) continue;
+        const auto& slot = **phase.slot;
+        const double most = std::clamp(std::floor(length * 10) / 10, 0.2, 10.0);
+        const auto duration = slider_spec(shift_step, fmt::format("{} duration", phase.name), " s", 1, 0.1, most, 0.1);
+        if (const auto v = inspector::slider_with(ui, c, duration, x, y, w, std::min(slot.duration, length))) {
+            write(phase.key, "duration", json::Value(rounded(*v, 1)), fmt::format("gw-anim-duration-{}", phase.key));
+        }
+        y += PANEL_ROW;
+        const auto strength = slider_spec(shift_step, fmt::format("{} intensity", phase.name), " %", 0, 0, 200, 1);
+        if (const auto v = inspector::slider_with(ui, c, strength, x, y, w, std::round(slot.intensity * 100))) {
+            write(phase.key, "intensity", json::Value(std::round(*v) / 100),
+                  fmt::format("gw-anim-intensity-{}", phase.key));
+        }
+        y += PANEL_ROW;
+    }
+    if (t.item.loop_ && t.item.loop_->id) {
+        const auto speed = slider_spec(shift_step, "Loop speed", "\u00d7", 2, 0.25, 4, 0.05);
+        if (const auto v = inspector::slider_with(ui, c, speed, x, y, w, t.item.loop_->speed)) {
+            write("loop", "speed", json::Value(rounded(*v, 2)), "gw-anim-speed");
+        }
+        y += PANEL_ROW;
+        const auto strength = slider_spec(shift_step, "Loop intensity", " %", 0, 0, 200, 1);
+        if (const auto v =
+                inspector::slider_with(ui, c, strength, x, y, w, std::round(t.item.loop_->intensity * 100))) {
+            write("loop", "intensity", json::Value(std::round(*v) / 100), "gw-anim-intensity-loop");
+        }
+        y += PANEL_ROW;
+    }
+    return y - top;
+}
+
+float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, std::uint32_t shift_step, const Shown& t,
+                  float x, float y, float w) {
     std::optional<MotionPick> pick;
-    const float h = motion_rows(ui, ed, "title", t.item.in_ ? t.item.in_->id : std::nullopt,
-                                t.item.loop_ ? t.item.loop_->id : std::nullopt, x, y, w, pick);
+    const MotionIds ids{t.item.in_ ? t.item.in_->id : std::nullopt, t.item.out ? t.item.out->id : std::nullopt,
+                        t.item.loop_ ? t.item.loop_->id : std::nullopt};
+    const float h = motion_rows(ui, ed, "title", ids, x, y, w, pick);
     if (pick) {
         TextPatch p;
-        (pick->loop ? p.loop : p.in) = pick->slot;
-        (void)change(state, t, p, fmt::format(fmt::runtime(pick->loop ? "Loop: {}" : "In motion: {}"), pick->name));
+        (pick->phase == "loop" ? p.loop : pick->phase == "out" ? p.out : p.in) = pick->slot;
+        (void)change(state, t, p, pick->label);
+        return h;
     }
-    return h;
+    return h + motion_settings(ui, ed, state, shift_step, t, x, y + h, w);
 }
 
 }  // namespace
@@ -904,7 +973,7 @@ void title_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, S
         y += layer_sections(scroll.ui, ed, state, shift_step, t.id, t.lane + 1, x, y, w) + 8;
         y += style_foot(scroll.ui, ed, state, tui, t, x, y, w);
     } else {
-        y += motion_page(scroll.ui, ed, state, t, x, y, w);
+        y += motion_page(scroll.ui, ed, state, shift_step, t, x, y, w);
     }
     ui::end_scroll(y - scroll.top + 16);
 }

@@ -1,6 +1,7 @@
 #include "kavro_editor/editor/text/tab.h"
 
 #include <fmt/format.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <array>
@@ -271,39 +272,118 @@ std::vector<TileSpec> motion_tiles(EditorState& state, std::shared_ptr<const kav
     return specs;
 }
 
-// The find and replace row at the foot of the tab; its height.
-float find_replace(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, float width, EditorState& state) {
-    TextUi& t = state.text_ui;
-    y += heading(ui, ed, "Find and replace", x, y);
-    const float half = (width - 8) / 2;
-    const ui::Rect find_box{x, y, x + half, y + 26};
-    const ui::Rect with_box{x + half + 8, y, x + width, y + 26};
-    ui::fill_rect(ui, find_box, ed.field, 5);
-    ui::fill_rect(ui, with_box, ed.field, 5);
-    (void)widgets::text_edit(ui,
-                             ui::Rect{find_box.min_x + 6, find_box.min_y + 3, find_box.max_x - 6, find_box.max_y - 3},
-                             ui.id_of("text-find"), t.find, fonts::sf(400, 12), ed.text, "Find", false);
-    (void)widgets::text_edit(ui,
-                             ui::Rect{with_box.min_x + 6, with_box.min_y + 3, with_box.max_x - 6, with_box.max_y - 3},
-                             ui.id_of("text-replace"), t.replace, fonts::sf(400, 12), ed.text, "Replace with", false);
-    y += 34;
-    const auto found = titles::find_words(state, t.find, kavro_text::edits::MatchCase::No);
-    std::size_t in_titles = 0, in_captions = 0;
-    for (const auto& f : found) {
-        (f.kind == titles::Found::Kind::Title ? in_titles : in_captions) += f.count;
+// The height of the find and replace bar at the foot of the tab, open or closed.
+float find_height(const TextUi& t) { return t.find_open ? 80 : 40; }
+
+// Selects the match's title or caption row and moves the playhead to it.
+void go_to(EditorState& state, const titles::Match& m) {
+    edit::Pick pick;
+    if (m.kind == titles::Found::Kind::Title) {
+        pick = edit::Pick::of_overlay(m.layer);
+    } else if (m.track == state.captions_ui.track) {
+        pick.caption_row = m.row;
     }
-    const std::string counts = t.find.empty() ? std::string("Type the words to find.")
-                                              : fmt::format("{} in titles, {} in captions", in_titles, in_captions);
-    view::text(ui, widgets::LEFT_CENTER, counts, 400, ed.text_muted, x, y + 13, 11.5f);
-    if (view::btn(ui, ed, {x + width - 110, y, x + width, y + 26}, "Replace all", std::nullopt, "text-replace-all")
+    state.editing.pick = std::move(pick);
+    state.seek(m.time);
+}
+
+// The grey words in an empty box saying what it takes.
+void hint(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& box, std::string_view words) {
+    widgets::paint_wrapped(ui, fonts::sf(400, 12.5f), box.min_x + 8, box.center_y() - 7, ed.text_muted, words, 0);
+}
+
+// One of the bar's word buttons, enabled only while there are matches.
+bool word_button(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, std::string_view label, bool enabled) {
+    const auto hit =
+        widgets::hit(ui, r, ui.id_of("ed-find", label), label, enabled ? widgets::Sense::Click : widgets::Sense::Hover);
+    ui::fill_rect(ui, r, enabled && hit.hovered ? ed.control_hover : ed.control, 6);
+    view::text(ui, widgets::CENTER, label, 400, enabled ? ed.text : ed.text_disabled, r.center_x(), r.center_y(), 12);
+    return enabled && hit.clicked;
+}
+
+// The find and replace bar at the foot of the tab, from (x, y) to the right edge `right`: closed, one button that
+// opens it; open, the find box with Match case, the count and the stepping buttons, then the replace box with
+// Replace and Replace all.
+void find_replace(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, float right, EditorState& state) {
+    TextUi& t = state.text_ui;
+    if (!t.find_open) {
+        if (view::btn(ui, ed, {x + 10, y + 6, right - 10, y + 34}, "Find and replace", "search", "text-find-open")
+                .clicked) {
+            t.find_open = true;
+            t.find_focus = true;
+        }
+        return;
+    }
+    const auto match = t.find_case ? kavro_text::edits::MatchCase::Yes : kavro_text::edits::MatchCase::No;
+    const ui::Rect find_box{x + 10, y + 6, right - 160, y + 34};
+    ui::fill_rect(ui, find_box, ed.field, 6);
+    const std::string before = t.find;
+    const auto typed =
+        widgets::text_edit(ui, ui::Rect{find_box.min_x + 8, find_box.min_y + 4, find_box.max_x - 8, find_box.max_y - 4},
+                           ui.id_of("text-find"), t.find, fonts::sf(400, 12.5f), ed.text, "Find", t.find_focus);
+    t.find_focus = false;
+    if (t.find.empty() && !typed.focused) hint(ui, ed, find_box, "Find");
+    if (t.find != before) t.find_at = 0;
+    const bool on_case = t.find_case;
+    if (view::icon_btn(ui, ed, {right - 156, y + 8, right - 132, y + 32}, "case-sensitive", "Match case",
+                       on_case ? ed.accent : ed.text_muted, 14, true)
             .clicked) {
-        if (in_titles + in_captions == 0) {
-            state.say(t.find.empty() ? "Type the words to find." : "No title or caption holds those words.");
-        } else if (const auto n = titles::replace_words(state, t.find, t.replace, kavro_text::edits::MatchCase::No)) {
+        t.find_case = !t.find_case;
+        t.find_at = 0;
+    }
+    auto found = titles::find_matches(state, t.find, match);
+    const std::size_t at = found.empty() ? 0 : std::min(t.find_at, found.size() - 1);
+    const std::string count = t.find.empty()  ? std::string()
+                              : found.empty() ? std::string("No matches")
+                                              : fmt::format("{} of {}", at + 1, found.size());
+    if (!count.empty()) view::text(ui, widgets::LEFT_CENTER, count, 400, ed.text_muted, right - 126, y + 20, 11);
+    int step = 0;
+    if (typed.lost_focus && !typed.escaped) {
+        // Enter steps on, Shift+Enter back; a click elsewhere only leaves the box.
+        const auto keys = ui.gui().window().pressed_keys();
+        const auto held = [&](std::string_view k) { return std::find(keys.begin(), keys.end(), k) != keys.end(); };
+        if (held("Shift+Enter")) {
+            step = -1;
+        } else if (held("Enter") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false)) {
+            step = ImGui::GetIO().KeyShift ? -1 : 1;
+        }
+    }
+    const bool any = !found.empty();
+    if (view::icon_btn(ui, ed, {right - 82, y + 8, right - 58, y + 32}, "chevron-left", "Previous match", ed.text, 14,
+                       any)
+            .clicked) {
+        step = -1;
+    }
+    if (view::icon_btn(ui, ed, {right - 58, y + 8, right - 34, y + 32}, "chevron-right", "Next match", ed.text, 14, any)
+            .clicked) {
+        step = 1;
+    }
+    if (view::icon_btn(ui, ed, {right - 34, y + 8, right - 10, y + 32}, "x", "Close", ed.text, 14, true).clicked) {
+        t.find_open = false;
+    }
+
+    const ui::Rect with_box{x + 10, y + 42, right - 186, y + 70};
+    ui::fill_rect(ui, with_box, ed.field, 6);
+    const auto with =
+        widgets::text_edit(ui, ui::Rect{with_box.min_x + 8, with_box.min_y + 4, with_box.max_x - 8, with_box.max_y - 4},
+                           ui.id_of("text-replace"), t.replace, fonts::sf(400, 12.5f), ed.text, "Replace with", false);
+    if (t.replace.empty() && !with.focused) hint(ui, ed, with_box, "Replace with");
+    const bool one = word_button(ui, ed, {right - 180, y + 42, right - 110, y + 70}, "Replace", any);
+    const bool all = word_button(ui, ed, {right - 104, y + 42, right - 10, y + 70}, "Replace all", any);
+
+    if (step != 0 && any) {
+        const auto n = static_cast<long long>(found.size());
+        t.find_at = static_cast<std::size_t>(((static_cast<long long>(at) + step) % n + n) % n);
+        go_to(state, found[t.find_at]);
+    }
+    if (one && any) {
+        // The same place then shows the match after it, the replaced one having left the list.
+        (void)titles::replace_words(state, t.find, t.replace, match, &found[at]);
+    } else if (all && any) {
+        if (const auto n = titles::replace_words(state, t.find, t.replace, match)) {
             state.say(fmt::format("Replaced {}", n));
         }
     }
-    return 26 + 34 + 34;
 }
 
 }  // namespace
@@ -324,8 +404,8 @@ void text_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Edit
         (void)titles::add_text(state, fresh_text(state, t), t.layer_counter);
     }
     top += 44;
-    const float foot = 26 + 34 + 34;
-    const ui::Rect body{rect.min_x, top, rect.max_x, rect.max_y - foot - 10};
+    const float foot = find_height(t);
+    const ui::Rect body{rect.min_x, top, rect.max_x, rect.max_y - foot - 4};
     const ui::Scroll scroll = ui::begin_scroll(ui, "text-tab", body);
     float y = scroll.top;
     const auto world = kavro_text::live::world();
@@ -364,7 +444,7 @@ void text_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Edit
             break;
     }
     ui::end_scroll(y - scroll.top + 12);
-    (void)find_replace(ui, ed, x, rect.max_y - foot - 4, width, state);
+    find_replace(ui, ed, rect.min_x, rect.max_y - foot, rect.max_x, state);
 }
 
 }  // namespace kavro_editor::editor::text

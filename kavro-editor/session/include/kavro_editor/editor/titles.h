@@ -91,9 +91,26 @@ struct Found {
 [[nodiscard]] std::vector<Found> find_words(const Session& s, std::string_view find,
                                             kavro_text::edits::MatchCase match);
 
-/// Replaces `find` with `with` in every title (styled spans moved with the words) and, unless letter case must
-/// match, in the caption words of every caption track (a caption left blank is left alone), as one step "Replaced
-/// “{find}” with “{with}”"; how many title words and caption rows were replaced.
-std::size_t replace_words(Session& s, std::string_view find, std::string_view with, kavro_text::edits::MatchCase match);
+/// One occurrence of the words found: in a title layer, or in a caption row of a caption track.
+struct Match {
+    Found::Kind kind = Found::Kind::Title;
+    std::string layer;      ///< the title's layer id
+    std::size_t track = 0;  ///< the caption track: 0 the main captions, n the n-th language
+    std::size_t row = 0;    ///< the caption row in that track
+    std::size_t at = 0;     ///< byte offset of the occurrence in the title's or the row's words
+    double time = 0;        ///< the title's start, or the caption row's start
+    bool operator==(const Match&) const = default;
+};
+
+/// Every occurrence of `find` in titles and caption rows, in time order; at equal times titles come first, then
+/// captions by track and row, each text's occurrences left to right.
+[[nodiscard]] std::vector<Match> find_matches(const Session& s, std::string_view find,
+                                              kavro_text::edits::MatchCase match);
+
+/// Replaces `find` with `with` in every title (styled spans moved with the words) and in the caption words of every
+/// caption track (a caption left blank is left alone), as one step "Replaced “{find}” with “{with}”"; how many
+/// title words and caption rows were replaced. With `only`, just that one occurrence is replaced.
+std::size_t replace_words(Session& s, std::string_view find, std::string_view with, kavro_text::edits::MatchCase match,
+                          const Match* only = nullptr);
 
 }  // namespace kavro_editor::editor::titles

@@ -479,7 +479,9 @@ std::size_t replace_in(SessionCore& session, std::size_t track, std::string_view
 
 std::optional<std::pair<json::Value, std::size_t>> replaced_in(const SessionCore& session, std::size_t track,
                                                                std::string_view query, std::string_view with,
-                                                               std::span<const std::size_t> rows) {
+                                                               std::span<const std::size_t> rows,
+                                                               kavro_text::edits::MatchCase match,
+                                                               std::optional<std::size_t> only_at) {
     if (query.empty()) {
         return std::nullopt;
     }
@@ -490,7 +492,6 @@ std::optional<std::pair<json::Value, std::size_t>> replaced_in(const SessionCore
     }
     std::sort(targets.begin(), targets.end());
     targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
-    const std::string needle = lower_ascii(query);
     CaptionWords words = pinned(view);
     std::size_t changed = 0;
     // From the last row back, so that a row's new word count leaves the earlier rows' positions as they are.
@@ -499,13 +500,15 @@ std::optional<std::pair<json::Value, std::size_t>> replaced_in(const SessionCore
             continue;
         }
         const CaptionPage& page = view.rows[*r];
-        const std::string lower = lower_ascii(page.text);
         std::string next;
         std::size_t at = 0;
-        for (std::size_t hit = lower.find(needle); hit != std::string::npos; hit = lower.find(needle, at)) {
+        for (const std::size_t hit : kavro_text::edits::find_all(page.text, query, match)) {
+            if (only_at && hit != *only_at) {
+                continue;
+            }
             next.append(page.text, at, hit - at);
             next.append(with);
-            at = hit + needle.size();
+            at = hit + query.size();
         }
         if (at == 0) {
             continue;

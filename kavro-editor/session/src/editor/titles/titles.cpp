@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -188,29 +189,59 @@ std::vector<Found> find_words(const Session& s, std::string_view find, kavro_tex
     return found;
 }
 
-std::size_t replace_words(Session& s, std::string_view find, std::string_view with,
-                          kavro_text::edits::MatchCase match) {
-    std::vector<Overlay> changed;
-    std::size_t count = 0;
+std::vector<Match> find_matches(const Session& s, std::string_view find, kavro_text::edits::MatchCase match) {
+    std::vector<Match> found;
+    if (find.empty()) return found;
     for (const Overlay& o : s.doc.overlays) {
         const json::Value* recipe = lt::title_recipe(o);
-        if (recipe == nullptr) continue;
+        const auto words = recipe != nullptr ? kavro_core::title_recipe::parts_of(*recipe).text : std::nullopt;
+        if (!words) continue;
+        for (const std::size_t at : kavro_text::edits::find_all(*words, find, match)) {
+            found.push_back({Found::Kind::Title, o.id, 0, 0, at, o.start});
+        }
+    }
+    for (std::size_t track = 0; track <= kavro_text::captions::language_count(s.doc.project); ++track) {
+        const auto view = captions::track_view(s, track);
+        for (std::size_t row = 0; row < view.rows.size(); ++row) {
+            for (const std::size_t at : kavro_text::edits::find_all(view.rows[row].text, find, match)) {
+                found.push_back({Found::Kind::Caption, {}, track, row, at, view.rows[row].start});
+            }
+        }
+    }
+    // Titles were listed in layer order: order them by start, then lane, keeping each text's own order.
+    std::stable_sort(found.begin(), found.end(), [&](const Match& a, const Match& b) {
+        if (a.time != b.time) return a.time < b.time;
+        return a.kind == Found::Kind::Title && b.kind == Found::Kind::Caption;
+    });
+    return found;
+}
+
+std::size_t replace_words(Session& s, std::string_view find, std::string_view with, kavro_text::edits::MatchCase match,
+                          const Match* only) {
+    std::vector<Overlay> changed;
+    std::size_t count = 0;
+    const bool titles = only == nullptr || only->kind == Found::Kind::Title;
+    for (const Overlay& o : s.doc.overlays) {
+        const json::Value* recipe = titles ? lt::title_recipe(o) : nullptr;
+        if (recipe == nullptr || (only != nullptr && o.id != only->layer)) continue;
         const auto words = kavro_core::title_recipe::parts_of(*recipe).text;
-        const auto next = kavro_text::edits::replaced_recipe(*recipe, find, with, match);
+        const auto at = only != nullptr ? std::optional(only->at) : std::nullopt;
+        const auto next = kavro_text::edits::replaced_recipe(*recipe, find, with, match, at);
         if (!words || !next) continue;
         if (auto fitted = refit(o, *next, s.doc.frame())) {
-            count += kavro_text::edits::find_all(*words, find, match).size();
+            count += only != nullptr ? 1 : kavro_text::edits::find_all(*words, find, match).size();
             changed.push_back(std::move(*fitted));
         }
     }
-    // The captions of every track, as the find counts them; they find without regard to letter case.
+    // The captions of every track, as the find counts them.
     std::vector<std::pair<std::size_t, json::Value>> tracks;
-    if (match == kavro_text::edits::MatchCase::No) {
-        for (std::size_t track = 0; track <= kavro_text::captions::language_count(s.doc.project); ++track) {
-            if (auto replaced = captions::replaced_in(s, track, find, with)) {
-                count += replaced->second;
-                tracks.emplace_back(track, std::move(replaced->first));
-            }
+    for (std::size_t track = 0; track <= kavro_text::captions::language_count(s.doc.project); ++track) {
+        if (only != nullptr && (only->kind != Found::Kind::Caption || only->track != track)) continue;
+        const std::vector<std::size_t> rows = only != nullptr ? std::vector{only->row} : std::vector<std::size_t>{};
+        const auto at = only != nullptr ? std::optional(only->at) : std::nullopt;
+        if (auto replaced = captions::replaced_in(s, track, find, with, rows, match, at)) {
+            count += replaced->second;
+            tracks.emplace_back(track, std::move(replaced->first));
         }
     }
     if (changed.empty() && tracks.empty()) return 0;

@@ -66,9 +66,14 @@ struct TextUi {
     std::optional<std::string> path_drawing{};
     /// The stroke being drawn, in points from the top left of the player picture.
     std::vector<std::pair<double, double>> path_points{};
-    /// The find and replace boxes of the Text tab.
+    /// The find and replace bar of the Text tab: shown, its boxes, Match case, and the current match's place in
+    /// the match list (limited to the last match when the list is shorter).
+    bool find_open = false;
+    bool find_focus = false;  ///< the find box takes the keyboard focus when next drawn
     std::string find{};
     std::string replace{};
+    bool find_case = false;
+    std::size_t find_at = 0;
     /// The new title played in the player before it is added, if any.
     std::optional<text::demo::TextDemo> demo{};
 };

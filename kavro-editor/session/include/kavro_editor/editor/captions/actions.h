@@ -20,6 +20,7 @@
 #include "kavro_text/captions/files.h"
 #include "kavro_text/captions/settings.h"
 #include "kavro_text/captions/track_words.h"
+#include "kavro_text/edits.h"
 
 namespace kavro_editor::editor {
 class SessionCore;
@@ -150,10 +151,12 @@ std::size_t replace_in(SessionCore& session, std::size_t track, std::string_view
                        std::span<const std::size_t> rows = {});
 
 /// What `replace_in` would write, without writing it: the track's new settings value and the count of rows changed;
-/// none when no row changes.
+/// none when no row changes. `match` says whether letter case counts; with `only_at`, only the occurrence starting
+/// at that byte offset of each row is replaced.
 [[nodiscard]] std::optional<std::pair<kavro_core::json::Value, std::size_t>> replaced_in(
     const SessionCore& session, std::size_t track, std::string_view query, std::string_view with,
-    std::span<const std::size_t> rows = {});
+    std::span<const std::size_t> rows = {}, kavro_text::edits::MatchCase match = kavro_text::edits::MatchCase::No,
+    std::optional<std::size_t> only_at = {});
 
 /// Writes `value` as the settings of caption track `track` into `snap`; a language beyond the stored list takes
 /// nothing.
