@@ -513,8 +513,9 @@ TEST_F(EffectsGui, ALibraryEffectsParametersAreRowsOfItsPageEachChangeOneStep) {
         const auto* p = state->doc.effects[0].params();
         return p != nullptr && p->is_object() ? p->get_object() : json::Object{};
     };
-    ASSERT_TRUE(params().contains("amount"));
-    const auto* amount = params().if_contains("amount");
+    const json::Object dragged = params();  // a copy: the value read below lives in it
+    ASSERT_TRUE(dragged.contains("amount"));
+    const auto* amount = dragged.if_contains("amount");
     const double stored = json::as_number(*amount).value_or(0);
     EXPECT_GT(stored, 0.4) << "dragged to the right from 0.2";
     EXPECT_EQ(steps(), before + 1) << "one drag, one step";

@@ -858,12 +858,15 @@ float motion_settings(const ui::Ui& ui, const tokens::Ed& ed, Session& state, st
         if (!*phase.slot || !(*phase.slot)->id) continue;
         const auto& slot = **phase.slot;
         const double most = std::clamp(std::floor(length * 10) / 10, 0.2, 10.0);
-        const auto duration = slider_spec(shift_step, fmt::format("{} duration", phase.name), " s", 1, 0.1, most, 0.1);
+        // The spec keeps a view of its label: the label lives as long as the spec.
+        const std::string duration_label = fmt::format("{} duration", phase.name);
+        const auto duration = slider_spec(shift_step, duration_label, " s", 1, 0.1, most, 0.1);
         if (const auto v = inspector::slider_with(ui, c, duration, x, y, w, std::min(slot.duration, length))) {
             write(phase.key, "duration", json::Value(rounded(*v, 1)), fmt::format("gw-anim-duration-{}", phase.key));
         }
         y += PANEL_ROW;
-        const auto strength = slider_spec(shift_step, fmt::format("{} intensity", phase.name), " %", 0, 0, 200, 1);
+        const std::string strength_label = fmt::format("{} intensity", phase.name);
+        const auto strength = slider_spec(shift_step, strength_label, " %", 0, 0, 200, 1);
         if (const auto v = inspector::slider_with(ui, c, strength, x, y, w, std::round(slot.intensity * 100))) {
             write(phase.key, "intensity", json::Value(std::round(*v) / 100),
                   fmt::format("gw-anim-intensity-{}", phase.key));
