@@ -13,6 +13,12 @@ namespace {
 void quiet(ggml_log_level, const char*, void*) {}
 }  // namespace
 
+// The recogniser library's loader does not free what it allocated when a model fails to load part-way (a file that
+// passes the structure check but that the loader still refuses); only those allocations are not reported.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:whisper_model_load\nleak:whisper_init_with_params_no_state\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     if (!kavro_speech::detail::check_model_stream(in)) {
