@@ -858,7 +858,7 @@ float motion_settings(const ui::Ui& ui, const tokens::Ed& ed, Session& state, st
         if (!*phase.slot || !(*phase.slot)->id) continue;
         const auto& slot = **phase.slot;
         const double most = std::clamp(std::floor(length * 10) / 10, 0.2, 10.0);
-        // The spec keeps a view of its label: the label lives as long as the spec.
+        // The slider settings keep a view of their label: the label lives as long as they do.
         const std::string duration_label = fmt::format("{} duration", phase.name);
         const auto duration = slider_spec(shift_step, duration_label, " s", 1, 0.1, most, 0.1);
         if (const auto v = inspector::slider_with(ui, c, duration, x, y, w, std::min(slot.duration, length))) {
