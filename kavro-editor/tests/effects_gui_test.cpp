@@ -297,7 +297,11 @@ TEST_F(EffectsGui, AClickTriesTheEffectInThePlayerWithoutChangingTheProject) {
     EXPECT_TRUE(frames_until([&] { return edge_red() > plain + 60; })) << "the ring shows while the preview moves";
     EXPECT_GE(timeline::preview_time(*state), 5) << "it plays from the playhead";
 
-    // The transport's play button and clock are the preview's while it is shown: it stops and restarts it.
+    // The transport's play button and clock are the preview's while it is shown: it stops and restarts it. A loaded
+    // machine can take longer than the preview's length to draw the frames above, so its clock starts again here.
+    ASSERT_TRUE(state->effects_ui.demo);
+    state->effects_ui.demo->started = std::chrono::steady_clock::now();
+    frame();
     auto clock = demos::transport_clock(*state);
     ASSERT_TRUE(clock);
     EXPECT_TRUE(clock->running);
