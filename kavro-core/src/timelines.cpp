@@ -3,11 +3,13 @@
 #include "detail/text.h"
 #include "detail/whole.h"
 #include "kavro_core/text.h"
+#include "kavro_core/work/disposer.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 
 namespace kavro_core::timelines {
 
@@ -184,7 +186,8 @@ Object extract(const Value& document) {
 }
 
 Object take_part(Value& document) {
-    Object part(PART_KEYS.size() + 1);
+    // Made in the document's own memory, so that its keys are moved rather than copied into another resource.
+    Object part(PART_KEYS.size() + 1, document.storage());
     Object* d = document.if_object();
     for (std::string_view key : PART_KEYS) {
         if (Value* v = d != nullptr ? d->if_contains(key) : nullptr) part.emplace(key, std::move(*v));
@@ -315,13 +318,37 @@ Value with_moved_list(Value document, const TimelineMeta& open, std::uint64_t at
 
 void put_list(json::Kept& project_extra, const TimelineMeta& open, std::uint64_t at, std::vector<Stored> stored) {
     Value built = with_moved_list(Value(Object()), open, at, std::move(stored));
-    for (std::string_view key : {std::string_view("timeline"), std::string_view("timelines")}) {
-        if (Value* v = built.get_object().if_contains(key)) {
-            json::set(project_extra, key, std::move(*v));
-        } else {
-            json::remove(project_extra, key);
+    Object& written = built.get_object();
+    // The old list (most of the document on a large project) is let go on a job of its own: freeing it takes
+    // milliseconds.
+    static work::Disposer<Value> freeing;
+    if (project_extra.sole()) {
+        for (std::string_view key : {std::string_view("timeline"), std::string_view("timelines")}) {
+            if (Value* v = written.if_contains(key)) {
+                Value& place = project_extra[key];
+                freeing.take(std::exchange(place, std::move(*v)));
+            } else if (project_extra.contains(key)) {
+                freeing.take(std::exchange(project_extra[key], Value()));
+                json::remove(project_extra, key);
+            }
+        }
+        return;
+    }
+    // Shared with an undo step, the kept keys would be copied whole before a change, the old list with them: they
+    // are made anew around the two written keys instead, each key in its place as setting it would leave it, one not
+    // there before last.
+    const auto is_list_key = [](std::string_view key) { return key == "timeline" || key == "timelines"; };
+    Object next(project_extra.size() + 2);
+    for (const auto& kv : project_extra) {
+        if (!is_list_key(kv.key())) {
+            next.emplace(kv.key(), kv.value());
+        } else if (Value* v = written.if_contains(kv.key())) {
+            next.emplace(kv.key(), std::move(*v));
+            written.erase(kv.key());
         }
     }
+    for (auto& kv : written) next.emplace(kv.key(), std::move(kv.value()));
+    project_extra = json::Kept(std::move(next));
 }
 
 std::string new_id(std::span<const std::string> existing) { return first_free("t", existing); }

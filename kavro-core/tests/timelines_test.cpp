@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -198,16 +199,37 @@ TEST(Timelines, WithListWritesOrRemovesTheKeys) {
     EXPECT_EQ(json::to_text(got), R"({"timeline":{"id":"t1","name":"Main"},"id":"p"})");
 }
 
+// Alone or shared with an undo step's copy, the kept keys get the list a document gets, each key in its place and
+// a new one last; a copy holding the old keys keeps them.
 TEST(Timelines, ThePutListInAProjectsKeptKeysIsTheListTheDocumentGets) {
-    json::Kept extra(parsed(R"({"timeline":{"id":"old","name":"Old"},"fonts":[1],"timelines":[]})").get_object());
-    const std::vector<Stored> one = {{TimelineMeta{"t2", "B", false}, parsed(R"({"items":[],"duration":1})")}};
-    timelines::put_list(extra, TimelineMeta{"t1", "Main", false}, 1, one);
-    json::Value doc = parsed(R"({"fonts":[1]})");
-    doc = timelines::with_list(doc, TimelineMeta{"t1", "Main", false}, 1, one);
-    EXPECT_EQ(json::Value(extra.get()), doc) << "the same keys as a document's, the others kept";
+    const char* before = R"({"timeline":{"id":"old","name":"Old"},"fonts":[1],"timelines":[],"zoom":2})";
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "shared" : "alone");
+        json::Kept extra(parsed(before).get_object());
+        std::optional<json::Kept> copy;
+        if (shared) copy = extra;
+        const std::vector<Stored> one = {{TimelineMeta{"t2", "B", false}, parsed(R"({"items":[],"duration":1})")}};
+        timelines::put_list(extra, TimelineMeta{"t1", "Main", false}, 1, one);
+        json::Value doc = parsed(R"({"timeline":null,"fonts":[1],"timelines":null,"zoom":2})");
+        doc = timelines::with_list(doc, TimelineMeta{"t1", "Main", false}, 1, one);
+        EXPECT_EQ(json::to_text(json::Value(extra.get())), json::to_text(doc)) << "the document's keys, in place";
+        if (copy) {
+            EXPECT_EQ(json::to_text(json::Value(copy->get())), before) << "the copy is untouched";
+        }
 
-    timelines::put_list(extra, TimelineMeta{"t1", "Timeline 1", false}, 0, {});
-    EXPECT_EQ(json::to_text(json::Value(extra.get())), R"({"fonts":[1]})") << "one plain timeline needs no key";
+        timelines::put_list(extra, TimelineMeta{"t1", "Timeline 1", false}, 0, {});
+        doc = timelines::with_list(doc, TimelineMeta{"t1", "Timeline 1", false}, 0, {});
+        EXPECT_EQ(json::to_text(json::Value(extra.get())), json::to_text(doc)) << "as a document loses them";
+        EXPECT_FALSE(extra.contains("timeline")) << "one plain timeline needs none";
+        EXPECT_FALSE(extra.contains("timelines"));
+
+        json::Kept plain(parsed(R"({"fonts":[1]})").get_object());
+        if (shared) copy = plain;
+        timelines::put_list(plain, TimelineMeta{"t1", "Main", false}, 0, {});
+        EXPECT_EQ(json::to_text(json::Value(plain.get())), R"({"fonts":[1],"timeline":{"id":"t1","name":"Main"}})")
+            << "a key not there before goes last";
+        EXPECT_TRUE(plain.contains("timeline")) << "the key summary knows of it";
+    }
 }
 
 TEST(Timelines, NewIdsAndNames) {

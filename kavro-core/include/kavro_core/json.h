@@ -136,6 +136,8 @@ class Shared {
 
     /// Whether both hold the same stored tree.
     [[nodiscard]] bool shares(const Shared& other) const { return tree_ == other.tree_; }
+    /// Whether a change would be made in place: no other holder shares the tree (an empty one is nobody's).
+    [[nodiscard]] bool sole() const { return !tree_ || tree_.use_count() == 1; }
 
     /// Asks the processor for the count of the stored tree ahead of a copy, which changes it: a walk copying
     /// thousands of records otherwise waits for each record's counts in turn. Only a hint; nothing is read.
