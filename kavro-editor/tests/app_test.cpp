@@ -445,7 +445,7 @@ TEST_F(Opening, TheFirstFrameDrawsTheMarksTheJobReadAndLaterEditsAreSeen) {
     ASSERT_TRUE(frames_until([&] { return app->editor() != nullptr; }));
     auto& state = *app->editor();
     const auto& a11y = app->a11y();
-    EXPECT_NE(a11y.find_label("Cut point 1 \u2192 2: dissolve, 0.5 s"), nullptr) << "the transition is drawn";
+    EXPECT_NE(a11y.find_label("Cut point 1 \u2192 2: Dissolve, 0.5 s"), nullptr) << "the transition is drawn";
     EXPECT_NE(a11y.find_label("Cut 3"), nullptr) << "the compound clip's box, at its first cut";
     EXPECT_EQ(a11y.find_label("Cut 4"), nullptr) << "no box of its own inside the compound clip";
     ASSERT_EQ(state.doc.project.items.size(), 4u) << "the saved gap is closed";
@@ -464,8 +464,8 @@ TEST_F(Opening, TheFirstFrameDrawsTheMarksTheJobReadAndLaterEditsAreSeen) {
     }));
     frame();
     EXPECT_NE(a11y.find_label("Cut 4"), nullptr) << "the ungrouped cut has its own box";
-    EXPECT_NE(a11y.find_label("Cut point 3 \u2192 4: dissolve, 1.0 s"), nullptr) << "the new transition is drawn";
-    EXPECT_NE(a11y.find_label("Cut point 1 \u2192 2: dissolve, 0.5 s"), nullptr) << "the old one is still drawn";
+    EXPECT_NE(a11y.find_label("Cut point 3 \u2192 4: Dissolve, 1.0 s"), nullptr) << "the new transition is drawn";
+    EXPECT_NE(a11y.find_label("Cut point 1 \u2192 2: Dissolve, 0.5 s"), nullptr) << "the old one is still drawn";
     ASSERT_FALSE(kept.empty());
     EXPECT_TRUE(kept.front().describes(state.doc.project.items));
 }

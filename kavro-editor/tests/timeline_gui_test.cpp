@@ -13,6 +13,7 @@
 #include "kavro_core/edits/transitions.h"
 #include "kavro_core/validate.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/effects.h"
 #include "kavro_editor/editor/timeline/widget.h"
 #include "support/app_on_project.h"
 
@@ -232,7 +233,40 @@ TEST_F(Timeline, WhatChangesBetweenFramesIsDrawnInTheNextOne) {
              s.items = *with;
              state->apply(s);
          },
-         [&] { return node("Cut point 1 \u2192 2: dissolve, 0.5 s") != nullptr; }},
+         [&] { return node("Cut point 1 \u2192 2: Dissolve, 0.5 s") != nullptr; }},
+        {"the transition picked",
+         [&] {
+             state->editing.pick = {};
+             state->editing.pick.transition = 1;
+         },
+         [&] {
+             return node("Transition length: its left edge") != nullptr &&
+                    node("Transition length: its right edge") != nullptr;
+         }},
+        {"a short adjustment layer and an effect added",
+         [&] {
+             auto s = state->snapshot();
+             kavro_core::effects::EffectClip layer;
+             layer.id = "adj";
+             layer.start = 1;
+             layer.end = 1.0001;  // still two points wide
+             layer.effect = "adjust";
+             layer.kind = kavro_core::effects::LayerKind::Adjust;
+             kavro_core::effects::EffectClip blur = layer;
+             blur.id = "fx";
+             blur.start = 3;
+             blur.end = 6;
+             blur.effect = "blur";
+             blur.kind.reset();
+             blur.off = true;
+             s.effects = {layer, blur};
+             state->apply(s);
+         },
+         [&] {
+             const Node* layer = node("Adjustment effect");
+             return layer != nullptr && layer->bounds.width() >= 1.9f &&
+                    node(kavro_editor::editor::effects::effect_name("blur") + " effect") != nullptr;
+         }},
         {"zoomed in",
          [&] {
              cut_width = width_of("Cut 1");

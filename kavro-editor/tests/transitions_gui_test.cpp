@@ -104,7 +104,7 @@ TEST_F(TransitionsGui, ThePlusAtACutPointAddsTheDefaultTransitionAsOneStep) {
     state->stop();
     // Clicking the cut point's mark again picks it and adds nothing.
     frame();
-    EXPECT_NE(node("Cut point 1 → 2: dissolve, 0.5 s"), nullptr);
+    EXPECT_NE(node("Cut point 1 → 2: Dissolve, 0.5 s"), nullptr);
     EXPECT_EQ(state->undo(), "Dissolve on cut point 1 → 2");
     EXPECT_EQ(at(1), std::nullopt);
 }

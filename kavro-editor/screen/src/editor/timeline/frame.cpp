@@ -86,6 +86,7 @@ void Frame::run() {
     paint_lanes();
     effect_clips();
     cut_points();
+    transition_handles();
     clip_labels();
     trim_label();
     ui::pop_clip(ui_);

@@ -150,6 +150,7 @@ class Frame {
     void paint_lanes();
     void clip_labels();
     void cut_points();
+    void transition_handles();
     [[nodiscard]] std::vector<std::size_t> shown_cut_points(const edit::List<kavro_core::model::Item>& items) const;
     void effect_clips();
     void trim_label();

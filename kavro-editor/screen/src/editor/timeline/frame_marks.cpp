@@ -13,8 +13,10 @@
 #include "kavro_core/compound.h"
 #include "kavro_editor/editor/compound_clips.h"
 #include "kavro_editor/editor/effects.h"
+#include "kavro_editor/editor/transitions.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
+#include "kavro_editor/icons.h"
 #include "kavro_editor/widgets.h"
 
 namespace kavro_editor::editor::timeline {
@@ -29,38 +31,56 @@ void Frame::effect_clips() {
     const paint::draw::Pen pen{ui_, origin_};
     const auto& effects = state_.timeline_drag && state_.timeline_drag->preview ? state_.timeline_drag->preview->effects
                                                                                 : state_.doc.effects;
-    const auto font = fonts::sf(510, 10.5f);
+    const auto font = fonts::sf(400, 11);
     for (const auto& e : effects) {
         if (e.lane >= layout_.effects.size()) {
             continue;
         }
         const auto& box = layout_.effects[e.lane];
         const double x = 16 + e.start * state_.zoom;
-        const double w = (e.end - e.start) * state_.zoom;
+        const double w = std::max((e.end - e.start) * state_.zoom - 1, 2.0);
         if (x + w < state_.scroll || x > state_.scroll + width_) {
             continue;
         }
-        const ui::Color body = e.effect == "adjust"   ? colors_.adjust_clip
-                               : e.effect == "filter" ? colors_.filter_clip
-                                                      : colors_.effect_clip;
-        paint::draw::fill(pen, x, box.top + 1, w, box.height - 2, body, 4);
+        using Kind = kavro_core::effects::LayerKind;
+        const std::string name = !e.kind                   ? effects::effect_name(e.effect)
+                                 : *e.kind == Kind::Adjust ? std::string("Adjustment")
+                                                           : std::string("Filter");
+        const std::string_view icon = !e.kind ? "sparkles" : *e.kind == Kind::Adjust ? "sliders-horizontal" : "palette";
+        ui::Color body = !e.kind                   ? colors_.effect_clip
+                         : *e.kind == Kind::Adjust ? colors_.adjust_clip
+                                                   : colors_.filter_clip;
+        if (e.off) {
+            body = body.times(0.5f);  // premultiplied: half transparent
+        }
+        const double y = box.top + 1;
+        const double h = box.height - 2;
+        paint::draw::fill(pen, x, y, w, h, body, 4);
+        paint::draw::outline(pen, x, y, w, h, ui::Color{0, 0, 0, 71}, 4, 1);
         if (state_.editing.pick.effect == e.id) {
-            paint::draw::outline(pen, x + 1, box.top + 2, w - 2, box.height - 4, colors_.ink, 4, 1.5);
+            paint::draw::outline(pen, x, y, w, h, colors_.ink, 4, 1.5);
+        }
+        const ui::Rect r =
+            intersect({static_cast<float>(x + origin_.first), static_cast<float>(y + origin_.second),
+                       static_cast<float>(x + w + origin_.first), static_cast<float>(y + h + origin_.second)},
+                      lanes_);
+        if (r.width() > 0 && r.height() > 0) {
+            node("tl-effect", name + " effect", r);
         }
         if (w > 20) {
-            paint::draw::clip(pen, x, box.top, w, box.height);
-            // Layers are named by their kind; effects as people see them.
-            const std::string shown = e.kind ? e.effect : effects::effect_name(e.effect);
-            paint::draw::text(pen, paint::fit_text(font, shown, w - 10), font, x + 6, box.top + box.height / 2,
-                              colors_.on_clip);
+            paint::draw::clip(pen, x, y, w, h);
+            const double mid = y + h / 2;
+            const float cx = static_cast<float>(x + 11.5 + origin_.first);
+            const float cy = static_cast<float>(mid + origin_.second);
+            icons::paint(ui_, {cx - 5.5f, cy - 5.5f, cx + 5.5f, cy + 5.5f}, icon, colors_.white, 11);
+            const double pill = std::min(paint::text_width(name, font) + 10, w - 25);
+            if (pill > 0) {
+                paint::draw::fill(pen, x + 21, mid - 8, pill, 16, ui::Color{255, 255, 255, 41}, 3);
+                paint::draw::clip(pen, x + 21, mid - 8, pill, 16);
+                paint::draw::text(pen, name, font, x + 26, mid, colors_.on_clip);
+                paint::draw::unclip(pen);
+            }
             paint::draw::unclip(pen);
-        }
-        const ui::Rect r = intersect(
-            {static_cast<float>(x + origin_.first), static_cast<float>(box.top + 1 + origin_.second),
-             static_cast<float>(x + w + origin_.first), static_cast<float>(box.top + box.height - 1 + origin_.second)},
-            lanes_);
-        if (r.width() > 0 && r.height() > 0) {
-            node("tl-effect", e.effect + " effect", r);
         }
     }
 }
@@ -143,7 +163,7 @@ void Frame::cut_points() {
             const ui::Color fill = near ? colors_.good.times(0.55f) : picked ? colors_.accent : ui::Color{0, 0, 0, 153};
             const ui::Color edge = hovered  ? colors_.white
                                    : picked ? colors_.accent_ink
-                                            : ui::Color{230, 230, 230, 230};
+                                            : ui::Color{255, 255, 255, 230};
             paint::draw::fill(pen, b - 9, z + h - 22, 18, 18, fill, 5);
             paint::draw::outline(pen, b - 9, z + h - 22, 18, 18, edge, 5, 1);
             paint::draw::segment(pen, b - 4.5, z + h - 13, b + 4.5, z + h - 13, colors_.white, 1.5);
@@ -154,14 +174,70 @@ void Frame::cut_points() {
                      ui::a11y::Role::Button);
             }
         } else {
-            const double w = pick.transition == i ? std::max(transition->length * state_.zoom * 0.5, 8.0) : 8.0;
-            const ui::Rect mark = intersect(screen(b - w, icon_top, b + w, icon_top + 16), tracks);
+            const bool is_picked = pick.transition == i;
+            const double w = is_picked ? rules::picked_mark_half(state_, state_.zoom, i) : 8.0;
+            const ui::Rect whole = screen(b - w, icon_top, b + w, icon_top + 16);
+            const ui::Rect mark = intersect(whole, tracks);
             if (mark.width() > 0 && mark.height() > 0) {
                 node("tl-cut-point",
-                     fmt::format("Cut point {} → {}: {}, {:.1f} s", i, i + 1, transition->type, transition->length),
+                     fmt::format("Cut point {} → {}: {}, {:.1f} s", i, i + 1, transitions::name_of(transition->type),
+                                 transition->length),
                      mark, ui::a11y::Role::Button);
             }
+            if (!is_picked && p && tracks.contains(p->first, p->second) && whole.contains(p->first, p->second)) {
+                paint::draw::outline(pen, b - w, icon_top, 2 * w, 16, ui::Color{255, 255, 255, 204}, 4, 1);
+            }
         }
+    }
+}
+
+// The picked transition's two length handles at the ends of its mark, taller while dragged or under the pointer,
+// and while one is dragged the length it gives on a pill above the mark.
+void Frame::transition_handles() {
+    const auto& pick = state_.editing.pick;
+    const auto& items = state_.doc.project.items;
+    if (lyric() || layout_.main.height <= 0 || !pick.transition) {
+        return;
+    }
+    const std::size_t j = *pick.transition;
+    if (j < 1 || j >= items.size() || !kavro_core::model::transition_in(items[j])) {
+        return;
+    }
+    const paint::draw::Pen pen{ui_, origin_};
+    const double top = layout_.main.top;
+    const double h = layout_.main.height;
+    const double mid = top + 1 + (h - 2) / 2;
+    const double c = 16 + items[j].start * state_.zoom;
+    const double w = rules::picked_mark_half(state_, state_.zoom, j);
+    const auto p = ui::pointer();
+    const ui::Rect tracks = this->tracks();
+    const drag::TlDrag* d = state_.timeline_drag ? &*state_.timeline_drag : nullptr;
+    const bool dragging =
+        d != nullptr && d->target.kind == drag::Target::Kind::TransitionEdge && d->target.index == j && d->moved;
+    for (const bool left : {true, false}) {
+        const double x = left ? c - w - 2.5 : c + w + 2.5;
+        const bool near = p && tracks.contains(p->first, p->second) && std::abs(p->first - origin_.first - x) <= 4 &&
+                          p->second - origin_.second >= top + 1 && p->second - origin_.second <= top + h - 1;
+        const double half = dragging || near ? 14 : 10;
+        paint::draw::fill(pen, x - 1.5 - 1, mid - half - 1, 5, 2 * half + 2, ui::Color{0, 0, 0, 115}, 2);
+        paint::draw::fill(pen, x - 1.5, mid - half, 3, 2 * half, colors_.ink, 2);
+        const ui::Rect r =
+            intersect({static_cast<float>(x - 4 + origin_.first), static_cast<float>(mid - half + origin_.second),
+                       static_cast<float>(x + 4 + origin_.first), static_cast<float>(mid + half + origin_.second)},
+                      tracks);
+        if (r.width() > 0 && r.height() > 0) {
+            node("tl-transition-edge", fmt::format("Transition length: its {} edge", left ? "left" : "right"), r);
+        }
+    }
+    if (d != nullptr && d->target.kind == drag::Target::Kind::TransitionEdge && d->target.index == j) {
+        const std::string text = fmt::format("{:.1f} s", d->shown);
+        const auto font = fonts::sf(590, 11);
+        const double pw = paint::text_width(text, font) + 12;
+        constexpr double PH = 15;  // the text's height and 4 points
+        const double icon_top = top + 1 + (h - 18) * 0.5;
+        const double py = icon_top - 12 - PH / 2;
+        paint::draw::fill(pen, c - pw / 2, py, pw, PH, colors_.ink, 4);
+        paint::draw::text(pen, text, font, c - pw / 2 + 6, py + PH / 2, colors_.panel);
     }
 }
 

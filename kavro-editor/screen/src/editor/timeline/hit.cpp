@@ -62,14 +62,7 @@ std::optional<Target> hit_clips(const EditorState& s, const List& clips, Kind ki
 
 bool has_transition(const EditorState& s, std::size_t cut) { return s.doc.windows.contains(cut); }
 
-double mark_half_of(const EditorState& s, std::size_t cut) {
-    const auto window = s.doc.windows.find(cut);
-    if (!window) {
-        return 8;
-    }
-    const double fps = s.doc.frame_rate();
-    return std::max(window->frames / fps * s.zoom * 0.5, 8.0);
-}
+double mark_half_of(const EditorState& s, std::size_t cut) { return rules::picked_mark_half(s, s.zoom, cut); }
 
 /// Whether cut `i` lies inside a closed compound run and is not its last cut.
 bool inside_closed_run(const std::vector<kavro_core::compound::CompoundRun>& runs, const EditorState& s,
