@@ -386,8 +386,9 @@ void Frame::playhead() {
 
     if (state_.editing.preview_axis && view.hover_time && !state_.playing) {
         const float x = static_cast<float>(std::round(px(*view.hover_time)) + 0.5);
-        ui::line(ui_, x, lanes_.min_y, x, lanes_.max_y, colors_.ink_dim, 1);
-        node("tl-hover", "Hovered frame", {x - 1, lanes_.min_y, x + 1, lanes_.max_y});
+        // Under the ruler only: the ruler keeps its own marks.
+        ui::line(ui_, x, lanes_.min_y + RULER, x, lanes_.max_y, colors_.ink_dim, 1);
+        node("tl-hover", "Hovered frame", {x - 1, lanes_.min_y + RULER, x + 1, lanes_.max_y});
     }
 
     // Follow the playhead while playing: page forward when it passes the right edge.
