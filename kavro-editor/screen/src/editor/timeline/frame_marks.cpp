@@ -208,12 +208,14 @@ void Frame::transition_handles() {
     const double h = layout_.main.height;
     const double mid = top + 1 + (h - 2) / 2;
     const double c = 16 + items[j].start * state_.zoom;
-    const double w = rules::picked_mark_half(state_, state_.zoom, j);
     const auto p = ui::pointer();
     const ui::Rect tracks = this->tracks();
     const drag::TlDrag* d = state_.timeline_drag ? &*state_.timeline_drag : nullptr;
     const bool dragging =
         d != nullptr && d->target.kind == drag::Target::Kind::TransitionEdge && d->target.index == j && d->moved;
+    // While dragged, the handles stay at the ends of the mark the drag's length draws.
+    const double w =
+        dragging ? std::max(d->shown * state_.zoom * 0.5, 8.0) : rules::picked_mark_half(state_, state_.zoom, j);
     for (const bool left : {true, false}) {
         const double x = left ? c - w - 2.5 : c + w + 2.5;
         const bool near = p && tracks.contains(p->first, p->second) && std::abs(p->first - origin_.first - x) <= 4 &&
