@@ -37,6 +37,43 @@ void outline(const Pen& pen, double x, double y, double w, double h, Color c, do
     pen.list()->AddRect(pen.at(x, y), pen.at(x + w, y + h), col(c), radius_for(radius, w, h), 0, f(stroke));
 }
 
+namespace {
+
+// The outline of a box whose top corners are rounded by `top` and bottom ones by `bottom`, as the path to fill or
+// stroke.
+void head_path(const Pen& pen, double x, double y, double w, double h, double top, double bottom) {
+    constexpr float PI = 3.14159265f;
+    const auto t = static_cast<float>(std::min({top, w / 2, h / 2}));
+    const auto b = static_cast<float>(std::min({bottom, w / 2, h / 2}));
+    ImDrawList* dl = pen.list();
+    dl->PathClear();
+    const ImVec2 p0 = pen.at(x, y);
+    const ImVec2 p1 = pen.at(x + w, y + h);
+    dl->PathArcTo({p0.x + t, p0.y + t}, t, PI, 1.5f * PI);
+    dl->PathArcTo({p1.x - t, p0.y + t}, t, 1.5f * PI, 2 * PI);
+    dl->PathArcTo({p1.x - b, p1.y - b}, b, 0, 0.5f * PI);
+    dl->PathArcTo({p0.x + b, p1.y - b}, b, 0.5f * PI, PI);
+}
+
+}  // namespace
+
+void fill_head(const Pen& pen, double x, double y, double w, double h, Color c, double top, double bottom) {
+    if (w <= 0 || h <= 0 || c.a == 0) {
+        return;
+    }
+    head_path(pen, x, y, w, h, top, bottom);
+    pen.list()->PathFillConvex(col(c));
+}
+
+void outline_head(const Pen& pen, double x, double y, double w, double h, Color c, double top, double bottom,
+                  double stroke) {
+    if (w <= 0 || h <= 0 || c.a == 0) {
+        return;
+    }
+    head_path(pen, x, y, w, h, top, bottom);
+    pen.list()->PathStroke(col(c), ImDrawFlags_Closed, f(stroke));
+}
+
 void segment(const Pen& pen, double x0, double y0, double x1, double y1, Color c, double stroke) {
     pen.list()->AddLine(pen.at(x0, y0), pen.at(x1, y1), col(c), f(stroke));
 }

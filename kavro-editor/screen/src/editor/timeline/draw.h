@@ -28,6 +28,10 @@ struct Pen {
 
 void fill(const Pen& pen, double x, double y, double w, double h, Color c, double radius = 0);
 void outline(const Pen& pen, double x, double y, double w, double h, Color c, double radius, double stroke);
+/// A box with its top corners rounded by `top` and its bottom ones by `bottom`, filled or outlined.
+void fill_head(const Pen& pen, double x, double y, double w, double h, Color c, double top, double bottom);
+void outline_head(const Pen& pen, double x, double y, double w, double h, Color c, double top, double bottom,
+                  double stroke);
 void segment(const Pen& pen, double x0, double y0, double x1, double y1, Color c, double stroke);
 void path(const Pen& pen, std::initializer_list<std::pair<double, double>> points, Color c, double stroke, bool closed);
 void convex(const Pen& pen, std::initializer_list<std::pair<double, double>> points, Color c);

@@ -416,8 +416,9 @@ void Frame::playhead() {
     const float x = static_cast<float>(std::round(px(state_.playhead)) + 0.5);
     ui::line(ui_, x, lanes_.min_y + 4, x, lanes_.max_y, colors_.playhead, 1);
     const ui::Rect cap{x - 5, lanes_.min_y, x + 5, lanes_.min_y + 14};
-    ui::fill_rect(ui_, cap, colors_.panel, 1);
-    ui::stroke_rect(ui_, cap, colors_.playhead_edge, 1, 2);
+    const paint::draw::Pen screen{ui_, {0, 0}};
+    paint::draw::fill_head(screen, cap.min_x, cap.min_y, 10, 14, colors_.panel, 1, 5);
+    paint::draw::outline_head(screen, cap.min_x, cap.min_y, 10, 14, colors_.playhead_edge, 1, 5, 2);
     ui::line(ui_, x, lanes_.min_y + 2, x, lanes_.min_y + 12, colors_.playhead, 1);
     node("tl-playhead", "Playhead", cap);
     ui::pop_clip(ui_);
