@@ -254,9 +254,15 @@ void caption_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& whole
     if (page == 0 && dui.text_page == 0) {
         const ui::Rect body{content.min_x, content.min_y + 40, content.max_x, content.max_y};
         const auto scroll = ui::begin_scroll(ui, "ed-cap-page-basic", body);
+        // The look is the whole track's, never one caption's; a language's track says so by its chip instead.
+        const float hint = cui.track == 0 ? 20 : 0;
+        if (cui.track == 0) {
+            text(scroll.ui, widgets::LEFT_CENTER, "\u2713 Apply to all main captions", 400, ed.text_muted,
+                 scroll.left + 14, scroll.top + 14, 11.5F);
+        }
         const float used = basic_page(scroll.ui, ed, state, cui, tui, shift_step, picked, scroll.left + 14,
-                                      scroll.top + 8, body.width() - 28);
-        ui::end_scroll(used + 24);
+                                      scroll.top + 8 + hint, body.width() - 28);
+        ui::end_scroll(used + hint + 24);
         return;
     }
     if (page == 0) {
