@@ -4,9 +4,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "editor_fixture.h"
 #include "kavro_core/caption_anim.h"
@@ -63,9 +65,11 @@ class CaptionsTab : public support::AppFrames {
         fs::remove_all(data);
     }
 
-    void open(std::deque<fs::path> files) {
+    // `project`: the project's JSON, by default ten seconds of the user's own footage.
+    void open(std::deque<fs::path> files, std::string project = {}) {
         // Ten seconds of footage (its files missing), so that the captions lie within the timeline.
-        editor_fixture::write_project(data / "projects", "trip-1", editor_fixture::small_project("trip-1", "Trip"));
+        editor_fixture::write_project(data / "projects", "trip-1",
+                                      project.empty() ? editor_fixture::small_project("trip-1", "Trip") : project);
         start_on_store(data, app::Dialogs::canned(std::move(files), out));
         click("Trip", Role::Button);
         for (int k = 0; k < 20000 && app->editor() == nullptr; ++k) {
@@ -133,6 +137,23 @@ class CaptionsTab : public support::AppFrames {
             step();
         }
         for (int i = 0; i < 30; ++i) step();
+    }
+
+    // The node labelled `label` furthest right: the details panel's, where the Captions tab has one of the same name.
+    const ui::a11y::Node* panel_node(std::string_view label, Role role) {
+        const ui::a11y::Node* found = nullptr;
+        for (const auto& n : app->a11y().nodes()) {
+            if (n.label == label && n.role == role && (found == nullptr || n.bounds.min_x > found->bounds.min_x)) {
+                found = &n;
+            }
+        }
+        return found;
+    }
+    void click_panel(std::string_view label, Role role) {
+        const auto* n = panel_node(label, role);
+        ASSERT_NE(n, nullptr) << "no node " << label;
+        window.click(*this, n->bounds.center_x(), n->bounds.center_y());
+        step();
     }
 
     fs::path data, in, out;
@@ -513,9 +534,12 @@ TEST_F(CaptionsTab, TheDetailsPanelColoursACaptionAndGivesBackTheStylesPagesAndT
     };
     const auto label = [&] { return state->editing.history.undo_steps().back().label; };
     EXPECT_EQ(node("Style's colour", Role::Button), nullptr) << "no way back while the caption has the style's colour";
-    click("Text colour #3DDC97");
-    EXPECT_EQ(colour_of_second(), "#3DDC97");
+    // The box shows the track's colour; a colour picked in its popup is the caption's own, upper case.
+    click("Text colour");
+    click("Use #22C55E");
+    EXPECT_EQ(colour_of_second(), "#22C55E");
     EXPECT_EQ(label(), "Caption 2 colour");
+    click("Text colour");  // a second click on the box closes its popup
     click("Style's colour", Role::Button);
     EXPECT_EQ(colour_of_second(), std::nullopt);
     EXPECT_EQ(label(), "Caption 2 colour");
@@ -603,14 +627,16 @@ TEST_F(CaptionsTab, TheDetailsPanelRetypesACaptionAndPicksItsMotion) {
     step();
     click("Basic", Role::Button);
     step();
-    click("Text colour #FFD400", Role::Button);
-    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Caption colour");
-    click("By sentence", Role::Button);
-    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Caption cutting: By sentence");
+    click("Text colour");
+    click("Use #FFD23F");
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Caption text colour");
+    click("Text colour");
+    click("Captions by: Sentence", Role::Button);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Captions by sentence");
     const auto basic =
         kavro_text::captions::settings::read_settings(kavro_text::captions::track_settings(state->doc.project, 0));
     ASSERT_TRUE(basic);
-    EXPECT_EQ(basic->text_color, std::optional<std::string>("#FFD400"));
+    EXPECT_EQ(basic->text_color, std::optional<std::string>("#FFD23F"));
     EXPECT_EQ(basic->split, std::optional<std::string>("sentence"));
     EXPECT_EQ(rows().size(), 3u);
 }
@@ -722,15 +748,17 @@ TEST_F(CaptionsTab, TheStyleBlocksOverrideTheTemplatesLookOneStepEach) {
     step();
     // The blocks lie below the fold of the panel.
     const auto scroll_to = [&](std::string_view label) { scroll_panel_to(label); };
-    scroll_to("Colour #4DA3FF");
-    click("Colour #4DA3FF", Role::Button);
+    scroll_to("Background colour");
+    click("Background colour");
+    click("Use #3D7BFF");
     EXPECT_EQ(state->editing.history.undo_steps().back().label, "Caption background");
+    click("Background colour");
     scroll_to("One box");
     click("One box", Role::Button);
     ASSERT_TRUE(style() && style()->background);
     EXPECT_TRUE(style()->background->on);
     EXPECT_EQ(style()->background->mode, "box");
-    EXPECT_EQ(style()->background->color, "#4DA3FF");
+    EXPECT_EQ(style()->background->color, "#3D7BFF");
     // Under a background the curve is not drawn: its switch shows off, does nothing and says why.
     scroll_to("Curve");
     EXPECT_NE(node("A curve isn't drawn under a background."), nullptr);
@@ -753,12 +781,16 @@ TEST_F(CaptionsTab, TheStyleBlocksOverrideTheTemplatesLookOneStepEach) {
 
 TEST_F(CaptionsTab, ALookSavedAsAPresetIsOfferedAndGivenToTheTrack) {
     basic_page_of_an_imported_caption();
-    click("Text colour #FFD400", Role::Button);
+    click("Text colour");
+    click("Use #FFD23F");
+    click("Text colour");
     click("Save as preset", Role::Button);
     EXPECT_TRUE(toasted("Saved as My style 1"));
     ASSERT_EQ(cap::presets::presets_of(state->captions_ui.presets.lists).size(), 1u);
     // The track's colour changes; the preset gives it back, one step named for it.
-    click("Text colour #FFFFFF", Role::Button);
+    click("Text colour");
+    click("Use #FFFFFF");
+    click("Text colour");
     state->captions_ui.details.text_page = 1;
     step();
     step();
@@ -767,7 +799,7 @@ TEST_F(CaptionsTab, ALookSavedAsAPresetIsOfferedAndGivenToTheTrack) {
     const auto given =
         kavro_text::captions::settings::read_settings(kavro_text::captions::track_settings(state->doc.project, 0));
     ASSERT_TRUE(given);
-    EXPECT_EQ(given->text_color, std::optional<std::string>("#FFD400"));
+    EXPECT_EQ(given->text_color, std::optional<std::string>("#FFD23F"));
     EXPECT_EQ(rows(), THREE);
     // Reset gives the template's own look again, the words kept.
     click("Reset", Role::Button);
@@ -1073,6 +1105,146 @@ TEST_F(CaptionsTab, TheBasicPageRetypesPicksAFontAndPlacesTheCaptions) {
         EXPECT_TRUE(p.holds(*settings().x, *settings().y)) << *settings().x << " " << *settings().y;
         EXPECT_EQ(std::round(*settings().x * 10) / 10, *settings().x) << "one decimal";
     }
+}
+
+// The Basic page's "Captions by" segments, each a named step and the current one no step; the text colour from the
+// colour box, and "Style's" giving the template's colour back.
+TEST_F(CaptionsTab, TheBasicPageCutsTheWordsByLengthPhraseOrSentenceAndColoursThemFromTheBox) {
+    const kavro_text::test::WithTextWorld text_world{kavro_text::test::dejavu_book()};
+    basic_page_of_an_imported_caption();
+    const auto settings = [&] { return cap::settings_of(*state, 0); };
+    const auto steps = [&] { return state->editing.history.undo_steps().size(); };
+    struct Case {
+        const char* segment;
+        std::optional<std::string> split;
+        const char* step;
+    };
+    const std::vector<Case> cases = {
+        {"Captions by: Phrase", "phrase", "Captions by phrase"},
+        {"Captions by: Sentence", "sentence", "Captions by sentence"},
+        {"Captions by: Length", std::nullopt, "Captions by length"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.segment);
+        const auto before = steps();
+        click(c.segment, Role::Button);
+        EXPECT_EQ(steps(), before + 1);
+        EXPECT_EQ(state->editing.history.undo_steps().back().label, c.step);
+        EXPECT_EQ(settings().split, c.split);
+        click(c.segment, Role::Button);
+        EXPECT_EQ(steps(), before + 1) << "the segment in effect writes nothing";
+    }
+    EXPECT_EQ(rows(), THREE);
+
+    // The highlight row shows only for a template that marks the spoken word.
+    const auto world = kavro_text::live::world();
+    ASSERT_TRUE(world);
+    const auto look = kavro_text::captions::settings::resolve_template(settings(), *world->captions);
+    EXPECT_EQ(node("Highlight") != nullptr, look.highlight.mode != "none" || look.lab.has_value());
+
+    const auto style_button = [&] { return panel_node("Style's", Role::Button); };
+    ASSERT_TRUE(style_button() == nullptr || style_button()->bounds.min_x < 600)
+        << "no way back while the track has the template's colour";
+    click("Text colour");
+    click("Use #D63ADF");
+    EXPECT_EQ(settings().text_color, std::optional<std::string>("#D63ADF"));
+    click("Text colour");
+    click_panel("Style's", Role::Button);
+    EXPECT_EQ(settings().text_color, std::nullopt);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Caption text colour");
+}
+
+// All captions: Merge is enabled only before the last caption; a click on it there changes nothing.
+TEST_F(CaptionsTab, TheAllCaptionsButtonsAreDisabledWhereTheyCannotAct) {
+    all_captions_of_an_imported_caption();
+    struct Case {
+        std::size_t picked;
+        bool split, merge, remove;
+    };
+    const std::vector<Case> cases = {
+        {1, true, true, true},
+        {2, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picked);
+        state->editing.pick.caption_row = c.picked;
+        step();
+        step();
+        const std::array<std::pair<const char*, bool>, 3> buttons = {
+            {{"Split", c.split}, {"Merge", c.merge}, {"Delete", c.remove}}};
+        for (const auto& [name, enabled] : buttons) {
+            SCOPED_TRACE(name);
+            const auto* n = panel_node(name, Role::Button);
+            ASSERT_NE(n, nullptr);
+            EXPECT_EQ(n->enabled, enabled);
+            if (!enabled) {
+                const auto before = state->editing.history.undo_steps().size();
+                click_panel(name, Role::Button);
+                EXPECT_EQ(state->editing.history.undo_steps().size(), before);
+                EXPECT_EQ(rows(), THREE);
+            }
+        }
+    }
+}
+
+// "Delete current captions" can be ticked only while the captions are on; ticked, Generate switches them off in one
+// step and unticks the box.
+TEST_F(CaptionsTab, DeleteCurrentCaptionsMakesGenerateSwitchTheCaptionsOff) {
+    open({in / "talk.srt"});
+    click("Auto captions");
+    step();
+    const auto box = [&] { return node("Delete current captions", Role::CheckBox); };
+    ASSERT_NE(box(), nullptr);
+    EXPECT_FALSE(box()->enabled) << "no captions to delete yet";
+    click("Delete current captions", Role::CheckBox);
+    EXPECT_FALSE(state->captions_ui.delete_current);
+
+    click("Local captions");
+    import_next();
+    click("Auto captions");
+    step();
+    ASSERT_TRUE(box()->enabled);
+    click("Delete current captions", Role::CheckBox);
+    EXPECT_EQ(box()->checked, std::optional<bool>(true));
+    click("Generate", Role::Button);
+    EXPECT_FALSE(cap::track_view(*state, 0).on);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Captions off");
+    EXPECT_FALSE(state->captions_ui.delete_current);
+    step();
+    EXPECT_FALSE(box()->enabled);
+    EXPECT_EQ(box()->checked, std::optional<bool>(false));
+    EXPECT_EQ(rows(), THREE) << "switched off, the words stay";
+}
+
+// A project with the voice's word timings (as a script video has): its main captions are the voice's own words,
+// switched on by Generate; a caption language of it is listened for.
+TEST_F(CaptionsTab, AScriptVideosMainCaptionsAreTheVoicesOwnWords) {
+    std::string project = editor_fixture::small_project("trip-1", "Trip");
+    const auto replace = [&](std::string_view from, std::string_view to) {
+        const auto at = project.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        project.replace(at, from.size(), to);
+    };
+    replace(R"("words":[])", R"("words":[{"text":"Hello","start":0.5,"end":0.9},{"text":"from","start":1.0,"end":1.3},)"
+                             R"({"text":"the","start":1.3,"end":1.5},{"text":"script","start":1.5,"end":2.0}])");
+    open({}, project);
+    ASSERT_FALSE(HasFatalFailure());
+    click("Auto captions");
+    step();
+    EXPECT_NE(node("The script's own language"), nullptr);
+    EXPECT_EQ(node("Spoken language"), nullptr) << "nothing to listen for";
+    click("Generate", Role::Button);
+    EXPECT_TRUE(cap::track_view(*state, 0).on);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Captions on");
+    EXPECT_EQ(rows(), std::vector<std::string>{"Hello from the script"});
+
+    namespace lang = cap::languages;
+    ASSERT_TRUE(lang::add_language(*state, "fr", lang::Start::Empty));
+    step();
+    click("French captions", Role::Button);
+    step();
+    EXPECT_EQ(node("The script's own language"), nullptr);
+    EXPECT_NE(node("Spoken language"), nullptr) << "a language track is listened for";
 }
 
 }  // namespace

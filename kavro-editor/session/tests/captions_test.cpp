@@ -3,6 +3,7 @@
 // find and replace.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -283,6 +284,37 @@ TEST_F(RowEdits, RecolourStaysWithTheCaptionThroughLaterEdits) {
     ASSERT_TRUE(view.words.looks[view.rows[1].first]);
     EXPECT_EQ(view.words.looks[view.rows[1].first]->color, "#ff0000");
     EXPECT_FALSE(view.words.looks[view.rows[0].first]);
+}
+
+// Colours picked while dragging through the colour popup fold into one step under one key; a pause past the merge
+// window, or a pick without a key, is a step of its own.
+TEST_F(RowEdits, RecolouringUnderOneKeyFoldsIntoOneStep) {
+    auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    session->clock = [&now] { return now; };
+    for (const char* colour : {"#ff0000", "#ee1100", "#dd2200"}) {
+        ASSERT_TRUE(cap::recolour_row(*session, 0, 1, colour, "cap-own-1"));
+        now += std::chrono::milliseconds(100);
+    }
+    EXPECT_EQ(undo_steps(*session), 2u);
+    const auto colour_of_second = [&] {
+        const auto view = cap::track_view(*session, 0);
+        return view.words.looks[view.rows[1].first]->color;
+    };
+    EXPECT_EQ(colour_of_second(), "#dd2200");
+    now += std::chrono::seconds(2);
+    ASSERT_TRUE(cap::recolour_row(*session, 0, 1, "#00ff00", "cap-own-1"));
+    EXPECT_EQ(undo_steps(*session), 3u);
+    ASSERT_TRUE(cap::recolour_row(*session, 0, 1, "#0000ff"));
+    ASSERT_TRUE(cap::recolour_row(*session, 0, 1, "#0000fe"));
+    EXPECT_EQ(undo_steps(*session), 5u);
+    // Undo goes back through the steps: the pause's colour, then the dragged one.
+    EXPECT_TRUE(session->undo());
+    EXPECT_TRUE(session->undo());
+    EXPECT_TRUE(session->undo());
+    EXPECT_EQ(colour_of_second(), "#dd2200");
+    EXPECT_TRUE(session->undo());
+    const auto view = cap::track_view(*session, 0);
+    EXPECT_FALSE(view.words.looks[view.rows[1].first]);
 }
 
 TEST_F(RowEdits, FindAndReplaceAcrossCaptions) {

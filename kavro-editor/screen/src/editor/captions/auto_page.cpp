@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <functional>
+#include <utility>
 
+#include "editor/export_window/kit.h"
+#include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/captions/heard.h"
 #include "kavro_editor/editor/captions/languages.h"
 #include "kavro_editor/editor/captions/panel.h"
@@ -18,6 +22,7 @@
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/widgets.h"
+#include "kavro_text/captions/track_words.h"
 
 namespace kavro_editor::editor::captions::tab {
 namespace {
@@ -152,6 +157,51 @@ float state_lines(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, 
     return y + 8;
 }
 
+// The foot of the page: the "Delete current captions" tick box, which can be ticked only while the shown track's
+// captions are on, and Generate; with the box ticked, Generate switches the captions off instead (one step) and
+// unticks it. Otherwise `generate` runs. Its bottom.
+float page_foot(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, bool enabled, float x, float y,
+                const std::function<void()>& generate) {
+    const bool on = rows_of(state, cui).on;
+    if (export_window::check_enabled(ui, ed, {x, y, x + 220, y + 28}, "Delete current captions",
+                                     cui.delete_current && on, false, on)) {
+        cui.delete_current = !cui.delete_current;
+    }
+    y += 36;
+    if (button(ui, ed, {x, y, x + 90, y + 28}, "Generate", "ed-cap-generate", true, enabled).clicked) {
+        if (std::exchange(cui.delete_current, false) && on) {
+            (void)set_shown(state, cui.track, false, "Captions off");
+        } else {
+            generate();
+        }
+    }
+    return y + 40;
+}
+
+// The voice's own words of a script video: its captions are the words as they are spoken, nothing to listen to.
+float voice_words(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, float x, float y,
+                  float right) {
+    const ui::Rect box{x, y, right, y + 30};
+    ui::fill_rect(ui, box, ed.field, 6);
+    const auto r = widgets::hit(ui, box, ui.id_of("ed-cap-lang"), "The script's own language", widgets::Sense::Hover);
+    text(ui, widgets::LEFT_CENTER, "The script's own language", 400, ed.text, box.min_x + 10, box.center_y(), 12);
+    if (r.hovered) {
+        ui::tooltip(ui,
+                    "Kavro's captions are the voice's own words, timed as they are spoken \u2014 nothing is guessed by "
+                    "listening.");
+    }
+    y += 38;
+    const auto exact = kavro_text::captions::track_words::base_exact(state.doc.project, cui.track);
+    if (std::find(exact.begin(), exact.end(), false) != exact.end()) {
+        y += widgets::paragraph(ui,
+                                "Some of this voice\u2019s word times are estimates: there the caption shows without "
+                                "the spoken-word colour.",
+                                fonts::FontId{11.5F, "sf400"}, ed.text_muted, x, y, std::min(right - x, 400.0F)) +
+             8;
+    }
+    return page_foot(ui, ed, state, cui, true, x, y, [&] { (void)set_shown(state, cui.track, true, "Captions on"); });
+}
+
 }  // namespace
 
 float auto_page(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state,
@@ -162,6 +212,9 @@ float auto_page(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
     const float x = area.min_x + PAD;
     const float right = area.max_x - PAD;
     float y = area.min_y + 8;
+    if (!state.doc.project.words->empty() && cui.track == 0) {
+        return voice_words(ui, ed, state, cui, x, y, right);
+    }
     text(ui, widgets::LEFT_CENTER, "Captions from the speech", 590, ed.text_strong, x, y + 8, 12.5F);
     y += 22;
     y += para(ui, ed, "Kavro listens to the video's speech on this computer and times every word.", x, y, right - x) +
@@ -169,16 +222,7 @@ float auto_page(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
     y = language_pick(ui, ed, h, x, y, right);
     y = quality_pick(ui, ed, h, x, y, right);
     y = state_lines(host, ui, ed, state, cui, x, y, right);
-    const ui::Rect go{x, y, x + 90, y + 28};
-    if (h.busy()) {
-        // Generate waits while a job runs.
-        (void)widgets::hit(ui, go, ui.id_of("ed-cap-generate-off"), "Generate", widgets::Sense::Hover);
-        ui::fill_rect(ui, go, ed.control, 8);
-        text(ui, widgets::CENTER, "Generate", 590, ed.text_muted, go.center_x(), go.center_y(), 12);
-    } else if (view::btn_primary_named(ui, ed, go, "Generate", "Generate", std::nullopt, "ed-cap-generate").clicked) {
-        heard::ask(h, state.doc.project.duration);
-    }
-    return y + 40;
+    return page_foot(ui, ed, state, cui, !h.busy(), x, y, [&] { heard::ask(h, state.doc.project.duration); });
 }
 
 void collect_heard(const ui::Ui& ui, Session& state, CaptionsUi& cui) {

@@ -29,39 +29,26 @@ namespace cs = kavro_text::captions::settings;
 using view::text;
 namespace text_colour = kavro_editor::editor::text::colour;
 
-// The caption colours offered, upper case as stored, and the template's own (none).
-constexpr std::array<std::string_view, 6> COLOURS = {"#FFFFFF", "#FFD400", "#FF5A5F", "#3DDC97", "#4DA3FF", "#000000"};
-
-// How the words are cut into captions: the stored value (none: by length) and its label.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 3> SPLITS = {
-    {{"", "By length"}, {"phrase", "By phrase"}, {"sentence", "By sentence"}}};
-
-ui::Color colour_of(std::string_view hex) {
-    const auto rgb = text_colour::parse_hex(hex).value_or(text_colour::Rgb{255, 255, 255});
-    return ui::Color{rgb[0], rgb[1], rgb[2], 255};
-}
+// How the words are cut into captions: the stored value (none: by length) and its word.
+constexpr std::array<editor::details::SegOption, 3> SPLITS = {
+    {{"", "Length"}, {"phrase", "Phrase"}, {"sentence", "Sentence"}}};
+constexpr std::array<std::string_view, 3> SPLIT_STEPS = {"Captions by length", "Captions by phrase",
+                                                         "Captions by sentence"};
 
 }  // namespace
 
-std::optional<std::string> colour_row(const ui::Ui& ui, const tokens::Ed& ed, std::string_view label,
-                                      std::string_view id, const std::optional<std::string>& now, float x, float y,
-                                      float width, StyleButton style_button) {
+std::optional<std::string> colour_row(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, RowLabel label,
+                                      std::string_view id, std::string_view shown, float x, float y, float width,
+                                      StyleButton style_button) {
+    text(ui, widgets::LEFT_CENTER, label.shown, 400, ed.text_muted, x, y + 17, 12);
+    const ui::Rect box{x + 96, y + 4, x + 96 + 110, y + 30};
+    const auto pick = text_colour::colour_box(ui, ed, box, id, label.announced, shown, tui, true);
     std::optional<std::string> picked;
-    text(ui, widgets::LEFT_CENTER, label, 400, ed.text_muted, x, y + 11, 12);
-    float sx = x + 110;
-    for (const std::string_view hex : COLOURS) {
-        const ui::Rect sw{sx, y + 1, sx + 20, y + 21};
-        const auto r = widgets::hit(ui, sw, ui.id_of("ed-cap-basic-colour", id, hex), fmt::format("{} {}", label, hex),
-                                    widgets::Sense::Click);
-        ui::fill_rect(ui, sw, colour_of(hex), 10);
-        ui::stroke_rect(ui, sw, now == hex ? ed.accent : ed.line, 10, now == hex ? 2 : 1);
-        if (r.clicked) {
-            picked = std::string(hex);
-        }
-        sx += 26;
+    if (pick.kind != text_colour::ColourPick::Kind::None && text_colour::parse_hex(pick.hex)) {
+        picked = text_colour::upper_hex(text_colour::hex_of(*text_colour::parse_hex(pick.hex)));
     }
-    if (style_button == StyleButton::Yes && now &&
-        view::btn(ui, ed, {std::min(sx + 4, x + width - 70), y, x + width, y + 22}, "Style's", std::nullopt,
+    if (style_button == StyleButton::Yes && box.max_x + 8 + 70 <= x + width &&
+        view::btn(ui, ed, {box.max_x + 8, y + 4, x + width, y + 30}, "Style's", std::nullopt,
                   fmt::format("ed-cap-basic-style-{}", id))
             .clicked) {
         picked = std::string();
@@ -120,41 +107,20 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Caption
         (void)change_settings(state, track, settings, "Caption size", "size");
     }
     y += 40;
-    // Colours of the words and of the spoken word.
-    if (const auto picked =
-            colour_row(ui, ed, "Text colour", "Text colour", settings.text_color, x, y, width, StyleButton::Yes)) {
-        settings.text_color = picked->empty() ? std::nullopt : picked;
-        (void)change_settings(state, track, settings, "Caption colour");
-    }
-    y += 32;
-    if (const auto picked =
-            colour_row(ui, ed, "Highlight", "Highlight", settings.highlight_color, x, y, width, StyleButton::Yes)) {
-        settings.highlight_color = picked->empty() ? std::nullopt : picked;
-        (void)change_settings(state, track, settings, "Caption highlight colour");
-    }
-    y += 40;
     // How the words are cut into captions.
-    text(ui, widgets::LEFT_CENTER, "Captions", 400, ed.text_muted, x, y + 11, 12);
-    float cx = x + 110;
-    const std::string now = settings.split.value_or("");
-    for (const auto& [value, label] : SPLITS) {
-        const float w = widgets::text_width(ui, label, fonts::FontId{11.5F, "sf510"}) + 20;
-        const ui::Rect chip{cx, y, cx + w, y + 22};
-        const auto r = widgets::hit(ui, chip, ui.id_of("ed-cap-basic-split", value), label, widgets::Sense::Click);
-        const bool chosen = now == value;
-        ui::fill_rect(ui, chip, chosen ? ed.accent_soft : (r.hovered ? ed.control_hover : ed.control), 11);
-        text(ui, widgets::CENTER, label, 510, chosen ? ed.accent_text : ed.text, chip.center_x(), chip.center_y(),
-             11.5F);
-        if (r.clicked && !chosen) {
-            settings.split = value.empty() ? std::nullopt : std::optional(std::string(value));
-            (void)change_settings(state, track, settings, fmt::format("Caption cutting: {}", label));
-        }
-        cx = chip.max_x + 6;
+    view::text(ui, widgets::LEFT_CENTER, "Captions by", 400, ed.text_muted, x, y + 14, 12);
+    if (const auto split = editor::details::seg(ui, ed, {x + 96, y, x + width, y + 28}, "ed-cap-basic-split",
+                                                "Captions by", SPLITS, settings.split.value_or(""))) {
+        settings.split = split->empty() ? std::nullopt : std::optional(std::string(*split));
+        const auto k = static_cast<std::size_t>(
+            std::find_if(SPLITS.begin(), SPLITS.end(), [&](const auto& o) { return o.first == *split; }) -
+            SPLITS.begin());
+        (void)change_settings(state, track, settings, SPLIT_STEPS.at(k));
     }
-    y += 40;
-    y += style_rows(ui, ed, state, cui, shift_step, settings, look, x, y, width);
+    y += 34;
+    y += style_rows(ui, ed, state, cui, tui, shift_step, settings, look, x, y, width);
     y += 30;
-    y += sections(ui, ed, state, cui, shift_step, settings, x, y, width);
+    y += sections(ui, ed, state, cui, tui, shift_step, settings, x, y, width);
     return y - top;
 }
 

@@ -24,6 +24,7 @@
 #include "kavro_text/captions/burn.h"
 #include "kavro_text/captions/settings.h"
 #include "kavro_text/captions/style.h"
+#include "kavro_text/captions/templates.h"
 #include "kavro_text/captions/track.h"
 #include "kavro_text/live.h"
 
@@ -54,6 +55,22 @@ std::string lowered(std::string_view s) {
     std::transform(out.begin(), out.end(), out.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
+}
+
+// The colour the template gives the words while the track has none of its own: a karaoke template without a look
+// of its own colours them as not yet spoken.
+std::string template_text_colour(const kavro_text::captions::types::CaptionTemplate& look) {
+    if (look.highlight.mode == "karaoke" && !look.lab && look.upcoming && look.upcoming->fill) {
+        return *look.upcoming->fill;
+    }
+    return look.text.fill;
+}
+
+// The colour the template gives the spoken word.
+std::string template_highlight_colour(const kavro_text::captions::types::CaptionTemplate& look) {
+    if (look.highlight.mode == "karaoke" && !look.lab) return look.text.fill;
+    if (look.active && look.active->fill) return *look.active->fill;
+    return look.text.fill;
 }
 
 // Writes the settings with `change` made to their style (an emptied style goes) as one step.
@@ -237,9 +254,17 @@ float transform_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Cap
 
 }  // namespace
 
-float style_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, std::uint32_t shift_step,
-                 const cs::CaptionSettings& settings, const kavro_text::captions::types::CaptionTemplate& look, float x,
-                 float y, float width) {
+std::string track_text_colour(const Session& state, std::size_t track) {
+    const cs::CaptionSettings settings = captions::settings_of(state, track);
+    if (settings.text_color) return *settings.text_color;
+    const auto world = kavro_text::live::world();
+    return template_text_colour(world ? cs::resolve_template(settings, *world->captions)
+                                      : *kavro_text::captions::templates::plain_template());
+}
+
+float style_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, TextUi& tui,
+                 std::uint32_t shift_step, const cs::CaptionSettings& settings,
+                 const kavro_text::captions::types::CaptionTemplate& look, float x, float y, float width) {
     const float top = y;
     const cst::CaptionStyle style = settings.style.value_or(cst::CaptionStyle{});
 
@@ -271,6 +296,28 @@ float style_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Caption
             fmt::format("Caption {}", lowered(CASES[*k].hover)));
     }
     y += STYLE_ROW;
+
+    // The colours of the words and, while the template marks the spoken word, of that word.
+    if (const auto c =
+            colour_row(ui, ed, tui, "Text colour", "cap-text", settings.text_color.value_or(template_text_colour(look)),
+                       x, y, width, settings.text_color ? StyleButton::Yes : StyleButton::No)) {
+        cs::CaptionSettings next = settings;
+        next.text_color = c->empty() ? std::nullopt : c;
+        (void)change_settings(state, cui.track, next, "Caption text colour",
+                              c->empty() ? std::nullopt : std::optional<std::string_view>("cap-text"));
+    }
+    y += STYLE_ROW;
+    if (look.highlight.mode != "none" || look.lab) {
+        if (const auto c = colour_row(ui, ed, tui, "Highlight", "cap-high",
+                                      settings.highlight_color.value_or(template_highlight_colour(look)), x, y, width,
+                                      settings.highlight_color ? StyleButton::Yes : StyleButton::No)) {
+            cs::CaptionSettings next = settings;
+            next.highlight_color = c->empty() ? std::nullopt : c;
+            (void)change_settings(state, cui.track, next, "Caption highlight colour",
+                                  c->empty() ? std::nullopt : std::optional<std::string_view>("cap-high"));
+        }
+        y += STYLE_ROW;
+    }
 
     const float half = (width - 8) / 2;
     if (const auto v = whole_number(ui, ed, {x, y + 4, x + half, y + 28}, "Character", "",

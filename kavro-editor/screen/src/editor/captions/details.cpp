@@ -39,8 +39,8 @@ void select_caption(Session& state, std::size_t row, double start) {
 }
 
 // All captions: the picked caption's edits, then every caption with its number, found by the search.
-float all_captions(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, std::size_t picked, float x,
-                   float y, float width) {
+float all_captions(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, TextUi& tui,
+                   std::size_t picked, float x, float y, float width) {
     auto& dui = cui.details;
     const std::size_t track = cui.track;
     const TrackView& view = tab::rows_of(state, cui);
@@ -49,19 +49,19 @@ float all_captions(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Capti
     const float third = (width - 16) / 3;
     const std::array<std::pair<std::string_view, std::string_view>, 3> buttons = {
         {{"Split", "ed-cap-split"}, {"Merge", "ed-cap-merge"}, {"Delete", "ed-cap-delete"}}};
+    // Merge needs a caption after the picked one.
+    const std::array<bool, 3> enabled = {usable, usable && picked + 1 < view.rows.size(), usable};
     for (std::size_t k = 0; k < buttons.size(); ++k) {
         const float bx = x + static_cast<float>(k) * (third + 8);
-        const auto r = btn(ui, ed, {bx, y, bx + third, y + 28}, buttons[k].first, std::nullopt, buttons[k].second);
-        if (!r.clicked || !usable) {
+        if (!tab::button(ui, ed, {bx, y, bx + third, y + 28}, buttons[k].first, buttons[k].second, false, enabled[k])
+                 .clicked) {
             continue;
         }
         if (k == 0) {
             (void)split_row_at(state, track, picked, state.playhead);
-        } else if (k == 1 && picked + 1 < view.rows.size()) {
-            (void)merge_row(state, track, picked);
         } else if (k == 1) {
-            state.say("This is the last caption.");
-        } else if (k == 2 && delete_rows(state, track, {picked})) {
+            (void)merge_row(state, track, picked);
+        } else if (delete_rows(state, track, {picked})) {
             state.editing.pick.caption_row.reset();
         }
         return y + 36 - top;  // the rows changed: drawn afresh next frame
@@ -83,22 +83,27 @@ float all_captions(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Capti
             (void)retime_row(state, track, picked, first, *e);
         }
         y += 34;
-        // The caption's own colour; "Style's colour" gives it the track's colour again.
+        // The caption's own colour, else the track's; "Style's colour" gives it the track's colour again.
         const auto& look = page.first < view.words.looks.size() ? view.words.looks[page.first] : std::nullopt;
         const std::optional<std::string> own = look ? look->color : std::nullopt;
-        if (const auto colour = colour_row(ui, ed, "Text colour", fmt::format("cap-own-{}", picked), own, x, y, width,
-                                           StyleButton::No)) {
-            (void)recolour_row(state, track, picked, *colour);
+        const std::string id = fmt::format("cap-own-{}", picked);
+        if (const auto colour = colour_row(ui, ed, tui, "Text colour", id,
+                                           own.value_or(track_text_colour(state, track)), x, y, width, StyleButton::No);
+            colour && !colour->empty()) {
+            (void)recolour_row(state, track, picked, *colour, id);
         }
-        y += 34;
         if (own) {
-            if (btn(ui, ed, {x, y, x + std::min(width, 110.0F), y + 26}, "Style's colour", std::nullopt,
-                    "ed-cap-style-colour")
+            // At the row's right end, or on a line of its own in a narrow panel.
+            const bool beside = x + 96 + 110 + 8 + 110 <= x + width;
+            const float by = beside ? y + 4 : y + 34;
+            if (btn(ui, ed, {x + width - std::min(width, 110.0F), by, x + width, by + 26}, "Style's colour",
+                    std::nullopt, "ed-cap-style-colour")
                     .clicked) {
                 (void)recolour_row(state, track, picked, std::nullopt);
             }
-            y += 34;
+            y += beside ? 0 : 34;
         }
+        y += 34;
     }
     if (pages_pinned(view)) {
         if (btn(ui, ed, {x, y, x + std::min(width, 220.0F), y + 26}, "Captions as the style pages them", std::nullopt,
@@ -249,9 +254,15 @@ void caption_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& whole
     if (page == 0 && dui.text_page == 0) {
         const ui::Rect body{content.min_x, content.min_y + 40, content.max_x, content.max_y};
         const auto scroll = ui::begin_scroll(ui, "ed-cap-page-basic", body);
+        // The look is the whole track's, never one caption's; a language's track says so by its chip instead.
+        const float hint = cui.track == 0 ? 20 : 0;
+        if (cui.track == 0) {
+            text(scroll.ui, widgets::LEFT_CENTER, "\u2713 Apply to all main captions", 400, ed.text_muted,
+                 scroll.left + 14, scroll.top + 14, 11.5F);
+        }
         const float used = basic_page(scroll.ui, ed, state, cui, tui, shift_step, picked, scroll.left + 14,
-                                      scroll.top + 8, body.width() - 28);
-        ui::end_scroll(used + 24);
+                                      scroll.top + 8 + hint, body.width() - 28);
+        ui::end_scroll(used + hint + 24);
         return;
     }
     if (page == 0) {
@@ -269,7 +280,7 @@ void caption_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& whole
     if (page == 1) {
         used = motion_page(scroll.ui, ed, state, cui, shift_step, x, scroll.top + 8, width);
     } else {
-        used = all_captions(scroll.ui, ed, state, cui, picked, x, scroll.top + 8, width);
+        used = all_captions(scroll.ui, ed, state, cui, tui, picked, x, scroll.top + 8, width);
     }
     ui::end_scroll(used + 24);
 }

@@ -43,6 +43,12 @@ void words_box(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Ses
                std::size_t row, const CaptionPage& page, std::string_view id, std::string_view label) {
     auto& field = field_of(cui, id, page.text);
     ui::fill_rect(ui, rect, ed.field, 6);
+    if (page.last <= page.first) {
+        // Words that stand for no source word have nothing to retype into: they are shown, not edited.
+        (void)widgets::paragraph(ui, page.text, fonts::FontId{12.5F, "sf400"}, ed.text_muted, rect.min_x + 6,
+                                 rect.min_y + 6, rect.width() - 12);
+        return;
+    }
     const auto edit = widgets::text_area(ui, {rect.min_x + 6, rect.min_y + 6, rect.max_x - 6, rect.max_y - 6},
                                          ui.id_of("ed-cap-words", id), field.typed, fonts::FontId{12.5F, "sf400"},
                                          ed.text, ed.text_muted, label, "", widgets::AreaEnter::Leaves);

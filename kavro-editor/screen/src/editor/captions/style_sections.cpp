@@ -82,6 +82,7 @@ template <typename Option>
 struct Block {
     Session& state;
     CaptionsUi& cui;
+    TextUi& tui;  // the colour popup and the saved colours
     std::optional<Option> st::CaptionStyle::*member;
     const Option& shown;
     std::string_view label;  // the undo label of a value change
@@ -132,13 +133,15 @@ float slider_rows(const ui::Ui& ui, const tokens::Ed& ed, std::uint32_t shift_st
     return used;
 }
 
-float stroke_block(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, std::uint32_t shift_step,
-                   const st::CaptionStyle& style, const st::StrokeOption& shown, float x, float y, float width) {
-    const Block<st::StrokeOption> b{state, cui, &st::CaptionStyle::stroke, shown, "Caption stroke"};
+float stroke_block(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, TextUi& tui,
+                   std::uint32_t shift_step, const st::CaptionStyle& style, const st::StrokeOption& shown, float x,
+                   float y, float width) {
+    const Block<st::StrokeOption> b{state, cui, tui, &st::CaptionStyle::stroke, shown, "Caption stroke"};
     titled(ui, ed, state, cui, style, b.member, shown, "Stroke", "stroke", x, y, width);
     if (!shown.on) return ROW;
     float used = ROW;
-    if (const auto c = colour_row(ui, ed, "Colour", "cap-stroke", shown.color, x, y + used, width, StyleButton::No)) {
+    if (const auto c = colour_row(ui, ed, b.tui, {"Colour", "Stroke colour"}, "cap-stroke", shown.color, x, y + used,
+                                  width, StyleButton::No)) {
         b.set([&](st::StrokeOption& o) { o.color = *c; }, "stroke-color");
     }
     used += ROW;
@@ -148,10 +151,10 @@ float stroke_block(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Capti
     return used + ROW;
 }
 
-float background_block(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui,
+float background_block(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, TextUi& tui,
                        std::uint32_t shift_step, const st::CaptionStyle& style, const st::BackgroundOption& shown,
                        float x, float y, float width) {
-    const Block<st::BackgroundOption> b{state, cui, &st::CaptionStyle::background, shown, "Caption background"};
+    const Block<st::BackgroundOption> b{state, cui, tui, &st::CaptionStyle::background, shown, "Caption background"};
     titled(ui, ed, state, cui, style, b.member, shown, "Background", "background", x, y, width);
     if (!shown.on) return ROW;
     float used = ROW;
@@ -163,7 +166,8 @@ float background_block(const ui::Ui& ui, const tokens::Ed& ed, Session& state, C
         b.set([&](st::BackgroundOption& o) { o.mode = *k == 0 ? "box" : "line"; }, std::nullopt);
     }
     used += ROW;
-    if (const auto c = colour_row(ui, ed, "Colour", "cap-bg", shown.color, x, y + used, width, StyleButton::No)) {
+    if (const auto c = colour_row(ui, ed, b.tui, {"Colour", "Background colour"}, "cap-bg", shown.color, x, y + used,
+                                  width, StyleButton::No)) {
         b.set([&](st::BackgroundOption& o) { o.color = *c; }, "bg-color");
     }
     used += ROW;
@@ -180,13 +184,15 @@ float background_block(const ui::Ui& ui, const tokens::Ed& ed, Session& state, C
     return used + slider_rows(scoped, ed, shift_step, b, rows, x, y + used, width);
 }
 
-float glow_block(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, std::uint32_t shift_step,
-                 const st::CaptionStyle& style, const st::GlowOption& shown, float x, float y, float width) {
-    const Block<st::GlowOption> b{state, cui, &st::CaptionStyle::glow, shown, "Caption glow"};
+float glow_block(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, TextUi& tui,
+                 std::uint32_t shift_step, const st::CaptionStyle& style, const st::GlowOption& shown, float x, float y,
+                 float width) {
+    const Block<st::GlowOption> b{state, cui, tui, &st::CaptionStyle::glow, shown, "Caption glow"};
     titled(ui, ed, state, cui, style, b.member, shown, "Glow", "glow", x, y, width);
     if (!shown.on) return ROW;
     float used = ROW;
-    if (const auto c = colour_row(ui, ed, "Colour", "cap-glow", shown.color, x, y + used, width, StyleButton::No)) {
+    if (const auto c = colour_row(ui, ed, b.tui, {"Colour", "Glow colour"}, "cap-glow", shown.color, x, y + used, width,
+                                  StyleButton::No)) {
         b.set([&](st::GlowOption& o) { o.color = *c; }, "glow-color");
     }
     used += ROW;
@@ -201,13 +207,15 @@ float glow_block(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Caption
     return used + slider_rows(scoped, ed, shift_step, b, rows, x, y + used, width);
 }
 
-float shadow_block(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, std::uint32_t shift_step,
-                   const st::CaptionStyle& style, const st::ShadowOption& shown, float x, float y, float width) {
-    const Block<st::ShadowOption> b{state, cui, &st::CaptionStyle::shadow, shown, "Caption shadow"};
+float shadow_block(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, TextUi& tui,
+                   std::uint32_t shift_step, const st::CaptionStyle& style, const st::ShadowOption& shown, float x,
+                   float y, float width) {
+    const Block<st::ShadowOption> b{state, cui, tui, &st::CaptionStyle::shadow, shown, "Caption shadow"};
     titled(ui, ed, state, cui, style, b.member, shown, "Shadow", "shadow", x, y, width);
     if (!shown.on) return ROW;
     float used = ROW;
-    if (const auto c = colour_row(ui, ed, "Colour", "cap-shadow", shown.color, x, y + used, width, StyleButton::No)) {
+    if (const auto c = colour_row(ui, ed, b.tui, {"Colour", "Shadow colour"}, "cap-shadow", shown.color, x, y + used,
+                                  width, StyleButton::No)) {
         b.set([&](st::ShadowOption& o) { o.color = *c; }, "shadow-color");
     }
     used += ROW;
@@ -250,8 +258,8 @@ float curve_block(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Captio
 
 }  // namespace
 
-float sections(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, std::uint32_t shift_step,
-               const cs::CaptionSettings& settings, float x, float y, float width) {
+float sections(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, TextUi& tui,
+               std::uint32_t shift_step, const cs::CaptionSettings& settings, float x, float y, float width) {
     const auto world = kavro_text::live::world();
     const auto& look =
         world ? world->captions->find(settings.template_id) : kavro_text::captions::templates::plain_template();
@@ -259,11 +267,11 @@ float sections(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsU
     const st::CaptionStyle style = settings.style.value_or(st::CaptionStyle{});
     const auto& background = style.background ? *style.background : fallback.background;
     const float top = y;
-    y += stroke_block(ui, ed, state, cui, shift_step, style, style.stroke ? *style.stroke : fallback.stroke, x, y,
+    y += stroke_block(ui, ed, state, cui, tui, shift_step, style, style.stroke ? *style.stroke : fallback.stroke, x, y,
                       width);
-    y += background_block(ui, ed, state, cui, shift_step, style, background, x, y, width);
-    y += glow_block(ui, ed, state, cui, shift_step, style, style.glow ? *style.glow : fallback.glow, x, y, width);
-    y += shadow_block(ui, ed, state, cui, shift_step, style, style.shadow ? *style.shadow : fallback.shadow, x, y,
+    y += background_block(ui, ed, state, cui, tui, shift_step, style, background, x, y, width);
+    y += glow_block(ui, ed, state, cui, tui, shift_step, style, style.glow ? *style.glow : fallback.glow, x, y, width);
+    y += shadow_block(ui, ed, state, cui, tui, shift_step, style, style.shadow ? *style.shadow : fallback.shadow, x, y,
                       width);
     y += curve_block(ui, ed, state, cui, shift_step, style.curve ? *style.curve : fallback.curve, background.on, x, y,
                      width);

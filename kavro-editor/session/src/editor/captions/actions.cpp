@@ -372,7 +372,8 @@ bool delete_rows(SessionCore& session, std::size_t track, std::vector<std::size_
     return set_words(session, track, std::move(words), label);
 }
 
-bool recolour_row(SessionCore& session, std::size_t track, std::size_t row, std::optional<std::string> colour) {
+bool recolour_row(SessionCore& session, std::size_t track, std::size_t row, std::optional<std::string> colour,
+                  std::optional<std::string_view> merge_key) {
     const TrackView view = track_view(session, track);
     if (row >= view.rows.size()) {
         return false;
@@ -382,7 +383,7 @@ bool recolour_row(SessionCore& session, std::size_t track, std::size_t row, std:
     CaptionLook next = look.value_or(CaptionLook{});
     next.color = std::move(colour);
     look = next.color || next.highlight ? std::optional(next) : std::nullopt;
-    return set_words(session, track, std::move(words), fmt::format("Caption {} colour", row + 1));
+    return set_words(session, track, std::move(words), fmt::format("Caption {} colour", row + 1), merge_key);
 }
 
 bool pages_pinned(const TrackView& view) {

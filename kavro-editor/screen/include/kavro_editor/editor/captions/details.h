@@ -74,28 +74,42 @@ void words_box(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Ses
 /// space around it, finite and not negative; none for anything else.
 [[nodiscard]] std::optional<double> typed_seconds(std::string_view text);
 
+/// The colour the words of caption track `track` are drawn in: its own text colour, else its template's (for a
+/// karaoke template without a look of its own, the colour of the words not yet spoken).
+[[nodiscard]] std::string track_text_colour(const Session& state, std::size_t track);
+
 /// Whether a colour row offers the "Style's" button, which gives the colour back to the template.
 enum class StyleButton : bool { No, Yes };
 
-/// A row of the offered caption colours, `label` at the left and keyed by `id`: the colour clicked this frame,
-/// upper case ("#RRGGBB"), or an empty text for the "Style's" button (shown while `now` is set).
-[[nodiscard]] std::optional<std::string> colour_row(const ui::Ui& ui, const tokens::Ed& ed, std::string_view label,
-                                                    std::string_view id, const std::optional<std::string>& now, float x,
-                                                    float y, float width, StyleButton style_button);
+/// What a colour row shows at its left and how its colour box is announced.
+struct RowLabel {
+    std::string_view shown;
+    std::string_view announced;
+    RowLabel(const char* both) : shown(both), announced(both) {}  // NOLINT(google-explicit-constructor)
+    RowLabel(std::string_view s, std::string_view a) : shown(s), announced(a) {}
+};
+
+/// A colour row: its label at the left and, 96 points in, the editor's colour box keyed by `id` showing `shown`.
+/// The colour picked this frame, upper case ("#RRGGBB"), while dragging in the popup as well as at the final pick;
+/// an empty text for the "Style's" button.
+[[nodiscard]] std::optional<std::string> colour_row(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, RowLabel label,
+                                                    std::string_view id, std::string_view shown, float x, float y,
+                                                    float width, StyleButton style_button);
 
 /// The Basic part's rows of the shown track's style from (x, y), `width` wide: the words' pattern, letter case,
-/// spacing and alignment, the quick preset styles, the turn and the opacity, each change one undo step (a drag or
-/// typing one step). `settings` are the shown track's and `look` its resolved template. Its height.
-float style_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, std::uint32_t shift_step,
-                 const kavro_text::captions::settings::CaptionSettings& settings,
+/// colours, spacing and alignment, the quick preset styles, the turn and the opacity, each change one undo step (a
+/// drag or typing one step). `settings` are the shown track's and `look` its resolved template. Its height.
+float style_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, TextUi& tui,
+                 std::uint32_t shift_step, const kavro_text::captions::settings::CaptionSettings& settings,
                  const kavro_text::captions::types::CaptionTemplate& look, float x, float y, float width);
 
 /// The style blocks under the Basic part from (x, y), `width` wide: Stroke, Background, Glow, Shadow and Curve,
 /// each showing the track's override of the template's look (or the template's own while it has none), with a
 /// switch, its values and a reset; each change one undo step (a drag one step). `settings` are the shown track's.
 /// Its height.
-float sections(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, std::uint32_t shift_step,
-               const kavro_text::captions::settings::CaptionSettings& settings, float x, float y, float width);
+float sections(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, TextUi& tui,
+               std::uint32_t shift_step, const kavro_text::captions::settings::CaptionSettings& settings, float x,
+               float y, float width);
 
 /// The Motion page from (x, y), `width` wide: the slot's animations as tiles with "None" first, a search box and
 /// the chosen animation's length or speed; its height.

@@ -32,6 +32,12 @@ inline constexpr std::uint8_t CAPTIONS_TAB = 6;
 enum Page : std::uint8_t { AUTO = 0, MANUAL = 1, TEMPLATES = 2, LOCAL = 3, TRANSCRIPT = 4 };
 inline constexpr std::uint8_t TRANSCRIPT_PAGE = TRANSCRIPT;
 
+/// The captions panels' button in `rect`, keyed ("ed-cap-btn", `id`) and announced as `label`: the primary one in
+/// the accent colour, the others in the control colour; dimmed and deaf to the pointer unless `enabled`. Its
+/// response, clicked only while enabled.
+ui::Response button(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, std::string_view label,
+                    std::string_view id, bool primary, bool enabled);
+
 /// Whether the Captions tab (left panel tab `left_tab`) shows its Transcript page with words picked.
 [[nodiscard]] bool transcript_pick_shown(const CaptionsUi& cui, std::uint8_t left_tab);
 

@@ -121,8 +121,10 @@ bool split_row_at(SessionCore& session, std::size_t track, std::size_t row, doub
 bool merge_row(SessionCore& session, std::size_t track, std::size_t row);
 /// Deletes the rows' words ("Deleted a caption", "Deleted {n} captions").
 bool delete_rows(SessionCore& session, std::size_t track, std::vector<std::size_t> rows);
-/// Gives the row the colour (none: the template's) as "#rrggbb".
-bool recolour_row(SessionCore& session, std::size_t track, std::size_t row, std::optional<std::string> colour);
+/// Gives the row the colour (none: the template's) as "#rrggbb", folding into the last step when `merge_key`
+/// repeats within its window (a drag through the colour popup is one step).
+bool recolour_row(SessionCore& session, std::size_t track, std::size_t row, std::optional<std::string> colour,
+                  std::optional<std::string_view> merge_key = std::nullopt);
 
 /// Whether the user's edits of the track start a caption of their own at some word or give a caption colours.
 [[nodiscard]] bool pages_pinned(const TrackView& view);
