@@ -37,6 +37,15 @@ struct Packed {
 /// The curve table of four identity curves, made once.
 [[nodiscard]] const std::shared_ptr<const std::vector<std::uint8_t>>& identity_lut();
 
+/// R'G'B' levels of one pixel, 0..1.
+using Rgb = std::array<float, 3>;
+/// Whether a packed grade is switched on and reads nothing but each pixel's own colour (no vignette, no grain): it is
+/// then one function of the colour, the same at every place and moment of the frame.
+[[nodiscard]] bool colour_only(const Packed& packed);
+/// One pixel graded as the "filterGrade" program grades it, for a grade that is `colour_only`; the colour clamped to
+/// 0..1 first, as a picture's texels are.
+[[nodiscard]] Rgb grade_colour(const Packed& packed, Rgb colour);
+
 /// Draws one packed grade as a single "filterGrade" pass.
 class FilterPrimitive final : public effects::Primitive {
   public:
