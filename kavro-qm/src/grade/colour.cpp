@@ -2,8 +2,14 @@
 // the GPU (in single precision, as the GPU does), so that frames graded either way look the same.
 #include "kavro_qm/grade/pack.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <mutex>
+
+#include "detail/grade_table.h"
 
 namespace kavro_qm::grade::pack {
 
@@ -240,6 +246,55 @@ Rgb grade_colour(const Packed& p, Rgb colour) {
     const float strength = slot(p, FLAGS).y;
     const Rgb g = finishing_steps(p, colour_steps(p, tone_steps(p, c)));
     return {c[0] + (g[0] - c[0]) * strength, c[1] + (g[1] - c[1]) * strength, c[2] + (g[2] - c[2]) * strength};
+}
+
+std::string table_key(const Packed& p) {
+    // FNV-1a over the slots' bytes and the curves' key.
+    std::uint64_t h = 14695981039346656037ull;
+    auto add = [&h](const void* data, std::size_t size) {
+        const auto* b = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    add(p.slots.data(), sizeof(float) * p.slots.size());
+    add(p.lut_key.data(), p.lut_key.size());
+    return fmt::format("grade-table:{:016x}", h);
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> colour_table(const Packed& packed) {
+    if (!colour_only(packed)) return nullptr;
+    static std::mutex mutex;
+    // Tables made so far, newest last: a project shows a handful of filters at a time.
+    static std::vector<std::pair<Packed, std::shared_ptr<const std::vector<std::uint8_t>>>> made;
+    constexpr std::size_t MOST = 8;
+    {
+        const std::lock_guard lock(mutex);
+        for (auto it = made.begin(); it != made.end(); ++it) {
+            if (!(it->first == packed)) continue;
+            auto table = it->second;
+            std::rotate(it, it + 1, made.end());
+            return table;
+        }
+    }
+    constexpr std::uint32_t n = TABLE_NODES;
+    auto texels = std::make_shared<std::vector<std::uint8_t>>(std::size_t{n} * n * n * 4);
+    for (std::uint32_t r = 0; r < n; ++r) {
+        for (std::uint32_t g = 0; g < n; ++g) {
+            for (std::uint32_t b = 0; b < n; ++b) {
+                const float k = static_cast<float>(n - 1);
+                const Rgb c = grade_colour(
+                    packed, {static_cast<float>(r) / k, static_cast<float>(g) / k, static_cast<float>(b) / k});
+                std::uint8_t* t = &(*texels)[(std::size_t{g} * n * n + std::size_t{r} * n + b) * 4];
+                for (std::size_t i = 0; i < 3; ++i)
+                    t[i] = static_cast<std::uint8_t>(std::lround(std::clamp(c[i], 0.0f, 1.0f) * 255));
+                t[3] = 255;
+            }
+        }
+    }
+    std::shared_ptr<const std::vector<std::uint8_t>> table = std::move(texels);
+    const std::lock_guard lock(mutex);
+    if (made.size() == MOST) made.erase(made.begin());
+    made.emplace_back(packed, table);
+    return table;
 }
 
 }  // namespace kavro_qm::grade::pack
