@@ -11,7 +11,7 @@ endfunction()
 function(kavro_qm_embed dir output)
   set(order fit copy mix adjust colorStyle fill vignette blur1d blurMask radialBlur sharpen glowExtract glowComposite
     transform warp mirror pixelate chroma grain film analog crt glitch light particles weather atmosphere fire energy
-    scifi lines frame overlay stylize halftone texture echo filterGrade)
+    scifi lines frame overlay stylize halftone texture echo filterGrade filterTable)
   file(READ ${dir}/programs/header.glsl header)
   kavro_qm_json_text(header_json "${header}")
   set(vertex "attribute vec2 position;\nvarying vec2 vUv;\nvoid main() { vUv = position * 0.5 + 0.5; gl_Position = vec4(position, 0.0, 1.0); }\n")

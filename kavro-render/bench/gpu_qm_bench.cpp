@@ -88,12 +88,17 @@ void BM_QmLookPass1080p(benchmark::State& state) {
 // No primitive: the fixed cost of every effect.
 void BM_QmNoItems1080p(benchmark::State& state) { run_items(state, {}); }
 
+// A grade of the colours alone, drawn as the engine draws it (through its table, argument 0) and by the full grade
+// program (argument 1).
 void BM_QmFilterGrade1080p(benchmark::State& state) {
     const auto grade = kavro_qm::grade::params::resolve_grade(*kavro_core::json::parse(
         R"({"exposure": 0.3, "contrast": 0.2, "saturation": 0.1, "curves": {"master": [[0, 0.05], [1, 0.95]]},
             "wheels": {"shadows": {"hue": 200, "amount": 0.3}}, "hsl": {"red": {"sat": 0.2}}})"));
+    using Way = kavro_qm::grade::pack::FilterPrimitive::Way;
+    const Way way = state.range(0) == 0 ? Way::Table : Way::Program;
     auto item = kavro_qm::grade::pack::filter_item(
-        std::make_shared<const kavro_qm::grade::pack::Packed>(kavro_qm::grade::pack::pack_stage(grade, 1)));
+        std::make_shared<const kavro_qm::grade::pack::Packed>(kavro_qm::grade::pack::pack_stage(grade, 1)), way);
+    state.SetLabel(way == Way::Table ? "filterTable" : "filterGrade");
     run_items(state, {*item});
 }
 
@@ -140,6 +145,6 @@ BENCHMARK_CAPTURE(BM_QmPrimitive1080p, lines, std::string("lines"))->Unit(benchm
 BENCHMARK_CAPTURE(BM_QmPrimitive1080p, frame, std::string("frame"))->Unit(benchmark::kMillisecond)->UseRealTime();
 // The overlay's GPU pass; with no canvas given here the painted picture is transparent (painting is the host's).
 BENCHMARK_CAPTURE(BM_QmPrimitive1080p, hud, std::string("hud"))->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_QmFilterGrade1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QmFilterGrade1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace kavro_render::gpu

@@ -1,5 +1,7 @@
 #include "kavro_qm/grade/pack.h"
 
+#include "detail/grade_table.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -209,6 +211,14 @@ const std::vector<effects::ParamDef>& FilterPrimitive::params() const {
 }
 
 std::vector<effects::PassSpec> FilterPrimitive::passes(const effects::FrameInput&) const {
+    // A grade of the colours alone is one lookup between eight table nodes: a fifth of the full program's time on
+    // the software device, which runs all of its paths for every pixel.
+    if (auto table = way_ == Way::Table ? colour_table(*packed_) : nullptr) {
+        effects::PassSpec pass{"filterTable", std::nullopt, {}, {}, {}};
+        pass.data.emplace_back("uTable", effects::DataTexture{table_key(*packed_), std::move(table),
+                                                              TABLE_NODES * TABLE_NODES, TABLE_NODES});
+        return {std::move(pass)};
+    }
     effects::PassSpec pass{"filterGrade", std::nullopt, {}, {}, {}};
     pass.uniforms.emplace_back("uA", std::vector<float>(packed_->slots.begin(), packed_->slots.end()));
     pass.uniforms.emplace_back("uB", std::vector<float>(96, 0.0f));
@@ -218,10 +228,10 @@ std::vector<effects::PassSpec> FilterPrimitive::passes(const effects::FrameInput
     return {std::move(pass)};
 }
 
-std::optional<effects::ResolvedItem> filter_item(std::shared_ptr<const Packed> packed) {
+std::optional<effects::ResolvedItem> filter_item(std::shared_ptr<const Packed> packed, FilterPrimitive::Way way) {
     if (!packed || !(packed->slots[95] > 0.5f)) return std::nullopt;
     effects::ResolvedItem item;
-    item.layers.push_back({std::make_shared<const FilterPrimitive>(std::move(packed)), {}, 1, 1});
+    item.layers.push_back({std::make_shared<const FilterPrimitive>(std::move(packed), way), {}, 1, 1});
     return item;
 }
 

@@ -126,6 +126,9 @@ struct LayerLook {
     bool operator==(const LayerLook&) const = default;
 };
 
+/// Whether a look is an engine filter and nothing else.
+[[nodiscard]] bool engine_only(const LayerLook& look);
+
 /// Where a reveal starts from; the layer shader receives its position plus 1 as the wipe code.
 using RevealFrom = kavro_core::animation::RevealFrom;
 

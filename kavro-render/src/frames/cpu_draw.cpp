@@ -1,5 +1,7 @@
 #include "kavro_render/frames/cpu_draw.h"
 
+#include "kavro_qm/grade/pack.h"
+#include "kavro_render/frames/cpu_grade.h"
 #include "kavro_render/lab/cross_fade.h"
 
 #include <algorithm>
@@ -76,6 +78,22 @@ void mix_into(std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, 
     for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<std::uint8_t>((a[i] * wa + b[i] * wb + 128) >> 8);
 }
 
+// The engine grade of a layer whose look is that grade alone and reads nothing but each pixel's colour: the CPU
+// grades such a picture as the renderer would.
+const effects::Packed* cpu_grade(const plan::Layer& l) {
+    if (!l.look || !plan::engine_only(*l.look) || !l.look->qm->packed) return nullptr;
+    return kavro_qm::grade::pack::colour_only(*l.look->qm->packed) ? l.look->qm->packed.get() : nullptr;
+}
+
+// A plain full-frame picture, or one under its own colour-only engine grade.
+bool cpu_layer(const plan::Layer& l, double w, double h) {
+    if (!l.look) return plan::plain_full_frame(l, w, h);
+    if (!cpu_grade(l)) return false;
+    plan::Layer bare = l;
+    bare.look.reset();
+    return plan::plain_full_frame(bare, w, h);
+}
+
 // A transition that mixes its two sides evenly over the frame by its progress: the built-in dissolve, or a library
 // program that is nothing but that mix.
 bool cross_fades(const plan::TransitionPlan& t) {
@@ -93,14 +111,14 @@ std::optional<std::vector<const plan::Source*>> base_sources(const plan::FramePl
             return std::nullopt;
         for (const auto* side : {&t.from, &t.to}) {
             if (!side->layer) continue;
-            if (!plan::plain_full_frame(*side->layer, w, h)) return std::nullopt;
+            if (!cpu_layer(*side->layer, w, h)) return std::nullopt;
             out.push_back(&side->layer->source);
         }
         return out;
     }
     if (p.layers.size() > 1) return std::nullopt;
     if (p.layers.size() == 1) {
-        if (!plan::plain_full_frame(p.layers.front(), w, h)) return std::nullopt;
+        if (!cpu_layer(p.layers.front(), w, h)) return std::nullopt;
         out.push_back(&p.layers.front().source);
     }
     return out;
@@ -111,8 +129,6 @@ bool composites_normally(const plan::Layer& l) {
     return l.blend == kavro_core::looks::Blend::Normal &&
            (!l.samples || l.samples->blend == kavro_core::looks::Blend::Normal);
 }
-
-std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
 
 // A rectangle [x0, x1) × [y0, y1) of frame pixels.
 struct Area {
@@ -207,14 +223,14 @@ void lay_block(const PlanesOf& planes, const Laying& laying, std::int64_t cx, st
             std::uint8_t& l = planes.luma[static_cast<std::size_t>(y * planes.w + x)];
             const float a = t[3] / 255.0f, s = laying.straight ? a : 1.0f, keep = 1 - a;
             const auto own = laying.convert.to_codes(t[0] * s, t[1] * s, t[2] * s);
-            l = to_byte(own[0] + keep * (l - laying.black[0]));
+            l = code_byte(own[0] + keep * (l - laying.black[0]));
             cb_sum += own[1] - laying.black[1] + keep * cb;
             cr_sum += own[2] - laying.black[2] + keep * cr;
         }
     }
     if (!touched) return;
-    planes.u[c] = to_byte(laying.black[1] + cb_sum / static_cast<float>(pixels));
-    planes.v[c] = to_byte(laying.black[2] + cr_sum / static_cast<float>(pixels));
+    planes.u[c] = code_byte(laying.black[1] + cb_sum / static_cast<float>(pixels));
+    planes.v[c] = code_byte(laying.black[2] + cr_sum / static_cast<float>(pixels));
 }
 
 }  // namespace
@@ -271,8 +287,23 @@ std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixel
         if (top->format != Pixels::Format::Rgba || !top->bytes ||
             top->bytes->size() != std::size_t{top->width} * top->height * 4)
             return std::nullopt;
+    // Picture i is that of layer i of the frame, or of the transition's sides in order.
+    std::vector<const plan::Layer*> layers;
+    if (p.transition) {
+        for (const auto* side : {&p.transition->from, &p.transition->to})
+            if (side->layer) layers.push_back(&*side->layer);
+    } else {
+        for (const auto& l : p.layers) layers.push_back(&l);
+    }
+    if (layers.size() != pictures.size()) return std::nullopt;
+    bool graded = true;
     auto layer = [&](std::size_t i) {
-        return format == Pixels::Format::Rgba ? over_black(*pictures[i].bytes) : *pictures[i].bytes;
+        const auto* grade = cpu_grade(*layers[i]);
+        if (!grade) return format == Pixels::Format::Rgba ? over_black(*pictures[i].bytes) : *pictures[i].bytes;
+        std::vector<std::uint8_t> bytes = *pictures[i].bytes;
+        const auto table = CodeGrade::of(*grade, format, space);
+        graded = graded && table && table->apply(bytes, w, h);
+        return format == Pixels::Format::Rgba ? over_black(bytes) : bytes;
     };
     std::vector<std::uint8_t> out;
     if (p.transition) {
@@ -283,11 +314,12 @@ std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixel
         mix_into(out, to, t.progress);
     } else if (pictures.empty()) {
         out = black(format, w, h, space);
-    } else if (yuv && p.top.empty()) {
+    } else if (yuv && p.top.empty() && !cpu_grade(*layers.front())) {
         return pictures.front();  // shown as decoded: no copy
     } else {
         out = layer(0);
     }
+    if (!graded) return std::nullopt;
     for (auto top = all.end() - static_cast<std::ptrdiff_t>(p.top.size()); top != all.end(); ++top) {
         if (!yuv)
             lay_over(out, w, h, *top);

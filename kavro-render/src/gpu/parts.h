@@ -190,12 +190,8 @@ void make_fx_parts(Renderer::Parts& p);
 /// alpha; false, with nothing recorded, when the grade is switched off.
 bool qm_grade(Renderer& r, Encoder& encoder, const Target& source, const Target& into, std::uint32_t w, std::uint32_t h,
               const std::shared_ptr<const kavro_qm::grade::pack::Packed>& grade, std::int64_t n);
-/// Whether a look is an engine filter and nothing else: graded straight into its result, with no adjust pass.
-[[nodiscard]] inline bool engine_only(const plan::LayerLook& look) {
-    plan::LayerLook only;
-    only.qm = look.qm;
-    return look.qm && look == only;
-}
+/// A look that is an engine filter and nothing else is graded straight into its result, with no adjust pass.
+using plan::engine_only;
 
 /// The size of the texture a w × h picture is uploaded into: at least 1 × 1, scaled down (aspect kept) to fit the
 /// device's largest texture.

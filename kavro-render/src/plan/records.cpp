@@ -280,6 +280,12 @@ std::string debug_text(const FramePlan& p) {
     return s.str();
 }
 
+bool engine_only(const LayerLook& look) {
+    LayerLook only;
+    only.qm = look.qm;
+    return look.qm && look == only;
+}
+
 bool plain_full_frame(const Layer& l, double w, double h) {
     const auto* clip = std::get_if<ClipSource>(&l.source.v);
     const bool plain =

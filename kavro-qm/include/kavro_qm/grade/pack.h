@@ -37,10 +37,30 @@ struct Packed {
 /// The curve table of four identity curves, made once.
 [[nodiscard]] const std::shared_ptr<const std::vector<std::uint8_t>>& identity_lut();
 
-/// Draws one packed grade as a single "filterGrade" pass.
+/// R'G'B' levels of one pixel, 0..1.
+using Rgb = std::array<float, 3>;
+/// Whether a packed grade is switched on and reads nothing but each pixel's own colour (no vignette, no grain): it is
+/// then one function of the colour, the same at every place and moment of the frame.
+[[nodiscard]] bool colour_only(const Packed& packed);
+/// One pixel graded as the "filterGrade" program grades it, for a grade that is `colour_only`; the colour clamped to
+/// 0..1 first, as a picture's texels are.
+[[nodiscard]] Rgb grade_colour(const Packed& packed, Rgb colour);
+
+/// Nodes along each channel of `colour_table`.
+inline constexpr std::uint32_t TABLE_NODES = 33;
+/// A `colour_only` grade worked out at 33 × 33 × 33 colours: RGBA8 texels, 33 × 33 wide and 33 high, the graded
+/// colour of node (r, g, b) (each 0..32, level k / 32) at column 33 r + b of row g. Made once per grade and kept
+/// for the frames after (safe from any thread); none for a grade that is not colour-only.
+[[nodiscard]] std::shared_ptr<const std::vector<std::uint8_t>> colour_table(const Packed& packed);
+
+/// Draws one packed grade as a single pass: "filterTable" reading its `colour_table` for a colour-only grade,
+/// "filterGrade" for any other.
 class FilterPrimitive final : public effects::Primitive {
   public:
-    explicit FilterPrimitive(std::shared_ptr<const Packed> packed) : packed_(std::move(packed)) {}
+    /// How a colour-only grade is drawn: through its table, or by the full program as any other grade.
+    enum class Way { Table, Program };
+    explicit FilterPrimitive(std::shared_ptr<const Packed> packed, Way way = Way::Table)
+        : packed_(std::move(packed)), way_(way) {}
     [[nodiscard]] std::string_view id() const override { return "filter"; }
     [[nodiscard]] const std::vector<effects::ParamDef>& params() const override;
     [[nodiscard]] std::vector<effects::PassSpec> passes(const effects::FrameInput& in) const override;
@@ -48,9 +68,11 @@ class FilterPrimitive final : public effects::Primitive {
 
   private:
     std::shared_ptr<const Packed> packed_;
+    Way way_;
 };
 
 /// The drawn item of a packed grade; none when the grade is switched off (neutral, or strength 0).
-[[nodiscard]] std::optional<effects::ResolvedItem> filter_item(std::shared_ptr<const Packed> packed);
+[[nodiscard]] std::optional<effects::ResolvedItem> filter_item(std::shared_ptr<const Packed> packed,
+                                                               FilterPrimitive::Way way = FilterPrimitive::Way::Table);
 
 }  // namespace kavro_qm::grade::pack

@@ -1,0 +1,49 @@
+// An engine grade applied on the CPU: a grade that reads nothing but each pixel's colour is one function of the
+// colour, worked out once at the nodes of a table over a picture's 8-bit codes and read between them for every
+// pixel. In 4:2:0 the table goes from codes to codes, so the planes never pass through RGBA.
+#pragma once
+
+#include "kavro_media/yuv.h"
+#include "kavro_render/effects.h"
+#include "kavro_render/sources.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kavro_render::frames {
+
+/// A level in 8-bit code units (0..255) rounded to the nearest code, clamped.
+[[nodiscard]] inline std::uint8_t code_byte(float v) {
+    return static_cast<std::uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f));
+}
+
+class CodeGrade {
+  public:
+    /// Nodes of the table along each of the three codes.
+    static constexpr std::size_t NODES = 33;
+
+    /// The table of a `kavro_qm::grade::pack::colour_only` grade for pictures in `format` (4:2:0 in `space`), made
+    /// on first use and kept for the frames after (safe from any thread); none for a grade that is not colour-only.
+    [[nodiscard]] static std::shared_ptr<const CodeGrade> of(const effects::Packed& grade,
+                                                             sources::Pixels::Format format,
+                                                             const kavro_media::yuv::Space& space);
+
+    /// Grades a `width` × `height` picture of the table's format in place: in 4:2:0 each pixel's luma from its own
+    /// codes and each 2 × 2 block's chroma the mean of its graded pixels'; in RGBA each pixel's straight colour,
+    /// its alpha kept. False, with nothing changed, when `bytes` is too small for the size.
+    bool apply(std::vector<std::uint8_t>& bytes, std::uint32_t width, std::uint32_t height) const;
+
+    CodeGrade(const effects::Packed& grade, sources::Pixels::Format format, const kavro_media::yuv::Space& space);
+
+  private:
+    void apply_planes(std::uint8_t* bytes, std::uint32_t width, std::uint32_t height) const;
+    void apply_rgba(std::uint8_t* bytes, std::size_t pixels) const;
+
+    sources::Pixels::Format format_;
+    // Three output codes per node, the third code of the input varying fastest (luma in 4:2:0, blue in RGBA).
+    std::vector<float> table_;
+};
+
+}  // namespace kavro_render::frames
