@@ -109,6 +109,15 @@ class TitlesGui : public support::EditorGui {
         press(label, role);
         frames(2);
     }
+    // Adds a title at the playhead with the "+" of the Add text shelf's Default text box.
+    void add_title() {
+        if (node("Default text", Role::Button) == nullptr) click("Add text");
+        const auto* box = node("Default text", Role::Button);
+        ASSERT_NE(box, nullptr);
+        window.move_pointer(box->bounds.center_x(), box->bounds.center_y());
+        frames(2);
+        click("Add Default text");
+    }
     void drag(std::string_view label, Role role, float dx) {
         reveal(label, role);
         EditorGui::drag(label, role, dx, 2);
@@ -153,7 +162,7 @@ TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {
     settle();
     EXPECT_EQ(title_pixels(), 0);
 
-    one_step("Added a text on Overlay 1", [&] { click("Add text"); });
+    one_step("Added a text on Overlay 1", [&] { add_title(); });
     ASSERT_NE(title(), nullptr);
     EXPECT_DOUBLE_EQ(title()->start, 2) << "at the playhead";
     EXPECT_EQ(state->editing.pick.overlay, std::optional<std::string>(title()->id));
@@ -309,7 +318,7 @@ TEST_F(TitlesGui, ATitlesPageEndsWithItsLayerCardsBlendAndMotionBlurEachOneStep)
     open();
     state->seek(2);
     click("Text");
-    one_step("Added a text on Overlay 1", [&] { click("Add text"); });
+    one_step("Added a text on Overlay 1", [&] { add_title(); });
     ASSERT_NE(title(), nullptr);
     const editor::details::Layer layer{title()->id};
     settle();
@@ -345,7 +354,7 @@ TEST_F(TitlesGui, ATitlesPageEndsWithItsLayerCardsBlendAndMotionBlurEachOneStep)
 TEST_F(TitlesGui, ALookPartSwitchedOnShowsItsControlsAndEachDragIsOneStep) {
     open();
     click("Text");
-    click("Add text");
+    add_title();
     ASSERT_NE(title(), nullptr);
     // The panel scrolls until the slider is in sight, then drags it.
     const auto slide = [&](std::string_view label, float dx) {
@@ -402,7 +411,7 @@ TEST_F(TitlesGui, WordsFollowALineDrawnInThePlayerEachStrokeOneStep) {
     open();
     state->seek(1);
     click("Text");
-    click("Add text");
+    add_title();
     ASSERT_NE(title(), nullptr);
     settle();
     EXPECT_EQ(node("Draw the path", Role::Button), nullptr) << "the player's handles until drawing starts";
@@ -437,12 +446,12 @@ TEST_F(TitlesGui, ATemplateTilePlaysTheTemplateAndItsPlusAddsItsLayersAsOneGroup
     open();
     state->seek(1);
     click("Text");
-    click("Templates");
-    ASSERT_EQ(state->text_ui.section, editor::TextSection::Templates);
+    click("Text template");
+    ASSERT_EQ(state->text_ui.view, 1U);
     (void)frames_until([this] { return state->text_ui.tiles->pending() == 0; });
     EXPECT_NE(node("Big title", Role::Button), nullptr) << "every category at first";
     click("Intros");
-    EXPECT_EQ(state->text_ui.template_category, "intro");
+    EXPECT_EQ(state->text_ui.cat[1], "intro");
     EXPECT_EQ(node("Big title", Role::Button), nullptr) << "only the intros now";
     ASSERT_NE(node("Welcome", Role::Button), nullptr);
     settle();
@@ -499,7 +508,7 @@ TEST_F(TitlesGui, APresetGoesToEveryTitleOnTheTrackAndFindReplaceReachesCaptions
     open();
     click("Text");
     state->seek(0);
-    click("Add text");
+    add_title();
     const std::string first = title()->id;
     // Alone on its track, a title has no one to give its style to: the button is off.
     reveal("Apply to all on this track", Role::Button);
@@ -508,7 +517,7 @@ TEST_F(TitlesGui, APresetGoesToEveryTitleOnTheTrackAndFindReplaceReachesCaptions
     EXPECT_FALSE(alone->enabled);
     state->seek(5);
     state->editing.pick = {};
-    click("Add text");
+    add_title();
     ASSERT_EQ(state->doc.overlays.size(), 2U);
     ASSERT_EQ(state->doc.overlays[0].lane, state->doc.overlays[1].lane);
     state->editing.pick = editor::edit::Pick::of_overlay(first);
@@ -521,8 +530,8 @@ TEST_F(TitlesGui, APresetGoesToEveryTitleOnTheTrackAndFindReplaceReachesCaptions
     click("Save");
     ASSERT_EQ(editor::text::saved_styles(state->text_ui).size(), 1U);
     EXPECT_EQ(editor::text::saved_styles(state->text_ui)[0].name, "Sale look");
-    frames(2);
-    EXPECT_NE(node("Sale look"), nullptr) << "the preset is a tile of the Text tab";
+    click("Yours");
+    EXPECT_NE(node("Sale look"), nullptr) << "the preset is a tile of the Text tab's Yours shelf";
     reveal("Apply to all on this track", Role::Button);
     ASSERT_TRUE(node("Apply to all on this track", Role::Button)->enabled);
     one_step("Style applied to 1 title", [&] { click("Apply to all on this track"); });
@@ -553,11 +562,11 @@ TEST_F(TitlesGui, TheFindBarStepsThroughMatchesInTimeOrderAndReplacesOneAtATime)
     open();  // its caption reads "Sale now" from 0.5 s
     click("Text");
     state->seek(5);
-    click("Add text");
+    add_title();
     const std::string late = title()->id;
     state->seek(0);
     state->editing.pick = {};
-    click("Add text");
+    add_title();
     std::string early;
     for (const auto& o : state->doc.overlays) {
         if (o.id != late) early = o.id;
@@ -663,7 +672,7 @@ TEST_F(TitlesGui, ADamagedOrHugeFontFileIsRefusedWithOneSentence) {
     fs::resize_file(huge, 16u * 1024 * 1024);  // made here, never checked in
     open({bad, huge});
     click("Text");
-    click("Add text");
+    add_title();
     const std::string family = item().typography.font_family;
     for (const char* what : {"damaged", "too big"}) {
         SCOPED_TRACE(what);
@@ -682,7 +691,7 @@ TEST_F(TitlesGui, ADamagedOrHugeFontFileIsRefusedWithOneSentence) {
 TEST_F(TitlesGui, AnOwnFontIsKeptWithTheProjectAndDrawsWhereTheStoreLacksIt) {
     open({fs::path("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf")});
     click("Text");
-    click("Add text");
+    add_title();
     click(item().typography.font_family);
     click("Import a font\u2026");
     const std::string family = item().typography.font_family;
@@ -715,7 +724,7 @@ TEST_F(TitlesGui, AnOwnFontIsKeptWithTheProjectAndDrawsWhereTheStoreLacksIt) {
 TEST_F(TitlesGui, TheStyleFootNamesPresetsAndSetsTheStyleOfNewTitles) {
     open();
     click("Text");
-    click("Add text");
+    add_title();
     ASSERT_NE(title(), nullptr);
     const std::size_t before = steps();
 
@@ -774,7 +783,7 @@ TEST_F(TitlesGui, TheStyleFootNamesPresetsAndSetsTheStyleOfNewTitles) {
     state->seek(5);
     state->editing.pick = {};
     frames(2);
-    click("Add text");
+    add_title();
     ASSERT_EQ(state->doc.overlays.size(), 2U);
     const auto* second = kavro_core::edits::live_text::title_recipe(state->doc.overlays[1]);
     ASSERT_NE(second, nullptr);
@@ -786,7 +795,7 @@ TEST_F(TitlesGui, TheStyleFootNamesPresetsAndSetsTheStyleOfNewTitles) {
     EXPECT_NE(node("Use for new titles", Role::Button), nullptr);
     state->editing.pick = {};
     frames(2);
-    click("Add text");
+    add_title();
     ASSERT_EQ(state->doc.overlays.size(), 3U);
     const auto plain =
         kavro_text::model::glyphworks_graphic_of(*kavro_core::edits::live_text::title_recipe(state->doc.overlays[2]));
@@ -795,6 +804,7 @@ TEST_F(TitlesGui, TheStyleFootNamesPresetsAndSetsTheStyleOfNewTitles) {
 
     // A saved style leaves the Text tab's shelf through its delete button, with no undo step.
     const std::size_t kept = steps();
+    click("Yours");
     ASSERT_NE(node("Delete preset Sale look", Role::Button), nullptr);
     press("Delete preset Sale look", Role::Button);
     frames(2);
@@ -807,7 +817,7 @@ TEST_F(TitlesGui, TheStyleFootNamesPresetsAndSetsTheStyleOfNewTitles) {
 TEST_F(TitlesGui, TheTextPageTogglesPatternCaseAndAlignmentOneStepEach) {
     open();
     click("Text");
-    click("Add text");
+    add_title();
     ASSERT_NE(title(), nullptr);
     using kavro_text::model::Align;
     using kavro_text::model::GlyphworksGraphic;
@@ -840,7 +850,7 @@ TEST_F(TitlesGui, TheTextPageTogglesPatternCaseAndAlignmentOneStepEach) {
 TEST_F(TitlesGui, AFontHoveredInTheListShowsInThePlayerOnlyUntilChosen) {
     open();
     click("Text");
-    click("Add text");
+    add_title();
     ASSERT_NE(title(), nullptr);
     const std::string id = title()->id;
     click(item().typography.font_family);
