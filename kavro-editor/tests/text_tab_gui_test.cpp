@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "editor_fixture.h"
@@ -72,6 +73,21 @@ class TextTabGui : public support::EditorGui {
         press(label, role);
         frames(2);
     }
+    // Shows shelf `name` through the side navigation: the button of that name in the column of "Text template"
+    // (the left panel's own tabs and a title's page have an "Effects" too).
+    void shelf(std::string_view name) {
+        const auto* column = node("Text template", Role::Button);
+        ASSERT_NE(column, nullptr);
+        const ui::a11y::Node* found = nullptr;
+        for (const auto& n : app->a11y().nodes()) {
+            if (n.label == name && n.role == Role::Button && std::abs(n.bounds.min_x - column->bounds.min_x) < 1) {
+                found = &n;
+            }
+        }
+        ASSERT_NE(found, nullptr) << "no shelf " << name;
+        window.click(drive, found->bounds.center_x(), found->bounds.center_y());
+        frames(2);
+    }
     void hover(std::string_view label) {
         const auto* n = node(label, Role::Button);
         ASSERT_NE(n, nullptr) << "no node " << label;
@@ -95,7 +111,7 @@ class TextTabGui : public support::EditorGui {
 };
 
 TEST_F(TextTabGui, ShelvesKeepTheirOwnSearchAndShowOnlyTheirKindOfLook) {
-    click("Effects");
+    shelf("Effects");
     EXPECT_EQ(state->text_ui.view, 2U);
     EXPECT_TRUE(shown("Neon sign"));
     EXPECT_TRUE(shown("Old tape"));
@@ -110,14 +126,14 @@ TEST_F(TextTabGui, ShelvesKeepTheirOwnSearchAndShowOnlyTheirKindOfLook) {
     EXPECT_FALSE(shown("Pink glow"));
 
     // Another shelf has its own search, and the first keeps what was typed.
-    click("Styles");
+    shelf("Styles");
     EXPECT_TRUE(state->text_ui.search[3].empty());
     EXPECT_TRUE(shown("Bold white"));
     EXPECT_TRUE(shown("Red alert"));
     EXPECT_FALSE(shown("Neon sign"));
     search("style", "zzz");
     EXPECT_NE(node("Nothing matches"), nullptr);
-    click("Effects");
+    shelf("Effects");
     EXPECT_EQ(state->text_ui.search[2], "sign");
     EXPECT_EQ(state->text_ui.cat[2], "glow");
     EXPECT_TRUE(shown("Neon sign"));
@@ -126,16 +142,16 @@ TEST_F(TextTabGui, ShelvesKeepTheirOwnSearchAndShowOnlyTheirKindOfLook) {
     click("New");
     EXPECT_EQ(state->text_ui.order_chip[2], 1U);
     EXPECT_NE(node("Nothing matches"), nullptr) << "with search words";
-    click("Styles");
+    shelf("Styles");
     state->text_ui.search[3].clear();
     click("New");
     EXPECT_NE(node("Nothing new in the last 7 days."), nullptr);
 }
 
 TEST_F(TextTabGui, AStarredLookIsKeptUnderYoursAndItsStarThereLetsItGo) {
-    click("Yours");
+    shelf("Yours");
     EXPECT_NE(node("Saved presets and starred looks show here"), nullptr);
-    click("Effects");
+    shelf("Effects");
     click("Add Old tape to favourites");
     click("Add Neon sign to favourites");
     EXPECT_EQ(editor::favourites(state->text_ui.prefs), (std::vector<std::string>{"fx-neon", "fx-vhs"}));
@@ -149,7 +165,7 @@ TEST_F(TextTabGui, AStarredLookIsKeptUnderYoursAndItsStarThereLetsItGo) {
     EXPECT_LT(neon->bounds.min_x, tape->bounds.min_x) << "the newest star first";
     EXPECT_FALSE(shown("Pink glow"));
 
-    click("Yours");
+    shelf("Yours");
     EXPECT_NE(node("Favourites"), nullptr);
     EXPECT_TRUE(shown("Neon sign"));
     const std::size_t before = steps();
@@ -174,7 +190,7 @@ TEST_F(TextTabGui, TheDefaultTextPreviewsThenAddsAndALookRestylesThePickedTitle)
     ASSERT_TRUE(state->editing.pick.overlay);
 
     // With the title picked, a look tile has no "+" and a click restyles the title at once.
-    click("Effects");
+    shelf("Effects");
     hover("Pink glow");
     EXPECT_FALSE(shown("Add Pink glow"));
     one_step("Changed a text", [&] { click("Pink glow"); });
@@ -195,7 +211,7 @@ TEST_F(TextTabGui, TheDefaultTextPreviewsThenAddsAndALookRestylesThePickedTitle)
 }
 
 TEST_F(TextTabGui, AChartTileAddsItsChartAtThePlayheadAndFindOpensTheBarAtTheTop) {
-    click("Charts");
+    shelf("Charts");
     for (const auto& c : editor::text::shelves::CHARTS) {
         EXPECT_TRUE(shown(fmt::format("Add {} at the playhead", c.label))) << c.label;
     }

@@ -25,7 +25,6 @@
 #include "kavro_editor/icons.h"
 #include "kavro_editor/library/chips.h"
 #include "kavro_editor/widgets.h"
-#include "kavro_text/build.h"
 #include "kavro_text/cards.h"
 #include "kavro_text/edits.h"
 #include "kavro_text/live.h"
@@ -230,13 +229,7 @@ class ShelfFrame {
                     .clicked;
         }
         const auto r = widgets::hit(ui_, rect, ui_.id_of("text-tile", key), name, widgets::Sense::Click);
-        ui::fill_rect(ui_, square, r.hovered ? ed_.control_hover : ed_.field, 6);
-        if (const auto texture = t_.tiles->tile(key, scene)) {
-            // The 16 : 9 picture across the square, centred.
-            const float h = t * static_cast<float>(tiles::TILE_H) / static_cast<float>(tiles::TILE_W);
-            const ui::Rect picture{x, square.center_y() - h / 2, x + t, square.center_y() + h / 2};
-            ui::image(ui_, *texture, picture, 0, 0, 1, 1, ui::Color{255, 255, 255, 255}, 6);
-        }
+        tiles::paint_square(ui_, ed_, *t_.tiles, square, key, scene, r.hovered);
         if (parts.selected)
             ui::stroke_rect(ui_, square, ed_.accent, 6, 2.0f);
         else if (r.hovered)
@@ -310,37 +303,6 @@ class ShelfFrame {
             if (hit.drag_started) drag_title(fresh_text(state_, t_));
         }
         y_ += 76;
-        quick_styles();
-    }
-
-    // The built-in quick styles: a click plays a new title in the style, its "+" adds it at the playhead.
-    void quick_styles() {
-        heading("Quick styles");
-        const auto styles = kavro_text::build::preset_styles();
-        const float top = y_;
-        for (std::size_t i = 0; i < styles.size(); ++i) {
-            const auto& p = styles[i];
-            const std::string key = fmt::format("style:{}", p.id);
-            const auto hit = tile(
-                i, top, key, p.label,
-                [look = p.look, id = std::string(p.id)] { return cards::sample_card(look, nullptr, std::nullopt, id); },
-                {playing(key), true});
-            TextPatch patch;
-            patch.preset_look = p.look;
-            if (hit.plus) {
-                ask([this, patch] {
-                    t_.demo.reset();
-                    (void)titles::add_text(state_, with_patch(state_, patch), t_.layer_counter);
-                });
-            } else if (hit.clicked) {
-                ask([this, patch, key, name = std::string(p.label)] {
-                    demo::play(state_, key, name, with_patch(state_, patch));
-                });
-            } else if (hit.drag) {
-                drag_title(with_patch(state_, patch));
-            }
-        }
-        y_ += grid_.height(styles.size());
     }
 
     // Dragging a tile carries a new title to where it is dropped on the timeline.

@@ -51,6 +51,8 @@ struct TextUi {
     std::array<std::size_t, 6> order_chip{};
     std::shared_ptr<text::tiles::TileShelf> tiles = std::make_shared<text::tiles::TileShelf>();
     TitlePage page = TitlePage::Text;
+    /// The segment of the title's Text page: 0 Basic, 1 Bubble, 2 Effects; shared by every title.
+    std::size_t text_segment = 0;
     TitleDraft draft{};
     /// While set, the title foot shows its naming row and this is the name being typed; one row for every title.
     std::optional<std::string> preset_name{};
