@@ -12,6 +12,7 @@
 #include "kavro_core/edits/live_text.h"
 #include "kavro_core/library.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/charts/edits.h"
 #include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/text/find_bar.h"
@@ -213,7 +214,7 @@ TEST_F(TextTabGui, TheDefaultTextPreviewsThenAddsAndALookRestylesThePickedTitle)
 TEST_F(TextTabGui, AChartTileAddsItsChartAtThePlayheadAndFindOpensTheBarAtTheTop) {
     shelf("Charts");
     for (const auto& c : editor::text::shelves::CHARTS) {
-        EXPECT_TRUE(shown(fmt::format("Add {} at the playhead", c.label))) << c.label;
+        EXPECT_TRUE(shown(fmt::format("Add {} at the playhead", editor::charts::type_name(c.kind)))) << c.kind;
     }
     one_step("Added Donut chart on Overlay 1", [&] { click("Add Donut chart at the playhead"); });
     ASSERT_EQ(state->doc.overlays.size(), 1U);

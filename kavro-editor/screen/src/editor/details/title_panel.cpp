@@ -613,8 +613,8 @@ float preset_styles(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Text
                 return kavro_text::cards::sample_card(look, nullptr, std::nullopt, id);
             },
             hit.hovered);
-        view::text(ui, widgets::LEFT_CENTER, view::short_text(p.label, 14), 400, ed.text, tx + 1, ty + side + 10,
-                   10.5f);
+        widgets::text(ui, widgets::LEFT_CENTER, p.label, fonts::sf(400, 10.5f), ed.text, tx + 1, ty + side + 10,
+                      side - 2);
         if (hit.clicked) {
             TextPatch patch;
             patch.preset_look = p.look;

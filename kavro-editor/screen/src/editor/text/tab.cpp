@@ -235,7 +235,8 @@ class ShelfFrame {
         else if (r.hovered)
             ui::stroke_rect(ui_, square, ed_.accent, 6, 1.0f);
         if (plus) paint_plus(ui_, ed_, square, *plus);
-        view::text(ui_, widgets::LEFT_CENTER, view::short_text(name, 22), 400, ed_.text, x + 2, y + t + 10, 11);
+        // The name is cut to the tile's width.
+        widgets::text(ui_, widgets::LEFT_CENTER, name, fonts::sf(400, 11), ed_.text, x + 2, y + t + 10, t - 2);
         out.plus = plus && plus->clicked;
         out.clicked = !out.plus && !out.corner && r.clicked;
         out.drag = r.drag_started;
@@ -462,15 +463,16 @@ class ShelfFrame {
         const float top = y_;
         for (std::size_t i = 0; i < shelves::CHARTS.size(); ++i) {
             const auto& c = shelves::CHARTS[i];
+            const std::string label = editor::charts::type_name(c.kind);
             const auto [x, y] = grid_.at(i, top);
             const ui::Rect square{x, y, x + grid_.tile, y + grid_.tile};
             const auto hit = widgets::hit(ui_, square, ui_.id_of("ed-chart-add", c.kind),
-                                          fmt::format("Add {} at the playhead", c.label), widgets::Sense::Click);
+                                          fmt::format("Add {} at the playhead", label), widgets::Sense::Click);
             ui::fill_rect(ui_, square, hit.hovered ? ed_.control_hover : ed_.field, 6);
             icons::paint(
                 ui_, {square.center_x() - 14, square.center_y() - 14, square.center_x() + 14, square.center_y() + 14},
                 c.icon, ed_.text, 28);
-            view::text(ui_, widgets::CENTER, c.label, 400, ed_.text, square.center_x(), square.max_y + 10, 11);
+            view::text(ui_, widgets::CENTER, label, 400, ed_.text, square.center_x(), square.max_y + 10, 11);
             if (hit.clicked) ask([this, kind = c.kind] { (void)editor::charts::add_chart(state_, kind); });
         }
         y_ += grid_.height(shelves::CHARTS.size());
