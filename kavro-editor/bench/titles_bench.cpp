@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "kavro_core/edits/live_text.h"
+#include "kavro_editor/editor/text/shelves.h"
 #include "kavro_editor/editor/titles.h"
 #include "kavro_text/build.h"
 #include "kavro_text/live.h"
@@ -64,11 +65,11 @@ void BM_TextTabFirstScreen(benchmark::State& bench) {
         // A tall, wide left panel: its first screen holds 40 tiles.
         ed.state->left_width = 620;
         ed.state->timeline_height = 120;
-        ed.state->text_ui.section = editor::TextSection::Looks;
+        ed.state->text_ui.view = static_cast<std::size_t>(editor::text::shelves::Shelf::Styles);
         ed.frame();
         ed.frame();
-        if (ed.state->text_ui.section != editor::TextSection::Looks) {
-            bench.SkipWithError("the Looks section did not stay open");
+        if (ed.state->text_ui.view != static_cast<std::size_t>(editor::text::shelves::Shelf::Styles)) {
+            bench.SkipWithError("the Styles shelf did not stay open");
             return;
         }
         longest = 0;

@@ -109,6 +109,40 @@ class TitlesGui : public support::EditorGui {
         press(label, role);
         frames(2);
     }
+    // Clicks segment `name` of the title's Text page: the rightmost button of that name (the Text tab's shelves on
+    // the left share some names), scrolled into sight first.
+    void segment(std::string_view name) {
+        for (int i = 0; i < 60; ++i) {
+            const auto* tab = node("Motion", Role::Button);
+            ASSERT_NE(tab, nullptr);
+            const ui::a11y::Node* found = nullptr;
+            for (const auto& n : app->a11y().nodes()) {
+                if (n.label == name && n.role == Role::Button &&
+                    (found == nullptr || n.bounds.min_x > found->bounds.min_x)) {
+                    found = &n;
+                }
+            }
+            ASSERT_NE(found, nullptr) << "no segment " << name;
+            if (found->bounds.min_y > tab->bounds.max_y) {
+                window.click(drive, found->bounds.center_x(), found->bounds.center_y());
+                frames(2);
+                return;
+            }
+            window.move_pointer(tab->bounds.center_x(), tab->bounds.max_y + 200);
+            window.scroll_wheel(0, 1);
+            frames(2);
+        }
+        FAIL() << "segment " << name << " never came into sight";
+    }
+    // Adds a title at the playhead with the "+" of the Add text shelf's Default text box.
+    void add_title() {
+        if (node("Default text", Role::Button) == nullptr) click("Add text");
+        const auto* box = node("Default text", Role::Button);
+        ASSERT_NE(box, nullptr);
+        window.move_pointer(box->bounds.center_x(), box->bounds.center_y());
+        frames(2);
+        click("Add Default text");
+    }
     void drag(std::string_view label, Role role, float dx) {
         reveal(label, role);
         EditorGui::drag(label, role, dx, 2);
@@ -147,13 +181,13 @@ TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {
     state->seek(2);
     click("Text");
     ASSERT_EQ(state->left_tab, 2);
-    // The tiles are drawn off the UI thread and appear as textures.
-    (void)frames_until([this] { return state->text_ui.tiles->pending() == 0; });
-    EXPECT_GE(state->text_ui.tiles->made(), 6U) << "the quick styles in sight have their pictures";
     settle();
     EXPECT_EQ(title_pixels(), 0);
 
-    one_step("Added a text on Overlay 1", [&] { click("Add text"); });
+    one_step("Added a text on Overlay 1", [&] { add_title(); });
+    // The page's preset tiles are drawn off the UI thread and appear as textures.
+    (void)frames_until([this] { return state->text_ui.tiles->pending() == 0; });
+    EXPECT_GE(state->text_ui.tiles->made(), 4U) << "the preset styles in sight have their pictures";
     ASSERT_NE(title(), nullptr);
     EXPECT_DOUBLE_EQ(title()->start, 2) << "at the playhead";
     EXPECT_EQ(state->editing.pick.overlay, std::optional<std::string>(title()->id));
@@ -192,6 +226,7 @@ TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {
     EXPECT_EQ(fill->color, "#e9552b");
     click("Colour");  // a second click on the box closes its popup
 
+    segment("Effects");
     one_step("Outline on", [&] { click("Outline"); });
     EXPECT_EQ(item().look.strokes.size(), 1U);
     // A new title has a soft shadow: off, then on again.
@@ -201,6 +236,7 @@ TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {
     EXPECT_EQ(item().look.shadows.size(), 1U);
 
     // Two picked words styled apart: "Big" coloured, then "sale" bold.
+    segment("Basic");
     click("Word 1: Big");
     one_step("Coloured the picked words", [&] {
         click("Colour of the picked words");
@@ -217,8 +253,10 @@ TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {
     EXPECT_EQ(spans[1].bold, std::optional<bool>(true));
     EXPECT_EQ(spans[1].start, 11U);
 
+    segment("Bubble");
     one_step("Speech bubble: Speech", [&] { click("Bubble: Speech"); });
     EXPECT_EQ(item().bubble, std::optional<std::string>("speech"));
+    segment("Basic");
     one_step("Text curve", [&] { drag("Curve", Role::Slider, 40); });
     EXPECT_TRUE(item().typography.curve);
 
@@ -260,9 +298,10 @@ TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {
     click("Text");
 }
 
-// With no title picked a quick style's tile plays a new title in it in the player, above every layer and titled for
-// it, without touching the project; a second click stops it, and the tile's "+" adds the title.
-TEST_F(TitlesGui, AStyleTileTriesItsTitleInThePlayerBeforeItsPlusAddsIt) {
+// The Default text box plays a new title in the player, above every layer and titled for it, without touching the
+// project; a second click stops it, and the box's "+" adds the title. A preset style tile of the title's page then
+// gives it the preset's look as one step.
+TEST_F(TitlesGui, TheDefaultTextTriesItsTitleInThePlayerBeforeItsPlusAddsIt) {
     open();
     state->seek(2);
     click("Text");
@@ -270,13 +309,13 @@ TEST_F(TitlesGui, AStyleTileTriesItsTitleInThePlayerBeforeItsPlusAddsIt) {
     ASSERT_EQ(title_pixels(), 0);
     const std::size_t before = state->editing.history.undo_steps().size();
 
-    click("Yellow");
+    click("Default text");
     ASSERT_TRUE(state->text_ui.demo);
-    EXPECT_EQ(state->text_ui.demo->key, "style:ps-yellow");
+    EXPECT_EQ(state->text_ui.demo->key, "default");
     const auto shown = editor::demos::title(*state);
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->kind, "Text");
-    EXPECT_EQ(shown->name, "Yellow");
+    EXPECT_EQ(shown->name, "Default text");
     EXPECT_TRUE(frames_until([&] { return title_pixels() > 200; })) << "the title is in the preview";
     // Played through, it rests on its first frame at the playhead.
     state->text_ui.demo->started = std::chrono::steady_clock::now() - std::chrono::seconds(4);
@@ -288,28 +327,35 @@ TEST_F(TitlesGui, AStyleTileTriesItsTitleInThePlayerBeforeItsPlusAddsIt) {
     EXPECT_EQ(title(), nullptr) << "the project has no title";
     EXPECT_EQ(state->editing.history.undo_steps().size(), before);
 
-    click("Yellow");
+    click("Default text");
     EXPECT_FALSE(state->text_ui.demo) << "a second click stops it";
     settle();
     EXPECT_EQ(title_pixels(), 0);
 
-    click("Yellow");
+    click("Default text");
     ASSERT_TRUE(state->text_ui.demo);
-    const auto* tile = node("Yellow", Role::Button);
+    const auto* tile = node("Default text", Role::Button);
     ASSERT_NE(tile, nullptr);
     window.move_pointer(tile->bounds.center_x(), tile->bounds.center_y());
     frames(2);
-    one_step("Added a text on Overlay 1", [&] { click("Add Yellow"); });
+    one_step("Added a text on Overlay 1", [&] { click("Add Default text"); });
     EXPECT_FALSE(state->text_ui.demo) << "adding ends the preview";
     ASSERT_NE(title(), nullptr);
     EXPECT_DOUBLE_EQ(title()->start, 2);
+
+    one_step("Changed a text", [&] { click("Yellow"); });
+    const auto styled = item();
+    const auto* fill = std::get_if<kavro_text::model::PaintSolid>(&styled.look.fill);
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->color, "#ffe14d") << "the preset's whole look";
+    EXPECT_EQ(styled.look.strokes.size(), 1U);
 }
 
 TEST_F(TitlesGui, ATitlesPageEndsWithItsLayerCardsBlendAndMotionBlurEachOneStep) {
     open();
     state->seek(2);
     click("Text");
-    one_step("Added a text on Overlay 1", [&] { click("Add text"); });
+    one_step("Added a text on Overlay 1", [&] { add_title(); });
     ASSERT_NE(title(), nullptr);
     const editor::details::Layer layer{title()->id};
     settle();
@@ -345,13 +391,14 @@ TEST_F(TitlesGui, ATitlesPageEndsWithItsLayerCardsBlendAndMotionBlurEachOneStep)
 TEST_F(TitlesGui, ALookPartSwitchedOnShowsItsControlsAndEachDragIsOneStep) {
     open();
     click("Text");
-    click("Add text");
+    add_title();
     ASSERT_NE(title(), nullptr);
     // The panel scrolls until the slider is in sight, then drags it.
     const auto slide = [&](std::string_view label, float dx) {
         reveal(label, Role::Slider);
         drag(label, Role::Slider, dx);
     };
+    segment("Effects");
     EXPECT_EQ(node("Strength", Role::Slider), nullptr) << "no glow controls while the glow is off";
     // The fill: a gradient from the colour to black, its angle dragged, then none at all.
     one_step("Changed a text", [&] { click("Fill: Gradient"); });
@@ -402,7 +449,7 @@ TEST_F(TitlesGui, WordsFollowALineDrawnInThePlayerEachStrokeOneStep) {
     open();
     state->seek(1);
     click("Text");
-    click("Add text");
+    add_title();
     ASSERT_NE(title(), nullptr);
     settle();
     EXPECT_EQ(node("Draw the path", Role::Button), nullptr) << "the player's handles until drawing starts";
@@ -437,12 +484,12 @@ TEST_F(TitlesGui, ATemplateTilePlaysTheTemplateAndItsPlusAddsItsLayersAsOneGroup
     open();
     state->seek(1);
     click("Text");
-    click("Templates");
-    ASSERT_EQ(state->text_ui.section, editor::TextSection::Templates);
+    click("Text template");
+    ASSERT_EQ(state->text_ui.view, 1U);
     (void)frames_until([this] { return state->text_ui.tiles->pending() == 0; });
     EXPECT_NE(node("Big title", Role::Button), nullptr) << "every category at first";
     click("Intros");
-    EXPECT_EQ(state->text_ui.template_category, "intro");
+    EXPECT_EQ(state->text_ui.cat[1], "intro");
     EXPECT_EQ(node("Big title", Role::Button), nullptr) << "only the intros now";
     ASSERT_NE(node("Welcome", Role::Button), nullptr);
     settle();
@@ -499,7 +546,7 @@ TEST_F(TitlesGui, APresetGoesToEveryTitleOnTheTrackAndFindReplaceReachesCaptions
     open();
     click("Text");
     state->seek(0);
-    click("Add text");
+    add_title();
     const std::string first = title()->id;
     // Alone on its track, a title has no one to give its style to: the button is off.
     reveal("Apply to all on this track", Role::Button);
@@ -508,12 +555,14 @@ TEST_F(TitlesGui, APresetGoesToEveryTitleOnTheTrackAndFindReplaceReachesCaptions
     EXPECT_FALSE(alone->enabled);
     state->seek(5);
     state->editing.pick = {};
-    click("Add text");
+    add_title();
     ASSERT_EQ(state->doc.overlays.size(), 2U);
     ASSERT_EQ(state->doc.overlays[0].lane, state->doc.overlays[1].lane);
     state->editing.pick = editor::edit::Pick::of_overlay(first);
     frames(2);
+    segment("Effects");
     click("Outline");
+    segment("Basic");
     click("Save as preset");
     click("Preset name", Role::TextField);
     window.type_text(drive, "Sale look");
@@ -521,8 +570,8 @@ TEST_F(TitlesGui, APresetGoesToEveryTitleOnTheTrackAndFindReplaceReachesCaptions
     click("Save");
     ASSERT_EQ(editor::text::saved_styles(state->text_ui).size(), 1U);
     EXPECT_EQ(editor::text::saved_styles(state->text_ui)[0].name, "Sale look");
-    frames(2);
-    EXPECT_NE(node("Sale look"), nullptr) << "the preset is a tile of the Text tab";
+    click("Yours");
+    EXPECT_NE(node("Sale look"), nullptr) << "the preset is a tile of the Text tab's Yours shelf";
     reveal("Apply to all on this track", Role::Button);
     ASSERT_TRUE(node("Apply to all on this track", Role::Button)->enabled);
     one_step("Style applied to 1 title", [&] { click("Apply to all on this track"); });
@@ -553,11 +602,11 @@ TEST_F(TitlesGui, TheFindBarStepsThroughMatchesInTimeOrderAndReplacesOneAtATime)
     open();  // its caption reads "Sale now" from 0.5 s
     click("Text");
     state->seek(5);
-    click("Add text");
+    add_title();
     const std::string late = title()->id;
     state->seek(0);
     state->editing.pick = {};
-    click("Add text");
+    add_title();
     std::string early;
     for (const auto& o : state->doc.overlays) {
         if (o.id != late) early = o.id;
@@ -663,7 +712,7 @@ TEST_F(TitlesGui, ADamagedOrHugeFontFileIsRefusedWithOneSentence) {
     fs::resize_file(huge, 16u * 1024 * 1024);  // made here, never checked in
     open({bad, huge});
     click("Text");
-    click("Add text");
+    add_title();
     const std::string family = item().typography.font_family;
     for (const char* what : {"damaged", "too big"}) {
         SCOPED_TRACE(what);
@@ -682,7 +731,7 @@ TEST_F(TitlesGui, ADamagedOrHugeFontFileIsRefusedWithOneSentence) {
 TEST_F(TitlesGui, AnOwnFontIsKeptWithTheProjectAndDrawsWhereTheStoreLacksIt) {
     open({fs::path("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf")});
     click("Text");
-    click("Add text");
+    add_title();
     click(item().typography.font_family);
     click("Import a font\u2026");
     const std::string family = item().typography.font_family;
@@ -715,7 +764,7 @@ TEST_F(TitlesGui, AnOwnFontIsKeptWithTheProjectAndDrawsWhereTheStoreLacksIt) {
 TEST_F(TitlesGui, TheStyleFootNamesPresetsAndSetsTheStyleOfNewTitles) {
     open();
     click("Text");
-    click("Add text");
+    add_title();
     ASSERT_NE(title(), nullptr);
     const std::size_t before = steps();
 
@@ -728,7 +777,9 @@ TEST_F(TitlesGui, TheStyleFootNamesPresetsAndSetsTheStyleOfNewTitles) {
     click("Save as preset");
     click("Preset name", Role::TextField);
     window.type_text(drive, "Ignored for now");
+    segment("Effects");
     click("Outline");
+    segment("Basic");
     EXPECT_NE(node("Preset name", Role::TextField), nullptr) << "the row stays open while the user works elsewhere";
     EXPECT_TRUE(editor::text::saved_styles(state->text_ui).empty());
 
@@ -774,7 +825,7 @@ TEST_F(TitlesGui, TheStyleFootNamesPresetsAndSetsTheStyleOfNewTitles) {
     state->seek(5);
     state->editing.pick = {};
     frames(2);
-    click("Add text");
+    add_title();
     ASSERT_EQ(state->doc.overlays.size(), 2U);
     const auto* second = kavro_core::edits::live_text::title_recipe(state->doc.overlays[1]);
     ASSERT_NE(second, nullptr);
@@ -786,7 +837,7 @@ TEST_F(TitlesGui, TheStyleFootNamesPresetsAndSetsTheStyleOfNewTitles) {
     EXPECT_NE(node("Use for new titles", Role::Button), nullptr);
     state->editing.pick = {};
     frames(2);
-    click("Add text");
+    add_title();
     ASSERT_EQ(state->doc.overlays.size(), 3U);
     const auto plain =
         kavro_text::model::glyphworks_graphic_of(*kavro_core::edits::live_text::title_recipe(state->doc.overlays[2]));
@@ -795,6 +846,7 @@ TEST_F(TitlesGui, TheStyleFootNamesPresetsAndSetsTheStyleOfNewTitles) {
 
     // A saved style leaves the Text tab's shelf through its delete button, with no undo step.
     const std::size_t kept = steps();
+    click("Yours");
     ASSERT_NE(node("Delete preset Sale look", Role::Button), nullptr);
     press("Delete preset Sale look", Role::Button);
     frames(2);
@@ -807,7 +859,7 @@ TEST_F(TitlesGui, TheStyleFootNamesPresetsAndSetsTheStyleOfNewTitles) {
 TEST_F(TitlesGui, TheTextPageTogglesPatternCaseAndAlignmentOneStepEach) {
     open();
     click("Text");
-    click("Add text");
+    add_title();
     ASSERT_NE(title(), nullptr);
     using kavro_text::model::Align;
     using kavro_text::model::GlyphworksGraphic;
@@ -840,7 +892,7 @@ TEST_F(TitlesGui, TheTextPageTogglesPatternCaseAndAlignmentOneStepEach) {
 TEST_F(TitlesGui, AFontHoveredInTheListShowsInThePlayerOnlyUntilChosen) {
     open();
     click("Text");
-    click("Add text");
+    add_title();
     ASSERT_NE(title(), nullptr);
     const std::string id = title()->id;
     click(item().typography.font_family);

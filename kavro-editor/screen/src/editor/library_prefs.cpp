@@ -35,12 +35,13 @@ std::vector<std::string> recent(const LibraryPrefs& prefs) {
     return kavro_core::preferences::library_lists_of(prefs.lists).recent;
 }
 
-void toggle_favourite(LibraryPrefs& prefs, std::string_view id) {
+void toggle_favourite(LibraryPrefs& prefs, std::string_view id, std::size_t kept) {
     auto ids = favourites(prefs);
     if (std::find(ids.begin(), ids.end(), id) != ids.end()) {
         std::erase(ids, std::string(id));
     } else {
         ids.insert(ids.begin(), std::string(id));
+        if (ids.size() > kept) ids.resize(kept);
     }
     put_ids(prefs, "favourites", ids);
 }

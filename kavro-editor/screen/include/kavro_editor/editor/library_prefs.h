@@ -1,6 +1,8 @@
 #pragma once
 // The preference lists a library tab of the editor keeps while a project is open.
 
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +20,10 @@ struct LibraryPrefs {
 /// The ids under "favourites" or "recent" (newest first) of the stored lists; texts only, empty when absent.
 [[nodiscard]] std::vector<std::string> favourites(const LibraryPrefs& prefs);
 [[nodiscard]] std::vector<std::string> recent(const LibraryPrefs& prefs);
-/// Removes every copy of `id` from the favourites when they hold it, else puts it first; marks the lists changed.
-void toggle_favourite(LibraryPrefs& prefs, std::string_view id);
+/// Removes every copy of `id` from the favourites when they hold it, else puts it first, keeping at most `kept`
+/// (the oldest dropped); marks the lists changed.
+void toggle_favourite(LibraryPrefs& prefs, std::string_view id,
+                      std::size_t kept = std::numeric_limits<std::size_t>::max());
 /// Puts `id` first in the recent list (once), keeping at most 20; marks the lists changed.
 void note_recent(LibraryPrefs& prefs, std::string_view id);
 

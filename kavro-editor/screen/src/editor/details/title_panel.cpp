@@ -14,6 +14,7 @@
 #include "kavro_core/text_look.h"
 #include "kavro_core/title_recipe.h"
 #include "kavro_core/utf8.h"
+#include "kavro_editor/editor/colour/kit.h"
 #include "kavro_editor/editor/details/font_list.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/details/motion_rows.h"
@@ -24,6 +25,7 @@
 #include "kavro_editor/editor/text/panel.h"
 #include "kavro_editor/editor/text/styles.h"
 #include "kavro_editor/editor/text/tab.h"
+#include "kavro_editor/editor/text/tiles.h"
 #include "kavro_editor/editor/text/toggle.h"
 #include "kavro_editor/editor/titles.h"
 #include "kavro_editor/editor/titles/path.h"
@@ -36,6 +38,7 @@
 #include "kavro_editor/widgets.h"
 #include "kavro_text/bubbles.h"
 #include "kavro_text/build.h"
+#include "kavro_text/cards.h"
 #include "kavro_text/edits.h"
 #include "kavro_text/live.h"
 #include "kavro_text/model.h"
@@ -49,6 +52,7 @@ using kavro_text::edits::TextPatch;
 using text::colour::ColourPick;
 
 constexpr std::array<std::string_view, 2> TITLE_TABS = {"Text", "Motion"};
+constexpr std::array<std::string_view, 3> TEXT_SEGMENTS = {"Basic", "Bubble", "Effects"};
 constexpr std::size_t MOST_PICKED_WORDS = 64;
 
 // What the panel shows of one title, read once a frame.
@@ -574,6 +578,53 @@ json::Value gradient(std::string_view first, std::string_view second, double ang
 }
 
 // The fill: a colour, a two-colour gradient or none, each chosen by a chip, and the text's opacity.
+// The title's text colour: its solid fill, or the first colour of another fill; a pick makes the fill solid.
+float text_colour(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, const Shown& t, float x, float y,
+                  float w) {
+    const auto pick =
+        colour_row(ui, ed, tui, "title-fill", "Colour", paint_colour(t.item.look.fill, "#ffffff"), x, y, w);
+    if (pick.kind != ColourPick::Kind::None) {
+        if (const auto rgb = text::colour::parse_hex(pick.hex)) {
+            TextPatch p;
+            p.fill = text::colour::hex_of(*rgb);
+            (void)change(state, t, p, "Text colour", "title-fill");
+        }
+    }
+    return PANEL_ROW;
+}
+
+// The built-in preset styles, four to a row; a click gives the title the preset's whole look as one step.
+float preset_styles(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, const Shown& t, float x,
+                    float y, float w) {
+    const float top = y;
+    y += label_row(ui, ed, "Preset style", x, y);
+    const auto presets = kavro_text::build::preset_styles();
+    const float side = (w - 24) / 4;
+    for (std::size_t i = 0; i < presets.size(); ++i) {
+        const auto& p = presets[i];
+        const float tx = x + static_cast<float>(i % 4) * (side + 8);
+        const float ty = y + static_cast<float>(i / 4) * (side + 26);
+        const std::string key = fmt::format("preset:{}", p.id);
+        const auto hit = widgets::hit(ui, {tx, ty, tx + side, ty + side + 20}, ui.id_of("title-preset", p.id), p.label,
+                                      widgets::Sense::Click);
+        text::tiles::paint_square(
+            ui, ed, *tui.tiles, {tx, ty, tx + side, ty + side}, key,
+            [look = p.look, id = std::string(p.id)] {
+                return kavro_text::cards::sample_card(look, nullptr, std::nullopt, id);
+            },
+            hit.hovered);
+        widgets::text(ui, widgets::LEFT_CENTER, p.label, fonts::sf(400, 10.5f), ed.text, tx + 1, ty + side + 10,
+                      side - 2);
+        if (hit.clicked) {
+            TextPatch patch;
+            patch.preset_look = p.look;
+            (void)change(state, t, patch, "Changed a text");
+        }
+    }
+    y += static_cast<float>((presets.size() + 3) / 4) * (side + 26) + 6;
+    return y - top;
+}
+
 float fill_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, std::uint32_t shift_step,
                 const Shown& t, float x, float y, float w) {
     const float top = y;
@@ -614,16 +665,11 @@ float fill_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
         const auto rgb = text::colour::parse_hex(pick.hex);
         return rgb ? std::optional(text::colour::hex_of(*rgb)) : std::nullopt;
     };
-    if (kind != Kind::None) {
+    if (kind == Kind::Solid) {
+        y += text_colour(ui, ed, state, tui, t, x, y, w);
+    } else if (kind == Kind::Gradient) {
         if (const auto hex = picked(colour_row(ui, ed, tui, "title-fill", "Colour", first, x, y, w))) {
-            if (kind == Kind::Solid) {
-                TextPatch p;
-                p.fill = *hex;
-                (void)change(state, t, p, "Text colour", "title-fill");
-            } else {
-                (void)change(state, t, look_patch("fill", gradient(*hex, second, angle)), "Changed a text",
-                             "gw-fill-c1");
-            }
+            (void)change(state, t, look_patch("fill", gradient(*hex, second, angle)), "Changed a text", "gw-fill-c1");
         }
         y += PANEL_ROW;
     }
@@ -961,20 +1007,33 @@ void title_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, S
     // The words box follows the title (an undo, a replace) while it is not being typed in.
     if (!ui::keyboard_taken() && d.words != t.item.text) d.words = t.item.text;
 
+    // Each tab and segment keeps its own scroll place.
     const ui::Scroll scroll =
-        ui::begin_scroll(ui, "title-panel", {rect.min_x, rect.min_y + 44, rect.max_x, rect.max_y});
+        ui::begin_scroll(ui, fmt::format("ed-text-page{}{}", static_cast<int>(text_ui.page), text_ui.text_segment),
+                         {rect.min_x, rect.min_y + 44, rect.max_x, rect.max_y});
     float y = scroll.top + 10;
     if (text_ui.page == TitlePage::Text) {
-        y += words_box(scroll.ui, ed, state, tui, t, x, y, w);
-        y += font_rows(scroll.ui, ed, state, tui, shift_step, t, x, y, w) + 4;
-        y += look_rows(scroll.ui, ed, state, tui, shift_step, t, x, y, w) + 8;
-        y += picked_words(scroll.ui, ed, state, tui, t, x, y, w) + 8;
-        y += effect_rows(scroll.ui, ed, state, tui, shift_step, t, x, y, w) + 8;
-        y += bubble_rows(scroll.ui, ed, state, t, x, y, w) + 8;
-        y += path_rows(scroll.ui, ed, state, tui, t, x, y, w) + 8;
-        // The layer's Transform, Blend and Motion blur cards, as every layer page has them, then the style foot.
-        y += layer_sections(scroll.ui, ed, state, shift_step, t.id, t.lane + 1, x, y, w) + 8;
-        y += style_foot(scroll.ui, ed, state, tui, t, x, y, w);
+        if (text_ui.text_segment >= TEXT_SEGMENTS.size()) text_ui.text_segment = 0;
+        if (const auto seg = colour::seg(scroll.ui, ed, TEXT_SEGMENTS, text_ui.text_segment, "ed-text-seg", x, y, w)) {
+            text_ui.text_segment = *seg;
+        }
+        y += 40;
+        if (text_ui.text_segment == 0) {
+            y += words_box(scroll.ui, ed, state, tui, t, x, y, w);
+            y += font_rows(scroll.ui, ed, state, tui, shift_step, t, x, y, w) + 4;
+            y += text_colour(scroll.ui, ed, state, tui, t, x, y, w) + 8;
+            y += picked_words(scroll.ui, ed, state, tui, t, x, y, w) + 8;
+            y += preset_styles(scroll.ui, ed, state, tui, t, x, y, w) + 8;
+            y += path_rows(scroll.ui, ed, state, tui, t, x, y, w) + 8;
+            // The layer's Transform, Blend and Motion blur cards, as every layer page has them, then the style foot.
+            y += layer_sections(scroll.ui, ed, state, shift_step, t.id, t.lane + 1, x, y, w) + 8;
+            y += style_foot(scroll.ui, ed, state, tui, t, x, y, w);
+        } else if (text_ui.text_segment == 1) {
+            y += bubble_rows(scroll.ui, ed, state, t, x, y, w) + 8;
+        } else {
+            y += look_rows(scroll.ui, ed, state, tui, shift_step, t, x, y, w) + 8;
+            y += effect_rows(scroll.ui, ed, state, tui, shift_step, t, x, y, w) + 8;
+        }
     } else {
         y += motion_page(scroll.ui, ed, state, shift_step, t, x, y, w);
     }

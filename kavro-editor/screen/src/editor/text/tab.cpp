@@ -5,23 +5,30 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <functional>
+#include <optional>
 
+#include "kavro_core/edits/live_text.h"
+#include "kavro_core/library_uses.h"
 #include "kavro_core/preferences.h"
 #include "kavro_core/title_recipe.h"
+#include "kavro_editor/editor/charts/edits.h"
 #include "kavro_editor/editor/demos.h"
-#include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/side_nav.h"
 #include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/text/find_bar.h"
+#include "kavro_editor/editor/text/shelves.h"
 #include "kavro_editor/editor/titles.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
-#include "kavro_editor/inspector/tabs.h"
+#include "kavro_editor/library/chips.h"
 #include "kavro_editor/widgets.h"
-#include "kavro_text/build.h"
 #include "kavro_text/cards.h"
 #include "kavro_text/edits.h"
 #include "kavro_text/live.h"
+#include "kavro_text/model.h"
 #include "kavro_text/registry.h"
 
 namespace kavro_editor::editor::text {
@@ -29,360 +36,476 @@ namespace {
 
 namespace json = kavro_core::json;
 namespace cards = kavro_text::cards;
+namespace reg = kavro_text::registry;
+namespace uses = kavro_core::library_uses;
 using kavro_text::edits::TextPatch;
+using shelves::Shelf;
 
-constexpr std::array<std::string_view, 4> SECTIONS = {"Styles", "Looks", "Templates", "Motions"};
-constexpr float TILE_GAP = 8;
-constexpr float LABEL_ROW = 18;
+using Scene = std::function<cards::CardScene()>;
 
-// What a tile does when it is clicked or dragged.
-struct TileUse {
-    std::function<json::Value()> recipe;  // a new title in this style; empty for tiles that add no title
-    std::function<void()> click;          // what a click does instead
-    // With no title picked, a click plays the new title in the player first and the tile's "+" adds it.
-    bool tries = false;
-    std::function<void()> add{};     // what the tile's "+" does, for tiles whose click plays what they add
-    std::function<void()> remove{};  // what the tile's delete button does, for the user's own styles
+// What the pointer did on a tile this frame.
+struct TileHit {
+    bool clicked = false;  // the tile itself
+    bool plus = false;     // its "+"
+    bool corner = false;   // its star or delete button
+    bool drag = false;     // a drag started on it
 };
 
-// The library look `id`, for the motion tiles' sample text.
-cards::FindLook find_look(std::shared_ptr<const kavro_text::live::TextCatalogue> catalogue) {
-    return [catalogue = std::move(catalogue)](std::string_view id) -> std::optional<kavro_text::registry::LookPreset> {
-        for (const auto& l : catalogue->looks) {
-            if (l.id == id) return l;
-        }
-        return std::nullopt;
-    };
-}
-
-// One tile: its picture (or a plain card until it is drawn), its name under it, and what using it does.
-void tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, std::string_view key, std::string_view name,
-          const std::function<cards::CardScene()>& scene, const TileUse& use, EditorState& state) {
-    const ui::Rect picture{rect.min_x, rect.min_y, rect.max_x, rect.max_y - LABEL_ROW};
-    const bool tries = use.tries && use.recipe && !state.editing.pick.overlay;
-    const bool plus_shown = tries || use.add;
-    const auto at = ui::pointer();
-    // The "+" lies over the tile, so it claims the pointer before the tile does.
-    const ui::Rect plus{picture.max_x - 24, picture.max_y - 24, picture.max_x - 4, picture.max_y - 4};
-    std::optional<ui::Response> add;
-    if (plus_shown && at && rect.contains(at->first, at->second)) {
-        add = widgets::hit(ui, plus, ui.id_of("text-add", key), fmt::format("Add {}", name), widgets::Sense::Click);
-    }
-    // An own style's delete button sits in the tile's top right corner, over the tile.
-    const ui::Rect corner{picture.max_x - 22, picture.min_y + 4, picture.max_x - 4, picture.min_y + 22};
-    const bool removed =
-        use.remove &&
-        view::icon_btn(ui, ed, corner, "x", fmt::format("Delete preset {}", name), ed.text, 11, true).clicked;
-    const auto r = widgets::hit(ui, rect, ui.id_of("text-tile", key), name, widgets::Sense::Click);
-    ui::fill_rect(ui, picture, r.hovered ? ed.control_hover : ed.field, 6);
-    if (const auto texture = state.text_ui.tiles->tile(key, scene)) {
-        ui::image(ui, *texture, picture, 0, 0, 1, 1, ui::Color{255, 255, 255, 255}, 6);
-    }
-    const bool playing = state.text_ui.demo && state.text_ui.demo->key == key;
-    if (r.hovered || playing) ui::stroke_rect(ui, picture, ed.accent, 6, playing ? 2.0f : 1.5f);
-    if (add) {
-        ui::fill_rect(ui, plus, add->hovered ? widgets::lift(ed.accent) : ed.accent, 10);
-        icons::paint(ui, {plus.min_x + 5, plus.min_y + 5, plus.max_x - 5, plus.max_y - 5}, "plus", ui::WHITE, 11);
-    }
-    view::text(ui, widgets::LEFT_CENTER, view::short_text(name, 22), 400, ed.text, rect.min_x + 2,
-               rect.max_y - LABEL_ROW / 2, 11);
-    if (removed) {
-        use.remove();
-    } else if (r.drag_started && use.recipe) {
-        if (auto visual = titles::new_title_visual(use.recipe(), state.text_ui.layer_counter)) {
-            state.media_drag = MediaDrag{std::move(*visual), {}, std::nullopt};
-        } else if (!kavro_text::live::world()) {
-            state.say(titles::FONTS_LOADING);
-        }
-    } else if (add && add->clicked) {
-        state.text_ui.demo.reset();
-        if (use.add) {
-            use.add();
-        } else {
-            (void)titles::add_text(state, use.recipe(), state.text_ui.layer_counter);
-        }
-    } else if (r.clicked) {
-        if (tries) {
-            text::demo::play(state, key, name, use.recipe());
-        } else if (use.recipe) {
-            state.text_ui.demo.reset();
-            (void)titles::add_text(state, use.recipe(), state.text_ui.layer_counter);
-        } else if (use.click) {
-            use.click();
-        }
-    }
-}
-
-// A grid of tiles from (x, y), `width` wide; the height used.
-struct TileSpec {
-    std::string key;
-    std::string name;
-    std::function<cards::CardScene()> scene;
-    TileUse use;
+// The extras a tile carries.
+struct TileParts {
+    bool selected = false;
+    bool plus = false;
+    enum class Corner : std::uint8_t { None, Star, Delete } corner = Corner::None;
+    bool starred = false;
 };
-float grid(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, float width, const std::vector<TileSpec>& specs,
-           EditorState& state) {
-    const std::size_t columns = width >= 560 ? 5 : width >= 300 ? 3 : 2;
-    const float w = (width - TILE_GAP * static_cast<float>(columns - 1)) / static_cast<float>(columns);
-    const float h = w * 9 / 16 + LABEL_ROW;
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        const float tx = x + static_cast<float>(i % columns) * (w + TILE_GAP);
-        const float ty = y + static_cast<float>(i / columns) * (h + TILE_GAP);
-        const ui::Rect rect{tx, ty, tx + w, ty + h};
-        // Tiles out of sight are neither drawn nor asked for.
-        const ui::Rect seen = ui::visible_rect();
-        if (rect.max_y < seen.min_y || rect.min_y > seen.max_y) continue;
-        tile(ui, ed, rect, specs[i].key, specs[i].name, specs[i].scene, specs[i].use, state);
-    }
-    const std::size_t rows = (specs.size() + columns - 1) / columns;
-    return static_cast<float>(rows) * (h + TILE_GAP);
+
+std::int64_t now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
-float heading(const ui::Ui& ui, const tokens::Ed& ed, std::string_view words, float x, float y) {
-    view::text(ui, widgets::LEFT_CENTER, words, 590, ed.text_strong, x, y + 9, 12);
-    return 26;
+// The picked title layer, if one.
+const kavro_core::overlays::Overlay* picked_title(const EditorState& state) {
+    const auto& pick = state.editing.pick.overlay;
+    if (!pick) return nullptr;
+    for (const auto& o : state.doc.overlays) {
+        if (o.id == *pick) return kavro_core::edits::live_text::title_recipe(o) != nullptr ? &o : nullptr;
+    }
+    return nullptr;
+}
+
+// The library look the picked title wears, if any.
+std::optional<std::string> picked_look(const EditorState& state) {
+    const auto* layer = picked_title(state);
+    if (layer == nullptr) return std::nullopt;
+    const auto item = kavro_text::model::glyphworks_graphic_of(*kavro_core::edits::live_text::title_recipe(*layer));
+    return item ? item->look_id : std::nullopt;
 }
 
 json::Value with_patch(const EditorState& state, const TextPatch& patch) {
     return kavro_text::edits::patched_lab(titles::fresh_default(state), patch);
 }
 
-std::vector<TileSpec> style_tiles(EditorState& state) {
-    std::vector<TileSpec> specs;
-    for (const auto& p : kavro_text::build::preset_styles()) {
-        TextPatch patch;
-        patch.preset_look = p.look;
-        specs.push_back(
-            {fmt::format("style:{}", p.id),
-             std::string(p.label),
-             [look = p.look, id = std::string(p.id)] { return cards::sample_card(look, nullptr, std::nullopt, id); },
-             {[&state, patch] { return with_patch(state, patch); }, {}, true}});
-    }
-    return specs;
+TextPatch look_patch(const reg::LookPreset& l) {
+    TextPatch patch;
+    patch.look_entry =
+        kavro_text::edits::LookEntry{l.id, l.look, l.typography ? *l.typography : json::Value(json::Object{})};
+    return patch;
 }
 
-std::vector<TileSpec> saved_tiles(EditorState& state) {
-    std::vector<TileSpec> specs;
-    for (const auto& s : saved_styles(state.text_ui)) {
-        TextPatch patch;
-        patch.saved_style = s.style;
-        const auto parts = kavro_core::title_recipe::parts_of(s.style);
-        specs.push_back(
-            {s.id.empty() ? fmt::format("saved:{}:{:x}", s.name, std::hash<std::string>{}(json::to_text(s.style)))
-                          : fmt::format("saved:{}", s.id),
-             s.name,
-             [look = parts.look != nullptr ? *parts.look : json::Value(json::Object{}),
-              typo = parts.typography != nullptr ? std::optional(*parts.typography) : std::nullopt,
-              name = s.name] { return cards::sample_card(look, typo ? &*typo : nullptr, std::nullopt, name); },
-             {[&state, patch] { return with_patch(state, patch); },
-              {},
-              false,
-              {},
-              [&state, s] { delete_style(state.text_ui, s); }}});
+// The picked title takes `patch` as one step "Changed a text"; with no title picked a new title in that style is
+// added at the playhead.
+void apply_or_add(EditorState& state, const TextPatch& patch) {
+    if (const auto* layer = picked_title(state)) {
+        (void)titles::change_title(state, layer->id, patch, "Changed a text");
+    } else {
+        (void)titles::add_text(state, with_patch(state, patch), state.text_ui.layer_counter);
     }
-    return specs;
 }
 
-std::vector<TileSpec> look_tiles(EditorState& state, const kavro_text::live::TextCatalogue& catalogue) {
-    std::vector<TileSpec> specs;
-    for (const auto& l : catalogue.looks) {
-        TextPatch patch;
-        patch.look_entry =
-            kavro_text::edits::LookEntry{l.id, l.look, l.typography ? *l.typography : json::Value(json::Object{})};
-        specs.push_back({fmt::format("look:{}", l.id),
-                         l.name,
-                         [l] { return cards::look_card(l); },
-                         {[&state, patch] { return with_patch(state, patch); }, {}, true}});
-    }
-    return specs;
+// The "+" badge of a tile's picture `square`, there only while the pointer is over the square. It is registered
+// before the tile under it so that it takes the pointer first; `paint_plus` draws it after the tile.
+std::optional<ui::Response> plus_hit(const ui::Ui& ui, const ui::Rect& square, std::string_view key,
+                                     std::string_view name) {
+    const auto at = ui::pointer();
+    if (!at || !square.contains(at->first, at->second)) return std::nullopt;
+    const ui::Rect r{square.max_x - 24, square.max_y - 24, square.max_x - 4, square.max_y - 4};
+    return widgets::hit(ui, r, ui.id_of("ed-text-add", key), fmt::format("Add {}", name), widgets::Sense::Click);
+}
+void paint_plus(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& square, const ui::Response& hit) {
+    const ui::Rect r{square.max_x - 24, square.max_y - 24, square.max_x - 4, square.max_y - 4};
+    ui::fill_rect(ui, r, hit.hovered ? widgets::lift(ed.accent) : ed.accent, 10);
+    icons::paint(ui, {r.min_x + 5, r.min_y + 5, r.max_x - 5, r.max_y - 5}, "plus", ui::WHITE, 11);
 }
 
-// The template tiles of the chosen category; a click plays the template in the player, the "+" adds its layers at
-// the playhead.
-std::vector<TileSpec> template_tiles(EditorState& state, const kavro_text::live::TextCatalogue& catalogue) {
-    std::vector<TileSpec> specs;
-    for (const auto* t :
-         kavro_text::registry::filter_templates(catalogue.templates, state.text_ui.template_category, "")) {
-        specs.push_back(
-            {fmt::format("template:{}", t->id),
-             t->name,
-             [scene = t->scene, preview = t->preview] { return cards::template_card(scene, preview); },
-             {{},
-              [&state, key = fmt::format("template:{}", t->id), entry = *t] {
-                  text::demo::play_template(state, key, entry);
-              },
-              false,
-              [&state, entry = *t] { (void)titles::add_text_template(state, entry, state.text_ui.layer_counter); }}});
+// The search box and category chips of one shelf from (left, top) to `right`; the height they take. A category
+// that is no longer offered falls back to "all".
+float search_and_chips(const ui::Ui& ui, const tokens::Ed& ed, std::string& search,
+                       const std::vector<reg::Category>& categories, std::string& cat, std::string_view kind,
+                       float left, float top, float right) {
+    if (std::none_of(categories.begin(), categories.end(), [&](const reg::Category& c) { return c.id == cat; })) {
+        cat = "all";
     }
-    return specs;
+    const ui::Rect box{left, top, right, top + 28};
+    ui::fill_rect(ui, box, ed.field, 6);
+    icons::paint(ui, {left + 7.5f, top + 7.5f, left + 20.5f, top + 20.5f}, "search", ed.text_muted, 13);
+    const auto font = fonts::sf(400, 12.5f);
+    const auto edit =
+        widgets::text_edit(ui, {left + 26, top + 4, right - 8, top + 24}, ui.id_of("ed-text-search", kind), search,
+                           font, ed.text, fmt::format("Search {}", kind), false);
+    if (search.empty() && !edit.focused) {
+        widgets::paint_wrapped(ui, font, left + 26, top + 7, ed.text_muted, "Search", 0);
+    }
+    const auto chip_font = fonts::sf(510, 11.5f);
+    std::vector<float> widths;
+    for (const auto& c : categories) widths.push_back(widgets::text_width(ui, c.label, chip_font));
+    const auto places = shelves::chip_places(widths, left, top, right);
+    for (std::size_t i = 0; i < categories.size(); ++i) {
+        const auto& c = categories[i];
+        const ui::Rect r{places[i].x, places[i].y, places[i].x + places[i].width, places[i].y + 22};
+        const bool on = c.id == cat;
+        const auto hit = widgets::hit(ui, r, ui.id_of("ed-text-cat", fmt::format("{}|{}", kind, c.id)), c.label,
+                                      widgets::Sense::Click);
+        ui::fill_rect(ui, r, on ? ed.accent_soft : hit.hovered ? ed.control_hover : ed.control, 11);
+        widgets::text(ui, widgets::CENTER, c.label, chip_font, on ? ed.text_strong : ed.text, r.center_x(),
+                      r.center_y(), r.width());
+        if (hit.clicked) cat = c.id;
+    }
+    return shelves::chips_height(places, top);
 }
 
-// The category chips over the template tiles (All, then each category that has templates); the height used.
-float template_chips(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, float width,
-                     const kavro_text::live::TextCatalogue& catalogue, TextUi& t) {
-    const auto categories = kavro_text::registry::template_categories(catalogue.templates);
-    if (std::none_of(categories.begin(), categories.end(),
-                     [&](const kavro_text::registry::Category& c) { return c.id == t.template_category; })) {
-        t.template_category = "all";
-    }
-    float cx = x, cy = y;
-    for (const auto& c : categories) {
-        const std::string label = fmt::format("{} {}", c.label, c.count);
-        const float w = 16 + widgets::text_width(ui, label, fonts::sf(510, 11.5f));
-        if (cx > x && cx + w > x + width) {
-            cx = x;
-            cy += 30;
+// One frame of the Text tab's shelf: a tile grid under optional search, chips and headings. Clicks are collected
+// while the shelf is drawn and carried out once after it, so the lists drawn are never changed while drawn.
+class ShelfFrame {
+  public:
+    ShelfFrame(const ui::Scroll& scroll, const tokens::Ed& ed, float width, EditorState& state)
+        : ui_(scroll.ui),
+          ed_(ed),
+          state_(state),
+          t_(state.text_ui),
+          width_(width),
+          left_(scroll.left + 10),
+          y_(scroll.top + 10),
+          top_(scroll.top),
+          grid_(shelves::grid_of(scroll.left, width)) {}
+
+    // Draws the shelf and carries out what was clicked on it; the height of the content.
+    float run(const kavro_text::live::TextCatalogue* catalogue) {
+        switch (static_cast<Shelf>(t_.view)) {
+            case Shelf::AddText:
+                add_text_shelf();
+                break;
+            case Shelf::Templates:
+                templates(*catalogue);
+                break;
+            case Shelf::Effects:
+                looks(*catalogue, "effect");
+                break;
+            case Shelf::Styles:
+                looks(*catalogue, "style");
+                break;
+            case Shelf::Yours:
+                yours(catalogue);
+                break;
+            case Shelf::Charts:
+                charts();
+                break;
         }
-        const ui::Rect r{cx, cy, cx + w, cy + 24};
-        const bool on = c.id == t.template_category;
-        const auto hit = widgets::hit(ui, r, ui.id_of("ed-text-tpl-cat", c.id), c.label, widgets::Sense::Click);
-        ui::fill_rect(ui, r, on ? ed.accent_soft : hit.hovered ? ed.control_hover : ed.field, 12);
-        view::text(ui, widgets::CENTER, label, 510, on ? ed.accent_text : ed.text, r.center_x(), r.center_y(), 11.5f);
-        if (hit.clicked) t.template_category = c.id;
-        cx += w + 6;
+        if (todo_) todo_();
+        return y_ - top_ + 12;
     }
-    return cy + 30 + 6 - y;
-}
 
-std::vector<TileSpec> motion_tiles(EditorState& state, std::shared_ptr<const kavro_text::live::TextCatalogue> cat) {
-    std::vector<TileSpec> specs;
-    const auto looks = find_look(cat);
-    for (const auto& m : cat->motions) {
-        if (m.phase != "in" && m.phase != "loop") continue;
-        const bool loop = m.phase == "loop";
-        specs.push_back({fmt::format("motion:{}", m.id),
-                         m.name,
-                         [motion = m.motion, loop, looks] {
-                             return loop ? cards::loop_card(motion, looks) : cards::phase_card(motion, looks);
-                         },
-                         {{}, [&state, motion = m.motion, loop, name = m.name] {
-                              const auto& pick = state.editing.pick;
-                              if (!pick.overlay) {
-                                  state.say("Select a title first.");
-                                  return;
-                              }
-                              TextPatch patch;
-                              (loop ? patch.loop : patch.in) = loop ? kavro_text::build::loop_slot_for(motion)
-                                                                    : kavro_text::build::phase_slot_for(motion);
-                              (void)titles::change_title(
-                                  state, *pick.overlay, patch,
-                                  fmt::format(fmt::runtime(loop ? "Loop motion: {}" : "In motion: {}"), name));
-                          }}});
+  private:
+    // The first action asked for in this frame wins; later clicks of the same frame are dropped.
+    void ask(std::function<void()> f) {
+        if (!todo_) todo_ = std::move(f);
     }
-    return specs;
-}
 
-// The height of the find and replace bar at the foot of the tab, open or closed.
-float find_height(const TextUi& t) { return t.find_open ? 80 : 40; }
+    float right() const { return left_ + width_ - 28; }
 
-// Selects the match's title or caption row and moves the playhead to it.
-void go_to(EditorState& state, const titles::Match& m) {
-    edit::Pick pick;
-    if (m.kind == titles::Found::Kind::Title) {
-        pick = edit::Pick::of_overlay(m.layer);
-    } else if (m.track == state.captions_ui.track) {
-        pick.caption_row = m.row;
-    }
-    state.editing.pick = std::move(pick);
-    state.seek(m.time);
-}
-
-// The grey words in an empty box saying what it takes.
-void hint(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& box, std::string_view words) {
-    widgets::paint_wrapped(ui, fonts::sf(400, 12.5f), box.min_x + 8, box.center_y() - 7, ed.text_muted, words, 0);
-}
-
-// One of the bar's word buttons, enabled only while there are matches.
-bool word_button(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, std::string_view label, bool enabled) {
-    const auto hit =
-        widgets::hit(ui, r, ui.id_of("ed-find", label), label, enabled ? widgets::Sense::Click : widgets::Sense::Hover);
-    ui::fill_rect(ui, r, enabled && hit.hovered ? ed.control_hover : ed.control, 6);
-    view::text(ui, widgets::CENTER, label, 400, enabled ? ed.text : ed.text_disabled, r.center_x(), r.center_y(), 12);
-    return enabled && hit.clicked;
-}
-
-// The find and replace bar at the foot of the tab, from (x, y) to the right edge `right`: closed, one button that
-// opens it; open, the find box with Match case, the count and the stepping buttons, then the replace box with
-// Replace and Replace all.
-void find_replace(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, float right, EditorState& state) {
-    TextUi& t = state.text_ui;
-    if (!t.find_open) {
-        if (view::btn(ui, ed, {x + 10, y + 6, right - 10, y + 34}, "Find and replace", "search", "text-find-open")
-                .clicked) {
-            t.find_open = true;
-            t.find_focus = true;
+    TileHit tile(std::size_t i, float top, std::string_view key, std::string_view name, const Scene& scene,
+                 const TileParts& parts) {
+        const auto [x, y] = grid_.at(i, top);
+        const float t = grid_.tile;
+        const ui::Rect rect{x, y, x + t, y + t + 20};
+        // Tiles out of sight are neither drawn nor asked for.
+        const ui::Rect seen = ui::visible_rect();
+        if (rect.max_y < seen.min_y || rect.min_y > seen.max_y) return {};
+        const ui::Rect square{x, y, x + t, y + t};
+        TileHit out;
+        const auto plus = parts.plus ? plus_hit(ui_, square, key, name) : std::nullopt;
+        const ui::Rect corner{square.max_x - 20, square.min_y + 2, square.max_x - 2, square.min_y + 20};
+        if (parts.corner == TileParts::Corner::Star) {
+            out.corner =
+                view::icon_btn(
+                    ui_, ed_, corner, "star",
+                    fmt::format(fmt::runtime(parts.starred ? "Remove {} from favourites" : "Add {} to favourites"),
+                                name),
+                    parts.starred ? ed_.accent : ed_.text, 11, true)
+                    .clicked;
+        } else if (parts.corner == TileParts::Corner::Delete) {
+            out.corner =
+                view::icon_btn(ui_, ed_, corner, "x", fmt::format("Delete preset {}", name), ed_.text, 11, true)
+                    .clicked;
         }
-        return;
-    }
-    const auto match = t.find_case ? kavro_text::edits::MatchCase::Yes : kavro_text::edits::MatchCase::No;
-    const ui::Rect find_box{x + 10, y + 6, right - 160, y + 34};
-    ui::fill_rect(ui, find_box, ed.field, 6);
-    const std::string before = t.find;
-    const auto typed =
-        widgets::text_edit(ui, ui::Rect{find_box.min_x + 8, find_box.min_y + 4, find_box.max_x - 8, find_box.max_y - 4},
-                           ui.id_of("text-find"), t.find, fonts::sf(400, 12.5f), ed.text, "Find", t.find_focus);
-    t.find_focus = false;
-    if (t.find.empty() && !typed.focused) hint(ui, ed, find_box, "Find");
-    if (t.find != before) t.find_at = 0;
-    const bool on_case = t.find_case;
-    if (view::icon_btn(ui, ed, {right - 156, y + 8, right - 132, y + 32}, "case-sensitive", "Match case",
-                       on_case ? ed.accent : ed.text_muted, 14, true)
-            .clicked) {
-        t.find_case = !t.find_case;
-        t.find_at = 0;
-    }
-    auto found = titles::find_matches(state, t.find, match);
-    const std::size_t at = found.empty() ? 0 : std::min(t.find_at, found.size() - 1);
-    const std::string count = t.find.empty()  ? std::string()
-                              : found.empty() ? std::string("No matches")
-                                              : fmt::format("{} of {}", at + 1, found.size());
-    if (!count.empty()) view::text(ui, widgets::LEFT_CENTER, count, 400, ed.text_muted, right - 126, y + 20, 11);
-    int step = 0;
-    if (typed.lost_focus && !typed.escaped) {
-        // Enter steps on, Shift+Enter back; a click elsewhere only leaves the box.
-        const auto keys = ui.gui().window().pressed_keys();
-        const auto held = [&](std::string_view k) { return std::find(keys.begin(), keys.end(), k) != keys.end(); };
-        if (held("Shift+Enter")) {
-            step = -1;
-        } else if (held("Enter") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false)) {
-            step = ImGui::GetIO().KeyShift ? -1 : 1;
-        }
-    }
-    const bool any = !found.empty();
-    if (view::icon_btn(ui, ed, {right - 82, y + 8, right - 58, y + 32}, "chevron-left", "Previous match", ed.text, 14,
-                       any)
-            .clicked) {
-        step = -1;
-    }
-    if (view::icon_btn(ui, ed, {right - 58, y + 8, right - 34, y + 32}, "chevron-right", "Next match", ed.text, 14, any)
-            .clicked) {
-        step = 1;
-    }
-    if (view::icon_btn(ui, ed, {right - 34, y + 8, right - 10, y + 32}, "x", "Close", ed.text, 14, true).clicked) {
-        t.find_open = false;
+        const auto r = widgets::hit(ui_, rect, ui_.id_of("text-tile", key), name, widgets::Sense::Click);
+        tiles::paint_square(ui_, ed_, *t_.tiles, square, key, scene, r.hovered);
+        if (parts.selected)
+            ui::stroke_rect(ui_, square, ed_.accent, 6, 2.0f);
+        else if (r.hovered)
+            ui::stroke_rect(ui_, square, ed_.accent, 6, 1.0f);
+        if (plus) paint_plus(ui_, ed_, square, *plus);
+        // The name is cut to the tile's width.
+        widgets::text(ui_, widgets::LEFT_CENTER, name, fonts::sf(400, 11), ed_.text, x + 2, y + t + 10, t - 2);
+        out.plus = plus && plus->clicked;
+        out.clicked = !out.plus && !out.corner && r.clicked;
+        out.drag = r.drag_started;
+        return out;
     }
 
-    const ui::Rect with_box{x + 10, y + 42, right - 186, y + 70};
-    ui::fill_rect(ui, with_box, ed.field, 6);
-    const auto with =
-        widgets::text_edit(ui, ui::Rect{with_box.min_x + 8, with_box.min_y + 4, with_box.max_x - 8, with_box.max_y - 4},
-                           ui.id_of("text-replace"), t.replace, fonts::sf(400, 12.5f), ed.text, "Replace with", false);
-    if (t.replace.empty() && !with.focused) hint(ui, ed, with_box, "Replace with");
-    const bool one = word_button(ui, ed, {right - 180, y + 42, right - 110, y + 70}, "Replace", any);
-    const bool all = word_button(ui, ed, {right - 104, y + 42, right - 10, y + 70}, "Replace all", any);
-
-    if (step != 0 && any) {
-        const auto n = static_cast<long long>(found.size());
-        t.find_at = static_cast<std::size_t>(((static_cast<long long>(at) + step) % n + n) % n);
-        go_to(state, found[t.find_at]);
+    void heading(std::string_view words) {
+        view::text(ui_, widgets::LEFT_CENTER, words, 590, ed_.text_strong, left_, y_ + 8 + 6, 12);
+        y_ += 24 + 8;
     }
-    if (one && any) {
-        // The same place then shows the match after it, the replaced one having left the list.
-        (void)titles::replace_words(state, t.find, t.replace, match, &found[at]);
-    } else if (all && any) {
-        if (const auto n = titles::replace_words(state, t.find, t.replace, match)) {
-            state.say(fmt::format("Replaced {}", n));
+    void dim_line(std::string_view words) {
+        view::text(ui_, widgets::LEFT_CENTER, words, 400, ed_.text_muted, left_, y_ + 10, 12);
+        y_ += 30;
+    }
+    bool playing(std::string_view key) const { return t_.demo && t_.demo->key == key; }
+
+    // The ids a library chip shows, or none for All (the shelf's own order).
+    std::optional<std::vector<std::string>> chip_order(std::size_t chip, std::vector<std::string> ids,
+                                                       std::vector<std::string> favourites) const {
+        uses::ChipInput input;
+        input.ids = std::move(ids);
+        input.favourites = std::move(favourites);
+        input.recent = recent(t_.prefs);
+        input.now_ms = now_ms();
+        return uses::chip_order(chip, input);
+    }
+    // The line of a shelf that shows nothing; true when the shelf is empty.
+    bool empty_shelf(const std::optional<std::vector<std::string>>& order, std::size_t items, std::size_t chip,
+                     std::string_view search) {
+        if ((!order && items == 0) || (order && order->empty() && !search.empty())) {
+            dim_line("Nothing matches");
+            return true;
         }
+        if (order && order->empty()) {
+            dim_line(uses::empty_line(chip));
+            return true;
+        }
+        return false;
+    }
+    // The grid place of item `i` with id `id`, or none when the chip's order leaves it out.
+    static std::optional<std::size_t> place(const std::optional<std::vector<std::string>>& order, std::size_t i,
+                                            std::string_view id) {
+        if (!order) return i;
+        const auto at = std::find(order->begin(), order->end(), id);
+        if (at == order->end()) return std::nullopt;
+        return static_cast<std::size_t>(at - order->begin());
+    }
+
+    void add_text_shelf() {
+        const ui::Rect box{left_, y_, left_ + std::min(width_ - 28, 240.0f), y_ + 64};
+        const auto plus = plus_hit(ui_, box, "default", "Default text");
+        const auto hit = widgets::hit(ui_, box, ui_.id_of("ed-text-default"), "Default text", widgets::Sense::Click);
+        ui::fill_rect(ui_, box, hit.hovered ? ed_.control_hover : ed_.field, 8);
+        if (playing("default")) ui::stroke_rect(ui_, box, ed_.accent, 8, 1.5f);
+        view::text(ui_, widgets::CENTER, "Default text", 590, ed_.text_strong, box.center_x(), box.center_y(), 15);
+        if (plus) paint_plus(ui_, ed_, box, *plus);
+        if (plus && plus->clicked) {
+            ask([this] {
+                t_.demo.reset();
+                (void)titles::add_text(state_, fresh_text(state_, t_), t_.layer_counter);
+            });
+        } else {
+            if (hit.hovered) ui::tooltip(ui_, "Click to preview \u00b7 + to add at the playhead");
+            if (hit.clicked) ask([this] { demo::play(state_, "default", "Default text", fresh_text(state_, t_)); });
+            if (hit.drag_started) drag_title(fresh_text(state_, t_));
+        }
+        y_ += 76;
+    }
+
+    // Dragging a tile carries a new title to where it is dropped on the timeline.
+    void drag_title(const json::Value& recipe) {
+        if (auto visual = titles::new_title_visual(recipe, t_.layer_counter)) {
+            state_.media_drag = MediaDrag{std::move(*visual), {}, std::nullopt};
+        } else if (!kavro_text::live::world()) {
+            state_.say(titles::FONTS_LOADING);
+        }
+    }
+
+    void templates(const kavro_text::live::TextCatalogue& catalogue) {
+        constexpr std::size_t V = 1;
+        const auto categories = reg::template_categories(catalogue.templates);
+        y_ += search_and_chips(ui_, ed_, t_.search[V], categories, t_.cat[V], "templates", left_, y_, right());
+        const auto items = reg::filter_templates(catalogue.templates, t_.cat[V], t_.search[V]);
+        y_ += library::chips::row(ui_, ed_, t_.order_chip[V], "ed-text-chip-1", left_, y_, width_ - 28) + 10;
+        std::vector<std::string> ids;
+        for (const auto* e : items) ids.push_back(e->id);
+        const auto order = chip_order(t_.order_chip[V], ids, {});
+        if (empty_shelf(order, items.size(), t_.order_chip[V], t_.search[V])) return;
+        const float top = y_;
+        std::size_t shown = 0;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const auto& e = *items[i];
+            const auto at = place(order, i, e.id);
+            if (!at) continue;
+            ++shown;
+            const std::string key = fmt::format("tpl:{}", e.id);
+            const auto hit =
+                tile(*at, top, key, e.name,
+                     [scene = e.scene, preview = e.preview] { return cards::template_card(scene, preview); },
+                     {playing(key), true});
+            if (hit.plus) {
+                ask([this, entry = e] {
+                    t_.demo.reset();
+                    if (titles::add_text_template(state_, entry, t_.layer_counter)) note_recent(t_.prefs, entry.id);
+                });
+            } else if (hit.clicked) {
+                ask([this, key, entry = e] { demo::play_template(state_, key, entry); });
+            }
+        }
+        y_ += grid_.height(order ? order->size() : shown);
+    }
+
+    void looks(const kavro_text::live::TextCatalogue& catalogue, std::string_view kind) {
+        const std::size_t v = t_.view;
+        std::vector<reg::LookPreset> of_kind;
+        for (const auto& l : catalogue.looks) {
+            if (l.kind == kind) of_kind.push_back(l);
+        }
+        const auto current = picked_look(state_);
+        const bool picked = picked_title(state_) != nullptr;
+        y_ += search_and_chips(ui_, ed_, t_.search[v], reg::look_categories(of_kind), t_.cat[v], kind, left_, y_,
+                               right());
+        const auto items = reg::filter_looks(of_kind, t_.cat[v], t_.search[v]);
+        y_ +=
+            library::chips::row(ui_, ed_, t_.order_chip[v], fmt::format("ed-text-chip-{}", v), left_, y_, width_ - 28) +
+            10;
+        std::vector<std::string> ids;
+        for (const auto* l : items) ids.push_back(l->id);
+        const auto stars = favourites(t_.prefs);
+        const auto order = chip_order(t_.order_chip[v], ids, stars);
+        if (empty_shelf(order, items.size(), t_.order_chip[v], t_.search[v])) return;
+        const float top = y_;
+        std::size_t shown = 0;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const auto& l = *items[i];
+            const auto at = place(order, i, l.id);
+            if (!at) continue;
+            ++shown;
+            const std::string key = fmt::format("look:{}", l.id);
+            const bool starred = std::find(stars.begin(), stars.end(), l.id) != stars.end();
+            const auto hit = tile(*at, top, key, l.name, [l] { return cards::look_card(l); },
+                                  {playing(key) || current == l.id, !picked, TileParts::Corner::Star, starred});
+            look_clicks(hit, l, key, picked);
+        }
+        y_ += grid_.height(order ? order->size() : shown);
+    }
+
+    // A star toggles the look's favourite mark; with a title picked a click restyles it, otherwise a click plays a
+    // new title in the look and the "+" adds one.
+    void look_clicks(const TileHit& hit, const reg::LookPreset& l, const std::string& key, bool picked) {
+        if (hit.corner) {
+            ask([this, id = l.id] { star(id); });
+        } else if (hit.plus || (hit.clicked && picked)) {
+            ask([this, l] {
+                t_.demo.reset();
+                apply_or_add(state_, look_patch(l));
+                note_recent(t_.prefs, l.id);
+            });
+        } else if (hit.clicked) {
+            ask([this, key, l] { demo::play(state_, key, l.name, with_patch(state_, look_patch(l))); });
+        } else if (hit.drag) {
+            drag_title(with_patch(state_, look_patch(l)));
+        }
+    }
+
+    void star(const std::string& id) { toggle_favourite(t_.prefs, id, shelves::FAVOURITES_KEPT); }
+
+    void yours(const kavro_text::live::TextCatalogue* catalogue) {
+        const auto presets = saved_styles(t_);
+        std::vector<reg::LookPreset> starred;
+        for (const auto& id : favourites(t_.prefs)) {
+            if (catalogue == nullptr) break;
+            const auto l = std::find_if(catalogue->looks.begin(), catalogue->looks.end(),
+                                        [&](const reg::LookPreset& p) { return p.id == id; });
+            if (l != catalogue->looks.end()) starred.push_back(*l);
+        }
+        if (presets.empty() && starred.empty()) {
+            dim_line("Saved presets and starred looks show here");
+            return;
+        }
+        if (!presets.empty()) {
+            heading("Presets");
+            const float top = y_;
+            for (std::size_t i = 0; i < presets.size(); ++i) {
+                const auto& s = presets[i];
+                const auto parts = kavro_core::title_recipe::parts_of(s.style);
+                const auto hit = tile(
+                    i, top, fmt::format("yours:{}", s.id), s.name,
+                    [look = parts.look != nullptr ? *parts.look : json::Value(json::Object{}),
+                     typo = parts.typography != nullptr ? std::optional(*parts.typography) : std::nullopt,
+                     name = s.name] { return cards::sample_card(look, typo ? &*typo : nullptr, std::nullopt, name); },
+                    {false, false, TileParts::Corner::Delete});
+                if (hit.corner) {
+                    ask([this, s] { delete_style(t_, s); });
+                } else if (hit.clicked) {
+                    TextPatch patch;
+                    patch.saved_style = s.style;
+                    ask([this, patch] { apply_or_add(state_, patch); });
+                }
+            }
+            y_ += grid_.height(presets.size()) + 6;
+        }
+        if (!starred.empty()) {
+            heading("Favourites");
+            const float top = y_;
+            for (std::size_t i = 0; i < starred.size(); ++i) {
+                const auto& l = starred[i];
+                const auto hit = tile(i, top, fmt::format("fav:{}", l.id), l.name, [l] { return cards::look_card(l); },
+                                      {false, false, TileParts::Corner::Star, true});
+                if (hit.corner) {
+                    ask([this, id = l.id] { star(id); });
+                } else if (hit.clicked) {
+                    ask([this, l] {
+                        apply_or_add(state_, look_patch(l));
+                        note_recent(t_.prefs, l.id);
+                    });
+                }
+            }
+            y_ += grid_.height(starred.size());
+        }
+    }
+
+    void charts() {
+        const float top = y_;
+        for (std::size_t i = 0; i < shelves::CHARTS.size(); ++i) {
+            const auto& c = shelves::CHARTS[i];
+            const std::string label = editor::charts::type_name(c.kind);
+            const auto [x, y] = grid_.at(i, top);
+            const ui::Rect square{x, y, x + grid_.tile, y + grid_.tile};
+            const auto hit = widgets::hit(ui_, square, ui_.id_of("ed-chart-add", c.kind),
+                                          fmt::format("Add {} at the playhead", label), widgets::Sense::Click);
+            ui::fill_rect(ui_, square, hit.hovered ? ed_.control_hover : ed_.field, 6);
+            icons::paint(
+                ui_, {square.center_x() - 14, square.center_y() - 14, square.center_x() + 14, square.center_y() + 14},
+                c.icon, ed_.text, 28);
+            view::text(ui_, widgets::CENTER, label, 400, ed_.text, square.center_x(), square.max_y + 10, 11);
+            if (hit.clicked) ask([this, kind = c.kind] { (void)editor::charts::add_chart(state_, kind); });
+        }
+        y_ += grid_.height(shelves::CHARTS.size());
+    }
+
+    const ui::Ui& ui_;
+    const tokens::Ed& ed_;
+    EditorState& state_;
+    TextUi& t_;
+    float width_;
+    float left_;
+    float y_;
+    float top_;
+    shelves::Grid grid_;
+    std::function<void()> todo_;
+};
+
+// The side navigation: the six shelves and the find and replace bar's switch.
+void side(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, TextUi& t) {
+    std::vector<side_nav::Item> items;
+    for (std::size_t i = 0; i < shelves::COUNT; ++i) {
+        items.push_back(side_nav::Item::view(std::to_string(i), std::string(shelves::LABELS[i])));
+    }
+    items.push_back({std::string(shelves::FIND_KEY), "Find and replace", "text-search", {}, false});
+    std::vector<std::string> selected{std::to_string(t.view)};
+    if (t.find_open) selected.emplace_back(shelves::FIND_KEY);
+    const auto got = side_nav::nav(ui, ed, rect, items, selected, "ed-text-view");
+    if (!got.clicked) return;
+    if (*got.clicked == shelves::FIND_KEY) {
+        t.find_focus = !t.find_open;
+        t.find_open = !t.find_open;
+    } else if (const auto v = shelves::view_of_key(*got.clicked)) {
+        t.view = *v;
     }
 }
 
@@ -390,61 +513,23 @@ void find_replace(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, floa
 
 void text_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
     TextUi& t = state.text_ui;
+    if (t.view >= shelves::COUNT) t.view = 0;
     t.tiles->pump(ui.gui());
-    const std::array<std::string_view, 4> labels = SECTIONS;
-    if (const auto picked =
-            inspector::tabs(ui, details::kit_colours(ed), rect, labels, static_cast<std::size_t>(t.section))) {
-        t.section = static_cast<TextSection>(*picked);
-    }
-    const float x = rect.min_x + 14;
-    const float width = rect.width() - 28;
-    float top = rect.min_y + 52;
-    if (view::btn_primary_named(ui, ed, {x, top, x + width, top + 32}, "Add text", "Add text", "plus", "text-add")
-            .clicked) {
-        (void)titles::add_text(state, fresh_text(state, t), t.layer_counter);
-    }
-    top += 44;
-    const float foot = find_height(t);
-    const ui::Rect body{rect.min_x, top, rect.max_x, rect.max_y - foot - 4};
-    const ui::Scroll scroll = ui::begin_scroll(ui, "text-tab", body);
-    float y = scroll.top;
+    side(ui, ed, rect, t);
+    const ui::Rect content{rect.min_x + side_nav::WIDTH, rect.min_y, rect.max_x, rect.max_y};
+    const float bar = find::bar(ui, ed, content.min_x, content.min_y, content.max_x, state);
+    const ui::Rect body{content.min_x, content.min_y + bar, content.max_x, content.max_y};
     const auto world = kavro_text::live::world();
-    const auto catalogue = world ? world->catalogue : std::make_shared<const kavro_text::live::TextCatalogue>();
-    const auto empty_words = [&](std::string_view words) {
-        view::text(scroll.ui, widgets::LEFT_CENTER, words, 400, ed.text_muted, x, y + 10, 11.5f);
-        y += 28;
-    };
-    if (!world) empty_words("The fonts are still loading.");
-    switch (t.section) {
-        case TextSection::Styles: {
-            const auto saved = saved_tiles(state);
-            if (!saved.empty()) {
-                y += heading(scroll.ui, ed, "Yours", x, y);
-                y += grid(scroll.ui, ed, x, y, width, saved, state);
-            }
-            y += heading(scroll.ui, ed, "Quick styles", x, y);
-            y += grid(scroll.ui, ed, x, y, width, style_tiles(state), state);
-            break;
-        }
-        case TextSection::Looks:
-            if (catalogue->looks.empty()) empty_words("No text looks are in the library.");
-            y += grid(scroll.ui, ed, x, y, width, look_tiles(state, *catalogue), state);
-            break;
-        case TextSection::Templates:
-            if (catalogue->templates.empty()) {
-                empty_words("No text templates are in the library.");
-            } else {
-                y += template_chips(scroll.ui, ed, x, y, width, *catalogue, t);
-            }
-            y += grid(scroll.ui, ed, x, y, width, template_tiles(state, *catalogue), state);
-            break;
-        case TextSection::Motions:
-            if (catalogue->motions.empty()) empty_words("No text motions are in the library.");
-            y += grid(scroll.ui, ed, x, y, width, motion_tiles(state, catalogue), state);
-            break;
+    const auto* catalogue = world ? world->catalogue.get() : nullptr;
+    const bool needs_library = t.view >= 1 && t.view <= 3;
+    if (needs_library && catalogue == nullptr) {
+        view::text(ui, widgets::LEFT_CENTER, "Reading the library\u2026", 400, ed.text_muted, body.min_x + 10,
+                   body.min_y + 20, 12);
+        return;
     }
-    ui::end_scroll(y - scroll.top + 12);
-    find_replace(ui, ed, rect.min_x, rect.max_y - foot, rect.max_x, state);
+    const ui::Scroll scroll = ui::begin_scroll(ui, fmt::format("ed-text-tab{}", t.view), body);
+    ShelfFrame frame(scroll, ed, body.width(), state);
+    ui::end_scroll(frame.run(catalogue));
 }
 
 }  // namespace kavro_editor::editor::text

@@ -1,6 +1,8 @@
 #pragma once
 // The state the text panel keeps while a project is open.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -15,9 +17,6 @@
 #include "kavro_editor/editor/text/tiles.h"
 
 namespace kavro_editor::editor {
-
-/// The Text tab's sections.
-enum class TextSection : std::uint8_t { Styles, Looks, Templates, Motions };
 
 /// The text details panel's pages.
 enum class TitlePage : std::uint8_t { Text, Motion };
@@ -44,11 +43,16 @@ struct TextUi {
     std::optional<text::colour::ColourPop> colour_pop;
     /// Raised for every title added; it makes the visual ids of titles added in one millisecond differ.
     std::uint64_t layer_counter = 0;
-    TextSection section = TextSection::Styles;
-    /// The template category the Text tab shows ("all" or a category id).
-    std::string template_category = "all";
+    /// The Text tab's shelf (`text::shelves::Shelf` as a number) and, for each shelf, its search words, its
+    /// category ("all": every category) and its library chip; a shelf keeps them while another is shown.
+    std::size_t view = 0;
+    std::array<std::string, 6> search{};
+    std::array<std::string, 6> cat{"all", "all", "all", "all", "all", "all"};
+    std::array<std::size_t, 6> order_chip{};
     std::shared_ptr<text::tiles::TileShelf> tiles = std::make_shared<text::tiles::TileShelf>();
     TitlePage page = TitlePage::Text;
+    /// The segment of the title's Text page: 0 Basic, 1 Bubble, 2 Effects; shared by every title.
+    std::size_t text_segment = 0;
     TitleDraft draft{};
     /// While set, the title foot shows its naming row and this is the name being typed; one row for every title.
     std::optional<std::string> preset_name{};

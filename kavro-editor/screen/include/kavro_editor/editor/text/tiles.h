@@ -4,8 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 #include "kavro_editor/editor/tile_shelf.h"
+#include "kavro_editor/editor/tokens.h"
+#include "kavro_editor/ui.h"
 #include "kavro_text/cards.h"
 
 namespace kavro_editor::editor::text::tiles {
@@ -23,5 +27,10 @@ class TileShelf : public tile_shelf::Shelf<kavro_text::cards::CardScene> {
   public:
     TileShelf();
 };
+
+/// Paints tile `key` in the square `square`: the tile fill (lighter while `hovered`) and, once `shelf` has drawn
+/// the card `scene` gives (asked for on first sight), the 16 : 9 picture across the square's middle.
+void paint_square(const ui::Ui& ui, const tokens::Ed& ed, TileShelf& shelf, const ui::Rect& square,
+                  std::string_view key, const std::function<kavro_text::cards::CardScene()>& scene, bool hovered);
 
 }  // namespace kavro_editor::editor::text::tiles
