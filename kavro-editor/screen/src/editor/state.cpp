@@ -3,7 +3,6 @@
 
 #include "kavro_editor/editor/isolate.h"
 #include "kavro_editor/editor/player_row.h"
-#include "kavro_editor/editor/screen_commands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,19 +13,6 @@ namespace {
 double seconds_between(Instant from, Instant to) { return std::chrono::duration<double>(to - from).count(); }
 
 }  // namespace
-
-EditorState::EditorState(std::string project_id, kavro_core::editor_doc::EditorDoc opened, bool no_audio,
-                         std::optional<std::pair<media::Files, media::Files>> files)
-    : Session(std::move(project_id), std::move(opened)), sound(no_audio), silent(no_audio) {
-    if (files) {
-        media.take_files(doc.folder, std::move(*files));
-    } else {
-        media.refresh(doc);
-    }
-    SessionCore::listen(this);
-    commands::add_editing(command_table);
-    screen_commands::add(command_table, *this);
-}
 
 void EditorState::restart_clock() {
     play_clock = clock();

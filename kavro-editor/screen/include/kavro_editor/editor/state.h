@@ -44,7 +44,8 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
   public:
     /// Builds the state of project `id` from its opened document. `silent` opens no audio output. `files`: the
     /// document's media files when they were looked up already (`media::files_of`, off the UI thread); looked up
-    /// here otherwise. Reads no preferences; cannot fail.
+    /// here otherwise. Reads no preferences; cannot fail. The command table holds the session's editing commands
+    /// and the screen's (made in screen_commands.cpp, which holds the list).
     EditorState(std::string id, kavro_core::editor_doc::EditorDoc doc, bool silent,
                 std::optional<std::pair<media::Files, media::Files>> files = std::nullopt);
     EditorState(const EditorState&) = delete;
