@@ -1,8 +1,8 @@
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/timeline/widget.h"
 
+#include "kavro_core/format.h"
 #include "kavro_editor/editor/isolate.h"
-#include "kavro_editor/editor/player_row.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,7 +145,7 @@ void EditorState::play_pause() {
 }
 
 std::string EditorState::clock_text(double t) const {
-    return player_row::clock(t, doc.frame_rate(), frames_clock, drop_frame);
+    return kavro_core::format::clock_text(t, doc.frame_rate(), frames_clock, drop_frame);
 }
 
 void EditorState::tick() {

@@ -69,7 +69,7 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     /// The play button: pauses while playing, else plays from the playhead (from 0 at the end); clears the stop
     /// time and the shuttle either way.
     void play_pause();
-    /// The clock text of a time as the transport shows it (see `player_row::clock`).
+    /// The clock text of a time as the transport shows it (`kavro_core::format::clock_text`).
     [[nodiscard]] std::string clock_text(double t) const;
     /// The per-frame advance of play and of the backwards shuttle.
     void tick();
