@@ -1,5 +1,4 @@
 #include "kavro_editor/editor/state.h"
-#include "kavro_editor/editor/timeline/widget.h"
 
 #include "kavro_core/format.h"
 #include "kavro_editor/editor/isolate.h"
@@ -245,7 +244,9 @@ void EditorState::zoom_to(double z) {
     }
     const double p = playhead * zoom + TIMELINE_LEFT;
     const double anchor = scroll <= p && p <= scroll + view_width ? p - scroll : view_width * 0.5;
-    timeline::zoom_about(*this, z / zoom, anchor);
+    const TimelineZoom next = zoomed_about({zoom, scroll}, z / zoom, anchor);
+    zoom = next.zoom;
+    scroll = next.scroll;
 }
 
 double EditorState::fit() {
