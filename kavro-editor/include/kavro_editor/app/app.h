@@ -170,9 +170,9 @@ class KavroApp : public AppParts {
 
     // Trash drawer.
     /// Opens the drawer, showing the trash as last listed while it is read afresh on a job, or closes it.
-    void open_trash(bool open);
+    void open_trash(bool open) override;
     /// Restore, delete and empty run on a job (`change_store`), and the drawer shows the trash read after them.
-    void restore(std::string_view id);
+    void restore(std::string_view id) override;
     void delete_forever(std::string_view id);
     void empty_trash();
 

@@ -82,7 +82,7 @@ class AppParts : public PageServices {
     [[nodiscard]] bool projects_listed() const override { return lists_.listed; }
     [[nodiscard]] bool trash_open() const { return trash_open_; }
     [[nodiscard]] const std::vector<home::view::HomeProject>& home_projects() const override { return lists_.projects; }
-    [[nodiscard]] const std::vector<Trashed>& trashed() const { return lists_.trashed; }
+    [[nodiscard]] const std::vector<Trashed>& trashed() const override { return lists_.trashed; }
     [[nodiscard]] const std::optional<DiskSpace>& free_disk() const { return lists_.free_disk; }
 
     // Preferences, the look and services.

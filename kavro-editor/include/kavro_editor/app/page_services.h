@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kavro_core/shelf.h"
 #include "kavro_editor/app/folders.h"
 #include "kavro_editor/app/home_state.h"
 #include "kavro_editor/app/jobs.h"
@@ -82,6 +83,14 @@ class PageServices {
     virtual void clear_cache(std::function<void()> then) = 0;
     virtual void delete_copies(std::function<void()> then) = 0;
     virtual void take_shared_templates() = 0;
+
+    // The trash drawer.
+    /// The trash as last listed.
+    [[nodiscard]] virtual const std::vector<kavro_core::shelf::Trashed>& trashed() const = 0;
+    /// Opens the drawer, its list read afresh on a job, or closes it.
+    virtual void open_trash(bool open) = 0;
+    /// Restores a trashed project on a job.
+    virtual void restore(std::string_view id) = 0;
 };
 
 }  // namespace kavro_editor::app
