@@ -71,7 +71,7 @@ class AppParts : public PageServices {
     [[nodiscard]] const Page& page() const { return page_; }
     /// The project whose opening is under way (read on a job, or its editor being built from the result); none
     /// otherwise.
-    [[nodiscard]] const std::optional<std::string>& opening() const { return opening_.id; }
+    [[nodiscard]] const std::optional<std::string>& opening() const override { return opening_.id; }
     [[nodiscard]] const std::vector<Toast>& toasts() const { return toasts_; }
     [[nodiscard]] Jobs& jobs() override { return jobs_; }
     /// The status text of the job in progress.
@@ -114,7 +114,7 @@ class AppParts : public PageServices {
         return editor_ ? editor_->command_table : commands_;
     }
     /// The result of the last `open`: the opened project or the store's refusal; none after `close_editor`.
-    [[nodiscard]] const std::optional<tl::expected<Opened, StoreError>>& opened() const { return opened_; }
+    [[nodiscard]] const std::optional<tl::expected<Opened, StoreError>>& opened() const override { return opened_; }
     [[nodiscard]] Dialogs& dialogs() override { return dialogs_; }
     void set_dialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
 

@@ -10,10 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include <tl/expected.hpp>
+
 #include "kavro_core/shelf.h"
+#include "kavro_core/store.h"
 #include "kavro_editor/app/folders.h"
 #include "kavro_editor/app/home_state.h"
 #include "kavro_editor/app/jobs.h"
+#include "kavro_editor/app/pages.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/home/view.h"
 #include "kavro_editor/prefs.h"
@@ -53,6 +57,15 @@ class PageServices {
     [[nodiscard]] virtual std::optional<home::view::HomeProject> last_opened() const = 0;
     /// A project's preview pictures; none until they arrive.
     [[nodiscard]] virtual std::vector<std::string> glance_of(std::string_view id) = 0;
+
+    // Pages and the opening of a project.
+    /// Switches to a page: closes the open home menu and ends a rename in progress.
+    virtual void go(Page page) = 0;
+    /// The project whose opening is under way; none otherwise.
+    [[nodiscard]] virtual const std::optional<std::string>& opening() const = 0;
+    /// The result of the last opening: the opened project or the store's refusal; none after the editor closed.
+    [[nodiscard]] virtual const std::optional<tl::expected<kavro_core::store::Opened, kavro_core::store::StoreError>>&
+    opened() const = 0;
 
     // Preferences, the look, the window and the services.
     [[nodiscard]] virtual prefs::Prefs& prefs() = 0;
