@@ -166,7 +166,8 @@ class KavroApp : public AppParts {
     /// Opens the brand kit card with the kit read afresh.
     void open_brand_kit();
     /// Adds picked files to the brand kit on a job; the result is said and the open card shows the kit again.
-    void add_brand_files(std::vector<std::filesystem::path> files);
+    void add_brand_files(std::vector<std::filesystem::path> files) override;
+    void brand_kit_changed() override;
 
     // Trash drawer.
     /// Opens the drawer, showing the trash as last listed while it is read afresh on a job, or closes it.

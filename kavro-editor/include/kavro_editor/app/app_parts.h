@@ -51,6 +51,7 @@ class AppParts : public PageServices {
     templates::TemplatesUi templates_ui;
     /// The open brand kit card's state; none while it is closed.
     std::optional<brand_card::BrandUi> brand;
+    [[nodiscard]] std::optional<brand_card::BrandUi>& brand_ui() override { return brand; }
     /// Filter, picks, menus, rename and palette of the pages outside the editor.
     HomeUi home;
     [[nodiscard]] HomeUi& home_ui() override { return home; }

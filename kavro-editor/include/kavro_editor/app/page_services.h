@@ -3,6 +3,7 @@
 // saving, textures, the window, the project actions they offer (open, create, export, rename), the file dialogs,
 // background jobs and toasts. The application implements it; the pages never take the application itself.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "kavro_editor/app/home_state.h"
 #include "kavro_editor/app/jobs.h"
 #include "kavro_editor/app/pages.h"
+#include "kavro_editor/brand_card.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/home/view.h"
 #include "kavro_editor/prefs.h"
@@ -96,6 +98,14 @@ class PageServices {
     virtual void clear_cache(std::function<void()> then) = 0;
     virtual void delete_copies(std::function<void()> then) = 0;
     virtual void take_shared_templates() = 0;
+
+    // The brand kit card.
+    /// The open card's state; none while it is closed.
+    [[nodiscard]] virtual std::optional<brand_card::BrandUi>& brand_ui() = 0;
+    /// Adds picked files to the brand kit on a job; the result is said and the open card shows the kit again.
+    virtual void add_brand_files(std::vector<std::filesystem::path> files) = 0;
+    /// Tells the open editor that the brand kit changed, so its brand kit page reads it again.
+    virtual void brand_kit_changed() = 0;
 
     // The trash drawer.
     /// The trash as last listed.
