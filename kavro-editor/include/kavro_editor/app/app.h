@@ -215,7 +215,7 @@ class KavroApp : public AppParts {
     bool editor_for(std::string_view id);
     /// Runs menu id `id` ("new:9:16": command "new" with the argument "9:16") from the table in force; `now` is
     /// this frame's toolkit clock in seconds.
-    editor::commands::Result run_command(std::string_view id, double now = 0);
+    editor::commands::Result run_command(std::string_view id, double now = 0) override;
     /// The services the editor screen, its panels and its windows are drawn with (toasts, dialogs, preferences,
     /// the settings sheet and the open project); they stay valid as long as the application.
     [[nodiscard]] const editor::Services& editor_services() override;

@@ -20,6 +20,7 @@
 #include "kavro_editor/app/jobs.h"
 #include "kavro_editor/app/pages.h"
 #include "kavro_editor/brand_card.h"
+#include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/home/view.h"
 #include "kavro_editor/prefs.h"
@@ -98,6 +99,9 @@ class PageServices {
     virtual void clear_cache(std::function<void()> then) = 0;
     virtual void delete_copies(std::function<void()> then) = 0;
     virtual void take_shared_templates() = 0;
+    /// Runs menu id `id` ("new:9:16": command "new" with the argument "9:16") from the command table in force; `now`
+    /// is this frame's toolkit clock in seconds.
+    virtual editor::commands::Result run_command(std::string_view id, double now) = 0;
 
     // The brand kit card.
     /// The open card's state; none while it is closed.
