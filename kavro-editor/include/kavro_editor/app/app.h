@@ -122,7 +122,7 @@ class KavroApp : public AppParts {
     /// Renames a listed project on a job (`change_store`); an unchanged, empty or too long name is ignored.
     void rename(std::string_view id, std::string_view name) override;
     /// Copies a project on a job.
-    void duplicate(std::string_view id);
+    void duplicate(std::string_view id) override;
     /// Moves projects to the trash on a job (`change_store`); the selection is cleared at once.
     void trash_projects(const std::vector<std::string>& ids);
     /// Shows a project's folder in the file manager (canned dialogs: recorded in their revealed list).

@@ -69,7 +69,7 @@ class AppParts : public PageServices {
     std::optional<ui::Rect> left_panel_rect;
 
     // Pages, toasts and jobs.
-    [[nodiscard]] const Page& page() const { return page_; }
+    [[nodiscard]] const Page& page() const override { return page_; }
     /// The project whose opening is under way (read on a job, or its editor being built from the result); none
     /// otherwise.
     [[nodiscard]] const std::optional<std::string>& opening() const override { return opening_.id; }
@@ -81,7 +81,7 @@ class AppParts : public PageServices {
     // The home lists.
     /// Whether the home lists have been read at least once.
     [[nodiscard]] bool projects_listed() const override { return lists_.listed; }
-    [[nodiscard]] bool trash_open() const { return trash_open_; }
+    [[nodiscard]] bool trash_open() const override { return trash_open_; }
     [[nodiscard]] const std::vector<home::view::HomeProject>& home_projects() const override { return lists_.projects; }
     [[nodiscard]] const std::vector<Trashed>& trashed() const override { return lists_.trashed; }
     [[nodiscard]] const std::optional<DiskSpace>& free_disk() const { return lists_.free_disk; }
@@ -99,7 +99,7 @@ class AppParts : public PageServices {
     [[nodiscard]] textures::Textures& textures() override { return textures_; }
     [[nodiscard]] services::Updates& updates() { return *updates_; }
     [[nodiscard]] services::Cloud& cloud() override { return *cloud_; }
-    [[nodiscard]] services::Sheets& sheets() { return *sheets_; }
+    [[nodiscard]] services::Sheets& sheets() override { return *sheets_; }
     /// The settings sheet (the same object as `sheets`).
     [[nodiscard]] account::SettingsSheet& settings_sheet() { return *settings_; }
     /// Time from the start instant to the end of the first frame; none until then.

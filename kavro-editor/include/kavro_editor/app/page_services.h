@@ -64,6 +64,8 @@ class PageServices {
     // Pages and the opening of a project.
     /// Switches to a page: closes the open home menu and ends a rename in progress.
     virtual void go(Page page) = 0;
+    /// The page shown.
+    [[nodiscard]] virtual const Page& page() const = 0;
     /// The project whose opening is under way; none otherwise.
     [[nodiscard]] virtual const std::optional<std::string>& opening() const = 0;
     /// The result of the last opening: the opened project or the store's refusal; none after the editor closed.
@@ -80,6 +82,8 @@ class PageServices {
     [[nodiscard]] virtual ui::Gui& gui() = 0;
     [[nodiscard]] virtual textures::Textures& textures() = 0;
     [[nodiscard]] virtual services::Cloud& cloud() = 0;
+    /// The settings sheet and the other sheets over the pages.
+    [[nodiscard]] virtual services::Sheets& sheets() = 0;
     [[nodiscard]] virtual Jobs& jobs() = 0;
     [[nodiscard]] virtual editor::Dialogs& dialogs() = 0;
     [[nodiscard]] virtual const std::shared_ptr<kavro_os::audio::Output>& audio_output() = 0;
@@ -94,6 +98,7 @@ class PageServices {
     virtual void open_kavro_file() = 0;
     virtual void export_project(std::string_view id) = 0;
     virtual void rename(std::string_view id, std::string_view name) = 0;
+    virtual void duplicate(std::string_view id) = 0;
     virtual void set_list_view(bool list) = 0;
     virtual void pick_projects_folder() = 0;
     virtual void clear_cache(std::function<void()> then) = 0;
@@ -116,6 +121,7 @@ class PageServices {
     [[nodiscard]] virtual const std::vector<kavro_core::shelf::Trashed>& trashed() const = 0;
     /// Opens the drawer, its list read afresh on a job, or closes it.
     virtual void open_trash(bool open) = 0;
+    [[nodiscard]] virtual bool trash_open() const = 0;
     /// Restores a trashed project on a job.
     virtual void restore(std::string_view id) = 0;
 };
