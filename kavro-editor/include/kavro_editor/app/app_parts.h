@@ -84,7 +84,7 @@ class AppParts : public PageServices {
     [[nodiscard]] bool trash_open() const override { return trash_open_; }
     [[nodiscard]] const std::vector<home::view::HomeProject>& home_projects() const override { return lists_.projects; }
     [[nodiscard]] const std::vector<Trashed>& trashed() const override { return lists_.trashed; }
-    [[nodiscard]] const std::optional<DiskSpace>& free_disk() const { return lists_.free_disk; }
+    [[nodiscard]] const std::optional<DiskSpace>& free_disk() const override { return lists_.free_disk; }
 
     // Preferences, the look and services.
     [[nodiscard]] prefs::Prefs& prefs() override { return prefs_; }

@@ -58,6 +58,8 @@ class PageServices {
     [[nodiscard]] virtual std::vector<home::view::HomeProject> shown() const = 0;
     /// The project the "Last opened" card offers.
     [[nodiscard]] virtual std::optional<home::view::HomeProject> last_opened() const = 0;
+    /// The free space on the projects' disk, as last read; none until it was.
+    [[nodiscard]] virtual const std::optional<DiskSpace>& free_disk() const = 0;
     /// A project's preview pictures; none until they arrive.
     [[nodiscard]] virtual std::vector<std::string> glance_of(std::string_view id) = 0;
 
