@@ -62,6 +62,7 @@ class AppParts : public PageServices {
     updates::ui::UpdateUi update_ui;
     [[nodiscard]] updates::ui::UpdateUi& update_window() override { return update_ui; }
     std::optional<updates::whats_new::Pending> notes_pending;
+    [[nodiscard]] std::optional<updates::whats_new::Pending>& pending_notes() override { return notes_pending; }
     /// The assistant's running chat turn and script-to-video run, taken by the shell on exit.
     std::unique_ptr<services::Working> chat_turn;
     std::unique_ptr<services::Working> video_run;

@@ -29,6 +29,7 @@
 #include "kavro_editor/theme.h"
 #include "kavro_editor/ui.h"
 #include "kavro_editor/updates/notes.h"
+#include "kavro_editor/updates/whats_new.h"
 
 namespace kavro_os::audio {
 class Output;
@@ -51,6 +52,8 @@ class PageServices {
     [[nodiscard]] virtual HomeUi& home_ui() = 0;
     /// The release notes window.
     [[nodiscard]] virtual updates::ui::UpdateUi& update_window() = 0;
+    /// The notes of this version after an update, read once at start; none once they were seen.
+    [[nodiscard]] virtual std::optional<updates::whats_new::Pending>& pending_notes() = 0;
     /// Whether the home lists have been read at least once, and the projects they hold.
     [[nodiscard]] virtual bool projects_listed() const = 0;
     [[nodiscard]] virtual const std::vector<home::view::HomeProject>& home_projects() const = 0;
