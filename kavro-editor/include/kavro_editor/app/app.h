@@ -151,16 +151,16 @@ class KavroApp : public AppParts {
     void save_as_template();
     /// Makes a new own-footage project in the template's frame and reads the filling's files into it on a job; the
     /// result opens the project, whose editor is then filled from the template.
-    void fill_template(templates::Filling filling);
+    void fill_template(templates::Filling filling) override;
     /// Asks for pictures and videos and makes a new own-footage project of them (in the next-project shape) on a
     /// job; the result opens the project, whose editor then puts the text template at its start or its end. A
     /// cancelled choice or one without pictures and videos does nothing.
-    void use_template(templates::TextTemplate use);
+    void use_template(templates::TextTemplate use) override;
     /// The presets folder's copy of the kept templates, when it holds a valid list, replaces ours (at start, and
     /// when the user switches to a folder that already holds presets).
     void take_shared_templates() override;
     /// Takes every kept template with this id out of the list and saves the preferences at once.
-    void remove_template(std::string_view id);
+    void remove_template(std::string_view id) override;
 
     // The brand kit card.
     /// Opens the brand kit card with the kit read afresh.

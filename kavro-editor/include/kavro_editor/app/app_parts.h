@@ -49,6 +49,7 @@ class AppParts : public PageServices {
   public:
     /// The templates page's tab and the template being filled.
     templates::TemplatesUi templates_ui;
+    [[nodiscard]] templates::TemplatesUi& templates_page() override { return templates_ui; }
     /// The open brand kit card's state; none while it is closed.
     std::optional<brand_card::BrandUi> brand;
     [[nodiscard]] std::optional<brand_card::BrandUi>& brand_ui() override { return brand; }

@@ -25,6 +25,7 @@
 #include "kavro_editor/home/view.h"
 #include "kavro_editor/prefs.h"
 #include "kavro_editor/services.h"
+#include "kavro_editor/templates/model.h"
 #include "kavro_editor/textures.h"
 #include "kavro_editor/theme.h"
 #include "kavro_editor/ui.h"
@@ -112,6 +113,16 @@ class PageServices {
     /// Runs menu id `id` ("new:9:16": command "new" with the argument "9:16") from the command table in force; `now`
     /// is this frame's toolkit clock in seconds.
     virtual editor::commands::Result run_command(std::string_view id, double now) = 0;
+
+    // The templates page.
+    /// The page's tab and the template being filled.
+    [[nodiscard]] virtual templates::TemplatesUi& templates_page() = 0;
+    /// Makes a new project in the template's frame from the filling's files on a job and opens it filled.
+    virtual void fill_template(templates::Filling filling) = 0;
+    /// Asks for pictures and videos and makes a new project of them on a job with the text template in it.
+    virtual void use_template(templates::TextTemplate use) = 0;
+    /// Takes every kept template with this id out of the list and saves the preferences at once.
+    virtual void remove_template(std::string_view id) = 0;
 
     // The brand kit card.
     /// The open card's state; none while it is closed.
