@@ -93,7 +93,7 @@ class KavroApp : public AppParts {
     /// Makes a new own-footage project from the media files among `files` (picked, dropped on the home page, or
     /// from the menu): the project is made at once, its files are copied in and laid on its main track by a job,
     /// and the result opens it. With no media file among them: "Only pictures and videos start a project.".
-    void create_with_files(std::vector<std::filesystem::path> files);
+    void create_with_files(std::vector<std::filesystem::path> files) override;
     /// Picks pictures and videos and adds them to the open project's media bin (`editor_import` without placing).
     void editor_import_dialog();
     /// Adds files to the open project's media bin on a job, and with `place` also onto the end of its main track;
@@ -124,9 +124,9 @@ class KavroApp : public AppParts {
     /// Copies a project on a job.
     void duplicate(std::string_view id) override;
     /// Moves projects to the trash on a job (`change_store`); the selection is cleared at once.
-    void trash_projects(const std::vector<std::string>& ids);
+    void trash_projects(const std::vector<std::string>& ids) override;
     /// Shows a project's folder in the file manager (canned dialogs: recorded in their revealed list).
-    void reveal(std::string_view id);
+    void reveal(std::string_view id) override;
     /// Grid (false) or list (true) view; clears the selection and saves the preferences.
     void set_list_view(bool list) override;
     /// Uses another projects root.
@@ -174,17 +174,17 @@ class KavroApp : public AppParts {
     void open_trash(bool open) override;
     /// Restore, delete and empty run on a job (`change_store`), and the drawer shows the trash read after them.
     void restore(std::string_view id) override;
-    void delete_forever(std::string_view id);
-    void empty_trash();
+    void delete_forever(std::string_view id) override;
+    void empty_trash() override;
 
     // Home lists and state.
     /// The home projects that pass the shape filter, sorted as the preferences say.
     [[nodiscard]] std::vector<home::view::HomeProject> shown() const override;
 
     /// Asks where to save the offered crash report and writes it there; it is then no longer offered.
-    void save_crash_report();
+    void save_crash_report() override;
     /// Deletes the offered crash report.
-    void dismiss_crash_report();
+    void dismiss_crash_report() override;
 
     // Preferences and the look.
     /// Writes the preferences now (UI thread).

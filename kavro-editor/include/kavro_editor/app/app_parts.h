@@ -58,6 +58,9 @@ class AppParts : public PageServices {
     [[nodiscard]] HomeUi& home_ui() override { return home; }
     /// The report of the last crash, offered on the pages outside the editor until it is saved or dismissed.
     std::optional<kavro_core::crash::CrashReport> crash_offer;
+    [[nodiscard]] const std::optional<kavro_core::crash::CrashReport>& crash_report() const override {
+        return crash_offer;
+    }
     /// The release notes on screen, and the notes of this version after an update, read once at start (none once
     /// they were seen).
     updates::ui::UpdateUi update_ui;
@@ -75,10 +78,10 @@ class AppParts : public PageServices {
     /// The project whose opening is under way (read on a job, or its editor being built from the result); none
     /// otherwise.
     [[nodiscard]] const std::optional<std::string>& opening() const override { return opening_.id; }
-    [[nodiscard]] const std::vector<Toast>& toasts() const { return toasts_; }
+    [[nodiscard]] const std::vector<Toast>& toasts() const override { return toasts_; }
     [[nodiscard]] Jobs& jobs() override { return jobs_; }
     /// The status text of the job in progress.
-    [[nodiscard]] const std::optional<std::string>& busy() const { return busy_; }
+    [[nodiscard]] const std::optional<std::string>& busy() const override { return busy_; }
 
     // The home lists.
     /// Whether the home lists have been read at least once.

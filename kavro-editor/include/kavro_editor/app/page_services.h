@@ -13,12 +13,14 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_core/crash.h"
 #include "kavro_core/shelf.h"
 #include "kavro_core/store.h"
 #include "kavro_editor/app/folders.h"
 #include "kavro_editor/app/home_state.h"
 #include "kavro_editor/app/jobs.h"
 #include "kavro_editor/app/pages.h"
+#include "kavro_editor/app/toasts.h"
 #include "kavro_editor/brand_card.h"
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/dialogs.h"
@@ -96,6 +98,10 @@ class PageServices {
     /// The services the editor screen is drawn with (its preferences and clock among them).
     [[nodiscard]] virtual const editor::Services& editor_services() = 0;
     virtual void toast(std::string_view text, bool flagged) = 0;
+    /// The toasts on screen, oldest first.
+    [[nodiscard]] virtual const std::vector<Toast>& toasts() const = 0;
+    /// The status text of the job in progress.
+    [[nodiscard]] virtual const std::optional<std::string>& busy() const = 0;
 
     // The project actions the pages offer (see `KavroApp` for what each does).
     virtual void open(std::string_view id) = 0;
@@ -105,6 +111,12 @@ class PageServices {
     virtual void export_project(std::string_view id) = 0;
     virtual void rename(std::string_view id, std::string_view name) = 0;
     virtual void duplicate(std::string_view id) = 0;
+    /// Makes a project of the given pictures and videos on a job.
+    virtual void create_with_files(std::vector<std::filesystem::path> files) = 0;
+    /// Moves projects to the trash on a job; the selection is cleared at once.
+    virtual void trash_projects(const std::vector<std::string>& ids) = 0;
+    /// Shows a project's folder in the file manager.
+    virtual void reveal(std::string_view id) = 0;
     virtual void set_list_view(bool list) = 0;
     virtual void pick_projects_folder() = 0;
     virtual void clear_cache(std::function<void()> then) = 0;
@@ -140,6 +152,14 @@ class PageServices {
     [[nodiscard]] virtual bool trash_open() const = 0;
     /// Restores a trashed project on a job.
     virtual void restore(std::string_view id) = 0;
+    virtual void delete_forever(std::string_view id) = 0;
+    virtual void empty_trash() = 0;
+
+    // The report of the last crash.
+    /// The report offered on the pages outside the editor until it is saved or dismissed; none otherwise.
+    [[nodiscard]] virtual const std::optional<kavro_core::crash::CrashReport>& crash_report() const = 0;
+    virtual void save_crash_report() = 0;
+    virtual void dismiss_crash_report() = 0;
 };
 
 }  // namespace kavro_editor::app
