@@ -116,7 +116,7 @@ class AppParts : public PageServices {
     [[nodiscard]] const editor::EditorState* editor() const { return editor_.get(); }
     /// The command table in force: the open editor's (which holds the application's commands too), else the
     /// application's own, whose editing rows are refused without a project.
-    [[nodiscard]] const editor::commands::Table& commands() const {
+    [[nodiscard]] const editor::commands::Table& commands() const override {
         return editor_ ? editor_->command_table : commands_;
     }
     /// The result of the last `open`: the opened project or the store's refusal; none after `close_editor`.

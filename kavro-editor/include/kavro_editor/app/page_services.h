@@ -125,6 +125,8 @@ class PageServices {
     /// Runs menu id `id` ("new:9:16": command "new" with the argument "9:16") from the command table in force; `now`
     /// is this frame's toolkit clock in seconds.
     virtual editor::commands::Result run_command(std::string_view id, double now) = 0;
+    /// The command table in force: the open editor's, else the application's own.
+    [[nodiscard]] virtual const editor::commands::Table& commands() const = 0;
 
     // The templates page.
     /// The page's tab and the template being filled.
