@@ -1,5 +1,6 @@
 #include "kavro_core/format.h"
 
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/json.h"
 
 #include <fmt/format.h>
@@ -189,6 +190,17 @@ std::string drop_frame_timecode(double seconds, double fps) {
     n = n > std::numeric_limits<std::uint64_t>::max() - add ? std::numeric_limits<std::uint64_t>::max() : n + add;
     return fmt::format("{:02}:{:02}:{:02};{:02}", n / (nominal * 3600), (n / (nominal * 60)) % 60, (n / nominal) % 60,
                        n % nominal);
+}
+
+std::string clock_text(double t, double fps, bool frames, bool drop_frame) {
+    fps = frame_grid::usable_rate(fps);
+    if (!frames) {
+        return format_timecode(t);
+    }
+    if (drop_frame && (std::abs(fps - 29.97) < 0.000001 || std::abs(fps - 59.94) < 0.000001)) {
+        return drop_frame_timecode(t, fps);
+    }
+    return frame_timecode(static_cast<unsigned>(std::lround(fps)), ":", t);
 }
 
 }  // namespace kavro_core::format

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/page_services.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/yours.h"
 #include "kavro_editor/fonts.h"
@@ -109,7 +109,7 @@ float files(const ui::Ui& ui, const theme::Palette& p, float x, float y, float w
 }  // namespace
 
 std::optional<kit::BrandKind> kind_for(const fs::path& file) {
-    const std::string ext = app::extension_of(file);
+    const std::string ext = editor::extension_of(file);
     if (ext == "png" || ext == "jpg" || ext == "jpeg" || ext == "webp") {
         return kit::BrandKind::Picture;
     }
@@ -158,16 +158,17 @@ std::string add_files(const kit::BrandKit& k, const std::vector<fs::path>& paths
                       : fmt::format("Added {} files to the brand kit.", added);
 }
 
-void card(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
-    if (!app.brand) {
+void card(app::PageServices& app, const ui::Ui& ui, const Rect& R) {
+    std::optional<BrandUi>& brand = app.brand_ui();
+    if (!brand) {
         return;
     }
-    BrandUi& st = *app.brand;
+    BrandUi& st = *brand;
     const theme::Palette p = app.palette();
     const ui::Ui area = ui::begin_floating(ui.gui(), "brand-kit", R);
     if (overlays::scrim(app.palette(), area, R, "brand-kit")) {
         ui::end_floating();
-        app.brand.reset();
+        brand.reset();
         return;
     }
     const float w = std::min(R.width() - 40, 540.0f);
@@ -201,9 +202,7 @@ void card(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
     const auto refresh = [&] {
         st.kit = kit::list(k);
         editor::yours::show_brand_colours(st.kit);
-        if (auto* editor = app.editor()) {
-            editor->yours_ui.kit.reset();  // the editor's brand kit page reads the changed kit again
-        }
+        app.brand_kit_changed();
     };
     if (asked.remove_colour) {
         if (auto r = kit::remove_colour(k, *asked.remove_colour); !r) {
@@ -231,7 +230,7 @@ void card(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
         }
     }
     if (done) {
-        app.brand.reset();
+        brand.reset();
     }
 }
 

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <algorithm>
 
-#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/page_services.h"
 #include "kavro_editor/chrome.h"
 #include "kavro_editor/flavor.h"
 #include "kavro_editor/icons.h"
@@ -33,7 +33,7 @@ std::optional<float> meter_width(std::optional<std::uint64_t> free, std::optiona
     return 56.0f * static_cast<float>(std::clamp(used, 0.02, 1.0));
 }
 
-void rail(app::KavroApp& app, const ui::Ui& ui, const Rect& r) {
+void rail(app::PageServices& app, const ui::Ui& ui, const Rect& r) {
     const theme::Palette p = app.palette();
     ui::fill_rect(ui, r, p.bg_soft);
     ui::line(ui, r.max_x - 0.5f, r.min_y, r.max_x - 0.5f, r.max_y, p.line, 1);
@@ -98,7 +98,7 @@ void rail(app::KavroApp& app, const ui::Ui& ui, const Rect& r) {
                   fonts::jk(600, 10), p.muted, cx, y0 - 26, 0);
 }
 
-void top_bar(app::KavroApp& app, const ui::Ui& ui, const Rect& r) {
+void top_bar(app::PageServices& app, const ui::Ui& ui, const Rect& r) {
     const theme::Palette p = app.palette();
     const bool assistant = flavor::FLAVOR.load() == 1;
     ui::fill_rect(ui, r, p.bg_soft);
@@ -130,7 +130,7 @@ void top_bar(app::KavroApp& app, const ui::Ui& ui, const Rect& r) {
     ui::fill_rect(ui, badge, p.control, 6);
     widgets::text(ui, CENTER, "Ctrl K", fonts::jk(600, 11), p.muted, badge.center_x(), badge.center_y(), 0);
     if (search.clicked) {
-        app.home.open_palette();
+        app.home_ui().open_palette();
     }
 
     // Account picture (drawn by the account screens when they exist).
@@ -154,7 +154,7 @@ void top_bar(app::KavroApp& app, const ui::Ui& ui, const Rect& r) {
         app.sheets().open_settings(1);
     }
     if (widgets::icon_button(ui, p, next(), "circle-help", "Kavro Guide", false).clicked) {
-        (void)app.run_command("guide");
+        (void)app.run_command("guide", 0);
     }
     const bool night = app.night();
     if (widgets::icon_button(ui, p, next(), night ? "sun" : "moon", night ? "Switch to Light" : "Switch to Night",

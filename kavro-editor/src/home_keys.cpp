@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/page_services.h"
 #include "kavro_editor/editor/keymap.h"
 
 namespace kavro_editor::keys {
@@ -43,8 +43,9 @@ std::string hint(ProjectCommand command) {
     return row == std::end(PROJECT_KEYS) ? std::string() : editor::keymap::combo_label(row->combo);
 }
 
-void handle(app::KavroApp& app, std::span<const std::string> keys) {
-    if (keys.empty() || (ui::keyboard_taken() && !app.home.palette_open)) {
+void handle(app::PageServices& app, std::span<const std::string> keys) {
+    app::HomeUi& home = app.home_ui();
+    if (keys.empty() || (ui::keyboard_taken() && !home.palette_open)) {
         return;
     }
     if (pressed(keys, "Mod+Comma", false)) {
@@ -52,63 +53,63 @@ void handle(app::KavroApp& app, std::span<const std::string> keys) {
         return;
     }
     if (pressed(keys, "Escape", true)) {
-        if (app.home.palette_open) {
-            app.home.palette_open = false;
-        } else if (app.brand) {
-            app.brand.reset();
-        } else if (app.home.home_menu) {
-            app.home.home_menu.reset();
-        } else if (app.home.confirm) {
-            app.home.confirm.reset();
+        if (home.palette_open) {
+            home.palette_open = false;
+        } else if (app.brand_ui()) {
+            app.brand_ui().reset();
+        } else if (home.home_menu) {
+            home.home_menu.reset();
+        } else if (home.confirm) {
+            home.confirm.reset();
         } else if (app.trash_open()) {
             app.open_trash(false);
         }
         return;
     }
     if (pressed(keys, "Mod+KeyK", false)) {
-        if (app.home.palette_open) {
-            app.home.palette_open = false;
+        if (home.palette_open) {
+            home.palette_open = false;
         } else {
-            app.home.open_palette();
+            home.open_palette();
         }
         return;
     }
-    if (app.home.palette_open || app.home.confirm || !std::holds_alternative<app::page::Home>(app.page())) {
+    if (home.palette_open || home.confirm || !std::holds_alternative<app::page::Home>(app.page())) {
         return;
     }
     if (pressed(keys, "Mod+KeyN", false)) {
         app.create_empty();
         return;
     }
-    const auto id = target(app.home);
+    const auto id = target(home);
     if (!pressed(keys, ProjectCommand::Trash)) {
         if (!id) {
             return;
         }
         if (pressed(keys, ProjectCommand::Open)) {
-            app.home.home_menu.reset();
+            home.home_menu.reset();
             app.open(*id);
         } else if (pressed(keys, ProjectCommand::Rename)) {
-            app.home.home_menu.reset();
+            home.home_menu.reset();
             const auto& list = app.home_projects();
             const auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.id == *id; });
-            app.home.renaming = app::Renaming{*id, it == list.end() ? std::string() : it->name};
+            home.renaming = app::Renaming{*id, it == list.end() ? std::string() : it->name};
         } else if (pressed(keys, ProjectCommand::Duplicate)) {
-            app.home.home_menu.reset();
+            home.home_menu.reset();
             app.duplicate(*id);
         } else if (pressed(keys, ProjectCommand::Export)) {
-            app.home.home_menu.reset();
+            home.home_menu.reset();
             app.export_project(*id);
         }
         return;
     }
-    std::vector<std::string> ids(app.home.picked.begin(), app.home.picked.end());
+    std::vector<std::string> ids(home.picked.begin(), home.picked.end());
     if (ids.empty() && id) {
         ids.push_back(*id);
     }
     if (!ids.empty()) {
-        app.home.home_menu.reset();
-        app.home.confirm = app::confirm::Trash{std::move(ids)};
+        home.home_menu.reset();
+        home.confirm = app::confirm::Trash{std::move(ids)};
     }
 }
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <utility>
 
-#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/page_services.h"
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::mac_menu {
@@ -81,7 +81,7 @@ void choose(std::string_view id) {
     chosen().emplace_back(id);
 }
 
-void run(app::KavroApp& app, kavro_os::window::Context& ctx) {
+void run(app::PageServices& app, kavro_os::window::Context& ctx) {
     std::vector<std::string> ids;
     {
         const std::lock_guard<std::mutex> hold(chosen_lock());

@@ -7,7 +7,7 @@
 #include "detail/fonts.h"
 #include "detail/interact.h"
 #include "detail/overloaded.h"
-#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/page_services.h"
 #include "kavro_editor/backdrop.h"
 #include "kavro_editor/file_count.h"
 #include "kavro_editor/home_keys.h"
@@ -30,11 +30,11 @@ constexpr Anchor LEFT_CENTER{HAlign::Left, VAlign::Center};
 
 }  // namespace
 
-void menus(app::KavroApp& app, const ui::Ui& ui) {
-    if (!app.home.home_menu) {
+void menus(app::PageServices& app, const ui::Ui& ui) {
+    if (!app.home_ui().home_menu) {
         return;
     }
-    const app::HomeMenu menu = *app.home.home_menu;
+    const app::HomeMenu menu = *app.home_ui().home_menu;
     if (const auto* sort = std::get_if<app::menu::Sort>(&menu)) {
         std::vector<menu_panel::Item> rows;
         for (const auto& row : home::view::SORT_LABELS) {
@@ -42,13 +42,13 @@ void menus(app::KavroApp& app, const ui::Ui& ui) {
         }
         const auto choice = menu_panel::draw(app.night(), ui.gui(), "sort-menu", std::nullopt, rows, sort->x, sort->y);
         if (choice.picked) {
-            app.home.home_menu.reset();
+            app.home_ui().home_menu.reset();
             const auto key = home::view::SORT_LABELS[*choice.picked].key;
             app.prefs().sort = key;
             app.prefs().sort_asc = home::view::starts_ascending(key);
             app.save_prefs();
         } else if (choice.close) {
-            app.home.home_menu.reset();
+            app.home_ui().home_menu.reset();
         }
         return;
     }
@@ -56,7 +56,7 @@ void menus(app::KavroApp& app, const ui::Ui& ui) {
     const auto& list = app.home_projects();
     const auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.id == card.id; });
     if (it == list.end()) {
-        app.home.home_menu.reset();
+        app.home_ui().home_menu.reset();
         return;
     }
     const home::view::HomeProject project = *it;
@@ -78,19 +78,19 @@ void menus(app::KavroApp& app, const ui::Ui& ui) {
     };
     const auto choice = menu_panel::draw(app.night(), ui.gui(), "card-menu", header, rows, card.x, card.y);
     if (choice.close) {
-        app.home.home_menu.reset();
+        app.home_ui().home_menu.reset();
         return;
     }
     if (!choice.picked) {
         return;
     }
-    app.home.home_menu.reset();
+    app.home_ui().home_menu.reset();
     switch (*choice.picked) {
         case 0:
             app.open(project.id);
             break;
         case 1:
-            app.home.renaming = app::Renaming{project.id, project.name};
+            app.home_ui().renaming = app::Renaming{project.id, project.name};
             break;
         case 2:
             app.duplicate(project.id);
@@ -102,12 +102,12 @@ void menus(app::KavroApp& app, const ui::Ui& ui) {
             app.reveal(project.id);
             break;
         default:
-            app.home.confirm = app::confirm::Trash{{project.id}};
+            app.home_ui().confirm = app::confirm::Trash{{project.id}};
             break;
     }
 }
 
-void file_drop(app::KavroApp& app, const ui::Ui& ui, const Rect& page) {
+void file_drop(app::PageServices& app, const ui::Ui& ui, const Rect& page) {
     auto& window = ui.gui().window();
     auto dropped = window.dropped_files();
     if (!dropped.empty()) {
@@ -154,12 +154,12 @@ bool scrim(const theme::Palette& p, const ui::Ui& ui, const Rect& rect, std::str
     return r.clicked;
 }
 
-void crash_card(app::KavroApp& app, const ui::Ui& ui, const Rect& page) {
-    if (!app.crash_offer) {
+void crash_card(app::PageServices& app, const ui::Ui& ui, const Rect& page) {
+    if (!app.crash_report()) {
         return;
     }
     const theme::Palette p = app.palette();
-    const kavro_core::crash::CrashReport& report = *app.crash_offer;
+    const kavro_core::crash::CrashReport& report = *app.crash_report();
     const float w = 420;
     const float h = 150;
     const Rect card{page.min_x + 24, page.max_y - 24 - h, page.min_x + 24 + w, page.max_y - 24};
@@ -192,11 +192,11 @@ void crash_card(app::KavroApp& app, const ui::Ui& ui, const Rect& page) {
     }
 }
 
-void confirm(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
-    if (!app.home.confirm) {
+void confirm(app::PageServices& app, const ui::Ui& ui, const Rect& R) {
+    if (!app.home_ui().confirm) {
         return;
     }
-    const app::Confirm pending = *app.home.confirm;
+    const app::Confirm pending = *app.home_ui().confirm;
     struct Text {
         std::string_view title;
         std::string_view body;
@@ -220,7 +220,7 @@ void confirm(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
     const theme::Palette p = app.palette();
     const ui::Ui area = ui::begin_floating(ui.gui(), "confirm", R);
     if (scrim(app.palette(), area, R, "confirm")) {
-        app.home.confirm.reset();
+        app.home_ui().confirm.reset();
         ui::end_floating();
         return;
     }
@@ -247,9 +247,9 @@ void confirm(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
         widgets::button(area, p, cancel, "Cancel", std::nullopt, widgets::ButtonKind::Plain, false, true).clicked;
     ui::end_floating();
     if (no) {
-        app.home.confirm.reset();
+        app.home_ui().confirm.reset();
     } else if (yes) {
-        app.home.confirm.reset();
+        app.home_ui().confirm.reset();
         std::visit(Overloaded{[&](const app::confirm::Trash& c) { app.trash_projects(c.ids); },
                               [&](const app::confirm::EmptyTrash&) { app.empty_trash(); },
                               [&](const app::confirm::DeleteForever& c) { app.delete_forever(c.id); }},
@@ -259,7 +259,7 @@ void confirm(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
 
 float toast_width(float text_width) { return std::clamp(text_width + 48, 220.0f, 360.0f); }
 
-void toasts(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
+void toasts(app::PageServices& app, const ui::Ui& ui, const Rect& R) {
     struct Entry {
         std::string text;
         bool busy;

@@ -7,7 +7,7 @@
 #include <cctype>
 
 #include "kavro_core/text.h"
-#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/page_services.h"
 #include "kavro_editor/home/view.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/overlays.h"
@@ -85,13 +85,13 @@ std::vector<Entry> entries(std::span<const home::view::HomeProject> projects, st
     return out;
 }
 
-void run(app::KavroApp& app, const Entry& e) {
+void run(app::PageServices& app, const Entry& e) {
     if (const auto* p = std::get_if<entry::Project>(&e)) {
         app.open(p->id);
         return;
     }
     // A refusal has nowhere to be shown from a closed palette; every action here is one of the application's.
-    (void)app.run_command(std::get<entry::Action>(e).id);
+    (void)app.run_command(std::get<entry::Action>(e).id, 0);
 }
 
 namespace {
@@ -164,19 +164,20 @@ std::size_t draw_rows(app::HomeUi& home, const ui::Ui& area, const theme::Palett
 
 }  // namespace
 
-void palette(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
-    if (!app.home.palette_open) {
+void palette(app::PageServices& app, const ui::Ui& ui, const Rect& R) {
+    app::HomeUi& home = app.home_ui();
+    if (!home.palette_open) {
         return;
     }
     const theme::Palette p = app.palette();
-    auto list = entries(app.home_projects(), app.home.palette_query);
+    auto list = entries(app.home_projects(), home.palette_query);
     const std::size_t n = list.size();
-    std::size_t chosen = keyboard_choice(app.home, ui, n);
+    std::size_t chosen = keyboard_choice(home, ui, n);
 
     const ui::Ui area = ui::begin_floating(ui.gui(), "palette", R);
     if (overlays::scrim(app.palette(), area, R, "palette")) {
         ui::end_floating();
-        app.home.palette_open = false;
+        home.palette_open = false;
         return;
     }
     const float w = std::min(R.width() - 40, 600.0f);
@@ -188,23 +189,23 @@ void palette(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
     ui::stroke_rect(area, B, p.line, 12, 1);
     icons::paint(area, {B.min_x + 17, B.min_y + 19, B.min_x + 35, B.min_y + 37}, "search", p.muted, 18);
 
-    const std::string before = app.home.palette_query;
+    const std::string before = home.palette_query;
     const Rect field{B.min_x + 46, B.min_y + 16, B.max_x - 24, B.min_y + 42};
-    widgets::text_edit(area, field, area.id_of("palette-query"), app.home.palette_query, fonts::jk(500, 15), p.text,
+    widgets::text_edit(area, field, area.id_of("palette-query"), home.palette_query, fonts::jk(500, 15), p.text,
                        "Search", true);
-    if (app.home.palette_query.empty()) {
+    if (home.palette_query.empty()) {
         widgets::text(area, widgets::LEFT_CENTER, "Search projects, templates, actions", fonts::jk(500, 15), p.faint,
                       field.min_x, field.center_y(), 0);
     }
-    if (app.home.palette_query != before) {
-        app.home.palette_pick = 0;
-        list = entries(app.home_projects(), app.home.palette_query);
+    if (home.palette_query != before) {
+        home.palette_pick = 0;
+        list = entries(app.home_projects(), home.palette_query);
         chosen = NONE;
     }
     ui::line(area, B.min_x, B.min_y + 56, B.max_x, B.min_y + 56, p.line, 1);
 
     float y = B.min_y + 64;
-    if (const std::size_t clicked = draw_rows(app.home, area, p, B, list, y); clicked != NONE) {
+    if (const std::size_t clicked = draw_rows(home, area, p, B, list, y); clicked != NONE) {
         chosen = clicked;
     }
     if (list.empty()) {
@@ -216,7 +217,7 @@ void palette(app::KavroApp& app, const ui::Ui& ui, const Rect& R) {
     ui::end_floating();
 
     if (chosen < list.size()) {
-        app.home.palette_open = false;
+        home.palette_open = false;
         run(app, list[chosen]);
     }
 }

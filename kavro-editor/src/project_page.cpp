@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "kavro_core/requires.h"
-#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/page_services.h"
 #include "kavro_editor/home/view.h"
 #include "kavro_editor/widgets.h"
 
@@ -81,7 +81,7 @@ std::string opening_title(std::string_view name) {
 
 float panel_height(std::size_t missing) { return static_cast<float>((missing + 2) / 3) * LINE + 70; }
 
-void page(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& page) {
+void page(app::PageServices& app, const ui::Ui& ui, const ui::Rect& page) {
     const theme::Palette p = app.palette();
     const float x0 = page.min_x + 34;
     const float w = page.width() - 68;

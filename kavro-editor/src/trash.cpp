@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "detail/interact.h"
-#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/page_services.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/overlays.h"
 #include "kavro_editor/widgets.h"
@@ -26,10 +26,10 @@ std::string footer_words(std::size_t count, std::uint64_t bytes) {
     return fmt::format("{} project{} \xC2\xB7 {}", count, count == 1 ? "" : "s", home::view::size_words(bytes));
 }
 
-void drawer(app::KavroApp& app, const ui::Ui& ui, const Rect& area) {
+void drawer(app::PageServices& app, const ui::Ui& ui, const Rect& area) {
     const theme::Palette p = app.palette();
     const ui::Ui layer = ui::begin_floating(ui.gui(), "trash", area);
-    if (overlays::scrim(app.palette(), layer, area, "trash") && !app.home.confirm) {
+    if (overlays::scrim(app.palette(), layer, area, "trash") && !app.home_ui().confirm) {
         app.open_trash(false);
     }
     const float width = std::min(area.width(), 470.0f);
@@ -55,7 +55,7 @@ void drawer(app::KavroApp& app, const ui::Ui& ui, const Rect& area) {
     ui::line(layer, L, B - 70, R, B - 70, p.line, 1);
 
     // Rows from a copy: actions in this frame do not change the list being drawn.
-    const std::vector<app::Trashed> rows = app.trashed();
+    const std::vector<kavro_core::shelf::Trashed> rows = app.trashed();
     const auto scroll = ui::begin_scroll(layer, "trash-scroll", Rect{L, T + 83, R, B - 70});
     const ui::Ui body = scroll.ui;
     const float sl = scroll.left;
@@ -68,7 +68,7 @@ void drawer(app::KavroApp& app, const ui::Ui& ui, const Rect& area) {
     } else {
         const auto now = std::chrono::system_clock::now();
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            const app::Trashed& row = rows[i];
+            const kavro_core::shelf::Trashed& row = rows[i];
             const float y = st + 6 + 100.0f * static_cast<float>(i);
             const Rect thumb = Rect::xywh(sl + 24, y + 12, 58, 58);
             ui::fill_rect(body, thumb, p.control, 10);
@@ -100,7 +100,7 @@ void drawer(app::KavroApp& app, const ui::Ui& ui, const Rect& area) {
             if (widgets::button(body, p, forever, "Delete forever", std::nullopt, widgets::ButtonKind::Danger, true,
                                 true)
                     .clicked) {
-                app.home.confirm = app::confirm::DeleteForever{row.id};
+                app.home_ui().confirm = app::confirm::DeleteForever{row.id};
             }
         }
         height = 100.0f * static_cast<float>(rows.size()) + 12;
@@ -118,7 +118,7 @@ void drawer(app::KavroApp& app, const ui::Ui& ui, const Rect& area) {
     if (widgets::button(layer, p, empty, "Empty Trash", std::nullopt, widgets::ButtonKind::DangerSoft, false,
                         !rows.empty())
             .clicked) {
-        app.home.confirm = app::confirm::EmptyTrash{};
+        app.home_ui().confirm = app::confirm::EmptyTrash{};
     }
     ui::end_floating();
 }

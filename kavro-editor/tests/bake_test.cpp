@@ -60,7 +60,7 @@ TEST_F(BakeWhy, ThePickDecidesAndAGapIsInTheWay) {
         state->editing.pick = {};
         state->editing.pick.cut = c.picked.front();
         state->editing.pick.cut_set = {c.picked.begin() + 1, c.picked.end()};
-        EXPECT_EQ(bake::bake_why(*state, c.render), c.why);
+        EXPECT_EQ(bake::bake_why(*state, state->bake_job, c.render), c.why);
     }
 }
 
@@ -88,7 +88,7 @@ TEST_F(BakeGui, TwoCutsMergeIntoOneFileAndOneCutAsOneStep) {
     pick(0, {1});
     ASSERT_TRUE(state->command_table.run(*state, "mergeClips").has_value());
     ASSERT_TRUE(state->bake_job) << "the render runs on a worker";
-    EXPECT_EQ(bake::bake_why(*state, false), "Clips are being rendered \u2014 wait or cancel it.");
+    EXPECT_EQ(bake::bake_why(*state, state->bake_job, false), "Clips are being rendered \u2014 wait or cancel it.");
     frame();
     EXPECT_NE(node("Rendering\u2026 0%"), nullptr) << "the card shows over the preview";
     one_step("Merged 2 clips", [&] { finish(); });

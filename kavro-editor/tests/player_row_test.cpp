@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "edit_fixture.h"
+#include "kavro_core/format.h"
 #include "kavro_editor/editor/player_row.h"
 
 namespace player_row_test {
@@ -25,7 +26,7 @@ TEST(PlayerRowClock, ShowsSecondsOrFramesAsAsked) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(player_row::clock(c.t, c.fps, c.frames, c.drop), c.text);
+        EXPECT_EQ(kavro_core::format::clock_text(c.t, c.fps, c.frames, c.drop), c.text);
     }
 }
 

@@ -25,4 +25,9 @@ namespace kavro_core::format {
 /// Negative and non-finite seconds count as 0.
 [[nodiscard]] std::string drop_frame_timecode(double seconds, double fps);
 
+/// The player's clock text of `t` seconds: with `frames`, a frame timecode at the rate rounded to whole frames
+/// (drop-frame at 29.97 and 59.94 when `drop_frame`; an unusable rate counts as the default); otherwise minutes,
+/// seconds and hundredths, with hours from one hour on.
+[[nodiscard]] std::string clock_text(double t, double fps, bool frames, bool drop_frame);
+
 }  // namespace kavro_core::format

@@ -12,7 +12,7 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::app {
-class KavroApp;
+class PageServices;
 }
 
 namespace kavro_editor::brand_card {
@@ -31,7 +31,7 @@ struct BrandUi {
 [[nodiscard]] std::string add_files(const kavro_core::brand_kit::BrandKit& kit,
                                     const std::vector<std::filesystem::path>& files);
 
-/// Draws the card over `rect` while `app.brand` is set and carries out what was clicked.
-void card(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& rect);
+/// Draws the card over `rect` while `app.brand_ui()` is set and carries out what was clicked.
+void card(app::PageServices& app, const ui::Ui& ui, const ui::Rect& rect);
 
 }  // namespace kavro_editor::brand_card

@@ -6,15 +6,15 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::app {
-class KavroApp;
+class PageServices;
 }
 
 namespace kavro_editor::frame {
 
 /// The left rail: page buttons, the Trash button and the storage meter.
-void rail(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& rect);
+void rail(app::PageServices& app, const ui::Ui& ui, const ui::Rect& rect);
 /// The top bar: mark, title, search field, and the account, settings, guide and night buttons. It moves the window.
-void top_bar(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& rect);
+void top_bar(app::PageServices& app, const ui::Ui& ui, const ui::Rect& rect);
 
 /// Width of the search field for a bar of `bar_width` points.
 [[nodiscard]] float search_width(float bar_width);

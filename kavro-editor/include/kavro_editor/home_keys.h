@@ -7,7 +7,7 @@
 #include <string_view>
 
 namespace kavro_editor::app {
-class KavroApp;
+class PageServices;
 }
 
 namespace kavro_editor::keys {
@@ -33,6 +33,6 @@ inline constexpr ProjectKey PROJECT_KEYS[] = {
 
 /// Runs the commands of this frame's keys ("Mod+" is Control here). Call once per frame before drawing a page
 /// other than the editor.
-void handle(app::KavroApp& app, std::span<const std::string> pressed);
+void handle(app::PageServices& app, std::span<const std::string> pressed);
 
 }  // namespace kavro_editor::keys

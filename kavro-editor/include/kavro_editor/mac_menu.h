@@ -14,7 +14,7 @@
 #include "kavro_os/window.h"
 
 namespace kavro_editor::app {
-class KavroApp;
+class PageServices;
 }
 
 namespace kavro_editor::mac_menu {
@@ -41,6 +41,6 @@ void choose(std::string_view id);
 /// Takes the whole queue and carries out each command in the order chosen, from the application's command table in
 /// force. Called once per frame by the application. Commands of the open project (undo, copy, split…) do nothing
 /// without one, and run only while no text field holds the keyboard.
-void run(app::KavroApp& app, kavro_os::window::Context& ctx);
+void run(app::PageServices& app, kavro_os::window::Context& ctx);
 
 }  // namespace kavro_editor::mac_menu

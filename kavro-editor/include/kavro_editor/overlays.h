@@ -12,20 +12,20 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::app {
-class KavroApp;
+class PageServices;
 }
 
 namespace kavro_editor::overlays {
 
 /// Draws the open home menu (sort or project card) and runs the picked row.
-void menus(app::KavroApp& app, const ui::Ui& ui);
+void menus(app::PageServices& app, const ui::Ui& ui);
 
 /// The home page's file drop: files dropped in this frame start a new project (`create_with_files`); while files
 /// are dragged over the window a drop target covers `page`.
-void file_drop(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& page);
+void file_drop(app::PageServices& app, const ui::Ui& ui, const ui::Rect& page);
 
 /// The pending confirmation as a box over `rect`; runs it when confirmed.
-void confirm(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& rect);
+void confirm(app::PageServices& app, const ui::Ui& ui, const ui::Rect& rect);
 
 /// A dimmed layer over `rect` in the shadow of palette `p` (key ("scrim", id word)); true when it was clicked in
 /// this frame.
@@ -33,10 +33,10 @@ bool scrim(const theme::Palette& p, const ui::Ui& ui, const ui::Rect& rect, std:
 
 /// The report of the last crash, in a card at the bottom left of `page`, with its "Save report…" and "Dismiss"
 /// buttons; nothing when no report is offered.
-void crash_card(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& page);
+void crash_card(app::PageServices& app, const ui::Ui& ui, const ui::Rect& page);
 
 /// The busy line and the toasts stacked in the bottom-right corner of `rect`.
-void toasts(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& rect);
+void toasts(app::PageServices& app, const ui::Ui& ui, const ui::Rect& rect);
 
 /// Width of a toast for a text `text_width` points wide on one line.
 [[nodiscard]] float toast_width(float text_width);

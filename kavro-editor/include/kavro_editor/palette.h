@@ -12,7 +12,7 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::app {
-class KavroApp;
+class PageServices;
 }
 namespace kavro_editor::home::view {
 struct HomeProject;
@@ -40,9 +40,9 @@ using Entry = std::variant<entry::Project, entry::Action>;
 [[nodiscard]] std::vector<Entry> entries(std::span<const home::view::HomeProject> projects, std::string_view query);
 
 /// Runs an entry (the palette is already closed): opens the project or runs the action.
-void run(app::KavroApp& app, const Entry& entry);
+void run(app::PageServices& app, const Entry& entry);
 
 /// Draws the palette over `page` while it is open, and runs what is chosen.
-void palette(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& page);
+void palette(app::PageServices& app, const ui::Ui& ui, const ui::Rect& page);
 
 }  // namespace kavro_editor::palette

@@ -9,7 +9,7 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::app {
-class KavroApp;
+class PageServices;
 }
 
 namespace kavro_editor::project_page {
@@ -30,6 +30,6 @@ namespace kavro_editor::project_page {
 
 /// Draws the page over `page` while the application's page is a project the editor does not show; "Back to Home"
 /// goes home.
-void page(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& page);
+void page(app::PageServices& app, const ui::Ui& ui, const ui::Rect& page);
 
 }  // namespace kavro_editor::project_page

@@ -8,13 +8,13 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::app {
-class KavroApp;
+class PageServices;
 }
 
 namespace kavro_editor::trash {
 
 /// Draws the drawer over the right of `area` for one frame and handles its clicks.
-void drawer(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& area);
+void drawer(app::PageServices& app, const ui::Ui& ui, const ui::Rect& area);
 
 /// "{n} day{s} left".
 [[nodiscard]] std::string days_left_words(std::uint64_t days);

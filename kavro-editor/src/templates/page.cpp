@@ -11,7 +11,7 @@
 
 #include "kavro_core/library/registry.h"
 #include "kavro_core/library/title_cards.h"
-#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/page_services.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/widgets.h"
@@ -168,8 +168,8 @@ bool text_card(const ui::Ui& ui, const theme::Palette& p, const Rect& c, const k
 }
 
 // Draws the page's content from (x0, top) and returns the height it takes.
-float content(app::KavroApp& app, const ui::Ui& ui, float left, float top, float width) {
-    auto& st = app.templates_ui;
+float content(app::PageServices& app, const ui::Ui& ui, float left, float top, float width) {
+    auto& st = app.templates_page();
     const theme::Palette p = app.palette();
     const float cw = width - 68;
     const float x0 = left + 34;
@@ -246,8 +246,8 @@ bool escape_pressed(const ui::Ui& ui) {
 }
 
 // The filling window and what its answer asks for.
-void filling(app::KavroApp& app, const ui::Ui& ui) {
-    auto& st = app.templates_ui;
+void filling(app::PageServices& app, const ui::Ui& ui) {
+    auto& st = app.templates_page();
     if (!st.filling) {
         return;
     }
@@ -292,7 +292,7 @@ void filling(app::KavroApp& app, const ui::Ui& ui) {
 
 }  // namespace
 
-void page(app::KavroApp& app, const ui::Ui& ui, const Rect& rect) {
+void page(app::PageServices& app, const ui::Ui& ui, const Rect& rect) {
     const ui::Ui area = ui.child("templates");
     const auto scroll = ui::begin_scroll(area, "templates-scroll", rect);
     const float used = content(app, scroll.ui, scroll.left, scroll.top, scroll.visible.width());

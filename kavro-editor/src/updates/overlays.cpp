@@ -1,16 +1,18 @@
 #include "kavro_editor/updates/overlays.h"
 
-#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/page_services.h"
 #include "kavro_editor/updates/notes.h"
 
 namespace kavro_editor::updates {
 
-whats_new::WhatsNew whats_new_of(const app::KavroApp& app) { return {app.folders().data, KAVRO_VERSION}; }
+whats_new::WhatsNew whats_new_of(const app::PageServices& app) { return {app.folders().data, KAVRO_VERSION}; }
 
-void overlays(app::KavroApp& app, const kavro_editor::ui::Ui& ui, const kavro_editor::ui::Rect& screen, bool escaped) {
-    ui::UpdateUi& state = app.update_ui;
-    if (!state.notes_checked && !state.open && app.notes_pending) {
-        state.open = ui::AfterUpdate{app.notes_pending->version, app.notes_pending->notes};
+void overlays(app::PageServices& app, const kavro_editor::ui::Ui& ui, const kavro_editor::ui::Rect& screen,
+              bool escaped) {
+    ui::UpdateUi& state = app.update_window();
+    std::optional<whats_new::Pending>& pending = app.pending_notes();
+    if (!state.notes_checked && !state.open && pending) {
+        state.open = ui::AfterUpdate{pending->version, pending->notes};
         state.notes_checked = true;
     }
     if (!state.open) {
@@ -22,7 +24,7 @@ void overlays(app::KavroApp& app, const kavro_editor::ui::Ui& ui, const kavro_ed
     }
     if (std::holds_alternative<ui::AfterUpdate>(*state.open)) {
         whats_new_of(app).seen();
-        app.notes_pending.reset();
+        pending.reset();
     }
     state.open.reset();
     state.earlier = false;

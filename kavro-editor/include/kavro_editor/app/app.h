@@ -56,7 +56,7 @@ class KavroApp : public AppParts {
 
     // Pages.
     /// Switches to a page: closes the open home menu and ends a rename in progress.
-    void go(Page page);
+    void go(Page page) override;
     /// Opens a project: logs it, records it as last opened, shows its page and reads it through the store on a
     /// job (inline jobs read it at once), which also builds the editor's document; the editor of that page is
     /// built by the editor screen from the result (see `draw_editor`). Until then the page says it is opening; a
@@ -93,7 +93,7 @@ class KavroApp : public AppParts {
     /// Makes a new own-footage project from the media files among `files` (picked, dropped on the home page, or
     /// from the menu): the project is made at once, its files are copied in and laid on its main track by a job,
     /// and the result opens it. With no media file among them: "Only pictures and videos start a project.".
-    void create_with_files(std::vector<std::filesystem::path> files);
+    void create_with_files(std::vector<std::filesystem::path> files) override;
     /// Picks pictures and videos and adds them to the open project's media bin (`editor_import` without placing).
     void editor_import_dialog();
     /// Adds files to the open project's media bin on a job, and with `place` also onto the end of its main track;
@@ -122,11 +122,11 @@ class KavroApp : public AppParts {
     /// Renames a listed project on a job (`change_store`); an unchanged, empty or too long name is ignored.
     void rename(std::string_view id, std::string_view name) override;
     /// Copies a project on a job.
-    void duplicate(std::string_view id);
+    void duplicate(std::string_view id) override;
     /// Moves projects to the trash on a job (`change_store`); the selection is cleared at once.
-    void trash_projects(const std::vector<std::string>& ids);
+    void trash_projects(const std::vector<std::string>& ids) override;
     /// Shows a project's folder in the file manager (canned dialogs: recorded in their revealed list).
-    void reveal(std::string_view id);
+    void reveal(std::string_view id) override;
     /// Grid (false) or list (true) view; clears the selection and saves the preferences.
     void set_list_view(bool list) override;
     /// Uses another projects root.
@@ -151,39 +151,40 @@ class KavroApp : public AppParts {
     void save_as_template();
     /// Makes a new own-footage project in the template's frame and reads the filling's files into it on a job; the
     /// result opens the project, whose editor is then filled from the template.
-    void fill_template(templates::Filling filling);
+    void fill_template(templates::Filling filling) override;
     /// Asks for pictures and videos and makes a new own-footage project of them (in the next-project shape) on a
     /// job; the result opens the project, whose editor then puts the text template at its start or its end. A
     /// cancelled choice or one without pictures and videos does nothing.
-    void use_template(templates::TextTemplate use);
+    void use_template(templates::TextTemplate use) override;
     /// The presets folder's copy of the kept templates, when it holds a valid list, replaces ours (at start, and
     /// when the user switches to a folder that already holds presets).
     void take_shared_templates() override;
     /// Takes every kept template with this id out of the list and saves the preferences at once.
-    void remove_template(std::string_view id);
+    void remove_template(std::string_view id) override;
 
     // The brand kit card.
     /// Opens the brand kit card with the kit read afresh.
     void open_brand_kit();
     /// Adds picked files to the brand kit on a job; the result is said and the open card shows the kit again.
-    void add_brand_files(std::vector<std::filesystem::path> files);
+    void add_brand_files(std::vector<std::filesystem::path> files) override;
+    void brand_kit_changed() override;
 
     // Trash drawer.
     /// Opens the drawer, showing the trash as last listed while it is read afresh on a job, or closes it.
-    void open_trash(bool open);
+    void open_trash(bool open) override;
     /// Restore, delete and empty run on a job (`change_store`), and the drawer shows the trash read after them.
-    void restore(std::string_view id);
-    void delete_forever(std::string_view id);
-    void empty_trash();
+    void restore(std::string_view id) override;
+    void delete_forever(std::string_view id) override;
+    void empty_trash() override;
 
     // Home lists and state.
     /// The home projects that pass the shape filter, sorted as the preferences say.
     [[nodiscard]] std::vector<home::view::HomeProject> shown() const override;
 
     /// Asks where to save the offered crash report and writes it there; it is then no longer offered.
-    void save_crash_report();
+    void save_crash_report() override;
     /// Deletes the offered crash report.
-    void dismiss_crash_report();
+    void dismiss_crash_report() override;
 
     // Preferences and the look.
     /// Writes the preferences now (UI thread).
@@ -214,7 +215,7 @@ class KavroApp : public AppParts {
     bool editor_for(std::string_view id);
     /// Runs menu id `id` ("new:9:16": command "new" with the argument "9:16") from the table in force; `now` is
     /// this frame's toolkit clock in seconds.
-    editor::commands::Result run_command(std::string_view id, double now = 0);
+    editor::commands::Result run_command(std::string_view id, double now = 0) override;
     /// The services the editor screen, its panels and its windows are drawn with (toasts, dialogs, preferences,
     /// the settings sheet and the open project); they stay valid as long as the application.
     [[nodiscard]] const editor::Services& editor_services() override;

@@ -49,18 +49,24 @@ class AppParts : public PageServices {
   public:
     /// The templates page's tab and the template being filled.
     templates::TemplatesUi templates_ui;
+    [[nodiscard]] templates::TemplatesUi& templates_page() override { return templates_ui; }
     /// The open brand kit card's state; none while it is closed.
     std::optional<brand_card::BrandUi> brand;
+    [[nodiscard]] std::optional<brand_card::BrandUi>& brand_ui() override { return brand; }
     /// Filter, picks, menus, rename and palette of the pages outside the editor.
     HomeUi home;
     [[nodiscard]] HomeUi& home_ui() override { return home; }
     /// The report of the last crash, offered on the pages outside the editor until it is saved or dismissed.
     std::optional<kavro_core::crash::CrashReport> crash_offer;
+    [[nodiscard]] const std::optional<kavro_core::crash::CrashReport>& crash_report() const override {
+        return crash_offer;
+    }
     /// The release notes on screen, and the notes of this version after an update, read once at start (none once
     /// they were seen).
     updates::ui::UpdateUi update_ui;
     [[nodiscard]] updates::ui::UpdateUi& update_window() override { return update_ui; }
     std::optional<updates::whats_new::Pending> notes_pending;
+    [[nodiscard]] std::optional<updates::whats_new::Pending>& pending_notes() override { return notes_pending; }
     /// The assistant's running chat turn and script-to-video run, taken by the shell on exit.
     std::unique_ptr<services::Working> chat_turn;
     std::unique_ptr<services::Working> video_run;
@@ -68,22 +74,22 @@ class AppParts : public PageServices {
     std::optional<ui::Rect> left_panel_rect;
 
     // Pages, toasts and jobs.
-    [[nodiscard]] const Page& page() const { return page_; }
+    [[nodiscard]] const Page& page() const override { return page_; }
     /// The project whose opening is under way (read on a job, or its editor being built from the result); none
     /// otherwise.
-    [[nodiscard]] const std::optional<std::string>& opening() const { return opening_.id; }
-    [[nodiscard]] const std::vector<Toast>& toasts() const { return toasts_; }
+    [[nodiscard]] const std::optional<std::string>& opening() const override { return opening_.id; }
+    [[nodiscard]] const std::vector<Toast>& toasts() const override { return toasts_; }
     [[nodiscard]] Jobs& jobs() override { return jobs_; }
     /// The status text of the job in progress.
-    [[nodiscard]] const std::optional<std::string>& busy() const { return busy_; }
+    [[nodiscard]] const std::optional<std::string>& busy() const override { return busy_; }
 
     // The home lists.
     /// Whether the home lists have been read at least once.
     [[nodiscard]] bool projects_listed() const override { return lists_.listed; }
-    [[nodiscard]] bool trash_open() const { return trash_open_; }
+    [[nodiscard]] bool trash_open() const override { return trash_open_; }
     [[nodiscard]] const std::vector<home::view::HomeProject>& home_projects() const override { return lists_.projects; }
-    [[nodiscard]] const std::vector<Trashed>& trashed() const { return lists_.trashed; }
-    [[nodiscard]] const std::optional<DiskSpace>& free_disk() const { return lists_.free_disk; }
+    [[nodiscard]] const std::vector<Trashed>& trashed() const override { return lists_.trashed; }
+    [[nodiscard]] const std::optional<DiskSpace>& free_disk() const override { return lists_.free_disk; }
 
     // Preferences, the look and services.
     [[nodiscard]] prefs::Prefs& prefs() override { return prefs_; }
@@ -98,7 +104,7 @@ class AppParts : public PageServices {
     [[nodiscard]] textures::Textures& textures() override { return textures_; }
     [[nodiscard]] services::Updates& updates() { return *updates_; }
     [[nodiscard]] services::Cloud& cloud() override { return *cloud_; }
-    [[nodiscard]] services::Sheets& sheets() { return *sheets_; }
+    [[nodiscard]] services::Sheets& sheets() override { return *sheets_; }
     /// The settings sheet (the same object as `sheets`).
     [[nodiscard]] account::SettingsSheet& settings_sheet() { return *settings_; }
     /// Time from the start instant to the end of the first frame; none until then.
@@ -110,11 +116,11 @@ class AppParts : public PageServices {
     [[nodiscard]] const editor::EditorState* editor() const { return editor_.get(); }
     /// The command table in force: the open editor's (which holds the application's commands too), else the
     /// application's own, whose editing rows are refused without a project.
-    [[nodiscard]] const editor::commands::Table& commands() const {
+    [[nodiscard]] const editor::commands::Table& commands() const override {
         return editor_ ? editor_->command_table : commands_;
     }
     /// The result of the last `open`: the opened project or the store's refusal; none after `close_editor`.
-    [[nodiscard]] const std::optional<tl::expected<Opened, StoreError>>& opened() const { return opened_; }
+    [[nodiscard]] const std::optional<tl::expected<Opened, StoreError>>& opened() const override { return opened_; }
     [[nodiscard]] Dialogs& dialogs() override { return dialogs_; }
     void set_dialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
 

@@ -3,6 +3,7 @@
 // saving, textures, the window, the project actions they offer (open, create, export, rename), the file dialogs,
 // background jobs and toasts. The application implements it; the pages never take the application itself.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,17 +11,28 @@
 #include <string_view>
 #include <vector>
 
+#include <tl/expected.hpp>
+
+#include "kavro_core/crash.h"
+#include "kavro_core/shelf.h"
+#include "kavro_core/store.h"
 #include "kavro_editor/app/folders.h"
 #include "kavro_editor/app/home_state.h"
 #include "kavro_editor/app/jobs.h"
+#include "kavro_editor/app/pages.h"
+#include "kavro_editor/app/toasts.h"
+#include "kavro_editor/brand_card.h"
+#include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/home/view.h"
 #include "kavro_editor/prefs.h"
 #include "kavro_editor/services.h"
+#include "kavro_editor/templates/model.h"
 #include "kavro_editor/textures.h"
 #include "kavro_editor/theme.h"
 #include "kavro_editor/ui.h"
 #include "kavro_editor/updates/notes.h"
+#include "kavro_editor/updates/whats_new.h"
 
 namespace kavro_os::audio {
 class Output;
@@ -43,6 +55,8 @@ class PageServices {
     [[nodiscard]] virtual HomeUi& home_ui() = 0;
     /// The release notes window.
     [[nodiscard]] virtual updates::ui::UpdateUi& update_window() = 0;
+    /// The notes of this version after an update, read once at start; none once they were seen.
+    [[nodiscard]] virtual std::optional<updates::whats_new::Pending>& pending_notes() = 0;
     /// Whether the home lists have been read at least once, and the projects they hold.
     [[nodiscard]] virtual bool projects_listed() const = 0;
     [[nodiscard]] virtual const std::vector<home::view::HomeProject>& home_projects() const = 0;
@@ -50,8 +64,21 @@ class PageServices {
     [[nodiscard]] virtual std::vector<home::view::HomeProject> shown() const = 0;
     /// The project the "Last opened" card offers.
     [[nodiscard]] virtual std::optional<home::view::HomeProject> last_opened() const = 0;
+    /// The free space on the projects' disk, as last read; none until it was.
+    [[nodiscard]] virtual const std::optional<DiskSpace>& free_disk() const = 0;
     /// A project's preview pictures; none until they arrive.
     [[nodiscard]] virtual std::vector<std::string> glance_of(std::string_view id) = 0;
+
+    // Pages and the opening of a project.
+    /// Switches to a page: closes the open home menu and ends a rename in progress.
+    virtual void go(Page page) = 0;
+    /// The page shown.
+    [[nodiscard]] virtual const Page& page() const = 0;
+    /// The project whose opening is under way; none otherwise.
+    [[nodiscard]] virtual const std::optional<std::string>& opening() const = 0;
+    /// The result of the last opening: the opened project or the store's refusal; none after the editor closed.
+    [[nodiscard]] virtual const std::optional<tl::expected<kavro_core::store::Opened, kavro_core::store::StoreError>>&
+    opened() const = 0;
 
     // Preferences, the look, the window and the services.
     [[nodiscard]] virtual prefs::Prefs& prefs() = 0;
@@ -63,12 +90,18 @@ class PageServices {
     [[nodiscard]] virtual ui::Gui& gui() = 0;
     [[nodiscard]] virtual textures::Textures& textures() = 0;
     [[nodiscard]] virtual services::Cloud& cloud() = 0;
+    /// The settings sheet and the other sheets over the pages.
+    [[nodiscard]] virtual services::Sheets& sheets() = 0;
     [[nodiscard]] virtual Jobs& jobs() = 0;
     [[nodiscard]] virtual editor::Dialogs& dialogs() = 0;
     [[nodiscard]] virtual const std::shared_ptr<kavro_os::audio::Output>& audio_output() = 0;
     /// The services the editor screen is drawn with (its preferences and clock among them).
     [[nodiscard]] virtual const editor::Services& editor_services() = 0;
     virtual void toast(std::string_view text, bool flagged) = 0;
+    /// The toasts on screen, oldest first.
+    [[nodiscard]] virtual const std::vector<Toast>& toasts() const = 0;
+    /// The status text of the job in progress.
+    [[nodiscard]] virtual const std::optional<std::string>& busy() const = 0;
 
     // The project actions the pages offer (see `KavroApp` for what each does).
     virtual void open(std::string_view id) = 0;
@@ -77,11 +110,58 @@ class PageServices {
     virtual void open_kavro_file() = 0;
     virtual void export_project(std::string_view id) = 0;
     virtual void rename(std::string_view id, std::string_view name) = 0;
+    virtual void duplicate(std::string_view id) = 0;
+    /// Makes a project of the given pictures and videos on a job.
+    virtual void create_with_files(std::vector<std::filesystem::path> files) = 0;
+    /// Moves projects to the trash on a job; the selection is cleared at once.
+    virtual void trash_projects(const std::vector<std::string>& ids) = 0;
+    /// Shows a project's folder in the file manager.
+    virtual void reveal(std::string_view id) = 0;
     virtual void set_list_view(bool list) = 0;
     virtual void pick_projects_folder() = 0;
     virtual void clear_cache(std::function<void()> then) = 0;
     virtual void delete_copies(std::function<void()> then) = 0;
     virtual void take_shared_templates() = 0;
+    /// Runs menu id `id` ("new:9:16": command "new" with the argument "9:16") from the command table in force; `now`
+    /// is this frame's toolkit clock in seconds.
+    virtual editor::commands::Result run_command(std::string_view id, double now) = 0;
+    /// The command table in force: the open editor's, else the application's own.
+    [[nodiscard]] virtual const editor::commands::Table& commands() const = 0;
+
+    // The templates page.
+    /// The page's tab and the template being filled.
+    [[nodiscard]] virtual templates::TemplatesUi& templates_page() = 0;
+    /// Makes a new project in the template's frame from the filling's files on a job and opens it filled.
+    virtual void fill_template(templates::Filling filling) = 0;
+    /// Asks for pictures and videos and makes a new project of them on a job with the text template in it.
+    virtual void use_template(templates::TextTemplate use) = 0;
+    /// Takes every kept template with this id out of the list and saves the preferences at once.
+    virtual void remove_template(std::string_view id) = 0;
+
+    // The brand kit card.
+    /// The open card's state; none while it is closed.
+    [[nodiscard]] virtual std::optional<brand_card::BrandUi>& brand_ui() = 0;
+    /// Adds picked files to the brand kit on a job; the result is said and the open card shows the kit again.
+    virtual void add_brand_files(std::vector<std::filesystem::path> files) = 0;
+    /// Tells the open editor that the brand kit changed, so its brand kit page reads it again.
+    virtual void brand_kit_changed() = 0;
+
+    // The trash drawer.
+    /// The trash as last listed.
+    [[nodiscard]] virtual const std::vector<kavro_core::shelf::Trashed>& trashed() const = 0;
+    /// Opens the drawer, its list read afresh on a job, or closes it.
+    virtual void open_trash(bool open) = 0;
+    [[nodiscard]] virtual bool trash_open() const = 0;
+    /// Restores a trashed project on a job.
+    virtual void restore(std::string_view id) = 0;
+    virtual void delete_forever(std::string_view id) = 0;
+    virtual void empty_trash() = 0;
+
+    // The report of the last crash.
+    /// The report offered on the pages outside the editor until it is saved or dismissed; none otherwise.
+    [[nodiscard]] virtual const std::optional<kavro_core::crash::CrashReport>& crash_report() const = 0;
+    virtual void save_crash_report() = 0;
+    virtual void dismiss_crash_report() = 0;
 };
 
 }  // namespace kavro_editor::app

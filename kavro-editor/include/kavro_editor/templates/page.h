@@ -14,7 +14,7 @@
 #include "kavro_media/import.h"
 
 namespace kavro_editor::app {
-class KavroApp;
+class PageServices;
 }
 namespace kavro_editor::editor {
 class Session;
@@ -25,7 +25,7 @@ namespace kavro_editor::templates {
 /// Draws the templates page in `rect` and carries out its actions (the application draws it while its page is
 /// the templates page): the tabs, the kept templates with their "Use" and remove buttons, and the filling window
 /// while a filling is open.
-void page(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& rect);
+void page(app::PageServices& app, const ui::Ui& ui, const ui::Rect& rect);
 
 /// The filling window's answer of one frame.
 struct FillAnswer {

@@ -154,17 +154,6 @@ std::string speed_badge(double shuttle) {
     return fmt::format("{} {}×", shuttle > 0 ? "▶▶" : "◀◀", speed_words(std::abs(shuttle)));
 }
 
-std::string clock(double t, double fps, bool frames, bool drop_frame) {
-    fps = kavro_core::frame_grid::usable_rate(fps);
-    if (!frames) {
-        return kavro_core::format::format_timecode(t);
-    }
-    if (drop_frame && (std::abs(fps - 29.97) < 0.000001 || std::abs(fps - 59.94) < 0.000001)) {
-        return kavro_core::format::drop_frame_timecode(t, fps);
-    }
-    return kavro_core::format::frame_timecode(static_cast<unsigned>(std::lround(fps)), ":", t);
-}
-
 void transport(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& row, EditorState& state) {
     const float left = row.min_x;
     const float right = row.max_x;

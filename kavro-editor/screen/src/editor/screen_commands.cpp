@@ -249,3 +249,22 @@ void add(commands::Table& table, EditorState& state) {
 }
 
 }  // namespace kavro_editor::editor::screen_commands
+
+namespace kavro_editor::editor {
+
+// The editor state is made here, with the screen's commands beside the session's: the state itself does not know
+// the list of commands, so the modules the commands reach (menus, pages, tools) do not lead back into it.
+EditorState::EditorState(std::string project_id, kavro_core::editor_doc::EditorDoc opened, bool no_audio,
+                         std::optional<std::pair<media::Files, media::Files>> files)
+    : Session(std::move(project_id), std::move(opened)), sound(no_audio), silent(no_audio) {
+    if (files) {
+        media.take_files(doc.folder, std::move(*files));
+    } else {
+        media.refresh(doc);
+    }
+    SessionCore::listen(this);
+    commands::add_editing(command_table);
+    screen_commands::add(command_table, *this);
+}
+
+}  // namespace kavro_editor::editor

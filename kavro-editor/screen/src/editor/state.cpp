@@ -1,9 +1,7 @@
 #include "kavro_editor/editor/state.h"
-#include "kavro_editor/editor/timeline/widget.h"
 
+#include "kavro_core/format.h"
 #include "kavro_editor/editor/isolate.h"
-#include "kavro_editor/editor/player_row.h"
-#include "kavro_editor/editor/screen_commands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,19 +12,6 @@ namespace {
 double seconds_between(Instant from, Instant to) { return std::chrono::duration<double>(to - from).count(); }
 
 }  // namespace
-
-EditorState::EditorState(std::string project_id, kavro_core::editor_doc::EditorDoc opened, bool no_audio,
-                         std::optional<std::pair<media::Files, media::Files>> files)
-    : Session(std::move(project_id), std::move(opened)), sound(no_audio), silent(no_audio) {
-    if (files) {
-        media.take_files(doc.folder, std::move(*files));
-    } else {
-        media.refresh(doc);
-    }
-    SessionCore::listen(this);
-    commands::add_editing(command_table);
-    screen_commands::add(command_table, *this);
-}
 
 void EditorState::restart_clock() {
     play_clock = clock();
@@ -159,7 +144,7 @@ void EditorState::play_pause() {
 }
 
 std::string EditorState::clock_text(double t) const {
-    return player_row::clock(t, doc.frame_rate(), frames_clock, drop_frame);
+    return kavro_core::format::clock_text(t, doc.frame_rate(), frames_clock, drop_frame);
 }
 
 void EditorState::tick() {
@@ -259,7 +244,9 @@ void EditorState::zoom_to(double z) {
     }
     const double p = playhead * zoom + TIMELINE_LEFT;
     const double anchor = scroll <= p && p <= scroll + view_width ? p - scroll : view_width * 0.5;
-    timeline::zoom_about(*this, z / zoom, anchor);
+    const TimelineZoom next = zoomed_about({zoom, scroll}, z / zoom, anchor);
+    zoom = next.zoom;
+    scroll = next.scroll;
 }
 
 double EditorState::fit() {

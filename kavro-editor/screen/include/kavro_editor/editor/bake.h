@@ -20,7 +20,7 @@ struct Rect;
 }  // namespace kavro_editor::ui
 
 namespace kavro_editor::editor {
-class EditorState;
+class Session;
 namespace tokens {
 struct Ed;
 }
@@ -42,15 +42,18 @@ struct BakeJob {
     clip_job::ClipJob<Outcome> work;
 };
 
-/// Why the pick cannot be rendered (`render`) or merged; none when it can.
-[[nodiscard]] std::optional<std::string> bake_why(const EditorState& state, bool render);
-/// Starts the job for the pick, or says why it cannot. True when a job started.
-bool bake_picked(EditorState& state, bool render);
-/// Takes a job that has ended and replaces its range, or says why nothing was changed. Never waits; true when a
-/// job ended. UI thread.
-bool poll_bake(EditorState& state);
+/// Why the session's pick cannot be rendered (`render`) or merged while `job` is the render at work (if any); none
+/// when it can.
+[[nodiscard]] std::optional<std::string> bake_why(const Session& session, const std::optional<BakeJob>& job,
+                                                  bool render);
+/// Starts `job` for the session's pick, or says why it cannot. True when a job started.
+bool bake_picked(Session& session, std::optional<BakeJob>& job, bool render);
+/// Takes a job that has ended and replaces its range in the session, or says why nothing was changed. Never waits;
+/// true when a job ended. UI thread.
+bool poll_bake(Session& session, std::optional<BakeJob>& job);
 /// Polls the job, then draws its progress card centred on `area` while one is at work.
-void bake_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state);
+void bake_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& session,
+               std::optional<BakeJob>& job);
 
 /// "local-{render|merge}-{12 hex digits}" from the clock in nanoseconds and a counter that differs per stem.
 [[nodiscard]] std::string stem_of(bool render, std::uint64_t now_ns, std::uint64_t counter);

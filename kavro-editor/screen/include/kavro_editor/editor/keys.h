@@ -15,14 +15,14 @@
 
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/keymap.h"
-#include "kavro_editor/editor/state.h"
 
 namespace kavro_os::window {
 class Context;
 }
 namespace kavro_editor::editor {
+class EditorState;
 struct Services;
-}
+}  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::keys {
 

@@ -33,7 +33,6 @@
 #include "kavro_editor/editor/masks/edit.h"
 #include "kavro_editor/editor/media_actions.h"
 #include "kavro_editor/editor/menu_model.h"
-#include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/editor/ps_draft.h"
 #include "kavro_editor/editor/reverse_job.h"
 #include "kavro_editor/editor/stab_job.h"
@@ -42,6 +41,10 @@
 #include "kavro_editor/editor/tool_job.h"
 #include "kavro_editor/editor/transitions_ui.h"
 #include "kavro_editor/editor/upscale_job.h"
+
+namespace kavro_editor::editor::player_tools {
+enum class ScopeKind : std::uint8_t;  ///< the scope kinds (player_tools.h)
+}
 
 namespace kavro_editor::editor {
 

@@ -30,10 +30,6 @@ enum class Item : std::uint8_t { FullScreen = 0, Snapshot = 1, Quality = 2, Rati
 /// The shuttle badge text ("▶▶ 2×", "◀◀ 4×"); empty while the shuttle is 0 or 1.
 [[nodiscard]] std::string speed_badge(double shuttle);
 
-/// The clock text of `t` seconds: with `frames`, a frame timecode at the rate rounded to whole frames (drop-frame
-/// at 29.97 and 59.94 when `drop_frame`); otherwise minutes, seconds and hundredths, with hours from one hour on.
-[[nodiscard]] std::string clock(double t, double fps, bool frames, bool drop_frame);
-
 /// Draws the transport row in `row` and acts on its clicks.
 void transport(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& row, EditorState& state);
 

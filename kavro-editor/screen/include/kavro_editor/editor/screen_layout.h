@@ -2,6 +2,7 @@
 // The editor screen's layout values: the layout in use with its panel sizes and saved layouts, the timeline's row and
 // waveform sizes, the editor settings kept in the preferences, and the timeline's zoom limits.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -79,5 +80,20 @@ enum class PreviewQuality : std::uint8_t { Full, High, Medium, Low };
 inline constexpr double TIMELINE_LEFT = 16;
 inline constexpr double MIN_ZOOM = 0.2;
 inline constexpr double MAX_ZOOM = 3000;
+
+/// The timeline's scale (points a second) and scroll (points).
+struct TimelineZoom {
+    double zoom = 0;
+    double scroll = 0;
+};
+/// `now` zoomed by `factor` keeping the time under `anchor` (points from the lanes' left edge) in place: the scale
+/// within MIN_ZOOM … MAX_ZOOM, the scroll never below 0 (0 while not fitted yet).
+[[nodiscard]] inline TimelineZoom zoomed_about(TimelineZoom now, double factor, double anchor) {
+    const double next = std::clamp(now.zoom * factor, MIN_ZOOM, MAX_ZOOM);
+    const double scroll =
+        now.zoom > 0 ? std::max(next * ((now.scroll + anchor - TIMELINE_LEFT) / now.zoom) + TIMELINE_LEFT - anchor, 0.0)
+                     : 0.0;
+    return {next, scroll};
+}
 
 }  // namespace kavro_editor::editor

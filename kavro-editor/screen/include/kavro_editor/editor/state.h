@@ -44,7 +44,8 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
   public:
     /// Builds the state of project `id` from its opened document. `silent` opens no audio output. `files`: the
     /// document's media files when they were looked up already (`media::files_of`, off the UI thread); looked up
-    /// here otherwise. Reads no preferences; cannot fail.
+    /// here otherwise. Reads no preferences; cannot fail. The command table holds the session's editing commands
+    /// and the screen's (made in screen_commands.cpp, which holds the list).
     EditorState(std::string id, kavro_core::editor_doc::EditorDoc doc, bool silent,
                 std::optional<std::pair<media::Files, media::Files>> files = std::nullopt);
     EditorState(const EditorState&) = delete;
@@ -68,7 +69,7 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     /// The play button: pauses while playing, else plays from the playhead (from 0 at the end); clears the stop
     /// time and the shuttle either way.
     void play_pause();
-    /// The clock text of a time as the transport shows it (see `player_row::clock`).
+    /// The clock text of a time as the transport shows it (`kavro_core::format::clock_text`).
     [[nodiscard]] std::string clock_text(double t) const;
     /// The per-frame advance of play and of the backwards shuttle.
     void tick();

@@ -16,7 +16,7 @@
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/export_settings.h"
 #include "kavro_core/utf8.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_export/job.h"
 #include "kavro_media/decode.h"
 
@@ -32,17 +32,17 @@ constexpr std::string_view BUSY = "Clips are being rendered \u2014 wait or cance
 
 std::atomic<std::uint64_t> STEMS{0};
 
-std::filesystem::path media_folder(const EditorState& state) { return state.doc.folder / "media"; }
+std::filesystem::path media_folder(const Session& state) { return state.doc.folder / "media"; }
 std::string relative_path(const std::string& stem) { return fmt::format("media/{}.mp4", stem); }
 
 // The range of the pick on the main track, or why there is none.
-std::variant<core_bake::Range, core_bake::BakeWhy> run_of(const EditorState& state) {
+std::variant<core_bake::Range, core_bake::BakeWhy> run_of(const Session& state) {
     const auto picked = state.editing.pick.cuts();
     return core_bake::bake_run(state.doc.project.items, std::vector<std::size_t>(picked.begin(), picked.end()));
 }
 
 // The copy document of the range: the project with only the range's cuts, beginning at 0, and no captions.
-kavro_core::editor_doc::EditorDoc copy_document(const EditorState& state, std::size_t first, std::size_t last) {
+kavro_core::editor_doc::EditorDoc copy_document(const Session& state, std::size_t first, std::size_t last) {
     model::Project project = state.doc.project;
     const auto& items = state.doc.project.items;
     kavro_core::lists::List<model::Item> range;
@@ -57,7 +57,7 @@ kavro_core::editor_doc::EditorDoc copy_document(const EditorState& state, std::s
 }
 
 // Whether the cuts `first`…`last` are still the ones the job started from: the same times and the same visuals.
-bool range_unchanged(const EditorState& state, const BakeJob& job) {
+bool range_unchanged(const Session& state, const BakeJob& job) {
     const auto& items = state.doc.project.items;
     if (job.last >= items.size() || job.last + 1 < job.first || job.last - job.first + 1 != job.cuts.size()) {
         return false;
@@ -95,7 +95,7 @@ model::Visual rendered_visual(const BakeJob& job, std::uint32_t width, std::uint
     return *model::read_visual(std::move(v));
 }
 
-void remove_file(const EditorState& state, const std::string& stem) {
+void remove_file(const Session& state, const std::string& stem) {
     std::error_code ec;
     std::filesystem::remove(state.doc.folder / relative_path(stem), ec);
 }
@@ -114,8 +114,8 @@ std::string clip_name(const model::Item& first, bool render) {
     return std::string(kavro_core::utf8::first(fmt::format("{} (rendered)", base), NAME_CHARS));
 }
 
-std::optional<std::string> bake_why(const EditorState& state, bool render) {
-    if (state.bake_job) return std::string(BUSY);
+std::optional<std::string> bake_why(const Session& state, const std::optional<BakeJob>& job, bool render) {
+    if (job) return std::string(BUSY);
     const std::size_t picked = state.editing.pick.cuts().size();
     if (render && picked != 1) return std::string("Pick one clip to render it.");
     if (!render && picked < 2) return std::string("Pick two or more clips side by side to merge them.");
@@ -124,8 +124,8 @@ std::optional<std::string> bake_why(const EditorState& state, bool render) {
     return std::nullopt;
 }
 
-bool bake_picked(EditorState& state, bool render) {
-    if (const auto why = bake_why(state, render)) {
+bool bake_picked(Session& state, std::optional<BakeJob>& bake_job, bool render) {
+    if (const auto why = bake_why(state, bake_job, render)) {
         state.say(*why);
         return false;
     }
@@ -172,11 +172,11 @@ bool bake_picked(EditorState& state, bool render) {
         if (!reader) return reader.error().text;
         return std::pair(reader->out_width(), reader->out_height());
     };
-    state.bake_job.reset();
+    bake_job.reset();
     try {
         // The card asks for frames while it shows, so the job needs no waking.
-        state.bake_job.emplace(BakeJob{std::move(cuts), std::move(stem), first, last, render, has_sound,
-                                       clip_job::ClipJob<Outcome>(std::move(worker), {})});
+        bake_job.emplace(BakeJob{std::move(cuts), std::move(stem), first, last, render, has_sound,
+                                 clip_job::ClipJob<Outcome>(std::move(worker), {})});
     } catch (const std::system_error&) {
         state.say("Couldn\u2019t render the clips: no worker could be started.");
         return false;
@@ -184,12 +184,12 @@ bool bake_picked(EditorState& state, bool render) {
     return true;
 }
 
-bool poll_bake(EditorState& state) {
-    if (!state.bake_job) return false;
-    auto outcome = state.bake_job->work.take();
+bool poll_bake(Session& state, std::optional<BakeJob>& bake_job) {
+    if (!bake_job) return false;
+    auto outcome = bake_job->work.take();
     if (!outcome) return false;
-    BakeJob job = std::move(*state.bake_job);
-    state.bake_job.reset();
+    BakeJob job = std::move(*bake_job);
+    bake_job.reset();
     if (job.work.cancelled()) {
         remove_file(state, job.stem);
         state.say("Stopped \u2014 nothing was changed.");
@@ -220,13 +220,14 @@ bool poll_bake(EditorState& state) {
     return true;
 }
 
-void bake_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
-    (void)poll_bake(state);
-    if (!state.bake_job) return;
-    const unsigned percent = clip_job::percent_of(state.bake_job->work.progress());
+void bake_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& session,
+               std::optional<BakeJob>& job) {
+    (void)poll_bake(session, job);
+    if (!job) return;
+    const unsigned percent = clip_job::percent_of(job->work.progress());
     const std::string status = fmt::format("Rendering\u2026 {}%", percent);
-    if (clip_tools::detail::draw(ui, ed, area, {260, status, percent, "ed-bake-stop"}) && state.bake_job) {
-        state.bake_job->work.cancel();
+    if (clip_tools::detail::draw(ui, ed, area, {260, status, percent, "ed-bake-stop"}) && job) {
+        job->work.cancel();
     }
 }
 

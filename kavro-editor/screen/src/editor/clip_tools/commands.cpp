@@ -63,7 +63,7 @@ void cards(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, Edit
     speed_tab::reverse_card(ui, ed, picture, state, state.reverse_job);
     upscale::card(ui, ed, picture, state, state.upscale);
     tool_card(ui, ed, picture, state, state.tool_job);
-    bake::bake_card(ui, ed, picture, state);
+    bake::bake_card(ui, ed, picture, state, state.bake_job);
 }
 
 void add_commands(commands::Table& table, EditorState& state) {
@@ -114,7 +114,7 @@ void add_commands(commands::Table& table, EditorState& state) {
          {std::tuple{"renderClip", "Render clip", true}, std::tuple{"mergeClips", "Merge clips", false}}) {
         table.add({id, label, {}, [&state, label, render](Session& s, const commands::Args&) {
                        const std::size_t before = s.messages.size();
-                       return commands::checked(s, before, label, bake::bake_picked(state, render));
+                       return commands::checked(s, before, label, bake::bake_picked(state, state.bake_job, render));
                    }});
     }
     table.add({"makeMulticam", "Make multi-camera clip", {}, [&state](Session& s, const commands::Args&) {

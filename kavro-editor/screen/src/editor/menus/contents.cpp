@@ -23,14 +23,15 @@ std::vector<Entry> several_cuts(const EditorState& state) {
     const Why lock = locked(state, TrackId{TK::Main, 0});
     const auto cuts = state.editing.pick.cuts();
     const bool narrated = detail::narrated(state);
-    std::vector<Entry> out = {row("copy", "Copy", "Mod+KeyC"),
-                              row("cut", "Cut", "Mod+KeyX", lock),
-                              attrs_item(state),
-                              row("reset", "Reset", "", lock),
-                              row("exportClips", "Export selected clips…", "", detail::export_why(state)),
-                              separator(),
-                              compound_row(state, cuts.empty() ? 0 : cuts.front(), "Make compound clip", lock),
-                              row("mergeClips", "Merge clips", "", first_of({lock, bake::bake_why(state, false)}))};
+    std::vector<Entry> out = {
+        row("copy", "Copy", "Mod+KeyC"),
+        row("cut", "Cut", "Mod+KeyX", lock),
+        attrs_item(state),
+        row("reset", "Reset", "", lock),
+        row("exportClips", "Export selected clips…", "", detail::export_why(state)),
+        separator(),
+        compound_row(state, cuts.empty() ? 0 : cuts.front(), "Make compound clip", lock),
+        row("mergeClips", "Merge clips", "", first_of({lock, bake::bake_why(state, state.bake_job, false)}))};
     if (narrated) {
         out.push_back(row("nextPictures", "Next picture on each", "", std::string(NOT_BUILT)));
     }

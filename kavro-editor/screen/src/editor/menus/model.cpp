@@ -267,7 +267,8 @@ std::vector<Entry> file_rows(const EditorState& state, const details::Target& ta
                           ? std::nullopt
                           : std::optional<std::string>("Only a file of your own has a place on this computer")));
     if (with_render) {
-        out.push_back(row("renderClip", "Render clip", "", first_of({why, bake::bake_why(state, true)})));
+        out.push_back(
+            row("renderClip", "Render clip", "", first_of({why, bake::bake_why(state, state.bake_job, true)})));
     }
     return out;
 }

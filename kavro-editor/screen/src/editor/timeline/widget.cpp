@@ -16,13 +16,9 @@ double auto_fit_scale(double duration, double width) {
 }
 
 void zoom_about(EditorState& state, double factor, double anchor) {
-    const double next = std::clamp(state.zoom * factor, MIN_ZOOM, MAX_ZOOM);
-    if (state.zoom > 0) {
-        state.scroll = std::max(next * ((state.scroll + anchor - 16) / state.zoom) + 16 - anchor, 0.0);
-    } else {
-        state.scroll = 0;
-    }
-    state.zoom = next;
+    const TimelineZoom next = zoomed_about({state.zoom, state.scroll}, factor, anchor);
+    state.zoom = next.zoom;
+    state.scroll = next.scroll;
 }
 
 int slider_value(double scale) {

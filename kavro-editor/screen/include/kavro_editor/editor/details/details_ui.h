@@ -17,7 +17,7 @@
 #include "kavro_editor/editor/colour/colour_ui.h"
 #include "kavro_editor/editor/details/crop_window.h"
 #include "kavro_editor/editor/details/motion_page.h"
-#include "kavro_editor/editor/details/speed_page.h"
+#include "kavro_editor/editor/details/speed_ui.h"
 #include "kavro_editor/editor/details/trim_window.h"
 
 namespace kavro_editor::editor::details {

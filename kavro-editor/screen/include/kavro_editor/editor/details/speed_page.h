@@ -3,11 +3,9 @@
 // switch) and "Curve" (the preset curves and, for cuts, the velocity ramps), then for cuts the "Starts at" slider and
 // the "Freeze frame" button. Every control edits through the session's speed actions (speed_tab.h).
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <utility>
+#include <string_view>
 
+#include "kavro_editor/editor/details/speed_ui.h"
 #include "kavro_editor/editor/target.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
@@ -17,14 +15,6 @@ class EditorState;
 }
 
 namespace kavro_editor::editor::details {
-
-/// The page's mode.
-enum class SpeedMode : std::uint8_t { Standard = 0, Curve = 1 };
-
-/// What the Speed page keeps between frames: the mode last chosen, for one clip (its speed key).
-struct SpeedUi {
-    std::optional<std::pair<std::string, SpeedMode>> mode_choice;
-};
 
 /// The hover text of the freeze button in an own project and elsewhere.
 inline constexpr std::string_view FREEZE_TIP_OWN = "Adds a 3 s still of the frame at the playhead; the rest moves on.";
