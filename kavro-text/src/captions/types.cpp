@@ -230,6 +230,8 @@ bool read(const js::value& v, Position& out) {
     return p && req(*p, 0, "16:9", out.wide) && req(*p, 1, "9:16", out.tall);
 }
 bool read(const js::value& v, AnimIds& out) {
+    // Unlike other records, the array form names all four slots (each may be null).
+    if (const auto* a = v.if_array(); a != nullptr && a->size() != 4) return false;
     const auto r = Rec::of(v, 4);
     return r && opt(*r, 0, "in", out.in) && opt(*r, 1, "out", out.out) && opt(*r, 2, "loop", out.loop) &&
            opt(*r, 3, "word", out.word);
