@@ -168,12 +168,15 @@ bool read(const js::value& v, Splitter& out) {
     std::string type;
     if (!r || !req(*r, 0, "type", type)) return false;
     out = Splitter{};
+    // In the array form a rule without a number of its own takes nothing after its type.
+    const auto* a = v.if_array();
+    const bool bare = a == nullptr || a->size() == 1;
     for (const auto& k : KINDS) {
         if (k.type != type) continue;
         out.kind = k.kind;
-        return k.value_key.empty() || req(*r, 1, k.value_key, out.value);
+        return k.value_key.empty() ? bare : req(*r, 1, k.value_key, out.value);
     }
-    return true;
+    return bare;
 }
 bool read(const js::value& v, std::vector<Splitter>& out) {
     const auto* a = v.if_array();
