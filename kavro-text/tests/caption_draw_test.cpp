@@ -462,7 +462,7 @@ TEST(DrawCaptions, BadInputDrawsAFallbackOrNothing) {
 namespace kavro_text::captions {
 namespace {
 
-// The layout of `words` drawn with one animation: the definition `impl` in `slot` ("in" or "word").
+// The layout of `words` drawn with one animation: the definition `impl` in `slot` ("in", "loop" or "word").
 layout::CaptionLayout animated(const types::CaptionTemplate& look, const std::vector<TimedWord>& words,
                                const std::string& slot, const std::string& impl, double w, double h) {
     anims::AnimDef def;
@@ -474,7 +474,7 @@ layout::CaptionLayout animated(const types::CaptionTemplate& look, const std::ve
     def.status = "implemented";
     const anims::AnimDefs defs{{def.id, def}};
     settings::AnimChoice choice;
-    (slot == "in" ? choice.in : choice.word) = def.id;
+    (slot == "in" ? choice.in : slot == "loop" ? choice.loop : choice.word) = def.id;
     auto l = laid(look, words, w, h);
     auto m = motion::caption_motion(look, choice, defs);
     EXPECT_TRUE(m);
@@ -605,6 +605,30 @@ TEST(DrawCaptions, TheSpokenWordsPillSlidesFromTheWordBeforeAndItsUnderlineBarGr
         EXPECT_NEAR(e[1], bottom - 0.03 * em, 2);
         EXPECT_NEAR(e[3] + 1, bottom + 0.06 * em, 2);
     }
+}
+
+TEST(DrawCaptions, ExtraLetterSpacingSpreadsALineAboutItsCentre) {
+    // A loop that widens the letter spacing (to 0.35 em a second into the page): the line's ink grows by that much
+    // between each pair of letters and stays centred where it was.
+    auto look = *templates::plain_template();
+    look.text.font_family = "DejaVu Sans";
+    look.text.fill = "#FFFFFF";
+    look.text.stroke.reset();
+    look.text.shadow.reset();
+    look.text.background.reset();
+    const auto l = animated(look, spoken({"HHH", "HH"}), "loop", "spaceType", 960, 540);
+    ASSERT_EQ(l.pages.size(), 1U);
+    const auto& page = l.pages[0];
+    ASSERT_EQ(page.lines.size(), 1U);
+    ASSERT_GT(page.end, 0.8);
+    const double em = page.size, spacing = 0.35 * (1 - std::cos(std::numbers::pi * 0.8)) / 2;
+    const auto still = extent_of(drawn(l, 0), 255, 255, 255);
+    const auto spread = extent_of(drawn(l, 0.8), 255, 255, 255);
+    ASSERT_GE(still[0], 0);
+    ASSERT_GE(spread[0], 0);
+    // Five letters: four gaps wider.
+    EXPECT_NEAR((spread[2] - spread[0]) - (still[2] - still[0]), 4 * spacing * em, 3);
+    EXPECT_NEAR((spread[0] + spread[2]) / 2.0, (still[0] + still[2]) / 2.0, 2);
 }
 
 }  // namespace
