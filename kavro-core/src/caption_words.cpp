@@ -13,6 +13,12 @@ bool is_true(const json::Object& o, std::string_view key) {
     return v != nullptr && v->is_bool() && v->get_bool();
 }
 
+// A word's flags are stored as the number 1; any other value, true included, is not set.
+bool is_one(const json::Object& o, std::string_view key) {
+    const json::Value* v = number_at(o, key);
+    return v != nullptr && v->to_number<double>() == 1;
+}
+
 }  // namespace
 
 std::optional<TimedEntry> timed_entry_of(const json::Value& v) {
@@ -36,8 +42,8 @@ std::optional<StoredWord> stored_word_of(const json::Value& v) {
     w.text = *text;
     w.start = start->to_number<double>();
     w.end = end->to_number<double>();
-    w.page = is_true(*o, "p");
-    w.left_out = is_true(*o, "x");
+    w.page = is_one(*o, "p");
+    w.left_out = is_one(*o, "x");
     w.has_look = o->contains("c") || o->contains("h");
     w.color = json::str_of(*o, "c");
     w.highlight = json::str_of(*o, "h");
@@ -61,8 +67,8 @@ json::Object entry_of(const StoredWord& w) {
     o["t"] = w.text;
     o["s"] = json::num(w.start);
     o["e"] = json::num(w.end);
-    if (w.left_out) o["x"] = true;
-    if (w.page) o["p"] = true;
+    if (w.left_out) o["x"] = 1;
+    if (w.page) o["p"] = 1;
     if (w.color) o["c"] = *w.color;
     if (w.highlight) o["h"] = *w.highlight;
     return o;
@@ -74,7 +80,7 @@ void set_entry_times(json::Object& entry, double start, double end) {
 }
 
 void start_page(json::Object& entry, const json::Object& from) {
-    entry["p"] = true;
+    entry["p"] = 1;
     for (const char* key : {"c", "h"}) {
         if (const json::Value* look = from.if_contains(key); look != nullptr && !entry.contains(key)) {
             entry[key] = *look;

@@ -55,9 +55,11 @@ TEST(CaptionWords, StoredWordsKeepTheirFlagsAndColours) {
     };
     const Case cases[] = {
         {R"({"t":"a","s":0,"e":1})", true, false, false, false, std::nullopt, std::nullopt},
-        {R"({"t":"a","s":0,"e":1,"p":true,"x":true,"c":"#ff0000","h":"#00ff00"})", true, true, true, true, "#ff0000",
+        {R"({"t":"a","s":0,"e":1,"p":1,"x":1.0,"c":"#ff0000","h":"#00ff00"})", true, true, true, true, "#ff0000",
          "#00ff00"},
-        {R"({"t":"a","s":0,"e":1,"p":1,"x":"yes","c":3})", true, false, false, true, std::nullopt, std::nullopt},
+        // Only the number 1 sets a flag.
+        {R"({"t":"a","s":0,"e":1,"p":true,"x":"yes","c":3})", true, false, false, true, std::nullopt, std::nullopt},
+        {R"({"t":"a","s":0,"e":1,"p":2,"x":true})", true, false, false, false, std::nullopt, std::nullopt},
         {R"({"t":"a","s":0,"e":1,"h":null})", true, false, false, true, std::nullopt, std::nullopt},
         {R"({"t":"a","s":0})", false, false, false, false, std::nullopt, std::nullopt},
         {R"({"t":["a"],"s":0,"e":1})", false, false, false, false, std::nullopt, std::nullopt},
@@ -119,6 +121,7 @@ TEST(CaptionWords, WrittenEntriesReadBackAndKeepTheirOrder) {
     w.color = "#FFD400";
     const json::Object o = caption_words::entry_of(w);
     EXPECT_EQ(kavro_test::keys_of(o), "t,s,e,x,p,c");
+    EXPECT_EQ(json::to_text(o), R"({"t":"hello","s":1.25,"e":1.5,"x":1,"p":1,"c":"#FFD400"})");
     const json::Value stored(o);  // the read word points into it
     const auto back = caption_words::stored_word_of(stored);
     ASSERT_TRUE(back);
@@ -136,10 +139,9 @@ TEST(CaptionWords, WrittenEntriesReadBackAndKeepTheirOrder) {
 
 TEST(CaptionWords, StartingAPageTakesOnlyTheColoursTheEntryLacks) {
     json::Object entry = kavro_test::object(R"({"t":"b","s":1,"e":2,"h":"#000000"})");
-    caption_words::start_page(entry,
-                              kavro_test::object(R"({"t":"a","s":0,"e":1,"p":true,"c":"#FF0000","h":"#FFFFFF"})"));
+    caption_words::start_page(entry, kavro_test::object(R"({"t":"a","s":0,"e":1,"p":1,"c":"#FF0000","h":"#FFFFFF"})"));
     caption_words::set_entry_times(entry, 0.5, 1.5);
-    EXPECT_EQ(json::to_text(entry), R"({"t":"b","s":0.5,"e":1.5,"h":"#000000","p":true,"c":"#FF0000"})");
+    EXPECT_EQ(json::to_text(entry), R"({"t":"b","s":0.5,"e":1.5,"h":"#000000","p":1,"c":"#FF0000"})");
 }
 
 TEST(CaptionWords, ListsArePutIntoTheSettingsKeepingWhatElseTheyHold) {

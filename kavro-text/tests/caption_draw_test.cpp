@@ -458,3 +458,178 @@ TEST(DrawCaptions, BadInputDrawsAFallbackOrNothing) {
 
 }  // namespace
 }  // namespace kavro_text::captions
+
+namespace kavro_text::captions {
+namespace {
+
+// The layout of `words` drawn with one animation: the definition `impl` in `slot` ("in", "loop" or "word").
+layout::CaptionLayout animated(const types::CaptionTemplate& look, const std::vector<TimedWord>& words,
+                               const std::string& slot, const std::string& impl, double w, double h) {
+    anims::AnimDef def;
+    def.type = slot;
+    def.id = slot + "-test";
+    def.name = impl;
+    def.impl = impl;
+    def.duration = 0.1;
+    def.status = "implemented";
+    const anims::AnimDefs defs{{def.id, def}};
+    settings::AnimChoice choice;
+    (slot == "in" ? choice.in : slot == "loop" ? choice.loop : choice.word) = def.id;
+    auto l = laid(look, words, w, h);
+    auto m = motion::caption_motion(look, choice, defs);
+    EXPECT_TRUE(m);
+    if (m) l.motion = std::make_shared<const motion::CaptionMotion>(std::move(*m));
+    return l;
+}
+
+// The rows and columns holding pixels of a colour (within a few steps): left, top, right, bottom; all -1 when none.
+std::array<int, 4> extent_of(const test::Picture& p, int r, int g, int b) {
+    std::array<int, 4> e{-1, -1, -1, -1};
+    for (std::uint32_t y = 0; y < p.height; ++y)
+        for (std::uint32_t x = 0; x < p.width; ++x) {
+            const auto* px = &p.rgba[(std::size_t{y} * p.width + x) * 4];
+            if (std::abs(px[0] - r) >= 12 || std::abs(px[1] - g) >= 12 || std::abs(px[2] - b) >= 12) continue;
+            const int xi = static_cast<int>(x), yi = static_cast<int>(y);
+            if (e[0] < 0 || xi < e[0]) e[0] = xi;
+            if (e[1] < 0) e[1] = yi;
+            e[2] = std::max(e[2], xi);
+            e[3] = yi;
+        }
+    return e;
+}
+
+TEST(DrawCaptions, AnimatedPagesPaintTheSecondFillColourAndTheBoxShadow) {
+    // White letters with a blue second colour and red boxes behind the lines that may cast a shadow: the animated
+    // drawing paints both, the plain drawing neither.
+    struct Case {
+        const char* name;
+        bool animated, fill_to, box_shadow;
+    };
+    const Case cases[] = {
+        {"animated, plain letters, no shadow", true, false, false},
+        {"animated, blue below, shadow", true, true, true},
+        {"plain drawing, blue below, shadow", false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto look = *templates::plain_template();
+        look.text.font_family = "DejaVu Sans";
+        look.text.fill = "#FFFFFF";
+        look.text.stroke.reset();
+        look.text.shadow.reset();
+        if (c.fill_to) look.text.fill_to = "#0000FF";
+        look.text.background = types::TextBackground{"#FF0000", 1, 0.2, 0.1, 0, std::string("line"), {}, {}};
+        look.text.background_shadow = c.box_shadow;
+        const auto words = spoken({"HHHH"});
+        const auto l = c.animated ? animated(look, words, "in", "fade", 960, 540) : laid(look, words, 960, 540);
+        ASSERT_EQ(l.pages.size(), 1U);
+        ASSERT_EQ(static_cast<bool>(l.motion), c.animated);
+        const auto& page = l.pages[0];
+        const auto& w = page.lines[0].words[0];
+        const double em = page.size, b = page.lines[0].baseline;
+        const auto p = drawn(l, 0.3);
+        // Letters of a capital H: white near their top; the lowest rows blue only with the second colour.
+        EXPECT_GT(coloured_in(p, w, b - 0.7 * em, b - 0.6 * em, 255, 255, 255), 20);
+        int blue = 0;
+        for (auto y = static_cast<std::uint32_t>(b - 0.1 * em); y < static_cast<std::uint32_t>(b); ++y)
+            for (auto x = static_cast<std::uint32_t>(w.x); x < static_cast<std::uint32_t>(w.x + w.width); ++x) {
+                const auto* px = &p.rgba[(std::size_t{y} * p.width + x) * 4];
+                blue += px[2] > 200 && px[0] < 110 ? 1 : 0;
+            }
+        if (c.animated && c.fill_to)
+            EXPECT_GT(blue, 20);
+        else
+            EXPECT_EQ(blue, 0);
+        // Below the red box the grey ground is darker where the box casts its shadow.
+        const double box_bottom = b + page.descent + 0.1 * em;
+        int darker = 0;
+        for (auto y = static_cast<std::uint32_t>(box_bottom + 3); y < static_cast<std::uint32_t>(box_bottom + 14); ++y)
+            for (auto x = static_cast<std::uint32_t>(w.x); x < static_cast<std::uint32_t>(w.x + w.width); ++x) {
+                const auto* px = &p.rgba[(std::size_t{y} * p.width + x) * 4];
+                darker += px[0] < 0x34 && px[1] < 0x34 ? 1 : 0;
+            }
+        if (c.animated && c.box_shadow)
+            EXPECT_GT(darker, 20);
+        else
+            EXPECT_EQ(darker, 0);
+    }
+}
+
+TEST(DrawCaptions, TheSpokenWordsPillSlidesFromTheWordBeforeAndItsUnderlineBarGrows) {
+    auto look = *templates::plain_template();
+    look.text.font_family = "DejaVu Sans";
+    look.text.fill = "#FFFFFF";
+    look.text.stroke.reset();
+    look.text.shadow.reset();
+    look.text.background.reset();
+    look.active = types::Active{"#FFFFFF", std::nullopt, types::HighlightBox{"#FF00FF", 0.1, 0.1, 0}};
+    look.highlight.transition_ms = 200;  // the palette's timing: 0.2 s
+    const auto words = spoken({"aa", "wwwwwwww"});
+    const auto pill = animated(look, words, "word", "highlightPill", 960, 540);
+    ASSERT_EQ(pill.pages.size(), 1U);
+    const auto& page = pill.pages[0];
+    ASSERT_EQ(page.lines.size(), 1U);
+    const auto& ws = page.lines[0].words;
+    ASSERT_EQ(ws.size(), 2U);
+    const double em = page.size, pad = 0.1 * em, b = page.lines[0].baseline;
+    const double top = b - (page.ascent - page.descent) / 2 - 0.575 * em - 0.4 * pad;
+    struct At {
+        double t;
+        double e;  // how far the pill is from the first word to the second
+    };
+    // The second word starts at 0.5 s: the pill glides to it over 0.2 s, easing out.
+    for (const At at : {At{0.2, 0}, At{0.52, 1 - std::pow(0.9, 3)}, At{0.6, 1 - std::pow(0.5, 3)}, At{0.75, 1}}) {
+        SCOPED_TRACE(at.t);
+        const auto e = extent_of(drawn(pill, at.t), 255, 0, 255);
+        ASSERT_GE(e[0], 0);
+        const double left = ws[0].x + at.e * (ws[1].x - ws[0].x) - pad;
+        const double width = ws[0].width + at.e * (ws[1].width - ws[0].width) + 2 * pad;
+        EXPECT_NEAR(e[0], left, 2);
+        EXPECT_NEAR(e[2] + 1, left + width, 2);
+        EXPECT_NEAR(e[1], top, 2);
+        EXPECT_NEAR(e[3] + 1, top + 1.15 * em + 0.8 * pad, 2);
+    }
+    // Before any word is spoken there is no pill.
+    EXPECT_LT(extent_of(drawn(pill, -0.1), 255, 0, 255)[0], 0);
+
+    // The underline bar: along the bottom of the spoken word's box, as wide as the share of the word it has reached.
+    const auto bar = animated(look, words, "word", "underlineSweep", 960, 540);
+    const double bottom = b - (page.ascent - page.descent) / 2 + em * look.text.line_height / 2;
+    for (const double t : {0.55, 0.62, 0.8}) {
+        SCOPED_TRACE(t);
+        const double share = 1 - std::pow(1 - std::min(1.3 * (t - 0.5) / 0.4, 1.0), 3);
+        const auto e = extent_of(drawn(bar, t), 255, 0, 255);
+        ASSERT_GE(e[0], 0);
+        EXPECT_NEAR(e[0], ws[1].x, 2);
+        EXPECT_NEAR(e[2] + 1, ws[1].x + share * ws[1].width, 2);
+        EXPECT_NEAR(e[1], bottom - 0.03 * em, 2);
+        EXPECT_NEAR(e[3] + 1, bottom + 0.06 * em, 2);
+    }
+}
+
+TEST(DrawCaptions, ExtraLetterSpacingSpreadsALineAboutItsCentre) {
+    // A loop that widens the letter spacing (to 0.35 em a second into the page): the line's ink grows by that much
+    // between each pair of letters and stays centred where it was.
+    auto look = *templates::plain_template();
+    look.text.font_family = "DejaVu Sans";
+    look.text.fill = "#FFFFFF";
+    look.text.stroke.reset();
+    look.text.shadow.reset();
+    look.text.background.reset();
+    const auto l = animated(look, spoken({"HHH", "HH"}), "loop", "spaceType", 960, 540);
+    ASSERT_EQ(l.pages.size(), 1U);
+    const auto& page = l.pages[0];
+    ASSERT_EQ(page.lines.size(), 1U);
+    ASSERT_GT(page.end, 0.8);
+    const double em = page.size, spacing = 0.35 * (1 - std::cos(std::numbers::pi * 0.8)) / 2;
+    const auto still = extent_of(drawn(l, 0), 255, 255, 255);
+    const auto spread = extent_of(drawn(l, 0.8), 255, 255, 255);
+    ASSERT_GE(still[0], 0);
+    ASSERT_GE(spread[0], 0);
+    // Five letters: four gaps wider.
+    EXPECT_NEAR((spread[2] - spread[0]) - (still[2] - still[0]), 4 * spacing * em, 3);
+    EXPECT_NEAR((spread[0] + spread[2]) / 2.0, (still[0] + still[2]) / 2.0, 2);
+}
+
+}  // namespace
+}  // namespace kavro_text::captions

@@ -66,6 +66,11 @@ TEST(ReadLab, KeepsTheStyleFactsAndRefusesABrokenLabWhole) {
         {"defaults", std::nullopt, false},
         {"defaults", "null", false},
         {"defaults", R"({"in":3})", false},
+        // The array form names all four slots, each may be null.
+        {"defaults", R"(["in-pop",null,null,"word-slam"])", true},
+        {"defaults", R"(["in-pop",null,null])", false},
+        {"defaults", R"([])", false},
+        {"defaults", R"(["in-pop",null,null,null,null])", false},
         {"source", "null", false},
         {"source", std::nullopt, true},
         {"notes", "null", true},

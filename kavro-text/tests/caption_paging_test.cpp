@@ -230,7 +230,7 @@ TEST(CaptionCuesOf, EditsWithTheRightSignatureAndTheirPageBreaksAreUsed) {
     settings["heard"] = heard({{"one", 1, 1.2}, {"two", 1.3, 1.5}, {"three", 1.6, 1.8}});
     json::Array edited;
     edited.push_back(json::Object{{"t", "won"}, {"s", 1}, {"e", 1.2}});
-    edited.push_back(json::Object{{"t", "two"}, {"s", 1.3}, {"e", 1.5}, {"p", true}});
+    edited.push_back(json::Object{{"t", "two"}, {"s", 1.3}, {"e", 1.5}, {"p", 1}});
     edited.push_back(json::Object{{"t", "tree"}, {"s", 1.6}, {"e", 1.8}});
     settings["edits"] = json::Object{{"for", words_signature(base)}, {"words", edited}};
     json::Array languages;

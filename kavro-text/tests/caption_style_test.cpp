@@ -254,8 +254,35 @@ TEST(CaptionSettings, KeepsOnlyWellFormedMembersInTheirOrder) {
         // Numbers are clamped and stepped; colours, the text look and the split keep only what they accept; the
         // written form has the record's order and leaves unknown members out.
         {R"({"split":"word","x":50.04,"y":1,"size":5,"on":true,"template":"plain","textColor":"red",)"
-         R"("highlightColor":"#FF0000","textLook":"  neon  ","other":3})",
+         R"("highlightColor":"#FF0000","textLook":"neon","other":3})",
          R"({"on":true,"template":"plain","size":2,"y":5,"x":50,"highlightColor":"#FF0000","textLook":"neon"})"},
+        // A text look is a plain or a downloaded id, taken as written: no animated style, no padding.
+        {R"({"on":true,"template":"plain","textLook":"  neon  "})", R"({"on":true,"template":"plain"})"},
+        {R"({"on":true,"template":"plain","textLook":"lab:neon"})", R"({"on":true,"template":"plain"})"},
+        {R"({"on":true,"template":"plain","textLook":"Neon"})", R"({"on":true,"template":"plain"})"},
+        {R"({"on":true,"template":"plain","textLook":"dl:)"
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+         R"("})",
+         R"({"on":true,"template":"plain","textLook":"dl:)"
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+         R"("})"},
+        {R"({"on":true,"template":"plain","textLook":"dl:)"
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+         R"("})",
+         R"({"on":true,"template":"plain"})"},
+        // Numbers of the stored examples: clamped, then stepped.
+        {R"({"on":true,"template":"plain","size":3,"x":2,"y":97.26})",
+         R"({"on":true,"template":"plain","size":2,"y":95,"x":5})"},
+        {R"({"on":true,"template":"plain","size":1.234,"y":33.33,"textColor":"#fff","split":"Sentence"})",
+         R"({"on":true,"template":"plain","size":1.23,"y":33.3})"},
+        {R"({"on":true,"template":"plain","anim":{"inLength":0.03,"outLength":0.33,"loopSpeed":0.1}})",
+         R"({"on":true,"template":"plain","anim":{"inLength":0.1,"outLength":0.35,"loopSpeed":0.25}})"},
+        {R"({"on":true,"template":"plain","anim":{"inLength":5,"outLength":"1","loopSpeed":2.97}})",
+         R"({"on":true,"template":"plain","anim":{"inLength":2,"loopSpeed":2.95}})"},
+        // Each slot keeps "none" or an id of its own slot.
+        {R"({"on":true,"template":"plain","anim":{"in":"in-pop","out":"in-pop","loop":"Loop-x","word":"none"}})",
+         R"({"on":true,"template":"plain","anim":{"in":"in-pop","word":"none"}})"},
+        {R"({"on":true,"template":"plain","anim":{"in":"out-fade","out":3}})", R"({"on":true,"template":"plain"})"},
         {R"({"on":false,"template":"plain","size":"1","y":null,"x":[50],"font":3,"fontFamily":"  ",)"
          R"("textLook":"   ","style":{},"split":"phrase"})",
          R"({"on":false,"template":"plain","split":"phrase"})"},

@@ -30,6 +30,8 @@ bool is_plain_id(std::string_view id) {
 
 bool is_downloaded_id(std::string_view id) { return prefixed(id, "dl:", 1, 100, ascii_word); }
 
+bool is_text_look_id(std::string_view id) { return is_plain_id(id) || is_downloaded_id(id); }
+
 bool is_caption_template_id(std::string_view id) {
     return is_plain_id(id) || prefixed(id, "lab:", 1, 80, ascii_word) || is_downloaded_id(id);
 }

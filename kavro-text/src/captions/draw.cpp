@@ -37,11 +37,18 @@ void set_shadow(canvas::Canvas& c, std::string_view color, double alpha, double 
     c.state.shadow_y = static_cast<float>(std::isfinite(dy) ? dy : 0.0);
 }
 
-void PageDraw::backgrounds() {
+void PageDraw::backgrounds(BoxShadow shadow) {
     const auto& bg = *look.text.background;
     const double size = page.size;
+    c.save();
     c.set_fill_color(bg.color);
     set_alpha(c, opacity * bg.opacity);
+    if (shadow == BoxShadow::AsStyled && look.text.background_shadow) {
+        // A dark shadow under the boxes, deeper under one box behind the whole caption; in output pixels.
+        const bool one_box = bg.mode == "box";
+        const double u = device_scale;
+        set_shadow(c, "#000000", one_box ? 0.45 : 0.4, (one_box ? 50 : 30) * u, 0, (one_box ? 18 : 12) * u);
+    }
     const double ox = bg.offset_x_em.value_or(0) * size, oy = bg.offset_y_em.value_or(0) * size;
     const double px = bg.pad_x_em * size, py = bg.pad_y_em * size;
     auto box = [&](double l, double tp, double w, double h) {
@@ -60,7 +67,7 @@ void PageDraw::backgrounds() {
         for (const auto& l : page.lines)
             box(l.x - px, l.baseline - page.ascent - py, l.width + 2 * px, page.ascent + page.descent + 2 * py);
     }
-    set_alpha(c, opacity);
+    c.restore();
 }
 
 void PageDraw::highlight_box(bool glide) {
@@ -137,17 +144,39 @@ void PageDraw::layers(std::string_view text, double x, double b, std::string_vie
         c.stroke_text(text, x, b);
         clear_shadow(c);
     }
-    c.set_fill_color(color);
+    // The animated drawing paints with a paint of its own: opaque black for a colour that does not read, and the
+    // style's second colour as a gradient down the letters. The plain drawing keeps the fill it had instead.
+    std::optional<canvas::Style> paint;
+    if (extra != nullptr) {
+        paint = fill_paint(color, b);
+        c.set_fill(*paint);
+    } else {
+        c.set_fill_color(color);
+    }
     if (run == Run::Ltr && st.bold == true) {
         c.save();
         clear_shadow(c);
-        c.set_stroke_color(color);
+        if (paint)
+            c.state.stroke_style = *paint;
+        else
+            c.set_stroke_color(color);
         c.set_line_width(0.06 * size);
         c.stroke_text(text, x, b);
         c.restore();
     }
     c.fill_text(text, x, b);
     clear_shadow(c);
+}
+
+canvas::Style PageDraw::fill_paint(std::string_view color, double b) const {
+    const canvas::color::Rgba black{0, 0, 0, 1};
+    const auto solid = canvas::color::parse_color(color).value_or(black);
+    const auto& to = look.text.fill_to;
+    if (!to) return canvas::Solid{solid};
+    const double top = b - page.ascent, bottom = b + std::max(page.descent, 0.2 * page.size);
+    if (!std::isfinite(top) || !std::isfinite(bottom)) return canvas::Solid{solid};
+    const auto y0 = static_cast<float>(top), y1 = static_cast<float>(bottom);
+    return canvas::Linear{0, y0, 0, y1, {{0.15F, solid}, {0.95F, canvas::color::parse_color(*to).value_or(black)}}};
 }
 
 std::string_view PageDraw::word_color(std::size_t j) const {

@@ -121,6 +121,12 @@ Box caption_box(const LaidPage& page, const CaptionTemplate& look) {
     return {left, top, std::max(right - left, 1.0), height};
 }
 
+// The spoken share of a karaoke word is painted again this far (in em) past its box, and an underline bar is
+// this thick.
+constexpr double KARAOKE_MARGIN_EM = 0.3;
+constexpr double UNDERLINE_BAR_EM = 0.09;
+constexpr canvas::color::Rgba BLACK{0, 0, 0, 1};
+
 // A mask reaches this far past the caption box on each side, so that what an animation moves or grows out of the
 // box is masked by the gradient's end colours and not cut off.
 constexpr double MASK_MARGIN_EM = 4;
@@ -207,14 +213,25 @@ anims::word::WordCtx PageDraw::word_ctx(const anims::word::WordLook& wl) const {
     return ctx;
 }
 
-void PageDraw::pill(std::size_t j) {
-    const auto& p = motion->palette;
-    const LaidWord& w = *flats[j].word;
-    const double size = page.size, px = p.highlight_pad_em * size;
+// The pill behind the word being spoken: it slides from the word before over the palette's timing, easing out.
+void PageDraw::pill() {
+    if (motion->word.kind != motion::WordRun::Kind::Animation || !motion->word.impl.pill_flag) return;
+    std::size_t j = previous_words;
+    while (j < flats.size() && states[j].state != 0) ++j;
+    if (j >= flats.size()) return;
+    const auto& pal = motion->palette;
+    const double em = page.size, pad = em * pal.highlight_pad_em;
+    const double e =
+        j == previous_words ? 1 : 1 - std::pow(1 - std::min(states[j].since / std::max(pal.timing, 0.01), 1.0), 3);
+    auto top_of = [&](std::size_t k) { return flats[k].baseline - (page.ascent - page.descent) / 2 - 0.575 * em; };
+    const std::size_t from = j == previous_words ? j : j - 1;
+    const LaidWord &p = *flats[from].word, &w = *flats[j].word;
+    const double left = p.x + e * (w.x - p.x) - pad;
+    const double top = top_of(from) + e * (top_of(j) - top_of(from)) - 0.4 * pad;
+    const double width = p.width + e * (w.width - p.width) + 2 * pad, height = 1.15 * em + 0.8 * pad;
     c.save();
-    c.set_fill_color(p.highlight_background);
-    rounded_rect(c, w.x - px, flats[j].baseline - page.ascent - px, w.width + 2 * px,
-                 page.ascent + page.descent + 2 * px, p.highlight_radius_em * size);
+    c.set_fill_color(pal.highlight_background);
+    rounded_rect(c, left, top, width, height, em * pal.highlight_radius_em);
     c.restore();
 }
 
@@ -240,8 +257,6 @@ void PageDraw::moving_word(std::size_t j, const anims::Fx& page_fx, const anims:
     for (const auto& f : parts) refs.push_back(&f);
     refs.push_back(&own);
     const anims::Fx wf = anims::compose(refs);
-    const bool active_word = states[j].state == 0;
-    if (motion->word.kind == motion::WordRun::Kind::Animation && motion->word.impl.pill_flag && active_word) pill(j);
     c.save();
     const bool bent = bend(w, b);
     const Box box{w.x, b - page.ascent, w.width, page.ascent + page.descent};
@@ -269,26 +284,32 @@ void PageDraw::moving_word(std::size_t j, const anims::Fx& page_fx, const anims:
         if (*sh)
             for (auto& one : css::shadows_of(**sh, vars(color))) extra.shadows.push_back(one);
     const std::size_t graphemes = letters[j].size();
-    const double shift = w.rtl ? 0 : -spacing * static_cast<double>(graphemes) / 2;
+    // Extra spacing spreads the letters of a line evenly about the line's centre, so words keep their gaps.
+    const double shift = w.rtl ? 0 : spacing * (line_first[j] - (line_letters[j] - 1) / 2);
     if (by_letter && !w.rtl && graphemes > 0)
         moving_letters(j, w.x + shift, spacing, b, color, extra);
     else
         layers(wf.text ? std::string_view(*wf.text) : std::string_view(w.text), w.x + shift, b, color, run_of(w),
                &extra);
+    // The word's box: a line's height about the middle of its letters.
+    const double mid = b - (page.ascent - page.descent) / 2, h = size * finite_or(look.text.line_height, 1);
+    const double top = mid - h / 2, bottom = mid + h / 2;
     if (own.karaoke && *own.karaoke > 0) {
-        const double k = clamp01(*own.karaoke);
+        // The spoken share of the word painted again in the spoken colour, with a margin around it.
+        const double f = w.width * std::min(*own.karaoke, 1.0), margin = KARAOKE_MARGIN_EM * size;
         c.save();
         c.begin_path();
-        const double x = w.rtl ? w.x + (1 - k) * w.width : w.x - size;
-        c.rect(x, b - 2 * size, size + k * w.width, 3 * size);
+        c.rect(w.rtl ? w.x + w.width - f : w.x - margin, top - margin, margin + f, h + 2 * margin);
         c.clip_rule(canvas::FillRule::NonZero);
-        c.set_fill_color(motion->palette.active);
+        c.set_fill(canvas::Solid{canvas::color::parse_color(motion->palette.active).value_or(BLACK)});
         c.fill_text(w.text, w.x + shift, b);
         c.restore();
     }
     if (own.underline && *own.underline > 0) {
-        c.set_fill_color(motion->palette.active);
-        c.fill_rect(w.x, b + 0.12 * size, clamp01(*own.underline) * w.width, 0.06 * size);
+        // A bar along the bottom of the word's box, growing with the word's time.
+        c.set_fill_color(motion->palette.highlight_background);
+        const double bar = UNDERLINE_BAR_EM * size;
+        rounded_rect(c, w.x, bottom - 0.03 * size, w.width * std::min(1.0, *own.underline), bar, 0.05 * size);
     }
     if (bent) c.restore();
     c.restore();
@@ -359,6 +380,20 @@ void PageDraw::run_moving(const anims::Fx& page_fx) {
         letter_count += static_cast<double>(letters.back().size());
     }
     states = anims::word_states(timed, t);
+    // Each word's first letter in its line and the letters of its whole line, for spacing letters about the line.
+    line_first.assign(flats.size(), 0);
+    line_letters.assign(flats.size(), 0);
+    for (std::size_t from = 0; from < flats.size();) {
+        std::size_t to = from + 1;
+        while (to < flats.size() && to != previous_words && flats[to].baseline == flats[from].baseline) ++to;
+        double n = 0;
+        for (std::size_t k = from; k < to; ++k) {
+            line_first[k] = n;
+            n += static_cast<double>(letters[k].size());
+        }
+        for (std::size_t k = from; k < to; ++k) line_letters[k] = n;
+        from = to;
+    }
     if (previous != nullptr) {
         // The page before is indexed from 0 and this one from the group size, the line that comes in.
         const std::uint64_t from = motion->word_mode > 0 ? motion->word_mode : CARRIED_OFFSET;
@@ -376,7 +411,8 @@ void PageDraw::run_moving(const anims::Fx& page_fx) {
     c.state.text_align = canvas::TextAlign::Left;
     c.state.text_baseline = canvas::TextBaseline::Alphabetic;
     c.state.line_join = canvas::LineJoin::Round;
-    if (look.text.background) backgrounds();
+    if (look.text.background) backgrounds(BoxShadow::AsStyled);
+    pill();
     for (std::size_t j = 0; j < flats.size(); ++j) moving_word(j, page_fx, ctx);
     if (look.text.underline == true) {
         c.set_fill_color(fill());

@@ -86,13 +86,18 @@ struct PageDraw {
     [[nodiscard]] std::string_view fill() const { return words_fill(look, own); }
 
     // ---- plain pages (draw.cpp)
-    void backgrounds();
+    // The boxes behind the lines or the whole page; the animated drawing casts the style's box shadow under them.
+    enum class BoxShadow : std::uint8_t { None, AsStyled };
+    void backgrounds(BoxShadow shadow = BoxShadow::None);
     void highlight_box(bool glide = true);
     void set_word_font(const LaidWord& w);
     // The layers of one run of text at (x, b): glow, outline, shadow, fill and synthetic bold. `extra` adds the
     // shadows of animation effects behind it and draws only that share of the fill.
     void layers(std::string_view text, double x, double b, std::string_view color, Run run,
                 const Extra* extra = nullptr);
+    // The paint of a run's letters at baseline `b` in the animated drawing: `color` (opaque black when it does not
+    // read), or a gradient from it at the top of the letters to the style's `fill_to` below them.
+    [[nodiscard]] canvas::Style fill_paint(std::string_view color, double b) const;
     [[nodiscard]] std::string_view word_color(std::size_t j) const;
     // Bends the words of a curved style's line along a circle arc. Returns whether the canvas was saved.
     bool bend(const LaidWord& w, double b);
@@ -110,6 +115,8 @@ struct PageDraw {
     std::vector<anims::WordState> states{};
     std::vector<std::vector<std::size_t>> letters{};  // grapheme starts of each word
     double letter_count = 0, cap_left = 0, cap_width = 1;
+    // For each word, the letters of its line before it and the letters of its whole line.
+    std::vector<double> line_first{}, line_letters{};
     bool by_letter = false;
     // Rolling captions show the page before with this one: its words roll away upwards as these come in.
     const LaidPage* previous = nullptr;
@@ -119,7 +126,7 @@ struct PageDraw {
     [[nodiscard]] std::vector<anims::Fx> unit_fx(anims::UnitKind kind, const anims::UnitInfo& u) const;
     void extra_shadows(std::string_view text, double x, double b, const Extra& e);
     [[nodiscard]] anims::word::WordCtx word_ctx(const anims::word::WordLook& wl) const;
-    void pill(std::size_t j);
+    void pill();
     void moving_word(std::size_t j, const anims::Fx& page_fx, const anims::word::WordCtx& ctx);
     // The letters of word `j` from x0, `spacing` pixels of the animations' letter spacing apart.
     void moving_letters(std::size_t j, double x0, double spacing, double b, const std::string& color,

@@ -16,12 +16,38 @@ namespace {
 namespace js = boost::json;
 using namespace types;
 
-std::optional<double> number_in(const js::value* v, double lo, double hi, double step) {
+// A finite number clamped into [lo, hi] and rounded to 1 / `per` (multiplied, rounded and divided, so that 33.33
+// in tenths is 33.3 and not 33.300000000000004).
+std::optional<double> number_in(const js::value* v, double lo, double hi, double per) {
     if (v == nullptr || !v->is_number()) return std::nullopt;
     const double x = v->to_number<double>();
     if (!std::isfinite(x)) return std::nullopt;
-    const double rounded = std::floor(std::clamp(x, lo, hi) / step + 0.5) * step;
-    return std::clamp(rounded, lo, hi);
+    return std::floor(std::max(std::min(x, hi), lo) * per + 0.5) / per;
+}
+
+// A length or speed of the animation choice: clamped, in steps of 0.05, without the rounding residue.
+std::optional<double> anim_step(std::optional<double> v, double lo, double hi) {
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    const double stepped = std::floor(std::max(std::min(*v, hi), lo) / 0.05 + 0.5) * 0.05;
+    return std::floor(stepped * 1000 + 0.5) / 1000;
+}
+
+// The animation choice with only what it may hold: per slot "none" or an id of that slot, lengths of 0.1 to 2 s
+// and a loop speed of 0.25 to 3; nothing when that leaves it empty.
+std::optional<AnimChoice> clean_anim(std::optional<AnimChoice> a) {
+    if (!a) return a;
+    for (auto [slot, id] :
+         {std::pair{std::string_view("in"), &a->in}, std::pair{std::string_view("out"), &a->out},
+          std::pair{std::string_view("loop"), &a->loop}, std::pair{std::string_view("word"), &a->word}}) {
+        if (!*id || **id == "none") continue;
+        const auto of = checks::caption_anim_slot_of(**id);
+        if (!of || of->slot != slot) id->reset();
+    }
+    a->in_length = anim_step(a->in_length, 0.1, 2);
+    a->out_length = anim_step(a->out_length, 0.1, 2);
+    a->loop_speed = anim_step(a->loop_speed, 0.25, 3);
+    if (*a == AnimChoice{}) return std::nullopt;
+    return a;
 }
 
 std::optional<std::string> text_of(std::optional<std::string_view> s) {
@@ -30,16 +56,6 @@ std::optional<std::string> text_of(std::optional<std::string_view> s) {
 
 std::optional<std::string> color_of(std::optional<std::string_view> s) {
     return s && checks::is_caption_color(*s) ? text_of(s) : std::nullopt;
-}
-
-std::optional<std::string> trimmed(std::optional<std::string> s, std::size_t max_bytes) {
-    if (!s) return s;
-    const auto b = s->find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return std::nullopt;
-    const auto e = s->find_last_not_of(" \t\r\n");
-    std::string out = s->substr(b, e - b + 1);
-    if (out.size() > max_bytes) return std::nullopt;
-    return out;
 }
 
 void apply_split(PageLayout& l, const std::string& split) {
@@ -69,9 +85,9 @@ std::optional<CaptionSettings> read_settings(const kavro_core::json::Value* valu
     CaptionSettings s;
     s.on = *parts.on;
     s.template_id = std::string(*parts.template_id);
-    s.size = number_in(parts.size, 0.5, 2.0, 0.01);
-    s.y = number_in(parts.y, 5, 95, 0.1);
-    s.x = number_in(parts.x, 5, 95, 0.1);
+    s.size = number_in(parts.size, 0.5, 2.0, 100);
+    s.y = number_in(parts.y, 5, 95, 10);
+    s.x = number_in(parts.x, 5, 95, 10);
     s.text_color = color_of(parts.text_color);
     s.highlight_color = color_of(parts.highlight_color);
     if (parts.font && fonts::is_caption_font_id(*parts.font)) s.font = std::string(*parts.font);
@@ -82,9 +98,9 @@ std::optional<CaptionSettings> read_settings(const kavro_core::json::Value* valu
     }
     for (auto [v, member] : {std::pair{parts.edits, &s.edits}, std::pair{parts.heard, &s.heard}})
         if (v != nullptr) *member = *v;
-    s.text_look = trimmed(text_of(parts.text_look), 200);
+    if (parts.text_look && checks::is_text_look_id(*parts.text_look)) s.text_look = std::string(*parts.text_look);
     if (parts.split && (*parts.split == "sentence" || *parts.split == "phrase")) s.split = std::string(*parts.split);
-    s.anim = kavro_core::caption_anim::anim_of(*o);
+    s.anim = clean_anim(kavro_core::caption_anim::anim_of(*o));
     return s;
 }
 

@@ -10,6 +10,7 @@
 #include "kavro_core/caption_tracks.h"
 #include "kavro_core/caption_words.h"
 #include "kavro_core/text.h"
+#include "kavro_text/captions/checks.h"
 #include "kavro_text/captions/cues.h"
 #include "kavro_text/captions/paging.h"
 #include "kavro_text/captions/settings.h"
@@ -305,8 +306,9 @@ CaptionWords shown_words(const json::Value* settings, std::span<const TimedWord>
                 }
                 std::optional<CaptionLook> look;
                 if (w->has_look) {
+                    // A caption's colours are kept only in the "#rrggbb" form.
                     auto text = [](std::optional<std::string_view> s) {
-                        return s ? std::optional<std::string>(*s) : std::nullopt;
+                        return s && checks::is_caption_color(*s) ? std::optional<std::string>(*s) : std::nullopt;
                     };
                     CaptionLook l{text(w->color), text(w->highlight)};
                     if (l.color || l.highlight) {

@@ -168,12 +168,15 @@ bool read(const js::value& v, Splitter& out) {
     std::string type;
     if (!r || !req(*r, 0, "type", type)) return false;
     out = Splitter{};
+    // In the array form a rule without a number of its own takes nothing after its type.
+    const auto* a = v.if_array();
+    const bool bare = a == nullptr || a->size() == 1;
     for (const auto& k : KINDS) {
         if (k.type != type) continue;
         out.kind = k.kind;
-        return k.value_key.empty() || req(*r, 1, k.value_key, out.value);
+        return k.value_key.empty() ? bare : req(*r, 1, k.value_key, out.value);
     }
-    return true;
+    return bare;
 }
 bool read(const js::value& v, std::vector<Splitter>& out) {
     const auto* a = v.if_array();
@@ -230,6 +233,8 @@ bool read(const js::value& v, Position& out) {
     return p && req(*p, 0, "16:9", out.wide) && req(*p, 1, "9:16", out.tall);
 }
 bool read(const js::value& v, AnimIds& out) {
+    // Unlike other records, the array form names all four slots (each may be null).
+    if (const auto* a = v.if_array(); a != nullptr && a->size() != 4) return false;
     const auto r = Rec::of(v, 4);
     return r && opt(*r, 0, "in", out.in) && opt(*r, 1, "out", out.out) && opt(*r, 2, "loop", out.loop) &&
            opt(*r, 3, "word", out.word);

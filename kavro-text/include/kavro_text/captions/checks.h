@@ -12,6 +12,9 @@ namespace kavro_text::captions::checks {
 
 /// "dl:" and 1 to 100 ASCII letters, digits, "-" or "_": a template downloaded from the content library.
 [[nodiscard]] bool is_downloaded_id(std::string_view id);
+/// A text look a caption track may name: a plain id or a downloaded one (an animated style's "lab:" id is not a
+/// text look).
+[[nodiscard]] bool is_text_look_id(std::string_view id);
 /// A plain template or text-look id (a lower-case letter, then up to 79 lower-case letters, digits or "-"), an
 /// animated style's id ("lab:" and 1 to 80 letters, digits, "_" or "-") or a downloaded one.
 [[nodiscard]] bool is_caption_template_id(std::string_view id);
