@@ -99,6 +99,7 @@ class SoundPage : public ::testing::Test {
     std::unique_ptr<app::KavroApp> app;
     support::Drive drive;
     editor::EditorState* state = nullptr;
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
 
     void open(std::string_view sound) {
         const fs::path folder = data / "projects" / "p1";
@@ -140,6 +141,9 @@ class SoundPage : public ::testing::Test {
         frame();
         state = app->editor();
         ASSERT_NE(state, nullptr);
+        // The editor's clock stands still: the repeats of a slider gesture fold into one step however slowly a
+        // loaded machine draws the frames between them.
+        state->clock = [this] { return now; };
         editor::edit::Pick p;
         p.cut = 0;
         state->editing.pick = p;
@@ -180,7 +184,11 @@ class SoundPage : public ::testing::Test {
         ASSERT_NEAR(read(), value, 1e-9) << label;
     }
     std::size_t steps() const { return state->editing.history.undo_steps().size(); }
-    std::string last_label() const { return state->editing.history.undo_steps().back().label; }
+    // The label of the newest step; empty when there is none.
+    std::string last_label() const {
+        const auto& undo = state->editing.history.undo_steps();
+        return undo.empty() ? std::string() : undo.back().label;
+    }
     std::optional<kavro_core::clip_sound::ClipSound> sound() const {
         return kavro_core::clip_sound::clip_sound_of(state->doc.project.items[0].extra);
     }

@@ -5,6 +5,7 @@
 #include "kavro_editor/editor/audio/waves.h"
 
 #include <fmt/format.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <array>
@@ -281,13 +282,61 @@ float library_section(const Services& host, const ui::Ui& ui, const tokens::Ed& 
     return y + 10;
 }
 
-// The search of the free services, which needs the network: the box says so instead of taking words it cannot use.
-float search_later(const ui::Ui& ui, const tokens::Ed& ed, lib::Kind kind, float x, float y, float w) {
-    ui::fill_rect(ui, {x, y, x + w, y + 28}, ed.field, 6);
-    widgets::text(ui, widgets::LEFT_CENTER, kind == lib::Kind::Music ? "Search music" : "Search sound effects",
-                  fonts::sf(400, 12.5f), ed.text_disabled, x + 26, y + 14, w - 30);
+constexpr std::string_view GENRE_LATER = "Filter by genre \u2014 genres come with the search of free music";
+
+// The search of the free services: the kind's field, for music the genre button and the chosen genre's chip, then
+// the answer in the results' place. This build has no client of the services, so the answer says that searching
+// comes with the network features.
+float search_section(const ui::Ui& ui, const tokens::Ed& ed, AudioUi& a, lib::Kind kind, float x, float y, float w) {
+    const std::size_t k = kind_index(kind);
+    const bool music = kind == lib::Kind::Music;
+    const float top = y;
+    const float box_w = music ? std::max(w - 34, 40.0f) : w;
+    ui::fill_rect(ui, {x, y, x + box_w, y + 28}, ed.field, 6);
+    icons::paint(ui, {x + 7.5f, y + 7.5f, x + 20.5f, y + 20.5f}, "search", ed.text_muted, 13);
+    const std::string_view hint = music ? "Search music" : "Search sound effects";
+    const fonts::FontId font{12.5f, "sf400"};
+    const ui::Rect field{x + 26, y + 4, x + box_w, y + 24};
+    const auto edit =
+        widgets::text_edit(ui, field, ui.id_of("ed-audio-search", k), a.text[k], font, ed.text, hint, false);
+    if (a.text[k].empty() && !edit.focused) {
+        widgets::paint_wrapped(ui, font, field.min_x, field.center_y() - 7, ed.text_muted, hint, 0);
+    }
+    if (edit.lost_focus && !edit.escaped && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter))) a.forget();
+    if (music) {
+        // Genres only narrow a search of the services, so the button says so instead of opening its menu.
+        const ui::Rect button{x + box_w + 6, y, x + box_w + 34, y + 28};
+        const auto hit =
+            widgets::hit(ui, button, ui.id_of("ed-genre-filter"), "Filter by genre", widgets::Sense::Hover);
+        if (hit.hovered) {
+            ui::fill_rect(ui, button, ed.control_hover, 6);
+            ui::tooltip(ui, GENRE_LATER);
+        }
+        icons::paint(ui, {button.min_x + 7, button.min_y + 7, button.max_x - 7, button.max_y - 7}, "sliders-horizontal",
+                     a.genre ? ed.accent : ed.text_disabled, 14);
+    }
+    if (music && a.genre && *a.genre < audio::GENRES.size()) {
+        const auto label = audio::GENRES[*a.genre].label;
+        const auto chip_font = fonts::sf(510, 11.5f);
+        const ui::Rect chip{x, top + 34, x + widgets::text_width(ui, label, chip_font) + 38, top + 58};
+        ui::fill_rect(ui, chip, ed.accent_soft, 12);
+        ui::stroke_rect(ui, chip, ed.accent, 12, 1);
+        widgets::text(ui, widgets::LEFT_CENTER, label, chip_font, ed.accent_text, chip.min_x + 10, chip.center_y(),
+                      chip.width() - 30);
+        const ui::Rect off{chip.max_x - 22, chip.min_y + 4, chip.max_x - 6, chip.max_y - 4};
+        const auto remove =
+            widgets::hit(ui, off, ui.id_of("ed-genre-off"), fmt::format("Remove {}", label), widgets::Sense::Click);
+        icons::paint(ui, {off.min_x + 2.5f, off.min_y + 2.5f, off.max_x - 2.5f, off.max_y - 2.5f}, "x", ed.accent_text,
+                     11);
+        if (remove.clicked) a.genre.reset();
+        y += 30;
+    }
     y += 36;
-    return y + widgets::paragraph(ui, AUDIO_SEARCH_LATER, fonts::sf(400, 12), ed.text_muted, x, y, w) + 12;
+    if (!a.results[k]) {
+        widgets::text(ui, widgets::LEFT_TOP, "Searching\u2026", fonts::sf(400, 12), ed.text_muted, x, y, w);
+        return y + 28;
+    }
+    return y + widgets::paragraph(ui, *a.results[k], fonts::sf(400, 12), ed.text_muted, x, y, w) + 12;
 }
 
 // The "Yours" shelf: an own music file added at the playhead, then the sounds of the bin.
@@ -534,7 +583,9 @@ bool serve(const Services& host, EditorState& state) {
     const json::Object entry{{"track", std::move(*added->track)}};
     const auto lane = added->landing ? added->landing->first : std::nullopt;
     const double start = added->landing ? added->landing->second : state.playhead;
-    if (state.add_sound(entry, lane, start) && !added->key.empty()) {
+    const auto as = added->kind == lib::Kind::Sound ? kavro_core::edits::music::AddKind::SoundEffect
+                                                    : kavro_core::edits::music::AddKind::Music;
+    if (state.add_sound(entry, lane, start, as) && !added->key.empty()) {
         note_recent(a.prefs(added->kind), added->key);
     }
     return true;
@@ -563,7 +614,8 @@ void audio_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, con
         case Shelf::Effects: {
             const auto kind = a.view == Shelf::Music ? lib::Kind::Music : lib::Kind::Sound;
             y = library_section(host, scroll.ui, ed, state, kind, x, y, w);
-            y = search_later(scroll.ui, ed, kind, x, y, w);
+            a.ask();
+            y = search_section(scroll.ui, ed, a, kind, x, y, w);
             break;
         }
         case Shelf::Extracted:
