@@ -139,6 +139,16 @@ TEST_F(AudioTabGui, LibraryRowsPreviewStarAddAndDragOntoALane) {
     click("Favourites");
     EXPECT_NE(node("Unfavourite Calm"), nullptr);
     EXPECT_EQ(node("Far", Role::Button), nullptr);
+    EXPECT_NE(node("Used by me", Role::Button), nullptr) << "the chips of every library shelf";
+    // The six chips are wider than the tab: the wheel over the row brings "All" back into sight.
+    const auto* chips = node("Favourites", Role::Button);
+    ASSERT_NE(chips, nullptr);
+    window.move_pointer(chips->bounds.center_x(), chips->bounds.center_y());
+    for (int i = 0; i < 12; ++i) {
+        window.scroll_wheel(0, 1);
+        frame();
+    }
+    frames(15);
     click("All");
 
     // Add: the file is copied into the project on a job, then placed at the playhead as one step.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kavro_core/bin_folders.h"
+#include "kavro_core/library_uses.h"
 #include "kavro_core/media_files.h"
 #include "kavro_core/utf8.h"
 #include "kavro_editor/editor/bin_view.h"
@@ -26,6 +27,7 @@
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
+#include "kavro_editor/library/chips.h"
 #include "kavro_editor/widgets.h"
 #include "kavro_media/own_music.h"
 #include "kavro_qm/library.h"
@@ -219,31 +221,17 @@ float library_section(const Services& host, const ui::Ui& ui, const tokens::Ed& 
     }
     // The usage chips.
     float y = top + 58;
-    {
-        float x = left;
-        for (std::size_t i = 0; i < lib::CHIP_LABELS.size(); ++i) {
-            const auto label = lib::CHIP_LABELS[i];
-            const float w = widgets::text_width(ui, label, fonts::sf(510, 11.5f)) + 22;
-            const ui::Rect r{x, y, x + w, y + 24};
-            const bool on = static_cast<std::size_t>(a.library_chip[k]) == i;
-            const auto hit = widgets::hit(ui, r, ui.id_of("ed-audio-lib-chip", k, i), label, widgets::Sense::Click);
-            ui::fill_rect(ui, r, on ? ed.accent_soft : ed.field, 12);
-            widgets::text(ui, widgets::CENTER, label, fonts::sf(510, 11.5f), on ? ed.accent_text : ed.text,
-                          r.center_x(), r.center_y(), w);
-            if (hit.clicked) a.library_chip[k] = static_cast<lib::Chip>(i);
-            x += w + 6;
-        }
-        y += 32;
-    }
+    library::chips::row(ui, ed, a.library_chip[k], fmt::format("ed-audio-lib-chip-{}", k), left, y, width);
+    y += library::chips::ROW_HEIGHT + 8;
+    const auto chip = static_cast<lib::Chip>(std::min<std::size_t>(a.library_chip[k], 5));
     const auto groups = lib::groups(rows);
-    if (a.library_chip[k] == lib::Chip::All && groups.size() >= 2) {
+    if (chip == lib::Chip::All && groups.size() >= 2) {
         y = group_chips(ui, ed, kind, groups, a.library_group[k], left, y, width);
     }
     LibraryPrefs& prefs = a.prefs(kind);
     const auto favourites = editor::favourites(prefs);
     const auto recent = editor::recent(prefs);
-    const lib::Filter filter{a.library_text[k], a.library_chip[k],
-                             a.library_chip[k] == lib::Chip::All ? a.library_group[k] : std::nullopt};
+    const lib::Filter filter{a.library_text[k], chip, chip == lib::Chip::All ? a.library_group[k] : std::nullopt};
     const auto shown = lib::shown(rows, filter, favourites, recent);
     // Only the rows in sight are drawn: a library of a thousand rows costs a screenful.
     const ui::Rect sight = ui::visible_rect();
@@ -256,8 +244,10 @@ float library_section(const Services& host, const ui::Ui& ui, const tokens::Ed& 
         y += ROW_STEP;
     }
     if (shown.empty()) {
-        widgets::text(ui, widgets::LEFT_TOP, lib::empty_line(a.library_chip[k]), fonts::sf(400, 12), ed.text_muted,
-                      left, y + 8, width);
+        widgets::text(ui, widgets::LEFT_TOP,
+                      chip == lib::Chip::All ? std::string_view("Nothing here yet.")
+                                             : kavro_core::library_uses::empty_line(a.library_chip[k]),
+                      fonts::sf(400, 12), ed.text_muted, left, y + 8, width);
         y += 24;
     }
     switch (todo.what) {
@@ -395,8 +385,13 @@ float extracted_shelf(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state
         const auto hit = widgets::hit(ui, box, ui.id_of("ed-extract"), label, widgets::Sense::Click);
         ui::fill_rect(ui, box, hit.hovered && usable ? ed.control_hover : ed.field, 8);
         ui::stroke_rect(ui, box, ed.line, 8, 1);
-        widgets::text(ui, widgets::CENTER, label, fonts::sf(590, 12.5f), usable ? ed.text : ed.text_disabled,
-                      box.center_x(), box.center_y() - 10, w - 20);
+        // The icon and the label side by side, centred as a group.
+        const auto label_font = fonts::sf(590, 12.5f);
+        const float group_w = std::min(widgets::text_width(ui, label, label_font) + 20, w - 20);
+        const float gx = box.center_x() - group_w / 2;
+        const ui::Color ink = usable ? ed.text : ed.text_disabled;
+        icons::paint(ui, {gx, box.center_y() - 17, gx + 14, box.center_y() - 3}, "file-video", ink, 14);
+        widgets::text(ui, widgets::LEFT_CENTER, label, label_font, ink, gx + 20, box.center_y() - 10, group_w - 20);
         widgets::text(ui, widgets::CENTER, "Sound taken from your videos shows here", fonts::sf(400, 11.5f),
                       ed.text_muted, box.center_x(), box.center_y() + 14, w - 20);
         if (hit.hovered) ui::tooltip(ui, EXTRACT_TIP);
@@ -428,10 +423,12 @@ float extracted_shelf(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state
         const auto add = round_button(ui, x + w - 44, y + 18, ui.id_of("ed-extracted-add", id),
                                       fmt::format("Add {} at the playhead", facts.title), ed.control, "plus",
                                       ed.text_strong, state.doc.project.kind != kavro_core::model::Kind::Lyric);
+        if (add.hovered) ui::tooltip(ui, fmt::format("Add {} at the playhead", facts.title));
         if (add.clicked) std::tie(ask, asked) = std::pair{Ask::Place, i};
         const auto remove =
             round_button(ui, x + w - 16, y + 18, ui.id_of("ed-extracted-remove", id),
                          fmt::format("Remove {} from the list", facts.title), ed.control, "x", ed.text_strong);
+        if (remove.hovered) ui::tooltip(ui, fmt::format("Remove {} from the list", facts.title));
         if (remove.clicked) std::tie(ask, asked) = std::pair{Ask::Remove, i};
         // After its buttons, which claim the pointer first: the row takes drags onto the timeline.
         const auto body = widgets::hit(ui, whole, ui.id_of("ed-extracted-row", id), facts.title, widgets::Sense::Click);

@@ -82,7 +82,7 @@ struct AudioUi {
     Shelf view = Shelf::Music;
     /// Per kind (music, sound effects): the library list's search text, chip and group (none: every group).
     std::array<std::string, 2> library_text;
-    std::array<library::Chip, 2> library_chip{library::Chip::All, library::Chip::All};
+    std::array<std::size_t, 2> library_chip{0, 0};  ///< a position of `kavro_core::library_uses::CHIP_LABELS`
     std::array<std::optional<std::string>, 2> library_group;
     /// The music search's genre (an index into `GENRES`; none: any genre).
     std::optional<std::size_t> genre = 0;
