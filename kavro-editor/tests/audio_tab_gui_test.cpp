@@ -290,7 +290,8 @@ TEST_F(AudioTabGui, TheSearchFollowsTheFieldAndTheGenreAndSaysWhyItFindsNothing)
     EXPECT_EQ(a.asked[0], "cinematic");
     EXPECT_EQ(a.results[0], std::string(editor::audio::SEARCH_LATER));
     EXPECT_NE(node("Remove Cinematic"), nullptr) << "the default genre's chip";
-    EXPECT_NE(node("Filter by genre"), nullptr);
+    click("Filter by genre");
+    EXPECT_TRUE(toasted("Filter by genre \u2014 genres come with the search of free music")) << "it says why";
 
     press("Search music", Role::TextField);
     frames(2);

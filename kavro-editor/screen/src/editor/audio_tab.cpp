@@ -277,7 +277,9 @@ constexpr std::string_view GENRE_LATER = "Filter by genre \u2014 genres come wit
 // The search of the free services: the kind's field, for music the genre button and the chosen genre's chip, then
 // the answer in the results' place. This build has no client of the services, so the answer says that searching
 // comes with the network features.
-float search_section(const ui::Ui& ui, const tokens::Ed& ed, AudioUi& a, lib::Kind kind, float x, float y, float w) {
+float search_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, lib::Kind kind, float x, float y,
+                     float w) {
+    AudioUi& a = state.audio_ui;
     const std::size_t k = kind_index(kind);
     const bool music = kind == lib::Kind::Music;
     const float top = y;
@@ -297,11 +299,12 @@ float search_section(const ui::Ui& ui, const tokens::Ed& ed, AudioUi& a, lib::Ki
         // Genres only narrow a search of the services, so the button says so instead of opening its menu.
         const ui::Rect button{x + box_w + 6, y, x + box_w + 34, y + 28};
         const auto hit =
-            widgets::hit(ui, button, ui.id_of("ed-genre-filter"), "Filter by genre", widgets::Sense::Hover);
+            widgets::hit(ui, button, ui.id_of("ed-genre-filter"), "Filter by genre", widgets::Sense::Click);
         if (hit.hovered) {
             ui::fill_rect(ui, button, ed.control_hover, 6);
             ui::tooltip(ui, GENRE_LATER);
         }
+        if (hit.clicked) state.say(GENRE_LATER);
         icons::paint(ui, {button.min_x + 7, button.min_y + 7, button.max_x - 7, button.max_y - 7}, "sliders-horizontal",
                      a.genre ? ed.accent : ed.text_disabled, 14);
     }
@@ -612,7 +615,7 @@ void audio_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, con
             const auto kind = a.view == Shelf::Music ? lib::Kind::Music : lib::Kind::Sound;
             y = library_section(host, scroll.ui, ed, state, kind, x, y, w);
             a.ask();
-            y = search_section(scroll.ui, ed, a, kind, x, y, w);
+            y = search_section(scroll.ui, ed, state, kind, x, y, w);
             break;
         }
         case Shelf::Extracted:
