@@ -139,10 +139,20 @@ TEST_F(AudioTabGui, LibraryRowsPreviewStarAddAndDragOntoALane) {
     click("Favourites");
     EXPECT_NE(node("Unfavourite Calm"), nullptr);
     EXPECT_EQ(node("Far", Role::Button), nullptr);
+    EXPECT_NE(node("Used by me", Role::Button), nullptr) << "the chips of every library shelf";
+    // The six chips are wider than the tab: the wheel over the row brings "All" back into sight.
+    const auto* chips = node("Favourites", Role::Button);
+    ASSERT_NE(chips, nullptr);
+    window.move_pointer(chips->bounds.center_x(), chips->bounds.center_y());
+    for (int i = 0; i < 12; ++i) {
+        window.scroll_wheel(0, 1);
+        frame();
+    }
+    frames(15);
     click("All");
 
     // Add: the file is copied into the project on a job, then placed at the playhead as one step.
-    one_step("Added Calm", [&] {
+    one_step("Add music", [&] {
         click("Add Calm at the playhead");
         ASSERT_TRUE(frames_until([&] { return !state->audio_ui.adding; }));
         frame();
@@ -167,7 +177,7 @@ TEST_F(AudioTabGui, LibraryRowsPreviewStarAddAndDragOntoALane) {
     ASSERT_TRUE(state->timeline_view.last.has_value());
     ASSERT_EQ(state->timeline_view.last->layout.music.size(), 1U);
     const float lane1 = y_of(state->timeline_view.last->layout.music[0]);
-    one_step("Added Hit", [&] {
+    one_step("Add a sound effect", [&] {
         drag_to(*hit, x_at(1.5), lane1);
         ASSERT_TRUE(frames_until([&] { return !state->audio_ui.adding; }));
         frame();
@@ -177,6 +187,14 @@ TEST_F(AudioTabGui, LibraryRowsPreviewStarAddAndDragOntoALane) {
     EXPECT_EQ(dropped.track.title, "Hit");
     EXPECT_EQ(dropped.lane, 1U);
     EXPECT_NEAR(dropped.start, 1.5, 0.1);
+    // A sound effect's own defaults, against the song's.
+    EXPECT_TRUE(dropped.sfx);
+    EXPECT_FALSE(dropped.duck);
+    EXPECT_EQ(dropped.volume_db, -6);
+    EXPECT_EQ(dropped.fade_in, 0);
+    EXPECT_FALSE(calm.sfx);
+    EXPECT_TRUE(calm.duck);
+    EXPECT_EQ(calm.volume_db, -16);
     EXPECT_EQ(editor::recent(state->audio_ui.sounds), (std::vector<std::string>{"dl:hit"}));
     ASSERT_TRUE(state->undo());
     EXPECT_EQ(state->doc.music.size(), 1U) << "one undo takes the drop back";
@@ -240,6 +258,63 @@ TEST_F(AudioTabGui, ADroppedSoundSnapsAndFindsItsLaneFromWhereItWasLetGo) {
     EXPECT_NEAR(state->doc.music[2].start, 4.5, 1.0 / 30);
 }
 
+// The words each kind searches for, from its genre and text.
+TEST(AudioSearchWords, FollowTheKindTheGenreAndTheText) {
+    using editor::audio::library::Kind;
+    const struct {
+        Kind kind;
+        std::optional<std::size_t> genre;
+        std::string_view text;
+        std::string_view words;
+    } cases[] = {
+        {Kind::Music, 0, "", "cinematic"},
+        {Kind::Music, 1, "piano", "lofi chill piano"},
+        {Kind::Music, std::nullopt, "", "background music"},
+        {Kind::Music, std::nullopt, "jazz", "jazz"},
+        {Kind::Music, 12, "", "background music"},
+        {Kind::Sound, 3, "", "whoosh"},
+        {Kind::Sound, std::nullopt, "door slam", "door slam"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        EXPECT_EQ(editor::audio::search_words(c.kind, c.genre, c.text), c.words);
+    }
+}
+
+// A fresh editor's Music shelf: the genre "Cinematic" chosen and its words asked, the answer saying why nothing is
+// searched in this build. Typing, removing the genre and Enter ask again; each kind keeps its own words.
+TEST_F(AudioTabGui, TheSearchFollowsTheFieldAndTheGenreAndSaysWhyItFindsNothing) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    auto& a = state->audio_ui;
+    EXPECT_EQ(a.view, editor::audio::Shelf::Music);
+    EXPECT_EQ(a.asked[0], "cinematic");
+    EXPECT_EQ(a.results[0], std::string(editor::audio::SEARCH_LATER));
+    EXPECT_NE(node("Remove Cinematic"), nullptr) << "the default genre's chip";
+    click("Filter by genre");
+    EXPECT_TRUE(toasted("Filter by genre \u2014 genres come with the search of free music")) << "it says why";
+
+    press("Search music", Role::TextField);
+    frames(2);
+    window.type_text(drive, "piano");
+    frames(2);
+    EXPECT_EQ(a.text[0], "piano");
+    EXPECT_EQ(a.asked[0], "cinematic piano");
+    click("Remove Cinematic");
+    EXPECT_FALSE(a.genre.has_value());
+    EXPECT_EQ(a.asked[0], "piano");
+    EXPECT_EQ(node("Remove Cinematic"), nullptr);
+
+    click("Sound effects");
+    EXPECT_EQ(a.asked[1], "whoosh");
+    EXPECT_EQ(a.asked[0], "piano") << "the music search keeps its words";
+    EXPECT_NE(node(editor::AUDIO_SEARCH_LATER), nullptr);
+    a.forget();
+    EXPECT_FALSE(a.asked[1].has_value());
+    frame();
+    EXPECT_EQ(a.asked[1], "whoosh") << "a forgotten search is asked again";
+    EXPECT_EQ(steps(), 0U) << "searching changes nothing in the project";
+}
+
 TEST_F(AudioTabGui, AnOwnMusicFileIsAddedAtThePlayheadAndAVanishedOneIsSaid) {
     const fs::path songs = data / "songs";
     fs::create_directories(songs);
@@ -248,7 +323,7 @@ TEST_F(AudioTabGui, AnOwnMusicFileIsAddedAtThePlayheadAndAVanishedOneIsSaid) {
     ASSERT_NO_FATAL_FAILURE(open({songs / "own.wav", songs / "gone.wav"}));
     click("Yours");
     state->seek(1.0);
-    one_step("Added own.wav", [&] {
+    one_step("Add music", [&] {
         click("Add a music file\u2026");
         ASSERT_TRUE(frames_until([&] { return !state->audio_ui.adding; }));
         frame();
@@ -296,7 +371,7 @@ TEST_F(AudioTabGui, AVideosSoundIsTakenIntoTheBinThenPlayedPlacedAndRemoved) {
     click("Stop");
     EXPECT_FALSE(state->listen.busy());
 
-    one_step("Added talk (audio)", [&] { click("Add talk (audio) at the playhead"); });
+    one_step("Add music", [&] { click("Add talk (audio) at the playhead"); });
     ASSERT_EQ(state->doc.music.size(), 1U);
     EXPECT_NEAR(state->doc.music[0].track.duration, 2, 0.05);
     click("Remove talk (audio) from the list");

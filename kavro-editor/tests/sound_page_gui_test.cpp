@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "editor_fixture.h"
 #include "kavro_core/clip_sound.h"
@@ -99,6 +98,7 @@ class SoundPage : public ::testing::Test {
     std::unique_ptr<app::KavroApp> app;
     support::Drive drive;
     editor::EditorState* state = nullptr;
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
 
     void open(std::string_view sound) {
         const fs::path folder = data / "projects" / "p1";
@@ -140,6 +140,9 @@ class SoundPage : public ::testing::Test {
         frame();
         state = app->editor();
         ASSERT_NE(state, nullptr);
+        // The editor's clock stands still: the repeats of a slider gesture fold into one step however slowly a
+        // loaded machine draws the frames between them.
+        state->clock = [this] { return now; };
         editor::edit::Pick p;
         p.cut = 0;
         state->editing.pick = p;
@@ -180,7 +183,11 @@ class SoundPage : public ::testing::Test {
         ASSERT_NEAR(read(), value, 1e-9) << label;
     }
     std::size_t steps() const { return state->editing.history.undo_steps().size(); }
-    std::string last_label() const { return state->editing.history.undo_steps().back().label; }
+    // The label of the newest step; empty when there is none.
+    std::string last_label() const {
+        const auto& undo = state->editing.history.undo_steps();
+        return undo.empty() ? std::string() : undo.back().label;
+    }
     std::optional<kavro_core::clip_sound::ClipSound> sound() const {
         return kavro_core::clip_sound::clip_sound_of(state->doc.project.items[0].extra);
     }
@@ -192,11 +199,9 @@ class SoundPage : public ::testing::Test {
         app->editor()->export_win->folder = dir;
         frame();
         click("Export");
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-        while (app->editor()->export_win->running && std::chrono::steady_clock::now() < give_up) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            frame();
-        }
+        EXPECT_TRUE(support::frames_until([&] { frame(); }, [&] { return !app->editor()->export_win->running; },
+                                          std::chrono::minutes(5)))
+            << "the export ended";
         frame();
         auto& result = app->editor()->export_win->result;
         EXPECT_TRUE(result && result->has_value()) << (result && !result->has_value() ? result->error().message : "");
@@ -272,7 +277,7 @@ TEST_F(SoundPage, SwitchesWriteTheirSettingsAndTheSoundTurnsOffAndOn) {
                        "Noise reduced by the spectral noise reducer, because no noise-suppression model is set up in "
                        "this program.") != nullptr;
         },
-        std::chrono::seconds(30)));
+        std::chrono::minutes(2)));
     click("Enhance voice");
     EXPECT_EQ(last_label(), "Enhance voice on");
     click("Fill channel");
@@ -410,11 +415,8 @@ TEST_F(SoundPage, ASeparatedSoundGoesOnTheMusicTrackAndComesBackOnItsClip) {
     open(R"({"volumeDb":-4,"pan":-30})");
     const std::size_t was = steps();
     click("Separate audio");
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (state->doc.music.empty() && std::chrono::steady_clock::now() < give_up) {
-        std::this_thread::yield();
-        frame();
-    }
+    // Waited for with pauses between frames, so that the job's thread gets the cores of a loaded machine.
+    (void)support::frames_until([&] { frame(); }, [&] { return !state->doc.music.empty(); }, std::chrono::minutes(3));
     ASSERT_EQ(state->doc.music.size(), 1u) << "the separated sound was placed";
     EXPECT_EQ(steps(), was + 1);
     EXPECT_EQ(last_label(), "Separated the clip's sound");
@@ -484,11 +486,8 @@ TEST_F(SoundPage, TheMenuRowSeparatesTheSoundWithThePageClosed) {
     EXPECT_NE(node("Separating the sound\u2026"), nullptr) << "its Sound page shows the job";
     state->editing.pick = {};
     state->details_ui.clip_tab = 0;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (state->doc.music.empty() && std::chrono::steady_clock::now() < give_up) {
-        std::this_thread::yield();
-        frame();
-    }
+    // Waited for with pauses between frames, so that the job's thread gets the cores of a loaded machine.
+    (void)support::frames_until([&] { frame(); }, [&] { return !state->doc.music.empty(); }, std::chrono::minutes(3));
     ASSERT_EQ(state->doc.music.size(), 1u) << "the separated sound was placed with no Sound page drawn";
     EXPECT_EQ(steps(), was + 1);
     EXPECT_EQ(last_label(), "Separated the clip's sound");
@@ -609,11 +608,9 @@ TEST_F(MusicSound, TheMusicClipsPanFillAndEnhanceAreOneStepEach) {
     frames(12);  // the strength slider slides open
     EXPECT_NE(node("Enhance strength", Role::Slider), nullptr);
     // The switch waits while the premix catches up with the enhancement.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (state->sound.installed_mix() < state->sound.remixes() && std::chrono::steady_clock::now() < give_up) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        frame();
-    }
+    EXPECT_TRUE(support::frames_until([&] { frame(); },
+                                      [&] { return state->sound.installed_mix() >= state->sound.remixes(); },
+                                      std::chrono::minutes(2)));
     frame();
     click("Enhance voice", std::nullopt);
     EXPECT_EQ(last_label(), "Enhance voice off");

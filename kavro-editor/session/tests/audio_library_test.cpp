@@ -132,9 +132,14 @@ TEST(AudioLibrary, SearchChipsAndGroupsChooseTheRowsInTheirOrder) {
              {{"calm", lib::Chip::Favourites, std::nullopt}, "Calm Piano;"},
              {{"", lib::Chip::Recent, std::string("piano")}, "Rain;Rock Drive;"},
              {{"nothing", lib::Chip::All, std::nullopt}, ""},
+             // Without the library's use records nothing is new, popular or used.
+             {{"", lib::Chip::New, std::nullopt}, ""},
+             {{"", lib::Chip::Popular, std::nullopt}, ""},
+             {{"", lib::Chip::UsedByMe, std::nullopt}, ""},
          }) {
         SCOPED_TRACE(c.filter.text);
         EXPECT_EQ(names_of(rows, lib::shown(rows, c.filter, favourites, recent)), c.shown);
     }
-    EXPECT_EQ(lib::empty_line(lib::Chip::Favourites), "Star a tile (\u2606) to keep it here.");
+    EXPECT_EQ(kavro_core::library_uses::empty_line(static_cast<std::size_t>(lib::Chip::Favourites)),
+              "Star a tile (\u2606) to keep it here.");
 }

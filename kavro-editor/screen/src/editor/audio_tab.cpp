@@ -5,6 +5,7 @@
 #include "kavro_editor/editor/audio/waves.h"
 
 #include <fmt/format.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <array>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "kavro_core/bin_folders.h"
+#include "kavro_core/library_uses.h"
 #include "kavro_core/media_files.h"
 #include "kavro_core/utf8.h"
 #include "kavro_editor/editor/bin_view.h"
@@ -25,6 +27,7 @@
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
+#include "kavro_editor/library/chips.h"
 #include "kavro_editor/widgets.h"
 #include "kavro_media/own_music.h"
 #include "kavro_qm/library.h"
@@ -218,31 +221,17 @@ float library_section(const Services& host, const ui::Ui& ui, const tokens::Ed& 
     }
     // The usage chips.
     float y = top + 58;
-    {
-        float x = left;
-        for (std::size_t i = 0; i < lib::CHIP_LABELS.size(); ++i) {
-            const auto label = lib::CHIP_LABELS[i];
-            const float w = widgets::text_width(ui, label, fonts::sf(510, 11.5f)) + 22;
-            const ui::Rect r{x, y, x + w, y + 24};
-            const bool on = static_cast<std::size_t>(a.library_chip[k]) == i;
-            const auto hit = widgets::hit(ui, r, ui.id_of("ed-audio-lib-chip", k, i), label, widgets::Sense::Click);
-            ui::fill_rect(ui, r, on ? ed.accent_soft : ed.field, 12);
-            widgets::text(ui, widgets::CENTER, label, fonts::sf(510, 11.5f), on ? ed.accent_text : ed.text,
-                          r.center_x(), r.center_y(), w);
-            if (hit.clicked) a.library_chip[k] = static_cast<lib::Chip>(i);
-            x += w + 6;
-        }
-        y += 32;
-    }
+    library::chips::row(ui, ed, a.library_chip[k], fmt::format("ed-audio-lib-chip-{}", k), left, y, width);
+    y += library::chips::ROW_HEIGHT + 8;
+    const auto chip = static_cast<lib::Chip>(std::min<std::size_t>(a.library_chip[k], 5));
     const auto groups = lib::groups(rows);
-    if (a.library_chip[k] == lib::Chip::All && groups.size() >= 2) {
+    if (chip == lib::Chip::All && groups.size() >= 2) {
         y = group_chips(ui, ed, kind, groups, a.library_group[k], left, y, width);
     }
     LibraryPrefs& prefs = a.prefs(kind);
     const auto favourites = editor::favourites(prefs);
     const auto recent = editor::recent(prefs);
-    const lib::Filter filter{a.library_text[k], a.library_chip[k],
-                             a.library_chip[k] == lib::Chip::All ? a.library_group[k] : std::nullopt};
+    const lib::Filter filter{a.library_text[k], chip, chip == lib::Chip::All ? a.library_group[k] : std::nullopt};
     const auto shown = lib::shown(rows, filter, favourites, recent);
     // Only the rows in sight are drawn: a library of a thousand rows costs a screenful.
     const ui::Rect sight = ui::visible_rect();
@@ -255,8 +244,10 @@ float library_section(const Services& host, const ui::Ui& ui, const tokens::Ed& 
         y += ROW_STEP;
     }
     if (shown.empty()) {
-        widgets::text(ui, widgets::LEFT_TOP, lib::empty_line(a.library_chip[k]), fonts::sf(400, 12), ed.text_muted,
-                      left, y + 8, width);
+        widgets::text(ui, widgets::LEFT_TOP,
+                      chip == lib::Chip::All ? std::string_view("Nothing here yet.")
+                                             : kavro_core::library_uses::empty_line(a.library_chip[k]),
+                      fonts::sf(400, 12), ed.text_muted, left, y + 8, width);
         y += 24;
     }
     switch (todo.what) {
@@ -281,13 +272,64 @@ float library_section(const Services& host, const ui::Ui& ui, const tokens::Ed& 
     return y + 10;
 }
 
-// The search of the free services, which needs the network: the box says so instead of taking words it cannot use.
-float search_later(const ui::Ui& ui, const tokens::Ed& ed, lib::Kind kind, float x, float y, float w) {
-    ui::fill_rect(ui, {x, y, x + w, y + 28}, ed.field, 6);
-    widgets::text(ui, widgets::LEFT_CENTER, kind == lib::Kind::Music ? "Search music" : "Search sound effects",
-                  fonts::sf(400, 12.5f), ed.text_disabled, x + 26, y + 14, w - 30);
+constexpr std::string_view GENRE_LATER = "Filter by genre \u2014 genres come with the search of free music";
+
+// The search of the free services: the kind's field, for music the genre button and the chosen genre's chip, then
+// the answer in the results' place. This build has no client of the services, so the answer says that searching
+// comes with the network features.
+float search_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, lib::Kind kind, float x, float y,
+                     float w) {
+    AudioUi& a = state.audio_ui;
+    const std::size_t k = kind_index(kind);
+    const bool music = kind == lib::Kind::Music;
+    const float top = y;
+    const float box_w = music ? std::max(w - 34, 40.0f) : w;
+    ui::fill_rect(ui, {x, y, x + box_w, y + 28}, ed.field, 6);
+    icons::paint(ui, {x + 7.5f, y + 7.5f, x + 20.5f, y + 20.5f}, "search", ed.text_muted, 13);
+    const std::string_view hint = music ? "Search music" : "Search sound effects";
+    const fonts::FontId font{12.5f, "sf400"};
+    const ui::Rect field{x + 26, y + 4, x + box_w, y + 24};
+    const auto edit =
+        widgets::text_edit(ui, field, ui.id_of("ed-audio-search", k), a.text[k], font, ed.text, hint, false);
+    if (a.text[k].empty() && !edit.focused) {
+        widgets::paint_wrapped(ui, font, field.min_x, field.center_y() - 7, ed.text_muted, hint, 0);
+    }
+    if (edit.lost_focus && !edit.escaped && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter))) a.forget();
+    if (music) {
+        // Genres only narrow a search of the services, so the button says so instead of opening its menu.
+        const ui::Rect button{x + box_w + 6, y, x + box_w + 34, y + 28};
+        const auto hit =
+            widgets::hit(ui, button, ui.id_of("ed-genre-filter"), "Filter by genre", widgets::Sense::Click);
+        if (hit.hovered) {
+            ui::fill_rect(ui, button, ed.control_hover, 6);
+            ui::tooltip(ui, GENRE_LATER);
+        }
+        if (hit.clicked) state.say(GENRE_LATER);
+        icons::paint(ui, {button.min_x + 7, button.min_y + 7, button.max_x - 7, button.max_y - 7}, "sliders-horizontal",
+                     a.genre ? ed.accent : ed.text_disabled, 14);
+    }
+    if (music && a.genre && *a.genre < audio::GENRES.size()) {
+        const auto label = audio::GENRES[*a.genre].label;
+        const auto chip_font = fonts::sf(510, 11.5f);
+        const ui::Rect chip{x, top + 34, x + widgets::text_width(ui, label, chip_font) + 38, top + 58};
+        ui::fill_rect(ui, chip, ed.accent_soft, 12);
+        ui::stroke_rect(ui, chip, ed.accent, 12, 1);
+        widgets::text(ui, widgets::LEFT_CENTER, label, chip_font, ed.accent_text, chip.min_x + 10, chip.center_y(),
+                      chip.width() - 30);
+        const ui::Rect off{chip.max_x - 22, chip.min_y + 4, chip.max_x - 6, chip.max_y - 4};
+        const auto remove =
+            widgets::hit(ui, off, ui.id_of("ed-genre-off"), fmt::format("Remove {}", label), widgets::Sense::Click);
+        icons::paint(ui, {off.min_x + 2.5f, off.min_y + 2.5f, off.max_x - 2.5f, off.max_y - 2.5f}, "x", ed.accent_text,
+                     11);
+        if (remove.clicked) a.genre.reset();
+        y += 30;
+    }
     y += 36;
-    return y + widgets::paragraph(ui, AUDIO_SEARCH_LATER, fonts::sf(400, 12), ed.text_muted, x, y, w) + 12;
+    if (!a.results[k]) {
+        widgets::text(ui, widgets::LEFT_TOP, "Searching\u2026", fonts::sf(400, 12), ed.text_muted, x, y, w);
+        return y + 28;
+    }
+    return y + widgets::paragraph(ui, *a.results[k], fonts::sf(400, 12), ed.text_muted, x, y, w) + 12;
 }
 
 // The "Yours" shelf: an own music file added at the playhead, then the sounds of the bin.
@@ -346,8 +388,13 @@ float extracted_shelf(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state
         const auto hit = widgets::hit(ui, box, ui.id_of("ed-extract"), label, widgets::Sense::Click);
         ui::fill_rect(ui, box, hit.hovered && usable ? ed.control_hover : ed.field, 8);
         ui::stroke_rect(ui, box, ed.line, 8, 1);
-        widgets::text(ui, widgets::CENTER, label, fonts::sf(590, 12.5f), usable ? ed.text : ed.text_disabled,
-                      box.center_x(), box.center_y() - 10, w - 20);
+        // The icon and the label side by side, centred as a group.
+        const auto label_font = fonts::sf(590, 12.5f);
+        const float group_w = std::min(widgets::text_width(ui, label, label_font) + 20, w - 20);
+        const float gx = box.center_x() - group_w / 2;
+        const ui::Color ink = usable ? ed.text : ed.text_disabled;
+        icons::paint(ui, {gx, box.center_y() - 17, gx + 14, box.center_y() - 3}, "file-video", ink, 14);
+        widgets::text(ui, widgets::LEFT_CENTER, label, label_font, ink, gx + 20, box.center_y() - 10, group_w - 20);
         widgets::text(ui, widgets::CENTER, "Sound taken from your videos shows here", fonts::sf(400, 11.5f),
                       ed.text_muted, box.center_x(), box.center_y() + 14, w - 20);
         if (hit.hovered) ui::tooltip(ui, EXTRACT_TIP);
@@ -379,10 +426,12 @@ float extracted_shelf(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state
         const auto add = round_button(ui, x + w - 44, y + 18, ui.id_of("ed-extracted-add", id),
                                       fmt::format("Add {} at the playhead", facts.title), ed.control, "plus",
                                       ed.text_strong, state.doc.project.kind != kavro_core::model::Kind::Lyric);
+        if (add.hovered) ui::tooltip(ui, fmt::format("Add {} at the playhead", facts.title));
         if (add.clicked) std::tie(ask, asked) = std::pair{Ask::Place, i};
         const auto remove =
             round_button(ui, x + w - 16, y + 18, ui.id_of("ed-extracted-remove", id),
                          fmt::format("Remove {} from the list", facts.title), ed.control, "x", ed.text_strong);
+        if (remove.hovered) ui::tooltip(ui, fmt::format("Remove {} from the list", facts.title));
         if (remove.clicked) std::tie(ask, asked) = std::pair{Ask::Remove, i};
         // After its buttons, which claim the pointer first: the row takes drags onto the timeline.
         const auto body = widgets::hit(ui, whole, ui.id_of("ed-extracted-row", id), facts.title, widgets::Sense::Click);
@@ -534,7 +583,9 @@ bool serve(const Services& host, EditorState& state) {
     const json::Object entry{{"track", std::move(*added->track)}};
     const auto lane = added->landing ? added->landing->first : std::nullopt;
     const double start = added->landing ? added->landing->second : state.playhead;
-    if (state.add_sound(entry, lane, start) && !added->key.empty()) {
+    const auto as = added->kind == lib::Kind::Sound ? kavro_core::edits::music::AddKind::SoundEffect
+                                                    : kavro_core::edits::music::AddKind::Music;
+    if (state.add_sound(entry, lane, start, as) && !added->key.empty()) {
         note_recent(a.prefs(added->kind), added->key);
     }
     return true;
@@ -563,7 +614,8 @@ void audio_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, con
         case Shelf::Effects: {
             const auto kind = a.view == Shelf::Music ? lib::Kind::Music : lib::Kind::Sound;
             y = library_section(host, scroll.ui, ed, state, kind, x, y, w);
-            y = search_later(scroll.ui, ed, kind, x, y, w);
+            a.ask();
+            y = search_section(scroll.ui, ed, state, kind, x, y, w);
             break;
         }
         case Shelf::Extracted:

@@ -345,14 +345,12 @@ void media_drag(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
         ui::pointing_hand();
         if (const auto p = ui::pointer()) {
             const ui::Ui top = ui.child("ed-sound-drag", ui::Layer::Tooltip);
-            const ui::Rect pill{p->first - 60, p->second - 34, p->first + 60, p->second - 8};
+            const ui::Rect pill{p->first - 60, p->second - 20, p->first + 60, p->second + 8};
             ui::push_clip(top, screen);
-            ui::fill_rect(top, pill, ed.control.times(0.9f), 5);
+            ui::fill_rect(top, pill, ed.control.times(0.92f), 5);
             const std::string_view title = kavro_core::bin_folders::sound_facts_of(state.sound_drag->sound).title;
-            icons::paint(top, ui::Rect::xywh(pill.min_x + 8, pill.center_y() - 7, 14, 14), "audio-lines",
-                         ed.text_strong, 14);
-            text(top, widgets::LEFT_CENTER, short_text(title, 14), 510, ed.text_strong, pill.min_x + 28,
-                 pill.center_y(), 11.5f);
+            text(top, widgets::CENTER, short_text(title, 16), 590, ed.text_strong, pill.center_x(), pill.center_y(),
+                 10.5f);
             ui::pop_clip(top);
         }
         ui.gui().window().repaint_after(0ms);

@@ -17,8 +17,7 @@ namespace kavro_editor::editor {
 class EditorState;
 
 /// The sentence the search box shows in place of results.
-inline constexpr std::string_view AUDIO_SEARCH_LATER =
-    "Searching free music and sound effects comes with the network features; import your own music for now.";
+inline constexpr std::string_view AUDIO_SEARCH_LATER = audio::SEARCH_LATER;
 
 /// The Audio tab in `rect`.
 void audio_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state);

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "kavro_core/edits/music.h"
 #include "kavro_core/json.h"
 #include "kavro_editor/editor/bin_view.h"
 #include "kavro_editor/editor/session_clips.h"
@@ -73,10 +74,12 @@ class SessionBin : public SessionClips {
     bool delete_media(std::vector<bin_view::BinItem> items);
     /// `delete_media` of the picked items the bin shows; false when nothing is picked.
     bool bin_remove_picked();
-    /// Adds a bin sound as a music clip at `start` on music lane `lane` (none: the first free) as one step, and
-    /// picks it. Refused with a sentence when the music tracks are full.
-    [[nodiscard]] commands::Result add_sound(const kavro_core::json::Object& sound, std::optional<std::uint64_t> lane,
-                                             double start);
+    /// Adds a bin sound as a music clip at `start` on music lane `lane` (none: the first free) as one step ("Add
+    /// music", or "Add a sound effect" with a sound effect's defaults), and picks it. Refused with a sentence when
+    /// the project holds the most music clips, the start is too near the end or the music lanes are full there.
+    [[nodiscard]] commands::Result add_sound(
+        const kavro_core::json::Object& sound, std::optional<std::uint64_t> lane, double start,
+        kavro_core::edits::music::AddKind kind = kavro_core::edits::music::AddKind::Music);
     /// The sentence to say when the file of a bin item (its own or linked file) is no longer there; none when it
     /// is, or when the item names no file on this computer. Looks at one file.
     [[nodiscard]] std::optional<std::string> bin_item_missing(const bin_view::BinItem& item) const;

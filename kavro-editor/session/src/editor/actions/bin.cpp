@@ -258,21 +258,27 @@ bool Session::use_visual(model::Visual visual, double photo_seconds) {
     return apply_visual(*editing.pick.cut, std::move(visual));
 }
 
-commands::Result SessionBin::add_sound(const json::Object& sound, std::optional<std::uint64_t> lane, double start) {
+commands::Result SessionBin::add_sound(const json::Object& sound, std::optional<std::uint64_t> lane, double start,
+                                       kavro_core::edits::music::AddKind kind) {
     namespace music = kavro_core::edits::music;
     const auto* stored = bf::sound_facts_of(sound).track;
     const auto track = stored != nullptr ? kavro_core::music::track_of(*stored) : std::nullopt;
     if (!track) {
         return refuse("That sound can\u2019t be read.");
     }
-    const double from = std::clamp(start, 0.0, latest_end());
-    const double end = std::min(from + track->duration, latest_end());
-    const std::string id = music::new_music_id();
-    auto placed = music::add_clip(doc.music, *track, lane, music::AddKind::Music, id, from, end);
-    if (!placed) {
-        return refuse(actions::detail::ClipTexts<kavro_core::music::MusicClip>::no_room());
+    if (doc.music.size() >= music::MAX_CLIPS) {
+        return refuse(fmt::format("A video holds {} music clips at most.", music::MAX_CLIPS));
     }
-    auto done = edit_outcome(fmt::format("Added {}", track->title.empty() ? std::string("a sound") : track->title),
+    const double limit = latest_end();
+    const double from = std::clamp(start, 0.0, limit);
+    const double end = std::min(from + track->duration, limit);
+    const std::string id = music::new_music_id();
+    auto placed = music::add_clip(doc.music, *track, lane, kind, id, from, end);
+    if (!placed) {
+        return refuse(limit - start < 0.5 ? std::string("Too close to the end of the video for music.")
+                                          : actions::detail::ClipTexts<kavro_core::music::MusicClip>::no_room());
+    }
+    auto done = edit_outcome(kind == music::AddKind::SoundEffect ? "Add a sound effect" : "Add music",
                              [list = std::move(*placed)](Snapshot s) {
                                  s.music = list;
                                  return s;

@@ -111,18 +111,6 @@ std::string group_name(Kind kind, std::string_view group) {
     return known ? std::move(*known) : effects::capitalised(group);
 }
 
-std::string_view empty_line(Chip chip) {
-    switch (chip) {
-        case Chip::Favourites:
-            return "Star a tile (\u2606) to keep it here.";
-        case Chip::Recent:
-            return "What you use shows here.";
-        case Chip::All:
-            break;
-    }
-    return "Nothing here yet.";
-}
-
 std::vector<std::string> groups(const std::vector<LibRow>& rows) {
     std::vector<std::string> out;
     for (const auto& row : rows) {
@@ -144,8 +132,17 @@ std::vector<std::size_t> shown(const std::vector<LibRow>& rows, const Filter& fi
         }
         return out;
     }
+    // The matching rows' keys in the chip's order. The library's use records are not kept here, so New, Popular
+    // and Used by me find nothing to show.
+    kavro_core::library_uses::ChipInput input;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (match[i]) input.ids.push_back(rows[i].key);
+    }
+    input.favourites = favourites;
+    input.recent = recent;
+    const auto order = kavro_core::library_uses::chip_order(static_cast<std::size_t>(filter.chip), input);
     std::set<std::size_t> taken;
-    for (const auto& key : filter.chip == Chip::Favourites ? favourites : recent) {
+    for (const auto& key : order.value_or(std::vector<std::string>{})) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             if (match[i] && rows[i].key == key) {
                 if (taken.insert(i).second) out.push_back(i);

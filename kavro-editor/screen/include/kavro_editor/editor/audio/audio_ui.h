@@ -30,6 +30,32 @@ class Waves;
 enum class Shelf : std::uint8_t { Yours, Music, Effects, Extracted };
 inline constexpr std::array<std::string_view, 4> SHELF_LABELS = {"Yours", "Music", "Sound effects", "Extracted"};
 
+/// A genre of the music search: the label shown and the words searched.
+struct Genre {
+    std::string_view label;
+    std::string_view words;
+};
+inline constexpr std::array<Genre, 12> GENRES = {{{"Cinematic", "cinematic"},
+                                                  {"Lo-fi", "lofi chill"},
+                                                  {"Upbeat", "upbeat"},
+                                                  {"Acoustic", "acoustic guitar"},
+                                                  {"Electronic", "electronic"},
+                                                  {"Hip hop", "hip hop beat"},
+                                                  {"Ambient", "ambient"},
+                                                  {"Piano", "piano"},
+                                                  {"Rock", "rock"},
+                                                  {"Corporate", "corporate"},
+                                                  {"Happy", "happy"},
+                                                  {"Sad", "sad emotional"}}};
+
+/// What the search of free music and sound effects answers in this build, which has no client of the services.
+inline constexpr std::string_view SEARCH_LATER =
+    "Searching free music and sound effects comes with the network features; import your own music for now.";
+
+/// The words a search of `kind` looks for: music with a genre (an index below 12) its words, then the text after a
+/// space; music without one the text, or "background music"; sound effects the text, or "whoosh".
+[[nodiscard]] std::string search_words(library::Kind kind, std::optional<std::size_t> genre, std::string_view text);
+
 /// Where a dropped sound lands: the music lane asked for (none: any free lane) and a start time.
 using Landing = std::pair<std::optional<std::uint64_t>, double>;
 
@@ -56,8 +82,15 @@ struct AudioUi {
     Shelf view = Shelf::Music;
     /// Per kind (music, sound effects): the library list's search text, chip and group (none: every group).
     std::array<std::string, 2> library_text;
-    std::array<library::Chip, 2> library_chip{library::Chip::All, library::Chip::All};
+    std::array<std::size_t, 2> library_chip{0, 0};  ///< a position of `kavro_core::library_uses::CHIP_LABELS`
     std::array<std::optional<std::string>, 2> library_group;
+    /// The music search's genre (an index into `GENRES`; none: any genre).
+    std::optional<std::size_t> genre = 0;
+    /// Per kind: the search field's text, the words of the last search asked (none: none yet, or search again) and
+    /// the sentence in the results' place (none while a search runs or before the first).
+    std::array<std::string, 2> text;
+    std::array<std::optional<std::string>, 2> asked;
+    std::array<std::optional<std::string>, 2> results;
     /// Per kind: the library's rows, read from its folder when the shelf is first shown.
     std::array<std::optional<std::vector<library::LibRow>>, 2> rows;
     /// The preview key of the row being added; none while nothing is.
@@ -70,6 +103,12 @@ struct AudioUi {
     bool extracting = false;
     std::shared_ptr<kavro_core::work::Channel<Taken>> taken = std::make_shared<kavro_core::work::Channel<Taken>>();
     kavro_core::work::Job extract_job;  // last: stopped before the rest goes
+
+    /// Searches the shown shelf's kind when its words changed since the last search asked; shelves without a search
+    /// ask nothing. Without a client of the services the answer is `SEARCH_LATER` at once, and no job runs.
+    void ask();
+    /// Makes the next `ask` of the shown shelf search again, with the same words.
+    void forget();
 
     /// The kind's favourites-and-recents.
     [[nodiscard]] LibraryPrefs& prefs(library::Kind kind) { return kind == library::Kind::Music ? music : sounds; }

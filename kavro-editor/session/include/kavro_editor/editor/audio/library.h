@@ -15,6 +15,7 @@
 
 #include "kavro_core/json.h"
 #include "kavro_core/library.h"
+#include "kavro_core/library_uses.h"
 
 namespace kavro_editor::editor::audio::library {
 
@@ -54,11 +55,8 @@ struct LibRow {
 /// The shown name of a group ("lofi" → "Lo-fi"); an unknown one with its first letter in upper case; empty for empty.
 [[nodiscard]] std::string group_name(Kind kind, std::string_view group);
 
-/// The usage chips of the list.
-enum class Chip : std::uint8_t { All, Favourites, Recent };
-inline constexpr std::array<std::string_view, 3> CHIP_LABELS = {"All", "Favourites", "Recent"};
-/// The line shown when a chip leaves no row.
-[[nodiscard]] std::string_view empty_line(Chip chip);
+/// The usage chips of the list, those of every library shelf.
+using Chip = kavro_core::library_uses::Chip;
 
 /// The groups of `rows` in order of first appearance (an empty group counts).
 [[nodiscard]] std::vector<std::string> groups(const std::vector<LibRow>& rows);
@@ -66,7 +64,7 @@ inline constexpr std::array<std::string_view, 3> CHIP_LABELS = {"All", "Favourit
 /// What the list shows.
 struct Filter {
     std::string text;                  ///< every word must occur in the name or the author (any case)
-    Chip chip = Chip::All;             ///< Favourites and Recent list their keys in their own order
+    Chip chip = Chip::All;             ///< the other chips list the keys `chip_order` gives, in its order
     std::optional<std::string> group;  ///< with All only: the rows of this group; none: every group
 };
 /// The rows to show, by position in `rows`.
