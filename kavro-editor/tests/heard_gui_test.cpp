@@ -159,6 +159,28 @@ TEST_F(AutoCaptions, StopLeavesTheProjectAsItWasAndANewJobStartsAtOnce) {
     EXPECT_FALSE(std::holds_alternative<heard::Idle>(ui().state));
 }
 
+// Stop stays where it is while the job moves from getting the sound ready to listening with its progress: a click
+// aimed at it a frame earlier still lands on it.
+TEST_F(AutoCaptions, StopStaysInPlaceAsTheJobGoesOn) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    std::optional<ui::Rect> first;
+    const std::vector<heard::HeardState> states = {heard::Preparing{}, heard::Listening{}, heard::Listening{5},
+                                                   heard::Listening{100}};
+    for (const auto& shown : states) {
+        ui().state = shown;
+        step();
+        const auto* stop = node("Stop", Role::Button);
+        ASSERT_NE(stop, nullptr);
+        if (!first) {
+            first = stop->bounds;
+        }
+        EXPECT_FLOAT_EQ(stop->bounds.min_y, first->min_y);
+        EXPECT_FLOAT_EQ(stop->bounds.min_x, first->min_x);
+    }
+    ui().state = heard::Idle{};
+    step();
+}
+
 // `collect` over messages put on a job's channel by hand, with no thread.
 class Collect : public session_support::OwnSession {
   protected:

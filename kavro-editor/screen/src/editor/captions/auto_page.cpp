@@ -129,8 +129,11 @@ float state_lines(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, 
         }
         return y + 36;
     }
+    // While the job runs the progress bar's room is kept whether or not it shows yet, so that Stop stays where it
+    // is when the first progress arrives (a click on it must not land where it was a frame before).
+    constexpr float BAR_ROOM = 8 + 4 + 6;
     if (std::holds_alternative<heard::Preparing>(h.state)) {
-        y += para(ui, ed, "Getting the sound ready\u2026", x, y, width);
+        y += para(ui, ed, "Getting the sound ready\u2026", x, y, width) + BAR_ROOM;
         stoppable = true;
     } else if (const auto* listening = std::get_if<heard::Listening>(&h.state)) {
         const std::string line = listening->percent
@@ -138,8 +141,9 @@ float state_lines(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, 
                                      : std::string("Listening to the speech\u2026");
         y += para(ui, ed, line, x, y, width);
         if (listening->percent) {
-            y = bar(ui, ed, x, y + 8, right, static_cast<float>(*listening->percent) / 100.0F) + 6;
+            (void)bar(ui, ed, x, y + 8, right, static_cast<float>(*listening->percent) / 100.0F);
         }
+        y += BAR_ROOM;
         stoppable = true;
     } else if (const auto* done = std::get_if<heard::Done>(&h.state)) {
         y += para(ui, ed, fmt::format("Heard: {} \u00b7 {} words", lang::language_name(done->language), done->words), x,
