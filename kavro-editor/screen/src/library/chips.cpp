@@ -7,7 +7,9 @@
 #include <string>
 
 #include "kavro_core/library_uses.h"
+#include "kavro_core/library_uses/uses.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/inspector/tabs.h"
@@ -32,6 +34,44 @@ float row(const ui::Ui& ui, const editor::tokens::Ed& ed, std::size_t& chip, std
         if (ec == std::errc{} && end == key.data() + key.size()) chip = value;
     }
     return ROW_HEIGHT;
+}
+
+namespace {
+
+std::int64_t now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+kavro_core::library_uses::Uses& uses_of(editor::LibraryHub& hub) {
+    if (!hub.uses) {
+        hub.uses = hub.uses_file.empty() ? kavro_core::library_uses::Uses{}
+                                         : kavro_core::library_uses::Uses::load(hub.uses_file);
+    }
+    return *hub.uses;
+}
+
+}  // namespace
+
+void record_use(editor::LibraryHub& hub, std::string_view kind, std::string_view id) {
+    auto& uses = uses_of(hub);
+    uses.record(THIS_COMPUTER, kind, id, std::nullopt, now_ms());
+    // A record that cannot be written is only a poorer "Used by me" next time; the edit itself is done.
+    if (!hub.uses_file.empty()) (void)uses.save(hub.uses_file);
+}
+
+std::optional<std::vector<std::string>> order(editor::LibraryHub& hub, std::string_view kind, std::size_t chip,
+                                              std::vector<std::string> ids, std::vector<std::string> favourites,
+                                              std::vector<std::string> recent) {
+    namespace uses = kavro_core::library_uses;
+    if (chip == 0 || chip > 5) return std::nullopt;
+    uses::ChipInput input;
+    input.ids = std::move(ids);
+    input.mine = uses_of(hub).mine(THIS_COMPUTER, kind);
+    input.favourites = std::move(favourites);
+    input.recent = std::move(recent);
+    input.now_ms = now_ms();
+    return uses::chip_order(chip, input);
 }
 
 }  // namespace kavro_editor::library::chips
