@@ -507,6 +507,12 @@ TEST_F(TransitionsGui, TilesGetPicturesPlayUnderThePointerAndKeepFavourites) {
     ASSERT_NO_FATAL_FAILURE(chip("Recent"));
     EXPECT_EQ(node("Dissolve, 0.5 s"), nullptr);
     EXPECT_NE(node("Whip pan, 0.4 s"), nullptr);
+    tui.chip = 3;
+    frame();
+    EXPECT_NE(node("Whip pan, 0.4 s"), nullptr) << "Used by me: the one transition used on this computer";
+    EXPECT_EQ(node("Dissolve, 0.5 s"), nullptr);
+    tui.chip = 5;
+    frame();
     tui.search = "circle";
     frame();
     EXPECT_NE(node("What you use shows here."), nullptr) << "the chip's line when it shows nothing";
