@@ -17,6 +17,7 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/effect_clips.h"
+#include "kavro_editor/editor/effects/previews.h"
 #include "kavro_editor/editor/effects/tab.h"
 #include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/library/chips.h"
@@ -501,6 +502,27 @@ struct TintInstalled {
     TintInstalled(const TintInstalled&) = delete;
     TintInstalled& operator=(const TintInstalled&) = delete;
 };
+
+// A library (shader) effect's tile picture is the effect drawn over the demo picture as a new clip of it starts;
+// an effect that draws nothing gives no picture, and the tile keeps its placeholder.
+TEST(EffectTilePreviews, ALibraryEffectIsDrawnOverTheDemoPicture) {
+    const TintInstalled tint;
+    const auto drawer = effects::make_drawer();
+    const auto demo = effects::demo_picture();
+    const auto tinted = effects::draw_preview(*drawer, "red-tint");
+    ASSERT_EQ(tinted.size(), demo.size());
+    // At the default amount 0.2 every pixel moves a fifth of the way to red.
+    for (const auto& [fx, fy] : {std::pair{0.1, 0.1}, std::pair{0.5, 0.5}, std::pair{0.9, 0.9}}) {
+        SCOPED_TRACE(testing::Message() << fx << ", " << fy);
+        const auto i = (static_cast<std::size_t>(fy * (effects::PREVIEW_H - 1)) * effects::PREVIEW_W +
+                        static_cast<std::size_t>(fx * (effects::PREVIEW_W - 1))) *
+                       4;
+        EXPECT_NEAR(tinted[i], demo[i] + 0.2 * (255 - demo[i]), 3);
+        EXPECT_NEAR(tinted[i + 1], 0.8 * demo[i + 1], 3);
+        EXPECT_NEAR(tinted[i + 2], 0.8 * demo[i + 2], 3);
+    }
+    EXPECT_TRUE(effects::draw_preview(*drawer, "no-such-effect").empty());
+}
 
 // A library effect's parameters on its details page: a drag of its slider is one step "Red tint settings" that
 // stores the value in the clip's "params" and changes the preview; its switch another; once the parameter is keyed,

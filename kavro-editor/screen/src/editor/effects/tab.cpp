@@ -86,7 +86,7 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const ui::
         }
     }
     const auto hit = widgets::hit(ui, square, ui.id_of("ed-fx-tile", key), t.name, widgets::Sense::Click);
-    const auto texture = t.group == ENGINE_GROUP ? state.effects_ui.previews->preview(t.id) : std::nullopt;
+    const auto texture = t.ready ? state.effects_ui.previews->preview(t.id) : std::nullopt;
     if (texture) {
         textures::paint_cover(ui, *texture, square, 6, 1);
     } else {
