@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kavro_core/library_uses/index.h"
 #include "kavro_core/library_uses/uses.h"
 #include "kavro_os/temp_folder.h"
 
@@ -136,3 +137,54 @@ TEST(LibraryUses, TimesAreWrittenInUtcWithMillisecondsAndOutOfRangeAsTheEpoch) {
 }
 
 }  // namespace library_uses_record_test
+
+namespace library_uses_index_test {
+
+using namespace kavro_core::library_uses;
+
+TEST(LibraryIndexFacts, RowsOfTheKindAreKeyedByAppIdWithTheirTimeAndUses) {
+    const auto index = kavro_core::json::parse(R"({"items": [
+        {"id": "1", "kind": "effect", "appId": "qm:glow", "createdAt": "2027-01-15T08:00:00.123Z", "uses": 12},
+        {"id": "2", "kind": "effect", "appId": null, "createdAt": "2027-01-15T10:00:00+02:00"},
+        {"id": "3", "kind": "effect", "appId": "qm:glow", "uses": 99},
+        {"id": "4", "kind": "transition", "appId": "wipe", "uses": 5},
+        {"id": "5", "kind": "effect", "appId": "qm:odd", "createdAt": "yesterday", "uses": -3},
+        {"kind": "effect"},
+        "not a row"]})");
+    ASSERT_TRUE(index);
+    const auto facts = index_facts(*index, "effect");
+    ASSERT_EQ(facts.size(), 3U);
+    EXPECT_EQ(facts.at("qm:glow"), (Facts{1'800'000'000'123, 12})) << "the earlier of two rows";
+    EXPECT_EQ(facts.at("dl:2"), (Facts{1'800'000'000'000, 0})) << "no app id: dl: and the id; no uses: 0";
+    EXPECT_EQ(facts.at("qm:odd"), (Facts{0, 0})) << "a time or count that does not read is 0";
+    EXPECT_TRUE(index_facts(*kavro_core::json::parse("[]"), "effect").empty());
+    EXPECT_TRUE(index_facts(*kavro_core::json::parse(R"({"items": {}})"), "effect").empty());
+}
+
+TEST(LibraryIndexFacts, TimesReadAsRfc3339) {
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> ms;
+    };
+    const Case cases[] = {
+        {"1970-01-01T00:00:00Z", 0},
+        {"2027-01-15T08:00:00.123Z", 1'800'000'000'123},
+        {"2027-01-15T08:00:00.1234567Z", 1'800'000'000'123},
+        {"2027-01-15T09:30:00+01:30", 1'800'000'000'000},
+        {"2027-01-15T06:00:00-02:00", 1'800'000'000'000},
+        {"1969-12-31T23:59:59Z", -1000},
+        {"2027-02-30T00:00:00Z", std::nullopt},
+        {"2027-01-15T24:00:00Z", std::nullopt},
+        {"2027-01-15T08:00:00", std::nullopt},
+        {"2027-01-15T08:00:00.Z", std::nullopt},
+        {"2027-01-15T08:00:00Zjunk", std::nullopt},
+        {"2027-01-15", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(rfc3339_ms_of(c.text), c.ms);
+    }
+}
+
+}  // namespace library_uses_index_test

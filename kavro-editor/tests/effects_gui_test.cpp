@@ -4,7 +4,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -640,6 +643,47 @@ TEST_F(EffectsGui, UsedByMeListsTheEffectsUsedOnThisComputerMostUsedFirst) {
     const auto* glow = node("Soft glow", Role::Button);
     ASSERT_TRUE(ring && glow);
     EXPECT_LT(ring->bounds.min_x, glow->bounds.min_x) << "the most used first";
+}
+
+// New and Popular come from the kept library's index: what was made in the last seven days, newest first, and
+// what everyone has used, most used first; a changed index is read again.
+TEST_F(EffectsGui, NewAndPopularComeFromTheLibrarysIndex) {
+    const auto folder = data / "data" / "library";
+    std::filesystem::create_directories(folder);
+    const auto iso = [](std::chrono::system_clock::time_point t) {
+        return kavro_core::library_uses::rfc3339_ms(
+            std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count());
+    };
+    const auto now = std::chrono::system_clock::now();
+    const auto write = [&](int ring_uses) {
+        std::ofstream(folder / "index.json", std::ios::trunc) << fmt::format(
+            R"({{"items": [{{"id": "a", "kind": "effect", "appId": "qm:red-ring", "createdAt": "{}", "uses": {}}},)"
+            R"({{"id": "b", "kind": "effect", "appId": "qm:soft-glow", "createdAt": "{}", "uses": 3}}]}})",
+            iso(now - std::chrono::hours(24 * 30)), ring_uses, iso(now - std::chrono::hours(24)));
+    };
+    write(12);
+    const auto listed = [&](std::size_t chip) {
+        state->effects_ui.chip = chip;
+        frame();
+        std::vector<std::string> names;
+        std::vector<std::pair<float, std::string>> at;
+        for (const char* name : {"Red ring", "Soft glow"}) {
+            if (const auto* n = node(name, Role::Button)) at.emplace_back(n->bounds.min_x, name);
+        }
+        std::sort(at.begin(), at.end());
+        for (const auto& [x, name] : at) names.push_back(name);
+        return names;
+    };
+    EXPECT_EQ(listed(1), std::vector<std::string>{"Soft glow"}) << "made a day ago; the ring a month ago";
+    EXPECT_EQ(listed(2), (std::vector<std::string>{"Red ring", "Soft glow"})) << "most used first";
+    write(1);
+    // The file's new mark is what says it changed; its time may not have moved within the same second.
+    std::filesystem::last_write_time(folder / "index.json",
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+    EXPECT_EQ(listed(2), (std::vector<std::string>{"Soft glow", "Red ring"})) << "the changed index";
+    std::filesystem::remove(folder / "index.json");
+    EXPECT_TRUE(listed(2).empty()) << "no index: no one's uses are known";
+    EXPECT_NE(node("No one has used these yet."), nullptr);
 }
 
 TEST(EffectTilesShown, GroupsMergeTheirEngineSectionsAndSearchReadsTheHeadings) {

@@ -4,9 +4,14 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 
+#include "kavro_core/fsx.h"
 #include "kavro_core/library_uses.h"
+#include "kavro_core/library_uses/index.h"
 #include "kavro_core/library_uses/uses.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/panels.h"
@@ -53,6 +58,45 @@ kavro_core::library_uses::Uses& uses_of(editor::LibraryHub& hub) {
 
 }  // namespace
 
+}  // namespace kavro_editor::library::chips
+
+namespace kavro_editor::library {
+
+// The last reading of the index file, with the facts asked for by kind.
+struct IndexCache {
+    std::optional<kavro_os::Identity> mark;
+    std::optional<kavro_core::json::Value> index;  ///< none: missing, unreadable or not JSON
+    std::map<std::string, std::shared_ptr<const kavro_core::library_uses::FactsMap>, std::less<>> facts;
+};
+
+}  // namespace kavro_editor::library
+
+namespace kavro_editor::library::chips {
+namespace {
+
+// The index's facts of `kind`; none while there is no index with rows of that kind.
+std::shared_ptr<const kavro_core::library_uses::FactsMap> facts_of(editor::LibraryHub& hub, std::string_view kind) {
+    if (hub.index_file.empty()) return nullptr;
+    if (!hub.index) hub.index = std::make_shared<IndexCache>();
+    IndexCache& cache = *hub.index;
+    std::error_code ec;
+    std::optional<kavro_os::Identity> mark;
+    if (std::filesystem::is_regular_file(hub.index_file, ec)) mark = kavro_core::fsx::mark_of(hub.index_file);
+    if (mark != cache.mark) {
+        cache = IndexCache{mark, mark ? kavro_core::fsx::read_json(hub.index_file) : std::nullopt, {}};
+    }
+    if (!cache.index) return nullptr;
+    auto it = cache.facts.find(kind);
+    if (it == cache.facts.end()) {
+        auto made = std::make_shared<const kavro_core::library_uses::FactsMap>(
+            kavro_core::library_uses::index_facts(*cache.index, kind));
+        it = cache.facts.emplace(std::string(kind), std::move(made)).first;
+    }
+    return it->second->empty() ? nullptr : it->second;
+}
+
+}  // namespace
+
 void record_use(editor::LibraryHub& hub, std::string_view kind, std::string_view id) {
     auto& uses = uses_of(hub);
     uses.record(THIS_COMPUTER, kind, id, std::nullopt, now_ms());
@@ -71,6 +115,12 @@ std::optional<std::vector<std::string>> order(editor::LibraryHub& hub, std::stri
     input.favourites = std::move(favourites);
     input.recent = std::move(recent);
     input.now_ms = now_ms();
+    if (auto facts = facts_of(hub, kind)) {
+        input.facts = [facts = std::move(facts)](std::string_view id) -> std::optional<uses::Facts> {
+            const auto it = facts->find(id);
+            return it == facts->end() ? std::nullopt : std::optional<uses::Facts>(it->second);
+        };
+    }
     return uses::chip_order(chip, input);
 }
 

@@ -107,10 +107,18 @@ struct YoursUi {
 struct LinkUi {
     bool open = false;
 };
-/// What the library tabs share of the content library: this computer's record of library uses (read at first need).
+}  // namespace kavro_editor::editor
+namespace kavro_editor::library {
+struct IndexCache;
+}
+namespace kavro_editor::editor {
+/// What the library tabs share of the content library: this computer's record of library uses (read at first need)
+/// and the kept library's index (read again when the file changes).
 struct LibraryHub {
     std::filesystem::path uses_file;                     ///< where the record is kept; empty: uses are not kept
     std::optional<kavro_core::library_uses::Uses> uses;  ///< none until first read
+    std::filesystem::path index_file;                    ///< the kept library's "index.json"; empty: none
+    std::shared_ptr<library::IndexCache> index;          ///< what was read of it; none until first need
 };
 struct Pending {};  ///< a library tile being fetched
 
