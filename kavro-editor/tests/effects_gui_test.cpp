@@ -1,9 +1,13 @@
 // Effect clips through real frames: an effect tile dragged from the Effects tab onto the timeline, its strength and
 // speed dragged in its details page, its target and mask switched, its effect replaced and the clip removed, each
 // one undo step; the preview draws the effect only inside the clip's span; the tab's groups, search and stars.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,11 +16,14 @@
 #include "../../kavro-core/tests/support/clips.h"
 #include "kavro_core/keyframes.h"
 #include "kavro_core/library.h"
+#include "kavro_core/library_uses/uses.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/effect_clips.h"
+#include "kavro_editor/editor/effects/previews.h"
 #include "kavro_editor/editor/effects/tab.h"
 #include "kavro_editor/editor/timeline/widget.h"
+#include "kavro_editor/library/chips.h"
 #include "kavro_qm/library.h"
 #include "kavro_render/lab/library.h"
 #include "support/app_on_project.h"
@@ -198,12 +205,12 @@ TEST_F(EffectsGui, ATileDraggedOverTwoCutsMakesAnEffectClipTheTabUsesAndTheStarK
     EXPECT_EQ(last_label(), "Replaced with Soft glow");
     EXPECT_EQ(steps(), before + 3);
 
-    // The star keeps a tile among the favourites, which the Favourites group lists.
+    // The star keeps a tile among the favourites, which the Favourites chip lists.
     window.move_pointer(glow->bounds.center_x(), glow->bounds.center_y());
     frame();
     click("Favourite Soft glow");
     EXPECT_EQ(editor::favourites(state->effects_ui.prefs), std::vector<std::string>{"qm:soft-glow"});
-    state->effects_ui.group = "favourites";
+    state->effects_ui.chip = 4;
     frame();
     EXPECT_EQ(node("Red ring", Role::Button), nullptr);
     EXPECT_NE(node("Soft glow", Role::Button), nullptr);
@@ -499,6 +506,27 @@ struct TintInstalled {
     TintInstalled& operator=(const TintInstalled&) = delete;
 };
 
+// A library (shader) effect's tile picture is the effect drawn over the demo picture as a new clip of it starts;
+// an effect that draws nothing gives no picture, and the tile keeps its placeholder.
+TEST(EffectTilePreviews, ALibraryEffectIsDrawnOverTheDemoPicture) {
+    const TintInstalled tint;
+    const auto drawer = effects::make_drawer();
+    const auto demo = effects::demo_picture();
+    const auto tinted = effects::draw_preview(*drawer, "red-tint");
+    ASSERT_EQ(tinted.size(), demo.size());
+    // At the default amount 0.2 every pixel moves a fifth of the way to red.
+    for (const auto& [fx, fy] : {std::pair{0.1, 0.1}, std::pair{0.5, 0.5}, std::pair{0.9, 0.9}}) {
+        SCOPED_TRACE(testing::Message() << fx << ", " << fy);
+        const auto i = (static_cast<std::size_t>(fy * (effects::PREVIEW_H - 1)) * effects::PREVIEW_W +
+                        static_cast<std::size_t>(fx * (effects::PREVIEW_W - 1))) *
+                       4;
+        EXPECT_NEAR(tinted[i], demo[i] + 0.2 * (255 - demo[i]), 3);
+        EXPECT_NEAR(tinted[i + 1], 0.8 * demo[i + 1], 3);
+        EXPECT_NEAR(tinted[i + 2], 0.8 * demo[i + 2], 3);
+    }
+    EXPECT_TRUE(effects::draw_preview(*drawer, "no-such-effect").empty());
+}
+
 // A library effect's parameters on its details page: a drag of its slider is one step "Red tint settings" that
 // stores the value in the clip's "params" and changes the preview; its switch another; once the parameter is keyed,
 // the slider moves the key at the playhead and leaves "params" alone.
@@ -553,27 +581,30 @@ TEST_F(EffectsGui, ALibraryEffectsParametersAreRowsOfItsPageEachChangeOneStep) {
     EXPECT_EQ(state->undo(), std::optional<std::string>("Red tint settings"));
 }
 
-// What an empty list of the tab says: a search that finds nothing, an empty Favourites or Recent, and a computer
+// What an empty list of the tab says: a search that finds nothing, a chip that leaves no tile, and a computer
 // without any effect.
 TEST_F(EffectsGui, AnEmptyListSaysWhy) {
     struct Case {
-        const char* group;
+        std::size_t chip;
         const char* search;
         bool installed;
         const char* line;
     };
     const Case cases[] = {
-        {"all", "zzz", true, "Nothing matches"},
-        {"favourites", "", true, "Star a tile (☆) to keep it here."},
-        {"recent", "", true, "What you use shows here."},
-        {"all", "", false, "The library's effects show here once it is on this computer."},
+        {0, "zzz", true, "Nothing matches"},
+        {1, "", true, "Nothing new in the last 7 days."},  // no library index on this computer
+        {2, "", true, "No one has used these yet."},
+        {3, "", true, "You haven\u2019t used any of these yet."},
+        {4, "", true, "Star a tile (\u2606) to keep it here."},
+        {5, "", true, "What you use shows here."},
+        {0, "", false, "The library's effects show here once it is on this computer."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         if (!c.installed) {
             kavro_qm::library::set_library(nullptr);
         }
-        state->effects_ui.group = c.group;
+        state->effects_ui.chip = c.chip;
         state->effects_ui.search = c.search;
         frame();
         frame();
@@ -582,35 +613,153 @@ TEST_F(EffectsGui, AnEmptyListSaysWhy) {
     }
 }
 
-TEST(EffectTilesShown, GroupsSearchAndFavouritesPickTheTiles) {
+// "Used by me" lists what was used on this computer, most used first, from the record in the data folder, which
+// a new session reads again.
+TEST_F(EffectsGui, UsedByMeListsTheEffectsUsedOnThisComputerMostUsedFirst) {
+    const auto use = [&](std::string_view name) {
+        state->editing.pick = edit::Pick{};
+        const auto* tile = node(name, Role::Button);
+        ASSERT_NE(tile, nullptr) << name;
+        window.move_pointer(tile->bounds.center_x(), tile->bounds.center_y());
+        frame();
+        click(fmt::format("Add {}", name));
+    };
+    use("Soft glow");
+    state->seek(5);
+    use("Red ring");
+    state->seek(8);
+    use("Red ring");
+    ASSERT_EQ(state->doc.effects.size(), 3U);
+    const auto record = kavro_core::library_uses::Uses::load(data / "data" / "library-uses.json");
+    const auto mine = record.mine(library::chips::THIS_COMPUTER, "effect");
+    ASSERT_EQ(mine.size(), 2U);
+    EXPECT_EQ(mine[0].first, "qm:red-ring");
+    EXPECT_EQ(mine[0].second.count, 2U);
+
+    state->library.uses.reset();  // as a new session would: read from the file
+    state->effects_ui.chip = 3;
+    frame();
+    const auto* ring = node("Red ring", Role::Button);
+    const auto* glow = node("Soft glow", Role::Button);
+    ASSERT_TRUE(ring && glow);
+    EXPECT_LT(ring->bounds.min_x, glow->bounds.min_x) << "the most used first";
+}
+
+// New and Popular come from the kept library's index: what was made in the last seven days, newest first, and
+// what everyone has used, most used first; a changed index is read again.
+TEST_F(EffectsGui, NewAndPopularComeFromTheLibrarysIndex) {
+    const auto folder = data / "data" / "library";
+    std::filesystem::create_directories(folder);
+    const auto iso = [](std::chrono::system_clock::time_point t) {
+        return kavro_core::library_uses::rfc3339_ms(
+            std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count());
+    };
+    const auto now = std::chrono::system_clock::now();
+    const auto write = [&](int ring_uses) {
+        std::ofstream(folder / "index.json", std::ios::trunc) << fmt::format(
+            R"({{"items": [{{"id": "a", "kind": "effect", "appId": "qm:red-ring", "createdAt": "{}", "uses": {}}},)"
+            R"({{"id": "b", "kind": "effect", "appId": "qm:soft-glow", "createdAt": "{}", "uses": 3}}]}})",
+            iso(now - std::chrono::hours(24 * 30)), ring_uses, iso(now - std::chrono::hours(24)));
+    };
+    write(12);
+    const auto listed = [&](std::size_t chip) {
+        state->effects_ui.chip = chip;
+        frame();
+        std::vector<std::string> names;
+        std::vector<std::pair<float, std::string>> at;
+        for (const char* name : {"Red ring", "Soft glow"}) {
+            if (const auto* n = node(name, Role::Button)) at.emplace_back(n->bounds.min_x, name);
+        }
+        std::sort(at.begin(), at.end());
+        for (const auto& [x, name] : at) names.push_back(name);
+        return names;
+    };
+    EXPECT_EQ(listed(1), std::vector<std::string>{"Soft glow"}) << "made a day ago; the ring a month ago";
+    EXPECT_EQ(listed(2), (std::vector<std::string>{"Red ring", "Soft glow"})) << "most used first";
+    write(1);
+    // The file's new mark is what says it changed; its time may not have moved within the same second.
+    std::filesystem::last_write_time(folder / "index.json",
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+    EXPECT_EQ(listed(2), (std::vector<std::string>{"Soft glow", "Red ring"})) << "the changed index";
+    std::filesystem::remove(folder / "index.json");
+    EXPECT_TRUE(listed(2).empty()) << "no index: no one's uses are known";
+    EXPECT_NE(node("No one has used these yet."), nullptr);
+}
+
+TEST(EffectTilesShown, GroupsMergeTheirEngineSectionsAndSearchReadsTheHeadings) {
     const std::vector<effects::Section> sections = {
         {"trending", "Trending", {{"qm:a", "Alpha glow", "qm", true}, {"qm:b", "Beta", "qm", true}}},
-        {"glow", "Glow", {{"qm:a", "Alpha glow", "qm", true}}},
+        {"light", "Light", {{"qm:a", "Alpha glow", "qm", true}}},
     };
     const std::vector<effects::EffectTile> library = {{"warm", "Warm", "light", true}, {"vhs", "VHS", "retro", true}};
+    using Shelves = std::vector<std::pair<std::string, std::vector<std::string>>>;  // heading, ids
     struct Case {
         const char* group;
         const char* search;
-        std::vector<std::string> want;
+        Shelves want;
     };
     const std::vector<Case> cases = {
-        {"all", "", {"qm:a", "qm:b", "warm", "vhs"}},  // a preset in two sections shows once
-        {"qm-glow", "", {"qm:a"}},
-        {"retro", "", {"vhs"}},
-        {"all", "GLOW", {"qm:a"}},
+        {"all", "", {{"Light", {"warm", "qm:a"}}, {"Retro", {"vhs"}}, {"Trending", {"qm:a", "qm:b"}}}},
+        {"light", "", {{"Light", {"warm", "qm:a"}}}},  // the engine's "light" is listed inside the group
+        {"qm-trending", "", {{"Trending", {"qm:a", "qm:b"}}}},
+        {"qm-light", "", {}},  // merged sections have no entry of their own
+        {"all", "RETRO", {{"Retro", {"vhs"}}}},
+        {"all", "glow alpha", {{"Light", {"qm:a"}}, {"Trending", {"qm:a"}}}},
         {"all", "alpha beta", {}},
-        {"favourites", "", {"vhs", "qm:b"}},  // in the favourites' order
-        {"recent", "", {"warm"}},
+        {"all", "trending beta", {{"Trending", {"qm:b"}}}},  // words in the name and the heading
         {"part", "", {}},
+        {"qm-gone", "", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.group) + " / " + c.search);
-        std::vector<std::string> got;
-        for (const auto& t :
-             effects::shown_tiles(sections, library, c.group, c.search, {"vhs", "gone", "qm:b"}, {"warm"})) {
-            got.push_back(t.id);
+        Shelves got;
+        for (const auto& shelf : effects::group_shelves(sections, library, c.group, c.search)) {
+            std::vector<std::string> ids;
+            for (const auto& t : shelf.tiles) ids.push_back(t.id);
+            got.emplace_back(shelf.heading, ids);
         }
         EXPECT_EQ(got, c.want);
+    }
+
+    std::vector<std::string> side;
+    for (const auto& [id, label] : effects::side_items(sections)) side.push_back(id);
+    EXPECT_EQ(side, (std::vector<std::string>{"all", "part", "basic", "light", "motion", "retro", "glitch", "distort",
+                                              "frame", "party", "qm-trending"}));
+
+    EXPECT_EQ(effects::chip_candidates(sections, library),
+              (std::vector<std::string>{"qm:a", "qm:b", "qm:a", "warm", "vhs"}))
+        << "engine tiles first; the chip's order drops repeats";
+    std::vector<std::string> chip;
+    for (const auto& t : effects::chip_tiles(sections, library, {"vhs", "gone", "qm:b", "warm"}, "")) {
+        chip.push_back(t.id);
+    }
+    EXPECT_EQ(chip, (std::vector<std::string>{"vhs", "qm:b", "warm"})) << "in the chip's order, unknown ids dropped";
+    EXPECT_TRUE(effects::chip_tiles(sections, library, {"warm"}, "light").empty()) << "no heading words in a chip";
+}
+
+TEST(EffectTilesShown, TheGridFitsSquareTilesOfAtLeast76PointsInAtLeastTwoColumns) {
+    struct Case {
+        float width;
+        std::size_t columns;
+        float side;
+    };
+    const Case cases[] = {
+        {100, 2, 46},      // fewer than two 76-point tiles fit: still two
+        {244, 3, 76},      // exactly three of 76
+        {243, 2, 117.5f},  // a point short of three
+        {328, 4, 76},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const auto grid = effects::grid_of(c.width);
+        EXPECT_EQ(grid.columns, c.columns);
+        EXPECT_FLOAT_EQ(grid.side, c.side);
+        const auto fifth = grid.square(4, 10, 20);
+        const std::size_t col = 4 % c.columns, row = 4 / c.columns;
+        EXPECT_FLOAT_EQ(fifth.min_x, 10 + (c.side + 8) * static_cast<float>(col));
+        EXPECT_FLOAT_EQ(fifth.min_y, 20 + (c.side + 26) * static_cast<float>(row));
+        EXPECT_FLOAT_EQ(fifth.width(), fifth.height()) << "square";
+        EXPECT_FLOAT_EQ(grid.height(5), (c.side + 26) * static_cast<float>((5 + c.columns - 1) / c.columns));
     }
 }
 

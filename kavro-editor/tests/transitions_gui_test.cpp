@@ -2,6 +2,8 @@
 // cut point's menu spreading one transition, and the changes of type, length and removal, each one undo step.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "../../kavro-core/tests/support/clips.h"
 #include "kavro_core/edits/transitions.h"
 #include "kavro_core/transitions.h"
@@ -15,7 +17,9 @@
 #include "kavro_editor/editor/transitions.h"
 #include "kavro_editor/editor/transitions_tab.h"
 #include "kavro_render/lab/library.h"
+#include "kavro_text/live.h"
 #include "support/app_on_project.h"
+#include "support/dejavu_book.h"
 
 #include <chrono>
 #include <cmath>
@@ -507,6 +511,12 @@ TEST_F(TransitionsGui, TilesGetPicturesPlayUnderThePointerAndKeepFavourites) {
     ASSERT_NO_FATAL_FAILURE(chip("Recent"));
     EXPECT_EQ(node("Dissolve, 0.5 s"), nullptr);
     EXPECT_NE(node("Whip pan, 0.4 s"), nullptr);
+    tui.chip = 3;
+    frame();
+    EXPECT_NE(node("Whip pan, 0.4 s"), nullptr) << "Used by me: the one transition used on this computer";
+    EXPECT_EQ(node("Dissolve, 0.5 s"), nullptr);
+    tui.chip = 5;
+    frame();
     tui.search = "circle";
     frame();
     EXPECT_NE(node("What you use shows here."), nullptr) << "the chip's line when it shows nothing";
@@ -613,7 +623,7 @@ TEST(TransitionPreviews, KeysNameATransitionAndAMoment) {
 TEST(TransitionPreviews, PicturesAreTheTransitionsMix) {
     namespace preview = transitions::preview;
     const auto drawer = effects::make_drawer();
-    const std::vector<std::uint8_t> a = effects::demo_picture();
+    const std::vector<std::uint8_t> a = *preview::side_picture(0);
     auto draw = [&](std::string_view key) { return preview::draw(*drawer, key); };
     auto distance = [](const std::vector<std::uint8_t>& x, const std::vector<std::uint8_t>& y) {
         double sum = 0;
@@ -641,6 +651,38 @@ TEST(TransitionPreviews, PicturesAreTheTransitionsMix) {
     EXPECT_LT(half, brightness(draw(preview::frame_key("fadeBlack", 0))) / 2);
     EXPECT_LT(half, brightness(draw(preview::frame_key("fadeBlack", 11))) / 2);
     EXPECT_TRUE(draw("not a key").empty());
+}
+
+// The two sides are gradient cards, blue "A" and orange "B", from the top-left corner to the bottom-right one, each
+// with its letter in white in the middle once the text world has fonts.
+TEST(TransitionPreviews, TheSidesAreCardsLetteredAAndB) {
+    namespace preview = transitions::preview;
+    kavro_text::live::set_world(std::make_shared<const kavro_text::live::TextWorld>(
+        kavro_text::live::TextWorld{kavro_text::test::dejavu_book()}));
+    struct Case {
+        std::size_t side;
+        std::array<int, 3> top_left, bottom_right;
+    };
+    const Case cases[] = {{0, {0x1e, 0x3a, 0x8a}, {0x0f, 0x17, 0x2a}}, {1, {0xb4, 0x53, 0x09}, {0x78, 0x35, 0x0f}}};
+    const std::uint32_t w = effects::PREVIEW_W, h = effects::PREVIEW_H;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.side);
+        const auto& px = *preview::side_picture(c.side);
+        ASSERT_EQ(px.size(), std::size_t{w} * h * 4);
+        const auto at = [&](std::uint32_t x, std::uint32_t y, int ch) {
+            return int(px[(std::size_t{y} * w + x) * 4 + ch]);
+        };
+        for (int ch = 0; ch < 3; ++ch) {
+            EXPECT_NEAR(at(0, 0, ch), c.top_left[ch], 3);
+            EXPECT_NEAR(at(w - 1, h - 1, ch), c.bottom_right[ch], 3);
+        }
+        // The letter: the middle rows hold pixels far lighter than the gradient there.
+        int lightest = 0;
+        for (std::uint32_t y = h / 2 - 8; y < h / 2 + 8; ++y)
+            for (std::uint32_t x = w / 2 - 12; x < w / 2 + 12; ++x) lightest = std::max(lightest, at(x, y, 1));
+        EXPECT_GT(lightest, 200) << "the white letter";
+    }
+    kavro_text::live::set_world(nullptr);
 }
 
 // One library transition installed as the library's only one while the test runs: its name, display name, shader

@@ -24,6 +24,14 @@ inline constexpr double DEFAULT_RATE = 30;
 /// The time on the frame grid nearest to `t`: floor(t·fps + 0.5) / fps.
 [[nodiscard]] inline double snap(double t, double fps) { return frames(t, fps) / fps; }
 
+/// The number of the frame on screen at `t` seconds at `fps`: the last frame starting at or before `t` (a
+/// microframe of slack keeps a time stored from n / fps on frame n), floor(t·fps + 0.000001).
+[[nodiscard]] inline double shown(double t, double fps) { return std::floor(t * fps + 0.000001); }
+
+/// The start of the frame on screen at `t`: `shown(t, fps) / fps`. Something added "at the playhead" starts here,
+/// so that it covers the frame the person sees.
+[[nodiscard]] inline double shown_start(double t, double fps) { return shown(t, fps) / fps; }
+
 /// Frame numbers are kept well inside the 64-bit range so that differences and sums of them cannot overflow, even
 /// for absurd stored times.
 inline constexpr double FRAME_LIMIT = 2305843009213693952.0;  // 2^61

@@ -11,12 +11,14 @@
 
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/effects.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/json.h"
 #include "kavro_core/library.h"
 #include "kavro_editor/editor/effect_clips.h"
 #include "kavro_editor/editor/effects.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_qm/library.h"
+#include "kavro_render/plan/planner.h"
 
 namespace effect_clips_test {
 namespace {
@@ -107,6 +109,34 @@ TEST(AddEffect, ANewClipLandsInsideTheProjectOnTheFirstFreeLane) {
         EXPECT_DOUBLE_EQ(e.end, *c.end);
         EXPECT_EQ(e.lane, c.landed_lane);
         EXPECT_EQ(s->editing.pick.effect, *id) << "the new clip is picked";
+    }
+}
+
+TEST(AddEffect, APlayheadBetweenTwoFramesStartsTheClipOnTheFrameShownThere) {
+    struct Case {
+        double fps;
+        double at;
+        std::int64_t shown;  // the frame the player shows at `at`
+    };
+    const Case cases[] = {
+        {30, 1.02, 30},  // past half-way to frame 31: the nearest frame would be the next one
+        {30, 1.01, 30},  // before half-way
+        {30, 1.0, 30},   // on a frame
+        {25, 2.079, 51}, {24000.0 / 1001, 4.2, 100}, {60, 0.0249, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at << " s at " << c.fps << " fps");
+        auto s = session_of();
+        ASSERT_EQ(kavro_core::frame_grid::shown(c.at, c.fps), static_cast<double>(c.shown));
+        s->doc.project.options.frame_rate = c.fps;
+        ASSERT_TRUE(fx::add_effect_at(*s, "warm-glow", std::nullopt, c.at));
+        const EffectClip& e = clip(*s);
+        EXPECT_LE(e.start, c.at);
+        const auto on = [&](std::int64_t frame) {
+            return !kavro_render::plan::effects_on_frame(s->doc.effects, frame, "all", c.fps).empty();
+        };
+        EXPECT_TRUE(on(c.shown)) << "the frame shown at the playhead has the effect";
+        EXPECT_FALSE(on(c.shown - 1)) << "the frame before it does not";
     }
 }
 

@@ -98,7 +98,7 @@ std::int64_t frame_at(double t, double fps, double duration) {
     const double len = std::isfinite(duration) && duration > 0 ? duration : 0;
     // Both saturate on the frame grid's limit, so that an absurd rate or length cannot overflow a frame number.
     const std::int64_t last = std::max<std::int64_t>(kavro_core::frame_grid::frame_count(len, rate) - 1, 0);
-    const double n = std::floor(rate * at + 0.000001);
+    const double n = kavro_core::frame_grid::shown(at, rate);
     return n >= static_cast<double>(last) ? last : static_cast<std::int64_t>(n);
 }
 

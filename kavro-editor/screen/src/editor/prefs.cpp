@@ -1,5 +1,7 @@
 #include "kavro_editor/editor/prefs.h"
 
+#include "kavro_core/library_uses/uses.h"
+
 #include "kavro_core/preferences.h"
 #include "kavro_editor/editor/state.h"
 
@@ -136,6 +138,8 @@ void take(EditorState& state, const json::Object& prefs, const std::filesystem::
     state.audio_ui.sounds = {std::move(lists.sounds), false};
     state.audio_ui.listen_cache = data_folder / "cache" / "listen";
     state.data_folder = data_folder;
+    state.library = {data_folder / kavro_core::library_uses::USES_FILE, std::nullopt,
+                     data_folder / "library" / "index.json", nullptr};
     state.written_sizes = state.panel_sizes();
     state.written_flags = state.editor_flags();
 }

@@ -517,7 +517,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     edges(ui, g, screen, *state);
     file_drop(host, ui, ed, screen, g);
     if (!transition_drag(ui, ed, screen, *state, *state, state->transition_drag, state->timeline_view,
-                         state->transitions_ui.prefs) &&
+                         state->transitions_ui.prefs, state->library) &&
         !effects::effect_drag(ui, ed, screen, *state)) {
         media_drag(host, ui, ed, screen, *state);
     }

@@ -11,13 +11,14 @@
 #include "kavro_editor/editor/timeline/drag.h"
 #include "kavro_editor/editor/transitions.h"
 #include "kavro_editor/editor/view.h"
+#include "kavro_editor/library/chips.h"
 
 namespace kavro_editor::editor {
 
 using namespace std::chrono_literals;
 
 bool transition_drag(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Session& state, Playback& playback,
-                     std::optional<TransitionDrag>& drag, timeline::View& view, LibraryPrefs& prefs) {
+                     std::optional<TransitionDrag>& drag, timeline::View& view, LibraryPrefs& prefs, LibraryHub& hub) {
     if (!drag) {
         return false;
     }
@@ -29,7 +30,7 @@ bool transition_drag(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& scr
         const auto join = view.hover_join;
         view.hover_join.reset();
         if (join && *join > 0 && *join < state.doc.project.items.size()) {
-            (void)state.apply_transition_tile(*join, id);
+            if (state.apply_transition_tile(*join, id)) library::chips::record_use(hub, "transition", id);
             note_recent(prefs, id);
             playback.play_around(*join);
         }

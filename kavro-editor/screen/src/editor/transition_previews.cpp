@@ -3,14 +3,19 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 #include "kavro_core/transitions.h"
 #include "kavro_render/gpu/renderer.h"
 #include "kavro_render/plan/overlay.h"
 #include "kavro_render/plan/transition.h"
+#include "kavro_text/canvas.h"
+#include "kavro_text/canvas/color.h"
+#include "kavro_text/live.h"
 
 namespace kavro_editor::editor::transitions::preview {
 namespace {
@@ -24,28 +29,43 @@ constexpr std::string_view BACK = "r";  // before the picture number of a previe
 
 using Pixels = std::shared_ptr<const std::vector<std::uint8_t>>;
 
-// Side B: a warm card, light at the top left and dark at the bottom right, so that whatever moves in reads
-// against the demo picture of side A.
-Pixels card() {
-    auto out = std::make_shared<std::vector<std::uint8_t>>(std::size_t{PREVIEW_W} * PREVIEW_H * 4);
-    for (std::uint32_t y = 0; y < PREVIEW_H; ++y) {
-        for (std::uint32_t x = 0; x < PREVIEW_W; ++x) {
-            const double t = (double(x) / PREVIEW_W + double(y) / PREVIEW_H) / 2;
-            auto* p = &(*out)[(std::size_t{y} * PREVIEW_W + x) * 4];
-            p[0] = static_cast<std::uint8_t>(0xb4 + (0x78 - 0xb4) * t);
-            p[1] = static_cast<std::uint8_t>(0x53 + (0x35 - 0x53) * t);
-            p[2] = static_cast<std::uint8_t>(0x09 + (0x0f - 0x09) * t);
-            p[3] = 255;
-        }
-    }
-    return out;
+// A side card: a gradient from the top-left corner to the bottom-right one with the side's letter in the middle,
+// drawn in `fonts` (none: the gradient alone).
+Pixels card(std::string_view letter, std::string_view from, std::string_view to,
+            const kavro_text::canvas::BookPtr& fonts) {
+    namespace tc = kavro_text::canvas;
+    auto canvas = tc::Canvas::create(PREVIEW_W, PREVIEW_H, fonts);
+    if (!canvas) return std::make_shared<const std::vector<std::uint8_t>>(std::size_t{PREVIEW_W} * PREVIEW_H * 4, 0);
+    auto& c = *canvas;
+    const float w = PREVIEW_W, h = PREVIEW_H;
+    c.set_fill(tc::Linear{0, 0, w, h, {{0.0f, *tc::color::parse_color(from)}, {1.0f, *tc::color::parse_color(to)}}});
+    c.fill_rect(0, 0, w, h);
+    c.set_fill_color("rgb(255 255 255 / 0.85)");
+    c.set_font(fmt::format("700 {}px Inter, system-ui, sans-serif", std::lround(h * 0.42)));
+    c.state.text_align = tc::TextAlign::Center;
+    c.state.text_baseline = tc::TextBaseline::Middle;
+    c.fill_text(letter, w / 2, h / 2);
+    return std::make_shared<const std::vector<std::uint8_t>>(c.rgba());
 }
 
-const Pixels& side_picture(std::size_t index) {
-    static const Pixels a = std::make_shared<const std::vector<std::uint8_t>>(effects::demo_picture());
-    static const Pixels b = card();
-    return index == 0 ? a : b;
+}  // namespace
+
+std::shared_ptr<const std::vector<std::uint8_t>> side_picture(std::size_t index) {
+    // Made again only when the text world's fonts change; asked for from the previews' job and the UI thread.
+    static std::mutex guard;
+    static std::optional<kavro_text::canvas::BookPtr> made_with;
+    static std::array<Pixels, 2> cards;
+    const auto world = kavro_text::live::world();
+    kavro_text::canvas::BookPtr fonts = world ? world->fonts : nullptr;
+    const std::scoped_lock lock(guard);
+    if (made_with != fonts) {
+        cards = {card("A", "#1e3a8a", "#0f172a", fonts), card("B", "#b45309", "#78350f", fonts)};
+        made_with = std::move(fonts);
+    }
+    return cards[index == 0 ? 0 : 1];
 }
+
+namespace {
 
 plan::Source source_of(std::size_t index) {
     return plan::Source{plan::PictureSource{plan::Path{fmt::format("preview:{}:{}x{}", index, PREVIEW_W, PREVIEW_H)}}};

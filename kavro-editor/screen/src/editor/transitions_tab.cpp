@@ -57,13 +57,12 @@ struct Section {
 
 // The sections the tab shows: under a chip other than All the chip's tiles in its order, whatever the group;
 // otherwise each group of the side list in turn ("trending" only when picked), tiles matching the search.
-std::vector<Section> shown_sections(const TransitionsUi& tui, const std::vector<tiles::TransitionTile>& all) {
-    namespace uses = kavro_core::library_uses;
-    uses::ChipInput input;
-    for (const auto& t : all) input.ids.push_back(t.id);
-    input.favourites = favourites(tui.prefs);
-    input.recent = recent(tui.prefs);
-    if (const auto order = uses::chip_order(tui.chip, input)) {
+std::vector<Section> shown_sections(LibraryHub& hub, const TransitionsUi& tui,
+                                    const std::vector<tiles::TransitionTile>& all) {
+    std::vector<std::string> ids;
+    for (const auto& t : all) ids.push_back(t.id);
+    if (const auto order = library::chips::order(hub, "transition", tui.chip, std::move(ids), favourites(tui.prefs),
+                                                 recent(tui.prefs))) {
         Section only;
         for (const std::string& id : *order) {
             const auto it = std::find_if(all.begin(), all.end(), [&](const auto& t) { return t.id == id; });
@@ -257,7 +256,9 @@ void act(EditorState& state, TransitionsUi& tui, const Asked& asked) {
     } else if (asked.use) {
         tui.demo.reset();
         if (const auto target = state.transition_target()) {
-            (void)state.apply_transition_tile(*target, *asked.use);
+            if (state.apply_transition_tile(*target, *asked.use)) {
+                library::chips::record_use(state.library, "transition", *asked.use);
+            }
             note_recent(tui.prefs, *asked.use);
             state.play_around(*target);
         } else {
@@ -295,7 +296,7 @@ void transitions_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rec
     search_box(ui, ed, area, tui);
 
     const std::vector<tiles::TransitionTile> all = tiles::tiles();
-    const std::vector<Section> sections = shown_sections(tui, all);
+    const std::vector<Section> sections = shown_sections(state.library, tui, all);
     Marks marks;
     if (const auto target = state.transition_target()) {
         if (const auto now = kavro_core::edits::transitions::CutTransition::of(state.doc.project.items[*target]))

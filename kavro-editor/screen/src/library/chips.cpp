@@ -4,10 +4,17 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 
+#include "kavro_core/fsx.h"
 #include "kavro_core/library_uses.h"
+#include "kavro_core/library_uses/index.h"
+#include "kavro_core/library_uses/uses.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/inspector/tabs.h"
@@ -32,6 +39,89 @@ float row(const ui::Ui& ui, const editor::tokens::Ed& ed, std::size_t& chip, std
         if (ec == std::errc{} && end == key.data() + key.size()) chip = value;
     }
     return ROW_HEIGHT;
+}
+
+namespace {
+
+std::int64_t now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+kavro_core::library_uses::Uses& uses_of(editor::LibraryHub& hub) {
+    if (!hub.uses) {
+        hub.uses = hub.uses_file.empty() ? kavro_core::library_uses::Uses{}
+                                         : kavro_core::library_uses::Uses::load(hub.uses_file);
+    }
+    return *hub.uses;
+}
+
+}  // namespace
+
+}  // namespace kavro_editor::library::chips
+
+namespace kavro_editor::library {
+
+// The last reading of the index file, with the facts asked for by kind.
+struct IndexCache {
+    std::optional<kavro_os::Identity> mark;
+    std::optional<kavro_core::json::Value> index;  ///< none: missing, unreadable or not JSON
+    std::map<std::string, std::shared_ptr<const kavro_core::library_uses::FactsMap>, std::less<>> facts;
+};
+
+}  // namespace kavro_editor::library
+
+namespace kavro_editor::library::chips {
+namespace {
+
+// The index's facts of `kind`; none while there is no index with rows of that kind.
+std::shared_ptr<const kavro_core::library_uses::FactsMap> facts_of(editor::LibraryHub& hub, std::string_view kind) {
+    if (hub.index_file.empty()) return nullptr;
+    if (!hub.index) hub.index = std::make_shared<IndexCache>();
+    IndexCache& cache = *hub.index;
+    std::error_code ec;
+    std::optional<kavro_os::Identity> mark;
+    if (std::filesystem::is_regular_file(hub.index_file, ec)) mark = kavro_core::fsx::mark_of(hub.index_file);
+    if (mark != cache.mark) {
+        cache = IndexCache{mark, mark ? kavro_core::fsx::read_json(hub.index_file) : std::nullopt, {}};
+    }
+    if (!cache.index) return nullptr;
+    auto it = cache.facts.find(kind);
+    if (it == cache.facts.end()) {
+        auto made = std::make_shared<const kavro_core::library_uses::FactsMap>(
+            kavro_core::library_uses::index_facts(*cache.index, kind));
+        it = cache.facts.emplace(std::string(kind), std::move(made)).first;
+    }
+    return it->second->empty() ? nullptr : it->second;
+}
+
+}  // namespace
+
+void record_use(editor::LibraryHub& hub, std::string_view kind, std::string_view id) {
+    auto& uses = uses_of(hub);
+    uses.record(THIS_COMPUTER, kind, id, std::nullopt, now_ms());
+    // A record that cannot be written is only a poorer "Used by me" next time; the edit itself is done.
+    if (!hub.uses_file.empty()) (void)uses.save(hub.uses_file);
+}
+
+std::optional<std::vector<std::string>> order(editor::LibraryHub& hub, std::string_view kind, std::size_t chip,
+                                              std::vector<std::string> ids, std::vector<std::string> favourites,
+                                              std::vector<std::string> recent) {
+    namespace uses = kavro_core::library_uses;
+    if (chip == 0 || chip > 5) return std::nullopt;
+    uses::ChipInput input;
+    input.ids = std::move(ids);
+    input.mine = uses_of(hub).mine(THIS_COMPUTER, kind);
+    input.favourites = std::move(favourites);
+    input.recent = std::move(recent);
+    input.now_ms = now_ms();
+    if (auto facts = facts_of(hub, kind)) {
+        input.facts = [facts = std::move(facts)](std::string_view id) -> std::optional<uses::Facts> {
+            const auto it = facts->find(id);
+            return it == facts->end() ? std::nullopt : std::optional<uses::Facts>(it->second);
+        };
+    }
+    return uses::chip_order(chip, input);
 }
 
 }  // namespace kavro_editor::library::chips

@@ -1,5 +1,7 @@
 #include "kavro_editor/editor/effect_tiles.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -98,8 +100,8 @@ std::vector<Section> filter_sections() {
     return out;
 }
 
-bool matches(const EffectTile& tile, std::string_view search) {
-    const std::string text = search_words::lowered(tile.name + " " + tile.id);
+bool matches(const EffectTile& tile, std::string_view label, std::string_view search) {
+    const std::string text = search_words::lowered(fmt::format("{} {}", tile.name, label));
     return search_words::every_word(search,
                                     [&](std::string_view word) { return text.find(word) != std::string::npos; });
 }

@@ -19,6 +19,7 @@
 #include "kavro_core/effects.h"
 #include "kavro_core/guides.h"
 #include "kavro_core/json.h"
+#include "kavro_core/library_uses/uses.h"
 #include "kavro_core/model.h"
 #include "kavro_core/player_tools.h"
 #include "kavro_core/timeline/scene.h"
@@ -109,7 +110,19 @@ struct YoursUi {
 struct LinkUi {
     bool open = false;
 };
-struct LibraryHub {};
+}  // namespace kavro_editor::editor
+namespace kavro_editor::library {
+struct IndexCache;
+}
+namespace kavro_editor::editor {
+/// What the library tabs share of the content library: this computer's record of library uses (read at first need)
+/// and the kept library's index (read again when the file changes).
+struct LibraryHub {
+    std::filesystem::path uses_file;                     ///< where the record is kept; empty: uses are not kept
+    std::optional<kavro_core::library_uses::Uses> uses;  ///< none until first read
+    std::filesystem::path index_file;                    ///< the kept library's "index.json"; empty: none
+    std::shared_ptr<library::IndexCache> index;          ///< what was read of it; none until first need
+};
 struct Pending {};  ///< a library tile being fetched
 
 /// How the media bin panel is drawn and what the pointer does in it (what it shows, its order and its picked items

@@ -1,10 +1,11 @@
 #pragma once
-// Transition tile pictures: a transition caught between a demo picture ("A") and a warm card ("B"), drawn on the
+// Transition tile pictures: a transition caught between a blue card "A" and an orange card "B", drawn on the
 // tile previews' job and cached under keys made here. A tile shows its still; the tile under the pointer and the
 // transition's panel play it from A to B and back, `PREVIEW_FRAMES` pictures each way.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,11 @@ struct Moment {
     bool operator==(const Moment&) const = default;
 };
 [[nodiscard]] Moment moment_at(double seconds, double length);
+
+/// The picture of side 0 ("A": a blue card) or 1 ("B": an orange card): a gradient from the top-left corner to the
+/// bottom-right one under the side's letter in white (in the text world's fonts; without any, no letter),
+/// `PREVIEW_W` × `PREVIEW_H` straight-alpha RGBA. Any thread.
+[[nodiscard]] std::shared_ptr<const std::vector<std::uint8_t>> side_picture(std::size_t index);
 
 /// Draws a key's picture: the transition's mix at the key's progress from side A to side B.
 [[nodiscard]] std::vector<std::uint8_t> draw(effects::Drawer& drawer, std::string_view key);

@@ -4,10 +4,17 @@
 // `kavro_core::library_uses::chip_order`; the panels decide which tiles carry a badge.
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
+
+namespace kavro_editor::editor {
+struct LibraryHub;
+}
 
 namespace kavro_editor::library::chips {
 
@@ -18,6 +25,20 @@ inline constexpr float ROW_HEIGHT = 24;
 /// stores its position in `chip`. The row's height.
 float row(const ui::Ui& ui, const editor::tokens::Ed& ed, std::size_t& chip, std::string_view id, float left, float top,
           float width);
+
+/// The account this computer's own uses are kept under: no account is signed in here.
+inline constexpr std::string_view THIS_COMPUTER = "this-computer";
+
+/// Counts one use of the library item `kind`:`id` now in the hub's record and writes the record (UI thread).
+void record_use(editor::LibraryHub& hub, std::string_view kind, std::string_view id);
+
+/// The ids chip `chip` shows of a shelf's tile `ids` (the tile id is the item's library key), in the chip's order;
+/// none for All or a position above 5. "Used by me" orders this computer's recorded uses of `kind`; New and Popular
+/// are empty, since no library index is on this computer.
+[[nodiscard]] std::optional<std::vector<std::string>> order(editor::LibraryHub& hub, std::string_view kind,
+                                                            std::size_t chip, std::vector<std::string> ids,
+                                                            std::vector<std::string> favourites,
+                                                            std::vector<std::string> recent);
 
 }  // namespace kavro_editor::library::chips
 

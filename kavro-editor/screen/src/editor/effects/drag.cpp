@@ -10,6 +10,7 @@
 #include "kavro_editor/editor/effects/tab.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
+#include "kavro_editor/library/chips.h"
 
 namespace kavro_editor::editor::effects {
 
@@ -48,6 +49,7 @@ bool effect_drag(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen,
             drop_effect(state, EffectDrop{effect}, place->lane, place->time);
             if (state.doc.effects.size() > before) {
                 added(state, effect);
+                library::chips::record_use(state.library, "effect", effect);
             }
         }
         return true;

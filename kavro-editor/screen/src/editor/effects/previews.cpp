@@ -5,12 +5,17 @@
 #include <cmath>
 #include <iterator>
 
+#include "kavro_core/edits/effects.h"
+#include "kavro_core/effects.h"
 #include "kavro_media/picture.h"
 #include "kavro_os/fs.h"
 #include "kavro_qm/effects/resolve.h"
 #include "kavro_qm/library.h"
+#include "kavro_render/effects.h"
 #include "kavro_render/frames/overlay_canvas.h"
 #include "kavro_render/gpu/renderer.h"
+#include "kavro_render/plan/overlay.h"
+#include "kavro_render/plan/planner.h"
 
 namespace kavro_editor::editor::effects {
 
@@ -70,7 +75,45 @@ std::optional<std::filesystem::path> demo_photo() {
     return file;
 }
 
+namespace {
+
+// A library (shader) effect drawn as a new clip of it starts, over the demo picture, at the preview's moment of a
+// 2 s clip at 30 frames a second; empty when the effect draws nothing or there is no GPU.
+std::vector<std::uint8_t> draw_library_preview(Drawer& drawer, std::string_view effect) {
+    namespace plan = kavro_render::plan;
+    kavro_core::effects::EffectClip clip;
+    clip.start = 0;
+    clip.end = 2;
+    kavro_core::edits::effects::start_as(clip, effect);
+    const auto pass = plan::frame_pass(clip, 15, 30, [](std::string_view) { return nullptr; });
+    kavro_render::gpu::Renderer* renderer = pass ? renderer_of(drawer) : nullptr;
+    if (renderer == nullptr) {
+        return {};
+    }
+    const plan::Source source{plan::PictureSource{plan::Path{"preview:demo"}}};
+    plan::FramePlan frame;
+    frame.width = PREVIEW_W;
+    frame.height = PREVIEW_H;
+    frame.layers.push_back(plan::picture_layer(source, PREVIEW_W, PREVIEW_H, PREVIEW_W, PREVIEW_H));
+    frame.all_looks.push_back(*pass);
+    const auto picture = std::make_shared<const std::vector<std::uint8_t>>(drawer.picture);
+    const auto provider = [&](const plan::Source& wanted) -> std::optional<kavro_render::gpu::Picture> {
+        if (wanted != source) return std::nullopt;
+        return kavro_render::gpu::Picture{1, picture, PREVIEW_W, PREVIEW_H, std::nullopt};
+    };
+    auto drawn = renderer->render(frame, provider);
+    if (!drawn || drawn->rgba.size() != std::size_t{PREVIEW_W} * PREVIEW_H * 4) {
+        return {};
+    }
+    return std::move(drawn->rgba);
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> draw_preview(Drawer& drawer, std::string_view effect) {
+    if (!effect.starts_with(FILTER_PREVIEW) && !kavro_render::effects::is_engine_name(effect)) {
+        return draw_library_preview(drawer, effect);
+    }
     const auto library = kavro_qm::library::library();
     // A filter preset's preview is asked for by its id after `FILTER_PREVIEW`; its grade is drawn at full strength.
     const bool filter = effect.starts_with(FILTER_PREVIEW);

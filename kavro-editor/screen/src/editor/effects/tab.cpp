@@ -3,12 +3,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "kavro_core/library_uses.h"
 #include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/effect_clips.h"
 #include "kavro_editor/editor/side_nav.h"
@@ -16,36 +18,24 @@
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
+#include "kavro_editor/library/chips.h"
 #include "kavro_editor/textures.h"
 #include "kavro_editor/widgets.h"
 
 namespace kavro_editor::editor::effects {
 namespace {
 
-constexpr float PAD = 12;
-constexpr float HEADER = 44;
-constexpr float TILE_GAP = 8;
+constexpr float INSET = 10;
+constexpr float GAP = 8;
 constexpr std::string_view SECTION_PREFIX = "qm-";
+// The engine sections whose tiles are listed inside the library group of the same key.
+constexpr std::array<std::string_view, 5> MERGED = {"motion", "glitch", "basic", "light", "party"};
 
-std::vector<std::pair<std::string, std::string>> side_items(const std::vector<Section>& sections,
-                                                            const std::vector<EffectTile>& library) {
-    std::vector<std::pair<std::string, std::string>> out{
-        {"all", "All"}, {"favourites", "Favourites"}, {"recent", "Recent"}};
-    for (const std::string_view key : group_keys()) {
-        if (std::any_of(library.begin(), library.end(), [&](const auto& t) { return t.group == key; })) {
-            out.emplace_back(std::string(key), std::string(group_name(key)));
-        }
-    }
-    for (const Section& s : sections) {
-        out.emplace_back(std::string(SECTION_PREFIX) + s.key, s.label);
-    }
-    return out;
-}
+bool merged(std::string_view key) { return std::find(MERGED.begin(), MERGED.end(), key) != MERGED.end(); }
 
-void search_box(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EffectsUi& fui) {
-    const ui::Rect box{area.min_x + PAD, area.min_y + 8, area.max_x - PAD, area.min_y + 36};
+void search_box(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& box, EffectsUi& fui) {
     ui::fill_rect(ui, box, ed.field, 6);
-    icons::paint(ui, {box.min_x + 7, box.center_y() - 6.5f, box.min_x + 20, box.center_y() + 6.5f}, "search",
+    icons::paint(ui, {box.min_x + 7.5f, box.center_y() - 6.5f, box.min_x + 20.5f, box.center_y() + 6.5f}, "search",
                  ed.text_muted, 13);
     const ui::Rect field{box.min_x + 28, box.min_y, box.max_x - 8, box.max_y};
     const fonts::FontId font{12.5f, "sf400"};
@@ -65,13 +55,14 @@ struct Todo {
 
 void placeholder(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r) {
     ui::fill_rect(ui, r, ed.control, 6);
-    icons::paint(ui, {r.center_x() - 10, r.center_y() - 10, r.center_x() + 10, r.center_y() + 10}, "sparkles",
-                 ed.text_muted, 20);
+    icons::paint(ui, {r.center_x() - 11, r.center_y() - 11, r.center_x() + 11, r.center_y() + 11}, "sparkles",
+                 ed.text_muted, 22);
 }
 
 void tile(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const ui::Rect& square, const EffectTile& t,
-          bool in_use, bool favourite, Todo& todo) {
+          std::string_view scope, bool in_use, bool favourite, Todo& todo) {
     // The star and the "+" lie over the tile, so they claim the pointer before the tile does.
+    const std::string key = fmt::format("{}/{}", scope, t.id);
     const auto at = ui::pointer();
     const bool over = at && square.contains(at->first, at->second);
     bool own_click = false;
@@ -81,21 +72,21 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const ui::
     if (favourite || over) {
         star = ui::Rect{square.max_x - 20, square.min_y + 2, square.max_x - 2, square.min_y + 20};
         const std::string label = fmt::format("{} {}", favourite ? "Unfavourite" : "Favourite", t.name);
-        if (widgets::hit(ui, *star, ui.id_of("ed-fx-star", t.id), label, widgets::Sense::Click).clicked) {
+        if (widgets::hit(ui, *star, ui.id_of("ed-fx-star", key), label, widgets::Sense::Click).clicked) {
             todo = {Todo::Kind::Favourite, t};
             own_click = true;
         }
     }
     if (over) {
         plus_hit =
-            widgets::hit(ui, plus, ui.id_of("ed-fx-use", t.id), fmt::format("Add {}", t.name), widgets::Sense::Click);
+            widgets::hit(ui, plus, ui.id_of("ed-fx-use", key), fmt::format("Add {}", t.name), widgets::Sense::Click);
         if (plus_hit->clicked) {
             todo = {Todo::Kind::Use, t};
             own_click = true;
         }
     }
-    const auto hit = widgets::hit(ui, square, ui.id_of("ed-fx-tile", t.id), t.name, widgets::Sense::Click);
-    const auto texture = t.group == ENGINE_GROUP ? state.effects_ui.previews->preview(t.id) : std::nullopt;
+    const auto hit = widgets::hit(ui, square, ui.id_of("ed-fx-tile", key), t.name, widgets::Sense::Click);
+    const auto texture = t.ready ? state.effects_ui.previews->preview(t.id) : std::nullopt;
     if (texture) {
         textures::paint_cover(ui, *texture, square, 6, 1);
     } else {
@@ -103,12 +94,16 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const ui::
     }
     const bool shown = state.effects_ui.demo && state.effects_ui.demo->id == t.id;
     if (in_use || shown || over) {
-        ui::stroke_rect(ui, square, in_use || shown ? ed.accent : ed.text_muted, 6, in_use || shown ? 2.0f : 1.0f);
+        ui::stroke_rect(ui, square, in_use || shown ? ed.accent : ed.text, 6, in_use || shown ? 2.0f : 1.0f);
     }
     if (in_use) {
         const ui::Rect badge{square.min_x + 4, square.min_y + 4, square.min_x + 44, square.min_y + 18};
         ui::fill_rect(ui, badge, ed.accent, 4);
         view::text(ui, widgets::CENTER, "In use", 590, ui::WHITE, badge.center_x(), badge.center_y(), 9.5f);
+    }
+    if (!t.ready) {
+        // Nothing is fetched on this computer: the badge says the effect is not here, a click says so in words.
+        library::tiles::mark(ui, ed, square, library::tiles::Mark::None, over, false, 0);
     }
     if (star) {
         icons::paint(ui, {star->min_x + 3, star->min_y + 3, star->max_x - 3, star->max_y - 3}, "star",
@@ -124,92 +119,120 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const ui::
     if (hit.drag_started && t.ready) {
         todo = {Todo::Kind::Drag, t};
     }
-    view::text(ui, widgets::LEFT_CENTER, view::short_text(t.name, 16), 510, ed.text, square.min_x, square.max_y + 9,
-               10.5f);
+    // About 5.5 points a letter at 10.5 points.
+    const auto letters = static_cast<std::size_t>(std::max(square.width() / 5.5f, 4.0f));
+    view::text(ui, widgets::CENTER, view::short_text(t.name, letters), 510, ed.text, square.center_x(),
+               square.max_y + 9, 10.5f);
 }
 
-float tile_grid(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const std::vector<EffectTile>& shown,
-                float x, float y, float w, Todo& todo) {
-    const int columns = std::max(1, static_cast<int>((w + TILE_GAP) / (96 + TILE_GAP)));
-    const float side = (w - TILE_GAP * static_cast<float>(columns - 1)) / static_cast<float>(columns);
-    const float square_h = side * 9 / 16;
-    const float row_h = square_h + 22;
+// The id of the effect of the picked plain effect clip, if any: its tile is drawn as in use.
+std::optional<std::string> in_use(const EditorState& state) {
     const auto& pick = state.editing.pick;
-    std::optional<std::string> used;
-    if (pick.effect) {
-        for (const auto& e : state.doc.effects) {
-            if (e.id == *pick.effect && !e.kind) {
-                used = e.effect;
-            }
-        }
+    if (!pick.effect) return std::nullopt;
+    for (const auto& e : state.doc.effects) {
+        if (e.id == *pick.effect && !e.kind) return e.effect;
     }
-    const auto favs = favourites(state.effects_ui.prefs);
-    for (std::size_t k = 0; k < shown.size(); ++k) {
-        const float tx = x + static_cast<float>(k % static_cast<std::size_t>(columns)) * (side + TILE_GAP);
-        const float ty = y + static_cast<float>(k / static_cast<std::size_t>(columns)) * (row_h + TILE_GAP);
-        const bool favourite = std::find(favs.begin(), favs.end(), shown[k].id) != favs.end();
-        tile(ui, ed, state, {tx, ty, tx + side, ty + square_h}, shown[k], used == shown[k].id, favourite, todo);
-    }
-    const auto rows = (shown.size() + static_cast<std::size_t>(columns) - 1) / static_cast<std::size_t>(columns);
-    return static_cast<float>(rows) * (row_h + TILE_GAP);
+    return std::nullopt;
 }
 
-// The line an empty list shows: with no effect on this computer at all, where they come from; else why this list
-// is empty.
-std::string_view empty_line(std::string_view group, bool searching, bool any) {
-    if (!any) {
-        return "The library's effects show here once it is on this computer.";
+// Draws the tiles of a grid from `top` whose squares meet the scroll area's visible part; the grid's height.
+float tile_grid(const ui::Scroll& scroll, const tokens::Ed& ed, EditorState& state, const Grid& grid,
+                const std::vector<EffectTile>& shown, std::string_view scope, float left, float top, Todo& todo) {
+    const auto used = in_use(state);
+    const auto favs = favourites(state.effects_ui.prefs);
+    for (std::size_t n = 0; n < shown.size(); ++n) {
+        const ui::Rect square = grid.square(n, left, top);
+        if (square.max_y + 26 < scroll.visible.min_y || square.min_y > scroll.visible.max_y) continue;
+        const bool favourite = std::find(favs.begin(), favs.end(), shown[n].id) != favs.end();
+        tile(scroll.ui, ed, state, square, shown[n], scope, used == shown[n].id, favourite, todo);
     }
-    if (searching) {
-        return "Nothing matches";
-    }
-    if (group == "favourites") {
-        return "Star a tile (☆) to keep it here.";
-    }
-    if (group == "recent") {
-        return "What you use shows here.";
-    }
-    return "Nothing matches";
+    return grid.height(shown.size());
+}
+
+void line(const ui::Scroll& scroll, const tokens::Ed& ed, std::string_view text, float x, float& y) {
+    view::text(scroll.ui, widgets::LEFT_CENTER, text, 400, ed.text_muted, x, y + 12, 12);
+    y += 24;
 }
 
 }  // namespace
 
-std::vector<EffectTile> shown_tiles(const std::vector<Section>& sections, const std::vector<EffectTile>& library,
-                                    std::string_view group, std::string_view search,
-                                    const std::vector<std::string>& favourites,
-                                    const std::vector<std::string>& recent) {
-    std::vector<EffectTile> every;
+std::vector<std::pair<std::string, std::string>> side_items(const std::vector<Section>& sections) {
+    std::vector<std::pair<std::string, std::string>> out{{"all", "All"}};
+    for (const std::string_view key : group_keys()) out.emplace_back(std::string(key), std::string(group_name(key)));
     for (const Section& s : sections) {
-        if (group == "all" || group == "favourites" || group == "recent" ||
-            (group.starts_with(SECTION_PREFIX) && group.substr(SECTION_PREFIX.size()) == s.key)) {
-            every.insert(every.end(), s.tiles.begin(), s.tiles.end());
-        }
-    }
-    for (const EffectTile& t : library) {
-        if (group == "all" || group == "favourites" || group == "recent" || group == t.group) {
-            every.push_back(t);
-        }
-    }
-    std::vector<EffectTile> out;
-    std::set<std::string, std::less<>> seen;
-    auto take = [&](const EffectTile& t) {
-        if (matches(t, search) && seen.insert(t.id).second) {
-            out.push_back(t);
-        }
-    };
-    if (group == "favourites" || group == "recent") {
-        for (const std::string& id : group == "favourites" ? favourites : recent) {
-            const auto it = std::find_if(every.begin(), every.end(), [&](const auto& t) { return t.id == id; });
-            if (it != every.end()) {
-                take(*it);
-            }
-        }
-        return out;
-    }
-    for (const EffectTile& t : every) {
-        take(t);
+        if (!merged(s.key)) out.emplace_back(fmt::format("{}{}", SECTION_PREFIX, s.key), s.label);
     }
     return out;
+}
+
+std::vector<Shelf> group_shelves(const std::vector<Section>& sections, const std::vector<EffectTile>& library,
+                                 std::string_view group, std::string_view search) {
+    std::vector<Shelf> out;
+    const bool all = group == "all";
+    const auto take_section = [&](Shelf& shelf, const Section& s) {
+        for (const EffectTile& t : s.tiles) {
+            if (matches(t, s.label, search)) shelf.tiles.push_back(t);
+        }
+    };
+    for (const std::string_view key : group_keys()) {
+        if (!all && group != key) continue;
+        Shelf shelf{std::string(group_name(key)), std::string(key), {}};
+        for (const EffectTile& t : library) {
+            if (t.group == key && matches(t, shelf.heading, search)) shelf.tiles.push_back(t);
+        }
+        if (merged(key)) {
+            for (const Section& s : sections) {
+                if (s.key == key) take_section(shelf, s);
+            }
+        }
+        if (!shelf.tiles.empty()) out.push_back(std::move(shelf));
+    }
+    for (const Section& s : sections) {
+        const std::string scope = fmt::format("{}{}", SECTION_PREFIX, s.key);
+        if (merged(s.key) || (!all && group != scope)) continue;
+        Shelf shelf{s.label, scope, {}};
+        take_section(shelf, s);
+        if (!shelf.tiles.empty()) out.push_back(std::move(shelf));
+    }
+    return out;
+}
+
+std::vector<std::string> chip_candidates(const std::vector<Section>& sections, const std::vector<EffectTile>& library) {
+    std::vector<std::string> out;
+    for (const Section& s : sections) {
+        for (const EffectTile& t : s.tiles) out.push_back(t.id);
+    }
+    for (const EffectTile& t : library) out.push_back(t.id);
+    return out;
+}
+
+std::vector<EffectTile> chip_tiles(const std::vector<Section>& sections, const std::vector<EffectTile>& library,
+                                   const std::vector<std::string>& order, std::string_view search) {
+    std::vector<EffectTile> out;
+    const auto find = [](const std::vector<EffectTile>& list, std::string_view id) -> const EffectTile* {
+        const auto it = std::find_if(list.begin(), list.end(), [&](const EffectTile& t) { return t.id == id; });
+        return it == list.end() ? nullptr : &*it;
+    };
+    for (const std::string& id : order) {
+        const EffectTile* t = find(library, id);
+        for (auto s = sections.begin(); t == nullptr && s != sections.end(); ++s) t = find(s->tiles, id);
+        if (t != nullptr && matches(*t, "", search)) out.push_back(*t);
+    }
+    return out;
+}
+
+ui::Rect Grid::square(std::size_t n, float left, float top) const {
+    const float x = left + (side + GAP) * static_cast<float>(n % columns);
+    const float y = top + row_step() * static_cast<float>(n / columns);
+    return {x, y, x + side, y + side};
+}
+
+float Grid::height(std::size_t count) const { return row_step() * static_cast<float>((count + columns - 1) / columns); }
+
+Grid grid_of(float width) {
+    const auto fit = std::floor((width + GAP) / 84);
+    const std::size_t columns = fit > 2 ? static_cast<std::size_t>(fit) : 2;
+    return {columns, std::max((width - GAP * static_cast<float>(columns - 1)) / static_cast<float>(columns), 0.0f)};
 }
 
 void added(EditorState& state, const std::string& effect) {
@@ -242,6 +265,7 @@ void use_tile(EditorState& state, const EffectTile& tile) {
     }
     if (used) {
         note_recent(state.effects_ui.prefs, tile.id);
+        library::chips::record_use(state.library, "effect", tile.id);
     }
 }
 
@@ -250,30 +274,42 @@ void effects_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
     fui.previews->pump(ui.gui());
     const auto sections = engine_sections();
     const auto library = library_tiles();
-    const auto groups = side_items(sections, library);
-    const auto nav = side_nav::simple(ui, ed, rect, groups, fui.group, "ed-fx-group");
+    const auto nav = side_nav::simple(ui, ed, rect, side_items(sections), fui.group, "ed-fx-group");
     if (nav.clicked) {
         fui.group = *nav.clicked;
     }
-    const ui::Rect area{nav.nav.max_x, rect.min_y, rect.max_x, rect.max_y};
-    search_box(ui, ed, area, fui);
-
-    const auto shown = shown_tiles(sections, library, fui.group, fui.search, favourites(fui.prefs), recent(fui.prefs));
-    const ui::Rect list{area.min_x, area.min_y + HEADER, area.max_x, area.max_y};
-    const auto scroll = ui::begin_scroll(ui, fmt::format("ed-effects-{}", fui.group), list);
+    const ui::Rect list{nav.nav.max_x, rect.min_y, rect.max_x, rect.max_y};
+    const auto scroll = ui::begin_scroll(ui, fmt::format("ed-effects{}", fui.group), list);
     Todo todo;
-    const float x = scroll.left + PAD;
-    const float w = list.width() - 2 * PAD - 8;
-    float h = 0;
-    if (shown.empty()) {
-        view::text(scroll.ui, widgets::LEFT_CENTER,
-                   empty_line(fui.group, !fui.search.empty(), !sections.empty() || !library.empty()), 400,
-                   ed.text_muted, x, scroll.top + 16, 12);
-        h = 32;
+    const float x = scroll.left + INSET;
+    const float w = list.width() - 2 * INSET - 8;
+    float y = scroll.top + INSET;
+    search_box(scroll.ui, ed, {x, y, x + w, y + 28}, fui);
+    y += 36;
+    y += library::chips::row(scroll.ui, ed, fui.chip, "ed-fx-chip", x, y, w) + 10;
+    const Grid grid = grid_of(w);
+    if (library.empty() && sections.empty()) {
+        line(scroll, ed, "The library's effects show here once it is on this computer.", x, y);
+    } else if (const auto order =
+                   library::chips::order(state.library, "effect", fui.chip, chip_candidates(sections, library),
+                                         favourites(fui.prefs), recent(fui.prefs))) {
+        const auto shown = chip_tiles(sections, library, *order, fui.search);
+        if (shown.empty()) {
+            line(scroll, ed, kavro_core::library_uses::empty_line(fui.chip), x, y);
+        }
+        y += tile_grid(scroll, ed, state, grid, shown, "tile", x, y, todo);
     } else {
-        h = tile_grid(scroll.ui, ed, state, shown, x, scroll.top + 4, w, todo);
+        const auto shelves = group_shelves(sections, library, fui.group, fui.search);
+        for (const Shelf& shelf : shelves) {
+            view::text(scroll.ui, widgets::LEFT_CENTER, shelf.heading, 700, ed.text, x, y + 16, 12.5f);
+            y += 24;
+            y += tile_grid(scroll, ed, state, grid, shelf.tiles, shelf.scope, x, y, todo) + 6;
+        }
+        if (shelves.empty()) {
+            line(scroll, ed, "Nothing matches", x, y);
+        }
     }
-    ui::end_scroll(h + 12);
+    ui::end_scroll(y - scroll.top + 16);
 
     // One action a frame, after the tab is drawn.
     switch (todo.kind) {

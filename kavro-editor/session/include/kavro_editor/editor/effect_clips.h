@@ -31,9 +31,10 @@ struct EffectDrop {
 /// "“{name}” isn’t downloaded on this computer yet.": an effect that cannot be drawn here.
 [[nodiscard]] std::string not_downloaded(std::string_view effect);
 
-/// Adds a clip of `effect` at `time` on `lane` (or the first free lane) as one step "Added {name}", picks it and
-/// answers its id. Says "No room on the Effects track there" when it does not fit, and "“{name}” isn’t downloaded
-/// on this computer yet." for an engine preset the installed engine library lacks; nothing in a lyric project.
+/// Adds a clip of `effect` from the start of the frame shown at `time` on `lane` (or the first free lane) as one step
+/// "Added {name}", picks it and answers its id. Says "No room on the Effects track there" when it does not fit, and
+/// "“{name}” isn’t downloaded on this computer yet." for an engine preset the installed engine library lacks; nothing
+/// in a lyric project.
 std::optional<std::string> add_effect_at(Session& s, std::string_view effect, std::optional<std::uint64_t> lane,
                                          double time);
 /// A drop from a library tab at `time`, over `lane` when the pointer is on one.

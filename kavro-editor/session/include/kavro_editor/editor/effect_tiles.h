@@ -43,7 +43,8 @@ struct Section {
 /// by the presets' flags); a preset is in every section it belongs to. Sections without a preset are left out.
 [[nodiscard]] std::vector<Section> filter_sections();
 
-/// Whether the tile's name or id holds every word of `search` (case ignored).
-[[nodiscard]] bool matches(const EffectTile& tile, std::string_view search);
+/// Whether every word of `search` (split at white space, case ignored) occurs in "{tile name} {label}", where the
+/// label is the group or section heading the tile is listed under (empty where none is shown). No words: true.
+[[nodiscard]] bool matches(const EffectTile& tile, std::string_view label, std::string_view search);
 
 }  // namespace kavro_editor::editor::effects

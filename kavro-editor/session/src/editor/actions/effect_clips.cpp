@@ -10,6 +10,7 @@
 
 #include "editor/actions/common.h"
 #include "kavro_core/edits/effects.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/keyframes.h"
 #include "kavro_core/names.h"
 #include "kavro_editor/editor/effects.h"
@@ -91,6 +92,8 @@ std::optional<std::string> add_effect_at(Session& s, std::string_view effect, st
         return std::nullopt;
     }
     std::string id = "fx-" + kavro_core::names::short_id();
+    // A time between two frames starts the clip on the frame shown there, not on the nearest frame after it.
+    time = kavro_core::frame_grid::shown_start(time, s.doc.frame_rate());
     auto added = fx::add_effect(s.doc.effects, effect, id, lane, time, effect_room(s));
     if (!added) {
         s.say(NO_ROOM);

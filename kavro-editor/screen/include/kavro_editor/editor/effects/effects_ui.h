@@ -1,6 +1,7 @@
 #pragma once
 // What the Effects tab and the effect details page keep between frames.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,8 +17,9 @@ struct EffectsUi {
     LibraryPrefs prefs;                       ///< the stored favourite and recent effects ({"favourites", "recent"})
     std::optional<effects::EffectDemo> demo;  ///< the effect tried in the player, if any
     std::string search;                       ///< the search box's text
-    std::string group = "all";  ///< "all", "favourites", "recent", a library group, or "qm-" and a section
-    std::uint8_t page = 0;      ///< the details page's tab: 0 Basic, 1 Mask
+    std::string group = "all";                ///< "all", a library group, or "qm-" and an engine section key
+    std::size_t chip = 0;                     ///< the library chip picked: 0 All … 5 Recent
+    std::uint8_t page = 0;                    ///< the details page's tab: 0 Basic, 1 Mask
     /// The tiles' rendered previews; shared so that a copy of the state keeps one shelf.
     std::shared_ptr<effects::FxShelf> previews = std::make_shared<effects::FxShelf>();
 };

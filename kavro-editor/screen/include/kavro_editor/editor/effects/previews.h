@@ -39,9 +39,9 @@ inline constexpr std::string_view FILTER_PREVIEW = "qmf:";
 /// reused by later runs, for an effect tried in the player over a frame with nothing to show; none when it cannot
 /// be written.
 [[nodiscard]] std::optional<std::filesystem::path> demo_photo();
-/// One engine preset (an effect, or a filter after `FILTER_PREVIEW`) drawn over the demo picture at 0.5 s into a
-/// 2 s clip; empty when it cannot be drawn (no such
-/// preset, no GPU). Blocks: for the previews' job.
+/// One effect drawn over the demo picture at 0.5 s into a 2 s clip: an engine preset (an effect, or a filter after
+/// `FILTER_PREVIEW`), or a library (shader) effect as a new clip of it starts; empty when it cannot be drawn (no such
+/// effect, nothing drawn, no GPU). Blocks: for the previews' job.
 struct Drawer;
 [[nodiscard]] std::vector<std::uint8_t> draw_preview(Drawer& drawer, std::string_view effect);
 /// A drawer of its own, for drawing previews outside a shelf.

@@ -1,11 +1,15 @@
 #pragma once
-// The Effects tab of the left panel: the effects by library group and engine section, favourites and recent ones,
-// a search, and tiles showing each effect drawn over a demo picture. A click on a tile tries the effect in the
-// player without changing the project (a second click stops it); its "+" uses the effect (on the picked effect
-// clip, else at the playhead); its star keeps it among the favourites; a drag takes it to the Effects track.
+// The Effects tab of the left panel: the effects by library group and engine section, the library chips (New,
+// Popular, Used by me, Favourites, Recent), a search, and tiles showing each effect drawn over a demo picture. A click
+// on a tile tries the effect in the player without changing the project (a second click stops it); its "+" uses the
+// effect (on the picked effect clip, else at the playhead); its star keeps it among the favourites; a drag takes it to
+// the Effects track.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kavro_editor/editor/effect_tiles.h"
@@ -21,12 +25,48 @@ namespace kavro_editor::editor::effects {
 /// The Effects tab's place among the left panel's tabs.
 inline constexpr std::uint8_t EFFECTS_TAB = 4;
 
-/// The tiles of the side list's choice `group` ("all", "favourites", "recent", a library group key, or "qm-" and
-/// an engine section key) that match `search`, each once, in the order the tab shows them.
-[[nodiscard]] std::vector<EffectTile> shown_tiles(const std::vector<Section>& sections,
-                                                  const std::vector<EffectTile>& library, std::string_view group,
-                                                  std::string_view search, const std::vector<std::string>& favourites,
-                                                  const std::vector<std::string>& recent);
+/// The side list's entries (id, label): "all", the nine library groups, then the engine sections other than those
+/// whose tiles are listed inside the library group of the same key ("qm-" and the section key).
+[[nodiscard]] std::vector<std::pair<std::string, std::string>> side_items(const std::vector<Section>& sections);
+
+/// One stretch of the tab's list: a heading (empty in a chip's list) over its tiles, whose control ids are scoped by
+/// `scope`.
+struct Shelf {
+    std::string heading;
+    std::string scope;
+    std::vector<EffectTile> tiles;
+    bool operator==(const Shelf&) const = default;
+};
+
+/// What the All chip lists for the side list's choice `group`, tiles matching `search` under their heading: the
+/// library groups (each followed by the engine section of its key, for the keys merged into a group), then the
+/// engine sections of their own; empty stretches left out.
+[[nodiscard]] std::vector<Shelf> group_shelves(const std::vector<Section>& sections,
+                                               const std::vector<EffectTile>& library, std::string_view group,
+                                               std::string_view search);
+
+/// The ids another chip sorts: the engine sections' tiles, then the library tiles.
+[[nodiscard]] std::vector<std::string> chip_candidates(const std::vector<Section>& sections,
+                                                       const std::vector<EffectTile>& library);
+
+/// The tiles of a chip's `order`, each a library tile of that id, else an engine tile, matching `search` (no
+/// heading words); ids without a tile are dropped.
+[[nodiscard]] std::vector<EffectTile> chip_tiles(const std::vector<Section>& sections,
+                                                 const std::vector<EffectTile>& library,
+                                                 const std::vector<std::string>& order, std::string_view search);
+
+/// The tile grid across `width` points: floor((width + 8) / 84) columns, at least 2; square tiles `side` wide,
+/// 8 apart, rows `side` + 26 apart (an 18-point label band under each square).
+struct Grid {
+    std::size_t columns = 2;
+    float side = 0;
+    [[nodiscard]] float row_step() const { return side + 26; }
+    /// The picture square of tile `n` for a grid whose top-left is (`left`, `top`).
+    [[nodiscard]] ui::Rect square(std::size_t n, float left, float top) const;
+    /// The height of `count` tiles.
+    [[nodiscard]] float height(std::size_t count) const;
+};
+[[nodiscard]] Grid grid_of(float width);
 
 /// What the screen does once a clip of `effect` was added: its details page opens on Mask for an effect over part of
 /// the picture ("part-blur", "part-mosaic"), else on Basic.
