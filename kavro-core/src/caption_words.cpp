@@ -13,10 +13,11 @@ bool is_true(const json::Object& o, std::string_view key) {
     return v != nullptr && v->is_bool() && v->get_bool();
 }
 
-// A word's flags are stored as the number 1; any other value, true included, is not set.
+// A word's flags are written as the number 1. Files written before that hold true, which sets them too: reading
+// it as unset would lose a caption's page starts and left-out words.
 bool is_one(const json::Object& o, std::string_view key) {
     const json::Value* v = number_at(o, key);
-    return v != nullptr && v->to_number<double>() == 1;
+    return (v != nullptr && v->to_number<double>() == 1) || is_true(o, key);
 }
 
 }  // namespace

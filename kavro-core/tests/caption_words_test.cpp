@@ -57,9 +57,10 @@ TEST(CaptionWords, StoredWordsKeepTheirFlagsAndColours) {
         {R"({"t":"a","s":0,"e":1})", true, false, false, false, std::nullopt, std::nullopt},
         {R"({"t":"a","s":0,"e":1,"p":1,"x":1.0,"c":"#ff0000","h":"#00ff00"})", true, true, true, true, "#ff0000",
          "#00ff00"},
-        // Only the number 1 sets a flag.
-        {R"({"t":"a","s":0,"e":1,"p":true,"x":"yes","c":3})", true, false, false, true, std::nullopt, std::nullopt},
-        {R"({"t":"a","s":0,"e":1,"p":2,"x":true})", true, false, false, false, std::nullopt, std::nullopt},
+        // The number 1 sets a flag, and so does true, as files of earlier versions hold it; nothing else does.
+        {R"({"t":"a","s":0,"e":1,"p":true,"x":"yes","c":3})", true, true, false, true, std::nullopt, std::nullopt},
+        {R"({"t":"a","s":0,"e":1,"p":2,"x":true})", true, false, true, false, std::nullopt, std::nullopt},
+        {R"({"t":"a","s":0,"e":1,"p":0,"x":false})", true, false, false, false, std::nullopt, std::nullopt},
         {R"({"t":"a","s":0,"e":1,"h":null})", true, false, false, true, std::nullopt, std::nullopt},
         {R"({"t":"a","s":0})", false, false, false, false, std::nullopt, std::nullopt},
         {R"({"t":["a"],"s":0,"e":1})", false, false, false, false, std::nullopt, std::nullopt},
