@@ -374,16 +374,10 @@ ui::Response button(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect
                     std::string_view id, bool primary, bool enabled) {
     ui::Response r = widgets::hit(ui, rect, ui.id_of("ed-cap-btn", id), label,
                                   enabled ? widgets::Sense::Click : widgets::Sense::Hover);
-    // A disabled button is its colour dimmed in every channel, alpha too.
-    const auto dimmed = [](ui::Color c, float k) {
-        const auto ch = [k](std::uint8_t v) {
-            return static_cast<std::uint8_t>(std::min(255.0F, std::round(static_cast<float>(v) * k)));
-        };
-        return ui::Color{ch(c.r), ch(c.g), ch(c.b), ch(c.a)};
-    };
     ui::Color fill = primary ? ed.accent : ed.control;
     if (!enabled) {
-        fill = dimmed(fill, primary ? 0.45F : 0.6F);
+        // A disabled button is its colour dimmed in every channel, alpha too.
+        fill = fill.times(primary ? 0.45F : 0.6F);
     } else if (r.hovered) {
         fill = primary ? ed.accent_pressed : ed.control_hover;
     }

@@ -37,7 +37,8 @@ void hint(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& box, std::stri
 bool word_button(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, std::string_view label, bool enabled) {
     const auto hit =
         widgets::hit(ui, r, ui.id_of("ed-find", label), label, enabled ? widgets::Sense::Click : widgets::Sense::Hover);
-    ui::fill_rect(ui, r, enabled && hit.hovered ? ed.control_hover : ed.control, 6);
+    // Disabled, the button is dimmed (as other panels' buttons are) so that its grey label still reads.
+    ui::fill_rect(ui, r, !enabled ? ed.control.times(0.6F) : hit.hovered ? ed.control_hover : ed.control, 6);
     view::text(ui, widgets::CENTER, label, 400, enabled ? ed.text : ed.text_disabled, r.center_x(), r.center_y(), 12);
     return enabled && hit.clicked;
 }
