@@ -397,8 +397,8 @@ TEST_F(ColourTab, TheFilterChipsListTheLooksUsedAndNoneTakesTheLookOff) {
         {5, {"Mono", "Warm"}, {"None", "Cool", "Sepia"}, nullptr},  // Recent
         {4, {}, {"None", "Warm", "Mono"}, "Star a tile (\u2606) to keep it here."},
         {1, {}, {"None", "Warm"}, "Nothing new in the last 7 days."},
-        {3, {}, {"Warm"}, "You haven\u2019t used any of these yet."},
-        {0, {"None", "Mono", "Sepia"}, {"Warm"}, nullptr},  // All: the side entry B&W still chosen
+        {3, {"Mono", "Warm"}, {"None", "Cool", "Sepia"}, nullptr},  // Used by me: the looks put on this computer
+        {0, {"None", "Mono", "Sepia"}, {"Warm"}, nullptr},          // All: the side entry B&W still chosen
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chip);

@@ -176,8 +176,10 @@ void use_look(EditorState& state, std::optional<kavro_core::filter::ClipFilter> 
         }
         const auto values = state.target_extra(target);
         const auto written = next_filter(*filter, values ? kavro_core::filter::filter_of(*values) : std::nullopt);
-        (void)state.change_extra(target, "Changed the filter layer", std::nullopt,
-                                 [&](json::Object& o) { kavro_core::filter::set_filter(o, written); });
+        if (state.change_extra(target, "Changed the filter layer", std::nullopt,
+                               [&](json::Object& o) { kavro_core::filter::set_filter(o, written); })) {
+            library::chips::record_use(state.library, "filter", filter->id);
+        }
         return;
     }
     const LookTargets found = look_targets(state);
@@ -207,6 +209,7 @@ void use_look(EditorState& state, std::optional<kavro_core::filter::ClipFilter> 
         }
         return s;
     });
+    if (changed && filter) library::chips::record_use(state.library, "filter", filter->id);
     // The cut under the playhead becomes the pick, so that its page shows and the next look goes on it too.
     if (changed && found.from_playhead) {
         edit::Pick p;
@@ -383,10 +386,8 @@ void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
         }
         shelf.favourites = favourites(state.looks.filters);
         shelf.recent = recent(state.looks.filters);
-        shelf.now_ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-                .count();
-        const auto shown = kavro_core::library_uses::chip_order(cu.filter_chip, shelf);
+        const auto shown = library::chips::order(state.library, "filter", cu.filter_chip, std::move(shelf.ids),
+                                                 std::move(shelf.favourites), std::move(shelf.recent));
         if (!shown || shown->empty()) {
             message(kavro_core::library_uses::empty_line(cu.filter_chip), 12);
             y += 24;
