@@ -16,9 +16,11 @@
 #include "kavro_core/utf8.h"
 #include "kavro_editor/editor/colour/kit.h"
 #include "kavro_editor/editor/details/font_list.h"
+#include "kavro_editor/editor/details/key_controls.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/details/motion_rows.h"
 #include "kavro_editor/editor/details/shape_panel.h"
+#include "kavro_editor/editor/graphic_keys.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/text/font_import.h"
@@ -54,6 +56,11 @@ using text::colour::ColourPick;
 constexpr std::array<std::string_view, 2> TITLE_TABS = {"Text", "Motion"};
 constexpr std::array<std::string_view, 3> TEXT_SEGMENTS = {"Basic", "Bubble", "Effects"};
 constexpr std::size_t MOST_PICKED_WORDS = 64;
+// The title's keyable values: the font size and the text colour (a number 0xRRGGBB).
+constexpr std::string_view TEXT_SIZE = "text.size";
+constexpr std::string_view TEXT_COLOUR = "text.color";
+// The keyframe controls take the last 54 points of a keyable row.
+constexpr float KEY_CONTROLS_W = 54;
 
 // What the panel shows of one title, read once a frame.
 struct Shown {
@@ -313,9 +320,22 @@ float font_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
             pick.hovered ? std::optional(typography_patch("fontFamily", json::Value(*pick.hovered))) : std::nullopt);
     }
     const inspector::Colours c = kit_colours(ed);
+    // Once the size is keyed the row shows the size at the playhead and a change is a keyframe there.
+    const bool keyable = graphic_keys::has_graphic(state, t.id);
+    const float row_w = keyable ? w - KEY_CONTROLS_W - 4 : w;
+    const auto shown = graphic_keys::keyed_number(state, t.id, TEXT_SIZE, t.item.typography.font_size);
     const auto size = slider_spec(shift_step, "Size", " px", 0, 8, 600, 1);
-    if (const auto v = inspector::slider_with(ui, c, size, x, y, w, t.item.typography.font_size)) {
-        (void)change(state, t, typography_patch("fontSize", json::Value(std::round(*v))), "Text size", "title-size");
+    if (const auto v = inspector::slider_with(ui, c, size, x, y, row_w, std::round(shown.value))) {
+        const double whole = std::clamp(std::round(*v), 8.0, 600.0);
+        if (shown.keyed) {
+            (void)graphic_keys::write_number(state, t.id, TEXT_SIZE, whole, "Font size", "title-size");
+        } else {
+            (void)change(state, t, typography_patch("fontSize", json::Value(whole)), "Text size", "title-size");
+        }
+    }
+    if (keyable) {
+        key_controls(ui.child("title-key-size"), ed, {x + w - KEY_CONTROLS_W, y + 4, x + w, y + 30}, state, Layer{t.id},
+                     TEXT_SIZE, "Font size");
     }
     y += PANEL_ROW;
     const auto weight = slider_spec(shift_step, "Weight", "", 0, 100, 900, 100);
@@ -581,14 +601,26 @@ json::Value gradient(std::string_view first, std::string_view second, double ang
 // The title's text colour: its solid fill, or the first colour of another fill; a pick makes the fill solid.
 float text_colour(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, const Shown& t, float x, float y,
                   float w) {
-    const auto pick =
-        colour_row(ui, ed, tui, "title-fill", "Colour", paint_colour(t.item.look.fill, "#ffffff"), x, y, w);
+    // Once the colour is keyed the box shows the colour at the playhead and a pick is a keyframe there.
+    const bool keyable = graphic_keys::has_graphic(state, t.id);
+    const float row_w = keyable ? w - KEY_CONTROLS_W - 4 : w;
+    const auto shown = graphic_keys::keyed_colour(state, t.id, TEXT_COLOUR, paint_colour(t.item.look.fill, "#ffffff"));
+    const auto pick = colour_row(ui, ed, tui, "title-fill", "Colour", shown.colour, x, y, row_w);
     if (pick.kind != ColourPick::Kind::None) {
         if (const auto rgb = text::colour::parse_hex(pick.hex)) {
-            TextPatch p;
-            p.fill = text::colour::hex_of(*rgb);
-            (void)change(state, t, p, "Text colour", "title-fill");
+            const std::string hex = text::colour::hex_of(*rgb);
+            if (shown.keyed) {
+                (void)graphic_keys::write_colour(state, t.id, TEXT_COLOUR, hex, "Text colour", "title-fill");
+            } else {
+                TextPatch p;
+                p.fill = hex;
+                (void)change(state, t, p, "Text colour", "title-fill");
+            }
         }
+    }
+    if (keyable) {
+        key_controls(ui.child("title-key-colour"), ed, {x + w - KEY_CONTROLS_W, y, x + w, y + 26}, state, Layer{t.id},
+                     TEXT_COLOUR, "Text colour");
     }
     return PANEL_ROW;
 }
