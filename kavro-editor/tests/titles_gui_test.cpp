@@ -12,6 +12,7 @@
 
 #include "editor_fixture.h"
 #include "kavro_core/edits/live_text.h"
+#include "kavro_core/key_values/props.h"
 #include "kavro_core/looks.h"
 #include "kavro_core/title_recipe.h"
 #include "kavro_editor/app/app.h"
@@ -296,6 +297,75 @@ TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {
     ASSERT_TRUE(item().loop_);
     EXPECT_EQ(item().loop_->id, "loop-pulse");
     click("Text");
+}
+
+// Once the title's size or colour is keyed, the Text page shows it at the playhead and a change there is a keyframe,
+// the stored value left as it was; the preview draws the keyed values.
+TEST_F(TitlesGui, KeyedSizeAndColourAreKeyframesAtThePlayheadAndDrawInThePreview) {
+    open();
+    state->seek(2);
+    click("Text");
+    one_step("Added a text on Overlay 1", [&] { add_title(); });
+    ASSERT_NE(title(), nullptr);
+    const auto keys_of = [&](std::string_view name) { return kavro_core::key_values::keys_of(title()->extra, name); };
+    // Shares of the preview's picture: the player draws smaller pictures while frames are slow to come.
+    struct Ink {
+        double light = 0, green = 0;
+    };
+    const auto ink = [&] {
+        settle();
+        const auto tex = state->player.texture();
+        const auto* image = tex ? window.texture_image(tex->id) : nullptr;
+        EXPECT_NE(image, nullptr);
+        Ink out;
+        if (image == nullptr || image->rgba.empty()) return out;
+        for (std::size_t i = 0; i + 3 < image->rgba.size(); i += 4) {
+            const std::uint8_t* px = &image->rgba[i];
+            out.light += px[1] > 150 ? 1 : 0;  // white or green over the red clip
+            out.green += px[1] > 150 && px[0] < 90 && px[2] < 130 ? 1 : 0;
+        }
+        const double n = static_cast<double>(image->rgba.size() / 4);
+        return Ink{out.light / n, out.green / n};
+    };
+    const double at_rest = ink().light;
+    EXPECT_GT(at_rest, 0.005);
+
+    one_step("Keyframe on the overlay on Overlay 1", [&] { click("Keyframe: Font size"); });
+    ASSERT_EQ(keys_of("text.size").size(), 1U);
+    EXPECT_EQ(keys_of("text.size")[0].value, 96);
+    state->seek(3);
+    frames(2);
+    one_step("Font size", [&] { drag("Size", Role::Slider, 60); });
+    ASSERT_EQ(keys_of("text.size").size(), 2U);
+    EXPECT_GT(keys_of("text.size")[1].value, 96);
+    EXPECT_EQ(keys_of("text.size")[1].value, std::round(keys_of("text.size")[1].value)) << "a whole size";
+    EXPECT_EQ(item().typography.font_size, 96) << "the stored size stays";
+    EXPECT_GT(ink().light, at_rest * 3) << "the preview draws the keyed size";
+
+    one_step("Keyframe on the overlay on Overlay 1", [&] { click("Keyframe: Text colour"); });
+    ASSERT_EQ(keys_of("text.color").size(), 1U);
+    EXPECT_EQ(keys_of("text.color")[0].value, 0xffffff);
+    state->seek(4);
+    frames(2);
+    one_step("Text colour", [&] {
+        click("Colour");
+        click("Use #22C55E");
+    });
+    click("Colour");  // closes the popup
+    ASSERT_EQ(keys_of("text.color").size(), 2U);
+    EXPECT_EQ(keys_of("text.color")[1].value, 0x22c55e);
+    const auto stored = item();
+    const auto* fill = std::get_if<kavro_text::model::PaintSolid>(&stored.look.fill);
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->color, "#ffffff") << "the stored colour stays";
+    const Ink green = ink();
+    EXPECT_GT(green.green, at_rest * 3) << "the preview draws the keyed colour";
+    EXPECT_GT(green.green, green.light * 0.9);
+
+    // Back at the first keys the page and the preview show the stored values again.
+    state->seek(2);
+    EXPECT_NEAR(ink().light, at_rest, at_rest / 10);
+    EXPECT_EQ(ink().green, 0);
 }
 
 // The Default text box plays a new title in the player, above every layer and titled for it, without touching the
