@@ -18,6 +18,7 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/dialogs.h"
+#include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/text/path.h"
 #include "kavro_editor/editor/text/styles.h"
@@ -27,6 +28,8 @@
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "kavro_text/captions/cues.h"
+#include "kavro_text/fonts/book.h"
+#include "kavro_text/fonts/face.h"
 #include "kavro_text/fonts/own.h"
 #include "kavro_text/model.h"
 #include "support/dejavu_book.h"
@@ -366,6 +369,91 @@ TEST_F(TitlesGui, KeyedSizeAndColourAreKeyframesAtThePlayheadAndDrawInThePreview
     state->seek(2);
     EXPECT_NEAR(ink().light, at_rest, at_rest / 10);
     EXPECT_EQ(ink().green, 0);
+}
+
+// The font list searches the families, stars favourites and keeps the fonts chosen last; each family's name is
+// drawn in its own face off the UI thread. Starring changes no project.
+TEST_F(TitlesGui, TheFontListSearchesStarsAndKeepsTheFontsChosenLast) {
+    // Two families in the text world: DejaVu Sans and the same face named "Quiet Mono".
+    const std::string file = kavro_os::read_all(kavro_text::test::DEJAVU).value_or(std::string{});
+    const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(file.data()), file.size()};
+    auto book = std::make_shared<kavro_text::fonts::book::FontBook>();
+    for (const char* family : {"DejaVu Sans", "Quiet Mono"}) {
+        auto face = kavro_text::fonts::face::Face::create(bytes, 0, family, kavro_text::fonts::face::Fixed{400}, false);
+        ASSERT_TRUE(face);
+        book->add(*face);
+    }
+    book->add_fallback("DejaVu Sans");
+    open();
+    kavro_text::live::set_world(
+        std::make_shared<const kavro_text::live::TextWorld>(kavro_text::live::TextWorld::of(book, {})));
+    state->seek(2);
+    click("Text");
+    one_step("Added a text on Overlay 1", [&] { add_title(); });
+    const std::string first = item().typography.font_family;
+    // The library chips of the list sit right of the Text tab's own.
+    const auto chip = [&](std::string_view label) {
+        const ui::a11y::Node* found = nullptr;
+        for (const auto& n : app->a11y().nodes()) {
+            if (n.label == label && (found == nullptr || n.bounds.min_x > found->bounds.min_x)) found = &n;
+        }
+        ASSERT_NE(found, nullptr) << label;
+        window.click(drive, found->bounds.center_x(), found->bounds.center_y());
+        frames(2);
+    };
+    const auto listed = [&](std::string_view family) { return node(family, Role::Button) != nullptr; };
+
+    click(first);
+    EXPECT_TRUE(listed("DejaVu Sans"));
+    EXPECT_TRUE(listed("Quiet Mono"));
+    EXPECT_TRUE(frames_until([&] { return state->text_ui.font_samples->made() >= 2; }))
+        << "each family's name is drawn in its face";
+
+    struct Search {
+        std::string_view words;
+        bool dejavu, quiet;
+    };
+    for (const Search& s : {Search{"quiet", false, true}, Search{"DEJA sans", true, false},
+                            Search{"mono sans", false, false}, Search{"", true, true}}) {
+        SCOPED_TRACE(s.words);
+        click("Search fonts", Role::TextField);
+        for (int i = 0; i < 16; ++i) window.press_key(drive, kavro_os::window::Headless::Key::Backspace);
+        window.type_text(drive, s.words);
+        frames(2);
+        EXPECT_EQ(listed("DejaVu Sans"), s.dejavu);
+        EXPECT_EQ(listed("Quiet Mono"), s.quiet);
+        EXPECT_EQ(node("No fonts match") != nullptr, !s.dejavu && !s.quiet);
+    }
+
+    // A star keeps the family among the favourite fonts, and nothing of the project changes.
+    const std::size_t before = steps();
+    click("Favourite DejaVu Sans");
+    EXPECT_EQ(editor::font_favourites(state->text_ui.prefs), std::vector<std::string>{"DejaVu Sans"});
+    frames(2);
+    EXPECT_NE(app->prefs().kept.find("fontFavourites"), std::string::npos) << "kept with the preferences";
+    EXPECT_EQ(steps(), before);
+    chip("Favourites");
+    EXPECT_TRUE(listed("DejaVu Sans"));
+    EXPECT_FALSE(listed("Quiet Mono"));
+    chip("Recent");
+    EXPECT_FALSE(listed("DejaVu Sans"));
+    EXPECT_NE(node("What you use shows here."), nullptr);
+    chip("Used by me");
+    EXPECT_NE(node("You haven\u2019t used any of these yet."), nullptr);
+
+    // A chosen font goes first among the recent ones; the list opens afresh on All.
+    chip("All");
+    one_step("Changed the font", [&] { click("Quiet Mono"); });
+    EXPECT_EQ(item().typography.font_family, "Quiet Mono");
+    EXPECT_EQ(editor::font_recent(state->text_ui.prefs), std::vector<std::string>{"Quiet Mono"});
+    click("Quiet Mono");
+    EXPECT_TRUE(listed("DejaVu Sans"));
+    chip("Recent");
+    EXPECT_FALSE(listed("DejaVu Sans"));
+    EXPECT_TRUE(listed("Quiet Mono"));
+    chip("All");
+    click("Unfavourite DejaVu Sans", Role::Button);
+    EXPECT_TRUE(editor::font_favourites(state->text_ui.prefs).empty());
 }
 
 // The Default text box plays a new title in the player, above every layer and titled for it, without touching the
