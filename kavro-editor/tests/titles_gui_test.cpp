@@ -258,8 +258,30 @@ TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {
     EXPECT_EQ(spans[1].start, 11U);
 
     segment("Bubble");
-    one_step("Speech bubble: Speech", [&] { click("Bubble: Speech"); });
+    one_step("Changed a text", [&] { click("Bubble: Speech"); });
     EXPECT_EQ(item().bubble, std::optional<std::string>("speech"));
+    // With the bubble, the text takes the colour that reads on it; "No bubble" keeps the colour.
+    const auto fill_of = [&] {
+        const auto shown = item();
+        const auto* solid = std::get_if<kavro_text::model::PaintSolid>(&shown.look.fill);
+        return solid ? solid->color : std::string("not solid");
+    };
+    EXPECT_EQ(fill_of(), "#111111");
+    one_step("Changed a text", [&] { click("Bubble: Dark"); });
+    EXPECT_EQ(item().bubble, std::optional<std::string>("dark"));
+    EXPECT_EQ(fill_of(), "#ffffff");
+    ASSERT_TRUE(state->undo());
+    frames(2);
+    EXPECT_EQ(item().bubble, std::optional<std::string>("speech")) << "one step undoes both";
+    EXPECT_EQ(fill_of(), "#111111");
+    ASSERT_TRUE(state->redo());
+    frames(2);
+    one_step("Changed a text", [&] { click("Bubble: No bubble"); });
+    EXPECT_FALSE(item().bubble);
+    EXPECT_EQ(fill_of(), "#ffffff");
+    (void)frames_until([this] { return state->text_ui.tiles->pending() == 0; });
+    EXPECT_GE(state->text_ui.tiles->made(), 12U) << "the bubble kinds in sight have their pictures";
+    one_step("Changed a text", [&] { click("Bubble: Speech"); });
     segment("Basic");
     one_step("Text curve", [&] { drag("Curve", Role::Slider, 40); });
     EXPECT_TRUE(item().typography.curve);

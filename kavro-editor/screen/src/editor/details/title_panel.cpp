@@ -783,31 +783,52 @@ float path_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
 }
 
 // The speech bubble behind the words: none or one of the kinds, as chips.
-float bubble_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Shown& t, float x, float y, float w) {
+// The text colour that reads well on a bubble kind.
+std::string bubble_ink(std::string_view kind) {
+    const auto def = kavro_text::bubbles::def(kind);
+    return def ? def->ink : std::string("#111111");
+}
+
+// The bubble grid: "No bubble", then a picture tile of each kind, four to a row; a kind is chosen with the text
+// colour that reads on it, as one step.
+float bubble_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, const Shown& t, float x, float y,
+                  float w) {
     const float top = y;
     y += label_row(ui, ed, "Speech bubble", x, y);
-    std::vector<std::pair<std::string, std::optional<std::string>>> kinds = {{"None", std::nullopt}};
-    for (const auto key : kavro_text::bubbles::kind_keys()) {
-        kinds.emplace_back(kavro_text::bubbles::bubble_name(key), std::string(key));
-    }
-    float cx = x;
-    for (const auto& [name, key] : kinds) {
-        const float cw = widgets::text_width(ui, name, fonts::sf(400, 12)) + 16;
-        if (cx + cw > x + w && cx > x) {
-            cx = x;
-            y += 28;
+    std::vector<std::optional<std::string>> kinds = {std::nullopt};
+    for (const auto key : kavro_text::bubbles::kind_keys()) kinds.emplace_back(std::string(key));
+    const float side = (w - 24) / 4;
+    std::optional<std::optional<std::string>> chosen;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const auto& kind = kinds[i];
+        const float tx = x + static_cast<float>(i % 4) * (side + 8);
+        const float ty = y + static_cast<float>(i / 4) * (side + 26);
+        const std::string name = kind ? kavro_text::bubbles::bubble_name(*kind) : std::string("No bubble");
+        const auto hit = widgets::hit(ui, {tx, ty, tx + side, ty + side + 20}, ui.id_of("title-bubble", name),
+                                      fmt::format("Bubble: {}", name), widgets::Sense::Click);
+        const ui::Rect square{tx, ty, tx + side, ty + side};
+        if (kind) {
+            text::tiles::paint_square(
+                ui, ed, *tui.tiles, square, fmt::format("bubble:{}", *kind),
+                [k = *kind] { return kavro_text::cards::bubble_card(k); }, hit.hovered);
+        } else {
+            ui::fill_rect(ui, square, hit.hovered ? ed.control_hover : ed.field, 6);
+            icons::paint(
+                ui, {square.center_x() - 11, square.center_y() - 11, square.center_x() + 11, square.center_y() + 11},
+                "ban", ed.text_muted, 22);
         }
-        const bool on = t.item.bubble == key;
-        if (choice_chip(ui, ed, {cx, y, cx + cw, y + 24}, ui.id_of("title-bubble", name), name,
-                        fmt::format("Bubble: {}", name), on) &&
-            !on) {
-            TextPatch p;
-            p.bubble = key;
-            (void)change(state, t, p, key ? fmt::format("Speech bubble: {}", name) : std::string("No speech bubble"));
-        }
-        cx += cw + 6;
+        if (t.item.bubble == kind) ui::stroke_rect(ui, square, ed.accent, 6, 2);
+        widgets::text(ui, widgets::LEFT_CENTER, name, fonts::sf(400, 10.5f), ed.text, tx + 1, ty + side + 10, side - 2);
+        if (hit.clicked) chosen = kind;
     }
-    return y + 32 - top;
+    if (chosen) {
+        TextPatch p;
+        p.bubble = *chosen;
+        if (*chosen) p.fill = bubble_ink(**chosen);  // "No bubble" keeps the text colour
+        (void)change(state, t, p, "Changed a text");
+    }
+    y += static_cast<float>((kinds.size() + 3) / 4) * (side + 26) + 6;
+    return y - top;
 }
 
 // "Save as preset", or while naming one the name box with Cancel and Save (Enter in the box saves too).
@@ -1061,7 +1082,7 @@ void title_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, S
             y += layer_sections(scroll.ui, ed, state, shift_step, t.id, t.lane + 1, x, y, w) + 8;
             y += style_foot(scroll.ui, ed, state, tui, t, x, y, w);
         } else if (text_ui.text_segment == 1) {
-            y += bubble_rows(scroll.ui, ed, state, t, x, y, w) + 8;
+            y += bubble_rows(scroll.ui, ed, state, tui, t, x, y, w) + 8;
         } else {
             y += look_rows(scroll.ui, ed, state, tui, shift_step, t, x, y, w) + 8;
             y += effect_rows(scroll.ui, ed, state, tui, shift_step, t, x, y, w) + 8;
