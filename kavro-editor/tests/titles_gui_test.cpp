@@ -478,6 +478,62 @@ TEST_F(TitlesGui, TheFontListSearchesStarsAndKeepsTheFontsChosenLast) {
     EXPECT_TRUE(editor::font_favourites(state->text_ui.prefs).empty());
 }
 
+// The texture part chooses a material and a blend and sets its strength and scale; each part's reset returns it to
+// its default (a white fill, no outline, no texture) as one step and is off while the part is at its default.
+TEST_F(TitlesGui, TheTexturePartAndEachPartsResetAreOneStepEach) {
+    open();
+    click("Text");
+    add_title();
+    ASSERT_NE(title(), nullptr);
+    segment("Effects");
+    const auto texture = [&] {
+        const auto* look =
+            kavro_core::title_recipe::parts_of(*kavro_core::edits::live_text::title_recipe(*title())).look;
+        const auto* t = look != nullptr ? look->as_object().if_contains("texture") : nullptr;
+        return t != nullptr ? kavro_core::json::to_text(*t) : std::string("none");
+    };
+    const auto enabled = [&](std::string_view label) {
+        reveal(label, Role::Button);
+        const auto* n = node(label, Role::Button);
+        return n != nullptr && n->enabled;
+    };
+    EXPECT_FALSE(enabled("Reset Texture")) << "no texture is the default";
+    one_step("Texture on", [&] { click("Texture"); });
+    EXPECT_EQ(texture(), R"({"id":"grain","opacity":0.5,"blend":"overlay","scale":1})");
+    EXPECT_TRUE(enabled("Reset Texture"));
+    one_step("Changed a text", [&] {
+        click("Material");
+        click("Chalk");
+    });
+    one_step("Changed a text", [&] {
+        click("Blend");
+        click("multiply");
+    });
+    EXPECT_EQ(texture(), R"({"id":"chalk","opacity":0.5,"blend":"multiply","scale":1})");
+    one_step("Changed a text", [&] { drag("Scale", Role::Slider, 30); });
+    ASSERT_TRUE(item().look.texture);
+    const double scale = item().look.texture->scale.value_or(1);
+    EXPECT_GT(scale, 1);
+    EXPECT_NEAR(scale * 100, std::round(scale * 100), 1e-9) << "two decimals at most";
+    one_step("Changed a text", [&] { click("Reset Texture"); });
+    EXPECT_EQ(texture(), "none");
+    EXPECT_FALSE(enabled("Reset Texture"));
+
+    // A colour fill returns to white; the new title's shadow goes.
+    one_step("Changed a text", [&] { click("Fill: None"); });
+    EXPECT_TRUE(enabled("Reset Fill"));
+    one_step("Changed a text", [&] { click("Reset Fill"); });
+    const auto filled = item();
+    const auto* solid = std::get_if<kavro_text::model::PaintSolid>(&filled.look.fill);
+    ASSERT_NE(solid, nullptr);
+    EXPECT_EQ(solid->color, "#ffffff");
+    EXPECT_FALSE(enabled("Reset Fill"));
+    ASSERT_FALSE(item().look.shadows.empty());
+    one_step("Changed a text", [&] { click("Reset Shadow"); });
+    EXPECT_TRUE(item().look.shadows.empty());
+    EXPECT_FALSE(enabled("Reset Shadow"));
+}
+
 // The Default text box plays a new title in the player, above every layer and titled for it, without touching the
 // project; a second click stops it, and the box's "+" adds the title. A preset style tile of the title's page then
 // gives it the preset's look as one step.
