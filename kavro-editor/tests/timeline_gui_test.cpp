@@ -407,6 +407,32 @@ TEST_F(Timeline, ToolbarZoomsFitsAndTheBladeSplits) {
     EXPECT_EQ(state->editing.tool, edit::Tool::Select);
 }
 
+// The hand tool pans the lanes instead of pressing on them, and a right-click still opens the menu of what lies
+// under the pointer.
+TEST_F(Timeline, TheHandToolPansWithoutPickingAndKeepsTheContextMenu) {
+    state->zoom = 400;  // the video runs past the lanes, so there is room to pan
+    frame();
+    state->editing.tool = edit::Tool::Hand;
+    state->scroll = 300;
+    frame();
+    const float main = y_mid(last().layout.main);
+    const double playhead = state->playhead;
+    press_drag(x_at(2), main, x_at(2) + 120, main);
+    EXPECT_NEAR(state->scroll, 180, 1e-6) << "the content follows the pointer";
+    EXPECT_TRUE(state->editing.pick.is_empty()) << "a hand-tool press picks nothing";
+    EXPECT_EQ(state->playhead, playhead) << "nor does it move the playhead";
+    EXPECT_EQ(state->doc.project.items[0].start, 0) << "nor drag the cut";
+    EXPECT_FALSE(state->timeline_view.press.has_value());
+
+    window.move_pointer(x_at(2), main);
+    frame();
+    window.set_button(1, true);
+    frame();
+    window.set_button(1, false);
+    frame();
+    ASSERT_TRUE(state->open_menu.has_value()) << "the hand tool keeps the context menu";
+}
+
 TEST_F(Timeline, WheelScrollsAndCtrlWheelZoomsAboutThePointer) {
     const float main = y_mid(last().layout.main);
     window.move_pointer(x_at(4), main);
