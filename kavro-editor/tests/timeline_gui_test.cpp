@@ -508,6 +508,53 @@ TEST_F(Timeline, ThousandRandomDragsEachLeaveADocumentThatValidates) {
     }
 }
 
+// A layer of a group let go on a lane border takes its group along in time instead of leaving it for a new
+// lane; an ungrouped layer let go there opens the new lane.
+TEST_F(Timeline, AGroupedLayerLetGoOnALaneBorderMovesWithItsGroup) {
+    struct Case {
+        const char* name;
+        bool grouped;
+        const char* step;
+        std::vector<std::pair<double, std::uint64_t>> after;  ///< (start, lane) of L1, L2 and L3
+    };
+    const Case cases[] = {
+        {"grouped", true, "Moved a group of 2", {{0.5, 0}, {2.75, 0}, {5.25, 1}}},
+        {"alone", false, "Moved to a new track", {{0.5, 0}, {3, 1}, {5.5, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = state->snapshot();
+        s.overlays = {support::missing_picture("L1", 0, 0.5, 2.5), support::missing_picture("L2", 0, 3, 5),
+                      support::missing_picture("L3", 1, 5.5, 7)};
+        if (c.grouped) {
+            for (const std::size_t k : {std::size_t{1}, std::size_t{2}}) {
+                s.overlays.edit(k).extra["group"] = "group-00000001";
+            }
+        }
+        state->apply(s);
+        frame();
+        const std::size_t before = steps();
+        timeline::drag::TlDrag d;
+        d.target = {timeline::drag::Target::Kind::Layer, 0, "L2", std::nullopt};
+        d.start = 3;
+        d.shown = c.grouped ? 2.75 : 3;
+        d.moved = true;
+        d.new_lane = 1;
+        timeline::drag::finish(*state, std::move(d));
+        ASSERT_EQ(steps(), before + 1);
+        EXPECT_EQ(last_step(), c.step);
+        std::vector<std::pair<double, std::uint64_t>> got;
+        for (const char* id : {"L1", "L2", "L3"}) {
+            for (const auto& o : state->doc.overlays) {
+                if (o.id == id) {
+                    got.emplace_back(o.start, o.lane);
+                }
+            }
+        }
+        EXPECT_EQ(got, c.after);
+    }
+}
+
 TEST_F(Timeline, DraggingOneOfSeveralPickedClipsMovesThemAllAsOneStep) {
     const float lane1 = y_mid(last().layout.overlays[0]);
     click_at(x_at(1.5), lane1);
