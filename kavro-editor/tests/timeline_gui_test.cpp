@@ -407,6 +407,24 @@ TEST_F(Timeline, ToolbarZoomsFitsAndTheBladeSplits) {
     EXPECT_EQ(state->editing.tool, edit::Tool::Select);
 }
 
+// The blade tool shows the crosshair over what it would cut, and only there.
+TEST_F(Timeline, TheBladeShowsTheCrosshairOverAClip) {
+    struct Case {
+        edit::Tool tool;
+        bool over_clip;
+        bool crosshair;
+    };
+    for (const Case& c : {Case{edit::Tool::Blade, true, true}, Case{edit::Tool::Blade, false, false},
+                          Case{edit::Tool::Select, true, false}}) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.tool) << (c.over_clip ? " over a clip" : " off"));
+        state->editing.tool = c.tool;
+        window.move_pointer(x_at(c.over_clip ? 2 : 9), y_mid(last().layout.main));  // the cuts end at 8 s
+        frame();
+        frame();
+        EXPECT_EQ(window.crosshair_shown, c.crosshair);
+    }
+}
+
 // The hand tool pans the lanes instead of pressing on them, and a right-click still opens the menu of what lies
 // under the pointer.
 TEST_F(Timeline, TheHandToolPansWithoutPickingAndKeepsTheContextMenu) {

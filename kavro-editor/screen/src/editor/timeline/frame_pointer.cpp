@@ -195,7 +195,7 @@ void Frame::cursor(const std::optional<std::pair<float, float>>& p) {
         const auto [cx, cy] = content(p->first, p->second);
         if (const auto target = drag::hit(state_, layout_, p->second < lanes_.min_y + RULER, cx, cy)) {
             if (state_.editing.tool == edit::Tool::Blade) {
-                ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+                ui_.gui().window().show_crosshair();
             } else if (target->is_edge()) {
                 ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
             }
