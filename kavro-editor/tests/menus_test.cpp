@@ -2,6 +2,9 @@
 // target gets, and running chosen rows.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+
 #include "edit_fixture.h"
 #include "kavro_core/looks/presets.h"
 #include "kavro_editor/editor/keymap.h"
@@ -362,6 +365,59 @@ TEST_F(Menus, RowsRunTheirCommandsAsOneStepEach) {
     EXPECT_EQ(steps(), before);
     menus::run(*state, {MK::Cut, 0, {}}, "deleteMarkersIn:0:4");
     EXPECT_EQ(last_label(*state), "Deleted 1 marker");
+}
+
+// Every row of the timeline's menus names a command of the command table (or asks the editor screen for a window),
+// enabled or not; only the rows kept for a later build say so, and those are exactly the narrated project's
+// picture and narration rows and the rendering cache's.
+TEST_F(Menus, EveryRowRunsACommandOfTheTableOrSaysItIsNotBuiltYet) {
+    std::set<std::string> not_built;
+    std::function<void(const std::vector<Entry>&, const std::string&)> walk = [&](const std::vector<Entry>& entries,
+                                                                                  const std::string& where) {
+        for (const Entry& e : entries) {
+            if (!e.row) {
+                continue;
+            }
+            const Row& row = *e.row;
+            if (!row.sub.empty()) {
+                walk(row.sub, where + " › " + row.label);
+                continue;
+            }
+            const auto head = std::string(commands::head_and_tail(row.id).first);
+            if (row.why == menus::NOT_BUILT) {
+                not_built.insert(row.id);
+            } else if (head != "replace" && head != "exportClips") {
+                EXPECT_NE(state->command_table.find(head), nullptr)
+                    << where << " › " << row.label << " (" << row.id << ")";
+            }
+        }
+    };
+    state->doc.markers = kavro_core::lists::List<kavro_core::edits::markers::Marker>{{"k", 1.5, "", {}}};
+    const auto every_menu = [&](const std::string& project) {
+        state->editing.pick = Pick{};
+        walk(for_target({MK::Cut, 0, {}}), project + " cut");
+        walk(for_target({MK::Cut, 1, {}}), project + " gap");
+        walk(for_target({MK::Cut, 2, {}}), project + " picture cut");
+        walk(for_target({MK::Transition, 2, {}}), project + " transition");
+        walk(for_target({MK::Caption, 0, {}}), project + " caption");
+        walk(for_target({MK::Empty, 0, {}}), project + " empty timeline");
+        state->editing.pick.marker = "k";
+        walk(for_target({MK::Marker, 0, "k"}), project + " marker");
+        state->editing.pick = Pick{};
+        state->editing.pick.cut = 0;
+        state->editing.pick.cut_set = {2};
+        walk(for_target({MK::Cuts, 0, {}}), project + " several cuts");
+    };
+    every_menu("own");
+    EXPECT_EQ(not_built,
+              (std::set<std::string>{"renderPreview", "renderWhole", "renderIn", "renderOut", "clearRender"}));
+    not_built.clear();
+    open(busy().of_kind(std::nullopt));
+    state->doc.markers = kavro_core::lists::List<kavro_core::edits::markers::Marker>{{"k", 1.5, "", {}}};
+    every_menu("narrated");
+    EXPECT_EQ(not_built,
+              (std::set<std::string>{"merge", "nextPicture", "nextPictures", "deleteWithNarration", "renderPreview",
+                                     "renderWhole", "renderIn", "renderOut", "clearRender"}));
 }
 
 TEST_F(Menus, RequestsForTheEditorScreen) {

@@ -407,6 +407,50 @@ TEST_F(Timeline, ToolbarZoomsFitsAndTheBladeSplits) {
     EXPECT_EQ(state->editing.tool, edit::Tool::Select);
 }
 
+// The blade tool shows the crosshair over what it would cut, and only there.
+TEST_F(Timeline, TheBladeShowsTheCrosshairOverAClip) {
+    struct Case {
+        edit::Tool tool;
+        bool over_clip;
+        bool crosshair;
+    };
+    for (const Case& c : {Case{edit::Tool::Blade, true, true}, Case{edit::Tool::Blade, false, false},
+                          Case{edit::Tool::Select, true, false}}) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.tool) << (c.over_clip ? " over a clip" : " off"));
+        state->editing.tool = c.tool;
+        window.move_pointer(x_at(c.over_clip ? 2 : 9), y_mid(last().layout.main));  // the cuts end at 8 s
+        frame();
+        frame();
+        EXPECT_EQ(window.crosshair_shown, c.crosshair);
+    }
+}
+
+// The hand tool pans the lanes instead of pressing on them, and a right-click still opens the menu of what lies
+// under the pointer.
+TEST_F(Timeline, TheHandToolPansWithoutPickingAndKeepsTheContextMenu) {
+    state->zoom = 400;  // the video runs past the lanes, so there is room to pan
+    frame();
+    state->editing.tool = edit::Tool::Hand;
+    state->scroll = 300;
+    frame();
+    const float main = y_mid(last().layout.main);
+    const double playhead = state->playhead;
+    press_drag(x_at(2), main, x_at(2) + 120, main);
+    EXPECT_NEAR(state->scroll, 180, 1e-6) << "the content follows the pointer";
+    EXPECT_TRUE(state->editing.pick.is_empty()) << "a hand-tool press picks nothing";
+    EXPECT_EQ(state->playhead, playhead) << "nor does it move the playhead";
+    EXPECT_EQ(state->doc.project.items[0].start, 0) << "nor drag the cut";
+    EXPECT_FALSE(state->timeline_view.press.has_value());
+
+    window.move_pointer(x_at(2), main);
+    frame();
+    window.set_button(1, true);
+    frame();
+    window.set_button(1, false);
+    frame();
+    ASSERT_TRUE(state->open_menu.has_value()) << "the hand tool keeps the context menu";
+}
+
 TEST_F(Timeline, WheelScrollsAndCtrlWheelZoomsAboutThePointer) {
     const float main = y_mid(last().layout.main);
     window.move_pointer(x_at(4), main);
@@ -479,6 +523,53 @@ TEST_F(Timeline, ThousandRandomDragsEachLeaveADocumentThatValidates) {
         const auto valid = kavro_core::validate::validate(kavro_core::json::Value(state->doc.data()));
         ASSERT_TRUE(valid.has_value()) << valid.error().message;
         (void)end;
+    }
+}
+
+// A layer of a group let go on a lane border takes its group along in time instead of leaving it for a new
+// lane; an ungrouped layer let go there opens the new lane.
+TEST_F(Timeline, AGroupedLayerLetGoOnALaneBorderMovesWithItsGroup) {
+    struct Case {
+        const char* name;
+        bool grouped;
+        const char* step;
+        std::vector<std::pair<double, std::uint64_t>> after;  ///< (start, lane) of L1, L2 and L3
+    };
+    const Case cases[] = {
+        {"grouped", true, "Moved a group of 2", {{0.5, 0}, {2.75, 0}, {5.25, 1}}},
+        {"alone", false, "Moved to a new track", {{0.5, 0}, {3, 1}, {5.5, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = state->snapshot();
+        s.overlays = {support::missing_picture("L1", 0, 0.5, 2.5), support::missing_picture("L2", 0, 3, 5),
+                      support::missing_picture("L3", 1, 5.5, 7)};
+        if (c.grouped) {
+            for (const std::size_t k : {std::size_t{1}, std::size_t{2}}) {
+                s.overlays.edit(k).extra["group"] = "group-00000001";
+            }
+        }
+        state->apply(s);
+        frame();
+        const std::size_t before = steps();
+        timeline::drag::TlDrag d;
+        d.target = {timeline::drag::Target::Kind::Layer, 0, "L2", std::nullopt};
+        d.start = 3;
+        d.shown = c.grouped ? 2.75 : 3;
+        d.moved = true;
+        d.new_lane = 1;
+        timeline::drag::finish(*state, std::move(d));
+        ASSERT_EQ(steps(), before + 1);
+        EXPECT_EQ(last_step(), c.step);
+        std::vector<std::pair<double, std::uint64_t>> got;
+        for (const char* id : {"L1", "L2", "L3"}) {
+            for (const auto& o : state->doc.overlays) {
+                if (o.id == id) {
+                    got.emplace_back(o.start, o.lane);
+                }
+            }
+        }
+        EXPECT_EQ(got, c.after);
     }
 }
 

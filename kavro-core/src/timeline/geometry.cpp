@@ -130,6 +130,12 @@ constexpr double MIN_TICK_SPACING = 120;
 
 }  // namespace
 
+double layer_row_height(const std::vector<bool>& media, const std::vector<std::uint8_t>& sizes, std::uint64_t lane) {
+    const bool holds_media = lane < media.size() && media[lane];
+    const TrackSize size = lane < sizes.size() ? size_byte(sizes[lane]) : TrackSize::Default;
+    return (holds_media ? LAYER_MEDIA_ROW : LAYER_ROW).of(size);
+}
+
 LaneLayout lane_layout(const LaneInput& in) {
     LaneLayout out;
     out.media = in.media;
@@ -156,9 +162,7 @@ LaneLayout lane_layout(const LaneInput& in) {
     }
     const std::size_t first_layer = rows.size();
     for (std::uint64_t lane = out.overlay_lanes; lane-- > 0;) {
-        const bool media = lane < in.media.size() && in.media[lane];
-        const TrackSize size = lane < in.sizes.size() ? size_byte(in.sizes[lane]) : TrackSize::Default;
-        rows.push_back({&out.overlays[lane], (media ? LAYER_MEDIA_ROW : LAYER_ROW).of(size), true});
+        rows.push_back({&out.overlays[lane], layer_row_height(in.media, in.sizes, lane), true});
     }
     rows.push_back(
         {&out.captions, captions ? CAPTION_ROW.of(in.caption_size.value_or(TrackSize::Default)) : 0, captions});

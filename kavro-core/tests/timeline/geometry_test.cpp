@@ -151,12 +151,14 @@ TEST(LaneLayout, LayerLaneHeightsBySizeAndMedia) {
         in.sizes = {c.size};
         in.media = {c.media};
         EXPECT_EQ(lane_layout(in).overlays[0].height, c.height);
+        EXPECT_EQ(layer_row_height(in.media, in.sizes, 0), c.height) << "a lane not laid out yet";
     }
     // Lanes past the end of both lists are plain default lanes.
     LaneInput in;
     in.overlay_lanes = 3;
     in.media = {true};
     EXPECT_EQ(lane_layout(in).overlays[2].height, 24);
+    EXPECT_EQ(layer_row_height(in.media, in.sizes, 7), 24);
 }
 
 TEST(HitLane, EveryPixelFromTheFirstRowToTheLastHitsARow) {

@@ -67,6 +67,7 @@ class Headless final : public Context {
     Image screenshot;
     /// How many screenshots were asked for.
     std::size_t screenshots_asked = 0;
+    bool crosshair_shown = false;  ///< the last frame asked for the crosshair
     std::chrono::milliseconds last_repaint_request{-1};
     /// Total number of draw vertices of the last frame (a cheap "something was drawn" check).
     int last_vertex_count = 0;
@@ -96,6 +97,7 @@ class Headless final : public Context {
     int texture_updates = 0;  ///< calls of `update_texture` that replaced pixels
     void rebuild_fonts(std::function<void()> rebuild) override;
     void request_screenshot(std::function<void(Image)> done) override;
+    void show_crosshair() override { crosshair_asked_ = true; }
     std::vector<std::string> pressed_keys() const override { return combos_; }
     void take_key(std::size_t index) override;
     std::vector<std::string> dropped_files() const override { return dropped_; }
@@ -129,6 +131,7 @@ class Headless final : public Context {
     std::map<TextureId, Image> images_;
     std::optional<SecondWindow> second_asked_;
     bool second_closed_ = false;
+    bool crosshair_asked_ = false;
 };
 
 }  // namespace kavro_os::window

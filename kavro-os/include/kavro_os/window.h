@@ -143,6 +143,9 @@ class Context {
     [[nodiscard]] virtual std::size_t hovering_files() const = 0;
     /// Puts text on the desktop's clipboard (UTF-8), for other programs to paste.
     virtual void set_clipboard_text(const std::string& text) = 0;
+    /// Shows the crosshair over the window from this frame on, in place of the GUI toolkit's own pointer shape,
+    /// until a frame that does not ask for it (the toolkit has no crosshair of its own).
+    virtual void show_crosshair() = 0;
     /// Shows a second plain window with `content` after this frame: it opens on the first frame that asks for it
     /// and goes after a frame that does not. Returns false once the user has closed it (its close button, or
     /// Escape while it has the focus) or it could not be opened: the caller stops asking.

@@ -57,9 +57,11 @@ void Headless::frame(App& app) {
     close_cancelled_ = false;
     requested_ = std::chrono::milliseconds(-1);
 
+    crosshair_asked_ = false;
     ImGui::NewFrame();
     app.frame(*this);
     ImGui::Render();
+    crosshair_shown = crosshair_asked_;
 
     last_vertex_count = ImGui::GetDrawData() ? ImGui::GetDrawData()->TotalVtxCount : 0;
     last_repaint_request = requested_;

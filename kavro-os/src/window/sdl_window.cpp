@@ -114,6 +114,7 @@ class SdlWindow final : public Context {
         SDL_GL_GetDrawableSize(window_, &dw, &dh);
         return (w > 0 ? static_cast<float>(dw) / static_cast<float>(w) : 1.0f) * zoom_;
     }
+    void show_crosshair() override { crosshair_asked_ = true; }
     void set_zoom(float zoom) override { zoom_ = zoom > 0.25f && zoom < 4.0f ? zoom : 1.0f; }
     float zoom() const override { return zoom_; }
     std::optional<TextureId> load_texture(const std::string&, const Image& image) override {
@@ -213,6 +214,30 @@ class SdlWindow final : public Context {
     SDL_Window* second_ = nullptr;
     bool second_closed_ = false;
     GLuint second_fbo_ = 0;
+    // The crosshair: whether this frame asked for it, whether it stands in for the toolkit's pointer shapes, and
+    // the system cursor, made once (the system frees it when the video layer closes).
+    bool crosshair_asked_ = false;
+    bool crosshair_on_ = false;
+    SDL_Cursor* crosshair_ = nullptr;
+
+    // After a frame: the crosshair when the frame asked for it; otherwise the toolkit's own shapes again, from the
+    // next frame on (its backend sets the pointer shape at the start of each frame unless told not to).
+    void put_crosshair() {
+        ImGuiIO& io = ImGui::GetIO();
+        if (crosshair_asked_) {
+            if (crosshair_ == nullptr) {
+                crosshair_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
+            }
+            if (crosshair_ != nullptr) {
+                SDL_SetCursor(crosshair_);
+                io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+                crosshair_on_ = true;
+            }
+        } else if (crosshair_on_) {
+            io.ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;
+            crosshair_on_ = false;
+        }
+    }
 
     [[nodiscard]] Uint32 second_id() const { return second_ != nullptr ? SDL_GetWindowID(second_) : 0; }
 
@@ -599,9 +624,11 @@ void draw_frame(SdlWindow& ctx, SDL_Window* window, const Gl& gl, App& app) {
             io.MousePos = ImVec2(io.MousePos.x / ctx.zoom_, io.MousePos.y / ctx.zoom_);
         }
     }
+    ctx.crosshair_asked_ = false;
     ImGui::NewFrame();
     app.frame(ctx);
     ImGui::Render();
+    ctx.put_crosshair();
     ctx.keys_.clear();
     ctx.scancodes_.clear();
     ctx.dropped_.clear();

@@ -104,6 +104,13 @@ struct TickSteps {
     bool operator==(const TickSteps&) const = default;
 };
 
+/// The height `lane_layout` gives layer lane `lane` from its media flag in `media` and its size code in `sizes`:
+/// 36, 52 or 76 for a lane holding a picture or video, else 18, 24 or 40, for short, default and tall (a lane past
+/// either list, or a size code that is none of the three, counts as not holding media or at the default size).
+/// Also the height of a lane that has no box of its own yet.
+[[nodiscard]] double layer_row_height(const std::vector<bool>& media, const std::vector<std::uint8_t>& sizes,
+                                      std::uint64_t lane);
+
 /// Stacks the rows into boxes, centred below the ruler in the available height.
 [[nodiscard]] LaneLayout lane_layout(const LaneInput& input);
 

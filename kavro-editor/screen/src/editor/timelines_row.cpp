@@ -179,7 +179,7 @@ void delete_ask(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, 
         ui, ed, screen,
         {"ed-timeline-delete", 400, "Delete timeline?",
          "Everything on this timeline will be deleted. You can still find the clips in the media panel.",
-         "ed-timeline-delete-no", "ed-timeline-delete-yes"});
+         "ed-timeline-delete-no", "ed-timeline-delete-yes", "Delete", true});
     if (answer == tracks_view::Answer::None) {
         return;
     }

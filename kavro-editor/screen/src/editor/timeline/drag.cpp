@@ -624,10 +624,9 @@ void finish(EditorState& s, TlDrag d) {
                 (void)s.lower_layer_to(d.target.id, d.landing->time, copy);
             } else if (!d.copy && picked_many(s, d.target)) {
                 (void)s.move_picked_by(t - d.start);
-            } else if (d.new_lane) {
-                (void)s.move_clip_to_new_lane(kind, d.target.id, *d.new_lane, copy, t);
             } else if (layer && kavro_core::edits::groups::group_members(s.doc.overlays, d.target.id).size() > 1) {
-                // A grouped layer takes its group along; the drag moves them in time only.
+                // A grouped layer takes its group along, also when it was let go on a lane border: the drag moves
+                // them in time only.
                 const auto& layers = s.doc.overlays;
                 const auto found =
                     std::find_if(layers.begin(), layers.end(), [&](const auto& o) { return o.id == d.target.id; });
@@ -637,6 +636,8 @@ void finish(EditorState& s, TlDrag d) {
                 } else {
                     s.move_group_by(d.target.id, offset);
                 }
+            } else if (d.new_lane) {
+                (void)s.move_clip_to_new_lane(kind, d.target.id, *d.new_lane, copy, t);
             } else {
                 const bool lifted = layer && d.lifted;
                 (void)s.move_clip_to(kind, d.target.id,

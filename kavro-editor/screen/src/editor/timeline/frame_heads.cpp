@@ -240,6 +240,7 @@ void Frame::heads() {
             if (hit.hovered) {
                 ui::fill_rect(ui_, rect, colors_.raised_hover, 4);
                 ui::tooltip(ui_, b.tip);
+                ui::pointing_hand();
             }
             icons::paint(ui_, {rect.min_x + 4.5f, rect.min_y + 4.5f, rect.max_x - 4.5f, rect.max_y - 4.5f},
                          b.on ? b.icon_on : b.icon_off, b.on ? colors_.accent_ink : colors_.ink_soft, 13);

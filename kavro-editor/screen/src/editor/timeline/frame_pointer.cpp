@@ -18,17 +18,6 @@ void Frame::pointer(const ui::Response& lanes) {
     const ImGuiIO& io = ImGui::GetIO();
     const auto p = ui::pointer();
 
-    if (state_.editing.tool == edit::Tool::Hand) {
-        if (p && lanes_.contains(p->first, p->second)) {
-            if (io.MouseDown[0]) {
-                state_.scroll = std::max(state_.scroll - io.MouseDelta.x, 0.0);
-                view.scroll_y = std::max(view.scroll_y - io.MouseDelta.y, 0.0);
-            }
-        }
-        view.press.reset();
-        return;
-    }
-
     // A secondary click opens the context menu for what lies under the pointer (nothing: the timeline's own).
     if (io.MouseClicked[1] && p && lanes.hovered && lanes_.contains(p->first, p->second) && !state_.timeline_drag &&
         !view.keys.blocks(p->first, p->second)) {
@@ -38,6 +27,19 @@ void Frame::pointer(const ui::Response& lanes) {
     }
 
     hover_preview(p, io.MouseDown[0]);
+    // The hand tool pans the lanes while held (the grabbing cursor) and shows the open hand otherwise; it never
+    // presses, so a press under way is dropped.
+    if (state_.editing.tool == edit::Tool::Hand) {
+        if (p && lanes_.contains(p->first, p->second)) {
+            if (io.MouseDown[0]) {
+                state_.scroll = std::max(state_.scroll - io.MouseDelta.x, 0.0);
+                view.scroll_y = std::max(view.scroll_y - io.MouseDelta.y, 0.0);
+            }
+            ImGui::SetMouseCursor(io.MouseDown[0] ? ImGuiMouseCursor_ResizeAll : ImGuiMouseCursor_Hand);
+        }
+        view.press.reset();
+        return;
+    }
     press(lanes, p);
     if (view.press && io.MouseDown[0] && p) {
         held(*p);
@@ -193,14 +195,20 @@ void Frame::cursor(const std::optional<std::pair<float, float>>& p) {
         const auto [cx, cy] = content(p->first, p->second);
         if (const auto target = drag::hit(state_, layout_, p->second < lanes_.min_y + RULER, cx, cy)) {
             if (state_.editing.tool == edit::Tool::Blade) {
-                ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+                ui_.gui().window().show_crosshair();
             } else if (target->is_edge()) {
                 ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
             }
         }
-    } else if (state_.timeline_drag) {
-        ImGui::SetMouseCursor(state_.timeline_drag->target.is_edge() ? ImGuiMouseCursor_ResizeEW
-                                                                     : ImGuiMouseCursor_ResizeAll);
+    }
+    // From the press on a target (before it moves far enough to drag) until the release: the resize cursor on an
+    // edge, the grabbing one on a body.
+    const auto& press = state_.timeline_view.press;
+    const drag::Target* held = state_.timeline_drag                                    ? &state_.timeline_drag->target
+                               : press && press->target && ImGui::GetIO().MouseDown[0] ? &*press->target
+                                                                                       : nullptr;
+    if (held != nullptr) {
+        ImGui::SetMouseCursor(held->is_edge() ? ImGuiMouseCursor_ResizeEW : ImGuiMouseCursor_ResizeAll);
     }
 }
 

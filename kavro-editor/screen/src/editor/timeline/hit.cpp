@@ -394,12 +394,7 @@ edit::Pick marquee_pick(const EditorState& s, const geometry::LaneLayout& layout
         if (o.lane < layout.overlays.size()) {
             box = layout.overlays[o.lane];
         } else {
-            const bool media = o.lane < layout.media.size() && layout.media[o.lane];
-            std::uint8_t size = o.lane < layout.sizes.size() ? layout.sizes[o.lane] : 1;
-            size = size > 2 ? 1 : size;
-            static constexpr double MEDIA[] = {36, 52, 76};
-            static constexpr double GRAPHIC[] = {18, 24, 40};
-            box.height = media ? MEDIA[size] : GRAPHIC[size];
+            box.height = geometry::layer_row_height(layout.media, layout.sizes, o.lane);
         }
         if (meets(box) && in_time(o.start, o.end)) {
             layers.push_back(o.id);

@@ -266,11 +266,7 @@ std::optional<TargetRow> target_row(const Session& session, const kavro_core::ti
     }
     if (layer) {
         // A lane not laid out yet stands where a new layer lane would open, as tall as its size would make it.
-        const bool tall = lane < layout.media.size() && layout.media[lane];
-        const std::size_t size = lane < layout.sizes.size() ? std::size_t{layout.sizes[lane]} : 1;
-        static constexpr double TALL[] = {36, 52, 76};
-        static constexpr double PLAIN[] = {18, 24, 40};
-        row.height = (tall ? TALL : PLAIN)[size > 2 ? 2 : size];
+        row.height = kavro_core::timeline::geometry::layer_row_height(layout.media, layout.sizes, lane);
         row.top = layout.layers_top - row.height;
     } else {
         row.height = 24;

@@ -182,8 +182,13 @@ void paint_off(const ui::Ui& ui, const PaintArgs& args, double x, double y, doub
 }
 
 void paint_picked(const ui::Ui& ui, const PaintArgs& args, double x, double y, double w, double h) {
+    // A thin outline and, on a clip wide enough to take them, a grip at each end that says its edges can be dragged.
     const draw::Pen pen{ui, args.origin};
-    draw::outline(pen, x + 1, y + 1, w - 2, h - 2, args.colors.ink, 4, 2);
+    draw::outline(pen, x + 0.5, y + 0.5, std::max(w - 1, 0.0), std::max(h - 1, 0.0), args.colors.ink.times(0.7f), 4, 1);
+    if (w >= 8) {
+        draw::fill(pen, x, y, 3, h, args.colors.ink);
+        draw::fill(pen, x + w - 3, y, 3, h, args.colors.ink);
+    }
 }
 
 void paint_clip(const ui::Ui& ui, const scene::ClipDraw& clip, const PaintArgs& args, const Strip* strip, double y,

@@ -21,14 +21,7 @@ struct Row {
 };
 
 double default_layer_height(const PaintArgs& args, std::size_t lane) {
-    const bool media = lane < args.lanes.media.size() && args.lanes.media[lane];
-    std::uint8_t size = lane < args.lanes.sizes.size() ? args.lanes.sizes[lane] : geometry::UNSET_SIZE;
-    if (size > 2) {
-        size = 1;
-    }
-    static constexpr double MEDIA[] = {36, 52, 76};
-    static constexpr double GRAPHIC[] = {18, 24, 40};
-    return media ? MEDIA[size] : GRAPHIC[size];
+    return geometry::layer_row_height(args.lanes.media, args.lanes.sizes, lane);
 }
 
 LaneBox layer_box(const geometry::LaneLayout& layout, const PaintArgs& args, std::uint64_t lane) {
