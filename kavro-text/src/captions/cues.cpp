@@ -72,7 +72,8 @@ bool has_captions(const kavro_core::model::Project& project, std::size_t n) {
 }
 
 std::vector<CaptionPage> caption_pages(std::span<const TimedWord> source,
-                                       const std::optional<std::vector<bool>>& breaks, std::optional<double> end) {
+                                       const std::optional<std::vector<bool>>& breaks, std::optional<double> end,
+                                       const paging::PageLayout& layout) {
     const std::vector<paging::CaptionWord> words = paging::caption_words(source);
     if (words.empty()) return {};
     // Breaks are given per source word; paging takes them per caption word (the first source word of each).
@@ -82,7 +83,6 @@ std::vector<CaptionPage> caption_pages(std::span<const TimedWord> source,
         for (const auto& w : words)
             word_breaks->push_back(w.source.first < breaks->size() && (*breaks)[w.source.first]);
     }
-    const paging::PageLayout& layout = paging::plain_layout();
     const auto groups = paging::page_groups(words, layout, word_breaks);
     const auto times = paging::page_times(groups, words, layout, end.value_or(words.back().end));
 

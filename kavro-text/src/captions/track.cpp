@@ -436,6 +436,7 @@ LayoutPtr LayoutCache::get(const std::shared_ptr<const TrackInput>& input, std::
                : layout::layout_captions(input->words, input->look, *m->measure, extras, width, height));
     laid->key = key;
     laid->text_look = input->text_look;
+    laid->fonts = input->fonts;
     if (motion) laid->motion = std::make_shared<const motion::CaptionMotion>(std::move(*motion));
     own_looks(*laid, *input);
     ++made_;

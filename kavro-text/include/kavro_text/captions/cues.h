@@ -10,6 +10,7 @@
 #include "kavro_core/model.h"
 #include "kavro_text/captions.h"
 #include "kavro_text/captions/files.h"
+#include "kavro_text/captions/paging.h"
 #include "kavro_text/captions/track_words.h"
 
 namespace kavro_text::captions {
@@ -52,11 +53,13 @@ struct CaptionPage {
     bool operator==(const CaptionPage&) const = default;
 };
 
-/// The pages of source words by the plain template's rules and the page breaks (one flag per source word, none:
-/// no break of the user's), the last ending by `end` (none: its last word's end). Empty without caption words.
+/// The pages of source words by a template's paging rules (the plain template's unless given) and the page breaks
+/// (one flag per source word, none: no break of the user's), the last ending by `end` (none: its last word's end).
+/// Empty without caption words.
 [[nodiscard]] std::vector<CaptionPage> caption_pages(std::span<const TimedWord> source,
                                                      const std::optional<std::vector<bool>>& breaks,
-                                                     std::optional<double> end);
+                                                     std::optional<double> end,
+                                                     const paging::PageLayout& layout = paging::plain_layout());
 
 /// One cue per caption page of track `n`, in time order, its text the page's source words joined by spaces.
 /// Empty when the track is missing or off or has no words.

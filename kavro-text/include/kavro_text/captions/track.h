@@ -47,6 +47,8 @@ struct TrackInput {
     std::shared_ptr<const model::TextLook> text_look;
     /// The templates of pages whose captions have colours of their own (`LaidPage::look`).
     PageLooks page_looks;
+    /// The library's font metadata, the weights a family is drawn with (null: the built-in weights).
+    std::shared_ptr<const fonts::FontTable> fonts;
 
     bool operator==(const TrackInput&) const = default;
 };
