@@ -171,6 +171,12 @@ TrackInput track_input(std::span<const TimedWord> source, const std::optional<st
     return in;
 }
 
+void page_as_shown(layout::LayoutExtras& extras, const motion::CaptionMotion& motion) {
+    extras.group = motion.word_mode;
+    extras.one_line = motion.rolling_flag;
+    extras.letters = motion.letters;
+}
+
 TrackInput with_motion(TrackInput input, const std::optional<settings::AnimChoice>& anim,
                        const anims::AnimDefs& library) {
     input.anim_defs = motion::used_defs(input.look, anim, library);
@@ -425,11 +431,7 @@ LayoutPtr LayoutCache::get(const std::shared_ptr<const TrackInput>& input, std::
     if (!input->cuts.empty()) extras.raise_zones = layout::number_zones(input->cuts, width, height);
     // The animations page the words as they show them: so many at a time, line by line when they roll.
     auto motion = motion::caption_motion(input->look, input->anim, input->anim_defs);
-    if (motion) {
-        extras.group = motion->word_mode;
-        extras.one_line = motion->rolling_flag;
-        extras.letters = motion->letters;
-    }
+    if (motion) page_as_shown(extras, *motion);
     auto laid = std::make_shared<layout::CaptionLayout>(
         before ? layout::relayout_captions(*before->layout, before->input->words, input->words, input->look,
                                            *m->measure, extras, width, height)

@@ -67,6 +67,10 @@ struct TrackInput {
 [[nodiscard]] TrackInput with_motion(TrackInput input, const std::optional<settings::AnimChoice>& anim,
                                      const anims::AnimDefs& library);
 
+/// Lays out pages as the animations show them: so many words a page, one line a page when they roll, and the
+/// letters' places when they move letters.
+void page_as_shown(layout::LayoutExtras& extras, const motion::CaptionMotion& motion);
+
 /// A digest of the input (words, their times and the template), the key a layout is filed and known by. Inputs
 /// that differ may share a digest; the cache tells them apart by their whole value.
 [[nodiscard]] std::uint64_t input_key(const TrackInput& input);
