@@ -464,6 +464,17 @@ TEST(DrawCaptions, BadInputDrawsAFallbackOrNothing) {
 namespace kavro_text::captions {
 namespace {
 
+// The plain template's words in white DejaVu Sans, without outline, shadow or boxes.
+types::CaptionTemplate white_words() {
+    auto look = *templates::plain_template();
+    look.text.font_family = "DejaVu Sans";
+    look.text.fill = "#FFFFFF";
+    look.text.stroke.reset();
+    look.text.shadow.reset();
+    look.text.background.reset();
+    return look;
+}
+
 // A layout with the animation `impl` in each slot of `slots` ("in", "loop" or "word").
 layout::CaptionLayout animated_in(const types::CaptionTemplate& look, const std::vector<TimedWord>& words,
                                   const std::vector<std::pair<std::string, std::string>>& slots, double w, double h) {
@@ -567,12 +578,7 @@ TEST(DrawCaptions, AnimatedPagesPaintTheSecondFillColourAndTheBoxShadow) {
 }
 
 TEST(DrawCaptions, TheSpokenWordsPillSlidesFromTheWordBeforeAndItsUnderlineBarGrows) {
-    auto look = *templates::plain_template();
-    look.text.font_family = "DejaVu Sans";
-    look.text.fill = "#FFFFFF";
-    look.text.stroke.reset();
-    look.text.shadow.reset();
-    look.text.background.reset();
+    auto look = white_words();
     look.active = types::Active{"#FFFFFF", std::nullopt, types::HighlightBox{"#FF00FF", 0.1, 0.1, 0}};
     look.highlight.transition_ms = 200;  // the palette's timing: 0.2 s
     const auto words = spoken({"aa", "wwwwwwww"});
@@ -621,12 +627,7 @@ TEST(DrawCaptions, TheSpokenWordsPillSlidesFromTheWordBeforeAndItsUnderlineBarGr
 TEST(DrawCaptions, ExtraLetterSpacingSpreadsALineAboutItsCentre) {
     // A loop that widens the letter spacing (to 0.35 em a second into the page): the line's ink grows by that much
     // between each pair of letters and stays centred where it was.
-    auto look = *templates::plain_template();
-    look.text.font_family = "DejaVu Sans";
-    look.text.fill = "#FFFFFF";
-    look.text.stroke.reset();
-    look.text.shadow.reset();
-    look.text.background.reset();
+    auto look = white_words();
     const auto l = animated(look, spoken({"HHH", "HH"}), "loop", "spaceType", 960, 540);
     ASSERT_EQ(l.pages.size(), 1U);
     const auto& page = l.pages[0];
@@ -670,14 +671,9 @@ int ink(const test::Picture& p) {
 TEST(DrawCaptions, AWeightAnAnimationAsksForIsTheNearestTheFamilyHas) {
     const auto book = regular_and_bold();
     ASSERT_TRUE(book->has_family("DejaVu Sans"));
-    auto look = *templates::plain_template();
-    look.text.font_family = "DejaVu Sans";
+    auto look = white_words();
     look.text.font_weight = 400;
     look.text.bold.reset();
-    look.text.fill = "#FFFFFF";
-    look.text.stroke.reset();
-    look.text.shadow.reset();
-    look.text.background.reset();
     // The spoken word asks for 900; what the library's font table says the family has decides what is drawn.
     auto l = animated(look, spoken({"HHHH"}), "word", "weightShift", 960, 540);
     ASSERT_EQ(l.pages.size(), 1U);
@@ -715,12 +711,7 @@ TEST(DrawCaptions, AWeightAnAnimationAsksForIsTheNearestTheFamilyHas) {
 TEST(DrawCaptions, AKaraokeWordWhoseLettersMoveIsFilledLetterByLetter) {
     // White words that turn yellow as they are spoken, their letters riding a wave: once the first word has been
     // spoken every one of its moved letters is yellow, with no white letter left beside a repaint at rest.
-    auto look = *templates::plain_template();
-    look.text.font_family = "DejaVu Sans";
-    look.text.fill = "#FFFFFF";
-    look.text.stroke.reset();
-    look.text.shadow.reset();
-    look.text.background.reset();
+    auto look = white_words();
     look.active = types::Active{"#FFFF00", std::nullopt, std::nullopt};
     const auto l = animated_in(look, spoken({"HHHHHH", "HH"}), {{"loop", "wave"}, {"word", "karaokeFill"}}, 960, 540);
     ASSERT_EQ(l.pages.size(), 1U);
