@@ -392,7 +392,7 @@ const TrackView& rows_of(Session& state, CaptionsUi& cui) {
     auto& cache = cui.rows;
     // The rows are paged by the track's template, so templates that arrive after the project opened page them anew.
     if (cache.edit_count != state.editing.edit_count || cache.track != cui.track ||
-        cache.view.library != installed_templates()) {
+        cache.view.library != kavro_text::captions::installed_templates()) {
         cache.view = track_view(state, cui.track);
         cache.edit_count = state.editing.edit_count;
         cache.track = cui.track;

@@ -12,7 +12,6 @@
 #include "kavro_core/text.h"
 #include "kavro_editor/editor/session_core.h"
 #include "kavro_text/captions/settings.h"
-#include "kavro_text/live.h"
 
 namespace kavro_editor::editor::captions {
 namespace {
@@ -89,15 +88,10 @@ std::string lower_ascii(std::string_view s) {
 
 }  // namespace
 
-std::shared_ptr<const kavro_text::captions::templates::CaptionLibrary> installed_templates() {
-    const auto world = kavro_text::live::world();
-    return world ? world->captions : nullptr;
-}
-
 TrackView track_view(const SessionCore& session, std::size_t track) {
     const auto& project = session.doc.project;
     TrackView view;
-    view.library = installed_templates();
+    view.library = kavro_text::captions::installed_templates();
     view.base = tw::base_words(project, track);
     const json::Value* settings = kavro_text::captions::track_settings(project, track);
     view.on = kavro_text::captions::captions_on(settings);
@@ -107,12 +101,10 @@ TrackView track_view(const SessionCore& session, std::size_t track) {
         breaks = view.words.breaks;
     }
     // The rows are the pages the picture shows: paged by the track's template once the library's templates are in.
-    const auto stored = kavro_text::captions::settings::read_settings(settings);
     const kavro_text::captions::templates::CaptionLibrary plain;
-    const auto look = kavro_text::captions::settings::resolve_template(
-        stored.value_or(kavro_text::captions::settings::CaptionSettings{}), view.library ? *view.library : plain);
     view.rows = kavro_text::captions::caption_pages(
-        view.words.words, breaks, project.duration > 0 ? std::optional(project.duration) : std::nullopt, look.layout);
+        view.words.words, breaks, project.duration > 0 ? std::optional(project.duration) : std::nullopt,
+        kavro_text::captions::track_paging(settings, view.library ? *view.library : plain));
     return view;
 }
 

@@ -45,9 +45,6 @@ struct TrackView {
     std::shared_ptr<const kavro_text::captions::templates::CaptionLibrary> library;
 };
 
-/// The caption templates of the installed text world; null before the world is installed.
-[[nodiscard]] std::shared_ptr<const kavro_text::captions::templates::CaptionLibrary> installed_templates();
-
 /// The caption track `track` of the session's project as it stands, paged as its template says.
 [[nodiscard]] TrackView track_view(const SessionCore& session, std::size_t track);
 
