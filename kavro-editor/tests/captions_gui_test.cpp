@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <boost/json.hpp>
+
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "kavro_editor/editor/captions/details.h"
 #include "kavro_editor/editor/captions/languages.h"
 #include "kavro_editor/editor/captions/presets.h"
+#include "kavro_editor/editor/captions/tab.h"
 #include "kavro_editor/editor/captions/tiles.h"
 #include "kavro_editor/editor/captions/transcript.h"
 #include "kavro_editor/editor/menus.h"
@@ -354,6 +357,78 @@ TEST_F(CaptionsTab, TheTimelinesCaptionRowIsNamedByTheTrackItShows) {
         EXPECT_NE(node(head), nullptr);
         EXPECT_EQ(node("Track Captions"), nullptr);
     }
+}
+
+// A project whose template comes from the library opens before the library's templates are in: its rows are paged
+// as the plain template until then, and the timeline's caption row and the panel's rows are paged anew, by the
+// template's own rules, on the first frame after the templates arrive.
+TEST_F(CaptionsTab, TheCaptionRowIsPagedAnewWhenTheLibrarysTemplatesArrive) {
+    kavro_text::live::set_world(nullptr);
+    struct Unset {
+        ~Unset() { kavro_text::live::set_world(nullptr); }
+    } unset;
+    std::string project = editor_fixture::small_project("trip-1", "Trip");
+    const std::string rate = R"("frameRate":30)";
+    ASSERT_NE(project.find(rate), std::string::npos);
+    project.replace(project.find(rate), rate.size(),
+                    std::string(rate) +
+                        R"(,"captions":{"on":true,"template":"two-words","heard":{"words":[)"
+                        R"({"t":"One","s":1.0,"e":1.3},{"t":"two","s":1.4,"e":1.7},{"t":"three","s":1.8,"e":2.1},)"
+                        R"({"t":"four","s":2.2,"e":2.5}]}})");
+    open({}, project);
+    // The caption row's page at `t` seconds, as a click on the row picks it.
+    const auto picked_at = [&](double t) -> std::optional<std::uint64_t> {
+        EXPECT_TRUE(state->timeline_view.last);
+        if (!state->timeline_view.last) return std::nullopt;
+        const auto& last = *state->timeline_view.last;
+        EXPECT_GT(last.layout.captions.height, 0);
+        state->editing.pick = {};
+        window.click(
+            *this, static_cast<float>(last.origin.first + 16 + t * state->zoom),
+            static_cast<float>(last.origin.second + last.layout.captions.top + last.layout.captions.height / 2));
+        step();
+        return state->editing.pick.caption_row;
+    };
+    // The panel's rows as it keeps them between frames.
+    const auto listed = [&] {
+        std::vector<std::string> texts;
+        for (const auto& r : cap::tab::rows_of(*state, state->captions_ui).rows) {
+            texts.push_back(r.text);
+        }
+        return texts;
+    };
+    const std::vector<std::string> plain = {"One two three four"};
+    EXPECT_EQ(picked_at(2.3), 0u) << "an unknown template pages as the plain one: one page";
+    EXPECT_EQ(listed(), plain);
+
+    // The library's templates arrive with a template of two words a page; nothing in the project changes.
+    const boost::json::value two = boost::json::parse(
+        R"({"template":{"id":"two-words","name":"Two words","text":{"fontFamily":"DejaVu Sans","fontWeight":400,)"
+        R"("sizeVmin":6,"lineHeight":1.2,"fill":"#FFFFFF"},"layout":{"splitters":[{"type":"maxWords","limit":2}],)"
+        R"("maxLines":1,"minPageMs":300,"maxPageMs":5000,"holdAfterMs":0,"bridgeGapsUnderMs":300,)"
+        R"("punctuation":"keep"},"highlight":{"mode":"none"},"position":{"perAspect":{)"
+        R"("16:9":{"yPct":80,"maxWidthPct":80},"9:16":{"yPct":80,"maxWidthPct":90}}}}})");
+    kavro_text::live::TextWorld world{kavro_text::test::dejavu_book()};
+    world.captions = std::make_shared<const kavro_text::captions::templates::CaptionLibrary>(
+        kavro_text::captions::templates::CaptionLibrary::of(
+            {{"caption", "Two words", "builtin", &two, std::string_view("two-words")}}));
+    const auto edits = state->editing.edit_count;
+    kavro_text::live::set_world(std::make_shared<const kavro_text::live::TextWorld>(std::move(world)));
+    step();
+    step();
+    EXPECT_EQ(state->editing.edit_count, edits);
+    const std::vector<std::string> paged = {"One two", "three four"};
+    EXPECT_EQ(picked_at(1.2), 0u);
+    EXPECT_EQ(picked_at(2.3), 1u) << "the row's second page";
+    EXPECT_EQ(listed(), paged);
+
+    // Other templates in place of these (the library read again without this one): the plain pages come back.
+    kavro_text::live::set_world(std::make_shared<const kavro_text::live::TextWorld>(
+        kavro_text::live::TextWorld{kavro_text::test::dejavu_book()}));
+    step();
+    step();
+    EXPECT_EQ(picked_at(2.3), 0u);
+    EXPECT_EQ(listed(), plain);
 }
 
 // The add form takes most of the tab: the rows then keep above the picked caption's bar, never running out of the

@@ -7,11 +7,13 @@
 #include "golden.h"
 #include "support/dejavu_book.h"
 
+#include "kavro_os/fs.h"
 #include "kavro_text/captions/anims/defs.h"
 #include "kavro_text/captions/draw.h"
 #include "kavro_text/captions/motion.h"
 #include "kavro_text/captions/templates.h"
 #include "kavro_text/captions/track.h"
+#include "kavro_text/fonts/face.h"
 #include "kavro_text/model/look.h"
 
 #include <array>
@@ -462,24 +464,44 @@ TEST(DrawCaptions, BadInputDrawsAFallbackOrNothing) {
 namespace kavro_text::captions {
 namespace {
 
-// The layout of `words` drawn with one animation: the definition `impl` in `slot` ("in", "loop" or "word").
-layout::CaptionLayout animated(const types::CaptionTemplate& look, const std::vector<TimedWord>& words,
-                               const std::string& slot, const std::string& impl, double w, double h) {
-    anims::AnimDef def;
-    def.type = slot;
-    def.id = slot + "-test";
-    def.name = impl;
-    def.impl = impl;
-    def.duration = 0.1;
-    def.status = "implemented";
-    const anims::AnimDefs defs{{def.id, def}};
+// The plain template's words in white DejaVu Sans, without outline, shadow or boxes.
+types::CaptionTemplate white_words() {
+    auto look = *templates::plain_template();
+    look.text.font_family = "DejaVu Sans";
+    look.text.fill = "#FFFFFF";
+    look.text.stroke.reset();
+    look.text.shadow.reset();
+    look.text.background.reset();
+    return look;
+}
+
+// A layout with the animation `impl` in each slot of `slots` ("in", "loop" or "word").
+layout::CaptionLayout animated_in(const types::CaptionTemplate& look, const std::vector<TimedWord>& words,
+                                  const std::vector<std::pair<std::string, std::string>>& slots, double w, double h) {
+    anims::AnimDefs defs;
     settings::AnimChoice choice;
-    (slot == "in" ? choice.in : slot == "loop" ? choice.loop : choice.word) = def.id;
+    for (const auto& [slot, impl] : slots) {
+        anims::AnimDef def;
+        def.type = slot;
+        def.id = slot + "-test";
+        def.name = impl;
+        def.impl = impl;
+        def.duration = 0.1;
+        def.status = "implemented";
+        defs.emplace(def.id, def);
+        (slot == "in" ? choice.in : slot == "loop" ? choice.loop : choice.word) = def.id;
+    }
     auto l = laid(look, words, w, h);
     auto m = motion::caption_motion(look, choice, defs);
     EXPECT_TRUE(m);
     if (m) l.motion = std::make_shared<const motion::CaptionMotion>(std::move(*m));
     return l;
+}
+
+// The layout of `words` drawn with one animation: the definition `impl` in `slot` ("in", "loop" or "word").
+layout::CaptionLayout animated(const types::CaptionTemplate& look, const std::vector<TimedWord>& words,
+                               const std::string& slot, const std::string& impl, double w, double h) {
+    return animated_in(look, words, {{slot, impl}}, w, h);
 }
 
 // The rows and columns holding pixels of a colour (within a few steps): left, top, right, bottom; all -1 when none.
@@ -556,12 +578,7 @@ TEST(DrawCaptions, AnimatedPagesPaintTheSecondFillColourAndTheBoxShadow) {
 }
 
 TEST(DrawCaptions, TheSpokenWordsPillSlidesFromTheWordBeforeAndItsUnderlineBarGrows) {
-    auto look = *templates::plain_template();
-    look.text.font_family = "DejaVu Sans";
-    look.text.fill = "#FFFFFF";
-    look.text.stroke.reset();
-    look.text.shadow.reset();
-    look.text.background.reset();
+    auto look = white_words();
     look.active = types::Active{"#FFFFFF", std::nullopt, types::HighlightBox{"#FF00FF", 0.1, 0.1, 0}};
     look.highlight.transition_ms = 200;  // the palette's timing: 0.2 s
     const auto words = spoken({"aa", "wwwwwwww"});
@@ -610,12 +627,7 @@ TEST(DrawCaptions, TheSpokenWordsPillSlidesFromTheWordBeforeAndItsUnderlineBarGr
 TEST(DrawCaptions, ExtraLetterSpacingSpreadsALineAboutItsCentre) {
     // A loop that widens the letter spacing (to 0.35 em a second into the page): the line's ink grows by that much
     // between each pair of letters and stays centred where it was.
-    auto look = *templates::plain_template();
-    look.text.font_family = "DejaVu Sans";
-    look.text.fill = "#FFFFFF";
-    look.text.stroke.reset();
-    look.text.shadow.reset();
-    look.text.background.reset();
+    auto look = white_words();
     const auto l = animated(look, spoken({"HHH", "HH"}), "loop", "spaceType", 960, 540);
     ASSERT_EQ(l.pages.size(), 1U);
     const auto& page = l.pages[0];
@@ -629,6 +641,91 @@ TEST(DrawCaptions, ExtraLetterSpacingSpreadsALineAboutItsCentre) {
     // Five letters: four gaps wider.
     EXPECT_NEAR((spread[2] - spread[0]) - (still[2] - still[0]), 4 * spacing * em, 3);
     EXPECT_NEAR((spread[0] + spread[2]) / 2.0, (still[0] + still[2]) / 2.0, 2);
+}
+
+// DejaVu Sans at 400 and at 700, so that the weight a word is drawn at shows in its ink.
+kavro_text::fonts::book::BookPtr regular_and_bold() {
+    auto book = std::make_shared<kavro_text::fonts::book::FontBook>();
+    const std::pair<const char*, float> files[] = {{"DejaVuSans.ttf", 400.0F}, {"DejaVuSans-Bold.ttf", 700.0F}};
+    for (const auto& [name, weight] : files) {
+        const std::string file =
+            kavro_os::read_all(std::string("/usr/share/fonts/truetype/dejavu/") + name).value_or(std::string{});
+        const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(file.data()), file.size()};
+        if (auto face = kavro_text::fonts::face::Face::create(bytes, 0, "DejaVu Sans",
+                                                              kavro_text::fonts::face::Fixed{weight}, false))
+            book->add(*face);
+    }
+    book->set_generic("sans-serif", "DejaVu Sans");
+    book->add_fallback("DejaVu Sans");
+    return book;
+}
+
+// Pixels that differ from the grey ground.
+int ink(const test::Picture& p) {
+    int n = 0;
+    for (std::size_t k = 0; k + 3 < p.rgba.size(); k += 4)
+        n += std::abs(p.rgba[k] - 0x3A) > 40 || std::abs(p.rgba[k + 1] - 0x3A) > 40 ? 1 : 0;
+    return n;
+}
+
+TEST(DrawCaptions, AWeightAnAnimationAsksForIsTheNearestTheFamilyHas) {
+    const auto book = regular_and_bold();
+    ASSERT_TRUE(book->has_family("DejaVu Sans"));
+    auto look = white_words();
+    look.text.font_weight = 400;
+    look.text.bold.reset();
+    // The spoken word asks for 900; what the library's font table says the family has decides what is drawn.
+    auto l = animated(look, spoken({"HHHH"}), "word", "weightShift", 960, 540);
+    ASSERT_EQ(l.pages.size(), 1U);
+    const auto draw_with = [&](std::optional<fonts::FontMeta> meta) {
+        l.fonts.reset();
+        if (meta) l.fonts = std::make_shared<const fonts::FontTable>(fonts::FontTable{{"DejaVu Sans", *meta}});
+        auto c = canvas::Canvas::create(960, 540, book);
+        EXPECT_TRUE(c);
+        c->set_fill_color("#3A3A3A");
+        c->fill_rect(0, 0, 960, 540);
+        draw::draw_captions(*c, l, 0.2, 960, 540);
+        return ink(test::Picture{c->width(), c->height(), c->rgba()});
+    };
+    const int bold = draw_with(fonts::FontMeta{{700}, false, false});
+    const int regular = draw_with(fonts::FontMeta{{400}, false, false});
+    ASSERT_GT(bold, regular + regular / 10) << "the bold face inks more";
+    struct Case {
+        const char* what;
+        std::optional<fonts::FontMeta> meta;
+        bool drawn_bold;
+    };
+    const Case cases[] = {
+        {"no metadata: the weight asked for, the book's nearest face", std::nullopt, true},
+        {"a regular and a bold weight: the bold one", fonts::FontMeta{{400, 700}, false, false}, true},
+        {"a light and a regular weight: the regular one", fonts::FontMeta{{300, 400}, false, false}, false},
+        {"variable up to 500: clamped to 500, drawn regular", fonts::FontMeta{{100, 500}, true, false}, false},
+        {"variable up to 900: 900, drawn bold", fonts::FontMeta{{100, 900}, true, false}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(draw_with(c.meta), c.drawn_bold ? bold : regular);
+    }
+}
+
+TEST(DrawCaptions, AKaraokeWordWhoseLettersMoveIsFilledLetterByLetter) {
+    // White words that turn yellow as they are spoken, their letters riding a wave: once the first word has been
+    // spoken every one of its moved letters is yellow, with no white letter left beside a repaint at rest.
+    auto look = white_words();
+    look.active = types::Active{"#FFFF00", std::nullopt, std::nullopt};
+    const auto l = animated_in(look, spoken({"HHHHHH", "HH"}), {{"loop", "wave"}, {"word", "karaokeFill"}}, 960, 540);
+    ASSERT_EQ(l.pages.size(), 1U);
+    ASSERT_TRUE(l.motion && l.motion->letters);
+    const auto& page = l.pages[0];
+    const auto& w = page.lines[0].words[0];
+    const double em = page.size;
+    const auto p = drawn(l, 0.45);
+    const auto in_word = [&](int r, int g, int b) {
+        return coloured_across(p, w.x, w.x + w.width, page.top - em, page.bottom + em, r, g, b);
+    };
+    const int yellow = in_word(255, 255, 0), white = in_word(255, 255, 255);
+    EXPECT_GT(yellow, 200);
+    EXPECT_LT(white * 50, yellow) << "white letters show beside the repaint";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "kavro_text/captions/cues.h"
 #include "kavro_text/captions/paging.h"
+#include "kavro_text/live.h"
 
 namespace kavro_text::captions::paging {
 namespace {
@@ -249,6 +250,33 @@ TEST(CaptionCuesOf, EditsWithTheRightSignatureAndTheirPageBreaksAreUsed) {
     settings["edits"].as_object()["for"] = "3:stale";
     p.options.extra["captions"] = settings;
     expect_cues(caption_cues_of(p, 0), {{1, 1.95, "one two three"}});
+}
+
+TEST(CaptionCuesOf, TheCuesArePagedByTheTemplateOfTheInstalledLibrary) {
+    kavro_core::model::Project p;
+    p.duration = 10;
+    json::Object settings{{"on", true}, {"template", "two-words"}};
+    settings["heard"] = heard({{"One", 1, 1.3}, {"two", 1.4, 1.7}, {"three", 1.8, 2.1}, {"four", 2.2, 2.5}});
+    p.options.extra["captions"] = settings;
+    live::set_world(nullptr);
+    struct Unset {
+        ~Unset() { live::set_world(nullptr); }
+    } unset;
+    // Before a library is installed the plain template pages the words: one cue.
+    ASSERT_EQ(caption_cues_of(p, 0).size(), 1u);
+
+    const boost::json::value two = boost::json::parse(
+        R"({"template":{"id":"two-words","name":"Two words","text":{"fontFamily":"DejaVu Sans","fontWeight":400,)"
+        R"("sizeVmin":6,"lineHeight":1.2,"fill":"#FFFFFF"},"layout":{"splitters":[{"type":"maxWords","limit":2}],)"
+        R"("maxLines":1,"minPageMs":300,"maxPageMs":5000,"holdAfterMs":0,"bridgeGapsUnderMs":300,)"
+        R"("punctuation":"keep"},"highlight":{"mode":"none"},"position":{"perAspect":{)"
+        R"("16:9":{"yPct":80,"maxWidthPct":80},"9:16":{"yPct":80,"maxWidthPct":90}}}}})");
+    live::TextWorld world;
+    world.captions = std::make_shared<const templates::CaptionLibrary>(
+        templates::CaptionLibrary::of({{"caption", "Two words", "builtin", &two, std::string_view("two-words")}}));
+    live::set_world(std::make_shared<const live::TextWorld>(std::move(world)));
+    // The page before the next one runs up to it (the gap is bridged); the last is held its minimum length.
+    expect_cues(caption_cues_of(p, 0), {{1, 1.8, "One two"}, {1.8, 2.5, "three four"}});
 }
 
 }  // namespace

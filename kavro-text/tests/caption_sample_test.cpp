@@ -93,6 +93,11 @@ TEST(SampleLayout, AnimatedStylesPlayTheirLoopButNoPageTransitions) {
     ASSERT_TRUE(l.motion);
     EXPECT_FALSE(l.motion->in || l.motion->out);
     EXPECT_TRUE(l.motion->loop);
+    // The wave moves letters: the tile's words are laid out with their letters' places, as a track's are.
+    EXPECT_TRUE(l.letters);
+    EXPECT_FALSE(l.pages.front().lines.front().words.front().chars.empty());
+    ASSERT_TRUE(l.fonts);
+    EXPECT_EQ(*l.fonts, library.fonts());
     settings::AnimChoice chosen;
     chosen.in = "in-pop";
     const auto with_choice = sample_layout(std::string("plain"), library, *measure, chosen);

@@ -254,6 +254,9 @@ std::shared_ptr<const PageLayout> captions_of_track(const kavro_core::model::Pro
         stored->anim, library.animations());
     made.cuts = track::number_cuts(project);
     made.page_looks = track::page_looks(*stored, source->looks, library);
+    // Shares the library's table (kept alive with it) rather than copying it into every input.
+    if (w && w->captions)
+        made.fonts = std::shared_ptr<const captions::fonts::FontTable>(w->captions, &w->captions->fonts());
     if (look.text_look && w) made.text_look = w->text_look(*look.text_look);
     auto input = std::make_shared<const track::TrackInput>(std::move(made));
     const auto& words = input->words;

@@ -51,19 +51,52 @@ std::optional<double> number_of(std::string_view s) {
     return v;
 }
 
-// A length in pixels: em of the font size, percent of `base`, pixels or a bare number.
+// The number a text begins with ("12" of "12px", "-.5" of "-.5em"): its text, empty when there is none.
+std::string_view leading_number(std::string_view s) {
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    const std::size_t digits = i;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])) != 0) ++i;
+    const bool whole = i > digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        const std::size_t frac = i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])) != 0) ++i;
+        if (!whole && i == frac) return {};
+    } else if (!whole) {
+        return {};
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+        const std::size_t exp = j;
+        while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j])) != 0) ++j;
+        if (j > exp) i = j;
+    }
+    return s.substr(0, i);
+}
+
+// A length in pixels: em (and rem, which counts as em) of the font size, percent of `base`, else the number itself
+// (pixels, no unit or a unit not known here). None when the text does not begin with a number.
 std::optional<double> length_of(std::string_view s, double em, double base) {
     s = trim(s);
-    if (s.ends_with("em")) {
-        const auto v = number_of(s.substr(0, s.size() - 2));
-        return v ? std::optional(*v * em) : std::nullopt;
-    }
-    if (s.ends_with('%')) {
-        const auto v = number_of(s.substr(0, s.size() - 1));
-        return v ? std::optional(*v / 100 * base) : std::nullopt;
-    }
-    if (s.ends_with("px")) return number_of(s.substr(0, s.size() - 2));
-    return number_of(s);
+    std::string_view num = leading_number(s);
+    if (num.empty()) return std::nullopt;
+    if (num.ends_with('.')) num.remove_suffix(1);
+    const auto v = number_of(num);
+    if (!v) return std::nullopt;
+    if (s.ends_with("em")) return *v * em;
+    if (s.ends_with('%')) return *v / 100 * base;
+    return v;
+}
+
+// A shadow's length: digits and points, optionally after a minus sign, in em, px or no unit.
+bool is_shadow_length(std::string_view s) {
+    if (s.ends_with("em") || s.ends_with("px")) s.remove_suffix(2);
+    if (s.starts_with('-')) s.remove_prefix(1);
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) != 0 || c == '.';
+    });
 }
 
 bool looks_numeric(std::string_view s) {
@@ -124,7 +157,8 @@ std::vector<Shadow> shadows_of(std::string_view text, const Vars& vars) {
         std::string_view color;
         for (const auto p : parts) {
             if (looks_numeric(p) && lengths.size() < 3 && color.empty()) {
-                const auto v = length_of(p, 1, 0);  // in em: the texts write em or a bare 0
+                const auto v =
+                    is_shadow_length(p) ? length_of(p, 1, 0) : std::nullopt;  // in em: the texts write em or a bare 0
                 if (!v) break;
                 lengths.push_back(*v);
             } else {
@@ -168,55 +202,84 @@ std::optional<Clip> clip_of(std::string_view text, double left, double top, doub
     return std::nullopt;
 }
 
-std::optional<Gradient> gradient_of(std::string_view text, double left, double top, double width, double height,
-                                    const Vars& vars) {
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool is_number_char(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0 || c == '.'; }
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The number of a percentage written as "…<space>NN.N%" ending at `pct` (the index of its "%"): where the number
+// (with an optional minus sign) begins, or nothing when no white space stands before it.
+std::optional<std::size_t> percent_start(std::string_view s, std::size_t pct, bool signed_number) {
+    std::size_t b = pct;
+    while (b > 0 && is_number_char(s[b - 1])) --b;
+    if (b == pct) return std::nullopt;
+    if (signed_number && b > 0 && s[b - 1] == '-') --b;
+    if (b == 0 || !is_space(s[b - 1])) return std::nullopt;
+    return b;
+}
+
+}  // namespace
+
+MaskStop mask_stop(std::string_view text) {
+    MaskStop out;
+    std::string_view color = trim(text);
+    // A place: white space, a number and "%" at the end.
+    if (const std::string_view body = color; body.ends_with('%')) {
+        const std::size_t pct = body.size() - 1;
+        if (const auto from = percent_start(body, pct, true)) {
+            if (const auto v = number_of(body.substr(*from, pct - *from))) out.at = *v / 100;
+            color = trim(body.substr(0, *from - 1));
+        }
+    }
+    const std::string low = lower(color);
+    const bool mix = low.find("color-mix") != std::string::npos;
+    if (!mix) {
+        out.alpha = low.ends_with("transparent") ? 0 : 1;
+        return out;
+    }
+    // A mix is as opaque as its first share: white space, a number, "%", then a comma.
+    for (std::size_t p = color.find('%'); p != std::string_view::npos; p = color.find('%', p + 1)) {
+        const auto from = percent_start(color, p, false);
+        std::size_t after = p + 1;
+        while (after < color.size() && is_space(color[after])) ++after;
+        if (!from || after >= color.size() || color[after] != ',') continue;
+        const auto v = number_of(color.substr(*from, p - *from));
+        // A share that does not read leaves the stop transparent.
+        out.alpha = v ? *v / 100 : 0;
+        return out;
+    }
+    return out;
+}
+
+std::optional<Gradient> mask_gradient(std::string_view text, double left, double top, double width, double height) {
     const auto in = inside(text, "linear-gradient");
     if (!in) return std::nullopt;
-    auto args = split_top(*in, false);
-    Gradient g{left, top, left, top + height, {}};
-    if (!args.empty() && args.front().starts_with("to ")) {
-        const auto d = args.front();
-        const double cx = left + width / 2, cy = top + height / 2;
-        if (d == "to right")
-            g = {left, cy, left + width, cy, {}};
-        else if (d == "to left")
-            g = {left + width, cy, left, cy, {}};
-        else if (d == "to top")
-            g = {cx, top + height, cx, top, {}};
-        else
-            g = {cx, top, cx, top + height, {}};
-        args.erase(args.begin());
+    auto parts = split_top(*in, false);
+    Gradient g{0, top, 0, top + height, {}};
+    if (!parts.empty() && parts.front().size() > 2 && parts.front().starts_with("to") && is_space(parts.front()[2])) {
+        const auto d = trim(parts.front().substr(2));
+        if (d == "top")
+            g = {0, top + height, 0, top, {}};
+        else if (d == "left")
+            g = {left + width, 0, left, 0, {}};
+        else if (d == "right")
+            g = {left, 0, left + width, 0, {}};
+        parts.erase(parts.begin());
     }
-    if (args.size() < 2) return std::nullopt;
-    std::vector<std::optional<double>> at;
-    std::vector<Rgba> colors;
-    for (const auto a : args) {
-        const Stop s = stop_of(a);
-        const auto c = color_of(s.color, vars);
-        if (!c) return std::nullopt;
-        colors.push_back(*c);
-        at.push_back(s.pct ? std::optional(*s.pct / 100) : std::nullopt);
+    if (parts.empty()) return std::nullopt;
+    const std::size_t n = parts.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const MaskStop s = mask_stop(parts[i]);
+        const double at = s.at ? *s.at : n < 2 ? 0 : static_cast<double>(i) / static_cast<double>(n - 1);
+        const double alpha = std::isfinite(s.alpha) ? std::clamp(s.alpha, 0.0, 1.0) : 0;
+        g.stops.emplace_back(static_cast<float>(std::clamp(at, 0.0, 1.0)), Rgba{0, 0, 0, static_cast<float>(alpha)});
     }
-    if (!at.front()) at.front() = 0;
-    if (!at.back()) at.back() = 1;
-    // Stops without a place share the room between the placed ones evenly; a stop is never before the last one.
-    for (std::size_t i = 1; i < at.size(); ++i) {
-        if (at[i]) {
-            at[i] = std::max(*at[i], *at[i - 1]);
-            continue;
-        }
-        std::size_t j = i;
-        while (!at[j]) ++j;
-        const double from = *at[i - 1], to = std::max(*at[j], from);
-        for (std::size_t k = i; k < j; ++k)
-            at[k] = from + (to - from) * static_cast<double>(k - i + 1) / static_cast<double>(j - i + 1);
-    }
-    const double lo = std::min(0.0, *at.front()), hi = std::max(1.0, *at.back());
-    const double dx = g.x1 - g.x0, dy = g.y1 - g.y0;
-    const Gradient line{g.x0 + dx * lo, g.y0 + dy * lo, g.x0 + dx * hi, g.y0 + dy * hi, {}};
-    g = line;
-    for (std::size_t i = 0; i < at.size(); ++i)
-        g.stops.emplace_back(static_cast<float>((*at[i] - lo) / (hi - lo)), colors[i]);
     return g;
 }
 

@@ -46,9 +46,20 @@ struct Gradient {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     std::vector<std::pair<float, canvas::color::Rgba>> stops;
 };
-/// The gradient of a "linear-gradient(direction, stops…)" text over the box; stops outside 0..100 % widen the
-/// gradient's line so that every stop keeps its place. None when it does not read.
-[[nodiscard]] std::optional<Gradient> gradient_of(std::string_view text, double left, double top, double width,
-                                                  double height, const Vars& vars);
+/// One stop of a mask gradient: its place (0..1 of the line; none when it has none or it does not read) and how
+/// opaque it is. Only the opacity counts: "transparent" is 0, a colour mix its share, any other colour 1.
+struct MaskStop {
+    std::optional<double> at;
+    double alpha = 1;
+    bool operator==(const MaskStop&) const = default;
+};
+[[nodiscard]] MaskStop mask_stop(std::string_view text);
+
+/// The mask of a "linear-gradient(direction, stops…)" text over the box: black stops of the stops' opacity along
+/// the line ("to top", "to left", "to right", else top to bottom); stop i of n without a place stands at
+/// i / (n − 1) (at 0 when it is the only one), every place kept within 0..1. None when the text is no linear
+/// gradient or has no stops.
+[[nodiscard]] std::optional<Gradient> mask_gradient(std::string_view text, double left, double top, double width,
+                                                    double height);
 
 }  // namespace kavro_text::captions::css

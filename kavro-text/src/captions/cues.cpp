@@ -1,5 +1,5 @@
 // The caption cues of a track: the track's source words (the project's word timings, else the heard words, with
-// the user's word edits applied), paged by the plain template's rules.
+// the user's word edits applied), paged by the track's template.
 #include "kavro_text/captions/cues.h"
 
 #include <algorithm>
@@ -10,7 +10,9 @@
 
 #include "kavro_text/captions/languages.h"
 #include "kavro_text/captions/paging.h"
+#include "kavro_text/captions/settings.h"
 #include "kavro_text/captions/track_words.h"
+#include "kavro_text/live.h"
 
 namespace kavro_text::captions {
 namespace {
@@ -72,7 +74,8 @@ bool has_captions(const kavro_core::model::Project& project, std::size_t n) {
 }
 
 std::vector<CaptionPage> caption_pages(std::span<const TimedWord> source,
-                                       const std::optional<std::vector<bool>>& breaks, std::optional<double> end) {
+                                       const std::optional<std::vector<bool>>& breaks, std::optional<double> end,
+                                       const paging::PageLayout& layout) {
     const std::vector<paging::CaptionWord> words = paging::caption_words(source);
     if (words.empty()) return {};
     // Breaks are given per source word; paging takes them per caption word (the first source word of each).
@@ -82,7 +85,6 @@ std::vector<CaptionPage> caption_pages(std::span<const TimedWord> source,
         for (const auto& w : words)
             word_breaks->push_back(w.source.first < breaks->size() && (*breaks)[w.source.first]);
     }
-    const paging::PageLayout& layout = paging::plain_layout();
     const auto groups = paging::page_groups(words, layout, word_breaks);
     const auto times = paging::page_times(groups, words, layout, end.value_or(words.back().end));
 
@@ -103,11 +105,25 @@ std::vector<CaptionPage> caption_pages(std::span<const TimedWord> source,
     return pages;
 }
 
+paging::PageLayout track_paging(const json::Value* stored, const templates::CaptionLibrary& library) {
+    const auto read = settings::read_settings(stored);
+    return settings::resolve_template(read.value_or(settings::CaptionSettings{}), library).layout;
+}
+
+std::shared_ptr<const templates::CaptionLibrary> installed_templates() {
+    const auto world = live::world();
+    return world ? world->captions : nullptr;
+}
+
 std::vector<files::Cue> caption_cues_of(const kavro_core::model::Project& project, std::size_t n) {
     const auto found = track_source(project, n);
     if (!found) return {};
+    // The cues are the pages the picture shows: paged by the track's template.
+    const auto library = installed_templates();
+    const templates::CaptionLibrary plain;
     const auto pages = caption_pages(found->words, found->breaks,
-                                     project.duration > 0 ? std::optional(project.duration) : std::nullopt);
+                                     project.duration > 0 ? std::optional(project.duration) : std::nullopt,
+                                     track_paging(track_settings(project, n), library ? *library : plain));
     std::vector<files::Cue> cues;
     cues.reserve(pages.size());
     for (const CaptionPage& p : pages) cues.push_back(files::Cue{p.start, p.end, p.text});

@@ -103,10 +103,11 @@ void PageDraw::layers(std::string_view text, double x, double b, std::string_vie
     // An emoji is a picture: it takes no glow, outline, hard shadow or synthetic bold, only a soft shadow.
     const bool emoji = run == Run::Emoji;
     const bool outlined = look.text.stroke && !emoji;
+    const bool plain = extra != nullptr && extra->plain;
     const auto& st = look.text;
     const double size = page.size;
-    if (extra != nullptr) extra_shadows(text, x, b, *extra);
-    if (st.glow && !emoji) {
+    if (extra != nullptr && !plain) extra_shadows(text, x, b, *extra);
+    if (st.glow && !emoji && !plain) {
         c.save();
         set_alpha(c, opacity * st.glow->opacity);
         c.set_fill_color(st.glow->color);
@@ -120,7 +121,7 @@ void PageDraw::layers(std::string_view text, double x, double b, std::string_vie
         const double lw = 2 * st.stroke->width_em * size;
         if (std::isnormal(lw) && lw > 0) c.set_line_width(lw);
     }
-    if (st.shadow) {
+    if (st.shadow && !plain) {
         const auto& sh = *st.shadow;
         if (sh.blur_em < 0.03) {
             const double dx = sh.offset_x_em * size, dy = sh.offset_y_em * size;
@@ -147,7 +148,10 @@ void PageDraw::layers(std::string_view text, double x, double b, std::string_vie
     // The animated drawing paints with a paint of its own: opaque black for a colour that does not read, and the
     // style's second colour as a gradient down the letters. The plain drawing keeps the fill it had instead.
     std::optional<canvas::Style> paint;
-    if (extra != nullptr) {
+    if (plain) {
+        paint = canvas::Solid{canvas::color::parse_color(color).value_or(BLACK)};
+        c.set_fill(*paint);
+    } else if (extra != nullptr) {
         paint = fill_paint(color, b);
         c.set_fill(*paint);
     } else {
@@ -169,14 +173,13 @@ void PageDraw::layers(std::string_view text, double x, double b, std::string_vie
 }
 
 canvas::Style PageDraw::fill_paint(std::string_view color, double b) const {
-    const canvas::color::Rgba black{0, 0, 0, 1};
-    const auto solid = canvas::color::parse_color(color).value_or(black);
+    const auto solid = canvas::color::parse_color(color).value_or(BLACK);
     const auto& to = look.text.fill_to;
     if (!to) return canvas::Solid{solid};
     const double top = b - page.ascent, bottom = b + std::max(page.descent, 0.2 * page.size);
     if (!std::isfinite(top) || !std::isfinite(bottom)) return canvas::Solid{solid};
     const auto y0 = static_cast<float>(top), y1 = static_cast<float>(bottom);
-    return canvas::Linear{0, y0, 0, y1, {{0.15F, solid}, {0.95F, canvas::color::parse_color(*to).value_or(black)}}};
+    return canvas::Linear{0, y0, 0, y1, {{0.15F, solid}, {0.95F, canvas::color::parse_color(*to).value_or(BLACK)}}};
 }
 
 std::string_view PageDraw::word_color(std::size_t j) const {

@@ -125,7 +125,6 @@ Box caption_box(const LaidPage& page, const CaptionTemplate& look) {
 // this thick.
 constexpr double KARAOKE_MARGIN_EM = 0.3;
 constexpr double UNDERLINE_BAR_EM = 0.09;
-constexpr canvas::color::Rgba BLACK{0, 0, 0, 1};
 
 // A mask reaches this far past the caption box on each side, so that what an animation moves or grows out of the
 // box is masked by the gradient's end colours and not cut off.
@@ -267,7 +266,9 @@ void PageDraw::moving_word(std::size_t j, const anims::Fx& page_fx, const anims:
     }
     apply_clip(c, wf.clip, box, size);
     auto font = w.rtl ? layout::plain_font(look.text, size) : layout::caption_font(look.text, size);
-    if (own.weight && std::isfinite(*own.weight)) font.weight = *own.weight;
+    // A weight the animation asks for is drawn as near as the family can; right-to-left words keep their plain one.
+    if (!w.rtl && own.weight && std::isfinite(*own.weight) && *own.weight != 0)
+        font.weight = fonts::nearest_weight_in(font_table, font.family, font.italic, *own.weight);
     if (page_fx.font)
         if (auto fam = quoted_family(*page_fx.font)) font.family = *fam;
     const double spacing = finite_or(page_fx.letter_spacing, 0) * size + finite_or(wf.letter_spacing, 0) * size;
@@ -286,8 +287,9 @@ void PageDraw::moving_word(std::size_t j, const anims::Fx& page_fx, const anims:
     const std::size_t graphemes = letters[j].size();
     // Extra spacing spreads the letters of a line evenly about the line's centre, so words keep their gaps.
     const double shift = w.rtl ? 0 : spacing * (line_first[j] - (line_letters[j] - 1) / 2);
-    if (by_letter && !w.rtl && graphemes > 0)
-        moving_letters(j, w.x + shift, spacing, b, color, extra);
+    const bool lettered = by_letter && !w.rtl && graphemes > 0;
+    if (lettered)
+        moving_letters(j, font, w.x + shift, spacing, b, color, extra);
     else
         layers(wf.text ? std::string_view(*wf.text) : std::string_view(w.text), w.x + shift, b, color, run_of(w),
                &extra);
@@ -301,8 +303,13 @@ void PageDraw::moving_word(std::size_t j, const anims::Fx& page_fx, const anims:
         c.begin_path();
         c.rect(w.rtl ? w.x + w.width - f : w.x - margin, top - margin, margin + f, h + 2 * margin);
         c.clip_rule(canvas::FillRule::NonZero);
-        c.set_fill(canvas::Solid{canvas::color::parse_color(motion->palette.active).value_or(BLACK)});
-        c.fill_text(w.text, w.x + shift, b);
+        // Painted as the word was: letter by letter where its letters move, so the fill keeps to them.
+        Extra karaoke;
+        karaoke.plain = true;
+        if (lettered)
+            moving_letters(j, font, w.x + shift, spacing, b, motion->palette.active, karaoke);
+        else
+            layers(w.text, w.x + shift, b, motion->palette.active, run_of(w), &karaoke);
         c.restore();
     }
     if (own.underline && *own.underline > 0) {
@@ -315,8 +322,8 @@ void PageDraw::moving_word(std::size_t j, const anims::Fx& page_fx, const anims:
     c.restore();
 }
 
-void PageDraw::moving_letters(std::size_t j, double x0, double spacing, double b, const std::string& color,
-                              const Extra& extra) {
+void PageDraw::moving_letters(std::size_t j, const layout::CaptionFont& word_font, double x0, double spacing, double b,
+                              const std::string& color, const Extra& extra) {
     const LaidWord& w = *flats[j].word;
     const auto& starts = letters[j];
     double before = 0;
@@ -350,15 +357,17 @@ void PageDraw::moving_letters(std::size_t j, double x0, double spacing, double b
             apply_clip(c, lf.clip, box, page.size);
             if (lf.font)
                 if (auto fam = quoted_family(*lf.font)) {
-                    auto font = layout::caption_font(look.text, page.size);
+                    // The word's font in the letter's family, at the weight nearest the word's that it has.
+                    auto font = word_font;
                     font.family = *fam;
+                    font.weight = fonts::nearest_weight_in(font_table, font.family, false, word_font.weight);
                     c.set_font(layout::caption_font_css(font));
                 }
             std::string lcolor = color;
             if (lf.color)
                 if (const auto rgba = css::color_of(*lf.color, vars(color))) lcolor = css::color_text(*rgba);
             Extra e = extra;
-            if (lf.shadow)
+            if (lf.shadow && !extra.plain)
                 for (auto& one : css::shadows_of(*lf.shadow, vars(lcolor))) e.shadows.push_back(one);
             layers(lf.text ? std::string_view(*lf.text) : letter, left, b, lcolor, w.emoji ? Run::Emoji : Run::Ltr, &e);
         }
@@ -455,10 +464,8 @@ void draw_moving(canvas::Canvas& c, const layout::CaptionLayout& layout, const L
     }
     apply_clip(c, page_fx.clip, box, page.size);
     add_template_blur(c, look, page_fx, page.size, device);
-    const std::string_view fill = look.text.fill;
-    const css::Vars vars{m.palette.active, fill, fill};
     const auto gradient =
-        page_fx.mask ? css::gradient_of(*page_fx.mask, box.left, box.top, box.width, box.height, vars) : std::nullopt;
+        page_fx.mask ? css::mask_gradient(*page_fx.mask, box.left, box.top, box.width, box.height) : std::nullopt;
     // Drawn apart and laid once: a masked page, a see-through page with an outline, and a blurred page.
     const double opacity = c.state.alpha;
     const bool apart = gradient || (opacity < 0.999 && look.text.stroke) || blurs(c);
@@ -480,6 +487,7 @@ void draw_moving(canvas::Canvas& c, const layout::CaptionLayout& layout, const L
                {},
                {}};
     d.motion = &m;
+    d.font_table = layout.fonts.get();
     d.effects = std::move(effects);
     d.cap_left = box.left;
     d.cap_width = box.width;

@@ -34,6 +34,8 @@ inline constexpr double PI = std::numbers::pi;
 inline constexpr double START_SLACK = 0.000001;
 // The karaoke sweep of a word lasts at least this long (seconds).
 inline constexpr double MIN_SWEEP = 0.05;
+// The paint of a colour that does not read.
+inline constexpr canvas::color::Rgba BLACK{0, 0, 0, 1};
 
 inline double clamp01(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; }
 
@@ -66,6 +68,8 @@ inline Run run_of(const LaidWord& w) { return w.emoji ? Run::Emoji : w.rtl ? Run
 struct Extra {
     std::vector<css::Shadow> shadows;
     double fill = 1;
+    // The karaoke repaint: only the outline, the solid fill and the synthetic bold (no glow, shadows or gradient).
+    bool plain = false;
 };
 
 // Everything one page's drawing shares. The plain drawing is `run`, a page in a text look `run_in_look` and an
@@ -118,6 +122,8 @@ struct PageDraw {
     // For each word, the letters of its line before it and the letters of its whole line.
     std::vector<double> line_first{}, line_letters{};
     bool by_letter = false;
+    // The library's font metadata for the weights animations ask for (null: the built-in weights).
+    const fonts::FontTable* font_table = nullptr;
     // Rolling captions show the page before with this one: its words roll away upwards as these come in.
     const LaidPage* previous = nullptr;
     std::size_t previous_words = 0;
@@ -128,9 +134,9 @@ struct PageDraw {
     [[nodiscard]] anims::word::WordCtx word_ctx(const anims::word::WordLook& wl) const;
     void pill();
     void moving_word(std::size_t j, const anims::Fx& page_fx, const anims::word::WordCtx& ctx);
-    // The letters of word `j` from x0, `spacing` pixels of the animations' letter spacing apart.
-    void moving_letters(std::size_t j, double x0, double spacing, double b, const std::string& color,
-                        const Extra& extra);
+    // The letters of word `j` in `word_font` from x0, `spacing` pixels of the animations' letter spacing apart.
+    void moving_letters(std::size_t j, const layout::CaptionFont& word_font, double x0, double spacing, double b,
+                        const std::string& color, const Extra& extra);
     void run_moving(const anims::Fx& page_fx);
 };
 

@@ -126,4 +126,10 @@ double nearest_caption_weight(const std::optional<FontMeta>& meta, std::string_v
     return nearest(candidates, wanted);
 }
 
+double nearest_weight_in(const FontTable* table, std::string_view family, bool italic, double wanted) {
+    const auto it = table ? table->find(std::string(family)) : FontTable::const_iterator{};
+    return nearest_caption_weight(table && it != table->end() ? std::optional(it->second) : std::nullopt, family,
+                                  italic, wanted);
+}
+
 }  // namespace kavro_text::captions::fonts

@@ -48,9 +48,13 @@ layout::CaptionLayout sample_layout(const SampleOf& of, const templates::Caption
     }
     static const std::optional<std::vector<bool>> no_breaks;
     const auto input = track::track_input(sentence(), no_breaks, tile, SAMPLE_END);
-    auto laid = layout::layout_captions(input.words, input.look, measure, input.extras, SAMPLE_SIDE, SAMPLE_SIDE);
-    if (auto m = motion::caption_motion(tile, played, library.animations()))
-        laid.motion = std::make_shared<const motion::CaptionMotion>(std::move(*m));
+    auto m = motion::caption_motion(tile, played, library.animations());
+    // Laid out as the tile's animations show it, as a track's pages are.
+    layout::LayoutExtras extras = input.extras;
+    if (m) track::page_as_shown(extras, *m);
+    auto laid = layout::layout_captions(input.words, input.look, measure, extras, SAMPLE_SIDE, SAMPLE_SIDE);
+    if (m) laid.motion = std::make_shared<const motion::CaptionMotion>(std::move(*m));
+    laid.fonts = std::make_shared<const fonts::FontTable>(library.fonts());
     return laid;
 }
 

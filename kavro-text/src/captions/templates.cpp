@@ -136,9 +136,7 @@ CaptionLibrary CaptionLibrary::from_folder(const std::filesystem::path& folder) 
 }
 
 double CaptionLibrary::nearest_weight(std::string_view family, bool italic, double wanted) const {
-    const auto it = fonts_.find(std::string(family));
-    return fonts::nearest_caption_weight(it != fonts_.end() ? std::optional(it->second) : std::nullopt, family, italic,
-                                         wanted);
+    return fonts::nearest_weight_in(&fonts_, family, italic, wanted);
 }
 
 const std::vector<AnimPtr>& CaptionLibrary::anims_by_type(std::string_view type) const {

@@ -171,6 +171,12 @@ TrackInput track_input(std::span<const TimedWord> source, const std::optional<st
     return in;
 }
 
+void page_as_shown(layout::LayoutExtras& extras, const motion::CaptionMotion& motion) {
+    extras.group = motion.word_mode;
+    extras.one_line = motion.rolling_flag;
+    extras.letters = motion.letters;
+}
+
 TrackInput with_motion(TrackInput input, const std::optional<settings::AnimChoice>& anim,
                        const anims::AnimDefs& library) {
     input.anim_defs = motion::used_defs(input.look, anim, library);
@@ -425,17 +431,14 @@ LayoutPtr LayoutCache::get(const std::shared_ptr<const TrackInput>& input, std::
     if (!input->cuts.empty()) extras.raise_zones = layout::number_zones(input->cuts, width, height);
     // The animations page the words as they show them: so many at a time, line by line when they roll.
     auto motion = motion::caption_motion(input->look, input->anim, input->anim_defs);
-    if (motion) {
-        extras.group = motion->word_mode;
-        extras.one_line = motion->rolling_flag;
-        extras.letters = motion->letters;
-    }
+    if (motion) page_as_shown(extras, *motion);
     auto laid = std::make_shared<layout::CaptionLayout>(
         before ? layout::relayout_captions(*before->layout, before->input->words, input->words, input->look,
                                            *m->measure, extras, width, height)
                : layout::layout_captions(input->words, input->look, *m->measure, extras, width, height));
     laid->key = key;
     laid->text_look = input->text_look;
+    laid->fonts = input->fonts;
     if (motion) laid->motion = std::make_shared<const motion::CaptionMotion>(std::move(*motion));
     own_looks(*laid, *input);
     ++made_;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,6 +11,8 @@
 #include "kavro_core/model.h"
 #include "kavro_text/captions.h"
 #include "kavro_text/captions/files.h"
+#include "kavro_text/captions/paging.h"
+#include "kavro_text/captions/templates.h"
 #include "kavro_text/captions/track_words.h"
 
 namespace kavro_text::captions {
@@ -52,14 +55,25 @@ struct CaptionPage {
     bool operator==(const CaptionPage&) const = default;
 };
 
-/// The pages of source words by the plain template's rules and the page breaks (one flag per source word, none:
-/// no break of the user's), the last ending by `end` (none: its last word's end). Empty without caption words.
+/// The pages of source words by a template's paging rules (the plain template's unless given) and the page breaks
+/// (one flag per source word, none: no break of the user's), the last ending by `end` (none: its last word's end).
+/// Empty without caption words.
 [[nodiscard]] std::vector<CaptionPage> caption_pages(std::span<const TimedWord> source,
                                                      const std::optional<std::vector<bool>>& breaks,
-                                                     std::optional<double> end);
+                                                     std::optional<double> end,
+                                                     const paging::PageLayout& layout = paging::plain_layout());
 
-/// One cue per caption page of track `n`, in time order, its text the page's source words joined by spaces.
-/// Empty when the track is missing or off or has no words.
+/// The paging rules of a track with these stored settings: its template's from `library` (the plain one for an id
+/// the library does not hold), with the track's own paging choice.
+[[nodiscard]] paging::PageLayout track_paging(const kavro_core::json::Value* stored,
+                                              const templates::CaptionLibrary& library);
+
+/// The caption templates of the installed text world; null before a world is installed.
+[[nodiscard]] std::shared_ptr<const templates::CaptionLibrary> installed_templates();
+
+/// One cue per caption page of track `n` as the installed text world's templates page it (the plain template's
+/// before one is installed), in time order, its text the page's source words joined by spaces. Empty when the track
+/// is missing or off or has no words.
 [[nodiscard]] std::vector<files::Cue> caption_cues_of(const kavro_core::model::Project& project, std::size_t n);
 
 }  // namespace kavro_text::captions

@@ -4,7 +4,9 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kavro_text::captions::fonts {
@@ -16,6 +18,9 @@ struct FontMeta {
     bool rtl = false;             ///< the family is for a right-to-left script
     bool operator==(const FontMeta&) const = default;
 };
+
+/// Font metadata of the library's font items, by family name as stored.
+using FontTable = std::unordered_map<std::string, FontMeta>;
 
 /// One caption font a track may name in its settings.
 struct CaptionFont {
@@ -46,5 +51,7 @@ struct FamilyWeights {
 /// the built-in weights (the italic ones when italic, falling back to all of them), else `wanted` itself.
 [[nodiscard]] double nearest_caption_weight(const std::optional<FontMeta>& meta, std::string_view family, bool italic,
                                             double wanted);
+/// `nearest_caption_weight` with the family's entry of `table` (null or no entry: the built-in weights).
+[[nodiscard]] double nearest_weight_in(const FontTable* table, std::string_view family, bool italic, double wanted);
 
 }  // namespace kavro_text::captions::fonts

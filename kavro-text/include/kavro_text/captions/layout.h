@@ -5,6 +5,7 @@
 
 #include "kavro_text/canvas.h"
 #include "kavro_text/captions/bidi.h"
+#include "kavro_text/captions/fonts.h"
 #include "kavro_text/captions/paging.h"
 #include "kavro_text/captions/types.h"
 
@@ -199,6 +200,9 @@ struct CaptionLayout {
     std::shared_ptr<const model::TextLook> text_look;
     /// The words carry their letters (`LaidWord::chars`).
     bool letters = false;
+    /// The library's font metadata: the weights animations ask for are drawn as the family can (null: the
+    /// built-in weights of the caption families).
+    std::shared_ptr<const fonts::FontTable> fonts;
 
     /// The index of the page shown at time `t` (seconds): start ≤ t < end.
     [[nodiscard]] std::optional<std::size_t> page_at(double t) const;

@@ -33,8 +33,7 @@ struct ItemRef {
 /// The built-in plain template ("plain"): bold white words with a thin black outline, low in the frame.
 [[nodiscard]] const TemplatePtr& plain_template();
 
-/// Font metadata of the library's font items, by family name as stored.
-using FontTable = std::unordered_map<std::string, fonts::FontMeta>;
+using fonts::FontTable;
 
 /// The template of one item. A "lab:" app id names an animated style: its data must be {"style": {...}} with an
 /// "id" equal to the rest of the app id, and the style is cleaned and made into a template (its name, when it

@@ -47,6 +47,8 @@ struct TrackInput {
     std::shared_ptr<const model::TextLook> text_look;
     /// The templates of pages whose captions have colours of their own (`LaidPage::look`).
     PageLooks page_looks;
+    /// The library's font metadata, the weights a family is drawn with (null: the built-in weights).
+    std::shared_ptr<const fonts::FontTable> fonts;
 
     bool operator==(const TrackInput&) const = default;
 };
@@ -64,6 +66,10 @@ struct TrackInput {
 /// The input with the track's animation choice and the library's definitions it and the template name.
 [[nodiscard]] TrackInput with_motion(TrackInput input, const std::optional<settings::AnimChoice>& anim,
                                      const anims::AnimDefs& library);
+
+/// Lays out pages as the animations show them: so many words a page, one line a page when they roll, and the
+/// letters' places when they move letters.
+void page_as_shown(layout::LayoutExtras& extras, const motion::CaptionMotion& motion);
 
 /// A digest of the input (words, their times and the template), the key a layout is filed and known by. Inputs
 /// that differ may share a digest; the cache tells them apart by their whole value.

@@ -390,7 +390,9 @@ ui::Response button(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect
 
 const TrackView& rows_of(Session& state, CaptionsUi& cui) {
     auto& cache = cui.rows;
-    if (cache.edit_count != state.editing.edit_count || cache.track != cui.track) {
+    // The rows are paged by the track's template, so templates that arrive after the project opened page them anew.
+    if (cache.edit_count != state.editing.edit_count || cache.track != cui.track ||
+        cache.view.library != kavro_text::captions::installed_templates()) {
         cache.view = track_view(state, cui.track);
         cache.edit_count = state.editing.edit_count;
         cache.track = cui.track;

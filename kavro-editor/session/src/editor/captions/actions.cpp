@@ -91,6 +91,7 @@ std::string lower_ascii(std::string_view s) {
 TrackView track_view(const SessionCore& session, std::size_t track) {
     const auto& project = session.doc.project;
     TrackView view;
+    view.library = kavro_text::captions::installed_templates();
     view.base = tw::base_words(project, track);
     const json::Value* settings = kavro_text::captions::track_settings(project, track);
     view.on = kavro_text::captions::captions_on(settings);
@@ -99,8 +100,11 @@ TrackView track_view(const SessionCore& session, std::size_t track) {
     if (std::find(view.words.breaks.begin(), view.words.breaks.end(), true) != view.words.breaks.end()) {
         breaks = view.words.breaks;
     }
+    // The rows are the pages the picture shows: paged by the track's template once the library's templates are in.
+    const kavro_text::captions::templates::CaptionLibrary plain;
     view.rows = kavro_text::captions::caption_pages(
-        view.words.words, breaks, project.duration > 0 ? std::optional(project.duration) : std::nullopt);
+        view.words.words, breaks, project.duration > 0 ? std::optional(project.duration) : std::nullopt,
+        kavro_text::captions::track_paging(settings, view.library ? *view.library : plain));
     return view;
 }
 

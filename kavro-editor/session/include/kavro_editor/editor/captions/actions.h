@@ -5,6 +5,7 @@
 // undoable step. A track is named by its number: 0 the main captions, n ≥ 1 the n-th caption language.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -40,9 +41,11 @@ struct TrackView {
     CaptionWords words;
     std::vector<CaptionPage> rows;
     bool on = false;  ///< the track's captions are shown
+    /// The caption templates the rows were paged by (null: none installed yet, paged as the plain template).
+    std::shared_ptr<const kavro_text::captions::templates::CaptionLibrary> library;
 };
 
-/// The caption track `track` of the session's project as it stands.
+/// The caption track `track` of the session's project as it stands, paged as its template says.
 [[nodiscard]] TrackView track_view(const SessionCore& session, std::size_t track);
 
 /// The said sentence when a caption file has nothing the readers take.

@@ -1,0 +1,106 @@
+// The CSS texts of caption animations: the stops of a mask gradient and where they stand, and the lengths of
+// clip paths.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "captions/css.h"
+
+namespace kavro_text::captions::css {
+namespace {
+
+TEST(CaptionCss, AMaskStopTellsOnlyItsPlaceAndHowOpaqueItIs) {
+    struct Case {
+        const char* text;
+        MaskStop want;
+    };
+    const Case cases[] = {
+        {"black 60%", {0.6, 1}},
+        {"transparent", {std::nullopt, 0}},
+        {"  Transparent  ", {std::nullopt, 0}},
+        {"color-mix(in srgb, black 30%, transparent) 100%", {1, 0.3}},
+        {"color-mix(in srgb, black 30%, transparent)", {std::nullopt, 0.3}},
+        {"color-mix(in srgb, black, transparent)", {std::nullopt, 1}},
+        {"red", {std::nullopt, 1}},
+        {"#00000080 25%", {0.25, 1}},
+        {"black -20%", {-0.2, 1}},
+        {"black 150%", {1.5, 1}},
+        {"transparent 40%", {0.4, 0}},
+        {"black60%", {std::nullopt, 1}},
+        {"black 1.2.3%", {std::nullopt, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const MaskStop got = mask_stop(c.text);
+        ASSERT_EQ(got.at.has_value(), c.want.at.has_value());
+        if (got.at) {
+            EXPECT_NEAR(*got.at, *c.want.at, 1e-12);
+        }
+        EXPECT_NEAR(got.alpha, c.want.alpha, 1e-12);
+    }
+}
+
+TEST(CaptionCss, MaskStopsWithoutAPlaceStandEvenlyAndEveryPlaceKeepsWithinTheLine) {
+    // The box: 100 wide at x 10, 50 high at y 20.
+    struct Case {
+        const char* text;
+        std::vector<std::pair<float, float>> stops;  // place, opacity
+        std::array<double, 4> line;                  // x0, y0, x1, y1 (x of a vertical line and y of a level one: 0)
+    };
+    const Case cases[] = {
+        {"linear-gradient(to top, black 60%, transparent)", {{0.6F, 1}, {1, 0}}, {0, 70, 0, 20}},
+        {"linear-gradient(black, transparent, black)", {{0, 1}, {0.5F, 0}, {1, 1}}, {0, 20, 0, 70}},
+        {"linear-gradient(to right, black, black 30%, transparent)", {{0, 1}, {0.3F, 1}, {1, 0}}, {10, 0, 110, 0}},
+        {"linear-gradient(to left, black -50%, transparent 150%)", {{0, 1}, {1, 0}}, {110, 0, 10, 0}},
+        {"linear-gradient(to\tbottom, transparent)", {{0, 0}}, {0, 20, 0, 70}},
+        {"linear-gradient(to somewhere, black, transparent)", {{0, 1}, {1, 0}}, {0, 20, 0, 70}},
+        {"linear-gradient(totop, black)", {{0, 1}, {1, 1}}, {0, 20, 0, 70}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto g = mask_gradient(c.text, 10, 20, 100, 50);
+        ASSERT_TRUE(g);
+        EXPECT_EQ((std::array<double, 4>{g->x0, g->y0, g->x1, g->y1}), c.line);
+        ASSERT_EQ(g->stops.size(), c.stops.size());
+        for (std::size_t i = 0; i < c.stops.size(); ++i) {
+            EXPECT_NEAR(g->stops[i].first, c.stops[i].first, 1e-6) << i;
+            EXPECT_NEAR(g->stops[i].second.a, c.stops[i].second, 1e-6) << i;
+            EXPECT_EQ(g->stops[i].second.r + g->stops[i].second.g + g->stops[i].second.b, 0) << "black";
+        }
+    }
+    // No linear gradient, or nothing in it: no mask.
+    for (const char* none : {"radial-gradient(black, transparent)", "linear-gradient(to top)", "linear-gradient()",
+                             "linear-gradient(black", ""}) {
+        SCOPED_TRACE(none);
+        EXPECT_FALSE(mask_gradient(none, 10, 20, 100, 50));
+    }
+}
+
+TEST(CaptionCss, ClipLengthsReadEmRemPercentAndPixels) {
+    // An inset of one length on all sides of a 100 × 50 box at (0, 0), at em 20: where the clip's top left lands.
+    struct Case {
+        const char* inset;
+        std::optional<double> x, y;  // none: the clip does not read
+    };
+    const Case cases[] = {
+        {"inset(1em)", 20, 20},     {"inset(1.5rem)", 30, 30}, {"inset(10%)", 10, 5},
+        {"inset(12px)", 12, 12},    {"inset(12)", 12, 12},     {"inset(3vh)", 3, 3},
+        {"inset(-.5em)", -10, -10}, {"inset(em)", {}, {}},     {"inset(10% 20px)", 20, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inset);
+        const auto clip = clip_of(c.inset, 0, 0, 100, 50, 20);
+        ASSERT_EQ(clip.has_value(), c.x.has_value());
+        if (!clip) continue;
+        ASSERT_EQ(clip->points.size(), 4U);
+        EXPECT_NEAR(clip->points[0].first, *c.x, 1e-9);
+        EXPECT_NEAR(clip->points[0].second, *c.y, 1e-9);
+    }
+}
+
+}  // namespace
+}  // namespace kavro_text::captions::css
