@@ -792,6 +792,35 @@ struct LabInstalled {
     LabInstalled& operator=(const LabInstalled&) = delete;
 };
 
+// A preview draws a transition with the settings stored on its cut, so the panel shows what the cut plays; without
+// them, the transition's defaults.
+TEST(TransitionPreviews, AShotDrawsTheStoredSettings) {
+    namespace preview = transitions::preview;
+    const auto weight = kavro_core::programs::Param::of(
+        kavro_core::json::parse(R"({"key":"weight","label":"Weight","type":"float","min":0,"max":1,"default":0})")
+            .value());
+    ASSERT_TRUE(weight);
+    const LabInstalled installed("lab:weigh", "Weigh",
+                                 "uniform float weight; vec4 transition(vec2 uv) { return mix(getFromColor(uv), "
+                                 "getToColor(uv), weight); }",
+                                 {*weight});
+    const auto drawer = effects::make_drawer();
+    const auto a = *preview::side_picture(0), b = *preview::side_picture(1);
+    auto distance = [](const std::vector<std::uint8_t>& x, const std::vector<std::uint8_t>& y) {
+        double sum = 0;
+        for (std::size_t i = 0; i < x.size(); ++i) sum += std::abs(double(x[i]) - double(y[i]));
+        return sum / static_cast<double>(std::max<std::size_t>(x.size(), 1));
+    };
+    const auto plain = preview::draw(*drawer, preview::frame_shot("lab:weigh", {}, 6));
+    ASSERT_EQ(plain.size(), a.size());
+    EXPECT_LT(distance(plain, a), 3) << "by default the weight is 0: side A";
+    kavro_core::json::Object stored;
+    stored["weight"] = 1.0;
+    const auto set = preview::frame_shot("lab:weigh", {}, 6, preview::Way::AToB, stored);
+    EXPECT_NE(set, preview::frame_shot("lab:weigh", {}, 6)) << "other settings are another shot";
+    EXPECT_LT(distance(preview::draw(*drawer, set), b), 3) << "the stored weight 1: side B";
+}
+
 // A library transition whose shader does not compile draws as a dissolve, and the editor says so once however
 // often the frame is drawn again.
 TEST_F(TransitionsGui, ALibraryShaderThatFailsToCompileIsSaidOnce) {

@@ -86,13 +86,14 @@ std::string frame_key(std::string_view owner, std::size_t k, Way way) {
     return fmt::format("{}:{}{}", owner, way == Way::BToA ? "r" : "", k);
 }
 
-Shot still_shot(std::string_view id, Sides sides) {
-    return Shot{std::string(id), std::move(sides), kavro_core::transitions::CLASSIC_THUMB, Way::AToB};
+Shot still_shot(std::string_view id, Sides sides, std::optional<kavro_core::json::Object> params) {
+    return Shot{std::string(id), std::move(sides), std::move(params), kavro_core::transitions::CLASSIC_THUMB};
 }
 
-Shot frame_shot(std::string_view id, Sides sides, std::size_t k, Way way) {
+Shot frame_shot(std::string_view id, Sides sides, std::size_t k, Way way,
+                std::optional<kavro_core::json::Object> params) {
     const double progress = (static_cast<double>(std::min(k, PREVIEW_FRAMES - 1)) + 0.5) / PREVIEW_FRAMES;
-    return Shot{std::string(id), std::move(sides), progress, way};
+    return Shot{std::string(id), std::move(sides), std::move(params), progress, way};
 }
 
 Moment moment_at(double seconds, double length) {
@@ -142,7 +143,8 @@ std::vector<std::uint8_t> draw(effects::Drawer& drawer, const Shot& shot) {
     kavro_render::gpu::Renderer* renderer = effects::renderer_of(drawer);
     if (renderer == nullptr) return {};
     const std::uint32_t w = shot.width, h = shot.height;
-    auto [mix, easing] = plan::transition_mix(shot.id, nullptr);
+    const kavro_core::json::Value params = shot.params ? kavro_core::json::Value(*shot.params) : nullptr;
+    auto [mix, easing] = plan::transition_mix(shot.id, shot.params ? &params : nullptr);
     const std::array<SideDraw, 2> sides = {side_draw(0, shot.sides.a, w, h), side_draw(1, shot.sides.b, w, h)};
     const auto layer = [&](const SideDraw& side) {
         return plan::Side{std::nullopt,

@@ -139,14 +139,15 @@ bool paint_transition(const ui::Ui& ui, preview::Previews& previews, const Trans
         for (const auto way : {preview::Way::AToB, preview::Way::BToA}) {
             for (std::size_t k = 0; k < preview::PREVIEW_FRAMES; ++k) {
                 const auto shown = previews.shot(preview::frame_key(what.owner, k, way),
-                                                 preview::frame_shot(what.id, what.sides, k, way));
+                                                 preview::frame_shot(what.id, what.sides, k, way, what.params));
                 if (k == moment.k && way == moment.way) texture = shown;
             }
         }
         ui.gui().window().repaint_after(std::chrono::milliseconds(static_cast<int>(1000 / preview::PREVIEW_FPS)));
     }
     if (!texture) {
-        texture = previews.shot(what.still, preview::still_shot(what.id, what.sides), tile_shelf::Stale::Keep);
+        texture =
+            previews.shot(what.still, preview::still_shot(what.id, what.sides, what.params), tile_shelf::Stale::Keep);
     }
     if (texture) textures::paint_cover(ui, *texture, r, 8, 1);
     return texture.has_value();

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "kavro_core/json.h"
 #include "kavro_editor/editor/effects/previews.h"
 #include "kavro_editor/editor/tile_shelf.h"
 
@@ -43,11 +44,12 @@ struct Sides {
 
 /// Which way a played preview runs: from side A to side B, or back from B to A.
 enum class Way : std::uint8_t { AToB, BToA };
-/// What one picture shows: transition `id` between `sides` at `progress` (0..1, before the transition's easing),
-/// `width` × `height` pixels.
+/// What one picture shows: transition `id` with its stored settings `params` (none: its defaults) between `sides`
+/// at `progress` (0..1, before the transition's easing), `width` × `height` pixels.
 struct Shot {
     std::string id;
     Sides sides;
+    std::optional<kavro_core::json::Object> params;
     double progress = 0;
     Way way = Way::AToB;
     std::uint32_t width = effects::PREVIEW_W;
@@ -61,9 +63,11 @@ struct Shot {
 /// "panel", "demo") shows.
 [[nodiscard]] std::string frame_key(std::string_view owner, std::size_t k, Way way = Way::AToB);
 /// A still: the transition at the moment its tile shows.
-[[nodiscard]] Shot still_shot(std::string_view id, Sides sides);
+[[nodiscard]] Shot still_shot(std::string_view id, Sides sides,
+                              std::optional<kavro_core::json::Object> params = std::nullopt);
 /// Picture `k` of the played preview running `way`: the middle of the k-th of `PREVIEW_FRAMES` equal steps.
-[[nodiscard]] Shot frame_shot(std::string_view id, Sides sides, std::size_t k, Way way = Way::AToB);
+[[nodiscard]] Shot frame_shot(std::string_view id, Sides sides, std::size_t k, Way way = Way::AToB,
+                              std::optional<kavro_core::json::Object> params = std::nullopt);
 
 /// The picture a played preview of a transition `length` seconds long shows `seconds` after it started: side A
 /// still for 0.8 s, A turning into B over the length, side B still for 0.8 s, B turning back into A, and again.

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "kavro_core/json.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/editor/transition_previews.h"
 #include "kavro_editor/ui.h"
@@ -25,7 +26,8 @@ inline constexpr std::uint8_t TRANSITIONS_TAB = 5;
 /// once their pixels are in memory (a miss asks for them); a cut without one gives a side without a picture.
 [[nodiscard]] transitions::preview::Sides preview_sides(EditorState& state, std::size_t cut);
 
-/// What a transition picture shows and under which keys: transition `id` between `sides`, its still under `still`,
+/// What a transition picture shows and under which keys: transition `id` with its stored settings `params` (none:
+/// its defaults) between `sides`, its still under `still`,
 /// or, with `playing_s` (seconds since it started), its preview of a transition `length` seconds long played from
 /// A to B and back under `owner`'s frame keys.
 struct TransitionPicture {
@@ -35,6 +37,7 @@ struct TransitionPicture {
     transitions::preview::Sides sides;
     std::optional<double> playing_s;
     double length = 0;
+    std::optional<kavro_core::json::Object> params = std::nullopt;
 };
 /// Paints a transition picture over `r`; the still stands in while a played picture is drawn, and a still asked
 /// for with other sides keeps the one before until it is drawn. False while no picture is drawn yet: the caller

@@ -187,7 +187,7 @@ float body(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Pag
     const double shown = played > 0 ? played : now.length;
     widgets::readable(ui, picture, fmt::format("Preview of {}", name));
     const double clock = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    const TransitionPicture playing{"panel", "panel", now.type, preview_sides(state, a), clock, shown};
+    const TransitionPicture playing{"panel", "panel", now.type, preview_sides(state, a), clock, shown, now.params};
     if (!paint_transition(ui, shelf, playing, picture)) ui::fill_rect(ui, picture, ed.control, 6);
     y = picture.max_y;
     widgets::text(ui, widgets::LEFT_CENTER, fmt::format("{} \u00b7 {:.2f} s", name, shown), fonts::sf(590, 12.5f),
