@@ -988,7 +988,12 @@ TEST_F(TransitionsGui, PreviewsShowTheCutsOwnPictures) {
     const auto still = [&]() -> std::optional<std::pair<kavro_os::window::TextureId, std::array<double, 3>>> {
         const auto sides = preview_sides(*state, 1);
         if (!sides.a || !sides.b) return std::nullopt;
-        const auto texture = tui.previews->shot(preview::still_key("dissolve"), preview::still_shot("dissolve", sides));
+        // The tile's picture is a square of the pixels it covers (one a point here).
+        const auto* tile = node("Dissolve, 0.5 s");
+        if (tile == nullptr) return std::nullopt;
+        auto shot = preview::still_shot("dissolve", sides);
+        shot.width = shot.height = static_cast<std::uint32_t>(std::lround(tile->bounds.width()));
+        const auto texture = tui.previews->shot(preview::still_key("dissolve"), shot);
         const auto* image = texture ? window.texture_image(texture->id) : nullptr;
         if (image == nullptr) return std::nullopt;
         return std::pair{texture->id, mean_rgb(image->rgba)};
@@ -1011,8 +1016,10 @@ TEST_F(TransitionsGui, PreviewsShowTheCutsOwnPictures) {
     // The panel of a dissolve on that cut point plays from the blue cut to the green one under its own keys.
     ASSERT_TRUE(state->apply_transition_tile(1, "dissolve"));
     const auto panel_start = [&]() -> std::optional<std::array<double, 3>> {
-        const auto texture = tui.previews->shot(preview::frame_key("panel", 0),
-                                                preview::frame_shot("dissolve", preview_sides(*state, 1), 0));
+        // The panel's pictures are 240 points wide at 16 : 9 here.
+        auto shot = preview::frame_shot("dissolve", preview_sides(*state, 1), 0);
+        shot.width = 240, shot.height = 135;
+        const auto texture = tui.previews->shot(preview::frame_key("panel", 0), shot);
         const auto* image = texture ? window.texture_image(texture->id) : nullptr;
         return image != nullptr ? std::optional(mean_rgb(image->rgba)) : std::nullopt;
     };

@@ -131,7 +131,17 @@ preview::Sides preview_sides(EditorState& state, std::size_t cut) {
     return {cut == 0 ? std::nullopt : side(cut - 1), side(cut)};
 }
 
+std::uint32_t preview_pixels(const ui::Ui& ui, float points) {
+    const double pixels = std::round(static_cast<double>(points) * ui.gui().window().pixels_per_point());
+    return static_cast<std::uint32_t>(std::max(16.0, pixels));
+}
+
 bool paint_transition(const ui::Ui& ui, preview::Previews& previews, const TransitionPicture& what, const ui::Rect& r) {
+    const auto sized = [&](preview::Shot shot) {
+        shot.width = what.width;
+        shot.height = what.height;
+        return shot;
+    };
     std::optional<ui::Texture> texture;
     if (what.playing_s) {
         const auto moment = preview::moment_at(*what.playing_s, what.length);
@@ -139,15 +149,15 @@ bool paint_transition(const ui::Ui& ui, preview::Previews& previews, const Trans
         for (const auto way : {preview::Way::AToB, preview::Way::BToA}) {
             for (std::size_t k = 0; k < preview::PREVIEW_FRAMES; ++k) {
                 const auto shown = previews.shot(preview::frame_key(what.owner, k, way),
-                                                 preview::frame_shot(what.id, what.sides, k, way, what.params));
+                                                 sized(preview::frame_shot(what.id, what.sides, k, way, what.params)));
                 if (k == moment.k && way == moment.way) texture = shown;
             }
         }
         ui.gui().window().repaint_after(std::chrono::milliseconds(static_cast<int>(1000 / preview::PREVIEW_FPS)));
     }
     if (!texture) {
-        texture =
-            previews.shot(what.still, preview::still_shot(what.id, what.sides, what.params), tile_shelf::Stale::Keep);
+        texture = previews.shot(what.still, sized(preview::still_shot(what.id, what.sides, what.params)),
+                                tile_shelf::Stale::Keep);
     }
     if (texture) textures::paint_cover(ui, *texture, r, 8, 1);
     return texture.has_value();
@@ -217,7 +227,9 @@ void tile_at(const ui::Ui& ui, const tokens::Ed& ed, TransitionsUi& tui, const t
         if (!tui.hovered || tui.hovered->first != tile.id) tui.hovered = std::pair{tile.id, Clock::now()};
         playing = std::chrono::duration<double>(Clock::now() - tui.hovered->second).count();
     }
-    const TransitionPicture picture{"tile", preview::still_key(tile.id), tile.id, marks.sides, playing, tile.length};
+    // A tile's pictures are squares of the pixels it covers.
+    TransitionPicture picture{"tile", preview::still_key(tile.id), tile.id, marks.sides, playing, tile.length};
+    picture.width = picture.height = preview_pixels(ui, square.width());
     if (!paint_transition(ui, *tui.previews, picture, square)) placeholder(ui, ed, square);
     const bool current = marks.in_use == tile.id, tried = marks.demo == tile.id;
     if (current || tried) {

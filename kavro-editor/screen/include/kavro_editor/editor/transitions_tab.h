@@ -38,7 +38,12 @@ struct TransitionPicture {
     std::optional<double> playing_s;
     double length = 0;
     std::optional<kavro_core::json::Object> params = std::nullopt;
+    /// The pictures' size in pixels: the place they are shown at (`preview_pixels`).
+    std::uint32_t width = effects::PREVIEW_W;
+    std::uint32_t height = effects::PREVIEW_H;
 };
+/// The pixels `points` points cover on this screen, at least 16.
+[[nodiscard]] std::uint32_t preview_pixels(const ui::Ui& ui, float points);
 /// Paints a transition picture over `r`; the still stands in while a played picture is drawn, and a still asked
 /// for with other sides keeps the one before until it is drawn. False while no picture is drawn yet: the caller
 /// paints a placeholder.

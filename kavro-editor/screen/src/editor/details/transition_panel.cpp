@@ -150,6 +150,12 @@ float settings(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const
                              page.x, y + 26, page.w, write);
 }
 
+// The page's preview pictures: the pixels of its width at 16 : 9.
+void size_for(const ui::Ui& ui, float width, TransitionPicture& picture) {
+    picture.width = preview_pixels(ui, width);
+    picture.height = static_cast<std::uint32_t>(std::max(16.0, std::round(picture.width * 9.0 / 16)));
+}
+
 // The body of a page whose cut point has a transition; its height.
 float body(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Page& page, const tr::CutTransition& now,
            float y0) {
@@ -187,7 +193,8 @@ float body(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Pag
     const double shown = played > 0 ? played : now.length;
     widgets::readable(ui, picture, fmt::format("Preview of {}", name));
     const double clock = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    const TransitionPicture playing{"panel", "panel", now.type, preview_sides(state, a), clock, shown, now.params};
+    TransitionPicture playing{"panel", "panel", now.type, preview_sides(state, a), clock, shown, now.params};
+    size_for(ui, pw, playing);
     if (!paint_transition(ui, shelf, playing, picture)) ui::fill_rect(ui, picture, ed.control, 6);
     y = picture.max_y;
     widgets::text(ui, widgets::LEFT_CENTER, fmt::format("{} \u00b7 {:.2f} s", name, shown), fonts::sf(590, 12.5f),
@@ -243,8 +250,9 @@ void foot(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Page
 void empty(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Page& page, const ui::Rect& picture) {
     auto& shelf = *state.transitions_ui.previews;
     shelf.pump(ui.gui());
-    const TransitionPicture still{
-        "panel", "panel", transitions::DEFAULT_TRANSITION, preview_sides(state, page.index), std::nullopt, 0};
+    TransitionPicture still{"panel",      "panel", transitions::DEFAULT_TRANSITION, preview_sides(state, page.index),
+                            std::nullopt, 0};
+    size_for(ui, picture.width(), still);
     (void)paint_transition(ui, shelf, still, picture);
     hover_tip(ui, picture,
               "No transition here: one picture simply follows the other. Click a tile on the left, or drag one onto "
