@@ -527,6 +527,76 @@ TEST(EffectTilePreviews, ALibraryEffectIsDrawnOverTheDemoPicture) {
     EXPECT_TRUE(effects::draw_preview(*drawer, "no-such-effect").empty());
 }
 
+// The tile under the pointer plays its clip through: picture k is taken at the middle of the k-th of the clip's
+// equal steps and shown k / 12 s after the pointer arrived, again every 2 s; a library effect's picture follows
+// the clip's progress.
+TEST(EffectTilePreviews, TheHoverPreviewPlaysTheClipThrough) {
+    const struct {
+        double seconds;
+        std::size_t k;
+    } frames[] = {{0, 0}, {0.08, 0}, {1.0 / 12 + 1e-9, 1}, {1.0, 12}, {1.99, 23}, {2.0, 0}, {4.5, 6}, {-1, 0}};
+    for (const auto& f : frames) EXPECT_EQ(effects::hover_frame(f.seconds), f.k) << f.seconds;
+    EXPECT_DOUBLE_EQ(effects::hover_seconds(0), 1.0 / 24);
+    EXPECT_DOUBLE_EQ(effects::hover_seconds(23), 2 - 1.0 / 24);
+
+    auto imp = std::make_shared<kavro_core::programs::LabImpl>();
+    imp->id = "rise@lib1";
+    imp->glsl = "vec4 transition(vec2 uv) { return vec4(vec3(progress), 1.0); }\n";
+    kavro_render::lab::LabLibrary held;
+    held.effects.push_back({"rise", "Rise", "basic", imp});
+    held.effect_index.emplace("rise", 0);
+    kavro_render::lab::set_library(std::make_shared<const kavro_render::lab::LabLibrary>(held));
+    const auto drawer = effects::make_drawer();
+    for (const std::size_t k : {0u, 6u, 12u, 23u}) {
+        SCOPED_TRACE(k);
+        const auto px = effects::draw_preview(*drawer, "rise", effects::hover_seconds(k));
+        ASSERT_EQ(px.size(), std::size_t{effects::PREVIEW_W} * effects::PREVIEW_H * 4);
+        // The clip's progress at the picture's frame (30 a second) as a grey level.
+        const double frame = std::llround(effects::hover_seconds(k) * 30);
+        EXPECT_NEAR(px[px.size() / 2], 255 * frame / 60, 4);
+    }
+    kavro_render::lab::set_library(nullptr);
+}
+
+// Hovering a tile draws the pictures of its preview on the previews' job, under keys of their own that the next
+// tile hovered draws into again; leaving the tiles ends the preview.
+TEST_F(EffectsGui, TheTileUnderThePointerPlaysItsEffect) {
+    auto& fui = state->effects_ui;
+    const auto settle = [&] { ASSERT_TRUE(frames_until([&] { return fui.previews->pending() == 0; })); };
+    settle();
+    const std::size_t stills = fui.previews->made();
+    const auto hover = [&](std::string_view name) {
+        const auto* tile = node(name, Role::Button);
+        ASSERT_NE(tile, nullptr) << name;
+        window.move_pointer(tile->bounds.center_x(), tile->bounds.center_y());
+        frame();
+    };
+    const auto pictures = [&](std::string_view id) {
+        std::vector<kavro_os::window::TextureId> out;
+        for (std::size_t k = 0; k < effects::HOVER_FRAMES; ++k) {
+            if (const auto t = fui.previews->hover(id, k)) out.push_back(t->id);
+        }
+        return out;
+    };
+    hover("Red ring");
+    ASSERT_TRUE(fui.hovered);
+    EXPECT_TRUE(fui.hovered->first.ends_with("qm:red-ring"));
+    settle();
+    const auto ring = pictures("qm:red-ring");
+    EXPECT_EQ(ring.size(), effects::HOVER_FRAMES) << "every picture of the preview is drawn";
+    EXPECT_EQ(fui.previews->made(), stills + effects::HOVER_FRAMES);
+
+    hover("Soft glow");
+    EXPECT_TRUE(fui.hovered->first.ends_with("qm:soft-glow"));
+    settle();
+    EXPECT_EQ(pictures("qm:soft-glow"), ring) << "drawn again into the same textures";
+    EXPECT_EQ(fui.previews->made(), stills + effects::HOVER_FRAMES);
+
+    window.move_pointer(2, 2);
+    frame();
+    EXPECT_FALSE(fui.hovered) << "the pointer left the tiles";
+}
+
 // A library effect's parameters on its details page: a drag of its slider is one step "Red tint settings" that
 // stores the value in the clip's "params" and changes the preview; its switch another; once the parameter is keyed,
 // the slider moves the key at the playhead and leaves "params" alone.

@@ -109,4 +109,62 @@ TEST_F(TileShelfTest, AScreenOfTilesIsDrawnInBatchesAndMadeAFewTexturesAFrame) {
     EXPECT_EQ(window.live_textures(), live) << "the shelf frees its textures";
 }
 
+// A shot key follows what is asked for under it: the same item is drawn once, another item is drawn again into the
+// key's own texture (the old picture shown meanwhile only when asked to), and a request still waiting for the key
+// gives way to a newer one.
+TEST_F(TileShelfTest, AShotKeyIsDrawnAgainIntoItsOwnTextureWhenAskedForWithAnotherItem) {
+    using kavro_editor::editor::tile_shelf::Stale;
+    auto shelf = greys(drawing);
+    const auto grey_of = [&](const std::optional<ui::Texture>& t) {
+        const auto* image = t ? window.texture_image(t->id) : nullptr;
+        return image == nullptr ? -1 : int(image->rgba.front());
+    };
+    EXPECT_FALSE(shelf.shot("hover", 10).has_value());
+    ASSERT_TRUE(pump_until(shelf, [&] { return shelf.pending() == 0; }));
+    const auto first = shelf.shot("hover", 10);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(grey_of(first), 10);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(shelf.shot("hover", 10), first);
+        shelf.pump(gui);
+    }
+    EXPECT_EQ(drawing->drawn, 1) << "the same item is not drawn again";
+
+    const int updates = window.texture_updates;
+    const std::size_t live = window.live_textures();
+    EXPECT_FALSE(shelf.shot("hover", 20).has_value()) << "hidden while the new picture is drawn";
+    EXPECT_EQ(shelf.shot("hover", 20, Stale::Keep), first) << "or the old picture kept";
+    ASSERT_TRUE(pump_until(shelf, [&] { return shelf.pending() == 0; }));
+    const auto second = shelf.shot("hover", 20);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->id, first->id) << "one texture for the key";
+    EXPECT_EQ(grey_of(second), 20);
+    EXPECT_EQ(window.texture_updates, updates + 1);
+    EXPECT_EQ(window.live_textures(), live);
+
+    // Asked for three times before the job could start: only the last is drawn.
+    drawing->ready = false;
+    const int drawn = drawing->drawn;
+    for (const int n : {30, 40, 50}) (void)shelf.shot("hover", n);
+    for (int i = 0; i < 3; ++i) shelf.pump(gui);
+    drawing->ready = true;
+    ASSERT_TRUE(pump_until(shelf, [&] { return shelf.pending() == 0; }));
+    EXPECT_EQ(drawing->drawn, drawn + 1);
+    EXPECT_EQ(grey_of(shelf.shot("hover", 50)), 50);
+
+    // A picture that cannot be drawn leaves the texture as it was and is not drawn again for the same item.
+    (void)shelf.shot("hover", -1);
+    ASSERT_TRUE(pump_until(shelf, [&] { return shelf.pending() == 0; }));
+    EXPECT_FALSE(shelf.shot("hover", -1).has_value());
+    EXPECT_EQ(grey_of(shelf.shot("hover", -1, Stale::Keep)), 50);
+    for (int i = 0; i < 3; ++i) shelf.pump(gui);
+    EXPECT_EQ(drawing->drawn, drawn + 2);
+
+    // Two keys asked for with equal items hold two textures.
+    (void)shelf.shot("panel", 50);
+    ASSERT_TRUE(pump_until(shelf, [&] { return shelf.pending() == 0; }));
+    ASSERT_TRUE(shelf.shot("panel", 50).has_value());
+    EXPECT_NE(shelf.shot("panel", 50)->id, first->id);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <set>
 
 #include "../../kavro-core/tests/support/clips.h"
 #include "kavro_core/edits/transitions.h"
@@ -16,6 +17,7 @@
 #include "kavro_editor/editor/transition_previews.h"
 #include "kavro_editor/editor/transitions.h"
 #include "kavro_editor/editor/transitions_tab.h"
+#include "kavro_media/picture.h"
 #include "kavro_render/lab/library.h"
 #include "kavro_text/live.h"
 #include "support/app_on_project.h"
@@ -24,6 +26,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 namespace transitions_gui_test {
@@ -585,26 +588,48 @@ TEST_F(TransitionsGui, AllIsSectionedByGroupAndTheCurrentTransitionIsInUse) {
     }));
 }
 
-TEST(TransitionPreviews, KeysNameATransitionAndAMoment) {
+TEST(TransitionPreviews, ShotsNameATransitionItsSidesAndAMoment) {
     namespace preview = transitions::preview;
     using preview::Way;
-    using Shot = std::optional<preview::Shot>;
-    const std::vector<std::pair<std::string, Shot>> cases = {
-        {preview::still_key("dissolve"), preview::Shot{"dissolve", kavro_core::transitions::CLASSIC_THUMB}},
-        {preview::frame_key("lab:wave", 3), preview::Shot{"lab:wave", 3.5 / 12, Way::AToB}},
-        {preview::frame_key("x", 11), preview::Shot{"x", 11.5 / 12, Way::AToB}},
-        {preview::frame_key("x", 2, Way::BToA), preview::Shot{"x", 2.5 / 12, Way::BToA}},
-        {"12:dissolve", std::nullopt},
-        {"r12:dissolve", std::nullopt},
-        {"r:dissolve", std::nullopt},
-        {"-1:dissolve", std::nullopt},
-        {"s:", std::nullopt},
-        {"dissolve", std::nullopt},
-    };
-    for (const auto& [key, want] : cases) {
-        SCOPED_TRACE(key);
-        EXPECT_EQ(preview::shot_of(key), want);
+    // Each place that shows a transition has keys of its own, and every picture of a played preview its own key.
+    const std::vector<std::string> keys = {preview::still_key("dissolve"),           preview::frame_key("tile", 0),
+                                           preview::frame_key("tile", 0, Way::BToA), preview::frame_key("tile", 11),
+                                           preview::frame_key("panel", 0),           preview::frame_key("demo", 0)};
+    EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size());
+
+    const struct {
+        preview::Shot shot;
+        double progress;
+        Way way;
+    } shots[] = {{preview::still_shot("dissolve", {}), kavro_core::transitions::CLASSIC_THUMB, Way::AToB},
+                 {preview::frame_shot("lab:wave", {}, 3), 3.5 / 12, Way::AToB},
+                 {preview::frame_shot("x", {}, 11), 11.5 / 12, Way::AToB},
+                 {preview::frame_shot("x", {}, 2, Way::BToA), 2.5 / 12, Way::BToA},
+                 {preview::frame_shot("x", {}, 40), 11.5 / 12, Way::AToB}};
+    for (const auto& c : shots) {
+        SCOPED_TRACE(c.shot.id);
+        EXPECT_DOUBLE_EQ(c.shot.progress, c.progress);
+        EXPECT_EQ(c.shot.way, c.way);
+        EXPECT_EQ(c.shot.width, effects::PREVIEW_W);
     }
+
+    // Sides are equal by name and picture: the same picture, or pictures of equal size and pixels.
+    using Pic = kavro_media::picture::Picture;
+    const auto red = std::make_shared<const Pic>(Pic{std::vector<std::uint8_t>(16, 200), 2, 2});
+    const auto red_again = std::make_shared<const Pic>(*red);
+    const auto green = std::make_shared<const Pic>(Pic{std::vector<std::uint8_t>(16, 90), 2, 2});
+    const auto wide = std::make_shared<const Pic>(Pic{std::vector<std::uint8_t>(16, 200), 4, 1});
+    const struct {
+        preview::Side x, y;
+        bool equal;
+    } sides[] = {{{"a.png", red}, {"a.png", red}, true},   {{"a.png", red}, {"a.png", red_again}, true},
+                 {{"a.png", red}, {"b.png", red}, false},  {{"a.png", red}, {"a.png", green}, false},
+                 {{"a.png", red}, {"a.png", wide}, false}, {{"a.png", red}, {"a.png", nullptr}, false}};
+    for (const auto& c : sides) EXPECT_EQ(c.x == c.y, c.equal) << c.x.name << " / " << c.y.name;
+    EXPECT_NE(preview::still_shot("dissolve", {preview::Side{"a.png", red}, std::nullopt}),
+              preview::still_shot("dissolve", {}))
+        << "a shot with a cut's picture is another shot";
+
     // A 0.5 s transition: A for 0.8 s, A to B over 0.5 s, B for 0.8 s, B to A over 0.5 s, every 2.6 s.
     const struct {
         double t;
@@ -618,39 +643,97 @@ TEST(TransitionPreviews, KeysNameATransitionAndAMoment) {
     }
 }
 
+namespace {
+
+// A solid picture of one colour, as a thumbnail comes from the thumbnail store.
+std::shared_ptr<const kavro_media::picture::Picture> solid(std::array<std::uint8_t, 3> rgb, std::uint32_t w,
+                                                           std::uint32_t h) {
+    kavro_media::picture::Picture p{std::vector<std::uint8_t>(std::size_t{w} * h * 4), w, h};
+    for (std::size_t i = 0; i < p.rgba.size(); i += 4) {
+        p.rgba[i] = rgb[0], p.rgba[i + 1] = rgb[1], p.rgba[i + 2] = rgb[2], p.rgba[i + 3] = 255;
+    }
+    return std::make_shared<const kavro_media::picture::Picture>(std::move(p));
+}
+
+// The mean of each colour of a straight RGBA picture.
+std::array<double, 3> mean_rgb(const std::vector<std::uint8_t>& px) {
+    std::array<double, 3> sum{};
+    for (std::size_t i = 0; i + 3 < px.size(); i += 4)
+        for (int c = 0; c < 3; ++c) sum[c] += px[i + c];
+    const double n = static_cast<double>(px.size() / 4);
+    return {sum[0] / n, sum[1] / n, sum[2] / n};
+}
+
+}  // namespace
+
 // The pictures are the transition's own mix of the two sides: a dissolve starts on side A and ends on side B, a
-// fade through black is darker halfway than either end.
+// fade through black is darker halfway than either end; the cuts' own pictures stand for the cards, at any size.
 TEST(TransitionPreviews, PicturesAreTheTransitionsMix) {
     namespace preview = transitions::preview;
+    using preview::Way;
     const auto drawer = effects::make_drawer();
     const std::vector<std::uint8_t> a = *preview::side_picture(0);
-    auto draw = [&](std::string_view key) { return preview::draw(*drawer, key); };
+    const std::vector<std::uint8_t> b = *preview::side_picture(1);
+    auto draw = [&](const preview::Shot& shot) { return preview::draw(*drawer, shot); };
     auto distance = [](const std::vector<std::uint8_t>& x, const std::vector<std::uint8_t>& y) {
         double sum = 0;
         for (std::size_t i = 0; i < x.size(); ++i) sum += std::abs(double(x[i]) - double(y[i]));
         return sum / static_cast<double>(x.size());
     };
     auto brightness = [](const std::vector<std::uint8_t>& x) {
-        double sum = 0;
-        for (std::size_t i = 0; i < x.size(); i += 4) sum += x[i] + x[i + 1] + x[i + 2];
-        return sum / static_cast<double>(x.size() / 4 * 3);
+        const auto m = mean_rgb(x);
+        return (m[0] + m[1] + m[2]) / 3;
     };
-    const auto first = draw(preview::frame_key("dissolve", 0));
-    const auto last = draw(preview::frame_key("dissolve", preview::PREVIEW_FRAMES - 1));
-    const auto still = draw(preview::still_key("dissolve"));
+    const auto first = draw(preview::frame_shot("dissolve", {}, 0));
+    const auto last = draw(preview::frame_shot("dissolve", {}, preview::PREVIEW_FRAMES - 1));
+    const auto still = draw(preview::still_shot("dissolve", {}));
     const std::size_t bytes = std::size_t{effects::PREVIEW_W} * effects::PREVIEW_H * 4;
     ASSERT_EQ(first.size(), bytes);
     ASSERT_EQ(last.size(), bytes);
     ASSERT_EQ(still.size(), bytes);
     EXPECT_LT(distance(first, a), 3) << "the start is side A";
-    EXPECT_GT(distance(last, a), 30) << "the end is side B";
+    EXPECT_LT(distance(last, b), 6) << "the end is side B";
     EXPECT_GT(distance(still, a), 5);
     EXPECT_GT(distance(still, last), 5) << "the still is a mix of both";
+    EXPECT_LT(distance(draw(preview::frame_shot("dissolve", {}, 0, Way::BToA)), b), 3) << "back: the start is B";
 
-    const double half = brightness(draw(preview::frame_key("fadeBlack", 6)));
-    EXPECT_LT(half, brightness(draw(preview::frame_key("fadeBlack", 0))) / 2);
-    EXPECT_LT(half, brightness(draw(preview::frame_key("fadeBlack", 11))) / 2);
-    EXPECT_TRUE(draw("not a key").empty());
+    const double half = brightness(draw(preview::frame_shot("fadeBlack", {}, 6)));
+    EXPECT_LT(half, brightness(draw(preview::frame_shot("fadeBlack", {}, 0))) / 2);
+    EXPECT_LT(half, brightness(draw(preview::frame_shot("fadeBlack", {}, 11))) / 2);
+
+    // The cuts' pictures: a red cut before the cut point, a green one after, of another shape than the preview.
+    const preview::Sides cuts{preview::Side{"red.png", solid({220, 30, 30}, 40, 40)},
+                              preview::Side{"green.png", solid({30, 200, 40}, 157, 88)}};
+    struct Case {
+        const char* what;
+        preview::Shot shot;
+        std::array<double, 3> rgb;
+    };
+    auto sized = [](preview::Shot shot, std::uint32_t w, std::uint32_t h) {
+        shot.width = w, shot.height = h;
+        return shot;
+    };
+    const Case cases[] = {
+        {"starts on the cut before", preview::frame_shot("dissolve", cuts, 0), {220, 30, 30}},
+        {"ends on the cut after", preview::frame_shot("dissolve", cuts, 11), {30, 200, 40}},
+        {"back from the cut after", preview::frame_shot("dissolve", cuts, 0, Way::BToA), {30, 200, 40}},
+        {"at the player's size", sized(preview::frame_shot("dissolve", cuts, 11), 480, 270), {30, 200, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto px = draw(c.shot);
+        ASSERT_EQ(px.size(), std::size_t{c.shot.width} * c.shot.height * 4);
+        const auto m = mean_rgb(px);
+        for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(m[ch], c.rgb[ch], 12) << "channel " << ch;
+    }
+    const auto mixed = mean_rgb(draw(preview::still_shot("dissolve", cuts)));
+    EXPECT_GT(mixed[0], 60) << "the still mixes both cuts";
+    EXPECT_LT(mixed[0], 190);
+    EXPECT_GT(mixed[1], 60);
+    EXPECT_LT(mixed[1], 170);
+    // A cut without a picture shows its card.
+    const auto one = draw(preview::frame_shot("dissolve", {cuts.a, std::nullopt}, 11));
+    EXPECT_LT(distance(one, b), 3) << "side B without a picture is the orange card";
 }
 
 // The two sides are gradient cards, blue "A" and orange "B", from the top-left corner to the bottom-right one, each
@@ -708,6 +791,35 @@ struct LabInstalled {
     LabInstalled(const LabInstalled&) = delete;
     LabInstalled& operator=(const LabInstalled&) = delete;
 };
+
+// A preview draws a transition with the settings stored on its cut, so the panel shows what the cut plays; without
+// them, the transition's defaults.
+TEST(TransitionPreviews, AShotDrawsTheStoredSettings) {
+    namespace preview = transitions::preview;
+    const auto weight = kavro_core::programs::Param::of(
+        kavro_core::json::parse(R"({"key":"weight","label":"Weight","type":"float","min":0,"max":1,"default":0})")
+            .value());
+    ASSERT_TRUE(weight);
+    const LabInstalled installed("lab:weigh", "Weigh",
+                                 "uniform float weight; vec4 transition(vec2 uv) { return mix(getFromColor(uv), "
+                                 "getToColor(uv), weight); }",
+                                 {*weight});
+    const auto drawer = effects::make_drawer();
+    const auto a = *preview::side_picture(0), b = *preview::side_picture(1);
+    auto distance = [](const std::vector<std::uint8_t>& x, const std::vector<std::uint8_t>& y) {
+        double sum = 0;
+        for (std::size_t i = 0; i < x.size(); ++i) sum += std::abs(double(x[i]) - double(y[i]));
+        return sum / static_cast<double>(std::max<std::size_t>(x.size(), 1));
+    };
+    const auto plain = preview::draw(*drawer, preview::frame_shot("lab:weigh", {}, 6));
+    ASSERT_EQ(plain.size(), a.size());
+    EXPECT_LT(distance(plain, a), 3) << "by default the weight is 0: side A";
+    kavro_core::json::Object stored;
+    stored["weight"] = 1.0;
+    const auto set = preview::frame_shot("lab:weigh", {}, 6, preview::Way::AToB, stored);
+    EXPECT_NE(set, preview::frame_shot("lab:weigh", {}, 6)) << "other settings are another shot";
+    EXPECT_LT(distance(preview::draw(*drawer, set), b), 3) << "the stored weight 1: side B";
+}
 
 // A library transition whose shader does not compile draws as a dissolve, and the editor says so once however
 // often the frame is drawn again.
@@ -844,6 +956,76 @@ TEST_F(TransitionsGui, ALibraryTransitionsSettingsAreRowsOfItsPanel) {
         1, kavro_core::json::parse(R"({"shape":"hexagon"})").value().as_object(), std::nullopt));
     frame();
     EXPECT_NE(node("hexagon"), nullptr);
+}
+
+// The tiles and the transition's panel play between the pictures of the cuts either side of the cut point, once
+// their thumbnails are loaded; a cut given another picture is drawn again into the same texture.
+TEST_F(TransitionsGui, PreviewsShowTheCutsOwnPictures) {
+    namespace preview = transitions::preview;
+    const auto thumb = [&](const char* name, std::array<std::uint8_t, 3> rgb) {
+        const auto picture = solid(rgb, 64, 36);
+        const auto bytes = kavro_media::picture::png(*picture);
+        EXPECT_TRUE(bytes.has_value());
+        const auto path = data / name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+        return kavro_core::json::Value(path.string());
+    };
+    const kavro_core::json::Value red = thumb("red.png", {220, 30, 30}), green = thumb("green.png", {30, 200, 40}),
+                                  blue = thumb("blue.png", {30, 40, 220});
+    const auto pictures = [&](const kavro_core::json::Value& before, const kavro_core::json::Value& after) {
+        auto s = state->snapshot();
+        auto a = s.items[0], b = s.items[1], c = s.items[2];
+        a.visual->extra.edit()["thumbnailUrl"] = before;
+        b.visual->extra.edit()["thumbnailUrl"] = after;
+        s.items = clips::track({a, b, c});
+        state->apply(s);
+    };
+    pictures(red, green);
+    state->left_tab = TRANSITIONS_TAB;
+    auto& tui = state->transitions_ui;
+    // The dissolve tile's still as the tab asks for it this frame, once both sides have pictures; its mean colour.
+    const auto still = [&]() -> std::optional<std::pair<kavro_os::window::TextureId, std::array<double, 3>>> {
+        const auto sides = preview_sides(*state, 1);
+        if (!sides.a || !sides.b) return std::nullopt;
+        // The tile's picture is a square of the pixels it covers (one a point here).
+        const auto* tile = node("Dissolve, 0.5 s");
+        if (tile == nullptr) return std::nullopt;
+        auto shot = preview::still_shot("dissolve", sides);
+        shot.width = shot.height = static_cast<std::uint32_t>(std::lround(tile->bounds.width()));
+        const auto texture = tui.previews->shot(preview::still_key("dissolve"), shot);
+        const auto* image = texture ? window.texture_image(texture->id) : nullptr;
+        if (image == nullptr) return std::nullopt;
+        return std::pair{texture->id, mean_rgb(image->rgba)};
+    };
+    ASSERT_TRUE(frames_until([&] { return still().has_value(); })) << "the still between the cuts' pictures";
+    const auto [texture, mixed] = *still();
+    EXPECT_GT(mixed[0], 60) << "red from the cut before";
+    EXPECT_GT(mixed[1], 60) << "green from the cut after";
+    EXPECT_LT(mixed[2], 60) << "neither card";
+
+    // The cut before gets a blue picture: the same texture is painted again, now from blue to green.
+    pictures(blue, green);
+    ASSERT_TRUE(frames_until([&] {
+        const auto now = still();
+        return now && now->second[2] > 100;
+    }));
+    EXPECT_EQ(still()->first, texture);
+    EXPECT_LT(still()->second[0], 60);
+
+    // The panel of a dissolve on that cut point plays from the blue cut to the green one under its own keys.
+    ASSERT_TRUE(state->apply_transition_tile(1, "dissolve"));
+    const auto panel_start = [&]() -> std::optional<std::array<double, 3>> {
+        // The panel's pictures are 240 points wide at 16 : 9 here.
+        auto shot = preview::frame_shot("dissolve", preview_sides(*state, 1), 0);
+        shot.width = 240, shot.height = 135;
+        const auto texture = tui.previews->shot(preview::frame_key("panel", 0), shot);
+        const auto* image = texture ? window.texture_image(texture->id) : nullptr;
+        return image != nullptr ? std::optional(mean_rgb(image->rgba)) : std::nullopt;
+    };
+    ASSERT_TRUE(frames_until([&] { return panel_start().has_value(); }));
+    EXPECT_NE(node("Preview of Dissolve"), nullptr);
+    EXPECT_GT((*panel_start())[2], 180) << "the played preview starts on the blue cut";
 }
 
 }  // namespace transitions_gui_test

@@ -305,12 +305,27 @@ bool transition_layer(const ui::Ui& ui, const ui::Rect& picture, EditorState& st
     const double t = demo->time(Clock::now());
     const double p = demo->progress(t);
     auto& shelf = *state.transitions_ui.previews;
+    // Between the pictures of the current cut point, at the picture's size in pixels but no more than 960 on its
+    // longer side.
+    const auto sides = preview_sides(state, state.transition_target().value_or(1));
+    const double ppp = ui.gui().window().pixels_per_point();
+    const double longer = std::max(picture.width(), picture.height()) * ppp;
+    const double scale = longer > 0 ? std::min(960 / longer, 1.0) : 1.0;
+    const auto pixels = [&](float points) {
+        return static_cast<std::uint32_t>(std::max(16.0, std::round(scale * points * ppp)));
+    };
+    const std::uint32_t w = pixels(picture.width()), h = pixels(picture.height());
     // The pictures of the pass are asked for at once, so the job draws them in a few batches.
-    for (std::size_t k = 0; k < preview::PREVIEW_FRAMES; ++k) (void)shelf.preview(preview::frame_key(demo->id, k));
     const auto k = std::min(static_cast<std::size_t>(p * preview::PREVIEW_FRAMES), preview::PREVIEW_FRAMES - 1);
-    if (const auto texture = shelf.preview(preview::frame_key(demo->id, k))) {
-        ui::image(ui, *texture, picture, 0, 0, 1, 1, ui::WHITE);
+    std::optional<ui::Texture> texture;
+    for (std::size_t i = 0; i < preview::PREVIEW_FRAMES; ++i) {
+        auto shot = preview::frame_shot(demo->id, sides, i);
+        shot.width = w;
+        shot.height = h;
+        const auto shown = shelf.shot(preview::frame_key("demo", i), shot);
+        if (i == k) texture = shown;
     }
+    if (texture) ui::image(ui, *texture, picture, 0, 0, 1, 1, ui::WHITE);
     widgets::readable(ui, picture, fmt::format("Preview of {}", demo->name));
     return true;
 }

@@ -44,9 +44,30 @@ bool ShelfBase::take(ui::Gui& gui) {
     while (!ready_.empty() && uploads < pace_.uploads_per_frame) {
         Drawn d = std::move(ready_.front());
         ready_.erase(ready_.begin());
-        std::optional<ui::Texture> texture;
         auto& p = d.picture;
-        if (p.width > 0 && p.height > 0 && p.rgba.size() == std::size_t{p.width} * p.height * 4) {
+        const bool drawn = p.width > 0 && p.height > 0 && p.rgba.size() == std::size_t{p.width} * p.height * 4;
+        if (d.serial != 0) {
+            // A shot: its key's texture is painted again in place; a picture that could not be drawn leaves it.
+            shown_.insert_or_assign(d.key, std::pair{d.serial, drawn});
+            const auto it = made_.find(d.key);
+            if (drawn && it != made_.end() && it->second) {
+                const auto w = static_cast<int>(p.width), h = static_cast<int>(p.height);
+                if (window.update_texture(it->second->id, w, h, p.rgba)) {
+                    it->second->width = w;
+                    it->second->height = h;
+                } else {
+                    shown_.insert_or_assign(d.key, std::pair{d.serial, false});
+                }
+                ++uploads;
+                continue;
+            }
+            if (!drawn) {
+                made_.try_emplace(std::move(d.key), std::nullopt);
+                continue;
+            }
+        }
+        std::optional<ui::Texture> texture;
+        if (drawn) {
             const auto w = static_cast<int>(p.width), h = static_cast<int>(p.height);
             if (const auto id =
                     window.load_texture(prefix_ + d.key, kavro_os::window::Image{w, h, std::move(p.rgba)})) {
@@ -58,6 +79,14 @@ bool ShelfBase::take(ui::Gui& gui) {
     }
     if (!ready_.empty()) window.repaint_after(std::chrono::milliseconds(0));
     return !busy_;
+}
+
+std::optional<ui::Texture> ShelfBase::shown(std::string_view key, std::uint64_t serial, Stale stale) const {
+    const auto it = made_.find(key);
+    if (it == made_.end() || !it->second) return std::nullopt;
+    const auto s = shown_.find(key);
+    const bool current = s != shown_.end() && s->second == std::pair{serial, true};
+    return current || stale == Stale::Keep ? it->second : std::nullopt;
 }
 
 void ShelfBase::start(ui::Gui& gui, std::function<std::vector<Drawn>(const std::stop_token&)> work) {

@@ -11,6 +11,7 @@
 
 #include "kavro_core/edits/transitions.h"
 #include "kavro_core/library_uses.h"
+#include "kavro_core/media_views.h"
 #include "kavro_core/transitions.h"
 #include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/side_nav.h"
@@ -117,19 +118,47 @@ void placeholder(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r) {
 
 }  // namespace
 
-bool paint_transition(const ui::Ui& ui, effects::FxShelf& shelf, std::string_view id, const ui::Rect& r,
-                      std::optional<double> playing_s, double length) {
+preview::Sides preview_sides(EditorState& state, std::size_t cut) {
+    const auto& items = state.doc.project.items;
+    const auto side = [&](std::size_t i) -> std::optional<preview::Side> {
+        if (i >= items.size() || !items[i].visual) return std::nullopt;
+        const auto source = kavro_core::media_views::thumbnail_of(*items[i].visual);
+        if (!source) return std::nullopt;
+        auto pixels = state.media.thumb_pixels(*source);
+        if (!pixels || pixels->width == 0 || pixels->height == 0) return std::nullopt;
+        return preview::Side{std::string(*source), std::move(pixels)};
+    };
+    return {cut == 0 ? std::nullopt : side(cut - 1), side(cut)};
+}
+
+std::uint32_t preview_pixels(const ui::Ui& ui, float points) {
+    const double pixels = std::round(static_cast<double>(points) * ui.gui().window().pixels_per_point());
+    return static_cast<std::uint32_t>(std::max(16.0, pixels));
+}
+
+bool paint_transition(const ui::Ui& ui, preview::Previews& previews, const TransitionPicture& what, const ui::Rect& r) {
+    const auto sized = [&](preview::Shot shot) {
+        shot.width = what.width;
+        shot.height = what.height;
+        return shot;
+    };
     std::optional<ui::Texture> texture;
-    if (playing_s) {
-        const auto moment = preview::moment_at(*playing_s, length);
-        texture = shelf.preview(preview::frame_key(id, moment.k, moment.way));
+    if (what.playing_s) {
+        const auto moment = preview::moment_at(*what.playing_s, what.length);
         // The pictures a loop needs are asked for at once, so the job draws them in a few batches.
-        for (const auto way : {preview::Way::AToB, preview::Way::BToA})
-            for (std::size_t k = 0; k < preview::PREVIEW_FRAMES; ++k)
-                (void)shelf.preview(preview::frame_key(id, k, way));
+        for (const auto way : {preview::Way::AToB, preview::Way::BToA}) {
+            for (std::size_t k = 0; k < preview::PREVIEW_FRAMES; ++k) {
+                const auto shown = previews.shot(preview::frame_key(what.owner, k, way),
+                                                 sized(preview::frame_shot(what.id, what.sides, k, way, what.params)));
+                if (k == moment.k && way == moment.way) texture = shown;
+            }
+        }
         ui.gui().window().repaint_after(std::chrono::milliseconds(static_cast<int>(1000 / preview::PREVIEW_FPS)));
     }
-    if (!texture) texture = shelf.preview(preview::still_key(id));
+    if (!texture) {
+        texture = previews.shot(what.still, sized(preview::still_shot(what.id, what.sides, what.params)),
+                                tile_shelf::Stale::Keep);
+    }
     if (texture) textures::paint_cover(ui, *texture, r, 8, 1);
     return texture.has_value();
 }
@@ -147,6 +176,7 @@ struct Asked {
 struct Marks {
     std::optional<std::string> in_use;
     std::optional<std::string> demo;
+    preview::Sides sides;  // the pictures either side of the current cut point
 };
 
 // A tile's name and length under its square, the name cut to the room the length leaves.
@@ -197,7 +227,10 @@ void tile_at(const ui::Ui& ui, const tokens::Ed& ed, TransitionsUi& tui, const t
         if (!tui.hovered || tui.hovered->first != tile.id) tui.hovered = std::pair{tile.id, Clock::now()};
         playing = std::chrono::duration<double>(Clock::now() - tui.hovered->second).count();
     }
-    if (!paint_transition(ui, *tui.previews, tile.id, square, playing, tile.length)) placeholder(ui, ed, square);
+    // A tile's pictures are squares of the pixels it covers.
+    TransitionPicture picture{"tile", preview::still_key(tile.id), tile.id, marks.sides, playing, tile.length};
+    picture.width = picture.height = preview_pixels(ui, square.width());
+    if (!paint_transition(ui, *tui.previews, picture, square)) placeholder(ui, ed, square);
     const bool current = marks.in_use == tile.id, tried = marks.demo == tile.id;
     if (current || tried) {
         ui::stroke_rect(ui, square, ed.accent, 6, 2);
@@ -298,10 +331,13 @@ void transitions_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rec
     const std::vector<tiles::TransitionTile> all = tiles::tiles();
     const std::vector<Section> sections = shown_sections(state.library, tui, all);
     Marks marks;
-    if (const auto target = state.transition_target()) {
+    const auto target = state.transition_target();
+    if (target) {
         if (const auto now = kavro_core::edits::transitions::CutTransition::of(state.doc.project.items[*target]))
             marks.in_use = now->type;
     }
+    // With no current cut point, cuts 0 and 1 are the sides.
+    marks.sides = preview_sides(state, target.value_or(1));
     if (tui.demo) marks.demo = tui.demo->id;
 
     const ui::Rect list{area.min_x, area.min_y + HEADER, area.max_x, area.max_y};

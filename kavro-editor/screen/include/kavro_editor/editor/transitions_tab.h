@@ -4,11 +4,15 @@
 // point the editor aims at with their "+", or land on a cut point of the timeline when dragged there. The tile of
 // the transition at that cut point is marked "In use".
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "kavro_core/json.h"
 #include "kavro_editor/editor/tokens.h"
+#include "kavro_editor/editor/transition_previews.h"
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
@@ -17,15 +21,34 @@ class EditorState;
 
 /// The Transitions tab's place among the left panel's tabs.
 inline constexpr std::uint8_t TRANSITIONS_TAB = 5;
-namespace effects {
-class FxShelf;
-}
 
-/// Paints transition `id`'s picture over `r`: its still, or, with `playing_s` (seconds since it started), its
-/// preview of a transition `length` seconds long played from A to B and back. False while no picture is drawn yet:
-/// the caller paints a placeholder.
-bool paint_transition(const ui::Ui& ui, effects::FxShelf& shelf, std::string_view id, const ui::Rect& r,
-                      std::optional<double> playing_s, double length);
+/// The sides of a preview of cut point `cut`: the thumbnails of cut `cut` − 1 (none for cut 0) and of cut `cut`
+/// once their pixels are in memory (a miss asks for them); a cut without one gives a side without a picture.
+[[nodiscard]] transitions::preview::Sides preview_sides(EditorState& state, std::size_t cut);
+
+/// What a transition picture shows and under which keys: transition `id` with its stored settings `params` (none:
+/// its defaults) between `sides`, its still under `still`,
+/// or, with `playing_s` (seconds since it started), its preview of a transition `length` seconds long played from
+/// A to B and back under `owner`'s frame keys.
+struct TransitionPicture {
+    std::string_view owner;
+    std::string still;
+    std::string_view id;
+    transitions::preview::Sides sides;
+    std::optional<double> playing_s;
+    double length = 0;
+    std::optional<kavro_core::json::Object> params = std::nullopt;
+    /// The pictures' size in pixels: the place they are shown at (`preview_pixels`).
+    std::uint32_t width = effects::PREVIEW_W;
+    std::uint32_t height = effects::PREVIEW_H;
+};
+/// The pixels `points` points cover on this screen, at least 16.
+[[nodiscard]] std::uint32_t preview_pixels(const ui::Ui& ui, float points);
+/// Paints a transition picture over `r`; the still stands in while a played picture is drawn, and a still asked
+/// for with other sides keeps the one before until it is drawn. False while no picture is drawn yet: the caller
+/// paints a placeholder.
+bool paint_transition(const ui::Ui& ui, transitions::preview::Previews& previews, const TransitionPicture& what,
+                      const ui::Rect& r);
 
 /// Says once, for each library transition whose shader did not compile since the last call, that it shows as a
 /// dissolve (UI thread; called every frame).

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "kavro_editor/editor/demos_ui.h"
-#include "kavro_editor/editor/effects/previews.h"
 #include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/transition_previews.h"
 
@@ -20,8 +19,8 @@ struct TransitionsUi {
     std::string search;                               ///< the search box's text
     std::string group = "all";                        ///< the group chosen in the side list
     std::size_t chip = 0;                             ///< the library chip picked (0: All, the groups apply)
-    /// The tile pictures, shared with the transition's panel.
-    std::shared_ptr<effects::FxShelf> previews = std::make_shared<effects::FxShelf>(transitions::preview::draw, "tr-");
+    /// The transition pictures of the tiles, the transition's panel and the player's demonstration.
+    std::shared_ptr<transitions::preview::Previews> previews = std::make_shared<transitions::preview::Previews>();
     /// The tile under the pointer and when the pointer arrived on it: its preview plays from then.
     std::optional<std::pair<std::string, std::chrono::steady_clock::time_point>> hovered;
 };

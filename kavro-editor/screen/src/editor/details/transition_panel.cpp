@@ -150,6 +150,12 @@ float settings(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const
                              page.x, y + 26, page.w, write);
 }
 
+// The page's preview pictures: the pixels of its width at 16 : 9.
+void size_for(const ui::Ui& ui, float width, TransitionPicture& picture) {
+    picture.width = preview_pixels(ui, width);
+    picture.height = static_cast<std::uint32_t>(std::max(16.0, std::round(picture.width * 9.0 / 16)));
+}
+
 // The body of a page whose cut point has a transition; its height.
 float body(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Page& page, const tr::CutTransition& now,
            float y0) {
@@ -178,16 +184,18 @@ float body(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Pag
                                              before > after ? "after" : "before", std::min(before, after));
         y += 4 + widgets::paragraph(ui, note, fonts::sf(400, 11.5f), ed.text_muted, page.x, y + 4, page.w) + 12;
     }
-    // The transition plays in a loop between the two demo sides, from the same pictures as its tile.
+    // The transition plays in a loop between the pictures of the cuts either side of the cut point.
     auto& shelf = *state.transitions_ui.previews;
     shelf.pump(ui.gui());
     const float pw = std::min(page.w, 240.0f);
     const ui::Rect picture{page.x, y + 8, page.x + pw, y + 8 + pw * 9 / 16};
-    const double clock = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     const std::string name = transitions::name_of(now.type);
     const double shown = played > 0 ? played : now.length;
     widgets::readable(ui, picture, fmt::format("Preview of {}", name));
-    if (!paint_transition(ui, shelf, now.type, picture, clock, shown)) ui::fill_rect(ui, picture, ed.control, 6);
+    const double clock = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    TransitionPicture playing{"panel", "panel", now.type, preview_sides(state, a), clock, shown, now.params};
+    size_for(ui, pw, playing);
+    if (!paint_transition(ui, shelf, playing, picture)) ui::fill_rect(ui, picture, ed.control, 6);
     y = picture.max_y;
     widgets::text(ui, widgets::LEFT_CENTER, fmt::format("{} \u00b7 {:.2f} s", name, shown), fonts::sf(590, 12.5f),
                   ed.text_strong, page.x, y + 18, page.w);
@@ -242,7 +250,10 @@ void foot(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Page
 void empty(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Page& page, const ui::Rect& picture) {
     auto& shelf = *state.transitions_ui.previews;
     shelf.pump(ui.gui());
-    (void)paint_transition(ui, shelf, transitions::DEFAULT_TRANSITION, picture, std::nullopt, 0);
+    TransitionPicture still{"panel",      "panel", transitions::DEFAULT_TRANSITION, preview_sides(state, page.index),
+                            std::nullopt, 0};
+    size_for(ui, picture.width(), still);
+    (void)paint_transition(ui, shelf, still, picture);
     hover_tip(ui, picture,
               "No transition here: one picture simply follows the other. Click a tile on the left, or drag one onto "
               "this cut point.");

@@ -1,5 +1,7 @@
 #include "kavro_editor/editor/effects/previews.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -77,15 +79,18 @@ std::optional<std::filesystem::path> demo_photo() {
 
 namespace {
 
-// A library (shader) effect drawn as a new clip of it starts, over the demo picture, at the preview's moment of a
-// 2 s clip at 30 frames a second; empty when the effect draws nothing or there is no GPU.
-std::vector<std::uint8_t> draw_library_preview(Drawer& drawer, std::string_view effect) {
+constexpr double PREVIEW_FPS = 30;
+
+// A library (shader) effect drawn as a new clip of it starts, over the demo picture, `seconds` into the preview's
+// clip; empty when the effect draws nothing or there is no GPU.
+std::vector<std::uint8_t> draw_library_preview(Drawer& drawer, std::string_view effect, double seconds) {
     namespace plan = kavro_render::plan;
     kavro_core::effects::EffectClip clip;
     clip.start = 0;
-    clip.end = 2;
+    clip.end = PREVIEW_CLIP_SECONDS;
     kavro_core::edits::effects::start_as(clip, effect);
-    const auto pass = plan::frame_pass(clip, 15, 30, [](std::string_view) { return nullptr; });
+    const auto pass = plan::frame_pass(clip, std::llround(seconds * PREVIEW_FPS), PREVIEW_FPS,
+                                       [](std::string_view) { return nullptr; });
     kavro_render::gpu::Renderer* renderer = pass ? renderer_of(drawer) : nullptr;
     if (renderer == nullptr) {
         return {};
@@ -110,9 +115,9 @@ std::vector<std::uint8_t> draw_library_preview(Drawer& drawer, std::string_view 
 
 }  // namespace
 
-std::vector<std::uint8_t> draw_preview(Drawer& drawer, std::string_view effect) {
+std::vector<std::uint8_t> draw_preview(Drawer& drawer, std::string_view effect, double seconds) {
     if (!effect.starts_with(FILTER_PREVIEW) && !kavro_render::effects::is_engine_name(effect)) {
-        return draw_library_preview(drawer, effect);
+        return draw_library_preview(drawer, effect, seconds);
     }
     const auto library = kavro_qm::library::library();
     // A filter preset's preview is asked for by its id after `FILTER_PREVIEW`; its grade is drawn at full strength.
@@ -134,7 +139,8 @@ std::vector<std::uint8_t> draw_preview(Drawer& drawer, std::string_view effect) 
     if (!item) {
         return {};
     }
-    auto drawn = renderer->qm_picture(drawer.picture, PREVIEW_W, PREVIEW_H, {std::move(*item)}, 0.5, 2, 30);
+    auto drawn = renderer->qm_picture(drawer.picture, PREVIEW_W, PREVIEW_H, {std::move(*item)}, seconds,
+                                      PREVIEW_CLIP_SECONDS, PREVIEW_FPS);
     return drawn ? std::move(*drawn) : std::vector<std::uint8_t>{};
 }
 
@@ -154,13 +160,26 @@ kavro_render::gpu::Renderer* renderer_of(Drawer& drawer) {
     return drawer.renderer.get();
 }
 
-FxShelf::FxShelf(DrawPreview draw, std::string_view texture_prefix)
+std::size_t hover_frame(double seconds) {
+    const double picture = std::floor(std::max(seconds, 0.0) * HOVER_FPS);
+    return static_cast<std::size_t>(std::fmod(picture, static_cast<double>(HOVER_FRAMES)));
+}
+
+double hover_seconds(std::size_t k) {
+    return (static_cast<double>(std::min(k, HOVER_FRAMES - 1)) + 0.5) * PREVIEW_CLIP_SECONDS / HOVER_FRAMES;
+}
+
+std::optional<ui::Texture> FxShelf::hover(std::string_view id, std::size_t k) {
+    return shot(fmt::format("hover:{}", k), FxShot{std::string(id), hover_seconds(k)});
+}
+
+FxShelf::FxShelf()
     : Shelf(
-          [draw, drawer = make_drawer()]() -> std::optional<Draw> {
-              return Draw([draw, drawer](std::string_view key, std::monostate) {
-                  return tile_shelf::Picture{PREVIEW_W, PREVIEW_H, draw(*drawer, key)};
+          [drawer = make_drawer()]() -> std::optional<Draw> {
+              return Draw([drawer](std::string_view, const FxShot& shot) {
+                  return tile_shelf::Picture{PREVIEW_W, PREVIEW_H, draw_preview(*drawer, shot.id, shot.seconds)};
               });
           },
-          std::string(texture_prefix), {PREVIEW_BATCH, PREVIEW_UPLOADS_PER_FRAME}) {}
+          "fx-", {PREVIEW_BATCH, PREVIEW_UPLOADS_PER_FRAME}) {}
 
 }  // namespace kavro_editor::editor::effects

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -86,7 +87,23 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const ui::
         }
     }
     const auto hit = widgets::hit(ui, square, ui.id_of("ed-fx-tile", key), t.name, widgets::Sense::Click);
-    const auto texture = t.ready ? state.effects_ui.previews->preview(t.id) : std::nullopt;
+    auto& fui = state.effects_ui;
+    std::optional<ui::Texture> texture;
+    if (over && t.ready) {
+        // The pointer's tile plays its clip through: every picture of it is asked for at once, so the job draws them
+        // in a few batches; the still stands in until the picture due is drawn.
+        if (!fui.hovered || fui.hovered->first != key) fui.hovered = std::pair{key, std::chrono::steady_clock::now()};
+        const double e = std::chrono::duration<double>(std::chrono::steady_clock::now() - fui.hovered->second).count();
+        const std::size_t due = effects::hover_frame(e);
+        for (std::size_t k = 0; k < effects::HOVER_FRAMES; ++k) {
+            const auto shown = fui.previews->hover(t.id, k);
+            if (k == due) texture = shown;
+        }
+        ui.gui().window().repaint_after(std::chrono::milliseconds(static_cast<int>(1000 / effects::HOVER_FPS)));
+    } else if (fui.hovered && fui.hovered->first == key) {
+        fui.hovered.reset();
+    }
+    if (!texture && t.ready) texture = fui.previews->preview(t.id);
     if (texture) {
         textures::paint_cover(ui, *texture, square, 6, 1);
     } else {

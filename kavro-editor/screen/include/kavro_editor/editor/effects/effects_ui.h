@@ -1,11 +1,13 @@
 #pragma once
 // What the Effects tab and the effect details page keep between frames.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "kavro_editor/editor/demos_ui.h"
 #include "kavro_editor/editor/effects/previews.h"
@@ -22,6 +24,8 @@ struct EffectsUi {
     std::uint8_t page = 0;                    ///< the details page's tab: 0 Basic, 1 Mask
     /// The tiles' rendered previews; shared so that a copy of the state keeps one shelf.
     std::shared_ptr<effects::FxShelf> previews = std::make_shared<effects::FxShelf>();
+    /// The tile under the pointer (its shelf and id) and when the pointer arrived on it: its preview plays from then.
+    std::optional<std::pair<std::string, std::chrono::steady_clock::time_point>> hovered;
 };
 
 }  // namespace kavro_editor::editor

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "kavro_editor/editor/tile_shelf.h"
@@ -39,29 +39,49 @@ inline constexpr std::string_view FILTER_PREVIEW = "qmf:";
 /// reused by later runs, for an effect tried in the player over a frame with nothing to show; none when it cannot
 /// be written.
 [[nodiscard]] std::optional<std::filesystem::path> demo_photo();
-/// One effect drawn over the demo picture at 0.5 s into a 2 s clip: an engine preset (an effect, or a filter after
-/// `FILTER_PREVIEW`), or a library (shader) effect as a new clip of it starts; empty when it cannot be drawn (no such
-/// effect, nothing drawn, no GPU). Blocks: for the previews' job.
+/// Previews show an effect as a clip of it `PREVIEW_CLIP_SECONDS` long at 30 frames a second: a tile's still at
+/// `STILL_SECONDS`; the tile under the pointer plays the clip through in `HOVER_FRAMES` pictures, `HOVER_FPS` a
+/// second, and again.
+inline constexpr double PREVIEW_CLIP_SECONDS = 2;
+inline constexpr double STILL_SECONDS = 0.5;
+inline constexpr std::size_t HOVER_FRAMES = 24;
+inline constexpr double HOVER_FPS = 12;
+
+/// One effect drawn over the demo picture at `seconds` into a `PREVIEW_CLIP_SECONDS` clip: an engine preset (an
+/// effect, or a filter after `FILTER_PREVIEW`), or a library (shader) effect as a new clip of it starts; empty when
+/// it cannot be drawn (no such effect, nothing drawn, no GPU). Blocks: for the previews' job.
 struct Drawer;
-[[nodiscard]] std::vector<std::uint8_t> draw_preview(Drawer& drawer, std::string_view effect);
+[[nodiscard]] std::vector<std::uint8_t> draw_preview(Drawer& drawer, std::string_view effect,
+                                                     double seconds = STILL_SECONDS);
 /// A drawer of its own, for drawing previews outside a shelf.
 [[nodiscard]] std::shared_ptr<Drawer> make_drawer();
 /// The drawer's renderer, made on first use on the calling (job) thread; null when there is no GPU, which is then
 /// remembered.
 [[nodiscard]] kavro_render::gpu::Renderer* renderer_of(Drawer& drawer);
 
-/// Draws the preview of one key: `PREVIEW_W` × `PREVIEW_H` straight-alpha RGBA, empty when it cannot be drawn.
-/// Runs on the previews' job.
-using DrawPreview = std::vector<std::uint8_t> (*)(Drawer& drawer, std::string_view key);
+/// What one effect preview shows: effect `id` (a filter after `FILTER_PREVIEW`) at `seconds` into its clip.
+struct FxShot {
+    std::string id;
+    double seconds = STILL_SECONDS;
+    bool operator==(const FxShot&) const = default;
+};
+/// The picture of the hover preview shown `seconds` after the pointer arrived, and when it is taken in the clip.
+[[nodiscard]] std::size_t hover_frame(double seconds);
+[[nodiscard]] double hover_seconds(std::size_t k);
 
-/// The previews' shelf: each tile is drawn from its key alone by a `DrawPreview` on the shelf's own drawer.
-class FxShelf : public tile_shelf::Shelf<std::monostate> {
+/// The previews' shelf: a tile's still under the effect's id, and the pictures of the tile under the pointer under
+/// keys of their own, drawn again for the next tile hovered.
+class FxShelf : public tile_shelf::Shelf<FxShot> {
   public:
-    /// `texture_prefix` starts the names of the textures made ("fx-" and the key).
-    explicit FxShelf(DrawPreview draw = draw_preview, std::string_view texture_prefix = "fx-");
+    FxShelf();
 
-    /// The texture of effect `id` when it is drawn; otherwise queues it and gives none.
-    [[nodiscard]] std::optional<ui::Texture> preview(std::string_view id) { return tile(id, std::monostate{}); }
+    /// The texture of effect `id`'s still when it is drawn; otherwise queues it and gives none.
+    [[nodiscard]] std::optional<ui::Texture> preview(std::string_view id) {
+        return tile(id, FxShot{std::string(id), STILL_SECONDS});
+    }
+    /// The texture of picture `k` of effect `id`'s hover preview once it is drawn; asking for another effect's
+    /// queues it.
+    [[nodiscard]] std::optional<ui::Texture> hover(std::string_view id, std::size_t k);
 };
 
 }  // namespace kavro_editor::editor::effects
