@@ -2,6 +2,8 @@
 
 #include "kavro_qm/grade/pack.h"
 
+#include "by_rows.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -92,22 +94,27 @@ bool CodeGrade::apply(std::vector<std::uint8_t>& bytes, std::uint32_t width, std
     const std::size_t need =
         format_ == Format::Yuv420 ? sources::yuv420_bytes(width, height) : std::size_t{width} * height * 4;
     if (bytes.size() < need) return false;
+    // Rows of chroma blocks (or of pixels) are graded apart from each other, on a few threads.
     if (format_ == Format::Yuv420)
-        apply_planes(bytes.data(), width, height);
+        by_rows((std::size_t{height} + 1) / 2,
+                [&](std::size_t first, std::size_t end) { apply_planes(bytes.data(), width, height, first, end); });
     else
-        apply_rgba(bytes.data(), std::size_t{width} * height);
+        by_rows(height, [&](std::size_t first, std::size_t end) {
+            apply_rgba(bytes.data() + first * width * 4, (end - first) * width);
+        });
     return true;
 }
 
 // Each pixel's luma is read from the table at its own codes; the block's chroma once, at its mean luma. Chroma
 // carries a quarter of the detail of luma, and a grade changes slowly with luma: the chroma at the mean luma is the
 // mean of the four pixels' chroma but for rounding, at a third of the work.
-void CodeGrade::apply_planes(std::uint8_t* bytes, std::uint32_t width, std::uint32_t height) const {
+void CodeGrade::apply_planes(std::uint8_t* bytes, std::uint32_t width, std::uint32_t height, std::size_t first,
+                             std::size_t end) const {
     const std::size_t w = width, h = height, cw = (w + 1) / 2, ch = (h + 1) / 2;
     std::uint8_t* luma = bytes;
     std::uint8_t* u = bytes + w * h;
     std::uint8_t* v = u + cw * ch;
-    for (std::size_t cy = 0; cy < ch; ++cy) {
+    for (std::size_t cy = first; cy < std::min(end, ch); ++cy) {
         std::uint8_t* top = luma + 2 * cy * w;
         std::uint8_t* bottom = 2 * cy + 1 < h ? top + w : nullptr;
         for (std::size_t cx = 0; cx < cw; ++cx) {

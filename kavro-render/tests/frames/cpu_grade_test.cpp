@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "support/cpu_frames.h"
 #include "support/engine_library.h"
 #include "support/media.h"
 #include "support/project.h"
@@ -18,50 +19,18 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace frames = kavro_render::frames;
+using frames_test::Drawn;
 using frames_test::FRAME_H;
 using frames_test::FRAME_W;
+using frames_test::planes_of;
+using frames_test::psnr;
+using frames_test::Way;
 using kavro_render::sources::Pixels;
 
 std::string filter(std::string_view id, std::string_view grade) {
     return fmt::format(R"({{"kind": "filter", "name": "{0}", "appId": "qm:{0}", "data": {{"preset": {{)"
                        R"("id": "{0}", "category": "film", "grade": {1}}}}}}})",
                        id, grade);
-}
-
-double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, std::size_t step = 1) {
-    double sum = 0;
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-        if (step == 4 && i % 4 == 3) continue;  // alpha
-        const double d = double(a[i]) - double(b[i]);
-        sum += d * d;
-        ++n;
-    }
-    const double mse = sum / double(std::max<std::size_t>(n, 1));
-    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
-// An opaque RGBA frame in 4:2:0 codes of `space`, each block's chroma the mean of its pixels'.
-std::vector<std::uint8_t> planes_of(const std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint32_t h,
-                                    const kavro_media::yuv::Space& space) {
-    const kavro_media::yuv::Conversion convert(space);
-    std::vector<std::uint8_t> out(kavro_render::sources::yuv420_bytes(w, h));
-    const std::size_t cw = (w + 1) / 2, ch = (h + 1) / 2;
-    std::vector<float> cb(cw * ch), cr(cw * ch), n(cw * ch);
-    for (std::size_t y = 0; y < h; ++y) {
-        for (std::size_t x = 0; x < w; ++x) {
-            const std::uint8_t* p = &rgba[(y * w + x) * 4];
-            const auto codes = convert.to_codes(p[0], p[1], p[2]);
-            out[y * w + x] = frames::code_byte(codes[0]);
-            const std::size_t c = (y / 2) * cw + x / 2;
-            cb[c] += codes[1], cr[c] += codes[2], n[c] += 1;
-        }
-    }
-    for (std::size_t c = 0; c < cw * ch; ++c) {
-        out[std::size_t{w} * h + c] = frames::code_byte(cb[c] / n[c]);
-        out[std::size_t{w} * h + cw * ch + c] = frames::code_byte(cr[c] / n[c]);
-    }
-    return out;
 }
 
 class CpuGrade : public ::testing::Test {
@@ -90,32 +59,10 @@ class CpuGrade : public ::testing::Test {
         return frames_test::open(p, *folder_);
     }
 
-    struct Drawn {
-        std::vector<std::uint8_t> bytes;
-        std::int64_t cpu_frames = 0;
-        Pixels::Format format = Pixels::Format::Rgba;
-    };
-    // The frame drawn as the export draws it (in 4:2:0 when `planes`, else in RGBA), or by the GPU alone.
-    enum class Way { Planes, Rgba, Gpu };
-    static Drawn draw(const kavro_core::editor_doc::EditorDoc& doc, std::int64_t frame, Way way) {
-        const auto project = frames::Project::of(doc);
-        kavro_render::sources::FrameSources media(*folder_, FRAME_W, FRAME_H);
-        const auto plan_doc = project.plan_doc();
-        auto prepared = frames::planned(plan_doc, {}, media, frame, FRAME_W, FRAME_H, 30);
-        const bool gpu_only = way == Way::Gpu;
-        frames::fetch(prepared, media, way == Way::Planes ? std::optional(space()) : std::nullopt, gpu_only);
-        frames::GpuDraw gpu;
-        frames::Timing timing;
-        auto picture = frames::compose(prepared, gpu, timing);
-        EXPECT_TRUE(picture) << (picture ? "" : picture.error().message);
-        if (!picture || !picture->bytes) return {};
-        return Drawn{*picture->bytes, timing.cpu_frames, picture->format};
+    static frames_test::Drawn draw(const kavro_core::editor_doc::EditorDoc& doc, std::int64_t frame, Way way) {
+        return frames_test::draw_frame(doc, *folder_, frame, way);
     }
-
-    // The space the test clips decode in, which the export asks its 4:2:0 pictures in.
-    static kavro_media::yuv::Space space() {
-        return {kavro_media::yuv::usual_matrix(FRAME_W, FRAME_H), kavro_media::yuv::Range::Limited};
-    }
+    static kavro_media::yuv::Space space() { return frames_test::clip_space(); }
 
     static fs::path* folder_;
 };

@@ -38,7 +38,9 @@ class CodeGrade {
     CodeGrade(const effects::Packed& grade, sources::Pixels::Format format, const kavro_media::yuv::Space& space);
 
   private:
-    void apply_planes(std::uint8_t* bytes, std::uint32_t width, std::uint32_t height) const;
+    // Grades the rows of chroma blocks [first, end) and the luma rows they cover.
+    void apply_planes(std::uint8_t* bytes, std::uint32_t width, std::uint32_t height, std::size_t first,
+                      std::size_t end) const;
     void apply_rgba(std::uint8_t* bytes, std::size_t pixels) const;
 
     sources::Pixels::Format format_;
