@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include "by_rows.h"
@@ -89,131 +90,158 @@ struct Channel {
     [[nodiscard]] std::uint8_t* row(std::size_t y) const { return data + y * stride; }
 };
 
-// The blur program's taps `spacing` samples apart, each read between the two samples around it, as weights of whole
-// offsets −reach..reach.
-std::vector<float> kernel_of(double spacing, std::size_t& reach) {
-    reach = static_cast<std::size_t>(std::ceil(TAPS * spacing)) + 1;
-    std::vector<double> k(2 * reach + 1, 0.0);
-    double sum = 0;
-    for (int i = -TAPS; i <= TAPS; ++i) {
-        const double w = std::exp(-double(i * i) / TAP_SPREAD), at = i * spacing, below = std::floor(at);
-        const double towards = at - below;
-        const auto index = static_cast<std::ptrdiff_t>(below) + static_cast<std::ptrdiff_t>(reach);
-        k[static_cast<std::size_t>(index)] += w * (1 - towards);
-        k[static_cast<std::size_t>(index + 1)] += w * towards;
-        sum += w;
-    }
-    std::vector<float> out(k.size());
-    for (std::size_t i = 0; i < k.size(); ++i) out[i] = static_cast<float>(k[i] / sum);
-    return out;
-}
-
 // A w × h picture of floats, row by row.
 struct Work {
     std::size_t w = 0, h = 0;
     std::vector<float> v;
     float* row(std::size_t y) { return v.data() + y * w; }
+    [[nodiscard]] const float* row(std::size_t y) const { return v.data() + y * w; }
 };
 
-// The channel's samples averaged over k × k blocks (fewer at its far edges).
-Work shrunk(const Channel& c, std::size_t k) {
-    Work out{(c.w + k - 1) / k, (c.h + k - 1) / k, {}};
+// How a side of `from` samples becomes a side of `to`: each output the weighted sum of `length` consecutive inputs
+// from its `first` (which may lie beyond the side's ends, where its end samples repeat).
+struct Kernel {
+    std::size_t from = 0, to = 0, length = 0;
+    // Outputs `step` inputs apart, with the same weights from their firsts on, when `from` is a whole multiple of
+    // `to`; else 0.
+    std::size_t step = 0;
+    std::vector<std::ptrdiff_t> first;
+    std::vector<float> weights;  // `length` per output
+
+    // The blur program's taps `spacing` input samples apart about each output's centre (none apart and one tap:
+    // a texture read between samples), each tap read between the two inputs around it.
+    Kernel(std::size_t from_samples, std::size_t to_samples, double spacing, int taps)
+        : from(from_samples),
+          to(to_samples),
+          length(static_cast<std::size_t>(std::ceil(2 * taps * spacing)) + 2),
+          step(from_samples % to_samples == 0 ? from_samples / to_samples : 0),
+          first(to),
+          weights(to * length, 0.0f) {
+        double sum = 0;
+        for (int i = -taps; i <= taps; ++i) sum += std::exp(-double(i * i) / TAP_SPREAD);
+        for (std::size_t j = 0; j < to; ++j) {
+            // Centres matched as a texture is read.
+            const double centre = (double(j) + 0.5) * double(from) / double(to) - 0.5;
+            first[j] = static_cast<std::ptrdiff_t>(std::floor(centre - taps * spacing));
+            float* w = &weights[j * length];
+            for (int i = -taps; i <= taps; ++i) {
+                const double at = centre + i * spacing, below = std::floor(at),
+                             weight = std::exp(-(i * i) / TAP_SPREAD);
+                const auto k = std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(below) - first[j], 0,
+                                                          static_cast<std::ptrdiff_t>(length) - 2);
+                w[k] += static_cast<float>(weight * (1 - (at - below)) / sum);
+                w[k + 1] += static_cast<float>(weight * (at - below) / sum);
+            }
+        }
+    }
+};
+
+// o[i] += w · p[i] for i < n, eight at a time: the compiler's vector types make each step a few vector
+// instructions, where the plain loop is left scalar at the build's level of optimisation.
+void add_scaled(float* o, const float* p, float w, std::size_t n) {
+    using Eight = float __attribute__((vector_size(32)));
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        Eight a, b;
+        std::memcpy(&a, o + i, sizeof a);
+        std::memcpy(&b, p + i, sizeof b);
+        a += w * b;
+        std::memcpy(o + i, &a, sizeof a);
+    }
+    for (; i < n; ++i) o[i] += w * p[i];
+}
+
+// The channel's samples as floats.
+Work as_floats(const Channel& c) {
+    Work out{c.w, c.h, std::vector<float>(c.w * c.h)};
+    by_rows(c.h, [&](std::size_t first, std::size_t end) {
+        for (std::size_t y = first; y < end; ++y) {
+            const std::uint8_t* in = c.row(y);
+            float* o = out.row(y);
+            for (std::size_t x = 0; x < c.w; ++x) o[x] = in[x * c.step];
+        }
+    });
+    return out;
+}
+
+// The picture with its rows (or columns) made over by the kernel.
+Work along(const Work& in, bool rows, const Kernel& k) {
+    Work out{rows ? k.to : in.w, rows ? in.h : k.to, {}};
     out.v.resize(out.w * out.h);
+    if (rows) {
+        const std::ptrdiff_t left = std::max<std::ptrdiff_t>(0, -k.first.front());
+        const std::ptrdiff_t right = std::max<std::ptrdiff_t>(
+            0, k.first.back() + static_cast<std::ptrdiff_t>(k.length) - static_cast<std::ptrdiff_t>(in.w));
+        by_rows(in.h, [&](std::size_t first, std::size_t end) {
+            std::vector<float> padded(in.w + static_cast<std::size_t>(left + right)), full(in.w);
+            for (std::size_t y = first; y < end; ++y) {
+                const float* r = in.row(y);
+                std::fill(padded.begin(), padded.begin() + left, r[0]);
+                std::copy(r, r + in.w, padded.begin() + left);
+                std::fill(padded.end() - right, padded.end(), r[in.w - 1]);
+                float* o = out.row(y);
+                if (k.step != 0) {
+                    // Every input's sum is worked out, a tap at a time over the whole row, and each step-th kept.
+                    const std::size_t n = (k.to - 1) * k.step + 1;
+                    std::fill(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
+                    for (std::size_t i = 0; i < k.length; ++i)
+                        add_scaled(full.data(), padded.data() + (k.first[0] + left) + i, k.weights[i], n);
+                    for (std::size_t j = 0; j < k.to; ++j) o[j] = full[j * k.step];
+                    continue;
+                }
+                for (std::size_t j = 0; j < k.to; ++j) {
+                    const float* p = padded.data() + (k.first[j] + left);
+                    const float* w = &k.weights[j * k.length];
+                    float sum = 0;
+                    for (std::size_t i = 0; i < k.length; ++i) sum += w[i] * p[i];
+                    o[j] = sum;
+                }
+            }
+        });
+        return out;
+    }
     by_rows(out.h, [&](std::size_t first, std::size_t end) {
         for (std::size_t y = first; y < end; ++y) {
             float* o = out.row(y);
             std::fill(o, o + out.w, 0.0f);
-            const std::size_t y1 = std::min(c.h, (y + 1) * k);
-            for (std::size_t sy = y * k; sy < y1; ++sy) {
-                const std::uint8_t* in = c.row(sy);
-                for (std::size_t x = 0; x < c.w; ++x) o[x / k] += in[x * c.step];
-            }
-            for (std::size_t x = 0; x < out.w; ++x) {
-                const std::size_t across = std::min(c.w, (x + 1) * k) - x * k;
-                o[x] /= static_cast<float>(across * (y1 - y * k));
+            for (std::size_t i = 0; i < k.length; ++i) {
+                const float w = k.weights[y * k.length + i];
+                if (w == 0) continue;
+                const auto from = std::clamp<std::ptrdiff_t>(k.first[y] + static_cast<std::ptrdiff_t>(i), 0,
+                                                             static_cast<std::ptrdiff_t>(in.h) - 1);
+                add_scaled(o, in.row(static_cast<std::size_t>(from)), w, out.w);
             }
         }
     });
     return out;
 }
 
-// One pass of the blur along rows or columns, from `in` into `out`, the picture's edges repeated beyond it.
-void blur_pass(Work& in, Work& out, bool along_rows, const std::vector<float>& kernel, std::size_t reach) {
-    out.w = in.w, out.h = in.h;
-    out.v.resize(in.v.size());
-    by_rows(in.h, [&](std::size_t first, std::size_t end) {
-        std::vector<float> padded(along_rows ? in.w + 2 * reach : 0);
-        for (std::size_t y = first; y < end; ++y) {
-            float* o = out.row(y);
-            std::fill(o, o + out.w, 0.0f);
-            if (along_rows) {
-                const float* r = in.row(y);
-                std::fill(padded.begin(), padded.begin() + static_cast<std::ptrdiff_t>(reach), r[0]);
-                std::copy(r, r + in.w, padded.begin() + static_cast<std::ptrdiff_t>(reach));
-                std::fill(padded.end() - static_cast<std::ptrdiff_t>(reach), padded.end(), r[in.w - 1]);
-                for (std::size_t j = 0; j < kernel.size(); ++j) {
-                    const float k = kernel[j];
-                    const float* p = padded.data() + j;
-                    for (std::size_t x = 0; x < in.w; ++x) o[x] += k * p[x];
-                }
-            } else {
-                for (std::size_t j = 0; j < kernel.size(); ++j) {
-                    const auto from = static_cast<std::ptrdiff_t>(y + j) - static_cast<std::ptrdiff_t>(reach);
-                    const float k = kernel[j];
-                    const float* p = in.row(static_cast<std::size_t>(
-                        std::clamp<std::ptrdiff_t>(from, 0, static_cast<std::ptrdiff_t>(in.h) - 1)));
-                    for (std::size_t x = 0; x < in.w; ++x) o[x] += k * p[x];
-                }
-            }
-        }
-    });
-}
-
-// Where each sample of a side of `to` samples lies between two samples of a side of `from`, read as a texture is.
-struct Between {
-    std::vector<std::size_t> below, above;
-    std::vector<float> towards;
-    Between(std::size_t from, std::size_t to) : below(to), above(to), towards(to) {
-        for (std::size_t i = 0; i < to; ++i) {
-            const double at = std::clamp((i + 0.5) * double(from) / double(to) - 0.5, 0.0, double(from - 1));
-            below[i] = static_cast<std::size_t>(at);
-            above[i] = std::min(below[i] + 1, from - 1);
-            towards[i] = static_cast<float>(at - double(below[i]));
-        }
-    }
-};
-
-// The worked picture back in the channel, read between its samples when it is smaller.
-void put_back(Work& work, const Channel& c) {
-    const Between across(work.w, c.w), down(work.h, c.h);
-    by_rows(c.h, [&](std::size_t first, std::size_t end) {
-        std::vector<float> line(work.w);
-        for (std::size_t y = first; y < end; ++y) {
-            const float* a = work.row(down.below[y]);
-            const float* b = work.row(down.above[y]);
-            const float f = down.towards[y];
-            for (std::size_t x = 0; x < work.w; ++x) line[x] = a[x] + (b[x] - a[x]) * f;
-            std::uint8_t* out = c.row(y);
-            for (std::size_t x = 0; x < c.w; ++x) {
-                const float lo = line[across.below[x]];
-                out[x * c.step] = code_byte(lo + (line[across.above[x]] - lo) * across.towards[x]);
-            }
-        }
-    });
-}
-
-void blur_channel(const Channel& c, const CpuEffect::Blur& blur, double frame_h) {
-    // The renderer's passes draw into targets `blur.scale` of the frame's size; a channel already smaller than that
-    // (4:2:0 chroma) is blurred as it is.
+// The channel blurred as the renderer's passes blur the frame: into targets `blur.scale` of the frame's size (a
+// channel already that small, 4:2:0 chroma, is blurred as it is), the first pass reading the channel itself; the
+// result read back up between its samples.
+void blur_channel(const Channel& c, const CpuEffect::Blur& blur) {
     const auto k = static_cast<std::size_t>(std::max(1L, std::lround(c.scale / blur.scale)));
-    Work a = shrunk(c, k), b;
+    const std::size_t ww = std::max<std::size_t>(1, (c.w + k / 2) / k),
+                      wh = std::max<std::size_t>(1, (c.h + k / 2) / k);
+    Work a = as_floats(c);
     for (const auto& [along_rows, radius] : blur.passes) {
-        std::size_t reach = 0;
-        const auto kernel = kernel_of(radius / TAPS * frame_h * c.scale / double(k), reach);
-        blur_pass(a, b, along_rows, kernel, reach);
-        std::swap(a, b);
+        // A tap's step is the radius over six in texture coordinates: in samples of the picture the pass reads.
+        const double spacing = radius / TAPS * double(a.h);
+        if (a.w != ww || a.h != wh) {
+            // The first pass of a smaller blur reads the full-size picture between its samples across the pass.
+            a = along(a, !along_rows, Kernel(along_rows ? a.h : a.w, along_rows ? wh : ww, 0, 0));
+        }
+        a = along(a, along_rows, Kernel(along_rows ? a.w : a.h, along_rows ? ww : wh, spacing, TAPS));
     }
-    put_back(a, c);
+    if (a.w != c.w) a = along(a, true, Kernel(a.w, c.w, 0, 0));
+    if (a.h != c.h) a = along(a, false, Kernel(a.h, c.h, 0, 0));
+    by_rows(c.h, [&](std::size_t first, std::size_t end) {
+        for (std::size_t y = first; y < end; ++y) {
+            const float* in = a.row(y);
+            std::uint8_t* out = c.row(y);
+            for (std::size_t x = 0; x < c.w; ++x) out[x * c.step] = code_byte(in[x]);
+        }
+    });
 }
 
 // The vignette's mix at a sample, from the sum of its two axes' distances each to the power n: read from a table.
@@ -252,13 +280,24 @@ void vignette_channel(const Channel& c, const CpuEffect::Vignette& v, float targ
     }
     const VignetteMix mix(
         v, double(*std::max_element(across.begin(), across.end())) + *std::max_element(down.begin(), down.end()));
+    // Samples nearer the centre than `size` keep their colour: along each row they lie between the two points where
+    // the row's distance passes it, found by halving on either side of the nearest column.
+    const float inside = v.size > 0 ? static_cast<float>(std::pow(v.size, n) * (1 - 1e-6)) : 0.0f;
+    const auto nearest = std::min_element(across.begin(), across.end());
     by_rows(c.h, [&](std::size_t first, std::size_t end) {
         for (std::size_t y = first; y < end; ++y) {
+            const float room = inside - down[y];
+            const auto from = std::partition_point(across.begin(), nearest, [&](float a) { return a >= room; });
+            const auto to = std::partition_point(nearest, across.end(), [&](float a) { return a < room; });
             std::uint8_t* r = c.row(y);
-            for (std::size_t x = 0; x < c.w; ++x) {
-                std::uint8_t& s = r[x * c.step];
-                s = code_byte(s + (target - s) * mix.at(across[x] + down[y]));
-            }
+            const auto mixed = [&](std::size_t x0, std::size_t x1) {
+                for (std::size_t x = x0; x < x1; ++x) {
+                    std::uint8_t& s = r[x * c.step];
+                    s = code_byte(s + (target - s) * mix.at(across[x] + down[y]));
+                }
+            };
+            mixed(0, static_cast<std::size_t>(from - across.begin()));
+            mixed(static_cast<std::size_t>(to - across.begin()), c.w);
         }
     });
 }
@@ -318,7 +357,7 @@ bool CpuEffect::apply(std::vector<std::uint8_t>& bytes, Format format, std::uint
     const double aspect = double(width) / double(height);
     for (const auto& step : steps_) {
         if (const auto* blur = std::get_if<Blur>(&step)) {
-            for (const auto& c : channels) blur_channel(c, *blur, height);
+            for (const auto& c : channels) blur_channel(c, *blur);
             continue;
         }
         const auto& v = std::get<Vignette>(step);
