@@ -93,7 +93,11 @@ struct Channel {
 // A w × h picture of floats, row by row.
 struct Work {
     std::size_t w = 0, h = 0;
-    std::vector<float> v;
+    std::vector<float> v;  // at least w × h; grown, never shrunk, so that a kept picture is not cleared each time
+    void shape(std::size_t width, std::size_t height) {
+        w = width, h = height;
+        if (v.size() < w * h) v.resize(w * h);
+    }
     float* row(std::size_t y) { return v.data() + y * w; }
     [[nodiscard]] const float* row(std::size_t y) const { return v.data() + y * w; }
 };
@@ -152,8 +156,8 @@ void add_scaled(float* o, const float* p, float w, std::size_t n) {
 }
 
 // The channel's samples as floats.
-Work as_floats(const Channel& c) {
-    Work out{c.w, c.h, std::vector<float>(c.w * c.h)};
+void as_floats(const Channel& c, Work& out) {
+    out.shape(c.w, c.h);
     by_rows(c.h, [&](std::size_t first, std::size_t end) {
         for (std::size_t y = first; y < end; ++y) {
             const std::uint8_t* in = c.row(y);
@@ -161,13 +165,11 @@ Work as_floats(const Channel& c) {
             for (std::size_t x = 0; x < c.w; ++x) o[x] = in[x * c.step];
         }
     });
-    return out;
 }
 
 // The picture with its rows (or columns) made over by the kernel.
-Work along(const Work& in, bool rows, const Kernel& k) {
-    Work out{rows ? k.to : in.w, rows ? in.h : k.to, {}};
-    out.v.resize(out.w * out.h);
+void along(const Work& in, bool rows, const Kernel& k, Work& out) {
+    out.shape(rows ? k.to : in.w, rows ? in.h : k.to);
     if (rows) {
         const std::ptrdiff_t left = std::max<std::ptrdiff_t>(0, -k.first.front());
         const std::ptrdiff_t right = std::max<std::ptrdiff_t>(
@@ -198,7 +200,7 @@ Work along(const Work& in, bool rows, const Kernel& k) {
                 }
             }
         });
-        return out;
+        return;
     }
     by_rows(out.h, [&](std::size_t first, std::size_t end) {
         for (std::size_t y = first; y < end; ++y) {
@@ -213,7 +215,6 @@ Work along(const Work& in, bool rows, const Kernel& k) {
             }
         }
     });
-    return out;
 }
 
 // The channel blurred as the renderer's passes blur the frame: into targets `blur.scale` of the frame's size (a
@@ -223,18 +224,27 @@ void blur_channel(const Channel& c, const CpuEffect::Blur& blur) {
     const auto k = static_cast<std::size_t>(std::max(1L, std::lround(c.scale / blur.scale)));
     const std::size_t ww = std::max<std::size_t>(1, (c.w + k / 2) / k),
                       wh = std::max<std::size_t>(1, (c.h + k / 2) / k);
-    Work a = as_floats(c);
+    // Kept by the drawing thread from frame to frame: a 1080p frame's floats are 8 MB, cleared by the system each
+    // time they were asked for anew.
+    // Named through references: the row threads below have kept pictures of their own.
+    thread_local Work kept_a, kept_b;
+    Work &a = kept_a, &b = kept_b;
+    as_floats(c, a);
+    const auto pass = [&](bool rows, const Kernel& kernel) {
+        along(a, rows, kernel, b);
+        std::swap(a, b);
+    };
     for (const auto& [along_rows, radius] : blur.passes) {
         // A tap's step is the radius over six in texture coordinates: in samples of the picture the pass reads.
         const double spacing = radius / TAPS * double(a.h);
         if (a.w != ww || a.h != wh) {
             // The first pass of a smaller blur reads the full-size picture between its samples across the pass.
-            a = along(a, !along_rows, Kernel(along_rows ? a.h : a.w, along_rows ? wh : ww, 0, 0));
+            pass(!along_rows, Kernel(along_rows ? a.h : a.w, along_rows ? wh : ww, 0, 0));
         }
-        a = along(a, along_rows, Kernel(along_rows ? a.w : a.h, along_rows ? ww : wh, spacing, TAPS));
+        pass(along_rows, Kernel(along_rows ? a.w : a.h, along_rows ? ww : wh, spacing, TAPS));
     }
-    if (a.w != c.w) a = along(a, true, Kernel(a.w, c.w, 0, 0));
-    if (a.h != c.h) a = along(a, false, Kernel(a.h, c.h, 0, 0));
+    if (a.w != c.w) pass(true, Kernel(a.w, c.w, 0, 0));
+    if (a.h != c.h) pass(false, Kernel(a.h, c.h, 0, 0));
     by_rows(c.h, [&](std::size_t first, std::size_t end) {
         for (std::size_t y = first; y < end; ++y) {
             const float* in = a.row(y);
@@ -247,7 +257,7 @@ void blur_channel(const Channel& c, const CpuEffect::Blur& blur) {
 // The vignette's mix at a sample, from the sum of its two axes' distances each to the power n: read from a table.
 class VignetteMix {
   public:
-    VignetteMix(const CpuEffect::Vignette& v, double most) : most_(std::max(most, 1e-9)), mix_(MIX_STEPS + 2) {
+    VignetteMix(const CpuEffect::Vignette& v, double most) : most_(std::max(most, 1e-9)), mix_(MIX_STEPS + 1) {
         const double n = 6 + (2 - 6) * v.roundness;
         for (std::size_t i = 0; i < mix_.size(); ++i) {
             const double d = std::pow(double(i) * most_ / MIX_STEPS, 1 / n);
@@ -255,10 +265,11 @@ class VignetteMix {
             mix_[i] = static_cast<float>(std::clamp(t * t * (3 - 2 * t) * v.amount, 0.0, 1.0));
         }
     }
-    [[nodiscard]] float at(float sum) const {
-        const float i = std::min(sum * static_cast<float>(MIX_STEPS / most_), static_cast<float>(MIX_STEPS));
-        const auto lo = static_cast<std::size_t>(i);
-        return mix_[lo] + (mix_[lo + 1] - mix_[lo]) * (i - static_cast<float>(lo));
+    /// The table's steps per unit of the sum.
+    [[nodiscard]] double per_unit() const { return MIX_STEPS / most_; }
+    /// The mix at a sum counted in the table's steps (at most `MIX_STEPS`), read at the nearest step.
+    [[nodiscard]] float at_step(float steps) const {
+        return mix_[std::min(static_cast<std::size_t>(steps + 0.5f), MIX_STEPS)];
     }
 
   private:
@@ -281,19 +292,22 @@ void vignette_channel(const Channel& c, const CpuEffect::Vignette& v, float targ
     const VignetteMix mix(
         v, double(*std::max_element(across.begin(), across.end())) + *std::max_element(down.begin(), down.end()));
     // Samples nearer the centre than `size` keep their colour: along each row they lie between the two points where
-    // the row's distance passes it, found by halving on either side of the nearest column.
-    const float inside = v.size > 0 ? static_cast<float>(std::pow(v.size, n) * (1 - 1e-6)) : 0.0f;
+    // the row's distance passes it, found by halving on either side of the nearest column. Distances are counted in
+    // the mix table's steps from here on.
+    const float inside = v.size > 0 ? static_cast<float>(std::pow(v.size, n) * (1 - 1e-6) * mix.per_unit()) : 0.0f;
+    for (auto& a : across) a = static_cast<float>(a * mix.per_unit());
+    for (auto& d : down) d = static_cast<float>(d * mix.per_unit());
     const auto nearest = std::min_element(across.begin(), across.end());
     by_rows(c.h, [&](std::size_t first, std::size_t end) {
         for (std::size_t y = first; y < end; ++y) {
-            const float room = inside - down[y];
+            const float room = inside - down[y], dy = down[y];
             const auto from = std::partition_point(across.begin(), nearest, [&](float a) { return a >= room; });
             const auto to = std::partition_point(nearest, across.end(), [&](float a) { return a < room; });
             std::uint8_t* r = c.row(y);
             const auto mixed = [&](std::size_t x0, std::size_t x1) {
                 for (std::size_t x = x0; x < x1; ++x) {
                     std::uint8_t& s = r[x * c.step];
-                    s = code_byte(s + (target - s) * mix.at(across[x] + down[y]));
+                    s = code_byte(s + (target - s) * mix.at_step(across[x] + dy));
                 }
             };
             mixed(0, static_cast<std::size_t>(from - across.begin()));
