@@ -175,7 +175,9 @@ void along(const Work& in, bool rows, const Kernel& k, Work& out) {
         const std::ptrdiff_t right = std::max<std::ptrdiff_t>(
             0, k.first.back() + static_cast<std::ptrdiff_t>(k.length) - static_cast<std::ptrdiff_t>(in.w));
         by_rows(in.h, [&](std::size_t first, std::size_t end) {
-            std::vector<float> padded(in.w + static_cast<std::size_t>(left + right)), full(in.w);
+            std::vector<float> padded(in.w + static_cast<std::size_t>(left + right));
+            const std::size_t span = k.step != 0 ? (padded.size() + k.step - 1) / k.step : 0;
+            std::vector<float> phases(span * k.step);
             for (std::size_t y = first; y < end; ++y) {
                 const float* r = in.row(y);
                 std::fill(padded.begin(), padded.begin() + left, r[0]);
@@ -183,12 +185,16 @@ void along(const Work& in, bool rows, const Kernel& k, Work& out) {
                 std::fill(padded.end() - right, padded.end(), r[in.w - 1]);
                 float* o = out.row(y);
                 if (k.step != 0) {
-                    // Every input's sum is worked out, a tap at a time over the whole row, and each step-th kept.
-                    const std::size_t n = (k.to - 1) * k.step + 1;
-                    std::fill(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
-                    for (std::size_t i = 0; i < k.length; ++i)
-                        add_scaled(full.data(), padded.data() + (k.first[0] + left) + i, k.weights[i], n);
-                    for (std::size_t j = 0; j < k.to; ++j) o[j] = full[j * k.step];
+                    // The row is dealt into `step` phases (every step-th sample from each offset): each tap then
+                    // adds one phase, read from its own start, to all the outputs at once.
+                    for (std::size_t r = 0; r < k.step; ++r)
+                        for (std::size_t m = 0; m < span; ++m)
+                            phases[r * span + m] = padded[std::min(m * k.step + r, padded.size() - 1)];
+                    std::fill(o, o + k.to, 0.0f);
+                    for (std::size_t i = 0; i < k.length; ++i) {
+                        const auto at = static_cast<std::size_t>(k.first[0] + left) + i;
+                        add_scaled(o, phases.data() + (at % k.step) * span + at / k.step, k.weights[i], k.to);
+                    }
                     continue;
                 }
                 for (std::size_t j = 0; j < k.to; ++j) {
