@@ -34,37 +34,21 @@ class CpuEffect : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         folder_ = new fs::path(media_test::scratch() / "frames-cpu-effect");
-        fs::create_directories(*folder_ / "media");
-        // The clips at the frame sizes of the tests: a cut drawn on the CPU shows its clip at its own size.
-        for (const std::string_view size : {"160x90", "640x360"}) {
-            for (const auto& [name, source] : {std::pair{"a", "testsrc2"}, std::pair{"b", "smptehdbars"}}) {
-                const auto file = fmt::format("{}-{}.mp4", name, size);
-                fs::copy_file(media_test::make(fmt::format("frames-effect-{}", file),
-                                               {"-f", "lavfi", "-i", fmt::format("{}=s={}:r=30:d=2", source, size),
-                                                "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}),
-                              *folder_ / "media" / file, fs::copy_options::overwrite_existing);
-            }
-        }
+        frames_test::make_two_clips(*folder_, {"160x90", "640x360"});
     }
     static void TearDownTestSuite() { delete folder_; }
 
-    // Two graded cuts, the second coming in through a dissolve from 0.7 s to 1.3 s, under the effect over 0-2 s
-    // (`clip_extra` added to the effect clip); no effect for an empty id.
+    // Two cuts under a grade, under the effect over 0-2 s (`clip_extra` added to the effect clip); no effect for an
+    // empty id.
     static kavro_core::editor_doc::EditorDoc project(std::string_view id, std::string_view clip_extra = "",
                                                      std::uint32_t w = frames_test::FRAME_W,
                                                      std::uint32_t h = frames_test::FRAME_H) {
-        const std::string graded = R"(,"filter":{"id":"qm:film","strength":100})";
-        frames_test::ProjectSpec p;
-        p.duration = 2;
-        p.items = frames_test::cut(0, 0, 1, fmt::format("media/a-{}x{}.mp4", w, h), graded) + "," +
-                  frames_test::cut(1, 1, 2, fmt::format("media/b-{}x{}.mp4", w, h),
-                                   graded + R"(,"transitionIn":{"type":"dissolve","duration":0.6})");
-        if (!id.empty())
-            p.extra = fmt::format(R"("effects":[{{"id":"e1","lane":0,"start":0,"end":2,"effect":"qm:{}",)"
-                                  R"("intensity":100,"speed":100,"applyTo":"all"{}}}],)",
-                                  id, clip_extra);
-        p.options = R"("frameRate":30,)";
-        return frames_test::open(p, *folder_);
+        const std::string effects =
+            id.empty() ? std::string()
+                       : fmt::format(R"("effects":[{{"id":"e1","lane":0,"start":0,"end":2,"effect":"qm:{}",)"
+                                     R"("intensity":100,"speed":100,"applyTo":"all"{}}}],)",
+                                     id, clip_extra);
+        return frames_test::two_cuts(*folder_, "qm:film", effects, w, h);
     }
 
     static fs::path* folder_;

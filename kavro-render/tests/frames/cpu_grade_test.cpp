@@ -37,26 +37,13 @@ class CpuGrade : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         folder_ = new fs::path(media_test::scratch() / "frames-cpu-grade");
-        fs::create_directories(*folder_ / "media");
-        for (const auto& [name, source] : {std::pair{"a.mp4", "testsrc2"}, std::pair{"b.mp4", "smptehdbars"}}) {
-            fs::copy_file(media_test::make(fmt::format("frames-grade-{}", name),
-                                           {"-f", "lavfi", "-i", fmt::format("{}=s=160x90:r=30:d=2", source), "-c:v",
-                                            "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}),
-                          *folder_ / "media" / name, fs::copy_options::overwrite_existing);
-        }
+        frames_test::make_two_clips(*folder_, {"160x90"});
     }
     static void TearDownTestSuite() { delete folder_; }
 
     // Two cuts under the filter, the second coming in through a dissolve from 0.7 s to 1.3 s.
     static kavro_core::editor_doc::EditorDoc project(std::string_view id) {
-        const std::string graded = fmt::format(R"(,"filter":{{"id":"qm:{}","strength":100}})", id);
-        frames_test::ProjectSpec p;
-        p.duration = 2;
-        p.items =
-            frames_test::cut(0, 0, 1, "media/a.mp4", graded) + "," +
-            frames_test::cut(1, 1, 2, "media/b.mp4", graded + R"(,"transitionIn":{"type":"dissolve","duration":0.6})");
-        p.options = R"("frameRate":30,)";
-        return frames_test::open(p, *folder_);
+        return frames_test::two_cuts(*folder_, fmt::format("qm:{}", id));
     }
 
     static frames_test::Drawn draw(const kavro_core::editor_doc::EditorDoc& doc, std::int64_t frame, Way way) {
@@ -117,7 +104,7 @@ TEST_F(CpuGrade, TheGradeChangesTheFrameAndGradesThatReadPlacesStayOnTheGpu) {
          filter("vignette", R"({"vignette": {"amount": 0.5}})"), filter("grain", R"({"grain": {"amount": 0.3}})")});
     frames_test::ProjectSpec plain;
     plain.duration = 2;
-    plain.items = frames_test::cut(0, 0, 2, "media/a.mp4");
+    plain.items = frames_test::cut(0, 0, 2, "media/a-160x90.mp4");
     plain.options = R"("frameRate":30,)";
     const Drawn ungraded = draw(frames_test::open(plain, *folder_), 10, Way::Planes);
     const Drawn warm = draw(project("warm"), 10, Way::Planes);

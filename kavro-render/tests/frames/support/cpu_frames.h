@@ -14,7 +14,10 @@
 #include <optional>
 #include <vector>
 
+#include "support/media.h"
 #include "support/project.h"
+
+#include <fmt/format.h>
 
 namespace frames_test {
 
@@ -86,6 +89,38 @@ inline Drawn draw_frame(const kavro_core::editor_doc::EditorDoc& doc, const std:
     EXPECT_TRUE(picture) << (picture ? "" : picture.error().message);
     if (!picture || !picture->bytes) return {};
     return Drawn{*picture->bytes, timing.cpu_frames, picture->format};
+}
+
+/// Makes `folder` with two 2 s clips of each "WxH" size in its media folder: "a-WxH.mp4" (a test pattern) and
+/// "b-WxH.mp4" (colour bars). A cut drawn on the CPU shows its clip at the frame's own size.
+inline void make_two_clips(const std::filesystem::path& folder, std::initializer_list<std::string_view> sizes) {
+    namespace fs = std::filesystem;
+    fs::create_directories(folder / "media");
+    for (const std::string_view size : sizes) {
+        for (const auto& [name, source] : {std::pair{"a", "testsrc2"}, std::pair{"b", "smptehdbars"}}) {
+            const auto file = fmt::format("{}-{}.mp4", name, size);
+            fs::copy_file(media_test::make(fmt::format("frames-two-{}", file),
+                                           {"-f", "lavfi", "-i", fmt::format("{}=s={}:r=30:d=2", source, size), "-c:v",
+                                            "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}),
+                          folder / "media" / file, fs::copy_options::overwrite_existing);
+        }
+    }
+}
+
+/// The two clips of `make_two_clips` at `w` × `h` as two cuts under the engine filter `filter` ("qm:" and its id),
+/// the second coming in through a dissolve from 0.7 s to 1.3 s; `extra` holds top-level members of the project.
+inline kavro_core::editor_doc::EditorDoc two_cuts(const std::filesystem::path& folder, std::string_view filter,
+                                                  std::string_view extra = "", std::uint32_t w = FRAME_W,
+                                                  std::uint32_t h = FRAME_H) {
+    const std::string graded = fmt::format(R"(,"filter":{{"id":"{}","strength":100}})", filter);
+    ProjectSpec p;
+    p.duration = 2;
+    p.items = cut(0, 0, 1, fmt::format("media/a-{}x{}.mp4", w, h), graded) + "," +
+              cut(1, 1, 2, fmt::format("media/b-{}x{}.mp4", w, h),
+                  graded + R"(,"transitionIn":{"type":"dissolve","duration":0.6})");
+    p.extra = extra;
+    p.options = R"("frameRate":30,)";
+    return open(p, folder);
 }
 
 }  // namespace frames_test
