@@ -53,7 +53,8 @@ std::optional<CpuEffect::Blur> blur_of(const std::vector<PassSpec>& passes) {
             return std::nullopt;
         const auto* dir = uniform(pass, "uDir", 2);
         const auto* radius = uniform(pass, "uRadius", 1);
-        if (dir == nullptr || radius == nullptr || !((*radius)[0] >= 0)) return std::nullopt;
+        // A kernel spans the radius either way: one wider than the frame stays with the renderer's fixed taps.
+        if (dir == nullptr || radius == nullptr || !((*radius)[0] >= 0 && (*radius)[0] <= 1)) return std::nullopt;
         const float x = std::abs((*dir)[0]), y = std::abs((*dir)[1]);
         if (!((x == 1 && y == 0) || (x == 0 && y == 1))) return std::nullopt;
         blur.passes.emplace_back(x == 1, (*radius)[0]);
