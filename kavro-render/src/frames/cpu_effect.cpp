@@ -250,13 +250,25 @@ void blur_channel(const Channel& c, const CpuEffect::Blur& blur) {
         }
         pass(along_rows, Kernel(along_rows ? a.w : a.h, along_rows ? ww : wh, spacing, TAPS));
     }
-    if (a.w != c.w) pass(true, Kernel(a.w, c.w, 0, 0));
-    if (a.h != c.h) pass(false, Kernel(a.h, c.h, 0, 0));
+    // Back in the channel, read between the worked samples as a texture is when they are fewer: each output row from
+    // the two worked rows around it, each output from the two samples of that row around it.
+    const Kernel across(a.w, c.w, 0, 0), down(a.h, c.h, 0, 0);
     by_rows(c.h, [&](std::size_t first, std::size_t end) {
+        std::vector<float> line(a.w);
+        const auto clamped = [](std::ptrdiff_t i, std::size_t n) {
+            return static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(i, 0, static_cast<std::ptrdiff_t>(n) - 1));
+        };
         for (std::size_t y = first; y < end; ++y) {
-            const float* in = a.row(y);
+            const float* r0 = a.row(clamped(down.first[y], a.h));
+            const float* r1 = a.row(clamped(down.first[y] + 1, a.h));
+            const float w0 = down.weights[y * 2], w1 = down.weights[y * 2 + 1];
+            for (std::size_t x = 0; x < a.w; ++x) line[x] = w0 * r0[x] + w1 * r1[x];
             std::uint8_t* out = c.row(y);
-            for (std::size_t x = 0; x < c.w; ++x) out[x * c.step] = code_byte(in[x]);
+            for (std::size_t x = 0; x < c.w; ++x) {
+                const float v = across.weights[x * 2] * line[clamped(across.first[x], a.w)] +
+                                across.weights[x * 2 + 1] * line[clamped(across.first[x] + 1, a.w)];
+                out[x * c.step] = code_byte(v);
+            }
         }
     });
 }
