@@ -1,11 +1,15 @@
-// An engine grade applied on the CPU to a 1080p frame, in 4:2:0 planes (the export's plain frames) and in RGBA.
-// Goal: well under the 33 ms of a 30 fps frame on one core, so that an exported cut under a colour grade costs
-// about what the plain cut costs (the encoder, not the drawing, sets the pace).
+// An engine grade, and an engine effect of a blur under a vignette, applied on the CPU to a 1080p frame, in 4:2:0
+// planes (the export's plain frames) and in RGBA. Goal: well under the 33 ms of a 30 fps frame, so that an exported
+// cut under a colour grade and an effect costs about what the plain cut costs (the encoder, not the drawing, sets
+// the pace).
+#include "kavro_render/frames/cpu_effect.h"
 #include "kavro_render/frames/cpu_grade.h"
 
 #include "kavro_core/json.h"
+#include "kavro_core/library.h"
 #include "kavro_qm/grade/pack.h"
 #include "kavro_qm/grade/params.h"
+#include "kavro_qm/library.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,7 +63,7 @@ void BM_CpuGrade1080p(benchmark::State& state) {
     }
     state.SetLabel(format == Pixels::Format::Yuv420 ? "4:2:0" : "RGBA");
 }
-BENCHMARK(BM_CpuGrade1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpuGrade1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Making the table of a grade not seen before (once per grade and format).
 void BM_CpuGradeTable(benchmark::State& state) {
@@ -70,5 +74,31 @@ void BM_CpuGradeTable(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CpuGradeTable)->Unit(benchmark::kMillisecond);
+
+constexpr const char* EFFECT = R"({"kind": "effect", "name": "Soft edges", "appId": "qm:soft-edges", "data": {
+    "preset": {"id": "soft-edges", "category": "blur", "controls": [], "layers": [
+      {"use": "blur", "with": {"radius": 0.012}}, {"use": "vignette", "with": {"amount": 0.4}}]}}})";
+
+// The effect worked out for the frame and drawn over it, as the export does for each frame under it.
+void BM_CpuEffect1080p(benchmark::State& state) {
+    kavro_core::library::Library lib;
+    lib.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(
+        *kavro_core::library::kept_item_of(*kavro_core::json::parse(EFFECT))));
+    kavro_qm::library::set_library(
+        std::make_shared<const kavro_qm::library::QmLibrary>(kavro_qm::library::QmLibrary::of(lib)));
+    kavro_render::effects::QmDraw draw;
+    draw.effect = "qm:soft-edges";
+    draw.length = 3;
+    const auto format = state.range(0) == 0 ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
+    const auto source = picture(format);
+    for (auto _ : state) {
+        auto bytes = source;
+        const auto effect = kavro_render::frames::CpuEffect::of(draw, 1920, 1080);
+        benchmark::DoNotOptimize(effect && effect->apply(bytes, format, 1920, 1080, {}));
+    }
+    state.SetLabel(format == Pixels::Format::Yuv420 ? "4:2:0" : "RGBA");
+    kavro_qm::library::set_library(nullptr);
+}
+BENCHMARK(BM_CpuEffect1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "kavro_render/frames/cpu_draw.h"
 
 #include "kavro_qm/grade/pack.h"
+#include "kavro_render/frames/cpu_effect.h"
 #include "kavro_render/frames/cpu_grade.h"
 #include "kavro_render/lab/cross_fade.h"
 
@@ -22,6 +23,19 @@ bool is_black(const std::optional<plan::Ground>& g) { return !g || std::holds_al
 bool placed_on_top(const plan::Layer& l) {
     return std::holds_alternative<plan::LiveSource>(l.source.v) && !l.samples && l.opacity == 1 &&
            l.blend == kavro_core::looks::Blend::Normal;
+}
+
+// The frame's whole-frame passes as CPU effects, in order; none when one of them is not an engine effect the CPU
+// draws.
+std::optional<std::vector<CpuEffect>> cpu_effects(const plan::FramePlan& p) {
+    std::vector<CpuEffect> out;
+    for (const auto& pass : p.all_looks) {
+        const auto* draw = std::get_if<effects::QmDraw>(&pass);
+        auto effect = draw != nullptr ? CpuEffect::of(*draw, p.width, p.height) : std::nullopt;
+        if (!effect) return std::nullopt;
+        out.push_back(std::move(*effect));
+    }
+    return out;
 }
 
 std::vector<std::uint8_t> black(Pixels::Format format, std::uint32_t w, std::uint32_t h,
@@ -237,7 +251,7 @@ void lay_block(const PlanesOf& planes, const Laying& laying, std::int64_t cx, st
 
 std::optional<std::vector<const plan::Source*>> cpu_sources(const plan::FramePlan& p) {
     const double w = p.width, h = p.height;
-    if (!std::holds_alternative<plan::GroundBlack>(p.ground) || !p.main_looks.empty() || !p.all_looks.empty() ||
+    if (!std::holds_alternative<plan::GroundBlack>(p.ground) || !p.main_looks.empty() || !cpu_effects(p) ||
         !std::all_of(p.top.begin(), p.top.end(), placed_on_top))
         return std::nullopt;
     auto out = base_sources(p, w, h);
@@ -314,12 +328,16 @@ std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixel
         mix_into(out, to, t.progress);
     } else if (pictures.empty()) {
         out = black(format, w, h, space);
-    } else if (yuv && p.top.empty() && !cpu_grade(*layers.front())) {
+    } else if (yuv && p.top.empty() && p.all_looks.empty() && !cpu_grade(*layers.front())) {
         return pictures.front();  // shown as decoded: no copy
     } else {
         out = layer(0);
     }
     if (!graded) return std::nullopt;
+    const auto passes = cpu_effects(p);
+    if (!passes) return std::nullopt;
+    for (const auto& effect : *passes)
+        if (!effect.apply(out, format, w, h, space)) return std::nullopt;
     for (auto top = all.end() - static_cast<std::ptrdiff_t>(p.top.size()); top != all.end(); ++top) {
         if (!yuv)
             lay_over(out, w, h, *top);

@@ -2,6 +2,8 @@
 
 #include "kavro_qm/grade/pack.h"
 
+#include "by_rows.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -30,6 +32,13 @@ struct Cell {
 const Cell CELL;
 
 float code_of_node(std::size_t k) { return static_cast<float>(k) * 255 / STEPS; }
+
+// The luma curves of 4:2:0 grades are kept at chroma codes this far apart, the nearest one serving a block.
+constexpr unsigned CHROMA_STEP = 4;
+constexpr std::size_t CHROMA_LEVELS = 256 / CHROMA_STEP + 1;
+
+// The kept chroma level nearest a code.
+std::size_t chroma_level(std::uint8_t code) { return (code + CHROMA_STEP / 2) / CHROMA_STEP; }
 
 // Tables made so far, newest last; a few suffice: an export shows a handful of filters at a time.
 struct Made {
@@ -64,6 +73,35 @@ CodeGrade::CodeGrade(const effects::Packed& grade, Format format, const kavro_me
             }
         }
     }
+    if (format == Format::Yuv420) make_luma_curves();
+}
+
+// The graded luma of every luma code at each kept chroma level, read from the table: a pixel's luma is then one
+// look-up. The luma a grade gives varies slowly with chroma: the nearest level, at most two codes off, stays within a
+// fraction of a code of the luma read between the table's nodes.
+void CodeGrade::make_luma_curves() {
+    luma_.resize(CHROMA_LEVELS * CHROMA_LEVELS * 256);
+    std::array<float, N> column{};
+    for (std::size_t qa = 0; qa < CHROMA_LEVELS; ++qa) {
+        for (std::size_t qb = 0; qb < CHROMA_LEVELS; ++qb) {
+            const auto ca = static_cast<std::uint8_t>(std::min<std::size_t>(qa * CHROMA_STEP, 255));
+            const auto cb = static_cast<std::uint8_t>(std::min<std::size_t>(qb * CHROMA_STEP, 255));
+            const std::size_t ia = CELL.node[ca], ib = CELL.node[cb];
+            const float fa = CELL.towards[ca], fb = CELL.towards[cb];
+            const float* p00 = table_.data() + (ia * N + ib) * N * 3;
+            const float* p01 = p00 + N * 3;
+            const float* p10 = p00 + N * N * 3;
+            const float* p11 = p10 + N * 3;
+            for (std::size_t k = 0; k < N; ++k)
+                column[k] = (1 - fa) * ((1 - fb) * p00[k * 3] + fb * p01[k * 3]) +
+                            fa * ((1 - fb) * p10[k * 3] + fb * p11[k * 3]);
+            std::uint8_t* curve = luma_.data() + (qa * CHROMA_LEVELS + qb) * 256;
+            for (std::size_t l = 0; l < 256; ++l) {
+                const float lo = column[CELL.node[l]];
+                curve[l] = code_byte(lo + (column[CELL.node[l] + 1] - lo) * CELL.towards[l]);
+            }
+        }
+    }
 }
 
 std::shared_ptr<const CodeGrade> CodeGrade::of(const effects::Packed& grade, Format format,
@@ -92,22 +130,27 @@ bool CodeGrade::apply(std::vector<std::uint8_t>& bytes, std::uint32_t width, std
     const std::size_t need =
         format_ == Format::Yuv420 ? sources::yuv420_bytes(width, height) : std::size_t{width} * height * 4;
     if (bytes.size() < need) return false;
+    // Rows of chroma blocks (or of pixels) are graded apart from each other, on a few threads.
     if (format_ == Format::Yuv420)
-        apply_planes(bytes.data(), width, height);
+        by_rows((std::size_t{height} + 1) / 2,
+                [&](std::size_t first, std::size_t end) { apply_planes(bytes.data(), width, height, first, end); });
     else
-        apply_rgba(bytes.data(), std::size_t{width} * height);
+        by_rows(height, [&](std::size_t first, std::size_t end) {
+            apply_rgba(bytes.data() + first * width * 4, (end - first) * width);
+        });
     return true;
 }
 
-// Each pixel's luma is read from the table at its own codes; the block's chroma once, at its mean luma. Chroma
-// carries a quarter of the detail of luma, and a grade changes slowly with luma: the chroma at the mean luma is the
-// mean of the four pixels' chroma but for rounding, at a third of the work.
-void CodeGrade::apply_planes(std::uint8_t* bytes, std::uint32_t width, std::uint32_t height) const {
+// Each pixel's luma is read from the luma curve of the block's chroma; the block's chroma from the table once, at its
+// mean luma. Chroma carries a quarter of the detail of luma, and a grade changes slowly with luma: the chroma at the
+// mean luma is the mean of the four pixels' chroma but for rounding, at a third of the work.
+void CodeGrade::apply_planes(std::uint8_t* bytes, std::uint32_t width, std::uint32_t height, std::size_t first,
+                             std::size_t end) const {
     const std::size_t w = width, h = height, cw = (w + 1) / 2, ch = (h + 1) / 2;
     std::uint8_t* luma = bytes;
     std::uint8_t* u = bytes + w * h;
     std::uint8_t* v = u + cw * ch;
-    for (std::size_t cy = 0; cy < ch; ++cy) {
+    for (std::size_t cy = first; cy < std::min(end, ch); ++cy) {
         std::uint8_t* top = luma + 2 * cy * w;
         std::uint8_t* bottom = 2 * cy + 1 < h ? top + w : nullptr;
         for (std::size_t cx = 0; cx < cw; ++cx) {
@@ -123,11 +166,8 @@ void CodeGrade::apply_planes(std::uint8_t* bytes, std::uint32_t width, std::uint
             const auto between = [&](std::size_t i) {
                 return w00 * p00[i] + w01 * p01[i] + w10 * p10[i] + w11 * p11[i];
             };
-            const auto graded = [&](std::uint8_t& l) {
-                const std::size_t j = std::size_t{CELL.node[l]} * 3;
-                const float lo = between(j);
-                l = code_byte(lo + (between(j + 3) - lo) * CELL.towards[l]);
-            };
+            const std::uint8_t* curve = luma_.data() + (chroma_level(u[c]) * CHROMA_LEVELS + chroma_level(v[c])) * 256;
+            const auto graded = [&](std::uint8_t& l) { l = curve[l]; };
             std::uint8_t* a = top + 2 * cx;
             const bool wide = 2 * cx + 1 < w;
             std::uint8_t* b = bottom != nullptr ? bottom + 2 * cx : nullptr;

@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "support/cpu_frames.h"
 #include "support/engine_library.h"
 #include "support/media.h"
 #include "support/project.h"
@@ -18,8 +19,12 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace frames = kavro_render::frames;
+using frames_test::Drawn;
 using frames_test::FRAME_H;
 using frames_test::FRAME_W;
+using frames_test::planes_of;
+using frames_test::psnr;
+using frames_test::Way;
 using kavro_render::sources::Pixels;
 
 std::string filter(std::string_view id, std::string_view grade) {
@@ -28,94 +33,23 @@ std::string filter(std::string_view id, std::string_view grade) {
                        id, grade);
 }
 
-double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, std::size_t step = 1) {
-    double sum = 0;
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-        if (step == 4 && i % 4 == 3) continue;  // alpha
-        const double d = double(a[i]) - double(b[i]);
-        sum += d * d;
-        ++n;
-    }
-    const double mse = sum / double(std::max<std::size_t>(n, 1));
-    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
-// An opaque RGBA frame in 4:2:0 codes of `space`, each block's chroma the mean of its pixels'.
-std::vector<std::uint8_t> planes_of(const std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint32_t h,
-                                    const kavro_media::yuv::Space& space) {
-    const kavro_media::yuv::Conversion convert(space);
-    std::vector<std::uint8_t> out(kavro_render::sources::yuv420_bytes(w, h));
-    const std::size_t cw = (w + 1) / 2, ch = (h + 1) / 2;
-    std::vector<float> cb(cw * ch), cr(cw * ch), n(cw * ch);
-    for (std::size_t y = 0; y < h; ++y) {
-        for (std::size_t x = 0; x < w; ++x) {
-            const std::uint8_t* p = &rgba[(y * w + x) * 4];
-            const auto codes = convert.to_codes(p[0], p[1], p[2]);
-            out[y * w + x] = frames::code_byte(codes[0]);
-            const std::size_t c = (y / 2) * cw + x / 2;
-            cb[c] += codes[1], cr[c] += codes[2], n[c] += 1;
-        }
-    }
-    for (std::size_t c = 0; c < cw * ch; ++c) {
-        out[std::size_t{w} * h + c] = frames::code_byte(cb[c] / n[c]);
-        out[std::size_t{w} * h + cw * ch + c] = frames::code_byte(cr[c] / n[c]);
-    }
-    return out;
-}
-
 class CpuGrade : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         folder_ = new fs::path(media_test::scratch() / "frames-cpu-grade");
-        fs::create_directories(*folder_ / "media");
-        for (const auto& [name, source] : {std::pair{"a.mp4", "testsrc2"}, std::pair{"b.mp4", "smptehdbars"}}) {
-            fs::copy_file(media_test::make(fmt::format("frames-grade-{}", name),
-                                           {"-f", "lavfi", "-i", fmt::format("{}=s=160x90:r=30:d=2", source), "-c:v",
-                                            "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}),
-                          *folder_ / "media" / name, fs::copy_options::overwrite_existing);
-        }
+        frames_test::make_two_clips(*folder_, {"160x90"});
     }
     static void TearDownTestSuite() { delete folder_; }
 
     // Two cuts under the filter, the second coming in through a dissolve from 0.7 s to 1.3 s.
     static kavro_core::editor_doc::EditorDoc project(std::string_view id) {
-        const std::string graded = fmt::format(R"(,"filter":{{"id":"qm:{}","strength":100}})", id);
-        frames_test::ProjectSpec p;
-        p.duration = 2;
-        p.items =
-            frames_test::cut(0, 0, 1, "media/a.mp4", graded) + "," +
-            frames_test::cut(1, 1, 2, "media/b.mp4", graded + R"(,"transitionIn":{"type":"dissolve","duration":0.6})");
-        p.options = R"("frameRate":30,)";
-        return frames_test::open(p, *folder_);
+        return frames_test::two_cuts(*folder_, fmt::format("qm:{}", id));
     }
 
-    struct Drawn {
-        std::vector<std::uint8_t> bytes;
-        std::int64_t cpu_frames = 0;
-        Pixels::Format format = Pixels::Format::Rgba;
-    };
-    // The frame drawn as the export draws it (in 4:2:0 when `planes`, else in RGBA), or by the GPU alone.
-    enum class Way { Planes, Rgba, Gpu };
-    static Drawn draw(const kavro_core::editor_doc::EditorDoc& doc, std::int64_t frame, Way way) {
-        const auto project = frames::Project::of(doc);
-        kavro_render::sources::FrameSources media(*folder_, FRAME_W, FRAME_H);
-        const auto plan_doc = project.plan_doc();
-        auto prepared = frames::planned(plan_doc, {}, media, frame, FRAME_W, FRAME_H, 30);
-        const bool gpu_only = way == Way::Gpu;
-        frames::fetch(prepared, media, way == Way::Planes ? std::optional(space()) : std::nullopt, gpu_only);
-        frames::GpuDraw gpu;
-        frames::Timing timing;
-        auto picture = frames::compose(prepared, gpu, timing);
-        EXPECT_TRUE(picture) << (picture ? "" : picture.error().message);
-        if (!picture || !picture->bytes) return {};
-        return Drawn{*picture->bytes, timing.cpu_frames, picture->format};
+    static frames_test::Drawn draw(const kavro_core::editor_doc::EditorDoc& doc, std::int64_t frame, Way way) {
+        return frames_test::draw_frame(doc, *folder_, frame, way);
     }
-
-    // The space the test clips decode in, which the export asks its 4:2:0 pictures in.
-    static kavro_media::yuv::Space space() {
-        return {kavro_media::yuv::usual_matrix(FRAME_W, FRAME_H), kavro_media::yuv::Range::Limited};
-    }
+    static kavro_media::yuv::Space space() { return frames_test::clip_space(); }
 
     static fs::path* folder_;
 };
@@ -170,7 +104,7 @@ TEST_F(CpuGrade, TheGradeChangesTheFrameAndGradesThatReadPlacesStayOnTheGpu) {
          filter("vignette", R"({"vignette": {"amount": 0.5}})"), filter("grain", R"({"grain": {"amount": 0.3}})")});
     frames_test::ProjectSpec plain;
     plain.duration = 2;
-    plain.items = frames_test::cut(0, 0, 2, "media/a.mp4");
+    plain.items = frames_test::cut(0, 0, 2, "media/a-160x90.mp4");
     plain.options = R"("frameRate":30,)";
     const Drawn ungraded = draw(frames_test::open(plain, *folder_), 10, Way::Planes);
     const Drawn warm = draw(project("warm"), 10, Way::Planes);

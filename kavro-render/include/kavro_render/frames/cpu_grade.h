@@ -38,12 +38,17 @@ class CodeGrade {
     CodeGrade(const effects::Packed& grade, sources::Pixels::Format format, const kavro_media::yuv::Space& space);
 
   private:
-    void apply_planes(std::uint8_t* bytes, std::uint32_t width, std::uint32_t height) const;
+    void make_luma_curves();
+    // Grades the rows of chroma blocks [first, end) and the luma rows they cover.
+    void apply_planes(std::uint8_t* bytes, std::uint32_t width, std::uint32_t height, std::size_t first,
+                      std::size_t end) const;
     void apply_rgba(std::uint8_t* bytes, std::size_t pixels) const;
 
     sources::Pixels::Format format_;
     // Three output codes per node, the third code of the input varying fastest (luma in 4:2:0, blue in RGBA).
     std::vector<float> table_;
+    // In 4:2:0, the graded luma of each luma code (fastest) at chroma levels a few codes apart (Cb, then Cr).
+    std::vector<std::uint8_t> luma_;
 };
 
 }  // namespace kavro_render::frames

@@ -1,0 +1,406 @@
+#include "kavro_render/frames/cpu_effect.h"
+
+#include "kavro_qm/effects/types.h"
+#include "kavro_render/frames/cpu_grade.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "by_rows.h"
+
+namespace kavro_render::frames {
+
+namespace {
+
+using Format = sources::Pixels::Format;
+using kavro_qm::effects::PassSpec;
+
+// The renderer works out an engine effect at most this long a side; a larger frame stays with it.
+constexpr std::uint32_t MOST_SIDE = 4096;
+
+// The blur program's taps either side of the centre, and the weight of tap i, exp(−i² / 11.52).
+constexpr int TAPS = 6;
+constexpr double TAP_SPREAD = 11.52;
+
+// Entries of the table the vignette's mix is read from, over the sum of the two axes' powers.
+constexpr std::size_t MIX_STEPS = 16384;
+
+// The uniform of a pass with `size` components; null when it has none of that name or another size.
+const std::vector<float>* uniform(const PassSpec& pass, std::string_view name, std::size_t size) {
+    for (const auto& [n, v] : pass.uniforms)
+        if (n == name) return v.size() == size ? &v : nullptr;
+    return nullptr;
+}
+
+// A pass that reads only the picture before it, with no uniforms but those `names` lists.
+bool reads_input_only(const PassSpec& pass, std::initializer_list<std::string_view> names) {
+    if (!pass.inputs.empty() || !pass.data.empty()) return false;
+    return std::all_of(pass.uniforms.begin(), pass.uniforms.end(), [&](const auto& u) {
+        return std::find(names.begin(), names.end(), u.first) != names.end() &&
+               std::all_of(u.second.begin(), u.second.end(), [](float f) { return std::isfinite(f); });
+    });
+}
+
+// The passes of a layer as one blur: one-dimensional passes along the axes, all at one size.
+std::optional<CpuEffect::Blur> blur_of(const std::vector<PassSpec>& passes) {
+    CpuEffect::Blur blur;
+    blur.scale = passes.front().scale.value_or(1.0);
+    for (const auto& pass : passes) {
+        if (pass.program != "blur1d" || pass.scale.value_or(1.0) != blur.scale ||
+            !reads_input_only(pass, {"uDir", "uRadius"}))
+            return std::nullopt;
+        const auto* dir = uniform(pass, "uDir", 2);
+        const auto* radius = uniform(pass, "uRadius", 1);
+        // A kernel spans the radius either way: one wider than the frame stays with the renderer's fixed taps.
+        if (dir == nullptr || radius == nullptr || !((*radius)[0] >= 0 && (*radius)[0] <= 1)) return std::nullopt;
+        const float x = std::abs((*dir)[0]), y = std::abs((*dir)[1]);
+        if (!((x == 1 && y == 0) || (x == 0 && y == 1))) return std::nullopt;
+        blur.passes.emplace_back(x == 1, (*radius)[0]);
+    }
+    if (!(blur.scale >= 0.0625 && blur.scale <= 1)) return std::nullopt;
+    return blur;
+}
+
+std::optional<CpuEffect::Vignette> vignette_of(const std::vector<PassSpec>& passes) {
+    if (passes.size() != 1) return std::nullopt;
+    const PassSpec& pass = passes.front();
+    if (pass.program != "vignette" || pass.scale.value_or(1.0) != 1 ||
+        !reads_input_only(pass, {"uAmount", "uSize", "uSoft", "uRound", "uColor", "uCenter"}))
+        return std::nullopt;
+    const auto *amount = uniform(pass, "uAmount", 1), *size = uniform(pass, "uSize", 1),
+               *soft = uniform(pass, "uSoft", 1), *round = uniform(pass, "uRound", 1),
+               *colour = uniform(pass, "uColor", 3), *centre = uniform(pass, "uCenter", 2);
+    if (!amount || !size || !soft || !round || !colour || !centre) return std::nullopt;
+    // The program's smoothstep has no value over an empty span.
+    if (!((*soft)[0] > 0)) return std::nullopt;
+    return CpuEffect::Vignette{(*amount)[0],
+                               (*size)[0],
+                               (*soft)[0],
+                               (*round)[0],
+                               {(*colour)[0], (*colour)[1], (*colour)[2]},
+                               {(*centre)[0], (*centre)[1]}};
+}
+
+// One channel of a picture: w × h samples `step` bytes apart along a row, rows `stride` bytes apart.
+struct Channel {
+    std::uint8_t* data = nullptr;
+    std::size_t w = 0, h = 0, step = 1, stride = 0;
+    double scale = 1;  // of the frame's size
+    [[nodiscard]] std::uint8_t* row(std::size_t y) const { return data + y * stride; }
+};
+
+// A w × h picture of floats, row by row.
+struct Work {
+    std::size_t w = 0, h = 0;
+    std::vector<float> v;  // at least w × h; grown, never shrunk, so that a kept picture is not cleared each time
+    void shape(std::size_t width, std::size_t height) {
+        w = width, h = height;
+        if (v.size() < w * h) v.resize(w * h);
+    }
+    float* row(std::size_t y) { return v.data() + y * w; }
+    [[nodiscard]] const float* row(std::size_t y) const { return v.data() + y * w; }
+};
+
+// How a side of `from` samples becomes a side of `to`: each output the weighted sum of `length` consecutive inputs
+// from its `first` (which may lie beyond the side's ends, where its end samples repeat).
+struct Kernel {
+    std::size_t from = 0, to = 0, length = 0;
+    // Outputs `step` inputs apart, with the same weights from their firsts on, when `from` is a whole multiple of
+    // `to`; else 0.
+    std::size_t step = 0;
+    std::vector<std::ptrdiff_t> first;
+    std::vector<float> weights;  // `length` per output
+
+    // The blur program's taps `spacing` input samples apart about each output's centre (none apart and one tap:
+    // a texture read between samples), each tap read between the two inputs around it.
+    Kernel(std::size_t from_samples, std::size_t to_samples, double spacing, int taps)
+        : from(from_samples),
+          to(to_samples),
+          length(static_cast<std::size_t>(std::ceil(2 * taps * spacing)) + 2),
+          step(from_samples % to_samples == 0 ? from_samples / to_samples : 0),
+          first(to),
+          weights(to * length, 0.0f) {
+        double sum = 0;
+        for (int i = -taps; i <= taps; ++i) sum += std::exp(-double(i * i) / TAP_SPREAD);
+        for (std::size_t j = 0; j < to; ++j) {
+            // Centres matched as a texture is read.
+            const double centre = (double(j) + 0.5) * double(from) / double(to) - 0.5;
+            first[j] = static_cast<std::ptrdiff_t>(std::floor(centre - taps * spacing));
+            float* w = &weights[j * length];
+            for (int i = -taps; i <= taps; ++i) {
+                const double at = centre + i * spacing, below = std::floor(at),
+                             weight = std::exp(-(i * i) / TAP_SPREAD);
+                const auto k = std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(below) - first[j], 0,
+                                                          static_cast<std::ptrdiff_t>(length) - 2);
+                w[k] += static_cast<float>(weight * (1 - (at - below)) / sum);
+                w[k + 1] += static_cast<float>(weight * (at - below) / sum);
+            }
+        }
+    }
+};
+
+// o[i] += w · p[i] for i < n, eight at a time: the compiler's vector types make each step a few vector
+// instructions, where the plain loop is left scalar at the build's level of optimisation.
+void add_scaled(float* o, const float* p, float w, std::size_t n) {
+    using Eight = float __attribute__((vector_size(32)));
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        Eight a, b;
+        std::memcpy(&a, o + i, sizeof a);
+        std::memcpy(&b, p + i, sizeof b);
+        a += w * b;
+        std::memcpy(o + i, &a, sizeof a);
+    }
+    for (; i < n; ++i) o[i] += w * p[i];
+}
+
+// The channel's samples as floats.
+void as_floats(const Channel& c, Work& out) {
+    out.shape(c.w, c.h);
+    by_rows(c.h, [&](std::size_t first, std::size_t end) {
+        for (std::size_t y = first; y < end; ++y) {
+            const std::uint8_t* in = c.row(y);
+            float* o = out.row(y);
+            for (std::size_t x = 0; x < c.w; ++x) o[x] = in[x * c.step];
+        }
+    });
+}
+
+// The picture with its rows (or columns) made over by the kernel.
+void along(const Work& in, bool rows, const Kernel& k, Work& out) {
+    out.shape(rows ? k.to : in.w, rows ? in.h : k.to);
+    if (rows) {
+        const std::ptrdiff_t left = std::max<std::ptrdiff_t>(0, -k.first.front());
+        const std::ptrdiff_t right = std::max<std::ptrdiff_t>(
+            0, k.first.back() + static_cast<std::ptrdiff_t>(k.length) - static_cast<std::ptrdiff_t>(in.w));
+        by_rows(in.h, [&](std::size_t first, std::size_t end) {
+            std::vector<float> padded(in.w + static_cast<std::size_t>(left + right));
+            const std::size_t span = k.step != 0 ? (padded.size() + k.step - 1) / k.step : 0;
+            std::vector<float> phases(span * k.step);
+            for (std::size_t y = first; y < end; ++y) {
+                const float* r = in.row(y);
+                std::fill(padded.begin(), padded.begin() + left, r[0]);
+                std::copy(r, r + in.w, padded.begin() + left);
+                std::fill(padded.end() - right, padded.end(), r[in.w - 1]);
+                float* o = out.row(y);
+                if (k.step != 0) {
+                    // The row is dealt into `step` phases (every step-th sample from each offset): each tap then
+                    // adds one phase, read from its own start, to all the outputs at once.
+                    for (std::size_t r = 0; r < k.step; ++r)
+                        for (std::size_t m = 0; m < span; ++m)
+                            phases[r * span + m] = padded[std::min(m * k.step + r, padded.size() - 1)];
+                    std::fill(o, o + k.to, 0.0f);
+                    for (std::size_t i = 0; i < k.length; ++i) {
+                        const auto at = static_cast<std::size_t>(k.first[0] + left) + i;
+                        add_scaled(o, phases.data() + (at % k.step) * span + at / k.step, k.weights[i], k.to);
+                    }
+                    continue;
+                }
+                for (std::size_t j = 0; j < k.to; ++j) {
+                    const float* p = padded.data() + (k.first[j] + left);
+                    const float* w = &k.weights[j * k.length];
+                    float sum = 0;
+                    for (std::size_t i = 0; i < k.length; ++i) sum += w[i] * p[i];
+                    o[j] = sum;
+                }
+            }
+        });
+        return;
+    }
+    by_rows(out.h, [&](std::size_t first, std::size_t end) {
+        for (std::size_t y = first; y < end; ++y) {
+            float* o = out.row(y);
+            std::fill(o, o + out.w, 0.0f);
+            for (std::size_t i = 0; i < k.length; ++i) {
+                const float w = k.weights[y * k.length + i];
+                if (w == 0) continue;
+                const auto from = std::clamp<std::ptrdiff_t>(k.first[y] + static_cast<std::ptrdiff_t>(i), 0,
+                                                             static_cast<std::ptrdiff_t>(in.h) - 1);
+                add_scaled(o, in.row(static_cast<std::size_t>(from)), w, out.w);
+            }
+        }
+    });
+}
+
+// The channel blurred as the renderer's passes blur the frame: into targets `blur.scale` of the frame's size (a
+// channel already that small, 4:2:0 chroma, is blurred as it is), the first pass reading the channel itself; the
+// result read back up between its samples.
+void blur_channel(const Channel& c, const CpuEffect::Blur& blur) {
+    const auto k = static_cast<std::size_t>(std::max(1L, std::lround(c.scale / blur.scale)));
+    const std::size_t ww = std::max<std::size_t>(1, (c.w + k / 2) / k),
+                      wh = std::max<std::size_t>(1, (c.h + k / 2) / k);
+    // Kept by the drawing thread from frame to frame: a 1080p frame's floats are 8 MB, cleared by the system each
+    // time they were asked for anew.
+    // Named through references: the row threads below have kept pictures of their own.
+    thread_local Work kept_a, kept_b;
+    Work &a = kept_a, &b = kept_b;
+    as_floats(c, a);
+    const auto pass = [&](bool rows, const Kernel& kernel) {
+        along(a, rows, kernel, b);
+        std::swap(a, b);
+    };
+    for (const auto& [along_rows, radius] : blur.passes) {
+        // A tap's step is the radius over six in texture coordinates: in samples of the picture the pass reads.
+        const double spacing = radius / TAPS * double(a.h);
+        if (a.w != ww || a.h != wh) {
+            // The first pass of a smaller blur reads the full-size picture between its samples across the pass.
+            pass(!along_rows, Kernel(along_rows ? a.h : a.w, along_rows ? wh : ww, 0, 0));
+        }
+        pass(along_rows, Kernel(along_rows ? a.w : a.h, along_rows ? ww : wh, spacing, TAPS));
+    }
+    // Back in the channel, read between the worked samples as a texture is when they are fewer: each output row from
+    // the two worked rows around it, each output from the two samples of that row around it.
+    const Kernel across(a.w, c.w, 0, 0), down(a.h, c.h, 0, 0);
+    by_rows(c.h, [&](std::size_t first, std::size_t end) {
+        std::vector<float> line(a.w);
+        const auto clamped = [](std::ptrdiff_t i, std::size_t n) {
+            return static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(i, 0, static_cast<std::ptrdiff_t>(n) - 1));
+        };
+        for (std::size_t y = first; y < end; ++y) {
+            const float* r0 = a.row(clamped(down.first[y], a.h));
+            const float* r1 = a.row(clamped(down.first[y] + 1, a.h));
+            const float w0 = down.weights[y * 2], w1 = down.weights[y * 2 + 1];
+            for (std::size_t x = 0; x < a.w; ++x) line[x] = w0 * r0[x] + w1 * r1[x];
+            std::uint8_t* out = c.row(y);
+            for (std::size_t x = 0; x < c.w; ++x) {
+                const float v = across.weights[x * 2] * line[clamped(across.first[x], a.w)] +
+                                across.weights[x * 2 + 1] * line[clamped(across.first[x] + 1, a.w)];
+                out[x * c.step] = code_byte(v);
+            }
+        }
+    });
+}
+
+// The vignette's mix at a sample, from the sum of its two axes' distances each to the power n: read from a table.
+class VignetteMix {
+  public:
+    VignetteMix(const CpuEffect::Vignette& v, double most) : most_(std::max(most, 1e-9)), mix_(MIX_STEPS + 1) {
+        const double n = 6 + (2 - 6) * v.roundness;
+        for (std::size_t i = 0; i < mix_.size(); ++i) {
+            const double d = std::pow(double(i) * most_ / MIX_STEPS, 1 / n);
+            const double t = std::clamp((d - v.size) / v.softness, 0.0, 1.0);
+            mix_[i] = static_cast<float>(std::clamp(t * t * (3 - 2 * t) * v.amount, 0.0, 1.0));
+        }
+    }
+    /// The table's steps per unit of the sum.
+    [[nodiscard]] double per_unit() const { return MIX_STEPS / most_; }
+    /// The mix at a sum counted in the table's steps (at most `MIX_STEPS`), read at the nearest step.
+    [[nodiscard]] float at_step(float steps) const {
+        return mix_[std::min(static_cast<std::size_t>(steps + 0.5f), MIX_STEPS)];
+    }
+
+  private:
+    double most_;
+    std::vector<float> mix_;
+};
+
+// Mixes each sample of the channel towards `target` by the vignette at its centre; the channel covers the frame.
+void vignette_channel(const Channel& c, const CpuEffect::Vignette& v, float target, double aspect) {
+    const double n = 6 + (2 - 6) * v.roundness;
+    std::vector<float> across(c.w), down(c.h);
+    for (std::size_t x = 0; x < c.w; ++x) {
+        const double u = (x + 0.5) / double(c.w);
+        across[x] = static_cast<float>(std::pow(std::abs((u - 0.5) * aspect - v.centre[0]) / (aspect * 0.5), n));
+    }
+    for (std::size_t y = 0; y < c.h; ++y) {
+        const double t = 1 - (y + 0.5) / double(c.h);  // texture rows count up from the bottom
+        down[y] = static_cast<float>(std::pow(std::abs(t - 0.5 - v.centre[1]) / 0.5, n));
+    }
+    const VignetteMix mix(
+        v, double(*std::max_element(across.begin(), across.end())) + *std::max_element(down.begin(), down.end()));
+    // Samples nearer the centre than `size` keep their colour: along each row they lie between the two points where
+    // the row's distance passes it, found by halving on either side of the nearest column. Distances are counted in
+    // the mix table's steps from here on.
+    const float inside = v.size > 0 ? static_cast<float>(std::pow(v.size, n) * (1 - 1e-6) * mix.per_unit()) : 0.0f;
+    for (auto& a : across) a = static_cast<float>(a * mix.per_unit());
+    for (auto& d : down) d = static_cast<float>(d * mix.per_unit());
+    const auto nearest = std::min_element(across.begin(), across.end());
+    by_rows(c.h, [&](std::size_t first, std::size_t end) {
+        for (std::size_t y = first; y < end; ++y) {
+            const float room = inside - down[y], dy = down[y];
+            const auto from = std::partition_point(across.begin(), nearest, [&](float a) { return a >= room; });
+            const auto to = std::partition_point(nearest, across.end(), [&](float a) { return a < room; });
+            std::uint8_t* r = c.row(y);
+            const auto mixed = [&](std::size_t x0, std::size_t x1) {
+                for (std::size_t x = x0; x < x1; ++x) {
+                    std::uint8_t& s = r[x * c.step];
+                    s = code_byte(s + (target - s) * mix.at_step(across[x] + dy));
+                }
+            };
+            mixed(0, static_cast<std::size_t>(from - across.begin()));
+            mixed(static_cast<std::size_t>(to - across.begin()), c.w);
+        }
+    });
+}
+
+// The channels of a frame: the three planes of 4:2:0, or the colours of RGBA.
+std::vector<Channel> channels_of(std::uint8_t* bytes, Format format, std::size_t w, std::size_t h) {
+    if (format == Format::Rgba) {
+        std::vector<Channel> out;
+        for (std::size_t i = 0; i < 3; ++i) out.push_back(Channel{bytes + i, w, h, 4, w * 4, 1});
+        return out;
+    }
+    const std::size_t cw = (w + 1) / 2, ch = (h + 1) / 2;
+    return {Channel{bytes, w, h, 1, w, 1}, Channel{bytes + w * h, cw, ch, 1, cw, 0.5},
+            Channel{bytes + w * h + cw * ch, cw, ch, 1, cw, 0.5}};
+}
+
+}  // namespace
+
+std::optional<CpuEffect> CpuEffect::of(const effects::QmDraw& draw, std::uint32_t width, std::uint32_t height) {
+    if ((draw.mask && !draw.mask->custom_empty()) || width == 0 || height == 0 || width > MOST_SIDE ||
+        height > MOST_SIDE)
+        return std::nullopt;
+    const auto item = effects::qm_item(draw);
+    // Mixed back over its input, the effect needs its input kept apart: the renderer's.
+    if (!item || item->blend != "normal" || item->opacity < 0.999) return std::nullopt;
+    const double now = std::isfinite(draw.t) ? std::max(draw.t, 0.0) : 0.0, duration = std::max(draw.length, 0.001);
+    CpuEffect out;
+    for (const auto& layer : item->layers) {
+        if (!layer.prim || layer.prim->temporal() || layer.prim->has_overlay()) return std::nullopt;
+        const kavro_qm::effects::FrameInput in{&layer.values,
+                                               now * layer.speed,
+                                               duration,
+                                               std::min(now / duration, 1.0),
+                                               static_cast<std::int64_t>(std::floor(now * draw.fps + 1e-6)),
+                                               draw.fps,
+                                               layer.seed,
+                                               {width, height}};
+        const auto passes = layer.prim->passes(in);
+        if (passes.empty()) continue;
+        if (auto blur = blur_of(passes)) {
+            out.steps_.emplace_back(std::move(*blur));
+        } else if (auto vignette = vignette_of(passes)) {
+            out.steps_.emplace_back(*vignette);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+bool CpuEffect::apply(std::vector<std::uint8_t>& bytes, Format format, std::uint32_t width, std::uint32_t height,
+                      const kavro_media::yuv::Space& space) const {
+    const std::size_t need =
+        format == Format::Yuv420 ? sources::yuv420_bytes(width, height) : std::size_t{width} * height * 4;
+    if (bytes.size() < need || width == 0 || height == 0) return false;
+    const auto channels = channels_of(bytes.data(), format, width, height);
+    const double aspect = double(width) / double(height);
+    for (const auto& step : steps_) {
+        if (const auto* blur = std::get_if<Blur>(&step)) {
+            for (const auto& c : channels) blur_channel(c, *blur);
+            continue;
+        }
+        const auto& v = std::get<Vignette>(step);
+        std::array<float, 3> targets{};
+        for (std::size_t i = 0; i < 3; ++i) targets[i] = static_cast<float>(v.colour[i] * 255);
+        if (format == Format::Yuv420)
+            targets = kavro_media::yuv::Conversion(space).to_codes(targets[0], targets[1], targets[2]);
+        for (std::size_t i = 0; i < 3; ++i) vignette_channel(channels[i], v, targets[i], aspect);
+    }
+    return true;
+}
+
+}  // namespace kavro_render::frames
