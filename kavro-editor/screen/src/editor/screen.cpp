@@ -33,6 +33,7 @@
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/handles.h"
 #include "kavro_editor/editor/layout_menu.h"
+#include "kavro_editor/editor/player_paint.h"
 #include "kavro_editor/editor/player_row.h"
 #include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/editor/project_settings.h"
