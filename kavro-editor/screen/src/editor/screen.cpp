@@ -37,6 +37,7 @@
 #include "kavro_editor/editor/player_row.h"
 #include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/editor/project_settings.h"
+#include "kavro_editor/editor/scope_panel.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/shortcuts.h"
 #include "kavro_editor/editor/side_nav.h"
