@@ -325,21 +325,21 @@ PanelIds sticker_lists_of(const json::Value& stickers) {
     return out;
 }
 
+std::vector<std::string> texts_of(const json::Value& lists, std::string_view key) {
+    std::vector<std::string> ids;
+    const json::Object* o = lists.if_object();
+    const json::Value* list = o != nullptr ? o->if_contains(key) : nullptr;
+    if (list == nullptr || !list->is_array()) return ids;
+    for (const json::Value& v : list->get_array()) {
+        if (v.is_string()) ids.emplace_back(v.get_string());
+    }
+    return ids;
+}
+
 PanelIds library_lists_of(const json::Value& lists) {
     PanelIds out;
-    const json::Object* o = lists.if_object();
-    if (o == nullptr) return out;
-    const auto texts = [&](std::string_view key) {
-        std::vector<std::string> ids;
-        const json::Value* list = o->if_contains(key);
-        if (list == nullptr || !list->is_array()) return ids;
-        for (const json::Value& v : list->get_array()) {
-            if (v.is_string()) ids.emplace_back(v.get_string());
-        }
-        return ids;
-    };
-    out.favourites = texts(FAVOURITES);
-    out.recent = texts("recent");
+    out.favourites = texts_of(lists, FAVOURITES);
+    out.recent = texts_of(lists, "recent");
     return out;
 }
 

@@ -102,4 +102,24 @@ TEST(TextShelves, StarringPastTheLimitDropsTheOldestStar) {
     EXPECT_EQ(kavro_editor::editor::favourites(prefs).size(), shelves::FAVOURITES_KEPT - 1) << "unstarring";
 }
 
+TEST(TextShelves, RecentFontsKeepEightNewestFirstBesideTheOtherLists) {
+    kavro_editor::editor::LibraryPrefs prefs;
+    kavro_editor::editor::toggle_favourite(prefs, "look-1");
+    for (int i = 0; i < 10; ++i) kavro_editor::editor::note_recent_font(prefs, fmt::format("Font {}", i));
+    kavro_editor::editor::note_recent_font(prefs, "Font 5");  // again: moved to the front, kept once
+    const std::vector<std::string> recent{"Font 5", "Font 9", "Font 8", "Font 7",
+                                          "Font 6", "Font 4", "Font 3", "Font 2"};
+    EXPECT_EQ(kavro_editor::editor::font_recent(prefs), recent);
+    kavro_editor::editor::toggle_font_favourite(prefs, "Font 1");
+    kavro_editor::editor::toggle_font_favourite(prefs, "Font 2");
+    EXPECT_EQ(kavro_editor::editor::font_favourites(prefs), (std::vector<std::string>{"Font 2", "Font 1"}));
+    kavro_editor::editor::toggle_font_favourite(prefs, "Font 1");
+    EXPECT_EQ(kavro_editor::editor::font_favourites(prefs), std::vector<std::string>{"Font 2"});
+    // The tiles' own lists are left as they were, and the stored form names each list.
+    EXPECT_EQ(kavro_editor::editor::favourites(prefs), std::vector<std::string>{"look-1"});
+    EXPECT_TRUE(kavro_editor::editor::recent(prefs).empty());
+    EXPECT_EQ(kavro_core::json::to_text(prefs.lists.at("fontFavourites")), R"(["Font 2"])");
+    EXPECT_EQ(prefs.lists.at("fontRecent").as_array().size(), 8U);
+}
+
 }  // namespace

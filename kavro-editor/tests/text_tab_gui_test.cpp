@@ -234,4 +234,29 @@ TEST_F(TextTabGui, AChartTileAddsItsChartAtThePlayheadAndFindOpensTheBarAtTheTop
     EXPECT_EQ(node("Find", Role::TextField), nullptr);
 }
 
+// Looks put on a title are this computer's uses: the Used by me chip lists them and leaves the others out, and the
+// record is kept in the data folder.
+TEST_F(TextTabGui, UsedByMeListsTheLooksPutOnTitlesHere) {
+    shelf("Effects");
+    click("Used by me");
+    EXPECT_FALSE(shown("Pink glow"));
+    EXPECT_FALSE(shown("Neon sign"));
+    click("All");
+    shelf("Add text");
+    hover("Default text");
+    click("Add Default text");
+    ASSERT_TRUE(state->editing.pick.overlay);
+    shelf("Effects");
+    one_step("Changed a text", [&] { click("Pink glow"); });
+    one_step("Changed a text", [&] { click("Old tape"); });
+    click("Used by me");
+    EXPECT_TRUE(shown("Pink glow"));
+    EXPECT_TRUE(shown("Old tape"));
+    EXPECT_FALSE(shown("Neon sign")) << "never used here";
+    const auto record = kavro_os::read_all(state->library.uses_file);
+    ASSERT_TRUE(record);
+    EXPECT_NE(record->find("fx-pink"), std::string::npos);
+    EXPECT_NE(record->find("fx-vhs"), std::string::npos);
+}
+
 }  // namespace

@@ -12,11 +12,13 @@
 
 #include "editor_fixture.h"
 #include "kavro_core/edits/live_text.h"
+#include "kavro_core/key_values/props.h"
 #include "kavro_core/looks.h"
 #include "kavro_core/title_recipe.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/dialogs.h"
+#include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/text/path.h"
 #include "kavro_editor/editor/text/styles.h"
@@ -26,6 +28,8 @@
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "kavro_text/captions/cues.h"
+#include "kavro_text/fonts/book.h"
+#include "kavro_text/fonts/face.h"
 #include "kavro_text/fonts/own.h"
 #include "kavro_text/model.h"
 #include "support/dejavu_book.h"
@@ -254,8 +258,30 @@ TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {
     EXPECT_EQ(spans[1].start, 11U);
 
     segment("Bubble");
-    one_step("Speech bubble: Speech", [&] { click("Bubble: Speech"); });
+    one_step("Changed a text", [&] { click("Bubble: Speech"); });
     EXPECT_EQ(item().bubble, std::optional<std::string>("speech"));
+    // With the bubble, the text takes the colour that reads on it; "No bubble" keeps the colour.
+    const auto fill_of = [&] {
+        const auto shown = item();
+        const auto* solid = std::get_if<kavro_text::model::PaintSolid>(&shown.look.fill);
+        return solid ? solid->color : std::string("not solid");
+    };
+    EXPECT_EQ(fill_of(), "#111111");
+    one_step("Changed a text", [&] { click("Bubble: Dark"); });
+    EXPECT_EQ(item().bubble, std::optional<std::string>("dark"));
+    EXPECT_EQ(fill_of(), "#ffffff");
+    ASSERT_TRUE(state->undo());
+    frames(2);
+    EXPECT_EQ(item().bubble, std::optional<std::string>("speech")) << "one step undoes both";
+    EXPECT_EQ(fill_of(), "#111111");
+    ASSERT_TRUE(state->redo());
+    frames(2);
+    one_step("Changed a text", [&] { click("Bubble: No bubble"); });
+    EXPECT_FALSE(item().bubble);
+    EXPECT_EQ(fill_of(), "#ffffff");
+    (void)frames_until([this] { return state->text_ui.tiles->pending() == 0; });
+    EXPECT_GE(state->text_ui.tiles->made(), 12U) << "the bubble kinds in sight have their pictures";
+    one_step("Changed a text", [&] { click("Bubble: Speech"); });
     segment("Basic");
     one_step("Text curve", [&] { drag("Curve", Role::Slider, 40); });
     EXPECT_TRUE(item().typography.curve);
@@ -296,6 +322,216 @@ TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {
     ASSERT_TRUE(item().loop_);
     EXPECT_EQ(item().loop_->id, "loop-pulse");
     click("Text");
+}
+
+// Once the title's size or colour is keyed, the Text page shows it at the playhead and a change there is a keyframe,
+// the stored value left as it was; the preview draws the keyed values.
+TEST_F(TitlesGui, KeyedSizeAndColourAreKeyframesAtThePlayheadAndDrawInThePreview) {
+    open();
+    state->seek(2);
+    click("Text");
+    one_step("Added a text on Overlay 1", [&] { add_title(); });
+    ASSERT_NE(title(), nullptr);
+    const auto keys_of = [&](std::string_view name) { return kavro_core::key_values::keys_of(title()->extra, name); };
+    // Shares of the preview's picture: the player draws smaller pictures while frames are slow to come.
+    struct Ink {
+        double light = 0, green = 0;
+    };
+    const auto ink = [&] {
+        settle();
+        const auto tex = state->player.texture();
+        const auto* image = tex ? window.texture_image(tex->id) : nullptr;
+        EXPECT_NE(image, nullptr);
+        Ink out;
+        if (image == nullptr || image->rgba.empty()) return out;
+        for (std::size_t i = 0; i + 3 < image->rgba.size(); i += 4) {
+            const std::uint8_t* px = &image->rgba[i];
+            out.light += px[1] > 150 ? 1 : 0;  // white or green over the red clip
+            out.green += px[1] > 150 && px[0] < 90 && px[2] < 130 ? 1 : 0;
+        }
+        const double n = static_cast<double>(image->rgba.size() / 4);
+        return Ink{out.light / n, out.green / n};
+    };
+    const double at_rest = ink().light;
+    EXPECT_GT(at_rest, 0.005);
+
+    one_step("Keyframe on the overlay on Overlay 1", [&] { click("Keyframe: Font size"); });
+    ASSERT_EQ(keys_of("text.size").size(), 1U);
+    EXPECT_EQ(keys_of("text.size")[0].value, 96);
+    state->seek(3);
+    frames(2);
+    one_step("Font size", [&] { drag("Size", Role::Slider, 60); });
+    ASSERT_EQ(keys_of("text.size").size(), 2U);
+    EXPECT_GT(keys_of("text.size")[1].value, 96);
+    EXPECT_EQ(keys_of("text.size")[1].value, std::round(keys_of("text.size")[1].value)) << "a whole size";
+    EXPECT_EQ(item().typography.font_size, 96) << "the stored size stays";
+    EXPECT_GT(ink().light, at_rest * 3) << "the preview draws the keyed size";
+
+    one_step("Keyframe on the overlay on Overlay 1", [&] { click("Keyframe: Text colour"); });
+    ASSERT_EQ(keys_of("text.color").size(), 1U);
+    EXPECT_EQ(keys_of("text.color")[0].value, 0xffffff);
+    state->seek(4);
+    frames(2);
+    one_step("Text colour", [&] {
+        click("Colour");
+        click("Use #22C55E");
+    });
+    click("Colour");  // closes the popup
+    ASSERT_EQ(keys_of("text.color").size(), 2U);
+    EXPECT_EQ(keys_of("text.color")[1].value, 0x22c55e);
+    const auto stored = item();
+    const auto* fill = std::get_if<kavro_text::model::PaintSolid>(&stored.look.fill);
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->color, "#ffffff") << "the stored colour stays";
+    const Ink green = ink();
+    EXPECT_GT(green.green, at_rest * 3) << "the preview draws the keyed colour";
+    EXPECT_GT(green.green, green.light * 0.9);
+
+    // Back at the first keys the page and the preview show the stored values again.
+    state->seek(2);
+    EXPECT_NEAR(ink().light, at_rest, at_rest / 10);
+    EXPECT_EQ(ink().green, 0);
+}
+
+// The font list searches the families, stars favourites and keeps the fonts chosen last; each family's name is
+// drawn in its own face off the UI thread. Starring changes no project.
+TEST_F(TitlesGui, TheFontListSearchesStarsAndKeepsTheFontsChosenLast) {
+    // Two families in the text world: DejaVu Sans and the same face named "Quiet Mono".
+    const std::string file = kavro_os::read_all(kavro_text::test::DEJAVU).value_or(std::string{});
+    const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(file.data()), file.size()};
+    auto book = std::make_shared<kavro_text::fonts::book::FontBook>();
+    for (const char* family : {"DejaVu Sans", "Quiet Mono"}) {
+        auto face = kavro_text::fonts::face::Face::create(bytes, 0, family, kavro_text::fonts::face::Fixed{400}, false);
+        ASSERT_TRUE(face);
+        book->add(*face);
+    }
+    book->add_fallback("DejaVu Sans");
+    open();
+    kavro_text::live::set_world(
+        std::make_shared<const kavro_text::live::TextWorld>(kavro_text::live::TextWorld::of(book, {})));
+    state->seek(2);
+    click("Text");
+    one_step("Added a text on Overlay 1", [&] { add_title(); });
+    const std::string first = item().typography.font_family;
+    // The library chips of the list sit right of the Text tab's own.
+    const auto chip = [&](std::string_view label) {
+        const ui::a11y::Node* found = nullptr;
+        for (const auto& n : app->a11y().nodes()) {
+            if (n.label == label && (found == nullptr || n.bounds.min_x > found->bounds.min_x)) found = &n;
+        }
+        ASSERT_NE(found, nullptr) << label;
+        window.click(drive, found->bounds.center_x(), found->bounds.center_y());
+        frames(2);
+    };
+    const auto listed = [&](std::string_view family) { return node(family, Role::Button) != nullptr; };
+
+    click(first);
+    EXPECT_TRUE(listed("DejaVu Sans"));
+    EXPECT_TRUE(listed("Quiet Mono"));
+    EXPECT_TRUE(frames_until([&] { return state->text_ui.font_samples->made() >= 2; }))
+        << "each family's name is drawn in its face";
+
+    struct Search {
+        std::string_view words;
+        bool dejavu, quiet;
+    };
+    for (const Search& s : {Search{"quiet", false, true}, Search{"DEJA sans", true, false},
+                            Search{"mono sans", false, false}, Search{"", true, true}}) {
+        SCOPED_TRACE(s.words);
+        click("Search fonts", Role::TextField);
+        for (int i = 0; i < 16; ++i) window.press_key(drive, kavro_os::window::Headless::Key::Backspace);
+        window.type_text(drive, s.words);
+        frames(2);
+        EXPECT_EQ(listed("DejaVu Sans"), s.dejavu);
+        EXPECT_EQ(listed("Quiet Mono"), s.quiet);
+        EXPECT_EQ(node("No fonts match") != nullptr, !s.dejavu && !s.quiet);
+    }
+
+    // A star keeps the family among the favourite fonts, and nothing of the project changes.
+    const std::size_t before = steps();
+    click("Favourite DejaVu Sans");
+    EXPECT_EQ(editor::font_favourites(state->text_ui.prefs), std::vector<std::string>{"DejaVu Sans"});
+    frames(2);
+    EXPECT_NE(app->prefs().kept.find("fontFavourites"), std::string::npos) << "kept with the preferences";
+    EXPECT_EQ(steps(), before);
+    chip("Favourites");
+    EXPECT_TRUE(listed("DejaVu Sans"));
+    EXPECT_FALSE(listed("Quiet Mono"));
+    chip("Recent");
+    EXPECT_FALSE(listed("DejaVu Sans"));
+    EXPECT_NE(node("What you use shows here."), nullptr);
+    chip("Used by me");
+    EXPECT_NE(node("You haven\u2019t used any of these yet."), nullptr);
+
+    // A chosen font goes first among the recent ones; the list opens afresh on All.
+    chip("All");
+    one_step("Changed the font", [&] { click("Quiet Mono"); });
+    EXPECT_EQ(item().typography.font_family, "Quiet Mono");
+    EXPECT_EQ(editor::font_recent(state->text_ui.prefs), std::vector<std::string>{"Quiet Mono"});
+    click("Quiet Mono");
+    EXPECT_TRUE(listed("DejaVu Sans"));
+    chip("Recent");
+    EXPECT_FALSE(listed("DejaVu Sans"));
+    EXPECT_TRUE(listed("Quiet Mono"));
+    chip("All");
+    click("Unfavourite DejaVu Sans", Role::Button);
+    EXPECT_TRUE(editor::font_favourites(state->text_ui.prefs).empty());
+}
+
+// The texture part chooses a material and a blend and sets its strength and scale; each part's reset returns it to
+// its default (a white fill, no outline, no texture) as one step and is off while the part is at its default.
+TEST_F(TitlesGui, TheTexturePartAndEachPartsResetAreOneStepEach) {
+    open();
+    click("Text");
+    add_title();
+    ASSERT_NE(title(), nullptr);
+    segment("Effects");
+    const auto texture = [&] {
+        const auto* look =
+            kavro_core::title_recipe::parts_of(*kavro_core::edits::live_text::title_recipe(*title())).look;
+        const auto* t = look != nullptr ? look->as_object().if_contains("texture") : nullptr;
+        return t != nullptr ? kavro_core::json::to_text(*t) : std::string("none");
+    };
+    const auto enabled = [&](std::string_view label) {
+        reveal(label, Role::Button);
+        const auto* n = node(label, Role::Button);
+        return n != nullptr && n->enabled;
+    };
+    EXPECT_FALSE(enabled("Reset Texture")) << "no texture is the default";
+    one_step("Texture on", [&] { click("Texture"); });
+    EXPECT_EQ(texture(), R"({"id":"grain","opacity":0.5,"blend":"overlay","scale":1})");
+    EXPECT_TRUE(enabled("Reset Texture"));
+    one_step("Changed a text", [&] {
+        click("Material");
+        click("Chalk");
+    });
+    one_step("Changed a text", [&] {
+        click("Blend");
+        click("multiply");
+    });
+    EXPECT_EQ(texture(), R"({"id":"chalk","opacity":0.5,"blend":"multiply","scale":1})");
+    one_step("Changed a text", [&] { drag("Scale", Role::Slider, 30); });
+    ASSERT_TRUE(item().look.texture);
+    const double scale = item().look.texture->scale.value_or(1);
+    EXPECT_GT(scale, 1);
+    EXPECT_NEAR(scale * 100, std::round(scale * 100), 1e-9) << "two decimals at most";
+    one_step("Changed a text", [&] { click("Reset Texture"); });
+    EXPECT_EQ(texture(), "none");
+    EXPECT_FALSE(enabled("Reset Texture"));
+
+    // A colour fill returns to white; the new title's shadow goes.
+    one_step("Changed a text", [&] { click("Fill: None"); });
+    EXPECT_TRUE(enabled("Reset Fill"));
+    one_step("Changed a text", [&] { click("Reset Fill"); });
+    const auto filled = item();
+    const auto* solid = std::get_if<kavro_text::model::PaintSolid>(&filled.look.fill);
+    ASSERT_NE(solid, nullptr);
+    EXPECT_EQ(solid->color, "#ffffff");
+    EXPECT_FALSE(enabled("Reset Fill"));
+    ASSERT_FALSE(item().look.shadows.empty());
+    one_step("Changed a text", [&] { click("Reset Shadow"); });
+    EXPECT_TRUE(item().look.shadows.empty());
+    EXPECT_FALSE(enabled("Reset Shadow"));
 }
 
 // The Default text box plays a new title in the player, above every layer and titled for it, without touching the

@@ -22,6 +22,7 @@
 #include "support/project.h"
 
 #include <algorithm>
+#include <deque>
 #include <fstream>
 #include <iterator>
 
@@ -302,6 +303,86 @@ TEST_F(TitleExport, ATextTemplatesLayersExportAsThePreviewShowsThem) {
         const std::uint8_t* clip = exported.data() + (100 * 854 + 700) * 4;
         EXPECT_TRUE(clip[0] > 200 && clip[1] < 60 && clip[2] < 60);
     }
+}
+
+TEST_F(TitleExport, KeyedSizeAndColourDrawInTheExportAsInThePreview) {
+    // Two blocks growing from 40 to 160 px and turning from yellow to cyan over the first second, then held.
+    const auto title = [](std::string_view keys, double size, std::string_view colour) {
+        std::string o = graphic_overlay("t1", 0, 2,
+                                        fmt::format(R"({{"kind":"glyphworks","text":"\u2588\u2588","typography":)"
+                                                    R"({{"fontFamily":"DejaVu Sans","fontSize":{}}},"look":{{"fill":)"
+                                                    R"({{"kind":"solid","color":"{}"}}}}}})",
+                                                    size, colour));
+        if (!keys.empty()) o.insert(o.size() - 1, fmt::format(R"(,"keys":{{{}}})", keys));
+        return o;
+    };
+    const std::string keys = R"("text.size":[{"t":0,"v":40},{"t":1,"v":160}],)"
+                             R"("text.color":[{"t":0,"v":16776960},{"t":1,"v":65535}])";
+    const fs::path project = media_test::scratch() / "keyed-title";
+    fs::create_directories(project / "media");
+    fs::copy_file(media_test::make("title-red.mp4", {"-f", "lavfi", "-i", "color=c=red:s=854x480:r=30:d=2", "-c:v",
+                                                     "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}),
+                  project / "media" / "red.mp4", fs::copy_options::overwrite_existing);
+    // The drawn projects look into their documents, which are kept here.
+    std::deque<kavro_core::editor_doc::EditorDoc> docs;
+    const auto doc_of = [&](const std::string& overlays) -> const kavro_core::editor_doc::EditorDoc& {
+        frames_test::ProjectSpec spec;
+        spec.duration = 2;
+        spec.items = frames_test::cut(0, 0, 2, "media/red.mp4");
+        spec.overlays = overlays;
+        spec.options = R"("frameRate":30,)";
+        return docs.emplace_back(frames_test::open(spec, project));
+    };
+    ExportJob job;
+    job.doc = doc_of(title(keys, 96, "#ffffff"));
+    job.settings = kavro_export::settings::ExportSettings::defaults("480p", 30);
+    job.folder = project / "out";
+    job.name = "keyed-title";
+    static const std::atomic<bool> never{false};
+    const auto r = run_with(
+        job, job.range, job.name, [](const Progress&) {}, never);
+    ASSERT_TRUE(r) << r.error().debug();
+    ASSERT_TRUE(r->video);
+
+    // The project as exported, and the same title unkeyed at the values its keys hold at 0 s and from 1 s on.
+    const auto keyed = kavro_render::frames::Project::of(job.doc);
+    kavro_render::frames::FrameDrawer preview(854, 480);
+    const auto draw = [&](const kavro_render::frames::Project& p, std::int64_t frame) {
+        auto shown = preview.draw(p, frame, 30);
+        EXPECT_TRUE(shown) << shown.error().message;
+        return shown ? *shown->rgba : std::vector<std::uint8_t>{};
+    };
+    const auto count = [](const std::vector<std::uint8_t>& f, auto&& is) {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i + 3 < f.size(); i += 4) n += is(&f[i]) ? 1 : 0;
+        return n;
+    };
+    const auto yellow = [](const std::uint8_t* px) { return px[0] > 200 && px[1] > 200 && px[2] < 60; };
+    const auto cyan = [](const std::uint8_t* px) { return px[0] < 60 && px[1] > 200 && px[2] > 200; };
+    struct Still {
+        std::int64_t frame;
+        double size;
+        const char* colour;
+    };
+    std::vector<std::uint8_t> first, last;
+    for (const Still s : {Still{0, 40, "#ffff00"}, Still{45, 160, "#00ffff"}}) {
+        SCOPED_TRACE(testing::Message() << "frame " << s.frame);
+        const auto shown = draw(keyed, s.frame);
+        const auto still = kavro_render::frames::Project::of(doc_of(title("", s.size, s.colour)));
+        EXPECT_GT(export_test::psnr(draw(still, s.frame), shown), 45) << "the keyed title shows its keys' values";
+        EXPECT_GT(export_test::psnr(frame_of(*r->video, static_cast<double>(s.frame) / 30), shown), 30)
+            << "the exported frame is the previewed one";
+        (s.frame == 0 ? first : last) = shown;
+    }
+    EXPECT_GT(count(first, yellow), 500U);
+    EXPECT_EQ(count(first, cyan), 0U);
+    EXPECT_GT(count(last, cyan), 8 * count(first, yellow)) << "four times as tall and wide";
+    // Half-way through the keys the title is between the two.
+    const auto middle = draw(keyed, 15);
+    EXPECT_GT(export_test::psnr(frame_of(*r->video, 0.5), middle), 30);
+    const std::size_t ink = count(middle, [](const std::uint8_t* px) { return px[1] > 150; });
+    EXPECT_GT(ink, count(first, yellow));
+    EXPECT_LT(ink, count(last, cyan));
 }
 
 }  // namespace

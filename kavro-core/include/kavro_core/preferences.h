@@ -190,6 +190,8 @@ struct PanelIds {
 /// The kept keys of the other library panels ({"favourites", "recent"}): the texts of each list, other values
 /// left out.
 [[nodiscard]] PanelIds library_lists_of(const json::Value& lists);
+/// The texts of the list under `key` of a panel's kept value, other values left out; empty when absent.
+[[nodiscard]] std::vector<std::string> texts_of(const json::Value& lists, std::string_view key);
 
 // ---- Inside the text panel's list -------------------------------------------------------------------
 

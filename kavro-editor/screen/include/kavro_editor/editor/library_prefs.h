@@ -27,4 +27,14 @@ void toggle_favourite(LibraryPrefs& prefs, std::string_view id,
 /// Puts `id` first in the recent list (once), keeping at most 20; marks the lists changed.
 void note_recent(LibraryPrefs& prefs, std::string_view id);
 
+/// The font families the font lists keep in the text panel's lists: the favourites ("fontFavourites", newest
+/// first, no limit) and the recently chosen ("fontRecent", newest first, at most 8).
+[[nodiscard]] std::vector<std::string> font_favourites(const LibraryPrefs& prefs);
+[[nodiscard]] std::vector<std::string> font_recent(const LibraryPrefs& prefs);
+/// Removes every copy of `family` from the font favourites when they hold it, else puts it first; marks the lists
+/// changed.
+void toggle_font_favourite(LibraryPrefs& prefs, std::string_view family);
+/// Puts `family` first in the recent fonts (once), keeping at most 8; marks the lists changed.
+void note_recent_font(LibraryPrefs& prefs, std::string_view family);
+
 }  // namespace kavro_editor::editor

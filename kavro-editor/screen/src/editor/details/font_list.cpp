@@ -3,51 +3,178 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <utility>
 
+#include "kavro_core/library_uses.h"
 #include "kavro_editor/editor/details/title_panel.h"
+#include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/text/font_import.h"
 #include "kavro_editor/editor/text/panel.h"
 #include "kavro_editor/editor/view.h"
+#include "kavro_editor/fonts.h"
+#include "kavro_editor/icons.h"
+#include "kavro_editor/library/chips.h"
 #include "kavro_editor/widgets.h"
 #include "kavro_text/fonts/book.h"
 
 namespace kavro_editor::editor::details {
 
-float font_list(const ui::Ui& ui, const tokens::Ed& ed, std::string_view key, std::string_view current,
+namespace {
+
+namespace uses = kavro_core::library_uses;
+
+constexpr float ROW_H = 34;
+constexpr float MOST_LIST_H = 240;
+// A sample is shown at half its pixel size.
+constexpr float SAMPLE_SHOWN_W = text::font_samples::SAMPLE_W / 2.0f;
+constexpr float SAMPLE_SHOWN_H = text::font_samples::SAMPLE_H / 2.0f;
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Whether every word of `query` (lower-cased, split at spaces) is inside the family's search text: its name, and
+// "yours own mine" for an own font.
+bool matches(std::string_view family, bool mine, std::string_view query) {
+    const std::string text = lower(family) + (mine ? " yours own mine" : "");
+    const std::string q = lower(query);
+    std::size_t i = 0;
+    while (i < q.size()) {
+        while (i < q.size() && std::isspace(static_cast<unsigned char>(q[i]))) ++i;
+        const std::size_t from = i;
+        while (i < q.size() && !std::isspace(static_cast<unsigned char>(q[i]))) ++i;
+        if (i > from && text.find(q.substr(from, i - from)) == std::string::npos) return false;
+    }
+    return true;
+}
+
+// The families the list offers: the own ones first, in their order, then the text world's others.
+std::vector<std::string> offered(const std::vector<std::string>& own) {
+    std::vector<std::string> out;
+    const auto all = font_families();
+    for (const auto& f : own) {
+        if (std::find(all.begin(), all.end(), f) != all.end()) out.push_back(f);
+    }
+    for (const auto& f : all) {
+        if (std::find(own.begin(), own.end(), f) == own.end()) out.push_back(f);
+    }
+    return out;
+}
+
+// The families the chip shows, in its order; every offered family under All.
+std::vector<std::string> by_chip(const TextUi& tui, std::vector<std::string> families) {
+    uses::ChipInput input;
+    input.ids = families;
+    input.favourites = font_favourites(tui.prefs);
+    input.recent = font_recent(tui.prefs);
+    input.now_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    auto order = uses::chip_order(tui.font_find.chip, input);
+    return order ? std::move(*order) : std::move(families);
+}
+
+// The search box over the list; its height.
+float search_box(const ui::Ui& ui, const tokens::Ed& ed, std::string& query, std::string_view key, float x, float y,
+                 float w) {
+    const ui::Rect box{x, y, x + w, y + 28};
+    ui::fill_rect(ui, box, ed.field, 6);
+    icons::paint(ui, {x + 7.5f, y + 7.5f, x + 20.5f, y + 20.5f}, "search", ed.text_muted, 13);
+    const auto font = fonts::sf(400, 12.5f);
+    const auto edit = widgets::text_edit(ui, {x + 26, y + 4, x + w - 8, y + 24}, ui.id_of("ed-font-search", key), query,
+                                         font, ed.text, "Search fonts", false);
+    if (query.empty() && !edit.focused)
+        widgets::paint_wrapped(ui, font, x + 26, y + 7, ed.text_muted, "Search fonts", 0);
+    return 34;
+}
+
+}  // namespace
+
+float font_list(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, std::string_view key, std::string_view current,
                 const std::vector<std::string>& own, float x, float y, float w, FontListUse& use) {
-    const auto families = font_families();
-    const float list_h = std::min(200.0f, static_cast<float>(families.size()) * 26 + 4);
+    if (tui.font_find.key != key) tui.font_find = FontFind{std::string(key), {}, 0};
+    FontFind& find = tui.font_find;
+    const float top = y;
+    y += search_box(ui, ed, find.query, key, x, y, w);
+    y += library::chips::row(ui, ed, find.chip, fmt::format("{}-chips", key), x, y, w) + 6;
+
+    std::vector<std::string> rows;
+    for (auto& f : by_chip(tui, offered(own))) {
+        const bool mine = std::find(own.begin(), own.end(), f) != own.end();
+        if (matches(f, mine, find.query)) rows.push_back(std::move(f));
+    }
+    if (rows.empty()) {
+        const std::string_view line =
+            find.query.empty() && find.chip >= 1 && find.chip <= 5 ? uses::empty_line(find.chip) : "No fonts match";
+        const float h = widgets::paragraph(ui, line, fonts::sf(400, 12), ed.text_muted, x + 4, y + 6, w - 8);
+        return y + h + 12 - top;
+    }
+
+    tui.font_samples->pump(ui.gui());
+    const auto favs = font_favourites(tui.prefs);
+    const float list_h = std::min(MOST_LIST_H, static_cast<float>(rows.size()) * ROW_H + 8);
     const ui::Rect area{x, y, x + w, y + list_h};
     ui::fill_rect(ui, area, ed.field, 6);
     const ui::Scroll list = ui::begin_scroll(ui, key, area);
     const auto current_key = kavro_text::fonts::book::key(current);
-    float ly = list.top + 2;
-    for (const auto& family : families) {
-        const ui::Rect row{x + 4, ly, x + w - 4, ly + 24};
+    float ly = list.top + 4;
+    bool was_own = false;
+    std::optional<std::string> starred;
+    for (const auto& family : rows) {
         const bool mine = std::find(own.begin(), own.end(), family) != own.end();
-        const auto id = list.ui.id_of("font", family);
-        const auto r = mine ? widgets::hit_below(list.ui, row, id, family)
-                            : widgets::hit(list.ui, row, id, family, widgets::Sense::Click);
+        if (was_own && !mine) ly += 4;  // the own fonts stand apart at the top
+        was_own = mine;
+        const ui::Rect row{x + 4, ly, x + w - 4, ly + ROW_H};
+        // The star and the remove button sit over the row and take the click from it.
+        const auto r = widgets::hit_below(list.ui, row, list.ui.id_of("font", family), family);
         const bool on = kavro_text::fonts::book::key(family) == current_key;
-        if (r.hovered || on) ui::fill_rect(list.ui, row, on ? ed.accent_soft : ed.control_hover, 4);
-        view::text(list.ui, widgets::LEFT_CENTER, family, 400, on ? ed.accent_text : ed.text, row.min_x + 8,
-                   row.center_y(), 12);
-        // An own family's remove button sits over the row's right end and takes the click from the row.
+        if (r.hovered || on) ui::fill_rect(list.ui, row, on ? ed.accent_soft : ed.control_hover, 6);
+        if (on) {
+            icons::paint(list.ui, {row.min_x + 6, row.center_y() - 6, row.min_x + 18, row.center_y() + 6}, "check",
+                         ed.accent, 12);
+        }
+        const float room = std::max(row.width() - 26 - 56, 0.0f);
+        if (const auto tex = text::font_samples::sample(*tui.font_samples, family, family, ed.text)) {
+            const float shown = std::min(room, SAMPLE_SHOWN_W);
+            ui::image(list.ui, *tex,
+                      {row.min_x + 26, row.center_y() - SAMPLE_SHOWN_H / 2, row.min_x + 26 + shown,
+                       row.center_y() + SAMPLE_SHOWN_H / 2},
+                      0, 0, shown / SAMPLE_SHOWN_W, 1, ui::Color{255, 255, 255, 255});
+        } else {
+            view::text(list.ui, widgets::LEFT_CENTER, family, 400, on ? ed.accent_text : ed.text, row.min_x + 26,
+                       row.center_y(), 13);
+        }
+        const bool fav = std::find(favs.begin(), favs.end(), family) != favs.end();
+        const float sx = row.max_x - 16;
+        const bool star = view::icon_btn(list.ui, ed, {sx - 11, row.center_y() - 11, sx + 11, row.center_y() + 11},
+                                         "star", fmt::format("{} {}", fav ? "Unfavourite" : "Favourite", family),
+                                         fav ? ed.accent : ed.text_muted, 13, true)
+                              .clicked;
+        const float rx = row.max_x - 40;
         const bool remove =
-            mine && view::icon_btn(list.ui, ed, {row.max_x - 22, row.min_y + 4, row.max_x - 6, row.max_y - 4}, "x",
-                                   fmt::format("Remove {}", family), ed.text_muted, 11, true)
+            mine && view::icon_btn(list.ui, ed, {rx - 11, row.center_y() - 11, rx + 11, row.center_y() + 11}, "x",
+                                   fmt::format("Remove {}", family), ed.text_muted, 12, true)
                         .clicked;
         if (r.hovered) use.hovered = family;
-        if (remove) {
+        if (star) {
+            starred = family;
+        } else if (remove) {
             use.removed = family;
         } else if (r.clicked) {
             use.chosen = family;
         }
-        ly += 26;
+        ly += ROW_H;
     }
-    ui::end_scroll(ly - list.top + 2);
-    return list_h;
+    ui::end_scroll(ly - list.top + 4);
+    if (starred) {
+        toggle_font_favourite(tui.prefs, *starred);
+        use.hovered.reset();  // the frame counts as hovering no font
+    }
+    return y + list_h - top;
 }
 
 float font_picker(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, std::string_view key,
@@ -57,7 +184,7 @@ float font_picker(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi
     const std::string list = fmt::format("{}-list", key);
     float y = button.max_y + 8;
     FontListUse use;
-    y += font_list(ui, ed, list, current, text::own_families(tui), x, y, w, use) + 8;
+    y += font_list(ui, ed, tui, list, current, text::own_families(tui), x, y, w, use) + 8;
     if (use.removed) text::serve_font_removal(state, tui, *use.removed);
     pick.hovered = use.hovered;
     auto& wait = tui.font_wait;
@@ -67,6 +194,8 @@ float font_picker(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi
     if (use.chosen) {
         open = false;
         pick.hovered.reset();
+        note_recent_font(tui.prefs, *use.chosen);
+        tui.font_find = {};
         pick.chosen = std::move(use.chosen);
     }
     if (view::btn(ui, ed, {x, y, x + w, y + 28}, "Import a font\u2026", "upload", fmt::format("{}-import", key))

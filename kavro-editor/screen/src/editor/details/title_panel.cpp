@@ -16,9 +16,11 @@
 #include "kavro_core/utf8.h"
 #include "kavro_editor/editor/colour/kit.h"
 #include "kavro_editor/editor/details/font_list.h"
+#include "kavro_editor/editor/details/key_controls.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/details/motion_rows.h"
 #include "kavro_editor/editor/details/shape_panel.h"
+#include "kavro_editor/editor/graphic_keys.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/text/font_import.h"
@@ -32,6 +34,7 @@
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
+#include "kavro_editor/inspector/drop_down.h"
 #include "kavro_editor/inspector/fields.h"
 #include "kavro_editor/inspector/slider.h"
 #include "kavro_editor/inspector/tabs.h"
@@ -54,6 +57,11 @@ using text::colour::ColourPick;
 constexpr std::array<std::string_view, 2> TITLE_TABS = {"Text", "Motion"};
 constexpr std::array<std::string_view, 3> TEXT_SEGMENTS = {"Basic", "Bubble", "Effects"};
 constexpr std::size_t MOST_PICKED_WORDS = 64;
+// The title's keyable values: the font size and the text colour (a number 0xRRGGBB).
+constexpr std::string_view TEXT_SIZE = "text.size";
+constexpr std::string_view TEXT_COLOUR = "text.color";
+// The keyframe controls take the last 54 points of a keyable row.
+constexpr float KEY_CONTROLS_W = 54;
 
 // What the panel shows of one title, read once a frame.
 struct Shown {
@@ -313,9 +321,22 @@ float font_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
             pick.hovered ? std::optional(typography_patch("fontFamily", json::Value(*pick.hovered))) : std::nullopt);
     }
     const inspector::Colours c = kit_colours(ed);
+    // Once the size is keyed the row shows the size at the playhead and a change is a keyframe there.
+    const bool keyable = graphic_keys::has_graphic(state, t.id);
+    const float row_w = keyable ? w - KEY_CONTROLS_W - 4 : w;
+    const auto shown = graphic_keys::keyed_number(state, t.id, TEXT_SIZE, t.item.typography.font_size);
     const auto size = slider_spec(shift_step, "Size", " px", 0, 8, 600, 1);
-    if (const auto v = inspector::slider_with(ui, c, size, x, y, w, t.item.typography.font_size)) {
-        (void)change(state, t, typography_patch("fontSize", json::Value(std::round(*v))), "Text size", "title-size");
+    if (const auto v = inspector::slider_with(ui, c, size, x, y, row_w, std::round(shown.value))) {
+        const double whole = std::clamp(std::round(*v), 8.0, 600.0);
+        if (shown.keyed) {
+            (void)graphic_keys::write_number(state, t.id, TEXT_SIZE, whole, "Font size", "title-size");
+        } else {
+            (void)change(state, t, typography_patch("fontSize", json::Value(whole)), "Text size", "title-size");
+        }
+    }
+    if (keyable) {
+        key_controls(ui.child("title-key-size"), ed, {x + w - KEY_CONTROLS_W, y + 4, x + w, y + 30}, state, Layer{t.id},
+                     TEXT_SIZE, "Font size");
     }
     y += PANEL_ROW;
     const auto weight = slider_spec(shift_step, "Weight", "", 0, 100, 900, 100);
@@ -341,6 +362,38 @@ float part_body(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
 float fill_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, std::uint32_t shift_step,
                 const Shown& t, float x, float y, float w);
 
+// The value a look part returns to: a white fill, no outlines, shadows or glows, and none of the other parts.
+json::Value part_default(std::string_view key) {
+    if (key == "fill") return kavro_text::build::solid("#ffffff");
+    if (key == "strokes" || key == "shadows" || key == "glows") return json::Array{};
+    return nullptr;
+}
+
+// The reset of look part `key` at the right end of its header row at y: enabled while the stored part (none counts
+// as null) differs from its default; a click writes the default as one step.
+void part_reset(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Shown& t, std::string_view key,
+                std::string_view label, float x, float y, float w) {
+    const json::Value* look = kavro_core::title_recipe::parts_of(t.recipe).look;
+    const json::Value* stored = look != nullptr && look->is_object() ? look->get_object().if_contains(key) : nullptr;
+    const json::Value target = part_default(key);
+    const bool differs = (stored != nullptr ? *stored : json::Value(nullptr)) != target;
+    if (view::icon_btn(ui, ed, {x + w - 24, y + 5, x + w, y + 29}, "rotate-ccw", fmt::format("Reset {}", label),
+                       ed.text_muted, 13, differs)
+            .clicked &&
+        differs) {
+        (void)change(state, t, look_patch(key, target), "Changed a text");
+    }
+}
+
+// The switch of a look part in a header row, leaving room for its reset at the right; true when clicked.
+bool part_switch(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Shown& t, std::string_view key,
+                 std::string_view label, bool on, float x, float y, float w) {
+    const bool clicked =
+        inspector::switch_busy(ui, kit_colours(ed), {x, y, x + w - 30, y + PANEL_ROW}, label, on, std::nullopt, false);
+    part_reset(ui, ed, state, t, key, label, x, y, w);
+    return clicked;
+}
+
 float look_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, std::uint32_t shift_step,
                 const Shown& t, float x, float y, float w) {
     const float top = y;
@@ -349,7 +402,7 @@ float look_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
     y += fill_rows(ui, ed, state, tui, shift_step, t, x, y, w) + 6;
     // Outline: the first stroke of the look.
     const bool outlined = !look.strokes.empty();
-    if (inspector::switch_busy(ui, c, {x, y, x + w, y + PANEL_ROW}, "Outline", outlined, std::nullopt, false)) {
+    if (part_switch(ui, ed, state, t, "strokes", "Outline", outlined, x, y, w)) {
         (void)change(
             state, t,
             look_patch("strokes", outlined ? json::Value(json::Array{}) : kavro_text::build::part_on("strokes")),
@@ -376,7 +429,7 @@ float look_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
     }
     // Shadow: the first shadow of the look.
     const bool shadowed = !look.shadows.empty();
-    if (inspector::switch_busy(ui, c, {x, y, x + w, y + PANEL_ROW}, "Shadow", shadowed, std::nullopt, false)) {
+    if (part_switch(ui, ed, state, t, "shadows", "Shadow", shadowed, x, y, w)) {
         (void)change(
             state, t,
             look_patch("shadows", shadowed ? json::Value(json::Array{}) : kavro_text::build::part_on("shadows")),
@@ -410,12 +463,34 @@ float look_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
 struct PartRow {
     std::string_view label;
     std::string_view member;
-    enum class Kind : std::uint8_t { Colour, Number, Percent } kind = Kind::Number;
+    enum class Kind : std::uint8_t { Colour, Number, Percent, Choice } kind = Kind::Number;
     std::string_view unit{};
     double min = 0, max = 0, step = 1;
     double (*number)(const tmodel::TextLook&) = nullptr;
-    std::string (*colour)(const tmodel::TextLook&) = nullptr;
+    std::string (*colour)(const tmodel::TextLook&) = nullptr;  // the colour, or the chosen key of a choice
+    std::span<const inspector::Pill> choices{};
 };
+
+// The texture materials and the ways a texture is laid over the words.
+constexpr std::array<inspector::Pill, 13> TEXTURES = {{{"grain", "Film grain"},
+                                                       {"noise", "Cloudy noise"},
+                                                       {"brushed", "Brushed metal"},
+                                                       {"chalk", "Chalk"},
+                                                       {"grunge", "Grunge"},
+                                                       {"paper", "Paper"},
+                                                       {"halftone", "Halftone dots"},
+                                                       {"scanlines", "Scan lines"},
+                                                       {"stripes", "Stripes"},
+                                                       {"sparkle", "Sparkle"},
+                                                       {"frost", "Frost"},
+                                                       {"holo", "Holographic"},
+                                                       {"ink", "Ink speckle"}}};
+constexpr std::array<inspector::Pill, 6> TEXTURE_BLENDS = {{{"multiply", "multiply"},
+                                                            {"screen", "screen"},
+                                                            {"overlay", "overlay"},
+                                                            {"soft-light", "soft-light"},
+                                                            {"source-atop", "source-atop"},
+                                                            {"destination-out", "destination-out"}}};
 
 struct PartBody {
     std::string_view key;
@@ -440,8 +515,8 @@ using R = PartRow::Kind;
 using L = const tmodel::TextLook&;
 // The bodies of the parts switched on in the effects section, their rows top to bottom. A body is drawn only while
 // its part is on, so the readers may take the part as present.
-const std::array<PartBody, 5>& part_bodies() {
-    static const std::array<PartBody, 5> bodies{{
+const std::array<PartBody, 6>& part_bodies() {
+    static const std::array<PartBody, 6> bodies{{
         {"shadows",
          true,
          {{"Shadow opacity", "opacity", R::Percent, "%", 0, 100, 1,
@@ -483,6 +558,30 @@ const std::array<PartBody, 5>& part_bodies() {
            1,
            nullptr,
            [](L l) { return l.extrude->end_color.value_or(l.extrude->color); }}}},
+        {"texture",
+         false,
+         {{"Material",
+           "id",
+           R::Choice,
+           {},
+           0,
+           0,
+           1,
+           nullptr,
+           [](L l) { return l.texture->id.empty() ? std::string("grain") : l.texture->id; },
+           TEXTURES},
+          {"Blend",
+           "blend",
+           R::Choice,
+           {},
+           0,
+           0,
+           1,
+           nullptr,
+           [](L l) { return l.texture->blend.empty() ? std::string("overlay") : l.texture->blend; },
+           TEXTURE_BLENDS},
+          {"Strength", "opacity", R::Percent, "%", 0, 100, 1, [](L l) { return l.texture->opacity; }},
+          {"Scale", "scale", R::Number, "", 0.1, 3, 0.05, [](L l) { return l.texture->scale.value_or(1); }}}},
         {"shine",
          false,
          {{"Colour", "color", R::Colour, {}, 0, 0, 1, nullptr, [](L l) { return l.shine->color; }},
@@ -506,6 +605,7 @@ const json::Value* stored_part(const json::Value& recipe, std::string_view key) 
     if (key == "glows") return parts.glows;
     if (key == "background") return as_value(parts.background);
     if (key == "extrude") return as_value(parts.extrude);
+    if (key == "texture") return as_value(parts.texture);
     if (key == "shine") return as_value(parts.shine);
     return nullptr;
 }
@@ -515,6 +615,7 @@ bool part_shown(const tmodel::TextLook& look, std::string_view key) {
     if (key == "glows") return !look.glows.empty();
     if (key == "background") return look.background.has_value();
     if (key == "extrude") return look.extrude.has_value();
+    if (key == "texture") return look.texture.has_value();
     if (key == "shine") return look.shine.has_value();
     return false;
 }
@@ -545,7 +646,14 @@ float part_body(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
     const float top = y;
     const ui::Ui scope = ui.child(fmt::format("ed-gw-part-{}", key));
     for (const PartRow& row : body->rows) {
-        if (row.kind == R::Colour) {
+        if (row.kind == R::Choice) {
+            view::text(scope, widgets::LEFT_CENTER, row.label, 400, ed.text_muted, x, y + 13, 12);
+            if (const auto v =
+                    inspector::drop_down(scope, c, {x + 96, y, x + w, y + 26}, row.choices, row.colour(t.item.look),
+                                         row.label, fmt::format("{}-{}{}", t.id, key, row.member), 240)) {
+                write(row.member, json::Value(*v));
+            }
+        } else if (row.kind == R::Colour) {
             const auto pick = colour_row(scope, ed, tui, fmt::format("{}-{}{}", t.id, key, row.member), row.label,
                                          row.colour(t.item.look), x, y, w);
             if (pick.kind != ColourPick::Kind::None) {
@@ -561,7 +669,8 @@ float part_body(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
             const auto spec =
                 slider_spec(shift_step, row.label, row.unit, row.step < 1 ? 1 : 0, row.min, row.max, row.step);
             if (const auto v = inspector::slider_with(scope, c, spec, x, y, w, shown)) {
-                write(row.member, json::Value(percent ? *v / 100 : *v));
+                // Fine steps are kept to two decimals, as the slider shows them.
+                write(row.member, json::Value(percent ? *v / 100 : row.step < 1 ? std::round(*v * 100) / 100 : *v));
             }
         }
         y += PANEL_ROW;
@@ -581,14 +690,26 @@ json::Value gradient(std::string_view first, std::string_view second, double ang
 // The title's text colour: its solid fill, or the first colour of another fill; a pick makes the fill solid.
 float text_colour(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, const Shown& t, float x, float y,
                   float w) {
-    const auto pick =
-        colour_row(ui, ed, tui, "title-fill", "Colour", paint_colour(t.item.look.fill, "#ffffff"), x, y, w);
+    // Once the colour is keyed the box shows the colour at the playhead and a pick is a keyframe there.
+    const bool keyable = graphic_keys::has_graphic(state, t.id);
+    const float row_w = keyable ? w - KEY_CONTROLS_W - 4 : w;
+    const auto shown = graphic_keys::keyed_colour(state, t.id, TEXT_COLOUR, paint_colour(t.item.look.fill, "#ffffff"));
+    const auto pick = colour_row(ui, ed, tui, "title-fill", "Colour", shown.colour, x, y, row_w);
     if (pick.kind != ColourPick::Kind::None) {
         if (const auto rgb = text::colour::parse_hex(pick.hex)) {
-            TextPatch p;
-            p.fill = text::colour::hex_of(*rgb);
-            (void)change(state, t, p, "Text colour", "title-fill");
+            const std::string hex = text::colour::hex_of(*rgb);
+            if (shown.keyed) {
+                (void)graphic_keys::write_colour(state, t.id, TEXT_COLOUR, hex, "Text colour", "title-fill");
+            } else {
+                TextPatch p;
+                p.fill = hex;
+                (void)change(state, t, p, "Text colour", "title-fill");
+            }
         }
+    }
+    if (keyable) {
+        key_controls(ui.child("title-key-colour"), ed, {x + w - KEY_CONTROLS_W, y, x + w, y + 26}, state, Layer{t.id},
+                     TEXT_COLOUR, "Text colour");
     }
     return PANEL_ROW;
 }
@@ -643,6 +764,7 @@ float fill_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
         second = radial->stops.back().color;
     }
     view::text(ui, widgets::LEFT_CENTER, "Fill", 400, ed.text_muted, x, y + 13, 12);
+    part_reset(ui, ed, state, t, "fill", "Fill", x, y - 4, w);
     constexpr std::array<std::pair<std::string_view, Kind>, 3> KINDS = {
         {{"Solid", Kind::Solid}, {"Gradient", Kind::Gradient}, {"None", Kind::None}}};
     float cx = x + 96;
@@ -699,7 +821,6 @@ float effect_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi
                   const Shown& t, float x, float y, float w) {
     const float top = y;
     y += label_row(ui, ed, "Text effects", x, y);
-    const inspector::Colours c = kit_colours(ed);
     const tmodel::TextLook& look = t.item.look;
     struct Part {
         std::string_view label;
@@ -707,12 +828,13 @@ float effect_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi
         bool on;
         bool list;  // a list part is switched off by emptying it, an object part by removing it
     };
-    const std::array<Part, 4> parts = {{{"Glow", "glows", !look.glows.empty(), true},
+    const std::array<Part, 5> parts = {{{"Glow", "glows", !look.glows.empty(), true},
                                         {"Background box", "background", look.background.has_value(), false},
                                         {"3D depth", "extrude", look.extrude.has_value(), false},
+                                        {"Texture", "texture", look.texture.has_value(), false},
                                         {"Shine", "shine", look.shine.has_value(), false}}};
     for (const Part& p : parts) {
-        if (inspector::switch_busy(ui, c, {x, y, x + w, y + PANEL_ROW}, p.label, p.on, std::nullopt, false)) {
+        if (part_switch(ui, ed, state, t, p.key, p.label, p.on, x, y, w)) {
             const json::Value off = p.list ? json::Value(json::Array{}) : json::Value(nullptr);
             (void)change(state, t, look_patch(p.key, p.on ? off : kavro_text::build::part_on(p.key)),
                          fmt::format("{} {}", p.label, p.on ? "off" : "on"));
@@ -750,32 +872,52 @@ float path_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
     return y - top;
 }
 
-// The speech bubble behind the words: none or one of the kinds, as chips.
-float bubble_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Shown& t, float x, float y, float w) {
+// The text colour that reads well on a bubble kind.
+std::string bubble_ink(std::string_view kind) {
+    const auto def = kavro_text::bubbles::def(kind);
+    return def ? def->ink : std::string("#111111");
+}
+
+// The bubble grid: "No bubble", then a picture tile of each kind, four to a row; a kind is chosen with the text
+// colour that reads on it, as one step.
+float bubble_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, const Shown& t, float x, float y,
+                  float w) {
     const float top = y;
     y += label_row(ui, ed, "Speech bubble", x, y);
-    std::vector<std::pair<std::string, std::optional<std::string>>> kinds = {{"None", std::nullopt}};
-    for (const auto key : kavro_text::bubbles::kind_keys()) {
-        kinds.emplace_back(kavro_text::bubbles::bubble_name(key), std::string(key));
-    }
-    float cx = x;
-    for (const auto& [name, key] : kinds) {
-        const float cw = widgets::text_width(ui, name, fonts::sf(400, 12)) + 16;
-        if (cx + cw > x + w && cx > x) {
-            cx = x;
-            y += 28;
+    std::vector<std::optional<std::string>> kinds = {std::nullopt};
+    for (const auto key : kavro_text::bubbles::kind_keys()) kinds.emplace_back(std::string(key));
+    const float side = (w - 24) / 4;
+    std::optional<std::optional<std::string>> chosen;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const auto& kind = kinds[i];
+        const float tx = x + static_cast<float>(i % 4) * (side + 8);
+        const float ty = y + static_cast<float>(i / 4) * (side + 26);
+        const std::string name = kind ? kavro_text::bubbles::bubble_name(*kind) : std::string("No bubble");
+        const auto hit = widgets::hit(ui, {tx, ty, tx + side, ty + side + 20}, ui.id_of("title-bubble", name),
+                                      fmt::format("Bubble: {}", name), widgets::Sense::Click);
+        const ui::Rect square{tx, ty, tx + side, ty + side};
+        if (kind) {
+            text::tiles::paint_square(
+                ui, ed, *tui.tiles, square, fmt::format("bubble:{}", *kind),
+                [k = *kind] { return kavro_text::cards::bubble_card(k); }, hit.hovered);
+        } else {
+            ui::fill_rect(ui, square, hit.hovered ? ed.control_hover : ed.field, 6);
+            icons::paint(
+                ui, {square.center_x() - 11, square.center_y() - 11, square.center_x() + 11, square.center_y() + 11},
+                "ban", ed.text_muted, 22);
         }
-        const bool on = t.item.bubble == key;
-        if (choice_chip(ui, ed, {cx, y, cx + cw, y + 24}, ui.id_of("title-bubble", name), name,
-                        fmt::format("Bubble: {}", name), on) &&
-            !on) {
-            TextPatch p;
-            p.bubble = key;
-            (void)change(state, t, p, key ? fmt::format("Speech bubble: {}", name) : std::string("No speech bubble"));
-        }
-        cx += cw + 6;
+        if (t.item.bubble == kind) ui::stroke_rect(ui, square, ed.accent, 6, 2);
+        widgets::text(ui, widgets::LEFT_CENTER, name, fonts::sf(400, 10.5f), ed.text, tx + 1, ty + side + 10, side - 2);
+        if (hit.clicked) chosen = kind;
     }
-    return y + 32 - top;
+    if (chosen) {
+        TextPatch p;
+        p.bubble = *chosen;
+        if (*chosen) p.fill = bubble_ink(**chosen);  // "No bubble" keeps the text colour
+        (void)change(state, t, p, "Changed a text");
+    }
+    y += static_cast<float>((kinds.size() + 3) / 4) * (side + 26) + 6;
+    return y - top;
 }
 
 // "Save as preset", or while naming one the name box with Cancel and Save (Enter in the box saves too).
@@ -1029,7 +1171,7 @@ void title_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, S
             y += layer_sections(scroll.ui, ed, state, shift_step, t.id, t.lane + 1, x, y, w) + 8;
             y += style_foot(scroll.ui, ed, state, tui, t, x, y, w);
         } else if (text_ui.text_segment == 1) {
-            y += bubble_rows(scroll.ui, ed, state, t, x, y, w) + 8;
+            y += bubble_rows(scroll.ui, ed, state, tui, t, x, y, w) + 8;
         } else {
             y += look_rows(scroll.ui, ed, state, tui, shift_step, t, x, y, w) + 8;
             y += effect_rows(scroll.ui, ed, state, tui, shift_step, t, x, y, w) + 8;

@@ -59,11 +59,6 @@ struct TileParts {
     bool starred = false;
 };
 
-std::int64_t now_ms() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 // The picked title layer, if one.
 const kavro_core::overlays::Overlay* picked_title(const EditorState& state) {
     const auto& pick = state.editing.pick.overlay;
@@ -253,15 +248,18 @@ class ShelfFrame {
     }
     bool playing(std::string_view key) const { return t_.demo && t_.demo->key == key; }
 
-    // The ids a library chip shows, or none for All (the shelf's own order).
-    std::optional<std::vector<std::string>> chip_order(std::size_t chip, std::vector<std::string> ids,
+    // The ids a library chip shows of the library `kind` ("template", "text"), or none for All (the shelf's own
+    // order); Used by me orders this computer's uses.
+    std::optional<std::vector<std::string>> chip_order(std::string_view kind, std::size_t chip,
+                                                       std::vector<std::string> ids,
                                                        std::vector<std::string> favourites) const {
-        uses::ChipInput input;
-        input.ids = std::move(ids);
-        input.favourites = std::move(favourites);
-        input.recent = recent(t_.prefs);
-        input.now_ms = now_ms();
-        return uses::chip_order(chip, input);
+        return library::chips::order(state_.library, kind, chip, std::move(ids), std::move(favourites),
+                                     recent(t_.prefs));
+    }
+    // An item of the library `kind` was used: it goes first among the recent ones and counts as a use here.
+    void used(std::string_view kind, const std::string& id) {
+        note_recent(t_.prefs, id);
+        library::chips::record_use(state_.library, kind, id);
     }
     // The line of a shelf that shows nothing; true when the shelf is empty.
     bool empty_shelf(const std::optional<std::vector<std::string>>& order, std::size_t items, std::size_t chip,
@@ -323,7 +321,7 @@ class ShelfFrame {
         y_ += library::chips::row(ui_, ed_, t_.order_chip[V], "ed-text-chip-1", left_, y_, width_ - 28) + 10;
         std::vector<std::string> ids;
         for (const auto* e : items) ids.push_back(e->id);
-        const auto order = chip_order(t_.order_chip[V], ids, {});
+        const auto order = chip_order("template", t_.order_chip[V], ids, {});
         if (empty_shelf(order, items.size(), t_.order_chip[V], t_.search[V])) return;
         const float top = y_;
         std::size_t shown = 0;
@@ -340,7 +338,7 @@ class ShelfFrame {
             if (hit.plus) {
                 ask([this, entry = e] {
                     t_.demo.reset();
-                    if (titles::add_text_template(state_, entry, t_.layer_counter)) note_recent(t_.prefs, entry.id);
+                    if (titles::add_text_template(state_, entry, t_.layer_counter)) used("template", entry.id);
                 });
             } else if (hit.clicked) {
                 ask([this, key, entry = e] { demo::play_template(state_, key, entry); });
@@ -366,7 +364,7 @@ class ShelfFrame {
         std::vector<std::string> ids;
         for (const auto* l : items) ids.push_back(l->id);
         const auto stars = favourites(t_.prefs);
-        const auto order = chip_order(t_.order_chip[v], ids, stars);
+        const auto order = chip_order("text", t_.order_chip[v], ids, stars);
         if (empty_shelf(order, items.size(), t_.order_chip[v], t_.search[v])) return;
         const float top = y_;
         std::size_t shown = 0;
@@ -393,7 +391,7 @@ class ShelfFrame {
             ask([this, l] {
                 t_.demo.reset();
                 apply_or_add(state_, look_patch(l));
-                note_recent(t_.prefs, l.id);
+                used("text", l.id);
             });
         } else if (hit.clicked) {
             ask([this, key, l] { demo::play(state_, key, l.name, with_patch(state_, look_patch(l))); });
@@ -451,7 +449,7 @@ class ShelfFrame {
                 } else if (hit.clicked) {
                     ask([this, l] {
                         apply_or_add(state_, look_patch(l));
-                        note_recent(t_.prefs, l.id);
+                        used("text", l.id);
                     });
                 }
             }

@@ -23,9 +23,11 @@ struct FontListUse {
     std::optional<std::string> removed;  ///< the own family whose remove button was clicked
 };
 
-/// The list at (x, y), `w` wide and at most 200 high, keyed `key`, with `current` marked (case ignored) and a
-/// remove button on each of the user's `own` families; the height used.
-float font_list(const ui::Ui& ui, const tokens::Ed& ed, std::string_view key, std::string_view current,
+/// The list at (x, y), `w` wide, keyed `key`: a search box, the library chips (All, New, Popular, Used by me,
+/// Favourites, Recent), then a row per family showing its name in its own face, `current` ticked (case ignored),
+/// a star that keeps it among the favourite fonts, and a remove button on each of the user's `own` families. The
+/// search and chip live in `tui` while this key's list is open. The height used.
+float font_list(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, std::string_view key, std::string_view current,
                 const std::vector<std::string>& own, float x, float y, float w, FontListUse& use);
 
 /// What a font picker did this frame.
@@ -36,8 +38,9 @@ struct FontPick {
 
 /// The one font picker of the panels: a button in `button` showing `current` that opens and closes the font list
 /// (`open` is the picker's own flag) below the row, from x, `w` wide, with the own families' remove buttons and
-/// "Import a font…", whose family comes back to this picker (keyed `key`) as chosen. A choice closes the list. The
-/// height the open list and its import button use below `button` (0 while closed).
+/// "Import a font…", whose family comes back to this picker (keyed `key`) as chosen. A choice closes the list and
+/// puts the family first among the recent fonts. The height the open list and its import button use below
+/// `button` (0 while closed).
 float font_picker(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, std::string_view key,
                   std::string_view current, bool& open, const ui::Rect& button, float x, float w, FontPick& pick);
 

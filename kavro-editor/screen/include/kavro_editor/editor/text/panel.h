@@ -14,6 +14,7 @@
 #include "kavro_editor/editor/demos_ui.h"
 #include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/text/colour_pop.h"
+#include "kavro_editor/editor/text/font_samples.h"
 #include "kavro_editor/editor/text/tiles.h"
 
 namespace kavro_editor::editor {
@@ -33,6 +34,14 @@ struct TitleDraft {
 struct FontWait {
     std::string list;                   ///< the key of the waiting list
     std::optional<std::string> family;  ///< the family imported, once it is; the list takes it as chosen
+};
+
+/// What the open font list is searching for: its words and its library chip (a position); a list opened under
+/// another key starts afresh.
+struct FontFind {
+    std::string key;
+    std::string query;
+    std::size_t chip = 0;
 };
 
 /// The text panel: its preferences (the saved colours of every colour box and the saved text styles among them),
@@ -66,6 +75,9 @@ struct TextUi {
     /// The families of the own fonts folder, read when a font list first needs them and again after an import or
     /// a removal; none until then.
     std::optional<std::vector<std::string>> own_families{};
+    /// The open font list's search and chip, and the pictures of the families' names in their own faces.
+    FontFind font_find{};
+    std::shared_ptr<text::font_samples::SampleShelf> font_samples = std::make_shared<text::font_samples::SampleShelf>();
     /// The title whose path is being drawn in the player; none while drawing mode is off.
     std::optional<std::string> path_drawing{};
     /// The stroke being drawn, in points from the top left of the player picture.
