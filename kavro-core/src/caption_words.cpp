@@ -56,6 +56,12 @@ const json::Value* heard_list(const json::Object& settings) {
     return heard != nullptr && heard->is_object() ? heard->get_object().if_contains("words") : nullptr;
 }
 
+std::string_view heard_language(const json::Object& settings) {
+    const json::Value* heard = settings.if_contains("heard");
+    if (heard == nullptr || !heard->is_object()) return {};
+    return json::str_of(heard->get_object(), "lang").value_or(std::string_view{});
+}
+
 std::optional<Edits> edits_of(const json::Object& settings) {
     const json::Value* edits = settings.if_contains("edits");
     if (edits == nullptr || !edits->is_object()) return std::nullopt;

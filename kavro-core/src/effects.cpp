@@ -227,10 +227,12 @@ class ClipReader {
 
 std::string_view layer_kind_text(LayerKind k) { return k == LayerKind::Adjust ? "adjust" : "filter"; }
 
-const json::Value* EffectClip::params() const {
+const json::Value* params_of(const json::Object& extra) {
     const json::Value* p = extra.if_contains("params");
     return p != nullptr && p->is_object() ? p : nullptr;
 }
+
+const json::Value* EffectClip::params() const { return params_of(extra.get()); }
 
 EngineSettings engine_settings(const EffectClip& clip) {
     EngineSettings out;

@@ -1,6 +1,7 @@
 #include "kavro_core/looks.h"
 
 #include "kavro_core/look_num.h"
+#include "kavro_core/model.h"
 
 #include <algorithm>
 #include <array>
@@ -93,6 +94,10 @@ Blend blend_of(const json::Object& item) {
         if (BLEND_NAMES[i] == *name) return static_cast<Blend>(i);
     }
     return Blend::Normal;
+}
+
+std::optional<std::string_view> creator_of(const CanvasImage& image) {
+    return json::str_of(image.image, model::CREATOR_NAME);
 }
 
 std::optional<Canvas> canvas_of(const json::Value* canvas) {

@@ -143,8 +143,12 @@ std::string search_text(const model::Visual& visual) {
     return lower(joined);
 }
 
+std::optional<std::string_view> thumbnail_url(const model::Visual& visual) {
+    return json::str_of(visual.extra, "thumbnailUrl");
+}
+
 std::optional<std::string_view> thumbnail_of(const model::Visual& visual) {
-    auto source = json::str_of(visual.extra, "thumbnailUrl");
+    auto source = thumbnail_url(visual);
     return source && !source->empty() ? source : std::nullopt;
 }
 

@@ -155,6 +155,10 @@ std::vector<Tab> tabs(const Value& document) {
     return tabs_of(member(document, "timeline"), member(document, "timelines"));
 }
 
+KeptList kept(const json::Kept& project_extra) {
+    return kept(project_extra.if_contains("timeline"), project_extra.if_contains("timelines"));
+}
+
 std::vector<Tab> tabs(const json::Kept& project_extra) {
     return tabs_of(project_extra.if_contains("timeline"), project_extra.if_contains("timelines"));
 }

@@ -164,3 +164,22 @@ TEST(CaptionWords, ListsArePutIntoTheSettingsKeepingWhatElseTheyHold) {
         EXPECT_EQ(json::to_text(o), c.written);
     }
 }
+
+TEST(CaptionWords, TheHeardLanguageIsItsTextOrEmpty) {
+    struct Case {
+        const char* settings;
+        std::string_view language;
+    };
+    const Case cases[] = {
+        {R"({"heard":{"lang":"fr","words":[]}})", "fr"},
+        {R"({"heard":{"lang":""}})", ""},
+        {R"({"heard":{"lang":3}})", ""},
+        {R"({"heard":"fr"})", ""},
+        {R"({"lang":"fr"})", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        const json::Object settings = kavro_test::object(c.settings);
+        EXPECT_EQ(caption_words::heard_language(settings), c.language);
+    }
+}

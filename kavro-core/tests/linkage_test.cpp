@@ -84,3 +84,27 @@ TEST(IsWeakCut, NoPictureOrAPictureMarkedWeak) {
         EXPECT_EQ(cut_marks::is_weak_cut(cut), c.weak);
     }
 }
+
+TEST(WeakCuts, TheReasonAndTheScriptLineAreReadFromTheCutsKeptKeys) {
+    using cut_marks::WeakReason;
+    struct Case {
+        const char* extra;
+        WeakReason reason;
+        std::optional<std::string_view> line;
+    };
+    const Case cases[] = {
+        {"{}", WeakReason::None, std::nullopt},
+        {R"({"weakReason":"close-up","item":{"text":"Hello there"}})", WeakReason::CloseUp, "Hello there"},
+        {R"({"weakReason":"repeat","item":{"text":""}})", WeakReason::Repeat, ""},
+        {R"({"weakReason":"reject","item":{"text":7}})", WeakReason::Reject, std::nullopt},
+        {R"({"weakReason":"blurry","item":"Hello"})", WeakReason::Other, std::nullopt},
+        {R"({"weakReason":3,"item":null})", WeakReason::None, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        model::Item cut;
+        cut.extra = object(c.extra);
+        EXPECT_EQ(cut_marks::weak_reason(cut), c.reason);
+        EXPECT_EQ(cut_marks::script_line(cut), c.line);
+    }
+}

@@ -139,10 +139,13 @@ TEST(LooksEdit, AGradeMaskKeepsTheRestOfTheGrade) {
     EXPECT_EQ(json::to_text(item.at("grade")),
               json::to_text(json::Value(json::Object{{"mask", looks::mask_json(rect)}})))
         << "a grade that is not an object becomes one holding only the mask";
+    EXPECT_EQ(looks::grade_mask_of(item), rect) << "the grade's mask reads back as written";
+    EXPECT_EQ(looks::mask_of(item), std::nullopt) << "the grade's mask is not the clip's";
 
     item = parse(R"({"grade":{"wheelAmount":50,"mask":{"shape":"circle"}}})");
     looks::set_grade_mask(item, std::nullopt);
     EXPECT_EQ(json::to_text(item.at("grade")), R"({"wheelAmount":50})");
+    EXPECT_EQ(looks::grade_mask_of(item), std::nullopt);
     looks::set_grade_mask(item, rect);
     looks::set_grade_mask(item, std::nullopt);
     looks::set_grade_mask(item, std::nullopt);

@@ -35,7 +35,7 @@ void BM_StabilizeAnalysis(benchmark::State& state) {
         const auto t0 = std::chrono::steady_clock::now();
         const auto path = kavro_export::stabilize::analyze_clip(clip(), 0, 60, {}, cancel);
         if (!path) {
-            state.SkipWithError(path.error().c_str());
+            state.SkipWithError(path.error().message.c_str());
             return;
         }
         benchmark::DoNotOptimize(path->m.data());

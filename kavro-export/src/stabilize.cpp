@@ -28,11 +28,11 @@ double sample_rate(double fps) {
     return std::clamp(std::floor(fps + 0.5), 24.0, 60.0);
 }
 
-tl::expected<kavro_render::colour::stabilize::StabilizePath, std::string> analyze_clip(
+tl::expected<kavro_render::colour::stabilize::StabilizePath, job::ExportError> analyze_clip(
     const std::filesystem::path& path, double start, double length, const std::function<void(double)>& progress,
     const std::atomic<bool>& cancel) {
     auto reader = kavro_media::decode::VideoReader::open(path, 16384, 16384, kavro_media::decode::Decoding::Preferred);
-    if (!reader) return tl::make_unexpected(std::string("This clip can’t be read here."));
+    if (!reader) return tl::make_unexpected(job::ExportError::failed("This clip can’t be read here."));
     const bool tall = reader->display_height() > reader->display_width();
     const std::uint32_t w = tall ? 72 : 128;
     const std::uint32_t h = tall ? 128 : 72;
@@ -48,7 +48,7 @@ tl::expected<kavro_render::colour::stabilize::StabilizePath, std::string> analyz
     std::vector<std::uint8_t> previous;
     std::vector<std::uint8_t> current;
     for (std::size_t i = 0; i < count; ++i) {
-        if (cancel.load()) return tl::make_unexpected(std::string("Stabilize was stopped."));
+        if (cancel.load()) return tl::make_unexpected(job::ExportError::failed("Stabilize was stopped."));
         const auto* frame = reader->frame_at(from + static_cast<double>(i) / rate);
         if (frame != nullptr && frame->width == w && frame->height == h) {
             grey_of(*frame, current);

@@ -54,7 +54,7 @@ TEST(AnalyzeClip, AShakyClipsPathSteadiesItsDrawnFrames) {
     const std::atomic<bool> cancel{false};
     const auto path = analyze_clip(
         shaky(), 0, 180, [&](double s) { shares.push_back(s); }, cancel);
-    ASSERT_TRUE(path) << path.error();
+    ASSERT_TRUE(path) << path.error().message;
     EXPECT_EQ(path->fps, 30);
     EXPECT_EQ(path->t0, 0);
     EXPECT_EQ(path->w, 128);
@@ -115,14 +115,14 @@ TEST(AnalyzeClip, RatesSpansAndRefusals) {
     const auto stopped = analyze_clip(
         shaky(), 0, 3, [&](double) { ++calls; }, stop);
     ASSERT_FALSE(stopped);
-    EXPECT_EQ(stopped.error(), "Stabilize was stopped.");
+    EXPECT_EQ(stopped.error().message, "Stabilize was stopped.");
     EXPECT_EQ(calls, 0);
     const fs::path junk = media_test::scratch() / "junk.mp4";
     media_test::write(junk, "not a video at all");
     for (const fs::path& bad : {junk, media_test::scratch() / "missing.mp4"}) {
         const auto unread = analyze_clip(bad, 0, 3, {}, go);
         ASSERT_FALSE(unread) << bad;
-        EXPECT_EQ(unread.error(), "This clip can’t be read here.");
+        EXPECT_EQ(unread.error().message, "This clip can’t be read here.");
     }
 }
 

@@ -134,7 +134,7 @@ tl::expected<void, MediaError> push_frames(decode::VideoReader& reader, encode::
     const bool planes = writer.takes_planes();
     const yuv::Space space = writer.space();
     Handover handover;
-    std::thread reading([&] {
+    std::jthread reading([&] {
         for (std::size_t v = 0; v < plan.frames; v += chunk) {
             Chunk read = read_chunk(reader, plan, planes, space, v, std::min(plan.frames - v, chunk), handover, cancel);
             const bool failed = read.error.has_value();

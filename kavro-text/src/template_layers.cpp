@@ -130,8 +130,7 @@ std::vector<Overlay> template_overlays(const fonts::book::BookPtr& fonts, const 
         const double end = kavro_core::templates::round3(at.playhead + at.time_scale * element.end.value_or(0));
         // Times too large to be held in milliseconds make no layer.
         if (!std::isfinite(start) || !std::isfinite(end)) continue;
-        const double vw = kavro_core::json::num_of(visual->extra, "width").value_or(0);
-        const double vh = kavro_core::json::num_of(visual->extra, "height").value_or(0);
+        const auto [vw, vh] = lt::content_size(*visual);
         Overlay layer;
         layer.id = ids.layer();
         layer.lane = i < at.lanes.size() ? at.lanes[i] : i;

@@ -122,6 +122,7 @@ struct SoundFacts {
     double duration = 0;                 ///< the track's "duration" when it is a number, else 0
     bool track_object = false;           ///< "track" is an object
     bool extracted = false;              ///< "extracted" is true: the sound was taken out of a clip
+    std::optional<std::string_view> id;  ///< the entry's "id" when it is a string, viewed in place
 };
 /// The facts of a sound entry ({"id", "track", "bin", "extracted"}).
 [[nodiscard]] SoundFacts sound_facts_of(const json::Object& entry);

@@ -41,6 +41,8 @@ struct StoredWord {
 
 /// The heard words' list of a track's settings: "heard"."words" as stored, of any type; null when absent.
 [[nodiscard]] const json::Value* heard_list(const json::Object& settings);
+/// The language of a track's heard words: "heard"."lang" when it is text, viewed in place; empty otherwise.
+[[nodiscard]] std::string_view heard_language(const json::Object& settings);
 
 /// The user's edited words of a track's settings.
 struct Edits {

@@ -45,6 +45,10 @@ struct EffectClip {
     bool operator==(const EffectClip&) const = default;
 };
 
+/// The "params" of an effect clip's kept keys (or of those keys with keyed values applied) when it holds an
+/// object, viewed in place; null otherwise.
+[[nodiscard]] const json::Value* params_of(const json::Object& extra);
+
 /// What an engine effect clip keeps under "qm", viewed in place in the clip's kept keys.
 struct EngineSettings {
     /// The stored "values" (the controls' values, cleaned by the engine against its preset); null when the clip

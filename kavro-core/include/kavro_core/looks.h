@@ -103,6 +103,8 @@ using Canvas = std::variant<CanvasImage, CanvasBlack, CanvasColour, CanvasBlur>;
 /// A canvas object (a cut's "canvas" or the project's canvas setting); none when it names no known background,
 /// in which case the caller asks again with the project's canvas.
 [[nodiscard]] std::optional<Canvas> canvas_of(const json::Value* canvas);
+/// The canvas picture's "creatorName" when it is text, viewed in place; none otherwise.
+[[nodiscard]] std::optional<std::string_view> creator_of(const CanvasImage& image);
 
 /// The item's "opacity" clamped to 0..1 and rounded to two decimals; 1 for anything that is not a finite number.
 [[nodiscard]] double opacity_of(const json::Object& item);

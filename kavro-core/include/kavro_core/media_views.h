@@ -53,6 +53,8 @@ enum class KindFilter : std::uint8_t { All = 0, Pictures = 1, Clips = 2 };
 
 /// The source of a visual's thumbnail ("thumbnailUrl"); none when it has none.
 [[nodiscard]] std::optional<std::string_view> thumbnail_of(const model::Visual& visual);
+/// The visual's kept "thumbnailUrl" as stored when it is text, an empty one included; none otherwise.
+[[nodiscard]] std::optional<std::string_view> thumbnail_url(const model::Visual& visual);
 
 /// A clip's length in seconds ("durationSeconds"); none for pictures and clips that do not say.
 [[nodiscard]] std::optional<double> clip_seconds(const model::Visual& visual);

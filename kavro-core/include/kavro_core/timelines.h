@@ -83,6 +83,8 @@ inline constexpr std::size_t MAX_STORED = 19;
 /// "data" object with an "items" array and a finite "duration" of 0 or more, an id that is neither the open
 /// timeline's nor one already kept, and no more than MAX_STORED. The views point into `list`.
 [[nodiscard]] KeptList kept(const json::Value* open, const json::Value* list);
+/// `kept` of the two keys among a project's kept keys; the views point into `project_extra`.
+[[nodiscard]] KeptList kept(const json::Kept& project_extra);
 
 /// `kept` of the document's two keys, each part copied.
 [[nodiscard]] StoredList stored(const json::Value& document);

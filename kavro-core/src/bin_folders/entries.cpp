@@ -215,6 +215,7 @@ SoundFacts sound_facts_of(const json::Object& entry) {
     SoundFacts out;
     out.track = entry.if_contains("track");
     out.extracted = json::flag_of(entry, "extracted");
+    out.id = json::str_of(entry, "id");
     if (const json::Object* t = out.track != nullptr ? out.track->if_object() : nullptr) {
         out.track_object = true;
         out.title = json::str_of(*t, "title").value_or("");

@@ -26,10 +26,8 @@ double live_scale_limit(double s) { return s < LEAST_SCALE ? LEAST_SCALE : s > M
 
 json::Value live_number(double v) { return std::isfinite(v) ? json::Value(v) : json::Value(nullptr); }
 
-double live_side(const model::Visual& v, std::string_view key) {
-    const auto n = json::num_of(v.extra, key);
-    return n && *n != 0 ? *n : 1.0;
-}
+// A side of the content's size, 1 when it is not stored or 0.
+double live_side(double side) { return side != 0 ? side : 1.0; }
 
 std::string_view live_words(const json::Value& recipe) {
     const json::Object* o = recipe.if_object();
@@ -111,9 +109,14 @@ void place_centred(overlays::Overlay& layer, double scale) {
               json::Object{{"scale", live_number(scale)}, {"x", 0}, {"y", 0}, {"rotation", 0}});
 }
 
+std::pair<double, double> content_size(const model::Visual& visual) {
+    return {json::num_of(visual.extra, "width").value_or(0), json::num_of(visual.extra, "height").value_or(0)};
+}
+
 overlays::Overlay with_live_recipe(overlays::Overlay layer, const json::Value& recipe, std::string_view old_frame,
                                    std::string_view new_frame, double width, double height) {
-    const double vw = live_side(layer.visual, "width"), vh = live_side(layer.visual, "height");
+    const auto [stored_w, stored_h] = content_size(layer.visual);
+    const double vw = live_side(stored_w), vh = live_side(stored_h);
     const auto [ofw, ofh] = frame_pixels(old_frame);
     const auto [nfw, nfh] = frame_pixels(new_frame);
     const double s0 = natural_scale(vw, vh, ofw, ofh);

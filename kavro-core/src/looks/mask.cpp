@@ -134,6 +134,11 @@ std::optional<std::vector<BrushStroke>> brush_of(const json::Value& value) {
     return out;
 }
 
+std::optional<Mask> grade_mask_of(const json::Object& item) {
+    const json::Object* grade = detail::object_at(item, "grade");
+    return grade != nullptr ? mask_of(*grade) : std::nullopt;
+}
+
 std::optional<Mask> mask_of(const json::Object& item) {
     const json::Object* o = detail::object_at(item, MASK);
     if (!o) return std::nullopt;

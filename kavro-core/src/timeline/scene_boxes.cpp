@@ -1,6 +1,7 @@
 #include "kavro_core/clip_sound.h"
 #include "kavro_core/format.h"
 #include "kavro_core/frame_grid.h"
+#include "kavro_core/media_views.h"
 #include "kavro_core/speed.h"
 #include "kavro_core/timeline/scene.h"
 #include "timeline/boxes.h"
@@ -93,7 +94,7 @@ std::string timecode(double length, double fps) {
 
 std::optional<std::string> thumb_of(const model::Visual* visual) {
     if (visual == nullptr) return std::nullopt;
-    auto url = json::str_of(visual->extra, "thumbnailUrl");
+    auto url = media_views::thumbnail_url(*visual);
     if (!url) return std::nullopt;
     return std::string(*url);
 }

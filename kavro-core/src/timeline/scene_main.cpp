@@ -118,9 +118,7 @@ void add_compound(Scene& scene, const Track& t, std::size_t first, std::size_t l
 
 std::optional<std::string> cut_label(const SceneInput& in, const model::Item& c) {
     std::string_view text = c.keyword;
-    if (const json::Value* item = c.extra.if_contains("item"); item != nullptr && item->is_object()) {
-        if (auto s = json::str_of(item->get_object(), "text")) text = *s;
-    }
+    if (const auto line = cut_marks::script_line(c)) text = *line;
     if (!text.empty()) return std::string(text);
     if (in.visual_label && c.visual) {
         std::string hooked = in.visual_label(*c.visual);
@@ -130,11 +128,14 @@ std::optional<std::string> cut_label(const SceneInput& in, const model::Item& c)
 }
 
 Weak weak_of(const model::Item& c) {
-    auto reason = json::str_of(c.extra, "weakReason");
-    if (!reason) return Weak::None;
-    if (*reason == "close-up") return Weak::CloseUp;
-    if (*reason == "reject") return Weak::Reject;
-    return Weak::None;
+    switch (cut_marks::weak_reason(c)) {
+        case cut_marks::WeakReason::CloseUp:
+            return Weak::CloseUp;
+        case cut_marks::WeakReason::Reject:
+            return Weak::Reject;
+        default:
+            return Weak::None;
+    }
 }
 
 Vision vision_of(const model::Item& c) {

@@ -152,9 +152,9 @@ TEST_F(LightWorkTest, PicturesMissingFilesAndAStopLeaveTheClipAlone) {
     stop.request_stop();
     kavro_core::work::Progress progress{0};
     const auto stopped = lw::analyze_light(folder / "media" / "flicker.mp4", 0, 2, stop.get_token(), progress);
-    EXPECT_EQ(stopped, tl::make_unexpected(std::string("Remove flickers was stopped.")));
+    EXPECT_EQ(stopped, tl::make_unexpected(kavro_editor::EditorError{"Remove flickers was stopped."}));
     EXPECT_EQ(lw::analyze_light(folder / "media" / "missing.mp4", 0, 2, {}, progress),
-              tl::make_unexpected(std::string("This clip can’t be read here.")));
+              tl::make_unexpected(kavro_editor::EditorError{"This clip can’t be read here."}));
     EXPECT_EQ(steps(), 0U);
 }
 

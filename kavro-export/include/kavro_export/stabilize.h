@@ -9,6 +9,7 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_export/job.h"
 #include "kavro_render/colour/stabilize.h"
 
 namespace kavro_export::stabilize {
@@ -22,7 +23,7 @@ inline constexpr double MOST_SECONDS = 180;
 /// The path of the clip at `path` from `start` for `length` seconds (within the clip and `MOST_SECONDS`; at least
 /// two samples). `progress` gets the share of samples done after each; `cancel` is read before each sample. Errors
 /// "This clip can’t be read here." and "Stabilize was stopped.". Blocks.
-[[nodiscard]] tl::expected<kavro_render::colour::stabilize::StabilizePath, std::string> analyze_clip(
+[[nodiscard]] tl::expected<kavro_render::colour::stabilize::StabilizePath, job::ExportError> analyze_clip(
     const std::filesystem::path& path, double start, double length, const std::function<void(double)>& progress,
     const std::atomic<bool>& cancel);
 

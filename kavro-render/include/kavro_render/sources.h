@@ -122,6 +122,13 @@ class FrameSources final : public kavro_render::plan::Media {
     struct Entry;
     // A clip's picture prepared by its frame mix (blend, denoise, cut-out), as RGBA.
     std::optional<Pixels> mixed_pixels(Entry& entry, const kavro_render::plan::ClipSource& clip);
+    // The picture of each kind of source: a clip's frame (exact, or standing in while only ready pictures are
+    // wanted), a still picture, a live layer's drawing and a sticker's frame, each read or drawn once and kept.
+    std::optional<Pixels> clip_pixels(Entry& entry, const kavro_render::plan::ClipSource& clip,
+                                      const std::optional<kavro_media::yuv::Space>& planes);
+    std::optional<Pixels> still_pixels(Entry& entry, const kavro_render::plan::PictureSource& picture);
+    std::optional<Pixels> live_pixels(Entry& entry, const kavro_render::plan::LiveSource& live);
+    std::optional<Pixels> sticker_pixels(Entry& entry, const kavro_render::plan::StickerSource& sticker);
     // Drops the readers whose file `read_paths_` now answers differently (a copy became ready).
     void follow_read_paths();
     std::filesystem::path folder_;

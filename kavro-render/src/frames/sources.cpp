@@ -176,119 +176,127 @@ std::optional<Pixels> FrameSources::pixels(const plan::Source& source,
     entry->last_use = uses_;
     if (entry->failed) return std::nullopt;
 
-    if (const auto* clip = std::get_if<plan::ClipSource>(&source.v)) {
-        follow_read_paths();
-        if (!entry->reader) {
-            std::filesystem::path file = read_paths_ ? read_paths_->read_path(clip->path.path) : clip->path.path;
-            auto reader = decode::VideoReader::open(file, width_, height_, decode::Decoding::Preferred);
-            if (!reader && file != clip->path.path) {
-                // A copy that cannot be read: the clip's own file still can.
-                file = clip->path.path;
-                reader = decode::VideoReader::open(file, width_, height_, decode::Decoding::Preferred);
-            }
-            if (!reader) {
-                entry->failed = true;
-                return std::nullopt;
-            }
-            entry->opened = std::move(file);
-            entry->source = clip->path.path;
-            entry->reader = std::make_shared<detail::SharedReader>();
-            entry->reader->reader = std::make_unique<decode::VideoReader>(std::move(*reader));
-            if (ahead_ == Ahead::Yes && !clip->mix) {
-                // The pictures the reader decoded while not playing, so that a seek near the last one is
-                // answered without decoding.
-                entry->ahead = std::make_unique<detail::ReadAhead>(entry->reader,
-                                                                   std::make_shared<decode::DecodedFrames>(KEPT_BYTES));
-            }
-        }
-        if (clip->mix) return mixed_pixels(*entry, *clip);
-        if (entry->exact && entry->exact->at == clip->at && entry->exact->planes == planes) {
-            return entry->exact->pixels;
-        }
-        if (pictures_ == Pictures::Ready) {
-            std::optional<Pixels> quick;
-            if (entry->ahead) {
-                quick = entry->ahead->stand_in(clip->at, planes);
-            } else {
-                const std::lock_guard reading(entry->reader->mutex);
-                quick = detail::stand_in(*entry->reader->reader, clip->at);
-            }
-            if (quick) {
-                stood_in_ = true;
-                return quick;
-            }
-        }
-        std::optional<Pixels> exact;
-        if (entry->ahead) {
-            exact = entry->ahead->picture(clip->at, frame_, planes, stop_);
-        } else {
-            const std::lock_guard reading(entry->reader->mutex);
-            if (auto read = detail::read_picture(*entry->reader->reader, clip->at, planes, stop_)) {
-                exact = std::move(read->second);
-            }
-        }
-        if (exact) {
-            entry->exact = Entry::Exact{clip->at, planes, *exact};
-        } else {
-            entry->exact.reset();
-        }
-        return exact;
-    }
-    if (const auto* picture = std::get_if<plan::PictureSource>(&source.v)) {
-        if (!entry->still) {
-            auto still = read_still(picture->path.path, height_);
-            if (!still) {
-                entry->failed = true;
-                return std::nullopt;
-            }
-            entry->still =
-                Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(std::move(still->rgba)),
-                       still->width, still->height, std::nullopt};
-        }
-        return entry->still;
-    }
-    if (const auto* live = std::get_if<plan::LiveSource>(&source.v)) {
-        if (!live->draw) return std::nullopt;
-        // An unchanged record gives the same picture: only a new serial is drawn again.
-        const std::uint64_t serial = live->draw->serial();
-        if (entry->live_serial != serial) {
-            entry->live_serial = serial;
-            entry->live.reset();
-            const auto* page = dynamic_cast<const kavro_text::captions::burn::PageLayout*>(
-                live->draw->what.payload ? live->draw->what.payload.get() : nullptr);
-            if (page != nullptr) {
-                // A caption page comes from the page pictures kept for every host, shared rather than copied.
-                if (auto picture = page->shared_picture(*live->draw);
-                    picture && picture->width > 0 && picture->height > 0) {
-                    entry->live = Pixels{Pixels::Format::Rgba,
-                                         std::shared_ptr<const std::vector<std::uint8_t>>(picture, &picture->rgba),
-                                         picture->width, picture->height, std::array{picture->x, picture->y}};
-                }
-            } else if (auto picture = live->draw->picture(); picture && picture->width > 0 && picture->height > 0) {
-                entry->live = Pixels{Pixels::Format::Rgba,
-                                     std::make_shared<const std::vector<std::uint8_t>>(std::move(picture->rgba)),
-                                     picture->width, picture->height, std::array{picture->x, picture->y}};
-            }
-        }
-        return entry->live;
-    }
-    if (const auto* sticker = std::get_if<plan::StickerSource>(&source.v)) {
-        if (!entry->sheet) {
-            auto sheet = kavro_media::stickers::read_sticker(sticker->path.path);
-            if (!sheet || sheet->frames.empty()) {
-                entry->failed = true;
-                return std::nullopt;
-            }
-            for (auto& f : sheet->frames) {
-                entry->sticker_frames.push_back(Pixels{
-                    Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(std::exchange(f.rgba, {})),
-                    f.width, f.height, std::nullopt});
-            }
-            entry->sheet = std::move(*sheet);
-        }
-        return entry->sticker_frames[kavro_media::stickers::frame_at(*entry->sheet, sticker->at, sticker->once)];
-    }
+    if (const auto* clip = std::get_if<plan::ClipSource>(&source.v)) return clip_pixels(*entry, *clip, planes);
+    if (const auto* picture = std::get_if<plan::PictureSource>(&source.v)) return still_pixels(*entry, *picture);
+    if (const auto* live = std::get_if<plan::LiveSource>(&source.v)) return live_pixels(*entry, *live);
+    if (const auto* sticker = std::get_if<plan::StickerSource>(&source.v)) return sticker_pixels(*entry, *sticker);
     return std::nullopt;
+}
+
+std::optional<Pixels> FrameSources::clip_pixels(Entry& entry, const plan::ClipSource& clip,
+                                                const std::optional<kavro_media::yuv::Space>& planes) {
+    follow_read_paths();
+    if (!entry.reader) {
+        std::filesystem::path file = read_paths_ ? read_paths_->read_path(clip.path.path) : clip.path.path;
+        auto reader = decode::VideoReader::open(file, width_, height_, decode::Decoding::Preferred);
+        if (!reader && file != clip.path.path) {
+            // A copy that cannot be read: the clip's own file still can.
+            file = clip.path.path;
+            reader = decode::VideoReader::open(file, width_, height_, decode::Decoding::Preferred);
+        }
+        if (!reader) {
+            entry.failed = true;
+            return std::nullopt;
+        }
+        entry.opened = std::move(file);
+        entry.source = clip.path.path;
+        entry.reader = std::make_shared<detail::SharedReader>();
+        entry.reader->reader = std::make_unique<decode::VideoReader>(std::move(*reader));
+        if (ahead_ == Ahead::Yes && !clip.mix) {
+            // The pictures the reader decoded while not playing, so that a seek near the last one is
+            // answered without decoding.
+            entry.ahead =
+                std::make_unique<detail::ReadAhead>(entry.reader, std::make_shared<decode::DecodedFrames>(KEPT_BYTES));
+        }
+    }
+    if (clip.mix) return mixed_pixels(entry, clip);
+    if (entry.exact && entry.exact->at == clip.at && entry.exact->planes == planes) {
+        return entry.exact->pixels;
+    }
+    if (pictures_ == Pictures::Ready) {
+        std::optional<Pixels> quick;
+        if (entry.ahead) {
+            quick = entry.ahead->stand_in(clip.at, planes);
+        } else {
+            const std::lock_guard reading(entry.reader->mutex);
+            quick = detail::stand_in(*entry.reader->reader, clip.at);
+        }
+        if (quick) {
+            stood_in_ = true;
+            return quick;
+        }
+    }
+    std::optional<Pixels> exact;
+    if (entry.ahead) {
+        exact = entry.ahead->picture(clip.at, frame_, planes, stop_);
+    } else {
+        const std::lock_guard reading(entry.reader->mutex);
+        if (auto read = detail::read_picture(*entry.reader->reader, clip.at, planes, stop_)) {
+            exact = std::move(read->second);
+        }
+    }
+    if (exact) {
+        entry.exact = Entry::Exact{clip.at, planes, *exact};
+    } else {
+        entry.exact.reset();
+    }
+    return exact;
+}
+
+std::optional<Pixels> FrameSources::still_pixels(Entry& entry, const plan::PictureSource& picture) {
+    if (!entry.still) {
+        auto still = read_still(picture.path.path, height_);
+        if (!still) {
+            entry.failed = true;
+            return std::nullopt;
+        }
+        entry.still =
+            Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(std::move(still->rgba)),
+                   still->width, still->height, std::nullopt};
+    }
+    return entry.still;
+}
+
+std::optional<Pixels> FrameSources::live_pixels(Entry& entry, const plan::LiveSource& live) {
+    if (!live.draw) return std::nullopt;
+    // An unchanged record gives the same picture: only a new serial is drawn again.
+    const std::uint64_t serial = live.draw->serial();
+    if (entry.live_serial != serial) {
+        entry.live_serial = serial;
+        entry.live.reset();
+        const auto* page = dynamic_cast<const kavro_text::captions::burn::PageLayout*>(
+            live.draw->what.payload ? live.draw->what.payload.get() : nullptr);
+        if (page != nullptr) {
+            // A caption page comes from the page pictures kept for every host, shared rather than copied.
+            if (auto picture = page->shared_picture(*live.draw); picture && picture->width > 0 && picture->height > 0) {
+                entry.live = Pixels{Pixels::Format::Rgba,
+                                    std::shared_ptr<const std::vector<std::uint8_t>>(picture, &picture->rgba),
+                                    picture->width, picture->height, std::array{picture->x, picture->y}};
+            }
+        } else if (auto picture = live.draw->picture(); picture && picture->width > 0 && picture->height > 0) {
+            entry.live = Pixels{Pixels::Format::Rgba,
+                                std::make_shared<const std::vector<std::uint8_t>>(std::move(picture->rgba)),
+                                picture->width, picture->height, std::array{picture->x, picture->y}};
+        }
+    }
+    return entry.live;
+}
+
+std::optional<Pixels> FrameSources::sticker_pixels(Entry& entry, const plan::StickerSource& sticker) {
+    if (!entry.sheet) {
+        auto sheet = kavro_media::stickers::read_sticker(sticker.path.path);
+        if (!sheet || sheet->frames.empty()) {
+            entry.failed = true;
+            return std::nullopt;
+        }
+        for (auto& f : sheet->frames) {
+            entry.sticker_frames.push_back(Pixels{
+                Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(std::exchange(f.rgba, {})),
+                f.width, f.height, std::nullopt});
+        }
+        entry.sheet = std::move(*sheet);
+    }
+    return entry.sticker_frames[kavro_media::stickers::frame_at(*entry.sheet, sticker.at, sticker.once)];
 }
 
 void FrameSources::forget_older(std::uint64_t uses) {

@@ -19,6 +19,10 @@ namespace kavro_core::edits::live_text {
 /// side 1080, the long side the even number nearest 1080 × ratio ("16:9" gives 1920 × 1080).
 [[nodiscard]] std::pair<double, double> frame_pixels(std::string_view frame);
 
+/// The drawn content's pixel size a live layer's visual keeps ("width" × "height"); 0 for a side not stored as a
+/// number.
+[[nodiscard]] std::pair<double, double> content_size(const model::Visual& visual);
+
 /// The content's width over the width it has when fitted whole into the frame: w ÷ min(fw, w × fh ÷ h).
 [[nodiscard]] double natural_scale(double w, double h, double fw, double fh);
 

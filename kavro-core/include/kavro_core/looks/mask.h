@@ -69,6 +69,9 @@ struct MaskParams {
 
 /// Reads the item's "mask"; none when absent or malformed.
 [[nodiscard]] std::optional<Mask> mask_of(const json::Object& item);
+/// Reads the "mask" of the item's "grade" object (the mask its colour grade is limited to); none when either is
+/// absent or malformed.
+[[nodiscard]] std::optional<Mask> grade_mask_of(const json::Object& item);
 /// The JSON object of a mask (numbers as floats), which the caller stores under "mask".
 [[nodiscard]] json::Object mask_json(const Mask& mask);
 /// The mask that choosing a shape in the mask panel gives, keeping what carries over from the old one.

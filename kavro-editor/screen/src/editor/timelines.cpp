@@ -159,7 +159,7 @@ bool switch_to(EditorState& state, std::string_view id) {
     if (const auto cached = ui.left_states.find(std::string(id)); cached != ui.left_states.end()) {
         // Left in this session: the editor still has it as it was, so only the timeline being left is written.
         const auto& extra = state.doc.project.extra;
-        core::KeptList kept = core::kept(extra.if_contains("timeline"), extra.if_contains("timelines"));
+        core::KeptList kept = core::kept(extra);
         std::vector<Stored> others;
         std::optional<TimelineMeta> meta;
         std::size_t at = 0;

@@ -8,7 +8,7 @@
 #include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/playback.h"
 #include "kavro_editor/editor/session.h"
-#include "kavro_editor/editor/timeline/drag.h"
+#include "kavro_editor/editor/timeline/view_state.h"
 #include "kavro_editor/editor/transitions.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/library/chips.h"

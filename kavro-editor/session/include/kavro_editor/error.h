@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kavro_editor {
 
@@ -15,5 +16,8 @@ struct EditorError {
     friend bool operator==(const EditorError& e, std::string_view s) { return e.message == s; }
     friend std::ostream& operator<<(std::ostream& out, const EditorError& e) { return out << e.message; }
 };
+
+/// The sentence of a lower library's error as the editor's error (for `map_error`).
+[[nodiscard]] inline EditorError editor_error(std::string message) { return EditorError{std::move(message)}; }
 
 }  // namespace kavro_editor

@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "kavro_editor/editor/effects.h"
-#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/session_clips.h"
 #include "kavro_render/keys.h"
 #include "kavro_render/keys/edit.h"
 #include "kavro_render/keys/values.h"

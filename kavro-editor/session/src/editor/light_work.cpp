@@ -44,13 +44,13 @@ double light_rate(double fps) {
     return std::clamp(std::floor(fps + 0.5), 24.0, 60.0);
 }
 
-tl::expected<kavro_core::deflicker::DeflickerData, std::string> analyze_light(const std::filesystem::path& file,
+tl::expected<kavro_core::deflicker::DeflickerData, EditorError> analyze_light(const std::filesystem::path& file,
                                                                               double start, double end,
                                                                               const std::stop_token& stop,
                                                                               kavro_core::work::Progress& progress) {
     auto reader = kavro_media::decode::VideoReader::open(file, MEASURE_SIZE, MEASURE_SIZE,
                                                          kavro_media::decode::Decoding::Preferred);
-    if (!reader) return tl::make_unexpected(std::string("This clip can’t be read here."));
+    if (!reader) return tl::make_unexpected(EditorError{"This clip can’t be read here."});
     const double rate = light_rate(reader->fps());
     const double length = std::isnan(reader->duration()) ? 0.0 : std::max(reader->duration(), 0.0);
     const double from = std::clamp(std::isnan(start) ? 0.0 : start, 0.0, length);
@@ -63,7 +63,7 @@ tl::expected<kavro_core::deflicker::DeflickerData, std::string> analyze_light(co
     out.levels.reserve(count);
     double level = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (stop.stop_requested()) return tl::make_unexpected(std::string("Remove flickers was stopped."));
+        if (stop.stop_requested()) return tl::make_unexpected(EditorError{"Remove flickers was stopped."});
         // A frame that does not decode keeps the level before it, so later levels stay on their times.
         if (const auto* frame = reader->frame_at(from + static_cast<double>(i) / rate)) level = mean_light(frame->rgba);
         out.levels.push_back(level);

@@ -38,7 +38,7 @@
 #include "kavro_editor/editor/reverse_job.h"
 #include "kavro_editor/editor/stab_job.h"
 #include "kavro_editor/editor/stickers/ui.h"
-#include "kavro_editor/editor/timeline/drag.h"
+#include "kavro_editor/editor/timeline/view_state.h"
 #include "kavro_editor/editor/tool_job.h"
 #include "kavro_editor/editor/transitions_ui.h"
 #include "kavro_editor/editor/upscale_job.h"

@@ -21,10 +21,6 @@ class Session;
 struct ToolsUi;
 }  // namespace kavro_editor::editor
 
-namespace kavro_editor::editor::player {
-class Player;
-}
-
 namespace kavro_editor::editor::player_tools {
 
 enum class ScopeKind : std::uint8_t { Waveform = 0, Vectorscope = 1, Histogram = 2 };
@@ -62,10 +58,6 @@ struct HistogramCounts {
 
 /// The panel's rectangle over a player of `player` (the top ruler pushes it down when shown).
 [[nodiscard]] ui::Rect panel_rect(const ui::Rect& player, bool rulers);
-
-/// The scopes panel in the top right corner of the player: tabs, close button and the plot of the shown kind, from
-/// the picture `preview` shows (repainted while `playing`).
-void scope_panel(const ui::Ui& ui, const ui::Rect& player, ToolsUi& tools, player::Player& preview, bool playing);
 
 /// The frame's size in pixels the rulers measure: 1080 (720 for a 720p project) on the short side, the long side
 /// from the frame shape, even.

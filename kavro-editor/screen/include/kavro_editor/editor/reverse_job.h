@@ -12,6 +12,7 @@
 #include "kavro_core/model.h"
 #include "kavro_editor/editor/clip_job.h"
 #include "kavro_editor/editor/target.h"
+#include "kavro_editor/error.h"
 
 namespace kavro_editor::ui {
 class Ui;
@@ -36,7 +37,7 @@ struct ReverseJob {
     kavro_core::model::Visual visual;  ///< its forward visual then
     std::string name;                  ///< "local-reverse-{hex12}": the id of the copy's visual
     std::string file;                  ///< "media/{name}.mp4", inside the project folder
-    clip_job::ClipJob<tl::expected<double, std::string>> work;  ///< the copy's length, or why it failed
+    clip_job::ClipJob<tl::expected<double, EditorError>> work;  ///< the copy's length, or why it failed
 };
 
 /// The visual the clip at `target` shows when it is footage (kind "video"): a cut's or the first layer's of the

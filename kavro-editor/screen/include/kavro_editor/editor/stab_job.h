@@ -9,6 +9,7 @@
 #include "kavro_core/stabilize.h"
 #include "kavro_editor/editor/clip_job.h"
 #include "kavro_editor/editor/target.h"
+#include "kavro_editor/error.h"
 
 namespace kavro_editor::editor::details {
 
@@ -16,7 +17,7 @@ namespace kavro_editor::editor::details {
 struct StabJob {
     Target target;          ///< the clip, as the reading was asked for
     std::string visual_id;  ///< its visual's id then: a clip showing another visual by the end gets nothing
-    clip_job::ClipJob<tl::expected<kavro_core::stabilize::StabilizePath, std::string>> work;
+    clip_job::ClipJob<tl::expected<kavro_core::stabilize::StabilizePath, EditorError>> work;
 };
 
 }  // namespace kavro_editor::editor::details

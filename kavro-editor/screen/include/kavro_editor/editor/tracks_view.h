@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "kavro_editor/editor/session.h"
-#include "kavro_editor/editor/timeline/drag.h"
+#include "kavro_editor/editor/timeline/view_state.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 

@@ -17,6 +17,7 @@
 #include "kavro_core/model.h"
 #include "kavro_editor/editor/clip_job.h"
 #include "kavro_editor/editor/target.h"
+#include "kavro_editor/error.h"
 
 namespace kavro_editor::ui {
 class Ui;
@@ -42,7 +43,7 @@ struct UpscaleJob {
     std::string file;                              ///< "media/{name}.mp4", inside the project folder
     double strength = 50;                          ///< percent, as started
     std::pair<std::uint32_t, std::uint32_t> size;  ///< the copy's width and height
-    clip_job::ClipJob<tl::expected<double, std::string>> work;  ///< the copy's length, or why it failed
+    clip_job::ClipJob<tl::expected<double, EditorError>> work;  ///< the copy's length, or why it failed
 };
 
 /// What the Picture page keeps of the upscale: the job and the strength last chosen on the slider (for every clip

@@ -15,6 +15,7 @@
 #include "kavro_core/clip_sound.h"
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/export_settings.h"
+#include "kavro_core/media_views.h"
 #include "kavro_core/utf8.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_export/job.h"
@@ -85,8 +86,8 @@ model::Visual rendered_visual(const BakeJob& job, std::uint32_t width, std::uint
     v["sourceUrl"] = "";
     v["creatorName"] = clip_name(first, job.render);
     v["creatorUrl"] = "";
-    const auto* thumb = first.visual ? first.visual->extra.if_contains("thumbnailUrl") : nullptr;
-    v["thumbnailUrl"] = thumb != nullptr && thumb->is_string() ? json::Value(*thumb) : json::Value("");
+    const auto thumb = first.visual ? kavro_core::media_views::thumbnail_url(*first.visual) : std::nullopt;
+    v["thumbnailUrl"] = thumb.value_or("");
     v["width"] = width;
     v["height"] = height;
     v["durationSeconds"] = std::isfinite(length) ? json::Value(length) : json::Value(nullptr);

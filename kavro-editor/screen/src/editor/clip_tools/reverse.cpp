@@ -91,7 +91,7 @@ bool reverse_clip(Session& session, std::optional<ReverseJob>& slot, const detai
     fs::create_directories(session.doc.folder / "media", ec);
     const fs::path out = session.doc.folder / file;
     try {
-        clip_job::ClipJob<tl::expected<double, std::string>> work(
+        clip_job::ClipJob<tl::expected<double, EditorError>> work(
             [source = *source, out](const clip_job::Work& w) {
                 return clip_tools::detail::write_copy(
                     out, w.cancel, "The reverse was stopped.", [&](const fs::path& part) {
@@ -123,7 +123,7 @@ bool poll_reverse(Session& session, std::optional<ReverseJob>& slot) {
         return true;
     }
     if (!*result) {
-        session.say(fmt::format("Couldn't reverse the clip: {}", result->error()));
+        session.say(fmt::format("Couldn't reverse the clip: {}", result->error().message));
         return true;
     }
     const double length = **result;

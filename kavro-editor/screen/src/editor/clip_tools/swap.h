@@ -14,6 +14,7 @@
 #include "kavro_core/model.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/target.h"
+#include "kavro_editor/error.h"
 #include "kavro_export/job.h"
 #include "kavro_os/fs.h"
 
@@ -23,20 +24,20 @@ namespace kavro_editor::editor::clip_tools::detail {
 /// length (or a media error with `.text`), which is then put in place at `out`. `stopped` when the flag was set by
 /// the end; no file is left behind on any failure.
 template <class Make>
-tl::expected<double, std::string> write_copy(const std::filesystem::path& out, const std::atomic<bool>& cancel,
+tl::expected<double, EditorError> write_copy(const std::filesystem::path& out, const std::atomic<bool>& cancel,
                                              std::string_view stopped, Make make) {
     const std::filesystem::path part = kavro_export::job::hidden(out);
     auto made = make(part);
     if (!made) {
-        return tl::make_unexpected(made.error().text);
+        return tl::make_unexpected(EditorError{made.error().text});
     }
     if (cancel.load()) {
         kavro_os::remove_quietly(part);
-        return tl::make_unexpected(std::string(stopped));
+        return tl::make_unexpected(EditorError{std::string(stopped)});
     }
     if (auto put = kavro_export::job::commit(part, out); !put) {
         kavro_os::remove_quietly(part);
-        return tl::make_unexpected(put.error().message);
+        return tl::make_unexpected(EditorError{put.error().message});
     }
     return *made;
 }

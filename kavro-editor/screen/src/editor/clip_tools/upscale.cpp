@@ -99,12 +99,13 @@ bool upscale_clip(Session& session, Upscale& up, const std::optional<fs::path>& 
     fs::create_directories(session.doc.folder / "media", ec);
     const fs::path out = session.doc.folder / copy;
     try {
-        clip_job::ClipJob<tl::expected<double, std::string>> work(
+        clip_job::ClipJob<tl::expected<double, EditorError>> work(
             [from = *file, out, folder = *data_folder,
-             share = strength / 100](const clip_job::Work& w) -> tl::expected<double, std::string> {
+             share = strength / 100](const clip_job::Work& w) -> tl::expected<double, EditorError> {
                 auto model = kavro_speech::upscale::Upscaler::load(folder);
                 if (!model) {
-                    return tl::make_unexpected(fmt::format("the AI model couldn't run ({})", model.error()));
+                    return tl::make_unexpected(
+                        EditorError{fmt::format("the AI model couldn't run ({})", model.error())});
                 }
                 const kavro_media::upscale::ModelFn run = [&model](std::span<const std::uint8_t> rgba,
                                                                    std::uint32_t width, std::uint32_t height) {
@@ -141,7 +142,7 @@ bool poll_upscale(Session& session, Upscale& up) {
         return true;
     }
     if (!*result) {
-        session.say(fmt::format("Couldn't upscale the clip: {}", result->error()));
+        session.say(fmt::format("Couldn't upscale the clip: {}", result->error().message));
         return true;
     }
     const Visual copy =

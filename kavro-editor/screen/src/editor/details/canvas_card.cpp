@@ -86,16 +86,16 @@ float canvas_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, T
         y += 34;
     }
     if (const auto* image = canvas ? std::get_if<looks::CanvasImage>(&*canvas) : nullptr) {
-        const auto* creator = image->image.if_contains("creatorName");
-        const bool named = creator != nullptr && creator->is_string() && !creator->get_string().empty();
+        const auto creator = looks::creator_of(*image);
+        const bool named = creator && !creator->empty();
         if (view::btn(ui, ed, {x, y, x + 150, y + 28}, named ? "Another picture\u2026" : "Choose a picture\u2026",
                       "image", "ed-cut-canvas-pick")
                 .clicked) {
             picture_request = index;
         }
         if (named) {
-            view::text(ui, widgets::LEFT_CENTER, view::short_text(std::string(creator->get_string()), 24), 400,
-                       ed.text_muted, x + 160, y + 14, 11.5f);
+            view::text(ui, widgets::LEFT_CENTER, view::short_text(std::string(*creator), 24), 400, ed.text_muted,
+                       x + 160, y + 14, 11.5f);
         }
         y += 36;
     }

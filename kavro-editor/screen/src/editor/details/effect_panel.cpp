@@ -174,7 +174,7 @@ float library_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
         return 0;
     }
     kavro_core::json::Object values;
-    if (const auto* params = shown ? shown->if_contains("params") : nullptr; params != nullptr && params->is_object()) {
+    if (const auto* params = shown ? kavro_core::effects::params_of(*shown) : nullptr; params != nullptr) {
         values = params->get_object();
     }
     const auto write = [clip_id = clip.id](EditorState& s, std::string_view key, kavro_core::json::Value value,

@@ -133,13 +133,7 @@ struct Writer {
 // The stored mask the card edits; none when it is missing or does not read.
 std::optional<Mask> stored(const kavro_core::json::Object& values, MaskScope scope) {
     if (scope == MaskScope::Clip) return looks::mask_of(values);
-    const kavro_core::json::Value* grade = values.if_contains("grade");
-    if (grade == nullptr || !grade->is_object()) return std::nullopt;
-    const kavro_core::json::Value* mask = grade->get_object().if_contains(looks::MASK);
-    if (mask == nullptr) return std::nullopt;
-    kavro_core::json::Object alone;
-    alone[looks::MASK] = *mask;
-    return looks::mask_of(alone);
+    return looks::grade_mask_of(values);
 }
 
 // The small drawing of a shape on its tile, centred on (cx, cy).

@@ -8,7 +8,6 @@
 
 #include "kavro_core/clip_sound.h"
 #include "kavro_core/separated_sound.h"
-#include "kavro_core/sound/voice_audio.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/details/sound_page.h"
 #include "kavro_editor/editor/isolate.h"
@@ -54,7 +53,7 @@ float music_fill(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
         (void)sp::set_music_fill(state, id, *asked);
     }
     y += fill_h;
-    const auto enhance = kavro_core::sound::voice_audio::denoise_of(extra.if_contains("voiceEnhance"));
+    const auto enhance = kavro_core::clip_sound::switch_strengths_of(extra).voice_enhance;
     y += strength_row(ui, ed, state, enhance,
                       {"Enhance voice", std::nullopt, "Enhance strength", "Enhancing the voice\u2026", "music-enhance",
                        id, sp::ENHANCE_START, 1},

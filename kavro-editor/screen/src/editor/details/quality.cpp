@@ -240,13 +240,14 @@ bool start_stabilize(EditorState& state, const Target& target) {
     }
     const double length = duration && *duration > 0 ? *duration : kavro_export::stabilize::MOST_SECONDS;
     try {
-        state.stab_job.emplace(StabJob{target, visual->id,
-                                       clip_job::ClipJob<tl::expected<stab::StabilizePath, std::string>>(
-                                           [file = *file, length](const clip_job::Work& w) {
-                                               return kavro_export::stabilize::analyze_clip(file, 0, length, w.report,
-                                                                                            w.cancel);
-                                           },
-                                           {})});
+        state.stab_job.emplace(StabJob{
+            target, visual->id,
+            clip_job::ClipJob<tl::expected<stab::StabilizePath, EditorError>>(
+                [file = *file, length](const clip_job::Work& w) {
+                    return kavro_export::stabilize::analyze_clip(file, 0, length, w.report, w.cancel)
+                        .map_error([](kavro_export::job::ExportError e) { return editor_error(std::move(e.message)); });
+                },
+                {})});
     } catch (const std::system_error&) {
         state.say(UNREAD_MOVES);
         return false;

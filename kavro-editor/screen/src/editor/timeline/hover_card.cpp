@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "editor/timeline/draw.h"
-#include "kavro_core/json.h"
+#include "kavro_core/cut_marks.h"
 #include "kavro_core/media_views.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/timeline/paint.h"
@@ -124,10 +124,8 @@ std::vector<Line> card_lines(const EditorState& state, const Hovered& what, cons
     const auto& cut = state.doc.project.items[what.index];
     // The cut's line of the script when it has one, else its keyword.
     std::string words = cut.keyword;
-    if (const auto* item = cut.extra.if_contains("item"); item != nullptr && item->is_object()) {
-        if (const auto text = kavro_core::json::str_of(item->get_object(), "text"); text && !text->empty()) {
-            words = std::string(*text);
-        }
+    if (const auto line = kavro_core::cut_marks::script_line(cut); line && !line->empty()) {
+        words = std::string(*line);
     }
     if (!words.empty()) {
         lines.push_back({std::move(words), 12, MAIN_TEXT});
@@ -140,10 +138,10 @@ std::vector<Line> card_lines(const EditorState& state, const Hovered& what, cons
             lines.push_back({"\u26a0 Its file is missing \u2014 Find file\u2026 on its Picture page", 11, WARNING});
         }
     }
-    const auto weak = kavro_core::json::str_of(cut.extra, "weakReason");
-    if (weak == std::optional<std::string_view>("repeat")) {
+    const auto weak = kavro_core::cut_marks::weak_reason(cut);
+    if (weak == kavro_core::cut_marks::WeakReason::Repeat) {
         lines.push_back({"\u26a0 This picture was shown before", 11, WARNING});
-    } else if (weak == std::optional<std::string_view>("close-up")) {
+    } else if (weak == kavro_core::cut_marks::WeakReason::CloseUp) {
         lines.push_back({"\u26a0 A close-up of the cut before", 11, WARNING});
     }
     return lines;
@@ -196,7 +194,7 @@ void show(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const ui::
         start = item.start;
         end = item.end;
         if (item.visual) {
-            if (const auto url = kavro_core::json::str_of(item.visual->extra, "thumbnailUrl")) {
+            if (const auto url = kavro_core::media_views::thumbnail_url(*item.visual)) {
                 thumbed = true;
                 if (sources != nullptr) thumb = sources->thumb(*url);
             }

@@ -18,6 +18,7 @@
 #include "kavro_core/work/job.h"
 #include "kavro_editor/editor/look_work.h"
 #include "kavro_editor/editor/target.h"
+#include "kavro_editor/error.h"
 
 namespace kavro_editor::editor {
 class Session;
@@ -44,7 +45,7 @@ inline constexpr double FRESH_STRENGTH = 60;
 /// a frame that does not decode repeats the level before it (0 at the start). The record has strength 60, the rate
 /// and `start` as its first time; `progress` goes from 0 to 1. Errors: "This clip can’t be read here." and "Remove
 /// flickers was stopped." (checked before every sample). Blocks: for a job.
-[[nodiscard]] tl::expected<kavro_core::deflicker::DeflickerData, std::string> analyze_light(
+[[nodiscard]] tl::expected<kavro_core::deflicker::DeflickerData, EditorError> analyze_light(
     const std::filesystem::path& file, double start, double end, const std::stop_token& stop,
     kavro_core::work::Progress& progress);
 

@@ -156,7 +156,7 @@ std::vector<std::pair<std::string, json::Object>> SessionBin::extracted() const 
         const auto* o = entry.if_object();
         if (o == nullptr) continue;
         const auto facts = bf::sound_facts_of(*o);
-        const auto id = json::str_of(*o, "id");
+        const auto id = facts.id;
         if (!facts.extracted || !id || facts.track == nullptr || !kavro_core::music::track_of(*facts.track)) continue;
         out.emplace_back(std::string(*id), *o);
     }

@@ -75,12 +75,7 @@ std::string main_language(const SessionCore& session) {
     if (settings == nullptr || !settings->is_object()) {
         return {};
     }
-    const json::Value* heard = settings->get_object().if_contains("heard");
-    if (heard == nullptr || !heard->is_object()) {
-        return {};
-    }
-    const json::Value* lang = heard->get_object().if_contains("lang");
-    return lang != nullptr && lang->is_string() ? std::string(lang->get_string()) : std::string();
+    return std::string(kavro_core::caption_words::heard_language(settings->get_object()));
 }
 
 // Control characters would make the stored name unreadable: they are dropped.

@@ -3,15 +3,13 @@
 // times, its words, a cut's picture, media and what is wrong with it. It shows after a short rest, follows the pointer
 // from item to item at once, and goes as soon as the timeline is used otherwise.
 
-#include <cstddef>
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "kavro_core/timeline/geometry.h"
 #include "kavro_core/timeline/scene.h"
+#include "kavro_editor/editor/timeline/view_state.h"
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
@@ -27,28 +25,8 @@ class PaintSources;
 
 namespace kavro_editor::editor::timeline::hover_card {
 
-/// Seconds of rest before the card shows, and after its hiding within which the next cut shows it at once.
-inline constexpr double REST = 0.15;
-inline constexpr double AGAIN = 0.3;
-
-/// What the pointer rests on: a cut of the main track or a page of the caption row, by index.
-struct Hovered {
-    enum class Kind : std::uint8_t { Cut, Caption };
-    Kind kind = Kind::Cut;
-    std::size_t index = 0;
-    bool operator==(const Hovered&) const = default;
-};
-
 /// The caption pages the caption row shows, as the card reads them.
 using Pages = std::vector<kavro_core::timeline::scene::CaptionSpan>;
-
-/// What the card keeps between frames; times are the toolkit's input clock, seconds.
-struct HoverCard {
-    std::optional<Hovered> target;  ///< what the pointer rests on
-    double since = 0;
-    std::optional<double> hidden_at;
-    bool shown = false;
-};
 
 /// One line of the card: its text, size in points and colour.
 struct Line {

@@ -13,9 +13,9 @@
 
 #include "kavro_core/timeline/geometry.h"
 #include "kavro_editor/editor/state.h"
-#include "kavro_editor/editor/timeline/drag.h"
 #include "kavro_editor/editor/timeline/lanes.h"
 #include "kavro_editor/editor/timeline/paint.h"
+#include "kavro_editor/editor/timeline/view_state.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 

@@ -1,7 +1,9 @@
 #pragma once
-// What lies under the pointer on the timeline (`Target`), and the drag under way (`TlDrag`) with its live
-// preview snapshot. The operations on them (hit test, click, marquee, update, finish) are in
-// "kavro_editor/editor/timeline/widget.h"; this header only holds the values the editor state keeps.
+// What the timeline keeps between frames beside the editor's zoom, scroll and playhead: what lies under the pointer
+// (`Target`), the drag under way (`TlDrag`) with its live preview snapshot, the view (`View`) and the hover card's
+// values. The operations on them (hit test, click, marquee, update, finish) are in
+// "kavro_editor/editor/timeline/widget.h" and the hover card's in "kavro_editor/editor/timeline/hover_card.h"; this
+// header only holds the values, so that the panels' and the editor's state can keep them without reaching either.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +18,6 @@
 #include "kavro_editor/editor/edit/editing.h"
 #include "kavro_editor/editor/edit/snapshot.h"
 #include "kavro_editor/editor/timeline/heads.h"
-#include "kavro_editor/editor/timeline/hover_card.h"
 #include "kavro_editor/editor/timeline/keyframes.h"
 #include "kavro_editor/ui.h"
 
@@ -91,6 +92,30 @@ struct Marquee {
 };
 
 }  // namespace kavro_editor::editor::timeline::drag
+
+namespace kavro_editor::editor::timeline::hover_card {
+
+/// Seconds of rest before the card shows, and after its hiding within which the next cut shows it at once.
+inline constexpr double REST = 0.15;
+inline constexpr double AGAIN = 0.3;
+
+/// What the pointer rests on: a cut of the main track or a page of the caption row, by index.
+struct Hovered {
+    enum class Kind : std::uint8_t { Cut, Caption };
+    Kind kind = Kind::Cut;
+    std::size_t index = 0;
+    bool operator==(const Hovered&) const = default;
+};
+
+/// What the card keeps between frames; times are the toolkit's input clock, seconds.
+struct HoverCard {
+    std::optional<Hovered> target;  ///< what the pointer rests on
+    double since = 0;
+    std::optional<double> hidden_at;
+    bool shown = false;
+};
+
+}  // namespace kavro_editor::editor::timeline::hover_card
 
 namespace kavro_editor::editor::timeline {
 

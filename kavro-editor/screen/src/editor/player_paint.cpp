@@ -1,0 +1,379 @@
+// The preview player's painting: what the editor shows at the playhead is planned into a frame request, asked of
+// the player's render thread (with the frames ahead of playback), and the drawn results are taken into the texture.
+#include "kavro_editor/editor/player_paint.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "editor/player_impl.h"
+#include "kavro_core/caption_tracks.h"
+#include "kavro_core/frames.h"
+#include "kavro_core/hash.h"
+#include "kavro_editor/editor/demos.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/timeline/widget.h"
+#include "kavro_editor/editor/view.h"
+#include "kavro_editor/widgets.h"
+#include "kavro_render/plan/layer.h"
+#include "kavro_text/captions/burn.h"
+#include "kavro_text/live.h"
+
+namespace kavro_editor::editor::player {
+
+using detail::Request;
+using detail::Result;
+namespace frames = kavro_render::frames;
+
+namespace {
+
+using TrackKind = kavro_core::timeline::scene::TrackId::Kind;
+
+// The hidden rows of the timeline that change the picture, as text: the captions, the main track and the layer and
+// effect lanes, in a fixed order.
+std::string hidden_rows(const EditorState& state) {
+    std::vector<std::pair<int, std::uint64_t>> rows;
+    for (const auto& row : state.editing.hidden) {
+        if (row.kind == TrackKind::Main || row.kind == TrackKind::Overlay || row.kind == TrackKind::Effects ||
+            row.kind == TrackKind::Captions) {
+            rows.emplace_back(static_cast<int>(row.kind), row.has_lane() ? row.lane : 0);
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    std::string out;
+    for (const auto& [kind, lane] : rows) {
+        out += fmt::format("{}:{};", kind, lane);
+    }
+    return out;
+}
+
+// The key a frame is asked, shown and cached under: the document's edit count, the hidden rows, the frame, its size
+// and rate, the text world captions are drawn with (a frame drawn before the fonts were loaded lacks them) and what a
+// library preview adds. An
+// edit gives every frame a new key; the render thread still finds the drawings of the frames it left as they were
+// by what they are made of (`Drawings`), and the cache moves them to their new keys.
+std::uint64_t frame_key(const EditorState& state, std::int64_t frame, double rate, std::uint32_t w, std::uint32_t h) {
+    const auto world = kavro_text::live::world();
+    return kavro_core::hash::text_key(fmt::format("{}|{}|{}|{}|{}|{}|{}|{}|{}|{}", state.editing.edit_count,
+                                                  hidden_rows(state), frame, w, h, rate, state.doc.folder.string(),
+                                                  fmt::ptr(world ? world.get() : nullptr), state.layer_preview_serial,
+                                                  demos::frame_words(state)));
+}
+
+// The key of what the project's caption tracks are made of: their settings (which hold the words of a language
+// track), the project's timed words when there are captions at all, and the project's length. None without
+// caption settings: such a project spends nothing more on captions.
+std::optional<std::uint64_t> captions_made_of(const kavro_core::model::Project& project) {
+    const auto* main = kavro_core::caption_tracks::main_settings(project.options);
+    const auto* languages = kavro_core::caption_tracks::languages(project.options);
+    if (main == nullptr && languages == nullptr) {
+        return std::nullopt;
+    }
+    namespace json = kavro_core::json;
+    return kavro_core::hash::text_key(fmt::format("{}\n{}\n{}\n{}", main ? json::to_text(*main) : "",
+                                                  languages ? json::to_text(*languages) : "",
+                                                  json::to_text(json::Value(project.words)), project.duration));
+}
+
+// The caption tracks the preview shows: none while the captions row is hidden or before the text world is loaded
+// (there is nothing to draw them with), else every track that is on, laid out once per change of what it is made
+// of.
+const std::vector<kavro_render::captions::ShownLayout>& shown_captions(Player::Impl& p, const EditorState& state) {
+    static const std::vector<kavro_render::captions::ShownLayout> none;
+    const auto world = kavro_text::live::world();
+    if (state.editing.hidden.contains(TrackId{TrackKind::Captions, 0}) || !world || !world->fonts) {
+        return none;
+    }
+    auto& c = p.captions;
+    if (c.edit_count == state.editing.edit_count) {
+        return c.shown;
+    }
+    c.edit_count = state.editing.edit_count;
+    const auto made_of = captions_made_of(state.doc.project);
+    if (!made_of) {
+        c.shown.clear();
+    } else if (made_of != c.made_of) {
+        c.shown = kavro_text::captions::burn::shown_layouts(state.doc.project);
+    }
+    c.made_of = made_of;
+    return c.shown;
+}
+
+// The project as the preview shows it: what lies on tracks hidden in the timeline is left out, as the export leaves
+// it out; a library preview adds its effect or text. The lists kept share their elements with the document's.
+frames::Project shown_project(Player::Impl& p, const EditorState& state) {
+    p.slots.copies->set_project(state.doc.folder);
+    frames::Project project = frames::Project::of(state.doc);
+    project.captions = shown_captions(p, state);
+    project.leave_out(state.editing.hidden);
+    if (const auto& preview = state.layer_preview) {
+        bool first = true;
+        project.overlays.edit_if([&](const auto& o) { return first && o.id == preview->id; },
+                                 [&](auto& o) {
+                                     first = false;
+                                     o = *preview;
+                                 });
+    }
+    demos::add_to(project, state);
+    return project;
+}
+
+// Keeps the shown sizes of a drawn plan's layers as fractions of its frame.
+void note_sizes(handles::DrawnSizes& sizes, const kavro_render::plan::FramePlan& plan) {
+    if (plan.width == 0 || plan.height == 0) {
+        return;
+    }
+    const double w = plan.width, h = plan.height;
+    for (const auto& layer : plan.layers) {
+        const auto [sw, sh] = kavro_render::plan::shown_size(layer);
+        const handles::Point size{sw / w, sh / h};
+        if (const auto* o = std::get_if<kavro_render::plan::WhoOverlay>(&layer.who)) {
+            sizes.layers.insert_or_assign(o->id, size);
+        } else if (const auto* c = std::get_if<kavro_render::plan::WhoCut>(&layer.who)) {
+            sizes.cuts.insert_or_assign(c->index, size);
+        }
+    }
+}
+
+// Shows a drawn frame: uploaded, and cached when it lacks nothing. A frame that failed leaves the old picture and
+// says why, once for a run of frames failing the same way. A stand-in is shown only while its frame is the one
+// wanted, and is neither cached nor taken for that frame.
+void show(ui::Gui& gui, Player::Impl& p, EditorState& state, Result& frame) {
+    if (frame.stand_in && frame.key != p.asked_key) {
+        return;
+    }
+    if (!frame.drawn) {
+        if (p.said != frame.drawn.error()) {
+            p.said = frame.drawn.error();
+            state.say(frame.drawn.error());
+        }
+        p.shown_key = frame.key;  // asked and answered: not asked again until something changes
+        return;
+    }
+    p.said.reset();
+    if (frame.scope) {
+        p.scope_sample = std::move(frame.scope);
+        p.scope_kind = frame.scope_kind;
+        p.scope_picture = std::move(frame.scope_picture);
+        ++p.scope_serial;
+    }
+    const frames::Drawn& d = *frame.drawn;
+    if (!d.rgba || d.rgba->size() != std::size_t{d.width} * d.height * 4) {
+        return;
+    }
+    p.missing = d.missing;
+    note_sizes(p.sizes, d.plan);
+    p.upload(gui, d.rgba, d.width, d.height, frame.key);
+    if (frame.stand_in) {
+        p.standing_in = true;
+        p.shown_key.reset();
+        return;
+    }
+    if (d.missing.empty()) {
+        p.cache.put(frame.key, d.rgba, static_cast<std::size_t>(state.render_cache_mb) << 20);
+    }
+}
+
+// Takes what the render thread finished: the frame wanted now is shown (also when it was drawn ahead and the
+// playhead has reached it meanwhile), frames drawn ahead wait for the playhead, a snapshot is left for the editor
+// to write out.
+void take_results(ui::Gui& gui, Player::Impl& p, EditorState& state) {
+    std::optional<Result> frame;
+    std::optional<Result> snapshot;
+    std::vector<Result> ahead;
+    {
+        const std::lock_guard lock(p.slots.mutex);
+        frame = std::move(p.slots.done_frame);
+        p.slots.done_frame.reset();
+        snapshot = std::move(p.slots.done_snapshot);
+        p.slots.done_snapshot.reset();
+        ahead = std::exchange(p.slots.done_ahead, {});
+    }
+    if (snapshot) {
+        p.snapshot_waiting = false;
+        if (snapshot->snapshot) {
+            state.player_ui.pending_snapshot = std::move(snapshot->snapshot);
+        } else {
+            state.say("The frame could not be saved as a picture.");
+        }
+    }
+    if (frame) {
+        show(gui, p, state, *frame);
+    }
+    for (Result& r : ahead) {
+        std::erase(p.ahead_keys, r.key);
+        if (r.key == p.asked_key && r.key != p.shown_key) {
+            show(gui, p, state, r);
+        } else if (r.drawn) {
+            p.ahead_ready.push_back(std::move(r));
+        }
+    }
+}
+
+// With a scope shown every picture comes from a fresh drawing, which makes its scope sample.
+bool cache_open(const EditorState& state) { return state.render_cache_mb > 0 && !state.tools_ui.scope; }
+
+// Frames drawn ahead of playback: while playing forward, the render thread draws the next frames the playhead will
+// reach (all of them asked at once, drawn one after the other after the frame wanted now: asked one per UI frame,
+// the render thread waited up to a UI frame between two drawings, and a 1080p30 project under an engine effect
+// drawn in 21 ms a frame still dropped 138 of 299); frames of those already in the drawn-frame cache are taken from
+// it. Those the playhead passed are let go, drawn or not. Eight frames (a quarter second) ride out a run of slow
+// drawings on a busy machine: with three, a 1080p30 project dropped 34 of 299 frames at a load of 13 on 8 cores, with
+// eight 5 to 12.
+constexpr int DRAWN_AHEAD = 8;
+
+void draw_ahead(Player::Impl& p, EditorState& state, std::optional<frames::Project>& project, std::int64_t frame,
+                double rate, std::uint32_t w, std::uint32_t h) {
+    const double speed = state.shuttle > 1 ? state.shuttle : state.tools_ui.rate;
+    const bool forward = state.playing && state.shuttle >= 0 && speed > 0 && std::isfinite(speed);
+    std::erase_if(p.ahead_ready, [&](const Result& r) { return !forward || r.frame <= frame; });
+    p.drop_passed(forward ? std::optional(frame) : std::nullopt);
+    if (!forward) {
+        return;
+    }
+    // The frames shown at this speed: every frame up to normal speed, every n-th at n times it.
+    const auto step = static_cast<std::int64_t>(std::clamp(std::round(speed), 1.0, 64.0));
+    const double length = state.length();
+    for (int i = 1; i <= DRAWN_AHEAD; ++i) {
+        const std::int64_t next = frame + i * step;
+        if (frame_at((static_cast<double>(next) + 0.5) / rate, rate, length) != next) {
+            return;  // past the end
+        }
+        const std::uint64_t key = frame_key(state, next, rate, w, h);
+        if (p.asked_ahead(key) ||
+            std::any_of(p.ahead_ready.begin(), p.ahead_ready.end(), [&](const Result& r) { return r.key == key; })) {
+            continue;
+        }
+        if (const Pixels cached = cache_open(state) ? p.cache.get(key) : nullptr) {
+            Result r;
+            r.key = key;
+            r.frame = next;
+            r.drawn = frames::Drawn{};
+            r.drawn->rgba = cached;
+            r.drawn->width = w;
+            r.drawn->height = h;
+            p.ahead_ready.push_back(std::move(r));
+            continue;
+        }
+        if (!project) {
+            project = shown_project(p, state);
+        }
+        Request request{*project, next, rate, w, h, key, std::nullopt};
+        request.ahead = true;
+        request.scope = state.tools_ui.scope;
+        p.ask(std::move(request));
+    }
+}
+
+// Puts the frame at the preview time on screen when it is at hand (drawn ahead, or in the drawn-frame cache), else
+// asks the render thread for it once: a seek while not playing shows the nearest pictures ready at once first.
+// The frame's number.
+std::int64_t want(ui::Gui& gui, Player::Impl& p, EditorState& state, std::optional<frames::Project>& project,
+                  double rate, std::uint32_t w, std::uint32_t h) {
+    const std::int64_t frame = frame_at(timeline::preview_time(state), rate, state.length());
+    const std::uint64_t key = frame_key(state, frame, rate, w, h);
+    if (p.shown_key == key) {
+        return frame;
+    }
+    if (auto ready = p.ready(key)) {
+        p.asked_key = key;
+        show(gui, p, state, *ready);
+    } else if (const Pixels cached = cache_open(state) ? p.cache.get(key) : nullptr) {
+        p.missing.clear();
+        p.upload(gui, cached, w, h, key);
+        p.asked_key = key;
+    } else if (p.asked_key != key) {
+        p.asked_key = key;
+        if (!p.claim_ahead(key)) {
+            project = shown_project(p, state);
+            Request request{*project, frame, rate, w, h, key, std::nullopt};
+            request.scope = state.tools_ui.scope;
+            request.seek = !state.playing && state.shuttle == 0;
+            request.drag = p.dragging;
+            p.ask(std::move(request));
+        }
+    }
+    return frame;
+}
+
+}  // namespace
+
+void follow(const ui::Ui& ui, EditorState& state) {
+    Player::Impl& p = state.player.impl();
+    if (!p.painted_size) {
+        return;
+    }
+    const auto [w, h] = *p.painted_size;
+    std::optional<frames::Project> project;
+    want(ui.gui(), p, state, project, state.doc.frame_rate(), w, h);
+}
+
+void paint(const ui::Ui& ui, const ui::Rect& rect, EditorState& state) {
+    Player::Impl& p = state.player.impl();
+    ui::Gui& gui = ui.gui();
+    const auto preview = preview_dims(state.doc.frame(), static_cast<std::uint8_t>(state.preview_quality));
+    auto [w, h] = render_size(rect.width(), rect.height(), gui.window().pixels_per_point(), preview);
+    const double rate = state.doc.frame_rate();
+    // While a slider or a box is being dragged the picture is drawn smaller, so that it keeps up with the drag;
+    // a frame is asked for when the gesture will have paused, which draws the full size.
+    const auto left = drag_left(state.editing, state.clock());
+    p.dragging = left.has_value();
+    if (left) {
+        std::tie(w, h) = drag_size({w, h});
+        gui.window().repaint_after(*left + std::chrono::milliseconds(1));
+    }
+
+    if (state.player_ui.snapshot_requested) {
+        state.player_ui.snapshot_requested = false;
+        // The timecode of the file name counts whole frames per second; an absurd rate is held to a countable one.
+        const auto fps = static_cast<unsigned>(std::lround(std::clamp(rate, 1.0, 1'000'000.0)));
+        // A saved frame has the project's own picture size, whatever the preview's quality.
+        const auto [sw, sh] = kavro_core::frames::picture_size(
+            kavro_core::frames::project_short_side(state.doc.project.options.quality), state.doc.frame());
+        Request snap{shown_project(p, state),
+                     frame_at(state.playhead, rate, state.length()),
+                     rate,
+                     sw,
+                     sh,
+                     0,
+                     snapshot_name(state.doc.project.name, fps, std::max(state.playhead, 0.0))};
+        p.snapshot_waiting = true;
+        p.ask(std::move(snap));
+    }
+
+    take_results(gui, p, state);
+
+    if (!state.tools_ui.scope) {
+        p.scope_sample.reset();
+        p.scope_kind.reset();
+        p.scope_picture.clear();
+        p.scope_asked = false;
+    } else if (!p.scope_sample && !p.scope_asked) {
+        // A scope just shown needs a sample: the frame on screen is drawn again even when nothing changed.
+        p.shown_key.reset();
+        p.asked_key.reset();
+        p.scope_asked = true;
+    }
+
+    p.painted_size = std::pair{w, h};
+    std::optional<frames::Project> project;
+    const std::int64_t frame = want(gui, p, state, project, rate, w, h);
+    draw_ahead(p, state, project, frame, rate, w, h);
+
+    if (p.texture) {
+        ui::image(ui, *p.texture, rect, 0, 0, 1, 1, ui::WHITE);
+    } else {
+        ui::fill_rect(ui, rect, ui::Color{0, 0, 0, 255}, 4);
+    }
+    if (!p.missing.empty() && rect.height() > 40) {
+        // The layers whose files are gone are left out of the picture; say so over it.
+        const std::string words =
+            p.missing.size() == 1 ? "A media file of this frame is missing." : "Media files of this frame are missing.";
+        const ui::Rect band{rect.min_x, rect.max_y - 26, rect.max_x, rect.max_y};
+        ui::fill_rect(ui, band, ui::Color{0, 0, 0, 166});
+        view::text(ui, widgets::CENTER, words, 400, ui::Color::hex(0xF5B041), band.center_x(), band.center_y(), 12);
+    }
+}
+
+}  // namespace kavro_editor::editor::player
