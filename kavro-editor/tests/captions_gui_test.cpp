@@ -12,6 +12,7 @@
 
 #include "editor_fixture.h"
 #include "kavro_core/caption_anim.h"
+#include "kavro_core/library.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/captions/details.h"
@@ -19,6 +20,7 @@
 #include "kavro_editor/editor/captions/presets.h"
 #include "kavro_editor/editor/captions/tiles.h"
 #include "kavro_editor/editor/captions/transcript.h"
+#include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_os/folders.h"
@@ -607,7 +609,9 @@ TEST_F(CaptionsTab, TheDetailsPanelRetypesACaptionAndPicksItsMotion) {
     EXPECT_EQ(node("Caption 1", Role::Button), nullptr);
     EXPECT_NE(node("Caption 3", Role::Button), nullptr);
 
-    // Motion: "None" in the Out slot switches the slot off, one step named for it.
+    // Motion: "None" in the Out slot switches the slot off, one step named for it. The page chooses from the text
+    // world's animations, so it offers nothing without one.
+    std::optional<kavro_text::test::WithTextWorld> world(std::in_place, kavro_text::test::dejavu_book());
     click("Motion", Role::Button);
     step();
     click("Out", Role::Button);
@@ -621,6 +625,7 @@ TEST_F(CaptionsTab, TheDetailsPanelRetypesACaptionAndPicksItsMotion) {
     EXPECT_EQ(anim->out, std::optional<std::string>("none"));
     EXPECT_EQ(anim->in, std::nullopt);
     EXPECT_EQ(state->editing.history.undo_steps().back().label, "Caption out animation: None");
+    world.reset();
 
     // Basic: a colour and the cutting of the words, each one step into the track's settings, the words kept.
     state->captions_ui.details.page = 0;
@@ -643,6 +648,97 @@ TEST_F(CaptionsTab, TheDetailsPanelRetypesACaptionAndPicksItsMotion) {
 
 // The Basic part's style rows: each toggle, the spacing, the quick presets, the turn; one named step each, and a
 // lit toggle clicked again gives the template's choice back.
+// A text world whose library holds these caption animations ({app id, definition}).
+std::shared_ptr<const kavro_text::live::TextWorld> world_with_animations(
+    std::initializer_list<std::pair<const char*, const char*>> animations) {
+    kavro_core::library::Library library;
+    for (const auto& [id, definition] : animations) {
+        kavro_core::library::KeptItem item;
+        item.kind = "animation";
+        item.app_id = id;
+        item.data = kavro_core::json::parse(definition).value();
+        library.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(item));
+    }
+    return std::make_shared<const kavro_text::live::TextWorld>(
+        kavro_text::live::TextWorld::of(kavro_text::test::dejavu_book(), library));
+}
+
+// The Motion page narrows a slot's animations by words and by library chip, keeps stars and recents among the
+// animation favourites as "caption:{id}", and a star never applies its animation.
+TEST_F(CaptionsTab, TheMotionPageStarsFindsAndNarrowsTheSlotsAnimations) {
+    open({in / "talk.srt"});
+    import_next();
+    click("How are you", Role::Button);
+    step();
+    click("Motion", Role::Button);
+    step();
+    EXPECT_EQ(node("None", Role::Button), nullptr) << "without a text world nothing can be chosen";
+    EXPECT_NE(node("Favourites", Role::Button), nullptr) << "the chips are drawn still";
+
+    kavro_text::live::set_world(world_with_animations({
+        {"anim:caption:out-fade",
+         R"({"definition":{"id":"out-fade","type":"out","impl":"fade","name":"Fade","status":"implemented","duration":0.5,"params":{}}})"},
+        {"anim:caption:out-drop",
+         R"({"definition":{"id":"out-drop","type":"out","impl":"fade","name":"Drop away","status":"implemented","duration":0.5,"params":{}}})"},
+        {"anim:caption:in-pop",
+         R"({"definition":{"id":"in-pop","type":"in","impl":"pop","name":"Pop","status":"implemented","duration":0.5,"params":{}}})"},
+    }));
+    struct Reset {
+        ~Reset() { kavro_text::live::set_world(nullptr); }
+    } reset;
+    click("Out", Role::Button);
+    step();
+    const auto shown = [&](std::string_view name) { return node(name, Role::Button) != nullptr; };
+    EXPECT_TRUE(shown("None"));
+    EXPECT_TRUE(shown("Fade"));
+    EXPECT_TRUE(shown("Drop away"));
+    EXPECT_FALSE(shown("Pop")) << "an entrance is not offered for the way out";
+
+    // The star shows over the tile under the pointer; it keeps the animation and applies nothing.
+    const auto* fade = node("Fade", Role::Button);
+    ASSERT_NE(fade, nullptr);
+    window.move_pointer(fade->bounds.center_x(), fade->bounds.center_y());
+    step();
+    step();
+    const auto steps = state->editing.history.undo_steps().size();
+    click("Favourite Fade", Role::Button);
+    EXPECT_EQ(editor::favourites(state->anim_ui.prefs), (std::vector<std::string>{"caption:out-fade"}));
+    EXPECT_EQ(state->editing.history.undo_steps().size(), steps);
+    window.move_pointer(5, 5);
+    step();
+    EXPECT_TRUE(shown("Unfavourite Fade")) << "a favourite keeps its star without the pointer";
+
+    // A tile applies its animation and goes first among the recents; "None" is not noted.
+    click("Drop away", Role::Button);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Caption out animation: Drop away");
+    EXPECT_EQ(editor::recent(state->anim_ui.prefs), (std::vector<std::string>{"caption:out-drop"}));
+    click("None", Role::Button);
+    EXPECT_EQ(editor::recent(state->anim_ui.prefs), (std::vector<std::string>{"caption:out-drop"}));
+
+    // Each chip lists its own animations, without "None".
+    struct Case {
+        const char* chip;
+        bool none, fade, drop;
+    };
+    for (const Case& c :
+         {Case{"Favourites", false, true, false}, Case{"Recent", false, false, true},
+          Case{"Used by me", false, false, true}, Case{"New", false, false, false}, Case{"All", true, true, true}}) {
+        click(c.chip, Role::Button);
+        step();
+        EXPECT_EQ(shown("None"), c.none) << c.chip;
+        EXPECT_EQ(shown("Fade"), c.fade) << c.chip;
+        EXPECT_EQ(shown("Drop away"), c.drop) << c.chip;
+    }
+
+    // Two words find only the names holding both; the "None" tile goes while searching.
+    click("Search animations", Role::TextField);
+    window.type_text(*this, "away DROP");
+    step();
+    EXPECT_FALSE(shown("None"));
+    EXPECT_FALSE(shown("Fade"));
+    EXPECT_TRUE(shown("Drop away"));
+}
+
 TEST_F(CaptionsTab, TheBasicStyleRowsWriteTheTracksStyleOneStepEach) {
     const kavro_text::test::WithTextWorld text_world{kavro_text::test::dejavu_book()};
     basic_page_of_an_imported_caption();

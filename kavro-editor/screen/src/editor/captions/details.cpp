@@ -224,7 +224,7 @@ void foot(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session&
 }
 
 void caption_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& whole, Session& state, CaptionsUi& cui,
-                   TextUi& tui, std::uint32_t shift_step, std::size_t picked) {
+                   TextUi& tui, LibraryPrefs& anim_prefs, std::uint32_t shift_step, std::size_t picked) {
     auto& dui = cui.details;
     const std::size_t page = std::min<std::size_t>(dui.page, 2);
     const std::array<std::string_view, 3> tabs = {"Text", "Motion", "All captions"};
@@ -278,7 +278,7 @@ void caption_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& whole
     const float width = content.width() - 28;
     float used = 0;
     if (page == 1) {
-        used = motion_page(scroll.ui, ed, state, cui, shift_step, x, scroll.top + 8, width);
+        used = motion_page(scroll.ui, ed, state, cui, anim_prefs, shift_step, x, scroll.top + 8, width);
     } else {
         used = all_captions(scroll.ui, ed, state, cui, tui, picked, x, scroll.top + 8, width);
     }

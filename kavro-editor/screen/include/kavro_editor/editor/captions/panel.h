@@ -58,6 +58,7 @@ struct CaptionDetailsUi {
     bool fonts_open = false;  ///< the Basic page's font list is open
     std::uint8_t slot = 0;    ///< 0 In, 1 Out, 2 Loop, 3 Captions (word); above 3 shows 3
     std::string anim_search;
+    std::uint8_t anim_chip = 0;  ///< the Motion page's library chip (0 All … 5 Recent)
 };
 
 /// The caption language row's forms and menus, open only while the project is.
