@@ -3,6 +3,7 @@
 // read back.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <boost/json/parse.hpp>
 
 #include <array>
 #include <filesystem>
@@ -31,6 +32,7 @@
 #include "kavro_text/captions/templates.h"
 #include "kavro_text/captions/track_words.h"
 #include "kavro_text/live.h"
+#include "kavro_text/registry.h"
 #include "support/dejavu_book.h"
 #include "support/drive.h"
 
@@ -326,6 +328,7 @@ TEST_F(CaptionsTab, ASecondLanguageHidesAndShowsAndATemplatePicksTheLook) {
 
     click("Main captions", Role::Button);
     EXPECT_EQ(state->captions_ui.track, 0u);
+    const kavro_text::test::WithTextWorld world{kavro_text::test::dejavu_book()};
     click("Templates");
     const auto plain = kavro_text::captions::templates::plain_template();
     click(plain->name.empty() ? plain->id : plain->name, Role::Button);
@@ -739,6 +742,73 @@ TEST_F(CaptionsTab, TheMotionPageStarsFindsAndNarrowsTheSlotsAnimations) {
     EXPECT_TRUE(shown("Drop away"));
 }
 
+// The Templates page lists its shelves under it: a template stands on the shelf its group names, the text looks
+// have a shelf of their own, and without the library read the page says so.
+TEST_F(CaptionsTab, TheTemplateShelvesHoldTheirGroupsAndTheLooksShelfGivesATextLook) {
+    open({in / "talk.srt"});
+    import_next();
+    click("Templates");
+    step();
+    EXPECT_NE(node("Reading the library\u2026"), nullptr);
+    EXPECT_EQ(node("Plain", Role::Button), nullptr);
+    EXPECT_EQ(node("Yours", Role::Button), nullptr) << "no presets, no Yours shelf";
+
+    const boost::json::value loud = boost::json::parse(
+        R"({"template":{"id":"loud","name":"Loud","group":"pop","text":{"fontFamily":"DejaVu Sans","fontWeight":400,)"
+        R"("sizeVmin":9,"lineHeight":1.2,"fill":"#FFE600"},"layout":{"splitters":[{"type":"maxWords","limit":4}],)"
+        R"("maxLines":2,"minPageMs":800,"maxPageMs":5000,"holdAfterMs":150,"bridgeGapsUnderMs":300,)"
+        R"("punctuation":"keep"},"highlight":{"mode":"none"},"position":{"perAspect":{)"
+        R"("16:9":{"yPct":50,"maxWidthPct":80},"9:16":{"yPct":50,"maxWidthPct":90}}}}})");
+    kavro_text::live::TextWorld world{kavro_text::test::dejavu_book()};
+    world.captions = std::make_shared<const kavro_text::captions::templates::CaptionLibrary>(
+        kavro_text::captions::templates::CaptionLibrary::of({{"caption", "Loud", "builtin", &loud, "loud"}}));
+    kavro_text::live::TextCatalogue catalogue;
+    kavro_text::registry::LookPreset neon;
+    neon.id = "neon";
+    neon.name = "Neon";
+    neon.kind = "style";
+    catalogue.looks.push_back(neon);
+    world.catalogue = std::make_shared<const kavro_text::live::TextCatalogue>(std::move(catalogue));
+    kavro_text::live::set_world(std::make_shared<const kavro_text::live::TextWorld>(std::move(world)));
+    struct Reset {
+        ~Reset() { kavro_text::live::set_world(nullptr); }
+    } reset;
+    step();
+
+    // Each shelf shows its own title and templates.
+    struct Case {
+        const char* shelf;
+        const char* title;
+        bool plain, loud, none_kept;
+    };
+    for (const Case& c :
+         {Case{"Pop", "Pop & Expressive", false, true, false},
+          Case{"Editorial", "Editorial & Film", false, false, true}, Case{"Kavro", "Kavro", true, false, false}}) {
+        click(c.shelf, Role::Button);
+        step();
+        EXPECT_NE(node(c.title), nullptr) << c.shelf;
+        EXPECT_EQ(node("Plain", Role::Button) != nullptr, c.plain) << c.shelf;
+        EXPECT_EQ(node("Loud", Role::Button) != nullptr, c.loud) << c.shelf;
+        EXPECT_EQ(node("None kept on this computer yet") != nullptr, c.none_kept) << c.shelf;
+    }
+
+    // A text look draws the captions; "The style's own look" takes it away, one step each.
+    click("Glyphworks", Role::Button);
+    step();
+    click("Neon", Role::Button);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Caption look");
+    EXPECT_EQ(cap::settings_of(*state, 0).text_look, std::optional<std::string>("neon"));
+    EXPECT_EQ(rows(), THREE) << "the words stay";
+    click("The style's own look", Role::Button);
+    EXPECT_EQ(cap::settings_of(*state, 0).text_look, std::nullopt);
+
+    // A shelf no longer listed falls back to the shelf of the track's template.
+    ASSERT_TRUE(cap::pick_style(*state, 0, "loud", "Loud"));
+    state->captions_ui.shelf = "yours";
+    step();
+    EXPECT_EQ(state->captions_ui.shelf, "pop");
+}
+
 TEST_F(CaptionsTab, TheBasicStyleRowsWriteTheTracksStyleOneStepEach) {
     const kavro_text::test::WithTextWorld text_world{kavro_text::test::dejavu_book()};
     basic_page_of_an_imported_caption();
@@ -887,9 +957,11 @@ TEST_F(CaptionsTab, ALookSavedAsAPresetIsOfferedAndGivenToTheTrack) {
     click("Text colour");
     click("Use #FFFFFF");
     click("Text colour");
+    const kavro_text::test::WithTextWorld world{kavro_text::test::dejavu_book()};
     state->captions_ui.details.text_page = 1;
     step();
     step();
+    click("Yours", Role::Button);
     click("My style 1", Role::Button);
     EXPECT_EQ(state->editing.history.undo_steps().back().label, "Caption style: My style 1");
     const auto given =
@@ -909,6 +981,7 @@ TEST_F(CaptionsTab, ALookSavedAsAPresetIsOfferedAndGivenToTheTrack) {
     click("Remove My style 1", Role::Button);
     step();
     EXPECT_EQ(node("My style 1", Role::Button), nullptr);
+    EXPECT_EQ(state->captions_ui.shelf, "kavro") << "with the last preset gone the track's own shelf opens";
     EXPECT_TRUE(cap::presets::presets_of(state->captions_ui.presets.lists).empty());
     EXPECT_EQ(state->editing.history.undo_steps().size(), steps);  // the presets are the user's, not the project's
 }

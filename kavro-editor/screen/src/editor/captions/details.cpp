@@ -269,8 +269,20 @@ void caption_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& whole
         content.min_y += 40;
         text(ui, widgets::LEFT_CENTER, "The look of the shown captions", 400, ed.text_muted, content.min_x + 14,
              content.min_y + 10, 11.5F);
-        tab::templates(ui.child("ed-cap-details"), ed,
-                       {content.min_x, content.min_y + 20, content.max_x, content.max_y}, state, cui);
+        // The shelves as pills, since the panel has no side navigation of its own.
+        const auto listed = tab::listed_shelves(state, cui);
+        std::vector<inspector::Pill> pills;
+        for (const auto& shelf : listed) {
+            pills.push_back({shelf.id, shelf.label});
+        }
+        const ui::Ui inner = ui.child("ed-cap-details");
+        if (const auto picked =
+                inspector::pill_row(inner, editor::details::kit_colours(ed),
+                                    {content.min_x + 14, content.min_y + 22, content.max_x - 14, content.min_y + 46},
+                                    pills, cui.shelf, ed.card, "ed-cap-shelves")) {
+            cui.shelf = *picked;
+        }
+        tab::templates(inner, ed, {content.min_x, content.min_y + 52, content.max_x, content.max_y}, state, cui);
         return;
     }
     const auto scroll = ui::begin_scroll(ui, fmt::format("ed-cap-page-{}", page), content);
