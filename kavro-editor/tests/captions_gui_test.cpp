@@ -210,6 +210,31 @@ TEST_F(CaptionsTab, AFileTooLargeToReadIsRefusedInOneSentenceAndTheTrackKeepsIts
     EXPECT_EQ(state->editing.history.undo_steps().size(), steps);
 }
 
+// Enter manually: each typed line becomes a caption from the playhead on, one step; a blank box adds nothing.
+TEST_F(CaptionsTab, TypedLinesBecomeCaptionsFromThePlayheadInOneStep) {
+    open({});
+    click("Enter manually");
+    step();
+    const auto* add = node("Add captions", Role::Button);
+    ASSERT_NE(add, nullptr);
+    const auto steps = state->editing.history.undo_steps().size();
+    click("Add captions", Role::Button);
+    EXPECT_EQ(state->editing.history.undo_steps().size(), steps) << "nothing typed, nothing added";
+
+    state->seek(2.0);
+    click("Enter captions", Role::TextField);
+    window.type_text(*this, "First line");
+    window.press_combo(*this, "Enter");
+    window.type_text(*this, "Second line");
+    step();
+    click("Add captions", Role::Button);
+    EXPECT_EQ(state->editing.history.undo_steps().size(), steps + 1);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Typed captions");
+    EXPECT_EQ(rows(), (std::vector<std::string>{"First line", "Second line"}));
+    EXPECT_GE(cap::track_view(*state, 0).rows.front().start, 2.0) << "from the playhead on";
+    EXPECT_TRUE(state->captions_ui.typed.empty()) << "the box empties once they are added";
+}
+
 TEST_F(CaptionsTab, RowEditsEachOneUndoStep) {
     open({in / "talk.srt"});
     import_next();

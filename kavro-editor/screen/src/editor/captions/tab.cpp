@@ -57,10 +57,6 @@ constexpr std::array<Format, 7> FORMATS = {{
 const std::vector<std::string> READ_EXTENSIONS = {"srt", "vtt", "ttml", "xml", "dfxp", "scc",
                                                   "mcc", "stl", "lrc",  "ass", "ssa"};
 
-float para(const ui::Ui& ui, const tokens::Ed& ed, std::string_view words, float x, float y, float width) {
-    return widgets::paragraph(ui, words, fonts::FontId{11.5F, "sf400"}, ed.text_muted, x, y, width);
-}
-
 // Asks for a caption file and reads it on a job: a large file is parsed off the UI thread.
 void start_read(const Services& host, CaptionsUi& cui) {
     kavro_os::dialogs::Request request;
@@ -189,29 +185,26 @@ float local_page(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, c
     return y + 30;
 }
 
-// Enter manually: a line typed at the playhead becomes a caption there.
+// Enter manually: each typed line becomes a caption from the playhead on.
 float manual_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state, CaptionsUi& cui) {
     const float x = area.min_x + PAD;
     const float right = area.max_x - PAD;
     float y = area.min_y + 8;
-    text(ui, widgets::LEFT_CENTER, "Type a caption", 590, ed.text_strong, x, y + 8, 12.5F);
-    y += 22;
-    y += para(ui, ed, "It shows from the playhead for as long as it takes to read.", x, y, right - x) + 6;
-    const ui::Rect box{x, y, right, y + 28};
-    ui::fill_rect(ui, box, ed.field, 8);
-    const fonts::FontId font{12, "sf400"};
-    const ui::Rect field{box.min_x + 8, box.min_y, box.max_x - 8, box.max_y};
-    const auto edit =
-        widgets::text_edit(ui, field, ui.id_of("ed-cap-typed"), cui.typed, font, ed.text, "Enter captions", false);
-    if (cui.typed.empty() && !edit.focused) {
-        widgets::paint_wrapped(ui, font, field.min_x, field.center_y() - 7, ed.text_muted, "Enter captions", 0);
+    text(ui, widgets::LEFT_CENTER, "Enter captions", 590, ed.text_strong, x, y + 8, 12.5F);
+    y += 24;
+    // The box takes the room down to the button's row, within bounds.
+    const float height = std::clamp(area.max_y - 56 - y, 80.0F, 220.0F);
+    const ui::Rect box{x, y, right, y + height};
+    ui::fill_rect(ui, box, ed.field, 6);
+    (void)widgets::text_area(ui, {box.min_x + 6, box.min_y + 6, box.max_x - 6, box.max_y - 6}, ui.id_of("ed-cap-typed"),
+                             cui.typed, fonts::FontId{12.5F, "sf400"}, ed.text, ed.text_muted, "Enter captions",
+                             "One caption a line\u2026");
+    if (const auto at = ui::pointer(); at && box.contains(at->first, at->second)) {
+        ui::tooltip(ui, "Each line becomes a caption from the playhead on; captions already there give way.");
     }
-    y += 36;
-    const bool enter = edit.lost_focus && !edit.escaped && !cui.typed.empty();
-    if (view::btn_primary_named(ui, ed, {x, y, std::min(right, x + 150), y + 28}, "Add caption", "Add caption", "plus",
-                                "ed-cap-add")
-            .clicked ||
-        enter) {
+    y = box.max_y + 8;
+    const bool blank = cui.typed.find_first_not_of(" \t\r\n") == std::string::npos;
+    if (button(ui, ed, {right - 110, y, right, y + 28}, "Add captions", "ed-cap-manual-add", true, !blank).clicked) {
         if (add_manual_captions(state, cui.track, cui.typed, state.playhead)) {
             cui.typed.clear();
         }
