@@ -312,13 +312,16 @@ float looks(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& 
 
 std::vector<shelves::Shelf> listed_shelves(Session& state, CaptionsUi& cui) {
     const auto listed = sh::template_shelves(!captions::presets::presets_of(cui.presets.lists).empty());
-    std::optional<std::string_view> group;
-    const auto world = kavro_text::live::world();
-    const auto settings = captions::settings_of(state, cui.track);
-    if (world) {
-        group = sh::group_of(*world->captions->find(settings.template_id));
+    // The track's settings (with all its words) are read only when the open shelf has to be repaired.
+    if (std::none_of(listed.begin(), listed.end(), [&](const sh::Shelf& s) { return s.id == cui.shelf; })) {
+        std::optional<std::string_view> group;
+        const auto world = kavro_text::live::world();
+        const auto settings = captions::settings_of(state, cui.track);
+        if (world) {
+            group = sh::group_of(*world->captions->find(settings.template_id));
+        }
+        cui.shelf = sh::repaired(cui.shelf, listed, group);
     }
-    cui.shelf = sh::repaired(cui.shelf, listed, group);
     return listed;
 }
 
