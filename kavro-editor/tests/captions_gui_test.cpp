@@ -3,6 +3,7 @@
 // read back.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <boost/json/parse.hpp>
 
 #include <boost/json.hpp>
 
@@ -14,6 +15,7 @@
 
 #include "editor_fixture.h"
 #include "kavro_core/caption_anim.h"
+#include "kavro_core/library.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/captions/details.h"
@@ -22,6 +24,7 @@
 #include "kavro_editor/editor/captions/tab.h"
 #include "kavro_editor/editor/captions/tiles.h"
 #include "kavro_editor/editor/captions/transcript.h"
+#include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_os/folders.h"
@@ -32,6 +35,7 @@
 #include "kavro_text/captions/templates.h"
 #include "kavro_text/captions/track_words.h"
 #include "kavro_text/live.h"
+#include "kavro_text/registry.h"
 #include "support/dejavu_book.h"
 #include "support/drive.h"
 
@@ -209,6 +213,31 @@ TEST_F(CaptionsTab, AFileTooLargeToReadIsRefusedInOneSentenceAndTheTrackKeepsIts
     EXPECT_EQ(state->editing.history.undo_steps().size(), steps);
 }
 
+// Enter manually: each typed line becomes a caption from the playhead on, one step; a blank box adds nothing.
+TEST_F(CaptionsTab, TypedLinesBecomeCaptionsFromThePlayheadInOneStep) {
+    open({});
+    click("Enter manually");
+    step();
+    const auto* add = node("Add captions", Role::Button);
+    ASSERT_NE(add, nullptr);
+    const auto steps = state->editing.history.undo_steps().size();
+    click("Add captions", Role::Button);
+    EXPECT_EQ(state->editing.history.undo_steps().size(), steps) << "nothing typed, nothing added";
+
+    state->seek(2.0);
+    click("Enter captions", Role::TextField);
+    window.type_text(*this, "First line");
+    window.press_combo(*this, "Enter");
+    window.type_text(*this, "Second line");
+    step();
+    click("Add captions", Role::Button);
+    EXPECT_EQ(state->editing.history.undo_steps().size(), steps + 1);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Typed captions");
+    EXPECT_EQ(rows(), (std::vector<std::string>{"First line", "Second line"}));
+    EXPECT_GE(cap::track_view(*state, 0).rows.front().start, 2.0) << "from the playhead on";
+    EXPECT_TRUE(state->captions_ui.typed.empty()) << "the box empties once they are added";
+}
+
 TEST_F(CaptionsTab, RowEditsEachOneUndoStep) {
     open({in / "talk.srt"});
     import_next();
@@ -327,6 +356,7 @@ TEST_F(CaptionsTab, ASecondLanguageHidesAndShowsAndATemplatePicksTheLook) {
 
     click("Main captions", Role::Button);
     EXPECT_EQ(state->captions_ui.track, 0u);
+    const kavro_text::test::WithTextWorld world{kavro_text::test::dejavu_book()};
     click("Templates");
     const auto plain = kavro_text::captions::templates::plain_template();
     click(plain->name.empty() ? plain->id : plain->name, Role::Button);
@@ -682,7 +712,9 @@ TEST_F(CaptionsTab, TheDetailsPanelRetypesACaptionAndPicksItsMotion) {
     EXPECT_EQ(node("Caption 1", Role::Button), nullptr);
     EXPECT_NE(node("Caption 3", Role::Button), nullptr);
 
-    // Motion: "None" in the Out slot switches the slot off, one step named for it.
+    // Motion: "None" in the Out slot switches the slot off, one step named for it. The page chooses from the text
+    // world's animations, so it offers nothing without one.
+    std::optional<kavro_text::test::WithTextWorld> world(std::in_place, kavro_text::test::dejavu_book());
     click("Motion", Role::Button);
     step();
     click("Out", Role::Button);
@@ -696,6 +728,7 @@ TEST_F(CaptionsTab, TheDetailsPanelRetypesACaptionAndPicksItsMotion) {
     EXPECT_EQ(anim->out, std::optional<std::string>("none"));
     EXPECT_EQ(anim->in, std::nullopt);
     EXPECT_EQ(state->editing.history.undo_steps().back().label, "Caption out animation: None");
+    world.reset();
 
     // Basic: a colour and the cutting of the words, each one step into the track's settings, the words kept.
     state->captions_ui.details.page = 0;
@@ -718,6 +751,164 @@ TEST_F(CaptionsTab, TheDetailsPanelRetypesACaptionAndPicksItsMotion) {
 
 // The Basic part's style rows: each toggle, the spacing, the quick presets, the turn; one named step each, and a
 // lit toggle clicked again gives the template's choice back.
+// A text world whose library holds these caption animations ({app id, definition}).
+std::shared_ptr<const kavro_text::live::TextWorld> world_with_animations(
+    std::initializer_list<std::pair<const char*, const char*>> animations) {
+    kavro_core::library::Library library;
+    for (const auto& [id, definition] : animations) {
+        kavro_core::library::KeptItem item;
+        item.kind = "animation";
+        item.app_id = id;
+        item.data = kavro_core::json::parse(definition).value();
+        library.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(item));
+    }
+    return std::make_shared<const kavro_text::live::TextWorld>(
+        kavro_text::live::TextWorld::of(kavro_text::test::dejavu_book(), library));
+}
+
+// The Motion page narrows a slot's animations by words and by library chip, keeps stars and recents among the
+// animation favourites as "caption:{id}", and a star never applies its animation.
+TEST_F(CaptionsTab, TheMotionPageStarsFindsAndNarrowsTheSlotsAnimations) {
+    open({in / "talk.srt"});
+    import_next();
+    click("How are you", Role::Button);
+    step();
+    click("Motion", Role::Button);
+    step();
+    EXPECT_EQ(node("None", Role::Button), nullptr) << "without a text world nothing can be chosen";
+    EXPECT_NE(node("Favourites", Role::Button), nullptr) << "the chips are drawn still";
+
+    kavro_text::live::set_world(world_with_animations({
+        {"anim:caption:out-fade",
+         R"({"definition":{"id":"out-fade","type":"out","impl":"fade","name":"Fade","status":"implemented","duration":0.5,"params":{}}})"},
+        {"anim:caption:out-drop",
+         R"({"definition":{"id":"out-drop","type":"out","impl":"fade","name":"Drop away","status":"implemented","duration":0.5,"params":{}}})"},
+        {"anim:caption:in-pop",
+         R"({"definition":{"id":"in-pop","type":"in","impl":"pop","name":"Pop","status":"implemented","duration":0.5,"params":{}}})"},
+    }));
+    struct Reset {
+        ~Reset() { kavro_text::live::set_world(nullptr); }
+    } reset;
+    click("Out", Role::Button);
+    step();
+    const auto shown = [&](std::string_view name) { return node(name, Role::Button) != nullptr; };
+    EXPECT_TRUE(shown("None"));
+    EXPECT_TRUE(shown("Fade"));
+    EXPECT_TRUE(shown("Drop away"));
+    EXPECT_FALSE(shown("Pop")) << "an entrance is not offered for the way out";
+
+    // The star shows over the tile under the pointer; it keeps the animation and applies nothing.
+    const auto* fade = node("Fade", Role::Button);
+    ASSERT_NE(fade, nullptr);
+    window.move_pointer(fade->bounds.center_x(), fade->bounds.center_y());
+    step();
+    step();
+    const auto steps = state->editing.history.undo_steps().size();
+    click("Favourite Fade", Role::Button);
+    EXPECT_EQ(editor::favourites(state->anim_ui.prefs), (std::vector<std::string>{"caption:out-fade"}));
+    EXPECT_EQ(state->editing.history.undo_steps().size(), steps);
+    window.move_pointer(5, 5);
+    step();
+    EXPECT_TRUE(shown("Unfavourite Fade")) << "a favourite keeps its star without the pointer";
+
+    // A tile applies its animation and goes first among the recents; "None" is not noted.
+    click("Drop away", Role::Button);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Caption out animation: Drop away");
+    EXPECT_EQ(editor::recent(state->anim_ui.prefs), (std::vector<std::string>{"caption:out-drop"}));
+    click("None", Role::Button);
+    EXPECT_EQ(editor::recent(state->anim_ui.prefs), (std::vector<std::string>{"caption:out-drop"}));
+
+    // Each chip lists its own animations, without "None".
+    struct Case {
+        const char* chip;
+        bool none, fade, drop;
+    };
+    for (const Case& c :
+         {Case{"Favourites", false, true, false}, Case{"Recent", false, false, true},
+          Case{"Used by me", false, false, true}, Case{"New", false, false, false}, Case{"All", true, true, true}}) {
+        click(c.chip, Role::Button);
+        step();
+        EXPECT_EQ(shown("None"), c.none) << c.chip;
+        EXPECT_EQ(shown("Fade"), c.fade) << c.chip;
+        EXPECT_EQ(shown("Drop away"), c.drop) << c.chip;
+    }
+
+    // Two words find only the names holding both; the "None" tile goes while searching.
+    click("Search animations", Role::TextField);
+    window.type_text(*this, "away DROP");
+    step();
+    EXPECT_FALSE(shown("None"));
+    EXPECT_FALSE(shown("Fade"));
+    EXPECT_TRUE(shown("Drop away"));
+}
+
+// The Templates page lists its shelves under it: a template stands on the shelf its group names, the text looks
+// have a shelf of their own, and without the library read the page says so.
+TEST_F(CaptionsTab, TheTemplateShelvesHoldTheirGroupsAndTheLooksShelfGivesATextLook) {
+    open({in / "talk.srt"});
+    import_next();
+    click("Templates");
+    step();
+    EXPECT_NE(node("Reading the library\u2026"), nullptr);
+    EXPECT_EQ(node("Plain", Role::Button), nullptr);
+    EXPECT_EQ(node("Yours", Role::Button), nullptr) << "no presets, no Yours shelf";
+
+    const boost::json::value loud = boost::json::parse(
+        R"({"template":{"id":"loud","name":"Loud","group":"pop","text":{"fontFamily":"DejaVu Sans","fontWeight":400,)"
+        R"("sizeVmin":9,"lineHeight":1.2,"fill":"#FFE600"},"layout":{"splitters":[{"type":"maxWords","limit":4}],)"
+        R"("maxLines":2,"minPageMs":800,"maxPageMs":5000,"holdAfterMs":150,"bridgeGapsUnderMs":300,)"
+        R"("punctuation":"keep"},"highlight":{"mode":"none"},"position":{"perAspect":{)"
+        R"("16:9":{"yPct":50,"maxWidthPct":80},"9:16":{"yPct":50,"maxWidthPct":90}}}}})");
+    kavro_text::live::TextWorld world{kavro_text::test::dejavu_book()};
+    world.captions = std::make_shared<const kavro_text::captions::templates::CaptionLibrary>(
+        kavro_text::captions::templates::CaptionLibrary::of({{"caption", "Loud", "builtin", &loud, "loud"}}));
+    kavro_text::live::TextCatalogue catalogue;
+    kavro_text::registry::LookPreset neon;
+    neon.id = "neon";
+    neon.name = "Neon";
+    neon.kind = "style";
+    catalogue.looks.push_back(neon);
+    world.catalogue = std::make_shared<const kavro_text::live::TextCatalogue>(std::move(catalogue));
+    kavro_text::live::set_world(std::make_shared<const kavro_text::live::TextWorld>(std::move(world)));
+    struct Reset {
+        ~Reset() { kavro_text::live::set_world(nullptr); }
+    } reset;
+    step();
+
+    // Each shelf shows its own title and templates.
+    struct Case {
+        const char* shelf;
+        const char* title;
+        bool plain, loud, none_kept;
+    };
+    for (const Case& c :
+         {Case{"Pop", "Pop & Expressive", false, true, false},
+          Case{"Editorial", "Editorial & Film", false, false, true}, Case{"Kavro", "Kavro", true, false, false}}) {
+        click(c.shelf, Role::Button);
+        step();
+        EXPECT_NE(node(c.title), nullptr) << c.shelf;
+        EXPECT_EQ(node("Plain", Role::Button) != nullptr, c.plain) << c.shelf;
+        EXPECT_EQ(node("Loud", Role::Button) != nullptr, c.loud) << c.shelf;
+        EXPECT_EQ(node("None kept on this computer yet") != nullptr, c.none_kept) << c.shelf;
+    }
+
+    // A text look draws the captions; "The style's own look" takes it away, one step each.
+    click("Glyphworks", Role::Button);
+    step();
+    click("Neon", Role::Button);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Caption look");
+    EXPECT_EQ(cap::settings_of(*state, 0).text_look, std::optional<std::string>("neon"));
+    EXPECT_EQ(rows(), THREE) << "the words stay";
+    click("The style's own look", Role::Button);
+    EXPECT_EQ(cap::settings_of(*state, 0).text_look, std::nullopt);
+
+    // A shelf no longer listed falls back to the shelf of the track's template.
+    ASSERT_TRUE(cap::pick_style(*state, 0, "loud", "Loud"));
+    state->captions_ui.shelf = "yours";
+    step();
+    EXPECT_EQ(state->captions_ui.shelf, "pop");
+}
+
 TEST_F(CaptionsTab, TheBasicStyleRowsWriteTheTracksStyleOneStepEach) {
     const kavro_text::test::WithTextWorld text_world{kavro_text::test::dejavu_book()};
     basic_page_of_an_imported_caption();
@@ -866,9 +1057,11 @@ TEST_F(CaptionsTab, ALookSavedAsAPresetIsOfferedAndGivenToTheTrack) {
     click("Text colour");
     click("Use #FFFFFF");
     click("Text colour");
+    const kavro_text::test::WithTextWorld world{kavro_text::test::dejavu_book()};
     state->captions_ui.details.text_page = 1;
     step();
     step();
+    click("Yours", Role::Button);
     click("My style 1", Role::Button);
     EXPECT_EQ(state->editing.history.undo_steps().back().label, "Caption style: My style 1");
     const auto given =
@@ -888,6 +1081,7 @@ TEST_F(CaptionsTab, ALookSavedAsAPresetIsOfferedAndGivenToTheTrack) {
     click("Remove My style 1", Role::Button);
     step();
     EXPECT_EQ(node("My style 1", Role::Button), nullptr);
+    EXPECT_EQ(state->captions_ui.shelf, "kavro") << "with the last preset gone the track's own shelf opens";
     EXPECT_TRUE(cap::presets::presets_of(state->captions_ui.presets.lists).empty());
     EXPECT_EQ(state->editing.history.undo_steps().size(), steps);  // the presets are the user's, not the project's
 }

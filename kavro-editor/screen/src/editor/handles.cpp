@@ -185,6 +185,17 @@ const cap::burn::PageLayout* shown_captions(EditorState& state, std::size_t trac
     return c.layout.get();
 }
 
+// The shown caption track's settings, read again only when the document or the track changed.
+const cap::settings::CaptionSettings& shown_settings(EditorState& state, std::size_t track) {
+    handles::CaptionHandleUi& c = state.handles_ui.captions;
+    if (!c.settings || c.settings_edit != state.editing.edit_count || c.settings_track != track) {
+        c.settings = captions::settings_of(state, track);
+        c.settings_edit = state.editing.edit_count;
+        c.settings_track = track;
+    }
+    return *c.settings;
+}
+
 }  // namespace
 
 bool handles::caption_handle(const ui::Ui& ui, const ui::Rect& picture, EditorState& state, const ui::Response& r) {
@@ -196,7 +207,7 @@ bool handles::caption_handle(const ui::Ui& ui, const ui::Rect& picture, EditorSt
         state.editing.merge_key.reset();
         c.idle();
     }
-    const auto settings = captions::settings_of(state, track);
+    const auto& settings = shown_settings(state, track);
     const bool hidden = state.editing.hidden.contains(
         kavro_core::timeline::scene::TrackId{kavro_core::timeline::scene::TrackId::Kind::Captions});
     const cap::burn::PageLayout* layout = settings.on && !hidden ? shown_captions(state, track) : nullptr;

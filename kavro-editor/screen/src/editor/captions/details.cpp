@@ -224,7 +224,7 @@ void foot(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session&
 }
 
 void caption_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& whole, Session& state, CaptionsUi& cui,
-                   TextUi& tui, std::uint32_t shift_step, std::size_t picked) {
+                   TextUi& tui, LibraryPrefs& anim_prefs, std::uint32_t shift_step, std::size_t picked) {
     auto& dui = cui.details;
     const std::size_t page = std::min<std::size_t>(dui.page, 2);
     const std::array<std::string_view, 3> tabs = {"Text", "Motion", "All captions"};
@@ -269,8 +269,20 @@ void caption_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& whole
         content.min_y += 40;
         text(ui, widgets::LEFT_CENTER, "The look of the shown captions", 400, ed.text_muted, content.min_x + 14,
              content.min_y + 10, 11.5F);
-        tab::templates(ui.child("ed-cap-details"), ed,
-                       {content.min_x, content.min_y + 20, content.max_x, content.max_y}, state, cui);
+        // The shelves as pills, since the panel has no side navigation of its own.
+        const auto listed = tab::listed_shelves(state, cui);
+        std::vector<inspector::Pill> pills;
+        for (const auto& shelf : listed) {
+            pills.push_back({shelf.id, shelf.label});
+        }
+        const ui::Ui inner = ui.child("ed-cap-details");
+        if (const auto picked =
+                inspector::pill_row(inner, editor::details::kit_colours(ed),
+                                    {content.min_x + 14, content.min_y + 22, content.max_x - 14, content.min_y + 46},
+                                    pills, cui.shelf, ed.card, "ed-cap-shelves")) {
+            cui.shelf = *picked;
+        }
+        tab::templates(inner, ed, {content.min_x, content.min_y + 52, content.max_x, content.max_y}, state, cui);
         return;
     }
     const auto scroll = ui::begin_scroll(ui, fmt::format("ed-cap-page-{}", page), content);
@@ -278,7 +290,7 @@ void caption_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& whole
     const float width = content.width() - 28;
     float used = 0;
     if (page == 1) {
-        used = motion_page(scroll.ui, ed, state, cui, shift_step, x, scroll.top + 8, width);
+        used = motion_page(scroll.ui, ed, state, cui, anim_prefs, shift_step, x, scroll.top + 8, width);
     } else {
         used = all_captions(scroll.ui, ed, state, cui, tui, picked, x, scroll.top + 8, width);
     }

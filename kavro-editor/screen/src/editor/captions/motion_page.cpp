@@ -12,10 +12,14 @@
 #include "kavro_editor/editor/captions/panel.h"
 #include "kavro_editor/editor/captions/tiles.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/details/motion_tiles.h"
+#include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
+#include "kavro_editor/icons.h"
 #include "kavro_editor/inspector/slider.h"
+#include "kavro_editor/inspector/tabs.h"
 #include "kavro_editor/widgets.h"
 #include "kavro_text/captions/motion.h"
 #include "kavro_text/captions/settings.h"
@@ -57,6 +61,9 @@ std::string label_lower(std::string_view label) {
     }
     return out;
 }
+
+// The key a caption animation is kept under among the favourite and recent animations.
+std::string anim_key(std::string_view id) { return fmt::format("caption:{}", id); }
 
 std::optional<std::string>& member(cs::AnimChoice& choice, std::string_view key) {
     if (key == "in") {
@@ -103,8 +110,9 @@ bool set_caption_anim(Session& state, CaptionsUi& cui, std::string_view key, std
                            fmt::format("Caption {} animation: {}", label_lower(label), name));
 }
 
-float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, std::uint32_t shift_step,
-                  float x, float y, float width) {
+float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, LibraryPrefs& anim_prefs,
+                  std::uint32_t shift_step, float x, float y, float width) {
+    namespace mt = ::kavro_editor::editor::motion_tiles;
     auto& dui = cui.details;
     const std::size_t slot_index = std::min<std::size_t>(dui.slot, 3);
     const Slot& slot = SLOTS[slot_index];
@@ -115,90 +123,142 @@ float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Captio
     y += 40;
     const ui::Rect box{x, y, x + width, y + 28};
     ui::fill_rect(ui, box, ed.field, 6);
+    icons::paint(ui, {box.min_x + 7.5F, box.center_y() - 6.5F, box.min_x + 20.5F, box.center_y() + 6.5F}, "search",
+                 ed.text_muted, 13);
     const fonts::FontId font{12, "sf400"};
-    const ui::Rect inner{box.min_x + 10, box.min_y + 4, box.max_x - 8, box.max_y - 4};
+    const ui::Rect inner{box.min_x + 26, box.min_y + 4, box.max_x - 8, box.max_y - 4};
     const auto typed = widgets::text_edit(ui, inner, ui.id_of("ed-cap-anim-search"), dui.anim_search, font, ed.text,
                                           "Search animations", false);
     if (dui.anim_search.empty() && !typed.focused) {
         widgets::paint_wrapped(ui, font, inner.min_x, inner.center_y() - 7, ed.text_muted, "Search", 0);
     }
     y += 38;
-    // Without the text world only "None" can be chosen: the animations and the resolved motion come from it.
+    const std::size_t chip = std::min<std::size_t>(dui.anim_chip, mt::CHIP_PILLS.size() - 1);
+    if (const auto picked =
+            inspector::pill_row(ui, editor::details::kit_colours(ed), {x, y, x + width, y + 24}, mt::CHIP_PILLS,
+                                mt::CHIP_PILLS[chip].key, ed.card, "ed-cap-anim-chip")) {
+        dui.anim_chip = static_cast<std::uint8_t>(std::clamp((*picked)[0] - '0', 0, 5));
+    }
+    y += 32;
+    // Without the text world nothing can be chosen: the animations and the resolved motion come from it.
     const auto world = kavro_text::live::world();
+    if (!world) {
+        return y - top;
+    }
     const cs::CaptionSettings settings = settings_of(state, cui);
-    std::optional<kavro_text::captions::motion::CaptionMotion> motion;
+    const auto look = cs::resolve_template(settings, *world->captions);
+    const auto motion =
+        kavro_text::captions::motion::caption_motion(look, settings.anim, world->captions->animations());
     std::optional<std::string> current;
-    if (world) {
-        const auto look = cs::resolve_template(settings, *world->captions);
-        motion = kavro_text::captions::motion::caption_motion(look, settings.anim, world->captions->animations());
-        if (motion) {
-            current = motion->ids.slot(slot.key);
-        }
-    } else if (settings.anim) {
-        current = settings.anim->slot(slot.key);
+    if (motion) {
+        current = motion->ids.slot(slot.key);
     }
     if (current == "none") {
         current.reset();
     }
-    // The entries: "None" (unless searching), then the slot's offered animations whose names hold every word.
-    std::vector<std::pair<std::string, std::string>> entries;
-    const bool searching = dui.anim_search.find_first_not_of(' ') != std::string::npos;
-    if (!searching) {
-        entries.emplace_back("none", "None");
-    }
-    if (world) {
-        const auto& defs = world->captions->animations();
-        for (const auto& item : world->captions->anims_by_type(slot.key)) {
-            // An id the library holds twice is offered once, as the definition that won it.
-            const auto won = defs.find(item->id);
-            const bool listed =
-                std::any_of(entries.begin(), entries.end(), [&](const auto& e) { return e.first == item->id; });
-            if (won == defs.end() || listed || won->second.type != slot.key) {
-                continue;
-            }
-            const auto& def = won->second;
-            if (def.offered() && holds_every_term(def.name, dui.anim_search)) {
-                entries.emplace_back(def.id, def.name);
-            }
+    // The slot's offered animations whose names hold every word, in the chip's order; "None" first on the first
+    // chip while nothing is searched for.
+    std::vector<std::pair<std::string, std::string>> found;
+    const auto& defs = world->captions->animations();
+    for (const auto& item : world->captions->anims_by_type(slot.key)) {
+        // An id the library holds twice is offered once, as the definition that won it.
+        const auto won = defs.find(item->id);
+        const bool listed = std::any_of(found.begin(), found.end(), [&](const auto& e) { return e.first == item->id; });
+        if (won == defs.end() || listed || won->second.type != slot.key) {
+            continue;
+        }
+        const auto& def = won->second;
+        if (def.offered() && holds_every_term(def.name, dui.anim_search)) {
+            found.emplace_back(def.id, def.name);
         }
     }
-    CaptionTiles* shelf = world ? &tiles_of(ui, cui.tiles) : nullptr;
+    std::vector<std::string> keys;
+    keys.reserve(found.size());
+    for (const auto& e : found) {
+        keys.push_back(anim_key(e.first));
+    }
+    const std::vector<std::string> favs = favourites(anim_prefs);
+    const std::vector<std::string> used = recent(anim_prefs);
+    const bool searching = dui.anim_search.find_first_not_of(' ') != std::string::npos;
+    std::vector<std::pair<std::string, std::string>> entries;
+    if (!searching && chip == mt::CHIP_ALL) {
+        entries.emplace_back("none", "None");
+    }
+    if (const auto order = mt::chip_order(chip, keys, &favs, &used)) {
+        for (const std::size_t k : *order) {
+            entries.push_back(found[k]);
+        }
+    } else {
+        entries.insert(entries.end(), found.begin(), found.end());
+    }
+    if (entries.empty()) {
+        text(ui, widgets::LEFT_CENTER, mt::empty_line(chip, searching), 400, ed.text, x, y + 14, 12);
+        return y + 32 - top;
+    }
+    CaptionTiles& shelf = tiles_of(ui, cui.tiles);
     const std::size_t columns = std::max<std::size_t>(static_cast<std::size_t>((width + 8) / 84), 2);
     const float w = (width - static_cast<float>(columns - 1) * 8) / static_cast<float>(columns);
+    const auto at = ui::pointer();
     float bottom = y;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto& [id, name] = entries[i];
+        const bool none = id == "none";
+        const std::string key = anim_key(id);
         const float tx = x + (w + 8) * static_cast<float>(i % columns);
         const float ty = y + (w + 26) * static_cast<float>(i / columns);
         const ui::Rect tile{tx, ty, tx + w, ty + w + 20};
         bottom = tile.max_y;
+        // The star lies over the tile, so it claims the pointer before the tile does.
+        const bool favourite = !none && std::find(favs.begin(), favs.end(), key) != favs.end();
+        const bool over = at && tile.contains(at->first, at->second);
+        std::optional<ui::Rect> star;
+        bool starred = false;
+        if (!none && (favourite || over)) {
+            star = ui::Rect{tile.max_x - 20, tile.min_y + 2, tile.max_x - 2, tile.min_y + 20};
+            starred =
+                widgets::hit(ui, *star, ui.id_of("ed-cap-anim-star", id),
+                             fmt::format("{} {}", favourite ? "Unfavourite" : "Favourite", name), widgets::Sense::Click)
+                    .clicked;
+        }
         const auto r = widgets::hit(ui, tile, ui.id_of("ed-cap-anim", id), name, widgets::Sense::Click);
-        const bool chosen = id == "none" ? !current : current == id;
+        const bool chosen = none ? !current : current == id;
         ui::fill_rect(ui, tile, r.hovered ? ed.control_hover : ed.control, 8);
         if (chosen) {
             ui::stroke_rect(ui, tile, ed.accent, 8, 2);
         }
         // An animation's tile shows the track's look with only that animation, at the slot's still time.
         const ui::Rect picture{tile.min_x + 4, tile.min_y + 4, tile.max_x - 4, tile.max_y - 22};
-        bool drawn = false;
-        if (id != "none" && shelf) {
+        if (none) {
+            icons::paint(
+                ui,
+                {picture.center_x() - 11, picture.center_y() - 11, picture.center_x() + 11, picture.center_y() + 11},
+                "ban", ed.text_muted, 22);
+        } else {
             cs::AnimChoice only{"none", "none", "none", "none", std::nullopt, std::nullopt, std::nullopt};
             member(only, slot.key) = id;
-            drawn = paint_tile(ui,
-                               shelf->tile(fmt::format("anim:{}:{}", settings.template_id, id),
-                                           TileOf{settings.template_id, only, slot.still}),
-                               picture);
+            if (!paint_tile(ui,
+                            shelf.tile(fmt::format("anim:{}:{}", settings.template_id, id),
+                                       TileOf{settings.template_id, only, slot.still}),
+                            picture)) {
+                text(ui, widgets::CENTER, "Aa", 700, ed.text_strong, tile.center_x(),
+                     tile.min_y + (tile.height() - 20) / 2, 15);
+            }
         }
-        if (!drawn) {
-            text(ui, widgets::CENTER, id == "none" ? "\u2014" : "Aa", 700, ed.text_strong, tile.center_x(),
-                 tile.min_y + (tile.height() - 20) / 2, 15);
+        if (star) {
+            icons::paint(ui, {star->min_x + 3, star->min_y + 3, star->max_x - 3, star->max_y - 3}, "star",
+                         favourite ? ed.accent : ed.text_muted, 12);
         }
         text(ui, widgets::CENTER, view::short_text(name, 14), 400, ed.text_muted, tile.center_x(), tile.max_y - 11,
              10.5F);
         if (r.hovered) {
             ui::tooltip(ui, fmt::format("{}: {}", slot.label, name));
         }
-        if (r.clicked) {
+        if (starred) {
+            toggle_favourite(anim_prefs, key);
+        } else if (r.clicked) {
+            if (!none) {
+                note_recent(anim_prefs, key);
+            }
             (void)set_caption_anim(state, cui, slot.key, slot.label, id, name);
         }
     }

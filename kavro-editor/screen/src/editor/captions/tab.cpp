@@ -14,6 +14,7 @@
 #include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/captions/panel.h"
 #include "kavro_editor/editor/captions/presets.h"
+#include "kavro_editor/editor/captions/shelves.h"
 #include "kavro_editor/editor/captions/tiles.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/services.h"
@@ -55,10 +56,6 @@ constexpr std::array<Format, 7> FORMATS = {{
 // Every extension the caption readers take.
 const std::vector<std::string> READ_EXTENSIONS = {"srt", "vtt", "ttml", "xml", "dfxp", "scc",
                                                   "mcc", "stl", "lrc",  "ass", "ssa"};
-
-float para(const ui::Ui& ui, const tokens::Ed& ed, std::string_view words, float x, float y, float width) {
-    return widgets::paragraph(ui, words, fonts::FontId{11.5F, "sf400"}, ed.text_muted, x, y, width);
-}
 
 // Asks for a caption file and reads it on a job: a large file is parsed off the UI thread.
 void start_read(const Services& host, CaptionsUi& cui) {
@@ -188,29 +185,26 @@ float local_page(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, c
     return y + 30;
 }
 
-// Enter manually: a line typed at the playhead becomes a caption there.
+// Enter manually: each typed line becomes a caption from the playhead on.
 float manual_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state, CaptionsUi& cui) {
     const float x = area.min_x + PAD;
     const float right = area.max_x - PAD;
     float y = area.min_y + 8;
-    text(ui, widgets::LEFT_CENTER, "Type a caption", 590, ed.text_strong, x, y + 8, 12.5F);
-    y += 22;
-    y += para(ui, ed, "It shows from the playhead for as long as it takes to read.", x, y, right - x) + 6;
-    const ui::Rect box{x, y, right, y + 28};
-    ui::fill_rect(ui, box, ed.field, 8);
-    const fonts::FontId font{12, "sf400"};
-    const ui::Rect field{box.min_x + 8, box.min_y, box.max_x - 8, box.max_y};
-    const auto edit =
-        widgets::text_edit(ui, field, ui.id_of("ed-cap-typed"), cui.typed, font, ed.text, "Enter captions", false);
-    if (cui.typed.empty() && !edit.focused) {
-        widgets::paint_wrapped(ui, font, field.min_x, field.center_y() - 7, ed.text_muted, "Enter captions", 0);
+    text(ui, widgets::LEFT_CENTER, "Enter captions", 590, ed.text_strong, x, y + 8, 12.5F);
+    y += 24;
+    // The box takes the room down to the button's row, within bounds.
+    const float height = std::clamp(area.max_y - 56 - y, 80.0F, 220.0F);
+    const ui::Rect box{x, y, right, y + height};
+    ui::fill_rect(ui, box, ed.field, 6);
+    (void)widgets::text_area(ui, {box.min_x + 6, box.min_y + 6, box.max_x - 6, box.max_y - 6}, ui.id_of("ed-cap-typed"),
+                             cui.typed, fonts::FontId{12.5F, "sf400"}, ed.text, ed.text_muted, "Enter captions",
+                             "One caption a line\u2026");
+    if (const auto at = ui::pointer(); at && box.contains(at->first, at->second)) {
+        ui::tooltip(ui, "Each line becomes a caption from the playhead on; captions already there give way.");
     }
-    y += 36;
-    const bool enter = edit.lost_focus && !edit.escaped && !cui.typed.empty();
-    if (view::btn_primary_named(ui, ed, {x, y, std::min(right, x + 150), y + 28}, "Add caption", "Add caption", "plus",
-                                "ed-cap-add")
-            .clicked ||
-        enter) {
+    y = box.max_y + 8;
+    const bool blank = cui.typed.find_first_not_of(" \t\r\n") == std::string::npos;
+    if (button(ui, ed, {right - 110, y, right, y + 28}, "Add captions", "ed-cap-manual-add", true, !blank).clicked) {
         if (add_manual_captions(state, cui.track, cui.typed, state.playhead)) {
             cui.typed.clear();
         }
@@ -222,49 +216,58 @@ float manual_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, 
 
 namespace {
 
-// The user's caption presets, newest first, over the templates: a click gives the track the preset's look, its
-// "x" removes it. The top of what follows.
+namespace sh = shelves;
+
+// Place `k` of a shelf's grid from (x, y), tiles `w` wide.
+ui::Rect cell(float x, float y, float w, std::size_t columns, std::size_t k) {
+    const float tx = x + (w + 8) * static_cast<float>(k % columns);
+    const float ty = y + (w + 26) * static_cast<float>(k / columns);
+    return {tx, ty, tx + w, ty + w + 20};
+}
+
+// A tile's ground, its picture (its letters until the picture is drawn; nothing for a look that cannot be read),
+// its name under it and, when chosen, its outline.
+void tile_face(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& tile, bool hovered, bool chosen,
+               const std::optional<std::optional<ui::Texture>>& picture, std::string_view name) {
+    ui::fill_rect(ui, tile, hovered ? ed.control_hover : ed.control, 8);
+    if (chosen) {
+        ui::stroke_rect(ui, tile, ed.accent, 8, 2);
+    }
+    if (picture && !paint_tile(ui, *picture, {tile.min_x + 4, tile.min_y + 4, tile.max_x - 4, tile.max_y - 22})) {
+        text(ui, widgets::CENTER, "Aa", 700, ed.text_strong, tile.center_x(), tile.min_y + (tile.height() - 20) / 2,
+             15);
+    }
+    text(ui, widgets::CENTER, view::short_text(name, 14), 400, ed.text_muted, tile.center_x(), tile.max_y - 11, 10.5F);
+}
+
+// The user's caption presets, newest first: a click gives the track the preset's look, its "x" removes it. The
+// bottom of the grid.
 float yours(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, CaptionTiles& shelf, float x,
-            float y, float tile_w, float tile_h, std::size_t columns) {
+            float y, float w, std::size_t columns) {
     namespace cp = captions::presets;
     auto& stored = cui.presets;
     std::vector<cp::CaptionPreset> list = cp::presets_of(stored.lists);
-    if (list.empty()) {
-        return y;
-    }
-    text(ui, widgets::LEFT_CENTER, "Yours", 590, ed.text_strong, x, y + 8, 12);
-    y += 22;
-    const float gap = 8;
     float bottom = y;
     for (std::size_t k = 0; k < list.size(); ++k) {
         const cp::CaptionPreset& p = list[k];
-        const float tx = x + static_cast<float>(k % columns) * (tile_w + gap);
-        const float ty = y + static_cast<float>(k / columns) * (tile_h + gap);
-        const ui::Rect tile{tx, ty, tx + tile_w, ty + tile_h};
+        const ui::Rect tile = cell(x, y, w, columns, k);
         bottom = tile.max_y;
         // The tile lies under its remove button, which takes the pointer from it.
         const auto r = widgets::hit_below(ui, tile, ui.id_of("ed-cap-preset", p.id), p.name);
-        ui::fill_rect(ui, tile, r.hovered ? ed.control_hover : ed.control, 8);
         const auto look = cp::settings_of(p);
         // A preset whose look cannot be read keeps its cell, empty.
+        std::optional<std::optional<ui::Texture>> picture;
         if (look) {
-            const float side = tile.height() - 26;
-            const ui::Rect picture{tile.center_x() - side / 2, tile.min_y + 4, tile.center_x() + side / 2,
-                                   tile.min_y + 4 + side};
-            if (!paint_tile(ui, shelf.tile(fmt::format("yours:{}", p.id), TileOf{*look, std::nullopt, 0.45}),
-                            picture)) {
-                text(ui, widgets::CENTER, "Aa", 700, ed.text_strong, tile.center_x(), tile.min_y + 24, 16);
-            }
+            picture = shelf.tile(fmt::format("yours:{}", p.id), TileOf{*look, std::nullopt, 0.45});
         }
-        text(ui, widgets::CENTER, view::short_text(p.name, 18), 400, ed.text_muted, tile.center_x(), tile.max_y - 14,
-             10.5F);
+        tile_face(ui, ed, tile, r.hovered, false, picture, p.name);
         const ui::Rect cross{tile.max_x - 18, tile.min_y + 2, tile.max_x - 2, tile.min_y + 18};
         const auto remove =
             view::icon_btn(ui, ed, cross, "x", fmt::format("Remove {}", p.name), ed.text_muted, 12, true);
         if (remove.clicked) {
             cp::remove(list, p.id);
             stored = {cp::list_value(list), true};
-            return bottom + 14;
+            return bottom;
         }
         if (r.clicked && look) {
             const std::size_t track = cui.track;
@@ -273,61 +276,110 @@ float yours(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& 
             }
         }
     }
-    return bottom + 14;
+    return bottom;
+}
+
+// The text looks the captions can be drawn in, after "The style's own look"; the bottom of the grid.
+float looks(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, CaptionTiles& shelf,
+            const kavro_text::live::TextWorld& world, float x, float y, float width, float w, std::size_t columns) {
+    const auto settings = captions::settings_of(state, cui.track);
+    if (button(ui, ed, {x, y, x + std::min(width, 200.0F), y + 28}, "The style's own look", "ed-cap-look-none",
+               !settings.text_look, true)
+            .clicked) {
+        (void)set_text_look(state, cui.track, std::nullopt);
+    }
+    y += 38;
+    float bottom = y;
+    const auto& all = world.catalogue->looks;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        const auto& look = all[k];
+        const ui::Rect tile = cell(x, y, w, columns, k);
+        bottom = tile.max_y;
+        const auto r = widgets::hit(ui, tile, ui.id_of("ed-cap-look", look.id), look.name, widgets::Sense::Click);
+        auto drawn = settings;
+        drawn.on = true;
+        drawn.text_look = look.id;
+        tile_face(ui, ed, tile, r.hovered, settings.text_look == look.id,
+                  shelf.tile(fmt::format("look:{}", look.id), TileOf{drawn, std::nullopt, 0.45}), look.name);
+        if (r.clicked) {
+            (void)set_text_look(state, cui.track, look.id);
+        }
+    }
+    return bottom;
 }
 
 }  // namespace
 
+std::vector<shelves::Shelf> listed_shelves(Session& state, CaptionsUi& cui) {
+    const auto listed = sh::template_shelves(!captions::presets::presets_of(cui.presets.lists).empty());
+    // The track's settings (with all its words) are read only when the open shelf has to be repaired.
+    if (std::none_of(listed.begin(), listed.end(), [&](const sh::Shelf& s) { return s.id == cui.shelf; })) {
+        std::optional<std::string_view> group;
+        const auto world = kavro_text::live::world();
+        const auto settings = captions::settings_of(state, cui.track);
+        if (world) {
+            group = sh::group_of(*world->captions->find(settings.template_id));
+        }
+        cui.shelf = sh::repaired(cui.shelf, listed, group);
+    }
+    return listed;
+}
+
 void templates(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state, CaptionsUi& cui) {
-    namespace templates = kavro_text::captions::templates;
-    std::vector<templates::TemplatePtr> all = {templates::plain_template()};
-    if (const auto world = kavro_text::live::world()) {
+    const auto listed = listed_shelves(state, cui);
+    const auto open = std::find_if(listed.begin(), listed.end(), [&](const sh::Shelf& s) { return s.id == cui.shelf; });
+    const auto scroll = ui::begin_scroll(ui, fmt::format("ed-cap-shelf:{}", cui.shelf), area);
+    const float x = scroll.left + PAD;
+    const float width = area.width() - 2 * PAD;
+    text(scroll.ui, widgets::LEFT_CENTER, open != listed.end() ? open->title : std::string_view(), 590, ed.text_strong,
+         x, scroll.top + 12 + 7, 12.5F);
+    float grid_top = scroll.top + 28;
+    const auto world = kavro_text::live::world();
+    if (!world) {
+        text(scroll.ui, widgets::LEFT_CENTER, "Reading the library\u2026", 400, ed.text_muted, x, grid_top + 17, 12);
+        ui::end_scroll(grid_top + 40 - scroll.top);
+        return;
+    }
+    const auto [columns, w] = sh::grid(width);
+    CaptionTiles& shelf = tiles_of(ui, cui.tiles);
+    float bottom = grid_top;
+    if (cui.shelf == sh::YOURS) {
+        bottom = yours(scroll.ui, ed, state, cui, shelf, x, grid_top, w, columns);
+    } else if (cui.shelf == sh::LOOKS) {
+        bottom = looks(scroll.ui, ed, state, cui, shelf, *world, x, grid_top, width, w, columns);
+    } else {
+        namespace templates = kavro_text::captions::templates;
+        std::vector<templates::TemplatePtr> all = {templates::plain_template()};
         for (const auto& t : world->captions->templates()) {
             all.push_back(t);
         }
-    }
-    const auto* stored = kavro_text::captions::track_settings(state.doc.project, cui.track);
-    const auto settings = kavro_text::captions::settings::read_settings(stored);
-    const std::string current = settings && settings->on ? settings->template_id : std::string();
-    const auto scroll = ui::begin_scroll(ui, "ed-cap-templates", area);
-    const float x = scroll.left + PAD;
-    const float width = area.width() - 2 * PAD;
-    const std::size_t columns = width > 300 ? 3 : 2;
-    const float gap = 8;
-    const float tile_w = (width - gap * static_cast<float>(columns - 1)) / static_cast<float>(columns);
-    const float tile_h = 84;
-    CaptionTiles& shelf = tiles_of(ui, cui.tiles);
-    float bottom = scroll.top + 8;
-    const float top = yours(scroll.ui, ed, state, cui, shelf, x, scroll.top + 8, tile_w, tile_h, columns);
-    for (std::size_t k = 0; k < all.size(); ++k) {
-        const auto& t = *all[k];
-        const float tx = x + static_cast<float>(k % columns) * (tile_w + gap);
-        const float ty = top + static_cast<float>(k / columns) * (tile_h + gap);
-        const ui::Rect tile{tx, ty, tx + tile_w, ty + tile_h};
-        bottom = tile.max_y;
-        const std::string name = t.name.empty() ? t.id : t.name;
-        const auto r =
-            widgets::hit(scroll.ui, tile, scroll.ui.id_of("ed-cap-template", t.id), name, widgets::Sense::Click);
-        const bool chosen = t.id == current;
-        ui::fill_rect(scroll.ui, tile, r.hovered ? ed.control_hover : ed.control, 8);
-        if (chosen) {
-            ui::stroke_rect(scroll.ui, tile, ed.accent, 8, 2);
+        const auto settings = captions::settings_of(state, cui.track);
+        const std::string current = settings.on ? settings.template_id : std::string();
+        const auto kept = sh::on_shelf(all, cui.shelf);
+        if (kept.empty()) {
+            text(scroll.ui, widgets::LEFT_CENTER, "None kept on this computer yet", 400, ed.text_muted, x,
+                 grid_top + 17, 12);
+            grid_top += 30;
+            bottom = grid_top;
         }
-        // The sample sentence in the look once it is drawn; its letters until then.
-        const float side = tile.height() - 26;
-        const ui::Rect picture{tile.center_x() - side / 2, tile.min_y + 4, tile.center_x() + side / 2,
-                               tile.min_y + 4 + side};
-        if (!paint_tile(scroll.ui, shelf.tile(fmt::format("style:{}", t.id), TileOf{t.id, std::nullopt, 0.45}),
-                        picture)) {
-            text(scroll.ui, widgets::CENTER, "Aa", 700, ed.text_strong, tile.center_x(), tile.min_y + 24, 16);
-        }
-        text(scroll.ui, widgets::CENTER, view::short_text(name, 18), 400, ed.text_muted, tile.center_x(),
-             tile.max_y - 14, 10.5F);
-        if (r.clicked) {
-            (void)pick_style(state, cui.track, t.id, name);
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            const auto& t = *kept[k];
+            const ui::Rect tile = cell(x, grid_top, w, columns, k);
+            bottom = tile.max_y;
+            const std::string name = t.name.empty() ? t.id : t.name;
+            const auto r =
+                widgets::hit(scroll.ui, tile, scroll.ui.id_of("ed-cap-template", t.id), name, widgets::Sense::Click);
+            tile_face(scroll.ui, ed, tile, r.hovered, t.id == current,
+                      shelf.tile(fmt::format("style:{}", t.id), TileOf{t.id, std::nullopt, 0.45}), name);
+            if (r.hovered && !t.about.empty()) {
+                ui::tooltip(scroll.ui, t.about);
+            }
+            if (r.clicked) {
+                (void)pick_style(state, cui.track, t.id, name);
+            }
         }
     }
-    ui::end_scroll(bottom - scroll.top + 12);
+    ui::end_scroll(bottom - scroll.top + 10);
 }
 
 namespace {
@@ -434,6 +486,18 @@ void captions_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, 
         {"find", "Find and replace", "text-search", side_nav::Chevron::None, false},
     };
     std::vector<std::string> selected = {std::to_string(cui.page)};
+    // The Templates page's shelves follow it as its sub-items.
+    const auto listed = listed_shelves(state, cui);
+    if (cui.page == TEMPLATES) {
+        auto at = items.begin() + TEMPLATES + 1;
+        for (const auto& shelf : listed) {
+            at = items.insert(
+                     at,
+                     {fmt::format("shelf:{}", shelf.id), std::string(shelf.label), {}, side_nav::Chevron::None, true}) +
+                 1;
+        }
+        selected.push_back(fmt::format("shelf:{}", cui.shelf));
+    }
     if (cui.find_open) {
         selected.emplace_back("find");
     }
@@ -441,6 +505,8 @@ void captions_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, 
     if (nav.clicked) {
         if (*nav.clicked == "find") {
             cui.find_open = !cui.find_open;
+        } else if (nav.clicked->starts_with("shelf:")) {
+            cui.shelf = nav.clicked->substr(6);
         } else {
             cui.page = static_cast<std::uint8_t>(std::stoi(*nav.clicked));
         }

@@ -131,8 +131,8 @@ bool details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Edito
         return true;
     }
     if (pick.caption_row) {
-        captions::details::caption_panel(ui, ed, rect, state, state.captions_ui, state.text_ui, state.shift_step,
-                                         static_cast<std::size_t>(*pick.caption_row));
+        captions::details::caption_panel(ui, ed, rect, state, state.captions_ui, state.text_ui, state.anim_ui.prefs,
+                                         state.shift_step, static_cast<std::size_t>(*pick.caption_row));
         return true;
     }
     if (pick.marker) {

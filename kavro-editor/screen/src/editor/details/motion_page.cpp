@@ -34,8 +34,7 @@ using animation_tab::AnimSide;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::array<std::string_view, 4> SIDES = {"In", "Out", "Combo", "Loop"};
-constexpr std::array<inspector::Pill, 6> CHIPS{
-    {{"0", "All"}, {"1", "New"}, {"2", "Popular"}, {"3", "Used by me"}, {"4", "Favourites"}, {"5", "Recent"}}};
+constexpr auto& CHIPS = mt::CHIP_PILLS;
 constexpr float LABEL_BAND = 26;
 
 // Plays the stretch a choice affects: from its start, stopping at its end.

@@ -189,31 +189,46 @@ Tiles tiles(AnimSide side, const Filter& filter) {
         });
     }
     Tiles out;
-    auto in_order_of = [&](const std::vector<std::string>* ids) {
-        if (ids == nullptr) return;
-        for (const std::string& id : *ids) {
-            const auto it = std::find_if(list.begin(), list.end(), [&](const AnimEntry* e) { return e->id == id; });
-            if (it != list.end()) out.entries.push_back(*it);
+    std::vector<std::string> ids;
+    ids.reserve(list.size());
+    for (const AnimEntry* e : list) ids.emplace_back(e->id);
+    if (const auto order = chip_order(filter.chip, ids, filter.favourites, filter.recent)) {
+        for (const std::size_t k : *order) out.entries.push_back(list[k]);
+    } else {
+        out.none = true;
+        out.entries = std::move(list);
+    }
+    return out;
+}
+
+std::optional<std::vector<std::size_t>> chip_order(std::size_t chip, std::span<const std::string> keys,
+                                                   const std::vector<std::string>* favourites,
+                                                   const std::vector<std::string>* recent) {
+    std::vector<std::size_t> out;
+    auto in_order_of = [&](const std::vector<std::string>* listed) {
+        if (listed == nullptr) return;
+        for (const std::string& key : *listed) {
+            const auto it = std::find(keys.begin(), keys.end(), key);
+            if (it != keys.end()) out.push_back(static_cast<std::size_t>(it - keys.begin()));
         }
     };
-    switch (filter.chip) {
+    switch (chip) {
         case CHIP_FAVOURITES:
-            in_order_of(filter.favourites);
+            in_order_of(favourites);
             break;
         case CHIP_RECENT:
-            in_order_of(filter.recent);
+            in_order_of(recent);
             break;
         case CHIP_USED:
-            for (const AnimEntry* e : list) {
-                if (contains(filter.recent, e->id)) out.entries.push_back(e);
+            for (std::size_t k = 0; k < keys.size(); ++k) {
+                if (contains(recent, keys[k])) out.push_back(k);
             }
             break;
         case CHIP_NEW:
         case CHIP_POPULAR:
             break;
         default:
-            out.none = true;
-            out.entries = std::move(list);
+            return std::nullopt;
     }
     return out;
 }

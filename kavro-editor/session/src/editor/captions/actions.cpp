@@ -246,6 +246,12 @@ bool set_anim_choice(SessionCore& session, std::size_t track,
     return change_settings(session, track, settings, label, merge_key);
 }
 
+bool set_text_look(SessionCore& session, std::size_t track, std::optional<std::string_view> look) {
+    auto settings = settings_of(session, track);
+    settings.text_look = look ? std::optional<std::string>(*look) : std::nullopt;
+    return change_settings(session, track, settings, "Caption look");
+}
+
 bool pick_style(SessionCore& session, std::size_t track, std::string_view id, std::string_view name) {
     json::Value value = tw::with_template(kavro_text::captions::track_settings(session.doc.project, track), id);
     return session.edit(fmt::format("Caption style: {}", name), [track, v = std::move(value)](Snapshot s) mutable {

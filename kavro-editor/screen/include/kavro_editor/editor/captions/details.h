@@ -16,6 +16,7 @@
 namespace kavro_editor::editor {
 class Session;
 struct TextUi;
+struct LibraryPrefs;
 }  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::captions {
@@ -41,7 +42,7 @@ namespace kavro_editor::editor::captions::details {
 /// Draws the panel in `rect` for one frame, `picked` being the picked caption of the shown track; its font picker
 /// keeps its list and own fonts in `tui`.
 void caption_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state, CaptionsUi& cui,
-                   TextUi& tui, std::uint32_t shift_step, std::size_t picked);
+                   TextUi& tui, LibraryPrefs& anim_prefs, std::uint32_t shift_step, std::size_t picked);
 
 /// The panel's foot in the last 48 points of `rect`: "Save as preset", which keeps the shown track's look among
 /// the user's caption presets, and with `show_reset` "Reset", which gives the track its template's own look again
@@ -111,10 +112,11 @@ float sections(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsU
                std::uint32_t shift_step, const kavro_text::captions::settings::CaptionSettings& settings, float x,
                float y, float width);
 
-/// The Motion page from (x, y), `width` wide: the slot's animations as tiles with "None" first, a search box and
+/// The Motion page from (x, y), `width` wide: the slot's animations as tiles with "None" first, a search box, the
+/// library chips, stars for favourites (kept in `anim_prefs` with the recents, as "caption:{id}") and
 /// the chosen animation's length or speed; its height.
-float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, std::uint32_t shift_step,
-                  float x, float y, float width);
+float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, LibraryPrefs& anim_prefs,
+                  std::uint32_t shift_step, float x, float y, float width);
 
 /// Sets the animation of slot `key` ("in", "out", "loop" or "word", labelled `label`) of the shown track to `id`
 /// ("none": no animation there) as one step "Caption {label} animation: {name}"; a choice left with nothing goes.

@@ -58,6 +58,7 @@ struct CaptionDetailsUi {
     bool fonts_open = false;  ///< the Basic page's font list is open
     std::uint8_t slot = 0;    ///< 0 In, 1 Out, 2 Loop, 3 Captions (word); above 3 shows 3
     std::string anim_search;
+    std::uint8_t anim_chip = 0;  ///< the Motion page's library chip (0 All … 5 Recent)
 };
 
 /// The caption language row's forms and menus, open only while the project is.
@@ -90,6 +91,7 @@ struct CaptionsUi {
     LibraryPrefs presets;         ///< the user's caption presets
     std::uint8_t page = 3;        ///< 0 Auto captions, 1 Enter manually, 2 Templates, 3 Local captions, 4 Transcript
     std::size_t track = 0;        ///< the shown caption track: 0 the main captions, n the n-th language
+    std::string shelf;            ///< the open template shelf; repaired to a listed one each frame
     std::string typed;            ///< the "Enter captions" box
     bool delete_current = false;  ///< "Delete current captions" is ticked: Generate switches the captions off
     std::string export_format = "srt";

@@ -10,6 +10,7 @@
 
 #include "kavro_core/timeline/scene.h"
 #include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/captions/shelves.h"
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
@@ -74,8 +75,12 @@ void remove_ask(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, 
 /// cost of what shows. A click picks a row and moves the playhead to it; the picked row offers its edits.
 void rows_list(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state, CaptionsUi& cui);
 
-/// Draws the caption templates of the library (the plain one always) as tiles in `area` for the shown track, the
-/// chosen one outlined; a click picks one for the track.
+/// The template shelves listed for the user, with the open one repaired to a listed shelf.
+[[nodiscard]] std::vector<shelves::Shelf> listed_shelves(Session& state, CaptionsUi& cui);
+
+/// Draws the open template shelf as tiles in `area` for the shown track, the chosen one outlined: the user's
+/// presets (a click gives the look, "x" removes it), the text looks (with "The style's own look"), or the caption
+/// templates standing on the shelf (the plain one on "kavro"); a click gives the track that look.
 void templates(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state, CaptionsUi& cui);
 
 /// Draws the Transcript page in `area`: the shown track's words as running text, picked by click, Shift-click and

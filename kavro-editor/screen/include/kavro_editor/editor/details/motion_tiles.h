@@ -4,10 +4,12 @@
 // a frame (the sample landscape or the clip's thumbnail, posed as the animation poses the clip). The pictures are
 // drawn on the tile shelf's job, so nothing here touches the interface.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +17,7 @@
 
 #include "kavro_core/animation.h"
 #include "kavro_editor/editor/tile_shelf.h"
+#include "kavro_editor/inspector/tabs.h"
 #include "kavro_media/picture.h"
 
 namespace kavro_editor::editor::motion_tiles {
@@ -27,6 +30,16 @@ using tile_shelf::Picture;
 /// The library chips, in order.
 inline constexpr std::size_t CHIP_ALL = 0, CHIP_NEW = 1, CHIP_POPULAR = 2, CHIP_USED = 3, CHIP_FAVOURITES = 4,
                              CHIP_RECENT = 5;
+/// The library chips as a pill row shows them, keyed by their place.
+inline constexpr std::array<inspector::Pill, 6> CHIP_PILLS{
+    {{"0", "All"}, {"1", "New"}, {"2", "Popular"}, {"3", "Used by me"}, {"4", "Favourites"}, {"5", "Recent"}}};
+
+/// The places in `keys` that a library chip lists, in the chip's order: Favourites and Recent in their lists'
+/// order, Used by me the recent ones in `keys`' order, New and Popular none while the library has no index; none at
+/// all for the All chip, which keeps `keys`' order. Favourites and recents are keys, newest first.
+[[nodiscard]] std::optional<std::vector<std::size_t>> chip_order(std::size_t chip, std::span<const std::string> keys,
+                                                                 const std::vector<std::string>* favourites,
+                                                                 const std::vector<std::string>* recent);
 
 /// A category pill: its key ("" is every kind) and label.
 struct Category {

@@ -105,6 +105,9 @@ bool set_anim_choice(SessionCore& session, std::size_t track,
                      std::optional<kavro_text::captions::settings::AnimChoice> choice, std::string_view label,
                      std::optional<std::string_view> merge_key = std::nullopt);
 
+/// Draws `track`'s captions in text look `look` (none: in its template's own look) as one step "Caption look".
+bool set_text_look(SessionCore& session, std::size_t track, std::optional<std::string_view> look);
+
 /// Picks caption template `id` for `track` as one step "Caption style: {name}" (captions on; the track's words
 /// and font stay, its other overrides go).
 bool pick_style(SessionCore& session, std::size_t track, std::string_view id, std::string_view name);

@@ -41,13 +41,17 @@ struct CaptionDrag {
 };
 
 /// The captions' state on the picture: selected (drawn with corner dots), the gesture running, and the shown
-/// track's layout kept while the document and the track stay the same.
+/// track's layout and settings kept while the document and the track stay the same.
 struct CaptionHandleUi {
     bool selected = false;
     std::optional<CaptionDrag> drag;
     std::shared_ptr<const kavro_text::captions::burn::PageLayout> layout;
     std::uint64_t layout_edit = ~std::uint64_t{0};
     std::size_t layout_track = ~std::size_t{0};
+    /// The shown track's settings, kept the same way: reading them costs as much as the track has words.
+    std::optional<kavro_text::captions::settings::CaptionSettings> settings;
+    std::uint64_t settings_edit = ~std::uint64_t{0};
+    std::size_t settings_track = ~std::size_t{0};
     /// Drops the selection and any gesture.
     void idle() {
         selected = false;
