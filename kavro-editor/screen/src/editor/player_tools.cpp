@@ -72,9 +72,6 @@ std::uint8_t* at(std::vector<std::uint8_t>& pic, std::uint32_t x, std::uint32_t 
 
 std::uint8_t byte(double v) { return static_cast<std::uint8_t>(std::min(std::trunc(v), 255.0)); }
 
-// The vectorscope's grid on the picture: 128 cells over 142 pixels from (57, 4).
-constexpr double CELL = 1.109375;
-
 }  // namespace
 
 std::vector<std::uint8_t> waveform_picture(const ScopeSample& s) {
@@ -117,10 +114,10 @@ std::vector<std::uint8_t> vectorscope_picture(const ScopeSample& s) {
             if (n == 0) continue;
             const double a = std::log(1.0 + n) / std::log(1.0 + max);
             const std::uint8_t alpha = byte((0.25 + 0.75 * a) * 255);
-            const auto x0 = static_cast<std::uint32_t>(57 + CELL * u);
-            const auto x1 = std::max(static_cast<std::uint32_t>(57 + CELL * (u + 1)), x0 + 1);
-            const auto y0 = static_cast<std::uint32_t>(4 + CELL * v);
-            const auto y1 = std::max(static_cast<std::uint32_t>(4 + CELL * (v + 1)), y0 + 1);
+            const auto x0 = static_cast<std::uint32_t>(57 + VECTORSCOPE_CELL * u);
+            const auto x1 = std::max(static_cast<std::uint32_t>(57 + VECTORSCOPE_CELL * (u + 1)), x0 + 1);
+            const auto y0 = static_cast<std::uint32_t>(4 + VECTORSCOPE_CELL * v);
+            const auto y1 = std::max(static_cast<std::uint32_t>(4 + VECTORSCOPE_CELL * (v + 1)), y0 + 1);
             for (std::uint32_t y = y0; y < std::min(y1, PICTURE_H); ++y) {
                 for (std::uint32_t x = x0; x < std::min(x1, PICTURE_W); ++x) {
                     std::uint8_t* p = at(pic, x, y);

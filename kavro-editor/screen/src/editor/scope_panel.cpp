@@ -6,7 +6,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "kavro_core/player_tools.h"
+#include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/player.h"
+#include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/widgets.h"
@@ -14,6 +17,8 @@
 namespace kavro_editor::editor::player_tools {
 
 namespace {
+
+namespace core = kavro_core::player_tools;
 
 constexpr ui::Color MUTED{163, 163, 170, 255};
 
@@ -55,8 +60,8 @@ void vectorscope_graticule(const ui::Ui& ui, const Plot& p) {
                                          {"Cy", 0, 191, 191}, {"G", 0, 191, 0},    {"Yl", 191, 191, 0}};
     for (const auto& t : TARGETS) {
         const auto [u, v] = core::vectorscope_cell(t.r, t.g, t.b);
-        const float px = p.x((u + 0.5) * CELL + 57);
-        const float py = p.y((v + 0.5) * CELL + 4);
+        const float px = p.x((u + 0.5) * VECTORSCOPE_CELL + 57);
+        const float py = p.y((v + 0.5) * VECTORSCOPE_CELL + 4);
         ui::stroke_rect(ui, {px - 3, py - 3, px + 3, py + 3}, white(77), 0, 1);
         view::text(ui, widgets::Anchor{widgets::HAlign::Left, widgets::VAlign::Bottom}, t.label, 400,
                    ui::Color{115, 115, 115, 115}, px + 5, py + 3, 8);

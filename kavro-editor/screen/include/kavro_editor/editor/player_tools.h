@@ -27,6 +27,8 @@ enum class ScopeKind : std::uint8_t { Waveform = 0, Vectorscope = 1, Histogram =
 /// Tab and menu labels, and the preference texts, in kind order.
 inline constexpr std::array<std::string_view, 3> SCOPE_LABELS = {"Waveform", "Vectorscope", "Histogram"};
 inline constexpr std::array<std::string_view, 3> SCOPE_PREFS = {"waveform", "vectorscope", "histogram"};
+/// The vectorscope's grid on its picture: 128 cells over 142 pixels from (57, 4).
+inline constexpr double VECTORSCOPE_CELL = 1.109375;
 
 /// The preview picture reduced to at most 256 columns (the aspect kept), RGBA rows top to bottom.
 struct ScopeSample {
