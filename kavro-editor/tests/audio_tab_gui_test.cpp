@@ -2,6 +2,7 @@
 // output stream without touching the project's playback, are starred into the kept favourites, added at the
 // playhead and dragged onto a music lane, each placing one undo step; an own music file is added from the Yours
 // shelf; rows whose file is not here say so with one sentence and add nothing.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -395,6 +396,16 @@ TEST_F(AudioTabGui, AnOwnMusicFileIsAddedAtThePlayheadAndAVanishedOneIsSaid) {
     EXPECT_EQ(steps(), before) << "a file that is not there adds nothing";
     EXPECT_EQ(state->doc.music.size(), 1U);
     EXPECT_FALSE(app->toasts().empty()) << "and says why";
+
+    // The placed song's file vanishes from the project: the next mix leaves it out and says so once.
+    const auto placed = state->doc.music[0];
+    fs::remove(state->doc.folder / placed.track.url);
+    const std::string said = fmt::format(
+        "The sound file of \u201c{}\u201d is missing, so the sound plays on without it.", placed.track.title);
+    state->change_music(placed.id, "Music volume", "music-volume",
+                        [](kavro_core::music::MusicClip& m) { m.volume_db = -3; });
+    ASSERT_TRUE(frames_until([&] { return toasted(said); })) << toasts();
+    EXPECT_EQ(state->doc.music[0].volume_db, -3) << "the edit is made all the same";
 }
 
 TEST_F(AudioTabGui, AVideosSoundIsTakenIntoTheBinThenPlayedPlacedAndRemoved) {
