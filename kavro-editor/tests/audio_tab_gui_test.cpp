@@ -2,6 +2,7 @@
 // output stream without touching the project's playback, are starred into the kept favourites, added at the
 // playhead and dragged onto a music lane, each placing one undo step; an own music file is added from the Yours
 // shelf; rows whose file is not here say so with one sentence and add nothing.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,10 +15,12 @@
 #include "fake_audio.h"
 #include "kavro_core/bin_folders.h"
 #include "kavro_core/json.h"
+#include "kavro_core/library_uses/uses.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/audio_tab.h"
 #include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/listen.h"
+#include "kavro_editor/library/chips.h"
 #include "kavro_os/audio.h"
 #include "kavro_os/folders.h"
 #include "support/drive.h"
@@ -198,6 +201,26 @@ TEST_F(AudioTabGui, LibraryRowsPreviewStarAddAndDragOntoALane) {
     EXPECT_EQ(editor::recent(state->audio_ui.sounds), (std::vector<std::string>{"dl:hit"}));
     ASSERT_TRUE(state->undo());
     EXPECT_EQ(state->doc.music.size(), 1U) << "one undo takes the drop back";
+
+    // Each placing is a use of the library item on this computer, kept in the data folder; the shelf's
+    // "Used by me" lists what was placed from it, and only that.
+    const auto record = kavro_core::library_uses::Uses::load(data / "data" / "library-uses.json");
+    const auto music = record.mine(library::chips::THIS_COMPUTER, "music");
+    ASSERT_EQ(music.size(), 1U);
+    EXPECT_EQ(music[0].first, "mu:calm");
+    EXPECT_EQ(music[0].second.count, 1U);
+    const auto sounds = record.mine(library::chips::THIS_COMPUTER, "sound");
+    ASSERT_EQ(sounds.size(), 1U);
+    EXPECT_EQ(sounds[0].first, "dl:hit");
+    state->library.uses.reset();  // as a new session would: read from the file
+    state->audio_ui.library_chip[1] = 3;
+    frames(2);
+    EXPECT_NE(node("Hit", Role::Button), nullptr);
+    click("Music");
+    state->audio_ui.library_chip[0] = 3;
+    frames(2);
+    EXPECT_NE(node("Calm", Role::Button), nullptr);
+    EXPECT_EQ(node("Far", Role::Button), nullptr) << "never placed";
 }
 
 // Where a dragged sound lands: near the playhead (or an edge) it snaps there, with Ctrl held exactly under the
@@ -290,14 +313,50 @@ TEST_F(AudioTabGui, TheSearchFollowsTheFieldAndTheGenreAndSaysWhyItFindsNothing)
     EXPECT_EQ(a.asked[0], "cinematic");
     EXPECT_EQ(a.results[0], std::string(editor::audio::SEARCH_LATER));
     EXPECT_NE(node("Remove Cinematic"), nullptr) << "the default genre's chip";
-    click("Filter by genre");
-    EXPECT_TRUE(toasted("Filter by genre \u2014 genres come with the search of free music")) << "it says why";
 
     press("Search music", Role::TextField);
     frames(2);
     window.type_text(drive, "piano");
     frames(2);
     EXPECT_EQ(a.text[0], "piano");
+    EXPECT_EQ(a.asked[0], "cinematic piano");
+
+    // The genre menu: "Any genre" and the twelve genres, the current one ticked; a choice closes it.
+    click("Filter by genre");
+    ASSERT_TRUE(a.genre_menu);
+    EXPECT_NE(node("Genre"), nullptr);
+    EXPECT_NE(node("Any genre", Role::Button), nullptr);
+    EXPECT_NE(node("Sad", Role::Button), nullptr);
+    click("Lo-fi");
+    EXPECT_FALSE(a.genre_menu);
+    EXPECT_EQ(a.genre, 1U);
+    EXPECT_EQ(a.asked[0], "lofi chill piano");
+    EXPECT_NE(node("Remove Lo-fi"), nullptr);
+    // The genre already set asks again with the same words.
+    a.results[0] = "an older answer";
+    click("Filter by genre");
+    click("Lo-fi");
+    EXPECT_EQ(a.genre, 1U);
+    EXPECT_EQ(a.results[0], std::string(editor::audio::SEARCH_LATER));
+    // A press outside closes the menu and changes nothing.
+    click("Filter by genre");
+    ASSERT_TRUE(a.genre_menu);
+    const auto* shelf = node("Kavro library");
+    ASSERT_NE(shelf, nullptr);
+    window.move_pointer(shelf->bounds.center_x(), shelf->bounds.center_y());
+    frame();
+    window.set_button(0, true);
+    frame();
+    window.set_button(0, false);
+    frames(2);
+    EXPECT_FALSE(a.genre_menu);
+    EXPECT_EQ(a.genre, 1U);
+    click("Filter by genre");
+    click("Any genre");
+    EXPECT_FALSE(a.genre.has_value());
+    EXPECT_EQ(a.asked[0], "piano");
+    click("Filter by genre");
+    click("Cinematic");
     EXPECT_EQ(a.asked[0], "cinematic piano");
     click("Remove Cinematic");
     EXPECT_FALSE(a.genre.has_value());
@@ -337,6 +396,16 @@ TEST_F(AudioTabGui, AnOwnMusicFileIsAddedAtThePlayheadAndAVanishedOneIsSaid) {
     EXPECT_EQ(steps(), before) << "a file that is not there adds nothing";
     EXPECT_EQ(state->doc.music.size(), 1U);
     EXPECT_FALSE(app->toasts().empty()) << "and says why";
+
+    // The placed song's file vanishes from the project: the next mix leaves it out and says so once.
+    const auto placed = state->doc.music[0];
+    fs::remove(state->doc.folder / placed.track.url);
+    const std::string said = fmt::format(
+        "The sound file of \u201c{}\u201d is missing, so the sound plays on without it.", placed.track.title);
+    state->change_music(placed.id, "Music volume", "music-volume",
+                        [](kavro_core::music::MusicClip& m) { m.volume_db = -3; });
+    ASSERT_TRUE(frames_until([&] { return toasted(said); })) << toasts();
+    EXPECT_EQ(state->doc.music[0].volume_db, -3) << "the edit is made all the same";
 }
 
 TEST_F(AudioTabGui, AVideosSoundIsTakenIntoTheBinThenPlayedPlacedAndRemoved) {

@@ -97,7 +97,8 @@ struct MenuGui : support::AppOnProject {
         const auto at = row_at(label);
         return at ? &app->a11y().nodes()[*at] : nullptr;
     }
-    /// The texts a row draws after its label, up to the next row: its shortcut, and its reason when disabled.
+    /// The texts a row draws after its label, up to the next row and on the row's own line (a notice shown over the
+    /// editor meanwhile is no part of it): its shortcut, and its reason when disabled.
     struct Facts {
         bool found = false;
         bool enabled = false;
@@ -116,7 +117,8 @@ struct MenuGui : support::AppOnProject {
         f.enabled = r.enabled;
         for (std::size_t i = *at + 1; i < nodes.size() && !is_row(nodes[i]); ++i) {
             const Node& n = nodes[i];
-            if (n.role != Role::Label || n.label == label) {
+            const float mid = n.bounds.center_y();
+            if (n.role != Role::Label || n.label == label || mid < r.bounds.min_y || mid > r.bounds.max_y) {
                 continue;
             }
             if (!n.enabled && n.bounds == r.bounds) {

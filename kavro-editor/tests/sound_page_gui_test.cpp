@@ -17,6 +17,7 @@
 #include "kavro_core/music.h"
 #include "kavro_core/sound/chain.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/details/sound_page.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/isolate.h"
@@ -409,6 +410,29 @@ TEST_F(SoundPage, AStepsSettingsAreTunedOnlyWhileItIsOnAndAFullChainTakesNoMore)
     click("Echo");
     EXPECT_EQ(last_label(), "Remove Echo");
     EXPECT_EQ(chain::chain_of(sound()->chain).size(), chain::MAX_STEPS - 1);
+}
+
+// A stored chain of 100 steps plays its first twelve kinds and says, under its rows, how many it leaves out.
+TEST_F(SoundPage, AStoredChainOfAHundredStepsPlaysTwelveAndSaysTheRestAreLeftOut) {
+    const char* kinds[] = {"robot", "echo", "bass",  "treble",  "room",      "cathedral", "stadium",
+                           "vinyl", "eq",   "pitch", "enhance", "normalize", "whisper"};
+    std::string fx;
+    for (int i = 0; i < 100; ++i) {
+        fx += fmt::format(R"({}{{"kind":"{}","value":0}})", fx.empty() ? "" : ",", kinds[i % 13]);
+    }
+    open(fmt::format(R"({{"volumeDb":0,"fx":[{}]}})", fx));
+    click("Voice changer", Role::RadioButton);
+    frames(2);
+    EXPECT_EQ(chain::chain_of(sound()->chain).size(), chain::MAX_STEPS);
+    EXPECT_NE(node("Bypass Robot"), nullptr);
+    EXPECT_EQ(node("Bypass Whisper"), nullptr) << "the thirteenth kind is not played";
+    EXPECT_NE(node("88 more sound effects stored with this sound are left out: a chain plays at most 12, each kind "
+                   "once."),
+              nullptr);
+    EXPECT_EQ(editor::details::left_out_sentence(1),
+              "1 more sound effect stored with this sound is left out: a chain plays at most 12, each kind once.");
+    ASSERT_TRUE(support::frames_until([&] { frame(); }, [&] { return state->sound.ready(); }, std::chrono::minutes(2)))
+        << "the mix goes on";
 }
 
 TEST_F(SoundPage, ASeparatedSoundGoesOnTheMusicTrackAndComesBackOnItsClip) {

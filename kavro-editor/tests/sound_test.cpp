@@ -1,5 +1,6 @@
 // The soundtrack premix and its output: the render function's reading of the premix, remixes where the last one
 // asked for wins, peaks and loudness, device loss, and the playhead following the samples the device took.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -181,6 +182,43 @@ TEST(SoundMix, AProjectTooLongToHoldItsSoundPlaysWithoutItAndSaysSoOnce) {
     EXPECT_TRUE(sound.ready());
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(sound.check(doc, {}).gone, std::nullopt);
+}
+
+// A premix that had to leave sounds out for want of their files says so once, on the next check, for each new set of
+// them; the mix itself goes on without them.
+TEST(SoundMix, SoundsLeftOutForWantOfTheirFilesAreSaidOncePerNewSet) {
+    const auto song = [](std::string id, std::string title) {
+        kavro_core::music::MusicClip m;
+        m.id = std::move(id);
+        m.start = 0;
+        m.end = 1;
+        m.track.source = "file";
+        m.track.url = "media/music-" + m.id + ".wav";
+        m.track.title = std::move(title);
+        return m;
+    };
+    auto doc = editor_of(cuts({clips::cut(0, 2)}))->doc;
+    sound::Sound sound(true);
+    sound.set_mixdown(giving(Channels{{0.5f}}));
+    const auto mixed = [&](const kavro_core::editor_doc::EditorDoc& d) {
+        const auto n = sound.finished_mixes();
+        sound.remix(d, {});
+        EXPECT_TRUE(eventually([&] { return sound.finished_mixes() == n + 1; }));
+        return sound.check(d, {}).gone;
+    };
+    EXPECT_EQ(mixed(doc), std::nullopt) << "nothing is missing";
+    doc.music.push_back(song("a", "Calm"));
+    EXPECT_EQ(mixed(doc), "The sound file of \u201cCalm\u201d is missing, so the sound plays on without it.");
+    EXPECT_TRUE(sound.ready()) << "the mix goes on";
+    EXPECT_EQ(mixed(doc), std::nullopt) << "said once";
+    for (const char* id : {"b", "c", "d"}) doc.music.push_back(song(id, fmt::format("Song {}", id)));
+    EXPECT_EQ(mixed(doc),
+              "4 sound files are missing (\u201cCalm\u201d, \u201cSong b\u201d, \u201cSong c\u201d and 1 more), "
+              "so the sound plays on without them.");
+    doc.music = kavro_core::lists::List<kavro_core::music::MusicClip>{};
+    EXPECT_EQ(mixed(doc), std::nullopt);
+    doc.music.push_back(song("a", "Calm"));
+    EXPECT_NE(mixed(doc), std::nullopt) << "missing again after it was found: said again";
 }
 
 TEST(SoundMix, PeaksAndLoudnessReadTheInstalledPremix) {

@@ -83,6 +83,10 @@ struct Timeline : support::AppOnProject {
         // The preview's frame (which says over the picture that the clips' files are missing) arrives from its
         // render thread some frames later; until it has, the frames drawn change under the test.
         ASSERT_TRUE(preview_settled());
+        // The premix says once which sounds it left out (the song has no file here): that notice is out before a
+        // test counts its own.
+        ASSERT_TRUE(frames_until([&] { return state->sound.installed_mix() == state->sound.remixes(); }));
+        frame();
     }
 
     [[nodiscard]] const timeline::View::Last& last() const { return *state->timeline_view.last; }

@@ -61,11 +61,34 @@ std::string ranges_text(std::span<const mix::Range> ranges) {
     return out + "]";
 }
 
+// Whether the mix lays the voiceover under the project: a lyric project (or one of no kind) whose voice row is
+// not silenced.
+bool voice_played(const EditorDoc& doc, const TrackSet& muted) {
+    const auto kind = doc.project.kind;
+    return !(kind && *kind != model::Kind::Lyric) && !is_muted(muted, TrackId::Kind::Voice);
+}
+
 double lane_volume(const EditorDoc& doc, std::uint64_t lane) {
     return kavro_core::music::lane_volume_db(doc.project.options.extra.if_contains(detail::LANE_VOLUME), lane);
 }
 
 }  // namespace
+
+std::vector<std::string> missing_sounds(const EditorDoc& doc, const TrackSet& muted) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    if (voice_played(doc, muted) && !std::filesystem::is_regular_file(doc.folder / "voiceover.wav", ec)) {
+        out.emplace_back(VOICEOVER);
+    }
+    for (const auto& clip : doc.music) {
+        // A track of a web service is no file of the project: this build does not fetch it.
+        if (clip.off || clip.track.source != "file" || is_muted(muted, TrackId::Kind::Music, clip.lane)) continue;
+        if (kavro_core::media_files::music_file(doc.folder, clip.track.source, clip.track.url)) continue;
+        std::string name = fmt::format("\u201c{}\u201d", clip.track.title.empty() ? "Music" : clip.track.title);
+        if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(std::move(name));
+    }
+    return out;
+}
 
 EditorDoc mix_part(const EditorDoc& doc) {
     EditorDoc part;
@@ -87,8 +110,7 @@ namespace detail {
 
 Channels voice_bed(const EditorDoc& doc, std::uint32_t rate, std::span<const mix::Range> speech,
                    const TrackSet& muted) {
-    const auto kind = doc.project.kind;
-    if ((kind && *kind != model::Kind::Lyric) || is_muted(muted, TrackId::Kind::Voice)) return Channels(1);
+    if (!voice_played(doc, muted)) return Channels(1);
 
     namespace va = kavro_core::sound::voice_audio;
     const json::Value* stored = doc.project.options.extra.if_contains(detail::VOICE_AUDIO);

@@ -148,6 +148,52 @@ TEST(Mixdown, MusicLanesAndPan) {
     EXPECT_EQ(missing[0].size(), 16'000U);
 }
 
+// What the mix leaves out for want of its file: the voiceover of a project that plays one, and each playing music
+// clip whose file is not in the project, each name once; a clip that is off or on a silenced lane is not missed.
+TEST(Mixdown, MissingSoundsAreTheFilesTheMixWantedAndLeftOut) {
+    const fs::path dir = clip_tone_and_voiceover_folder("missing");
+    const std::string gone = "media/music-ffffffffffff.wav";
+    struct Case {
+        std::string name;
+        std::string kind;
+        std::string music;
+        bool voiceover = true;
+        TrackSet muted;
+        std::vector<std::string> missing;
+    };
+    const auto here = frames_test::music("m1", 0, 0, 1, TONE_FILE);
+    const auto both = here + "," + frames_test::music("m2", 1, 0, 1, gone);
+    for (const auto& c : std::vector<Case>{
+             {"all here", "", here, true, {}, {}},
+             {"a missing music file", "own", both, true, {}, {"\u201ct\u201d"}},
+             {"the same title twice",
+              "own",
+              frames_test::music("m1", 0, 0, 1, gone) + "," + frames_test::music("m2", 1, 0, 1, gone),
+              true,
+              {},
+              {"\u201ct\u201d"}},
+             {"a silenced lane", "own", both, true, {TrackId{TrackId::Kind::Music, 1}}, {}},
+             {"a clip that is off", "own", frames_test::music("m2", 1, 0, 1, gone, R"(,"off":true)"), true, {}, {}},
+             {"a script project without its voiceover", "", both, false, {}, {std::string(VOICEOVER), "\u201ct\u201d"}},
+             {"a lyric project without its voiceover", "lyric", "", false, {}, {std::string(VOICEOVER)}},
+             {"a silenced voice", "lyric", "", false, {TrackId{TrackId::Kind::Voice}}, {}},
+             {"an own project has no voiceover", "own", "", false, {}, {}},
+         }) {
+        SCOPED_TRACE(c.name);
+        if (c.voiceover) {
+            fs::copy_file(media_test::tone_wav(), dir / "voiceover.wav", fs::copy_options::overwrite_existing);
+        } else {
+            fs::remove(dir / "voiceover.wav");
+        }
+        ProjectSpec p;
+        p.kind = c.kind;
+        p.music = c.music;
+        const auto doc = frames_test::open(p, dir);
+        EXPECT_EQ(missing_sounds(doc, c.muted), c.missing);
+        EXPECT_FALSE(soundtrack_muted(doc, MIX_RATE, c.muted).empty()) << "the mix goes on";
+    }
+}
+
 // Sources of any channel count and rate mix into the project's bed: a 5.1 clip at 96 kHz, a 5.1 music file at
 // 96 kHz and a mono one at 22.05 kHz each sound over their own span, and the mix keeps its rate and length.
 TEST(Mixdown, SurroundHighRateAndMonoSourcesMixDown) {

@@ -147,6 +147,16 @@ Chain chain_of(const json::Object& object) {
     return {};
 }
 
+std::size_t left_out(const json::Object& object) {
+    const json::Value* fx = object.if_contains("fx");
+    if (fx == nullptr || !fx->is_array()) return 0;
+    const auto kept = fx_list_of(*fx);
+    const auto readable =
+        static_cast<std::size_t>(std::count_if(fx->get_array().begin(), fx->get_array().end(),
+                                               [](const json::Value& e) { return sound_fx_of(e).has_value(); }));
+    return readable - (kept ? kept->size() : 0);
+}
+
 json::Object with_chain(const json::Object& object, const Chain& chain) {
     json::Object out = object;
     json::remove(out, "voice");

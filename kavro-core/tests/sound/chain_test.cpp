@@ -61,6 +61,26 @@ TEST(SoundChain, ListsSkipRepeatsAndStepsPastTwelve) {
     ASSERT_EQ(c.size(), 12u);
     EXPECT_EQ(c.back().kind, kind("limiter"));
     EXPECT_FALSE(fx_list_of(parsed("{}")));
+
+    // What is left out of a stored list: a repeat and the thirteenth step, not the unreadable entry.
+    struct Case {
+        std::string fx;
+        std::size_t left;
+    };
+    for (const auto& k : std::vector<Case>{{"[]", 0},
+                                           {R"([{"kind": "eq"}, {"kind": "eq"}, 3])", 1},
+                                           {many, 1},
+                                           {R"({"kind": "eq"})", 0},
+                                           {"null", 0}}) {
+        SCOPED_TRACE(k.fx);
+        EXPECT_EQ(left_out(object(R"({"fx": )" + k.fx + "}")), k.left);
+    }
+    std::string hundred = "[";
+    for (int i = 0; i < 100; ++i) hundred += std::string(R"({"kind": ")") + keys[i % 13] + R"("},)";
+    hundred.back() = ']';
+    EXPECT_EQ(chain_of(object(R"({"fx": )" + hundred + "}")).size(), 12u);
+    EXPECT_EQ(left_out(object(R"({"fx": )" + hundred + "}")), 88u);
+    EXPECT_EQ(left_out(object(R"({"voice": {"kind": "robot"}})")), 0u);
 }
 
 TEST(SoundChain, HolderObjectReadsFxBeforeTheOlderVoice) {

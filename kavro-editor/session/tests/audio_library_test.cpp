@@ -116,8 +116,17 @@ TEST(AudioLibrary, SearchChipsAndGroupsChooseTheRowsInTheirOrder) {
         rows[i].key = "k" + std::to_string(i);
     }
     EXPECT_EQ(lib::groups(rows), (std::vector<std::string>{"piano", "rock", ""}));
-    const std::vector<std::string> favourites{"k2", "gone", "k0"};
-    const std::vector<std::string> recent{"k3", "k1"};
+    kavro_core::library_uses::ChipInput chips;
+    chips.favourites = {"k2", "gone", "k0"};
+    chips.recent = {"k3", "k1"};
+    // This computer's own uses (keyed as the rows are) and the index's counts of everyone's; no row is new.
+    chips.mine = {{"k1", {1, 50}}, {"k3", {3, 10}}, {"gone", {9, 90}}};
+    chips.facts = [](std::string_view key) -> std::optional<kavro_core::library_uses::Facts> {
+        if (key == "k2") return kavro_core::library_uses::Facts{1, 5};
+        if (key == "k0") return kavro_core::library_uses::Facts{1, 1};
+        return std::nullopt;
+    };
+    chips.now_ms = 10'000'000'000;
     struct Case {
         lib::Filter filter;
         std::string shown;
@@ -132,14 +141,17 @@ TEST(AudioLibrary, SearchChipsAndGroupsChooseTheRowsInTheirOrder) {
              {{"calm", lib::Chip::Favourites, std::nullopt}, "Calm Piano;"},
              {{"", lib::Chip::Recent, std::string("piano")}, "Rain;Rock Drive;"},
              {{"nothing", lib::Chip::All, std::nullopt}, ""},
-             // Without the library's use records nothing is new, popular or used.
              {{"", lib::Chip::New, std::nullopt}, ""},
-             {{"", lib::Chip::Popular, std::nullopt}, ""},
-             {{"", lib::Chip::UsedByMe, std::nullopt}, ""},
+             {{"", lib::Chip::Popular, std::nullopt}, "Night Piano;Calm Piano;"},
+             {{"", lib::Chip::UsedByMe, std::nullopt}, "Rain;Rock Drive;"},
+             {{"rock", lib::Chip::UsedByMe, std::nullopt}, "Rock Drive;"},
          }) {
         SCOPED_TRACE(c.filter.text);
-        EXPECT_EQ(names_of(rows, lib::shown(rows, c.filter, favourites, recent)), c.shown);
+        EXPECT_EQ(names_of(rows, lib::shown(rows, c.filter, chips)), c.shown);
     }
+    // Without use records or an index nothing is popular or used.
+    EXPECT_EQ(names_of(rows, lib::shown(rows, {"", lib::Chip::UsedByMe, std::nullopt}, {})), "");
+    EXPECT_EQ(names_of(rows, lib::shown(rows, {"", lib::Chip::Popular, std::nullopt}, {})), "");
     EXPECT_EQ(kavro_core::library_uses::empty_line(static_cast<std::size_t>(lib::Chip::Favourites)),
               "Star a tile (\u2606) to keep it here.");
 }

@@ -141,6 +141,20 @@ TEST(VoiceSettings, EditVoiceStoresTheCleanedRecordAndRestLeavesNoKey) {
     EXPECT_EQ(m.steps(), 3U);
     ASSERT_TRUE(m.s->undo());
     EXPECT_EQ(sp::voice_now(*m.s)->chain().size(), 1U);
+    EXPECT_EQ(sp::voice_left_out(*m.s), 0U);
+}
+
+TEST(VoiceSettings, AStoredChainLongerThanTwelveStepsCountsWhatItLeavesOut) {
+    MusicSession m;
+    EXPECT_EQ(sp::voice_left_out(*m.s), 0U) << "no voiceAudio";
+    std::string fx;
+    for (const char* k : {"eq", "graphicEq", "lowCut", "highCut", "denoise", "dehum", "deess", "dereverb", "declick",
+                          "compressor", "gate", "limiter", "robot", "eq"}) {
+        fx += std::string(fx.empty() ? "" : ",") + R"({"kind":")" + k + R"("})";
+    }
+    json::set(m.s->doc.project.options.extra, "voiceAudio", *json::parse(R"({"volumeDb":0,"fx":[)" + fx + "]}"));
+    EXPECT_EQ(sp::voice_now(*m.s)->chain().size(), chain::MAX_STEPS);
+    EXPECT_EQ(sp::voice_left_out(*m.s), 2U) << "the thirteenth kind and a repeat";
 }
 
 TEST(LaneVolume, ASliderDragIsOneStepAndZeroEverywhereRemovesTheKey) {

@@ -30,6 +30,15 @@ using kavro_core::timeline::scene::TrackSet;
 [[nodiscard]] Channels soundtrack_muted(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate,
                                         const TrackSet& muted);
 
+/// The name `missing_sounds` gives the project's voiceover.
+inline constexpr std::string_view VOICEOVER = "the voiceover";
+/// The sounds the mix of `doc` (with the rows in `muted` left out) would play and cannot find on this computer, so
+/// leaves out, in the order met, each once: `VOICEOVER` when the project's voice is played and "voiceover.wav" is
+/// not in its folder, then each playing music clip of an own file ("file" source) that is not in the project, by its
+/// title in quotes (“Music” for none). Looks at the disk.
+[[nodiscard]] std::vector<std::string> missing_sounds(const kavro_core::editor_doc::EditorDoc& doc,
+                                                      const TrackSet& muted);
+
 /// The part of `doc` the soundtrack is mixed from (folder, kind, duration, options' "voiceAudio" and "laneVolume",
 /// the cuts, layers, music clips and timed words), with its lists shared: what a remix job keeps, so that asking
 /// for a remix after an edit copies no script, words or other document parts the mix never reads.

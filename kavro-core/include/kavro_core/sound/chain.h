@@ -68,6 +68,9 @@ inline constexpr std::size_t MAX_STEPS = 12;
 [[nodiscard]] std::optional<std::pair<voice_fx::VoiceKind, double>> voice_fx_of(const json::Value& value);
 /// The chain a sound settings object holds ("fx", else the older "voice"); empty when none.
 [[nodiscard]] Chain chain_of(const json::Object& object);
+/// How many readable steps of the "fx" list of `object` `chain_of` leaves out: those past the twelfth and
+/// repeats of a kind already in the chain; 0 without such a list.
+[[nodiscard]] std::size_t left_out(const json::Object& object);
 /// A copy of the object holding `chain` (as "voice" for a lone plain voice step, else as "fx").
 [[nodiscard]] json::Object with_chain(const json::Object& object, const Chain& chain);
 

@@ -22,6 +22,7 @@
 #include "kavro_editor/editor/bin_view.h"
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/dialogs.h"
+#include "kavro_editor/editor/player_row.h"
 #include "kavro_editor/editor/side_nav.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
@@ -232,7 +233,10 @@ float library_section(const Services& host, const ui::Ui& ui, const tokens::Ed& 
     const auto favourites = editor::favourites(prefs);
     const auto recent = editor::recent(prefs);
     const lib::Filter filter{a.library_text[k], chip, chip == lib::Chip::All ? a.library_group[k] : std::nullopt};
-    const auto shown = lib::shown(rows, filter, favourites, recent);
+    const auto shown =
+        chip == lib::Chip::All
+            ? lib::shown(rows, filter, {})
+            : lib::shown(rows, filter, library::chips::input(state.library, lib::kind_name(kind), favourites, recent));
     // Only the rows in sight are drawn: a library of a thousand rows costs a screenful.
     const ui::Rect sight = ui::visible_rect();
     Todo todo;
@@ -272,13 +276,11 @@ float library_section(const Services& host, const ui::Ui& ui, const tokens::Ed& 
     return y + 10;
 }
 
-constexpr std::string_view GENRE_LATER = "Filter by genre \u2014 genres come with the search of free music";
-
-// The search of the free services: the kind's field, for music the genre button and the chosen genre's chip, then
-// the answer in the results' place. This build has no client of the services, so the answer says that searching
-// comes with the network features.
+// The search of the free services: the kind's field, for music the genre button (its box is put in `genre_button`)
+// and the chosen genre's chip, then the answer in the results' place. This build has no client of the services, so
+// the answer says that searching comes with the network features.
 float search_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, lib::Kind kind, float x, float y,
-                     float w) {
+                     float w, std::optional<ui::Rect>& genre_button) {
     AudioUi& a = state.audio_ui;
     const std::size_t k = kind_index(kind);
     const bool music = kind == lib::Kind::Music;
@@ -296,17 +298,15 @@ float search_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
     }
     if (edit.lost_focus && !edit.escaped && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter))) a.forget();
     if (music) {
-        // Genres only narrow a search of the services, so the button says so instead of opening its menu.
         const ui::Rect button{x + box_w + 6, y, x + box_w + 34, y + 28};
+        genre_button = button;
         const auto hit =
             widgets::hit(ui, button, ui.id_of("ed-genre-filter"), "Filter by genre", widgets::Sense::Click);
-        if (hit.hovered) {
-            ui::fill_rect(ui, button, ed.control_hover, 6);
-            ui::tooltip(ui, GENRE_LATER);
-        }
-        if (hit.clicked) state.say(GENRE_LATER);
+        if (hit.hovered) ui::tooltip(ui, "Filter by genre");
+        if (hit.hovered || a.genre_menu) ui::fill_rect(ui, button, ed.control_hover, 6);
+        if (hit.clicked) a.genre_menu = !a.genre_menu;
         icons::paint(ui, {button.min_x + 7, button.min_y + 7, button.max_x - 7, button.max_y - 7}, "sliders-horizontal",
-                     a.genre ? ed.accent : ed.text_disabled, 14);
+                     a.genre || a.genre_menu ? ed.accent : ed.text_disabled, 14);
     }
     if (music && a.genre && *a.genre < audio::GENRES.size()) {
         const auto label = audio::GENRES[*a.genre].label;
@@ -330,6 +330,27 @@ float search_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
         return y + 28;
     }
     return y + widgets::paragraph(ui, *a.results[k], fonts::sf(400, 12), ed.text_muted, x, y, w) + 12;
+}
+
+// The open genre menu, anchored to the genre button `anchor`: "Any genre" and the twelve genres, the current one
+// ticked. Choosing the genre already set searches again; any choice, or a press outside, closes it.
+void genre_menu(const ui::Ui& ui, const tokens::Ed& ed, AudioUi& a, const ui::Rect& anchor) {
+    using player_row::Entry;
+    std::vector<Entry> entries{Entry::header("Genre"), Entry::item("Any genre", "", !a.genre)};
+    for (std::size_t i = 0; i < audio::GENRES.size(); ++i) {
+        entries.push_back(Entry::item(std::string(audio::GENRES[i].label), "", a.genre == i));
+    }
+    const auto choice = player_row::menu(ui, ed, "ed-genre-menu", anchor, false, false, entries);
+    if (choice.chosen && choice.row >= 1) {
+        if (choice.row == 1) {
+            a.genre.reset();
+        } else {
+            const std::size_t genre = choice.row - 2;
+            if (a.genre == genre) a.forget();
+            a.genre = genre;
+        }
+    }
+    if (choice.chosen || choice.close) a.genre_menu = false;
 }
 
 // The "Yours" shelf: an own music file added at the playhead, then the sounds of the bin.
@@ -587,6 +608,7 @@ bool serve(const Services& host, EditorState& state) {
                                                     : kavro_core::edits::music::AddKind::Music;
     if (state.add_sound(entry, lane, start, as) && !added->key.empty()) {
         note_recent(a.prefs(added->kind), added->key);
+        kavro_editor::library::chips::record_use(state.library, lib::kind_name(added->kind), added->key);
     }
     return true;
 }
@@ -606,6 +628,7 @@ void audio_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, con
     float y = scroll.top + 10;
     bool pick = false;
     bool pick_video = false;
+    std::optional<ui::Rect> genre_button;
     switch (a.view) {
         case Shelf::Yours:
             y = yours(scroll.ui, ed, state, pick, x, y, w);
@@ -615,7 +638,7 @@ void audio_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, con
             const auto kind = a.view == Shelf::Music ? lib::Kind::Music : lib::Kind::Sound;
             y = library_section(host, scroll.ui, ed, state, kind, x, y, w);
             a.ask();
-            y = search_section(scroll.ui, ed, state, kind, x, y, w);
+            y = search_section(scroll.ui, ed, state, kind, x, y, w, genre_button);
             break;
         }
         case Shelf::Extracted:
@@ -623,6 +646,11 @@ void audio_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, con
             break;
     }
     ui::end_scroll(y - scroll.top + 12);
+    if (a.genre_menu && genre_button) {
+        genre_menu(ui, ed, a, *genre_button);
+    } else {
+        a.genre_menu = false;
+    }
     if (a.waves) {
         a.waves->pump(ui.gui());
         if (a.waves->pending() > 0) ui.gui().window().repaint_after(std::chrono::milliseconds(50));

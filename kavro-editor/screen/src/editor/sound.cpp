@@ -4,6 +4,8 @@
 // lock held only to copy a pointer).
 #include "kavro_editor/editor/sound.h"
 
+#include <fmt/format.h>
+
 #include "kavro_core/work/disposer.h"
 #include "kavro_export/sound.h"
 #include "kavro_os/process.h"
@@ -85,6 +87,7 @@ void mix_worker(const std::shared_ptr<Shared>& shared, const Mixdown& mixdown,
         mixed = std::move(premix.channels);
         changed = premix.whole || premix.remixed > 0;
     }
+    auto missing = kavro_export::sound::missing_sounds(doc, silenced);
     {
         // Checked under the lock: a premix of an older rate dropped by `install` is never put back.
         const std::lock_guard lock(shared->premix_lock);
@@ -92,6 +95,10 @@ void mix_worker(const std::shared_ptr<Shared>& shared, const Mixdown& mixdown,
             return;
         }
         shared->premix = mixed;
+    }
+    {
+        const std::lock_guard lock(shared->missing_lock);
+        shared->missing = std::move(missing);
     }
     shared->installed_mix.store(n);
     shared->wake();
@@ -407,7 +414,26 @@ Sound::Checked Sound::check(const kavro_core::editor_doc::EditorDoc& doc, const 
     if (!out.gone && shared_->too_long.compare_exchange_strong(refused, 2)) {
         out.gone = std::string(TOO_LONG);
     }
+    if (!out.gone) {
+        const std::lock_guard lock(shared_->missing_lock);
+        if (shared_->missing != shared_->missing_said) {
+            shared_->missing_said = shared_->missing;
+            out.gone = missing_sentence(shared_->missing);
+        }
+    }
     return out;
+}
+
+std::optional<std::string> missing_sentence(const std::vector<std::string>& names) {
+    if (names.empty()) return std::nullopt;
+    if (names.size() == 1) {
+        return fmt::format("The sound file of {} is missing, so the sound plays on without it.", names[0]);
+    }
+    const std::size_t shown = std::min<std::size_t>(names.size(), 3);
+    std::string list;
+    for (std::size_t i = 0; i < shown; ++i) list += (i == 0 ? "" : ", ") + names[i];
+    if (names.size() > shown) list += fmt::format(" and {} more", names.size() - shown);
+    return fmt::format("{} sound files are missing ({}), so the sound plays on without them.", names.size(), list);
 }
 
 Sound::Checked Sound::check_output(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& silenced) {

@@ -104,24 +104,30 @@ void record_use(editor::LibraryHub& hub, std::string_view kind, std::string_view
     if (!hub.uses_file.empty()) (void)uses.save(hub.uses_file);
 }
 
-std::optional<std::vector<std::string>> order(editor::LibraryHub& hub, std::string_view kind, std::size_t chip,
-                                              std::vector<std::string> ids, std::vector<std::string> favourites,
-                                              std::vector<std::string> recent) {
+kavro_core::library_uses::ChipInput input(editor::LibraryHub& hub, std::string_view kind,
+                                          std::vector<std::string> favourites, std::vector<std::string> recent) {
     namespace uses = kavro_core::library_uses;
-    if (chip == 0 || chip > 5) return std::nullopt;
-    uses::ChipInput input;
-    input.ids = std::move(ids);
-    input.mine = uses_of(hub).mine(THIS_COMPUTER, kind);
-    input.favourites = std::move(favourites);
-    input.recent = std::move(recent);
-    input.now_ms = now_ms();
+    uses::ChipInput out;
+    out.mine = uses_of(hub).mine(THIS_COMPUTER, kind);
+    out.favourites = std::move(favourites);
+    out.recent = std::move(recent);
+    out.now_ms = now_ms();
     if (auto facts = facts_of(hub, kind)) {
-        input.facts = [facts = std::move(facts)](std::string_view id) -> std::optional<uses::Facts> {
+        out.facts = [facts = std::move(facts)](std::string_view id) -> std::optional<uses::Facts> {
             const auto it = facts->find(id);
             return it == facts->end() ? std::nullopt : std::optional<uses::Facts>(it->second);
         };
     }
-    return uses::chip_order(chip, input);
+    return out;
+}
+
+std::optional<std::vector<std::string>> order(editor::LibraryHub& hub, std::string_view kind, std::size_t chip,
+                                              std::vector<std::string> ids, std::vector<std::string> favourites,
+                                              std::vector<std::string> recent) {
+    if (chip == 0 || chip > 5) return std::nullopt;
+    auto chips = input(hub, kind, std::move(favourites), std::move(recent));
+    chips.ids = std::move(ids);
+    return kavro_core::library_uses::chip_order(chip, chips);
 }
 
 }  // namespace kavro_editor::library::chips

@@ -73,6 +73,11 @@ struct Shared {
     std::atomic<bool> dropped{false};  ///< the editor's sound is gone: waiting remixes are not mixed
     /// A project too long for its premix to fit in memory: 0 not so, 1 refused and not yet said, 2 said.
     std::atomic<int> too_long{0};
+    /// The sounds the installed premix left out because their files are not here, and those `check` said last
+    /// (guarded by `missing_lock`).
+    std::mutex missing_lock;
+    std::vector<std::string> missing;
+    std::vector<std::string> missing_said;
     std::atomic<std::uint64_t> finished_mix{0};  ///< remix workers that have ended, installed or not
     std::atomic<std::uint64_t> rendered{0};      ///< output frames the stream took from the premix
     kavro_export::sound::Premixer premixer;      ///< used by the one remix worker running
@@ -103,6 +108,10 @@ struct Shared {
 /// while not sounding, past the premix's end and while hushed. The position moves on while sounding, premix or not,
 /// so that the play clock keeps running while a premix is being made.
 void render(Shared& shared, std::span<float> out, int channels);
+
+/// The sentence for sounds a mix left out because their files are missing (`kavro_export::sound::missing_sounds`):
+/// one named, or the count with the first three names; none for none.
+[[nodiscard]] std::optional<std::string> missing_sentence(const std::vector<std::string>& names);
 
 class Sound {
   public:
@@ -165,7 +174,8 @@ class Sound {
                                           ///< playhead
     };
     /// Once per frame on the UI thread: takes a newly opened stream (remixing when its rate differs); a lost device
-    /// falls back to the system default, then to no sound. Also says, once, that a project is too long for sound.
+    /// falls back to the system default, then to no sound. Also says, once, that a project is too long for sound,
+    /// and once for each new set of sound files the premix had to leave out (`missing_sentence`).
     [[nodiscard]] Checked check(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& silenced);
 
   private:

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kavro_core/library_uses.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 
@@ -31,6 +32,12 @@ inline constexpr std::string_view THIS_COMPUTER = "this-computer";
 
 /// Counts one use of the library item `kind`:`id` now in the hub's record and writes the record (UI thread).
 void record_use(editor::LibraryHub& hub, std::string_view kind, std::string_view id);
+
+/// What the chips order a shelf of `kind` by, but its ids: this computer's recorded uses of `kind`, the library
+/// index's facts when an index is kept, `favourites` and `recent`, and the time now.
+[[nodiscard]] kavro_core::library_uses::ChipInput input(editor::LibraryHub& hub, std::string_view kind,
+                                                        std::vector<std::string> favourites,
+                                                        std::vector<std::string> recent);
 
 /// The ids chip `chip` shows of a shelf's tile `ids` (the tile id is the item's library key), in the chip's order;
 /// none for All or a position above 5. "Used by me" orders this computer's recorded uses of `kind`; New and Popular

@@ -72,8 +72,8 @@ float music_chain(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
                   float y, float w) {
     float h = 0;
     const auto steps = kavro_core::sound::chain::chain_of(clip.extra.get());
-    if (const auto change =
-            chain_section(ui, ed, state, steps, true, fmt::format("music-{}", clip.id), true, x, y, w, h)) {
+    if (const auto change = chain_section(ui, ed, state, steps, true, fmt::format("music-{}", clip.id), true, x, y, w,
+                                          h, kavro_core::sound::chain::left_out(clip.extra.get()))) {
         (void)sound_panels::set_music_chain(state, clip.id, change->steps, change->label, change->word);
     }
     return h;

@@ -481,7 +481,8 @@ float working(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& state, 
 
 std::optional<ChainChange> chain_section(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& state,
                                          const chain::Chain& steps, bool enabled, std::string_view scope,
-                                         bool show_level, float x, float y, float w, float& height) {
+                                         bool show_level, float x, float y, float w, float& height,
+                                         std::size_t left_out) {
     const float top = y;
     std::optional<ChainChange> out;
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -490,6 +491,9 @@ std::optional<ChainChange> chain_section(const ui::Ui& ui, const tokens::Ed& ed,
         y += used;
     }
     if (steps.empty()) y += 2;
+    if (left_out > 0) {
+        y += widgets::paragraph(ui, left_out_sentence(left_out), fonts::sf(400, 11.5f), ed.text_muted, x, y, w) + 8;
+    }
     const bool full = steps.size() >= chain::MAX_STEPS;
     const float tile = (w - 18) / 4;
     for (const TileGroup& group : TILE_GROUPS) {
@@ -532,6 +536,13 @@ std::optional<ChainChange> chain_section(const ui::Ui& ui, const tokens::Ed& ed,
     return out;
 }
 
+std::string left_out_sentence(std::size_t left_out) {
+    return fmt::format(
+        "{} more sound effect{} stored with this sound {} left out: a chain plays at most {}, each kind "
+        "once.",
+        left_out, left_out == 1 ? "" : "s", left_out == 1 ? "is" : "are", chain::MAX_STEPS);
+}
+
 float clip_sound_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
                       const json::Object& values, float x, float y, float w) {
     const float top = y;
@@ -552,8 +563,8 @@ float clip_sound_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state
             y += 24;
         }
         float h = 0;
-        if (const auto change =
-                chain_section(ui, ed, state, steps, sound.has_value(), scope_of(target), true, x, y, w, h)) {
+        if (const auto change = chain_section(ui, ed, state, steps, sound.has_value(), scope_of(target), true, x, y, w,
+                                              h, sound ? chain::left_out(sound->chain) : 0)) {
             (void)sp::set_clip_chain(state, target, change->steps, change->label, change->word);
         }
         return y + h - top;

@@ -104,7 +104,8 @@ float basic(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Vo
 float changer(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const VoiceAudio& now, float x, float y,
               float w) {
     float h = 0;
-    if (const auto change = chain_section(ui, ed, state, now.chain(), true, "voiceover", false, x, y, w, h)) {
+    if (const auto change = chain_section(ui, ed, state, now.chain(), true, "voiceover", false, x, y, w, h,
+                                          sp::voice_left_out(state))) {
         std::optional<std::string> key;
         if (change->word) key = fmt::format("voice-{}", *change->word);
         (void)sp::edit_voice(state, change->label, now.with_chain(change->steps), key);

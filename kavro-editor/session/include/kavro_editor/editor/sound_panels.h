@@ -98,6 +98,8 @@ bool set_music_chain(SessionClips& session, std::string_view id, const kavro_cor
 
 /// The voiceover's stored settings; none when absent, unreadable or all at rest.
 [[nodiscard]] std::optional<VoiceAudio> voice_now(const SessionClips& session);
+/// How many steps stored with the voiceover's chain it does not play (`kavro_core::sound::chain::left_out`).
+[[nodiscard]] std::size_t voice_left_out(const SessionClips& session);
 /// Stores the voiceover's settings (cleaned as read back; settings at rest, or none, remove them) as step `label`.
 bool edit_voice(SessionClips& session, std::string_view label, const std::optional<VoiceAudio>& settings,
                 std::optional<std::string_view> key);

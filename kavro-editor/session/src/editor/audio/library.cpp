@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -120,7 +121,7 @@ std::vector<std::string> groups(const std::vector<LibRow>& rows) {
 }
 
 std::vector<std::size_t> shown(const std::vector<LibRow>& rows, const Filter& filter,
-                               const std::vector<std::string>& favourites, const std::vector<std::string>& recent) {
+                               kavro_core::library_uses::ChipInput chips) {
     std::vector<bool> match(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         match[i] = library_files::words_match(rows[i].name + " " + rows[i].author, filter.text);
@@ -132,23 +133,19 @@ std::vector<std::size_t> shown(const std::vector<LibRow>& rows, const Filter& fi
         }
         return out;
     }
-    // The matching rows' keys in the chip's order. The library's use records are not kept here, so New, Popular
-    // and Used by me find nothing to show.
-    kavro_core::library_uses::ChipInput input;
+    // The matching rows' keys in the chip's order; a key shows its first matching row once.
+    chips.ids.clear();
+    std::map<std::string_view, std::size_t> row_of;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (match[i]) input.ids.push_back(rows[i].key);
+        if (!match[i]) continue;
+        chips.ids.push_back(rows[i].key);
+        row_of.emplace(rows[i].key, i);
     }
-    input.favourites = favourites;
-    input.recent = recent;
-    const auto order = kavro_core::library_uses::chip_order(static_cast<std::size_t>(filter.chip), input);
+    const auto order = kavro_core::library_uses::chip_order(static_cast<std::size_t>(filter.chip), chips);
     std::set<std::size_t> taken;
     for (const auto& key : order.value_or(std::vector<std::string>{})) {
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (match[i] && rows[i].key == key) {
-                if (taken.insert(i).second) out.push_back(i);
-                break;
-            }
-        }
+        const auto it = row_of.find(key);
+        if (it != row_of.end() && taken.insert(it->second).second) out.push_back(it->second);
     }
     return out;
 }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "kavro_core/music.h"
+#include "kavro_core/sound/chain.h"
 #include "kavro_editor/editor/edit/snapshot.h"
 #include "kavro_editor/editor/session_clips.h"
 #include "kavro_editor/editor/sound_panels.h"
@@ -81,6 +82,11 @@ bool set_music_chain(SessionClips& session, std::string_view id, const kavro_cor
 std::optional<VoiceAudio> voice_now(const SessionClips& session) {
     const json::Value* stored = session.doc.project.options.extra.if_contains(edit::VOICE_AUDIO);
     return stored != nullptr ? va::voice_audio_of(*stored) : std::nullopt;
+}
+
+std::size_t voice_left_out(const SessionClips& session) {
+    const json::Value* stored = session.doc.project.options.extra.if_contains(edit::VOICE_AUDIO);
+    return stored != nullptr && stored->is_object() ? kavro_core::sound::chain::left_out(stored->get_object()) : 0;
 }
 
 bool edit_voice(SessionClips& session, std::string_view label, const std::optional<VoiceAudio>& settings,

@@ -86,6 +86,8 @@ struct AudioUi {
     std::array<std::optional<std::string>, 2> library_group;
     /// The music search's genre (an index into `GENRES`; none: any genre).
     std::optional<std::size_t> genre = 0;
+    /// Whether the genre menu is open.
+    bool genre_menu = false;
     /// Per kind: the search field's text, the words of the last search asked (none: none yet, or search again) and
     /// the sentence in the results' place (none while a search runs or before the first).
     std::array<std::string, 2> text;

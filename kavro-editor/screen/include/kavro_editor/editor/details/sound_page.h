@@ -35,11 +35,16 @@ struct ChainChange {
 /// The chain section at (x, y), `width` wide: a row per step (bypass, move up and down, remove, its value and
 /// settings) and the catalogue of tiles that add a step, remove one already in the chain, or ("None") clear it.
 /// `scope` keeps the ids and merge words of one host apart from another's; `show_level` offers the Level tiles
-/// ("Enhance voice", "Normalize loudness"). Adds the height used to `height`; the change made this frame, if any.
+/// ("Enhance voice", "Normalize loudness"); `left_out` steps stored with the chain and not played
+/// (`kavro_core::sound::chain::left_out`) are said under its rows. Adds the height used to `height`; the change made
+/// this frame, if any.
 [[nodiscard]] std::optional<ChainChange> chain_section(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& state,
                                                        const kavro_core::sound::chain::Chain& chain, bool enabled,
                                                        std::string_view scope, bool show_level, float x, float y,
-                                                       float width, float& height);
+                                                       float width, float& height, std::size_t left_out = 0);
+
+/// The sentence under a chain that `left_out` stored steps were left out of.
+[[nodiscard]] std::string left_out_sentence(std::size_t left_out);
 
 /// The tips of the noise reduction and voice enhancement switches.
 inline constexpr std::string_view DENOISE_TIP =

@@ -67,10 +67,10 @@ struct Filter {
     Chip chip = Chip::All;             ///< the other chips list the keys `chip_order` gives, in its order
     std::optional<std::string> group;  ///< with All only: the rows of this group; none: every group
 };
-/// The rows to show, by position in `rows`.
+/// The rows to show, by position in `rows`. A chip other than All orders the matching rows' keys by
+/// `chip_order` over `chips` (its favourites, recents, own uses and index facts; its ids are the matching keys).
 [[nodiscard]] std::vector<std::size_t> shown(const std::vector<LibRow>& rows, const Filter& filter,
-                                             const std::vector<std::string>& favourites,
-                                             const std::vector<std::string>& recent);
+                                             kavro_core::library_uses::ChipInput chips);
 
 /// The sentence of a row that cannot be added or previewed: "“{name}” couldn’t be downloaded. Try again in a moment."
 [[nodiscard]] std::string download_failed(std::string_view name);
