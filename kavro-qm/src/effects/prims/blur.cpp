@@ -49,9 +49,19 @@ std::vector<PassSpec> blur(const Cx& cx) {
 std::vector<PassSpec> radial_blur(const Cx& cx) {
     const double amount = cx.num("amount", 0) * anim_factor(cx);
     if (!(amount >= 0.002)) return {};
-    PassSpec pass{"radialBlur", std::nullopt, {}, {}, {}};
-    pass.u("uMode", cx.idx("mode")).u("uAmount", amount).uv("uCenter", {cx.num("cx", 0), cx.num("cy", 0)});
-    return {std::move(pass)};
+    // The 24 steps along each ray are drawn as 6 fine steps and then 4 coarse steps of 6 over their result: ten
+    // reads a pixel instead of 24 (a spin is exact, its angles add up; a zoom's scales multiply, off by at most
+    // amount² · 0.17 of the distance to the centre).
+    std::vector<PassSpec> out;
+    for (const double coarse : {0.0, 1.0}) {
+        PassSpec pass{"radialBlur", std::nullopt, {}, {}, {}};
+        pass.u("uMode", cx.idx("mode"))
+            .u("uCoarse", coarse)
+            .u("uAmount", amount)
+            .uv("uCenter", {cx.num("cx", 0), cx.num("cy", 0)});
+        out.push_back(std::move(pass));
+    }
+    return out;
 }
 
 std::vector<PassSpec> sharpen(const Cx& cx) {
@@ -88,6 +98,7 @@ std::vector<PassSpec> glow(const Cx& cx) {
         .u("uBlend", cx.idx("blend"))
         .u("uDiffusion", cx.num("diffusion", 0))
         .u("uDarken", cx.num("darken", 0))
+        .u("uSource", cx.idx("source"))
         .u("uLine", cx.str("source", "") == "edges" ? std::min(k, 1.5) : 0.0)
         .u("uLineMode", cx.idx("tintMode"))
         .uv("uTint", tint)
