@@ -88,8 +88,10 @@ std::vector<PassSpec> glow(const Cx& cx) {
         .uv("uTint", tint)
         .u("uSat", cx.num("saturation", 1));
     out.push_back(std::move(extract));
-    for (auto& p : separable({1, 0}, {0, 1}, std::nullopt, 0.35 * rg, 0.5)) out.push_back(std::move(p));
-    for (auto& p : separable({1, 0}, {0, 1}, PassOutput{2}, rg, 0.25)) out.push_back(std::move(p));
+    // The two glows are worked out at a quarter and an eighth of the size: their kernels still span more than
+    // two pixels between taps there at the default reach, and the half-size passes cost four times as much.
+    for (auto& p : separable({1, 0}, {0, 1}, std::nullopt, 0.35 * rg, 0.25)) out.push_back(std::move(p));
+    for (auto& p : separable({1, 0}, {0, 1}, PassOutput{2}, rg, 0.125)) out.push_back(std::move(p));
     PassSpec composite{"glowComposite", std::nullopt, {}, {}, {}};
     composite.input("uInput", LayerInput{})
         .input("uGlowA", PassOutput{2})
