@@ -1,5 +1,6 @@
 #include "kavro_qm/effects/prims/blur.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "detail/codes.h"
@@ -11,6 +12,13 @@ double anim_factor(const Cx& cx) {
     if (shape == "constant") return 1;
     return cx.envelope(shape, cx.num("animRate", 1));
 }
+
+namespace {
+
+// The size a blur of `px` pixels is worked out at (see `blur`).
+double smaller_size(double px) { return px > 48 ? 0.25 : px > 6 ? 0.5 : 1.0; }
+
+}  // namespace
 
 std::vector<PassSpec> blur(const Cx& cx) {
     double r = cx.num("radius", 0) * anim_factor(cx);
@@ -29,8 +37,7 @@ std::vector<PassSpec> blur(const Cx& cx) {
     // kernel still spans more than a pixel either way: scaled back, it stays above 46 dB against the blur worked
     // out at full size on a speckled picture, and its two passes read a quarter of the pixels (26 full-size reads
     // per pixel made a blur of 13 pixels four times as slow as a look pass on the software device).
-    const double px = r * cx.input.size[1];
-    const std::optional<double> scale = px > 48 ? 0.25 : px > 6 ? 0.5 : 1.0;
+    const std::optional<double> scale = smaller_size(r * cx.input.size[1]);
     if (kind == "horizontal" || kind == "vertical" || kind == "directional") r *= 0.7;
     auto passes = separable(a, b, std::nullopt, r, scale);
     // Without a mask the blurred picture is the result as it stands: the mask pass would copy it unchanged.
@@ -88,10 +95,13 @@ std::vector<PassSpec> glow(const Cx& cx) {
         .uv("uTint", tint)
         .u("uSat", cx.num("saturation", 1));
     out.push_back(std::move(extract));
-    // The two glows are worked out at a quarter and an eighth of the size: their kernels still span more than
-    // two pixels between taps there at the default reach, and the half-size passes cost four times as much.
-    for (auto& p : separable({1, 0}, {0, 1}, std::nullopt, 0.35 * rg, 0.25)) out.push_back(std::move(p));
-    for (auto& p : separable({1, 0}, {0, 1}, PassOutput{2}, rg, 0.125)) out.push_back(std::move(p));
+    // The near glow is worked out at half the size, or as a blur of its reach at most (a quarter past 48 pixels);
+    // the far glow at a quarter, or at an eighth past 96 pixels, where its kernel still spans more than two pixels
+    // between taps.
+    const double px = rg * cx.input.size[1];
+    for (auto& p : separable({1, 0}, {0, 1}, std::nullopt, 0.35 * rg, std::min(0.5, smaller_size(0.35 * px))))
+        out.push_back(std::move(p));
+    for (auto& p : separable({1, 0}, {0, 1}, PassOutput{2}, rg, px > 96 ? 0.125 : 0.25)) out.push_back(std::move(p));
     PassSpec composite{"glowComposite", std::nullopt, {}, {}, {}};
     composite.input("uInput", LayerInput{})
         .input("uGlowA", PassOutput{2})
