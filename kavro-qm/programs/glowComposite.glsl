@@ -10,6 +10,7 @@ uniform vec3 uTint;
 uniform float uThreshold;
 uniform float uKnee;
 uniform float uSat;
+uniform float uSource;
 float edge(vec2 uv, vec2 px) {
   float tl = fx_luma(fx_tex(uInput, uv + px * vec2(-1.0, 1.0)).rgb), t = fx_luma(fx_tex(uInput, uv + px * vec2(0.0, 1.0)).rgb);
   float tr = fx_luma(fx_tex(uInput, uv + px * vec2(1.0, 1.0)).rgb), l = fx_luma(fx_tex(uInput, uv + px * vec2(-1.0, 0.0)).rgb);
@@ -24,7 +25,9 @@ vec4 effect(vec2 uv) {
   vec3 a = texture2D(uGlowA, uv).rgb;
   vec3 b = texture2D(uGlowB, uv).rgb;
   vec3 g = (0.55 * a + 0.9 * b) * uIntensity;
-  if (uLine > 0.0) {
+  // Edge lines come only from the edges source: the switch keeps the eight reads of the edge out of the
+  // program built for the other sources.
+  if (uSource > 1.5 && uSource < 2.5 && uLine > 0.0) {
     float e = smoothstep(uThreshold / 2.0, uThreshold / 2.0 + uKnee + 0.05, edge(uv, 1.0 / uInputSize));
     vec3 lc;
     if (uLineMode < 0.5) lc = mix(vec3(fx_luma(base)), base, uSat) * 1.4 + 0.15;

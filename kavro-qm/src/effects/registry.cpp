@@ -229,11 +229,14 @@ double envelope(std::string_view shape, double time, double duration, double pro
 
 std::vector<PassSpec> separable(std::array<double, 2> first, std::array<double, 2> second,
                                 std::optional<PassInput> input, double radius, std::optional<double> scale) {
+    // Worked out smaller, the picture is smooth enough between taps for each pair of neighbouring taps to be read
+    // as one.
+    const double paired = scale.value_or(1.0) < 1 ? 1 : 0;
     PassSpec a{"blur1d", scale, {}, {}, {}};
-    a.uv("uDir", {first[0], first[1]}).u("uRadius", radius);
+    a.uv("uDir", {first[0], first[1]}).u("uRadius", radius).u("uPaired", paired);
     if (input) a.input("uInput", *input);
     PassSpec b{"blur1d", scale, {}, {}, {}};
-    b.uv("uDir", {second[0], second[1]}).u("uRadius", radius);
+    b.uv("uDir", {second[0], second[1]}).u("uRadius", radius).u("uPaired", paired);
     return {std::move(a), std::move(b)};
 }
 

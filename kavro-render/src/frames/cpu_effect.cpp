@@ -49,7 +49,7 @@ std::optional<CpuEffect::Blur> blur_of(const std::vector<PassSpec>& passes) {
     blur.scale = passes.front().scale.value_or(1.0);
     for (const auto& pass : passes) {
         if (pass.program != "blur1d" || pass.scale.value_or(1.0) != blur.scale ||
-            !reads_input_only(pass, {"uDir", "uRadius"}))
+            !reads_input_only(pass, {"uDir", "uRadius", "uPaired"}))
             return std::nullopt;
         const auto* dir = uniform(pass, "uDir", 2);
         const auto* radius = uniform(pass, "uRadius", 1);
@@ -58,6 +58,8 @@ std::optional<CpuEffect::Blur> blur_of(const std::vector<PassSpec>& passes) {
         const float x = std::abs((*dir)[0]), y = std::abs((*dir)[1]);
         if (!((x == 1 && y == 0) || (x == 0 && y == 1))) return std::nullopt;
         blur.passes.emplace_back(x == 1, (*radius)[0]);
+        const auto* paired = uniform(pass, "uPaired", 1);
+        blur.paired = paired != nullptr && (*paired)[0] > 0.5f;
     }
     if (!(blur.scale >= 0.0625 && blur.scale <= 1)) return std::nullopt;
     return blur;
@@ -114,24 +116,38 @@ struct Kernel {
     std::vector<float> weights;  // `length` per output
 
     // The blur program's taps `spacing` input samples apart about each output's centre (none apart and one tap:
-    // a texture read between samples), each tap read between the two inputs around it.
-    Kernel(std::size_t from_samples, std::size_t to_samples, double spacing, int taps)
+    // a texture read between samples), each tap read between the two inputs around it; `paired`, the centre and
+    // each pair of neighbouring taps read as one between them, as the program reads a blur worked out smaller.
+    Kernel(std::size_t from_samples, std::size_t to_samples, double spacing, int taps, bool paired = false)
         : from(from_samples),
           to(to_samples),
           length(static_cast<std::size_t>(std::ceil(2 * taps * spacing)) + 2),
           step(from_samples % to_samples == 0 ? from_samples / to_samples : 0),
           first(to),
           weights(to * length, 0.0f) {
+        // (offset in taps, weight) of each read.
+        std::vector<std::pair<double, double>> reads;
+        const auto weight_of = [](double i) { return std::exp(-(i * i) / TAP_SPREAD); };
+        if (paired && taps > 0) {
+            reads.emplace_back(0, 1);
+            for (int k = 1; 2 * k <= taps; ++k) {
+                const double a = 2 * k - 1, b = 2 * k, wa = weight_of(a), wb = weight_of(b);
+                const double o = (a * wa + b * wb) / (wa + wb);
+                reads.emplace_back(o, wa + wb);
+                reads.emplace_back(-o, wa + wb);
+            }
+        } else {
+            for (int i = -taps; i <= taps; ++i) reads.emplace_back(i, weight_of(i));
+        }
         double sum = 0;
-        for (int i = -taps; i <= taps; ++i) sum += std::exp(-double(i * i) / TAP_SPREAD);
+        for (const auto& r : reads) sum += r.second;
         for (std::size_t j = 0; j < to; ++j) {
             // Centres matched as a texture is read.
             const double centre = (double(j) + 0.5) * double(from) / double(to) - 0.5;
             first[j] = static_cast<std::ptrdiff_t>(std::floor(centre - taps * spacing));
             float* w = &weights[j * length];
-            for (int i = -taps; i <= taps; ++i) {
-                const double at = centre + i * spacing, below = std::floor(at),
-                             weight = std::exp(-(i * i) / TAP_SPREAD);
+            for (const auto& [offset, weight] : reads) {
+                const double at = centre + offset * spacing, below = std::floor(at);
                 const auto k = std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(below) - first[j], 0,
                                                           static_cast<std::ptrdiff_t>(length) - 2);
                 w[k] += static_cast<float>(weight * (1 - (at - below)) / sum);
@@ -248,7 +264,7 @@ void blur_channel(const Channel& c, const CpuEffect::Blur& blur) {
             // The first pass of a smaller blur reads the full-size picture between its samples across the pass.
             pass(!along_rows, Kernel(along_rows ? a.h : a.w, along_rows ? wh : ww, 0, 0));
         }
-        pass(along_rows, Kernel(along_rows ? a.w : a.h, along_rows ? ww : wh, spacing, TAPS));
+        pass(along_rows, Kernel(along_rows ? a.w : a.h, along_rows ? ww : wh, spacing, TAPS, blur.paired));
     }
     // Back in the channel, read between the worked samples as a texture is when they are fewer: each output row from
     // the two worked rows around it, each output from the two samples of that row around it.

@@ -134,6 +134,48 @@ TEST(QmPasses, ABlurWorkedOutSmallerMatchesItsFullSizeReference) {
     }
 }
 
+// The blur along rays from the centre (24 steps of a zoom or a spin, each read between texels) worked out on the
+// CPU in one go, against the GPU's fine and coarse passes.
+TEST(QmPasses, ARadialBlurInTwoPassesMatchesItsOneGoReference) {
+    KAVRO_NEED_GPU();
+    using S = std::string;
+    const auto pic = test_picture();
+    auto blurred = [&](bool spin, double amount) {
+        return per_xy(pic, [&](auto texel, int x, int y) {
+            // From the centre, in frame heights with y up.
+            const double px = (x - (QW / 2.0 - 0.5)) / QH, py = -(y - (QH / 2.0 - 0.5)) / QH;
+            std::array<double, 3> sum{};
+            double wsum = 0;
+            for (int i = 0; i < 24; ++i) {
+                const double f = i / 23.0, w = 1 - 0.5 * f;
+                double qx = px * (1 - amount * f), qy = py * (1 - amount * f);
+                if (spin) {
+                    const double a = amount * (f - 0.5) * 1.2;
+                    qx = std::cos(a) * px - std::sin(a) * py, qy = std::sin(a) * px + std::cos(a) * py;
+                }
+                const auto c = bilinear(texel, QW / 2.0 - 0.5 + qx * QH, QH / 2.0 - 0.5 - qy * QH);
+                for (int k = 0; k < 3; ++k) sum[std::size_t(k)] += c[std::size_t(k)] * w;
+                wsum += w;
+            }
+            for (auto& v : sum) v /= wsum;
+            return sum;
+        });
+    };
+    struct Case {
+        const char* mode;
+        double amount;
+        double min_psnr;
+    };
+    const Case cases[] = {{"zoom", 0.1, 46}, {"zoom", 0.4, 46}, {"spin", 0.1, 44}, {"spin", 0.5, 43}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} {}", c.mode, c.amount));
+        const auto got = draw_items(*rnd, pic, {item_of("radialBlur", {{"mode", S(c.mode)}, {"amount", c.amount}})});
+        const double measured = psnr(got, blurred(std::string_view(c.mode) == "spin", c.amount));
+        EXPECT_GE(measured, c.min_psnr);
+        RecordProperty(fmt::format("{} {}", c.mode, c.amount), std::to_string(measured));
+    }
+}
+
 TEST(QmPasses, DistortFamilyMatchesItsReferences) {
     KAVRO_NEED_GPU();
     using S = std::string;

@@ -1,5 +1,6 @@
 #include "kavro_qm/effects/prims/blur.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "detail/codes.h"
@@ -11,6 +12,13 @@ double anim_factor(const Cx& cx) {
     if (shape == "constant") return 1;
     return cx.envelope(shape, cx.num("animRate", 1));
 }
+
+namespace {
+
+// The size a blur of `px` pixels is worked out at (see `blur`).
+double smaller_size(double px) { return px > 48 ? 0.25 : px > 6 ? 0.5 : 1.0; }
+
+}  // namespace
 
 std::vector<PassSpec> blur(const Cx& cx) {
     double r = cx.num("radius", 0) * anim_factor(cx);
@@ -29,8 +37,7 @@ std::vector<PassSpec> blur(const Cx& cx) {
     // kernel still spans more than a pixel either way: scaled back, it stays above 46 dB against the blur worked
     // out at full size on a speckled picture, and its two passes read a quarter of the pixels (26 full-size reads
     // per pixel made a blur of 13 pixels four times as slow as a look pass on the software device).
-    const double px = r * cx.input.size[1];
-    const std::optional<double> scale = px > 48 ? 0.25 : px > 6 ? 0.5 : 1.0;
+    const std::optional<double> scale = smaller_size(r * cx.input.size[1]);
     if (kind == "horizontal" || kind == "vertical" || kind == "directional") r *= 0.7;
     auto passes = separable(a, b, std::nullopt, r, scale);
     // Without a mask the blurred picture is the result as it stands: the mask pass would copy it unchanged.
@@ -49,9 +56,19 @@ std::vector<PassSpec> blur(const Cx& cx) {
 std::vector<PassSpec> radial_blur(const Cx& cx) {
     const double amount = cx.num("amount", 0) * anim_factor(cx);
     if (!(amount >= 0.002)) return {};
-    PassSpec pass{"radialBlur", std::nullopt, {}, {}, {}};
-    pass.u("uMode", cx.idx("mode")).u("uAmount", amount).uv("uCenter", {cx.num("cx", 0), cx.num("cy", 0)});
-    return {std::move(pass)};
+    // The 24 steps along each ray are drawn as 6 fine steps and then 4 coarse steps of 6 over their result: ten
+    // reads a pixel instead of 24 (a spin is exact, its angles add up; a zoom's scales multiply, off by at most
+    // amount² · 0.17 of the distance to the centre).
+    std::vector<PassSpec> out;
+    for (const double coarse : {0.0, 1.0}) {
+        PassSpec pass{"radialBlur", std::nullopt, {}, {}, {}};
+        pass.u("uMode", cx.idx("mode"))
+            .u("uCoarse", coarse)
+            .u("uAmount", amount)
+            .uv("uCenter", {cx.num("cx", 0), cx.num("cy", 0)});
+        out.push_back(std::move(pass));
+    }
+    return out;
 }
 
 std::vector<PassSpec> sharpen(const Cx& cx) {
@@ -78,8 +95,13 @@ std::vector<PassSpec> glow(const Cx& cx) {
         .uv("uTint", tint)
         .u("uSat", cx.num("saturation", 1));
     out.push_back(std::move(extract));
-    for (auto& p : separable({1, 0}, {0, 1}, std::nullopt, 0.35 * rg, 0.5)) out.push_back(std::move(p));
-    for (auto& p : separable({1, 0}, {0, 1}, PassOutput{2}, rg, 0.25)) out.push_back(std::move(p));
+    // The near glow is worked out at half the size, or as a blur of its reach at most (a quarter past 48 pixels);
+    // the far glow at a quarter, or at an eighth past 96 pixels, where its kernel still spans more than two pixels
+    // between taps.
+    const double px = rg * cx.input.size[1];
+    for (auto& p : separable({1, 0}, {0, 1}, std::nullopt, 0.35 * rg, std::min(0.5, smaller_size(0.35 * px))))
+        out.push_back(std::move(p));
+    for (auto& p : separable({1, 0}, {0, 1}, PassOutput{2}, rg, px > 96 ? 0.125 : 0.25)) out.push_back(std::move(p));
     PassSpec composite{"glowComposite", std::nullopt, {}, {}, {}};
     composite.input("uInput", LayerInput{})
         .input("uGlowA", PassOutput{2})
@@ -88,6 +110,7 @@ std::vector<PassSpec> glow(const Cx& cx) {
         .u("uBlend", cx.idx("blend"))
         .u("uDiffusion", cx.num("diffusion", 0))
         .u("uDarken", cx.num("darken", 0))
+        .u("uSource", cx.idx("source"))
         .u("uLine", cx.str("source", "") == "edges" ? std::min(k, 1.5) : 0.0)
         .u("uLineMode", cx.idx("tintMode"))
         .uv("uTint", tint)

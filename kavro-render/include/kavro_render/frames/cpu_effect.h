@@ -22,6 +22,8 @@ class CpuEffect {
         double scale = 1;
         /// Per pass: true along rows, false along columns; the radius as a fraction of the frame's height.
         std::vector<std::pair<bool, double>> passes;
+        /// Each pair of neighbouring taps read as one between them (a blur worked out smaller).
+        bool paired = false;
         bool operator==(const Blur&) const = default;
     };
     /// Each pixel mixed towards `colour` by how far it lies out from the centre (the renderer's "vignette" pass).
