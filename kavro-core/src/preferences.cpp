@@ -445,6 +445,12 @@ json::Object text_lists_in_order(json::Object lists) {
         }
         lists["presets"] = std::move(presets);
     }
+    if (const json::Value* kept = lists.if_contains("newTitle"); kept != nullptr && !text_preset_of(*kept)) {
+        auto style = new_title_style_of(lists);
+        lists["newTitle"] =
+            style ? text_preset_value({std::string(NEW_TITLE_ID), std::string(NEW_TITLE_NAME), std::move(*style)})
+                  : json::Value(nullptr);
+    }
     json::Object out;
     for (const std::string_view key : ORDER) {
         if (json::Value* v = lists.if_contains(key)) {

@@ -400,7 +400,12 @@ TEST(PreferencesTextPresets, ListsOfPresetsAndOfOlderSavedStylesReadAndAreWritte
         const json::Value written = kprefs::text_lists_in_order(kavro_test::object(c.lists));
         EXPECT_FALSE(written.as_object().contains("savedStyles"));
         EXPECT_EQ(kprefs::saved_styles_of(written, 50), kprefs::saved_styles_of(lists, 50));
-        EXPECT_EQ(kprefs::new_title_style_of(written).has_value(), c.new_title != nullptr);
+        EXPECT_EQ(kprefs::new_title_style_of(written), new_title);
+        const auto kept_new_title = kprefs::text_preset_of(written.as_object().at("newTitle"));
+        EXPECT_EQ(kept_new_title.has_value(), c.new_title != nullptr) << "written as a saved text style";
+        if (kept_new_title) {
+            EXPECT_EQ(kept_new_title->id, "new-title");
+        }
     }
     EXPECT_EQ(json::to_text(kprefs::text_lists_in_order(kavro_test::object(R"({"recent":["a"],"fontRecent":["F"]})"))),
               R"({"presets":[],"favourites":[],"newTitle":null,"savedColours":[],"fontFavourites":[],)"

@@ -203,6 +203,9 @@ struct SavedTextStyle {
     json::Value style;
     bool operator==(const SavedTextStyle&) const = default;
 };
+/// The id and name the style new titles start in is kept under.
+inline constexpr std::string_view NEW_TITLE_ID = "new-title";
+inline constexpr std::string_view NEW_TITLE_NAME = "New titles";
 /// One saved text style as it is written: {"id", "name", "typography", "look", "bubble" only when there is one}.
 [[nodiscard]] json::Value text_preset_value(const SavedTextStyle& preset);
 /// A saved text style read from `stored`: the object form of `text_preset_value` ("bubble" missing or null is none,
@@ -217,7 +220,8 @@ struct SavedTextStyle {
 [[nodiscard]] std::optional<json::Value> new_title_style_of(const json::Value& text_lists);
 /// The text panel's kept value in its written key order: "presets", "favourites", "newTitle", "savedColours",
 /// "fontFavourites", "fontRecent" (an empty list, or null for "newTitle", when missing), then any other keys as
-/// they were. The "savedStyles" of older lists become "presets" when there are none, and are not written again.
+/// they were. The "savedStyles" of older lists become "presets" when there are none, and are not written again; an
+/// older "newTitle" style object is written as a saved text style.
 [[nodiscard]] json::Object text_lists_in_order(json::Object lists);
 /// The saved colours ("savedColours") of the text panel's kept value: the first `most` distinct texts.
 [[nodiscard]] std::vector<std::string> saved_colours_of(const json::Value& text_lists, std::size_t most);

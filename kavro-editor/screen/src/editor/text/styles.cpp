@@ -28,7 +28,9 @@ void put_text_list(TextUi& text, std::string_view key, json::Value value) {
 
 // The form a new-title style is kept in: a saved style named for new titles.
 json::Value new_title_preset(json::Value style) {
-    return kavro_core::preferences::text_preset_value({"new-title", "New titles", std::move(style)});
+    return kavro_core::preferences::text_preset_value({std::string(kavro_core::preferences::NEW_TITLE_ID),
+                                                       std::string(kavro_core::preferences::NEW_TITLE_NAME),
+                                                       std::move(style)});
 }
 
 // The style of a title recipe; none when it has no typography to keep.
