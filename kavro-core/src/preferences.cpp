@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <mutex>
 
 namespace kavro_core::preferences {
@@ -343,27 +344,126 @@ PanelIds library_lists_of(const json::Value& lists) {
     return out;
 }
 
+namespace {
+
+// The style a saved text style keeps: {"typography", "look", "bubble" only when it is a string}.
+json::Value text_style(const json::Object& typography, const json::Value& look, const json::Value* bubble) {
+    json::Object style;
+    style["typography"] = typography;
+    style["look"] = look;
+    if (bubble != nullptr && bubble->is_string()) style["bubble"] = *bubble;
+    return style;
+}
+
+// The older saved style {"id", "name", "style"}: a non-empty name and a style object.
+std::optional<SavedTextStyle> older_saved_style_of(const json::Value& v) {
+    const json::Object* o = v.if_object();
+    const auto name = o != nullptr ? json::str_of(*o, "name") : std::nullopt;
+    const json::Object* style = o != nullptr ? prefs_object_at(*o, "style") : nullptr;
+    if (!name || style == nullptr) return std::nullopt;
+    return SavedTextStyle{std::string(json::str_of(*o, "id").value_or("")), std::string(*name), *style};
+}
+
+}  // namespace
+
+json::Value text_preset_value(const SavedTextStyle& preset) {
+    json::Object out;
+    out["id"] = preset.id;
+    out["name"] = preset.name;
+    const json::Object* style = preset.style.if_object();
+    const json::Value* typography = style != nullptr ? style->if_contains("typography") : nullptr;
+    const json::Value* look = style != nullptr ? style->if_contains("look") : nullptr;
+    const json::Value* bubble = style != nullptr ? style->if_contains("bubble") : nullptr;
+    out["typography"] = typography != nullptr && typography->is_object() ? *typography : json::Value(json::Object());
+    out["look"] = look != nullptr ? *look : json::Value(json::Object());
+    if (bubble != nullptr && bubble->is_string()) out["bubble"] = *bubble;
+    return out;
+}
+
+std::optional<SavedTextStyle> text_preset_of(const json::Value& stored) {
+    const json::Value* id = nullptr;
+    const json::Value* name = nullptr;
+    const json::Value* typography = nullptr;
+    const json::Value* look = nullptr;
+    const json::Value* bubble = nullptr;
+    if (const json::Object* o = stored.if_object()) {
+        id = o->if_contains("id");
+        name = o->if_contains("name");
+        typography = o->if_contains("typography");
+        look = o->if_contains("look");
+        bubble = o->if_contains("bubble");
+    } else if (const json::Array* a = stored.if_array(); a != nullptr && (a->size() == 4 || a->size() == 5)) {
+        id = &(*a)[0];
+        name = &(*a)[1];
+        typography = &(*a)[2];
+        look = &(*a)[3];
+        if (a->size() == 5) bubble = &(*a)[4];
+    }
+    if (id == nullptr || !id->is_string() || name == nullptr || !name->is_string() || typography == nullptr ||
+        !typography->is_object() || look == nullptr) {
+        return std::nullopt;
+    }
+    if (bubble != nullptr && !bubble->is_string() && !bubble->is_null()) return std::nullopt;
+    return SavedTextStyle{std::string(id->get_string()), std::string(name->get_string()),
+                          text_style(typography->get_object(), *look, bubble)};
+}
+
 std::vector<SavedTextStyle> saved_styles_of(const json::Value& text_lists, std::size_t most) {
     std::vector<SavedTextStyle> out;
     const json::Object* lists = text_lists.if_object();
-    const json::Value* list = lists != nullptr ? lists->if_contains("savedStyles") : nullptr;
+    if (lists == nullptr) return out;
+    const json::Value* presets = lists->if_contains("presets");
+    const bool older = presets == nullptr;
+    const json::Value* list = older ? lists->if_contains("savedStyles") : presets;
     if (list == nullptr || !list->is_array()) return out;
     for (const auto& v : list->get_array()) {
-        const json::Object* o = v.if_object();
-        const auto name = o != nullptr ? json::str_of(*o, "name") : std::nullopt;
-        const json::Object* style = o != nullptr ? prefs_object_at(*o, "style") : nullptr;
-        if (!name || name->empty() || style == nullptr) continue;
-        const auto id = json::str_of(*o, "id");
-        if (out.size() < most) out.push_back({std::string(id.value_or("")), std::string(*name), *style});
+        if (out.size() >= most) break;
+        auto preset = older ? older_saved_style_of(v) : text_preset_of(v);
+        if (preset && !preset->name.empty()) out.push_back(std::move(*preset));
     }
     return out;
 }
 
 std::optional<json::Value> new_title_style_of(const json::Value& text_lists) {
     const json::Object* lists = text_lists.if_object();
-    const json::Object* style = lists != nullptr ? prefs_object_at(*lists, "newTitle") : nullptr;
-    if (style == nullptr) return std::nullopt;
-    return json::Value(*style);
+    const json::Value* stored = lists != nullptr ? lists->if_contains("newTitle") : nullptr;
+    if (stored == nullptr) return std::nullopt;
+    if (auto preset = text_preset_of(*stored)) return std::move(preset->style);
+    if (const json::Object* style = stored->if_object(); style != nullptr && !style->contains("id")) {
+        return json::Value(*style);
+    }
+    return std::nullopt;
+}
+
+json::Object text_lists_in_order(json::Object lists) {
+    constexpr std::string_view ORDER[] = {"presets",      "favourites",     "newTitle",
+                                          "savedColours", "fontFavourites", "fontRecent"};
+    if (!lists.contains("presets") && lists.contains("savedStyles")) {
+        json::Array presets;
+        for (const auto& style : saved_styles_of(lists, std::numeric_limits<std::size_t>::max())) {
+            presets.push_back(text_preset_value(style));
+        }
+        lists["presets"] = std::move(presets);
+    }
+    if (const json::Value* kept = lists.if_contains("newTitle"); kept != nullptr && !text_preset_of(*kept)) {
+        auto style = new_title_style_of(lists);
+        lists["newTitle"] =
+            style ? text_preset_value({std::string(NEW_TITLE_ID), std::string(NEW_TITLE_NAME), std::move(*style)})
+                  : json::Value(nullptr);
+    }
+    json::Object out;
+    for (const std::string_view key : ORDER) {
+        if (json::Value* v = lists.if_contains(key)) {
+            out[key] = std::move(*v);
+        } else {
+            out[key] = key == "newTitle" ? json::Value(nullptr) : json::Value(json::Array());
+        }
+    }
+    for (auto& kv : lists) {
+        const bool placed = std::find(std::begin(ORDER), std::end(ORDER), kv.key()) != std::end(ORDER);
+        if (!placed && kv.key() != "savedStyles") out[kv.key()] = std::move(kv.value());
+    }
+    return out;
 }
 
 std::vector<std::string> saved_colours_of(const json::Value& text_lists, std::size_t most) {

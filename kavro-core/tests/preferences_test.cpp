@@ -296,3 +296,118 @@ TEST(PreferencesLists, LibraryListsKeepTheirTexts) {
         EXPECT_EQ(kprefs::library_lists_of(kavro_test::parsed(c.stored)), c.want);
     }
 }
+
+TEST(PreferencesTextPresets, ReadFromTheObjectOrTheArrayFormAndRefusedWhenAPartIsMissing) {
+    struct Case {
+        const char* stored;
+        const char* style;  // the style read, or nullptr when the preset does not read
+    };
+    const Case cases[] = {
+        {R"({"id":"txt-1-0","name":"A","typography":{"fontFamily":"Inter"},"look":{"fill":"#fff"},"bubble":"round"})",
+         R"({"typography":{"fontFamily":"Inter"},"look":{"fill":"#fff"},"bubble":"round"})"},
+        {R"({"name":"A","id":"txt-1-0","look":3,"typography":{},"other":[1]})", R"({"typography":{},"look":3})"},
+        {R"({"id":"txt-1-0","name":"A","typography":{},"look":null,"bubble":null})",
+         R"({"typography":{},"look":null})"},
+        {R"(["txt-1-0","A",{"fontWeight":700},{"fill":"#000"}])",
+         R"({"typography":{"fontWeight":700},"look":{"fill":"#000"}})"},
+        {R"(["txt-1-0","A",{},{},"square"])", R"({"typography":{},"look":{},"bubble":"square"})"},
+        {R"(["txt-1-0","A",{},{},null])", R"({"typography":{},"look":{}})"},
+        {R"(["txt-1-0","A",{}])", nullptr},
+        {R"(["txt-1-0","A",{},{},"x",1])", nullptr},
+        {R"({"id":"txt-1-0","name":"A","typography":{}})", nullptr},
+        {R"({"id":"txt-1-0","name":"A","typography":[],"look":{}})", nullptr},
+        {R"({"id":7,"name":"A","typography":{},"look":{}})", nullptr},
+        {R"({"id":"txt-1-0","typography":{},"look":{}})", nullptr},
+        {R"({"id":"txt-1-0","name":"A","typography":{},"look":{},"bubble":4})", nullptr},
+        {R"({"name":"A","style":{"typography":{},"look":{}}})", nullptr},
+        {R"("txt-1-0")", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const auto preset = kprefs::text_preset_of(kavro_test::parsed(c.stored));
+        if (c.style == nullptr) {
+            EXPECT_FALSE(preset.has_value());
+            continue;
+        }
+        ASSERT_TRUE(preset.has_value());
+        EXPECT_EQ(preset->id, "txt-1-0");
+        EXPECT_EQ(preset->name, "A");
+        EXPECT_EQ(json::to_text(preset->style), json::to_text(kavro_test::parsed(c.style))) << "keys in order";
+    }
+}
+
+TEST(PreferencesTextPresets, WrittenInKeyOrderWithTheBubbleOnlyWhenThereIsOneAndReadBack) {
+    struct Case {
+        const char* style;
+        const char* written;
+    };
+    const Case cases[] = {
+        {R"({"look":{"fill":"#fff"},"typography":{"b":1,"a":2},"bubble":"round"})",
+         R"({"id":"txt-a-1","name":"Héllo","typography":{"b":1,"a":2},"look":{"fill":"#fff"},"bubble":"round"})"},
+        {R"({"typography":{},"look":[1,2]})", R"({"id":"txt-a-1","name":"Héllo","typography":{},"look":[1,2]})"},
+        {R"({"typography":{},"look":{},"bubble":null})",
+         R"({"id":"txt-a-1","name":"Héllo","typography":{},"look":{}})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        const kprefs::SavedTextStyle preset{"txt-a-1", "Héllo", kavro_test::parsed(c.style)};
+        const json::Value written = kprefs::text_preset_value(preset);
+        EXPECT_EQ(json::to_text(written), c.written);
+        const auto back = kprefs::text_preset_of(written);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(json::to_text(kprefs::text_preset_value(*back)), c.written);
+    }
+}
+
+TEST(PreferencesTextPresets, ListsOfPresetsAndOfOlderSavedStylesReadAndAreWrittenAsPresets) {
+    struct Case {
+        const char* lists;
+        std::vector<std::string> names;
+        const char* new_title;  // the new-title style read, or nullptr for none
+    };
+    const Case cases[] = {
+        {"{}", {}, nullptr},
+        {R"({"newTitle":null})", {}, nullptr},
+        {R"({"presets":[{"id":"a","name":"A","typography":{},"look":{}},{"id":"b","name":"","typography":{},"look":{}},)"
+         R"(["c","C",{},{}],{"id":"d","name":"D"},["e","E",{},{}]],)"
+         R"("newTitle":{"id":"new-title","name":"New titles","typography":{"x":1},"look":{}}})",
+         {"A", "C", "E"},
+         R"({"typography":{"x":1},"look":{}})"},
+        {R"({"presets":[],"savedStyles":[{"name":"Old","style":{"typography":{},"look":{}}}]})", {}, nullptr},
+        {R"({"savedStyles":[{"name":"A","style":{"typography":{},"look":{}}},{"name":"B","style":5},)"
+         R"({"name":"C","id":"txt-9-1","style":{"typography":{},"look":{}}}],)"
+         R"("newTitle":{"typography":{"y":2},"look":{},"bubble":"round"}})",
+         {"A", "C"},
+         R"({"typography":{"y":2},"look":{},"bubble":"round"})"},
+        {R"({"newTitle":["new-title","New titles",{},{},"round"]})",
+         {},
+         R"({"typography":{},"look":{},"bubble":"round"})"},
+        {R"({"newTitle":{"id":"new-title","name":"New titles","typography":{}}})", {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lists);
+        const json::Value lists = kavro_test::parsed(c.lists);
+        std::vector<std::string> names;
+        for (const auto& s : kprefs::saved_styles_of(lists, 50)) names.push_back(s.name);
+        EXPECT_EQ(names, c.names);
+        const auto new_title = kprefs::new_title_style_of(lists);
+        ASSERT_EQ(new_title.has_value(), c.new_title != nullptr);
+        if (new_title) {
+            EXPECT_EQ(json::to_text(*new_title), json::to_text(kavro_test::parsed(c.new_title)));
+        }
+
+        // Written back in order, the same styles read again and older lists are gone.
+        const json::Value written = kprefs::text_lists_in_order(kavro_test::object(c.lists));
+        EXPECT_FALSE(written.as_object().contains("savedStyles"));
+        EXPECT_EQ(kprefs::saved_styles_of(written, 50), kprefs::saved_styles_of(lists, 50));
+        EXPECT_EQ(kprefs::new_title_style_of(written), new_title);
+        const auto kept_new_title = kprefs::text_preset_of(written.as_object().at("newTitle"));
+        EXPECT_EQ(kept_new_title.has_value(), c.new_title != nullptr) << "written as a saved text style";
+        if (kept_new_title) {
+            EXPECT_EQ(kept_new_title->id, "new-title");
+        }
+    }
+    EXPECT_EQ(json::to_text(kprefs::text_lists_in_order(kavro_test::object(R"({"recent":["a"],"fontRecent":["F"]})"))),
+              R"({"presets":[],"favourites":[],"newTitle":null,"savedColours":[],"fontFavourites":[],)"
+              R"("fontRecent":["F"],"recent":["a"]})");
+}

@@ -287,28 +287,40 @@ TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {
     EXPECT_TRUE(item().typography.curve);
 
     click("Motion");
+    // One phase at a time under the In, Out and Loop segments; a phase with a motion is marked " •".
+    EXPECT_NE(node("In motion: Fade", Role::Button), nullptr);
+    EXPECT_EQ(node("Out motion: Fade out", Role::Button), nullptr) << "the Out list waits under its segment";
     one_step("In motion: Fade", [&] { click("In motion: Fade"); });
+    EXPECT_NE(node("In \u2022", Role::Button), nullptr);
+    EXPECT_NE(node("Out", Role::Button), nullptr);
+    segment("Out");
+    EXPECT_EQ(node("In motion: Fade", Role::Button), nullptr);
+    EXPECT_EQ(node("In duration", Role::Slider), nullptr) << "the In settings stay under In";
     one_step("Out motion: Fade out", [&] { click("Out motion: Fade out"); });
+    segment("Loop");
     one_step("Loop: Pulse", [&] { click("Loop: Pulse"); });
+    EXPECT_NE(node("Loop \u2022", Role::Button), nullptr);
     ASSERT_TRUE(item().in_);
     EXPECT_EQ(item().in_->id, "in-fade");
     ASSERT_TRUE(item().out);
     EXPECT_EQ(item().out->id, "out-fade");
     // Each chosen motion's settings: a drag is one step, written rounded.
     struct Setting {
+        std::string_view segment;
         std::string_view slider;
         float dx;
         std::function<double()> value;
         double before;
     };
     const std::vector<Setting> settings = {
-        {"In duration", -40, [&] { return item().in_->duration; }, 0.5},
-        {"Out duration", 40, [&] { return item().out->duration; }, 0.5},
-        {"Out intensity", -40, [&] { return item().out->intensity; }, 1},
-        {"Loop speed", 40, [&] { return item().loop_->speed; }, 1},
+        {"In \u2022", "In duration", -40, [&] { return item().in_->duration; }, 0.5},
+        {"Out \u2022", "Out duration", 40, [&] { return item().out->duration; }, 0.5},
+        {"Out \u2022", "Out intensity", -40, [&] { return item().out->intensity; }, 1},
+        {"Loop \u2022", "Loop speed", 40, [&] { return item().loop_->speed; }, 1},
     };
     for (const auto& setting : settings) {
         SCOPED_TRACE(setting.slider);
+        segment(setting.segment);
         EXPECT_DOUBLE_EQ(setting.value(), setting.before);
         one_step("Changed a text", [&] { drag(setting.slider, Role::Slider, setting.dx); });
         const double v = setting.value();
@@ -1046,7 +1058,11 @@ TEST_F(TitlesGui, TheStyleFootNamesPresetsAndSetsTheStyleOfNewTitles) {
     EXPECT_NE(saved[0].id, saved[1].id) << "every save its own id";
     EXPECT_FALSE(saved[0].style.as_object().at("typography").as_object().contains("fontSize"));
     frames(2);
-    EXPECT_NE(app->prefs().kept.find("savedStyles"), std::string::npos) << "kept with the preferences";
+    EXPECT_NE(app->prefs().kept.find(
+                  fmt::format(R"("presets":[{{"id":"{}","name":"{}","typography":{{)", saved[0].id, saved[0].name)),
+              std::string::npos)
+        << "kept with the preferences as saved styles";
+    EXPECT_EQ(app->prefs().kept.find("savedStyles"), std::string::npos);
     EXPECT_EQ(steps(), before + 1) << "only the outline changed the project";
 
     // New titles start in this style until Stop; its size does not count.
@@ -1055,6 +1071,9 @@ TEST_F(TitlesGui, TheStyleFootNamesPresetsAndSetsTheStyleOfNewTitles) {
     reveal("Stop", Role::Button);
     ASSERT_NE(node("Stop", Role::Button), nullptr);
     EXPECT_NE(node("\u2713 New titles use this style"), nullptr);
+    frames(2);
+    EXPECT_NE(app->prefs().kept.find(R"("newTitle":{"id":"new-title","name":"New titles","typography":{)"),
+              std::string::npos);
     drag("Size", Role::Slider, 60);
     reveal("Stop", Role::Button);
     EXPECT_NE(node("Stop", Role::Button), nullptr) << "the size is not part of the style";

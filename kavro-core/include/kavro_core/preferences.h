@@ -203,12 +203,26 @@ struct SavedTextStyle {
     json::Value style;
     bool operator==(const SavedTextStyle&) const = default;
 };
-/// The saved text styles ("savedStyles": [{"id", "name", "style"}, …]) of the text panel's kept value: the first
-/// `most` with a non-empty name and a style object.
+/// The id and name the style new titles start in is kept under.
+inline constexpr std::string_view NEW_TITLE_ID = "new-title";
+inline constexpr std::string_view NEW_TITLE_NAME = "New titles";
+/// One saved text style as it is written: {"id", "name", "typography", "look", "bubble" only when there is one}.
+[[nodiscard]] json::Value text_preset_value(const SavedTextStyle& preset);
+/// A saved text style read from `stored`: the object form of `text_preset_value` ("bubble" missing or null is none,
+/// other keys ignored) or an array of the same values in that order (four or five elements); none when "id",
+/// "name", "typography" (an object) or "look" is missing or of the wrong type.
+[[nodiscard]] std::optional<SavedTextStyle> text_preset_of(const json::Value& stored);
+/// The saved text styles of the text panel's kept value: the first `most` of "presets" with a non-empty name, or,
+/// in lists written before presets, of "savedStyles" ([{"id", "name", "style"}, …]).
 [[nodiscard]] std::vector<SavedTextStyle> saved_styles_of(const json::Value& text_lists, std::size_t most);
-/// The style new titles start in ("newTitle", a style object) of the text panel's kept value; none when absent,
-/// null or not an object.
+/// The style new titles start in ({"typography", "look", optional "bubble"}) from "newTitle" of the text panel's
+/// kept value: a saved text style, or in older lists the style object itself; none when absent, null or unreadable.
 [[nodiscard]] std::optional<json::Value> new_title_style_of(const json::Value& text_lists);
+/// The text panel's kept value in its written key order: "presets", "favourites", "newTitle", "savedColours",
+/// "fontFavourites", "fontRecent" (an empty list, or null for "newTitle", when missing), then any other keys as
+/// they were. The "savedStyles" of older lists become "presets" when there are none, and are not written again; an
+/// older "newTitle" style object is written as a saved text style.
+[[nodiscard]] json::Object text_lists_in_order(json::Object lists);
 /// The saved colours ("savedColours") of the text panel's kept value: the first `most` distinct texts.
 [[nodiscard]] std::vector<std::string> saved_colours_of(const json::Value& text_lists, std::size_t most);
 

@@ -17,7 +17,7 @@ namespace kavro_editor::editor::details {
 namespace json = kavro_core::json;
 
 float motion_rows(const ui::Ui& ui, const tokens::Ed& ed, std::string_view key, const MotionIds& ids, float x, float y,
-                  float w, std::optional<MotionPick>& pick) {
+                  float w, std::optional<MotionPick>& pick, std::string_view only) {
     const float top = y;
     const auto world = kavro_text::live::world();
     const auto catalogue = world ? world->catalogue : std::make_shared<const kavro_text::live::TextCatalogue>();
@@ -29,10 +29,13 @@ float motion_rows(const ui::Ui& ui, const tokens::Ed& ed, std::string_view key, 
                                           {"out", "Out motion", "Out motion: {}", ids.out},
                                           {"loop", "Loop", "Loop: {}", ids.loop}}};
     for (const Phase& phase : phases) {
+        if (!only.empty() && phase.key != only) continue;
         const bool loop = phase.key == "loop";
         const std::string_view heading = phase.heading;
-        view::text(ui, widgets::LEFT_CENTER, heading, 590, ed.text_strong, x, y + 10, 12);
-        y += 24;
+        if (only.empty()) {
+            view::text(ui, widgets::LEFT_CENTER, heading, 590, ed.text_strong, x, y + 10, 12);
+            y += 24;
+        }
         const std::optional<std::string>& current = phase.current;
         std::vector<std::pair<std::string, const json::Value*>> choices = {{"None", nullptr}};
         for (const auto& m : catalogue->motions) {

@@ -1019,7 +1019,7 @@ double rounded(double v, int places) {
 // layer's length), how fast a Loop repeats, and how strongly each moves. Every change is one "Changed a text" step;
 // a drag folds into it.
 float motion_settings(const ui::Ui& ui, const tokens::Ed& ed, Session& state, std::uint32_t shift_step, const Shown& t,
-                      float x, float y, float w) {
+                      std::string_view shown, float x, float y, float w) {
     const float top = y;
     const json::Object* recipe = t.recipe.if_object();
     double length = 4;
@@ -1043,7 +1043,7 @@ float motion_settings(const ui::Ui& ui, const tokens::Ed& ed, Session& state, st
         const std::optional<tmodel::PhaseSlot>* slot;
     };
     for (const Phase& phase : {Phase{"in", "In", &t.item.in_}, Phase{"out", "Out", &t.item.out}}) {
-        if (!*phase.slot || !(*phase.slot)->id) continue;
+        if (phase.key != shown || !*phase.slot || !(*phase.slot)->id) continue;
         const auto& slot = **phase.slot;
         const double most = std::clamp(std::floor(length * 10) / 10, 0.2, 10.0);
         // The slider settings keep a view of their label: the label lives as long as they do.
@@ -1061,7 +1061,7 @@ float motion_settings(const ui::Ui& ui, const tokens::Ed& ed, Session& state, st
         }
         y += PANEL_ROW;
     }
-    if (t.item.loop_ && t.item.loop_->id) {
+    if (shown == "loop" && t.item.loop_ && t.item.loop_->id) {
         const auto speed = slider_spec(shift_step, "Loop speed", "\u00d7", 2, 0.25, 4, 0.05);
         if (const auto v = inspector::slider_with(ui, c, speed, x, y, w, t.item.loop_->speed)) {
             write("loop", "speed", json::Value(rounded(*v, 2)), "gw-anim-speed");
@@ -1077,19 +1077,38 @@ float motion_settings(const ui::Ui& ui, const tokens::Ed& ed, Session& state, st
     return y - top;
 }
 
-float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, std::uint32_t shift_step, const Shown& t,
-                  float x, float y, float w) {
+// The Motion page: In, Out and Loop segments (" •" on those the title has), and under the chosen one its motions to
+// pick from and the chosen motion's settings.
+float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& text_ui, std::uint32_t shift_step,
+                  const Shown& t, float x, float y, float w) {
+    constexpr std::array<std::string_view, 3> PHASES = {"in", "out", "loop"};
+    constexpr std::array<std::string_view, 3> NAMES = {"In", "Out", "Loop"};
+    const json::Object* recipe = t.recipe.if_object();
+    std::array<std::string, 3> names;
+    std::array<std::string_view, 3> labels;
+    for (std::size_t i = 0; i < PHASES.size(); ++i) {
+        const bool has = recipe != nullptr && recipe->contains(PHASES[i]);
+        names[i] = has ? fmt::format("{} \u2022", NAMES[i]) : std::string(NAMES[i]);
+        labels[i] = names[i];
+    }
+    text_ui.motion_phase = std::min<std::size_t>(text_ui.motion_phase, PHASES.size() - 1);
+    if (const auto seg = colour::seg(ui, ed, labels, text_ui.motion_phase, "ed-text-motion-seg", x, y, w)) {
+        text_ui.motion_phase = *seg;
+    }
+    const float top = y;
+    y += 40;
+    const std::string_view shown = PHASES[text_ui.motion_phase];
     std::optional<MotionPick> pick;
     const MotionIds ids{t.item.in_ ? t.item.in_->id : std::nullopt, t.item.out ? t.item.out->id : std::nullopt,
                         t.item.loop_ ? t.item.loop_->id : std::nullopt};
-    const float h = motion_rows(ui, ed, "title", ids, x, y, w, pick);
+    y += motion_rows(ui, ed, "title", ids, x, y, w, pick, shown);
     if (pick) {
         TextPatch p;
         (pick->phase == "loop" ? p.loop : pick->phase == "out" ? p.out : p.in) = pick->slot;
         (void)change(state, t, p, pick->label);
-        return h;
+        return y - top;
     }
-    return h + motion_settings(ui, ed, state, shift_step, t, x, y + h, w);
+    return y - top + motion_settings(ui, ed, state, shift_step, t, shown, x, y, w);
 }
 
 }  // namespace
@@ -1177,7 +1196,7 @@ void title_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, S
             y += effect_rows(scroll.ui, ed, state, tui, shift_step, t, x, y, w) + 8;
         }
     } else {
-        y += motion_page(scroll.ui, ed, state, shift_step, t, x, y, w);
+        y += motion_page(scroll.ui, ed, state, text_ui, shift_step, t, x, y, w);
     }
     ui::end_scroll(y - scroll.top + 16);
 }

@@ -17,9 +17,20 @@ namespace {
 
 namespace json = kavro_core::json;
 
-json::Object& text_lists(TextUi& text) {
+// Sets `key` of the text panel's kept value and writes the value in its key order.
+void put_text_list(TextUi& text, std::string_view key, json::Value value) {
     if (!text.prefs.lists.is_object()) text.prefs.lists = json::Object();
-    return text.prefs.lists.as_object();
+    json::Object lists = std::move(text.prefs.lists.as_object());
+    lists[key] = std::move(value);
+    text.prefs.lists = kavro_core::preferences::text_lists_in_order(std::move(lists));
+    text.prefs.changed = true;
+}
+
+// The form a new-title style is kept in: a saved style named for new titles.
+json::Value new_title_preset(json::Value style) {
+    return kavro_core::preferences::text_preset_value({std::string(kavro_core::preferences::NEW_TITLE_ID),
+                                                       std::string(kavro_core::preferences::NEW_TITLE_NAME),
+                                                       std::move(style)});
 }
 
 // The style of a title recipe; none when it has no typography to keep.
@@ -56,14 +67,10 @@ namespace {
 void store_styles(TextUi& text, std::vector<SavedStyle> list) {
     json::Array out;
     for (auto& s : list) {
-        json::Object o;
-        if (!s.id.empty()) o["id"] = s.id;
-        o["name"] = s.name;
-        o["style"] = std::move(s.style);
-        out.push_back(std::move(o));
+        out.push_back(
+            kavro_core::preferences::text_preset_value({std::move(s.id), std::move(s.name), std::move(s.style)}));
     }
-    text_lists(text)["savedStyles"] = std::move(out);
-    text.prefs.changed = true;
+    put_text_list(text, "presets", std::move(out));
 }
 
 }  // namespace
@@ -100,14 +107,10 @@ bool is_new_title(const TextUi& text, const json::Value& recipe) {
 
 void use_for_new_titles(TextUi& text, const json::Value& recipe) {
     auto style = style_of_title(recipe);
-    text_lists(text)["newTitle"] = style ? std::move(*style) : json::Value(nullptr);
-    text.prefs.changed = true;
+    put_text_list(text, "newTitle", style ? new_title_preset(std::move(*style)) : json::Value(nullptr));
 }
 
-void stop_new_titles(TextUi& text) {
-    text_lists(text)["newTitle"] = nullptr;
-    text.prefs.changed = true;
-}
+void stop_new_titles(TextUi& text) { put_text_list(text, "newTitle", nullptr); }
 
 json::Value fresh_text(const Session& s, const TextUi& text) {
     json::Value recipe = titles::fresh_default(s);

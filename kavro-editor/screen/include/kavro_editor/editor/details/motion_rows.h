@@ -27,8 +27,9 @@ struct MotionPick {
 };
 
 /// The rows at (x, y), `w` wide, with the layer's motions marked; row ids are keyed ("{key}-{phase}", name). Sets
-/// `pick` when a row other than the marked one was clicked; the height used.
+/// `pick` when a row other than the marked one was clicked; the height used. With `only` ("in", "out" or "loop")
+/// just that phase's list is drawn, without its heading (a segment above names it).
 float motion_rows(const ui::Ui& ui, const tokens::Ed& ed, std::string_view key, const MotionIds& ids, float x, float y,
-                  float w, std::optional<MotionPick>& pick);
+                  float w, std::optional<MotionPick>& pick, std::string_view only = {});
 
 }  // namespace kavro_editor::editor::details

@@ -33,7 +33,8 @@ struct SavedStyle {
     kavro_core::json::Value style;
 };
 
-/// The saved styles kept in the text panel's preferences ("savedStyles"), newest first.
+/// The saved styles kept in the text panel's preferences ("presets", or "savedStyles" of older lists), newest
+/// first.
 [[nodiscard]] std::vector<SavedStyle> saved_styles(const TextUi& text);
 
 /// The name a style saved with `typed` gets: trimmed and cut to 40 characters; a blank name is "Text " and the
