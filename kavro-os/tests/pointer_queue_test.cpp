@@ -19,7 +19,8 @@ PointerState at(float x, float y, bool primary = false, bool secondary = false) 
 }
 
 // Each case queues its events before one frame, then reads frames until nothing waits: no change of a button may
-// be lost, and each press is seen where its event put the pointer.
+// be lost, each press is seen where its event put the pointer, and a press waits for a frame that saw the pointer
+// at its place.
 TEST(PointerQueue, EveryChangeReachesAFrameInOrder) {
     struct Case {
         std::string name;
@@ -41,7 +42,7 @@ TEST(PointerQueue, EveryChangeReachesAFrameInOrder) {
              q.button(0, true);
              q.button(0, false);
          },
-         {at(50, 60, true), at(50, 60)}},
+         {at(50, 60), at(50, 60, true), at(50, 60)}},
         {"a press at a new place, then a move away",
          [](PointerQueue& q) {
              q.move(5, 5);
@@ -49,7 +50,7 @@ TEST(PointerQueue, EveryChangeReachesAFrameInOrder) {
              q.move(40, 5);
              q.move(80, 5);
          },
-         {at(5, 5, true), at(80, 5, true)}},
+         {at(5, 5), at(5, 5, true), at(80, 5, true)}},
         {"a double click",
          [](PointerQueue& q) {
              q.move(7, 8);
@@ -58,14 +59,14 @@ TEST(PointerQueue, EveryChangeReachesAFrameInOrder) {
                  q.button(0, false);
              }
          },
-         {at(7, 8, true), at(7, 8), at(7, 8, true), at(7, 8)}},
+         {at(7, 8), at(7, 8, true), at(7, 8), at(7, 8, true), at(7, 8)}},
         {"two buttons change together",
          [](PointerQueue& q) {
              q.move(1, 2);
              q.button(0, true);
              q.button(1, true);
          },
-         {at(1, 2, true, true)}},
+         {at(1, 2), at(1, 2, true, true)}},
         {"a release of a button that is not down changes nothing",
          [](PointerQueue& q) {
              q.move(3, 3);
@@ -73,6 +74,25 @@ TEST(PointerQueue, EveryChangeReachesAFrameInOrder) {
              q.move(4, 4);
          },
          {at(4, 4)}},
+        {"a press where the pointer already is",
+         [](PointerQueue& q) {
+             q.move(6, 6);
+             q.next_frame();
+             q.move(6, 6);
+             q.button(0, true);
+             q.button(0, false);
+         },
+         {at(6, 6, true), at(6, 6)}},
+        {"a release after a move is not held back",
+         [](PointerQueue& q) {
+             q.move(1, 1);
+             q.next_frame();
+             q.button(0, true);
+             q.next_frame();
+             q.move(30, 1);
+             q.button(0, false);
+         },
+         {at(30, 1)}},
         {"leaving the window",
          [](PointerQueue& q) {
              q.move(3, 3);
@@ -87,7 +107,7 @@ TEST(PointerQueue, EveryChangeReachesAFrameInOrder) {
              q.leave();
              q.button(0, false);
          },
-         {at(3, 3, true), at(9, 9)}},
+         {at(3, 3), at(3, 3, true), at(9, 9)}},
         {"buttons past the middle one",
          [](PointerQueue& q) {
              q.move(2, 2);

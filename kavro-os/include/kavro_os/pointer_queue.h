@@ -31,7 +31,8 @@ class PointerQueue {
     void button(int button, bool down);
     /// The state the next frame sees: the events in arrival order up to the first one that would undo or hide a
     /// change this frame already made (a second change of the same button; a move after a button change, which
-    /// would put the press somewhere else). The rest wait for the following frames.
+    /// would put the press somewhere else), or come before the toolkit saw the pointer's new place (a press where
+    /// the pointer arrived in this frame). The rest wait for the following frames.
     PointerState next_frame();
     /// Whether events wait for a later frame (the loop draws one without waiting for input).
     [[nodiscard]] bool pending() const { return !events_.empty(); }

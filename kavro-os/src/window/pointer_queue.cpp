@@ -17,12 +17,15 @@ void PointerQueue::button(int button, bool down) {
 
 PointerState PointerQueue::next_frame() {
     std::array<bool, 3> changed{};
+    bool moved = false;
     while (!events_.empty()) {
         const Event& e = events_.front();
         const bool any_changed = std::any_of(changed.begin(), changed.end(), [](bool c) { return c; });
         if (e.kind == Event::Kind::Button) {
             const auto b = static_cast<std::size_t>(e.button);
-            if (changed[b]) {
+            // A press where the pointer only arrived in this frame waits for the next: the toolkit tells what is
+            // under the pointer from the frame before, and areas under others only take a press they were under.
+            if (changed[b] || (moved && e.down && !state_.down[b])) {
                 break;
             }
             if (state_.down[b] != e.down) {
@@ -32,6 +35,7 @@ PointerState PointerQueue::next_frame() {
         } else if (any_changed) {
             break;
         } else if (e.kind == Event::Kind::Move) {
+            moved = moved || state_.at != std::pair{e.x, e.y};
             state_.at = std::pair{e.x, e.y};
         } else {
             const bool held = std::any_of(state_.down.begin(), state_.down.end(), [](bool d) { return d; });
