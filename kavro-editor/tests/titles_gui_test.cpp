@@ -139,6 +139,21 @@ class TitlesGui : public support::EditorGui {
         FAIL() << "segment " << name << " never came into sight";
     }
     // Adds a title at the playhead with the "+" of the Add text shelf's Default text box.
+    // Two families in the text world: DejaVu Sans and the same face named "Quiet Mono".
+    void two_families() {
+        const std::string file = kavro_os::read_all(kavro_text::test::DEJAVU).value_or(std::string{});
+        const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(file.data()), file.size()};
+        auto book = std::make_shared<kavro_text::fonts::book::FontBook>();
+        for (const char* family : {"DejaVu Sans", "Quiet Mono"}) {
+            auto face =
+                kavro_text::fonts::face::Face::create(bytes, 0, family, kavro_text::fonts::face::Fixed{400}, false);
+            ASSERT_TRUE(face);
+            book->add(*face);
+        }
+        book->add_fallback("DejaVu Sans");
+        kavro_text::live::set_world(
+            std::make_shared<const kavro_text::live::TextWorld>(kavro_text::live::TextWorld::of(book, {})));
+    }
     void add_title() {
         if (node("Default text", Role::Button) == nullptr) click("Add text");
         const auto* box = node("Default text", Role::Button);
@@ -408,19 +423,8 @@ TEST_F(TitlesGui, KeyedSizeAndColourAreKeyframesAtThePlayheadAndDrawInThePreview
 // The font list searches the families, stars favourites and keeps the fonts chosen last; each family's name is
 // drawn in its own face off the UI thread. Starring changes no project.
 TEST_F(TitlesGui, TheFontListSearchesStarsAndKeepsTheFontsChosenLast) {
-    // Two families in the text world: DejaVu Sans and the same face named "Quiet Mono".
-    const std::string file = kavro_os::read_all(kavro_text::test::DEJAVU).value_or(std::string{});
-    const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(file.data()), file.size()};
-    auto book = std::make_shared<kavro_text::fonts::book::FontBook>();
-    for (const char* family : {"DejaVu Sans", "Quiet Mono"}) {
-        auto face = kavro_text::fonts::face::Face::create(bytes, 0, family, kavro_text::fonts::face::Fixed{400}, false);
-        ASSERT_TRUE(face);
-        book->add(*face);
-    }
-    book->add_fallback("DejaVu Sans");
     open();
-    kavro_text::live::set_world(
-        std::make_shared<const kavro_text::live::TextWorld>(kavro_text::live::TextWorld::of(book, {})));
+    ASSERT_NO_FATAL_FAILURE(two_families());
     state->seek(2);
     click("Text");
     one_step("Added a text on Overlay 1", [&] { add_title(); });
@@ -942,6 +946,39 @@ TEST_F(TitlesGui, TheFindBarStepsThroughMatchesInTimeOrderAndReplacesOneAtATime)
     EXPECT_EQ(node("Find", Role::TextField), nullptr);
     click("Find and replace");
     EXPECT_NE(node("3 of 4"), nullptr);
+}
+
+// A quick click, whose press and release both come before one frame (as a real pointer's often do), chooses a row
+// of the font list whether or not the pointer rested on the row first.
+TEST_F(TitlesGui, AQuickClickChoosesAFontRow) {
+    open();
+    ASSERT_NO_FATAL_FAILURE(two_families());
+    state->seek(2);
+    click("Text");
+    one_step("Added a text on Overlay 1", [&] { add_title(); });
+    struct Case {
+        std::string_view family;
+        bool rest_first;  // a frame with the pointer on the row before the press
+    };
+    for (const Case& c : {Case{"Quiet Mono", true}, Case{"DejaVu Sans", false}, Case{"Quiet Mono", false}}) {
+        SCOPED_TRACE(c.family);
+        const std::string current = item().typography.font_family;
+        click(current);
+        // Right after the title is added the first click on the font button can go to the editor's focus instead.
+        if (node("Search fonts", Role::TextField) == nullptr) click(current);
+        ASSERT_NE(node("Search fonts", Role::TextField), nullptr) << "the font list is open";
+        const auto* row = node(c.family, Role::Button);
+        ASSERT_NE(row, nullptr);
+        one_step("Changed the font", [&] {
+            window.move_pointer(row->bounds.center_x(), row->bounds.center_y());
+            if (c.rest_first) frames(2);
+            window.set_button(0, true);
+            window.set_button(0, false);
+            frames(3);
+            EXPECT_FALSE(window.pointer_pending());
+        });
+        EXPECT_EQ(item().typography.font_family, c.family);
+    }
 }
 
 TEST_F(TitlesGui, ADamagedOrHugeFontFileIsRefusedWithOneSentence) {

@@ -118,7 +118,9 @@ TEST_F(TransitionsGui, ThePlusAtACutPointAddsTheDefaultTransitionAsOneStep) {
 
 TEST_F(TransitionsGui, ADraggedTransitionLandsOnTheCutPointUnderThePointer) {
     auto drag = [&](const char* id, double t, float y) {
+        // The pointer rests where the drag starts for a frame: a press is seen only where a frame saw the pointer.
         window.move_pointer(x_at(2), 40);
+        frame();
         window.set_button(0, true);
         state->transition_drag = TransitionDrag{id};
         frame();

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kavro_os/pointer_queue.h"
 #include "kavro_os/window.h"
 
 namespace kavro_os::window {
@@ -24,8 +25,12 @@ class Headless final : public Context {
     void frame(App& app);
     /// Moves the pointer; it takes effect in the next frame.
     void move_pointer(float x, float y);
-    /// Presses or releases the primary (0) or secondary (1) button; it takes effect in the next frame.
+    /// Presses or releases the primary (0), secondary (1) or middle (2) button; it takes effect in the next frame.
+    /// Pointer input queues as the real window's events do: a press and its release given before one frame reach
+    /// the GUI toolkit in that frame and the next.
     void set_button(int button, bool down);
+    /// Whether pointer input waits for a later frame.
+    [[nodiscard]] bool pointer_pending() const { return pointer_.pending(); }
     /// Holds the Ctrl, Shift and Alt keys down (or lets them go) from the next frame on.
     void set_modifiers(bool ctrl, bool shift, bool alt);
     /// Turns the wheel by (dx, dy) notches in the next frame.
@@ -114,6 +119,7 @@ class Headless final : public Context {
   private:
     struct Gui;
     Gui* gui_;
+    PointerQueue pointer_;
     float dt_ = 1.0f / 60.0f;
     bool maximised_ = false;
     bool full_screen_ = false;

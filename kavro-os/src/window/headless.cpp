@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "gui_keys.h"
+#include "gui_pointer.h"
 #include "kavro_os/key_names.h"
 
 namespace kavro_os::window {
@@ -58,6 +59,7 @@ void Headless::frame(App& app) {
     requested_ = std::chrono::milliseconds(-1);
 
     crosshair_asked_ = false;
+    apply_pointer(pointer_.next_frame());
     ImGui::NewFrame();
     app.frame(*this);
     ImGui::Render();
@@ -81,15 +83,9 @@ bool Headless::second_window(const SecondWindow& content) {
     return true;
 }
 
-void Headless::move_pointer(float x, float y) {
-    ImGui::SetCurrentContext(gui_->context);
-    ImGui::GetIO().MousePos = ImVec2(x, y);
-}
+void Headless::move_pointer(float x, float y) { pointer_.move(x, y); }
 
-void Headless::set_button(int button, bool down) {
-    ImGui::SetCurrentContext(gui_->context);
-    ImGui::GetIO().MouseDown[button] = down;
-}
+void Headless::set_button(int button, bool down) { pointer_.button(button, down); }
 
 void Headless::set_modifiers(bool ctrl, bool shift, bool alt) {
     ImGui::SetCurrentContext(gui_->context);

@@ -2,7 +2,9 @@
 #include "kavro_os/window.h"
 
 #include "gui_keys.h"
+#include "gui_pointer.h"
 #include "kavro_os/key_names.h"
+#include "kavro_os/pointer_queue.h"
 #include "sdl_lock.h"
 #include "termination.h"
 
@@ -201,8 +203,8 @@ class SdlWindow final : public Context {
     std::vector<std::string> hovering_;  // arrived in a drop that has not completed yet
     bool in_drop_ = false;
     bool moving_ = false;
-    // Where the last pointer motion event put the pointer while a button is held, window points; none otherwise.
-    std::optional<std::pair<int, int>> motion_;
+    // The pointer's events of the main window, handed to the toolkit a frame at a time (see `draw_frame`).
+    PointerQueue pointer_;
     int move_mouse_x_ = 0;
     int move_mouse_y_ = 0;
     int move_window_x_ = 0;
@@ -495,16 +497,33 @@ tl::expected<void, PlatformError> start_gui(SdlSession& s) {
     return {};
 }
 
-// Keeps the pointer's place from the motion events of a drag (see `draw_frame`).
-void take_motion(SdlWindow& ctx, const SDL_Event& e, SDL_Window* window) {
-    if (e.type == SDL_MOUSEMOTION && e.motion.windowID == SDL_GetWindowID(window)) {
-        if (e.motion.state != 0) {
-            ctx.motion_ = std::pair{e.motion.x, e.motion.y};
-        } else {
-            ctx.motion_.reset();
+// The toolkit's button index of an SDL mouse button; none for the others.
+std::optional<int> pointer_button(Uint8 button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT:
+            return 0;
+        case SDL_BUTTON_RIGHT:
+            return 1;
+        case SDL_BUTTON_MIDDLE:
+            return 2;
+        default:
+            return std::nullopt;
+    }
+}
+
+// Queues the pointer's events of the main window (see `draw_frame`).
+void take_pointer(SdlWindow& ctx, const SDL_Event& e, SDL_Window* window) {
+    const Uint32 id = SDL_GetWindowID(window);
+    if (e.type == SDL_MOUSEMOTION && e.motion.windowID == id) {
+        ctx.pointer_.move(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+    } else if ((e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) && e.button.windowID == id) {
+        if (const auto b = pointer_button(e.button.button)) {
+            // The press or release happened where the event says, whatever motion came before it.
+            ctx.pointer_.move(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            ctx.pointer_.button(*b, e.type == SDL_MOUSEBUTTONDOWN);
         }
-    } else if (e.type == SDL_MOUSEBUTTONUP) {
-        ctx.motion_.reset();
+    } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE && e.window.windowID == id) {
+        ctx.pointer_.leave();
     }
 }
 
@@ -537,7 +556,8 @@ Uint32 event_window(const SDL_Event& e) {
 void take_events(SdlWindow& ctx, SDL_Window* window, TerminationWatch& termination, int& eager_frames) {
     SDL_Event e;
     bool got = false;
-    if (eager_frames <= 0 && !ctx.moving_) {
+    // Pointer events that wait for a later frame (a release after its press) get that frame without new input.
+    if (eager_frames <= 0 && !ctx.moving_ && !ctx.pointer_.pending()) {
         int timeout_ms = 3000;
         if (ctx.next_frame_) {
             const auto left =
@@ -569,7 +589,7 @@ void take_events(SdlWindow& ctx, SDL_Window* window, TerminationWatch& terminati
             }
         }
         take_drop(ctx, e);
-        take_motion(ctx, e, window);
+        take_pointer(ctx, e, window);
         // The window's close button closes the window; the system asking the program to end (the only source of
         // SDL_QUIT once closing the last window no longer sends one) quits it.
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
@@ -607,13 +627,10 @@ void draw_frame(SdlWindow& ctx, SDL_Window* window, const Gl& gl, App& app) {
     ctx.next_frame_.reset();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
-    // The toolkit's backend reads the pointer from the system's global pointer state, which on X11 is not brought
-    // up to date while a held button has the pointer captured: a drag would see the pointer stand still until the
-    // release. The motion events carry the pointer's place all the same.
-    if (ctx.motion_) {
-        ImGui::GetIO().MousePos =
-            ImVec2(static_cast<float>(ctx.motion_->first), static_cast<float>(ctx.motion_->second));
-    }
+    // The toolkit's backend reads the pointer from the system's pointer state, which on X11 lags behind the events
+    // (a press can be seen where the pointer was before it moved, or not seen when its release came before the
+    // frame): the events' own places and button changes stand in for it, one frame's worth at a time.
+    apply_pointer(ctx.pointer_.next_frame());
     if (ctx.zoom_ != 1.0f) {
         // The zoom draws fewer, larger points on the same pixels: the layout sees a smaller window.
         ImGuiIO& io = ImGui::GetIO();
