@@ -229,7 +229,12 @@ bool qm_draw(Renderer& r, Encoder& encoder, const QmStep& step, const Target& in
     for (const auto& u : step.uniforms) all.push_back(u);
     auto bytes = qm::glsl::uniform_bytes(prog->built, all);
     auto set = e.set(*s.set_layout);
-    const Tex& fallback = step.inputs.front().second;
+    // A sampler with no input of its name reads the first input the program samples, or the first input.
+    const auto sampled = std::find_if(step.inputs.begin(), step.inputs.end(), [&](const auto& in) {
+        return std::find(prog->built.samplers.begin(), prog->built.samplers.end(), in.first) !=
+               prog->built.samplers.end();
+    });
+    const Tex& fallback = (sampled != step.inputs.end() ? *sampled : step.inputs.front()).second;
     std::vector<vk::WriteDescriptorSet> writes;
     std::vector<vk::DescriptorImageInfo> images(qm::glsl::TEXTURES + 2);
     auto buffer = e.uniform(bytes.data(), bytes.size());
