@@ -28,10 +28,10 @@
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
 #include "support/drive.h"
+#include "support/exported.h"
 #include "support/frames_until.h"
 
 namespace fs = std::filesystem;
-namespace ew = kavro_editor::editor::export_window;
 namespace chain = kavro_core::sound::chain;
 using namespace kavro_editor;
 using Role = ui::a11y::Role;
@@ -52,28 +52,8 @@ std::string project(std::string_view sound) {
         SECONDS, sound, SECONDS);
 }
 
-// The root mean square of each channel of a file's sound over its middle second, decoded to 48 kHz stereo.
-std::pair<double, double> channel_rms(const fs::path& file) {
-    const auto out =
-        kavro_os::process::run_output({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", file.string(),
-                                       "-vn", "-ac", "2", "-ar", "48000", "-f", "f32le", "-"},
-                                      16 << 20);
-    EXPECT_TRUE(out && out->exit_code == 0) << "ffmpeg could not decode " << file;
-    if (!out) return {0, 0};
-    std::vector<float> samples(out->out.size() / sizeof(float));
-    std::memcpy(samples.data(), out->out.data(), samples.size() * sizeof(float));
-    const std::size_t frames = samples.size() / 2;
-    const std::size_t from = frames / 4, to = frames * 3 / 4;
-    double l = 0, r = 0;
-    for (std::size_t i = from; i < to; ++i) {
-        l += double(samples[2 * i]) * samples[2 * i];
-        r += double(samples[2 * i + 1]) * samples[2 * i + 1];
-    }
-    const double n = std::max<double>(1, double(to - from));
-    return {std::sqrt(l / n), std::sqrt(r / n)};
-}
-
-double db(double ratio) { return 20 * std::log10(std::max(ratio, 1e-12)); }
+using support::channel_rms;
+using support::db;
 
 // The integrated loudness (LUFS) of a file's sound as FFmpeg's EBU R 128 meter reads it: the last value it writes
 // to `log` (the meter's own summary goes to standard error, which is not captured here).
@@ -194,24 +174,8 @@ class SoundPage : public ::testing::Test {
     }
     // Exports the project into `dir` and gives back the written video.
     fs::path export_into(const fs::path& dir) {
-        fs::create_directories(dir);
-        ew::open(app->editor_services());
-        frame();
-        app->editor()->export_win->folder = dir;
-        frame();
-        click("Export");
-        EXPECT_TRUE(support::frames_until([&] { frame(); }, [&] { return !app->editor()->export_win->running; },
-                                          std::chrono::minutes(5)))
-            << "the export ended";
-        frame();
-        auto& result = app->editor()->export_win->result;
-        EXPECT_TRUE(result && result->has_value()) << (result && !result->has_value() ? result->error().message : "");
-        click("Done");
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(dir, ec)) {
-            if (e.path().extension() == ".mp4") return e.path();
-        }
-        return {};
+        return support::export_into(
+            *app, dir, [this] { frame(); }, [this](std::string_view label) { click(label); });
     }
 };
 
