@@ -16,6 +16,7 @@
 #include "kavro_core/bin_folders.h"
 #include "kavro_core/json.h"
 #include "kavro_core/library_uses/uses.h"
+#include "kavro_core/media_files.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/audio_tab.h"
 #include "kavro_editor/editor/library_prefs.h"
@@ -304,6 +305,31 @@ TEST(AudioSearchWords, FollowTheKindTheGenreAndTheText) {
         SCOPED_TRACE(c.words);
         EXPECT_EQ(editor::audio::search_words(c.kind, c.genre, c.text), c.words);
     }
+}
+
+// A searched track's kept preview is found by its address's kept name in the preview folder, and only there: not
+// without a folder, not for an address with no kept name, not when the file is missing or is a folder.
+TEST(AudioCached, FindsAKeptPreviewByItsAddressOnlyWhereItIsAFile) {
+    const fs::path dir = kavro_os::folders::fresh_temp_dir("kavro-audio-cached");
+    const std::string kept = "https://cdn.example.org/song.mp3";
+    const std::string folder_named = "https://cdn.example.org/other.mp3";
+    const std::string never = "https://cdn.example.org/never.mp3";
+    const auto key = kavro_core::media_files::media_key(kept);
+    const auto folder_key = kavro_core::media_files::media_key(folder_named);
+    ASSERT_TRUE(key && folder_key);
+    std::ofstream(dir / *key) << "bytes";
+    fs::create_directories(dir / *folder_key);
+
+    editor::audio::AudioUi a;
+    EXPECT_EQ(a.cached(kept), std::nullopt) << "without a preview folder";
+    a.preview_dir = dir;
+    EXPECT_EQ(a.cached(kept), dir / *key);
+    EXPECT_EQ(a.cached(never), std::nullopt) << "never downloaded";
+    EXPECT_EQ(a.cached(folder_named), std::nullopt) << "a folder under the name";
+    EXPECT_EQ(a.cached("media/music-0123456789ab.wav"), std::nullopt) << "a project file has no kept name";
+    EXPECT_EQ(a.cached(""), std::nullopt);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }
 
 // A fresh editor's Music shelf: the genre "Cinematic" chosen and its words asked, the answer saying why nothing is

@@ -458,6 +458,36 @@ TEST_F(SoundPage, SyncWithTheVoiceWithoutAVoiceoverSaysSoAndChangesNothing) {
     EXPECT_TRUE(state->doc.project.items == items);
 }
 
+// "Sync with the voice" lines a cut up with the voiceover by its sound: the voice holds the clip's sound (tone
+// bursts at uneven times) 0.4 s further into the clip than the cut plays it, and the cut's offset moves there
+// within a frame, as one step.
+TEST_F(SoundPage, SyncWithTheVoiceFindsAKnownOffsetWithinAFrame) {
+    open(R"({"volumeDb":0})");
+    const fs::path media = state->doc.folder / "media";
+    // Tone bursts at uneven times: the sound at time `at` of the clip.
+    const auto bursts = [](std::string_view at) {
+        return fmt::format("aevalsrc=0.5*sin(2*PI*440*{0})*lt(mod(3.7*{0}*{0}+1.3*{0}\\,1)\\,0.12):s=48000", at);
+    };
+    support::ffmpeg(
+        media, "bursts.mp4",
+        {"-f", "lavfi", "-i", "color=c=blue:size=320x180:rate=30:duration=4", "-f", "lavfi", "-i", bursts("t") + ":d=4",
+         "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k", "-shortest"});
+    fs::rename(media / "bursts.mp4", media / "tone.mp4");
+    support::ffmpeg(state->doc.folder, "voiceover.wav",
+                    {"-f", "lavfi", "-i", bursts("(t+0.4)") + ":d=3", "-c:a", "pcm_s16le"});
+    const std::size_t was = steps();
+    click("Sync with the voice");
+    ASSERT_TRUE(support::frames_until([&] { frame(); }, [&] { return steps() == was + 1 || !app->toasts().empty(); }));
+    frame();
+    EXPECT_EQ(steps(), was + 1);
+    EXPECT_EQ(last_label(), "Synced the clip with the voice");
+    EXPECT_NEAR(state->doc.project.items[0].video_offset, 0.4, 1.0 / 30) << "within a frame";
+    EXPECT_NE(std::find_if(app->toasts().begin(), app->toasts().end(),
+                           [](const auto& t) { return t.text == "Moved 0.40 s to match the voice"; }),
+              app->toasts().end());
+    EXPECT_EQ(state->doc.project.items[0].start, 0);
+}
+
 // The cut's menu row "Separate audio" opens the clip's Sound page and starts the job there; the job finishes with
 // the page closed (another clip picked, another tab shown), as one step.
 TEST_F(SoundPage, TheMenuRowSeparatesTheSoundWithThePageClosed) {
