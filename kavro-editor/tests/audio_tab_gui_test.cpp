@@ -88,8 +88,10 @@ class AudioTabGui : public support::EditorGui {
         return static_cast<float>(state->timeline_view.last->origin.second + box.top + box.height / 2);
     }
     void drag_to(const ui::a11y::Node& from, float x1, float y1) {
-        const float x0 = from.bounds.center_x();
-        const float y0 = from.bounds.center_y();
+        drag_between(from.bounds.center_x(), from.bounds.center_y(), x1, y1);
+    }
+    // Presses at (x0, y0), moves to (x1, y1) in eight steps, a frame each, and lets go.
+    void drag_between(float x0, float y0, float x1, float y1) {
         window.move_pointer(x0, y0);
         frame();
         window.set_button(0, true);
@@ -463,18 +465,7 @@ TEST_F(AudioTabGui, AnOwnSongDraggedToTheSecondLanePlaysAndExportsAtItsVolume) {
     const auto& lane = state->timeline_view.last->layout.music[0];
     const float x = x_at(2), y = y_of(lane);
     const float below = y + static_cast<float>(lane.height) * 1.5f;
-    one_step("Move music", [&] {
-        window.move_pointer(x, y);
-        frame();
-        window.set_button(0, true);
-        frame();
-        for (int i = 1; i <= 8; ++i) {
-            window.move_pointer(x, y + (below - y) * static_cast<float>(i) / 8);
-            frame();
-        }
-        window.set_button(0, false);
-        frames(2);
-    });
+    one_step("Move music", [&] { drag_between(x, y, x, below); });
     ASSERT_EQ(state->doc.music.size(), 1U);
     EXPECT_EQ(state->doc.music[0].id, id);
     EXPECT_EQ(state->doc.music[0].lane, 1U) << "on the second music lane";
