@@ -233,15 +233,18 @@ std::vector<TimedWord> spoken(std::initializer_list<const char*> texts, double f
     return out;
 }
 
-// The track's layout as the cache makes it: laid out, then given its motion.
+// The track's layout as the cache makes it: laid out with the letters its animations need (one page for the
+// words, whatever the animations group), then given its motion.
 layout::CaptionLayout moving(const types::CaptionTemplate& look, const std::optional<settings::AnimChoice>& choice,
                              const anims::AnimDefs& defs, const std::vector<TimedWord>& words, double w, double h) {
     auto measure = layout::CanvasMeasure::over(test::dejavu_book());
     EXPECT_TRUE(measure);
     const auto input = track::track_input(words, std::nullopt, look, std::nullopt);
-    auto l = layout::layout_captions(input.words, input.look, *measure, input.extras, w, h);
-    if (auto m = motion::caption_motion(look, choice, defs))
-        l.motion = std::make_shared<const motion::CaptionMotion>(std::move(*m));
+    auto m = motion::caption_motion(look, choice, defs);
+    auto extras = input.extras;
+    extras.letters = m && m->letters;
+    auto l = layout::layout_captions(input.words, input.look, *measure, extras, w, h);
+    if (m) l.motion = std::make_shared<const motion::CaptionMotion>(std::move(*m));
     return l;
 }
 

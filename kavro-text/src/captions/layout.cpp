@@ -757,6 +757,15 @@ std::vector<RaiseZone> number_zones(std::span<const NumberCut> cuts, double W, d
     return out;
 }
 
+std::size_t letter_count(const LaidWord& word) { return word.chars.empty() ? 1 : word.chars.size(); }
+
+std::vector<std::size_t> letter_starts(const LaidPage& page) {
+    std::vector<std::size_t> out{0};
+    for (const auto& l : page.lines)
+        for (const auto& w : l.words) out.push_back(out.back() + letter_count(w));
+    return out;
+}
+
 std::optional<Box> caption_box_at(const CaptionLayout& layout, double t) {
     const auto i = layout.page_at(t);
     if (!i || !layout.look) return std::nullopt;

@@ -36,9 +36,12 @@ const AnimDef* def_of(const AnimDefs& defs, const std::optional<std::string>& id
     return it != defs.end() ? &it->second : nullptr;
 }
 
+// Whether an animation works on letters: moves them one by one or spaces them apart.
 bool on_letters(const PhaseAnim& a, double progress) {
     const anims::AnimArgs args{a.params, 0.5, 4};
-    return a.run(args, progress).unit == anims::UnitKind::Letter;
+    const auto frame = a.run(args, progress);
+    const bool spaced = frame.fx && frame.fx->letter_spacing && *frame.fx->letter_spacing != 0;
+    return frame.unit == anims::UnitKind::Letter || spaced;
 }
 
 WordRun word_run_of(const types::CaptionTemplate& look, bool lab, const std::optional<settings::AnimChoice>& choice,

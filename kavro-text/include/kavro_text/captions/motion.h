@@ -57,7 +57,7 @@ struct CaptionMotion {
     double loop_speed = 1;
     std::uint64_t word_mode = 0;
     bool template_in = false, template_out = false;  ///< the template's own page transition plays in that slot
-    bool letters = false;                            ///< some animation works on letters
+    bool letters = false;                            ///< some animation moves letters one by one or spaces them
     bool rolling_flag = false;
 };
 
