@@ -261,9 +261,10 @@ std::shared_ptr<const PageLayout> captions_of_track(const kavro_core::model::Pro
     auto input = std::make_shared<const track::TrackInput>(std::move(made));
     const auto& words = input->words;
     if (words.empty()) return nullptr;
-    const auto groups = paging::page_groups(words, input->look.layout, input->extras.breaks);
-    const auto times =
-        paging::page_times(groups, words, input->look.layout, input->extras.end.value_or(words.back().end));
+    // The pages of the picture, grouped as the track's animations show its words.
+    const auto shown = track_paging(track_settings(project, n), library);
+    const auto groups = paging::page_groups(words, shown.layout, input->extras.breaks, shown.max_words);
+    const auto times = paging::page_times(groups, words, shown.layout, input->extras.end.value_or(words.back().end));
     std::vector<PageLayout::Page> pages;
     std::vector<std::string> texts;
     for (std::size_t g = 0; g < groups.size(); ++g) {

@@ -299,7 +299,7 @@ void PageDraw::moving_word(std::size_t j, const anims::Fx& page_fx, const anims:
     extra.fill = finite_or(page_fx.fill, 1);
     for (const auto* sh : {&page_fx.shadow, &wf.shadow, &own.glow})
         if (*sh)
-            for (auto& one : css::shadows_of(**sh, vars(color))) extra.shadows.push_back(one);
+            for (auto& one : css::shadows_of(**sh, vars(color), size)) extra.shadows.push_back(one);
     // Extra spacing spreads the letters of a line evenly about the line's centre, so words keep their gaps; a word
     // without laid letters moves as one letter.
     const double shift = spacing * (at.line_first - (at.line_letters - 1) / 2);
@@ -381,7 +381,7 @@ void PageDraw::moving_letters(std::size_t j, const layout::CaptionFont& word_fon
                 if (const auto rgba = css::color_of(*lf.color, vars(color))) lcolor = css::color_text(*rgba);
             Extra e = extra;
             if (lf.shadow && !extra.plain)
-                for (auto& one : css::shadows_of(*lf.shadow, vars(lcolor))) e.shadows.push_back(one);
+                for (auto& one : css::shadows_of(*lf.shadow, vars(lcolor), page.size)) e.shadows.push_back(one);
             layers(lf.text ? std::string_view(*lf.text) : letter, left, b, lcolor, w.emoji ? Run::Emoji : Run::Ltr, &e);
             device_scale = word_scale;
         }
