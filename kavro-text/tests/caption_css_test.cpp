@@ -100,6 +100,14 @@ TEST(CaptionCss, ClipLengthsReadEmRemPercentAndPixels) {
         EXPECT_NEAR(clip->points[0].first, *c.x, 1e-9);
         EXPECT_NEAR(clip->points[0].second, *c.y, 1e-9);
     }
+    // Insets that pass each other leave an empty rectangle where they meet, not an inverted one.
+    const auto crossed = clip_of("inset(60% 70% 60% 40%)", 0, 0, 100, 50, 20);
+    ASSERT_TRUE(crossed);
+    ASSERT_EQ(crossed->points.size(), 4U);
+    EXPECT_NEAR(crossed->points[0].first, 40, 1e-9);
+    EXPECT_NEAR(crossed->points[2].first, 40, 1e-9) << "no width";
+    EXPECT_NEAR(crossed->points[0].second, 30, 1e-9);
+    EXPECT_NEAR(crossed->points[2].second, 30, 1e-9) << "no height";
 }
 
 TEST(CaptionCss, ShadowListsReadTheirLengthsInEmOrPixelsAndTheirColourAnywhere) {

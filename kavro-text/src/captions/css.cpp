@@ -178,7 +178,9 @@ std::optional<Clip> clip_of(std::string_view text, double left, double top, doub
         const auto t = length_of(v[0], em, height), r = length_of(v[1], em, width);
         const auto b = length_of(v[2], em, height), l = length_of(v[3], em, width);
         if (!t || !r || !b || !l) return std::nullopt;
-        const double x0 = left + *l, x1 = left + width - *r, y0 = top + *t, y1 = top + height - *b;
+        // Insets that pass each other leave nothing: an inverted rectangle would clip to itself, not to nothing.
+        const double x0 = left + *l, x1 = std::max(left + width - *r, x0);
+        const double y0 = top + *t, y1 = std::max(top + height - *b, y0);
         return Clip{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
     }
     if (const auto in = inside(text, "polygon")) {
