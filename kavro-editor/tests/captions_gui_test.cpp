@@ -842,6 +842,49 @@ TEST_F(CaptionsTab, TheMotionPageStarsFindsAndNarrowsTheSlotsAnimations) {
     EXPECT_TRUE(shown("Drop away"));
 }
 
+// A word animation that shows three words at a time pages the track so: the panel's rows and the timeline's caption
+// row hold the pages the picture shows, not the template's one page of eight words.
+TEST_F(CaptionsTab, TheRowsFollowTheWordGroupsOfTheTracksAnimation) {
+    kavro_text::live::set_world(world_with_animations({
+        {"anim:caption:word-chunk",
+         R"({"definition":{"id":"word-chunk","type":"word","impl":"chunkReveal","name":"Chunks","status":"implemented","duration":0.5,"params":{}}})"},
+    }));
+    struct Reset {
+        ~Reset() { kavro_text::live::set_world(nullptr); }
+    } reset;
+    std::string project = editor_fixture::small_project("trip-1", "Trip");
+    const std::string rate = R"("frameRate":30)";
+    ASSERT_NE(project.find(rate), std::string::npos);
+    std::string heard;
+    for (int i = 0; i < 8; ++i) {
+        heard += fmt::format(R"({}{{"t":"w{}","s":{},"e":{}}})", i == 0 ? "" : ",", i, 1 + 0.3 * i, 1.25 + 0.3 * i);
+    }
+    project.replace(project.find(rate), rate.size(),
+                    std::string(rate) + R"(,"captions":{"on":true,"template":"plain","anim":{"word":"word-chunk"},)" +
+                        R"("heard":{"words":[)" + heard + "]}}");
+    open({}, project);
+    step();
+    std::vector<std::string> texts;
+    for (const auto& r : cap::tab::rows_of(*state, state->captions_ui).rows) {
+        texts.push_back(r.text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"w0 w1 w2", "w3 w4 w5", "w6 w7"}));
+
+    // A click on the timeline's caption row picks the page under it.
+    ASSERT_TRUE(state->timeline_view.last);
+    const auto& last = *state->timeline_view.last;
+    ASSERT_GT(last.layout.captions.height, 0);
+    for (const auto& [t, page] : {std::pair{1.2, 0u}, std::pair{2.2, 1u}, std::pair{3.2, 2u}}) {
+        SCOPED_TRACE(t);
+        state->editing.pick = {};
+        window.click(
+            *this, static_cast<float>(last.origin.first + 16 + t * state->zoom),
+            static_cast<float>(last.origin.second + last.layout.captions.top + last.layout.captions.height / 2));
+        step();
+        EXPECT_EQ(state->editing.pick.caption_row, std::optional<std::uint64_t>(page));
+    }
+}
+
 // The Templates page lists its shelves under it: a template stands on the shelf its group names, the text looks
 // have a shelf of their own, and without the library read the page says so.
 TEST_F(CaptionsTab, TheTemplateShelvesHoldTheirGroupsAndTheLooksShelfGivesATextLook) {
