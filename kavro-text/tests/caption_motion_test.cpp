@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 #include <boost/json/parse.hpp>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -272,12 +273,47 @@ TEST(DrawMovingCaptions, GoldenWordsSlidingIn) {
     const auto l = moving(dejavu_plain(), choice, defs, spoken({"Captions", "look", "the", "part"}), 480, 270);
     ASSERT_EQ(l.pages.size(), 1U);
     ASSERT_TRUE(l.motion);
+    test::expect_golden(drawn(l, 0.05), "caption-rise-start");
     test::expect_golden(drawn(l, 0.2), "caption-rise-early");
     test::expect_golden(drawn(l, 0.45), "caption-rise-late");
     // At rest after the entrance the page is the plain page.
     const auto still = moving(dejavu_plain(), std::nullopt, {}, spoken({"Captions", "look", "the", "part"}), 480, 270);
     EXPECT_EQ(drawn(l, 1.2).rgba, drawn(still, 1.2).rgba);
     EXPECT_NE(drawn(l, 0.2).rgba, drawn(l, 0.45).rgba);
+}
+
+TEST(DrawMovingCaptions, GoldenExitAndLoopAtThreeTimes) {
+    // The page spreads, grows and blurs away over its last 0.6 s; on another track its letters ride a wave.
+    const auto words = spoken({"Captions", "look", "the", "part"});
+    struct Case {
+        const char* slot;
+        const char* impl;
+        const char* name;
+        std::array<double, 3> at;  // seconds from the page's start, or before its end when negative
+    };
+    const Case cases[] = {
+        {"out", "expand", "caption-expand", {-0.5, -0.3, -0.1}},
+        {"loop", "wave", "caption-wave", {0.2, 0.5, 0.8}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.impl);
+        const std::string id = std::string(c.slot) + "-golden";
+        settings::AnimChoice choice;
+        (std::string_view(c.slot) == "out" ? choice.out : choice.loop) = id;
+        const auto l = moving(dejavu_plain(), choice, defs_of({def(id, c.impl, 0.6)}), words, 480, 270);
+        ASSERT_EQ(l.pages.size(), 1U);
+        ASSERT_TRUE(l.motion);
+        const auto& page = l.pages[0];
+        std::vector<std::vector<std::uint8_t>> pictures;
+        for (std::size_t i = 0; i < c.at.size(); ++i) {
+            const double t = c.at[i] < 0 ? page.end + c.at[i] : page.start + c.at[i];
+            const auto p = drawn(l, t);
+            test::expect_golden(p, fmt::format("{}-{}", c.name, i + 1));
+            pictures.push_back(p.rgba);
+        }
+        EXPECT_NE(pictures[0], pictures[1]);
+        EXPECT_NE(pictures[1], pictures[2]);
+    }
 }
 
 // How many pixels differ from the background.
