@@ -390,6 +390,7 @@ TEST(DrawMovingCaptions, BadInputDrawsWithoutCrash) {
          nan_lengths,
          {{"a", 2, 1, false}, {"b", NaN, 0.2, false}, {"c", -4, -5, false}}},
         {"one long word", dejavu_plain(), huge, {{std::string(5000, 'w'), 0, 1, false}}},
+        {"a 100,000-letter word on a wave of letters", dejavu_plain(), huge, {{std::string(100000, 'w'), 0, 1, false}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
