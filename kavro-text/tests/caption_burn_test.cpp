@@ -556,5 +556,43 @@ TEST(ShownLayouts, TracksPlayTheirChosenAnimation) {
     EXPECT_FALSE(still->equals(*popping));
 }
 
+// A page the picture lays out is shown for as long as it lasts: rolling lines of four wide words, spoken fast, do
+// not fit one line and are split in two, and the second half, held its minimum length from a later start, outlasts
+// the four words' page.
+TEST(ShownLayouts, EveryPageThePictureLaysIsShownForAllItsTime) {
+    const auto book = test::test_book();
+    kavro_core::library::Library library;
+    kavro_core::library::KeptItem roll;
+    roll.kind = "animation";
+    roll.app_id = "anim:caption:word-roll";
+    roll.data = kavro_core::json::parse(R"({"definition":{"id":"word-roll","type":"word","impl":"rollingCaptions",
+        "name":"Rolling","duration":0.5,"params":{}}})")
+                    .value();
+    library.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(roll));
+    live::set_world(std::make_shared<const live::TextWorld>(live::TextWorld::of(book, library)));
+    struct Reset {
+        ~Reset() { live::set_world(nullptr); }
+    } reset;
+    kavro_core::model::Project p;
+    p.duration = 10;
+    json::Object settings{{"on", true}, {"template", "plain"}};
+    settings["heard"] = heard({{"WWWWWWWWW", 1.0, 1.1},
+                               {"WWWWWWWWW", 1.1, 1.2},
+                               {"WWWWWWWWW", 1.2, 1.3},
+                               {"WWWWWWWWW", 1.3, 1.4},
+                               {"again", 5.0, 5.3}});
+    settings["anim"] = json::Object{{"word", "word-roll"}};
+    p.options.extra["captions"] = settings;
+    const auto track = captions_of_track(p, 0);
+    ASSERT_TRUE(track);
+    std::size_t laid = 0;
+    for (double t = 0.9; t < 6; t += 0.01) {
+        if (!track->box_at(t, 640, 360)) continue;
+        ++laid;
+        EXPECT_TRUE(track->page_at(t)) << "a laid page is not shown at " << t;
+    }
+    EXPECT_GT(laid, 100U);
+}
+
 }  // namespace
 }  // namespace kavro_text::captions::burn
