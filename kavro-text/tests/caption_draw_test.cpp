@@ -478,22 +478,39 @@ types::CaptionTemplate white_words() {
     return look;
 }
 
+// The definition "{slot}-test" of the animation `impl` for a slot ("in", "out", "loop" or "word").
+anims::AnimDef test_def(const std::string& slot, const std::string& impl, double duration = 0.1,
+                        anims::Params params = {}) {
+    anims::AnimDef def;
+    def.type = slot;
+    def.id = slot + "-test";
+    def.name = impl;
+    def.impl = impl;
+    def.duration = duration;
+    def.params = std::move(params);
+    def.status = "implemented";
+    return def;
+}
+
+// The track's choice of the definitions `defs`, each in its own slot.
+settings::AnimChoice choice_of(const std::vector<anims::AnimDef>& defs) {
+    settings::AnimChoice choice;
+    for (const auto& d : defs)
+        (d.type == "in"     ? choice.in
+         : d.type == "out"  ? choice.out
+         : d.type == "loop" ? choice.loop
+                            : choice.word) = d.id;
+    return choice;
+}
+
 // A layout with the animation `impl` in each slot of `slots` ("in", "loop" or "word").
 layout::CaptionLayout animated_in(const types::CaptionTemplate& look, const std::vector<TimedWord>& words,
                                   const std::vector<std::pair<std::string, std::string>>& slots, double w, double h) {
     anims::AnimDefs defs;
-    settings::AnimChoice choice;
-    for (const auto& [slot, impl] : slots) {
-        anims::AnimDef def;
-        def.type = slot;
-        def.id = slot + "-test";
-        def.name = impl;
-        def.impl = impl;
-        def.duration = 0.1;
-        def.status = "implemented";
-        defs.emplace(def.id, def);
-        (slot == "in" ? choice.in : slot == "loop" ? choice.loop : choice.word) = def.id;
-    }
+    std::vector<anims::AnimDef> list;
+    for (const auto& [slot, impl] : slots) list.push_back(test_def(slot, impl));
+    for (const auto& d : list) defs.emplace(d.id, d);
+    const settings::AnimChoice choice = choice_of(list);
     auto m = motion::caption_motion(look, choice, defs);
     EXPECT_TRUE(m);
     auto l = laid(look, words, w, h, m ? &*m : nullptr);
@@ -650,17 +667,9 @@ TEST(DrawCaptions, LettersAreNumberedAcrossThePageAWordWithoutLaidLettersAsOne) 
     // Letters come in one after another, letter i of n at i / (n - 1) of the first half of the entrance, without
     // moving. A word read right to left has no laid letters: it is drawn whole and counts as one letter, so the
     // letters after it come in as if it were one letter long.
-    anims::AnimDef def;
-    def.type = "in";
-    def.id = "in-letters";
-    def.impl = "slide";
-    def.params = {{"unit", 2}, {"dist", 0}, {"fade", 1000}, {"stagger", 0.5}};
-    def.duration = 0.5;
-    def.status = "implemented";
-    settings::AnimChoice choice;
-    choice.in = def.id;
+    const auto def = test_def("in", "slide", 0.5, {{"unit", 2}, {"dist", 0}, {"fade", 1000}, {"stagger", 0.5}});
     const auto look = white_words();
-    const auto m = motion::caption_motion(look, choice, {{def.id, def}});
+    const auto m = motion::caption_motion(look, choice_of({def}), {{def.id, def}});
     ASSERT_TRUE(m && m->letters);
     struct Case {
         const char* what;
@@ -699,6 +708,36 @@ TEST(DrawCaptions, LettersAreNumberedAcrossThePageAWordWithoutLaidLettersAsOne) 
                     : 0;
         EXPECT_EQ(shown, c.shown);
     }
+}
+
+TEST(DrawCaptions, AnEntrancesMaskAndALoopsMaskBothMaskThePage) {
+    // A soft wipe from the left shows the page's left 40 % and hides its right 40 % half way through a 2 s
+    // entrance, while a loop (at rest in place at that time) fades the page's top and bottom: the page keeps both.
+    const auto look = white_words();
+    const std::vector<anims::AnimDef> defs = {test_def("in", "wipe", 2, {{"soft", 0.2}, {"dx", 1}}),
+                                              test_def("loop", "scrollUp", 1)};
+    const auto m = motion::caption_motion(look, choice_of(defs), {{defs[0].id, defs[0]}, {defs[1].id, defs[1]}});
+    ASSERT_TRUE(m && m->in && m->loop);
+    std::vector<TimedWord> words;
+    for (int i = 0; i < 6; ++i) words.push_back({"HHHH", 0.5 * i, 0.5 * i + 0.4, false});
+    auto l = laid(look, words, 960, 540, &*m);
+    l.motion = std::make_shared<const motion::CaptionMotion>(*m);
+    ASSERT_EQ(l.pages.size(), 1U);
+    const auto& page = l.pages[0];
+    ASSERT_GT(page.end - page.start, 2);
+    double left = INFINITY, right = -INFINITY;
+    for (const auto& line : page.lines) {
+        left = std::min(left, line.x);
+        right = std::max(right, line.x + line.width);
+    }
+    const double width = right - left, em = page.size;
+    const auto p = drawn(l, page.start + 1);
+    const auto ink = [&](double from, double to) {
+        return coloured_across(p, left + from * width, left + to * width, page.top - em, page.bottom + em, 255, 255,
+                               255);
+    };
+    EXPECT_GT(ink(0, 0.35), 100) << "the wiped-in left";
+    EXPECT_EQ(ink(0.65, 1), 0) << "the right is not wiped in yet";
 }
 
 // DejaVu Sans at 400 and at 700, so that the weight a word is drawn at shows in its ink.

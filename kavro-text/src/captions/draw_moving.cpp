@@ -29,46 +29,56 @@ struct Box {
 // add to the page's.
 enum class Filters : std::uint8_t { Replace, Add };
 
-// Applies an effect's transform, opacity and filters to the canvas for a thing in `box` at font size `em`
-// pixels; `device` is output pixels per layout pixel. Returns the factor the transform grows the thing by, or
-// nothing when the thing is not drawn at all.
-std::optional<double> apply_fx(canvas::Canvas& c, const anims::Fx& fx, const Box& box, double em, double device,
-                               Filters mode = Filters::Add) {
-    const double opacity = finite_or(fx.opacity, 1);
-    if (opacity <= 0.001) return std::nullopt;
+// Moves the canvas by an effect's transform about its origin in `box` (the middle unless it says), at font size
+// `em` pixels. Returns the factor the transform grows the thing by.
+double transform_by(canvas::Canvas& c, const anims::Fx& fx, const Box& box, double em) {
     const double x = finite_or(fx.x, 0), y = finite_or(fx.y, 0), rot = finite_or(fx.rotate, 0);
     const double rx = finite_or(fx.rotate_x, 0), ry = finite_or(fx.rotate_y, 0), skew = finite_or(fx.skew_x, 0);
     const double sx = finite_or(fx.scale_x, 1), sy = finite_or(fx.scale_y, 1);
-    double scale = 1;
-    if (x != 0 || y != 0 || rot != 0 || rx != 0 || ry != 0 || skew != 0 || sx != 1 || sy != 1) {
-        const double ox = box.left + box.width * finite_or(fx.origin_x, 0.5);
-        const double oy = box.top + box.height * finite_or(fx.origin_y, 0.5);
-        c.translate(ox + em * x, oy + em * y);
-        c.rotate(rot * PI / 180);
-        c.scale(std::cos(ry * PI / 180), std::cos(rx * PI / 180));
-        if (skew != 0) {
-            const double k = std::tan(skew * PI / 180);
-            if (std::isfinite(k)) multiply(c.state.transform, canvas::Affine{1, 0, k, 1, 0, 0});
-        }
-        c.scale(sx, sy);
-        c.translate(-ox, -oy);
-        scale = std::max(std::max(std::abs(sx), std::abs(sy)), 0.01);
+    if (x == 0 && y == 0 && rot == 0 && rx == 0 && ry == 0 && skew == 0 && sx == 1 && sy == 1) return 1;
+    const double ox = box.left + box.width * finite_or(fx.origin_x, 0.5);
+    const double oy = box.top + box.height * finite_or(fx.origin_y, 0.5);
+    c.translate(ox + em * x, oy + em * y);
+    c.rotate(rot * PI / 180);
+    c.scale(std::cos(ry * PI / 180), std::cos(rx * PI / 180));
+    if (skew != 0) {
+        const double k = std::tan(skew * PI / 180);
+        if (std::isfinite(k)) multiply(c.state.transform, canvas::Affine{1, 0, k, 1, 0, 0});
     }
-    c.set_alpha(static_cast<float>(c.state.alpha * clamp01(opacity)));
+    c.scale(sx, sy);
+    c.translate(-ox, -oy);
+    return std::max(std::max(std::abs(sx), std::abs(sy)), 0.01);
+}
+
+// Applies an effect's opacity and filters to the canvas for a thing at font size `em` pixels; `device` is output
+// pixels per layout pixel of the thing (its transforms' growth included).
+void paint_by(canvas::Canvas& c, const anims::Fx& fx, double em, double device, Filters mode) {
+    c.set_alpha(static_cast<float>(c.state.alpha * clamp01(finite_or(fx.opacity, 1))));
     std::string filters;
     auto add = [&](const std::string& f) { filters += (filters.empty() ? "" : " ") + f; };
-    if (const double b = finite_or(fx.blur, 0) * em * scale * device; b > 0.001) add(fmt::format("blur({:.2f}px)", b));
+    if (const double b = finite_or(fx.blur, 0) * em * device; b > 0.001) add(fmt::format("blur({:.2f}px)", b));
     if (const double v = finite_or(fx.brightness, 1); v != 1) add("brightness(" + anims::js(v) + ")");
     if (const double v = finite_or(fx.contrast, 1); v != 1) add("contrast(" + anims::js(v) + ")");
     if (const double v = finite_or(fx.hue_rotate, 0); v != 0) add("hue-rotate(" + anims::js(v) + "deg)");
     if (const double v = finite_or(fx.grayscale, 0); v != 0) add("grayscale(" + anims::js(v) + ")");
     if (const double v = finite_or(fx.sepia, 0); v != 0) add("sepia(" + anims::js(v) + ")");
-    if (!filters.empty()) {
-        if (mode == Filters::Replace)
-            c.set_filter(filters);
-        else
-            for (auto& op : canvas::filter::parse_filter(filters)) c.state.filters.push_back(op);
-    }
+    if (filters.empty()) return;
+    if (mode == Filters::Replace)
+        c.set_filter(filters);
+    else
+        for (auto& op : canvas::filter::parse_filter(filters)) c.state.filters.push_back(op);
+}
+
+// Whether an effect leaves its thing to be drawn at all.
+bool shows(const anims::Fx& fx) { return finite_or(fx.opacity, 1) > 0.001; }
+
+// Applies an effect's transform, opacity and filters to the canvas for a thing in `box` at font size `em`
+// pixels; `device` is output pixels per layout pixel. Returns the factor the transform grows the thing by, or
+// nothing when the thing is not drawn at all.
+std::optional<double> apply_fx(canvas::Canvas& c, const anims::Fx& fx, const Box& box, double em, double device) {
+    if (!shows(fx)) return std::nullopt;
+    const double scale = transform_by(c, fx, box, em);
+    paint_by(c, fx, em, scale * device, Filters::Add);
     return scale;
 }
 
@@ -448,37 +458,43 @@ void draw_moving(canvas::Canvas& c, const layout::CaptionLayout& layout, const L
     const PageAnimState anim = page_anim(t, look, page, {m.template_in, m.template_out});
     const auto letters = static_cast<double>(layout::letter_starts(page).back());
     auto effects = motion::page_effects(m, page.start, page.end, letters, t);
-    const anims::Fx page_fx = effects.page.value_or(anims::Fx{});
+    const Box box = caption_box(page, look);
+    // The template's own page transition moves the page before the entrance and exit do; the loop moves it after
+    // them, about its own origin.
+    anims::Fx template_fx;
+    if (anim.scale != 1) template_fx.scale_x = template_fx.scale_y = anim.scale;
+    if (anim.offset != 0 && page.size > 0) template_fx.y = anim.offset / page.size;
+    std::vector<const anims::Fx*> phases{&template_fx};
+    if (effects.phases) phases.push_back(&*effects.phases);
+    const anims::Fx phase_fx = anims::compose(phases);
+    const anims::Fx loop_fx = effects.loop.value_or(anims::Fx{});
+    const anims::Fx page_fx = anims::compose({&phase_fx, &loop_fx});
+    // The template's opacity and the effects' together: a page this faint is not drawn at all.
+    if (!(anim.opacity * finite_or(page_fx.opacity, 1) > 0.001)) return;
     c.save();
     const double s = std::min(out_width / layout.width, out_height / layout.height);
-    if (s != 1 && std::isfinite(s) && s > 0) c.scale(s, s);
+    const double k = std::isfinite(s) && s > 0 ? s : 1;
+    if (k != 1) c.scale(k, k);
     set_alpha(c, anim.opacity);
-    const Box box = caption_box(page, look);
-    if (anim.scale != 1 || anim.offset != 0) {
-        const double cx = layout.width / 2, cy = (page.top + page.bottom) / 2;
-        c.translate(cx, cy + anim.offset);
-        c.scale(anim.scale, anim.scale);
-        c.translate(-cx, -cy);
-    }
     if (const double rot = look.text.rotation.value_or(0); rot != 0 && std::isfinite(rot)) {
         const double cx = box.left + box.width / 2, cy = (page.top + page.bottom) / 2;
         c.translate(cx, cy);
         c.rotate(rot * PI / 180);
         c.translate(-cx, -cy);
     }
-    const double device = (std::isfinite(s) && s > 0 ? s : 1) * anim.scale;
-    const auto grown = apply_fx(c, page_fx, box, page.size, device, Filters::Replace);
-    if (!grown) {
-        c.restore();
-        return;
+    const double grown = transform_by(c, phase_fx, box, page.size) * transform_by(c, loop_fx, box, page.size);
+    std::vector<css::Gradient> masks;
+    for (const anims::Fx* fx : {&phase_fx, &loop_fx}) {
+        apply_clip(c, fx->clip, box, page.size);
+        if (fx->mask)
+            if (auto g = css::mask_gradient(*fx->mask, box.left, box.top, box.width, box.height))
+                masks.push_back(std::move(*g));
     }
-    apply_clip(c, page_fx.clip, box, page.size);
-    add_template_blur(c, look, page_fx, page.size, device);
-    const auto gradient =
-        page_fx.mask ? css::mask_gradient(*page_fx.mask, box.left, box.top, box.width, box.height) : std::nullopt;
+    paint_by(c, page_fx, page.size, k * grown, Filters::Replace);
+    add_template_blur(c, look, page_fx, page.size, k);
     // Drawn apart and laid once: a masked page, a see-through page with an outline, and a blurred page.
     const double opacity = c.state.alpha;
-    const bool apart = gradient || (opacity < 0.999 && look.text.stroke) || blurs(c);
+    const bool apart = !masks.empty() || (opacity < 0.999 && look.text.stroke) || blurs(c);
     std::optional<canvas::Canvas> layer;
     if (apart)
         if (auto made = canvas::Canvas::create(c.width(), c.height(), c.book_ptr())) {
@@ -488,7 +504,7 @@ void draw_moving(canvas::Canvas& c, const layout::CaptionLayout& layout, const L
             layer->set_alpha(1);
         }
     PageDraw d{layer ? *layer : c, look, page, t, layer ? 1.0 : anim.opacity * finite_or(page_fx.opacity, 1),
-               device * *grown,    {},   {},   {}};
+               k * grown,          {},   {},   {}};
     d.motion = &m;
     d.font_table = layout.fonts.get();
     d.effects = std::move(effects);
@@ -500,7 +516,7 @@ void draw_moving(canvas::Canvas& c, const layout::CaptionLayout& layout, const L
     }
     d.run_moving(page_fx);
     if (layer) {
-        if (gradient) mask_layer(*layer, *gradient, box, page.size);
+        for (const auto& g : masks) mask_layer(*layer, g, box, page.size);
         lay_layer(c, *layer);
     }
     c.restore();

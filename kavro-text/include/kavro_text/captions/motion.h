@@ -70,7 +70,9 @@ struct CaptionMotion {
 /// that play then, and their per-unit functions. The entrance and exit lengths are shortened in proportion when
 /// together they are longer than the page; negative and non-finite lengths count as 0.
 struct PageEffects {
-    std::optional<anims::Fx> page;
+    std::optional<anims::Fx> page;  ///< all that play, composed
+    /// Apart, as the page is moved by them one after the other: the entrance and exit composed, and the loop.
+    std::optional<anims::Fx> phases, loop;
     std::vector<std::pair<anims::UnitKind, anims::PerUnit>> units;
     bool entering = false, leaving = false;
     double in_length = 0, out_length = 0;  ///< fitted, seconds
