@@ -389,6 +389,16 @@ TEST_F(CaptionsTab, TheTimelinesCaptionRowIsNamedByTheTrackItShows) {
     }
 }
 
+// The small project of the fixtures with `captions` (a JSON object) as its caption settings.
+std::string with_captions(const std::string& captions) {
+    std::string project = editor_fixture::small_project("trip-1", "Trip");
+    const std::string rate = R"("frameRate":30)";
+    const auto at = project.find(rate);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) project.replace(at, rate.size(), rate + R"(,"captions":)" + captions);
+    return project;
+}
+
 // A project whose template comes from the library opens before the library's templates are in: its rows are paged
 // as the plain template until then, and the timeline's caption row and the panel's rows are paged anew, by the
 // template's own rules, on the first frame after the templates arrive.
@@ -397,15 +407,9 @@ TEST_F(CaptionsTab, TheCaptionRowIsPagedAnewWhenTheLibrarysTemplatesArrive) {
     struct Unset {
         ~Unset() { kavro_text::live::set_world(nullptr); }
     } unset;
-    std::string project = editor_fixture::small_project("trip-1", "Trip");
-    const std::string rate = R"("frameRate":30)";
-    ASSERT_NE(project.find(rate), std::string::npos);
-    project.replace(project.find(rate), rate.size(),
-                    std::string(rate) +
-                        R"(,"captions":{"on":true,"template":"two-words","heard":{"words":[)"
-                        R"({"t":"One","s":1.0,"e":1.3},{"t":"two","s":1.4,"e":1.7},{"t":"three","s":1.8,"e":2.1},)"
-                        R"({"t":"four","s":2.2,"e":2.5}]}})");
-    open({}, project);
+    open({}, with_captions(R"({"on":true,"template":"two-words","heard":{"words":[)"
+                           R"({"t":"One","s":1.0,"e":1.3},{"t":"two","s":1.4,"e":1.7},{"t":"three","s":1.8,"e":2.1},)"
+                           R"({"t":"four","s":2.2,"e":2.5}]}})"));
     // The caption row's page at `t` seconds, as a click on the row picks it.
     const auto picked_at = [&](double t) -> std::optional<std::uint64_t> {
         EXPECT_TRUE(state->timeline_view.last);
@@ -852,17 +856,12 @@ TEST_F(CaptionsTab, TheRowsFollowTheWordGroupsOfTheTracksAnimation) {
     struct Reset {
         ~Reset() { kavro_text::live::set_world(nullptr); }
     } reset;
-    std::string project = editor_fixture::small_project("trip-1", "Trip");
-    const std::string rate = R"("frameRate":30)";
-    ASSERT_NE(project.find(rate), std::string::npos);
     std::string heard;
     for (int i = 0; i < 8; ++i) {
         heard += fmt::format(R"({}{{"t":"w{}","s":{},"e":{}}})", i == 0 ? "" : ",", i, 1 + 0.3 * i, 1.25 + 0.3 * i);
     }
-    project.replace(project.find(rate), rate.size(),
-                    std::string(rate) + R"(,"captions":{"on":true,"template":"plain","anim":{"word":"word-chunk"},)" +
-                        R"("heard":{"words":[)" + heard + "]}}");
-    open({}, project);
+    open({}, with_captions(R"({"on":true,"template":"plain","anim":{"word":"word-chunk"},"heard":{"words":[)" + heard +
+                           "]}}"));
     step();
     std::vector<std::string> texts;
     for (const auto& r : cap::tab::rows_of(*state, state->captions_ui).rows) {
