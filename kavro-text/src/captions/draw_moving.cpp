@@ -207,7 +207,8 @@ void PageDraw::extra_shadows(std::string_view text, double x, double b, const Ex
         const double k = page.size * device_scale;
         set_alpha(c, c.state.alpha);
         c.set_fill_color(css::color_text(sh.color));
-        if (sh.blur > 0.001) {
+        // A blur of a hundredth of a pixel or less is a hard copy.
+        if (sh.blur * page.size > 0.01) {
             set_shadow(c, css::color_text(sh.color), 1, sh.blur * k, sh.x * k, sh.y * k);
             c.fill_text(text, x, b);
         } else {
