@@ -87,9 +87,9 @@ TEST(CaptionCss, ClipLengthsReadEmRemPercentAndPixels) {
         std::optional<double> x, y;  // none: the clip does not read
     };
     const Case cases[] = {
-        {"inset(1em)", 20, 20},     {"inset(1.5rem)", 30, 30}, {"inset(10%)", 10, 5},
-        {"inset(12px)", 12, 12},    {"inset(12)", 12, 12},     {"inset(3vh)", 3, 3},
-        {"inset(-.5em)", -10, -10}, {"inset(em)", {}, {}},     {"inset(10% 20px)", 20, 5},
+        {"inset(1em)", 20, 20},     {"inset(1.5rem)", 30, 30}, {"inset(10%)", 10, 5},        {"inset(12px)", 12, 12},
+        {"inset(12)", 12, 12},      {"inset(3vh)", 3, 3},      {"inset(-.5em)", -10, -10},   {"inset(em)", 0, 0},
+        {"inset(10% 20px)", 20, 5}, {"inset()", 0, 0},         {"inset(a b c d e)", {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.inset);
@@ -108,6 +108,35 @@ TEST(CaptionCss, ClipLengthsReadEmRemPercentAndPixels) {
     EXPECT_NEAR(crossed->points[2].first, 40, 1e-9) << "no width";
     EXPECT_NEAR(crossed->points[0].second, 30, 1e-9);
     EXPECT_NEAR(crossed->points[2].second, 30, 1e-9) << "no height";
+}
+
+TEST(CaptionCss, PolygonClipsTakeTheirFirstTwoItemsAndKeepShortPaths) {
+    // On a 100 × 50 box at (10, 20), at em 20: the points each polygon clips to, or none where the clip is left as
+    // it was. A missing or unreadable coordinate is 0; one or two points make a path that shows nothing.
+    using Points = std::vector<std::pair<double, double>>;
+    struct Case {
+        const char* text;
+        std::optional<Points> points;
+    };
+    const Case cases[] = {
+        {"polygon(0 0, 100% 0, 50% 100%)", Points{{10, 20}, {110, 20}, {60, 70}}},
+        {"polygon(0 0, 100% 0, 50%)", Points{{10, 20}, {110, 20}, {60, 20}}},
+        {"polygon(1em 1em 9 9, x 10%)", Points{{30, 40}, {10, 25}}},
+        {"polygon(5px 5px)", Points{{15, 25}}},
+        {"polygon()", std::nullopt},
+        {"circle(5px)", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto clip = clip_of(c.text, 10, 20, 100, 50, 20);
+        ASSERT_EQ(clip.has_value(), c.points.has_value());
+        if (!clip) continue;
+        ASSERT_EQ(clip->points.size(), c.points->size());
+        for (std::size_t i = 0; i < clip->points.size(); ++i) {
+            EXPECT_NEAR(clip->points[i].first, (*c.points)[i].first, 1e-9) << i;
+            EXPECT_NEAR(clip->points[i].second, (*c.points)[i].second, 1e-9) << i;
+        }
+    }
 }
 
 TEST(CaptionCss, ShadowListsReadTheirLengthsInEmOrPixelsAndTheirColourAnywhere) {

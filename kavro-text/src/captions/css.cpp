@@ -168,31 +168,32 @@ std::vector<Shadow> shadows_of(std::string_view text, const Vars& vars, double e
 }
 
 std::optional<Clip> clip_of(std::string_view text, double left, double top, double width, double height, double em) {
+    // A length that does not start with a number counts as 0, as everywhere else in these styles.
+    const auto at = [em](std::string_view v, double base) { return length_of(v, em, base).value_or(0); };
     if (const auto in = inside(text, "inset")) {
         const auto parts = split_top(*in, true);
-        if (parts.empty() || parts.size() > 4) return std::nullopt;
+        if (parts.size() > 4) return std::nullopt;
         std::vector<std::string_view> v(parts.begin(), parts.end());
+        if (v.empty()) v = {"0"};
         if (v.size() == 1) v = {v[0], v[0], v[0], v[0]};
         if (v.size() == 2) v = {v[0], v[1], v[0], v[1]};
         if (v.size() == 3) v = {v[0], v[1], v[2], v[1]};
-        const auto t = length_of(v[0], em, height), r = length_of(v[1], em, width);
-        const auto b = length_of(v[2], em, height), l = length_of(v[3], em, width);
-        if (!t || !r || !b || !l) return std::nullopt;
+        const double t = at(v[0], height), r = at(v[1], width), b = at(v[2], height), l = at(v[3], width);
         // Insets that pass each other leave nothing: an inverted rectangle would clip to itself, not to nothing.
-        const double x0 = left + *l, x1 = std::max(left + width - *r, x0);
-        const double y0 = top + *t, y1 = std::max(top + height - *b, y0);
+        const double x0 = left + l, x1 = std::max(left + width - r, x0);
+        const double y0 = top + t, y1 = std::max(top + height - b, y0);
         return Clip{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
     }
     if (const auto in = inside(text, "polygon")) {
+        // Each point is its first two items (a missing one is 0). Fewer than three points still make a path, one
+        // with no inside, so the thing clipped to it is not drawn; no points at all leave the clip as it was.
         Clip c;
         for (const auto pt : split_top(*in, false)) {
             const auto xy = split_top(pt, true);
-            if (xy.size() != 2) return std::nullopt;
-            const auto x = length_of(xy[0], em, width), y = length_of(xy[1], em, height);
-            if (!x || !y) return std::nullopt;
-            c.points.emplace_back(left + *x, top + *y);
+            const std::string_view x = xy.empty() ? "0" : xy[0], y = xy.size() < 2 ? "0" : xy[1];
+            c.points.emplace_back(left + at(x, width), top + at(y, height));
         }
-        if (c.points.size() < 3) return std::nullopt;
+        if (c.points.empty()) return std::nullopt;
         return c;
     }
     return std::nullopt;
