@@ -52,18 +52,6 @@ void BM_RippleDelete50k(benchmark::State& state) {
 }
 BENCHMARK(BM_RippleDelete50k)->Unit(benchmark::kMillisecond);
 
-// The delete with the facts of the track it gives, read while it is laid out (as the editor's ripples do): against
-// the delete and the facts above, one walk over the moved half instead of two.
-void BM_RippleDeleteKnown50k(benchmark::State& state) {
-    const auto& cuts = track();
-    const std::vector<std::size_t> middle{cuts.size() / 2};
-    for (auto _ : state) {
-        evict(state);
-        benchmark::DoNotOptimize(own_track::ripple_deleted(cuts, middle));
-    }
-}
-BENCHMARK(BM_RippleDeleteKnown50k)->Unit(benchmark::kMillisecond);
-
 // The facts carried from the track before over the moved half (the delete made once, untimed).
 void BM_RippleFacts50k(benchmark::State& state) {
     const auto& cuts = track();

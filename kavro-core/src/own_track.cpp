@@ -19,6 +19,31 @@ namespace {
 bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 }  // namespace
 
+lists::List<Item> laid_out(lists::List<Item> cuts) {
+    double end = 0;
+    // A delete early in a long track moves every cut after it.
+    lists::List<Item>::Batch moving(cuts);
+    for (std::size_t k = 0; k < cuts.size(); ++k) {
+        const Item& cut = cuts[k];
+        const double start = end;
+        // Each start is the previous end as it stands, so rounding never accumulates across the track.
+        const double stop = json::round_us(end + (cut.end - cut.start));
+        // A cut already in its place stays shared.
+        if (!same_bits(cut.start, start) || !same_bits(cut.end, stop) || cut.index_shift != 0) {
+            Item& moved = moving.edit(k);
+            moved.start = start;
+            moved.end = stop;
+            moved.index_shift = 0;
+        }
+        end = stop;
+    }
+    // Nothing comes before the first cut for a transition to lead from.
+    if (!cuts.empty() && cuts.front().extra.contains("transitionIn")) {
+        json::remove(moving.edit(0).extra, "transitionIn");
+    }
+    return cuts;
+}
+
 lists::List<Item> packed(lists::List<Item> cuts) {
     cuts.erase_if([](const Item& cut) { return model::is_gap(cut); });
     return laid_out(std::move(cuts));
@@ -47,6 +72,19 @@ lists::List<Item> with_gaps(lists::List<Item> cuts) {
     }
     model::renumber(out);
     return edits::gaps::tidy_gaps(std::move(out));
+}
+
+lists::List<Item> ripple_delete(const lists::List<Item>& cuts, const std::vector<std::size_t>& positions) {
+    std::vector<std::size_t> dropped;
+    for (std::size_t p : positions) {
+        if (p < cuts.size()) dropped.push_back(p);
+    }
+    if (dropped.empty()) return cuts;
+    std::sort(dropped.begin(), dropped.end());
+    dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
+    lists::List<Item> rest = cuts;
+    rest.erase_at(dropped);
+    return laid_out(std::move(rest));
 }
 
 namespace {
@@ -178,106 +216,14 @@ Walked walk(const lists::List<Item>& cuts, std::size_t from, std::size_t to, boo
 
 }  // namespace
 
-namespace {
-
-// The facts of a whole track, given its cuts one by one from the front.
-class FactsWalk {
-  public:
-    // The next cut; `before` is the one given last (none for the first).
-    void step(const Item* before, const Item& cut) {
-        if (before != nullptr && sorted_) sorted_ = in_order(*before, cut);
-        const bool gap = model::is_gap(cut);
-        gaps_.run(gap, 1);
-        tidying_.step(cut, gap);
-    }
-    [[nodiscard]] TrackFacts done() {
-        TrackFacts f;
-        f.sorted = sorted_;
-        f.gaps = gaps_.done();
-        f.tidy = tidying_.tidy();
-        return f;
-    }
-
-  private:
-    bool sorted_ = true;
-    GapWalk gaps_;
-    edits::gaps::TidyWalk tidying_;
-};
-
-// The cuts back to back from time 0 (see `laid_out`), each cut handed to `laid(before, cut)` once it stands in its
-// place, front to back (`before`: the cut handed over last, none for the first).
-template <class Laid>
-lists::List<Item> lay_out(lists::List<Item> cuts, Laid&& laid) {
-    // A delete early in a long track moves every cut after it.
-    lists::List<Item>::Batch moving(cuts);
-    // Nothing comes before the first cut for a transition to lead from.
-    if (!cuts.empty() && cuts.front().extra.contains("transitionIn")) {
-        json::remove(moving.edit(0).extra, "transitionIn");
-    }
-    double end = 0;
-    for (std::size_t k = 0; k < cuts.size(); ++k) {
-        const Item& cut = cuts[k];
-        const double start = end;
-        // Each start is the previous end as it stands, so rounding never accumulates across the track.
-        const double stop = json::round_us(end + (cut.end - cut.start));
-        // A cut already in its place stays shared.
-        if (!same_bits(cut.start, start) || !same_bits(cut.end, stop) || cut.index_shift != 0) {
-            Item& moved = moving.edit(k);
-            moved.start = start;
-            moved.end = stop;
-            moved.index_shift = 0;
-        }
-        end = stop;
-        laid(k == 0 ? nullptr : &cuts[k - 1], cuts[k]);
-    }
-    return cuts;
-}
-
-// The positions of `cuts` at `positions` that are in range, ascending, each once.
-std::vector<std::size_t> in_range(const lists::List<Item>& cuts, const std::vector<std::size_t>& positions) {
-    std::vector<std::size_t> dropped;
-    for (std::size_t p : positions) {
-        if (p < cuts.size()) dropped.push_back(p);
-    }
-    std::sort(dropped.begin(), dropped.end());
-    dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
-    return dropped;
-}
-
-}  // namespace
-
-lists::List<Item> laid_out(lists::List<Item> cuts) {
-    return lay_out(std::move(cuts), [](const Item*, const Item&) {});
-}
-
-Laid laid_out_known(lists::List<Item> cuts) {
-    FactsWalk facts;
-    Laid out;
-    out.cuts = lay_out(std::move(cuts), [&](const Item* before, const Item& cut) { facts.step(before, cut); });
-    out.facts = facts.done();
-    return out;
-}
-
-lists::List<Item> ripple_delete(const lists::List<Item>& cuts, const std::vector<std::size_t>& positions) {
-    const std::vector<std::size_t> dropped = in_range(cuts, positions);
-    if (dropped.empty()) return cuts;
-    lists::List<Item> rest = cuts;
-    rest.erase_at(dropped);
-    return laid_out(std::move(rest));
-}
-
-Laid ripple_deleted(const lists::List<Item>& cuts, const std::vector<std::size_t>& positions) {
-    const std::vector<std::size_t> dropped = in_range(cuts, positions);
-    if (dropped.empty()) return {cuts, facts_of(cuts)};
-    lists::List<Item> rest = cuts;
-    rest.erase_at(dropped);
-    return laid_out_known(std::move(rest));
-}
-
 TrackFacts facts_of(const lists::List<Item>& cuts) {
-    FactsWalk facts;
-    for (std::size_t k = 0; k < cuts.size(); ++k) facts.step(k == 0 ? nullptr : &cuts[k - 1], cuts[k]);
-    return facts.done();
+    TrackFacts f;
+    GapWalk gaps;
+    const Walked walked = walk(cuts, 0, cuts.size(), true, &gaps, cuts.size(), true);
+    f.sorted = walked.in_order;
+    f.gaps = gaps.done();
+    f.tidy = walked.tidy;
+    return f;
 }
 
 TrackFacts facts_after(const lists::List<Item>& before, const TrackFacts& known, const lists::List<Item>& after) {

@@ -265,59 +265,6 @@ TEST(RippleDelete, NoPositionInRangeGivesTheTrackUnchanged) {
     }
 }
 
-TEST(RippleDeleted, GivesTheDeletesTrackWithTheFactsOfTheWholeOfIt) {
-    // Each track breaks a different fact: gaps inside and at the end, two gaps side by side (untidy), a cut out of
-    // order, a cut of no length, a transition that the new first cut must lose, cuts numbered out of their place.
-    clips::Cuts numbered =
-        clips::track({clips::scripted_cut(0, 1), clips::scripted_cut(1, 2), clips::scripted_cut(2, 3)});
-    numbered.edit(2).index_shift = 4;
-    const clips::Cuts nameless = clips::track({clips::scripted_cut(0, 1), clips::scripted_cut(1, 2)});
-    clips::Cuts no_length = nameless;
-    no_length.edit(1).end = 1;
-    struct Case {
-        const char* name;
-        clips::Cuts track;
-        std::vector<std::size_t> positions;
-    };
-    const Case cases[] = {
-        {"gaps inside and at the end",
-         clips::track({clips::scripted_cut(0, 2), clips::scripted_gap(2, 3), clips::scripted_cut(3, 4),
-                       clips::scripted_gap(4, 6)}),
-         {0}},
-        {"two gaps side by side",
-         clips::track({clips::scripted_cut(0, 2), clips::scripted_cut(2, 3), clips::scripted_gap(3, 4),
-                       clips::scripted_gap(4, 5), clips::scripted_cut(5, 6)}),
-         {1}},
-        {"a cut out of order",
-         clips::track({clips::scripted_cut(0, 2), clips::scripted_cut(5, 4), clips::scripted_cut(4, 6)}),
-         {0}},
-        {"a cut of no length", no_length, {0}},
-        {"the new first cut leads in with a wipe",
-         clips::track({clips::scripted_cut(0, 1),
-                       clips::scripted_cut(1, 2, R"({"transitionIn": {"type": "wipe", "duration": 1}})"),
-                       clips::scripted_gap(2, 3)}),
-         {0}},
-        {"a gap with a transition left first",
-         clips::track({clips::scripted_cut(0, 1), clips::scripted_cut(1, 2, R"({"gap":true,"transitionIn":{}})"),
-                       clips::scripted_cut(2, 3)}),
-         {0}},
-        {"cuts numbered out of their place", numbered, {0}},
-        {"no position in range", numbered, {7}},
-        {"everything", nameless, {0, 1}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const own_track::Laid laid = own_track::ripple_deleted(c.track, c.positions);
-        const clips::Cuts want = own_track::ripple_delete(c.track, c.positions);
-        EXPECT_EQ(laid.cuts, want);
-        EXPECT_EQ(laid.facts, own_track::facts_of(want));
-        // The facts read while laying out are those of the cuts as they end up, not as they were.
-        const own_track::Laid again = own_track::laid_out_known(c.track);
-        EXPECT_EQ(again.cuts, own_track::laid_out(c.track));
-        EXPECT_EQ(again.facts, own_track::facts_of(again.cuts));
-    }
-}
-
 namespace {
 
 model::Visual media(const char* kind, std::string_view kept) {

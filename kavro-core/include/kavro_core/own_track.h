@@ -51,21 +51,6 @@ struct TrackFacts {
 /// The facts of a track, reading every cut.
 [[nodiscard]] TrackFacts facts_of(const lists::List<model::Item>& cuts);
 
-/// A track with its facts (`facts_of` of it).
-struct Laid {
-    lists::List<model::Item> cuts;
-    TrackFacts facts;
-};
-
-/// `laid_out` with the facts of the track it gives, read while each cut is put in its place: a delete in the middle of
-/// a long track moves every later cut, and a second walk over them for the facts the next edit asks cost about a
-/// quarter of the delete.
-[[nodiscard]] Laid laid_out_known(lists::List<model::Item> cuts);
-
-/// `ripple_delete` with the facts of the track it gives, read as `laid_out_known` does (every cut, when no position
-/// is in range).
-[[nodiscard]] Laid ripple_deleted(const lists::List<model::Item>& cuts, const std::vector<std::size_t>& positions);
-
 /// The facts of `after` from `known`, the facts of `before`, reading only the cuts of `after` it does not share with
 /// `before` at its front and back (and the two next to them). When `before` was out of order, the order of `after`
 /// is checked whole; the gaps are carried only when `known` has them with none inside, and are left unknown

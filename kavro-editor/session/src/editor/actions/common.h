@@ -14,10 +14,6 @@
 #include "kavro_editor/editor/edit/editing.h"
 #include "kavro_editor/editor/edit/snapshot.h"
 
-namespace kavro_editor::editor {
-class SessionCore;
-}
-
 namespace kavro_editor::editor::actions::detail {
 
 /// The most tracks of pictures over the video.
@@ -93,12 +89,6 @@ void first_and_rest(Single& single, Set& set, const Things& things) {
 [[nodiscard]] kavro_core::lists::List<kavro_core::model::Item> cut_rule(
     const kavro_core::lists::List<kavro_core::model::Item>& cuts, const std::vector<std::size_t>& doomed, bool own,
     bool ripple, kavro_core::edits::gaps::Known known = kavro_core::edits::gaps::Known::Nothing);
-
-/// `cut_rule` for an edit of `session`'s project: a closed-up track's facts are read while it is laid out and handed to
-/// the session, so that the transaction reads no cut for them.
-[[nodiscard]] kavro_core::lists::List<kavro_core::model::Item> cut_rule(
-    SessionCore& session, const kavro_core::lists::List<kavro_core::model::Item>& cuts,
-    const std::vector<std::size_t>& doomed, bool own, bool ripple, kavro_core::edits::gaps::Known known);
 
 /// Whether the item is a gap (holds only time).
 [[nodiscard]] inline bool gap(const kavro_core::model::Item& item) { return kavro_core::model::is_gap(item); }

@@ -99,8 +99,8 @@ bool Session::delete_picked_cuts(std::string* cut_out_label) {
     const bool ripple = own && editing.magnet;
     const double t0 = items[doomed.front()].start;
     const auto known = known_track();
-    const bool done = edit(label, [this, own, ripple, known, doomed](Snapshot s) {
-        s.items = actions::detail::cut_rule(*this, s.items, doomed, own, ripple, known);
+    const bool done = edit(label, [own, ripple, known, doomed](Snapshot s) {
+        s.items = actions::detail::cut_rule(s.items, doomed, own, ripple, known);
         return s;
     });
     if (!done) {
@@ -125,17 +125,6 @@ kavro_core::lists::List<Item> actions::detail::cut_rule(const kavro_core::lists:
     }
     kavro_core::lists::List<Item> gapped = kavro_core::edits::gaps::delete_cuts(cuts, doomed, known);
     return own ? kavro_core::edits::gaps::without_end_gap(std::move(gapped)) : gapped;
-}
-
-kavro_core::lists::List<Item> actions::detail::cut_rule(SessionCore& session, const kavro_core::lists::List<Item>& cuts,
-                                                        const std::vector<std::size_t>& doomed, bool own, bool ripple,
-                                                        kavro_core::edits::gaps::Known known) {
-    if (!ripple) {
-        return cut_rule(cuts, doomed, own, ripple, known);
-    }
-    kavro_core::own_track::Laid laid = kavro_core::own_track::ripple_deleted(cuts, doomed);
-    session.know_track(laid.cuts, laid.facts);
-    return std::move(laid.cuts);
 }
 
 bool Session::delete_side(Side side) {

@@ -159,10 +159,6 @@ class SessionCore::Transaction {
             ed_.memo_->tracks.remember(after.items, magnet_read_->second);
             return;
         }
-        // The change may have handed in the whole facts of its track (a ripple reads them while laying it out).
-        if (const auto* known = ed_.memo_->tracks.find(after.items); known != nullptr && known->gaps && known->tidy) {
-            return;
-        }
         const auto known = before_facts(false);
         ed_.memo_->tracks.remember(after.items, kavro_core::own_track::facts_after(before_.items, known, after.items));
     }
