@@ -73,11 +73,13 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
 
 // The renderer draws each layer of `plan` whose picture came; a file the planner found but that gives no picture
 // (damaged, or shorter than its cut) leaves its layer out and is listed with the missing files.
-void fetch_gpu(const plan::FramePlan& plan, sources::FrameSources& media, Prepared& p) {
+void fetch_gpu(const plan::FramePlan& plan, sources::FrameSources& media,
+               const std::optional<kavro_media::yuv::Space>& planes, Prepared& p) {
+    if (planes) p.space = *planes;
     for (const plan::Source* src : plan.sources()) {
         std::string key = src->key();
         if (p.by_key.contains(key)) continue;
-        if (auto px = media.pixels(*src, std::nullopt)) {
+        if (auto px = media.pixels(*src, planes)) {
             p.by_key.emplace(std::move(key), std::move(*px));
         } else if (const plan::Path* file = file_of(*src)) {
             p.plan.missing.push_back(file->path.filename().string());
@@ -111,7 +113,7 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
         const auto below = cpu_sources(split->below);
         const bool fetched = below && fetch_cpu(split->below, *below, media, planes, p);
         if (fetched && p.format == Pixels::Format::Yuv420) {
-            fetch_gpu(split->above, media, p);
+            fetch_gpu(split->above, media, std::nullopt, p);
             p.split = std::move(split);
         } else {
             // Pictures that came in RGBA serve the renderer as they are.
@@ -126,7 +128,9 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
     if (p.gpu) {
         p.pictures.clear();
         p.format = Pixels::Format::Rgba;
-        fetch_gpu(p.plan, media, p);
+        // Clip pictures come as the decoder's planes where it can give them and are made into RGBA on the GPU:
+        // a third of the bytes to upload and no conversion on the CPU.
+        fetch_gpu(p.plan, media, planes, p);
     }
     p.read = since(t0);
 }
@@ -140,7 +144,7 @@ Prepared prepare(const plan::PlanDoc& doc, const std::vector<kavro_render::capti
 }
 
 tl::expected<Pixels, RenderError> compose(const Prepared& p, GpuDraw& gpu, Timing& timing) {
-    if (p.gpu) return gpu.draw(p.plan, p.by_key, timing);
+    if (p.gpu) return gpu.draw(p.plan, p.by_key, timing, p.space);
     const plan::FramePlan& bottom = p.split ? p.split->below : p.plan;
     auto picture = cpu_draw(bottom, p.pictures, p.format, p.space);
     if (!picture) return tl::make_unexpected(RenderError{std::string(UNREADABLE)});

@@ -140,7 +140,7 @@ void write_set(const Gpu::Impl& g, vk::DescriptorSet set, std::initializer_list<
         vk::WriteDescriptorSet w{.dstSet = set, .dstBinding = i++, .dstArrayElement = 0, .descriptorCount = 1};
         if (b.buffer) {
             buffers.push_back(*b.buffer);
-            w.descriptorType = vk::DescriptorType::eUniformBuffer;
+            w.descriptorType = b.buffer_type;
             w.pBufferInfo = &buffers.back();
         } else if (b.view) {
             images.push_back(vk::DescriptorImageInfo{.imageView = b.view, .imageLayout = vk::ImageLayout::eGeneral});
@@ -202,7 +202,9 @@ void one_shot(Renderer::Parts& p, const std::function<void(Encoder::Impl&)>& fil
 Encoder::Impl::Impl(const Gpu::Impl& g, vk::CommandPool command_pool)
     : gpu(&g),
       uniforms(g, vk::BufferUsageFlagBits::eUniformBuffer, g.properties.limits.minUniformBufferOffsetAlignment),
-      staging(g, vk::BufferUsageFlagBits::eTransferSrc, 16) {
+      // Pictures given as planes are read by a pass straight from their upload memory.
+      staging(g, vk::BufferUsageFlagBits::eTransferSrc | vk::BufferUsageFlagBits::eStorageBuffer,
+              std::max<vk::DeviceSize>(16, g.properties.limits.minStorageBufferOffsetAlignment)) {
     cmd = std::move(g.device->allocateCommandBuffersUnique(vk::CommandBufferAllocateInfo{
         .commandPool = command_pool, .level = vk::CommandBufferLevel::ePrimary, .commandBufferCount = 1})[0]);
     fence = g.device->createFenceUnique({});
@@ -225,7 +227,8 @@ vk::DescriptorSet Encoder::Impl::set(vk::DescriptorSetLayout layout) {
         if (pool == pools.size()) {
             std::array sizes{vk::DescriptorPoolSize{vk::DescriptorType::eUniformBuffer, 256},
                              vk::DescriptorPoolSize{vk::DescriptorType::eSampledImage, 1024},
-                             vk::DescriptorPoolSize{vk::DescriptorType::eSampler, 256}};
+                             vk::DescriptorPoolSize{vk::DescriptorType::eSampler, 256},
+                             vk::DescriptorPoolSize{vk::DescriptorType::eStorageBuffer, 64}};
             pools.push_back(gpu->device->createDescriptorPoolUnique(vk::DescriptorPoolCreateInfo{
                 .maxSets = 256, .poolSizeCount = sizes.size(), .pPoolSizes = sizes.data()}));
         }
@@ -327,6 +330,7 @@ Renderer::Parts::Parts(std::shared_ptr<const Gpu> shared) : gpu(std::move(shared
     make_look_parts(*this);
     make_mix_parts(*this);
     make_fx_parts(*this);
+    make_planes_parts(*this);
 }
 
 Renderer::Renderer(std::shared_ptr<const Gpu> gpu) : parts_(std::make_unique<Parts>(std::move(gpu))) {}
@@ -466,9 +470,18 @@ Tex Renderer::upload(Encoder& encoder, const Picture& original, std::uint32_t le
                      PictureAlpha alpha) {
     auto& p = *parts_;
     auto& e = encoder.impl();
-    const Picture picture = fit_to_limit(original, p.g.properties.limits.maxImageDimension2D);
-    const std::uint32_t w = std::max(picture.width, 1u);
-    const std::uint32_t h = std::max(picture.height, 1u);
+    const std::uint32_t limit = p.g.properties.limits.maxImageDimension2D;
+    // Planes are scaled to fit on the GPU while they are made into RGBA; planes without all their bytes show as
+    // transparent like any picture without them.
+    const bool planes = original.planes && original.width > 0 && original.height > 0;
+    const bool whole_planes =
+        planes && original.pixels && original.pixels->size() >= planes_bytes(original.width, original.height);
+    const Picture picture = planes ? Picture{original.key,    whole_planes ? original.pixels : nullptr,
+                                             original.width,  original.height,
+                                             original.origin, original.planes}
+                                   : fit_to_limit(original, limit);
+    const auto [w, h] = planes ? texture_size(picture.width, picture.height, limit)
+                               : std::array{std::max(picture.width, 1u), std::max(picture.height, 1u)};
     levels = std::clamp(levels, 1u, full_chain(w, h));
     std::shared_ptr<vkx::Image> img;
     if (into && into->texture && into->width() == w && into->height() == h && into->levels() == levels) {
@@ -477,6 +490,12 @@ Tex Renderer::upload(Encoder& encoder, const Picture& original, std::uint32_t le
         img = vkx::image(p.g, vk::Format::eR8G8B8A8Unorm, w, h, 1, levels, COLOUR_USAGE);
     }
     e.prepare(*img);
+    if (whole_planes) {
+        planes_into(p, e, picture, img);
+        Tex tex{picture.key, img, true};
+        mips_into(encoder, tex, levels);
+        return tex;
+    }
     const std::size_t bytes = static_cast<std::size_t>(w) * h * 4;
     auto slice = e.staging.take(bytes);
     const std::uint8_t* src = picture.pixels ? picture.pixels->data() : nullptr;
