@@ -2,6 +2,7 @@
 #include "kavro_render/frames/steps.h"
 
 #include "kavro_render/frames/cpu_draw.h"
+#include "kavro_render/gpu/device.h"
 
 #include <chrono>
 
@@ -71,6 +72,14 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
     return true;
 }
 
+// Whether clip pictures reach the GPU as the decoder's planes, made into RGBA there: under half the bytes to upload
+// and no conversion on the CPU. Not on a software device, where that pass costs more processor time than the
+// upload and the conversion it spares (a 1080p picture 24 ms against 9 with RGBA, measured on the software device).
+bool gpu_takes_planes() {
+    const auto gpu = kavro_render::gpu::Gpu::shared();
+    return gpu && !(*gpu)->software();
+}
+
 // The renderer draws each layer of `plan` whose picture came; a file the planner found but that gives no picture
 // (damaged, or shorter than its cut) leaves its layer out and is listed with the missing files.
 void fetch_gpu(const plan::FramePlan& plan, sources::FrameSources& media,
@@ -128,9 +137,7 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
     if (p.gpu) {
         p.pictures.clear();
         p.format = Pixels::Format::Rgba;
-        // Clip pictures come as the decoder's planes where it can give them and are made into RGBA on the GPU:
-        // a third of the bytes to upload and no conversion on the CPU.
-        fetch_gpu(p.plan, media, planes, p);
+        fetch_gpu(p.plan, media, planes && gpu_takes_planes() ? planes : std::nullopt, p);
     }
     p.read = since(t0);
 }

@@ -80,8 +80,10 @@ struct Renderer::Parts {
     vk::UniquePipeline copy_add_pipe;
     Pipe blur;
     Pipe mip;
-    // Pictures handed over as 4:2:0 planes, made into RGBA (gpu/planes.cpp).
+    // Pictures handed over as 4:2:0 planes, made into RGBA (gpu/planes.cpp), and the images of the last planes'
+    // size.
     Pipe planes;
+    std::optional<std::array<std::shared_ptr<vkx::Image>, 3>> plane_images;
     Tex no_mask;
     Tex dummy;
     std::map<std::array<std::uint8_t, 4>, Tex> solids;
@@ -172,7 +174,6 @@ struct Binding {
     std::optional<vk::DescriptorBufferInfo> buffer;
     vk::ImageView view;
     vk::Sampler sampler;
-    vk::DescriptorType buffer_type = vk::DescriptorType::eUniformBuffer;
 };
 void write_set(const Gpu::Impl& g, vk::DescriptorSet set, std::initializer_list<Binding> bindings);
 

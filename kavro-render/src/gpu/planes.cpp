@@ -1,5 +1,6 @@
-// Pictures handed over as 4:2:0 planes, turned into RGBA textures on the GPU: the planes are copied to the frame's
-// upload memory as they came (1.5 bytes a pixel against 4 for RGBA) and a pass reads them from there.
+// Pictures handed over as 4:2:0 planes, turned into RGBA textures on the GPU: the planes are uploaded as they came
+// (1.5 bytes a pixel against 4 for RGBA) into three one-channel images, and a pass reads them texel by texel.
+// (Reading the bytes straight from a storage buffer instead took the software device twice as long.)
 
 #include <algorithm>
 #include <cstring>
@@ -12,19 +13,24 @@
 namespace kavro_render::gpu {
 namespace {
 
+constexpr auto PLANE_USAGE = vk::ImageUsageFlagBits::eTransferDst | vk::ImageUsageFlagBits::eSampled;
+
 // `to_rgb` holds the host's map of codes to levels, one row per colour; `size` the picture's size and the texture's
-// (smaller when the device takes no larger, each pixel then its nearest picture pixel); `at` where the U and V
-// planes start in bytes and their row length.
+// (smaller when the device takes no larger, each pixel then its nearest picture pixel).
 const std::string PLANES_FS =
-    "#version 450\n" + detail::parameter_block("Planes", "vec4 to_rgb[3]; uvec4 size; uvec4 at;", "u") + R"(
-layout(set = 0, binding = 1, std430) readonly buffer Bytes { uint words[]; };
+    "#version 450\n" + detail::parameter_block("Planes", "vec4 to_rgb[3]; uvec4 size;", "u") + R"(
+layout(set = 0, binding = 1) uniform texture2D luma;
+layout(set = 0, binding = 2) uniform texture2D cb;
+layout(set = 0, binding = 3) uniform texture2D cr;
+layout(set = 0, binding = 4) uniform sampler samp;
 layout(location = 0) out vec4 out_colour;
-float code_at(uint i) { return float((words[i >> 2] >> ((i & 3u) * 8u)) & 255u); }
 void main() {
-    uvec2 p = uvec2(gl_FragCoord.xy);
-    uvec2 s = min(p * u.size.xy / u.size.zw, u.size.xy - 1u);
-    uint c = (s.y / 2u) * u.at.z + s.x / 2u;
-    vec4 codes = vec4(code_at(s.y * u.size.x + s.x), code_at(u.at.x + c), code_at(u.at.y + c), 1.0);
+    // No integer division: the software device works it out one pixel at a time.
+    vec2 ratio = vec2(u.size.xy) / vec2(u.size.zw);
+    ivec2 s = min(ivec2(floor(floor(gl_FragCoord.xy) * ratio)), ivec2(u.size.xy) - 1);
+    ivec2 c = s >> 1;
+    vec4 codes = vec4(texelFetch(sampler2D(luma, samp), s, 0).r, texelFetch(sampler2D(cb, samp), c, 0).r,
+                      texelFetch(sampler2D(cr, samp), c, 0).r, 1.0 / 255.0) * 255.0;
     vec3 levels = vec3(dot(u.to_rgb[0], codes), dot(u.to_rgb[1], codes), dot(u.to_rgb[2], codes));
     out_colour = vec4(clamp(levels / 255.0, 0.0, 1.0), 1.0);
 }
@@ -33,7 +39,6 @@ void main() {
 struct PlanesBlock {
     float to_rgb[3][4];
     std::uint32_t size[4];
-    std::uint32_t at[4];
 };
 
 }  // namespace
@@ -46,29 +51,41 @@ std::size_t planes_bytes(std::uint32_t width, std::uint32_t height) {
 void make_planes_parts(Renderer::Parts& p) {
     using T = vk::DescriptorType;
     auto fs = module(p.g, PLANES_FS, vkx::Stage::Fragment);
-    p.planes = pipe(p.g, *p.full_triangle, *fs, {T::eUniformBuffer, T::eStorageBuffer}, Blending::None);
+    p.planes =
+        pipe(p.g, *p.full_triangle, *fs,
+             {T::eUniformBuffer, T::eSampledImage, T::eSampledImage, T::eSampledImage, T::eSampler}, Blending::None);
 }
 
 void planes_into(Renderer::Parts& p, Encoder::Impl& e, const Picture& picture, const std::shared_ptr<vkx::Image>& to) {
     const std::uint32_t w = picture.width, h = picture.height, cw = (w + 1) / 2, ch = (h + 1) / 2;
-    const std::size_t bytes = planes_bytes(w, h);
-    // Read as whole 32-bit words: the last one is padded.
-    const std::size_t words = (bytes + 3) / 4 * 4;
-    auto slice = e.staging.take(words);
-    std::memcpy(slice.data, picture.pixels->data(), bytes);
-    std::fill(slice.data + bytes, slice.data + words, std::uint8_t{0});
+    // The plane images are kept for the next picture of the same size; the frame's commands hold the ones they use.
+    if (!p.plane_images || p.plane_images->front()->width != w || p.plane_images->front()->height != h) {
+        p.plane_images = std::array{vkx::image(p.g, vk::Format::eR8Unorm, w, h, 1, 1, PLANE_USAGE),
+                                    vkx::image(p.g, vk::Format::eR8Unorm, cw, ch, 1, 1, PLANE_USAGE),
+                                    vkx::image(p.g, vk::Format::eR8Unorm, cw, ch, 1, 1, PLANE_USAGE)};
+    }
+    const auto& images = *p.plane_images;
+    const std::uint8_t* from = picture.pixels->data();
+    vkx::barrier(*e.cmd);
+    for (const auto& image : images) {
+        e.prepare(*image);
+        e.keep.push_back(image);
+        const std::size_t bytes = std::size_t{image->width} * image->height;
+        auto slice = e.staging.take(bytes);
+        std::memcpy(slice.data, from, bytes);
+        from += bytes;
+        vkx::copy_into(*e.cmd, slice.buffer, slice.offset, *image);
+    }
     PlanesBlock block{};
     for (std::size_t i = 0; i < 3; ++i) std::copy_n(picture.planes->to_rgb[i].begin(), 4, block.to_rgb[i]);
-    const std::uint32_t u0 = w * h;
     std::copy_n(std::array{w, h, to->width, to->height}.begin(), 4, block.size);
-    std::copy_n(std::array{u0, u0 + cw * ch, cw, 0u}.begin(), 4, block.at);
     auto set = e.set(*p.planes.set_layout);
     write_set(p.g, set,
               {{e.uniform(&block, sizeof block), {}, {}},
-               {vk::DescriptorBufferInfo{.buffer = slice.buffer, .offset = slice.offset, .range = words},
-                {},
-                {},
-                vk::DescriptorType::eStorageBuffer}});
+               {{}, *images[0]->view, {}},
+               {{}, *images[1]->view, {}},
+               {{}, *images[2]->view, {}},
+               {{}, {}, *p.sampler}});
     vkx::barrier(*e.cmd);
     run_pass(e, to, 0, Pass{*p.planes.pipeline, *p.planes.layout, set, std::nullopt});
 }

@@ -140,7 +140,7 @@ void write_set(const Gpu::Impl& g, vk::DescriptorSet set, std::initializer_list<
         vk::WriteDescriptorSet w{.dstSet = set, .dstBinding = i++, .dstArrayElement = 0, .descriptorCount = 1};
         if (b.buffer) {
             buffers.push_back(*b.buffer);
-            w.descriptorType = b.buffer_type;
+            w.descriptorType = vk::DescriptorType::eUniformBuffer;
             w.pBufferInfo = &buffers.back();
         } else if (b.view) {
             images.push_back(vk::DescriptorImageInfo{.imageView = b.view, .imageLayout = vk::ImageLayout::eGeneral});
@@ -202,9 +202,7 @@ void one_shot(Renderer::Parts& p, const std::function<void(Encoder::Impl&)>& fil
 Encoder::Impl::Impl(const Gpu::Impl& g, vk::CommandPool command_pool)
     : gpu(&g),
       uniforms(g, vk::BufferUsageFlagBits::eUniformBuffer, g.properties.limits.minUniformBufferOffsetAlignment),
-      // Pictures given as planes are read by a pass straight from their upload memory.
-      staging(g, vk::BufferUsageFlagBits::eTransferSrc | vk::BufferUsageFlagBits::eStorageBuffer,
-              std::max<vk::DeviceSize>(16, g.properties.limits.minStorageBufferOffsetAlignment)) {
+      staging(g, vk::BufferUsageFlagBits::eTransferSrc, 16) {
     cmd = std::move(g.device->allocateCommandBuffersUnique(vk::CommandBufferAllocateInfo{
         .commandPool = command_pool, .level = vk::CommandBufferLevel::ePrimary, .commandBufferCount = 1})[0]);
     fence = g.device->createFenceUnique({});
@@ -227,8 +225,7 @@ vk::DescriptorSet Encoder::Impl::set(vk::DescriptorSetLayout layout) {
         if (pool == pools.size()) {
             std::array sizes{vk::DescriptorPoolSize{vk::DescriptorType::eUniformBuffer, 256},
                              vk::DescriptorPoolSize{vk::DescriptorType::eSampledImage, 1024},
-                             vk::DescriptorPoolSize{vk::DescriptorType::eSampler, 256},
-                             vk::DescriptorPoolSize{vk::DescriptorType::eStorageBuffer, 64}};
+                             vk::DescriptorPoolSize{vk::DescriptorType::eSampler, 256}};
             pools.push_back(gpu->device->createDescriptorPoolUnique(vk::DescriptorPoolCreateInfo{
                 .maxSets = 256, .poolSizeCount = sizes.size(), .pPoolSizes = sizes.data()}));
         }

@@ -1,5 +1,5 @@
-// Pictures handed to the GPU as 4:2:0 planes are made into the colours the CPU conversion gives them, and a frame
-// the export draws on the GPU from the decoder's planes is the frame drawn from RGBA pictures.
+// Pictures handed to the GPU as 4:2:0 planes are made into the colours the CPU conversion gives them, and a
+// transition drawn on the GPU from the decoder's planes is the one drawn from RGBA pictures.
 #include "kavro_render/frames/gpu_draw.h"
 
 #include <gtest/gtest.h>
@@ -125,11 +125,12 @@ TEST(GpuPlanes, ShortPlanesShowNothingAndPlanesWithoutASpaceAreLeftOut) {
     EXPECT_EQ(*unknown->bytes, black) << "codes of no known space are not guessed at";
 }
 
-TEST(GpuPlanes, AnExportedTransitionDrawnFromPlanesIsTheOneDrawnFromRgba) {
+TEST(GpuPlanes, ATransitionDrawnFromTheDecodersPlanesIsTheOneDrawnFromRgba) {
     const kavro_render::test::LibraryGuard library(
         {R"({"kind": "transition", "name": "Bench mix", "appId": "lab:gpu-mix", "data": {)"
          R"("shader": "vec4 transition(vec2 uv) { return mix(getFromColor(uv), getToColor(uv), progress * 1.0); }",)"
          R"( "impl": {"kind": "webgl", "id": "gpu-mix", "parameters": []}}})"});
+    constexpr std::uint32_t W = 160, H = 90;
     const fs::path folder = media_test::scratch() / "frames-gpu-planes";
     frames_test::make_two_clips(folder, {"160x90"});
     frames_test::ProjectSpec spec;
@@ -138,13 +139,31 @@ TEST(GpuPlanes, AnExportedTransitionDrawnFromPlanesIsTheOneDrawnFromRgba) {
         frames_test::cut(0, 0, 1, "media/a-160x90.mp4") + "," +
         frames_test::cut(1, 1, 2, "media/b-160x90.mp4", R"(,"transitionIn":{"type":"lab:gpu-mix","duration":0.6})");
     spec.options = R"("frameRate":30,)";
-    const auto doc = frames_test::open(spec, folder);
-    const auto planes = frames_test::draw_frame(doc, folder, 27, frames_test::Way::Planes, 160, 90);
-    const auto rgba = frames_test::draw_frame(doc, folder, 27, frames_test::Way::Rgba, 160, 90);
-    EXPECT_EQ(planes.cpu_frames, 0) << "the program is drawn on the GPU";
-    ASSERT_EQ(planes.bytes.size(), std::size_t{160} * 90 * 4);
-    ASSERT_EQ(planes.bytes.size(), rgba.bytes.size());
-    EXPECT_GE(frames_test::psnr(planes.bytes, rgba.bytes, 4), 40) << "the same frame to the chroma's rounding";
+    const auto project = frames::Project::of(frames_test::open(spec, folder));
+    const auto plan_doc = project.plan_doc();
+    // Each side's picture as the export's source stage has it, in the clips' space, drawn by the GPU alone.
+    const auto draw = [&](const std::optional<yuv::Space>& planes) {
+        kavro_render::sources::FrameSources media(folder, W, H);
+        auto prepared = frames::planned(plan_doc, {}, media, 27, W, H, 30);
+        for (const plan::Source* source : prepared.plan.sources())
+            if (auto px = media.pixels(*source, planes)) prepared.by_key.emplace(source->key(), std::move(*px));
+        prepared.gpu = true;
+        if (planes) prepared.space = *planes;
+        frames::GpuDraw gpu;
+        frames::Timing timing;
+        auto picture = frames::compose(prepared, gpu, timing);
+        EXPECT_TRUE(picture) << (picture ? "" : picture.error().message);
+        std::vector<Pixels::Format> formats;
+        for (const auto& [key, px] : prepared.by_key) formats.push_back(px.format);
+        return std::pair{picture ? *picture->bytes : std::vector<std::uint8_t>{}, formats};
+    };
+    const auto [planes, given_as] = draw(frames_test::clip_space(W, H));
+    const auto [rgba, _] = draw(std::nullopt);
+    EXPECT_EQ(given_as, std::vector(2, Pixels::Format::Yuv420)) << "both sides reach the GPU as planes";
+    ASSERT_EQ(planes.size(), std::size_t{W} * H * 4);
+    ASSERT_EQ(planes.size(), rgba.size());
+    // 49 dB measured: the decoder's own conversion to RGBA gives each pixel its chroma otherwise.
+    EXPECT_GE(frames_test::psnr(planes, rgba, 4), 40) << "the same frame to the chroma's rounding";
 }
 
 }  // namespace
