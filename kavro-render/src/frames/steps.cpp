@@ -42,7 +42,8 @@ void make_clear(plan::FramePlan& p) {
 }
 
 // Fetches the pictures a CPU-drawable plan needs (those `cpu_sources` lists), in 4:2:0 when `planes` names a space
-// and every picture below the top layers comes that way, else all in RGBA. False when one does not come.
+// and every picture below the top layers comes that way, else all in RGBA. False when one does not come, or one
+// below the top layers does not come at the frame's size.
 bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source*>& wanted,
                sources::FrameSources& media, const std::optional<kavro_media::yuv::Space>& planes, Prepared& p) {
     const std::size_t below = wanted.size() - plan.top.size();
@@ -57,6 +58,8 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
             px = Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(), 0, 0, {}};
         }
         if (!px) return false;
+        // A picture below the top layers is drawn texel for pixel: at any other size the GPU scales it.
+        if (i < below && (px->width != plan.width || px->height != plan.height)) return false;
         mixed = mixed || (i < below && px->format != p.format);
         p.pictures.push_back(std::move(*px));
     }
