@@ -64,6 +64,16 @@ std::string preset(std::string_view id, std::string_view layers) {
                        id, id, id, layers);
 }
 
+// Puts a 1 s 1080p test pattern at "media/clip.mp4" in `folder`.
+void with_clip(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder / "media");
+    std::filesystem::copy_file(
+        media_test::make("preview-size-1080.mp4",
+                         {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=1", "-c:v", "libx264",
+                          "-preset", "ultrafast", "-qp", "10", "-pix_fmt", "yuv420p"}),
+        folder / "media" / "clip.mp4", std::filesystem::copy_options::overwrite_existing);
+}
+
 TEST(PreviewSize, AnEngineEffectDrawnSmallerLooksAsTheFullFrameDoesScaledDown) {
     struct Case {
         const char* id;
@@ -81,12 +91,7 @@ TEST(PreviewSize, AnEngineEffectDrawnSmallerLooksAsTheFullFrameDoesScaledDown) {
     const frames_test::EngineLibrary library(items);
 
     const auto folder = media_test::scratch() / "preview-size";
-    std::filesystem::create_directories(folder / "media");
-    std::filesystem::copy_file(
-        media_test::make("preview-size-1080.mp4",
-                         {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=1", "-c:v", "libx264",
-                          "-preset", "ultrafast", "-qp", "10", "-pix_fmt", "yuv420p"}),
-        folder / "media" / "clip.mp4", std::filesystem::copy_options::overwrite_existing);
+    with_clip(folder);
 
     const auto draw = [&](const std::string& effect, std::uint32_t w, std::uint32_t h) {
         frames_test::ProjectSpec p;
@@ -126,12 +131,7 @@ TEST(PreviewSize, AClipLargerThanTheFrameUnderAnEffectTheCpuDrawsIsDrawnOnTheCpu
     const frames_test::EngineLibrary library({preset(
         "soft-glow", R"({"use": "blur", "with": {"radius": 0.02}}, {"use": "vignette", "with": {"amount": 0.4}})")});
     const auto folder = media_test::scratch() / "preview-size-cpu";
-    std::filesystem::create_directories(folder / "media");
-    std::filesystem::copy_file(
-        media_test::make("preview-size-1080.mp4",
-                         {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=1", "-c:v", "libx264",
-                          "-preset", "ultrafast", "-qp", "10", "-pix_fmt", "yuv420p"}),
-        folder / "media" / "clip.mp4", std::filesystem::copy_options::overwrite_existing);
+    with_clip(folder);
     frames_test::ProjectSpec p;
     p.duration = 1;
     p.items = frames_test::cut(0, 0, 1, "media/clip.mp4");
