@@ -253,6 +253,18 @@ kavro_render::gpu::Renderer* renderer_of(Drawer& drawer) {
     return drawer.renderer.get();
 }
 
+double still_seconds(std::string_view effect) {
+    constexpr double SHARE = 0.4;  // of an engine preset's length, without a thumbnail time
+    double at = STILL_SECONDS;
+    if (kavro_render::effects::is_engine_name(effect)) {
+        if (const auto preset = kavro_qm::library::library()->effect(effect)) {
+            const double length = preset->duration ? *preset->duration : preset->timing == "one-shot" ? 2 : 4;
+            at = preset->thumb.time ? *preset->thumb.time : SHARE * length;
+        }
+    }
+    return std::clamp(std::isfinite(at) ? at : STILL_SECONDS, 0.0, PREVIEW_CLIP_SECONDS - 1 / PREVIEW_FPS);
+}
+
 std::size_t hover_frame(double seconds) {
     const double picture = std::floor(std::max(seconds, 0.0) * HOVER_FPS);
     return static_cast<std::size_t>(std::fmod(picture, static_cast<double>(HOVER_FRAMES)));

@@ -59,7 +59,7 @@ inline constexpr std::uint32_t DEMO_PHOTO_H = 216;
 /// `STILL_SECONDS`; the tile under the pointer plays the clip through in `HOVER_FRAMES` pictures, `HOVER_FPS` a
 /// second, and again.
 inline constexpr double PREVIEW_CLIP_SECONDS = 2;
-inline constexpr double STILL_SECONDS = 0.5;
+inline constexpr double STILL_SECONDS = 0.4;
 inline constexpr std::size_t HOVER_FRAMES = 24;
 inline constexpr double HOVER_FPS = 12;
 
@@ -74,6 +74,11 @@ struct Drawer;
 /// The drawer's renderer, made on first use on the calling (job) thread; null when there is no GPU, which is then
 /// remembered.
 [[nodiscard]] kavro_render::gpu::Renderer* renderer_of(Drawer& drawer);
+
+/// When a tile's still shows effect `effect`: an engine preset's thumbnail time, else 0.4 of its length (its
+/// duration, or 2 s for a one-shot and 4 s for any other timing); `STILL_SECONDS` for any other effect or a preset
+/// the library no longer holds. A moment past the preview's clip is shown at the clip's last frame.
+[[nodiscard]] double still_seconds(std::string_view effect);
 
 /// What one effect preview shows: effect `id` (a filter after `FILTER_PREVIEW`) at `seconds` into its clip.
 struct FxShot {
@@ -93,7 +98,7 @@ class FxShelf : public tile_shelf::Shelf<FxShot> {
 
     /// The texture of effect `id`'s still when it is drawn; otherwise queues it and gives none.
     [[nodiscard]] std::optional<ui::Texture> preview(std::string_view id) {
-        return tile(id, FxShot{std::string(id), STILL_SECONDS});
+        return tile(id, FxShot{std::string(id), still_seconds(id)});
     }
     /// The texture of picture `k` of effect `id`'s hover preview once it is drawn; asking for another effect's
     /// queues it.
