@@ -38,6 +38,7 @@
 #include "kavro_text/registry.h"
 #include "support/dejavu_book.h"
 #include "support/drive.h"
+#include "support/frames_until.h"
 
 namespace captions_gui_test {
 namespace {
@@ -1149,6 +1150,30 @@ TEST_F(CaptionsTab, TemplateTilesAreDrawnOnAJobAndShowTheirLook) {
 namespace captions_gui_test {
 namespace {
 
+// The picture's caption box is laid out on a job; an edit made while that job runs is laid out after it, so the
+// box ends where the latest settings put the captions.
+TEST_F(CaptionsTab, ThePictureBoxFollowsAnEditMadeWhileTheTrackIsLaidOut) {
+    open({in / "talk.srt"});
+    const kavro_text::test::WithTextWorld world{kavro_text::test::dejavu_book()};
+    import_next();
+    click("Templates");
+    const auto plain = kavro_text::captions::templates::plain_template();
+    click(plain->name.empty() ? plain->id : plain->name, Role::Button);
+    state->seek(1.5);
+    step();
+    auto high = cap::settings_of(*state, 0);
+    high.y = 15;
+    ASSERT_TRUE(cap::change_settings(*state, 0, high, "Move captions"));
+    constexpr std::string_view LABEL = "Captions: drag to move, pull a corner to resize";
+    const auto& shown = state->handles_ui.captions;
+    ASSERT_TRUE(support::frames_until(
+        [&] { step(); }, [&] { return shown.layout_edit == state->editing.edit_count && node(LABEL) != nullptr; }));
+    ASSERT_NE(node("Preview picture"), nullptr);
+    const auto picture = node("Preview picture")->bounds;
+    EXPECT_LT(node(LABEL)->bounds.center_y(), picture.min_y + picture.height() * 0.3F)
+        << "the box is where the last edit put the captions";
+}
+
 // The captions at the playhead are an object on the picture: a drag moves them, and once selected a corner
 // resizes them, each gesture one undo step of the track's settings.
 TEST_F(CaptionsTab, CaptionsAreDraggedAndResizedOnThePicture) {
@@ -1160,9 +1185,9 @@ TEST_F(CaptionsTab, CaptionsAreDraggedAndResizedOnThePicture) {
     click(plain->name.empty() ? plain->id : plain->name, Role::Button);
     ASSERT_TRUE(cap::settings_of(*state, 0).on);
     state->seek(1.5);
-    step();
-    step();
     constexpr std::string_view LABEL = "Captions: drag to move, pull a corner to resize";
+    // The track is laid out on a job: the box comes once it is done.
+    (void)support::frames_until([&] { step(); }, [&] { return node(LABEL) != nullptr; });
     const auto* box = node(LABEL);
     ASSERT_NE(box, nullptr) << "the caption at the playhead has its box on the picture";
     const auto steps = state->editing.history.undo_steps().size();
