@@ -325,6 +325,7 @@ TEST_F(CaptionsTab, TheLocalPageKeepsItsControlsAndTheRowsInAShortWindow) {
         EXPECT_LE(row->bounds.max_y, panel.max_y) << cue.text << " is in view";
     }
     // The controls scroll within their section, over the rows' top.
+    ASSERT_NE(node("Export SRT", Role::Button), nullptr);
     const auto srt = node("Export SRT", Role::Button)->bounds;
     window.move_pointer(srt.center_x(), srt.center_y());
     step();

@@ -20,6 +20,7 @@
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/side_nav.h"
+#include "kavro_editor/editor/timeline/paint.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/widgets.h"
@@ -140,23 +141,30 @@ void export_now(const Services& host, Session& state, const CaptionsUi& cui, std
     state.say(fmt::format("Saved {}.", where->filename().string()));
 }
 
-// The height of the Local captions page's controls: the title, the export buttons two a row (rows 36 points
-// apart), the import button 8 points under the last row, and a margin.
-constexpr float LOCAL_HEIGHT = 38 + static_cast<float>((FORMATS.size() + 1) / 2) * 36 + 28 + 10;
 // The room the controls leave the rows list when the page is short (its count line and three rows, and the
 // picked row's edit bar): they scroll within the rest, never less than 120 points.
 constexpr float ROWS_ROOM = ROWS_HEAD + 3 * ROW_STEP + 8;
+// The width a scroll bar takes at the right of a scrolling section.
+constexpr float SCROLL_BAR = 12;
 
-// Local captions: the shown track out in each format, and a caption file in. In a short panel the controls
-// scroll within their section and the rows keep room for three.
+// Local captions: the shown track out in each format, and a caption file in. In a short panel the controls scroll
+// within their section and the rows keep room for three.
 float local_page(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state,
                  CaptionsUi& cui) {
+    // The title, the export buttons two a row (rows 36 points apart), the import button 8 points under the last
+    // row, a margin.
+    constexpr float CONTENT = 38 + static_cast<float>((FORMATS.size() + 1) / 2) * 36 + 28 + 10;
     const float rows_room = ROWS_ROOM + (state.editing.pick.caption_row ? EDIT_BAR + EDIT_GAP : 0);
-    const float height = std::min(LOCAL_HEIGHT, std::max(area.height() - rows_room, 120.0F));
+    // Never past the page's bottom: the language row's forms can take most of the panel.
+    const float height =
+        std::min({CONTENT, std::max(area.height(), 0.0F), std::max(area.height() - rows_room, 120.0F)});
+    if (height < 28) {
+        return area.min_y + height;
+    }
     const auto scroll = ui::begin_scroll(ui, "ed-cap-local", {area.min_x, area.min_y, area.max_x, area.min_y + height});
     const ui::Ui& in = scroll.ui;
     const float x = scroll.left + PAD;
-    const float right = scroll.left + area.width() - PAD;
+    const float right = scroll.left + area.width() - PAD - (CONTENT > height ? SCROLL_BAR : 0);
     const float top = scroll.top;
     text(in, widgets::LEFT_CENTER, "Caption file", 590, ed.text_strong, x, top + 19, 12.5F);
     const bool on = rows_of(state, cui).on;
@@ -188,7 +196,7 @@ float local_page(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, c
     if (import.clicked && !busy) {
         start_read(host, cui);
     }
-    ui::end_scroll(LOCAL_HEIGHT);
+    ui::end_scroll(CONTENT);
     return area.min_y + height;
 }
 
@@ -442,7 +450,10 @@ ui::Response button(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect
     }
     ui::fill_rect(ui, rect, fill, 6);
     const ui::Color ink = primary ? ui::WHITE : (enabled ? ed.text_strong : ed.text_disabled);
-    text(ui, widgets::CENTER, label, primary ? 510 : 400, ink, rect.center_x(), rect.center_y(), 12.5F);
+    // A label wider than the button ends in "…" (the whole label stays the button's name).
+    const fonts::FontId font{12.5F, primary ? "sf510" : "sf400"};
+    text(ui, widgets::CENTER, timeline::paint::fit_text(font, label, rect.width() - 12), primary ? 510 : 400, ink,
+         rect.center_x(), rect.center_y(), 12.5F);
     r.clicked = r.clicked && enabled;
     return r;
 }
