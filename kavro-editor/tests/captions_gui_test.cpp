@@ -1199,12 +1199,10 @@ namespace {
 // The picture's caption box is laid out on a job; an edit made while that job runs is laid out after it, so the
 // box ends where the latest settings put the captions.
 TEST_F(CaptionsTab, ThePictureBoxFollowsAnEditMadeWhileTheTrackIsLaidOut) {
-    open({in / "talk.srt"});
     const kavro_text::test::WithTextWorld world{kavro_text::test::dejavu_book()};
+    open({in / "talk.srt"});
     import_next();
-    click("Templates");
-    const auto plain = kavro_text::captions::templates::plain_template();
-    click(plain->name.empty() ? plain->id : plain->name, Role::Button);
+    ASSERT_TRUE(cap::pick_style(*state, 0, kavro_text::captions::templates::plain_template()->id, "Plain"));
     state->seek(1.5);
     step();
     auto high = cap::settings_of(*state, 0);
