@@ -29,6 +29,7 @@
 #include "kavro_editor/editor/text/tab.h"
 #include "kavro_editor/editor/text/tiles.h"
 #include "kavro_editor/editor/text/toggle.h"
+#include "kavro_editor/editor/text/words.h"
 #include "kavro_editor/editor/titles.h"
 #include "kavro_editor/editor/titles/path.h"
 #include "kavro_editor/editor/view.h"
@@ -56,7 +57,6 @@ using text::colour::ColourPick;
 
 constexpr std::array<std::string_view, 2> TITLE_TABS = {"Text", "Motion"};
 constexpr std::array<std::string_view, 3> TEXT_SEGMENTS = {"Basic", "Bubble", "Effects"};
-constexpr std::size_t MOST_PICKED_WORDS = 64;
 // The title's keyable values: the font size and the text colour (a number 0xRRGGBB).
 constexpr std::string_view TEXT_SIZE = "text.size";
 constexpr std::string_view TEXT_COLOUR = "text.color";
@@ -70,11 +70,6 @@ struct Shown {
     json::Value recipe;
     tmodel::GlyphworksGraphic item;
 };
-
-std::string fill_hex(const tmodel::TextLook& look) {
-    if (const auto* solid = std::get_if<tmodel::PaintSolid>(&look.fill)) return solid->color;
-    return "#ffffff";
-}
 
 bool change(Session& state, const Shown& t, const TextPatch& patch, std::string_view label,
             std::optional<std::string_view> key = std::nullopt) {
@@ -112,97 +107,6 @@ ColourPick colour_row(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, std::
                       std::string_view label, std::string_view hex, float x, float y, float w) {
     view::text(ui, widgets::LEFT_CENTER, label, 400, ed.text_muted, x, y + 13, 12);
     return text::colour::colour_box(ui, ed, {x + w - 110, y, x + w, y + 26}, box_id, label, hex, tui, true);
-}
-
-float words_box(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, const Shown& t, float x, float y,
-                float w) {
-    TitleDraft& d = tui.draft;
-    y += label_row(ui, ed, "Words", x, y);
-    const ui::Rect box{x, y, x + w, y + 30};
-    ui::fill_rect(ui, box, ed.field, 6);
-    const auto edit =
-        widgets::text_edit(ui, {box.min_x + 8, box.min_y + 4, box.max_x - 8, box.max_y - 4},
-                           ui.id_of("title-words", t.id), d.words, fonts::sf(400, 13), ed.text_strong, "Words", false);
-    if (edit.focused && d.words != t.item.text && !kavro_core::text::trim(d.words).empty()) {
-        TextPatch p;
-        p.text = d.words;
-        (void)change(state, t, p, "Changed the words", "title-words");
-    }
-    return 24 + 38;
-}
-
-// The words as chips to pick for styling, then the style rows of the picked words.
-float picked_words(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, const Shown& t, float x,
-                   float y, float w) {
-    TitleDraft& d = tui.draft;
-    const float top = y;
-    y += label_row(ui, ed, "Style picked words", x, y);
-    const auto words = title_words(t.item.text);
-    float cx = x;
-    for (std::size_t i = 0; i < words.size() && i < MOST_PICKED_WORDS; ++i) {
-        const std::string label = view::short_text(words[i].text, 16);
-        const float cw = widgets::text_width(ui, label, fonts::sf(400, 12)) + 16;
-        if (cx + cw > x + w && cx > x) {
-            cx = x;
-            y += 28;
-        }
-        const ui::Rect chip{cx, y, cx + cw, y + 24};
-        const bool on = (d.picked_words >> i & 1U) != 0;
-        const auto r = widgets::hit(ui, chip, ui.id_of("title-word", i), fmt::format("Word {}: {}", i + 1, label),
-                                    widgets::Sense::Click);
-        ui::fill_rect(ui, chip, on ? ed.accent_soft : (r.hovered ? ed.control_hover : ed.control), 5);
-        view::text(ui, widgets::LEFT_CENTER, label, 400, on ? ed.accent_text : ed.text, cx + 8, chip.center_y(), 12);
-        if (r.clicked) d.picked_words ^= std::uint64_t{1} << i;
-        cx += cw + 6;
-    }
-    y += 32;
-    if (d.picked_words == 0) {
-        view::text(ui, widgets::LEFT_CENTER, "Pick words to give them their own colour or weight.", 400, ed.text_muted,
-                   x, y + 8, 11.5f);
-        return y + 22 - top;
-    }
-    const std::size_t units = kavro_core::text::utf16_length(t.item.text);
-    const auto styled = [&](const kavro_text::edits::SpanStyle& style) {
-        std::vector<tmodel::TextSpan> spans = t.item.spans;
-        for (std::size_t i = 0; i < words.size() && i < MOST_PICKED_WORDS; ++i) {
-            if ((d.picked_words >> i & 1U) != 0) {
-                spans = kavro_text::edits::apply_span_style(spans, words[i].start, words[i].end, style, units);
-            }
-        }
-        TextPatch p;
-        p.spans_change = kavro_text::edits::SpanChange::Set;
-        p.spans = std::move(spans);
-        return p;
-    };
-    std::string hex = fill_hex(t.item.look);
-    bool bold = false;
-    for (std::size_t i = 0; i < words.size() && i < MOST_PICKED_WORDS; ++i) {
-        if ((d.picked_words >> i & 1U) == 0) continue;
-        for (const auto& s : t.item.spans) {
-            if (s.start <= words[i].start && s.end >= words[i].end) {
-                if (s.color) hex = *s.color;
-                bold = s.bold.value_or(false);
-            }
-        }
-        break;
-    }
-    const auto pick = colour_row(ui, ed, tui, "title-span-colour", "Colour of the picked words", hex, x, y, w);
-    if (pick.kind != ColourPick::Kind::None) {
-        if (const auto rgb = text::colour::parse_hex(pick.hex)) {
-            kavro_text::edits::SpanStyle s;
-            s.color = text::colour::hex_of(*rgb);
-            (void)change(state, t, styled(s), "Coloured the picked words", "title-span-colour");
-        }
-    }
-    y += PANEL_ROW;
-    const inspector::Colours c = kit_colours(ed);
-    if (inspector::switch_busy(ui, c, {x, y, x + w, y + PANEL_ROW}, "Bold picked words", bold, std::nullopt, false)) {
-        kavro_text::edits::SpanStyle s;
-        s.bold = !bold;
-        (void)change(state, t, styled(s), bold ? "Picked words not bold" : "Picked words bold");
-    }
-    y += PANEL_ROW;
-    return y - top;
 }
 
 // One toggle of a row of the Text page: its icon (or text) and hover text, and the typography value it writes.
@@ -316,9 +220,13 @@ float font_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
     if (pick.chosen) {
         (void)change(state, t, typography_patch("fontFamily", json::Value(*pick.chosen)), "Changed the font");
     } else {
-        titles::preview_title(
-            state, t.id,
-            pick.hovered ? std::optional(typography_patch("fontFamily", json::Value(*pick.hovered))) : std::nullopt);
+        // Words being typed show in the player before they are written.
+        std::optional<TextPatch> shown = text::words::typing_patch(d, t.item);
+        if (pick.hovered) {
+            if (!shown) shown.emplace();
+            shown->typography = json::Object{{"fontFamily", json::Value(*pick.hovered)}};
+        }
+        titles::preview_title(state, t.id, shown);
     }
     const inspector::Colours c = kit_colours(ed);
     // Once the size is keyed the row shows the size at the playhead and a change is a keyframe there.
@@ -1113,23 +1021,6 @@ float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi
 
 }  // namespace
 
-std::vector<TitleWord> title_words(std::string_view text) {
-    std::vector<TitleWord> out;
-    std::size_t i = 0;
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (i < text.size()) {
-        while (i < text.size() && space(text[i])) ++i;
-        const std::size_t from = i;
-        while (i < text.size() && !space(text[i])) ++i;
-        if (i > from) {
-            const std::size_t start = kavro_core::text::utf16_length(text.substr(0, from));
-            const std::string word(text.substr(from, i - from));
-            out.push_back({word, start, start + kavro_core::text::utf16_length(word)});
-        }
-    }
-    return out;
-}
-
 std::vector<std::string> font_families() {
     std::vector<std::string> out;
     const auto world = kavro_text::live::world();
@@ -1163,10 +1054,7 @@ void title_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, S
         return;
     }
     const Shown t{std::string(id), layer->lane, *recipe, std::move(*item)};
-    TitleDraft& d = text_ui.draft;
-    if (d.id != t.id) d = TitleDraft{t.id, t.item.text, 0, false};
-    // The words box follows the title (an undo, a replace) while it is not being typed in.
-    if (!ui::keyboard_taken() && d.words != t.item.text) d.words = t.item.text;
+    text::words::follow_title(text_ui.draft, t.id, t.item, text_ui.draft.words_focused);
 
     // Each tab and segment keeps its own scroll place.
     const ui::Scroll scroll =
@@ -1180,10 +1068,9 @@ void title_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, S
         }
         y += 40;
         if (text_ui.text_segment == 0) {
-            y += words_box(scroll.ui, ed, state, tui, t, x, y, w);
+            y += text::words::words_section(scroll.ui, ed, state, tui, shift_step, t.id, t.item, x, y, w);
             y += font_rows(scroll.ui, ed, state, tui, shift_step, t, x, y, w) + 4;
             y += text_colour(scroll.ui, ed, state, tui, t, x, y, w) + 8;
-            y += picked_words(scroll.ui, ed, state, tui, t, x, y, w) + 8;
             y += preset_styles(scroll.ui, ed, state, tui, t, x, y, w) + 8;
             y += path_rows(scroll.ui, ed, state, tui, t, x, y, w) + 8;
             // The layer's Transform, Blend and Motion blur cards, as every layer page has them, then the style foot.

@@ -22,12 +22,25 @@ namespace kavro_editor::editor {
 /// The text details panel's pages.
 enum class TitlePage : std::uint8_t { Text, Motion };
 
-/// What the text details panel keeps for the title it shows.
+/// A run of the words box's typed words, in UTF-16 code units, start below end.
+struct WordSelection {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    bool operator==(const WordSelection&) const = default;
+};
+
+/// What the text details panel keeps for the title it shows; one title at a time, waiting for the next when the
+/// panel closes.
 struct TitleDraft {
-    std::string id;                  ///< the layer the draft belongs to
-    std::string words;               ///< the words box
-    std::uint64_t picked_words = 0;  ///< bit n: word n of the title is selected for styling (first 64 words)
-    bool fonts_open = false;         ///< the font list is open
+    std::string words_for;    ///< the layer whose words the words box holds
+    std::string words_typed;  ///< the words box's text
+    std::string words_seen;   ///< the layer's words when the box last took them over
+    /// The last non-empty selection in the words box; set or cleared only while the box holds the focus.
+    std::optional<WordSelection> word_selection{};
+    bool words_focused = false;        ///< the words box held the focus in the last frame
+    bool fonts_open = false;           ///< the font list is open
+    bool selected_fonts_open = false;  ///< the selected text's font list is open
+    float selected_font_h = 0;         ///< the height the selected text's open font list took in the last frame
 };
 
 /// A font list waiting for the family a font import brings.
