@@ -490,6 +490,78 @@ TEST_F(TitlesGui, ASelectionInTheWordsBoxStylesItsRunWithTheTypedWords) {
     EXPECT_EQ(state->text_ui.draft.words_typed, "Hi there\n");
 }
 
+TEST_F(TitlesGui, TheMotionPageFindsMotionsAndSetsWhatMovesAndHow) {
+    // A library with a fade and a typing motion that moves words or letters and can show a cursor.
+    kavro_core::library::Library library;
+    for (const std::string_view item : {
+             R"({"kind":"animation","name":"Fade","appId":"anim:text:in-fade","data":{"motion":{"id":"in-fade",)"
+             R"("phase":"in","name":"Fade","category":"fade","duration":0.5,)"
+             R"("keyframes":[{"at":0,"pose":{"opacity":0}},{"at":1,"pose":{"opacity":1}}]}}})",
+             R"({"kind":"animation","name":"Type on","appId":"anim:text:in-type","data":{"motion":{"id":"in-type",)"
+             R"("phase":"in","name":"Type on","category":"typewriter","duration":0.8,"targets":["word","char"],)"
+             R"("cursor":true,"keyframes":[{"at":0,"pose":{"opacity":0}},{"at":1,"pose":{"opacity":1}}]}}})",
+         }) {
+        auto kept = kavro_core::library::kept_item_of(*kavro_core::json::parse(item));
+        ASSERT_TRUE(kept);
+        library.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(std::move(*kept)));
+    }
+    kavro_text::live::set_world(std::make_shared<const kavro_text::live::TextWorld>(
+        kavro_text::live::TextWorld::of(kavro_text::test::dejavu_book(), library)));
+    open();
+    click("Text");
+    add_title();
+    ASSERT_NE(title(), nullptr);
+    click("Motion");
+    ASSERT_NE(node("In motion: Type on", Role::Button), nullptr);
+    const std::size_t at_first = steps();
+    click("None");
+    EXPECT_EQ(steps(), at_first) << "None on a phase without a motion changes nothing";
+
+    // Categories and search narrow the tiles.
+    click("Typewriter");
+    EXPECT_NE(node("In motion: Type on", Role::Button), nullptr);
+    EXPECT_EQ(node("In motion: Fade", Role::Button), nullptr);
+    click("Fade");
+    EXPECT_NE(node("In motion: Fade", Role::Button), nullptr);
+    EXPECT_EQ(node("In motion: Type on", Role::Button), nullptr);
+    click("Search animations", Role::TextField);
+    window.type_text(drive, "zzz");
+    frames(2);
+    EXPECT_NE(node("Nothing matches"), nullptr);
+    key("Ctrl+KeyA");
+    key("Delete");
+    click("Typewriter");
+
+    one_step("In motion: Type on", [&] { click("In motion: Type on"); });
+    ASSERT_TRUE(item().in_);
+    EXPECT_EQ(item().in_->id, "in-type");
+    // "Moves" offers what the motion moves: words and letters only.
+    EXPECT_EQ(node("Each line", Role::Button), nullptr);
+    EXPECT_EQ(node("Whole text", Role::Button), nullptr);
+    one_step("Changed a text", [&] { click("Each letter"); });
+    EXPECT_EQ(item().in_->target, kavro_text::model::MotionTarget::Char);
+    one_step("Changed a text", [&] { click("Backwards"); });
+    EXPECT_EQ(item().in_->stagger.order, kavro_text::model::StaggerOrder::Reverse);
+    one_step("Changed a text", [&] { drag("One after another", Role::Slider, 60); });
+    EXPECT_GT(item().in_->stagger.amount, 0);
+    EXPECT_EQ(item().in_->stagger.order, kavro_text::model::StaggerOrder::Reverse) << "the order stays";
+    // The typing motion starts with its cursor on and blinking; the blinking shows only while the cursor is on.
+    EXPECT_TRUE(item().in_->cursor);
+    one_step("Changed a text", [&] { click("Cursor blinks", std::nullopt); });
+    EXPECT_FALSE(item().in_->cursor_blink);
+    one_step("Changed a text", [&] { click("Cursor", std::nullopt); });
+    EXPECT_FALSE(item().in_->cursor);
+    EXPECT_TRUE(frames_until([this] { return node("Cursor blinks") == nullptr; }));
+    // A second click on the chosen motion gives back its own settings; "None" takes the phase off.
+    one_step("In motion: Type on", [&] { click("In motion: Type on"); });
+    EXPECT_TRUE(item().in_->cursor);
+    EXPECT_TRUE(item().in_->cursor_blink);
+    EXPECT_EQ(item().in_->stagger.amount, 0);
+    one_step("Changed a text", [&] { click("None"); });
+    EXPECT_FALSE(item().in_);
+    EXPECT_EQ(node("In \u2022", Role::Button), nullptr);
+}
+
 TEST_F(TitlesGui, KeyedSizeAndColourAreKeyframesAtThePlayheadAndDrawInThePreview) {
     open();
     state->seek(2);

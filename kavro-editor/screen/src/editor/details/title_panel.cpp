@@ -18,12 +18,12 @@
 #include "kavro_editor/editor/details/font_list.h"
 #include "kavro_editor/editor/details/key_controls.h"
 #include "kavro_editor/editor/details/kit.h"
-#include "kavro_editor/editor/details/motion_rows.h"
 #include "kavro_editor/editor/details/shape_panel.h"
 #include "kavro_editor/editor/graphic_keys.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/text/font_import.h"
+#include "kavro_editor/editor/text/motion.h"
 #include "kavro_editor/editor/text/panel.h"
 #include "kavro_editor/editor/text/styles.h"
 #include "kavro_editor/editor/text/tab.h"
@@ -917,108 +917,6 @@ float style_foot(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi&
     return 116;
 }
 
-// Rounds half away from zero to `places` decimals.
-double rounded(double v, int places) {
-    const double scale = std::pow(10.0, places);
-    return std::round(v * scale) / scale;
-}
-
-// The settings of the title's chosen motions, phase by phase: how long an In or Out motion lasts (never past the
-// layer's length), how fast a Loop repeats, and how strongly each moves. Every change is one "Changed a text" step;
-// a drag folds into it.
-float motion_settings(const ui::Ui& ui, const tokens::Ed& ed, Session& state, std::uint32_t shift_step, const Shown& t,
-                      std::string_view shown, float x, float y, float w) {
-    const float top = y;
-    const json::Object* recipe = t.recipe.if_object();
-    double length = 4;
-    for (const auto& o : state.doc.overlays) {
-        if (o.id == t.id) length = std::max(o.end - o.start, 0.1);
-    }
-    const inspector::Colours c = kit_colours(ed);
-    // The slot with one key set, as the patch for its phase.
-    const auto write = [&](std::string_view phase, std::string_view key, json::Value value, std::string_view merge) {
-        json::Object slot;
-        if (recipe != nullptr) {
-            if (const auto* o = recipe->if_contains(phase); o != nullptr && o->is_object()) slot = o->get_object();
-        }
-        slot[key] = std::move(value);
-        TextPatch p;
-        (phase == "loop" ? p.loop : phase == "out" ? p.out : p.in) = json::Value(std::move(slot));
-        (void)change(state, t, p, "Changed a text", merge);
-    };
-    struct Phase {
-        std::string_view key, name;
-        const std::optional<tmodel::PhaseSlot>* slot;
-    };
-    for (const Phase& phase : {Phase{"in", "In", &t.item.in_}, Phase{"out", "Out", &t.item.out}}) {
-        if (phase.key != shown || !*phase.slot || !(*phase.slot)->id) continue;
-        const auto& slot = **phase.slot;
-        const double most = std::clamp(std::floor(length * 10) / 10, 0.2, 10.0);
-        // The slider settings keep a view of their label: the label lives as long as they do.
-        const std::string duration_label = fmt::format("{} duration", phase.name);
-        const auto duration = slider_spec(shift_step, duration_label, " s", 1, 0.1, most, 0.1);
-        if (const auto v = inspector::slider_with(ui, c, duration, x, y, w, std::min(slot.duration, length))) {
-            write(phase.key, "duration", json::Value(rounded(*v, 1)), fmt::format("gw-anim-duration-{}", phase.key));
-        }
-        y += PANEL_ROW;
-        const std::string strength_label = fmt::format("{} intensity", phase.name);
-        const auto strength = slider_spec(shift_step, strength_label, " %", 0, 0, 200, 1);
-        if (const auto v = inspector::slider_with(ui, c, strength, x, y, w, std::round(slot.intensity * 100))) {
-            write(phase.key, "intensity", json::Value(std::round(*v) / 100),
-                  fmt::format("gw-anim-intensity-{}", phase.key));
-        }
-        y += PANEL_ROW;
-    }
-    if (shown == "loop" && t.item.loop_ && t.item.loop_->id) {
-        const auto speed = slider_spec(shift_step, "Loop speed", "\u00d7", 2, 0.25, 4, 0.05);
-        if (const auto v = inspector::slider_with(ui, c, speed, x, y, w, t.item.loop_->speed)) {
-            write("loop", "speed", json::Value(rounded(*v, 2)), "gw-anim-speed");
-        }
-        y += PANEL_ROW;
-        const auto strength = slider_spec(shift_step, "Loop intensity", " %", 0, 0, 200, 1);
-        if (const auto v =
-                inspector::slider_with(ui, c, strength, x, y, w, std::round(t.item.loop_->intensity * 100))) {
-            write("loop", "intensity", json::Value(std::round(*v) / 100), "gw-anim-intensity-loop");
-        }
-        y += PANEL_ROW;
-    }
-    return y - top;
-}
-
-// The Motion page: In, Out and Loop segments (" •" on those the title has), and under the chosen one its motions to
-// pick from and the chosen motion's settings.
-float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& text_ui, std::uint32_t shift_step,
-                  const Shown& t, float x, float y, float w) {
-    constexpr std::array<std::string_view, 3> PHASES = {"in", "out", "loop"};
-    constexpr std::array<std::string_view, 3> NAMES = {"In", "Out", "Loop"};
-    const json::Object* recipe = t.recipe.if_object();
-    std::array<std::string, 3> names;
-    std::array<std::string_view, 3> labels;
-    for (std::size_t i = 0; i < PHASES.size(); ++i) {
-        const bool has = recipe != nullptr && recipe->contains(PHASES[i]);
-        names[i] = has ? fmt::format("{} \u2022", NAMES[i]) : std::string(NAMES[i]);
-        labels[i] = names[i];
-    }
-    text_ui.motion_phase = std::min<std::size_t>(text_ui.motion_phase, PHASES.size() - 1);
-    if (const auto seg = colour::seg(ui, ed, labels, text_ui.motion_phase, "ed-text-motion-seg", x, y, w)) {
-        text_ui.motion_phase = *seg;
-    }
-    const float top = y;
-    y += 40;
-    const std::string_view shown = PHASES[text_ui.motion_phase];
-    std::optional<MotionPick> pick;
-    const MotionIds ids{t.item.in_ ? t.item.in_->id : std::nullopt, t.item.out ? t.item.out->id : std::nullopt,
-                        t.item.loop_ ? t.item.loop_->id : std::nullopt};
-    y += motion_rows(ui, ed, "title", ids, x, y, w, pick, shown);
-    if (pick) {
-        TextPatch p;
-        (pick->phase == "loop" ? p.loop : pick->phase == "out" ? p.out : p.in) = pick->slot;
-        (void)change(state, t, p, pick->label);
-        return y - top;
-    }
-    return y - top + motion_settings(ui, ed, state, shift_step, t, shown, x, y, w);
-}
-
 }  // namespace
 
 std::vector<std::string> font_families() {
@@ -1083,7 +981,7 @@ void title_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, S
             y += effect_rows(scroll.ui, ed, state, tui, shift_step, t, x, y, w) + 8;
         }
     } else {
-        y += motion_page(scroll.ui, ed, state, text_ui, shift_step, t, x, y, w);
+        y += text::motion::motion_tab(scroll.ui, ed, state, text_ui, shift_step, t.id, x, y, w);
     }
     ui::end_scroll(y - scroll.top + 16);
 }

@@ -113,42 +113,6 @@ void paint_plus(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& square, 
     icons::paint(ui, {r.min_x + 5, r.min_y + 5, r.max_x - 5, r.max_y - 5}, "plus", ui::WHITE, 11);
 }
 
-// The search box and category chips of one shelf from (left, top) to `right`; the height they take. A category
-// that is no longer offered falls back to "all".
-float search_and_chips(const ui::Ui& ui, const tokens::Ed& ed, std::string& search,
-                       const std::vector<reg::Category>& categories, std::string& cat, std::string_view kind,
-                       float left, float top, float right) {
-    if (std::none_of(categories.begin(), categories.end(), [&](const reg::Category& c) { return c.id == cat; })) {
-        cat = "all";
-    }
-    const ui::Rect box{left, top, right, top + 28};
-    ui::fill_rect(ui, box, ed.field, 6);
-    icons::paint(ui, {left + 7.5f, top + 7.5f, left + 20.5f, top + 20.5f}, "search", ed.text_muted, 13);
-    const auto font = fonts::sf(400, 12.5f);
-    const auto edit =
-        widgets::text_edit(ui, {left + 26, top + 4, right - 8, top + 24}, ui.id_of("ed-text-search", kind), search,
-                           font, ed.text, fmt::format("Search {}", kind), false);
-    if (search.empty() && !edit.focused) {
-        widgets::paint_wrapped(ui, font, left + 26, top + 7, ed.text_muted, "Search", 0);
-    }
-    const auto chip_font = fonts::sf(510, 11.5f);
-    std::vector<float> widths;
-    for (const auto& c : categories) widths.push_back(widgets::text_width(ui, c.label, chip_font));
-    const auto places = shelves::chip_places(widths, left, top, right);
-    for (std::size_t i = 0; i < categories.size(); ++i) {
-        const auto& c = categories[i];
-        const ui::Rect r{places[i].x, places[i].y, places[i].x + places[i].width, places[i].y + 22};
-        const bool on = c.id == cat;
-        const auto hit = widgets::hit(ui, r, ui.id_of("ed-text-cat", fmt::format("{}|{}", kind, c.id)), c.label,
-                                      widgets::Sense::Click);
-        ui::fill_rect(ui, r, on ? ed.accent_soft : hit.hovered ? ed.control_hover : ed.control, 11);
-        widgets::text(ui, widgets::CENTER, c.label, chip_font, on ? ed.text_strong : ed.text, r.center_x(),
-                      r.center_y(), r.width());
-        if (hit.clicked) cat = c.id;
-    }
-    return shelves::chips_height(places, top);
-}
-
 // One frame of the Text tab's shelf: a tile grid under optional search, chips and headings. Clicks are collected
 // while the shelf is drawn and carried out once after it, so the lists drawn are never changed while drawn.
 class ShelfFrame {
@@ -508,6 +472,40 @@ void side(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, TextUi& 
 }
 
 }  // namespace
+
+float search_and_chips(const ui::Ui& ui, const tokens::Ed& ed, std::string& search,
+                       const std::vector<reg::Category>& categories, std::string& cat, std::string_view kind,
+                       float left, float top, float right) {
+    if (std::none_of(categories.begin(), categories.end(), [&](const reg::Category& c) { return c.id == cat; })) {
+        cat = "all";
+    }
+    const ui::Rect box{left, top, right, top + 28};
+    ui::fill_rect(ui, box, ed.field, 6);
+    icons::paint(ui, {left + 7.5f, top + 7.5f, left + 20.5f, top + 20.5f}, "search", ed.text_muted, 13);
+    const auto font = fonts::sf(400, 12.5f);
+    const auto edit =
+        widgets::text_edit(ui, {left + 26, top + 4, right - 8, top + 24}, ui.id_of("ed-text-search", kind), search,
+                           font, ed.text, fmt::format("Search {}", kind), false);
+    if (search.empty() && !edit.focused) {
+        widgets::paint_wrapped(ui, font, left + 26, top + 7, ed.text_muted, "Search", 0);
+    }
+    const auto chip_font = fonts::sf(510, 11.5f);
+    std::vector<float> widths;
+    for (const auto& c : categories) widths.push_back(widgets::text_width(ui, c.label, chip_font));
+    const auto places = shelves::chip_places(widths, left, top, right);
+    for (std::size_t i = 0; i < categories.size(); ++i) {
+        const auto& c = categories[i];
+        const ui::Rect r{places[i].x, places[i].y, places[i].x + places[i].width, places[i].y + 22};
+        const bool on = c.id == cat;
+        const auto hit = widgets::hit(ui, r, ui.id_of("ed-text-cat", fmt::format("{}|{}", kind, c.id)), c.label,
+                                      widgets::Sense::Click);
+        ui::fill_rect(ui, r, on ? ed.accent_soft : hit.hovered ? ed.control_hover : ed.control, 11);
+        widgets::text(ui, widgets::CENTER, c.label, chip_font, on ? ed.text_strong : ed.text, r.center_x(),
+                      r.center_y(), r.width());
+        if (hit.clicked) cat = c.id;
+    }
+    return shelves::chips_height(places, top);
+}
 
 void text_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
     TextUi& t = state.text_ui;

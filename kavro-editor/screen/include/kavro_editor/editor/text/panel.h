@@ -75,8 +75,11 @@ struct TextUi {
     TitlePage page = TitlePage::Text;
     /// The segment of the title's Text page: 0 Basic, 1 Bubble, 2 Effects; shared by every title.
     std::size_t text_segment = 0;
-    /// The phase the title's Motion page shows: 0 In, 1 Out, 2 Loop; shared by every title.
+    /// The phase the title's Motion page shows: 0 In, 1 Out, 2 Loop; shared by every title, as are each phase's
+    /// search words and category ("all": every category).
     std::size_t motion_phase = 0;
+    std::array<std::string, 3> motion_search{};
+    std::array<std::string, 3> motion_cat{"all", "all", "all"};
     TitleDraft draft{};
     /// While set, the title foot shows its naming row and this is the name being typed; one row for every title.
     std::optional<std::string> preset_name{};
