@@ -631,6 +631,37 @@ TEST_F(TitlesGui, KeyedSizeAndColourAreKeyframesAtThePlayheadAndDrawInThePreview
 
 // The font list searches the families, stars favourites and keeps the fonts chosen last; each family's name is
 // drawn in its own face off the UI thread. Starring changes no project.
+TEST_F(TitlesGui, TheFontListFloatsOverThePageAndEscapeOrAPressOutsideClosesIt) {
+    open();
+    ASSERT_NO_FATAL_FAILURE(two_families());
+    click("Text");
+    add_title();
+    const std::string first = item().typography.font_family;
+    const auto* size = node("Size", Role::Slider);
+    ASSERT_NE(size, nullptr);
+    const float size_top = size->bounds.min_y;
+    struct Close {
+        const char* name;
+        std::function<void()> gesture;
+    };
+    const std::vector<Close> closes = {
+        {"Escape", [&] { key("Escape"); }},
+        {"a press outside", [&] { leave_words(); }},
+    };
+    for (const Close& c : closes) {
+        SCOPED_TRACE(c.name);
+        click(first);
+        ASSERT_NE(node("Quiet Mono", Role::Button), nullptr) << "the list is open";
+        const auto* under = node("Size", Role::Slider);
+        ASSERT_NE(under, nullptr);
+        EXPECT_EQ(under->bounds.min_y, size_top) << "the rows under the font stay where they were";
+        c.gesture();
+        frames(2);
+        EXPECT_EQ(node("Quiet Mono", Role::Button), nullptr) << "closed";
+        EXPECT_EQ(item().typography.font_family, first) << "nothing chosen";
+    }
+}
+
 TEST_F(TitlesGui, TheFontListSearchesStarsAndKeepsTheFontsChosenLast) {
     open();
     ASSERT_NO_FATAL_FAILURE(two_families());

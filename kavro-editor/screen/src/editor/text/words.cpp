@@ -61,7 +61,7 @@ float selected_box(const ui::Ui& outer, const tokens::Ed& ed, Session& state, Te
     // The stored spans carried over to the typed words, so words typed but not yet written can be styled.
     const std::vector<tmodel::TextSpan> spans = edits::spans_after_edit(item.text, d.words_typed, item.spans);
     const tmodel::TextSpan style = edits::selection_style(spans, sel.start, sel.end);
-    const float h = SELECTED_BOX_H + d.selected_font_h;
+    const float h = SELECTED_BOX_H;
     ui::fill_rect(ui, {x - 6, y, x + w + 6, y + h}, ed.card, 8);
     ui::stroke_rect(ui, {x - 6, y, x + w + 6, y + h}, ed.line, 8, 1);
     view::text(ui, widgets::LEFT_CENTER, "Selected text", 590, ed.text_strong, x + 4, y + 18, 12);
@@ -92,11 +92,10 @@ float selected_box(const ui::Ui& outer, const tokens::Ed& ed, Session& state, Te
 
     label("Font");
     details::FontPick font;
-    d.selected_font_h =
-        details::font_picker(ui, ed, state, tui, "sel-font", style.font.value_or(item.typography.font_family),
-                             d.selected_fonts_open, {x + CONTROL_X, ry + 3, x + w, ry + 31}, x, w, font);
+    (void)details::font_picker(ui, ed, state, tui, "sel-font", style.font.value_or(item.typography.font_family),
+                               d.selected_fonts_open, {x + CONTROL_X, ry + 3, x + w, ry + 31}, x, w, font);
     if (font.chosen) patch.emplace().font = *font.chosen;
-    ry += ROW + d.selected_font_h;
+    ry += ROW;
 
     const inspector::Colours c = details::kit_colours(ed);
     const double percent = style.scale ? std::round(*style.scale * 100) : 100;

@@ -55,6 +55,7 @@ struct FontFind {
     std::string key;
     std::string query;
     std::size_t chip = 0;
+    float height = 0;  ///< the floating list's height when last drawn; 0 before
 };
 
 /// The text panel: its preferences (the saved colours of every colour box and the saved text styles among them),
@@ -95,6 +96,8 @@ struct TextUi {
     std::optional<std::vector<std::string>> own_families{};
     /// The open font list's search and chip, and the pictures of the families' names in their own faces.
     FontFind font_find{};
+    /// A font list was drawn in the last frame: Escape is its own then (it closes the list).
+    bool font_list_drawn = false;
     std::shared_ptr<text::font_samples::SampleShelf> font_samples = std::make_shared<text::font_samples::SampleShelf>();
     /// The title whose path is being drawn in the player; none while drawing mode is off.
     std::optional<std::string> path_drawing{};
