@@ -294,6 +294,8 @@ TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {
     EXPECT_EQ(spans[1].start, 11U);
 
     segment("Bubble");
+    EXPECT_NE(node("Save as preset", Role::Button), nullptr) << "the bubble page ends with the style foot";
+    EXPECT_EQ(node("Apply to all on this track", Role::Button), nullptr) << "without its track rows";
     one_step("Changed a text", [&] { click("Bubble: Speech"); });
     EXPECT_EQ(item().bubble, std::optional<std::string>("speech"));
     // With the bubble, the text takes the colour that reads on it; "No bubble" keeps the colour.
@@ -729,9 +731,53 @@ TEST_F(TitlesGui, TheFontListSearchesStarsAndKeepsTheFontsChosenLast) {
     chip("Recent");
     EXPECT_FALSE(listed("DejaVu Sans"));
     EXPECT_TRUE(listed("Quiet Mono"));
+    // A chosen font counts as a use: "Used by me" lists it, and the record is on disk.
+    chip("Used by me");
+    EXPECT_TRUE(listed("Quiet Mono"));
+    EXPECT_FALSE(listed("DejaVu Sans"));
+    ASSERT_FALSE(state->library.uses_file.empty());
+    EXPECT_NE(editor_fixture::read(state->library.uses_file).find("Quiet Mono"), std::string::npos);
     chip("All");
     click("Unfavourite DejaVu Sans", Role::Button);
     EXPECT_TRUE(editor::font_favourites(state->text_ui.prefs).empty());
+}
+
+// A title whose look came from the library resets a part to that look's part, not to the built-in default.
+TEST_F(TitlesGui, APartResetsToTheLibraryLookTheTitleTookItsLookFrom) {
+    kavro_core::library::Library library;
+    auto kept = kavro_core::library::kept_item_of(*kavro_core::json::parse(
+        R"({"kind":"text","name":"Red alert","group":"basic","appId":"st-red","data":{"kind":"style",)"
+        R"("look":{"fill":{"kind":"solid","color":"#ff4d4d"},"strokes":[{"color":"#000000","width":6}]}}})"));
+    ASSERT_TRUE(kept);
+    library.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(std::move(*kept)));
+    kavro_text::live::set_world(std::make_shared<const kavro_text::live::TextWorld>(
+        kavro_text::live::TextWorld::of(kavro_text::test::dejavu_book(), library)));
+    open();
+    click("Text");
+    add_title();
+    ASSERT_NE(title(), nullptr);
+    const std::string id = title()->id;
+    const auto world = kavro_text::live::world();
+    ASSERT_EQ(world->catalogue->looks.size(), 1U);
+    kavro_text::edits::TextPatch look;
+    look.look_entry = kavro_text::edits::LookEntry{"st-red", world->catalogue->looks[0].look, boost::json::object{}};
+    ASSERT_TRUE(editor::titles::change_title(*state, id, look, "Changed a text"));
+    kavro_text::edits::TextPatch blue;
+    blue.fill = "#0000ff";
+    ASSERT_TRUE(editor::titles::change_title(*state, id, blue, "Changed a text"));
+    segment("Effects");
+    const auto fill_of = [&] {
+        const auto shown = item();
+        const auto* solid = std::get_if<kavro_text::model::PaintSolid>(&shown.look.fill);
+        return solid ? solid->color : std::string("not solid");
+    };
+    EXPECT_EQ(fill_of(), "#0000ff");
+    one_step("Changed a text", [&] { click("Reset Fill"); });
+    EXPECT_EQ(fill_of(), "#ff4d4d") << "the library look's fill, not white";
+    EXPECT_FALSE(node("Reset Fill", Role::Button)->enabled) << "at its reset value";
+    // The look's own outline is where the outline resets to: off while it is there.
+    ASSERT_EQ(item().look.strokes.size(), 1U);
+    EXPECT_FALSE(node("Reset Outline", Role::Button)->enabled);
 }
 
 // The texture part chooses a material and a blend and sets its strength and scale; each part's reset returns it to

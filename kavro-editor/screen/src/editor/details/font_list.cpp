@@ -10,6 +10,7 @@
 #include "kavro_core/library_uses.h"
 #include "kavro_editor/editor/details/title_panel.h"
 #include "kavro_editor/editor/library_prefs.h"
+#include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/text/font_import.h"
 #include "kavro_editor/editor/text/panel.h"
 #include "kavro_editor/editor/view.h"
@@ -27,6 +28,8 @@ namespace uses = kavro_core::library_uses;
 
 constexpr float ROW_H = 34;
 constexpr float MOST_LIST_H = 240;
+// The library kind a chosen font counts as a use of.
+constexpr std::string_view FONT_USES = "font";
 // The floating list's height before it was first drawn: search, chips, a full list and the import button.
 constexpr float FIRST_POP_H = 8 + 34 + 36 + MOST_LIST_H + 8 + 36;
 // A sample is shown at half its pixel size.
@@ -67,16 +70,12 @@ std::vector<std::string> offered(const std::vector<std::string>& own) {
     return out;
 }
 
-// The families the chip shows, in its order; every offered family under All.
+// The families the chip shows, in its order; every offered family under All. "Used by me" orders the fonts this
+// computer chose most.
 std::vector<std::string> by_chip(const TextUi& tui, std::vector<std::string> families) {
-    uses::ChipInput input;
-    input.ids = families;
-    input.favourites = font_favourites(tui.prefs);
-    input.recent = font_recent(tui.prefs);
-    input.now_ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
-    auto order = uses::chip_order(tui.font_find.chip, input);
+    if (tui.library == nullptr) return families;
+    auto order = library::chips::order(*tui.library, FONT_USES, tui.font_find.chip, families,
+                                       font_favourites(tui.prefs), font_recent(tui.prefs));
     return order ? std::move(*order) : std::move(families);
 }
 
@@ -219,6 +218,7 @@ float font_picker(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi
         open = false;
         pick.hovered.reset();
         note_recent_font(tui.prefs, *use.chosen);
+        if (tui.library != nullptr) library::chips::record_use(*tui.library, FONT_USES, *use.chosen);
         tui.font_find = {};
         pick.chosen = std::move(use.chosen);
         return 0;

@@ -270,20 +270,32 @@ float part_body(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
 float fill_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, std::uint32_t shift_step,
                 const Shown& t, float x, float y, float w);
 
-// The value a look part returns to: a white fill, no outlines, shadows or glows, and none of the other parts.
-json::Value part_default(std::string_view key) {
+// The value a look part returns to: that part of the library look the title took its look from ("lookId"), where
+// the library has that look (a part it lacks: no outlines, shadows or glows, none of the others); otherwise a white
+// fill, no outlines, shadows or glows, and none of the other parts.
+json::Value part_default(const Shown& t, std::string_view key) {
+    const bool list = key == "strokes" || key == "shadows" || key == "glows";
+    const auto world = kavro_text::live::world();
+    if (t.item.look_id && world && world->catalogue) {
+        for (const auto& l : world->catalogue->looks) {
+            if (l.id != *t.item.look_id) continue;
+            const json::Object* look = l.look.if_object();
+            if (const json::Value* part = look != nullptr ? look->if_contains(key) : nullptr) return *part;
+            return list ? json::Value(json::Array{}) : json::Value(nullptr);
+        }
+    }
     if (key == "fill") return kavro_text::build::solid("#ffffff");
-    if (key == "strokes" || key == "shadows" || key == "glows") return json::Array{};
+    if (list) return json::Array{};
     return nullptr;
 }
 
 // The reset of look part `key` at the right end of its header row at y: enabled while the stored part (none counts
-// as null) differs from its default; a click writes the default as one step.
+// as null) differs from its reset value; a click writes that value as one step.
 void part_reset(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Shown& t, std::string_view key,
                 std::string_view label, float x, float y, float w) {
     const json::Value* look = kavro_core::title_recipe::parts_of(t.recipe).look;
     const json::Value* stored = look != nullptr && look->is_object() ? look->get_object().if_contains(key) : nullptr;
-    const json::Value target = part_default(key);
+    const json::Value target = part_default(t, key);
     const bool differs = (stored != nullptr ? *stored : json::Value(nullptr)) != target;
     if (view::icon_btn(ui, ed, {x + w - 24, y + 5, x + w, y + 29}, "rotate-ccw", fmt::format("Reset {}", label),
                        ed.text_muted, 13, differs)
@@ -909,9 +921,13 @@ void new_titles_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Text
 }
 
 // The foot of the Text page: saving the style as a preset, giving it to the track's other titles and to new titles.
+// Which rows the style foot shows: "Save as preset" alone (the Bubble page), or with the track and new-titles rows.
+enum class FootRows : std::uint8_t { PresetOnly, All };
+
 float style_foot(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, const Shown& t, float x, float y,
-                 float w) {
+                 float w, FootRows rows) {
     preset_row(ui, ed, state, tui, t, x, y, w);
+    if (rows == FootRows::PresetOnly) return 40;
     track_row(ui, ed, state, t, x, y + 40, w);
     new_titles_row(ui, ed, state, tui, t, x, y + 78);
     return 116;
@@ -973,9 +989,10 @@ void title_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, S
             y += path_rows(scroll.ui, ed, state, tui, t, x, y, w) + 8;
             // The layer's Transform, Blend and Motion blur cards, as every layer page has them, then the style foot.
             y += layer_sections(scroll.ui, ed, state, shift_step, t.id, t.lane + 1, x, y, w) + 8;
-            y += style_foot(scroll.ui, ed, state, tui, t, x, y, w);
+            y += style_foot(scroll.ui, ed, state, tui, t, x, y, w, FootRows::All);
         } else if (text_ui.text_segment == 1) {
             y += bubble_rows(scroll.ui, ed, state, tui, t, x, y, w) + 8;
+            y += style_foot(scroll.ui, ed, state, tui, t, x, y, w, FootRows::PresetOnly);
         } else {
             y += look_rows(scroll.ui, ed, state, tui, shift_step, t, x, y, w) + 8;
             y += effect_rows(scroll.ui, ed, state, tui, shift_step, t, x, y, w) + 8;

@@ -34,8 +34,6 @@ namespace {
 namespace json = kavro_core::json;
 namespace reg = kavro_text::registry;
 
-constexpr float ROW = 34;
-
 struct Phase {
     std::string_view key, name, heading;
 };
@@ -190,7 +188,7 @@ float settings(const ui::Ui& ui, const tokens::Ed& ed, std::uint32_t shift_step,
             layer.set(phase.key, "duration", json::Value(rounded(std::clamp(*v, 0.1, most), 1)), labels.duration_key);
         }
     }
-    y += ROW;
+    y += details::PANEL_ROW;
 
     const std::vector<Option> targets = targets_of(m.motion);
     std::string_view target = json::str_of(slot, "target").value_or("object");
@@ -226,7 +224,7 @@ float settings(const ui::Ui& ui, const tokens::Ed& ed, std::uint32_t shift_step,
             stagger["amount"] = std::clamp(std::round(*v), 0.0, 95.0) / 100;
             layer.set(phase.key, "stagger", json::Value(stagger), labels.stagger_key);
         }
-        y += ROW;
+        y += details::PANEL_ROW;
     }
     const auto strength = details::slider_spec(shift_step, labels.intensity, " %", 0, 0, 200, 1);
     const double intensity = std::round(json::num_of(slot, "intensity").value_or(1) * 100);
@@ -234,28 +232,29 @@ float settings(const ui::Ui& ui, const tokens::Ed& ed, std::uint32_t shift_step,
         layer.set(phase.key, "intensity", json::Value(std::clamp(std::round(*v), 0.0, 200.0) / 100),
                   labels.intensity_key);
     }
-    y += ROW;
+    y += details::PANEL_ROW;
 
     const json::Object* def = m.motion.if_object();
     const json::Value* can_type = def != nullptr ? def->if_contains("cursor") : nullptr;
     if (!loop && can_type != nullptr && can_type->is_bool() && can_type->get_bool()) {
         const json::Value* cursor_v = slot.if_contains("cursor");
         const bool cursor = cursor_v != nullptr && cursor_v->is_bool() && cursor_v->get_bool();
-        if (inspector::switch_busy(ui, c, {x, y, x + w, y + ROW}, "Cursor", cursor, std::nullopt, false)) {
+        if (inspector::switch_busy(ui, c, {x, y, x + w, y + details::PANEL_ROW}, "Cursor", cursor, std::nullopt,
+                                   false)) {
             layer.set(phase.key, "cursor", json::Value(!cursor));
         }
-        y += ROW;
+        y += details::PANEL_ROW;
         const json::Value* blink_v = slot.if_contains("cursorBlink");
         const bool blinks = !(blink_v != nullptr && blink_v->is_bool() && !blink_v->get_bool());
-        y += inspector::cards::smooth(ui, "text-cursor", phase.key, x, y, w,
-                                      [&](const ui::Ui& inner, float bx, float by, float bw) {
-                                          if (!cursor) return 0.0f;
-                                          if (inspector::switch_busy(inner, c, {bx, by, bx + bw, by + ROW},
-                                                                     "Cursor blinks", blinks, std::nullopt, false)) {
-                                              layer.set(phase.key, "cursorBlink", json::Value(!blinks));
-                                          }
-                                          return ROW;
-                                      });
+        y += inspector::cards::smooth(
+            ui, "text-cursor", phase.key, x, y, w, [&](const ui::Ui& inner, float bx, float by, float bw) {
+                if (!cursor) return 0.0f;
+                if (inspector::switch_busy(inner, c, {bx, by, bx + bw, by + details::PANEL_ROW}, "Cursor blinks",
+                                           blinks, std::nullopt, false)) {
+                    layer.set(phase.key, "cursorBlink", json::Value(!blinks));
+                }
+                return details::PANEL_ROW;
+            });
     }
     return y - top;
 }

@@ -29,7 +29,7 @@ using colour::ColourPick;
 
 constexpr float WORDS_BOX_H = 74;
 constexpr float SELECTED_BOX_H = 170;
-constexpr float ROW = 34;
+
 constexpr float CONTROL_X = 96;
 
 bool blank(std::string_view words) { return kavro_core::text::trim(words).empty(); }
@@ -73,7 +73,7 @@ float selected_box(const ui::Ui& outer, const tokens::Ed& ed, Session& state, Te
     if (view::btn(ui, ed, {clear_x, y + 6, clear_x + 60, y + 30}, "Clear", std::nullopt, "ed-seltext-clear").clicked) {
         patch = edits::clear_span_style();
     }
-    float ry = y + ROW;
+    float ry = y + details::PANEL_ROW;
     const auto label = [&](std::string_view words) {
         view::text(ui, widgets::LEFT_CENTER, words, 400, ed.text_muted, x + 4, ry + 17, 12);
     };
@@ -88,14 +88,14 @@ float selected_box(const ui::Ui& outer, const tokens::Ed& ed, Session& state, Te
             merge_key = "sel-colour";
         }
     }
-    ry += ROW;
+    ry += details::PANEL_ROW;
 
     label("Font");
     details::FontPick font;
     (void)details::font_picker(ui, ed, state, tui, "sel-font", style.font.value_or(item.typography.font_family),
                                d.selected_fonts_open, {x + CONTROL_X, ry + 3, x + w, ry + 31}, x, w, font);
     if (font.chosen) patch.emplace().font = *font.chosen;
-    ry += ROW;
+    ry += details::PANEL_ROW;
 
     const inspector::Colours c = details::kit_colours(ed);
     const double percent = style.scale ? std::round(*style.scale * 100) : 100;
@@ -106,7 +106,7 @@ float selected_box(const ui::Ui& outer, const tokens::Ed& ed, Session& state, Te
         patch.emplace().scale = whole == 100 ? std::optional<double>() : std::optional<double>(whole / 100);
         merge_key = "sel-size";
     }
-    ry += ROW;
+    ry += details::PANEL_ROW;
 
     label("Pattern");
     const std::array<bool, 3> lit = {style.bold.value_or(item.typography.font_weight >= 600),

@@ -19,6 +19,8 @@
 
 namespace kavro_editor::editor {
 
+struct LibraryHub;
+
 /// The text details panel's pages.
 enum class TitlePage : std::uint8_t { Text, Motion };
 
@@ -98,6 +100,9 @@ struct TextUi {
     FontFind font_find{};
     /// A font list was drawn in the last frame: Escape is its own then (it closes the list).
     bool font_list_drawn = false;
+    /// The editor's record of library uses, where the font lists count fonts chosen and read "Used by me"; none:
+    /// fonts are not counted.
+    LibraryHub* library = nullptr;
     std::shared_ptr<text::font_samples::SampleShelf> font_samples = std::make_shared<text::font_samples::SampleShelf>();
     /// The title whose path is being drawn in the player; none while drawing mode is off.
     std::optional<std::string> path_drawing{};
