@@ -138,6 +138,17 @@ class TitlesGui : public support::EditorGui {
         }
         FAIL() << "segment " << name << " never came into sight";
     }
+    // The test fonts with a library of `items` (each the text of a library item) as the text world.
+    void with_library(std::initializer_list<std::string_view> items) {
+        kavro_core::library::Library library;
+        for (const std::string_view item : items) {
+            auto kept = kavro_core::library::kept_item_of(*kavro_core::json::parse(item));
+            ASSERT_TRUE(kept) << item;
+            library.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(std::move(*kept)));
+        }
+        kavro_text::live::set_world(std::make_shared<const kavro_text::live::TextWorld>(
+            kavro_text::live::TextWorld::of(kavro_text::test::dejavu_book(), library)));
+    }
     // Gives up the words box's focus with a click on its margin, where no control is.
     void leave_words() {
         const auto* words = node("Words", Role::TextField);
@@ -494,21 +505,14 @@ TEST_F(TitlesGui, ASelectionInTheWordsBoxStylesItsRunWithTheTypedWords) {
 
 TEST_F(TitlesGui, TheMotionPageFindsMotionsAndSetsWhatMovesAndHow) {
     // A library with a fade and a typing motion that moves words or letters and can show a cursor.
-    kavro_core::library::Library library;
-    for (const std::string_view item : {
-             R"({"kind":"animation","name":"Fade","appId":"anim:text:in-fade","data":{"motion":{"id":"in-fade",)"
-             R"("phase":"in","name":"Fade","category":"fade","duration":0.5,)"
-             R"("keyframes":[{"at":0,"pose":{"opacity":0}},{"at":1,"pose":{"opacity":1}}]}}})",
-             R"({"kind":"animation","name":"Type on","appId":"anim:text:in-type","data":{"motion":{"id":"in-type",)"
-             R"("phase":"in","name":"Type on","category":"typewriter","duration":0.8,"targets":["word","char"],)"
-             R"("cursor":true,"keyframes":[{"at":0,"pose":{"opacity":0}},{"at":1,"pose":{"opacity":1}}]}}})",
-         }) {
-        auto kept = kavro_core::library::kept_item_of(*kavro_core::json::parse(item));
-        ASSERT_TRUE(kept);
-        library.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(std::move(*kept)));
-    }
-    kavro_text::live::set_world(std::make_shared<const kavro_text::live::TextWorld>(
-        kavro_text::live::TextWorld::of(kavro_text::test::dejavu_book(), library)));
+    ASSERT_NO_FATAL_FAILURE(with_library({
+        R"({"kind":"animation","name":"Fade","appId":"anim:text:in-fade","data":{"motion":{"id":"in-fade",)"
+        R"("phase":"in","name":"Fade","category":"fade","duration":0.5,)"
+        R"("keyframes":[{"at":0,"pose":{"opacity":0}},{"at":1,"pose":{"opacity":1}}]}}})",
+        R"({"kind":"animation","name":"Type on","appId":"anim:text:in-type","data":{"motion":{"id":"in-type",)"
+        R"("phase":"in","name":"Type on","category":"typewriter","duration":0.8,"targets":["word","char"],)"
+        R"("cursor":true,"keyframes":[{"at":0,"pose":{"opacity":0}},{"at":1,"pose":{"opacity":1}}]}}})",
+    }));
     open();
     click("Text");
     add_title();
@@ -744,14 +748,9 @@ TEST_F(TitlesGui, TheFontListSearchesStarsAndKeepsTheFontsChosenLast) {
 
 // A title whose look came from the library resets a part to that look's part, not to the built-in default.
 TEST_F(TitlesGui, APartResetsToTheLibraryLookTheTitleTookItsLookFrom) {
-    kavro_core::library::Library library;
-    auto kept = kavro_core::library::kept_item_of(*kavro_core::json::parse(
-        R"({"kind":"text","name":"Red alert","group":"basic","appId":"st-red","data":{"kind":"style",)"
-        R"("look":{"fill":{"kind":"solid","color":"#ff4d4d"},"strokes":[{"color":"#000000","width":6}]}}})"));
-    ASSERT_TRUE(kept);
-    library.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(std::move(*kept)));
-    kavro_text::live::set_world(std::make_shared<const kavro_text::live::TextWorld>(
-        kavro_text::live::TextWorld::of(kavro_text::test::dejavu_book(), library)));
+    ASSERT_NO_FATAL_FAILURE(with_library(
+        {R"({"kind":"text","name":"Red alert","group":"basic","appId":"st-red","data":{"kind":"style",)"
+         R"("look":{"fill":{"kind":"solid","color":"#ff4d4d"},"strokes":[{"color":"#000000","width":6}]}}})"}));
     open();
     click("Text");
     add_title();
