@@ -100,12 +100,15 @@ struct Typing {
         ed.state->seek(1);
         id = editor::titles::add_text(*ed.state, std::nullopt, ed.state->text_ui.layer_counter).value_or("");
     }
-    void key() {
+    kavro_text::edits::TextPatch next() {
         words = ++n % 10 == 0 ? std::string("Big summer sale") : words + static_cast<char>('a' + n % 26);
         kavro_text::edits::TextPatch p;
         p.text = words;
-        (void)editor::titles::change_title(*ed.state, id, p, "Changed the words", "title-words");
+        return p;
     }
+    void key() { (void)editor::titles::change_title(*ed.state, id, next(), "Changed the words", "title-words"); }
+    // A keystroke in the words box: the typed words are shown in the player, not yet written.
+    void typed() { editor::titles::preview_title(*ed.state, id, next()); }
 };
 
 // The edit alone: the patch, measuring the new words and the undo step.
@@ -167,5 +170,31 @@ void BM_KeystrokeToPreview(benchmark::State& bench) {
     }
 }
 BENCHMARK(BM_KeystrokeToPreview)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
+
+// A keystroke in the words box to the player's picture showing the typed words (the words are written only when
+// the box lets go); goal < 4 ms.
+void BM_TypedWordsToPreview(benchmark::State& bench) {
+    Typing t;
+    if (t.id.empty() || !t.ed.settle()) {
+        bench.SkipWithError("no title was added");
+        return;
+    }
+    for (auto _ : bench) {
+        const auto shown = t.ed.state->player.shown_count();
+        const auto t0 = Clock::now();
+        t.typed();
+        t.ed.frame();
+        while (t.ed.state->player.shown_count() == shown || !t.ed.state->player.settled()) {
+            if (Clock::now() - t0 > std::chrono::seconds(5)) {
+                bench.SkipWithError("the player never showed the typed words");
+                return;
+            }
+            std::this_thread::yield();
+            t.ed.frame();
+        }
+        bench.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+}
+BENCHMARK(BM_TypedWordsToPreview)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
 
 }  // namespace

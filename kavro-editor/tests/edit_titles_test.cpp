@@ -191,16 +191,16 @@ TEST_F(Titles, TypingFoldsIntoOneStepAndSpansFollowTheWords) {
 
 TEST_F(Titles, TwoPickedWordsStyledApart) {
     const std::string id = add("Big summer sale");
-    const auto style = [&](std::size_t start, std::size_t end, const kavro_text::edits::SpanStyle& st,
+    const auto style = [&](std::size_t start, std::size_t end, const kavro_text::edits::SpanPatch& st,
                            std::string_view label) {
         TextPatch p;
         p.spans_change = kavro_text::edits::SpanChange::Set;
         p.spans = kavro_text::edits::apply_span_style(item(id).spans, start, end, st, 15);
         ASSERT_TRUE(titles::change_title(*state, id, p, label));
     };
-    kavro_text::edits::SpanStyle red;
+    kavro_text::edits::SpanPatch red;
     red.color = "#ff0000";
-    kavro_text::edits::SpanStyle strong;
+    kavro_text::edits::SpanPatch strong;
     strong.bold = true;
     const std::size_t before = steps();
     style(0, 3, red, "Coloured the picked words");

@@ -1,6 +1,6 @@
 // Titles driven headlessly through the whole application: a title added from the Text tab lands on a layer track
 // at the playhead and shows in the preview; the text panel's words box, font list, size, brand colour, outline,
-// shadow, picked-word styling, motions, saved preset and track style each make one undo step; find and replace
+// shadow, styling of selected words, motions, saved preset and track style each make one undo step; find and replace
 // goes over titles and captions; a damaged font file is refused with one sentence.
 #include <gtest/gtest.h>
 
@@ -138,6 +138,39 @@ class TitlesGui : public support::EditorGui {
         }
         FAIL() << "segment " << name << " never came into sight";
     }
+    // The test fonts with a library of `items` (each the text of a library item) as the text world.
+    void with_library(std::initializer_list<std::string_view> items) {
+        kavro_core::library::Library library;
+        for (const std::string_view item : items) {
+            auto kept = kavro_core::library::kept_item_of(*kavro_core::json::parse(item));
+            ASSERT_TRUE(kept) << item;
+            library.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(std::move(*kept)));
+        }
+        kavro_text::live::set_world(std::make_shared<const kavro_text::live::TextWorld>(
+            kavro_text::live::TextWorld::of(kavro_text::test::dejavu_book(), library)));
+    }
+    // Gives up the words box's focus with a click on its margin, where no control is.
+    void leave_words() {
+        const auto* words = node("Words", Role::TextField);
+        ASSERT_NE(words, nullptr);
+        window.click(drive, words->bounds.min_x - 4, words->bounds.center_y());
+        frames(2);
+    }
+    // A key press with the Ctrl and Shift its combination names held, as a text field reads them.
+    void key(std::string_view combo) {
+        window.set_modifiers(combo.find("Ctrl+") != std::string_view::npos,
+                             combo.find("Shift+") != std::string_view::npos, false);
+        window.press_combo(drive, std::string(combo));
+        window.set_modifiers(false, false, false);
+        frames(1);  // the key is up for a frame, so the next press is a press of its own
+    }
+    // Selects `count` characters of the words box: the cursor put by `from`, then `count` presses of `step`.
+    void select_words(std::string_view from, std::string_view step, int count) {
+        click("Words", Role::TextField);
+        key(from);
+        for (int i = 0; i < count; ++i) key(step);
+        frames(2);
+    }
     // Adds a title at the playhead with the "+" of the Add text shelf's Default text box.
     // Two families in the text world: DejaVu Sans and the same face named "Quiet Mono".
     void two_families() {
@@ -213,13 +246,13 @@ TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {
     settle();
     EXPECT_GT(title_pixels(), 200) << "the title is in the preview";
 
-    one_step("Changed the words", [&] {
+    one_step("Changed a text", [&] {
         click("Words", Role::TextField);
-        window.press_combo(drive, "Ctrl+A");
+        key("Ctrl+KeyA");
         window.type_text(drive, "Big summer sale");
         frames(2);
-        window.press_combo(drive, "Enter");
-        frames(2);
+        EXPECT_EQ(item().text, "Default text") << "typed words are written when the box lets go";
+        leave_words();
     });
     EXPECT_EQ(item().text, "Big summer sale") << "every keystroke folded into one step";
 
@@ -254,17 +287,16 @@ TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {
     one_step("Shadow on", [&] { click("Shadow"); });
     EXPECT_EQ(item().look.shadows.size(), 1U);
 
-    // Two picked words styled apart: "Big" coloured, then "sale" bold.
+    // Two selected words styled apart: "Big" coloured, then "sale" bold.
     segment("Basic");
-    click("Word 1: Big");
-    one_step("Coloured the picked words", [&] {
-        click("Colour of the picked words");
+    select_words("Ctrl+Home", "Shift+ArrowRight", 3);
+    one_step("Changed a text", [&] {
+        click("Selected text colour");
         click("Use #22C55E");
     });
-    click("Colour of the picked words");
-    click("Word 1: Big");
-    click("Word 3: sale");
-    one_step("Picked words bold", [&] { click("Bold picked words"); });
+    click("Selected text colour");
+    select_words("Ctrl+End", "Shift+ArrowLeft", 4);
+    one_step("Changed a text", [&] { click("Selected text bold"); });
     const auto spans = item().spans;
     ASSERT_EQ(spans.size(), 2U);
     EXPECT_EQ(spans[0].color, std::optional<std::string>("#22c55e"));
@@ -273,6 +305,8 @@ TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {
     EXPECT_EQ(spans[1].start, 11U);
 
     segment("Bubble");
+    EXPECT_NE(node("Save as preset", Role::Button), nullptr) << "the bubble page ends with the style foot";
+    EXPECT_EQ(node("Apply to all on this track", Role::Button), nullptr) << "without its track rows";
     one_step("Changed a text", [&] { click("Bubble: Speech"); });
     EXPECT_EQ(item().bubble, std::optional<std::string>("speech"));
     // With the bubble, the text takes the colour that reads on it; "No bubble" keeps the colour.
@@ -353,6 +387,187 @@ TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {
 
 // Once the title's size or colour is keyed, the Text page shows it at the playhead and a change there is a keyframe,
 // the stored value left as it was; the preview draws the keyed values.
+TEST_F(TitlesGui, ASelectionInTheWordsBoxStylesItsRunWithTheTypedWords) {
+    open();
+    click("Text");
+    add_title();
+    ASSERT_NE(title(), nullptr);
+    const std::string id = title()->id;
+    const auto set_words = [&](std::string_view words) {
+        kavro_text::edits::TextPatch p;
+        p.text = std::string(words);
+        ASSERT_TRUE(editor::titles::change_title(*state, id, p, "Changed a text"));
+        frames(2);
+    };
+    // The topmost node of the panel with that label (the selected-text box sits above the title's own rows).
+    const auto in_panel = [&](std::string_view label, Role role) {
+        const auto* box = node("Words", Role::TextField);
+        const ui::a11y::Node* found = nullptr;
+        for (const auto& n : app->a11y().nodes()) {
+            if (box != nullptr && n.label == label && n.role == role && n.bounds.min_x >= box->bounds.min_x - 20 &&
+                (found == nullptr || n.bounds.min_y < found->bounds.min_y)) {
+                found = &n;
+            }
+        }
+        return found;
+    };
+
+    // Words typed but not written yet, then "now" selected and made italic: the click on the toggle writes the
+    // words as the box lets go, then the style over them.
+    set_words("Big sale");
+    select_words("Ctrl+End", "ArrowRight", 0);
+    window.type_text(drive, " now");
+    frames(2);
+    EXPECT_EQ(item().text, "Big sale") << "not written while typed";
+    for (int i = 0; i < 3; ++i) key("Shift+ArrowLeft");
+    frames(2);
+    EXPECT_EQ(state->text_ui.draft.word_selection, (editor::WordSelection{9, 12}));
+    const std::size_t typed = steps();
+    click("Selected text italic");
+    EXPECT_EQ(steps(), typed + 2);
+    EXPECT_EQ(last_label(), "Changed a text");
+    EXPECT_EQ(item().text, "Big sale now");
+    ASSERT_EQ(item().spans.size(), 1U);
+    EXPECT_EQ(item().spans[0].italic, std::optional<bool>(true));
+    EXPECT_EQ(item().spans[0].start, 9U);
+    EXPECT_EQ(item().spans[0].end, 12U);
+    EXPECT_NE(node("Selected text bold", Role::Button), nullptr) << "the selection outlives the box's focus";
+
+    // Words changed elsewhere show in the box while it is not typed in. The emoji alone is two units, so its span
+    // ends two apart; bigger, then italic.
+    set_words("Hi \U0001F600 there");
+    EXPECT_EQ(state->text_ui.draft.words_typed, "Hi \U0001F600 there");
+    select_words("Ctrl+Home", "ArrowRight", 3);
+    key("Shift+ArrowRight");
+    frames(2);
+    EXPECT_EQ(state->text_ui.draft.word_selection, (editor::WordSelection{3, 5}));
+    EXPECT_NE(node("2 letters"), nullptr);
+    const auto* size = in_panel("Size", Role::Slider);
+    ASSERT_NE(size, nullptr);
+    one_step("Changed a text", [&] {
+        float x = size->bounds.center_x();
+        const float y = size->bounds.center_y();
+        window.move_pointer(x, y);
+        frames(1);
+        window.set_button(0, true);
+        for (int i = 0; i < 3; ++i) {
+            frames(1);
+            x += 20;
+            window.move_pointer(x, y);
+        }
+        frames(1);
+        window.set_button(0, false);
+        frames(2);
+    });
+    EXPECT_EQ(item().text, "Hi \U0001F600 there");
+    ASSERT_FALSE(item().spans.empty());
+    EXPECT_GT(item().spans[0].scale.value_or(1), 1.0);
+    EXPECT_EQ(item().spans[0].start, 3U);
+    EXPECT_EQ(item().spans[0].end, 5U) << "an emoji is two units";
+    one_step("Changed a text", [&] { click("Selected text italic"); });
+    EXPECT_EQ(item().spans[0].italic, std::optional<bool>(true));
+
+    // "Clear" over all the words removes every style and the "spans" key with them.
+    select_words("Ctrl+KeyA", "ArrowRight", 0);
+    const auto* clear = in_panel("Clear", Role::Button);
+    ASSERT_NE(clear, nullptr);
+    one_step("Changed a text", [&] {
+        window.click(drive, clear->bounds.center_x(), clear->bounds.center_y());
+        frames(2);
+    });
+    EXPECT_TRUE(item().spans.empty());
+    const auto* recipe = kavro_core::edits::live_text::title_recipe(*title());
+    ASSERT_NE(recipe, nullptr);
+    EXPECT_EQ(recipe->as_object().if_contains("spans"), nullptr);
+
+    // A click that only places the cursor takes the selected-text box away.
+    set_words("Hi there");
+    click("Words", Role::TextField);
+    frames(2);
+    EXPECT_EQ(node("Selected text bold", Role::Button), nullptr);
+    // Enter puts a line break in and writes the words with it.
+    one_step("Changed a text", [&] {
+        key("Ctrl+End");
+        key("Enter");
+        frames(2);
+    });
+    EXPECT_EQ(item().text, "Hi there\n");
+    // Blank words are not written: the box shows the warning, then takes the title's words back.
+    key("Ctrl+KeyA");
+    key("Delete");
+    frames(2);
+    EXPECT_NE(node("Write at least one word"), nullptr);
+    const std::size_t before = steps();
+    leave_words();
+    EXPECT_EQ(steps(), before);
+    EXPECT_EQ(state->text_ui.draft.words_typed, "Hi there\n");
+}
+
+TEST_F(TitlesGui, TheMotionPageFindsMotionsAndSetsWhatMovesAndHow) {
+    // A library with a fade and a typing motion that moves words or letters and can show a cursor.
+    ASSERT_NO_FATAL_FAILURE(with_library({
+        R"({"kind":"animation","name":"Fade","appId":"anim:text:in-fade","data":{"motion":{"id":"in-fade",)"
+        R"("phase":"in","name":"Fade","category":"fade","duration":0.5,)"
+        R"("keyframes":[{"at":0,"pose":{"opacity":0}},{"at":1,"pose":{"opacity":1}}]}}})",
+        R"({"kind":"animation","name":"Type on","appId":"anim:text:in-type","data":{"motion":{"id":"in-type",)"
+        R"("phase":"in","name":"Type on","category":"typewriter","duration":0.8,"targets":["word","char"],)"
+        R"("cursor":true,"keyframes":[{"at":0,"pose":{"opacity":0}},{"at":1,"pose":{"opacity":1}}]}}})",
+    }));
+    open();
+    click("Text");
+    add_title();
+    ASSERT_NE(title(), nullptr);
+    click("Motion");
+    ASSERT_NE(node("In motion: Type on", Role::Button), nullptr);
+    const std::size_t at_first = steps();
+    click("None");
+    EXPECT_EQ(steps(), at_first) << "None on a phase without a motion changes nothing";
+
+    // Categories and search narrow the tiles.
+    click("Typewriter");
+    EXPECT_NE(node("In motion: Type on", Role::Button), nullptr);
+    EXPECT_EQ(node("In motion: Fade", Role::Button), nullptr);
+    click("Fade");
+    EXPECT_NE(node("In motion: Fade", Role::Button), nullptr);
+    EXPECT_EQ(node("In motion: Type on", Role::Button), nullptr);
+    click("Search animations", Role::TextField);
+    window.type_text(drive, "zzz");
+    frames(2);
+    EXPECT_NE(node("Nothing matches"), nullptr);
+    key("Ctrl+KeyA");
+    key("Delete");
+    click("Typewriter");
+
+    one_step("In motion: Type on", [&] { click("In motion: Type on"); });
+    ASSERT_TRUE(item().in_);
+    EXPECT_EQ(item().in_->id, "in-type");
+    // "Moves" offers what the motion moves: words and letters only.
+    EXPECT_EQ(node("Each line", Role::Button), nullptr);
+    EXPECT_EQ(node("Whole text", Role::Button), nullptr);
+    one_step("Changed a text", [&] { click("Each letter"); });
+    EXPECT_EQ(item().in_->target, kavro_text::model::MotionTarget::Char);
+    one_step("Changed a text", [&] { click("Backwards"); });
+    EXPECT_EQ(item().in_->stagger.order, kavro_text::model::StaggerOrder::Reverse);
+    one_step("Changed a text", [&] { drag("One after another", Role::Slider, 60); });
+    EXPECT_GT(item().in_->stagger.amount, 0);
+    EXPECT_EQ(item().in_->stagger.order, kavro_text::model::StaggerOrder::Reverse) << "the order stays";
+    // The typing motion starts with its cursor on and blinking; the blinking shows only while the cursor is on.
+    EXPECT_TRUE(item().in_->cursor);
+    one_step("Changed a text", [&] { click("Cursor blinks", std::nullopt); });
+    EXPECT_FALSE(item().in_->cursor_blink);
+    one_step("Changed a text", [&] { click("Cursor", std::nullopt); });
+    EXPECT_FALSE(item().in_->cursor);
+    EXPECT_TRUE(frames_until([this] { return node("Cursor blinks") == nullptr; }));
+    // A second click on the chosen motion gives back its own settings; "None" takes the phase off.
+    one_step("In motion: Type on", [&] { click("In motion: Type on"); });
+    EXPECT_TRUE(item().in_->cursor);
+    EXPECT_TRUE(item().in_->cursor_blink);
+    EXPECT_EQ(item().in_->stagger.amount, 0);
+    one_step("Changed a text", [&] { click("None"); });
+    EXPECT_FALSE(item().in_);
+    EXPECT_EQ(node("In \u2022", Role::Button), nullptr);
+}
+
 TEST_F(TitlesGui, KeyedSizeAndColourAreKeyframesAtThePlayheadAndDrawInThePreview) {
     open();
     state->seek(2);
@@ -422,6 +637,37 @@ TEST_F(TitlesGui, KeyedSizeAndColourAreKeyframesAtThePlayheadAndDrawInThePreview
 
 // The font list searches the families, stars favourites and keeps the fonts chosen last; each family's name is
 // drawn in its own face off the UI thread. Starring changes no project.
+TEST_F(TitlesGui, TheFontListFloatsOverThePageAndEscapeOrAPressOutsideClosesIt) {
+    open();
+    ASSERT_NO_FATAL_FAILURE(two_families());
+    click("Text");
+    add_title();
+    const std::string first = item().typography.font_family;
+    const auto* size = node("Size", Role::Slider);
+    ASSERT_NE(size, nullptr);
+    const float size_top = size->bounds.min_y;
+    struct Close {
+        const char* name;
+        std::function<void()> gesture;
+    };
+    const std::vector<Close> closes = {
+        {"Escape", [&] { key("Escape"); }},
+        {"a press outside", [&] { leave_words(); }},
+    };
+    for (const Close& c : closes) {
+        SCOPED_TRACE(c.name);
+        click(first);
+        ASSERT_NE(node("Quiet Mono", Role::Button), nullptr) << "the list is open";
+        const auto* under = node("Size", Role::Slider);
+        ASSERT_NE(under, nullptr);
+        EXPECT_EQ(under->bounds.min_y, size_top) << "the rows under the font stay where they were";
+        c.gesture();
+        frames(2);
+        EXPECT_EQ(node("Quiet Mono", Role::Button), nullptr) << "closed";
+        EXPECT_EQ(item().typography.font_family, first) << "nothing chosen";
+    }
+}
+
 TEST_F(TitlesGui, TheFontListSearchesStarsAndKeepsTheFontsChosenLast) {
     open();
     ASSERT_NO_FATAL_FAILURE(two_families());
@@ -489,9 +735,48 @@ TEST_F(TitlesGui, TheFontListSearchesStarsAndKeepsTheFontsChosenLast) {
     chip("Recent");
     EXPECT_FALSE(listed("DejaVu Sans"));
     EXPECT_TRUE(listed("Quiet Mono"));
+    // A chosen font counts as a use: "Used by me" lists it, and the record is on disk.
+    chip("Used by me");
+    EXPECT_TRUE(listed("Quiet Mono"));
+    EXPECT_FALSE(listed("DejaVu Sans"));
+    ASSERT_FALSE(state->library.uses_file.empty());
+    EXPECT_NE(editor_fixture::read(state->library.uses_file).find("Quiet Mono"), std::string::npos);
     chip("All");
     click("Unfavourite DejaVu Sans", Role::Button);
     EXPECT_TRUE(editor::font_favourites(state->text_ui.prefs).empty());
+}
+
+// A title whose look came from the library resets a part to that look's part, not to the built-in default.
+TEST_F(TitlesGui, APartResetsToTheLibraryLookTheTitleTookItsLookFrom) {
+    ASSERT_NO_FATAL_FAILURE(with_library(
+        {R"({"kind":"text","name":"Red alert","group":"basic","appId":"st-red","data":{"kind":"style",)"
+         R"("look":{"fill":{"kind":"solid","color":"#ff4d4d"},"strokes":[{"color":"#000000","width":6}]}}})"}));
+    open();
+    click("Text");
+    add_title();
+    ASSERT_NE(title(), nullptr);
+    const std::string id = title()->id;
+    const auto world = kavro_text::live::world();
+    ASSERT_EQ(world->catalogue->looks.size(), 1U);
+    kavro_text::edits::TextPatch look;
+    look.look_entry = kavro_text::edits::LookEntry{"st-red", world->catalogue->looks[0].look, boost::json::object{}};
+    ASSERT_TRUE(editor::titles::change_title(*state, id, look, "Changed a text"));
+    kavro_text::edits::TextPatch blue;
+    blue.fill = "#0000ff";
+    ASSERT_TRUE(editor::titles::change_title(*state, id, blue, "Changed a text"));
+    segment("Effects");
+    const auto fill_of = [&] {
+        const auto shown = item();
+        const auto* solid = std::get_if<kavro_text::model::PaintSolid>(&shown.look.fill);
+        return solid ? solid->color : std::string("not solid");
+    };
+    EXPECT_EQ(fill_of(), "#0000ff");
+    one_step("Changed a text", [&] { click("Reset Fill"); });
+    EXPECT_EQ(fill_of(), "#ff4d4d") << "the library look's fill, not white";
+    EXPECT_FALSE(node("Reset Fill", Role::Button)->enabled) << "at its reset value";
+    // The look's own outline is where the outline resets to: off while it is there.
+    ASSERT_EQ(item().look.strokes.size(), 1U);
+    EXPECT_FALSE(node("Reset Outline", Role::Button)->enabled);
 }
 
 // The texture part chooses a material and a blend and sets its strength and scale; each part's reset returns it to

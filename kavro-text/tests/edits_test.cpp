@@ -7,7 +7,7 @@
 #include <string>
 
 using namespace kavro_text;
-using edits::SpanStyle;
+using edits::SpanPatch;
 using model::TextSpan;
 
 namespace {
@@ -34,11 +34,11 @@ boost::json::value recipe(std::string_view members) {
 
 }  // namespace
 
-TEST(SpanStyle, TwoSelectedWordsTakeTheirOwnStylesOverWhatIsThere) {
+TEST(SpanPatch, TwoSelectedWordsTakeTheirOwnStylesOverWhatIsThere) {
     // "Big summer sale": "Big" red, then "summer" bold, then "sale" over a red span reaching into it.
-    SpanStyle red;
+    SpanPatch red;
     red.color = "#ff0000";
-    SpanStyle strong;
+    SpanPatch strong;
     strong.bold = true;
     auto spans = edits::apply_span_style({}, 0, 3, red, 15);
     spans = edits::apply_span_style(spans, 4, 10, strong, 15);
@@ -53,7 +53,70 @@ TEST(SpanStyle, TwoSelectedWordsTakeTheirOwnStylesOverWhatIsThere) {
         << "cut to the text";
 }
 
-TEST(SpanStyle, SpansFollowTheWordsThroughAnEdit) {
+TEST(SpanPatch, ClearingFieldsFallsBackToTheTitleAndDropsEmptySpans) {
+    // An italic span 0..10 with a red 2..6 inside it.
+    TextSpan italic_red = coloured(2, 6, "#ff0000");
+    italic_red.italic = true;
+    TextSpan italic;
+    italic.end = 10;
+    italic.italic = true;
+    TextSpan italic_tail = italic;
+    italic_tail.start = 6;
+    TextSpan italic_head = italic;
+    italic_head.end = 2;
+    const std::vector<TextSpan> spans = {italic_head, italic_red, italic_tail};
+    SpanPatch no_colour;
+    no_colour.color = std::optional<std::string>();
+    EXPECT_EQ(edits::apply_span_style(spans, 2, 6, no_colour, 10), (std::vector<TextSpan>{italic}))
+        << "without its colour the middle joins its italic neighbours";
+    EXPECT_EQ(edits::apply_span_style({coloured(0, 4, "#ff0000")}, 0, 4, no_colour, 10), std::vector<TextSpan>{})
+        << "a span left with no field goes";
+    EXPECT_EQ(edits::apply_span_style(spans, 0, 10, edits::clear_span_style(), 10), std::vector<TextSpan>{});
+    TextSpan left = italic_red;
+    left.end = 3;
+    TextSpan right = italic_red;
+    right.start = 5;
+    EXPECT_EQ(edits::apply_span_style(spans, 3, 5, edits::clear_span_style(), 10),
+              (std::vector<TextSpan>{italic_head, left, right, italic_tail}))
+        << "clearing inside a span cuts a hole of the title's own style";
+    SpanPatch unchanged;
+    EXPECT_EQ(edits::apply_span_style(spans, 0, 10, unchanged, 10), spans) << "an empty patch changes nothing";
+}
+
+TEST(SpanPatch, ASelectionShowsOnlyWhatAllItsUnitsShare) {
+    TextSpan bold_italic = bold(4, 8);
+    bold_italic.italic = true;
+    TextSpan red_bold = coloured(8, 10, "#ff0000");
+    red_bold.bold = true;
+    const std::vector<TextSpan> spans = {bold(0, 4), bold_italic, red_bold};
+    const auto shared = [](std::optional<std::string> color, std::optional<bool> b, std::optional<bool> i) {
+        TextSpan s;
+        s.color = std::move(color);
+        s.bold = b;
+        s.italic = i;
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::size_t start, end;
+        TextSpan want;
+    };
+    const Case cases[] = {
+        {"bold and bold italic share bold", 2, 6, shared({}, true, {})},
+        {"inside one span, all of it", 5, 7, shared({}, true, true)},
+        {"three spans share bold", 0, 10, shared({}, true, {})},
+        {"partly unstyled shares nothing", 8, 12, {}},
+        {"a caret shows the style at it", 9, 9, shared("#ff0000", true, {})},
+        {"a caret past the spans shows none", 11, 11, {}},
+        {"exactly one span", 8, 10, shared("#ff0000", true, {})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(model::text_form({edits::selection_style(spans, c.start, c.end)}), model::text_form({c.want}));
+    }
+}
+
+TEST(SpanPatch, SpansFollowTheWordsThroughAnEdit) {
     const std::vector<TextSpan> spans = {coloured(0, 3, "#ff0000"), bold(4, 10), coloured(11, 15, "#00ff00")};
     struct Case {
         const char* name;

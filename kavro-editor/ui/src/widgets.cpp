@@ -11,6 +11,7 @@
 #include "detail/draw.h"
 #include "detail/fonts.h"
 #include "detail/interact.h"
+#include "detail/stand_ins.h"
 #include "kavro_core/frames.h"
 #include "kavro_editor/backdrop.h"
 #include "kavro_editor/icons.h"
@@ -469,6 +470,37 @@ class FieldStyle {
     }
 };
 
+// The text a field edits: the caller's own, or, while it holds characters outside the Basic Multilingual Plane,
+// a copy with their stand-ins (one table of them, on the UI thread).
+struct Bound {
+    Bound(std::uint32_t field, std::string& caller) : id(field) {
+        if (detail::has_wide(caller) || ins().keeps(id)) {
+            standing = true;
+            text = ins().shown(id, caller);
+        } else {
+            text = std::move(caller);
+        }
+    }
+    // Gives the edited text back to the caller; a field no longer edited lets its stand-ins go.
+    void back(std::string& caller, bool active) {
+        // Writing a field's text back can count bytes the toolkit never wrote: nothing after a zero byte is text.
+        if (const auto zero = text.find('\0'); zero != std::string::npos) text.resize(zero);
+        if (!standing) {
+            caller = std::move(text);
+            return;
+        }
+        caller = ins().text(id, text);
+        if (!active) ins().forget(id);
+    }
+    static detail::StandIns& ins() {
+        static detail::StandIns table;
+        return table;
+    }
+    std::uint32_t id;
+    bool standing = false;
+    std::string text;
+};
+
 int grow_string(ImGuiInputTextCallbackData* data) {
     if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
         auto* str = static_cast<std::string*>(data->UserData);
@@ -510,8 +542,10 @@ Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& te
         // when the first key arrives, and that key is lost.
         ui.gui().window().repaint_after(std::chrono::milliseconds(0));
     }
-    ImGui::InputText("##edit", text.data(), text.capacity() + 1,
-                     ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_AutoSelectAll, grow_string, &text);
+    Bound bound(id, text);
+    ImGui::InputText("##edit", bound.text.data(), bound.text.capacity() + 1,
+                     ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_AutoSelectAll, grow_string, &bound.text);
+    bound.back(text, ImGui::IsItemActive());
     out.focused = ImGui::IsItemActive();
     out.lost_focus = ImGui::IsItemDeactivated();
     out.escaped = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
@@ -528,26 +562,39 @@ Edit text_area(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& te
     Edit out;
     std::optional<FieldStyle> style(std::in_place, id, font, color, 0.0f);
     ImGui::SetCursorScreenPos(v2(rect.min_x, rect.min_y));
+    Bound bound(id, text);
     if (enter == AreaEnter::NewLine) {
-        ImGui::InputTextMultiline("##area", text.data(), text.capacity() + 1, v2(rect.width(), rect.height()),
-                                  ImGuiInputTextFlags_CallbackResize, grow_string, &text);
+        ImGui::InputTextMultiline("##area", bound.text.data(), bound.text.capacity() + 1,
+                                  v2(rect.width(), rect.height()), ImGuiInputTextFlags_CallbackResize, grow_string,
+                                  &bound.text);
     } else {
-        LeavingArea area{&text};
-        ImGui::InputTextMultiline("##area", text.data(), text.capacity() + 1, v2(rect.width(), rect.height()),
-                                  ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackCharFilter,
-                                  grow_or_leave, &area);
+        LeavingArea area{&bound.text};
+        ImGui::InputTextMultiline(
+            "##area", bound.text.data(), bound.text.capacity() + 1, v2(rect.width(), rect.height()),
+            ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackCharFilter, grow_or_leave, &area);
         // Taking the focus selects the whole text, as a one-line editor's does (the toolkit's own choice for that
         // leaves multi-line editors out).
         if (ImGui::IsItemActivated()) {
             if (ImGuiInputTextState* typing = ImGui::GetInputTextState(ImGui::GetItemID())) typing->SelectAll();
         }
         if (area.entered && ImGui::IsItemActive()) {
-            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+            while (!bound.text.empty() && (bound.text.back() == '\n' || bound.text.back() == '\r')) {
+                bound.text.pop_back();
+            }
             ImGui::ClearActiveID();
             out.entered = true;
         }
     }
+    bound.back(text, ImGui::IsItemActive());
     out.focused = ImGui::IsItemActive() && !out.entered;
+    if (out.focused) {
+        if (enter == AreaEnter::NewLine) out.entered = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false);
+        const ImGuiInputTextState* typing = ImGui::GetInputTextState(ImGui::GetItemID());
+        if (typing != nullptr && typing->HasSelection()) {
+            const auto [a, b] = std::minmax(typing->Stb.select_start, typing->Stb.select_end);
+            out.selection = std::pair{static_cast<std::size_t>(a), static_cast<std::size_t>(b)};
+        }
+    }
     out.lost_focus = ImGui::IsItemDeactivated();
     out.escaped = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
     style.reset();

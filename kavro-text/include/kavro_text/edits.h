@@ -18,22 +18,36 @@
 
 namespace kavro_text::edits {
 
-/// The style a selection gets: each field that is set is put on every unit of the range; the other fields of
-/// the spans there stay.
-struct SpanStyle {
-    std::optional<std::string> color;  ///< "#rrggbb"
-    std::optional<double> scale;
-    std::optional<std::string> font;
-    std::optional<bool> bold;
-    std::optional<bool> italic;
-    std::optional<bool> underline;
-    bool operator==(const SpanStyle&) const = default;
+/// A change of one style field of a selection: unset leaves the field as it is; set to none clears it (the
+/// words fall back to the title's own style); set to a value puts that value there.
+template <class T>
+using FieldChange = std::optional<std::optional<T>>;
+
+/// The change a selection gets: each field that is set is put on (or cleared from) every unit of the range; the
+/// other fields of the spans there stay.
+struct SpanPatch {
+    FieldChange<std::string> color;  ///< "#rrggbb"
+    FieldChange<double> scale;
+    FieldChange<std::string> font;
+    FieldChange<bool> bold;
+    FieldChange<bool> italic;
+    FieldChange<bool> underline;
+    bool operator==(const SpanPatch&) const = default;
 };
 
-/// The spans with `style` put on the units from `start` up to `end` of a text of `units` UTF-16 units, normalised.
+/// A patch clearing all six style fields.
+[[nodiscard]] SpanPatch clear_span_style();
+
+/// The spans with `patch` put on the units from `start` up to `end` of a text of `units` UTF-16 units, normalised.
 [[nodiscard]] std::vector<model::TextSpan> apply_span_style(const std::vector<model::TextSpan>& spans,
-                                                            std::size_t start, std::size_t end, const SpanStyle& style,
+                                                            std::size_t start, std::size_t end, const SpanPatch& patch,
                                                             std::size_t units);
+
+/// The style every unit from `start` up to `end` shares: a field is set only where each unit of the range has the
+/// same value (start and end of the result are 0); for an empty range, the style of the unit at `start`.
+/// `spans` are normalised (sorted, disjoint).
+[[nodiscard]] model::TextSpan selection_style(const std::vector<model::TextSpan>& spans, std::size_t start,
+                                              std::size_t end);
 
 /// The spans of `before` moved to `after`: the common start and end of the two texts keep their styles, a span
 /// reaching into the changed middle keeps covering what replaced it, a span wholly inside it goes.

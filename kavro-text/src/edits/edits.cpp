@@ -34,13 +34,35 @@ json::object& edit_member(json::object& o, std::string_view key) {
     return edit_object(v);
 }
 
-void edit_put_style(TextSpan& span, const SpanStyle& style) {
-    if (style.color) span.color = style.color;
-    if (style.scale) span.scale = style.scale;
-    if (style.font) span.font = style.font;
-    if (style.bold) span.bold = style.bold;
-    if (style.italic) span.italic = style.italic;
-    if (style.underline) span.underline = style.underline;
+template <class T>
+void edit_put(std::optional<T>& field, const FieldChange<T>& change) {
+    if (change) field = *change;
+}
+
+void edit_put_style(TextSpan& span, const SpanPatch& patch) {
+    edit_put(span.color, patch.color);
+    edit_put(span.scale, patch.scale);
+    edit_put(span.font, patch.font);
+    edit_put(span.bold, patch.bold);
+    edit_put(span.italic, patch.italic);
+    edit_put(span.underline, patch.underline);
+}
+
+// The style fields of the span holding unit `at` (start and end 0); none set where no span holds it.
+TextSpan edit_style_at(const std::vector<TextSpan>& spans, std::size_t at) {
+    for (const TextSpan& s : spans) {
+        if (s.start <= at && at < s.end) {
+            TextSpan style = s;
+            style.start = style.end = 0;
+            return style;
+        }
+    }
+    return {};
+}
+
+template <class T>
+void edit_keep_shared(std::optional<T>& field, const std::optional<T>& other) {
+    if (field != other) field.reset();
 }
 
 // A position of the old text in the new one: in the common start it stays, in the common end it moves with the
@@ -56,8 +78,38 @@ char edit_lower(char c) { return static_cast<char>(std::tolower(static_cast<unsi
 
 }  // namespace
 
+SpanPatch clear_span_style() {
+    SpanPatch p;
+    p.color = std::optional<std::string>();
+    p.scale = std::optional<double>();
+    p.font = std::optional<std::string>();
+    p.bold = p.italic = p.underline = std::optional<bool>();
+    return p;
+}
+
+TextSpan selection_style(const std::vector<TextSpan>& spans, std::size_t start, std::size_t end) {
+    TextSpan shared = edit_style_at(spans, start);
+    if (start >= end) return shared;
+    // The range's stretches start at `start` and at every span edge inside it; each stretch has one style.
+    std::vector<std::size_t> cuts;
+    for (const TextSpan& s : spans) {
+        if (s.start > start && s.start < end) cuts.push_back(s.start);
+        if (s.end > start && s.end < end) cuts.push_back(s.end);
+    }
+    for (const std::size_t at : cuts) {
+        const TextSpan style = edit_style_at(spans, at);
+        edit_keep_shared(shared.color, style.color);
+        edit_keep_shared(shared.scale, style.scale);
+        edit_keep_shared(shared.font, style.font);
+        edit_keep_shared(shared.bold, style.bold);
+        edit_keep_shared(shared.italic, style.italic);
+        edit_keep_shared(shared.underline, style.underline);
+    }
+    return shared;
+}
+
 std::vector<TextSpan> apply_span_style(const std::vector<TextSpan>& spans, std::size_t start, std::size_t end,
-                                       const SpanStyle& style, std::size_t units_in_text) {
+                                       const SpanPatch& style, std::size_t units_in_text) {
     end = std::min(end, units_in_text);
     if (start >= end) return model::normal_spans(spans, units_in_text);
     const std::vector<TextSpan> clean = model::normal_spans(spans, units_in_text);

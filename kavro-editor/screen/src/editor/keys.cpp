@@ -84,10 +84,15 @@ bool dispatch(EditorState& state, kavro_os::window::Context& window, double now)
 
 void handle(const Services& host, kavro_os::window::Context& window) {
     EditorState* state = host.project.editor();
+    // A font list drawn in the last frame closes on Escape itself; the selection stays.
+    const bool font_list = state != nullptr && std::exchange(state->text_ui.font_list_drawn, false);
     if (state == nullptr || ui::keyboard_taken() || host.sheets.settings_page()) {
         return;
     }
     const std::vector<std::string> pressed = window.pressed_keys();
+    if (font_list && std::find(pressed.begin(), pressed.end(), "Escape") != pressed.end()) {
+        return;
+    }
     // A slider of the details panel holding the keyboard steps with the arrows; they are not the playhead's then.
     if (inspector::slider_holds_arrows() && std::any_of(pressed.begin(), pressed.end(), [](const std::string& k) {
             return k.find("Arrow") != std::string::npos;

@@ -127,6 +127,7 @@ void take(EditorState& state, const json::Object& prefs, const std::filesystem::
     state.looks = {std::move(lists.adjust_presets),  std::move(lists.luts), data_folder / "luts", false, 0,
                    {std::move(lists.filters), false}};
     state.text_ui = {{std::move(lists.text), false}, data_folder / "fonts", std::nullopt};
+    state.text_ui.library = &state.library;
     state.captions_ui.presets = {std::move(lists.caption_presets), false};
     state.stickers_ui = {{std::move(lists.stickers), false}};
     state.transitions_ui = TransitionsUi{};

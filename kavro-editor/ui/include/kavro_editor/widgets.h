@@ -156,7 +156,11 @@ struct Edit {
     bool focused = false;     ///< it holds the keyboard focus
     bool lost_focus = false;  ///< it gave up the focus in this frame (Enter, a click elsewhere, Escape)
     bool escaped = false;     ///< Escape was pressed in this frame
-    bool entered = false;     ///< Enter made a multi-line editor whose Enter leaves give up the focus this frame
+    /// Enter was pressed in a multi-line editor this frame (one whose Enter leaves gave up the focus with it)
+    bool entered = false;
+    /// A multi-line editor holding the focus: its selected range in characters (code points), start below end;
+    /// none while the cursor has no range
+    std::optional<std::pair<std::size_t, std::size_t>> selection;
 };
 /// A one-line text editor over `rect` bound to `text`, in `font`; registered as a text field named `label`. With
 /// `take_focus` it takes the keyboard focus the first time it is drawn (when nothing else holds it) and selects

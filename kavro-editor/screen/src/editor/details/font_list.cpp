@@ -10,6 +10,7 @@
 #include "kavro_core/library_uses.h"
 #include "kavro_editor/editor/details/title_panel.h"
 #include "kavro_editor/editor/library_prefs.h"
+#include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/text/font_import.h"
 #include "kavro_editor/editor/text/panel.h"
 #include "kavro_editor/editor/view.h"
@@ -27,6 +28,10 @@ namespace uses = kavro_core::library_uses;
 
 constexpr float ROW_H = 34;
 constexpr float MOST_LIST_H = 240;
+// The library kind a chosen font counts as a use of.
+constexpr std::string_view FONT_USES = "font";
+// The floating list's height before it was first drawn: search, chips, a full list and the import button.
+constexpr float FIRST_POP_H = 8 + 34 + 36 + MOST_LIST_H + 8 + 36;
 // A sample is shown at half its pixel size.
 constexpr float SAMPLE_SHOWN_W = text::font_samples::SAMPLE_W / 2.0f;
 constexpr float SAMPLE_SHOWN_H = text::font_samples::SAMPLE_H / 2.0f;
@@ -65,16 +70,12 @@ std::vector<std::string> offered(const std::vector<std::string>& own) {
     return out;
 }
 
-// The families the chip shows, in its order; every offered family under All.
+// The families the chip shows, in its order; every offered family under All. "Used by me" orders the fonts this
+// computer chose most.
 std::vector<std::string> by_chip(const TextUi& tui, std::vector<std::string> families) {
-    uses::ChipInput input;
-    input.ids = families;
-    input.favourites = font_favourites(tui.prefs);
-    input.recent = font_recent(tui.prefs);
-    input.now_ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
-    auto order = uses::chip_order(tui.font_find.chip, input);
+    if (tui.library == nullptr) return families;
+    auto order = library::chips::order(*tui.library, FONT_USES, tui.font_find.chip, families,
+                                       font_favourites(tui.prefs), font_recent(tui.prefs));
     return order ? std::move(*order) : std::move(families);
 }
 
@@ -182,28 +183,58 @@ float font_picker(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi
     if (view::btn(ui, ed, button, current, "chevron-down", key).clicked) open = !open;
     if (!open) return 0;
     const std::string list = fmt::format("{}-list", key);
-    float y = button.max_y + 8;
+    // The list floats over the page under its button (over it when there is no room below), as tall as it was last
+    // drawn.
+    const ui::Rect content = ui::content_rect();
+    const float pw = std::max(w, 240.0f);
+    const float ph = tui.font_find.key == list && tui.font_find.height > 0 ? tui.font_find.height : FIRST_POP_H;
+    const float px = std::max(std::min(x, content.max_x - pw - 8), content.min_x + 8);
+    float py = button.max_y + 4;
+    if (py + ph > content.max_y - 8) py = button.min_y - ph - 4;
+    py = std::max(py, content.min_y + 8);
+    const ui::Rect at{px, py, px + pw, py + ph};
+    const ui::Ui pop = ui::begin_floating(ui.gui(), fmt::format("ed-font-pop-{}", key), at);
+    ui::fill_rect(pop, at, ed.card, 10);
+    ui::stroke_rect(pop, at, ed.line, 10, 1);
+    float y = py + 8;
     FontListUse use;
-    y += font_list(ui, ed, tui, list, current, text::own_families(tui), x, y, w, use) + 8;
+    y += font_list(pop, ed, tui, list, current, text::own_families(tui), px + 8, y, pw - 16, use) + 8;
     if (use.removed) text::serve_font_removal(state, tui, *use.removed);
     pick.hovered = use.hovered;
     auto& wait = tui.font_wait;
     if (wait && wait->list == list && wait->family) {
         use.chosen = std::exchange(wait, std::nullopt)->family;  // the family just imported for this picker
     }
+    const bool import = view::btn(pop, ed, {px + 8, y, px + pw - 8, y + 28}, "Import a font\u2026", "upload",
+                                  fmt::format("{}-import", key))
+                            .clicked;
+    ui::end_floating();
+    tui.font_find.height = y + 36 - py;
+    if (import) {
+        tui.font_import_asked = true;
+        wait = FontWait{list, std::nullopt};
+    }
     if (use.chosen) {
         open = false;
         pick.hovered.reset();
         note_recent_font(tui.prefs, *use.chosen);
+        if (tui.library != nullptr) library::chips::record_use(*tui.library, FONT_USES, *use.chosen);
         tui.font_find = {};
         pick.chosen = std::move(use.chosen);
+        return 0;
     }
-    if (view::btn(ui, ed, {x, y, x + w, y + 28}, "Import a font\u2026", "upload", fmt::format("{}-import", key))
-            .clicked) {
-        tui.font_import_asked = true;
-        wait = FontWait{list, std::nullopt};
+    // Escape or a press outside the list and its button closes it.
+    tui.font_list_drawn = true;
+    const auto keys = ui.gui().window().pressed_keys();
+    const auto escape = std::find(keys.begin(), keys.end(), "Escape");
+    const auto at_pointer = ui::pointer();
+    const bool outside = ui::pointer_pressed() && at_pointer && !at.contains(at_pointer->first, at_pointer->second) &&
+                         !button.contains(at_pointer->first, at_pointer->second);
+    if (escape != keys.end() || outside) {
+        open = false;
+        pick.hovered.reset();
     }
-    return y + 36 - button.max_y;
+    return 0;
 }
 
 }  // namespace kavro_editor::editor::details

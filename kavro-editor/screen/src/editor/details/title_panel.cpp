@@ -18,17 +18,18 @@
 #include "kavro_editor/editor/details/font_list.h"
 #include "kavro_editor/editor/details/key_controls.h"
 #include "kavro_editor/editor/details/kit.h"
-#include "kavro_editor/editor/details/motion_rows.h"
 #include "kavro_editor/editor/details/shape_panel.h"
 #include "kavro_editor/editor/graphic_keys.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/text/font_import.h"
+#include "kavro_editor/editor/text/motion.h"
 #include "kavro_editor/editor/text/panel.h"
 #include "kavro_editor/editor/text/styles.h"
 #include "kavro_editor/editor/text/tab.h"
 #include "kavro_editor/editor/text/tiles.h"
 #include "kavro_editor/editor/text/toggle.h"
+#include "kavro_editor/editor/text/words.h"
 #include "kavro_editor/editor/titles.h"
 #include "kavro_editor/editor/titles/path.h"
 #include "kavro_editor/editor/view.h"
@@ -56,7 +57,6 @@ using text::colour::ColourPick;
 
 constexpr std::array<std::string_view, 2> TITLE_TABS = {"Text", "Motion"};
 constexpr std::array<std::string_view, 3> TEXT_SEGMENTS = {"Basic", "Bubble", "Effects"};
-constexpr std::size_t MOST_PICKED_WORDS = 64;
 // The title's keyable values: the font size and the text colour (a number 0xRRGGBB).
 constexpr std::string_view TEXT_SIZE = "text.size";
 constexpr std::string_view TEXT_COLOUR = "text.color";
@@ -70,11 +70,6 @@ struct Shown {
     json::Value recipe;
     tmodel::GlyphworksGraphic item;
 };
-
-std::string fill_hex(const tmodel::TextLook& look) {
-    if (const auto* solid = std::get_if<tmodel::PaintSolid>(&look.fill)) return solid->color;
-    return "#ffffff";
-}
 
 bool change(Session& state, const Shown& t, const TextPatch& patch, std::string_view label,
             std::optional<std::string_view> key = std::nullopt) {
@@ -112,97 +107,6 @@ ColourPick colour_row(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, std::
                       std::string_view label, std::string_view hex, float x, float y, float w) {
     view::text(ui, widgets::LEFT_CENTER, label, 400, ed.text_muted, x, y + 13, 12);
     return text::colour::colour_box(ui, ed, {x + w - 110, y, x + w, y + 26}, box_id, label, hex, tui, true);
-}
-
-float words_box(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, const Shown& t, float x, float y,
-                float w) {
-    TitleDraft& d = tui.draft;
-    y += label_row(ui, ed, "Words", x, y);
-    const ui::Rect box{x, y, x + w, y + 30};
-    ui::fill_rect(ui, box, ed.field, 6);
-    const auto edit =
-        widgets::text_edit(ui, {box.min_x + 8, box.min_y + 4, box.max_x - 8, box.max_y - 4},
-                           ui.id_of("title-words", t.id), d.words, fonts::sf(400, 13), ed.text_strong, "Words", false);
-    if (edit.focused && d.words != t.item.text && !kavro_core::text::trim(d.words).empty()) {
-        TextPatch p;
-        p.text = d.words;
-        (void)change(state, t, p, "Changed the words", "title-words");
-    }
-    return 24 + 38;
-}
-
-// The words as chips to pick for styling, then the style rows of the picked words.
-float picked_words(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, const Shown& t, float x,
-                   float y, float w) {
-    TitleDraft& d = tui.draft;
-    const float top = y;
-    y += label_row(ui, ed, "Style picked words", x, y);
-    const auto words = title_words(t.item.text);
-    float cx = x;
-    for (std::size_t i = 0; i < words.size() && i < MOST_PICKED_WORDS; ++i) {
-        const std::string label = view::short_text(words[i].text, 16);
-        const float cw = widgets::text_width(ui, label, fonts::sf(400, 12)) + 16;
-        if (cx + cw > x + w && cx > x) {
-            cx = x;
-            y += 28;
-        }
-        const ui::Rect chip{cx, y, cx + cw, y + 24};
-        const bool on = (d.picked_words >> i & 1U) != 0;
-        const auto r = widgets::hit(ui, chip, ui.id_of("title-word", i), fmt::format("Word {}: {}", i + 1, label),
-                                    widgets::Sense::Click);
-        ui::fill_rect(ui, chip, on ? ed.accent_soft : (r.hovered ? ed.control_hover : ed.control), 5);
-        view::text(ui, widgets::LEFT_CENTER, label, 400, on ? ed.accent_text : ed.text, cx + 8, chip.center_y(), 12);
-        if (r.clicked) d.picked_words ^= std::uint64_t{1} << i;
-        cx += cw + 6;
-    }
-    y += 32;
-    if (d.picked_words == 0) {
-        view::text(ui, widgets::LEFT_CENTER, "Pick words to give them their own colour or weight.", 400, ed.text_muted,
-                   x, y + 8, 11.5f);
-        return y + 22 - top;
-    }
-    const std::size_t units = kavro_core::text::utf16_length(t.item.text);
-    const auto styled = [&](const kavro_text::edits::SpanStyle& style) {
-        std::vector<tmodel::TextSpan> spans = t.item.spans;
-        for (std::size_t i = 0; i < words.size() && i < MOST_PICKED_WORDS; ++i) {
-            if ((d.picked_words >> i & 1U) != 0) {
-                spans = kavro_text::edits::apply_span_style(spans, words[i].start, words[i].end, style, units);
-            }
-        }
-        TextPatch p;
-        p.spans_change = kavro_text::edits::SpanChange::Set;
-        p.spans = std::move(spans);
-        return p;
-    };
-    std::string hex = fill_hex(t.item.look);
-    bool bold = false;
-    for (std::size_t i = 0; i < words.size() && i < MOST_PICKED_WORDS; ++i) {
-        if ((d.picked_words >> i & 1U) == 0) continue;
-        for (const auto& s : t.item.spans) {
-            if (s.start <= words[i].start && s.end >= words[i].end) {
-                if (s.color) hex = *s.color;
-                bold = s.bold.value_or(false);
-            }
-        }
-        break;
-    }
-    const auto pick = colour_row(ui, ed, tui, "title-span-colour", "Colour of the picked words", hex, x, y, w);
-    if (pick.kind != ColourPick::Kind::None) {
-        if (const auto rgb = text::colour::parse_hex(pick.hex)) {
-            kavro_text::edits::SpanStyle s;
-            s.color = text::colour::hex_of(*rgb);
-            (void)change(state, t, styled(s), "Coloured the picked words", "title-span-colour");
-        }
-    }
-    y += PANEL_ROW;
-    const inspector::Colours c = kit_colours(ed);
-    if (inspector::switch_busy(ui, c, {x, y, x + w, y + PANEL_ROW}, "Bold picked words", bold, std::nullopt, false)) {
-        kavro_text::edits::SpanStyle s;
-        s.bold = !bold;
-        (void)change(state, t, styled(s), bold ? "Picked words not bold" : "Picked words bold");
-    }
-    y += PANEL_ROW;
-    return y - top;
 }
 
 // One toggle of a row of the Text page: its icon (or text) and hover text, and the typography value it writes.
@@ -316,9 +220,13 @@ float font_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
     if (pick.chosen) {
         (void)change(state, t, typography_patch("fontFamily", json::Value(*pick.chosen)), "Changed the font");
     } else {
-        titles::preview_title(
-            state, t.id,
-            pick.hovered ? std::optional(typography_patch("fontFamily", json::Value(*pick.hovered))) : std::nullopt);
+        // Words being typed show in the player before they are written.
+        std::optional<TextPatch> shown = text::words::typing_patch(d, t.item);
+        if (pick.hovered) {
+            if (!shown) shown.emplace();
+            shown->typography = json::Object{{"fontFamily", json::Value(*pick.hovered)}};
+        }
+        titles::preview_title(state, t.id, shown);
     }
     const inspector::Colours c = kit_colours(ed);
     // Once the size is keyed the row shows the size at the playhead and a change is a keyframe there.
@@ -362,20 +270,32 @@ float part_body(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
 float fill_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, std::uint32_t shift_step,
                 const Shown& t, float x, float y, float w);
 
-// The value a look part returns to: a white fill, no outlines, shadows or glows, and none of the other parts.
-json::Value part_default(std::string_view key) {
+// The value a look part returns to: that part of the library look the title took its look from ("lookId"), where
+// the library has that look (a part it lacks: no outlines, shadows or glows, none of the others); otherwise a white
+// fill, no outlines, shadows or glows, and none of the other parts.
+json::Value part_default(const Shown& t, std::string_view key) {
+    const bool list = key == "strokes" || key == "shadows" || key == "glows";
+    const auto world = kavro_text::live::world();
+    if (t.item.look_id && world && world->catalogue) {
+        for (const auto& l : world->catalogue->looks) {
+            if (l.id != *t.item.look_id) continue;
+            const json::Object* look = l.look.if_object();
+            if (const json::Value* part = look != nullptr ? look->if_contains(key) : nullptr) return *part;
+            return list ? json::Value(json::Array{}) : json::Value(nullptr);
+        }
+    }
     if (key == "fill") return kavro_text::build::solid("#ffffff");
-    if (key == "strokes" || key == "shadows" || key == "glows") return json::Array{};
+    if (list) return json::Array{};
     return nullptr;
 }
 
 // The reset of look part `key` at the right end of its header row at y: enabled while the stored part (none counts
-// as null) differs from its default; a click writes the default as one step.
+// as null) differs from its reset value; a click writes that value as one step.
 void part_reset(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Shown& t, std::string_view key,
                 std::string_view label, float x, float y, float w) {
     const json::Value* look = kavro_core::title_recipe::parts_of(t.recipe).look;
     const json::Value* stored = look != nullptr && look->is_object() ? look->get_object().if_contains(key) : nullptr;
-    const json::Value target = part_default(key);
+    const json::Value target = part_default(t, key);
     const bool differs = (stored != nullptr ? *stored : json::Value(nullptr)) != target;
     if (view::icon_btn(ui, ed, {x + w - 24, y + 5, x + w, y + 29}, "rotate-ccw", fmt::format("Reset {}", label),
                        ed.text_muted, 13, differs)
@@ -1001,134 +921,19 @@ void new_titles_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Text
 }
 
 // The foot of the Text page: saving the style as a preset, giving it to the track's other titles and to new titles.
+// Which rows the style foot shows: "Save as preset" alone (the Bubble page), or with the track and new-titles rows.
+enum class FootRows : std::uint8_t { PresetOnly, All };
+
 float style_foot(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, const Shown& t, float x, float y,
-                 float w) {
+                 float w, FootRows rows) {
     preset_row(ui, ed, state, tui, t, x, y, w);
+    if (rows == FootRows::PresetOnly) return 40;
     track_row(ui, ed, state, t, x, y + 40, w);
     new_titles_row(ui, ed, state, tui, t, x, y + 78);
     return 116;
 }
 
-// Rounds half away from zero to `places` decimals.
-double rounded(double v, int places) {
-    const double scale = std::pow(10.0, places);
-    return std::round(v * scale) / scale;
-}
-
-// The settings of the title's chosen motions, phase by phase: how long an In or Out motion lasts (never past the
-// layer's length), how fast a Loop repeats, and how strongly each moves. Every change is one "Changed a text" step;
-// a drag folds into it.
-float motion_settings(const ui::Ui& ui, const tokens::Ed& ed, Session& state, std::uint32_t shift_step, const Shown& t,
-                      std::string_view shown, float x, float y, float w) {
-    const float top = y;
-    const json::Object* recipe = t.recipe.if_object();
-    double length = 4;
-    for (const auto& o : state.doc.overlays) {
-        if (o.id == t.id) length = std::max(o.end - o.start, 0.1);
-    }
-    const inspector::Colours c = kit_colours(ed);
-    // The slot with one key set, as the patch for its phase.
-    const auto write = [&](std::string_view phase, std::string_view key, json::Value value, std::string_view merge) {
-        json::Object slot;
-        if (recipe != nullptr) {
-            if (const auto* o = recipe->if_contains(phase); o != nullptr && o->is_object()) slot = o->get_object();
-        }
-        slot[key] = std::move(value);
-        TextPatch p;
-        (phase == "loop" ? p.loop : phase == "out" ? p.out : p.in) = json::Value(std::move(slot));
-        (void)change(state, t, p, "Changed a text", merge);
-    };
-    struct Phase {
-        std::string_view key, name;
-        const std::optional<tmodel::PhaseSlot>* slot;
-    };
-    for (const Phase& phase : {Phase{"in", "In", &t.item.in_}, Phase{"out", "Out", &t.item.out}}) {
-        if (phase.key != shown || !*phase.slot || !(*phase.slot)->id) continue;
-        const auto& slot = **phase.slot;
-        const double most = std::clamp(std::floor(length * 10) / 10, 0.2, 10.0);
-        // The slider settings keep a view of their label: the label lives as long as they do.
-        const std::string duration_label = fmt::format("{} duration", phase.name);
-        const auto duration = slider_spec(shift_step, duration_label, " s", 1, 0.1, most, 0.1);
-        if (const auto v = inspector::slider_with(ui, c, duration, x, y, w, std::min(slot.duration, length))) {
-            write(phase.key, "duration", json::Value(rounded(*v, 1)), fmt::format("gw-anim-duration-{}", phase.key));
-        }
-        y += PANEL_ROW;
-        const std::string strength_label = fmt::format("{} intensity", phase.name);
-        const auto strength = slider_spec(shift_step, strength_label, " %", 0, 0, 200, 1);
-        if (const auto v = inspector::slider_with(ui, c, strength, x, y, w, std::round(slot.intensity * 100))) {
-            write(phase.key, "intensity", json::Value(std::round(*v) / 100),
-                  fmt::format("gw-anim-intensity-{}", phase.key));
-        }
-        y += PANEL_ROW;
-    }
-    if (shown == "loop" && t.item.loop_ && t.item.loop_->id) {
-        const auto speed = slider_spec(shift_step, "Loop speed", "\u00d7", 2, 0.25, 4, 0.05);
-        if (const auto v = inspector::slider_with(ui, c, speed, x, y, w, t.item.loop_->speed)) {
-            write("loop", "speed", json::Value(rounded(*v, 2)), "gw-anim-speed");
-        }
-        y += PANEL_ROW;
-        const auto strength = slider_spec(shift_step, "Loop intensity", " %", 0, 0, 200, 1);
-        if (const auto v =
-                inspector::slider_with(ui, c, strength, x, y, w, std::round(t.item.loop_->intensity * 100))) {
-            write("loop", "intensity", json::Value(std::round(*v) / 100), "gw-anim-intensity-loop");
-        }
-        y += PANEL_ROW;
-    }
-    return y - top;
-}
-
-// The Motion page: In, Out and Loop segments (" •" on those the title has), and under the chosen one its motions to
-// pick from and the chosen motion's settings.
-float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& text_ui, std::uint32_t shift_step,
-                  const Shown& t, float x, float y, float w) {
-    constexpr std::array<std::string_view, 3> PHASES = {"in", "out", "loop"};
-    constexpr std::array<std::string_view, 3> NAMES = {"In", "Out", "Loop"};
-    const json::Object* recipe = t.recipe.if_object();
-    std::array<std::string, 3> names;
-    std::array<std::string_view, 3> labels;
-    for (std::size_t i = 0; i < PHASES.size(); ++i) {
-        const bool has = recipe != nullptr && recipe->contains(PHASES[i]);
-        names[i] = has ? fmt::format("{} \u2022", NAMES[i]) : std::string(NAMES[i]);
-        labels[i] = names[i];
-    }
-    text_ui.motion_phase = std::min<std::size_t>(text_ui.motion_phase, PHASES.size() - 1);
-    if (const auto seg = colour::seg(ui, ed, labels, text_ui.motion_phase, "ed-text-motion-seg", x, y, w)) {
-        text_ui.motion_phase = *seg;
-    }
-    const float top = y;
-    y += 40;
-    const std::string_view shown = PHASES[text_ui.motion_phase];
-    std::optional<MotionPick> pick;
-    const MotionIds ids{t.item.in_ ? t.item.in_->id : std::nullopt, t.item.out ? t.item.out->id : std::nullopt,
-                        t.item.loop_ ? t.item.loop_->id : std::nullopt};
-    y += motion_rows(ui, ed, "title", ids, x, y, w, pick, shown);
-    if (pick) {
-        TextPatch p;
-        (pick->phase == "loop" ? p.loop : pick->phase == "out" ? p.out : p.in) = pick->slot;
-        (void)change(state, t, p, pick->label);
-        return y - top;
-    }
-    return y - top + motion_settings(ui, ed, state, shift_step, t, shown, x, y, w);
-}
-
 }  // namespace
-
-std::vector<TitleWord> title_words(std::string_view text) {
-    std::vector<TitleWord> out;
-    std::size_t i = 0;
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (i < text.size()) {
-        while (i < text.size() && space(text[i])) ++i;
-        const std::size_t from = i;
-        while (i < text.size() && !space(text[i])) ++i;
-        if (i > from) {
-            const std::size_t start = kavro_core::text::utf16_length(text.substr(0, from));
-            const std::string word(text.substr(from, i - from));
-            out.push_back({word, start, start + kavro_core::text::utf16_length(word)});
-        }
-    }
-    return out;
-}
 
 std::vector<std::string> font_families() {
     std::vector<std::string> out;
@@ -1163,10 +968,7 @@ void title_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, S
         return;
     }
     const Shown t{std::string(id), layer->lane, *recipe, std::move(*item)};
-    TitleDraft& d = text_ui.draft;
-    if (d.id != t.id) d = TitleDraft{t.id, t.item.text, 0, false};
-    // The words box follows the title (an undo, a replace) while it is not being typed in.
-    if (!ui::keyboard_taken() && d.words != t.item.text) d.words = t.item.text;
+    text::words::follow_title(text_ui.draft, t.id, t.item, text_ui.draft.words_focused);
 
     // Each tab and segment keeps its own scroll place.
     const ui::Scroll scroll =
@@ -1180,23 +982,23 @@ void title_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, S
         }
         y += 40;
         if (text_ui.text_segment == 0) {
-            y += words_box(scroll.ui, ed, state, tui, t, x, y, w);
+            y += text::words::words_section(scroll.ui, ed, state, tui, shift_step, t.id, t.item, x, y, w);
             y += font_rows(scroll.ui, ed, state, tui, shift_step, t, x, y, w) + 4;
             y += text_colour(scroll.ui, ed, state, tui, t, x, y, w) + 8;
-            y += picked_words(scroll.ui, ed, state, tui, t, x, y, w) + 8;
             y += preset_styles(scroll.ui, ed, state, tui, t, x, y, w) + 8;
             y += path_rows(scroll.ui, ed, state, tui, t, x, y, w) + 8;
             // The layer's Transform, Blend and Motion blur cards, as every layer page has them, then the style foot.
             y += layer_sections(scroll.ui, ed, state, shift_step, t.id, t.lane + 1, x, y, w) + 8;
-            y += style_foot(scroll.ui, ed, state, tui, t, x, y, w);
+            y += style_foot(scroll.ui, ed, state, tui, t, x, y, w, FootRows::All);
         } else if (text_ui.text_segment == 1) {
             y += bubble_rows(scroll.ui, ed, state, tui, t, x, y, w) + 8;
+            y += style_foot(scroll.ui, ed, state, tui, t, x, y, w, FootRows::PresetOnly);
         } else {
             y += look_rows(scroll.ui, ed, state, tui, shift_step, t, x, y, w) + 8;
             y += effect_rows(scroll.ui, ed, state, tui, shift_step, t, x, y, w) + 8;
         }
     } else {
-        y += motion_page(scroll.ui, ed, state, text_ui, shift_step, t, x, y, w);
+        y += text::motion::motion_tab(scroll.ui, ed, state, text_ui, shift_step, t.id, x, y, w);
     }
     ui::end_scroll(y - scroll.top + 16);
 }

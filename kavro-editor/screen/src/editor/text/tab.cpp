@@ -113,42 +113,6 @@ void paint_plus(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& square, 
     icons::paint(ui, {r.min_x + 5, r.min_y + 5, r.max_x - 5, r.max_y - 5}, "plus", ui::WHITE, 11);
 }
 
-// The search box and category chips of one shelf from (left, top) to `right`; the height they take. A category
-// that is no longer offered falls back to "all".
-float search_and_chips(const ui::Ui& ui, const tokens::Ed& ed, std::string& search,
-                       const std::vector<reg::Category>& categories, std::string& cat, std::string_view kind,
-                       float left, float top, float right) {
-    if (std::none_of(categories.begin(), categories.end(), [&](const reg::Category& c) { return c.id == cat; })) {
-        cat = "all";
-    }
-    const ui::Rect box{left, top, right, top + 28};
-    ui::fill_rect(ui, box, ed.field, 6);
-    icons::paint(ui, {left + 7.5f, top + 7.5f, left + 20.5f, top + 20.5f}, "search", ed.text_muted, 13);
-    const auto font = fonts::sf(400, 12.5f);
-    const auto edit =
-        widgets::text_edit(ui, {left + 26, top + 4, right - 8, top + 24}, ui.id_of("ed-text-search", kind), search,
-                           font, ed.text, fmt::format("Search {}", kind), false);
-    if (search.empty() && !edit.focused) {
-        widgets::paint_wrapped(ui, font, left + 26, top + 7, ed.text_muted, "Search", 0);
-    }
-    const auto chip_font = fonts::sf(510, 11.5f);
-    std::vector<float> widths;
-    for (const auto& c : categories) widths.push_back(widgets::text_width(ui, c.label, chip_font));
-    const auto places = shelves::chip_places(widths, left, top, right);
-    for (std::size_t i = 0; i < categories.size(); ++i) {
-        const auto& c = categories[i];
-        const ui::Rect r{places[i].x, places[i].y, places[i].x + places[i].width, places[i].y + 22};
-        const bool on = c.id == cat;
-        const auto hit = widgets::hit(ui, r, ui.id_of("ed-text-cat", fmt::format("{}|{}", kind, c.id)), c.label,
-                                      widgets::Sense::Click);
-        ui::fill_rect(ui, r, on ? ed.accent_soft : hit.hovered ? ed.control_hover : ed.control, 11);
-        widgets::text(ui, widgets::CENTER, c.label, chip_font, on ? ed.text_strong : ed.text, r.center_x(),
-                      r.center_y(), r.width());
-        if (hit.clicked) cat = c.id;
-    }
-    return shelves::chips_height(places, top);
-}
-
 // One frame of the Text tab's shelf: a tile grid under optional search, chips and headings. Clicks are collected
 // while the shelf is drawn and carried out once after it, so the lists drawn are never changed while drawn.
 class ShelfFrame {
@@ -313,26 +277,43 @@ class ShelfFrame {
         }
     }
 
-    void templates(const kavro_text::live::TextCatalogue& catalogue) {
-        constexpr std::size_t V = 1;
-        const auto categories = reg::template_categories(catalogue.templates);
-        y_ += search_and_chips(ui_, ed_, t_.search[V], categories, t_.cat[V], "templates", left_, y_, right());
-        const auto items = reg::filter_templates(catalogue.templates, t_.cat[V], t_.search[V]);
-        y_ += library::chips::row(ui_, ed_, t_.order_chip[V], "ed-text-chip-1", left_, y_, width_ - 28) + 10;
+    // One library shelf: its search and category chips, the library chips, then each item the chip's order keeps
+    // as a tile in its place, or the shelf's empty line. `filter` gives the items of a category and search words;
+    // `draw` draws one item's tile at its grid place under the grid's top. `search_kind` names the search box,
+    // `use_kind` the library kind whose uses and favourites (`favourites`) the chips order by.
+    template <class Item, class Filter, class Draw>
+    void library_shelf(std::string_view search_kind, std::string_view use_kind,
+                       const std::vector<reg::Category>& categories, const Filter& filter,
+                       std::vector<std::string> favourites, const Draw& draw) {
+        const std::size_t v = t_.view;
+        y_ += search_and_chips(ui_, ed_, t_.search[v], categories, t_.cat[v], search_kind, left_, y_, right());
+        const std::vector<const Item*> items = filter(t_.cat[v], t_.search[v]);
+        y_ +=
+            library::chips::row(ui_, ed_, t_.order_chip[v], fmt::format("ed-text-chip-{}", v), left_, y_, width_ - 28) +
+            10;
         std::vector<std::string> ids;
-        for (const auto* e : items) ids.push_back(e->id);
-        const auto order = chip_order("template", t_.order_chip[V], ids, {});
-        if (empty_shelf(order, items.size(), t_.order_chip[V], t_.search[V])) return;
+        for (const Item* item : items) ids.push_back(item->id);
+        const auto order = chip_order(use_kind, t_.order_chip[v], ids, std::move(favourites));
+        if (empty_shelf(order, items.size(), t_.order_chip[v], t_.search[v])) return;
         const float top = y_;
         std::size_t shown = 0;
         for (std::size_t i = 0; i < items.size(); ++i) {
-            const auto& e = *items[i];
-            const auto at = place(order, i, e.id);
+            const auto at = place(order, i, items[i]->id);
             if (!at) continue;
             ++shown;
+            draw(*items[i], *at, top);
+        }
+        y_ += grid_.height(order ? order->size() : shown);
+    }
+
+    void templates(const kavro_text::live::TextCatalogue& catalogue) {
+        const auto filter = [&](std::string_view cat, std::string_view search) {
+            return reg::filter_templates(catalogue.templates, cat, search);
+        };
+        const auto draw = [&](const reg::TemplateEntry& e, std::size_t at, float top) {
             const std::string key = fmt::format("tpl:{}", e.id);
             const auto hit =
-                tile(*at, top, key, e.name,
+                tile(at, top, key, e.name,
                      [scene = e.scene, preview = e.preview] { return cards::template_card(scene, preview); },
                      {playing(key), true});
             if (hit.plus) {
@@ -343,43 +324,30 @@ class ShelfFrame {
             } else if (hit.clicked) {
                 ask([this, key, entry = e] { demo::play_template(state_, key, entry); });
             }
-        }
-        y_ += grid_.height(order ? order->size() : shown);
+        };
+        library_shelf<reg::TemplateEntry>("templates", "template", reg::template_categories(catalogue.templates),
+                                          filter, {}, draw);
     }
 
     void looks(const kavro_text::live::TextCatalogue& catalogue, std::string_view kind) {
-        const std::size_t v = t_.view;
         std::vector<reg::LookPreset> of_kind;
         for (const auto& l : catalogue.looks) {
             if (l.kind == kind) of_kind.push_back(l);
         }
         const auto current = picked_look(state_);
         const bool picked = picked_title(state_) != nullptr;
-        y_ += search_and_chips(ui_, ed_, t_.search[v], reg::look_categories(of_kind), t_.cat[v], kind, left_, y_,
-                               right());
-        const auto items = reg::filter_looks(of_kind, t_.cat[v], t_.search[v]);
-        y_ +=
-            library::chips::row(ui_, ed_, t_.order_chip[v], fmt::format("ed-text-chip-{}", v), left_, y_, width_ - 28) +
-            10;
-        std::vector<std::string> ids;
-        for (const auto* l : items) ids.push_back(l->id);
         const auto stars = favourites(t_.prefs);
-        const auto order = chip_order("text", t_.order_chip[v], ids, stars);
-        if (empty_shelf(order, items.size(), t_.order_chip[v], t_.search[v])) return;
-        const float top = y_;
-        std::size_t shown = 0;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            const auto& l = *items[i];
-            const auto at = place(order, i, l.id);
-            if (!at) continue;
-            ++shown;
+        const auto filter = [&](std::string_view cat, std::string_view search) {
+            return reg::filter_looks(of_kind, cat, search);
+        };
+        const auto draw = [&](const reg::LookPreset& l, std::size_t at, float top) {
             const std::string key = fmt::format("look:{}", l.id);
             const bool starred = std::find(stars.begin(), stars.end(), l.id) != stars.end();
-            const auto hit = tile(*at, top, key, l.name, [l] { return cards::look_card(l); },
+            const auto hit = tile(at, top, key, l.name, [l] { return cards::look_card(l); },
                                   {playing(key) || current == l.id, !picked, TileParts::Corner::Star, starred});
             look_clicks(hit, l, key, picked);
-        }
-        y_ += grid_.height(order ? order->size() : shown);
+        };
+        library_shelf<reg::LookPreset>(kind, "text", reg::look_categories(of_kind), filter, stars, draw);
     }
 
     // A star toggles the look's favourite mark; with a title picked a click restyles it, otherwise a click plays a
@@ -508,6 +476,40 @@ void side(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, TextUi& 
 }
 
 }  // namespace
+
+float search_and_chips(const ui::Ui& ui, const tokens::Ed& ed, std::string& search,
+                       const std::vector<reg::Category>& categories, std::string& cat, std::string_view kind,
+                       float left, float top, float right) {
+    if (std::none_of(categories.begin(), categories.end(), [&](const reg::Category& c) { return c.id == cat; })) {
+        cat = "all";
+    }
+    const ui::Rect box{left, top, right, top + 28};
+    ui::fill_rect(ui, box, ed.field, 6);
+    icons::paint(ui, {left + 7.5f, top + 7.5f, left + 20.5f, top + 20.5f}, "search", ed.text_muted, 13);
+    const auto font = fonts::sf(400, 12.5f);
+    const auto edit =
+        widgets::text_edit(ui, {left + 26, top + 4, right - 8, top + 24}, ui.id_of("ed-text-search", kind), search,
+                           font, ed.text, fmt::format("Search {}", kind), false);
+    if (search.empty() && !edit.focused) {
+        widgets::paint_wrapped(ui, font, left + 26, top + 7, ed.text_muted, "Search", 0);
+    }
+    const auto chip_font = fonts::sf(510, 11.5f);
+    std::vector<float> widths;
+    for (const auto& c : categories) widths.push_back(widgets::text_width(ui, c.label, chip_font));
+    const auto places = shelves::chip_places(widths, left, top, right);
+    for (std::size_t i = 0; i < categories.size(); ++i) {
+        const auto& c = categories[i];
+        const ui::Rect r{places[i].x, places[i].y, places[i].x + places[i].width, places[i].y + 22};
+        const bool on = c.id == cat;
+        const auto hit = widgets::hit(ui, r, ui.id_of("ed-text-cat", fmt::format("{}|{}", kind, c.id)), c.label,
+                                      widgets::Sense::Click);
+        ui::fill_rect(ui, r, on ? ed.accent_soft : hit.hovered ? ed.control_hover : ed.control, 11);
+        widgets::text(ui, widgets::CENTER, c.label, chip_font, on ? ed.text_strong : ed.text, r.center_x(),
+                      r.center_y(), r.width());
+        if (hit.clicked) cat = c.id;
+    }
+    return shelves::chips_height(places, top);
+}
 
 void text_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
     TextUi& t = state.text_ui;

@@ -37,10 +37,11 @@ struct FontPick {
 };
 
 /// The one font picker of the panels: a button in `button` showing `current` that opens and closes the font list
-/// (`open` is the picker's own flag) below the row, from x, `w` wide, with the own families' remove buttons and
-/// "Import a font…", whose family comes back to this picker (keyed `key`) as chosen. A choice closes the list and
-/// puts the family first among the recent fonts. The height the open list and its import button use below
-/// `button` (0 while closed).
+/// (`open` is the picker's own flag). The list floats over the page under the button (over it when there is no
+/// room below), from x, `w` wide (at least 240), with the own families' remove buttons and "Import a font…", whose
+/// family comes back to this picker (keyed `key`) as chosen. A choice, Escape or a press outside the list and its
+/// button closes it; a choice puts the family first among the recent fonts. The height taken below `button` in the
+/// page: none, since the list floats.
 float font_picker(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, std::string_view key,
                   std::string_view current, bool& open, const ui::Rect& button, float x, float w, FontPick& pick);
 

@@ -20,17 +20,6 @@ struct TextUi;
 
 namespace kavro_editor::editor::details {
 
-/// One word of a title: its text and its range in UTF-16 units.
-struct TitleWord {
-    std::string text;
-    std::size_t start = 0;
-    std::size_t end = 0;
-    bool operator==(const TitleWord&) const = default;
-};
-
-/// The words of a text split at spaces, tabs and line breaks.
-[[nodiscard]] std::vector<TitleWord> title_words(std::string_view text);
-
 /// The font families the text world has, sorted without regard to case, each once.
 [[nodiscard]] std::vector<std::string> font_families();
 

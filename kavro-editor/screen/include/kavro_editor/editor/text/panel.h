@@ -19,15 +19,30 @@
 
 namespace kavro_editor::editor {
 
+struct LibraryHub;
+
 /// The text details panel's pages.
 enum class TitlePage : std::uint8_t { Text, Motion };
 
-/// What the text details panel keeps for the title it shows.
+/// A run of the words box's typed words, in UTF-16 code units, start below end.
+struct WordSelection {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    bool operator==(const WordSelection&) const = default;
+};
+
+/// What the text details panel keeps for the title it shows; one title at a time, waiting for the next when the
+/// panel closes.
 struct TitleDraft {
-    std::string id;                  ///< the layer the draft belongs to
-    std::string words;               ///< the words box
-    std::uint64_t picked_words = 0;  ///< bit n: word n of the title is selected for styling (first 64 words)
-    bool fonts_open = false;         ///< the font list is open
+    std::string words_for;    ///< the layer whose words the words box holds
+    std::string words_typed;  ///< the words box's text
+    std::string words_seen;   ///< the layer's words when the box last took them over
+    /// The last non-empty selection in the words box; set or cleared only while the box holds the focus.
+    std::optional<WordSelection> word_selection{};
+    bool words_focused = false;        ///< the words box held the focus in the last frame
+    bool fonts_open = false;           ///< the font list is open
+    bool selected_fonts_open = false;  ///< the selected text's font list is open
+    float selected_font_h = 0;         ///< the height the selected text's open font list took in the last frame
 };
 
 /// A font list waiting for the family a font import brings.
@@ -42,6 +57,7 @@ struct FontFind {
     std::string key;
     std::string query;
     std::size_t chip = 0;
+    float height = 0;  ///< the floating list's height when last drawn; 0 before
 };
 
 /// The text panel: its preferences (the saved colours of every colour box and the saved text styles among them),
@@ -62,8 +78,11 @@ struct TextUi {
     TitlePage page = TitlePage::Text;
     /// The segment of the title's Text page: 0 Basic, 1 Bubble, 2 Effects; shared by every title.
     std::size_t text_segment = 0;
-    /// The phase the title's Motion page shows: 0 In, 1 Out, 2 Loop; shared by every title.
+    /// The phase the title's Motion page shows: 0 In, 1 Out, 2 Loop; shared by every title, as are each phase's
+    /// search words and category ("all": every category).
     std::size_t motion_phase = 0;
+    std::array<std::string, 3> motion_search{};
+    std::array<std::string, 3> motion_cat{"all", "all", "all"};
     TitleDraft draft{};
     /// While set, the title foot shows its naming row and this is the name being typed; one row for every title.
     std::optional<std::string> preset_name{};
@@ -79,6 +98,11 @@ struct TextUi {
     std::optional<std::vector<std::string>> own_families{};
     /// The open font list's search and chip, and the pictures of the families' names in their own faces.
     FontFind font_find{};
+    /// A font list was drawn in the last frame: Escape is its own then (it closes the list).
+    bool font_list_drawn = false;
+    /// The editor's record of library uses, where the font lists count fonts chosen and read "Used by me"; none:
+    /// fonts are not counted.
+    LibraryHub* library = nullptr;
     std::shared_ptr<text::font_samples::SampleShelf> font_samples = std::make_shared<text::font_samples::SampleShelf>();
     /// The title whose path is being drawn in the player; none while drawing mode is off.
     std::optional<std::string> path_drawing{};

@@ -8,6 +8,7 @@
 // one group; a motion tile gives the picked title that motion.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kavro_core/json.h"
@@ -15,6 +16,7 @@
 #include "kavro_editor/editor/text/styles.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
+#include "kavro_text/registry.h"
 
 namespace kavro_editor::editor {
 class EditorState;
@@ -24,5 +26,12 @@ namespace kavro_editor::editor::text {
 
 /// The Text tab in `rect`.
 void text_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state);
+
+/// The search box (bound to `search`, announced "Search {kind}") and the category chips (`cat` the chosen id) of a
+/// list of library items from (left, top) to `right`; the height they take. A category no longer offered falls back
+/// to "all".
+float search_and_chips(const ui::Ui& ui, const tokens::Ed& ed, std::string& search,
+                       const std::vector<kavro_text::registry::Category>& categories, std::string& cat,
+                       std::string_view kind, float left, float top, float right);
 
 }  // namespace kavro_editor::editor::text

@@ -1,0 +1,72 @@
+#include "detail/stand_ins.h"
+
+#include <algorithm>
+
+namespace kavro_editor::widgets::detail {
+namespace {
+
+// Stand-ins are taken from the top of the Basic Multilingual Plane's private-use area down, where typed text is least
+// likely to hold private characters of its own.
+constexpr std::uint32_t LAST_STAND_IN = 0xF8FF;
+constexpr std::uint32_t FIRST_STAND_IN = 0xE000;
+
+std::string utf8_of(std::uint32_t c) {
+    // Every stand-in is three bytes (U+0800 … U+FFFF).
+    return {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+            static_cast<char>(0x80 | (c & 0x3F))};
+}
+
+bool lead_of_wide(char b) { return (static_cast<unsigned char>(b) & 0xF8) == 0xF0; }
+
+}  // namespace
+
+bool has_wide(std::string_view text) { return std::any_of(text.begin(), text.end(), lead_of_wide); }
+
+std::string StandIns::shown(std::uint32_t id, std::string_view text) {
+    if (!has_wide(text) && !keeps(id)) return std::string(text);
+    std::vector<std::string>& table = fields_[id];
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (!lead_of_wide(text[i]) || i + 4 > text.size()) {
+            out += text[i++];
+            continue;
+        }
+        const std::string wide(text.substr(i, 4));
+        i += 4;
+        auto at = std::find(table.begin(), table.end(), wide);
+        if (at == table.end()) {
+            if (table.size() > LAST_STAND_IN - FIRST_STAND_IN) {
+                out += wide;  // no stand-in left: the toolkit shows it as it can
+                continue;
+            }
+            at = table.insert(table.end(), wide);
+        }
+        out += utf8_of(LAST_STAND_IN - static_cast<std::uint32_t>(at - table.begin()));
+    }
+    return out;
+}
+
+std::string StandIns::text(std::uint32_t id, std::string_view shown) const {
+    const auto field = fields_.find(id);
+    if (field == fields_.end()) return std::string(shown);
+    const std::vector<std::string>& table = field->second;
+    std::string out;
+    out.reserve(shown.size());
+    for (std::size_t i = 0; i < shown.size();) {
+        const auto b0 = static_cast<unsigned char>(shown[i]);
+        if ((b0 & 0xF0) == 0xE0 && i + 3 <= shown.size()) {
+            const std::uint32_t c = (b0 & 0x0Fu) << 12 | (static_cast<unsigned char>(shown[i + 1]) & 0x3Fu) << 6 |
+                                    (static_cast<unsigned char>(shown[i + 2]) & 0x3Fu);
+            if (c <= LAST_STAND_IN && LAST_STAND_IN - c < table.size()) {
+                out += table[LAST_STAND_IN - c];
+                i += 3;
+                continue;
+            }
+        }
+        out += shown[i++];
+    }
+    return out;
+}
+
+}  // namespace kavro_editor::widgets::detail
