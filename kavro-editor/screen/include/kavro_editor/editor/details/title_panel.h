@@ -31,9 +31,6 @@ struct TitleWord {
 /// The words of a text split at spaces, tabs and line breaks.
 [[nodiscard]] std::vector<TitleWord> title_words(std::string_view text);
 
-/// The font families the text world has, sorted without regard to case, each once.
-[[nodiscard]] std::vector<std::string> font_families();
-
 /// The title panel of layer `id` in `rect`, editing through `state`; its colour popups, font list and own state
 /// live in `tui`, and a Shift+arrow on its sliders takes `shift_step` steps.
 void title_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state, TextUi& tui,
