@@ -6,6 +6,16 @@ if(KAVRO_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${KAVRO_CCACHE})
 endif()
 
+# lld links the test programs and the editor in about a quarter of the time the default linker takes (linking is
+# not cached, so every build pays it); KAVRO_LLD=OFF keeps the default linker.
+option(KAVRO_LLD "Link with lld when it is installed" ON)
+if(KAVRO_LLD)
+  find_program(KAVRO_LLD_PROGRAM ld.lld)
+  if(KAVRO_LLD_PROGRAM)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 add_library(kavro_warnings INTERFACE)
 target_compile_options(kavro_warnings INTERFACE -Wall -Wextra)
 if(KAVRO_WERROR)

@@ -1,12 +1,19 @@
 #include "kavro_core/media_files.h"
 
+#include <fmt/format.h>
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <iterator>
 #include <string>
 
 namespace kavro_core::media_files {
 
 namespace {
+
+constexpr std::array<std::string_view, 5> KEPT_EXTENSIONS = {"jpg", "png", "webp", "mp4", "webm"};
 
 constexpr std::array<std::string_view, 8> EXTENSIONS = {"jpg", "jpeg", "png", "webp", "mp4", "mov", "m4v", "webm"};
 
@@ -87,6 +94,37 @@ std::optional<std::filesystem::path> music_file(const std::filesystem::path& fol
                                                 std::string_view url) {
     if (source != "file") return std::nullopt;
     return inside_file(folder, url);
+}
+
+std::optional<std::string> media_key(std::string_view url) {
+    std::string_view rest = url;
+    for (const std::string_view scheme : {"https://", "http://"}) {
+        if (rest.size() >= scheme.size() && std::equal(scheme.begin(), scheme.end(), rest.begin(), [](char a, char b) {
+                return a == std::tolower(static_cast<unsigned char>(b));
+            })) {
+            rest.remove_prefix(scheme.size());
+            break;
+        }
+    }
+    if (rest.size() == url.size()) return std::nullopt;
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    const std::size_t slash = rest.find('/');
+    if (slash == 0 || rest.empty()) return std::nullopt;
+    const std::string_view path = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+    const std::string_view last = path.substr(path.rfind('/') + 1);
+    const std::size_t dot = last.rfind('.');
+    std::string ext = dot == std::string_view::npos ? std::string() : std::string(last.substr(dot + 1));
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](char c) { return std::tolower(static_cast<unsigned char>(c)); });
+    if (std::find(KEPT_EXTENSIONS.begin(), KEPT_EXTENSIONS.end(), ext) == KEPT_EXTENSIONS.end()) ext = "bin";
+
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int len = 0;
+    if (EVP_Digest(url.data(), url.size(), digest.data(), &len, EVP_sha256(), nullptr) != 1) return std::nullopt;
+    std::string out;
+    out.reserve(len * 2 + 1 + ext.size());
+    for (unsigned int i = 0; i < len; ++i) fmt::format_to(std::back_inserter(out), "{:02x}", digest[i]);
+    return out + "." + ext;
 }
 
 }  // namespace kavro_core::media_files

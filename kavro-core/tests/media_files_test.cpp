@@ -93,3 +93,25 @@ TEST(LocalFile, LocalPathInsideTheProjectThenTheLinkedFile) {
 }
 
 }  // namespace
+
+// The kept name of a web address: its SHA-256 (as `sha256sum` gives it) and the extension of its last path part
+// when it is one the program keeps, read past a query and a fragment, in any case; anything else keeps "bin".
+TEST(MediaKey, NamesAWebAddressByItsDigestAndItsKeptExtension) {
+    struct Case {
+        const char* url;
+        std::optional<std::string> key;
+    };
+    const Case cases[] = {
+        {"https://cdn.example.org/clips/a.MP4?token=1#t",
+         "faa3e7ce39e3818d7ba72b1e82e6d3bfa310d0d130d6eaf2bdcbd78b7027cecd.mp4"},
+        {"http://example.org/photo.jpg", "b2e020f85ee6d3466b77d5a90e58533b352bf03004fb480231361fd4e8ef3538.jpg"},
+        {"https://example.org/song.mp3", "00616a37cbc636a233ff5ea73835569033c5b46dbe54bb986b2fbf1a4e98c5a0.bin"},
+        {"https://example.org", "50d7a905e3046b88638362cc34a31a1ae534766ca55e3aa397951efe653b062b.bin"},
+        {"media/music-0123456789ab.wav", std::nullopt},
+        {"ftp://example.org/a.mp4", std::nullopt},
+        {"https:///a.mp4", std::nullopt},
+        {"https://", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(media_files::media_key(c.url), c.key) << c.url;
+}

@@ -16,15 +16,18 @@
 #include "kavro_core/bin_folders.h"
 #include "kavro_core/json.h"
 #include "kavro_core/library_uses/uses.h"
+#include "kavro_core/media_files.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/audio_tab.h"
 #include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/listen.h"
 #include "kavro_editor/library/chips.h"
+#include "kavro_media/audio.h"
 #include "kavro_os/audio.h"
 #include "kavro_os/folders.h"
 #include "support/drive.h"
 #include "support/editor_gui.h"
+#include "support/exported.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
@@ -85,8 +88,10 @@ class AudioTabGui : public support::EditorGui {
         return static_cast<float>(state->timeline_view.last->origin.second + box.top + box.height / 2);
     }
     void drag_to(const ui::a11y::Node& from, float x1, float y1) {
-        const float x0 = from.bounds.center_x();
-        const float y0 = from.bounds.center_y();
+        drag_between(from.bounds.center_x(), from.bounds.center_y(), x1, y1);
+    }
+    // Presses at (x0, y0), moves to (x1, y1) in eight steps, a frame each, and lets go.
+    void drag_between(float x0, float y0, float x1, float y1) {
         window.move_pointer(x0, y0);
         frame();
         window.set_button(0, true);
@@ -304,6 +309,31 @@ TEST(AudioSearchWords, FollowTheKindTheGenreAndTheText) {
     }
 }
 
+// A searched track's kept preview is found by its address's kept name in the preview folder, and only there: not
+// without a folder, not for an address with no kept name, not when the file is missing or is a folder.
+TEST(AudioCached, FindsAKeptPreviewByItsAddressOnlyWhereItIsAFile) {
+    const fs::path dir = kavro_os::folders::fresh_temp_dir("kavro-audio-cached");
+    const std::string kept = "https://cdn.example.org/song.mp3";
+    const std::string folder_named = "https://cdn.example.org/other.mp3";
+    const std::string never = "https://cdn.example.org/never.mp3";
+    const auto key = kavro_core::media_files::media_key(kept);
+    const auto folder_key = kavro_core::media_files::media_key(folder_named);
+    ASSERT_TRUE(key && folder_key);
+    std::ofstream(dir / *key) << "bytes";
+    fs::create_directories(dir / *folder_key);
+
+    editor::audio::AudioUi a;
+    EXPECT_EQ(a.cached(kept), std::nullopt) << "without a preview folder";
+    a.preview_dir = dir;
+    EXPECT_EQ(a.cached(kept), dir / *key);
+    EXPECT_EQ(a.cached(never), std::nullopt) << "never downloaded";
+    EXPECT_EQ(a.cached(folder_named), std::nullopt) << "a folder under the name";
+    EXPECT_EQ(a.cached("media/music-0123456789ab.wav"), std::nullopt) << "a project file has no kept name";
+    EXPECT_EQ(a.cached(""), std::nullopt);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
 // A fresh editor's Music shelf: the genre "Cinematic" chosen and its words asked, the answer saying why nothing is
 // searched in this build. Typing, removing the genre and Enter ask again; each kind keeps its own words.
 TEST_F(AudioTabGui, TheSearchFollowsTheFieldAndTheGenreAndSaysWhyItFindsNothing) {
@@ -406,6 +436,60 @@ TEST_F(AudioTabGui, AnOwnMusicFileIsAddedAtThePlayheadAndAVanishedOneIsSaid) {
                         [](kavro_core::music::MusicClip& m) { m.volume_db = -3; });
     ASSERT_TRUE(frames_until([&] { return toasted(said); })) << toasts();
     EXPECT_EQ(state->doc.music[0].volume_db, -3) << "the edit is made all the same";
+}
+
+// An own song imported on the Yours shelf lands at the playhead on the first music lane; dragged below it on the
+// timeline it moves to the second lane in one step, plays there through the editor's output and exports, each at
+// the song's own level lowered by the -16 dB a song is placed at. The song is a low mono tone at -9 dBFS RMS.
+TEST_F(AudioTabGui, AnOwnSongDraggedToTheSecondLanePlaysAndExportsAtItsVolume) {
+    const fs::path songs = data / "songs";
+    fs::create_directories(songs);
+    support::ffmpeg(songs, "low.wav",
+                    {"-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*55*t):s=48000:d=4", "-c:a", "pcm_s16le"});
+    const double song_db = support::db(0.5 / std::sqrt(2.0));
+    ASSERT_NO_FATAL_FAILURE(open({songs / "low.wav"}));
+    click("Yours");
+    one_step("Add music", [&] {
+        click("Add a music file\u2026");
+        ASSERT_TRUE(frames_until([&] { return !state->audio_ui.adding; }));
+        frame();
+    });
+    ASSERT_EQ(state->doc.music.size(), 1U) << toasts();
+    const std::string id = state->doc.music[0].id;
+    EXPECT_EQ(state->doc.music[0].lane, 0U);
+    EXPECT_EQ(state->doc.music[0].volume_db, -16);
+
+    frames(2);
+    ASSERT_TRUE(state->timeline_view.last.has_value());
+    ASSERT_EQ(state->timeline_view.last->layout.music.size(), 1U);
+    const auto& lane = state->timeline_view.last->layout.music[0];
+    const float x = x_at(2), y = y_of(lane);
+    const float below = y + static_cast<float>(lane.height) * 1.5f;
+    one_step("Move music", [&] { drag_between(x, y, x, below); });
+    ASSERT_EQ(state->doc.music.size(), 1U);
+    EXPECT_EQ(state->doc.music[0].id, id);
+    EXPECT_EQ(state->doc.music[0].lane, 1U) << "on the second music lane";
+    EXPECT_NEAR(state->doc.music[0].start, 0, 1e-6) << "at the time it had";
+
+    // Played: the premix the player plays, made again after the move, holds the song at that level.
+    ASSERT_TRUE(
+        frames_until([&] { return state->sound.ready() && state->sound.installed_mix() == state->sound.remixes(); }));
+    const double peak = 0.5 * std::pow(10.0, -16.0 / 20);
+    for (const double p : state->sound.peaks(2.0, 0.1)) EXPECT_NEAR(p, peak, peak * 0.01) << "as played";
+
+    // Exported: the same level in each channel of the written video's sound, decoded as it was written.
+    const fs::path video = support::export_into(
+        *app, data / "exported", [this] { frame(); }, [this](std::string_view label) { click(label); });
+    ASSERT_FALSE(video.empty());
+    const auto sound = kavro_media::audio::decode_sound_track(video, std::nullopt, 48'000, std::nullopt);
+    ASSERT_TRUE(sound && *sound);
+    ASSERT_FALSE((*sound)->channels.empty());
+    for (const auto& channel : (*sound)->channels) {
+        ASSERT_GE(channel.size(), 3U * 48'000);
+        double sum = 0;
+        for (std::size_t i = 48'000; i < 3U * 48'000; ++i) sum += double(channel[i]) * channel[i];
+        EXPECT_NEAR(support::db(std::sqrt(sum / (2 * 48'000))), song_db - 16, 0.3) << "as exported";
+    }
 }
 
 TEST_F(AudioTabGui, AVideosSoundIsTakenIntoTheBinThenPlayedPlacedAndRemoved) {

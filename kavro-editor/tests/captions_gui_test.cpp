@@ -389,6 +389,16 @@ TEST_F(CaptionsTab, TheTimelinesCaptionRowIsNamedByTheTrackItShows) {
     }
 }
 
+// The small project of the fixtures with `captions` (a JSON object) as its caption settings.
+std::string with_captions(const std::string& captions) {
+    std::string project = editor_fixture::small_project("trip-1", "Trip");
+    const std::string rate = R"("frameRate":30)";
+    const auto at = project.find(rate);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) project.replace(at, rate.size(), rate + R"(,"captions":)" + captions);
+    return project;
+}
+
 // A project whose template comes from the library opens before the library's templates are in: its rows are paged
 // as the plain template until then, and the timeline's caption row and the panel's rows are paged anew, by the
 // template's own rules, on the first frame after the templates arrive.
@@ -397,15 +407,9 @@ TEST_F(CaptionsTab, TheCaptionRowIsPagedAnewWhenTheLibrarysTemplatesArrive) {
     struct Unset {
         ~Unset() { kavro_text::live::set_world(nullptr); }
     } unset;
-    std::string project = editor_fixture::small_project("trip-1", "Trip");
-    const std::string rate = R"("frameRate":30)";
-    ASSERT_NE(project.find(rate), std::string::npos);
-    project.replace(project.find(rate), rate.size(),
-                    std::string(rate) +
-                        R"(,"captions":{"on":true,"template":"two-words","heard":{"words":[)"
-                        R"({"t":"One","s":1.0,"e":1.3},{"t":"two","s":1.4,"e":1.7},{"t":"three","s":1.8,"e":2.1},)"
-                        R"({"t":"four","s":2.2,"e":2.5}]}})");
-    open({}, project);
+    open({}, with_captions(R"({"on":true,"template":"two-words","heard":{"words":[)"
+                           R"({"t":"One","s":1.0,"e":1.3},{"t":"two","s":1.4,"e":1.7},{"t":"three","s":1.8,"e":2.1},)"
+                           R"({"t":"four","s":2.2,"e":2.5}]}})"));
     // The caption row's page at `t` seconds, as a click on the row picks it.
     const auto picked_at = [&](double t) -> std::optional<std::uint64_t> {
         EXPECT_TRUE(state->timeline_view.last);
@@ -840,6 +844,44 @@ TEST_F(CaptionsTab, TheMotionPageStarsFindsAndNarrowsTheSlotsAnimations) {
     EXPECT_FALSE(shown("None"));
     EXPECT_FALSE(shown("Fade"));
     EXPECT_TRUE(shown("Drop away"));
+}
+
+// A word animation that shows three words at a time pages the track so: the panel's rows and the timeline's caption
+// row hold the pages the picture shows, not the template's one page of eight words.
+TEST_F(CaptionsTab, TheRowsFollowTheWordGroupsOfTheTracksAnimation) {
+    kavro_text::live::set_world(world_with_animations({
+        {"anim:caption:word-chunk",
+         R"({"definition":{"id":"word-chunk","type":"word","impl":"chunkReveal","name":"Chunks","status":"implemented","duration":0.5,"params":{}}})"},
+    }));
+    struct Reset {
+        ~Reset() { kavro_text::live::set_world(nullptr); }
+    } reset;
+    std::string heard;
+    for (int i = 0; i < 8; ++i) {
+        heard += fmt::format(R"({}{{"t":"w{}","s":{},"e":{}}})", i == 0 ? "" : ",", i, 1 + 0.3 * i, 1.25 + 0.3 * i);
+    }
+    open({}, with_captions(R"({"on":true,"template":"plain","anim":{"word":"word-chunk"},"heard":{"words":[)" + heard +
+                           "]}}"));
+    step();
+    std::vector<std::string> texts;
+    for (const auto& r : cap::tab::rows_of(*state, state->captions_ui).rows) {
+        texts.push_back(r.text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"w0 w1 w2", "w3 w4 w5", "w6 w7"}));
+
+    // A click on the timeline's caption row picks the page under it.
+    ASSERT_TRUE(state->timeline_view.last);
+    const auto& last = *state->timeline_view.last;
+    ASSERT_GT(last.layout.captions.height, 0);
+    for (const auto& [t, page] : {std::pair{1.2, 0u}, std::pair{2.2, 1u}, std::pair{3.2, 2u}}) {
+        SCOPED_TRACE(t);
+        state->editing.pick = {};
+        window.click(
+            *this, static_cast<float>(last.origin.first + 16 + t * state->zoom),
+            static_cast<float>(last.origin.second + last.layout.captions.top + last.layout.captions.height / 2));
+        step();
+        EXPECT_EQ(state->editing.pick.caption_row, std::optional<std::uint64_t>(page));
+    }
 }
 
 // The Templates page lists its shelves under it: a template stands on the shelf its group names, the text looks

@@ -28,10 +28,10 @@
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
 #include "support/drive.h"
+#include "support/exported.h"
 #include "support/frames_until.h"
 
 namespace fs = std::filesystem;
-namespace ew = kavro_editor::editor::export_window;
 namespace chain = kavro_core::sound::chain;
 using namespace kavro_editor;
 using Role = ui::a11y::Role;
@@ -52,28 +52,8 @@ std::string project(std::string_view sound) {
         SECONDS, sound, SECONDS);
 }
 
-// The root mean square of each channel of a file's sound over its middle second, decoded to 48 kHz stereo.
-std::pair<double, double> channel_rms(const fs::path& file) {
-    const auto out =
-        kavro_os::process::run_output({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", file.string(),
-                                       "-vn", "-ac", "2", "-ar", "48000", "-f", "f32le", "-"},
-                                      16 << 20);
-    EXPECT_TRUE(out && out->exit_code == 0) << "ffmpeg could not decode " << file;
-    if (!out) return {0, 0};
-    std::vector<float> samples(out->out.size() / sizeof(float));
-    std::memcpy(samples.data(), out->out.data(), samples.size() * sizeof(float));
-    const std::size_t frames = samples.size() / 2;
-    const std::size_t from = frames / 4, to = frames * 3 / 4;
-    double l = 0, r = 0;
-    for (std::size_t i = from; i < to; ++i) {
-        l += double(samples[2 * i]) * samples[2 * i];
-        r += double(samples[2 * i + 1]) * samples[2 * i + 1];
-    }
-    const double n = std::max<double>(1, double(to - from));
-    return {std::sqrt(l / n), std::sqrt(r / n)};
-}
-
-double db(double ratio) { return 20 * std::log10(std::max(ratio, 1e-12)); }
+using support::channel_rms;
+using support::db;
 
 // The integrated loudness (LUFS) of a file's sound as FFmpeg's EBU R 128 meter reads it: the last value it writes
 // to `log` (the meter's own summary goes to standard error, which is not captured here).
@@ -194,24 +174,8 @@ class SoundPage : public ::testing::Test {
     }
     // Exports the project into `dir` and gives back the written video.
     fs::path export_into(const fs::path& dir) {
-        fs::create_directories(dir);
-        ew::open(app->editor_services());
-        frame();
-        app->editor()->export_win->folder = dir;
-        frame();
-        click("Export");
-        EXPECT_TRUE(support::frames_until([&] { frame(); }, [&] { return !app->editor()->export_win->running; },
-                                          std::chrono::minutes(5)))
-            << "the export ended";
-        frame();
-        auto& result = app->editor()->export_win->result;
-        EXPECT_TRUE(result && result->has_value()) << (result && !result->has_value() ? result->error().message : "");
-        click("Done");
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(dir, ec)) {
-            if (e.path().extension() == ".mp4") return e.path();
-        }
-        return {};
+        return support::export_into(
+            *app, dir, [this] { frame(); }, [this](std::string_view label) { click(label); });
     }
 };
 
@@ -492,6 +456,36 @@ TEST_F(SoundPage, SyncWithTheVoiceWithoutAVoiceoverSaysSoAndChangesNothing) {
               app->toasts().end());
     EXPECT_EQ(steps(), was);
     EXPECT_TRUE(state->doc.project.items == items);
+}
+
+// "Sync with the voice" lines a cut up with the voiceover by its sound: the voice holds the clip's sound (tone
+// bursts at uneven times) 0.4 s further into the clip than the cut plays it, and the cut's offset moves there
+// within a frame, as one step.
+TEST_F(SoundPage, SyncWithTheVoiceFindsAKnownOffsetWithinAFrame) {
+    open(R"({"volumeDb":0})");
+    const fs::path media = state->doc.folder / "media";
+    // Tone bursts at uneven times: the sound at time `at` of the clip.
+    const auto bursts = [](std::string_view at) {
+        return fmt::format("aevalsrc=0.5*sin(2*PI*440*{0})*lt(mod(3.7*{0}*{0}+1.3*{0}\\,1)\\,0.12):s=48000", at);
+    };
+    support::ffmpeg(
+        media, "bursts.mp4",
+        {"-f", "lavfi", "-i", "color=c=blue:size=320x180:rate=30:duration=4", "-f", "lavfi", "-i", bursts("t") + ":d=4",
+         "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k", "-shortest"});
+    fs::rename(media / "bursts.mp4", media / "tone.mp4");
+    support::ffmpeg(state->doc.folder, "voiceover.wav",
+                    {"-f", "lavfi", "-i", bursts("(t+0.4)") + ":d=3", "-c:a", "pcm_s16le"});
+    const std::size_t was = steps();
+    click("Sync with the voice");
+    ASSERT_TRUE(support::frames_until([&] { frame(); }, [&] { return steps() == was + 1 || !app->toasts().empty(); }));
+    frame();
+    EXPECT_EQ(steps(), was + 1);
+    EXPECT_EQ(last_label(), "Synced the clip with the voice");
+    EXPECT_NEAR(state->doc.project.items[0].video_offset, 0.4, 1.0 / 30) << "within a frame";
+    EXPECT_NE(std::find_if(app->toasts().begin(), app->toasts().end(),
+                           [](const auto& t) { return t.text == "Moved 0.40 s to match the voice"; }),
+              app->toasts().end());
+    EXPECT_EQ(state->doc.project.items[0].start, 0);
 }
 
 // The cut's menu row "Separate audio" opens the clip's Sound page and starts the job there; the job finishes with

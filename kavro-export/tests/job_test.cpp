@@ -901,3 +901,36 @@ TEST(ExportJob, HiddenRowsDrawNothingAndMutedRowsSoundNothing) {
         }
     }
 }
+
+// A song at the level the Audio tab adds it (-16 dB, faded, lowered under speech) over a silent picture: where
+// nobody speaks the exported sound, in the video and in the sound file, is the song's own level lowered by its
+// volume. The song is a low mono tone at -9 dBFS RMS.
+TEST(ExportJob, ASongExportsAtItsVolumeWhereNobodySpeaks) {
+    DissolveWithMusic fx("song-level");
+    fs::copy_file(solid_clip("red"), fx.project / "media" / "red.mp4");
+    fs::copy_file(media_test::make("song-55hz.wav", {"-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*55*t):s=48000:d=4",
+                                                     "-c:a", "pcm_s16le"}),
+                  fx.project / "media" / "music-00000000005a.wav");
+    frames_test::ProjectSpec p;
+    p.duration = 4;
+    p.items = frames_test::cut(0, 0, 4, "media/red.mp4");
+    p.music = frames_test::music("m", 0, 0, 4, "media/music-00000000005a.wav");
+    const std::string plain = R"("volumeDb":0,"fadeIn":0,"fadeOut":0,"duck":false)";
+    p.music.replace(p.music.find(plain), plain.size(), R"("volumeDb":-16,"fadeIn":0.5,"fadeOut":1,"duck":true)");
+    p.options = R"("frameRate":30,)";
+    fx.job.doc = frames_test::open(p, fx.project);
+    fx.job.settings.audio = true;
+    auto r = run(fx.job);
+    ASSERT_TRUE(r) << r.error().debug();
+    for (const auto& file : {*r->video, *r->sound}) {
+        SCOPED_TRACE(file.filename().string());
+        auto heard = kavro_media::audio::decode_sound_track(file, std::nullopt, 48'000, std::nullopt);
+        ASSERT_TRUE(heard && *heard);
+        for (const auto& channel : (*heard)->channels) {
+            ASSERT_GE(channel.size(), 144'000U);
+            const std::vector<float> middle(channel.begin() + 48'000, channel.begin() + 120'000);
+            EXPECT_NEAR(20 * std::log10(hidden_rows::rms(middle)), -25, 0.3);
+        }
+    }
+    fmt::print("{} {}\n", r->video->string(), r->sound->string());
+}

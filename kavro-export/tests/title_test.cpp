@@ -166,6 +166,29 @@ TEST_F(TitleExport, CaptionsOfATrackThatIsOnAreBurnedIntoTheVideo) {
     }
 }
 
+TEST_F(TitleExport, ACaptionTrackOfBadInputStillExportsItsCaptions) {
+    // A template the library does not hold, animations it has no definitions for, words with reversed and
+    // overlapping times and a 100,000-letter word: the captions fall back to the plain look and the export goes on.
+    const std::string captions =
+        R"("captions":{"on":true,"template":"no-such-template","anim":{"in":"in-missing","loop":"loop-missing",)"
+        R"("word":"word-missing","inLength":-3},"heard":{"words":[{"t":"Hello","s":0.2,"e":0.6},)"
+        R"({"t":"there.","s":0.7,"e":0.5},{"t":"again","s":0.65,"e":0.9},)"
+        R"({"t":")" +
+        std::string(100000, 'w') + R"(","s":1.6,"e":1.2}]}},)";
+    const auto r = export_over_red("bad-captions", "", captions);
+    ASSERT_TRUE(r) << r.error().debug();
+    ASSERT_TRUE(r->video);
+    const auto f = frame_of(*r->video, 0.7);
+    ASSERT_EQ(f.size(), 854U * 480 * 4);
+    int white = 0;
+    for (std::size_t y = 360; y < 430; ++y)
+        for (std::size_t x = 0; x < 854; ++x) {
+            const std::uint8_t* px = f.data() + (y * 854 + x) * 4;
+            white += px[0] > 220 && px[1] > 220 && px[2] > 220 ? 1 : 0;
+        }
+    EXPECT_GT(white, 200) << "the plain captions are in the picture";
+}
+
 TEST_F(TitleExport, ThreeStyledAnimatedTitlesExportAsThePreviewShowsThem) {
     // The motions the titles use, as the library gives them.
     kavro_core::library::Library library;

@@ -130,6 +130,10 @@ TEST(QmEnvelope, ShapesAtTheStart) {
         EXPECT_NEAR(envelope(shape, 0, 2, 0, 1, 7), want, 1e-12) << shape;
     }
     EXPECT_EQ(envelope("sine", 3, 2, 0.5, 0, 7), envelope("sine", 3, 2, 0.5, 0.01, 7));
+    // Every third burst (cycle 1, 4, …) always fires, whatever the seed; times past any integer stay in range.
+    for (const double seed : {1.0, 7.0, 99.0}) EXPECT_NEAR(envelope("bursts", 1.05, 2, 0, 1, seed), 0.5, 1e-9);
+    const double far = envelope("bursts", 1e30, 2, 0, 1e6, 7);
+    EXPECT_TRUE(far >= 0 && far <= 1) << far;
 }
 
 TEST(QmRandom, OnlyIntegerPartsCount) {

@@ -6,6 +6,8 @@
 // Programs read and write the frame the right way up, so an effect costs its own passes and nothing more (the
 // two turning passes it once took cost 41 ms together on a 15-core machine under load).
 
+#include <ctime>
+
 #include <benchmark/benchmark.h>
 
 #include "kavro_qm/effects/registry.h"
@@ -19,6 +21,23 @@ namespace kavro_render::gpu {
 namespace {
 
 constexpr std::uint32_t BW = 1920, BH = 1080;
+
+// CPU time of the whole process (the software device's threads included), in milliseconds.
+double process_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Times a benchmark's loop also by the CPU time the device spent on each pass: on a loaded machine the wall time
+// of a pass swings with the load while the work it costs stays (reported as "device_cpu_ms").
+template <class Body>
+void timed(benchmark::State& state, Body&& body) {
+    const double before = process_cpu_ms();
+    for (auto _ : state) body();
+    state.counters["device_cpu_ms"] =
+        (process_cpu_ms() - before) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
 
 Picture noise_picture() {
     auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::size_t{BW} * BH * 4);
@@ -45,11 +64,11 @@ void run_items(benchmark::State& state, const std::vector<kavro_qm::effects::Res
     // The first draw builds the pipelines; it is not measured.
     (void)r.qm_items(enc, frame, frame, items, QmMoment{0.5, 2, 30, {}}, BW, BH);
     r.finish(std::move(enc));
-    for (auto _ : state) {
+    timed(state, [&] {
         auto e = r.begin();
         benchmark::DoNotOptimize(r.qm_items(e, frame, frame, items, QmMoment{0.5, 2, 30, {}}, BW, BH));
         r.finish(std::move(e));
-    }
+    });
 }
 
 void BM_QmPrimitive1080p(benchmark::State& state, std::string id) {
@@ -78,11 +97,11 @@ void BM_QmLookPass1080p(benchmark::State& state) {
     lk.params[*colour::adjust::index("saturation")] = 0.1f;
     r.adjust_pass(enc, frame.tex(), graded, lk, BW, BH, BH, 0);
     r.finish(std::move(enc));
-    for (auto _ : state) {
+    timed(state, [&] {
         auto e = r.begin();
         r.adjust_pass(e, frame.tex(), graded, lk, BW, BH, BH, 0);
         r.finish(std::move(e));
-    }
+    });
 }
 
 // No primitive: the fixed cost of every effect.

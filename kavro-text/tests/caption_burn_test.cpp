@@ -509,22 +509,28 @@ TEST(ShownLayouts, TracksPaintInTheTextLookTheyName) {
     EXPECT_EQ(reds("no-such-look"), 0);  // drawn plainly, white
 }
 
+// The text world of the test fonts with one caption animation item of the library (its id and JSON), for the
+// guard's life.
+struct WorldWithAnimation {
+    WorldWithAnimation(const char* id, const char* item) {
+        kavro_core::library::Library library;
+        kavro_core::library::KeptItem anim;
+        anim.kind = "animation";
+        anim.app_id = id;
+        anim.data = kavro_core::json::parse(item).value();
+        library.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(anim));
+        live::set_world(std::make_shared<const live::TextWorld>(live::TextWorld::of(test::test_book(), library)));
+    }
+    WorldWithAnimation(const WorldWithAnimation&) = delete;
+    WorldWithAnimation& operator=(const WorldWithAnimation&) = delete;
+    ~WorldWithAnimation() { live::set_world(nullptr); }
+};
+
 // A track's own animation choice plays a definition of the library's items: its pages move while they enter and
 // are drawn once after; without a definition for the chosen id the track does not move.
 TEST(ShownLayouts, TracksPlayTheirChosenAnimation) {
-    const auto book = test::test_book();
-    kavro_core::library::Library library;
-    kavro_core::library::KeptItem pop;
-    pop.kind = "animation";
-    pop.app_id = "anim:caption:in-pop";
-    pop.data = kavro_core::json::parse(R"({"definition":{"id":"in-pop","type":"in","impl":"pop","name":"Pop",
-        "duration":0.6,"params":{"unit":2}}})")
-                   .value();
-    library.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(pop));
-    live::set_world(std::make_shared<const live::TextWorld>(live::TextWorld::of(book, library)));
-    struct Reset {
-        ~Reset() { live::set_world(nullptr); }
-    } reset;
+    const WorldWithAnimation world("anim:caption:in-pop", R"({"definition":{"id":"in-pop","type":"in","impl":"pop",
+        "name":"Pop","duration":0.6,"params":{"unit":2}}})");
     ASSERT_EQ(live::world()->captions->animations().size(), 1U);
 
     kavro_core::model::Project p;
@@ -554,6 +560,34 @@ TEST(ShownLayouts, TracksPlayTheirChosenAnimation) {
     ASSERT_TRUE(still);
     EXPECT_DOUBLE_EQ(still->draw_time(0, start + 0.3, 640, 360), start);
     EXPECT_FALSE(still->equals(*popping));
+}
+
+// A page the picture lays out is shown for as long as it lasts: rolling lines of four wide words, spoken fast, do
+// not fit one line and are split in two, and the second half, held its minimum length from a later start, outlasts
+// the four words' page.
+TEST(ShownLayouts, EveryPageThePictureLaysIsShownForAllItsTime) {
+    const WorldWithAnimation world("anim:caption:word-roll",
+                                   R"({"definition":{"id":"word-roll","type":"word","impl":"rollingCaptions",
+        "name":"Rolling","duration":0.5,"params":{}}})");
+    kavro_core::model::Project p;
+    p.duration = 10;
+    json::Object settings{{"on", true}, {"template", "plain"}};
+    settings["heard"] = heard({{"WWWWWWWWW", 1.0, 1.1},
+                               {"WWWWWWWWW", 1.1, 1.2},
+                               {"WWWWWWWWW", 1.2, 1.3},
+                               {"WWWWWWWWW", 1.3, 1.4},
+                               {"again", 5.0, 5.3}});
+    settings["anim"] = json::Object{{"word", "word-roll"}};
+    p.options.extra["captions"] = settings;
+    const auto track = captions_of_track(p, 0);
+    ASSERT_TRUE(track);
+    std::size_t laid = 0;
+    for (double t = 0.9; t < 6; t += 0.01) {
+        if (!track->box_at(t, 640, 360)) continue;
+        ++laid;
+        EXPECT_TRUE(track->page_at(t)) << "a laid page is not shown at " << t;
+    }
+    EXPECT_GT(laid, 100U);
 }
 
 }  // namespace

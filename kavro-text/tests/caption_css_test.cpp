@@ -87,9 +87,9 @@ TEST(CaptionCss, ClipLengthsReadEmRemPercentAndPixels) {
         std::optional<double> x, y;  // none: the clip does not read
     };
     const Case cases[] = {
-        {"inset(1em)", 20, 20},     {"inset(1.5rem)", 30, 30}, {"inset(10%)", 10, 5},
-        {"inset(12px)", 12, 12},    {"inset(12)", 12, 12},     {"inset(3vh)", 3, 3},
-        {"inset(-.5em)", -10, -10}, {"inset(em)", {}, {}},     {"inset(10% 20px)", 20, 5},
+        {"inset(1em)", 20, 20},     {"inset(1.5rem)", 30, 30}, {"inset(10%)", 10, 5},        {"inset(12px)", 12, 12},
+        {"inset(12)", 12, 12},      {"inset(3vh)", 3, 3},      {"inset(-.5em)", -10, -10},   {"inset(em)", 0, 0},
+        {"inset(10% 20px)", 20, 5}, {"inset()", 0, 0},         {"inset(a b c d e)", {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.inset);
@@ -99,6 +99,82 @@ TEST(CaptionCss, ClipLengthsReadEmRemPercentAndPixels) {
         ASSERT_EQ(clip->points.size(), 4U);
         EXPECT_NEAR(clip->points[0].first, *c.x, 1e-9);
         EXPECT_NEAR(clip->points[0].second, *c.y, 1e-9);
+    }
+    // Insets that pass each other leave an empty rectangle where they meet, not an inverted one.
+    const auto crossed = clip_of("inset(60% 70% 60% 40%)", 0, 0, 100, 50, 20);
+    ASSERT_TRUE(crossed);
+    ASSERT_EQ(crossed->points.size(), 4U);
+    EXPECT_NEAR(crossed->points[0].first, 40, 1e-9);
+    EXPECT_NEAR(crossed->points[2].first, 40, 1e-9) << "no width";
+    EXPECT_NEAR(crossed->points[0].second, 30, 1e-9);
+    EXPECT_NEAR(crossed->points[2].second, 30, 1e-9) << "no height";
+}
+
+TEST(CaptionCss, PolygonClipsTakeTheirFirstTwoItemsAndKeepShortPaths) {
+    // On a 100 × 50 box at (10, 20), at em 20: the points each polygon clips to, or none where the clip is left as
+    // it was. A missing or unreadable coordinate is 0; one or two points make a path that shows nothing.
+    using Points = std::vector<std::pair<double, double>>;
+    struct Case {
+        const char* text;
+        std::optional<Points> points;
+    };
+    const Case cases[] = {
+        {"polygon(0 0, 100% 0, 50% 100%)", Points{{10, 20}, {110, 20}, {60, 70}}},
+        {"polygon(0 0, 100% 0, 50%)", Points{{10, 20}, {110, 20}, {60, 20}}},
+        {"polygon(1em 1em 9 9, x 10%)", Points{{30, 40}, {10, 25}}},
+        {"polygon(5px 5px)", Points{{15, 25}}},
+        {"polygon()", std::nullopt},
+        {"circle(5px)", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto clip = clip_of(c.text, 10, 20, 100, 50, 20);
+        ASSERT_EQ(clip.has_value(), c.points.has_value());
+        if (!clip) continue;
+        ASSERT_EQ(clip->points.size(), c.points->size());
+        for (std::size_t i = 0; i < clip->points.size(); ++i) {
+            EXPECT_NEAR(clip->points[i].first, (*c.points)[i].first, 1e-9) << i;
+            EXPECT_NEAR(clip->points[i].second, (*c.points)[i].second, 1e-9) << i;
+        }
+    }
+}
+
+TEST(CaptionCss, ShadowListsReadTheirLengthsInEmOrPixelsAndTheirColourAnywhere) {
+    // At em 20: lengths in em stay, pixels (with px or without a unit) are twentieths; the colour may stand first or
+    // last, and a shadow without one takes the current colour.
+    const Vars vars{"#FF0000", "#FFFFFF", "#00FF00"};
+    struct Want {
+        double x, y, blur;
+        canvas::color::Rgba color;
+    };
+    const canvas::color::Rgba green{0, 1, 0, 1}, black{0, 0, 0, 1};
+    struct Case {
+        const char* text;
+        std::vector<Want> want;
+    };
+    const Case cases[] = {
+        {"0 2px 4px rgba(0, 0, 0, 0.5), 1px 1px #000",
+         {{0, 0.1, 0.2, canvas::color::Rgba{0, 0, 0, 0.5F}}, {0.05, 0.05, 0, black}}},
+        {"0.08em 0 0 currentColor", {{0.08, 0, 0, green}}},
+        {"1em 2em", {{1, 2, 0, green}}},
+        {"#000 -1em 0.5em 20", {{-1, 0.5, 1, black}}},
+        {"0 0 0 currentcolor", {{0, 0, 0, green}}},
+        {"1em 1em 1em 1em var(--cap-active)", {{1, 1, 1, canvas::color::Rgba{1, 0, 0, 1}}}},
+        {"1em 1em nocolour, 2em 2em", {{2, 2, 0, green}}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto got = shadows_of(c.text, vars, 20);
+        ASSERT_EQ(got.size(), c.want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_NEAR(got[i].x, c.want[i].x, 1e-9);
+            EXPECT_NEAR(got[i].y, c.want[i].y, 1e-9);
+            EXPECT_NEAR(got[i].blur, c.want[i].blur, 1e-9);
+            EXPECT_NEAR(got[i].color.r, c.want[i].color.r, 1e-6);
+            EXPECT_NEAR(got[i].color.g, c.want[i].color.g, 1e-6);
+            EXPECT_NEAR(got[i].color.a, c.want[i].color.a, 1e-6);
+        }
     }
 }
 

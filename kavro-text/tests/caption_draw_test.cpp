@@ -40,12 +40,15 @@ std::vector<TimedWord> spoken(std::initializer_list<const char*> texts) {
     return out;
 }
 
-layout::CaptionLayout laid(const types::CaptionTemplate& look, const std::vector<TimedWord>& words, double w,
-                           double h) {
+// The layout of `words`, paged and given letters as a track with the animations `m` (none: without) is.
+layout::CaptionLayout laid(const types::CaptionTemplate& look, const std::vector<TimedWord>& words, double w, double h,
+                           const motion::CaptionMotion* m = nullptr) {
     auto measure = layout::CanvasMeasure::over(test::dejavu_book());
     EXPECT_TRUE(measure);
     const auto input = track::track_input(words, std::nullopt, look, std::nullopt);
-    return layout::layout_captions(input.words, input.look, *measure, input.extras, w, h);
+    auto extras = input.extras;
+    if (m != nullptr) track::page_as_shown(extras, *m);
+    return layout::layout_captions(input.words, input.look, *measure, extras, w, h);
 }
 
 test::Picture drawn(const layout::CaptionLayout& l, double t) {
@@ -475,25 +478,42 @@ types::CaptionTemplate white_words() {
     return look;
 }
 
+// The definition "{slot}-test" of the animation `impl` for a slot ("in", "out", "loop" or "word").
+anims::AnimDef test_def(const std::string& slot, const std::string& impl, double duration = 0.1,
+                        anims::Params params = {}) {
+    anims::AnimDef def;
+    def.type = slot;
+    def.id = slot + "-test";
+    def.name = impl;
+    def.impl = impl;
+    def.duration = duration;
+    def.params = std::move(params);
+    def.status = "implemented";
+    return def;
+}
+
+// The track's choice of the definitions `defs`, each in its own slot.
+settings::AnimChoice choice_of(const std::vector<anims::AnimDef>& defs) {
+    settings::AnimChoice choice;
+    for (const auto& d : defs)
+        (d.type == "in"     ? choice.in
+         : d.type == "out"  ? choice.out
+         : d.type == "loop" ? choice.loop
+                            : choice.word) = d.id;
+    return choice;
+}
+
 // A layout with the animation `impl` in each slot of `slots` ("in", "loop" or "word").
 layout::CaptionLayout animated_in(const types::CaptionTemplate& look, const std::vector<TimedWord>& words,
                                   const std::vector<std::pair<std::string, std::string>>& slots, double w, double h) {
     anims::AnimDefs defs;
-    settings::AnimChoice choice;
-    for (const auto& [slot, impl] : slots) {
-        anims::AnimDef def;
-        def.type = slot;
-        def.id = slot + "-test";
-        def.name = impl;
-        def.impl = impl;
-        def.duration = 0.1;
-        def.status = "implemented";
-        defs.emplace(def.id, def);
-        (slot == "in" ? choice.in : slot == "loop" ? choice.loop : choice.word) = def.id;
-    }
-    auto l = laid(look, words, w, h);
+    std::vector<anims::AnimDef> list;
+    for (const auto& [slot, impl] : slots) list.push_back(test_def(slot, impl));
+    for (const auto& d : list) defs.emplace(d.id, d);
+    const settings::AnimChoice choice = choice_of(list);
     auto m = motion::caption_motion(look, choice, defs);
     EXPECT_TRUE(m);
+    auto l = laid(look, words, w, h, m ? &*m : nullptr);
     if (m) l.motion = std::make_shared<const motion::CaptionMotion>(std::move(*m));
     return l;
 }
@@ -641,6 +661,83 @@ TEST(DrawCaptions, ExtraLetterSpacingSpreadsALineAboutItsCentre) {
     // Five letters: four gaps wider.
     EXPECT_NEAR((spread[2] - spread[0]) - (still[2] - still[0]), 4 * spacing * em, 3);
     EXPECT_NEAR((spread[0] + spread[2]) / 2.0, (still[0] + still[2]) / 2.0, 2);
+}
+
+TEST(DrawCaptions, LettersAreNumberedAcrossThePageAWordWithoutLaidLettersAsOne) {
+    // Letters come in one after another, letter i of n at i / (n - 1) of the first half of the entrance, without
+    // moving. A word read right to left has no laid letters: it is drawn whole and counts as one letter, so the
+    // letters after it come in as if it were one letter long.
+    const auto def = test_def("in", "slide", 0.5, {{"unit", 2}, {"dist", 0}, {"fade", 1000}, {"stagger", 0.5}});
+    const auto look = white_words();
+    const auto m = motion::caption_motion(look, choice_of({def}), {{def.id, def}});
+    ASSERT_TRUE(m && m->letters);
+    struct Case {
+        const char* what;
+        std::vector<TimedWord> words;
+        double progress;    // of the entrance
+        std::size_t shown;  // letters of the last word with ink
+    };
+    const Case cases[] = {
+        {"four letters alone: 0 and 1 of 3 are in", spoken({"HHHH"}), 0.32, 2},
+        {"after a right-to-left word (one letter): 1 and 2 of 4", spoken({"\u05E9\u05DC\u05D5\u05DD", "HHHH"}), 0.32,
+         2},
+        {"after two laid letters: 2 and 3 of 5", spoken({"HH", "HHHH"}), 0.32, 2},
+        {"after a right-to-left word, later: 1, 2 and 3 of 4", spoken({"\u05E9\u05DC\u05D5\u05DD", "HHHH"}), 0.4, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto l = laid(look, c.words, 960, 540, &*m);
+        l.motion = std::make_shared<const motion::CaptionMotion>(*m);
+        ASSERT_EQ(l.pages.size(), 1U);
+        const auto& page = l.pages[0];
+        ASSERT_EQ(page.lines.size(), 1U);
+        const auto& line = page.lines[0];
+        const auto& w = line.words.back();
+        ASSERT_EQ(w.chars.size(), 4U);
+        for (const auto& other : line.words) {
+            EXPECT_TRUE(!other.rtl || other.chars.empty()) << "a right-to-left word has no laid letters";
+        }
+        // The entrance as fitted to the page (a page shorter than it shortens it).
+        const double in = motion::page_effects(*m, page.start, page.end, 1, page.start).in_length;
+        const auto p = drawn(l, page.start + c.progress * in);
+        std::size_t shown = 0;
+        for (const auto& ch : w.chars)
+            shown +=
+                coloured_across(p, w.x + ch.x + 2, w.x + ch.x + ch.width - 2, page.top, page.bottom, 255, 255, 255) > 20
+                    ? 1
+                    : 0;
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
+TEST(DrawCaptions, AnEntrancesMaskAndALoopsMaskBothMaskThePage) {
+    // A soft wipe from the left shows the page's left 40 % and hides its right 40 % half way through a 2 s
+    // entrance, while a loop (at rest in place at that time) fades the page's top and bottom: the page keeps both.
+    const auto look = white_words();
+    const std::vector<anims::AnimDef> defs = {test_def("in", "wipe", 2, {{"soft", 0.2}, {"dx", 1}}),
+                                              test_def("loop", "scrollUp", 1)};
+    const auto m = motion::caption_motion(look, choice_of(defs), {{defs[0].id, defs[0]}, {defs[1].id, defs[1]}});
+    ASSERT_TRUE(m && m->in && m->loop);
+    std::vector<TimedWord> words;
+    for (int i = 0; i < 6; ++i) words.push_back({"HHHH", 0.5 * i, 0.5 * i + 0.4, false});
+    auto l = laid(look, words, 960, 540, &*m);
+    l.motion = std::make_shared<const motion::CaptionMotion>(*m);
+    ASSERT_EQ(l.pages.size(), 1U);
+    const auto& page = l.pages[0];
+    ASSERT_GT(page.end - page.start, 2);
+    double left = INFINITY, right = -INFINITY;
+    for (const auto& line : page.lines) {
+        left = std::min(left, line.x);
+        right = std::max(right, line.x + line.width);
+    }
+    const double width = right - left, em = page.size;
+    const auto p = drawn(l, page.start + 1);
+    const auto ink = [&](double from, double to) {
+        return coloured_across(p, left + from * width, left + to * width, page.top - em, page.bottom + em, 255, 255,
+                               255);
+    };
+    EXPECT_GT(ink(0, 0.35), 100) << "the wiped-in left";
+    EXPECT_EQ(ink(0.65, 1), 0) << "the right is not wiped in yet";
 }
 
 // DejaVu Sans at 400 and at 700, so that the weight a word is drawn at shows in its ink.

@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 #include <boost/json/parse.hpp>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -233,15 +234,18 @@ std::vector<TimedWord> spoken(std::initializer_list<const char*> texts, double f
     return out;
 }
 
-// The track's layout as the cache makes it: laid out, then given its motion.
+// The track's layout as the cache makes it: laid out with the letters its animations need (one page for the
+// words, whatever the animations group), then given its motion.
 layout::CaptionLayout moving(const types::CaptionTemplate& look, const std::optional<settings::AnimChoice>& choice,
                              const anims::AnimDefs& defs, const std::vector<TimedWord>& words, double w, double h) {
     auto measure = layout::CanvasMeasure::over(test::dejavu_book());
     EXPECT_TRUE(measure);
     const auto input = track::track_input(words, std::nullopt, look, std::nullopt);
-    auto l = layout::layout_captions(input.words, input.look, *measure, input.extras, w, h);
-    if (auto m = motion::caption_motion(look, choice, defs))
-        l.motion = std::make_shared<const motion::CaptionMotion>(std::move(*m));
+    auto m = motion::caption_motion(look, choice, defs);
+    auto extras = input.extras;
+    extras.letters = m && m->letters;
+    auto l = layout::layout_captions(input.words, input.look, *measure, extras, w, h);
+    if (m) l.motion = std::make_shared<const motion::CaptionMotion>(std::move(*m));
     return l;
 }
 
@@ -269,12 +273,47 @@ TEST(DrawMovingCaptions, GoldenWordsSlidingIn) {
     const auto l = moving(dejavu_plain(), choice, defs, spoken({"Captions", "look", "the", "part"}), 480, 270);
     ASSERT_EQ(l.pages.size(), 1U);
     ASSERT_TRUE(l.motion);
+    test::expect_golden(drawn(l, 0.05), "caption-rise-start");
     test::expect_golden(drawn(l, 0.2), "caption-rise-early");
     test::expect_golden(drawn(l, 0.45), "caption-rise-late");
     // At rest after the entrance the page is the plain page.
     const auto still = moving(dejavu_plain(), std::nullopt, {}, spoken({"Captions", "look", "the", "part"}), 480, 270);
     EXPECT_EQ(drawn(l, 1.2).rgba, drawn(still, 1.2).rgba);
     EXPECT_NE(drawn(l, 0.2).rgba, drawn(l, 0.45).rgba);
+}
+
+TEST(DrawMovingCaptions, GoldenExitAndLoopAtThreeTimes) {
+    // The page spreads, grows and blurs away over its last 0.6 s; on another track its letters ride a wave.
+    const auto words = spoken({"Captions", "look", "the", "part"});
+    struct Case {
+        const char* slot;
+        const char* impl;
+        const char* name;
+        std::array<double, 3> at;  // seconds from the page's start, or before its end when negative
+    };
+    const Case cases[] = {
+        {"out", "expand", "caption-expand", {-0.5, -0.3, -0.1}},
+        {"loop", "wave", "caption-wave", {0.2, 0.5, 0.8}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.impl);
+        const std::string id = std::string(c.slot) + "-golden";
+        settings::AnimChoice choice;
+        (std::string_view(c.slot) == "out" ? choice.out : choice.loop) = id;
+        const auto l = moving(dejavu_plain(), choice, defs_of({def(id, c.impl, 0.6)}), words, 480, 270);
+        ASSERT_EQ(l.pages.size(), 1U);
+        ASSERT_TRUE(l.motion);
+        const auto& page = l.pages[0];
+        std::vector<std::vector<std::uint8_t>> pictures;
+        for (std::size_t i = 0; i < c.at.size(); ++i) {
+            const double t = c.at[i] < 0 ? page.end + c.at[i] : page.start + c.at[i];
+            const auto p = drawn(l, t);
+            test::expect_golden(p, fmt::format("{}-{}", c.name, i + 1));
+            pictures.push_back(p.rgba);
+        }
+        EXPECT_NE(pictures[0], pictures[1]);
+        EXPECT_NE(pictures[1], pictures[2]);
+    }
 }
 
 // How many pixels differ from the background.
@@ -351,6 +390,7 @@ TEST(DrawMovingCaptions, BadInputDrawsWithoutCrash) {
          nan_lengths,
          {{"a", 2, 1, false}, {"b", NaN, 0.2, false}, {"c", -4, -5, false}}},
         {"one long word", dejavu_plain(), huge, {{std::string(5000, 'w'), 0, 1, false}}},
+        {"a 100,000-letter word on a wave of letters", dejavu_plain(), huge, {{std::string(100000, 'w'), 0, 1, false}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

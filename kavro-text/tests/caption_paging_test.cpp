@@ -1,12 +1,19 @@
 // Caption paging and the caption cues of a project's caption tracks.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <boost/json.hpp>
 
 #include <string>
 #include <vector>
 
+#include "support/dejavu_book.h"
+
 #include "kavro_text/captions/cues.h"
+#include "kavro_text/captions/layout.h"
+#include "kavro_text/captions/motion.h"
 #include "kavro_text/captions/paging.h"
+#include "kavro_text/captions/settings.h"
+#include "kavro_text/captions/track.h"
 #include "kavro_text/live.h"
 
 namespace kavro_text::captions::paging {
@@ -277,6 +284,68 @@ TEST(CaptionCuesOf, TheCuesArePagedByTheTemplateOfTheInstalledLibrary) {
     live::set_world(std::make_shared<const live::TextWorld>(std::move(world)));
     // The page before the next one runs up to it (the gap is bridged); the last is held its minimum length.
     expect_cues(caption_cues_of(p, 0), {{1, 1.8, "One two"}, {1.8, 2.5, "three four"}});
+}
+
+TEST(TrackPaging, PagesTheWordsAsTheTracksWordAnimationShowsThem) {
+    // Eight short words that the plain template shows as one page. A word animation that shows so many words at a
+    // time pages them so, also the pages the user broke by hand; the rows of a track are those pages, and so are
+    // the pages of its picture.
+    const auto item = [](const char* id, const char* impl) {
+        return boost::json::parse(fmt::format(
+            R"({{"definition":{{"id":"{}","type":"word","impl":"{}","name":"{}","duration":0.5,"params":{{}}}}}})", id,
+            impl, impl));
+    };
+    const boost::json::value chunk = item("word-chunk", "chunkReveal"), roll = item("word-roll", "rollingCaptions"),
+                             pop = item("word-pop", "wordPop");
+    const auto library =
+        templates::CaptionLibrary::of({{"animation", "Chunk", "user", &chunk, "anim:caption:word-chunk"},
+                                       {"animation", "Roll", "user", &roll, "anim:caption:word-roll"},
+                                       {"animation", "Pop", "user", &pop, "anim:caption:word-pop"}});
+    std::vector<TimedWord> source;
+    for (int i = 0; i < 8; ++i) source.push_back({fmt::format("w{}", i), i * 0.3, i * 0.3 + 0.25});
+    using Pages = std::vector<std::pair<std::size_t, std::size_t>>;
+    struct Case {
+        const char* what;
+        std::optional<const char*> word;
+        std::optional<std::vector<bool>> breaks;
+        std::size_t max_words;
+        Pages rows;
+    };
+    const std::vector<bool> at5 = {false, false, false, false, false, true, false, false};
+    const Case cases[] = {
+        {"no animation: the template's page", std::nullopt, std::nullopt, 0, {{0, 8}}},
+        {"a word animation that does not group", "word-pop", std::nullopt, 0, {{0, 8}}},
+        {"three at a time, dealt out evenly", "word-chunk", std::nullopt, 3, {{0, 3}, {3, 6}, {6, 8}}},
+        {"rolling lines of four", "word-roll", std::nullopt, 4, {{0, 4}, {4, 8}}},
+        {"the user's break, then three at a time", "word-chunk", at5, 3, {{0, 3}, {3, 5}, {5, 8}}},
+        {"the user's break alone", std::nullopt, at5, 0, {{0, 5}, {5, 8}}},
+    };
+    auto measure = layout::CanvasMeasure::over(test::dejavu_book());
+    ASSERT_TRUE(measure);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kavro_core::json::Object stored{{"on", true}, {"template", "plain"}};
+        if (c.word) stored["anim"] = kavro_core::json::Object{{"word", *c.word}};
+        const kavro_core::json::Value value = stored;
+        const auto shown = track_paging(&value, library);
+        EXPECT_EQ(shown.max_words, c.max_words);
+        Pages rows;
+        for (const auto& r : caption_pages(source, c.breaks, std::nullopt, shown)) rows.emplace_back(r.first, r.last);
+        EXPECT_EQ(rows, c.rows);
+
+        // The picture's pages hold the same words.
+        const auto read = settings::read_settings(&value);
+        ASSERT_TRUE(read);
+        const auto look = settings::resolve_template(*read, library);
+        const auto input = track::track_input(source, c.breaks, look, std::nullopt);
+        auto extras = input.extras;
+        if (const auto m = motion::caption_motion(look, read->anim, library.animations()))
+            track::page_as_shown(extras, *m);
+        const auto laid = layout::layout_captions(input.words, input.look, *measure, extras, 960, 540);
+        Pages pictured;
+        for (const auto& p : laid.pages) pictured.push_back(*p.source);
+        EXPECT_EQ(pictured, c.rows);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -43,5 +44,10 @@ struct LinkPaths {
 /// file exists; none otherwise.
 [[nodiscard]] std::optional<std::filesystem::path> music_file(const std::filesystem::path& folder,
                                                               std::string_view source, std::string_view url);
+
+/// The file name a downloaded copy of the web address `url` is kept under: the lower-case hexadecimal SHA-256 of
+/// the address, a point and the extension of the address's last path part when it is jpg, png, webp, mp4 or webm
+/// (any case; else "bin"). None for an address that is not http or https with a host.
+[[nodiscard]] std::optional<std::string> media_key(std::string_view url);
 
 }  // namespace kavro_core::media_files

@@ -215,8 +215,9 @@ double envelope(std::string_view shape, double time, double duration, double pro
     }
     if (shape == "bursts") {
         const double x = r * t, k = std::floor(x + 1e-9);
-        const auto ki = static_cast<std::int64_t>(k);
-        if (rand({k, 11}, seed) > 0.38 && ((ki % 3) + 3) % 3 != 1) return 0;
+        // The cycle of three read in floating point: a time or rate past the range of an integer stays defined.
+        const double third = std::fmod(std::fmod(k, 3) + 3, 3);
+        if (rand({k, 11}, seed) > 0.38 && third != 1) return 0;
         const double f = x - k;
         return std::clamp(std::min(10 * f, 4 * (1 - f)), 0.0, 1.0);
     }

@@ -3,10 +3,9 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
+#include <functional>
 #include <thread>
-#include <vector>
 
 namespace kavro_render::frames {
 
@@ -14,26 +13,24 @@ namespace kavro_render::frames {
 /// at the same time.
 constexpr std::size_t MOST_ROW_PARTS = 4;
 
-/// Calls `work(first, end)` over consecutive ranges covering rows [0, rows), on the calling thread and a few threads
-/// of its own, and returns once all are done. Ranges are at least `least` rows long and taken in turn by whichever
-/// thread is free: on a busy machine a thread that starts late takes fewer, and the caller does not wait for its share.
+/// Calls `part(k)` for every k in [0, parts), on the calling thread and the helpers of the process's row pool, and
+/// returns once every call is done. Parts are taken in turn by whichever thread is free, and the caller waits only
+/// for the parts a helper has taken: a helper that wakes late on a busy machine finds nothing left and holds nobody
+/// up. The helpers are started on first use and kept for the process, so a frame starts no thread. A call made
+/// while another caller's parts are being worked takes all its own parts.
+void run_parts(std::size_t parts, const std::function<void(std::size_t)>& part);
+
+/// Calls `work(first, end)` over consecutive ranges covering rows [0, rows), split as `run_parts` splits them.
+/// Ranges are at least `least` rows long.
 template <class Work>
 void by_rows(std::size_t rows, Work&& work, std::size_t least = 16) {
     const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, MOST_ROW_PARTS);
     const std::size_t parts = std::clamp<std::size_t>(rows / std::max<std::size_t>(least, 1), 1, threads * 4);
     const std::size_t each = (rows + parts - 1) / parts;
-    std::atomic<std::size_t> next{0};
-    const auto take = [&] {
-        for (std::size_t k = next++; k < parts; k = next++) {
-            const std::size_t first = k * each, end = std::min(rows, first + each);
-            if (first < end) work(first, end);
-        }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        for (std::size_t t = 1; t < threads && t < parts; ++t) helpers.emplace_back(take);
-        take();
-    }
+    run_parts(parts, [&](std::size_t k) {
+        const std::size_t first = k * each, end = std::min(rows, first + each);
+        if (first < end) work(first, end);
+    });
 }
 
 }  // namespace kavro_render::frames

@@ -104,8 +104,10 @@ void engine_effect(Renderer& r, Encoder& e, const Target& frame, const effects::
     if (failed.contains(draw.effect)) return;
     auto item = effects::qm_item(draw);
     if (!item) return;
-    const auto [src, scratch, tmp] = fx_targets(r, e, w, h);
-    r.copy(e, frame, src);
+    // The engine's passes only read the frame and draw into targets of their own until the result is laid over
+    // it, so they read the frame itself: a copy of it would cost a full-frame pass.
+    const auto targets = fx_targets(r, e, w, h);
+    const Target &scratch = targets[1], &tmp = targets[2];
     QmMoment moment{draw.t, draw.length, draw.fps, {}};
     if (const auto plan = past_plan_of(r.parts(), draw, *item)) {
         auto& stores = r.parts().qm_kept;
@@ -114,12 +116,12 @@ void engine_effect(Renderer& r, Encoder& e, const Target& frame, const effects::
         const auto now = static_cast<std::int64_t>(std::floor(draw.t * draw.fps + 0.5));
         kept.keep(plan->first, *plan->second, now, [&] {
             Target copy = r.target(e, w, h);
-            r.copy(e, src, copy);
+            r.copy(e, frame, copy);
             return copy.tex();
         });
         moment.earlier = [&kept, fps = draw.fps](double at) { return kept.frame_of(at, fps); };
     }
-    if (!r.qm_items(e, src, scratch, {std::move(*item)}, moment, w, h)) {
+    if (!r.qm_items(e, frame, scratch, {std::move(*item)}, moment, w, h)) {
         // Drawn without the layer that failed this time; left out from the next frame on, said once.
         failed.insert(draw.effect);
         log_warning(fmt::format("The effect \"{}\" could not be drawn and is left out.", draw.name));

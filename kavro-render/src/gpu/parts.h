@@ -61,7 +61,9 @@ struct Pipe {
     vk::UniquePipeline pipeline;
 };
 
-enum class Blending { None, Over, Add };
+// `KeepAlpha` writes the colour times the alpha already in the target and keeps that alpha: a pass whose result
+// keeps its target's alpha needs no copy of the target to read it from.
+enum class Blending { None, Over, Add, KeepAlpha };
 
 struct Renderer::Parts {
     std::shared_ptr<const Gpu> gpu;

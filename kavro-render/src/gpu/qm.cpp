@@ -22,6 +22,7 @@ struct QmState {
         qm::glsl::Built built;
         vk::UniqueShaderModule module;
         vk::UniquePipeline pipeline;
+        vk::UniquePipeline keeping;  // with Blending::KeepAlpha, built when first needed
     };
     vk::UniqueDescriptorSetLayout set_layout;
     vk::UniquePipelineLayout layout;
@@ -186,13 +187,26 @@ struct QmStep {
     QmFrame frame;
 };
 
-// One program into a target; `base` gives the alpha the result keeps, when given. False when the program cannot be
-// drawn.
-bool qm_draw(Renderer& r, Encoder& encoder, const QmStep& step, const Target& into, const Tex* base) {
+// The alpha a pass's result has: its own, the alpha of a picture given beside it, or the alpha already in its
+// target (which the pass then must not read).
+enum class KeptAlpha { Own, Base, Target };
+
+// One program into a target, its result with the alpha `kept` says (`base` gives it for `KeptAlpha::Base`). False
+// when the program cannot be drawn.
+bool qm_draw(Renderer& r, Encoder& encoder, const QmStep& step, const Target& into, KeptAlpha kept,
+             const Tex* base = nullptr) {
     auto prog = qm_program_for(r.parts(), step.program, step.uniforms);
     if (!prog || step.inputs.empty()) return false;
     auto& p = r.parts();
     auto& s = qm_state_of(p);
+    if (kept == KeptAlpha::Target && !prog->keeping) {
+        try {
+            prog->keeping = pipeline(p.g, *s.layout, *p.lab_vs, *prog->module, Blending::KeepAlpha);
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    if (kept != KeptAlpha::Base) base = nullptr;
     auto& e = encoder.impl();
     const auto& f = step.frame;
     const Tex* main = nullptr;
@@ -206,13 +220,21 @@ bool qm_draw(Renderer& r, Encoder& encoder, const QmStep& step, const Target& in
                     {"uProgress", {float(f.progress)}},
                     {"uDuration", {float(f.duration)}},
                     {"uSeed", {float((x % 100000) / 100.0)}},
-                    {std::string(qm::glsl::KEEP_ALPHA), {base ? 1.0f : 0.0f}}};
+                    {std::string(qm::glsl::KEEP_ALPHA),
+                     {kept == KeptAlpha::Target         ? 2.0f
+                      : kept == KeptAlpha::Base && base ? 1.0f
+                                                        : 0.0f}}};
     if (main) all.push_back({"uInputSize", {float(main->width()), float(main->height())}});
     all.push_back({"uResolution", {float(into.width), float(into.height)}});
     for (const auto& u : step.uniforms) all.push_back(u);
     auto bytes = qm::glsl::uniform_bytes(prog->built, all);
     auto set = e.set(*s.set_layout);
-    const Tex& fallback = step.inputs.front().second;
+    // A sampler with no input of its name reads the first input the program samples, or the first input.
+    const auto sampled = std::find_if(step.inputs.begin(), step.inputs.end(), [&](const auto& in) {
+        return std::find(prog->built.samplers.begin(), prog->built.samplers.end(), in.first) !=
+               prog->built.samplers.end();
+    });
+    const Tex& fallback = (sampled != step.inputs.end() ? *sampled : step.inputs.front()).second;
     std::vector<vk::WriteDescriptorSet> writes;
     std::vector<vk::DescriptorImageInfo> images(qm::glsl::TEXTURES + 2);
     auto buffer = e.uniform(bytes.data(), bytes.size());
@@ -249,7 +271,8 @@ bool qm_draw(Renderer& r, Encoder& encoder, const QmStep& step, const Target& in
     e.keep.push_back(prog);
     // Every program writes every pixel of its target (none discards, none blends), so the target is not cleared
     // first: a clear costs a full-frame fill on the software device.
-    run_pass(e, into.texture, 0, Pass{*prog->pipeline, *s.layout, set, std::nullopt});
+    run_pass(e, into.texture, 0,
+             Pass{kept == KeptAlpha::Target ? *prog->keeping : *prog->pipeline, *s.layout, set, std::nullopt});
     return true;
 }
 
@@ -282,19 +305,23 @@ class QmChain {
         }
         has_pending_ = false;
         const Tex base = source.tex();
-        if (into.texture == source.texture) {
-            // The source's alpha cannot be read from the target being drawn: the result goes through a copy.
-            const Target out = target(into.width, into.height);
-            (void)qm_draw(r_, e_, pending_, out, &base);
-            r_.copy(e_, out, into);
-        } else {
-            (void)qm_draw(r_, e_, pending_, into, &base);
+        if (into.texture != source.texture) {
+            (void)qm_draw(r_, e_, pending_, into, KeptAlpha::Base, &base);
+            return;
         }
+        // Drawn into the source itself, the pass keeps the alpha already there, unless it reads the source: then
+        // its result goes through a scratch target and a copy.
+        const bool reads_source = std::any_of(pending_.inputs.begin(), pending_.inputs.end(),
+                                              [&](const auto& in) { return in.second.texture == source.texture; });
+        if (!reads_source && qm_draw(r_, e_, pending_, into, KeptAlpha::Target)) return;
+        const Target out = target(into.width, into.height);
+        (void)qm_draw(r_, e_, pending_, out, KeptAlpha::Base, &base);
+        r_.copy(e_, out, into);
     }
 
   private:
     void flush() {
-        if (has_pending_) (void)qm_draw(r_, e_, pending_, pending_.target, nullptr);
+        if (has_pending_) (void)qm_draw(r_, e_, pending_, pending_.target, KeptAlpha::Own);
         has_pending_ = false;
     }
 

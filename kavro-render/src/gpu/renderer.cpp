@@ -82,13 +82,17 @@ vk::UniquePipeline pipeline(const Gpu::Impl& g, vk::PipelineLayout layout, vk::S
                                                     .frontFace = vk::FrontFace::eCounterClockwise,
                                                     .lineWidth = 1.0f};
     vk::PipelineMultisampleStateCreateInfo multisample{.rasterizationSamples = vk::SampleCountFlagBits::e1};
+    const bool keep = blending == Blending::KeepAlpha;
     vk::PipelineColorBlendAttachmentState attachment{
         .blendEnable = blending != Blending::None,
-        .srcColorBlendFactor = vk::BlendFactor::eOne,
-        .dstColorBlendFactor = blending == Blending::Add ? vk::BlendFactor::eOne : vk::BlendFactor::eOneMinusSrcAlpha,
+        .srcColorBlendFactor = keep ? vk::BlendFactor::eDstAlpha : vk::BlendFactor::eOne,
+        .dstColorBlendFactor = keep                        ? vk::BlendFactor::eZero
+                               : blending == Blending::Add ? vk::BlendFactor::eOne
+                                                           : vk::BlendFactor::eOneMinusSrcAlpha,
         .colorBlendOp = vk::BlendOp::eAdd,
-        .srcAlphaBlendFactor = vk::BlendFactor::eOne,
-        .dstAlphaBlendFactor = blending == Blending::Add ? vk::BlendFactor::eOne : vk::BlendFactor::eOneMinusSrcAlpha,
+        .srcAlphaBlendFactor = keep ? vk::BlendFactor::eZero : vk::BlendFactor::eOne,
+        .dstAlphaBlendFactor =
+            keep || blending == Blending::Add ? vk::BlendFactor::eOne : vk::BlendFactor::eOneMinusSrcAlpha,
         .alphaBlendOp = vk::BlendOp::eAdd,
         .colorWriteMask = vk::ColorComponentFlagBits::eR | vk::ColorComponentFlagBits::eG |
                           vk::ColorComponentFlagBits::eB | vk::ColorComponentFlagBits::eA};

@@ -180,7 +180,9 @@ Built build(const std::string& source, const Constants& constants) {
     // No swizzle here: a uniform named like a component would be replaced after the dot.
     out +=
         "  _c = clamp(_c + vec4(0.0 * _qm_block._pad), vec4(0.0), vec4(1.0));\n"
-        "  if (_qm_block._keep > 0.5) {\n"
+        "  if (_qm_block._keep > 1.5) {\n"
+        "    _c[3] = 1.0;\n"
+        "  } else if (_qm_block._keep > 0.5) {\n"
         "    ivec2 _n = textureSize(sampler2D(_qm_base, _s), 0);\n"
         "    ivec2 _q = clamp(ivec2(gl_FragCoord[0], gl_FragCoord[1]), ivec2(0), _n - 1);\n"
         "    _c[3] = texelFetch(sampler2D(_qm_base, _s), _q, 0)[3];\n"

@@ -333,6 +333,59 @@ TEST(QmPasses, TheSourceAlphaIsKeptWhereItWas) {
     EXPECT_TRUE(testing::near(testing::at(got, QW, 10, QH - 3), {255, 255, 255, 255}, 2));
 }
 
+// Drawn into the picture itself, an effect keeps the picture's alpha exactly and comes out as it does drawn into a
+// target of its own: whether its last pass reads the picture (a copy then carries the result back) or not (the
+// result is multiplied by the alpha already in the target).
+TEST(QmPasses, InPlaceResultsKeepTheAlphaAndMatchAResultDrawnElsewhere) {
+    KAVRO_NEED_GPU();
+    using S = std::string;
+    const auto opaque = test_picture();
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(*opaque.pixels);
+    for (std::uint32_t y = 0; y < QH; ++y) {
+        for (std::uint32_t x = 0; x < QW; ++x) {
+            auto* px = bytes->data() + (std::size_t{y} * QW + x) * 4;
+            const std::uint8_t a = x < 8 ? 0 : y < QH / 2 ? 96 : 255;
+            for (int k = 0; k < 3; ++k) px[k] = std::uint8_t(px[k] * a / 255);
+            px[3] = a;
+        }
+    }
+    const Picture pic{31, bytes, QW, QH, std::nullopt};
+    auto drawn = [&](const ResolvedItem& item, bool in_place) {
+        auto e = rnd->begin();
+        const Tex tex = rnd->upload(e, pic, 1, nullptr, PictureAlpha::Premultiplied);
+        const Target source = rnd->target(e, QW, QH);
+        rnd->copy(e, Target{tex.texture, QW, QH}, source);
+        const Target into = in_place ? source : rnd->target(e, QW, QH);
+        EXPECT_TRUE(rnd->qm_items(e, source, into, {item}, QmMoment{0.5, 2, 30, {}}, QW, QH));
+        return rnd->finish_read(std::move(e), into);
+    };
+    struct Case {
+        const char* name;
+        ResolvedItem item;
+    };
+    const Case cases[] = {{"a blur worked out at half size", item_of("blur", {{"radius", 0.3}})},
+                          {"a blur at full size", item_of("blur", {{"radius", 0.1}})},
+                          {"a radial blur", item_of("radialBlur", {{"amount", 0.4}})},
+                          {"a glow, whose last pass reads the picture", item_of("glow", {{"intensity", 1.0}})},
+                          {"an inversion", item_of("colorStyle", {{"mode", S("invert")}})}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto here = drawn(c.item, true), there = drawn(c.item, false);
+        ASSERT_EQ(here.size(), bytes->size());
+        ASSERT_EQ(there.size(), bytes->size());
+        int worst_alpha = 0, worst_colour = 0;
+        for (std::size_t i = 0; i < here.size(); i += 4) {
+            worst_alpha = std::max(worst_alpha, std::abs(int(here[i + 3]) - int((*bytes)[i + 3])));
+            for (std::size_t k = 0; k < 3; ++k)
+                worst_colour = std::max(worst_colour, std::abs(int(here[i + k]) - int(there[i + k])));
+        }
+        EXPECT_EQ(worst_alpha, 0);
+        EXPECT_LE(worst_colour, 1);
+        // The effect changed the picture: the comparison is not of two untouched copies.
+        EXPECT_LT(psnr(here, *bytes), 40);
+    }
+}
+
 TEST(QmPasses, ItemsMixOverWhatWasThere) {
     KAVRO_NEED_GPU();
     using S = std::string;

@@ -240,6 +240,29 @@ std::optional<rl::LivePicture> PageLayout::picture(const rl::LiveDraw& draw) con
     return *shared;
 }
 
+namespace {
+
+// A page's last part as the picture may cut it holds at most this many words: a line of a caption holds far fewer,
+// and the parts tried stay few on a page of thousands of words.
+constexpr std::size_t MOST_WORDS_OF_A_LAST_PART = 32;
+
+// The latest time a part of page `g` may end when the picture cuts the page further (more lines than its template
+// allows): its last part is held its own minimum length from its later start, up to `next`, the start of the next
+// page's words (the track's end after the last page).
+double latest_part_end(std::span<const paging::CaptionWord> words, const paging::WordGroup& g,
+                       const paging::PageLayout& layout, double next) {
+    double out = 0;
+    const std::size_t from =
+        std::max(g.start + 1, g.end > MOST_WORDS_OF_A_LAST_PART ? g.end - MOST_WORDS_OF_A_LAST_PART : 0);
+    for (std::size_t k = from; k < g.end; ++k) {
+        const paging::WordGroup part{k, g.end};
+        out = std::max(out, paging::page_times({&part, 1}, words, layout, next).front().end);
+    }
+    return out;
+}
+
+}  // namespace
+
 std::shared_ptr<const PageLayout> captions_of_track(const kavro_core::model::Project& project, std::size_t n) {
     const auto source = track_source(project, n);
     const auto stored = settings::read_settings(track_settings(project, n));
@@ -261,21 +284,25 @@ std::shared_ptr<const PageLayout> captions_of_track(const kavro_core::model::Pro
     auto input = std::make_shared<const track::TrackInput>(std::move(made));
     const auto& words = input->words;
     if (words.empty()) return nullptr;
-    const auto groups = paging::page_groups(words, input->look.layout, input->extras.breaks);
-    const auto times =
-        paging::page_times(groups, words, input->look.layout, input->extras.end.value_or(words.back().end));
+    // The pages of the picture, grouped as the track's animations show its words.
+    const auto shown = track_paging(track_settings(project, n), library);
+    const auto groups = paging::page_groups(words, shown.layout, input->extras.breaks, shown.max_words);
+    const auto times = paging::page_times(groups, words, shown.layout, input->extras.end.value_or(words.back().end));
     std::vector<PageLayout::Page> pages;
     std::vector<std::string> texts;
+    const double track_end = input->extras.end.value_or(words.back().end);
     for (std::size_t g = 0; g < groups.size(); ++g) {
         // Pages are in time order; one that would overlap the previous one starts where that one ends.
         const double start = pages.empty() ? times[g].start : std::max(times[g].start, pages.back().end);
-        if (!(times[g].end > start)) continue;
+        const double next = g + 1 < groups.size() ? words[groups[g + 1].start].start : track_end;
+        const double end = std::max(times[g].end, latest_part_end(words, groups[g], shown.layout, next));
+        if (!(end > start)) continue;
         std::string text;
         for (std::size_t k = groups[g].start; k < groups[g].end; ++k) {
             if (!text.empty()) text += ' ';
             text += words[k].text;
         }
-        pages.push_back({start, times[g].end});
+        pages.push_back({start, end});
         texts.push_back(std::move(text));
     }
     if (pages.empty()) return nullptr;

@@ -99,11 +99,6 @@ bool is_shadow_length(std::string_view s) {
     });
 }
 
-bool looks_numeric(std::string_view s) {
-    return !s.empty() && (std::isdigit(static_cast<unsigned char>(s.front())) != 0 || s.front() == '-' ||
-                          s.front() == '+' || s.front() == '.');
-}
-
 // A colour and its optional percent, as in a gradient stop or a colour mix ("#000 40%").
 struct Stop {
     std::string_view color;
@@ -124,7 +119,7 @@ std::optional<Rgba> color_of(std::string_view text, const Vars& vars) {
     text = trim(text);
     if (text == "var(--cap-active)") return canvas::color::parse_color(vars.active);
     if (text == "var(--cap-text)") return canvas::color::parse_color(vars.text);
-    if (text == "currentColor") return canvas::color::parse_color(vars.current);
+    if (text == "currentColor" || text == "currentcolor") return canvas::color::parse_color(vars.current);
     if (const auto mix = inside(text, "color-mix")) {
         const auto args = split_top(*mix, false);
         if (args.size() != 3 || args[0] != "in srgb") return std::nullopt;
@@ -149,54 +144,56 @@ std::string color_text(const Rgba& c) {
     return fmt::format("rgba({},{},{},{})", byte(c.r), byte(c.g), byte(c.b), std::clamp(c.a, 0.0F, 1.0F));
 }
 
-std::vector<Shadow> shadows_of(std::string_view text, const Vars& vars) {
+std::vector<Shadow> shadows_of(std::string_view text, const Vars& vars, double em) {
     std::vector<Shadow> out;
+    const double px = em > 0 && std::isfinite(em) ? 1 / em : 0;  // em per pixel
     for (const auto one : split_top(text, false)) {
-        const auto parts = split_top(one, true);
+        // Lengths (em, px or a bare number of pixels) in order; any other item is the colour, the last one winning.
         std::vector<double> lengths;
-        std::string_view color;
-        for (const auto p : parts) {
-            if (looks_numeric(p) && lengths.size() < 3 && color.empty()) {
-                const auto v =
-                    is_shadow_length(p) ? length_of(p, 1, 0) : std::nullopt;  // in em: the texts write em or a bare 0
-                if (!v) break;
-                lengths.push_back(*v);
-            } else {
-                color = trim(one.substr(static_cast<std::size_t>(p.data() - one.data())));
-                break;
+        std::string_view color = "currentColor";
+        for (const auto p : split_top(one, true)) {
+            if (!is_shadow_length(p)) {
+                color = p;
+                continue;
             }
+            const auto v = length_of(p, 1, 0);
+            lengths.push_back(v ? (p.ends_with("em") ? *v : *v * px) : 0);
         }
-        const auto c = color_of(color.empty() ? "currentColor" : color, vars);
-        if (lengths.size() < 2 || !c) continue;
-        out.push_back({lengths[0], lengths[1], lengths.size() > 2 ? lengths[2] : 0, *c});
+        const auto c = color_of(color, vars);
+        if (!c) continue;
+        lengths.resize(std::max<std::size_t>(lengths.size(), 3), 0);
+        out.push_back({lengths[0], lengths[1], lengths[2], *c});
     }
     return out;
 }
 
 std::optional<Clip> clip_of(std::string_view text, double left, double top, double width, double height, double em) {
+    // A length that does not start with a number counts as 0, as everywhere else in these styles.
+    const auto at = [em](std::string_view v, double base) { return length_of(v, em, base).value_or(0); };
     if (const auto in = inside(text, "inset")) {
         const auto parts = split_top(*in, true);
-        if (parts.empty() || parts.size() > 4) return std::nullopt;
+        if (parts.size() > 4) return std::nullopt;
         std::vector<std::string_view> v(parts.begin(), parts.end());
+        if (v.empty()) v = {"0"};
         if (v.size() == 1) v = {v[0], v[0], v[0], v[0]};
         if (v.size() == 2) v = {v[0], v[1], v[0], v[1]};
         if (v.size() == 3) v = {v[0], v[1], v[2], v[1]};
-        const auto t = length_of(v[0], em, height), r = length_of(v[1], em, width);
-        const auto b = length_of(v[2], em, height), l = length_of(v[3], em, width);
-        if (!t || !r || !b || !l) return std::nullopt;
-        const double x0 = left + *l, x1 = left + width - *r, y0 = top + *t, y1 = top + height - *b;
+        const double t = at(v[0], height), r = at(v[1], width), b = at(v[2], height), l = at(v[3], width);
+        // Insets that pass each other leave nothing: an inverted rectangle would clip to itself, not to nothing.
+        const double x0 = left + l, x1 = std::max(left + width - r, x0);
+        const double y0 = top + t, y1 = std::max(top + height - b, y0);
         return Clip{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
     }
     if (const auto in = inside(text, "polygon")) {
+        // Each point is its first two items (a missing one is 0). Fewer than three points still make a path, one
+        // with no inside, so the thing clipped to it is not drawn; no points at all leave the clip as it was.
         Clip c;
         for (const auto pt : split_top(*in, false)) {
             const auto xy = split_top(pt, true);
-            if (xy.size() != 2) return std::nullopt;
-            const auto x = length_of(xy[0], em, width), y = length_of(xy[1], em, height);
-            if (!x || !y) return std::nullopt;
-            c.points.emplace_back(left + *x, top + *y);
+            const std::string_view x = xy.empty() ? "0" : xy[0], y = xy.size() < 2 ? "0" : xy[1];
+            c.points.emplace_back(left + at(x, width), top + at(y, height));
         }
-        if (c.points.size() < 3) return std::nullopt;
+        if (c.points.empty()) return std::nullopt;
         return c;
     }
     return std::nullopt;

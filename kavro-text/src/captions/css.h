@@ -29,8 +29,10 @@ struct Shadow {
     double x = 0, y = 0, blur = 0;
     canvas::color::Rgba color;
 };
-/// The shadows of a list, in order; shadows that do not read are left out.
-[[nodiscard]] std::vector<Shadow> shadows_of(std::string_view text, const Vars& vars);
+/// The shadows of a list, in order, for text of `em` pixels: each shadow's lengths (em, px or a bare number of
+/// pixels) are its offsets across and down and its blur (0 when missing; further lengths are ignored), any other
+/// item its colour (the last one; currentColor when it has none). A shadow whose colour does not read is left out.
+[[nodiscard]] std::vector<Shadow> shadows_of(std::string_view text, const Vars& vars, double em);
 
 /// A clip shape in a box: an inset rectangle or a polygon, in pixels of the box's coordinates.
 struct Clip {

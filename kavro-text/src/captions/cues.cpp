@@ -9,6 +9,7 @@
 #include "kavro_core/caption_words.h"
 
 #include "kavro_text/captions/languages.h"
+#include "kavro_text/captions/motion.h"
 #include "kavro_text/captions/paging.h"
 #include "kavro_text/captions/settings.h"
 #include "kavro_text/captions/track_words.h"
@@ -75,7 +76,8 @@ bool has_captions(const kavro_core::model::Project& project, std::size_t n) {
 
 std::vector<CaptionPage> caption_pages(std::span<const TimedWord> source,
                                        const std::optional<std::vector<bool>>& breaks, std::optional<double> end,
-                                       const paging::PageLayout& layout) {
+                                       const TrackPaging& rules) {
+    const paging::PageLayout& layout = rules.layout;
     const std::vector<paging::CaptionWord> words = paging::caption_words(source);
     if (words.empty()) return {};
     // Breaks are given per source word; paging takes them per caption word (the first source word of each).
@@ -85,7 +87,7 @@ std::vector<CaptionPage> caption_pages(std::span<const TimedWord> source,
         for (const auto& w : words)
             word_breaks->push_back(w.source.first < breaks->size() && (*breaks)[w.source.first]);
     }
-    const auto groups = paging::page_groups(words, layout, word_breaks);
+    const auto groups = paging::page_groups(words, layout, word_breaks, rules.max_words);
     const auto times = paging::page_times(groups, words, layout, end.value_or(words.back().end));
 
     std::vector<CaptionPage> pages;
@@ -105,9 +107,12 @@ std::vector<CaptionPage> caption_pages(std::span<const TimedWord> source,
     return pages;
 }
 
-paging::PageLayout track_paging(const json::Value* stored, const templates::CaptionLibrary& library) {
-    const auto read = settings::read_settings(stored);
-    return settings::resolve_template(read.value_or(settings::CaptionSettings{}), library).layout;
+TrackPaging track_paging(const json::Value* stored, const templates::CaptionLibrary& library) {
+    const auto read = settings::read_settings(stored).value_or(settings::CaptionSettings{});
+    const auto look = settings::resolve_template(read, library);
+    const auto motion = motion::caption_motion(look, read.anim, library.animations());
+    const std::uint64_t group = motion ? motion->word_mode : 0;
+    return {paging::shown_layout(look.layout, group, motion && motion->rolling_flag), static_cast<std::size_t>(group)};
 }
 
 std::shared_ptr<const templates::CaptionLibrary> installed_templates() {

@@ -106,7 +106,6 @@ void PageDraw::layers(std::string_view text, double x, double b, std::string_vie
     const bool plain = extra != nullptr && extra->plain;
     const auto& st = look.text;
     const double size = page.size;
-    if (extra != nullptr && !plain) extra_shadows(text, x, b, *extra);
     if (st.glow && !emoji && !plain) {
         c.save();
         set_alpha(c, opacity * st.glow->opacity);
@@ -116,6 +115,8 @@ void PageDraw::layers(std::string_view text, double x, double b, std::string_vie
         c.fill_text(text, x, b);
         c.restore();
     }
+    // The animations' shadows over the glow, under the template's own shadow.
+    if (extra != nullptr && !plain) extra_shadows(text, x, b, *extra);
     if (outlined) {
         c.set_stroke_color(st.stroke->color);
         const double lw = 2 * st.stroke->width_em * size;

@@ -6,7 +6,6 @@
 #include "kavro_text/captions/motion.h"
 
 #include "captions/css.h"
-#include "detail/unicode.h"
 
 #include <fmt/format.h>
 
@@ -26,40 +25,61 @@ struct Box {
     double left = 0, top = 0, width = 0, height = 0;
 };
 
-// Applies an effect's transform, opacity and filters to the canvas for a thing in `box` at font size `em`
-// pixels; `device` is output pixels per layout pixel. Returns false when the thing is not drawn at all.
-bool apply_fx(canvas::Canvas& c, const anims::Fx& fx, const Box& box, double em, double device) {
-    const double opacity = finite_or(fx.opacity, 1);
-    if (opacity <= 0.001) return false;
+// Whether an effect's filters take the place of the canvas's or come after them: a word's and a letter's filters
+// add to the page's.
+enum class Filters : std::uint8_t { Replace, Add };
+
+// Moves the canvas by an effect's transform about its origin in `box` (the middle unless it says), at font size
+// `em` pixels. Returns the factor the transform grows the thing by.
+double transform_by(canvas::Canvas& c, const anims::Fx& fx, const Box& box, double em) {
     const double x = finite_or(fx.x, 0), y = finite_or(fx.y, 0), rot = finite_or(fx.rotate, 0);
     const double rx = finite_or(fx.rotate_x, 0), ry = finite_or(fx.rotate_y, 0), skew = finite_or(fx.skew_x, 0);
     const double sx = finite_or(fx.scale_x, 1), sy = finite_or(fx.scale_y, 1);
-    double scale = 1;
-    if (x != 0 || y != 0 || rot != 0 || rx != 0 || ry != 0 || skew != 0 || sx != 1 || sy != 1) {
-        const double ox = box.left + box.width * finite_or(fx.origin_x, 0.5);
-        const double oy = box.top + box.height * finite_or(fx.origin_y, 0.5);
-        c.translate(ox + em * x, oy + em * y);
-        c.rotate(rot * PI / 180);
-        c.scale(std::cos(ry * PI / 180), std::cos(rx * PI / 180));
-        if (skew != 0) {
-            const double k = std::tan(skew * PI / 180);
-            if (std::isfinite(k)) multiply(c.state.transform, canvas::Affine{1, 0, k, 1, 0, 0});
-        }
-        c.scale(sx, sy);
-        c.translate(-ox, -oy);
-        scale = std::max(std::max(std::abs(sx), std::abs(sy)), 0.01);
+    if (x == 0 && y == 0 && rot == 0 && rx == 0 && ry == 0 && skew == 0 && sx == 1 && sy == 1) return 1;
+    const double ox = box.left + box.width * finite_or(fx.origin_x, 0.5);
+    const double oy = box.top + box.height * finite_or(fx.origin_y, 0.5);
+    c.translate(ox + em * x, oy + em * y);
+    c.rotate(rot * PI / 180);
+    c.scale(std::cos(ry * PI / 180), std::cos(rx * PI / 180));
+    if (skew != 0) {
+        const double k = std::tan(skew * PI / 180);
+        if (std::isfinite(k)) multiply(c.state.transform, canvas::Affine{1, 0, k, 1, 0, 0});
     }
-    c.set_alpha(static_cast<float>(c.state.alpha * clamp01(opacity)));
+    c.scale(sx, sy);
+    c.translate(-ox, -oy);
+    return std::max(std::max(std::abs(sx), std::abs(sy)), 0.01);
+}
+
+// Applies an effect's opacity and filters to the canvas for a thing at font size `em` pixels; `device` is output
+// pixels per layout pixel of the thing (its transforms' growth included).
+void paint_by(canvas::Canvas& c, const anims::Fx& fx, double em, double device, Filters mode) {
+    c.set_alpha(static_cast<float>(c.state.alpha * clamp01(finite_or(fx.opacity, 1))));
     std::string filters;
     auto add = [&](const std::string& f) { filters += (filters.empty() ? "" : " ") + f; };
-    if (const double b = finite_or(fx.blur, 0) * em * scale * device; b > 0.001) add(fmt::format("blur({:.2f}px)", b));
+    if (const double b = finite_or(fx.blur, 0) * em * device; b > 0.001) add(fmt::format("blur({:.2f}px)", b));
     if (const double v = finite_or(fx.brightness, 1); v != 1) add("brightness(" + anims::js(v) + ")");
     if (const double v = finite_or(fx.contrast, 1); v != 1) add("contrast(" + anims::js(v) + ")");
     if (const double v = finite_or(fx.hue_rotate, 0); v != 0) add("hue-rotate(" + anims::js(v) + "deg)");
     if (const double v = finite_or(fx.grayscale, 0); v != 0) add("grayscale(" + anims::js(v) + ")");
     if (const double v = finite_or(fx.sepia, 0); v != 0) add("sepia(" + anims::js(v) + ")");
-    if (!filters.empty()) c.set_filter(filters);
-    return true;
+    if (filters.empty()) return;
+    if (mode == Filters::Replace)
+        c.set_filter(filters);
+    else
+        for (auto& op : canvas::filter::parse_filter(filters)) c.state.filters.push_back(op);
+}
+
+// Whether an effect leaves its thing to be drawn at all.
+bool shows(const anims::Fx& fx) { return finite_or(fx.opacity, 1) > 0.001; }
+
+// Applies an effect's transform, opacity and filters to the canvas for a thing in `box` at font size `em`
+// pixels; `device` is output pixels per layout pixel. Returns the factor the transform grows the thing by, or
+// nothing when the thing is not drawn at all.
+std::optional<double> apply_fx(canvas::Canvas& c, const anims::Fx& fx, const Box& box, double em, double device) {
+    if (!shows(fx)) return std::nullopt;
+    const double scale = transform_by(c, fx, box, em);
+    paint_by(c, fx, em, scale * device, Filters::Add);
+    return scale;
 }
 
 // Clips the canvas to an effect's clip shape over the box.
@@ -187,7 +207,8 @@ void PageDraw::extra_shadows(std::string_view text, double x, double b, const Ex
         const double k = page.size * device_scale;
         set_alpha(c, c.state.alpha);
         c.set_fill_color(css::color_text(sh.color));
-        if (sh.blur > 0.001) {
+        // A blur of a hundredth of a pixel or less is a hard copy.
+        if (sh.blur * page.size > 0.01) {
             set_shadow(c, css::color_text(sh.color), 1, sh.blur * k, sh.x * k, sh.y * k);
             c.fill_text(text, x, b);
         } else {
@@ -237,14 +258,16 @@ void PageDraw::pill() {
 void PageDraw::moving_word(std::size_t j, const anims::Fx& page_fx, const anims::word::WordCtx& ctx) {
     const LaidWord& w = *flats[j].word;
     const double b = flats[j].baseline, size = page.size;
-    const auto n = static_cast<double>(flats.size());
+    const WordNumbers& at = numbers[j];
+    const Numbering& on = pages_drawn[at.drawn];
+    const double index = on.offset + at.index;
     const anims::UnitInfo wu{w.text,
-                             static_cast<double>(j),
-                             n,
-                             static_cast<double>(j),
-                             n,
-                             (w.x + w.width / 2 - cap_left) / cap_width,
-                             anims::unit_random(static_cast<double>(j), anims::UnitKind::Word)};
+                             index,
+                             on.words,
+                             index,
+                             on.words,
+                             (w.x + w.width / 2 - on.left) / on.width,
+                             anims::unit_random(index, anims::UnitKind::Word)};
     const anims::Fx own = [&] {
         anims::Fx f = motion->word.word(states[j], ctx);
         limit_growth(f, w.width, size);
@@ -259,11 +282,15 @@ void PageDraw::moving_word(std::size_t j, const anims::Fx& page_fx, const anims:
     c.save();
     const bool bent = bend(w, b);
     const Box box{w.x, b - page.ascent, w.width, page.ascent + page.descent};
-    if (!apply_fx(c, wf, box, size, device_scale)) {
+    const auto grown = apply_fx(c, wf, box, size, device_scale);
+    if (!grown) {
         if (bent) c.restore();
         c.restore();
         return;
     }
+    // Blurs and shadow offsets of the word's paint grow with the word.
+    const double page_scale = device_scale;
+    device_scale *= *grown;
     apply_clip(c, wf.clip, box, size);
     auto font = w.rtl ? layout::plain_font(look.text, size) : layout::caption_font(look.text, size);
     // A weight the animation asks for is drawn as near as the family can; right-to-left words keep their plain one.
@@ -273,7 +300,7 @@ void PageDraw::moving_word(std::size_t j, const anims::Fx& page_fx, const anims:
         if (auto fam = quoted_family(*page_fx.font)) font.family = *fam;
     const double spacing = finite_or(page_fx.letter_spacing, 0) * size + finite_or(wf.letter_spacing, 0) * size;
     c.set_font(layout::caption_font_css(font));
-    c.set_letter_spacing(static_cast<float>((std::isfinite(font.spacing) ? font.spacing : 0.0) + spacing));
+    c.set_letter_spacing(static_cast<float>(std::isfinite(font.spacing) ? font.spacing : 0.0));
     c.state.rtl = w.rtl;
     std::string color(fill());
     for (const auto* t : {&page_fx.color, &wf.color})
@@ -283,11 +310,11 @@ void PageDraw::moving_word(std::size_t j, const anims::Fx& page_fx, const anims:
     extra.fill = finite_or(page_fx.fill, 1);
     for (const auto* sh : {&page_fx.shadow, &wf.shadow, &own.glow})
         if (*sh)
-            for (auto& one : css::shadows_of(**sh, vars(color))) extra.shadows.push_back(one);
-    const std::size_t graphemes = letters[j].size();
-    // Extra spacing spreads the letters of a line evenly about the line's centre, so words keep their gaps.
-    const double shift = w.rtl ? 0 : spacing * (line_first[j] - (line_letters[j] - 1) / 2);
-    const bool lettered = by_letter && !w.rtl && graphemes > 0;
+            for (auto& one : css::shadows_of(**sh, vars(color), size)) extra.shadows.push_back(one);
+    // Extra spacing spreads the letters of a line evenly about the line's centre, so words keep their gaps; a word
+    // without laid letters moves as one letter.
+    const double shift = spacing * (at.line_first - (at.line_letters - 1) / 2);
+    const bool lettered = !w.chars.empty() && (spacing != 0 || letter_fns);
     if (lettered)
         moving_letters(j, font, w.x + shift, spacing, b, color, extra);
     else
@@ -318,6 +345,7 @@ void PageDraw::moving_word(std::size_t j, const anims::Fx& page_fx, const anims:
         const double bar = UNDERLINE_BAR_EM * size;
         rounded_rect(c, w.x, bottom - 0.03 * size, w.width * std::min(1.0, *own.underline), bar, 0.05 * size);
     }
+    device_scale = page_scale;
     if (bent) c.restore();
     c.restore();
 }
@@ -325,27 +353,21 @@ void PageDraw::moving_word(std::size_t j, const anims::Fx& page_fx, const anims:
 void PageDraw::moving_letters(std::size_t j, const layout::CaptionFont& word_font, double x0, double spacing, double b,
                               const std::string& color, const Extra& extra) {
     const LaidWord& w = *flats[j].word;
-    const auto& starts = letters[j];
-    double before = 0;
-    for (std::size_t k = 0; k < j; ++k) before += static_cast<double>(letters[k].size());
-    // Letters stand where the layout placed them; a word laid out without them is placed by the letters' own
-    // advances.
-    const bool laid = w.chars.size() == starts.size();
-    double lx = x0;
-    for (std::size_t g = 0; g < starts.size(); ++g) {
-        const std::size_t end = g + 1 < starts.size() ? starts[g + 1] : w.text.size();
-        const std::string_view letter = std::string_view(w.text).substr(starts[g], end - starts[g]);
-        const double lw = laid ? w.chars[g].width : canvas::text::measure(c, letter).width;
-        // The animations' extra spacing (in the canvas's spacing while the word is drawn) spreads laid letters too.
-        const double left = laid ? x0 + w.chars[g].x + spacing * static_cast<double>(g) : lx;
-        lx += std::isfinite(lw) ? lw : 0;
-        const double index = before + static_cast<double>(g);
+    const WordNumbers& at = numbers[j];
+    const Numbering& on = pages_drawn[at.drawn];
+    for (std::size_t g = 0; g < w.chars.size(); ++g) {
+        const layout::LaidChar& ch = w.chars[g];
+        const std::string_view letter = ch.text;
+        const double lw = ch.width;
+        // Letters stand where the layout placed them, spread by the animations' extra spacing.
+        const double left = x0 + ch.x + spacing * static_cast<double>(g);
+        const double index = at.first_letter + static_cast<double>(g);
         const anims::UnitInfo u{letter,
                                 index,
-                                letter_count,
-                                static_cast<double>(j),
-                                static_cast<double>(flats.size()),
-                                (left + lw / 2 - cap_left) / cap_width,
+                                on.letters,
+                                on.offset + at.index,
+                                on.words,
+                                (w.x + ch.x + lw / 2 - on.left) / on.width,
                                 anims::unit_random(index, anims::UnitKind::Letter)};
         auto parts = unit_fx(anims::UnitKind::Letter, u);
         std::vector<const anims::Fx*> refs;
@@ -353,7 +375,9 @@ void PageDraw::moving_letters(std::size_t j, const layout::CaptionFont& word_fon
         const anims::Fx lf = anims::compose(refs);
         c.save();
         const Box box{left, b - page.ascent, lw, page.ascent + page.descent};
-        if (apply_fx(c, lf, box, page.size, device_scale)) {
+        const double word_scale = device_scale;
+        if (const auto grown = apply_fx(c, lf, box, page.size, device_scale)) {
+            device_scale *= *grown;
             apply_clip(c, lf.clip, box, page.size);
             if (lf.font)
                 if (auto fam = quoted_family(*lf.font)) {
@@ -368,48 +392,46 @@ void PageDraw::moving_letters(std::size_t j, const layout::CaptionFont& word_fon
                 if (const auto rgba = css::color_of(*lf.color, vars(color))) lcolor = css::color_text(*rgba);
             Extra e = extra;
             if (lf.shadow && !extra.plain)
-                for (auto& one : css::shadows_of(*lf.shadow, vars(lcolor))) e.shadows.push_back(one);
+                for (auto& one : css::shadows_of(*lf.shadow, vars(lcolor), page.size)) e.shadows.push_back(one);
             layers(lf.text ? std::string_view(*lf.text) : letter, left, b, lcolor, w.emoji ? Run::Emoji : Run::Ltr, &e);
+            device_scale = word_scale;
         }
         c.restore();
     }
 }
 
-void PageDraw::run_moving(const anims::Fx& page_fx) {
-    if (previous != nullptr)
-        for (const auto& l : previous->lines)
-            for (const auto& w : l.words) flats.push_back({&w, l.baseline});
-    previous_words = flats.size();
-    for (const auto& l : page.lines)
-        for (const auto& w : l.words) flats.push_back({&w, l.baseline});
-    std::vector<anims::TimedText> timed;
-    for (const auto& f : flats) {
-        timed.push_back({f.word->text, f.word->start, f.word->end});
-        letters.push_back(detail::grapheme_starts(f.word->text));
-        letter_count += static_cast<double>(letters.back().size());
-    }
-    states = anims::word_states(timed, t);
-    // Each word's first letter in its line and the letters of its whole line, for spacing letters about the line.
-    line_first.assign(flats.size(), 0);
-    line_letters.assign(flats.size(), 0);
-    for (std::size_t from = 0; from < flats.size();) {
-        std::size_t to = from + 1;
-        while (to < flats.size() && to != previous_words && flats[to].baseline == flats[from].baseline) ++to;
-        double n = 0;
-        for (std::size_t k = from; k < to; ++k) {
-            line_first[k] = n;
-            n += static_cast<double>(letters[k].size());
+void PageDraw::add_page(const LaidPage& p, double offset) {
+    const Box box = caption_box(p, look);
+    Numbering on{offset, 0, 0, box.left, box.width};
+    for (const auto& l : p.lines) {
+        double in_line = 0;
+        const std::size_t line_start = numbers.size();
+        for (const auto& w : l.words) {
+            flats.push_back({&w, l.baseline});
+            numbers.push_back({pages_drawn.size(), on.words, on.letters, in_line, 0});
+            const auto n = static_cast<double>(layout::letter_count(w));
+            on.words += 1;
+            on.letters += n;
+            in_line += n;
         }
-        for (std::size_t k = from; k < to; ++k) line_letters[k] = n;
-        from = to;
+        for (std::size_t k = line_start; k < numbers.size(); ++k) numbers[k].line_letters = in_line;
     }
-    if (previous != nullptr) {
-        // The page before is indexed from 0 and this one from the group size, the line that comes in.
-        const std::uint64_t from = motion->word_mode > 0 ? motion->word_mode : CARRIED_OFFSET;
-        for (std::size_t k = previous_words; k < states.size(); ++k) states[k].index = from + (k - previous_words);
-    }
-    by_letter = motion->letters && std::any_of(effects.units.begin(), effects.units.end(),
-                                               [](const auto& u) { return u.first == anims::UnitKind::Letter; });
+    pages_drawn.push_back(on);
+}
+
+void PageDraw::run_moving(const anims::Fx& page_fx) {
+    // The page before is numbered from 0 and this one from the group size, the line that comes in.
+    if (previous != nullptr) add_page(*previous, 0);
+    previous_words = flats.size();
+    add_page(page,
+             previous != nullptr ? static_cast<double>(motion->word_mode > 0 ? motion->word_mode : CARRIED_OFFSET) : 0);
+    std::vector<anims::TimedText> timed;
+    for (const auto& f : flats) timed.push_back({f.word->text, f.word->start, f.word->end});
+    states = anims::word_states(timed, t);
+    for (std::size_t k = 0; k < states.size(); ++k)
+        states[k].index = static_cast<std::uint64_t>(pages_drawn[numbers[k].drawn].offset + numbers[k].index);
+    letter_fns = std::any_of(effects.units.begin(), effects.units.end(),
+                             [](const auto& u) { return u.first == anims::UnitKind::Letter; });
     const auto& p = motion->palette;
     const anims::word::WordLook wl{p.active, p.inactive, p.glow, p.timing, p.emphasis_scale, look.text.line_height};
     auto ctx = word_ctx(wl);
@@ -435,40 +457,45 @@ void draw_moving(canvas::Canvas& c, const layout::CaptionLayout& layout, const L
                  const motion::CaptionMotion& m, double t, double out_width, double out_height) {
     const CaptionTemplate& look = layout.look_of(page);
     const PageAnimState anim = page_anim(t, look, page, {m.template_in, m.template_out});
-    double letters = 0;
-    for (const auto& l : page.lines)
-        for (const auto& w : l.words) letters += static_cast<double>(detail::grapheme_starts(w.text).size());
+    const auto letters = static_cast<double>(layout::letter_starts(page).back());
     auto effects = motion::page_effects(m, page.start, page.end, letters, t);
-    const anims::Fx page_fx = effects.page.value_or(anims::Fx{});
+    const Box box = caption_box(page, look);
+    // The template's own page transition moves the page before the entrance and exit do; the loop moves it after
+    // them, about its own origin.
+    anims::Fx template_fx;
+    if (anim.scale != 1) template_fx.scale_x = template_fx.scale_y = anim.scale;
+    if (anim.offset != 0 && page.size > 0) template_fx.y = anim.offset / page.size;
+    std::vector<const anims::Fx*> phases{&template_fx};
+    if (effects.phases) phases.push_back(&*effects.phases);
+    const anims::Fx phase_fx = anims::compose(phases);
+    const anims::Fx loop_fx = effects.loop.value_or(anims::Fx{});
+    const anims::Fx page_fx = anims::compose({&phase_fx, &loop_fx});
+    // The template's opacity and the effects' together: a page this faint is not drawn at all.
+    if (!(anim.opacity * finite_or(page_fx.opacity, 1) > 0.001)) return;
     c.save();
     const double s = std::min(out_width / layout.width, out_height / layout.height);
-    if (s != 1 && std::isfinite(s) && s > 0) c.scale(s, s);
+    const double k = std::isfinite(s) && s > 0 ? s : 1;
+    if (k != 1) c.scale(k, k);
     set_alpha(c, anim.opacity);
-    const Box box = caption_box(page, look);
-    if (anim.scale != 1 || anim.offset != 0) {
-        const double cx = layout.width / 2, cy = (page.top + page.bottom) / 2;
-        c.translate(cx, cy + anim.offset);
-        c.scale(anim.scale, anim.scale);
-        c.translate(-cx, -cy);
-    }
     if (const double rot = look.text.rotation.value_or(0); rot != 0 && std::isfinite(rot)) {
         const double cx = box.left + box.width / 2, cy = (page.top + page.bottom) / 2;
         c.translate(cx, cy);
         c.rotate(rot * PI / 180);
         c.translate(-cx, -cy);
     }
-    const double device = (std::isfinite(s) && s > 0 ? s : 1) * anim.scale;
-    if (!apply_fx(c, page_fx, box, page.size, device)) {
-        c.restore();
-        return;
+    const double grown = transform_by(c, phase_fx, box, page.size) * transform_by(c, loop_fx, box, page.size);
+    std::vector<css::Gradient> masks;
+    for (const anims::Fx* fx : {&phase_fx, &loop_fx}) {
+        apply_clip(c, fx->clip, box, page.size);
+        if (fx->mask)
+            if (auto g = css::mask_gradient(*fx->mask, box.left, box.top, box.width, box.height))
+                masks.push_back(std::move(*g));
     }
-    apply_clip(c, page_fx.clip, box, page.size);
-    add_template_blur(c, look, page_fx, page.size, device);
-    const auto gradient =
-        page_fx.mask ? css::mask_gradient(*page_fx.mask, box.left, box.top, box.width, box.height) : std::nullopt;
+    paint_by(c, page_fx, page.size, k * grown, Filters::Replace);
+    add_template_blur(c, look, page_fx, page.size, k);
     // Drawn apart and laid once: a masked page, a see-through page with an outline, and a blurred page.
     const double opacity = c.state.alpha;
-    const bool apart = gradient || (opacity < 0.999 && look.text.stroke) || blurs(c);
+    const bool apart = !masks.empty() || (opacity < 0.999 && look.text.stroke) || blurs(c);
     std::optional<canvas::Canvas> layer;
     if (apart)
         if (auto made = canvas::Canvas::create(c.width(), c.height(), c.book_ptr())) {
@@ -477,20 +504,11 @@ void draw_moving(canvas::Canvas& c, const layout::CaptionLayout& layout, const L
             layer->state.filters.clear();
             layer->set_alpha(1);
         }
-    PageDraw d{layer ? *layer : c,
-               look,
-               page,
-               t,
-               layer ? 1.0 : anim.opacity * finite_or(page_fx.opacity, 1),
-               device,
-               {},
-               {},
-               {}};
+    PageDraw d{layer ? *layer : c, look, page, t, layer ? 1.0 : anim.opacity * finite_or(page_fx.opacity, 1),
+               k * grown,          {},   {},   {}};
     d.motion = &m;
     d.font_table = layout.fonts.get();
     d.effects = std::move(effects);
-    d.cap_left = box.left;
-    d.cap_width = box.width;
     if (m.rolling_flag) {
         // The page before rolls away only when this one follows it at once.
         const auto at = static_cast<std::size_t>(&page - layout.pages.data());
@@ -499,7 +517,7 @@ void draw_moving(canvas::Canvas& c, const layout::CaptionLayout& layout, const L
     }
     d.run_moving(page_fx);
     if (layer) {
-        if (gradient) mask_layer(*layer, *gradient, box, page.size);
+        for (const auto& g : masks) mask_layer(*layer, g, box, page.size);
         lay_layer(c, *layer);
     }
     c.restore();

@@ -117,11 +117,21 @@ struct PageDraw {
     const motion::CaptionMotion* motion = nullptr;
     motion::PageEffects effects{};
     std::vector<anims::WordState> states{};
-    std::vector<std::vector<std::size_t>> letters{};  // grapheme starts of each word
-    double letter_count = 0, cap_left = 0, cap_width = 1;
-    // For each word, the letters of its line before it and the letters of its whole line.
-    std::vector<double> line_first{}, line_letters{};
-    bool by_letter = false;
+    // How the units of a page drawn are numbered: rolling captions draw the page before with this one, and each
+    // numbers its words from its own offset, its letters from 0, and places them across its own caption box.
+    struct Numbering {
+        double offset = 0, words = 0, letters = 0;
+        double left = 0, width = 1;  // the page's caption box across
+    };
+    std::vector<Numbering> pages_drawn{};
+    // For each word: its page in `pages_drawn`, its index on that page, the letters of the page before it, the
+    // letters of its line before it and the letters of its whole line.
+    struct WordNumbers {
+        std::size_t drawn = 0;
+        double index = 0, first_letter = 0, line_first = 0, line_letters = 0;
+    };
+    std::vector<WordNumbers> numbers{};
+    bool letter_fns = false;  // some animation playing now works on letters
     // The library's font metadata for the weights animations ask for (null: the built-in weights).
     const fonts::FontTable* font_table = nullptr;
     // Rolling captions show the page before with this one: its words roll away upwards as these come in.
@@ -134,9 +144,11 @@ struct PageDraw {
     [[nodiscard]] anims::word::WordCtx word_ctx(const anims::word::WordLook& wl) const;
     void pill();
     void moving_word(std::size_t j, const anims::Fx& page_fx, const anims::word::WordCtx& ctx);
-    // The letters of word `j` in `word_font` from x0, `spacing` pixels of the animations' letter spacing apart.
+    // The laid letters of word `j` in `word_font` from x0, `spacing` pixels of the animations' letter spacing apart.
     void moving_letters(std::size_t j, const layout::CaptionFont& word_font, double x0, double spacing, double b,
                         const std::string& color, const Extra& extra);
+    // Adds the words of page `p` to those drawn, numbered from `offset`.
+    void add_page(const LaidPage& p, double offset);
     void run_moving(const anims::Fx& page_fx);
 };
 

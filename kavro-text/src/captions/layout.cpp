@@ -464,17 +464,10 @@ std::vector<paging::WordGroup> groups_of(std::span<const CaptionWord> words, con
     return paging::page_groups(words, look.layout, has_breaks ? extras.breaks : std::nullopt, max_words);
 }
 
-// The template paged as the track's animations show the words: at most `group` words a page (in place of the
-// template's own word limit), one line a page when they show one line at a time.
+// The template paged as the track's animations show the words.
 CaptionTemplate paged_look(const CaptionTemplate& look, const LayoutExtras& extras) {
     CaptionTemplate paged = look;
-    auto& splitters = paged.layout.splitters;
-    splitters.erase(
-        std::remove_if(splitters.begin(), splitters.end(),
-                       [](const paging::Splitter& s) { return s.kind == paging::Splitter::Kind::MaxWords; }),
-        splitters.end());
-    splitters.push_back({paging::Splitter::Kind::MaxWords, static_cast<double>(extras.group)});
-    if (extras.one_line) paged.layout.max_lines = 1;
+    paged.layout = paging::shown_layout(look.layout, extras.group, extras.one_line);
     return paged;
 }
 
@@ -766,6 +759,15 @@ std::vector<RaiseZone> number_zones(std::span<const NumberCut> cuts, double W, d
         }
         out.push_back(z);
     }
+    return out;
+}
+
+std::size_t letter_count(const LaidWord& word) { return word.chars.empty() ? 1 : word.chars.size(); }
+
+std::vector<std::size_t> letter_starts(const LaidPage& page) {
+    std::vector<std::size_t> out{0};
+    for (const auto& l : page.lines)
+        for (const auto& w : l.words) out.push_back(out.back() + letter_count(w));
     return out;
 }
 

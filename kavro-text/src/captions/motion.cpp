@@ -36,9 +36,12 @@ const AnimDef* def_of(const AnimDefs& defs, const std::optional<std::string>& id
     return it != defs.end() ? &it->second : nullptr;
 }
 
+// Whether an animation works on letters: moves them one by one or spaces them apart.
 bool on_letters(const PhaseAnim& a, double progress) {
     const anims::AnimArgs args{a.params, 0.5, 4};
-    return a.run(args, progress).unit == anims::UnitKind::Letter;
+    const auto frame = a.run(args, progress);
+    const bool spaced = frame.fx && frame.fx->letter_spacing && *frame.fx->letter_spacing != 0;
+    return frame.unit == anims::UnitKind::Letter || spaced;
 }
 
 WordRun word_run_of(const types::CaptionTemplate& look, bool lab, const std::optional<settings::AnimChoice>& choice,
@@ -194,14 +197,20 @@ PageEffects page_effects(const CaptionMotion& m, double start, double end, doubl
         const bool reversed = m.out->kind == PhaseAnim::Kind::Reversed;
         frames.push_back(m.out->run(anims::AnimArgs{m.out->params, len.out, letters}, reversed ? 1 - p : p));
     }
+    const auto composed = [&frames](std::size_t from, std::size_t to) -> std::optional<anims::Fx> {
+        std::vector<const anims::Fx*> fx;
+        for (std::size_t k = from; k < to; ++k)
+            if (frames[k].fx) fx.push_back(&*frames[k].fx);
+        if (fx.empty()) return std::nullopt;
+        return anims::compose(fx);
+    };
+    out.phases = composed(0, frames.size());
     if (m.loop) {
         const double speed = std::isfinite(m.loop_speed) ? m.loop_speed : 1;
         frames.push_back(m.loop->run(anims::AnimArgs{m.loop->params, 1, letters}, speed * std::max(tau, 0.0)));
+        out.loop = composed(frames.size() - 1, frames.size());
     }
-    std::vector<const anims::Fx*> fx;
-    for (const auto& f : frames)
-        if (f.fx) fx.push_back(&*f.fx);
-    if (!fx.empty()) out.page = anims::compose(fx);
+    out.page = composed(0, frames.size());
     for (auto& f : frames)
         if (f.per_unit && f.unit) out.units.emplace_back(*f.unit, std::move(f.per_unit));
     return out;

@@ -109,6 +109,14 @@ const PageLayout& plain_layout() {
     return layout;
 }
 
+PageLayout shown_layout(PageLayout layout, std::uint64_t group, bool one_line) {
+    if (group == 0) return layout;
+    std::erase_if(layout.splitters, [](const Splitter& s) { return s.kind == Splitter::Kind::MaxWords; });
+    layout.splitters.push_back({Splitter::Kind::MaxWords, static_cast<double>(group)});
+    if (one_line) layout.max_lines = 1;
+    return layout;
+}
+
 std::vector<CaptionWord> caption_words(std::span<const TimedWord> words, const std::vector<bool>& exact) {
     std::vector<Folded> folded;
     std::optional<Folded> lead;

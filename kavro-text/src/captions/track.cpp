@@ -4,8 +4,6 @@
 
 #include "kavro_core/number_card.h"
 
-#include "detail/unicode.h"
-
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -118,12 +116,9 @@ struct Reach {
 };
 
 Reach motion_reach(const motion::CaptionMotion& m, const layout::LaidPage& page, double t) {
-    double letters = 0, words = 0;
-    for (const auto& l : page.lines)
-        for (const auto& w : l.words) {
-            letters += static_cast<double>(detail::grapheme_starts(w.text).size());
-            ++words;
-        }
+    const auto letters = static_cast<double>(layout::letter_starts(page).back());
+    double words = 0;
+    for (const auto& l : page.lines) words += static_cast<double>(l.words.size());
     const auto effects = motion::page_effects(m, page.start, page.end, letters, t);
     Reach r;
     if (effects.page) r.page.take(*effects.page);

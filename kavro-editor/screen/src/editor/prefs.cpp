@@ -136,7 +136,7 @@ void take(EditorState& state, const json::Object& prefs, const std::filesystem::
     state.anim_ui = {{std::move(lists.animations), false}};
     state.audio_ui.music = {std::move(lists.music), false};
     state.audio_ui.sounds = {std::move(lists.sounds), false};
-    state.audio_ui.listen_cache = data_folder / "cache" / "listen";
+    state.audio_ui.preview_dir = data_folder / "cache" / "listen";
     state.data_folder = data_folder;
     state.library = {data_folder / kavro_core::library_uses::USES_FILE, std::nullopt,
                      data_folder / "library" / "index.json", nullptr};

@@ -8,7 +8,8 @@
 // bottom and read straight colour. So every texture read is turned over and un-premultiplied (a data texture is
 // stored with its rows reversed and alpha 1 to read back as it was made), and the result is stored premultiplied:
 // by its own alpha, or, with the block's `KEEP_ALPHA` member at 1, with the alpha of the picture at the last
-// binding.
+// binding; at 2 the straight colour is stored with alpha 1, for a pipeline that multiplies it by the alpha already
+// in its target and keeps that alpha.
 
 #include <cstdint>
 #include <map>
@@ -25,7 +26,8 @@ namespace kavro_render::qm::glsl {
 
 /// The most sampler uniforms a program may declare.
 inline constexpr std::uint32_t TEXTURES = 8;
-/// The block member that asks for the result with the alpha of the picture at binding 2 + `TEXTURES`.
+/// The block member that asks for the result with the alpha of the picture at binding 2 + `TEXTURES` (1), or in
+/// straight colour with alpha 1 (2).
 inline constexpr std::string_view KEEP_ALPHA = "_keep";
 
 struct Member {

@@ -55,18 +55,27 @@ struct CaptionPage {
     bool operator==(const CaptionPage&) const = default;
 };
 
-/// The pages of source words by a template's paging rules (the plain template's unless given) and the page breaks
-/// (one flag per source word, none: no break of the user's), the last ending by `end` (none: its last word's end).
-/// Empty without caption words.
+/// How a track's words are paged in the picture: by `layout`, and pages the user broke by hand hold at most
+/// `max_words` words (0: no limit).
+struct TrackPaging {
+    paging::PageLayout layout = paging::plain_layout();
+    std::size_t max_words = 0;
+
+    bool operator==(const TrackPaging&) const = default;
+};
+
+/// The pages of source words by a track's paging (the plain template's unless given) and the page breaks (one flag
+/// per source word, none: no break of the user's), the last ending by `end` (none: its last word's end). Empty
+/// without caption words.
 [[nodiscard]] std::vector<CaptionPage> caption_pages(std::span<const TimedWord> source,
                                                      const std::optional<std::vector<bool>>& breaks,
-                                                     std::optional<double> end,
-                                                     const paging::PageLayout& layout = paging::plain_layout());
+                                                     std::optional<double> end, const TrackPaging& rules = {});
 
-/// The paging rules of a track with these stored settings: its template's from `library` (the plain one for an id
-/// the library does not hold), with the track's own paging choice.
-[[nodiscard]] paging::PageLayout track_paging(const kavro_core::json::Value* stored,
-                                              const templates::CaptionLibrary& library);
+/// The paging of a track with these stored settings as its picture shows it: its template's rules from `library`
+/// (the plain one for an id the library does not hold) with the track's own paging choice, and as many words a
+/// page as the track's word animation shows at a time. Lines are not measured here: a page of those words that
+/// needs more lines than the template allows is cut further only in the picture.
+[[nodiscard]] TrackPaging track_paging(const kavro_core::json::Value* stored, const templates::CaptionLibrary& library);
 
 /// The caption templates of the installed text world; null before a world is installed.
 [[nodiscard]] std::shared_ptr<const templates::CaptionLibrary> installed_templates();

@@ -233,6 +233,14 @@ struct LayoutExtras {
 /// letters, by the letters' own widths).
 [[nodiscard]] std::vector<LaidChar> letters_of(std::string_view text, const CaptionFont& font, Measure& measure);
 
+/// The letters animations number in a word: its laid letters, one for a word laid out without them (a word read
+/// right to left, or any word of a layout that carries no letters).
+[[nodiscard]] std::size_t letter_count(const LaidWord& word);
+
+/// For each word of a page, line by line, the letters of the page before it (counted as `letter_count` does), and
+/// last the letters of the whole page.
+[[nodiscard]] std::vector<std::size_t> letter_starts(const LaidPage& page);
+
 /// The layout of the caption words with a template on a `width` × `height` picture.
 [[nodiscard]] CaptionLayout layout_captions(std::span<const paging::CaptionWord> words,
                                             const types::CaptionTemplate& look, Measure& measure,

@@ -57,7 +57,7 @@ struct CaptionMotion {
     double loop_speed = 1;
     std::uint64_t word_mode = 0;
     bool template_in = false, template_out = false;  ///< the template's own page transition plays in that slot
-    bool letters = false;                            ///< some animation works on letters
+    bool letters = false;                            ///< some animation moves letters one by one or spaces them
     bool rolling_flag = false;
 };
 
@@ -70,7 +70,9 @@ struct CaptionMotion {
 /// that play then, and their per-unit functions. The entrance and exit lengths are shortened in proportion when
 /// together they are longer than the page; negative and non-finite lengths count as 0.
 struct PageEffects {
-    std::optional<anims::Fx> page;
+    std::optional<anims::Fx> page;  ///< all that play, composed
+    /// Apart, as the page is moved by them one after the other: the entrance and exit composed, and the loop.
+    std::optional<anims::Fx> phases, loop;
     std::vector<std::pair<anims::UnitKind, anims::PerUnit>> units;
     bool entering = false, leaving = false;
     double in_length = 0, out_length = 0;  ///< fitted, seconds

@@ -2,6 +2,7 @@
 // character estimates only; fonts play no part here.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,6 +53,11 @@ struct PageLayout {
 
 /// The built-in plain template's rules: cut at sentence ends, at pauses of 700 ms and past 42 characters.
 [[nodiscard]] const PageLayout& plain_layout();
+
+/// The rules as word animations that show `group` words at a time page the words: the word limit is `group` in
+/// place of the template's own, and a page is one line when they show one line at a time. A `group` of 0 leaves
+/// the rules as they are.
+[[nodiscard]] PageLayout shown_layout(PageLayout layout, std::uint64_t group, bool one_line);
 
 /// [start, end) word indexes of one page.
 struct WordGroup {

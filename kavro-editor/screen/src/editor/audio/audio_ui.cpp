@@ -1,7 +1,11 @@
 // The Audio tab's search state: the words each kind searches for, and what a search asked gives in this build.
 #include "kavro_editor/editor/audio/audio_ui.h"
 
+#include "kavro_core/media_files.h"
+
 #include <fmt/format.h>
+
+#include <system_error>
 
 namespace kavro_editor::editor::audio {
 namespace {
@@ -37,6 +41,16 @@ void AudioUi::ask() {
 
 void AudioUi::forget() {
     if (const auto k = search_kind(view)) asked[*k].reset();
+}
+
+std::optional<std::filesystem::path> AudioUi::cached(std::string_view url) const {
+    if (!preview_dir) return std::nullopt;
+    const auto key = kavro_core::media_files::media_key(url);
+    if (!key) return std::nullopt;
+    std::filesystem::path file = *preview_dir / *key;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+    return file;
 }
 
 }  // namespace kavro_editor::editor::audio

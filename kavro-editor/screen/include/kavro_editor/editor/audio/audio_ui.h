@@ -78,7 +78,9 @@ struct Taken {
 struct AudioUi {
     LibraryPrefs music;   ///< the stored "music" favourites and recents
     LibraryPrefs sounds;  ///< the stored "sounds" favourites and recents
-    std::filesystem::path listen_cache;
+    /// The folder previews of searched tracks are downloaded into, each under its address's kept name; none: no
+    /// preview is downloaded.
+    std::optional<std::filesystem::path> preview_dir;
     bool pending = false;
     Shelf view = Shelf::Music;
     /// Per kind (music, sound effects): the library list's search text, chip and group (none: every group).
@@ -112,6 +114,11 @@ struct AudioUi {
     void ask();
     /// Makes the next `ask` of the shown shelf search again, with the same words.
     void forget();
+
+    /// The kept preview download of the track at `url`: `preview_dir` joined with the address's kept name, when the
+    /// folder is set, the address has a kept name and that path is a regular file; none otherwise. Adding or
+    /// previewing a searched track reads it instead of downloading the track again.
+    [[nodiscard]] std::optional<std::filesystem::path> cached(std::string_view url) const;
 
     /// The kind's favourites-and-recents.
     [[nodiscard]] LibraryPrefs& prefs(library::Kind kind) { return kind == library::Kind::Music ? music : sounds; }
