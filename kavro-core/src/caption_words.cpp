@@ -62,6 +62,14 @@ std::string_view heard_language(const json::Object& settings) {
     return json::str_of(heard->get_object(), "lang").value_or(std::string_view{});
 }
 
+json::Object without_words(const json::Object& settings) {
+    json::Object out;
+    for (const auto& kv : settings) {
+        if (kv.key() != "heard" && kv.key() != "edits") out.emplace(kv.key(), kv.value());
+    }
+    return out;
+}
+
 std::optional<Edits> edits_of(const json::Object& settings) {
     const json::Value* edits = settings.if_contains("edits");
     if (edits == nullptr || !edits->is_object()) return std::nullopt;

@@ -183,3 +183,24 @@ TEST(CaptionWords, TheHeardLanguageIsItsTextOrEmpty) {
         EXPECT_EQ(caption_words::heard_language(settings), c.language);
     }
 }
+
+TEST(CaptionWords, SettingsWithoutWordsKeepEverythingButTheWordLists) {
+    struct Case {
+        const char* settings;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {R"({"on":true,"template":"plain","heard":{"lang":"en","words":[{"t":"a","s":0,"e":1}]},"y":20,)"
+         R"("edits":{"for":"x","words":[]},"anim":{"in":"pop"}})",
+         R"({"on":true,"template":"plain","y":20,"anim":{"in":"pop"}})"},
+        {R"({"on":false,"template":"bold"})", R"({"on":false,"template":"bold"})"},
+        {R"({"heard":7,"edits":null})", R"({})"},
+        {R"({})", R"({})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        const json::Object out = caption_words::without_words(kavro_test::object(c.settings));
+        EXPECT_EQ(out, kavro_test::object(c.kept));
+        EXPECT_EQ(kavro_test::keys_of(out), kavro_test::keys_of(kavro_test::object(c.kept))) << "in the stored order";
+    }
+}

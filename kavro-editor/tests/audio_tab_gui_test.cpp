@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -436,6 +437,48 @@ TEST_F(AudioTabGui, AnOwnMusicFileIsAddedAtThePlayheadAndAVanishedOneIsSaid) {
                         [](kavro_core::music::MusicClip& m) { m.volume_db = -3; });
     ASSERT_TRUE(frames_until([&] { return toasted(said); })) << toasts();
     EXPECT_EQ(state->doc.music[0].volume_db, -3) << "the edit is made all the same";
+}
+
+// "Add a music file…" can't be used in a lyric video or while a sound is being added: it shows so, and a press
+// takes no file; once usable again it adds the song.
+TEST_F(AudioTabGui, TheOwnMusicButtonIsOffInALyricVideoAndWhileAdding) {
+    const fs::path songs = data / "songs";
+    fs::create_directories(songs);
+    support::ffmpeg(songs, "own.wav",
+                    {"-f", "lavfi", "-i", "sine=frequency=330:sample_rate=44100:duration=2", "-c:a", "pcm_s16le"});
+    ASSERT_NO_FATAL_FAILURE(open({songs / "own.wav"}));
+    click("Yours");
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        std::function<void()> undo;
+    };
+    const auto kind = state->doc.project.kind;
+    const Case cases[] = {
+        {"a lyric video", [&] { state->doc.project.kind = kavro_core::model::Kind::Lyric; },
+         [&] { state->doc.project.kind = kind; }},
+        {"a sound being added", [&] { state->audio_ui.adding = "file"; }, [&] { state->audio_ui.adding.reset(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.set();
+        frames(2);
+        const auto* button = node("Add a music file\u2026", Role::Button);
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->enabled);
+        click("Add a music file\u2026");
+        frames(2);
+        EXPECT_TRUE(state->doc.music.empty());
+        c.undo();
+    }
+    frames(2);
+    EXPECT_TRUE(node("Add a music file\u2026", Role::Button)->enabled);
+    one_step("Add music", [&] {
+        click("Add a music file\u2026");
+        ASSERT_TRUE(frames_until([&] { return !state->audio_ui.adding; }));
+        frame();
+    });
+    EXPECT_EQ(state->doc.music.size(), 1U) << "the file was still there to take";
 }
 
 // An own song imported on the Yours shelf lands at the playhead on the first music lane; dragged below it on the

@@ -38,6 +38,7 @@
 #include "kavro_text/registry.h"
 #include "support/dejavu_book.h"
 #include "support/drive.h"
+#include "support/frames_until.h"
 
 namespace captions_gui_test {
 namespace {
@@ -104,7 +105,7 @@ class CaptionsTab : public support::AppFrames {
         return texts;
     }
     void import_next() {
-        click("Import a caption file\u2026");
+        click("Import file\u2026");
         ASSERT_TRUE(read_done());
     }
 
@@ -296,14 +297,60 @@ TEST_F(CaptionsTab, FindAndReplaceAcrossCaptions) {
     EXPECT_EQ(state->editing.history.undo_steps().back().label, "Replaced 3");
 }
 
+// In a window 800 points tall the Local captions page keeps every control — its section scrolls — and the rows
+// under it stay in view. Export waits for captions that are on.
+TEST_F(CaptionsTab, TheLocalPageKeepsItsControlsAndTheRowsInAShortWindow) {
+    open({in / "talk.srt"});
+    click("Local captions");
+    for (const char* label : {"Export SRT", "Export WebVTT"}) {
+        ASSERT_NE(node(label, Role::Button), nullptr) << label;
+    }
+    const auto steps = state->editing.history.undo_steps().size();
+    click("Export SRT", Role::Button);
+    EXPECT_TRUE(fs::is_empty(out)) << "nothing is exported while the captions are off";
+    EXPECT_EQ(state->editing.history.undo_steps().size(), steps);
+    import_next();
+    // The timeline as tall as in an 800-point window leaves the panel the height it has there.
+    state->timeline_height = 940.0F - 800 + std::round(800 * 0.435F);
+    step();
+    step();
+    const auto panel = *app->left_panel_rect;
+    ASSERT_LE(panel.height(), 400);
+    const auto* first = node("Hello there", Role::Button);
+    ASSERT_NE(first, nullptr);
+    const float rows_top = first->bounds.min_y;
+    for (const auto& cue : CUES) {
+        const auto* row = node(cue.text, Role::Button);
+        ASSERT_NE(row, nullptr) << cue.text;
+        EXPECT_LE(row->bounds.max_y, panel.max_y) << cue.text << " is in view";
+    }
+    // The controls scroll within their section, over the rows' top.
+    ASSERT_NE(node("Export SRT", Role::Button), nullptr);
+    const auto srt = node("Export SRT", Role::Button)->bounds;
+    window.move_pointer(srt.center_x(), srt.center_y());
+    step();
+    for (int k = 0; k < 10; ++k) {
+        window.scroll_wheel(0, -3);
+        step();
+    }
+    for (const char* label : {"Export SRT", "Export WebVTT", "Export TTML (IMSC1)", "Export SCC (CEA-608)",
+                              "Export EBU STL", "Export DFXP", "Export TXT", "Import file\u2026"}) {
+        ASSERT_NE(node(label, Role::Button), nullptr) << label;
+    }
+    const auto import = node("Import file\u2026", Role::Button)->bounds;
+    EXPECT_LE(import.max_y, rows_top) << "scrolled into view above the rows";
+    EXPECT_EQ(node("Hello there", Role::Button)->bounds.min_y, rows_top) << "the rows stay where they were";
+    click("Export TXT", Role::Button);
+    EXPECT_TRUE(fs::exists(out / (state->doc.project.name + ".txt")));
+}
+
 TEST_F(CaptionsTab, ExportsSrtAndTtmlThatReadBackEqual) {
     open({in / "talk.srt"});
     import_next();
     const auto shown = kavro_text::captions::caption_cues_of(state->doc.project, 0);
-    for (const auto& [label, ext] : {std::pair{"SRT", "srt"}, std::pair{"TTML (IMSC1)", "ttml"}}) {
+    for (const auto& [label, ext] : {std::pair{"Export SRT", "srt"}, std::pair{"Export TTML (IMSC1)", "ttml"}}) {
         SCOPED_TRACE(ext);
         click(label, Role::Button);
-        click("Export captions\u2026", Role::Button);
         const fs::path file = out / (state->doc.project.name + "." + ext);
         ASSERT_TRUE(fs::exists(file)) << file;
         std::ifstream f(file, std::ios::binary);
@@ -1191,6 +1238,28 @@ TEST_F(CaptionsTab, TemplateTilesAreDrawnOnAJobAndShowTheirLook) {
 namespace captions_gui_test {
 namespace {
 
+// The picture's caption box is laid out on a job; an edit made while that job runs is laid out after it, so the
+// box ends where the latest settings put the captions.
+TEST_F(CaptionsTab, ThePictureBoxFollowsAnEditMadeWhileTheTrackIsLaidOut) {
+    const kavro_text::test::WithTextWorld world{kavro_text::test::dejavu_book()};
+    open({in / "talk.srt"});
+    import_next();
+    ASSERT_TRUE(cap::pick_style(*state, 0, kavro_text::captions::templates::plain_template()->id, "Plain"));
+    state->seek(1.5);
+    step();
+    auto high = cap::settings_of(*state, 0);
+    high.y = 15;
+    ASSERT_TRUE(cap::change_settings(*state, 0, high, "Move captions"));
+    constexpr std::string_view LABEL = "Captions: drag to move, pull a corner to resize";
+    const auto& shown = state->handles_ui.captions;
+    ASSERT_TRUE(support::frames_until(
+        [&] { step(); }, [&] { return shown.layout_edit == state->editing.edit_count && node(LABEL) != nullptr; }));
+    ASSERT_NE(node("Preview picture"), nullptr);
+    const auto picture = node("Preview picture")->bounds;
+    EXPECT_LT(node(LABEL)->bounds.center_y(), picture.min_y + picture.height() * 0.3F)
+        << "the box is where the last edit put the captions";
+}
+
 // The captions at the playhead are an object on the picture: a drag moves them, and once selected a corner
 // resizes them, each gesture one undo step of the track's settings.
 TEST_F(CaptionsTab, CaptionsAreDraggedAndResizedOnThePicture) {
@@ -1202,9 +1271,9 @@ TEST_F(CaptionsTab, CaptionsAreDraggedAndResizedOnThePicture) {
     click(plain->name.empty() ? plain->id : plain->name, Role::Button);
     ASSERT_TRUE(cap::settings_of(*state, 0).on);
     state->seek(1.5);
-    step();
-    step();
     constexpr std::string_view LABEL = "Captions: drag to move, pull a corner to resize";
+    // The track is laid out on a job: the box comes once it is done.
+    (void)support::frames_until([&] { step(); }, [&] { return node(LABEL) != nullptr; });
     const auto* box = node(LABEL);
     ASSERT_NE(box, nullptr) << "the caption at the playhead has its box on the picture";
     const auto steps = state->editing.history.undo_steps().size();

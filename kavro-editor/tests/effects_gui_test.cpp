@@ -527,6 +527,72 @@ TEST(EffectTilePreviews, ALibraryEffectIsDrawnOverTheDemoPicture) {
     EXPECT_TRUE(effects::draw_preview(*drawer, "no-such-effect").empty());
 }
 
+// Each effect is previewed on the demo photo of its kind: a library effect by its group, an engine effect by its
+// preset, one the library does not hold on the landscape; the four photos are four different pictures.
+TEST(EffectTilePreviews, EachEffectIsPreviewedOnThePhotoOfItsKind) {
+    for (const auto& [group, photo] :
+         std::vector<std::pair<std::string_view, std::string_view>>{{"part", "face"},
+                                                                    {"retro", "face"},
+                                                                    {"party", "face"},
+                                                                    {"glitch", "face"},
+                                                                    {"light", "landscape"},
+                                                                    {"frame", "landscape"},
+                                                                    {"basic", "street"},
+                                                                    {"", "street"},
+                                                                    {"Glitch", "street"}}) {
+        SCOPED_TRACE(group);
+        EXPECT_EQ(effects::photo_of(group), photo);
+    }
+    const TintInstalled tint;
+    const EnginePresets presets;
+    EXPECT_EQ(effects::photo_for("red-tint"), "street") << "a library effect of the basic group";
+    EXPECT_EQ(effects::photo_for("qm:no-such-effect"), "landscape");
+    EXPECT_EQ(effects::photo_for("qm:red-ring"),
+              std::string(effects::photo_name(kavro_qm::library::library()->effect("qm:red-ring")->photo())));
+    std::vector<std::vector<std::uint8_t>> pictures;
+    for (const std::string_view photo : effects::DEMO_PHOTOS) {
+        pictures.push_back(effects::demo_picture(photo));
+        EXPECT_EQ(pictures.back().size(), std::size_t{effects::PREVIEW_W} * effects::PREVIEW_H * 4) << photo;
+    }
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        for (std::size_t j = i + 1; j < pictures.size(); ++j) EXPECT_NE(pictures[i], pictures[j]) << i << " " << j;
+    EXPECT_EQ(effects::demo_picture("nonsense"), pictures.front()) << "an unknown name reads as the street";
+    const auto file = effects::demo_photo("qm:no-such-effect");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->filename(), "landscape.png");
+    EXPECT_EQ(effects::demo_photo("qm:no-such-effect"), file) << "written once, then reused";
+}
+
+// An engine tile's still is taken at its preset's thumbnail time, else at 0.4 of its length; other tiles at 0.4 s.
+TEST(EffectTilePreviews, AStillIsTakenAtThePresetsThumbnailMoment) {
+    const auto item = [](std::string_view id, std::string_view more) {
+        return fmt::format(R"({{"kind": "effect", "name": "{0}", "appId": "qm:{0}", "data": {{"preset": {{"id": "{0}",)"
+                           R"( "category": "light", "controls": [], "layers": [{{"use": "vignette"}}]{1}}}}}}})",
+                           id, more);
+    };
+    kavro_core::library::Library lib;
+    for (const auto& text :
+         {item("thumbed", R"(, "thumb": {"time": 1.2}, "duration": 3)"), item("long", R"(, "duration": 3)"),
+          item("once", R"(, "timing": "one-shot")"), item("always", ""), item("late", R"(, "thumb": {"time": 5})")}) {
+        lib.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(
+            *kavro_core::library::kept_item_of(*json::parse(text))));
+    }
+    kavro_qm::library::set_library(
+        std::make_shared<const kavro_qm::library::QmLibrary>(kavro_qm::library::QmLibrary::of(lib)));
+    for (const auto& [id, at] :
+         std::vector<std::pair<std::string_view, double>>{{"qm:thumbed", 1.2},
+                                                          {"qm:long", 1.2},
+                                                          {"qm:once", 0.8},
+                                                          {"qm:always", 1.6},
+                                                          {"qm:late", effects::PREVIEW_CLIP_SECONDS - 1.0 / 30},
+                                                          {"qm:gone", 0.4},
+                                                          {"red-tint", 0.4}}) {
+        SCOPED_TRACE(id);
+        EXPECT_NEAR(effects::still_seconds(id), at, 1e-9);
+    }
+    kavro_qm::library::set_library(nullptr);
+}
+
 // The tile under the pointer plays its clip through: picture k is taken at the middle of the k-th of the clip's
 // equal steps and shown k / 12 s after the pointer arrived, again every 2 s; a library effect's picture follows
 // the clip's progress.

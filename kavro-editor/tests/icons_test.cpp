@@ -97,6 +97,23 @@ TEST(IconPaint, TheWorkerWakesTheFrameThatWaitsOnceAndPreparedIconsAreReadyInThe
                                                               "bytes://icon/zoom-in.svg"}));
 }
 
+TEST(IconPaint, AnIconDrawnOnTheWorkerWakesTheLoopAndTheNextFrameShowsIt) {
+    // As in the real window: the frame that asks for an icon paints without it, the loop then sleeps with no input,
+    // and the worker's wake brings the frame that uploads it.
+    kavro_os::window::Headless window(200, 100);
+    harness::Scene scene(window);
+    scene.install_fonts = false;
+    scene.draw = [&](const ui::Ui& ui) { icons::paint(ui, {0, 0, 40, 28}, "search", ui::WHITE, 20); };
+    scene.step();
+    ASSERT_TRUE(window.texture_names.empty());
+    ASSERT_LT(window.last_repaint_request.count(), 0) << "the frame asked for no later frame by itself";
+    while (window.texture_names.empty()) {
+        ASSERT_TRUE(window.wait_for_frame(std::chrono::seconds(60))) << "the worker never woke the loop";
+        scene.step();
+    }
+    EXPECT_EQ(window.texture_names, std::vector<std::string>{"bytes://icon/search.svg"});
+}
+
 TEST(IconBrands, OwnColoursTintAndFallbacks) {
     ASSERT_TRUE(icons::mark_of("claude").has_value());
     EXPECT_TRUE(icons::mark_of("claude")->own_colours);

@@ -35,6 +35,9 @@ TEST(PreviewSize, RenderSizeIsTheSmallerOfScreenAndPreview) {
              Case{800, 450, 2, {640, 360}, {640, 360}},       // Medium is smaller than the screen
              Case{1600, 900, 2, {1920, 1080}, {1920, 1080}},  // never past 1920 on the long side
              Case{0.3f, 450, 1, {1920, 1080}, {2, 450}},      // a sliver still draws two pixels
+             Case{858, 482, 1, {1920, 1080}, {848, 477}},     // a pixel off the project's shape: drawn at the shape
+             Case{1000, 482, 1, {1920, 1080}, {1000, 482}},   // far from it (a wider picture): as on screen
+             Case{700, 298, 1, {634, 270}, {634, 270}},       // 2.35:1 at low quality, smaller than the screen
          }) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "@" << c.ppp);
         EXPECT_EQ(render_size(c.w, c.h, c.ppp, c.preview), c.size);

@@ -81,36 +81,25 @@ class SoundPage : public ::testing::Test {
     editor::EditorState* state = nullptr;
     std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
 
-    void open(std::string_view sound) {
+    // `tracks` sound tracks: the first is the tone, each further one a quieter tone of its own pitch.
+    void open(std::string_view sound, int tracks = 1) {
         const fs::path folder = data / "projects" / "p1";
         fs::create_directories(folder / "media");
         // A steady stereo tone, the same on both sides, so that levels compare sample for sample.
-        support::ffmpeg(folder / "media", "tone.mp4",
-                        {"-f",
-                         "lavfi",
-                         "-i",
-                         fmt::format("color=c=blue:size=320x180:rate=30:duration={}", SECONDS),
-                         "-f",
-                         "lavfi",
-                         "-i",
-                         fmt::format("sine=frequency=440:sample_rate=48000:duration={}", SECONDS),
-                         "-filter_complex",
-                         "[1:a]volume=0.25,pan=stereo|c0=c0|c1=c0[a]",
-                         "-map",
-                         "0:v",
-                         "-map",
-                         "[a]",
-                         "-c:v",
-                         "libx264",
-                         "-preset",
-                         "ultrafast",
-                         "-pix_fmt",
-                         "yuv420p",
-                         "-c:a",
-                         "aac",
-                         "-b:a",
-                         "192k",
-                         "-shortest"});
+        std::vector<std::string> args{
+            "-f", "lavfi", "-i", fmt::format("color=c=blue:size=320x180:rate=30:duration={}", SECONDS),
+            "-f", "lavfi", "-i", fmt::format("sine=frequency=440:sample_rate=48000:duration={}", SECONDS)};
+        for (int i = 1; i < tracks; ++i) {
+            args.insert(args.end(),
+                        {"-f", "lavfi", "-i",
+                         fmt::format("sine=frequency={}:sample_rate=48000:duration={}", 440 + 220 * i, SECONDS)});
+        }
+        args.insert(args.end(),
+                    {"-filter_complex", "[1:a]volume=0.25,pan=stereo|c0=c0|c1=c0[a]", "-map", "0:v", "-map", "[a]"});
+        for (int i = 1; i < tracks; ++i) args.insert(args.end(), {"-map", fmt::format("{}:a", i + 1)});
+        args.insert(args.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                                 "-b:a", "192k", "-shortest"});
+        support::ffmpeg(folder / "media", "tone.mp4", args);
         editor_fixture::write_project(data / "projects", "p1", project(sound));
         app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
                                               app::JobMode::Inline);
@@ -229,6 +218,7 @@ TEST_F(SoundPage, TheNormaliseStepExportsTheClipAtMinusFourteenLufs) {
 
 TEST_F(SoundPage, SwitchesWriteTheirSettingsAndTheSoundTurnsOffAndOn) {
     open(R"({"volumeDb":-3})");
+    EXPECT_EQ(node("The track after"), nullptr) << "a file of one sound track shows no track row";
     const std::size_t was = steps();
     click("Reduce noise");
     EXPECT_EQ(last_label(), "Reduce noise on");
@@ -267,6 +257,31 @@ TEST_F(SoundPage, SwitchesWriteTheirSettingsAndTheSoundTurnsOffAndOn) {
     ASSERT_TRUE(sound());
     EXPECT_EQ(sound()->volume_db, -3) << "the settings come back with the sound";
     EXPECT_EQ(kavro_core::clip_sound::sound_settings_of(sound()->chain).fill, 1);
+}
+
+// A file of three sound tracks: a stored track past the last shows the last, and the arrows step through the
+// tracks, each one step named after the track it chose.
+TEST_F(SoundPage, TheSoundTrackRowStepsThroughTheFilesTracks) {
+    open(R"({"volumeDb":0,"track":7})", 3);
+    const auto* after = node("The track after");
+    const auto* before = node("The track before");
+    ASSERT_NE(after, nullptr);
+    ASSERT_NE(before, nullptr);
+    EXPECT_FALSE(after->enabled) << "the last track is shown";
+    EXPECT_TRUE(before->enabled);
+    const std::size_t was = steps();
+    click("The track before");
+    EXPECT_EQ(last_label(), "Sound track 2");
+    EXPECT_EQ(kavro_core::clip_sound::sound_settings_of(sound()->chain).track, 1u);
+    frame();
+    click("The track before");
+    EXPECT_EQ(last_label(), "Sound track 1");
+    EXPECT_FALSE(kavro_core::clip_sound::sound_settings_of(sound()->chain).track)
+        << "the first track is stored as none";
+    frame();
+    EXPECT_FALSE(node("The track before")->enabled);
+    EXPECT_TRUE(node("The track after")->enabled);
+    EXPECT_EQ(steps(), was + 2);
 }
 
 TEST_F(SoundPage, AChainIsBuiltReorderedBypassedAndClearedAStepAtATime) {

@@ -963,9 +963,10 @@ TEST_F(TitlesGui, AQuickClickChoosesAFontRow) {
     for (const Case& c : {Case{"Quiet Mono", true}, Case{"DejaVu Sans", false}, Case{"Quiet Mono", false}}) {
         SCOPED_TRACE(c.family);
         const std::string current = item().typography.font_family;
+        // The frame that took the last choice drew the list before closing it: its row of the chosen family, which
+        // shares the button's name, is the last node of that name until a frame without the list is drawn.
+        frame();
         click(current);
-        // Right after the title is added the first click on the font button can go to the editor's focus instead.
-        if (node("Search fonts", Role::TextField) == nullptr) click(current);
         ASSERT_NE(node("Search fonts", Role::TextField), nullptr) << "the font list is open";
         const auto* row = node(c.family, Role::Button);
         ASSERT_NE(row, nullptr);
@@ -978,6 +979,36 @@ TEST_F(TitlesGui, AQuickClickChoosesAFontRow) {
             EXPECT_FALSE(window.pointer_pending());
         });
         EXPECT_EQ(item().typography.font_family, c.family);
+    }
+}
+
+// The first click on the font button right after a title is added opens the font list, whether the press and
+// release come in one frame or the button is held for a while.
+TEST_F(TitlesGui, TheFirstClickOnTheFontButtonAfterAddingATitleOpensTheList) {
+    open();
+    state->seek(2);
+    click("Text");
+    struct Case {
+        const char* name;
+        int held_frames;  // frames between the press and the release
+    };
+    for (const Case& c : {Case{"quick", 0}, Case{"slow", 8}}) {
+        SCOPED_TRACE(c.name);
+        add_title();
+        const std::string current = item().typography.font_family;
+        reveal(current, Role::Button);
+        ASSERT_EQ(node("Search fonts", Role::TextField), nullptr);
+        const auto* button = node(current, Role::Button);
+        ASSERT_NE(button, nullptr);
+        window.move_pointer(button->bounds.center_x(), button->bounds.center_y());
+        frame();
+        window.set_button(0, true);
+        frames(c.held_frames);
+        window.set_button(0, false);
+        frames(3);
+        EXPECT_NE(node("Search fonts", Role::TextField), nullptr) << "the font list is open";
+        // The list's row of the family now in use is the last node of its name: choosing it again closes the list.
+        if (node("Search fonts", Role::TextField) != nullptr) click(current);
     }
 }
 

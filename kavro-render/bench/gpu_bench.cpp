@@ -105,7 +105,19 @@ void BM_ClearAndRead1080p(benchmark::State& state) {
 }
 BENCHMARK(BM_ClearAndRead1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same frame with the picture uploaded every time (a new video frame per frame).
+// The same picture as 4:2:0 planes, whose codes become colours by a map of the size of a real space's (which map
+// it is costs nothing more).
+Picture planes_picture(std::uint64_t key, std::uint32_t w, std::uint32_t h) {
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(planes_bytes(w, h));
+    for (std::size_t i = 0; i < bytes->size(); ++i) (*bytes)[i] = static_cast<std::uint8_t>(i * 7);
+    Picture out{key, bytes, w, h, std::nullopt};
+    out.planes =
+        PlanesMap{{{{1.164f, 0, 1.793f, -248.1f}, {1.164f, -0.213f, -0.533f, 76.9f}, {1.164f, 2.112f, 0, -289.0f}}}};
+    return out;
+}
+
+// The same frame with the picture uploaded every time (a new video frame per frame): as RGBA (0) or as the
+// decoder's 4:2:0 planes made into RGBA on the GPU (1).
 void BM_FullFrameLayerWithUpload1080p(benchmark::State& state) {
     auto gpu = Gpu::shared();
     if (!gpu) {
@@ -114,7 +126,7 @@ void BM_FullFrameLayerWithUpload1080p(benchmark::State& state) {
     }
     Renderer r(*gpu);
     constexpr std::uint32_t W = 1920, H = 1080;
-    auto pic = frame_picture(1, W, H);
+    auto pic = state.range(0) == 1 ? planes_picture(1, W, H) : frame_picture(1, W, H);
     auto enc = r.begin();
     auto frame = r.target(enc, W, H);
     auto tex = r.upload(enc, pic, 1);
@@ -132,7 +144,7 @@ void BM_FullFrameLayerWithUpload1080p(benchmark::State& state) {
     }
     rss.report();
 }
-BENCHMARK(BM_FullFrameLayerWithUpload1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FullFrameLayerWithUpload1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Steady state of an export-like frame: two transition sides dissolved, three layers (one new video frame
 // uploaded per frame, two kept pictures), and an adjust (exposure, contrast, saturation) over the whole frame.

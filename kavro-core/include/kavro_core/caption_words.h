@@ -44,6 +44,10 @@ struct StoredWord {
 /// The language of a track's heard words: "heard"."lang" when it is text, viewed in place; empty otherwise.
 [[nodiscard]] std::string_view heard_language(const json::Object& settings);
 
+/// A track's settings without their word lists ("heard" and "edits"): everything that says how the words are
+/// shown, copied without the words (a track's words can be tens of thousands of entries).
+[[nodiscard]] json::Object without_words(const json::Object& settings);
+
 /// The user's edited words of a track's settings.
 struct Edits {
     std::optional<std::string_view> signature;  ///< "for" when it is a string

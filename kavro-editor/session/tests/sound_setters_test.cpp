@@ -2,14 +2,20 @@
 // changes fold into one undo step, switching the sound off and on again, and the clips that have no settings.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/json.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/sound_panels.h"
+#include "kavro_os/folders.h"
+#include "kavro_os/process.h"
 
 namespace sound_setters_test {
 namespace {
@@ -26,17 +32,18 @@ struct SoundSession {
     std::unique_ptr<Session> s;
     kavro_editor::editor::Instant now = kavro_editor::editor::Instant{} + 1000s;
 
-    explicit SoundSession(std::string_view extra, std::string kind = "video") {
+    explicit SoundSession(std::string_view extra, std::string kind = "video", json::Object visual = {},
+                          const std::filesystem::path& folder = "/nowhere") {
         kavro_core::model::Project project;
         project.kind = kavro_core::model::Kind::Own;
         kavro_core::model::Item cut;
         cut.start = 0;
         cut.end = 4;
-        cut.visual = kavro_core::model::Visual{"v0", std::move(kind), {}};
+        cut.visual = kavro_core::model::Visual{"v0", std::move(kind), json::Kept(std::move(visual))};
         cut.extra = json::parse(extra)->as_object();
         project.items.push_back(std::move(cut));
         project.duration = 4;
-        s = std::make_unique<Session>("p", kavro_core::editor_doc::EditorDoc::make(std::move(project), "/nowhere"));
+        s = std::make_unique<Session>("p", kavro_core::editor_doc::EditorDoc::make(std::move(project), folder));
         s->clock = [this] { return now; };
     }
     [[nodiscard]] std::string sound() const {
@@ -207,6 +214,61 @@ TEST(ClipSoundChain, ALoneVoiceStepIsWrittenInTheOlderFormAndLongerChainsAsAList
     ASSERT_TRUE(sp::set_clip_chain(*t.s, CUT, {}, "Clear the chain", std::nullopt));
     EXPECT_EQ(t.sound(), R"({"volumeDb":0})");
     EXPECT_EQ(t.steps(), 3u);
+}
+
+namespace {
+
+// A Matroska file of `tones` sound tracks, one second each, in `folder`/media/`name`.
+void tone_tracks(const std::filesystem::path& folder, const std::string& name, int tones) {
+    std::filesystem::create_directories(folder / "media");
+    std::vector<std::string> args{"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+    for (int i = 0; i < tones; ++i) {
+        args.insert(args.end(), {"-f", "lavfi", "-i", fmt::format("sine=frequency={}:duration=1", 440 * (i + 1))});
+    }
+    for (int i = 0; i < tones; ++i) args.insert(args.end(), {"-map", fmt::format("{}:a", i)});
+    args.insert(args.end(), {"-c:a", "pcm_s16le", (folder / "media" / name).string()});
+    const auto made = kavro_os::process::run_output(args, 1 << 16);
+    ASSERT_TRUE(made && made->exit_code == 0) << name;
+}
+
+}  // namespace
+
+TEST(ClipSoundTracks, AVideosFileIsProbedOnceAndOtherClipsHaveNone) {
+    const auto folder = kavro_os::folders::fresh_temp_dir("kavro-sound-tracks");
+    tone_tracks(folder, "two.mkv", 2);
+    tone_tracks(folder, "one.mkv", 1);
+    const json::Object file{{"localPath", "media/two.mkv"}};
+
+    SoundSession video(R"({"sound":{"volumeDb":0}})", "video", file, folder);
+    sp::SoundTrackCache cache;
+    EXPECT_EQ(sp::sound_tracks_of(*video.s, CUT, cache).size(), 2u);
+    // A replaced file keeps the list it was first probed with while the editor is open.
+    std::filesystem::copy_file(folder / "media" / "one.mkv", folder / "media" / "two.mkv",
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(sp::sound_tracks_of(*video.s, CUT, cache).size(), 2u);
+    sp::SoundTrackCache fresh;
+    EXPECT_EQ(sp::sound_tracks_of(*video.s, CUT, fresh).size(), 1u);
+
+    struct Case {
+        const char* what;
+        const char* kind;
+        const char* path;
+        sp::Target target;
+    };
+    const Case cases[] = {
+        {"a picture cut over a file with sound", "image", "media/two.mkv", CUT},
+        {"a video whose file is gone", "video", "media/gone.mkv", CUT},
+        {"a cut past the end", "video", "media/two.mkv", Cut{3}},
+        {"a layer nobody has", "video", "media/two.mkv", kavro_editor::editor::details::Layer{"none"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SoundSession t(R"({"sound":{"volumeDb":0}})", c.kind, json::Object{{"localPath", c.path}}, folder);
+        sp::SoundTrackCache none;
+        EXPECT_TRUE(sp::sound_tracks_of(*t.s, c.target, none).empty());
+        EXPECT_TRUE(none.empty()) << "nothing was probed";
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace sound_setters_test

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,11 @@ class Headless final : public Context {
     void ask_quit() { quit_asked_ = true; }
     /// Advances the toolkit's clock by this much on each frame (default 1/60 s).
     void set_frame_time(std::chrono::duration<float> dt) { dt_ = dt.count(); }
+    /// Waits between frames as the real window's loop does: until a call of `waker()`'s function (from any thread)
+    /// since the last wait, or the time the last frame asked for its next one (`repaint_after`), or `longest`,
+    /// whichever comes first; not at all while pointer input waits for a frame. True when a frame is due (woken,
+    /// asked for or pointer input waiting), false when `longest` passed first. The caller then runs the frame.
+    bool wait_for_frame(std::chrono::milliseconds longest);
 
     // What the application asked for, for tests to read.
     int moves_started = 0;
@@ -118,7 +124,10 @@ class Headless final : public Context {
 
   private:
     struct Gui;
+    struct Wake;
     Gui* gui_;
+    std::shared_ptr<Wake> wake_;  // shared with the wakers handed out, which may outlive the window
+    std::chrono::steady_clock::time_point frame_ended_;
     PointerQueue pointer_;
     float dt_ = 1.0f / 60.0f;
     bool maximised_ = false;

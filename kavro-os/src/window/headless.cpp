@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string_view>
 #include <utility>
 
@@ -16,7 +18,15 @@ struct Headless::Gui {
     TextureId next_texture = 1;
 };
 
-Headless::Headless(float width, float height) : gui_(new Gui) {
+// A wake given by any thread and taken by the next wait, as the real window's wake event waits in its queue.
+struct Headless::Wake {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool woken = false;
+};
+
+Headless::Headless(float width, float height)
+    : gui_(new Gui), wake_(std::make_shared<Wake>()), frame_ended_(std::chrono::steady_clock::now()) {
     gui_->context = ImGui::CreateContext();
     ImGui::SetCurrentContext(gui_->context);
     ImGuiIO& io = ImGui::GetIO();
@@ -73,6 +83,24 @@ void Headless::frame(App& app) {
     }
     second_shown = std::move(second_asked_);
     second_asked_.reset();
+    frame_ended_ = std::chrono::steady_clock::now();
+}
+
+bool Headless::wait_for_frame(std::chrono::milliseconds longest) {
+    if (pointer_.pending()) {
+        return true;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    auto until = now + longest;
+    bool asked = false;
+    if (last_repaint_request.count() >= 0 && frame_ended_ + last_repaint_request < until) {
+        until = frame_ended_ + last_repaint_request;
+        asked = true;
+    }
+    std::unique_lock lock(wake_->mutex);
+    const bool woken = wake_->changed.wait_until(lock, until, [this] { return wake_->woken; });
+    wake_->woken = false;
+    return woken || asked;
 }
 
 bool Headless::second_window(const SecondWindow& content) {
@@ -238,7 +266,13 @@ void Headless::repaint_after(std::chrono::milliseconds delay) {
 }
 
 std::function<void()> Headless::waker() {
-    return [] {};
+    return [wake = wake_] {
+        {
+            const std::lock_guard lock(wake->mutex);
+            wake->woken = true;
+        }
+        wake->changed.notify_all();
+    };
 }
 
 std::optional<TextureId> Headless::load_texture(const std::string& name, const Image& image) {

@@ -99,12 +99,14 @@ const effects::Packed* cpu_grade(const plan::Layer& l) {
     return kavro_qm::grade::pack::colour_only(*l.look->qm->packed) ? l.look->qm->packed.get() : nullptr;
 }
 
-// A plain full-frame picture, or one under its own colour-only engine grade.
+// A plain full-frame picture, or one under its own colour-only engine grade. A picture larger than the frame (the
+// player's frame is smaller than its clips) comes from the frame sources at the frame's size; one that comes at
+// any other size is drawn by the GPU (`fetch_cpu`).
 bool cpu_layer(const plan::Layer& l, double w, double h) {
-    if (!l.look) return plan::plain_full_frame(l, w, h);
-    if (!cpu_grade(l)) return false;
+    if (l.look && !cpu_grade(l)) return false;
     plan::Layer bare = l;
     bare.look.reset();
+    if (bare.size.first >= w && bare.size.second >= h) bare.size = {w, h};
     return plan::plain_full_frame(bare, w, h);
 }
 

@@ -8,11 +8,27 @@ namespace kavro_render::frames {
 
 using sources::Pixels;
 
+namespace {
+
+// The map of codes to levels of `space`, read off its conversion: each row is the change of one level per code of
+// Y', Cb and Cr, and its level at codes zero.
+kavro_render::gpu::PlanesMap planes_map(const kavro_media::yuv::Space& space) {
+    const kavro_media::yuv::Conversion convert(space);
+    const auto at = [&](float y, float cb, float cr) { return convert.to_rgb(y, cb, cr); };
+    const auto zero = at(0, 0, 0), y = at(1, 0, 0), cb = at(0, 1, 0), cr = at(0, 0, 1);
+    kavro_render::gpu::PlanesMap map;
+    for (std::size_t i = 0; i < 3; ++i) map.to_rgb[i] = {y[i] - zero[i], cb[i] - zero[i], cr[i] - zero[i], zero[i]};
+    return map;
+}
+
+}  // namespace
+
 GpuDraw::GpuDraw() = default;
 GpuDraw::~GpuDraw() = default;
 
 tl::expected<Pixels, RenderError> GpuDraw::draw(const plan::FramePlan& plan,
-                                                const std::map<std::string, Pixels>& by_key, Timing& timing) {
+                                                const std::map<std::string, Pixels>& by_key, Timing& timing,
+                                                const std::optional<kavro_media::yuv::Space>& planes) {
     if (!renderer_) {
         auto gpu = kavro_render::gpu::Gpu::shared();
         if (!gpu) return tl::make_unexpected(gpu.error());
@@ -21,15 +37,18 @@ tl::expected<Pixels, RenderError> GpuDraw::draw(const plan::FramePlan& plan,
         renderer_ = std::move(*made);
         renderer_->set_canvas_maker(overlay_canvases());
     }
+    const auto map = planes ? std::optional(planes_map(*planes)) : std::nullopt;
     auto provider = [&](const kavro_render::plan::Source& s) -> std::optional<kavro_render::gpu::Picture> {
         const auto it = by_key.find(s.key());
-        if (it == by_key.end() || it->second.format != Pixels::Format::Rgba) return std::nullopt;
+        if (it == by_key.end()) return std::nullopt;
+        const bool yuv = it->second.format == Pixels::Format::Yuv420;
+        if (yuv && !map) return std::nullopt;
         // New bytes are new content to the renderer's texture cache; the bytes held here cannot be freed and
         // reused, so the same pointer is the same picture.
         Given& given = given_[it->first];
         if (given.bytes != it->second.bytes) given = Given{it->second.bytes, ++serial_};
-        return kavro_render::gpu::Picture{given.key, it->second.bytes, it->second.width, it->second.height,
-                                          it->second.origin};
+        return kavro_render::gpu::Picture{given.key,         it->second.bytes,  it->second.width,
+                                          it->second.height, it->second.origin, yuv ? map : std::nullopt};
     };
     auto frame = renderer_->render(plan, provider);
     // Only the sources of this frame keep their bytes held.

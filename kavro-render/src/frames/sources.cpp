@@ -10,6 +10,7 @@
 #include "kavro_render/colour/filter.h"
 #include "kavro_render/colour/pairs.h"
 #include "kavro_render/cutout.h"
+#include "kavro_render/gpu/renderer.h"
 #include "kavro_text/captions/burn.h"
 
 #include <algorithm>
@@ -45,10 +46,7 @@ std::optional<kavro_media::picture::Picture> read_still(const std::filesystem::p
 
 }  // namespace
 
-std::size_t yuv420_bytes(std::uint32_t width, std::uint32_t height) {
-    const std::size_t cw = (std::size_t{width} + 1) / 2, ch = (std::size_t{height} + 1) / 2;
-    return std::size_t{width} * height + 2 * cw * ch;
-}
+std::size_t yuv420_bytes(std::uint32_t width, std::uint32_t height) { return gpu::planes_bytes(width, height); }
 
 MixedPicture mixed(double t, const MixFrame& a, const MixFrame* b, const plan::Mix& mix) {
     const bool same_size = b != nullptr && b->width == a.width && b->height == a.height;

@@ -2,6 +2,7 @@
 #include "kavro_render/frames/steps.h"
 
 #include "kavro_render/frames/cpu_draw.h"
+#include "kavro_render/gpu/device.h"
 
 #include <chrono>
 
@@ -41,7 +42,8 @@ void make_clear(plan::FramePlan& p) {
 }
 
 // Fetches the pictures a CPU-drawable plan needs (those `cpu_sources` lists), in 4:2:0 when `planes` names a space
-// and every picture below the top layers comes that way, else all in RGBA. False when one does not come.
+// and every picture below the top layers comes that way, else all in RGBA. False when one does not come, or one
+// below the top layers does not come at the frame's size.
 bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source*>& wanted,
                sources::FrameSources& media, const std::optional<kavro_media::yuv::Space>& planes, Prepared& p) {
     const std::size_t below = wanted.size() - plan.top.size();
@@ -56,6 +58,8 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
             px = Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(), 0, 0, {}};
         }
         if (!px) return false;
+        // A picture below the top layers is drawn texel for pixel: at any other size the GPU scales it.
+        if (i < below && (px->width != plan.width || px->height != plan.height)) return false;
         mixed = mixed || (i < below && px->format != p.format);
         p.pictures.push_back(std::move(*px));
     }
@@ -71,13 +75,23 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
     return true;
 }
 
+// Whether clip pictures reach the GPU as the decoder's planes, made into RGBA there: under half the bytes to upload
+// and no conversion on the CPU. Not on a software device, where that pass costs more processor time than the
+// upload and the conversion it spares (a 1080p picture 24 ms against 9 with RGBA, measured on the software device).
+bool gpu_takes_planes() {
+    const auto gpu = kavro_render::gpu::Gpu::shared();
+    return gpu && !(*gpu)->software();
+}
+
 // The renderer draws each layer of `plan` whose picture came; a file the planner found but that gives no picture
 // (damaged, or shorter than its cut) leaves its layer out and is listed with the missing files.
-void fetch_gpu(const plan::FramePlan& plan, sources::FrameSources& media, Prepared& p) {
+void fetch_gpu(const plan::FramePlan& plan, sources::FrameSources& media,
+               const std::optional<kavro_media::yuv::Space>& planes, Prepared& p) {
+    if (planes) p.space = *planes;
     for (const plan::Source* src : plan.sources()) {
         std::string key = src->key();
         if (p.by_key.contains(key)) continue;
-        if (auto px = media.pixels(*src, std::nullopt)) {
+        if (auto px = media.pixels(*src, planes)) {
             p.by_key.emplace(std::move(key), std::move(*px));
         } else if (const plan::Path* file = file_of(*src)) {
             p.plan.missing.push_back(file->path.filename().string());
@@ -111,7 +125,7 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
         const auto below = cpu_sources(split->below);
         const bool fetched = below && fetch_cpu(split->below, *below, media, planes, p);
         if (fetched && p.format == Pixels::Format::Yuv420) {
-            fetch_gpu(split->above, media, p);
+            fetch_gpu(split->above, media, std::nullopt, p);
             p.split = std::move(split);
         } else {
             // Pictures that came in RGBA serve the renderer as they are.
@@ -126,7 +140,7 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
     if (p.gpu) {
         p.pictures.clear();
         p.format = Pixels::Format::Rgba;
-        fetch_gpu(p.plan, media, p);
+        fetch_gpu(p.plan, media, planes && gpu_takes_planes() ? planes : std::nullopt, p);
     }
     p.read = since(t0);
 }
@@ -140,7 +154,7 @@ Prepared prepare(const plan::PlanDoc& doc, const std::vector<kavro_render::capti
 }
 
 tl::expected<Pixels, RenderError> compose(const Prepared& p, GpuDraw& gpu, Timing& timing) {
-    if (p.gpu) return gpu.draw(p.plan, p.by_key, timing);
+    if (p.gpu) return gpu.draw(p.plan, p.by_key, timing, p.space);
     const plan::FramePlan& bottom = p.split ? p.split->below : p.plan;
     auto picture = cpu_draw(bottom, p.pictures, p.format, p.space);
     if (!picture) return tl::make_unexpected(RenderError{std::string(UNREADABLE)});

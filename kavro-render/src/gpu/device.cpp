@@ -218,6 +218,8 @@ Outcome Gpu::renew(const std::shared_ptr<const Gpu>& lost) {
 
 bool Gpu::lost() const { return impl_->lost.load(); }
 
+bool Gpu::software() const { return impl_->properties.deviceType == vk::PhysicalDeviceType::eCpu; }
+
 std::string Gpu::info() const {
     const auto& p = impl_->properties;
     return fmt::format(

@@ -82,6 +82,10 @@ struct Renderer::Parts {
     vk::UniquePipeline copy_add_pipe;
     Pipe blur;
     Pipe mip;
+    // Pictures handed over as 4:2:0 planes, made into RGBA (gpu/planes.cpp), and the images of the last planes'
+    // size.
+    Pipe planes;
+    std::optional<std::array<std::shared_ptr<vkx::Image>, 3>> plane_images;
     Tex no_mask;
     Tex dummy;
     std::map<std::array<std::uint8_t, 4>, Tex> solids;
@@ -186,6 +190,11 @@ void make_look_parts(Renderer::Parts& p);
 void make_mix_parts(Renderer::Parts& p);
 /// Builds the pass that lays a whole-frame effect over the frame.
 void make_fx_parts(Renderer::Parts& p);
+/// Builds the pass that makes 4:2:0 planes into RGBA.
+void make_planes_parts(Renderer::Parts& p);
+/// Records the conversion of a picture given as planes (complete, `planes` set) into level 0 of `to`: each texel
+/// is the colour of its picture pixel, or of the nearest one when `to` is smaller.
+void planes_into(Renderer::Parts& p, Encoder::Impl& e, const Picture& picture, const std::shared_ptr<vkx::Image>& to);
 /// Whether a look reads the surroundings of each pixel (the source's mip levels must then be filled).
 [[nodiscard]] bool needs_surroundings(const plan::LayerLook& look);
 /// Grades `source` (w × h) with a packed engine grade into `into` (which may be `source`), keeping the source's

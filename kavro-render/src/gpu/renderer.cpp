@@ -331,6 +331,7 @@ Renderer::Parts::Parts(std::shared_ptr<const Gpu> shared) : gpu(std::move(shared
     make_look_parts(*this);
     make_mix_parts(*this);
     make_fx_parts(*this);
+    make_planes_parts(*this);
 }
 
 Renderer::Renderer(std::shared_ptr<const Gpu> gpu) : parts_(std::make_unique<Parts>(std::move(gpu))) {}
@@ -470,9 +471,18 @@ Tex Renderer::upload(Encoder& encoder, const Picture& original, std::uint32_t le
                      PictureAlpha alpha) {
     auto& p = *parts_;
     auto& e = encoder.impl();
-    const Picture picture = fit_to_limit(original, p.g.properties.limits.maxImageDimension2D);
-    const std::uint32_t w = std::max(picture.width, 1u);
-    const std::uint32_t h = std::max(picture.height, 1u);
+    const std::uint32_t limit = p.g.properties.limits.maxImageDimension2D;
+    // Planes are scaled to fit on the GPU while they are made into RGBA; planes without all their bytes show as
+    // transparent like any picture without them.
+    const bool planes = original.planes && original.width > 0 && original.height > 0;
+    const bool whole_planes =
+        planes && original.pixels && original.pixels->size() >= planes_bytes(original.width, original.height);
+    const Picture picture = planes ? Picture{original.key,    whole_planes ? original.pixels : nullptr,
+                                             original.width,  original.height,
+                                             original.origin, original.planes}
+                                   : fit_to_limit(original, limit);
+    const auto [w, h] = planes ? texture_size(picture.width, picture.height, limit)
+                               : std::array{std::max(picture.width, 1u), std::max(picture.height, 1u)};
     levels = std::clamp(levels, 1u, full_chain(w, h));
     std::shared_ptr<vkx::Image> img;
     if (into && into->texture && into->width() == w && into->height() == h && into->levels() == levels) {
@@ -481,6 +491,12 @@ Tex Renderer::upload(Encoder& encoder, const Picture& original, std::uint32_t le
         img = vkx::image(p.g, vk::Format::eR8G8B8A8Unorm, w, h, 1, levels, COLOUR_USAGE);
     }
     e.prepare(*img);
+    if (whole_planes) {
+        planes_into(p, e, picture, img);
+        Tex tex{picture.key, img, true};
+        mips_into(encoder, tex, levels);
+        return tex;
+    }
     const std::size_t bytes = static_cast<std::size_t>(w) * h * 4;
     auto slice = e.staging.take(bytes);
     const std::uint8_t* src = picture.pixels ? picture.pixels->data() : nullptr;

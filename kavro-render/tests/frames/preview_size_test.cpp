@@ -2,6 +2,7 @@
 // look as it does in the full-size frame the export draws, its radii and sizes following the picture. A frame drawn
 // at a half and a quarter of 1080p is compared with the 1080p frame averaged down to the same size.
 
+#include "support/cpu_frames.h"
 #include "support/engine_library.h"
 #include "support/media.h"
 #include "support/project.h"
@@ -63,6 +64,16 @@ std::string preset(std::string_view id, std::string_view layers) {
                        id, id, id, layers);
 }
 
+// Puts a 1 s 1080p test pattern at "media/clip.mp4" in `folder`.
+void with_clip(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder / "media");
+    std::filesystem::copy_file(
+        media_test::make("preview-size-1080.mp4",
+                         {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=1", "-c:v", "libx264",
+                          "-preset", "ultrafast", "-qp", "10", "-pix_fmt", "yuv420p"}),
+        folder / "media" / "clip.mp4", std::filesystem::copy_options::overwrite_existing);
+}
+
 TEST(PreviewSize, AnEngineEffectDrawnSmallerLooksAsTheFullFrameDoesScaledDown) {
     struct Case {
         const char* id;
@@ -80,12 +91,7 @@ TEST(PreviewSize, AnEngineEffectDrawnSmallerLooksAsTheFullFrameDoesScaledDown) {
     const frames_test::EngineLibrary library(items);
 
     const auto folder = media_test::scratch() / "preview-size";
-    std::filesystem::create_directories(folder / "media");
-    std::filesystem::copy_file(
-        media_test::make("preview-size-1080.mp4",
-                         {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=1", "-c:v", "libx264",
-                          "-preset", "ultrafast", "-qp", "10", "-pix_fmt", "yuv420p"}),
-        folder / "media" / "clip.mp4", std::filesystem::copy_options::overwrite_existing);
+    with_clip(folder);
 
     const auto draw = [&](const std::string& effect, std::uint32_t w, std::uint32_t h) {
         frames_test::ProjectSpec p;
@@ -118,6 +124,35 @@ TEST(PreviewSize, AnEngineEffectDrawnSmallerLooksAsTheFullFrameDoesScaledDown) {
             // Not a look that barely changes the picture: the effect itself is far from the plain frame.
             EXPECT_GT(same, psnr(plain, want) + 6);
         }
+    }
+}
+
+TEST(PreviewSize, AClipLargerThanTheFrameUnderAnEffectTheCpuDrawsIsDrawnOnTheCpuAsTheGpuDrawsIt) {
+    const frames_test::EngineLibrary library({preset(
+        "soft-glow", R"({"use": "blur", "with": {"radius": 0.02}}, {"use": "vignette", "with": {"amount": 0.4}})")});
+    const auto folder = media_test::scratch() / "preview-size-cpu";
+    with_clip(folder);
+    frames_test::ProjectSpec p;
+    p.duration = 1;
+    p.items = frames_test::cut(0, 0, 1, "media/clip.mp4");
+    p.extra = R"("effects":[{"id":"e1","lane":0,"start":0,"end":1,"effect":"qm:soft-glow",)"
+              R"("intensity":100,"speed":100,"applyTo":"all"}],)";
+    p.options = R"("frameRate":30,)";
+    const auto doc = frames_test::open(p, folder);
+    // The player's sizes: at the project's shape, and a pixel off it (drawn by the GPU, which scales the clip).
+    struct Case {
+        std::uint32_t w, h;
+        bool cpu;
+    };
+    for (const Case c : {Case{848, 477, true}, Case{480, 270, true}, Case{858, 482, false}}) {
+        SCOPED_TRACE(fmt::format("{}x{}", c.w, c.h));
+        kavro_render::frames::FrameDrawer drawer(c.w, c.h, kavro_render::sources::Ahead::Yes);
+        const auto drawn = drawer.draw(kavro_render::frames::Project::of(doc), 12, 30);
+        ASSERT_TRUE(drawn) << drawn.error().message;
+        EXPECT_EQ(drawer.timing().cpu_frames, c.cpu ? 1 : 0);
+        const auto gpu = frames_test::draw_frame(doc, folder, 12, frames_test::Way::Gpu, c.w, c.h);
+        ASSERT_EQ(drawn->rgba->size(), gpu.bytes.size());
+        EXPECT_GE(psnr(*drawn->rgba, gpu.bytes), 40) << "the same picture either way";
     }
 }
 

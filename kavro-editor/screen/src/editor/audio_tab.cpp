@@ -355,12 +355,25 @@ void genre_menu(const ui::Ui& ui, const tokens::Ed& ed, AudioUi& a, const ui::Re
 
 // The "Yours" shelf: an own music file added at the playhead, then the sounds of the bin.
 float yours(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, bool& pick, float x, float y, float w) {
-    const bool usable = state.doc.project.kind != kavro_core::model::Kind::Lyric && !state.audio_ui.adding;
+    const bool lyric = state.doc.project.kind == kavro_core::model::Kind::Lyric;
+    const bool usable = !lyric && !state.audio_ui.adding;
     const std::string_view label = "Add a music file\u2026";
-    const float bw = std::min(widgets::text_width(ui, label, fonts::sf(510, 12)) + 40, w);
-    const auto file = view::btn(ui, ed, {x, y, x + bw, y + 28}, label, "file-audio", "ed-audio-file");
-    if (file.hovered)
-        ui::tooltip(ui, "mp3, m4a or wav, up to 200 MB \u2014 added at the playhead and kept in the project.");
+    const auto face = fonts::sf(510, 12);
+    const ui::Rect button{x, y, x + std::min(widgets::text_width(ui, label, face) + 40, w), y + 28};
+    // Unusable, the button still answers the pointer, with the reason instead of the formats.
+    const auto file = widgets::hit(ui, button, ui.id_of("ed-btn", "ed-audio-file"), label,
+                                   usable ? widgets::Sense::Click : widgets::Sense::Hover);
+    ui::fill_rect(ui, button, usable && file.hovered ? ed.control_hover : ed.control, 6);
+    const ui::Color ink = usable ? ed.text : ed.text_disabled;
+    icons::paint(ui, ui::Rect::xywh(x + 10, button.center_y() - 7, 14, 14), "file-audio", ink, 14);
+    widgets::text(ui, widgets::LEFT_CENTER, label, face, ink, x + 30, button.center_y(), 0);
+    if (file.hovered) {
+        ui::tooltip(ui, lyric ? audio::YOURS_LYRIC
+                        : state.audio_ui.adding
+                            ? audio::YOURS_ADDING
+                            : "mp3, m4a or wav, up to 200 MB \u2014 added at the playhead and kept in "
+                              "the project.");
+    }
     if (file.clicked && usable) pick = true;
     y += 40;
     widgets::text(ui, widgets::LEFT_CENTER, "Your music", fonts::sf(590, 12.5f), ed.text_strong, x, y + 9, w);

@@ -242,7 +242,7 @@ void add_to(kavro_render::frames::Project& project, const EditorState& state) {
                                [&](const auto& e) { return e.start <= d->at && d->at < e.end; });
         };
         if (!shows(project.items) && !shows(project.overlays)) {
-            if (const auto photo = effects::demo_photo()) {
+            if (const auto photo = effects::demo_photo(d->id)) {
                 kavro_core::overlays::Overlay layer;
                 layer.id = "demo-photo";
                 layer.start = d->at;

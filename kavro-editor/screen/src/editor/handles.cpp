@@ -21,7 +21,9 @@
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/widgets.h"
+#include "kavro_text/captions.h"
 #include "kavro_text/captions/burn.h"
+#include "kavro_text/captions/cues.h"
 #include "kavro_text/captions/templates.h"
 #include "kavro_text/live.h"
 
@@ -174,26 +176,36 @@ namespace {
 
 namespace cap = kavro_text::captions;
 
-// The shown caption track's layout, made again only when the document or the track changed.
-const cap::burn::PageLayout* shown_captions(EditorState& state, std::size_t track) {
+// The shown caption track's layout. It is made on a job from a copy of the document (a track of thousands of
+// words takes longer than a frame to lay out); until the job is done the track's layout made before stays shown.
+const cap::burn::PageLayout* shown_captions(const ui::Ui& ui, EditorState& state, std::size_t track) {
     handles::CaptionHandleUi& c = state.handles_ui.captions;
-    if (c.layout_edit != state.editing.edit_count || c.layout_track != track) {
-        c.layout = cap::burn::captions_of_track(state.doc.project, track);
-        c.layout_edit = state.editing.edit_count;
+    if (c.layout_track != track) {
+        c.layout.reset();
+        c.layout_edit = ~std::uint64_t{0};
         c.layout_track = track;
     }
-    return c.layout.get();
-}
-
-// The shown caption track's settings, read again only when the document or the track changed.
-const cap::settings::CaptionSettings& shown_settings(EditorState& state, std::size_t track) {
-    handles::CaptionHandleUi& c = state.handles_ui.captions;
-    if (!c.settings || c.settings_edit != state.editing.edit_count || c.settings_track != track) {
-        c.settings = captions::settings_of(state, track);
-        c.settings_edit = state.editing.edit_count;
-        c.settings_track = track;
+    if (c.made) {
+        auto got = c.made->try_receive();
+        if (!got) {
+            return c.layout.get();
+        }
+        if (c.making_track == track) {
+            c.layout = std::move(*got);
+            c.layout_edit = c.making_edit;
+        }
+        c.making = {};
+        c.made.reset();
     }
-    return *c.settings;
+    if (c.layout_edit != state.editing.edit_count) {
+        c.made = std::make_shared<kavro_core::work::Channel<std::shared_ptr<const cap::burn::PageLayout>>>();
+        c.making_edit = state.editing.edit_count;
+        c.making_track = track;
+        c.making = kavro_core::work::start(
+            c.made, [project = state.doc.project, track] { return cap::burn::captions_of_track(project, track); },
+            ui.gui().window().waker());
+    }
+    return c.layout.get();
 }
 
 }  // namespace
@@ -207,10 +219,10 @@ bool handles::caption_handle(const ui::Ui& ui, const ui::Rect& picture, EditorSt
         state.editing.merge_key.reset();
         c.idle();
     }
-    const auto& settings = shown_settings(state, track);
+    const bool on = kavro_text::captions::captions_on(cap::track_settings(state.doc.project, track));
     const bool hidden = state.editing.hidden.contains(
         kavro_core::timeline::scene::TrackId{kavro_core::timeline::scene::TrackId::Kind::Captions});
-    const cap::burn::PageLayout* layout = settings.on && !hidden ? shown_captions(state, track) : nullptr;
+    const cap::burn::PageLayout* layout = on && !hidden ? shown_captions(ui, state, track) : nullptr;
     if (layout == nullptr) {
         if (c.drag) {
             state.editing.merge_key.reset();
@@ -234,7 +246,8 @@ bool handles::caption_handle(const ui::Ui& ui, const ui::Rect& picture, EditorSt
         const auto kind = box ? caption_grab(*box, c.selected, at) : std::nullopt;
         if (kind) {
             c.selected = true;
-            c.drag = CaptionDrag{settings, at, {box->centre_x(), box->centre_y()}, *kind};
+            // The settings are read with all the track's words once, at the press.
+            c.drag = CaptionDrag{captions::settings_of(state, track), at, {box->centre_x(), box->centre_y()}, *kind};
         } else {
             c.selected = false;
         }

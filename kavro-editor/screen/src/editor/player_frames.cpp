@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -65,6 +66,25 @@ std::pair<std::uint32_t, std::uint32_t> preview_dims(std::string_view frame, std
     return kavro_core::frames::picture_size(SHORT[std::min<std::uint8_t>(quality, 3)], frame);
 }
 
+namespace {
+
+// The largest size of exactly the shape of `shape` that fits in `screen`, when it is within 2 % of it either way
+// (else `screen`). A picture of the screen's rounded size is a pixel off the project's shape, so every clip of that
+// shape would be scaled by a fraction of a pixel; at the shape it fills the frame texel for pixel, and a frame of one
+// clip under an effect the CPU draws is drawn on the CPU.
+std::pair<std::uint32_t, std::uint32_t> of_shape(std::pair<std::uint32_t, std::uint32_t> screen,
+                                                 std::pair<std::uint32_t, std::uint32_t> shape) {
+    const std::uint32_t g = std::gcd(shape.first, shape.second);
+    if (g == 0) return screen;
+    const std::uint64_t a = shape.first / g, b = shape.second / g;
+    const std::uint64_t k = std::min(screen.first / a, screen.second / b);
+    if (k == 0 || a * k * 50 < std::uint64_t{screen.first} * 49 || b * k * 50 < std::uint64_t{screen.second} * 49)
+        return screen;
+    return {static_cast<std::uint32_t>(a * k), static_cast<std::uint32_t>(b * k)};
+}
+
+}  // namespace
+
 std::pair<std::uint32_t, std::uint32_t> render_size(float w, float h, float ppp,
                                                     std::pair<std::uint32_t, std::uint32_t> preview) {
     const double p = ppp > 0 ? ppp : 1;
@@ -73,7 +93,7 @@ std::pair<std::uint32_t, std::uint32_t> render_size(float w, float h, float ppp,
     const auto side = [&](float v) {
         return static_cast<std::uint32_t>(std::max(std::round(p * std::max(v, 0.0f) * scale), 2.0));
     };
-    const std::pair screen{side(w), side(h)};
+    const auto screen = of_shape({side(w), side(h)}, preview);
     if (preview.first >= screen.first && preview.second >= screen.second) {
         return screen;
     }

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kavro_render::gpu {
@@ -25,12 +26,13 @@ class GpuDraw {
     GpuDraw(const GpuDraw&) = delete;
     GpuDraw& operator=(const GpuDraw&) = delete;
 
-    /// Draws the plan from the pictures of its sources (RGBA, by source key) and reads it back; adds the
-    /// renderer's upload, GPU and copy times to `timing`. The device's own sentence when it cannot start, or the
+    /// Draws the plan from the pictures of its sources (by source key) and reads it back; adds the renderer's
+    /// upload, GPU and copy times to `timing`. Pictures in 4:2:0 are taken as planes in `planes` and made into
+    /// RGBA on the GPU (left out when no space is given). The device's own sentence when it cannot start, or the
     /// renderer's when the device is lost twice in one frame.
-    [[nodiscard]] tl::expected<sources::Pixels, RenderError> draw(const plan::FramePlan& plan,
-                                                                  const std::map<std::string, sources::Pixels>& by_key,
-                                                                  Timing& timing);
+    [[nodiscard]] tl::expected<sources::Pixels, RenderError> draw(
+        const plan::FramePlan& plan, const std::map<std::string, sources::Pixels>& by_key, Timing& timing,
+        const std::optional<kavro_media::yuv::Space>& planes = std::nullopt);
 
   private:
     // The bytes last handed over for each source key, with the content key they were given: a still picture

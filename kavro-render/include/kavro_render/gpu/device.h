@@ -63,6 +63,9 @@ class Gpu {
     /// True once the device was lost: it never works again, and its renderers move to `renew`'s device.
     [[nodiscard]] bool lost() const;
 
+    /// Whether the device runs on the processor (a software device): every pass then costs processor time.
+    [[nodiscard]] bool software() const;
+
     /// The adapter's description as the log's "renderer: {}" line shows it (name, vendor, device, type, driver).
     [[nodiscard]] std::string info() const;
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +31,17 @@ using Rect4 = std::array<double, 4>;
 /// An affine map (a, b, c, d, e, f): x′ = a·x + c·y + e, y′ = b·x + d·y + f.
 using Affine = std::array<double, 6>;
 
+/// How the codes of a 4:2:0 picture become colours: row i of R', G', B' (levels 0–255) is
+/// `to_rgb[i][0] · Y' + to_rgb[i][1] · Cb + to_rgb[i][2] · Cr + to_rgb[i][3]`, each chroma sample serving the 2 × 2
+/// block of pixels it covers. The host makes it from its colour space's conversion.
+struct PlanesMap {
+    std::array<std::array<float, 4>, 3> to_rgb{};
+    bool operator==(const PlanesMap&) const = default;
+};
+
+/// Bytes of a width × height picture as 8-bit 4:2:0 planes.
+[[nodiscard]] std::size_t planes_bytes(std::uint32_t width, std::uint32_t height);
+
 /// What a host hands the renderer for a source.
 struct Picture {
     /// Identifies the content: while a source's picture keeps its key and size its pixels are taken as unchanged.
@@ -40,6 +52,10 @@ struct Picture {
     std::uint32_t height = 0;
     /// Where the top-left pixel sits in the frame, for pictures already laid out in frame space.
     std::optional<std::array<std::int32_t, 2>> origin;
+    /// When set, `pixels` holds an opaque picture as 8-bit 4:2:0 planes (Y, then U and V at half width and height,
+    /// rounded up, rows packed) whose codes become colours by this map: under half the bytes of RGBA to upload,
+    /// turned into RGBA on the GPU.
+    std::optional<PlanesMap> planes{};
 };
 
 /// How the colour bytes of a picture's pixels stand to its alpha.

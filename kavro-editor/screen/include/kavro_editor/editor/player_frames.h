@@ -58,7 +58,8 @@ class DrawnFrames {
 [[nodiscard]] std::pair<std::uint32_t, std::uint32_t> preview_dims(std::string_view frame, std::uint8_t quality);
 
 /// The size a picture of `w` × `h` points is drawn at, `ppp` pixels per point: its size on screen (at most 1920
-/// pixels on the long side, at least 2 each way) unless the preview size is smaller either way.
+/// pixels on the long side, at least 2 each way; the largest size of exactly the preview's shape inside it when
+/// that is within 2 % of it) unless the preview size is smaller either way.
 [[nodiscard]] std::pair<std::uint32_t, std::uint32_t> render_size(float w, float h, float ppp,
                                                                   std::pair<std::uint32_t, std::uint32_t> preview);
 

@@ -198,6 +198,9 @@ void add_form(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Sess
         text(ui, widgets::LEFT_CENTER, mode.label, 510, ed.text, left + 26, y + 13, 12);
         widgets::text(ui, widgets::LEFT_CENTER, timeline::paint::fit_text(hint_font, mode.hint, right - left - 30),
                       hint_font, ed.text_muted, left + 26, y + 29, 0);
+        if (hit.hovered && mode.start == lang::Start::CopyMain) {
+            ui::tooltip(ui, lang::NO_TRANSLATION);
+        }
         if (hit.clicked) {
             adding.start = mode.start;
         }

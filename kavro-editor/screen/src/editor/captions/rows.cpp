@@ -22,9 +22,7 @@ using view::btn;
 using view::text;
 
 constexpr float LIST_PAD = 10;
-constexpr float ROW_STEP = 40;
 constexpr float ROW_HEIGHT = 36;
-constexpr float EDIT_BAR = 124;
 
 // The caption colours a row can take, and the template's own (none).
 constexpr std::array<std::string_view, 5> SWATCHES = {"#ffffff", "#ffd400", "#ff5a5f", "#3ddc97", "#4da3ff"};
@@ -163,9 +161,9 @@ void rows_list(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Ses
         pick.reset();
     }
     const std::size_t count = view.rows.size();
-    ui::Rect body{area.min_x, area.min_y + 22, area.max_x, area.max_y};
+    ui::Rect body{area.min_x, area.min_y + ROWS_HEAD, area.max_x, area.max_y};
     if (pick) {
-        body.max_y -= EDIT_BAR + 6;
+        body.max_y -= EDIT_BAR + EDIT_GAP;
     }
     // The forms above may take the whole panel: the list then waits for room rather than run over what is below.
     if (body.height() >= ROW_HEIGHT) {

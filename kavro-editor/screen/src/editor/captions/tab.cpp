@@ -20,6 +20,7 @@
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/side_nav.h"
+#include "kavro_editor/editor/timeline/paint.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/widgets.h"
@@ -119,8 +120,7 @@ void take_read(Session& state, CaptionsUi& cui) {
     (void)import_cues(state, track, **got);
 }
 
-void export_now(const Services& host, Session& state, CaptionsUi& cui) {
-    const std::string& ext = cui.export_format;
+void export_now(const Services& host, Session& state, const CaptionsUi& cui, std::string_view ext) {
     auto out = export_text(state, cui.track, ext);
     if (!out) {
         state.say(out.error().sentence);
@@ -141,48 +141,63 @@ void export_now(const Services& host, Session& state, CaptionsUi& cui) {
     state.say(fmt::format("Saved {}.", where->filename().string()));
 }
 
-// Local captions: a caption file in, and the shown track out in a chosen format.
+// The room the controls leave the rows list when the page is short (its count line and three rows, and the
+// picked row's edit bar): they scroll within the rest, never less than 120 points.
+constexpr float ROWS_ROOM = ROWS_HEAD + 3 * ROW_STEP + 8;
+// The width a scroll bar takes at the right of a scrolling section.
+constexpr float SCROLL_BAR = 12;
+
+// Local captions: the shown track out in each format, and a caption file in. In a short panel the controls scroll
+// within their section and the rows keep room for three.
 float local_page(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state,
                  CaptionsUi& cui) {
-    const float x = area.min_x + PAD;
-    const float right = area.max_x - PAD;
-    float y = area.min_y + 4;
-    const bool busy = cui.reading.has_value();
+    // The title, the export buttons two a row (rows 36 points apart), the import button 8 points under the last
+    // row, a margin.
+    constexpr float CONTENT = 38 + static_cast<float>((FORMATS.size() + 1) / 2) * 36 + 28 + 10;
+    const float rows_room = ROWS_ROOM + (state.editing.pick.caption_row ? EDIT_BAR + EDIT_GAP : 0);
+    // Never past the page's bottom: the language row's forms can take most of the panel.
+    const float height =
+        std::min({CONTENT, std::max(area.height(), 0.0F), std::max(area.height() - rows_room, 120.0F)});
+    if (height < 28) {
+        return area.min_y + height;
+    }
+    const auto scroll = ui::begin_scroll(ui, "ed-cap-local", {area.min_x, area.min_y, area.max_x, area.min_y + height});
+    const ui::Ui& in = scroll.ui;
+    const float x = scroll.left + PAD;
+    const float right = scroll.left + area.width() - PAD - (CONTENT > height ? SCROLL_BAR : 0);
+    const float top = scroll.top;
+    text(in, widgets::LEFT_CENTER, "Caption file", 590, ed.text_strong, x, top + 19, 12.5F);
+    const bool on = rows_of(state, cui).on;
     const float half = (right - x - 8) / 2;
-    const auto in = btn(ui, ed, {x, y, x + half, y + 28}, busy ? "Reading\u2026" : "Import a caption file\u2026",
-                        "upload", "ed-cap-import");
-    if (in.hovered) {
-        ui::tooltip(ui, "SRT, WebVTT, TTML, SCC, MCC, EBU STL, LRC or ASS; replaces the shown captions' words");
-    }
-    if (in.clicked && !busy) {
-        start_read(host, cui);
-    }
-    if (btn(ui, ed, {x + half + 8, y, right, y + 28}, "Export captions\u2026", "download", "ed-cap-export").clicked) {
-        export_now(host, state, cui);
-    }
-    y += 34;
-    float cx = x;
-    for (const Format& f : FORMATS) {
-        const float w = widgets::text_width(ui, f.label, fonts::FontId{11.5F, "sf510"}) + 20;
-        if (cx + w > right) {
-            cx = x;
-            y += 28;
-        }
-        const ui::Rect chip{cx, y, cx + w, y + 22};
-        const auto r = widgets::hit(ui, chip, ui.id_of("ed-cap-format", f.ext), f.label, widgets::Sense::Click);
-        const bool chosen = cui.export_format == f.ext;
-        ui::fill_rect(ui, chip, chosen ? ed.accent_soft : (r.hovered ? ed.control_hover : ed.control), 11);
-        text(ui, widgets::CENTER, f.label, 510, chosen ? ed.accent_text : ed.text, chip.center_x(), chip.center_y(),
-             11.5F);
+    float y = top + 38;
+    for (std::size_t k = 0; k < FORMATS.size(); ++k) {
+        const Format& f = FORMATS[k];
+        const float left = k % 2 == 0 ? x : x + half + 8;
+        const auto r = button(in, ed, {left, y, left + half, y + 28}, fmt::format("Export {}", f.label),
+                              fmt::format("ed-{}-export", f.ext), false, on);
         if (r.hovered) {
-            ui::tooltip(ui, f.about);
+            ui::tooltip(in, f.about);
         }
         if (r.clicked) {
-            cui.export_format = std::string(f.ext);
+            export_now(host, state, cui, f.ext);
         }
-        cx = chip.max_x + 6;
+        if (k % 2 == 1 || k + 1 == FORMATS.size()) {
+            y += 36;
+        }
     }
-    return y + 30;
+    const bool busy = cui.reading.has_value();
+    const auto import = button(in, ed, {x, y, x + 120, y + 28}, busy ? "Reading\u2026" : "Import file\u2026",
+                               "ed-srt-import", false, true);
+    if (import.hovered) {
+        ui::tooltip(in,
+                    "Captions made elsewhere brought in (SRT, WebVTT, SCC, EBU STL, TTML, LRC or ASS; they "
+                    "replace these).");
+    }
+    if (import.clicked && !busy) {
+        start_read(host, cui);
+    }
+    ui::end_scroll(CONTENT);
+    return area.min_y + height;
 }
 
 // Enter manually: each typed line becomes a caption from the playhead on.
@@ -435,7 +450,10 @@ ui::Response button(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect
     }
     ui::fill_rect(ui, rect, fill, 6);
     const ui::Color ink = primary ? ui::WHITE : (enabled ? ed.text_strong : ed.text_disabled);
-    text(ui, widgets::CENTER, label, primary ? 510 : 400, ink, rect.center_x(), rect.center_y(), 12.5F);
+    // A label wider than the button ends in "…" (the whole label stays the button's name).
+    const fonts::FontId font{12.5F, primary ? "sf510" : "sf400"};
+    text(ui, widgets::CENTER, timeline::paint::fit_text(font, label, rect.width() - 12), primary ? 510 : 400, ink,
+         rect.center_x(), rect.center_y(), 12.5F);
     r.clicked = r.clicked && enabled;
     return r;
 }

@@ -3,9 +3,11 @@
 #include "kavro_editor/editor/details/sound_page.h"
 
 #include <fmt/format.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <span>
 #include <string>
@@ -62,7 +64,7 @@ constexpr std::array<TileKind, 10> VOICE_TILES = {{{"none", "ban"},
                                                    {"radio", "radio"},
                                                    {"underwater", "waves"},
                                                    {"tremble", "activity"}}};
-constexpr std::array<TileKind, 7> CLEAN_TILES = {{{"denoise", "audio-lines"},
+constexpr std::array<TileKind, 7> CLEAN_TILES = {{{"denoise", "kv-denoise"},
                                                   {"dehum", "zap"},
                                                   {"deess", "slice"},
                                                   {"dereverb", "eraser"},
@@ -168,30 +170,9 @@ float separate_button(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state
     return 24;
 }
 
-// The labels of the clip's sound tracks, probed once per file while the editor is open.
-const std::vector<std::string>& sound_tracks(EditorState& state, const Target& target) {
-    static const std::vector<std::string> none;
-    const kavro_core::model::Visual* visual = nullptr;
-    if (const auto* cut = std::get_if<Cut>(&target)) {
-        const auto& items = state.doc.project.items;
-        if (cut->index < items.size() && items[cut->index].visual) visual = &*items[cut->index].visual;
-    } else if (const auto* layer = std::get_if<Layer>(&target)) {
-        for (const auto& o : state.doc.overlays) {
-            if (o.id == layer->id) visual = &o.visual;
-        }
-    }
-    if (visual == nullptr) return none;
-    const auto file = kavro_core::media_files::local_file(state.doc.folder, *visual);
-    if (!file) return none;
-    auto& cache = state.details_ui.sound_tracks;
-    const auto [it, fresh] = cache.try_emplace(file->string());
-    if (fresh) it->second = kavro_media::audio::sound_tracks(*file);
-    return it->second;
-}
-
 float track_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
                 const ClipSound& sound, float x, float y, float w) {
-    const auto& tracks = sound_tracks(state, target);
+    const auto tracks = sp::sound_tracks_of(state, target, state.details_ui.sound_tracks);
     if (tracks.size() < 2) return 0;
     std::size_t index = 0;
     if (const auto n = kavro_core::clip_sound::sound_settings_of(sound.chain).track) {
@@ -494,8 +475,18 @@ std::optional<sp::Fill> fill_row(const ui::Ui& ui, const tokens::Ed& ed, std::ui
 float working(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& state, bool on, std::string_view text, float x,
               float y) {
     if (!on || state.sound.installed_mix() >= state.sound.remixes()) return 0;
+    // A spinner of 13 points in the 16-point square left of the text: an open arc turning 6 radians a second.
+    const float cx = x + 8, cy = y + 10, r = 6.5f;
+    const double turn = 6 * ImGui::GetTime();
+    for (int i = 0; i < 12; ++i) {
+        const double a0 = turn + 0.35 * i, a1 = a0 + 0.35;
+        ui::line(ui, cx + r * static_cast<float>(std::cos(a0)), cy + r * static_cast<float>(std::sin(a0)),
+                 cx + r * static_cast<float>(std::cos(a1)), cy + r * static_cast<float>(std::sin(a1)), ed.accent, 1.8f);
+    }
     widgets::text(ui, widgets::LEFT_CENTER, text, fonts::sf(510, 12), ed.text_muted, x + 22, y + 10, 0);
     widgets::readable(ui, {x, y, x + 220, y + 20}, text);
+    // Drawn again while the premix is behind, so the page shows the finished sound without waiting for input.
+    ui.gui().window().repaint_after(std::chrono::milliseconds(120));
     return 24;
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <iterator>
+#include <map>
 
 #include "kavro_core/edits/effects.h"
 #include "kavro_core/effects.h"
@@ -16,52 +17,143 @@
 #include "kavro_render/effects.h"
 #include "kavro_render/frames/overlay_canvas.h"
 #include "kavro_render/gpu/renderer.h"
+#include "kavro_render/lab/library.h"
 #include "kavro_render/plan/overlay.h"
 #include "kavro_render/plan/planner.h"
 
 namespace kavro_editor::editor::effects {
 
+namespace {
+
+using Rgb = std::array<double, 3>;
+
+// An evening sky from deep blue to warm orange, a sun, and two rows of hills.
+Rgb landscape_at(double u, double v) {
+    Rgb c{40 + 200 * v, 60 + 90 * v, 140 - 60 * v};
+    if (std::hypot(u - 0.68, v - 0.42) < 0.09) c = {255, 226, 150};
+    if (v > 0.76 + 0.05 * std::sin(u * 11.0 + 1.3)) return {30 + 20 * u, 70, 45};
+    if (v > 0.62 + 0.06 * std::sin(u * 7.0)) return {70, 105, 90};
+    return c;
+}
+
+// A skyline at dusk: towers of hashed heights with lit windows under a violet sky.
+Rgb city_at(double u, double v) {
+    const double column = std::floor(u * 14);
+    const double top = 0.25 + 0.35 * (0.5 + 0.5 * std::sin(column * 12.9898 + 4.1));
+    if (v < top) return {70 + 110 * v, 50 + 60 * v, 110 + 40 * v};
+    const double cx = u * 14 - column, wy = (v - top) * 40;
+    const bool window =
+        cx > 0.2 && cx < 0.8 && wy - std::floor(wy) > 0.35 && std::sin(column * 7.1 + std::floor(wy) * 3.3) > -0.2;
+    if (window) return {250, 210, 120};
+    const double shade = 25 + 15 * std::fmod(column, 3.0);
+    return {shade, shade + 5, shade + 20};
+}
+
+// A street in perspective: a road with its lane marks between pavements, and houses on both sides.
+Rgb street_at(double u, double v) {
+    constexpr double HORIZON = 0.45;
+    if (v < HORIZON) {
+        const double side = std::abs(u - 0.5);
+        if (side > 0.12 + 0.5 * (HORIZON - v) && v > 0.12 + 0.2 * side) {
+            const bool window = std::sin(u * 90) > 0.4 && std::sin(v * 70) > 0.3;
+            return window ? Rgb{200, 215, 230} : Rgb{170 - 60 * side, 110 - 30 * side, 80};
+        }
+        return {150 + 80 * v, 185 + 60 * v, 230};
+    }
+    const double depth = (v - HORIZON) / (1 - HORIZON);
+    const double half = 0.05 + 0.45 * depth, x = std::abs(u - 0.5);
+    if (x > half * 1.35) return {170 - 60 * depth, 110 - 20 * depth, 80};
+    if (x > half) return {175, 170, 160};
+    const bool mark = x < 0.006 + 0.01 * depth && std::sin(std::log(depth + 0.02) * 30) > 0;
+    return mark ? Rgb{240, 240, 230} : Rgb{70 + 20 * depth, 72 + 20 * depth, 78 + 20 * depth};
+}
+
+// A face in the middle of a warm wall: hair, skin, eyes, cheeks and a smile.
+Rgb face_at(double u, double v, double aspect) {
+    const double x = (u - 0.5) * aspect, y = v - 0.52;
+    const double head = std::hypot(x / 0.2, y / 0.3);
+    if (head > 1) {
+        if (std::hypot(x / 0.23, (y + 0.06) / 0.3) < 1 && y < 0.02) return {60, 38, 25};  // hair
+        if (v > 0.85 && std::abs(x) < 0.35) return {60, 90, 140};                         // shoulders
+        return {215 - 60 * v, 160 - 40 * v, 120 - 30 * v};
+    }
+    for (const double ex : {-0.075, 0.075}) {
+        const double eye = std::hypot((x - ex) / 0.035, (y + 0.05) / 0.022);
+        if (eye < 0.45) return {35, 30, 30};
+        if (eye < 1) return {245, 245, 240};
+    }
+    const double smile = std::hypot(x / 0.09, (y - 0.09) / 0.05);
+    if (smile < 1 && y > 0.1) return {175, 60, 70};
+    const double cheeks = std::min(std::hypot(x - 0.11, y - 0.06), std::hypot(x + 0.11, y - 0.06));
+    const double blush = std::clamp(1 - cheeks / 0.05, 0.0, 1.0) * 25;
+    return {235, 190 - blush, 160 - blush};
+}
+
+}  // namespace
+
 // The previews' own renderer, made on the job's thread at the first preview and kept for the next batches; only one
-// job runs at a time, so one thread uses it at a time.
+// job runs at a time, so one thread uses it at a time. The demo photos are drawn when first used.
 struct Drawer {
     std::unique_ptr<kavro_render::gpu::Renderer> renderer;
     bool failed = false;
-    std::vector<std::uint8_t> picture = demo_picture();
+    std::map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>, std::less<>> photos;
+
+    const std::shared_ptr<const std::vector<std::uint8_t>>& photo(std::string_view name) {
+        auto it = photos.find(name);
+        if (it == photos.end())
+            it = photos.emplace(name, std::make_shared<const std::vector<std::uint8_t>>(demo_picture(name))).first;
+        return it->second;
+    }
 };
 
-std::vector<std::uint8_t> demo_picture() {
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(PREVIEW_W) * PREVIEW_H * 4);
-    const double w = PREVIEW_W, h = PREVIEW_H;
-    for (std::uint32_t y = 0; y < PREVIEW_H; ++y) {
-        for (std::uint32_t x = 0; x < PREVIEW_W; ++x) {
-            const double u = x / w, v = y / h;
-            // Sky from deep blue to warm orange, a sun, and two rows of hills.
-            double r = 40 + 200 * v, g = 60 + 90 * v, b = 140 - 60 * v;
-            const double sun = std::hypot(u - 0.68, v - 0.42);
-            if (sun < 0.09) {
-                r = 255, g = 226, b = 150;
-            }
-            const double far_hill = 0.62 + 0.06 * std::sin(u * 7.0);
-            const double near_hill = 0.76 + 0.05 * std::sin(u * 11.0 + 1.3);
-            if (v > near_hill) {
-                r = 30 + 20 * u, g = 70, b = 45;
-            } else if (v > far_hill) {
-                r = 70, g = 105, b = 90;
-            }
-            auto* p = &out[(static_cast<std::size_t>(y) * PREVIEW_W + x) * 4];
-            p[0] = static_cast<std::uint8_t>(std::clamp(r, 0.0, 255.0));
-            p[1] = static_cast<std::uint8_t>(std::clamp(g, 0.0, 255.0));
-            p[2] = static_cast<std::uint8_t>(std::clamp(b, 0.0, 255.0));
+std::string_view photo_name(std::string_view photo) {
+    for (const std::string_view known : DEMO_PHOTOS)
+        if (photo == known) return known;
+    return DEMO_PHOTOS.front();
+}
+
+std::vector<std::uint8_t> demo_picture(std::string_view photo, std::uint32_t width, std::uint32_t height) {
+    width = std::max(width, 1u), height = std::max(height, 1u);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height * 4);
+    const std::string_view name = photo_name(photo);
+    const double aspect = double(width) / height;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const double u = (x + 0.5) / width, v = (y + 0.5) / height;
+            const Rgb c = name == "city"        ? city_at(u, v)
+                          : name == "landscape" ? landscape_at(u, v)
+                          : name == "face"      ? face_at(u, v, aspect)
+                                                : street_at(u, v);
+            auto* p = &out[(static_cast<std::size_t>(y) * width + x) * 4];
+            for (int k = 0; k < 3; ++k) p[k] = static_cast<std::uint8_t>(std::clamp(std::lround(c[k]), 0L, 255L));
             p[3] = 255;
         }
     }
     return out;
 }
 
-std::optional<std::filesystem::path> demo_photo() {
+std::string_view photo_of(std::string_view group) {
+    for (const std::string_view g : {"part", "retro", "party", "glitch"})
+        if (group == g) return "face";
+    if (group == "light" || group == "frame") return "landscape";
+    return "street";
+}
+
+std::string photo_for(std::string_view effect) {
+    if (effect.starts_with(FILTER_PREVIEW)) return "street";
+    if (kavro_render::effects::is_engine_name(effect)) {
+        const auto preset = kavro_qm::library::library()->effect(effect);
+        return preset ? std::string(photo_name(preset->photo())) : "landscape";
+    }
+    const auto* kept = kavro_render::lab::library()->effect(effect);
+    return std::string(photo_of(kept ? std::string_view(kept->group) : std::string_view{}));
+}
+
+std::optional<std::filesystem::path> demo_photo(std::string_view effect) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path file = fs::temp_directory_path(ec) / "kavro-fx-demo" / "evening.png";
+    const std::string photo = photo_for(effect);
+    const fs::path file = fs::temp_directory_path(ec) / "kavro-fx-demo" / (photo + ".png");
     if (ec) {
         return std::nullopt;
     }
@@ -69,7 +161,8 @@ std::optional<std::filesystem::path> demo_photo() {
         return file;
     }
     fs::create_directories(file.parent_path(), ec);
-    const auto png = kavro_media::picture::png(kavro_media::picture::Picture{demo_picture(), PREVIEW_W, PREVIEW_H});
+    const auto png = kavro_media::picture::png(
+        kavro_media::picture::Picture{demo_picture(photo, DEMO_PHOTO_W, DEMO_PHOTO_H), DEMO_PHOTO_W, DEMO_PHOTO_H});
     if (!png ||
         !kavro_os::atomic_write(file, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()))) {
         return std::nullopt;
@@ -101,7 +194,7 @@ std::vector<std::uint8_t> draw_library_preview(Drawer& drawer, std::string_view 
     frame.height = PREVIEW_H;
     frame.layers.push_back(plan::picture_layer(source, PREVIEW_W, PREVIEW_H, PREVIEW_W, PREVIEW_H));
     frame.all_looks.push_back(*pass);
-    const auto picture = std::make_shared<const std::vector<std::uint8_t>>(drawer.picture);
+    const auto picture = drawer.photo(photo_for(effect));
     const auto provider = [&](const plan::Source& wanted) -> std::optional<kavro_render::gpu::Picture> {
         if (wanted != source) return std::nullopt;
         return kavro_render::gpu::Picture{1, picture, PREVIEW_W, PREVIEW_H, std::nullopt};
@@ -139,8 +232,8 @@ std::vector<std::uint8_t> draw_preview(Drawer& drawer, std::string_view effect, 
     if (!item) {
         return {};
     }
-    auto drawn = renderer->qm_picture(drawer.picture, PREVIEW_W, PREVIEW_H, {std::move(*item)}, seconds,
-                                      PREVIEW_CLIP_SECONDS, PREVIEW_FPS);
+    auto drawn = renderer->qm_picture(*drawer.photo(photo_for(effect)), PREVIEW_W, PREVIEW_H, {std::move(*item)},
+                                      seconds, PREVIEW_CLIP_SECONDS, PREVIEW_FPS);
     return drawn ? std::move(*drawn) : std::vector<std::uint8_t>{};
 }
 
@@ -158,6 +251,18 @@ kavro_render::gpu::Renderer* renderer_of(Drawer& drawer) {
         drawer.renderer->set_canvas_maker(kavro_render::frames::overlay_canvases());
     }
     return drawer.renderer.get();
+}
+
+double still_seconds(std::string_view effect) {
+    constexpr double SHARE = 0.4;  // of an engine preset's length, without a thumbnail time
+    double at = STILL_SECONDS;
+    if (kavro_render::effects::is_engine_name(effect)) {
+        if (const auto preset = kavro_qm::library::library()->effect(effect)) {
+            const double length = preset->duration ? *preset->duration : preset->timing == "one-shot" ? 2 : 4;
+            at = preset->thumb.time ? *preset->thumb.time : SHARE * length;
+        }
+    }
+    return std::clamp(std::isfinite(at) ? at : STILL_SECONDS, 0.0, PREVIEW_CLIP_SECONDS - 1 / PREVIEW_FPS);
 }
 
 std::size_t hover_frame(double seconds) {

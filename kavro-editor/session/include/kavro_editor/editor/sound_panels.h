@@ -5,9 +5,12 @@
 // soundtrack premix follows on its own: the transaction tells the screen that what the mix reads changed.
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kavro_core/clip_sound.h"
 #include "kavro_core/json.h"
@@ -51,6 +54,14 @@ void with_clip_sound(kavro_core::json::Object& extra, const std::optional<kavro_
 
 /// Whether the target is a video cut or video layer (the clips that have a sound page).
 [[nodiscard]] bool is_video(const SessionClips& session, const Target& target);
+
+/// The sound-track labels of media files by path, each file probed once while the editor is open.
+using SoundTrackCache = std::map<std::string, std::vector<std::string>, std::less<>>;
+
+/// The labels of the sound tracks of the target's media file: empty for a clip that is not video or whose file is
+/// not on this computer. A file is probed on its first look only; later looks read `cache`.
+[[nodiscard]] std::vector<std::string> sound_tracks_of(const SessionClips& session, const Target& target,
+                                                       SoundTrackCache& cache);
 
 /// Sets (or, with none, clears) the target's sound object as one step `label`; false when nothing changed.
 bool set_sound(SessionClips& session, const Target& target, std::string_view label, std::optional<std::string_view> key,

@@ -9,6 +9,7 @@
 #include <limits>
 #include <set>
 
+#include "kavro_core/caption_words.h"
 #include "kavro_core/text.h"
 #include "kavro_editor/editor/session_core.h"
 #include "kavro_text/captions/settings.h"
@@ -101,10 +102,15 @@ TrackView track_view(const SessionCore& session, std::size_t track) {
         breaks = view.words.breaks;
     }
     // The rows are the pages the picture shows: paged by the track's template once the library's templates are in.
+    // The paging reads the settings without their words, which it does not need and would copy.
     const kavro_text::captions::templates::CaptionLibrary plain;
+    const std::optional<json::Value> look =
+        settings != nullptr && settings->is_object()
+            ? std::optional<json::Value>(kavro_core::caption_words::without_words(settings->get_object()))
+            : std::nullopt;
     view.rows = kavro_text::captions::caption_pages(
         view.words.words, breaks, project.duration > 0 ? std::optional(project.duration) : std::nullopt,
-        kavro_text::captions::track_paging(settings, view.library ? *view.library : plain));
+        kavro_text::captions::track_paging(look ? &*look : settings, view.library ? *view.library : plain));
     return view;
 }
 

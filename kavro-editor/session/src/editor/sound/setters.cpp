@@ -153,6 +153,16 @@ std::optional<ClipSound> sound_now(const SessionClips& session, const Target& ta
     return clip_sound::clip_sound_of(json::Kept(*values));
 }
 
+std::vector<std::string> sound_tracks_of(const SessionClips& session, const Target& target, SoundTrackCache& cache) {
+    const auto* visual = visual_of(session, target);
+    if (visual == nullptr || visual->kind != "video") return {};
+    const auto file = kavro_core::media_files::local_file(session.doc.folder, *visual);
+    if (!file) return {};
+    const auto [it, fresh] = cache.try_emplace(file->string());
+    if (fresh) it->second = kavro_media::audio::sound_tracks(*file);
+    return it->second;
+}
+
 bool set_sound(SessionClips& session, const Target& target, std::string_view label, std::optional<std::string_view> key,
                const std::optional<json::Object>& sound) {
     if (!is_video(session, target)) return false;

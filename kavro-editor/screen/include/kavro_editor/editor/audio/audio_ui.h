@@ -50,6 +50,10 @@ inline constexpr std::array<Genre, 12> GENRES = {{{"Cinematic", "cinematic"},
                                                   {"Sad", "sad emotional"}}};
 
 /// What the search of free music and sound effects answers in this build, which has no client of the services.
+/// Why "Add a music file…" can't be used: a lyric video keeps its song; one sound is added at a time.
+inline constexpr std::string_view YOURS_LYRIC = "A lyric video plays the song it was made for; no music is added.";
+inline constexpr std::string_view YOURS_ADDING = "Wait till the sound being added is in place.";
+
 inline constexpr std::string_view SEARCH_LATER =
     "Searching free music and sound effects comes with the network features; import your own music for now.";
 

@@ -94,7 +94,6 @@ struct CaptionsUi {
     std::string shelf;            ///< the open template shelf; repaired to a listed one each frame
     std::string typed;            ///< the "Enter captions" box
     bool delete_current = false;  ///< "Delete current captions" is ticked: Generate switches the captions off
-    std::string export_format = "srt";
     LanguageRowUi languages;
     RowsCache rows;
     /// The row whose words are being typed, with the text so far.

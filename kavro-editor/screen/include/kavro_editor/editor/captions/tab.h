@@ -72,6 +72,13 @@ void remove_ask(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, 
 /// Draws the rows list of the shown caption track in `area`: only the rows in view, so ten thousand scroll at the
 /// cost of what shows. A click picks a row and moves the playhead to it; the picked row offers its edits.
 void rows_list(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state, CaptionsUi& cui);
+/// The rows list's pitch: a row and the gap under it (points).
+inline constexpr float ROW_STEP = 40;
+/// The rows list's count line above its first row (points).
+inline constexpr float ROWS_HEAD = 22;
+/// The picked row's edit bar under the rows list, and the gap above it (points).
+inline constexpr float EDIT_BAR = 124;
+inline constexpr float EDIT_GAP = 6;
 
 /// The template shelves listed for the user, with the open one repaired to a listed shelf.
 [[nodiscard]] std::vector<shelves::Shelf> listed_shelves(Session& state, CaptionsUi& cui);

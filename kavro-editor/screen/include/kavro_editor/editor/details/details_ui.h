@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "kavro_editor/editor/sound_panels.h"
 #include "kavro_editor/editor/sound_work.h"
 
 #include "kavro_editor/editor/colour/colour_ui.h"
@@ -36,7 +37,7 @@ struct DetailsUi {
     /// The chosen sub-page of a clip's Sound page: 0 Basic, 1 Voice changer.
     std::size_t sound_page = 0;
     /// The sound track labels of each media file a Sound page showed, probed once per file.
-    std::map<std::string, std::vector<std::string>> sound_tracks;
+    sound_panels::SoundTrackCache sound_tracks;
     /// The separation of a clip's sound running from the Sound page; made on first use.
     std::shared_ptr<sound_panels::SoundWork> sound_work;
     /// The marker whose name field is being typed into, with the text typed so far.

@@ -3,6 +3,7 @@
 // so its pipelines are built once). The Effects tab draws engine presets over a demo picture; other tabs give their
 // own drawing.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -32,18 +33,33 @@ inline constexpr std::size_t PREVIEW_UPLOADS_PER_FRAME = 6;
 /// Before an engine filter preset's id, the key of its preview (an effect and a filter may share an id).
 inline constexpr std::string_view FILTER_PREVIEW = "qmf:";
 
-/// The demo picture previews are drawn over: an evening sky over hills, straight-alpha RGBA, `PREVIEW_W` ×
-/// `PREVIEW_H`.
-[[nodiscard]] std::vector<std::uint8_t> demo_picture();
-/// The demo picture as a PNG file in the system's temporary folder ("kavro-fx-demo/evening.png"), written once and
-/// reused by later runs, for an effect tried in the player over a frame with nothing to show; none when it cannot
-/// be written.
-[[nodiscard]] std::optional<std::filesystem::path> demo_photo();
+/// The demo photos effects are previewed on; any other name reads as the first.
+inline constexpr std::array<std::string_view, 4> DEMO_PHOTOS{"street", "city", "landscape", "face"};
+/// The size of a demo photo written for the player.
+inline constexpr std::uint32_t DEMO_PHOTO_W = 384;
+inline constexpr std::uint32_t DEMO_PHOTO_H = 216;
+
+/// The name among `DEMO_PHOTOS` that `photo` reads as.
+[[nodiscard]] std::string_view photo_name(std::string_view photo);
+/// A demo photo drawn at `width` × `height` (at least 1 × 1): a street, a city at dusk, a landscape at evening or a
+/// face; straight-alpha RGBA, opaque.
+[[nodiscard]] std::vector<std::uint8_t> demo_picture(std::string_view photo = DEMO_PHOTOS.front(),
+                                                     std::uint32_t width = PREVIEW_W, std::uint32_t height = PREVIEW_H);
+/// The demo photo of an effect group: "face" for "part", "retro", "party" and "glitch", "landscape" for "light" and
+/// "frame", else "street".
+[[nodiscard]] std::string_view photo_of(std::string_view group);
+/// The demo photo an effect (or a filter after `FILTER_PREVIEW`) is previewed on: an engine effect's preset's own
+/// ("landscape" when the library does not hold it), a library effect's by its group, a filter's "street".
+[[nodiscard]] std::string photo_for(std::string_view effect);
+/// An effect's demo photo at `DEMO_PHOTO_W` × `DEMO_PHOTO_H` as a PNG file in the system's temporary folder
+/// ("kavro-fx-demo/{photo}.png"), written once and reused by later runs, for the effect tried in the player over a
+/// frame with nothing to show; none when it cannot be written.
+[[nodiscard]] std::optional<std::filesystem::path> demo_photo(std::string_view effect);
 /// Previews show an effect as a clip of it `PREVIEW_CLIP_SECONDS` long at 30 frames a second: a tile's still at
 /// `STILL_SECONDS`; the tile under the pointer plays the clip through in `HOVER_FRAMES` pictures, `HOVER_FPS` a
 /// second, and again.
 inline constexpr double PREVIEW_CLIP_SECONDS = 2;
-inline constexpr double STILL_SECONDS = 0.5;
+inline constexpr double STILL_SECONDS = 0.4;
 inline constexpr std::size_t HOVER_FRAMES = 24;
 inline constexpr double HOVER_FPS = 12;
 
@@ -58,6 +74,11 @@ struct Drawer;
 /// The drawer's renderer, made on first use on the calling (job) thread; null when there is no GPU, which is then
 /// remembered.
 [[nodiscard]] kavro_render::gpu::Renderer* renderer_of(Drawer& drawer);
+
+/// When a tile's still shows effect `effect`: an engine preset's thumbnail time, else 0.4 of its length (its
+/// duration, or 2 s for a one-shot and 4 s for any other timing); `STILL_SECONDS` for any other effect or a preset
+/// the library no longer holds. A moment past the preview's clip is shown at the clip's last frame.
+[[nodiscard]] double still_seconds(std::string_view effect);
 
 /// What one effect preview shows: effect `id` (a filter after `FILTER_PREVIEW`) at `seconds` into its clip.
 struct FxShot {
@@ -77,7 +98,7 @@ class FxShelf : public tile_shelf::Shelf<FxShot> {
 
     /// The texture of effect `id`'s still when it is drawn; otherwise queues it and gives none.
     [[nodiscard]] std::optional<ui::Texture> preview(std::string_view id) {
-        return tile(id, FxShot{std::string(id), STILL_SECONDS});
+        return tile(id, FxShot{std::string(id), still_seconds(id)});
     }
     /// The texture of picture `k` of effect `id`'s hover preview once it is drawn; asking for another effect's
     /// queues it.

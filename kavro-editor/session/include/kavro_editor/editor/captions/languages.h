@@ -59,6 +59,11 @@ struct StartMode {
 /// The start modes, in the order offered.
 [[nodiscard]] std::span<const StartMode> start_modes();
 
+/// Why a new language's words are not translated: said where the main captions' words are copied to type over.
+inline constexpr std::string_view NO_TRANSLATION =
+    "Kavro can't translate captions on this computer (this build has no translation engine), so type the "
+    "translated words over the copied ones in All captions.";
+
 /// Every caption track of the project, track 0 first.
 [[nodiscard]] std::vector<Chip> chips(const SessionCore& session);
 

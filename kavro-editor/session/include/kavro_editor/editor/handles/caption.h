@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "kavro_core/work/job.h"
 #include "kavro_render/placement.h"
 #include "kavro_text/captions/settings.h"
 
@@ -41,17 +42,19 @@ struct CaptionDrag {
 };
 
 /// The captions' state on the picture: selected (drawn with corner dots), the gesture running, and the shown
-/// track's layout and settings kept while the document and the track stay the same.
+/// track's layout kept while the document and the track stay the same.
 struct CaptionHandleUi {
     bool selected = false;
     std::optional<CaptionDrag> drag;
     std::shared_ptr<const kavro_text::captions::burn::PageLayout> layout;
     std::uint64_t layout_edit = ~std::uint64_t{0};
     std::size_t layout_track = ~std::size_t{0};
-    /// The shown track's settings, kept the same way: reading them costs as much as the track has words.
-    std::optional<kavro_text::captions::settings::CaptionSettings> settings;
-    std::uint64_t settings_edit = ~std::uint64_t{0};
-    std::size_t settings_track = ~std::size_t{0};
+    /// The layout being made on a job for the document at `making_edit`: laying out a long track takes longer
+    /// than a frame, so the layout before stays shown until the job is done. One job at a time.
+    std::shared_ptr<kavro_core::work::Channel<std::shared_ptr<const kavro_text::captions::burn::PageLayout>>> made;
+    kavro_core::work::Job making;
+    std::uint64_t making_edit = ~std::uint64_t{0};
+    std::size_t making_track = ~std::size_t{0};
     /// Drops the selection and any gesture.
     void idle() {
         selected = false;
