@@ -205,6 +205,11 @@ const ClipKeys& keys_of(const json::Kept& item) {
     return item.view<ClipKeys>([](const json::Object& o) { return keys_of(o); });
 }
 
+bool rotation_keyed(const json::Object& item) {
+    const PropKeys* rotation = keys_of(item).find("rotation");
+    return rotation != nullptr && rotation->listed;
+}
+
 bool holds_keys(const json::Kept& item) { return item.contains(KEYS); }
 
 bool holds_keys(const json::Object& item) { return item.contains(KEYS); }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace kavro_core;
@@ -106,6 +107,21 @@ TEST(ClipKeys, WhatHoldsNoListGivesNoKeys) {
     const keyframes::ClipKeys some = keyframes::keys_of(object(R"({"keys":{"opacity":[],"scale":[1]}})"));
     EXPECT_FALSE(some.find("opacity")->listed);
     EXPECT_TRUE(some.find("scale")->listed) << "a list with no readable key still counts as listed";
+}
+
+TEST(ClipKeys, RotationIsKeyedWhenItsListHoldsAnything) {
+    const std::pair<const char*, bool> cases[] = {
+        {R"({})", false},
+        {R"({"keys":{"x":[{"t":0,"v":1}]}})", false},
+        {R"({"keys":{"rotation":[]}})", false},
+        {R"({"keys":{"rotation":{"t":0,"v":90}}})", false},
+        {R"({"keys":{"rotation":[1]}})", true},
+        {R"({"keys":{"rotation":[{"t":0,"v":90}]}})", true},
+    };
+    for (const auto& [text, keyed] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(keyframes::rotation_keyed(object(text)), keyed);
+    }
 }
 
 TEST(ClipKeys, NonFiniteNumbersAreNoKeys) {

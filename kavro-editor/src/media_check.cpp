@@ -33,11 +33,11 @@ Line upscale_line(const std::filesystem::path& scratch) {
     const auto start = Clock::now();
     std::optional<std::string> error;
     if (auto up = kavro_speech::upscale::Upscaler::load(scratch); !up) {
-        error = up.error();
+        error = up.error().message;
     } else {
         const std::vector<std::uint8_t> grey(std::size_t{240} * 136 * 4, 128);
         if (auto out = up->frame(grey, 240, 136); !out) {
-            error = out.error();
+            error = out.error().message;
         }
     }
     return {fmt::format("ONNX Runtime (AI upscale, a 240 \u00d7 136 frame: {} ms with loading)", whole_ms(start)),

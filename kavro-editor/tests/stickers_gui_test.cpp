@@ -22,6 +22,7 @@
 #include "kavro_editor/editor/shapes/edits.h"
 #include "kavro_editor/editor/stickers/actions.h"
 #include "kavro_editor/editor/stickers/tab.h"
+#include "kavro_editor/editor/text/font_import.h"
 #include "kavro_export/job.h"
 #include "kavro_media/decode.h"
 #include "kavro_media/picture.h"
@@ -679,7 +680,7 @@ TEST_F(StickersGui, AChartsLooksAndAFontPreviewedOnHover) {
 
     // A family hovered in the font list shows in the player only; choosing it is one step.
     click("Montserrat");
-    const auto families = editor::details::font_families();
+    const auto families = editor::text::font_families();
     ASSERT_FALSE(families.empty());
     const std::string family = families.front();
     const std::size_t before = steps();
@@ -726,7 +727,7 @@ TEST_F(StickersGui, AFontImportedFromTheChartsFontListIsTheChartsFont) {
     // and of every list, and changes no project.
     click(*font);
     EXPECT_NE(node("Remove " + *font), nullptr);
-    const auto families = editor::details::font_families();
+    const auto families = editor::text::font_families();
     ASSERT_FALSE(families.empty());
     const std::string other = families.front() == *font ? families.back() : families.front();
     EXPECT_EQ(node("Remove " + other), nullptr) << "a family that is not the user's cannot be removed";
@@ -734,7 +735,7 @@ TEST_F(StickersGui, AFontImportedFromTheChartsFontListIsTheChartsFont) {
     click("Remove " + *font);
     EXPECT_TRUE(toasted(fmt::format("Removed the font {}.", *font)));
     EXPECT_TRUE(kavro_text::fonts::own::list_own_fonts(state->text_ui.fonts_folder).empty());
-    const auto left = editor::details::font_families();
+    const auto left = editor::text::font_families();
     EXPECT_EQ(std::find(left.begin(), left.end(), *font), left.end());
     EXPECT_EQ(node("Remove " + *font), nullptr) << "the open list no longer shows it";
     EXPECT_EQ(steps(), before) << "the chart keeps its font name and draws with the fallback";

@@ -63,7 +63,7 @@ tl::expected<double, MediaError> write_upscaled(const std::filesystem::path& sou
         std::vector<std::uint8_t> out = resize(frame->rgba, w, h, out_w, out_h);
         if (mix > 0) {
             auto big = model(frame->rgba, w, h);
-            if (!big) return tl::make_unexpected(plain(big.error()));
+            if (!big) return tl::make_unexpected(plain(big.error().text));
             if (big->size() != std::size_t{w} * h * 64) {
                 return tl::make_unexpected(plain("The AI model gave a picture of the wrong size."));
             }

@@ -27,7 +27,7 @@ fs::path small_clip() {
 // A stand-in model that repeats every pixel 4 × 4 and paints it red, so its share in the result shows.
 upscale::ModelFn red_model(int* calls) {
     return [calls](std::span<const std::uint8_t>, std::uint32_t w,
-                   std::uint32_t h) -> tl::expected<std::vector<std::uint8_t>, std::string> {
+                   std::uint32_t h) -> tl::expected<std::vector<std::uint8_t>, MediaError> {
         ++*calls;
         std::vector<std::uint8_t> out(std::size_t{w} * h * 64, 0);
         for (std::size_t i = 0; i < out.size(); i += 4) {
@@ -124,8 +124,8 @@ TEST(UpscaleVideoFile, RefusesAndLeavesNoFile) {
         {"-f", "lavfi", "-i", "color=black:s=32x32:r=1:d=182", "-c:v", "libx264", "-preset", "ultrafast"});
     std::atomic<bool> cancelled{true};
     const upscale::ModelFn failing = [](std::span<const std::uint8_t>, std::uint32_t,
-                                        std::uint32_t) -> tl::expected<std::vector<std::uint8_t>, std::string> {
-        return tl::make_unexpected("the model broke");
+                                        std::uint32_t) -> tl::expected<std::vector<std::uint8_t>, MediaError> {
+        return tl::make_unexpected(kavro_media::plain("the model broke"));
     };
     int calls = 0;
     struct Case {

@@ -108,13 +108,13 @@ std::size_t one_dim(const std::optional<std::vector<std::int64_t>>& shape) {
     return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
-tl::expected<std::shared_ptr<const ModelHost::Network>, std::string> open_network(Model model) {
+tl::expected<std::shared_ptr<const ModelHost::Network>, SpeechError> open_network(Model model) {
     const std::size_t hop = one_dim(model.input_shape(IN_FRAME));
     const std::size_t state = one_dim(model.input_shape(IN_STATES));
     const auto limit = model.input_shape(IN_LIMIT);
     if (hop == 0 || state == 0 || !limit) {
-        return tl::make_unexpected(
-            fmt::format("the model lacks the fixed-size inputs {}, {} and {}", IN_FRAME, IN_STATES, IN_LIMIT));
+        return tl::make_unexpected(SpeechError{
+            fmt::format("the model lacks the fixed-size inputs {}, {} and {}", IN_FRAME, IN_STATES, IN_LIMIT)});
     }
     std::vector<std::int64_t> limit_shape = limit->empty() ? std::vector<std::int64_t>{} : std::vector<std::int64_t>{1};
     return std::make_shared<const ModelHost::Network>(
@@ -153,42 +153,45 @@ ModelHost::ModelHost(Model model) {
         network_ = std::move(*net);
         opened_.store(true);
     } else {
-        failed_ = net.error();
+        failed_ = net.error().message;
     }
 }
 
-tl::expected<std::shared_ptr<const ModelHost::Network>, std::string> ModelHost::network() const {
+tl::expected<std::shared_ptr<const ModelHost::Network>, SpeechError> ModelHost::network() const {
     std::lock_guard lock(mutex_);
     if (network_) return network_;
-    if (data_folder_.empty()) return tl::make_unexpected(failed_);
+    if (data_folder_.empty()) return tl::make_unexpected(SpeechError{failed_});
     const fs::path file = model_path(data_folder_);
     std::error_code ec;
     // No copy of the network's weights comes with this build, so the file is the one the user put there.
     if (!fs::is_regular_file(file, ec)) {
         fs::create_directories(file.parent_path(), ec);
-        return tl::make_unexpected(fmt::format("the noise-suppression model isn't on this computer (put {} in {})",
-                                               MODEL_FILE, file.parent_path().string()));
+        return tl::make_unexpected(
+            SpeechError{fmt::format("the noise-suppression model isn't on this computer (put {} in {})", MODEL_FILE,
+                                    file.parent_path().string())});
     }
     // A file that failed once is tried again only when it has changed.
     const std::string key = file_key(file);
-    if (!failed_.empty() && key == failed_key_) return tl::make_unexpected(failed_);
+    if (!failed_.empty() && key == failed_key_) return tl::make_unexpected(SpeechError{failed_});
     auto opened = Model::from_file(file, {1, DevicePolicy::PreferCpu});
-    tl::expected<std::shared_ptr<const Network>, std::string> net =
+    tl::expected<std::shared_ptr<const Network>, SpeechError> net =
         opened ? open_network(std::move(*opened)) : tl::make_unexpected(opened.error());
     if (!net) {
-        failed_ = fmt::format("the noise-suppression model in {} could not be opened: {}", file.string(), net.error());
+        failed_ = fmt::format("the noise-suppression model in {} could not be opened: {}", file.string(),
+                              net.error().message);
         failed_key_ = key;
-        return tl::make_unexpected(failed_);
+        return tl::make_unexpected(SpeechError{failed_});
     }
     network_ = *net;
     opened_.store(true);
     return network_;
 }
 
-tl::expected<std::unique_ptr<ai::Runner>, std::string> ModelHost::runner(const ai::RunnerSettings& settings) const {
+tl::expected<std::unique_ptr<ai::Runner>, kavro_core::CoreError> ModelHost::runner(
+    const ai::RunnerSettings& settings) const {
     auto net = network();
-    if (!net) return tl::make_unexpected(net.error());
-    if (settings.channels == 0) return tl::make_unexpected(std::string("no channels to clean"));
+    if (!net) return tl::make_unexpected(kavro_core::CoreError{net.error().message});
+    if (settings.channels == 0) return tl::make_unexpected(kavro_core::CoreError{"no channels to clean"});
     return std::make_unique<StreamRunner>(std::move(*net), settings);
 }
 

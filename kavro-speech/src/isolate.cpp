@@ -16,7 +16,7 @@ float weight(std::size_t i) { return static_cast<float>(std::min(i + 1, WINDOW -
 
 fs::path model_path(const fs::path& data_folder) { return data_folder / "models" / MODEL_FOLDER / MODEL_FILE; }
 
-tl::expected<Isolator, std::string> Isolator::load(const fs::path& path) {
+tl::expected<Isolator, SpeechError> Isolator::load(const fs::path& path) {
     auto model = Model::from_file(path, {threads_up_to(online_cores()), DevicePolicy::PreferCpu});
     if (!model) {
         return tl::make_unexpected(model.error());
@@ -24,7 +24,7 @@ tl::expected<Isolator, std::string> Isolator::load(const fs::path& path) {
     return Isolator(std::move(*model));
 }
 
-tl::expected<std::vector<float>, std::string> Isolator::window(std::span<const float> left,
+tl::expected<std::vector<float>, SpeechError> Isolator::window(std::span<const float> left,
                                                                std::span<const float> right) const {
     std::vector<float> mix(2 * WINDOW, 0.0f);
     std::copy_n(left.begin(), std::min(left.size(), WINDOW), mix.begin());
@@ -34,7 +34,7 @@ tl::expected<std::vector<float>, std::string> Isolator::window(std::span<const f
         return tl::make_unexpected(stems.error());
     }
     if (stems->size() != STEM_VALUES) {
-        return tl::make_unexpected(fmt::format("stems of {} values", stems->size()));
+        return tl::make_unexpected(SpeechError{fmt::format("stems of {} values", stems->size())});
     }
     return stems;
 }
@@ -57,7 +57,7 @@ tl::expected<Separated, IsolateError> Isolator::isolate(std::span<const float> l
         const std::size_t e = std::min(n, s + WINDOW);
         const auto stems = window(left.subspan(s, e - s), right.subspan(s, e - s));
         if (!stems) {
-            return tl::make_unexpected(IsolateError{IsolateError::Kind::Model, stems.error()});
+            return tl::make_unexpected(IsolateError{IsolateError::Kind::Model, stems.error().message});
         }
         const float* x = stems->data();
         const auto at = [x](std::size_t stem, std::size_t channel, std::size_t i) {

@@ -33,9 +33,9 @@ std::int32_t word_at(std::span<const std::uint8_t> b, std::size_t i) {
 
 bool within(std::int32_t v, std::int32_t lo, std::int32_t hi) { return v >= lo && v <= hi; }
 
-tl::expected<Sizes, std::string> sizes_of(std::span<const std::uint8_t> head) {
+tl::expected<Sizes, SpeechError> sizes_of(std::span<const std::uint8_t> head) {
     if (head.size() < MODEL_HEADER_BYTES || static_cast<std::uint32_t>(word_at(head, 0)) != MAGIC) {
-        return tl::make_unexpected(std::string(NOT_A_MODEL));
+        return tl::make_unexpected(SpeechError{std::string(NOT_A_MODEL)});
     }
     std::array<std::int32_t, 11> w{};
     for (std::size_t i = 0; i < w.size(); ++i) {
@@ -53,7 +53,7 @@ tl::expected<Sizes, std::string> sizes_of(std::span<const std::uint8_t> head) {
     // A model of 32-bit floats throughout (type 0) keeps its sound kernels in floats, which the recogniser's
     // convolution stops the program at; published models are 16-bit or quantised.
     if (!ok) {
-        return tl::make_unexpected(std::string("this speech model is of a kind this build can't use"));
+        return tl::make_unexpected(SpeechError{"this speech model is of a kind this build can't use"});
     }
     return s;
 }
@@ -123,7 +123,7 @@ bool tensor_record(std::istream& in, std::uint64_t& left) {
 
 }  // namespace
 
-tl::expected<void, std::string> check_model_header(std::span<const std::uint8_t> head) {
+tl::expected<void, SpeechError> check_model_header(std::span<const std::uint8_t> head) {
     return sizes_of(head).map([](const Sizes&) {});
 }
 
@@ -145,25 +145,25 @@ whisper_model_loader loader_of(std::istream& in) {
     return l;
 }
 
-tl::expected<void, std::string> check_model_stream(std::istream& in) {
+tl::expected<void, SpeechError> check_model_stream(std::istream& in) {
     const std::streampos start = in.tellg();
     in.seekg(0, std::ios::end);
     const std::streampos end = in.tellg();
     in.seekg(start);
     if (!in || end < start) {
-        return tl::make_unexpected(std::string("the speech model couldn't be read"));
+        return tl::make_unexpected(SpeechError{"the speech model couldn't be read"});
     }
     std::uint64_t left = static_cast<std::uint64_t>(end - start);
     std::array<std::uint8_t, MODEL_HEADER_BYTES> head{};
     if (left < head.size() || !in.read(reinterpret_cast<char*>(head.data()), head.size())) {
-        return tl::make_unexpected(std::string(NOT_A_MODEL));
+        return tl::make_unexpected(SpeechError{std::string(NOT_A_MODEL)});
     }
     left -= head.size();
     const auto sizes = sizes_of(head);
     if (!sizes) {
         return tl::make_unexpected(sizes.error());
     }
-    const auto damaged = [] { return tl::make_unexpected(std::string("this speech model is damaged")); };
+    const auto damaged = [] { return tl::make_unexpected(SpeechError{"this speech model is damaged"}); };
     std::int32_t n_mel = 0, n_fft = 0, n_tokens = 0;
     if (left < 8 || !read_i32(in, n_mel) || !read_i32(in, n_fft)) {
         return damaged();

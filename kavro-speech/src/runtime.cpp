@@ -29,10 +29,10 @@ const EnvSlot& env_slot() {
     return slot;
 }
 
-tl::expected<Ort::Env*, std::string> ort_env() {
+tl::expected<Ort::Env*, SpeechError> ort_env() {
     const EnvSlot& slot = env_slot();
     if (const auto* error = std::get_if<std::string>(&slot)) {
-        return tl::make_unexpected(*error);
+        return tl::make_unexpected(SpeechError{*error});
     }
     return std::get<std::unique_ptr<Ort::Env>>(slot).get();
 }
@@ -65,13 +65,13 @@ Ort::SessionOptions options_for(const SessionSettings& settings) {
 }
 
 // The floats of output tensor `value` named `name`; empty for a tensor with a free dimension.
-tl::expected<std::vector<float>, std::string> floats_of(const Ort::Value& value, const std::string& name) {
+tl::expected<std::vector<float>, SpeechError> floats_of(const Ort::Value& value, const std::string& name) {
     if (!value.IsTensor()) {
-        return tl::make_unexpected(std::string("the model gave no tensor named ") + name);
+        return tl::make_unexpected(SpeechError{std::string("the model gave no tensor named ") + name});
     }
     const auto info = value.GetTensorTypeAndShapeInfo();
     if (info.GetElementType() != ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT) {
-        return tl::make_unexpected(std::string("the model's output ") + name + " is not 32-bit floats");
+        return tl::make_unexpected(SpeechError{std::string("the model's output ") + name + " is not 32-bit floats"});
     }
     std::size_t count = 1;
     for (const std::int64_t d : info.GetShape()) {
@@ -85,7 +85,7 @@ tl::expected<std::vector<float>, std::string> floats_of(const Ort::Value& value,
 }
 
 template <typename T>
-tl::expected<std::vector<float>, std::string> run_one(Ort::Session& session, std::string_view name,
+tl::expected<std::vector<float>, SpeechError> run_one(Ort::Session& session, std::string_view name,
                                                       const std::vector<std::int64_t>& shape, std::span<const T> values,
                                                       std::string_view output) {
     try {
@@ -99,11 +99,11 @@ tl::expected<std::vector<float>, std::string> run_one(Ort::Session& session, std
         const char* out_names[] = {out.c_str()};
         std::vector<Ort::Value> outputs = session.Run(Ort::RunOptions{nullptr}, in_names, &tensor, 1, out_names, 1);
         if (outputs.empty()) {
-            return tl::make_unexpected(std::string("the model gave no tensor named ") + out);
+            return tl::make_unexpected(SpeechError{std::string("the model gave no tensor named ") + out});
         }
         return floats_of(outputs[0], out);
     } catch (const Ort::Exception& e) {
-        return tl::make_unexpected(std::string(e.what()));
+        return tl::make_unexpected(SpeechError{std::string(e.what())});
     }
 }
 
@@ -135,7 +135,7 @@ int matting_threads(std::optional<unsigned> cores) {
     return std::clamp(static_cast<int>(*cores) - 1, 1, 6);
 }
 
-tl::expected<void, std::string> runtime_ready() {
+tl::expected<void, SpeechError> runtime_ready() {
     auto env = ort_env();
     if (!env) {
         return tl::make_unexpected(env.error());
@@ -148,7 +148,7 @@ Model::Model(Model&&) noexcept = default;
 Model& Model::operator=(Model&&) noexcept = default;
 Model::~Model() = default;
 
-tl::expected<Model, std::string> Model::from_bytes(std::span<const std::uint8_t> bytes,
+tl::expected<Model, SpeechError> Model::from_bytes(std::span<const std::uint8_t> bytes,
                                                    const SessionSettings& settings) {
     auto env = ort_env();
     if (!env) {
@@ -159,11 +159,11 @@ tl::expected<Model, std::string> Model::from_bytes(std::span<const std::uint8_t>
         Ort::Session session(**env, bytes.data(), bytes.size(), options);
         return Model(std::make_unique<Impl>(Impl{std::move(session)}));
     } catch (const Ort::Exception& e) {
-        return tl::make_unexpected(std::string(e.what()));
+        return tl::make_unexpected(SpeechError{std::string(e.what())});
     }
 }
 
-tl::expected<Model, std::string> Model::from_file(const std::filesystem::path& path, const SessionSettings& settings) {
+tl::expected<Model, SpeechError> Model::from_file(const std::filesystem::path& path, const SessionSettings& settings) {
     auto env = ort_env();
     if (!env) {
         return tl::make_unexpected(env.error());
@@ -173,15 +173,15 @@ tl::expected<Model, std::string> Model::from_file(const std::filesystem::path& p
         Ort::Session session(**env, path.c_str(), options);
         return Model(std::make_unique<Impl>(Impl{std::move(session)}));
     } catch (const Ort::Exception& e) {
-        return tl::make_unexpected(std::string(e.what()));
+        return tl::make_unexpected(SpeechError{std::string(e.what())});
     }
 }
 
-tl::expected<std::vector<float>, std::string> Model::run(const FloatInput& input, std::string_view output) const {
+tl::expected<std::vector<float>, SpeechError> Model::run(const FloatInput& input, std::string_view output) const {
     return run_one<float>(impl_->session, input.name, input.shape, input.values, output);
 }
 
-tl::expected<std::vector<float>, std::string> Model::run(const IntInput& input, std::string_view output) const {
+tl::expected<std::vector<float>, SpeechError> Model::run(const IntInput& input, std::string_view output) const {
     return run_one<std::int64_t>(impl_->session, input.name, input.shape, input.values, output);
 }
 
@@ -218,7 +218,7 @@ std::vector<std::string> Model::output_names() const {
 
 namespace kavro_speech {
 
-tl::expected<std::vector<std::vector<float>>, std::string> Model::run(std::span<const FloatInput> inputs,
+tl::expected<std::vector<std::vector<float>>, SpeechError> Model::run(std::span<const FloatInput> inputs,
                                                                       std::span<const std::string_view> outputs) const {
     try {
         const auto memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
@@ -228,8 +228,8 @@ tl::expected<std::vector<std::vector<float>>, std::string> Model::run(std::span<
             std::size_t count = 1;
             for (const std::int64_t d : input.shape) count *= d < 0 ? 0 : static_cast<std::size_t>(d);
             if (count != input.values.size()) {
-                return tl::make_unexpected(std::string("the input ") + std::string(input.name) +
-                                           " does not fill its shape");
+                return tl::make_unexpected(
+                    SpeechError{std::string("the input ") + std::string(input.name) + " does not fill its shape"});
             }
             // The runtime reads the input without changing it; its interface only takes a mutable pointer.
             tensors.push_back(Ort::Value::CreateTensor<float>(memory, const_cast<float*>(input.values.data()),
@@ -246,14 +246,14 @@ tl::expected<std::vector<std::vector<float>>, std::string> Model::run(std::span<
         std::vector<std::vector<float>> result;
         for (std::size_t i = 0; i < out_text.size(); ++i) {
             if (i >= got.size())
-                return tl::make_unexpected(std::string("the model gave no tensor named ") + out_text[i]);
+                return tl::make_unexpected(SpeechError{std::string("the model gave no tensor named ") + out_text[i]});
             auto floats = floats_of(got[i], out_text[i]);
             if (!floats) return tl::make_unexpected(floats.error());
             result.push_back(std::move(*floats));
         }
         return result;
     } catch (const Ort::Exception& e) {
-        return tl::make_unexpected(std::string(e.what()));
+        return tl::make_unexpected(SpeechError{std::string(e.what())});
     }
 }
 

@@ -114,20 +114,21 @@ Mask gate_of(std::span<const float> mask, int radius) {
     return gate;
 }
 
-tl::expected<Segmenter, std::string> Segmenter::load(const fs::path& path) {
+tl::expected<Segmenter, SpeechError> Segmenter::load(const fs::path& path) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
-        return tl::make_unexpected(fmt::format("the person cut-out model isn't on this computer: put {} in {}",
-                                               path.filename().string(), path.parent_path().string()));
+        return tl::make_unexpected(
+            SpeechError{fmt::format("the person cut-out model isn't on this computer: put {} in {}",
+                                    path.filename().string(), path.parent_path().string())});
     }
     auto model = Model::from_file(path, {2, DevicePolicy::MaxEfficiency});
     if (!model) return tl::make_unexpected(model.error());
     return Segmenter(std::move(*model));
 }
 
-tl::expected<Mask, std::string> Segmenter::small_mask(std::span<const std::uint8_t> rgba, std::uint32_t width,
+tl::expected<Mask, SpeechError> Segmenter::small_mask(std::span<const std::uint8_t> rgba, std::uint32_t width,
                                                       std::uint32_t height) const {
-    if (!whole_picture(rgba, width, height)) return tl::make_unexpected(std::string("an empty picture"));
+    if (!whole_picture(rgba, width, height)) return tl::make_unexpected(SpeechError{"an empty picture"});
     std::vector<float> planes(PLANE_VALUES, 0.0f);
     for (std::size_t r = 0; r < MASK_H; ++r) {
         const auto [y0, y1] = span_of(r, MASK_H, height);
@@ -153,16 +154,16 @@ tl::expected<Mask, std::string> Segmenter::small_mask(std::span<const std::uint8
     return mask(planes);
 }
 
-tl::expected<Mask, std::string> Segmenter::mask(std::span<const float> planes) const {
-    if (planes.size() != PLANE_VALUES) return tl::make_unexpected(std::string("a picture of the wrong size"));
+tl::expected<Mask, SpeechError> Segmenter::mask(std::span<const float> planes) const {
+    if (planes.size() != PLANE_VALUES) return tl::make_unexpected(SpeechError{"a picture of the wrong size"});
     auto out = model_.run({"input_1", {1, MASK_H, MASK_W, 3}, planes}, "segment_back");
     if (!out) return tl::make_unexpected(out.error());
     for (float& v : *out) v = std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f);
-    if (out->size() < MASK_CELLS) return tl::make_unexpected(std::string("a mask of the wrong size"));
+    if (out->size() < MASK_CELLS) return tl::make_unexpected(SpeechError{"a mask of the wrong size"});
     return std::move(*out);
 }
 
-tl::expected<void, std::string> Segmenter::cut_out(std::span<std::uint8_t> rgba, std::uint32_t width,
+tl::expected<void, SpeechError> Segmenter::cut_out(std::span<std::uint8_t> rgba, std::uint32_t width,
                                                    std::uint32_t height) const {
     auto m = small_mask(rgba, width, height);
     if (!m) return tl::make_unexpected(m.error());
@@ -177,13 +178,13 @@ tl::expected<void, std::string> Segmenter::cut_out(std::span<std::uint8_t> rgba,
     return {};
 }
 
-tl::expected<Matter, std::string> Matter::load(const fs::path& path) {
+tl::expected<Matter, SpeechError> Matter::load(const fs::path& path) {
     auto model = Model::from_file(path, {matting_threads(online_cores()), DevicePolicy::PreferCpu});
     if (!model) return tl::make_unexpected(model.error());
     auto inputs = model->input_names();
     auto outputs = model->output_names();
-    if (inputs.empty()) return tl::make_unexpected(std::string("no input"));
-    if (outputs.empty()) return tl::make_unexpected(std::string("no output"));
+    if (inputs.empty()) return tl::make_unexpected(SpeechError{"no input"});
+    if (outputs.empty()) return tl::make_unexpected(SpeechError{"no output"});
     return Matter(std::move(*model), std::move(inputs.front()), std::move(outputs.front()));
 }
 
@@ -204,9 +205,9 @@ std::pair<std::uint32_t, std::uint32_t> Matter::model_size(std::uint32_t w, std:
     return {round32(tw), round32(th)};
 }
 
-tl::expected<void, std::string> Matter::cut_out(std::span<std::uint8_t> rgba, std::uint32_t width, std::uint32_t height,
+tl::expected<void, SpeechError> Matter::cut_out(std::span<std::uint8_t> rgba, std::uint32_t width, std::uint32_t height,
                                                 const std::optional<Mask>& gate) const {
-    if (!whole_picture(rgba, width, height)) return tl::make_unexpected(std::string("an empty picture"));
+    if (!whole_picture(rgba, width, height)) return tl::make_unexpected(SpeechError{"an empty picture"});
     const auto [tw, th] = model_size(width, height);
     const std::size_t plane = std::size_t{tw} * th;
     std::vector<float> planes(plane * 3, -1.0f);
@@ -229,7 +230,7 @@ tl::expected<void, std::string> Matter::cut_out(std::span<std::uint8_t> rgba, st
     }
     auto matte = model_.run({input_, {1, 3, th, tw}, planes}, output_);
     if (!matte) return tl::make_unexpected(matte.error());
-    if (matte->size() < plane) return tl::make_unexpected(std::string("a matte of the wrong size"));
+    if (matte->size() < plane) return tl::make_unexpected(SpeechError{"a matte of the wrong size"});
     const bool gated = gate && gate->size() >= MASK_CELLS;
     for (std::uint32_t y = 0; y < height; ++y) {
         for (std::uint32_t x = 0; x < width; ++x) {

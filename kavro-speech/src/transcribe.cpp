@@ -31,10 +31,11 @@ struct ContextFree {
 };
 using Context = std::unique_ptr<whisper_context, ContextFree>;
 
-tl::expected<Context, std::string> open_model(const fs::path& path) {
+tl::expected<Context, SpeechError> open_model(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        return tl::make_unexpected(fmt::format("the speech model {} couldn't be opened", path.filename().string()));
+        return tl::make_unexpected(
+            SpeechError{fmt::format("the speech model {} couldn't be opened", path.filename().string())});
     }
     if (auto checked = detail::check_model_stream(in); !checked) {
         return tl::make_unexpected(checked.error());
@@ -46,11 +47,11 @@ tl::expected<Context, std::string> open_model(const fs::path& path) {
     try {
         Context ctx(whisper_init_with_params(&loader, params));
         if (!ctx) {
-            return tl::make_unexpected(std::string("the speech model couldn't be loaded"));
+            return tl::make_unexpected(SpeechError{"the speech model couldn't be loaded"});
         }
         return ctx;
     } catch (const std::exception&) {
-        return tl::make_unexpected(std::string("the speech model couldn't be loaded"));
+        return tl::make_unexpected(SpeechError{"the speech model couldn't be loaded"});
     }
 }
 
@@ -68,13 +69,13 @@ fs::path speech_model_file(const fs::path& data_folder, const SpeechModel& model
     return data_folder / "models" / model.folder / model.file;
 }
 
-tl::expected<fs::path, std::string> kept_model(const fs::path& path) {
+tl::expected<fs::path, SpeechError> kept_model(const fs::path& path) {
     std::error_code ec;
     if (fs::is_regular_file(path, ec)) {
         return path;
     }
-    return tl::make_unexpected(fmt::format("The speech model isn't on this computer: put {} in {}.",
-                                           path.filename().string(), path.parent_path().string()));
+    return tl::make_unexpected(SpeechError{fmt::format("The speech model isn't on this computer: put {} in {}.",
+                                                       path.filename().string(), path.parent_path().string())});
 }
 
 int speech_threads(std::optional<unsigned> cores) {
@@ -105,7 +106,7 @@ std::vector<Word> words_of(std::span<const RawWord> raw, double seconds) {
     return out;
 }
 
-tl::expected<Heard, std::string> transcribe_on(const fs::path& model, std::span<const float> samples,
+tl::expected<Heard, SpeechError> transcribe_on(const fs::path& model, std::span<const float> samples,
                                                std::optional<std::string_view> language, const PercentFn& progress,
                                                const std::atomic<bool>& stop) {
     auto ctx = open_model(model);
@@ -114,7 +115,7 @@ tl::expected<Heard, std::string> transcribe_on(const fs::path& model, std::span<
     }
     const std::string lang = language && !language->empty() ? std::string(*language) : std::string("auto");
     if (lang != "auto" && whisper_lang_id(lang.c_str()) < 0) {
-        return tl::make_unexpected(fmt::format("the speech model doesn't know the language \"{}\"", lang));
+        return tl::make_unexpected(SpeechError{fmt::format("the speech model doesn't know the language \"{}\"", lang)});
     }
     // Under 0.1 s the recogniser refuses to start; there is nothing to hear in it.
     if (samples.size() < SPEECH_RATE / 10) {
@@ -155,13 +156,13 @@ tl::expected<Heard, std::string> transcribe_on(const fs::path& model, std::span<
         thrown = e.what();
     }
     if (stop.load()) {
-        return tl::make_unexpected(std::string("stopped"));
+        return tl::make_unexpected(SpeechError{"stopped"});
     }
     if (!thrown.empty()) {
-        return tl::make_unexpected(fmt::format("the speech recogniser failed: {}", thrown));
+        return tl::make_unexpected(SpeechError{fmt::format("the speech recogniser failed: {}", thrown)});
     }
     if (failed != 0) {
-        return tl::make_unexpected(fmt::format("the speech recogniser failed (code {})", failed));
+        return tl::make_unexpected(SpeechError{fmt::format("the speech recogniser failed (code {})", failed)});
     }
     const int n = whisper_full_n_segments(ctx->get());
     std::vector<RawWord> raw;

@@ -23,17 +23,17 @@ std::uint8_t to_byte(float v) {
 
 fs::path model_path(const fs::path& data_folder) { return data_folder / "models" / MODEL_FOLDER / MODEL_FILE; }
 
-tl::expected<Upscaler, std::string> Upscaler::load(const fs::path& data_folder) {
+tl::expected<Upscaler, SpeechError> Upscaler::load(const fs::path& data_folder) {
     const fs::path file = model_path(data_folder);
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
     if (ec) {
-        return tl::make_unexpected(ec.message());
+        return tl::make_unexpected(SpeechError{ec.message()});
     }
     // No copy of the network's weights comes with this build, so the file is the one the user put there.
     if (!fs::is_regular_file(file, ec)) {
-        return tl::make_unexpected(fmt::format("the upscaling model isn't on this computer: put {} in {}", MODEL_FILE,
-                                               file.parent_path().string()));
+        return tl::make_unexpected(SpeechError{fmt::format("the upscaling model isn't on this computer: put {} in {}",
+                                                           MODEL_FILE, file.parent_path().string())});
     }
     fs::path leftover = file;
     leftover.replace_extension("data");
@@ -49,10 +49,10 @@ tl::expected<Upscaler, std::string> Upscaler::load(const fs::path& data_folder) 
     return Upscaler(std::move(*model));
 }
 
-tl::expected<std::vector<std::uint8_t>, std::string> Upscaler::frame(std::span<const std::uint8_t> rgba,
+tl::expected<std::vector<std::uint8_t>, SpeechError> Upscaler::frame(std::span<const std::uint8_t> rgba,
                                                                      std::uint32_t width, std::uint32_t height) const {
     if (width == 0 || height == 0 || rgba.size() < std::size_t{width} * height * 4) {
-        return tl::make_unexpected(std::string("an empty frame"));
+        return tl::make_unexpected(SpeechError{"an empty frame"});
     }
     const std::size_t out_w = std::size_t{width} * 4;
     const std::size_t out_h = std::size_t{height} * 4;
@@ -84,8 +84,8 @@ tl::expected<std::vector<std::uint8_t>, std::string> Upscaler::frame(std::span<c
             }
             if (out->size() < 3 * OUT_PLANE) {
                 return tl::make_unexpected(
-                    fmt::format("the model gave {} values where a 3 × {} × {} picture was expected", out->size(),
-                                OUT_SIDE, OUT_SIDE));
+                    SpeechError{fmt::format("the model gave {} values where a 3 × {} × {} picture was expected",
+                                            out->size(), OUT_SIDE, OUT_SIDE)});
             }
             const float* planes = out->data();
             for (std::uint32_t j = 0; j < KEEP; ++j) {

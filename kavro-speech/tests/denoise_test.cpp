@@ -130,7 +130,7 @@ TEST(DenoiseModel, TheKeptFileIsFoundOrTheUserIsToldWhereItGoes) {
     EXPECT_FALSE(host.ready());
     const auto missing = host.runner(ai::settings_for(1, 100));
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(),
+    EXPECT_EQ(missing.error().message,
               "the noise-suppression model isn't on this computer (put deepfilternet3_streaming.onnx "
               "in " +
                   (data / "models" / "deepfilternet").string() + ")");
@@ -140,7 +140,7 @@ TEST(DenoiseModel, TheKeptFileIsFoundOrTheUserIsToldWhereItGoes) {
     { std::ofstream(model_path(data)) << "not a network"; }
     const auto junk = host.runner(ai::settings_for(1, 100));
     ASSERT_FALSE(junk);
-    EXPECT_NE(junk.error().find("could not be opened"), std::string::npos) << junk.error();
+    EXPECT_NE(junk.error().message.find("could not be opened"), std::string::npos) << junk.error().message;
     fs::copy_file(testing::test_model("upscale_nearest"), model_path(data), fs::copy_options::overwrite_existing);
     Channels x{noise(4800, 5)}, y = x;
     std::string why;

@@ -106,7 +106,7 @@ TEST(Isolate, AStopBeforeAWindowEndsWithStoppedAndTheWrongNetworkSaysWhatItGave)
 TEST(Isolate, LoadingAMissingOrBrokenFileGivesTheRuntimesText) {
     const auto missing = Isolator::load("/nonexistent/htdemucs_fp16weights.onnx");
     ASSERT_FALSE(missing);
-    EXPECT_FALSE(missing.error().empty());
+    EXPECT_FALSE(missing.error().message.empty());
     EXPECT_EQ(model_path("/data"), std::filesystem::path("/data/models/htdemucs/htdemucs_fp16weights.onnx"));
     auto ok = Isolator::load(testing::test_model("isolate_scale"));
     ASSERT_TRUE(ok) << ok.error();

@@ -53,11 +53,11 @@ TEST(Runtime, WhatIsNotAModelGivesTheRuntimesTextAndNeverEndsTheProgram) {
     const std::vector<std::uint8_t> junk{'n', 'o', 't', ' ', 'a', ' ', 'm', 'o', 'd', 'e', 'l'};
     const auto from_bytes = Model::from_bytes(junk, {});
     ASSERT_FALSE(from_bytes);
-    EXPECT_FALSE(from_bytes.error().empty());
+    EXPECT_FALSE(from_bytes.error().message.empty());
 
     const auto missing = Model::from_file("/nonexistent/kavro/model.onnx", {});
     ASSERT_FALSE(missing);
-    EXPECT_FALSE(missing.error().empty());
+    EXPECT_FALSE(missing.error().message.empty());
 }
 
 TEST(Runtime, RunsReadTheNamedOutputAndRefuseWrongNamesAndShapes) {

@@ -88,7 +88,7 @@ TEST(Segment, TheFastCutOutKeepsWhatTheMaskScoresHigh) {
     EXPECT_EQ(s.mask(std::vector<float>(100)).error(), "a picture of the wrong size");
     const auto missing = Segmenter::load(testing::test_model("no-such-model"));
     ASSERT_FALSE(missing);
-    EXPECT_NE(missing.error().find("isn't on this computer"), std::string::npos);
+    EXPECT_NE(missing.error().message.find("isn't on this computer"), std::string::npos);
 }
 
 TEST(Segment, TheBetterCutOutMattesAndTheProcessFallsBackToTheFastOne) {

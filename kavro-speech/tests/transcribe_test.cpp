@@ -153,7 +153,7 @@ TEST_F(WeightlessModel, FilesThatAreNotModelsAndUnknownLanguagesAreRefusedInWord
         SCOPED_TRACE(c.file.filename().string());
         const auto heard = transcribe_on(c.file, samples, std::nullopt, {}, stop);
         ASSERT_FALSE(heard);
-        EXPECT_NE(heard.error().find(c.says), std::string::npos) << heard.error();
+        EXPECT_NE(heard.error().message.find(c.says), std::string::npos) << heard.error();
     }
     const auto klingon = transcribe_on(quick_, samples, "tlh", {}, stop);
     ASSERT_FALSE(klingon);

@@ -71,14 +71,15 @@ TEST(Upscale, LoadingFindsTheKeptFileOrSaysWhereItGoes) {
     const fs::path data = kavro_os::folders::fresh_temp_dir("kavro-upscale");
     const auto missing = Upscaler::load(data);
     ASSERT_FALSE(missing);
-    EXPECT_NE(missing.error().find((data / "models" / "esrgan").string()), std::string::npos) << missing.error();
+    EXPECT_NE(missing.error().message.find((data / "models" / "esrgan").string()), std::string::npos)
+        << missing.error();
     EXPECT_TRUE(fs::is_directory(data / "models" / "esrgan"));
 
     // A file that is no network: the runtime's text.
     { std::ofstream(model_path(data)) << "not a network"; }
     const auto junk = Upscaler::load(data);
     ASSERT_FALSE(junk);
-    EXPECT_FALSE(junk.error().empty());
+    EXPECT_FALSE(junk.error().message.empty());
 
     // The kept network opens, and a leftover weights file beside it goes.
     fs::copy_file(testing::test_model("upscale_nearest"), model_path(data), fs::copy_options::overwrite_existing);

@@ -107,6 +107,8 @@ enum class Lists { Both, TimedOnly };
 [[nodiscard]] Keys timed_of(const json::Object& item, std::string_view name);
 /// The keyframes of a clip's kept keys, read the first time it is asked and kept with them until they change.
 [[nodiscard]] const ClipKeys& keys_of(const json::Kept& item);
+/// The clip's rotation has keyframes: its "rotation" list in the keyframes object is a list that is not empty.
+[[nodiscard]] bool rotation_keyed(const json::Object& item);
 /// The item's stored keyframes ("keys") of any form; null when it has none.
 [[nodiscard]] const json::Value* stored_keys(const json::Object& item);
 /// One property's stored list in the item's keyframes object, of any form; null when there is none (or the

@@ -8,6 +8,7 @@
 
 #include "kavro_core/json.h"
 #include "kavro_core/lists.h"
+#include "kavro_core/model/visual.h"
 
 #include <atomic>
 #include <cstdint>
@@ -22,66 +23,6 @@ namespace kavro_core::model {
 
 using json::num_of;
 using json::str_of;
-
-// ---- Visual -----------------------------------------------------------------------------------
-
-/// What a cut or a layer shows: a picture, footage or a drawn graphic. Sources, paths, sizes and the
-/// graphic description travel in `extra`.
-struct Visual {
-    std::string id;
-    std::string kind;  ///< "image" (pictures and drawn graphics) or "video" (footage)
-    json::Kept extra;
-
-    bool operator==(const Visual&) const = default;
-};
-
-[[nodiscard]] json::Read<Visual> read_visual(json::Object&& o);
-/// A required visual: anything but an object fails expecting "struct Visual".
-[[nodiscard]] json::Read<Visual> read_visual(json::Value&& v);
-/// An optional visual: `null` gives none.
-[[nodiscard]] json::Read<std::optional<Visual>> read_optional_visual(json::Value&& v);
-/// Reads one visual from the text of a JSON object; a repeated "id" or "kind" fails as a duplicate field.
-[[nodiscard]] json::Read<Visual> read_visual_text(std::string_view text);
-
-[[nodiscard]] json::Object write_visual(const Visual& v, json::Storage sp = {});
-[[nodiscard]] json::Value write_optional_visual(const std::optional<Visual>& v, json::Storage sp = {});
-[[nodiscard]] json::Array write_visuals(const std::vector<Visual>& list);
-[[nodiscard]] json::Array write_visual_lists(const std::vector<std::vector<Visual>>& lists);
-
-/// The "kind" text of the visual's "graphic" object, viewed in place; none when absent or not text.
-[[nodiscard]] std::optional<std::string_view> graphic_kind(const Visual& v);
-/// The "kind" text of a graphic value (a visual's "graphic", or one with keyed values applied); none when it is not
-/// an object or its kind is absent or not text.
-[[nodiscard]] std::optional<std::string_view> graphic_kind_of(const json::Value& graphic);
-/// The visual's kept "graphic" value of any form, viewed in place; null when it has none.
-[[nodiscard]] const json::Value* graphic(const Visual& v);
-/// Whether the visual's "graphic" object says an animated sticker plays once ("play": "once") rather than looping.
-[[nodiscard]] bool plays_once(const Visual& v);
-
-// Kept keys of a visual that the model reads.
-inline constexpr std::string_view GRAPHIC = "graphic";
-inline constexpr std::string_view CREATOR_NAME = "creatorName";
-inline constexpr std::string_view LOCAL_PATH = "localPath";
-inline constexpr std::string_view LINKED_PATH = "linkedPath";
-inline constexpr std::string_view WIDTH = "width";
-inline constexpr std::string_view HEIGHT = "height";
-
-/// Texts the visual keeps, viewed in place; none when absent or not text. The name of whoever made the picture,
-/// its file inside the project folder, and the file elsewhere on this computer that it stands for.
-[[nodiscard]] std::optional<std::string_view> creator_name(const Visual& v);
-[[nodiscard]] std::optional<std::string_view> local_path(const Visual& v);
-[[nodiscard]] std::optional<std::string_view> linked_path(const Visual& v);
-/// The picture's pixel size as the visual keeps it ("width", "height"); each none when absent or not a number.
-[[nodiscard]] std::pair<std::optional<double>, std::optional<double>> stored_size(const Visual& v);
-/// Numbers a video's visual keeps of its footage: its frame rate ("frameRate") and its length in seconds
-/// ("durationSeconds"); none when absent or not a number.
-[[nodiscard]] std::optional<double> stored_frame_rate(const Visual& v);
-[[nodiscard]] std::optional<double> stored_duration(const Visual& v);
-/// Where the visual's file comes from, as it keeps it ("source": "local" for a file of the project folder); none
-/// when absent or not text.
-[[nodiscard]] std::optional<std::string_view> source(const Visual& v);
-/// The title the visual keeps ("title"), viewed in place; none when absent or not text.
-[[nodiscard]] std::optional<std::string_view> title(const Visual& v);
 
 // ---- Options ----------------------------------------------------------------------------------
 

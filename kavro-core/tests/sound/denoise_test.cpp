@@ -161,9 +161,10 @@ struct FakeHost : ai::RunnerHost {
     mutable std::vector<std::pair<std::uint32_t, std::uint32_t>> resamplings;
     bool refuse = false, resample_fails = false;
     std::size_t fail_at = SIZE_MAX;
-    tl::expected<std::unique_ptr<ai::Runner>, std::string> runner(const ai::RunnerSettings& s) const override {
+    tl::expected<std::unique_ptr<ai::Runner>, kavro_core::CoreError> runner(
+        const ai::RunnerSettings& s) const override {
         made.push_back(s);
-        if (refuse) return tl::make_unexpected(std::string("the model isn't here"));
+        if (refuse) return tl::make_unexpected(kavro_core::CoreError{"the model isn't here"});
         auto r = std::make_unique<Delay>(s);
         r->fail_at = fail_at;
         return r;

@@ -20,9 +20,9 @@ namespace kavro_media::upscale {
 /// Receives the share done, 0 to 1, on the working thread.
 using ProgressFn = std::function<void(double)>;
 
-/// The model: an RGBA frame of w × h pixels to one of exactly 4w × 4h, or its error text.
-using ModelFn = std::function<tl::expected<std::vector<std::uint8_t>, std::string>(std::span<const std::uint8_t>,
-                                                                                   std::uint32_t, std::uint32_t)>;
+/// The model: an RGBA frame of w × h pixels to one of exactly 4w × 4h, or its error (a sentence of its own).
+using ModelFn = std::function<tl::expected<std::vector<std::uint8_t>, MediaError>(std::span<const std::uint8_t>,
+                                                                                  std::uint32_t, std::uint32_t)>;
 
 /// Longest clip upscaled, seconds (three minutes, with half a second of slack for rounded lengths).
 inline constexpr double LONGEST_SECONDS = 180.5;

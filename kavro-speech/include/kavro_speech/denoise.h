@@ -14,7 +14,9 @@
 #include <string>
 #include <string_view>
 
+#include "kavro_core/error.h"
 #include "kavro_core/sound/denoise/ai.h"
+#include "kavro_speech/error.h"
 #include "kavro_speech/runtime.h"
 
 namespace kavro_speech::denoise {
@@ -39,7 +41,7 @@ class ModelHost final : public kavro_core::sound::denoise::ai::RunnerHost {
     /// A host over a network opened elsewhere (tests).
     explicit ModelHost(Model model);
 
-    [[nodiscard]] tl::expected<std::unique_ptr<kavro_core::sound::denoise::ai::Runner>, std::string> runner(
+    [[nodiscard]] tl::expected<std::unique_ptr<kavro_core::sound::denoise::ai::Runner>, kavro_core::CoreError> runner(
         const kavro_core::sound::denoise::ai::RunnerSettings& settings) const override;
     [[nodiscard]] bool ready() const override;
     [[nodiscard]] std::optional<kavro_core::sound::Channels> resampled(const kavro_core::sound::Channels& channels,
@@ -50,7 +52,7 @@ class ModelHost final : public kavro_core::sound::denoise::ai::RunnerHost {
     struct Network;
 
   private:
-    [[nodiscard]] tl::expected<std::shared_ptr<const Network>, std::string> network() const;
+    [[nodiscard]] tl::expected<std::shared_ptr<const Network>, SpeechError> network() const;
 
     std::filesystem::path data_folder_;
     mutable std::mutex mutex_;

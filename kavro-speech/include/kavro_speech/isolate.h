@@ -16,6 +16,7 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_speech/error.h"
 #include "kavro_speech/runtime.h"
 
 namespace kavro_speech::isolate {
@@ -54,7 +55,7 @@ struct Separated {
 class Isolator {
   public:
     /// Opens the network at `path` preferring the processor, on the online cores (at most 8); the runtime's text.
-    [[nodiscard]] static tl::expected<Isolator, std::string> load(const std::filesystem::path& path);
+    [[nodiscard]] static tl::expected<Isolator, SpeechError> load(const std::filesystem::path& path);
 
     /// Wraps a network opened elsewhere (tests).
     explicit Isolator(Model model) : model_(std::move(model)) {}
@@ -62,7 +63,7 @@ class Isolator {
     /// Runs one window: at most `WINDOW` samples per channel (fewer are padded with zeros). The `STEM_VALUES` stem
     /// values laid out stem, channel, sample — stem s, channel c, sample i at (2s + c)·WINDOW + i — or the runtime's
     /// text, or "stems of {n} values" when the network gives another count.
-    [[nodiscard]] tl::expected<std::vector<float>, std::string> window(std::span<const float> left,
+    [[nodiscard]] tl::expected<std::vector<float>, SpeechError> window(std::span<const float> left,
                                                                        std::span<const float> right) const;
 
     /// Separates the sound (both channels cut to the shorter one). `progress` gets the share of windows done after

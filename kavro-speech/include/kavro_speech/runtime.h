@@ -15,6 +15,8 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_speech/error.h"
+
 namespace kavro_speech {
 
 /// The runtime's automatic choice of execution device for a session.
@@ -37,7 +39,7 @@ struct SessionSettings {
 
 /// The process's runtime environment, created once (named "kavro", telemetry off) by the first caller on any thread;
 /// its creation's error text, kept for the life of the process and never retried.
-[[nodiscard]] tl::expected<void, std::string> runtime_ready();
+[[nodiscard]] tl::expected<void, SpeechError> runtime_ready();
 
 /// One named input tensor of 32-bit floats.
 struct FloatInput {
@@ -57,10 +59,10 @@ struct IntInput {
 class Model {
   public:
     /// Opens the network in `bytes` (held only while opening).
-    [[nodiscard]] static tl::expected<Model, std::string> from_bytes(std::span<const std::uint8_t> bytes,
+    [[nodiscard]] static tl::expected<Model, SpeechError> from_bytes(std::span<const std::uint8_t> bytes,
                                                                      const SessionSettings& settings);
     /// Opens the network in the file at `path`.
-    [[nodiscard]] static tl::expected<Model, std::string> from_file(const std::filesystem::path& path,
+    [[nodiscard]] static tl::expected<Model, SpeechError> from_file(const std::filesystem::path& path,
                                                                     const SessionSettings& settings);
 
     Model(Model&&) noexcept;
@@ -69,13 +71,13 @@ class Model {
 
     /// Runs the network on one input and reads the output `output` as 32-bit floats (an output with a negative
     /// dimension reads as empty).
-    [[nodiscard]] tl::expected<std::vector<float>, std::string> run(const FloatInput& input,
+    [[nodiscard]] tl::expected<std::vector<float>, SpeechError> run(const FloatInput& input,
                                                                     std::string_view output) const;
-    [[nodiscard]] tl::expected<std::vector<float>, std::string> run(const IntInput& input,
+    [[nodiscard]] tl::expected<std::vector<float>, SpeechError> run(const IntInput& input,
                                                                     std::string_view output) const;
     /// Runs the network on several inputs and reads the outputs named in `outputs`, in that order, as 32-bit floats.
     /// Several threads may run one model at once (the runtime allows it); each call has its own tensors.
-    [[nodiscard]] tl::expected<std::vector<std::vector<float>>, std::string> run(
+    [[nodiscard]] tl::expected<std::vector<std::vector<float>>, SpeechError> run(
         std::span<const FloatInput> inputs, std::span<const std::string_view> outputs) const;
 
     /// The dimensions the network declares for its input `name` (−1 for a free one); none without such an input.

@@ -15,6 +15,7 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_speech/error.h"
 #include "kavro_speech/runtime.h"
 
 namespace kavro_speech::segment {
@@ -50,17 +51,17 @@ using Mask = std::vector<float>;
 class Segmenter {
   public:
     /// Opens the network at `path` (2 threads); the runtime's text, or where the file goes when it is missing.
-    [[nodiscard]] static tl::expected<Segmenter, std::string> load(const std::filesystem::path& path);
+    [[nodiscard]] static tl::expected<Segmenter, SpeechError> load(const std::filesystem::path& path);
     explicit Segmenter(Model model) : model_(std::move(model)) {}
 
     /// The mask of an RGBA picture: "an empty picture" for zero sides or a short buffer.
-    [[nodiscard]] tl::expected<Mask, std::string> small_mask(std::span<const std::uint8_t> rgba, std::uint32_t width,
+    [[nodiscard]] tl::expected<Mask, SpeechError> small_mask(std::span<const std::uint8_t> rgba, std::uint32_t width,
                                                              std::uint32_t height) const;
     /// The mask of the 256 × 144 picture in the network's input layout: "a picture of the wrong size" unless it has
     /// exactly 110,592 values.
-    [[nodiscard]] tl::expected<Mask, std::string> mask(std::span<const float> planes) const;
+    [[nodiscard]] tl::expected<Mask, SpeechError> mask(std::span<const float> planes) const;
     /// Cuts the picture out in place by its mask.
-    [[nodiscard]] tl::expected<void, std::string> cut_out(std::span<std::uint8_t> rgba, std::uint32_t width,
+    [[nodiscard]] tl::expected<void, SpeechError> cut_out(std::span<std::uint8_t> rgba, std::uint32_t width,
                                                           std::uint32_t height) const;
 
   private:
@@ -73,14 +74,14 @@ class Matter {
   public:
     /// Opens the network at `path` preferring the processor, one core left free (1 to 6 threads); "no input" or
     /// "no output" for a network without them.
-    [[nodiscard]] static tl::expected<Matter, std::string> load(const std::filesystem::path& path);
+    [[nodiscard]] static tl::expected<Matter, SpeechError> load(const std::filesystem::path& path);
 
     /// The network's picture size for a `width` × `height` picture: the short side 512 (kept when it is already at
     /// most 512 and the long side at least 512), each side rounded down to a multiple of 32, at least 32.
     [[nodiscard]] static std::pair<std::uint32_t, std::uint32_t> model_size(std::uint32_t width, std::uint32_t height);
 
     /// Cuts the picture out in place by its matte, times `gate` (a 256 × 144 grid) when given.
-    [[nodiscard]] tl::expected<void, std::string> cut_out(std::span<std::uint8_t> rgba, std::uint32_t width,
+    [[nodiscard]] tl::expected<void, SpeechError> cut_out(std::span<std::uint8_t> rgba, std::uint32_t width,
                                                           std::uint32_t height, const std::optional<Mask>& gate) const;
 
   private:

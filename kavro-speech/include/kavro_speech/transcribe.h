@@ -15,6 +15,8 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_speech/error.h"
+
 namespace kavro_speech {
 
 /// The sample rate recognition takes.
@@ -52,12 +54,12 @@ struct SpeechModel {
                                                       const SpeechModel& model);
 
 /// The model file at `path` when it is a regular file there; the sentence that says where to put it otherwise.
-[[nodiscard]] tl::expected<std::filesystem::path, std::string> kept_model(const std::filesystem::path& path);
+[[nodiscard]] tl::expected<std::filesystem::path, SpeechError> kept_model(const std::filesystem::path& path);
 
 /// Whether the first bytes of a file (at least `MODEL_HEADER_BYTES` of them) open a whisper model this build
 /// loads: the ggml magic and sizes within what any published model uses. The sentence saying why not, otherwise.
 inline constexpr std::size_t MODEL_HEADER_BYTES = 48;
-[[nodiscard]] tl::expected<void, std::string> check_model_header(std::span<const std::uint8_t> head);
+[[nodiscard]] tl::expected<void, SpeechError> check_model_header(std::span<const std::uint8_t> head);
 
 /// Recognition threads of `cores` usable processors: one left free, at least 1 and at most 8; 1 when the count is
 /// unknown.
@@ -83,7 +85,7 @@ using PercentFn = std::function<void(int)>;
 /// process may use. `stop` is read
 /// between steps of the work; once set the call ends early with "stopped". A failure is a plain text (the model
 /// file unreadable or not a model, the recogniser failing). No samples, or under 0.1 s of them, give no words.
-[[nodiscard]] tl::expected<Heard, std::string> transcribe_on(const std::filesystem::path& model,
+[[nodiscard]] tl::expected<Heard, SpeechError> transcribe_on(const std::filesystem::path& model,
                                                              std::span<const float> samples,
                                                              std::optional<std::string_view> language,
                                                              const PercentFn& progress, const std::atomic<bool>& stop);

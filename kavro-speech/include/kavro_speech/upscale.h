@@ -12,6 +12,7 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_speech/error.h"
 #include "kavro_speech/runtime.h"
 
 namespace kavro_speech::upscale {
@@ -36,14 +37,14 @@ class Upscaler {
     /// "real_esrgan_general_x4v3.data" beside it is removed), at maximum performance, and once more preferring the
     /// processor when that fails. The I/O error's or the runtime's text, or the sentence naming where the file goes
     /// when it is not there.
-    [[nodiscard]] static tl::expected<Upscaler, std::string> load(const std::filesystem::path& data_folder);
+    [[nodiscard]] static tl::expected<Upscaler, SpeechError> load(const std::filesystem::path& data_folder);
 
     /// Wraps a network opened elsewhere (tests and the self check).
     explicit Upscaler(Model model) : model_(std::move(model)) {}
 
     /// The frame `rgba` of `width` × `height` pixels at four times each side, fully opaque; "an empty frame" for
     /// zero sides or a short buffer, or the runtime's text.
-    [[nodiscard]] tl::expected<std::vector<std::uint8_t>, std::string> frame(std::span<const std::uint8_t> rgba,
+    [[nodiscard]] tl::expected<std::vector<std::uint8_t>, SpeechError> frame(std::span<const std::uint8_t> rgba,
                                                                              std::uint32_t width,
                                                                              std::uint32_t height) const;
 

@@ -302,21 +302,9 @@ std::vector<LaidChar> letters_of(std::string_view text, const CaptionFont& font,
 
 namespace {
 
-// One block placed as a page.
-LaidPage place_block(const Job& job, const Block& b, const paging::PageTime& time, const CaptionTemplate& look,
-                     double W, double H, bool continued, const LayoutExtras& extras) {
-    const std::span<const RaiseZone> zones = extras.raise_zones;
-    const auto& style = look.text;
-    const double vmin = std::min(W, H);
-    const double m2 = vmin * 0.02;
-    const types::Place& place = look.position.for_frame(W, H);
-    LaidPage page;
-    page.start = time.start;
-    page.end = time.end;
-    page.gap_after = time.gap_after;
-    page.exact = time.exact;
-    page.continued = continued;
-    page.size = b.m.size;
+// The page's ascent and descent from the block's font (and from its right-to-left words, which are measured as
+// shaped text), and whether the page reads right to left.
+void measure_block(const Job& job, const Block& b, const CaptionTextStyle& style, LaidPage& page) {
     const Metrics fm = job.measure.metrics(caption_font(style, b.m.size));
     page.ascent = fm.ascent;
     page.descent = fm.descent;
@@ -343,6 +331,52 @@ LaidPage place_block(const Job& job, const Block& b, const paging::PageTime& tim
         page.descent = 0;
     }
     page.rtl = rtl > ltr || (rtl == ltr && first_dir == bidi::Direction::Rtl);
+}
+
+// The words of line `j` of the block laid from `line.x` in visual order, with their letters when `extras` asks.
+void lay_words(const Job& job, const Block& b, std::size_t j, const CaptionTextStyle& style, bool rtl_page,
+               const LayoutExtras& extras, LaidLine& line) {
+    std::vector<bidi::Direction> dirs;
+    std::vector<bool> digits;
+    for (const std::size_t i : b.lines[j]) {
+        const auto& w = job.words[b.first + i];
+        dirs.push_back(job.dirs[b.first + i]);
+        digits.push_back(std::any_of(w.text.begin(), w.text.end(), [](char c) { return c >= '0' && c <= '9'; }));
+        line.words.push_back(LaidWord{w.text,
+                                      w.start,
+                                      w.end,
+                                      0,
+                                      b.m.widths[i],
+                                      dirs.back() == bidi::Direction::Rtl,
+                                      {},
+                                      paging::is_emoji_word(w.text)});
+        if (extras.letters && !line.words.back().rtl)
+            line.words.back().chars = letters_of(w.text, caption_font(style, b.m.size), job.measure);
+    }
+    double x = line.x;
+    for (const std::size_t k :
+         bidi::visual_order(dirs, digits, rtl_page ? bidi::Direction::Rtl : bidi::Direction::Ltr)) {
+        line.words[k].x = x;
+        x += line.words[k].width + b.m.space;
+    }
+}
+
+// One block placed as a page.
+LaidPage place_block(const Job& job, const Block& b, const paging::PageTime& time, const CaptionTemplate& look,
+                     double W, double H, bool continued, const LayoutExtras& extras) {
+    const std::span<const RaiseZone> zones = extras.raise_zones;
+    const auto& style = look.text;
+    const double vmin = std::min(W, H);
+    const double m2 = vmin * 0.02;
+    const types::Place& place = look.position.for_frame(W, H);
+    LaidPage page;
+    page.start = time.start;
+    page.end = time.end;
+    page.gap_after = time.gap_after;
+    page.exact = time.exact;
+    page.continued = continued;
+    page.size = b.m.size;
+    measure_block(job, b, style, page);
     const double step = std::max(style.line_height * b.m.size, page.ascent + page.descent);
     const double block_h = page.descent + page.ascent + step * static_cast<double>(b.lines.size() - 1);
     const double margin = b.m.size * decoration_pad_em(look);
@@ -381,29 +415,7 @@ LaidPage place_block(const Job& job, const Block& b, const paging::PageTime& tim
         } else {
             line.x = std::min(std::max(cx - line.width / 2, lo), std::max(lo, W - lo - line.width));
         }
-        std::vector<bidi::Direction> dirs;
-        std::vector<bool> digits;
-        for (const std::size_t i : b.lines[j]) {
-            const auto& w = job.words[b.first + i];
-            dirs.push_back(job.dirs[b.first + i]);
-            digits.push_back(std::any_of(w.text.begin(), w.text.end(), [](char c) { return c >= '0' && c <= '9'; }));
-            line.words.push_back(LaidWord{w.text,
-                                          w.start,
-                                          w.end,
-                                          0,
-                                          b.m.widths[i],
-                                          dirs.back() == bidi::Direction::Rtl,
-                                          {},
-                                          paging::is_emoji_word(w.text)});
-            if (extras.letters && !line.words.back().rtl)
-                line.words.back().chars = letters_of(w.text, caption_font(style, b.m.size), job.measure);
-        }
-        double x = line.x;
-        for (const std::size_t k :
-             bidi::visual_order(dirs, digits, page.rtl ? bidi::Direction::Rtl : bidi::Direction::Ltr)) {
-            line.words[k].x = x;
-            x += line.words[k].width + b.m.space;
-        }
+        lay_words(job, b, j, style, page.rtl, extras, line);
         page.lines.push_back(std::move(line));
     }
     const auto& fw = job.words[b.first];

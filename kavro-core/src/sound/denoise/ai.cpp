@@ -104,7 +104,7 @@ bool remove_noise(const RunnerHost* host, Channels& channels, double sample_rate
     const auto rate = static_cast<std::uint32_t>(rounded);
 
     auto runner = host->runner(settings_for(channels.size(), strength));
-    if (!runner) return fail(why, runner.error());
+    if (!runner) return fail(why, runner.error().message);
     std::optional<Channels> at_model;
     if (rate != MODEL_RATE) {
         at_model = host->resampled(channels, rate, MODEL_RATE);

@@ -552,9 +552,9 @@ void add_library_row(EditorState& state, const library::LibRow& row, library::Ki
 void add_own_music(EditorState& state, const fs::path& file) {
     if (state.audio_ui.adding || state.doc.project.kind == kavro_core::model::Kind::Lyric) return;
     start_add(state, "file", library::Kind::Music, "", std::nullopt,
-              [folder = state.doc.folder, file]() -> tl::expected<json::Object, std::string> {
+              [folder = state.doc.folder, file]() -> tl::expected<json::Object, EditorError> {
                   auto imported = kavro_media::own_music::import_music_to(folder, file);
-                  if (!imported) return tl::make_unexpected(imported.error().text);
+                  if (!imported) return tl::make_unexpected(EditorError{imported.error().text});
                   return std::move(imported->first);
               });
 }
@@ -564,12 +564,12 @@ void extract_audio(EditorState& state, const fs::path& video) {
     if (a.extracting || state.doc.project.kind == kavro_core::model::Kind::Lyric) return;
     a.extracting = true;
     a.extract_job = kavro_core::work::start(a.taken, [folder = state.doc.folder, video]() {
-        Taken out{kavro_core::utf8::lossy(video.filename().string()), tl::make_unexpected(std::string())};
+        Taken out{kavro_core::utf8::lossy(video.filename().string()), tl::make_unexpected(EditorError{})};
         auto done = kavro_media::own_music::extract_audio_to(folder, video);
         if (done) {
             out.sound = std::tuple{std::move(done->audio_id), std::move(done->track), done->bytes};
         } else {
-            out.sound = tl::make_unexpected(done.error().text);
+            out.sound = tl::make_unexpected(EditorError{done.error().text});
         }
         return out;
     });
@@ -588,7 +588,7 @@ bool collect_extract(const Services& host, EditorState& state) {
     }
     a.extracting = false;
     if (!taken->sound) {
-        state.say(taken->sound.error());
+        state.say(taken->sound.error().message);
         return true;
     }
     const auto& [id, track, bytes] = *taken->sound;
@@ -611,7 +611,7 @@ bool serve(const Services& host, EditorState& state) {
     }
     a.adding.reset();
     if (!added->track) {
-        state.say(added->track.error());
+        state.say(added->track.error().message);
         return true;
     }
     const json::Object entry{{"track", std::move(*added->track)}};

@@ -16,7 +16,7 @@
 #include "kavro_core/format.h"
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/frames.h"
-#include "kavro_editor/editor/player.h"
+#include "kavro_editor/editor/player_frames.h"
 #include "kavro_media/picture.h"
 
 namespace kavro_editor::editor::player {

@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "kavro_editor/editor/copies.h"
-#include "kavro_editor/editor/player.h"
+#include "kavro_editor/editor/handles/geometry.h"
+#include "kavro_editor/editor/player_frames.h"
+#include "kavro_editor/editor/player_tools.h"
+#include "kavro_editor/ui.h"
 #include "kavro_render/frames.h"
 
 namespace kavro_editor::editor::player::detail {
@@ -78,13 +81,10 @@ void render_loop(const std::stop_token& stop, Slots& slots);
 
 }  // namespace kavro_editor::editor::player::detail
 
-namespace kavro_editor::editor::player {
+namespace kavro_editor::editor::player::detail {
 
-struct Player::Impl {
-    using Request = detail::Request;
-    using Result = detail::Result;
-    using Slots = detail::Slots;
-
+// What `Player` holds: its render thread, the slots it shares with it and its state on the UI thread.
+struct PlayerImpl {
     Slots slots;
     std::jthread thread;
     std::optional<ui::Texture> texture;
@@ -124,14 +124,14 @@ struct Player::Impl {
         std::vector<kavro_render::captions::ShownLayout> shown;
     } captions;
 
-    Impl() {
+    PlayerImpl() {
         slots.copies = std::make_shared<copies::Copies>([this] {
             const std::lock_guard lock(slots.mutex);
             if (slots.waker) slots.waker();
         });
-        thread = std::jthread([this](const std::stop_token& stop) { detail::render_loop(stop, slots); });
+        thread = std::jthread([this](const std::stop_token& stop) { render_loop(stop, slots); });
     }
-    ~Impl() {
+    ~PlayerImpl() {
         thread.request_stop();
         {
             const std::lock_guard lock(slots.mutex);
@@ -260,4 +260,4 @@ struct Player::Impl {
     }
 };
 
-}  // namespace kavro_editor::editor::player
+}  // namespace kavro_editor::editor::player::detail

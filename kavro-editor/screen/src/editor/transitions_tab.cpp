@@ -118,19 +118,6 @@ void placeholder(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r) {
 
 }  // namespace
 
-preview::Sides preview_sides(EditorState& state, std::size_t cut) {
-    const auto& items = state.doc.project.items;
-    const auto side = [&](std::size_t i) -> std::optional<preview::Side> {
-        if (i >= items.size() || !items[i].visual) return std::nullopt;
-        const auto source = kavro_core::media_views::thumbnail_of(*items[i].visual);
-        if (!source) return std::nullopt;
-        auto pixels = state.media.thumb_pixels(*source);
-        if (!pixels || pixels->width == 0 || pixels->height == 0) return std::nullopt;
-        return preview::Side{std::string(*source), std::move(pixels)};
-    };
-    return {cut == 0 ? std::nullopt : side(cut - 1), side(cut)};
-}
-
 std::uint32_t preview_pixels(const ui::Ui& ui, float points) {
     const double pixels = std::round(static_cast<double>(points) * ui.gui().window().pixels_per_point());
     return static_cast<std::uint32_t>(std::max(16.0, pixels));

@@ -5,7 +5,6 @@
 
 #include "kavro_core/media_views.h"
 #include "kavro_core/work/disposer.h"
-#include "kavro_editor/editor/session.h"
 
 namespace kavro_editor::editor::media_work {
 
@@ -83,33 +82,6 @@ void MediaWork::finish() {
     check_.join();
     read_.join();
     copy_.join();
-}
-
-bool MediaWork::poll(Session& session) {
-    bool any = false;
-    if (auto checked = checked_->try_receive()) {
-        check_.join();
-        missing_ = std::move(checked->missing);
-        checks_done_ = checked->generation;
-        any = true;
-    }
-    if (auto read = read_result_->try_receive()) {
-        read_.join();
-        read_ = {};
-        any = true;
-        if (!read->visual) {
-            session.say(read->visual.error().message);
-        } else if (session.relink(read->id, *read->visual)) {
-            missing_.erase(read->id);
-        }
-    }
-    if (auto copied = copied_->try_receive()) {
-        copy_.join();
-        copy_ = {};
-        any = true;
-        session.take_copied_in(copied->result);
-    }
-    return any;
 }
 
 }  // namespace kavro_editor::editor::media_work

@@ -16,6 +16,8 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_core/error.h"
+
 namespace kavro_core::sound::denoise::ai {
 
 /// The rate the model works at.
@@ -58,7 +60,7 @@ class RunnerHost {
   public:
     virtual ~RunnerHost() = default;
     /// A runner for one call, or the sentence saying why there is none (the model is missing or failed to load).
-    [[nodiscard]] virtual tl::expected<std::unique_ptr<Runner>, std::string> runner(
+    [[nodiscard]] virtual tl::expected<std::unique_ptr<Runner>, CoreError> runner(
         const RunnerSettings& settings) const = 0;
     /// Whether a runner can be made now (the model is in place), without loading it.
     [[nodiscard]] virtual bool ready() const = 0;

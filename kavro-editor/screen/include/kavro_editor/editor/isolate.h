@@ -17,6 +17,7 @@
 #include "kavro_editor/editor/isolate_ui.h"
 #include "kavro_editor/editor/sound_isolate.h"
 #include "kavro_editor/editor/target.h"
+#include "kavro_editor/error.h"
 
 namespace kavro_editor::ui {
 class Ui;
@@ -70,7 +71,7 @@ void collect(EditorState& state);
 /// The worker's whole work, on its thread: decodes the source's sound at 44,100 Hz, separates it with the model at
 /// `model` and writes the voice, then the background, as 16-bit stereo WAV files. `progress` gets the share done.
 /// The sentence to show on failure; an empty sentence when `stop` was set.
-[[nodiscard]] tl::expected<void, std::string> isolate_files(const std::filesystem::path& model,
+[[nodiscard]] tl::expected<void, EditorError> isolate_files(const std::filesystem::path& model,
                                                             const std::filesystem::path& project_folder,
                                                             const IsolateSource& source, const std::atomic<bool>& stop,
                                                             const std::function<void(double)>& progress);

@@ -11,20 +11,15 @@
 #include <string_view>
 
 #include "kavro_core/json.h"
+#include "kavro_editor/editor/left_tabs.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/editor/transition_previews.h"
+#include "kavro_editor/editor/transition_sides.h"
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
 
 class EditorState;
-
-/// The Transitions tab's place among the left panel's tabs.
-inline constexpr std::uint8_t TRANSITIONS_TAB = 5;
-
-/// The sides of a preview of cut point `cut`: the thumbnails of cut `cut` − 1 (none for cut 0) and of cut `cut`
-/// once their pixels are in memory (a miss asks for them); a cut without one gives a side without a picture.
-[[nodiscard]] transitions::preview::Sides preview_sides(EditorState& state, std::size_t cut);
 
 /// What a transition picture shows and under which keys: transition `id` with its stored settings `params` (none:
 /// its defaults) between `sides`, its still under `still`,

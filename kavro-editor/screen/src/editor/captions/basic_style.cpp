@@ -262,12 +262,13 @@ std::string track_text_colour(const Session& state, std::size_t track) {
                                       : *kavro_text::captions::templates::plain_template());
 }
 
-float style_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, TextUi& tui,
-                 std::uint32_t shift_step, const cs::CaptionSettings& settings,
-                 const kavro_text::captions::types::CaptionTemplate& look, float x, float y, float width) {
-    const float top = y;
-    const cst::CaptionStyle style = settings.style.value_or(cst::CaptionStyle{});
+namespace {
 
+// The Pattern and Case toggles; the height used.
+float pattern_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui,
+                   const cs::CaptionSettings& settings, const cst::CaptionStyle& style,
+                   const kavro_text::captions::types::CaptionTemplate& look, float x, float y) {
+    const float top = y;
     row_label(ui, ed, "Pattern", x, y);
     const std::array<bool, 3> patterns = {style.bold.value_or(false), style.underline.value_or(false),
                                           style.italic.value_or(false)};
@@ -296,7 +297,14 @@ float style_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Caption
             fmt::format("Caption {}", lowered(CASES[*k].hover)));
     }
     y += STYLE_ROW;
+    return y - top;
+}
 
+// The colours of the words and of the spoken word; the height used.
+float colour_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, TextUi& tui,
+                  const cs::CaptionSettings& settings, const kavro_text::captions::types::CaptionTemplate& look,
+                  float x, float y, float width) {
+    const float top = y;
     // The colours of the words and, while the template marks the spoken word, of that word.
     if (const auto c =
             colour_row(ui, ed, tui, "Text colour", "cap-text", settings.text_color.value_or(template_text_colour(look)),
@@ -318,7 +326,13 @@ float style_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Caption
         }
         y += STYLE_ROW;
     }
+    return y - top;
+}
 
+// Character and line spacing, and the alignment toggles; the height used.
+float spacing_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui,
+                   const cs::CaptionSettings& settings, const cst::CaptionStyle& style, float x, float y, float width) {
+    const float top = y;
     const float half = (width - 8) / 2;
     if (const auto v = whole_number(ui, ed, {x, y + 4, x + half, y + 28}, "Character", "",
                                     style.char_spacing.value_or(0), -20, 100)) {
@@ -351,9 +365,15 @@ float style_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Caption
     y += STYLE_ROW + 6;
     ui::fill_rect(ui, {x, y, x + width, y + 1}, ed.line, 0);
     y += 10;
+    return y - top;
+}
 
-    y += quick_presets(ui, ed, state, cui, settings, x, y, width);
-
+// Transform with its reset and rows, Blend with its reset and the opacity; the height used.
+float transform_blend_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui,
+                           std::uint32_t shift_step, const cs::CaptionSettings& settings,
+                           const cst::CaptionStyle& style, const kavro_text::captions::types::CaptionTemplate& look,
+                           float x, float y, float width) {
+    const float top = y;
     // Transform: the reset gives the template's size, place and turn back.
     if (titled_reset(ui, ed, "Transform", settings.size || settings.x || settings.y || style.rotation, x, y, width)) {
         cs::CaptionSettings back = settings;
@@ -379,6 +399,22 @@ float style_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Caption
             "Caption opacity", "opacity");
     }
     y += STYLE_ROW;
+    return y - top;
+}
+
+}  // namespace
+
+float style_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, TextUi& tui,
+                 std::uint32_t shift_step, const cs::CaptionSettings& settings,
+                 const kavro_text::captions::types::CaptionTemplate& look, float x, float y, float width) {
+    const float top = y;
+    const cst::CaptionStyle style = settings.style.value_or(cst::CaptionStyle{});
+
+    y += pattern_rows(ui, ed, state, cui, settings, style, look, x, y);
+    y += colour_rows(ui, ed, state, cui, tui, settings, look, x, y, width);
+    y += spacing_rows(ui, ed, state, cui, settings, style, x, y, width);
+    y += quick_presets(ui, ed, state, cui, settings, x, y, width);
+    y += transform_blend_rows(ui, ed, state, cui, shift_step, settings, style, look, x, y, width);
     return y - top;
 }
 

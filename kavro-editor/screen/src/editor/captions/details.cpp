@@ -38,87 +38,57 @@ void select_caption(Session& state, std::size_t row, double start) {
     state.seek(start);
 }
 
-// All captions: the picked caption's edits, then every caption with its number, found by the search.
-float all_captions(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, TextUi& tui,
-                   std::size_t picked, float x, float y, float width) {
+// The picked caption's own rows: its start and end, its colour and "Style's colour"; the height used.
+float picked_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, TextUi& tui,
+                  const TrackView& view, std::size_t picked, float x, float y, float width) {
+    const std::size_t track = cui.track;
+    const float top = y;
+    // The caption's time: a new start keeps its last word's end, a new end its first word's start.
+    const CaptionPage& page = view.rows[picked];
+    const double first = view.words.words[page.first].start;
+    const double last = view.words.words[page.last - 1].end;
+    const float half = (width - 8) / 2;
+    const auto s =
+        time_field(ui, ed, {x, y, x + half, y + 34}, cui, fmt::format("start-{}", picked), "Start", page.start);
+    const auto e =
+        time_field(ui, ed, {x + half + 8, y, x + width, y + 34}, cui, fmt::format("end-{}", picked), "End", page.end);
+    if (s) {
+        (void)retime_row(state, track, picked, *s, last);
+    } else if (e) {
+        (void)retime_row(state, track, picked, first, *e);
+    }
+    y += 34;
+    // The caption's own colour, else the track's; "Style's colour" gives it the track's colour again.
+    const auto& look = page.first < view.words.looks.size() ? view.words.looks[page.first] : std::nullopt;
+    const std::optional<std::string> own = look ? look->color : std::nullopt;
+    const std::string id = fmt::format("cap-own-{}", picked);
+    if (const auto colour = colour_row(ui, ed, tui, "Text colour", id, own.value_or(track_text_colour(state, track)), x,
+                                       y, width, StyleButton::No);
+        colour && !colour->empty()) {
+        (void)recolour_row(state, track, picked, *colour, id);
+    }
+    if (own) {
+        // At the row's right end, or on a line of its own in a narrow panel.
+        const bool beside = x + 96 + 110 + 8 + 110 <= x + width;
+        const float by = beside ? y + 4 : y + 34;
+        if (btn(ui, ed, {x + width - std::min(width, 110.0F), by, x + width, by + 26}, "Style's colour", std::nullopt,
+                "ed-cap-style-colour")
+                .clicked) {
+            (void)recolour_row(state, track, picked, std::nullopt);
+        }
+        y += beside ? 0 : 34;
+    }
+    y += 34;
+    return y - top;
+}
+
+// The search box, the count and every caption found by the search, each with its number and words box; the
+// height used.
+float caption_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, const TrackView& view,
+                   bool usable, std::size_t picked, float x, float y, float width) {
     auto& dui = cui.details;
     const std::size_t track = cui.track;
-    const TrackView& view = tab::rows_of(state, cui);
-    const bool usable = picked < view.rows.size();
     const float top = y;
-    const float third = (width - 16) / 3;
-    const std::array<std::pair<std::string_view, std::string_view>, 3> buttons = {
-        {{"Split", "ed-cap-split"}, {"Merge", "ed-cap-merge"}, {"Delete", "ed-cap-delete"}}};
-    // Merge needs a caption after the picked one.
-    const std::array<bool, 3> enabled = {usable, usable && picked + 1 < view.rows.size(), usable};
-    for (std::size_t k = 0; k < buttons.size(); ++k) {
-        const float bx = x + static_cast<float>(k) * (third + 8);
-        if (!tab::button(ui, ed, {bx, y, bx + third, y + 28}, buttons[k].first, buttons[k].second, false, enabled[k])
-                 .clicked) {
-            continue;
-        }
-        if (k == 0) {
-            (void)split_row_at(state, track, picked, state.playhead);
-        } else if (k == 1) {
-            (void)merge_row(state, track, picked);
-        } else if (delete_rows(state, track, {picked})) {
-            state.editing.pick.caption_row.reset();
-        }
-        return y + 36 - top;  // the rows changed: drawn afresh next frame
-    }
-    y += 36;
-    if (usable) {
-        // The caption's time: a new start keeps its last word's end, a new end its first word's start.
-        const CaptionPage& page = view.rows[picked];
-        const double first = view.words.words[page.first].start;
-        const double last = view.words.words[page.last - 1].end;
-        const float half = (width - 8) / 2;
-        const auto s =
-            time_field(ui, ed, {x, y, x + half, y + 34}, cui, fmt::format("start-{}", picked), "Start", page.start);
-        const auto e = time_field(ui, ed, {x + half + 8, y, x + width, y + 34}, cui, fmt::format("end-{}", picked),
-                                  "End", page.end);
-        if (s) {
-            (void)retime_row(state, track, picked, *s, last);
-        } else if (e) {
-            (void)retime_row(state, track, picked, first, *e);
-        }
-        y += 34;
-        // The caption's own colour, else the track's; "Style's colour" gives it the track's colour again.
-        const auto& look = page.first < view.words.looks.size() ? view.words.looks[page.first] : std::nullopt;
-        const std::optional<std::string> own = look ? look->color : std::nullopt;
-        const std::string id = fmt::format("cap-own-{}", picked);
-        if (const auto colour = colour_row(ui, ed, tui, "Text colour", id,
-                                           own.value_or(track_text_colour(state, track)), x, y, width, StyleButton::No);
-            colour && !colour->empty()) {
-            (void)recolour_row(state, track, picked, *colour, id);
-        }
-        if (own) {
-            // At the row's right end, or on a line of its own in a narrow panel.
-            const bool beside = x + 96 + 110 + 8 + 110 <= x + width;
-            const float by = beside ? y + 4 : y + 34;
-            if (btn(ui, ed, {x + width - std::min(width, 110.0F), by, x + width, by + 26}, "Style's colour",
-                    std::nullopt, "ed-cap-style-colour")
-                    .clicked) {
-                (void)recolour_row(state, track, picked, std::nullopt);
-            }
-            y += beside ? 0 : 34;
-        }
-        y += 34;
-    }
-    if (pages_pinned(view)) {
-        if (btn(ui, ed, {x, y, x + std::min(width, 220.0F), y + 26}, "Captions as the style pages them", std::nullopt,
-                "ed-cap-reset-pages")
-                .clicked) {
-            (void)reset_pages(state, track);
-        }
-        y += 34;
-    }
-    ui::fill_rect(ui, {x, y, x + width, y + 1}, ed.line, 0);
-    y += 10;
-    if (!view.on) {
-        text(ui, widgets::LEFT_CENTER, "Captions are off.", 400, ed.text_muted, x, y + 10, 12);
-        return y + 24 - top;
-    }
     const ui::Rect field{x, y, x + width - 34, y + 28};
     ui::fill_rect(ui, field, ed.field, 6);
     const fonts::FontId font{12.5F, "sf400"};
@@ -161,6 +131,52 @@ float all_captions(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Capti
         y += ROW_STEP;
     }
     return y - top;
+}
+
+// All captions: the picked caption's edits, then every caption with its number, found by the search.
+float all_captions(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, TextUi& tui,
+                   std::size_t picked, float x, float y, float width) {
+    const std::size_t track = cui.track;
+    const TrackView& view = tab::rows_of(state, cui);
+    const bool usable = picked < view.rows.size();
+    const float top = y;
+    const float third = (width - 16) / 3;
+    const std::array<std::pair<std::string_view, std::string_view>, 3> buttons = {
+        {{"Split", "ed-cap-split"}, {"Merge", "ed-cap-merge"}, {"Delete", "ed-cap-delete"}}};
+    // Merge needs a caption after the picked one.
+    const std::array<bool, 3> enabled = {usable, usable && picked + 1 < view.rows.size(), usable};
+    for (std::size_t k = 0; k < buttons.size(); ++k) {
+        const float bx = x + static_cast<float>(k) * (third + 8);
+        if (!tab::button(ui, ed, {bx, y, bx + third, y + 28}, buttons[k].first, buttons[k].second, false, enabled[k])
+                 .clicked) {
+            continue;
+        }
+        if (k == 0) {
+            (void)split_row_at(state, track, picked, state.playhead);
+        } else if (k == 1) {
+            (void)merge_row(state, track, picked);
+        } else if (delete_rows(state, track, {picked})) {
+            state.editing.pick.caption_row.reset();
+        }
+        return y + 36 - top;  // the rows changed: drawn afresh next frame
+    }
+    y += 36;
+    if (usable) y += picked_rows(ui, ed, state, cui, tui, view, picked, x, y, width);
+    if (pages_pinned(view)) {
+        if (btn(ui, ed, {x, y, x + std::min(width, 220.0F), y + 26}, "Captions as the style pages them", std::nullopt,
+                "ed-cap-reset-pages")
+                .clicked) {
+            (void)reset_pages(state, track);
+        }
+        y += 34;
+    }
+    ui::fill_rect(ui, {x, y, x + width, y + 1}, ed.line, 0);
+    y += 10;
+    if (!view.on) {
+        text(ui, widgets::LEFT_CENTER, "Captions are off.", 400, ed.text_muted, x, y + 10, 12);
+        return y + 24 - top;
+    }
+    return y - top + caption_rows(ui, ed, state, cui, view, usable, picked, x, y, width);
 }
 
 }  // namespace

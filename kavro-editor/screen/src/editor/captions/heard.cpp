@@ -111,7 +111,7 @@ void local_worker(const kavro_core::editor_doc::EditorDoc& doc, const fs::path& 
                   const std::function<void()>& wake) {
     const auto model = kavro_speech::kept_model(model_file);
     if (!model) {
-        send(out, wake, {job, Result(tl::make_unexpected(Failure{Problem::Message, model.error()}))});
+        send(out, wake, {job, Result(tl::make_unexpected(Failure{Problem::Message, model.error().message}))});
         return;
     }
     const kavro_export::sound::SpeechTrack track = kavro_export::sound::speech_track(doc);

@@ -110,12 +110,14 @@ bool set_caption_anim(Session& state, CaptionsUi& cui, std::string_view key, std
                            fmt::format("Caption {} animation: {}", label_lower(label), name));
 }
 
-float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, LibraryPrefs& anim_prefs,
-                  std::uint32_t shift_step, float x, float y, float width) {
-    namespace mt = ::kavro_editor::editor::motion_tiles;
+namespace {
+
+namespace mt = ::kavro_editor::editor::motion_tiles;
+
+// The page's head: the In / Out / Loop / Captions segments, the search box and the library chips; the height used.
+float motion_head(const ui::Ui& ui, const tokens::Ed& ed, CaptionsUi& cui, std::size_t slot_index, std::size_t chip,
+                  float x, float y, float width) {
     auto& dui = cui.details;
-    const std::size_t slot_index = std::min<std::size_t>(dui.slot, 3);
-    const Slot& slot = SLOTS[slot_index];
     const float top = y;
     if (const auto clicked = segments(ui, ed, x, y, width, slot_index)) {
         dui.slot = static_cast<std::uint8_t>(*clicked);
@@ -133,34 +135,23 @@ float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Captio
         widgets::paint_wrapped(ui, font, inner.min_x, inner.center_y() - 7, ed.text_muted, "Search", 0);
     }
     y += 38;
-    const std::size_t chip = std::min<std::size_t>(dui.anim_chip, mt::CHIP_PILLS.size() - 1);
     if (const auto picked =
             inspector::pill_row(ui, editor::details::kit_colours(ed), {x, y, x + width, y + 24}, mt::CHIP_PILLS,
                                 mt::CHIP_PILLS[chip].key, ed.card, "ed-cap-anim-chip")) {
         dui.anim_chip = static_cast<std::uint8_t>(std::clamp((*picked)[0] - '0', 0, 5));
     }
     y += 32;
-    // Without the text world nothing can be chosen: the animations and the resolved motion come from it.
-    const auto world = kavro_text::live::world();
-    if (!world) {
-        return y - top;
-    }
-    const cs::CaptionSettings settings = settings_of(state, cui);
-    const auto look = cs::resolve_template(settings, *world->captions);
-    const auto motion =
-        kavro_text::captions::motion::caption_motion(look, settings.anim, world->captions->animations());
-    std::optional<std::string> current;
-    if (motion) {
-        current = motion->ids.slot(slot.key);
-    }
-    if (current == "none") {
-        current.reset();
-    }
-    // The slot's offered animations whose names hold every word, in the chip's order; "None" first on the first
-    // chip while nothing is searched for.
+    return y - top;
+}
+
+// The slot's offered animations whose names hold every word, in the chip's order; "None" first on the first
+// chip while nothing is searched for. Each entry is an id and a name.
+std::vector<std::pair<std::string, std::string>> anim_entries(const kavro_text::live::TextWorld& world,
+                                                              const Slot& slot, std::string_view search,
+                                                              std::size_t chip, const LibraryPrefs& anim_prefs) {
     std::vector<std::pair<std::string, std::string>> found;
-    const auto& defs = world->captions->animations();
-    for (const auto& item : world->captions->anims_by_type(slot.key)) {
+    const auto& defs = world.captions->animations();
+    for (const auto& item : world.captions->anims_by_type(slot.key)) {
         // An id the library holds twice is offered once, as the definition that won it.
         const auto won = defs.find(item->id);
         const bool listed = std::any_of(found.begin(), found.end(), [&](const auto& e) { return e.first == item->id; });
@@ -168,7 +159,7 @@ float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Captio
             continue;
         }
         const auto& def = won->second;
-        if (def.offered() && holds_every_term(def.name, dui.anim_search)) {
+        if (def.offered() && holds_every_term(def.name, search)) {
             found.emplace_back(def.id, def.name);
         }
     }
@@ -179,7 +170,7 @@ float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Captio
     }
     const std::vector<std::string> favs = favourites(anim_prefs);
     const std::vector<std::string> used = recent(anim_prefs);
-    const bool searching = dui.anim_search.find_first_not_of(' ') != std::string::npos;
+    const bool searching = search.find_first_not_of(' ') != std::string::npos;
     std::vector<std::pair<std::string, std::string>> entries;
     if (!searching && chip == mt::CHIP_ALL) {
         entries.emplace_back("none", "None");
@@ -191,10 +182,15 @@ float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Captio
     } else {
         entries.insert(entries.end(), found.begin(), found.end());
     }
-    if (entries.empty()) {
-        text(ui, widgets::LEFT_CENTER, mt::empty_line(chip, searching), 400, ed.text, x, y + 14, 12);
-        return y + 32 - top;
-    }
+    return entries;
+}
+
+// The tiles of `entries` from `y` down, each with its star; a click tries and sets the slot's animation. The bottom
+// of the last tile.
+float anim_tiles(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, LibraryPrefs& anim_prefs,
+                 const cs::CaptionSettings& settings, const Slot& slot, const std::optional<std::string>& current,
+                 const std::vector<std::pair<std::string, std::string>>& entries, float x, float y, float width) {
+    const std::vector<std::string> favs = favourites(anim_prefs);
     CaptionTiles& shelf = tiles_of(ui, cui.tiles);
     const std::size_t columns = std::max<std::size_t>(static_cast<std::size_t>((width + 8) / 84), 2);
     const float w = (width - static_cast<float>(columns - 1) * 8) / static_cast<float>(columns);
@@ -262,6 +258,42 @@ float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Captio
             (void)set_caption_anim(state, cui, slot.key, slot.label, id, name);
         }
     }
+    return bottom;
+}
+
+}  // namespace
+
+float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, LibraryPrefs& anim_prefs,
+                  std::uint32_t shift_step, float x, float y, float width) {
+    auto& dui = cui.details;
+    const std::size_t slot_index = std::min<std::size_t>(dui.slot, 3);
+    const Slot& slot = SLOTS[slot_index];
+    const float top = y;
+    const std::size_t chip = std::min<std::size_t>(dui.anim_chip, mt::CHIP_PILLS.size() - 1);
+    y += motion_head(ui, ed, cui, slot_index, chip, x, y, width);
+    // Without the text world nothing can be chosen: the animations and the resolved motion come from it.
+    const auto world = kavro_text::live::world();
+    if (!world) {
+        return y - top;
+    }
+    const cs::CaptionSettings settings = settings_of(state, cui);
+    const auto look = cs::resolve_template(settings, *world->captions);
+    const auto motion =
+        kavro_text::captions::motion::caption_motion(look, settings.anim, world->captions->animations());
+    std::optional<std::string> current;
+    if (motion) {
+        current = motion->ids.slot(slot.key);
+    }
+    if (current == "none") {
+        current.reset();
+    }
+    const auto entries = anim_entries(*world, slot, dui.anim_search, chip, anim_prefs);
+    const bool searching = dui.anim_search.find_first_not_of(' ') != std::string::npos;
+    if (entries.empty()) {
+        text(ui, widgets::LEFT_CENTER, mt::empty_line(chip, searching), 400, ed.text, x, y + 14, 12);
+        return y + 32 - top;
+    }
+    const float bottom = anim_tiles(ui, ed, state, cui, anim_prefs, settings, slot, current, entries, x, y, width);
     y = bottom + 6;
     if (motion && current && !slot.control.empty()) {
         const double value =

@@ -105,11 +105,14 @@ bool upscale_clip(Session& session, Upscale& up, const std::optional<fs::path>& 
                 auto model = kavro_speech::upscale::Upscaler::load(folder);
                 if (!model) {
                     return tl::make_unexpected(
-                        EditorError{fmt::format("the AI model couldn't run ({})", model.error())});
+                        EditorError{fmt::format("the AI model couldn't run ({})", model.error().message)});
                 }
-                const kavro_media::upscale::ModelFn run = [&model](std::span<const std::uint8_t> rgba,
-                                                                   std::uint32_t width, std::uint32_t height) {
-                    return model->frame(rgba, width, height);
+                const kavro_media::upscale::ModelFn run =
+                    [&model](std::span<const std::uint8_t> rgba, std::uint32_t width,
+                             std::uint32_t height) -> tl::expected<std::vector<std::uint8_t>, kavro_media::MediaError> {
+                    return model->frame(rgba, width, height).map_error([](const kavro_speech::SpeechError& e) {
+                        return kavro_media::plain(e.message);
+                    });
                 };
                 return clip_tools::detail::write_copy(
                     out, w.cancel, "The upscale was stopped.", [&](const fs::path& part) {

@@ -292,63 +292,45 @@ std::optional<std::string> shown_filter(const EditorState& state) {
     return f ? std::optional<std::string>(f->id) : std::nullopt;
 }
 
-}  // namespace
-
-void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
-    ColourUi& cu = state.details_ui.colour;
-    if (!cu.own_luts) cu.own_luts = own_luts(state.looks);
-    // The engine's filter presets by section: its film presets join the built-in film looks, the other sections
-    // get side entries of their own.
-    const auto sections = effects::filter_sections();
+// One frame of the filters grid in its scroll area: the tile size, where the next row goes and the look shown. The
+// steps below fill it in order.
+struct FilterGrid {
+    const tokens::Ed& ed;
+    EditorState& state;
+    ColourUi& cu;
+    const std::vector<effects::Section>& sections;
     const effects::Section* film = nullptr;
-    std::vector<const effects::Section*> others;
-    for (const effects::Section& section : sections) {
-        if (film == nullptr && section.key == "film") {
-            film = &section;
-        } else {
-            others.push_back(&section);
-        }
-    }
-    std::vector<std::pair<std::string, std::string>> entries;
-    for (const auto& [key, label] : FILTER_VIEWS) entries.emplace_back(key, label);
-    for (const effects::Section* section : others) entries.emplace_back(section->key, section->label);
-    cu.filter_view = std::min(cu.filter_view, entries.size() - 1);
-    const auto nav = side_nav::simple(ui, ed, rect, entries, entries[cu.filter_view].first, "ed-filter-view");
-    if (nav.clicked) {
-        const auto at =
-            std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == *nav.clicked; });
-        if (at != entries.end()) cu.filter_view = static_cast<std::size_t>(at - entries.begin());
-    }
-    const std::size_t view = cu.filter_view;
-    const ui::Rect area{nav.nav.max_x, rect.min_y, rect.max_x, rect.max_y};
-    const auto scroll = ui::begin_scroll(ui, fmt::format("ed-filters-{}", view), area);
-    // The scroll bar takes its share of the area: tiles fit into what stays visible.
-    const float width = std::min(area.width(), scroll.visible.max_x - scroll.left);
-    const auto n = static_cast<std::size_t>(std::max(2.0f, std::floor((width - 20 + 8) / 84)));
-    const float t = (width - 20 - static_cast<float>(n - 1) * 8) / static_cast<float>(n);
-    const float x = scroll.left + 10;
-    float y = scroll.top + 10;
-    const std::optional<std::string> current = shown_filter(state);
-    const auto cell = [&](std::size_t i) {
+    const std::vector<const effects::Section*>& others;
+    std::size_t shown_view = 0;
+    ui::Rect area;
+    ui::Scroll scroll;
+    float width = 0;
+    std::size_t n = 2;
+    float t = 0;
+    float x = 0;
+    float y = 0;
+    std::optional<std::string> current = std::nullopt;
+
+    [[nodiscard]] ui::Rect cell(std::size_t i) const {
         const float left = x + (t + 8) * static_cast<float>(i % n);
         const float top = y + (t + 26) * static_cast<float>(i / n);
         return ui::Rect{left, top, left + t, top + t + 20};
-    };
-    const auto grid_done = [&](std::size_t k) {
+    }
+    void grid_done(std::size_t k) {
         if (k > 0) y += static_cast<float>((k + n - 1) / n) * (t + 26) + 4;
-    };
-    const auto message = [&](std::string_view text, float size) {
+    }
+    void message(std::string_view text, float size) const {
         view::text(scroll.ui, widgets::LEFT_CENTER, text, 400, ed.text_muted, x, y + 8, size);
         widgets::readable(scroll.ui, {x, y, x + width - 28, y + 16}, text);
-    };
-    const auto heading = [&](std::string_view text) {
+    }
+    void heading(std::string_view text) {
         view::text(scroll.ui, widgets::LEFT_CENTER, text, 590, ed.text_strong, x, y + 8, 12);
         widgets::readable(scroll.ui, {x, y, x + width - 28, y + 16}, text);
         y += 24;
-    };
-    if (film != nullptr || !others.empty()) state.effects_ui.previews->pump(ui.gui());
+    }
+
     // An engine preset's tile: its preset drawn over the demo picture, off the UI thread and only while in view.
-    const auto engine_tile = [&](std::size_t i, const effects::Section& section, const effects::EffectTile& item) {
+    void engine_tile(std::size_t i, const effects::Section& section, const effects::EffectTile& item) {
         const ui::Rect r = cell(i);
         const bool seen = r.max_y >= area.min_y && r.min_y <= area.max_y;
         const auto picture =
@@ -360,25 +342,17 @@ void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
             library::tiles::mark(scroll.ui, ed, picture_of(r), library::tiles::Mark::None, hit.hovered, true, 0);
         }
         tile_action(state, hit, {item.id, item.name, 100, false}, item.name, item.ready);
-    };
-    const auto builtin_tile = [&](std::size_t i, const BuiltIn& look) {
+    }
+    void builtin_tile(std::size_t i, const BuiltIn& look) {
         const std::string id = fmt::format("kavro:{}", look.name);
         const auto strip = builtin_strip(look.name);
         const std::string_view name = looks::look_name(id).value_or(look.name);
         tile_action(state, tile(scroll.ui, ed, cell(i), id, name, &strip, current == id),
                     {id, std::nullopt, 100, false}, name);
-    };
-
-    library::chips::row(scroll.ui, ed, cu.filter_chip, "ed-filter-chip", x, y, width - 28);
-    y += library::chips::ROW_HEIGHT + 10;
-    if (cu.filter_chip == 0 && view != 5) {
-        if (tile(scroll.ui, ed, cell(0), "none", "None", nullptr, !current).clicked) {
-            use_look(state, std::nullopt);
-        }
-        y += t + 30;
     }
-    if (cu.filter_chip != 0) {
-        // Every look once, built-in looks first, then the engine's presets section by section.
+
+    // A chip's list: every look once, built-in looks first, then the engine's presets section by section.
+    void chip_shelf() {
         kavro_core::library_uses::ChipInput shelf;
         for (const BuiltIn& look : BUILT_IN) shelf.ids.push_back(fmt::format("kavro:{}", look.name));
         for (const effects::Section& section : sections) {
@@ -411,24 +385,26 @@ void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
             }
             grid_done(shown->size());
         }
-        ui::end_scroll(y - scroll.top + 12);
-        return;
     }
 
-    for (std::size_t g = 0; g < LOOK_GROUPS.size(); ++g) {
-        if (view != 0 && view != g + 1) continue;
-        heading(LOOK_GROUPS[g].second);
-        std::size_t k = 0;
-        for (const BuiltIn& look : BUILT_IN) {
-            if (look.group == LOOK_GROUPS[g].first) builtin_tile(k++, look);
+    // The built-in looks by group, the engine's film presets with the film looks.
+    void look_groups() {
+        for (std::size_t g = 0; g < LOOK_GROUPS.size(); ++g) {
+            if (shown_view != 0 && shown_view != g + 1) continue;
+            heading(LOOK_GROUPS[g].second);
+            std::size_t k = 0;
+            for (const BuiltIn& look : BUILT_IN) {
+                if (look.group == LOOK_GROUPS[g].first) builtin_tile(k++, look);
+            }
+            if (LOOK_GROUPS[g].first == "film" && film != nullptr) {
+                for (const effects::EffectTile& item : film->tiles) engine_tile(k++, *film, item);
+            }
+            grid_done(k);
         }
-        if (LOOK_GROUPS[g].first == "film" && film != nullptr) {
-            for (const effects::EffectTile& item : film->tiles) engine_tile(k++, *film, item);
-        }
-        grid_done(k);
     }
 
-    if (view == 0 || view == 5) {
+    // The user's own LUTs with the import button.
+    void own_lut_tiles() {
         heading("Mine");
         if (view::btn(scroll.ui, ed, {x, y, x + 160, y + 28}, "Import .cube / .3dl", "plus", "ed-filter-import")
                 .clicked) {
@@ -473,14 +449,80 @@ void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
         grid_done(mine.size());
     }
 
-    for (std::size_t k = 0; k < others.size(); ++k) {
-        if (view != 0 && view != 6 + k) continue;
-        heading(others[k]->label);
-        for (std::size_t i = 0; i < others[k]->tiles.size(); ++i) engine_tile(i, *others[k], others[k]->tiles[i]);
-        grid_done(others[k]->tiles.size());
+    // The engine's other sections, each under its heading.
+    void engine_sections() {
+        for (std::size_t k = 0; k < others.size(); ++k) {
+            if (shown_view != 0 && shown_view != 6 + k) continue;
+            heading(others[k]->label);
+            for (std::size_t i = 0; i < others[k]->tiles.size(); ++i) engine_tile(i, *others[k], others[k]->tiles[i]);
+            grid_done(others[k]->tiles.size());
+        }
     }
+};
 
-    ui::end_scroll(y - scroll.top + 12);
+}  // namespace
+
+void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
+    ColourUi& cu = state.details_ui.colour;
+    if (!cu.own_luts) cu.own_luts = own_luts(state.looks);
+    // The engine's filter presets by section: its film presets join the built-in film looks, the other sections
+    // get side entries of their own.
+    const auto sections = effects::filter_sections();
+    const effects::Section* film = nullptr;
+    std::vector<const effects::Section*> others;
+    for (const effects::Section& section : sections) {
+        if (film == nullptr && section.key == "film") {
+            film = &section;
+        } else {
+            others.push_back(&section);
+        }
+    }
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& [key, label] : FILTER_VIEWS) entries.emplace_back(key, label);
+    for (const effects::Section* section : others) entries.emplace_back(section->key, section->label);
+    cu.filter_view = std::min(cu.filter_view, entries.size() - 1);
+    const auto nav = side_nav::simple(ui, ed, rect, entries, entries[cu.filter_view].first, "ed-filter-view");
+    if (nav.clicked) {
+        const auto at =
+            std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == *nav.clicked; });
+        if (at != entries.end()) cu.filter_view = static_cast<std::size_t>(at - entries.begin());
+    }
+    const std::size_t view = cu.filter_view;
+    const ui::Rect area{nav.nav.max_x, rect.min_y, rect.max_x, rect.max_y};
+    FilterGrid g{.ed = ed,
+                 .state = state,
+                 .cu = cu,
+                 .sections = sections,
+                 .film = film,
+                 .others = others,
+                 .shown_view = view,
+                 .area = area,
+                 .scroll = ui::begin_scroll(ui, fmt::format("ed-filters-{}", view), area)};
+    // The scroll bar takes its share of the area: tiles fit into what stays visible.
+    g.width = std::min(area.width(), g.scroll.visible.max_x - g.scroll.left);
+    g.n = static_cast<std::size_t>(std::max(2.0f, std::floor((g.width - 20 + 8) / 84)));
+    g.t = (g.width - 20 - static_cast<float>(g.n - 1) * 8) / static_cast<float>(g.n);
+    g.x = g.scroll.left + 10;
+    g.y = g.scroll.top + 10;
+    g.current = shown_filter(state);
+    if (film != nullptr || !others.empty()) state.effects_ui.previews->pump(ui.gui());
+
+    library::chips::row(g.scroll.ui, ed, cu.filter_chip, "ed-filter-chip", g.x, g.y, g.width - 28);
+    g.y += library::chips::ROW_HEIGHT + 10;
+    if (cu.filter_chip == 0 && view != 5) {
+        if (tile(g.scroll.ui, ed, g.cell(0), "none", "None", nullptr, !g.current).clicked) {
+            use_look(state, std::nullopt);
+        }
+        g.y += g.t + 30;
+    }
+    if (cu.filter_chip != 0) {
+        g.chip_shelf();
+    } else {
+        g.look_groups();
+        if (view == 0 || view == 5) g.own_lut_tiles();
+        g.engine_sections();
+    }
+    ui::end_scroll(g.y - g.scroll.top + 12);
 }
 
 namespace {

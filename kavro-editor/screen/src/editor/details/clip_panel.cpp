@@ -35,27 +35,6 @@ std::string_view later_words(std::string_view tab) {
 
 }  // namespace
 
-std::vector<std::string_view> clip_tabs(const Target& target, const kavro_core::json::Object& values, bool video) {
-    std::vector<std::string_view> tabs;
-    if (kavro_core::looks::is_screen_recording(values)) {
-        tabs.emplace_back("Screen");
-    }
-    if (std::holds_alternative<Layer>(target) && kavro_core::looks::has_camera(values)) {
-        tabs.emplace_back("Camera");
-    }
-    tabs.emplace_back("Picture");
-    tabs.emplace_back("Mask");
-    if (video) {
-        tabs.emplace_back("Speed");
-    }
-    tabs.emplace_back("Motion");
-    tabs.emplace_back("Colour");
-    if (video) {
-        tabs.emplace_back("Sound");
-    }
-    return tabs;
-}
-
 float picture_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
                    std::uint64_t number, const kavro_core::json::Object& values, float x, float y, float width) {
     const inspector::Colours c = kit_colours(ed);

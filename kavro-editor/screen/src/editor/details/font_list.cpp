@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "kavro_core/library_uses.h"
-#include "kavro_editor/editor/details/title_panel.h"
 #include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/text/font_import.h"
@@ -60,7 +59,7 @@ bool matches(std::string_view family, bool mine, std::string_view query) {
 // The families the list offers: the own ones first, in their order, then the text world's others.
 std::vector<std::string> offered(const std::vector<std::string>& own) {
     std::vector<std::string> out;
-    const auto all = font_families();
+    const auto all = text::font_families();
     for (const auto& f : own) {
         if (std::find(all.begin(), all.end(), f) != all.end()) out.push_back(f);
     }

@@ -50,15 +50,15 @@ bool busy(const Step& step) {
            std::holds_alternative<Stopped>(step);
 }
 
-tl::expected<void, std::string> write_side(const fs::path& path, speech::Stereo side) {
+tl::expected<void, EditorError> write_side(const fs::path& path, speech::Stereo side) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    if (ec) return tl::make_unexpected(std::string(SAVE_FAILED));
+    if (ec) return tl::make_unexpected(EditorError{std::string(SAVE_FAILED)});
     std::vector<std::vector<float>> channels;
     channels.push_back(std::move(side.first));
     channels.push_back(std::move(side.second));
     if (!kavro_os::atomic_write(path, kavro_media::sound_extract::wav16(channels, speech::RATE))) {
-        return tl::make_unexpected(std::string(SAVE_FAILED));
+        return tl::make_unexpected(EditorError{std::string(SAVE_FAILED)});
     }
     return {};
 }
@@ -142,7 +142,7 @@ void start(EditorState& state, const IsolateSource& source) {
             const std::stop_callback on_close(closing, [stop] { stop->store(true); });
             rx->send(Progress{0});
             const auto done = isolate_files(model, project, source, *stop, [&rx](double f) { rx->send(Progress{f}); });
-            rx->send(done ? Msg{Finished{}} : Msg{Error{done.error()}});
+            rx->send(done ? Msg{Finished{}} : Msg{Error{done.error().message}});
         });
     } catch (const std::system_error&) {
         iu.step = Failed{"The voice couldn't be isolated: no worker could be started."};
@@ -180,33 +180,34 @@ void collect(EditorState& state) {
     state.say("Voice isolated");
 }
 
-tl::expected<void, std::string> isolate_files(const fs::path& model, const fs::path& project_folder,
+tl::expected<void, EditorError> isolate_files(const fs::path& model, const fs::path& project_folder,
                                               const IsolateSource& source, const std::atomic<bool>& stop,
                                               const std::function<void(double)>& progress) {
     if (!model_here(model)) {
-        return tl::make_unexpected(std::string("The voice isolation model isn't on this computer yet."));
+        return tl::make_unexpected(EditorError{"The voice isolation model isn't on this computer yet."});
     }
     std::optional<std::size_t> track;
     if (source.track) track = static_cast<std::size_t>(*source.track);
     auto decoded = kavro_media::audio::decode_sound_track(source.path, std::nullopt, speech::RATE, track);
     if (!decoded || !*decoded || (*decoded)->channels.empty()) {
-        return tl::make_unexpected(std::string("This sound couldn't be read."));
+        return tl::make_unexpected(EditorError{"This sound couldn't be read."});
     }
     auto& channels = (*decoded)->channels;
     const std::vector<float>& left = channels[0];
     const std::vector<float>& right = channels.size() > 1 ? channels[1] : channels[0];  // mono on both sides
     if (static_cast<double>(left.size()) / speech::RATE > LONGEST_SECONDS) {
-        return tl::make_unexpected(fmt::format(
+        return tl::make_unexpected(EditorError{fmt::format(
             "Isolate voice works on sounds up to {} minutes. Trim the clip into shorter parts and try again.",
-            static_cast<int>(LONGEST_SECONDS / 60)));
+            static_cast<int>(LONGEST_SECONDS / 60))});
     }
-    if (stop.load()) return tl::make_unexpected(std::string());
+    if (stop.load()) return tl::make_unexpected(EditorError{});
     auto isolator = speech::Isolator::load(model);
-    if (!isolator) return tl::make_unexpected("The voice isolation model couldn't run: " + isolator.error());
+    if (!isolator)
+        return tl::make_unexpected(EditorError{"The voice isolation model couldn't run: " + isolator.error().message});
     auto separated = isolator->isolate(left, right, progress, stop);
     if (!separated) {
-        if (separated.error().kind == speech::IsolateError::Kind::Stopped) return tl::make_unexpected(std::string());
-        return tl::make_unexpected("The voice couldn't be isolated: " + separated.error().text);
+        if (separated.error().kind == speech::IsolateError::Kind::Stopped) return tl::make_unexpected(EditorError{});
+        return tl::make_unexpected(EditorError{"The voice couldn't be isolated: " + separated.error().text});
     }
     decoded->reset();  // the source's samples go before the files are written
     namespace ks = kavro_export::sound;

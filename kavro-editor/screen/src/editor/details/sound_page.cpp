@@ -279,17 +279,12 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
     return y - top;
 }
 
-// One step's row: bypass at the left, its name, then move and remove buttons at the right; below them its value
-// slider and its settings. A change is taken only while the step is on and the section enabled.
-std::optional<ChainChange> step_row(const ui::Ui& outer, const tokens::Ed& ed, const EditorState& state,
-                                    const chain::Chain& steps, std::size_t i, bool enabled, std::string_view scope,
-                                    float x, float y, float w, float& used) {
-    const inspector::Colours c = kit_colours(ed);
+// A step's head row: bypass at the left, its name, then move and remove buttons at the right. The change asked,
+// the last button pressed winning.
+std::optional<ChainChange> step_head(const ui::Ui& ui, const tokens::Ed& ed, const chain::Chain& steps, std::size_t i,
+                                     bool enabled, const std::string& name, float x, float y, float w) {
     const chain::SoundFx& step = steps[i];
     const std::string_view key = step.kind.key();
-    const ui::Ui ui = outer.child(fmt::format("ed-chain-step-{}", key));
-    const std::string name(sp::kind_name(key));
-    const bool live = enabled && !step.off;
     std::optional<ChainChange> out;
     const std::string bypass = step.off ? fmt::format("Hear {}", name) : fmt::format("Bypass {}", name);
     if (view::icon_btn(ui, ed, {x, y + 1, x + 24, y + 25}, step.off ? "eye-off" : "eye", bypass, ed.text, 14, enabled)
@@ -318,6 +313,67 @@ std::optional<ChainChange> step_row(const ui::Ui& outer, const tokens::Ed& ed, c
             .clicked) {
         out = ChainChange{chain::move_step(steps, i, i - 1), fmt::format("Move {}", name), std::nullopt};
     }
+    return out;
+}
+
+// A cleaning step's settings below its value slider, from `h` down (which grows by what they use); a change is
+// taken only while `live`.
+void clean_rows(const ui::Ui& ui, const tokens::Ed& ed, const inspector::Colours& c, const EditorState& state,
+                const chain::Chain& steps, std::size_t i, const kavro_core::sound::clean::CleanKind& clean, bool live,
+                std::string_view scope, const std::string& settings, float x, float y, float w, float& h,
+                std::optional<ChainChange>& out) {
+    const chain::SoundFx& step = steps[i];
+    const std::string_view key = step.kind.key();
+    const chain::Params none;
+    const chain::Params& params = step.params ? *step.params : none;
+    for (const auto& s : kavro_core::sound::clean::clean_settings(clean)) {
+        const double now = kavro_core::sound::clean::clean_setting_of(clean, params, s.key);
+        if (!s.options.empty()) {
+            widgets::text(ui, widgets::LEFT_CENTER, s.label, fonts::sf(400, 12), ed.text_muted, x, y + h + 9, w);
+            std::vector<std::string> values;
+            for (std::size_t k = 0; k < s.options.size(); ++k) values.push_back(std::to_string(k));
+            std::vector<SegOption> options;
+            for (std::size_t k = 0; k < s.options.size(); ++k) options.emplace_back(values[k], s.options[k]);
+            const auto picked = static_cast<std::size_t>(std::max(0.0, std::trunc(now)));
+            const std::string current = std::to_string(picked);
+            if (const auto v = seg(ui, ed, {x, y + h + 20, x + w, y + h + 48}, s.key, s.label, options, current);
+                v && live) {
+                out = ChainChange{chain::set_step_param(steps, i, s.key, std::stod(std::string(*v))), settings,
+                                  std::nullopt};
+            }
+            h += 54;
+        } else if (s.toggle) {
+            if (inspector::switch_busy(ui, c, {x, y + h, x + w, y + h + 34}, s.label, now >= 0.5, std::nullopt,
+                                       false) &&
+                live) {
+                out = ChainChange{chain::set_step_param(steps, i, s.key, now < 0.5 ? 1 : 0), settings, std::nullopt};
+            }
+            h += 34;
+        } else {
+            const std::string suffix = suffix_of(s.unit);
+            const auto spec = slider_spec(state.shift_step, s.label, suffix, decimals_of(s.step), s.min, s.max, s.step);
+            if (const auto v = inspector::slider_with(ui, c, spec, x, y + h, w, now); v && live) {
+                out = ChainChange{chain::set_step_param(steps, i, s.key, *v), settings,
+                                  fmt::format("{}-{}-{}", scope, key, s.key)};
+            }
+            h += 34;
+        }
+    }
+}
+
+// One step's row: its head (`step_head`), below it its value slider and its settings. A change is taken only while
+// the step is on and the section enabled.
+std::optional<ChainChange> step_row(const ui::Ui& outer, const tokens::Ed& ed, const EditorState& state,
+                                    const chain::Chain& steps, std::size_t i, bool enabled, std::string_view scope,
+                                    float x, float y, float w, float& used) {
+    const inspector::Colours c = kit_colours(ed);
+    const chain::SoundFx& step = steps[i];
+    const std::string_view key = step.kind.key();
+    const ui::Ui ui = outer.child(fmt::format("ed-chain-step-{}", key));
+    const std::string name(sp::kind_name(key));
+    const bool live = enabled && !step.off;
+    std::optional<ChainChange> out = step_head(ui, ed, steps, i, enabled, name, x, y, w);
+    const auto range = chain::value_range(step.kind);
     float h = 28;
     if (const auto words = value_words(step.kind)) {
         const auto spec = slider_spec(state.shift_step, words->first, words->second, range.grid < 1 ? 1 : 0, range.low,
@@ -342,43 +398,7 @@ std::optional<ChainChange> step_row(const ui::Ui& outer, const tokens::Ed& ed, c
             h += 34;
         }
     } else if (const auto* clean = std::get_if<kavro_core::sound::clean::CleanKind>(&step.kind.sub)) {
-        const chain::Params none;
-        const chain::Params& params = step.params ? *step.params : none;
-        for (const auto& s : kavro_core::sound::clean::clean_settings(*clean)) {
-            const double now = kavro_core::sound::clean::clean_setting_of(*clean, params, s.key);
-            if (!s.options.empty()) {
-                widgets::text(ui, widgets::LEFT_CENTER, s.label, fonts::sf(400, 12), ed.text_muted, x, y + h + 9, w);
-                std::vector<std::string> values;
-                for (std::size_t k = 0; k < s.options.size(); ++k) values.push_back(std::to_string(k));
-                std::vector<SegOption> options;
-                for (std::size_t k = 0; k < s.options.size(); ++k) options.emplace_back(values[k], s.options[k]);
-                const auto picked = static_cast<std::size_t>(std::max(0.0, std::trunc(now)));
-                const std::string current = std::to_string(picked);
-                if (const auto v = seg(ui, ed, {x, y + h + 20, x + w, y + h + 48}, s.key, s.label, options, current);
-                    v && live) {
-                    out = ChainChange{chain::set_step_param(steps, i, s.key, std::stod(std::string(*v))), settings,
-                                      std::nullopt};
-                }
-                h += 54;
-            } else if (s.toggle) {
-                if (inspector::switch_busy(ui, c, {x, y + h, x + w, y + h + 34}, s.label, now >= 0.5, std::nullopt,
-                                           false) &&
-                    live) {
-                    out =
-                        ChainChange{chain::set_step_param(steps, i, s.key, now < 0.5 ? 1 : 0), settings, std::nullopt};
-                }
-                h += 34;
-            } else {
-                const std::string suffix = suffix_of(s.unit);
-                const auto spec =
-                    slider_spec(state.shift_step, s.label, suffix, decimals_of(s.step), s.min, s.max, s.step);
-                if (const auto v = inspector::slider_with(ui, c, spec, x, y + h, w, now); v && live) {
-                    out = ChainChange{chain::set_step_param(steps, i, s.key, *v), settings,
-                                      fmt::format("{}-{}-{}", scope, key, s.key)};
-                }
-                h += 34;
-            }
-        }
+        clean_rows(ui, ed, c, state, steps, i, *clean, live, scope, settings, x, y, w, h, out);
     }
     ui::fill_rect(ui, {x, y + h + 4, x + w, y + h + 5}, ed.line, 0);
     used = h + 12;

@@ -13,7 +13,7 @@
 #include "detail/interact.h"
 #include "kavro_core/edits/clip_speed.h"
 #include "kavro_core/speed.h"
-#include "kavro_editor/editor/details/clip_panel.h"
+#include "kavro_editor/editor/details/clip_tabs.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/details/quality.h"
 #include "kavro_editor/editor/speed_tab.h"

@@ -6,7 +6,6 @@
 #include <array>
 #include <cctype>
 #include <cmath>
-#include <set>
 #include <span>
 
 #include "kavro_core/edits/live_text.h"
@@ -934,21 +933,6 @@ float style_foot(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi&
 }
 
 }  // namespace
-
-std::vector<std::string> font_families() {
-    std::vector<std::string> out;
-    const auto world = kavro_text::live::world();
-    if (!world || !world->fonts) return out;
-    std::set<std::string> seen;
-    for (const auto& [key, faces] : world->fonts->families()) {
-        if (faces.empty() || !seen.insert(key).second) continue;
-        out.push_back(faces.front()->family);
-    }
-    std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
-        return kavro_text::fonts::book::key(a) < kavro_text::fonts::book::key(b);
-    });
-    return out;
-}
 
 void title_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state, TextUi& tui,
                  std::uint32_t shift_step, std::string_view id) {

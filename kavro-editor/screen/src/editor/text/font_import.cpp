@@ -3,13 +3,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <set>
 
 #include "kavro_core/utc.h"
-#include "kavro_editor/editor/details/title_panel.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/titles.h"
 #include "kavro_os/fs.h"
+#include "kavro_text/fonts/book.h"
 #include "kavro_text/fonts/face.h"
 #include "kavro_text/fonts/own.h"
 #include "kavro_text/live.h"
@@ -32,6 +33,21 @@ face::FaceWeight declared_weight(const boost::json::value& w) {
 
 }  // namespace
 
+std::vector<std::string> font_families() {
+    std::vector<std::string> out;
+    const auto world = kavro_text::live::world();
+    if (!world || !world->fonts) return out;
+    std::set<std::string> seen;
+    for (const auto& [key, faces] : world->fonts->families()) {
+        if (faces.empty() || !seen.insert(key).second) continue;
+        out.push_back(faces.front()->family);
+    }
+    std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
+        return kavro_text::fonts::book::key(a) < kavro_text::fonts::book::key(b);
+    });
+    return out;
+}
+
 tl::expected<std::string, EditorError> import_font(const TextUi& text, const std::filesystem::path& file) {
     const auto world = kavro_text::live::world();
     if (!world) return tl::make_unexpected(EditorError{std::string(titles::FONTS_LOADING)});
@@ -47,7 +63,7 @@ tl::expected<std::string, EditorError> import_font(const TextUi& text, const std
     const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(read->data()), read->size()};
     const auto info = own::read_font_file(bytes);
     if (!info) return tl::make_unexpected(EditorError{std::string(own::message(info.error()))});
-    const auto entry = own::add_own_font(text.fonts_folder, file.filename().string(), bytes, details::font_families(),
+    const auto entry = own::add_own_font(text.fonts_folder, file.filename().string(), bytes, font_families(),
                                          kavro_core::utc::rfc3339_ms(std::chrono::system_clock::now()));
     if (!entry) return tl::make_unexpected(EditorError{std::string(own::message(entry.error()))});
     const auto* family = entry->if_contains("family");

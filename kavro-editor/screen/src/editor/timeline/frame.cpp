@@ -38,6 +38,11 @@ const kavro_core::timeline::scene::Scene& Frame::scene() const { return drawn_->
 Frame::Frame(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state)
     : ui_(ui), ed_(ed), state_(state), colors_(paint::Colors::of(ed.night)), rect_(rect), r_(rect) {}
 
+void timeline(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
+    Frame f(ui, ed, rect, state);
+    f.run();
+}
+
 double Frame::time_at(float screen_x) const {
     return std::max((screen_x - origin_.first - 16) / std::max(state_.zoom, rules::MIN_SCALE), 0.0);
 }

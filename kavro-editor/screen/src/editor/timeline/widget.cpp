@@ -1,11 +1,10 @@
-// The timeline frame: geometry, automatic fit, zoom and scroll, the scene of this frame, painting of the lanes
-// and the ruler marks, and the order in which the toolbar and the pointer act.
+// The timeline's zoom and scroll rules and the time the preview shows; the frame itself is drawn by `Frame`
+// (frame.cpp and its steps).
 #include "kavro_editor/editor/timeline/widget.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "editor/timeline/frame.h"
 #include "kavro_editor/editor/demos.h"
 
 namespace kavro_editor::editor::timeline {
@@ -35,11 +34,6 @@ double preview_time(const EditorState& state) {
     if (const auto demo = demos::shown_time(state)) return *demo;
     const auto& hover = state.timeline_view.hover_time;
     return state.editing.preview_axis && hover && !state.playing ? *hover : state.playhead;
-}
-
-void timeline(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
-    Frame f(ui, ed, rect, state);
-    f.run();
 }
 
 }  // namespace kavro_editor::editor::timeline

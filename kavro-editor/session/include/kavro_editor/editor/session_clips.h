@@ -95,7 +95,7 @@ class SessionClips : public SessionCore {
     /// Deletes the markers in [start, end] as one step and clears the marker pick; false when there are none.
     bool delete_markers_in(double start, double end);
 
-    // ---- Clip properties through an edit target (see keyframes.cpp). A target whose record is gone reads none
+    // ---- Clip properties through an edit target (see clip_targets.cpp). A target whose record is gone reads none
     // and writes nothing, silently ----
 
     /// A copy of the record's kept values (no graphic, effect or intensity added).

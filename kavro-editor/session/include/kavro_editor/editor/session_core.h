@@ -114,7 +114,7 @@ class SessionCore {
     /// The latest end a clip may be given: the project's duration, or `OWN_LATEST_END` in an own project.
     [[nodiscard]] double latest_end() const;
 
-    // ---- Saving (see edit/saving.cpp). Writes run as jobs through `saves`, one after another ----
+    // ---- Saving (see edit/session_saving.cpp). Writes run as jobs through `saves`, one after another ----
 
     /// Arms the autosave one second from now (after a change outside the undo history).
     void touch();

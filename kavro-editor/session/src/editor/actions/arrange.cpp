@@ -266,11 +266,8 @@ bool SessionClips::rotate_picked() {
     if (!box) {
         return false;
     }
-    bool keyed = false;
-    if (const auto extra = target_extra(*target)) {
-        const auto* rotation = kavro_core::keyframes::keys_of(*extra).find("rotation");
-        keyed = rotation != nullptr && rotation->listed;
-    }
+    const auto extra = target_extra(*target);
+    const bool keyed = extra && kavro_core::keyframes::rotation_keyed(*extra);
     if (keyed) {
         box->rotation = std::min(box->rotation + 90, 3600.0);
     } else {

@@ -128,4 +128,32 @@ void Session::take_copied_in(const kavro_media::import::CopiedIn& done) {
     say(copied_sentence(done));
 }
 
+// The media jobs' results are taken into the session here, beside the steps they end in.
+bool media_work::MediaWork::poll(Session& session) {
+    bool any = false;
+    if (auto checked = checked_->try_receive()) {
+        check_.join();
+        missing_ = std::move(checked->missing);
+        checks_done_ = checked->generation;
+        any = true;
+    }
+    if (auto read = read_result_->try_receive()) {
+        read_.join();
+        read_ = {};
+        any = true;
+        if (!read->visual) {
+            session.say(read->visual.error().message);
+        } else if (session.relink(read->id, *read->visual)) {
+            missing_.erase(read->id);
+        }
+    }
+    if (auto copied = copied_->try_receive()) {
+        copy_.join();
+        copy_ = {};
+        any = true;
+        session.take_copied_in(copied->result);
+    }
+    return any;
+}
+
 }  // namespace kavro_editor::editor

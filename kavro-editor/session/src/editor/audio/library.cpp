@@ -154,10 +154,10 @@ std::string download_failed(std::string_view name) {
     return fmt::format("\u201c{}\u201d couldn\u2019t be downloaded. Try again in a moment.", name);
 }
 
-tl::expected<json::Object, std::string> library_track(const fs::path& project, const LibRow& row) {
-    if (!row.file) return tl::make_unexpected(download_failed(row.name));
+tl::expected<json::Object, EditorError> library_track(const fs::path& project, const LibRow& row) {
+    if (!row.file) return tl::make_unexpected(EditorError{download_failed(row.name)});
     auto imported = kavro_media::own_music::import_music_to(project, *row.file, row.ext());
-    if (!imported) return tl::make_unexpected(imported.error().text);
+    if (!imported) return tl::make_unexpected(EditorError{imported.error().text});
     json::Object entry = std::move(imported->first);
     entry["title"] = row.name;
     entry["author"] = std::string(meta_text(row, "author").value_or(""));
@@ -175,7 +175,7 @@ tl::expected<json::Object, std::string> library_track(const fs::path& project, c
     if (!kavro_core::music::track_of(json::Value(entry))) {
         std::error_code ec;
         if (const auto url = json::str_of(entry, "url")) fs::remove(project / std::string(*url), ec);
-        return tl::make_unexpected(download_failed(row.name));
+        return tl::make_unexpected(EditorError{download_failed(row.name)});
     }
     return entry;
 }

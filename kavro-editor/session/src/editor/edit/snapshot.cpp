@@ -1,7 +1,6 @@
 #include "kavro_editor/editor/edit/snapshot.h"
 
 #include "kavro_core/work/disposer.h"
-#include "kavro_editor/editor/edit/editing.h"
 
 namespace kavro_editor::editor::edit {
 namespace {
@@ -9,15 +8,6 @@ namespace {
 std::optional<kavro_core::json::Value> option(const kavro_core::model::Options& options, const char* key) {
     const auto* v = options.extra.if_contains(key);
     return v != nullptr ? std::optional<kavro_core::json::Value>(*v) : std::nullopt;
-}
-
-template <class T>
-std::vector<T> merged(const std::optional<T>& one, const std::set<T>& more) {
-    std::set<T> all = more;
-    if (one) {
-        all.insert(*one);
-    }
-    return {all.begin(), all.end()};
 }
 
 }  // namespace
@@ -44,31 +34,6 @@ Snapshot snapshot_of(const kavro_core::editor_doc::EditorDoc& doc) {
     Snapshot s = settings_of(doc.project.options);
     each_list([&](auto list) { list.of(s) = list.of(doc); });
     return s;
-}
-
-std::vector<std::uint64_t> Pick::cuts() const { return merged(cut, cut_set); }
-std::vector<std::string> Pick::overlays() const { return merged(overlay, overlay_set); }
-std::vector<std::string> Pick::musics() const { return merged(music, music_set); }
-
-Pick Pick::of_overlay(std::string id) {
-    Pick p;
-    p.overlay = std::move(id);
-    return p;
-}
-Pick Pick::of_music(std::string id) {
-    Pick p;
-    p.music = std::move(id);
-    return p;
-}
-Pick Pick::of_effect(std::string id) {
-    Pick p;
-    p.effect = std::move(id);
-    return p;
-}
-Pick Pick::of_marker(std::string id) {
-    Pick p;
-    p.marker = std::move(id);
-    return p;
 }
 
 }  // namespace kavro_editor::editor::edit

@@ -19,6 +19,7 @@
 #include "kavro_core/work/job.h"
 #include "kavro_editor/editor/audio/library.h"
 #include "kavro_editor/editor/library_prefs.h"
+#include "kavro_editor/error.h"
 
 namespace kavro_editor::editor::audio {
 
@@ -65,7 +66,7 @@ using Landing = std::pair<std::optional<std::uint64_t>, double>;
 
 /// A library row's track made on the add job, and where it goes.
 struct Added {
-    tl::expected<kavro_core::json::Object, std::string> track;  ///< the track entry, or the sentence
+    tl::expected<kavro_core::json::Object, EditorError> track;  ///< the track entry, or the sentence
     library::Kind kind = library::Kind::Music;
     std::string key;                 ///< the row's library key, noted in the kind's recents once placed
     std::optional<Landing> landing;  ///< none: a free lane at the playhead
@@ -75,7 +76,7 @@ struct Added {
 /// track and size, or the sentence saying why not.
 struct Taken {
     std::string name;
-    tl::expected<std::tuple<std::string, kavro_core::json::Object, std::uint64_t>, std::string> sound;
+    tl::expected<std::tuple<std::string, kavro_core::json::Object, std::uint64_t>, EditorError> sound;
 };
 
 struct AudioUi {

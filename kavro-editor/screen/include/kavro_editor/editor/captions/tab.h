@@ -12,6 +12,7 @@
 #include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/captions/shelves.h"
 #include "kavro_editor/editor/commands.h"
+#include "kavro_editor/editor/left_tabs.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 
@@ -25,9 +26,6 @@ struct CaptionsUi;
 }
 
 namespace kavro_editor::editor::captions::tab {
-
-/// The left panel's tab number of the Captions tab.
-inline constexpr std::uint8_t CAPTIONS_TAB = 6;
 
 /// The Captions tab's pages, as the panel state keeps the one shown.
 enum Page : std::uint8_t { AUTO = 0, MANUAL = 1, TEMPLATES = 2, LOCAL = 3, TRANSCRIPT = 4 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kavro_core/json.h"
+#include "kavro_editor/editor/details/clip_tabs.h"
 #include "kavro_editor/editor/target.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
@@ -18,11 +19,6 @@ class EditorState;
 }
 
 namespace kavro_editor::editor::details {
-
-/// The tabs of a clip in order: "Screen" (a screen recording), "Camera" (a layer with a camera recording),
-/// "Picture", "Mask", "Speed" (a video), "Motion", "Colour", "Sound" (a video).
-[[nodiscard]] std::vector<std::string_view> clip_tabs(const Target& target, const kavro_core::json::Object& values,
-                                                      bool video);
 
 /// The clip panel of `target` in `rect`; `number` is the cut's number or the layer's track number. Draws nothing
 /// when the record is gone.

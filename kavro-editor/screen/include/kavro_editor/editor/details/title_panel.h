@@ -20,9 +20,6 @@ struct TextUi;
 
 namespace kavro_editor::editor::details {
 
-/// The font families the text world has, sorted without regard to case, each once.
-[[nodiscard]] std::vector<std::string> font_families();
-
 /// The title panel of layer `id` in `rect`, editing through `state`; its colour popups, font list and own state
 /// live in `tui`, and a Shift+arrow on its sliders takes `shift_step` steps.
 void title_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state, TextUi& tui,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kavro_editor/editor/effect_tiles.h"
+#include "kavro_editor/editor/left_tabs.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 
@@ -21,9 +22,6 @@ class EditorState;
 }
 
 namespace kavro_editor::editor::effects {
-
-/// The Effects tab's place among the left panel's tabs.
-inline constexpr std::uint8_t EFFECTS_TAB = 4;
 
 /// The side list's entries (id, label): "all", the nine library groups, then the engine sections other than those
 /// whose tiles are listed inside the library group of the same key ("qm-" and the section key).

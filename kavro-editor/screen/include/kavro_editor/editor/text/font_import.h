@@ -19,6 +19,9 @@ class Session;
 
 namespace kavro_editor::editor::text {
 
+/// The font families the text world has, sorted without regard to case, each once.
+[[nodiscard]] std::vector<std::string> font_families();
+
 /// Serves a panel's request for a font file (`TextUi::font_import_asked` of `text`): asks for the file, imports it
 /// into `TextUi::fonts_folder` and hands the family to the waiting font list (`TextUi::font_wait`), or with none
 /// waiting uses it on the title the session shows. Said when refused.

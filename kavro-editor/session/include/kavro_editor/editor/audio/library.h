@@ -16,6 +16,7 @@
 #include "kavro_core/json.h"
 #include "kavro_core/library.h"
 #include "kavro_core/library_uses.h"
+#include "kavro_editor/error.h"
 
 namespace kavro_editor::editor::audio::library {
 
@@ -82,7 +83,7 @@ inline constexpr std::string_view NEEDS_INTERNET =
 /// with the row's name, the meta's author, page and licence (with "from" "Kavro library" unless the meta names
 /// one). Runs on a job. A row without a file, or a track the project would not accept, gives `download_failed`;
 /// a failed import its own sentence.
-[[nodiscard]] tl::expected<kavro_core::json::Object, std::string> library_track(const std::filesystem::path& project,
+[[nodiscard]] tl::expected<kavro_core::json::Object, EditorError> library_track(const std::filesystem::path& project,
                                                                                 const LibRow& row);
 
 }  // namespace kavro_editor::editor::audio::library

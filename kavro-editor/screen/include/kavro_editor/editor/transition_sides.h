@@ -1,0 +1,16 @@
+#pragma once
+// The two pictures a transition preview plays between: the thumbnails of the cuts on either side of a cut point.
+
+#include <cstddef>
+
+#include "kavro_editor/editor/transition_previews.h"
+
+namespace kavro_editor::editor {
+
+class EditorState;
+
+/// The sides of a preview of cut point `cut`: the thumbnails of cut `cut` − 1 (none for cut 0) and of cut `cut`
+/// once their pixels are in memory (a miss asks for them); a cut without one gives a side without a picture.
+[[nodiscard]] transitions::preview::Sides preview_sides(EditorState& state, std::size_t cut);
+
+}  // namespace kavro_editor::editor

@@ -1,0 +1,23 @@
+// The one error value of kavro-speech: why an on-device model could not be opened or run.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace kavro_speech {
+
+/// A failure of kavro-speech: the whole sentence, the runtime's own text or ours ("the speech model couldn't be
+/// loaded").
+struct SpeechError {
+    std::string message;
+    bool operator==(const SpeechError&) const = default;
+    friend bool operator==(const SpeechError& e, std::string_view s) { return e.message == s; }
+    friend std::ostream& operator<<(std::ostream& out, const SpeechError& e) { return out << e.message; }
+};
+
+/// A sentence as kavro-speech's error.
+[[nodiscard]] inline SpeechError speech_error(std::string message) { return SpeechError{std::move(message)}; }
+
+}  // namespace kavro_speech
