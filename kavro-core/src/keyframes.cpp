@@ -206,7 +206,9 @@ const ClipKeys& keys_of(const json::Kept& item) {
 }
 
 bool rotation_keyed(const json::Object& item) {
-    const PropKeys* rotation = keys_of(item).find("rotation");
+    // The keys are read into a value held here: what `find` points into must outlive the look at it.
+    const ClipKeys keys = keys_of(item);
+    const PropKeys* rotation = keys.find("rotation");
     return rotation != nullptr && rotation->listed;
 }
 

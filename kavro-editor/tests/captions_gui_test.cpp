@@ -1300,7 +1300,10 @@ TEST_F(CaptionsTab, CaptionsAreDraggedAndResizedOnThePicture) {
     EXPECT_EQ(state->editing.history.undo_steps().back().label, "Move captions");
     EXPECT_TRUE(state->handles_ui.captions.selected);
 
-    ASSERT_NE(node(LABEL), nullptr);
+    // The box moves once the track is laid out again after the move (on a job): take its corner from then.
+    const auto& shown = state->handles_ui.captions;
+    ASSERT_TRUE(support::frames_until(
+        [&] { step(); }, [&] { return shown.layout_edit == state->editing.edit_count && node(LABEL) != nullptr; }));
     const auto now = node(LABEL)->bounds;  // the record is made again each frame: keep a copy
     const float rx = now.max_x, by = now.max_y;
     drag(rx, by, rx + 60, by + 30);
