@@ -151,7 +151,8 @@ void BM_KeystrokeToTitlePicture(benchmark::State& bench) {
 }
 BENCHMARK(BM_KeystrokeToTitlePicture)->Unit(benchmark::kMillisecond);
 
-void BM_KeystrokeToPreview(benchmark::State& bench) {
+// Times `step` of the words box up to the player's picture showing its words, settled.
+void step_to_preview(benchmark::State& bench, void (Typing::*step)()) {
     Typing t;
     if (t.id.empty() || !t.ed.settle()) {
         bench.SkipWithError("no title was added");
@@ -160,29 +161,7 @@ void BM_KeystrokeToPreview(benchmark::State& bench) {
     for (auto _ : bench) {
         const auto shown = t.ed.state->player.shown_count();
         const auto t0 = Clock::now();
-        t.key();
-        t.ed.frame();
-        while (t.ed.state->player.shown_count() == shown || !t.ed.state->player.settled()) {
-            std::this_thread::yield();
-            t.ed.frame();
-        }
-        bench.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-}
-BENCHMARK(BM_KeystrokeToPreview)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
-
-// A keystroke in the words box to the player's picture showing the typed words (the words are written only when
-// the box lets go); goal < 4 ms.
-void BM_TypedWordsToPreview(benchmark::State& bench) {
-    Typing t;
-    if (t.id.empty() || !t.ed.settle()) {
-        bench.SkipWithError("no title was added");
-        return;
-    }
-    for (auto _ : bench) {
-        const auto shown = t.ed.state->player.shown_count();
-        const auto t0 = Clock::now();
-        t.typed();
+        (t.*step)();
         t.ed.frame();
         while (t.ed.state->player.shown_count() == shown || !t.ed.state->player.settled()) {
             if (Clock::now() - t0 > std::chrono::seconds(5)) {
@@ -195,6 +174,14 @@ void BM_TypedWordsToPreview(benchmark::State& bench) {
         bench.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
     }
 }
+
+// A keystroke written as an edit to the player's picture showing it.
+void BM_KeystrokeToPreview(benchmark::State& bench) { step_to_preview(bench, &Typing::key); }
+BENCHMARK(BM_KeystrokeToPreview)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
+
+// A keystroke in the words box to the player's picture showing the typed words (the words are written only when
+// the box lets go); goal < 4 ms.
+void BM_TypedWordsToPreview(benchmark::State& bench) { step_to_preview(bench, &Typing::typed); }
 BENCHMARK(BM_TypedWordsToPreview)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
 
 }  // namespace
