@@ -39,6 +39,7 @@
 #include "support/dejavu_book.h"
 #include "support/drive.h"
 #include "support/frames_until.h"
+#include "support/text_world.h"
 
 namespace captions_gui_test {
 namespace {
@@ -489,10 +490,7 @@ TEST_F(CaptionsTab, TheCaptionRowIsPagedAnewWhenTheLibrarysTemplatesArrive) {
         R"("maxLines":1,"minPageMs":300,"maxPageMs":5000,"holdAfterMs":0,"bridgeGapsUnderMs":300,)"
         R"("punctuation":"keep"},"highlight":{"mode":"none"},"position":{"perAspect":{)"
         R"("16:9":{"yPct":80,"maxWidthPct":80},"9:16":{"yPct":80,"maxWidthPct":90}}}}})");
-    kavro_text::live::TextWorld world{kavro_text::test::dejavu_book()};
-    world.captions = std::make_shared<const kavro_text::captions::templates::CaptionLibrary>(
-        kavro_text::captions::templates::CaptionLibrary::of(
-            {{"caption", "Two words", "builtin", &two, std::string_view("two-words")}}));
+    kavro_text::live::TextWorld world = support::world_with_caption_item("caption", "Two words", two, "two-words");
     const auto edits = state->editing.edit_count;
     kavro_text::live::set_world(std::make_shared<const kavro_text::live::TextWorld>(std::move(world)));
     step();
@@ -948,9 +946,7 @@ TEST_F(CaptionsTab, TheTemplateShelvesHoldTheirGroupsAndTheLooksShelfGivesATextL
         R"("maxLines":2,"minPageMs":800,"maxPageMs":5000,"holdAfterMs":150,"bridgeGapsUnderMs":300,)"
         R"("punctuation":"keep"},"highlight":{"mode":"none"},"position":{"perAspect":{)"
         R"("16:9":{"yPct":50,"maxWidthPct":80},"9:16":{"yPct":50,"maxWidthPct":90}}}}})");
-    kavro_text::live::TextWorld world{kavro_text::test::dejavu_book()};
-    world.captions = std::make_shared<const kavro_text::captions::templates::CaptionLibrary>(
-        kavro_text::captions::templates::CaptionLibrary::of({{"caption", "Loud", "builtin", &loud, "loud"}}));
+    kavro_text::live::TextWorld world = support::world_with_caption_item("caption", "Loud", loud, "loud");
     kavro_text::live::TextCatalogue catalogue;
     kavro_text::registry::LookPreset neon;
     neon.id = "neon";

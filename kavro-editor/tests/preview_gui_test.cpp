@@ -37,6 +37,7 @@
 #include "support/dejavu_book.h"
 #include "support/drive.h"
 #include "support/frames_until.h"
+#include "support/text_world.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
@@ -602,10 +603,7 @@ TEST_F(Preview, ATemplateTilePickedInTheCaptionsTabRepaintsTheCaptionInThePrevie
         R"("maxLines":2,"minPageMs":800,"maxPageMs":5000,"holdAfterMs":150,"bridgeGapsUnderMs":300,)"
         R"("punctuation":"keep"},"highlight":{"mode":"none"},"position":{"perAspect":{)"
         R"("16:9":{"yPct":50,"maxWidthPct":80},"9:16":{"yPct":50,"maxWidthPct":90}}}}})");
-    kavro_text::live::TextWorld world{kavro_text::test::dejavu_book()};
-    world.captions = std::make_shared<const kavro_text::captions::templates::CaptionLibrary>(
-        kavro_text::captions::templates::CaptionLibrary::of(
-            {{"caption", "Mid yellow", "builtin", &yellow, std::string_view("mid-yellow")}}));
+    kavro_text::live::TextWorld world = support::world_with_caption_item("caption", "Mid yellow", yellow, "mid-yellow");
     kavro_text::live::set_world(std::make_shared<const kavro_text::live::TextWorld>(std::move(world)));
     struct Unset {
         ~Unset() { kavro_text::live::set_world(nullptr); }
@@ -765,10 +763,8 @@ TEST_F(Preview, CaptionsRolledLineByLineArePagedTheSameInTheExport) {
     const boost::json::value roll = boost::json::parse(
         R"({"definition":{"id":"word-roll","type":"word","impl":"rollingCaptions","name":"Rolling","duration":0.5,)"
         R"("params":{}}})");
-    kavro_text::live::TextWorld world{kavro_text::test::dejavu_book()};
-    world.captions = std::make_shared<const kavro_text::captions::templates::CaptionLibrary>(
-        kavro_text::captions::templates::CaptionLibrary::of(
-            {{"animation", "Rolling", "builtin", &roll, std::string_view("anim:caption:word-roll")}}));
+    kavro_text::live::TextWorld world =
+        support::world_with_caption_item("animation", "Rolling", roll, "anim:caption:word-roll");
     kavro_text::live::set_world(std::make_shared<const kavro_text::live::TextWorld>(std::move(world)));
     std::string words;
     for (int i = 0; i < 8; ++i) {

@@ -1,4 +1,4 @@
-// A text world of the test fonts whose library holds two text motions: an "in" Fade and a "loop" Pulse.
+// Text worlds of the test fonts: one whose library holds text motions, one whose caption library holds one item.
 #pragma once
 
 #include <memory>
@@ -6,6 +6,7 @@
 
 #include "kavro_core/json.h"
 #include "kavro_core/library.h"
+#include "kavro_text/captions/templates.h"
 #include "kavro_text/live.h"
 #include "support/dejavu_book.h"
 
@@ -29,6 +30,16 @@ inline std::shared_ptr<const kavro_text::live::TextWorld> world_with_motions() {
     }
     return std::make_shared<const kavro_text::live::TextWorld>(
         kavro_text::live::TextWorld::of(kavro_text::test::dejavu_book(), library));
+}
+
+// A text world of the test fonts whose caption library is the one item of `kind` ("caption" or "animation"),
+// `name`, `data` and `app_id`; the library reads `data` at once.
+inline kavro_text::live::TextWorld world_with_caption_item(std::string_view kind, std::string_view name,
+                                                           const boost::json::value& data, std::string_view app_id) {
+    kavro_text::live::TextWorld world{kavro_text::test::dejavu_book()};
+    world.captions = std::make_shared<const kavro_text::captions::templates::CaptionLibrary>(
+        kavro_text::captions::templates::CaptionLibrary::of({{kind, name, "builtin", &data, app_id}}));
+    return world;
 }
 
 }  // namespace support
