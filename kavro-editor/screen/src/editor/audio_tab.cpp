@@ -676,23 +676,19 @@ void audio_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, con
         if (a.waves->pending() > 0) ui.gui().window().repaint_after(std::chrono::milliseconds(50));
     }
     if (pick) {
-        const auto picked = host.dialogs.ask(
-            {kavro_os::dialogs::Kind::Open, "Choose a music file", {{"Music", {"mp3", "m4a", "wav"}}}, ""});
+        const auto picked = host.dialogs.pick_music();
         if (auto problem = host.dialogs.take_problem()) {
             state.say(*problem);
-        } else if (!picked.empty()) {
-            audio::add_own_music(state, picked.front());
+        } else if (picked) {
+            audio::add_own_music(state, *picked);
         }
     }
     if (pick_video) {
-        const auto picked = host.dialogs.ask({kavro_os::dialogs::Kind::Open,
-                                              "Choose a video",
-                                              {{"Videos", {"mp4", "m4v", "mov", "webm", "mkv", "avi"}}},
-                                              ""});
+        const auto picked = host.dialogs.pick_video();
         if (auto problem = host.dialogs.take_problem()) {
             state.say(*problem);
-        } else if (!picked.empty()) {
-            audio::extract_audio(state, picked.front());
+        } else if (picked) {
+            audio::extract_audio(state, *picked);
         }
     }
 }
