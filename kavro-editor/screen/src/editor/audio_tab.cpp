@@ -129,7 +129,7 @@ void library_row(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& stat
     const bool playing = state.listen.playing(key);
     const auto play = round_button(ui, left + 16, m, ui.id_of("ed-audio-lib-play", row.id),
                                    playing ? std::string("Stop") : fmt::format("Listen to {}", row.name), ed.control,
-                                   playing ? "pause" : "play", ed.text_strong, true, ed.control_hover);
+                                   playing ? "pause" : "play", ed.text_strong, true, widgets::lift(ed.control_hover));
     if (play.clicked) todo = {Todo::Kind::Listen, index};
 
     const ui::Rect star{right - 56, m - 10, right - 36, m + 10};
