@@ -1,6 +1,8 @@
 #include "kavro_core/presets_folder.h"
 
 #include "kavro_core/fsx.h"
+#include "kavro_core/templates.h"
+#include "kavro_core/text_presets_folder.h"
 #include "kavro_core/utc.h"
 #include "kavro_core/utf8.h"
 
@@ -14,8 +16,8 @@ namespace kavro_core::presets_folder {
 namespace {
 
 constexpr std::array<std::string_view, 5> PRESET_KEYS = {
-    "kavro.textPresets.v1",  "kavro.captionPresets.v1", "kavro.adjustPresets.v1",
-    "kavro.textNewTitle.v1", "kavro.videoTemplates.v1",
+    text_presets_folder::TEXT_PRESETS_KEY,   "kavro.captionPresets.v1", "kavro.adjustPresets.v1",
+    text_presets_folder::TEXT_NEW_TITLE_KEY, templates::PRESET_KEY,
 };
 
 std::vector<std::string_view> components(const fs::path& p) {

@@ -426,21 +426,44 @@ TEST_F(StickersGui, ShapeAndStickerPanelsHaveLayerCardsAndAMotionTab) {
     frames(2);
     EXPECT_FALSE(state->target_extra(heart)->contains("motionBlur"));
 
-    // A live shape moves as text does: its Motion tab offers the text motions, written into its own slots.
+    // A live shape moves as text does: its Motion tab is the titles' Motion page (In, Out and Loop segments, the
+    // text motions as tiles, the chosen one's settings), written into the shape's own slots.
     kavro_text::live::set_world(support::world_with_motions());
     click("Motion");
     EXPECT_EQ(node("Fill: Solid"), nullptr);
     EXPECT_EQ(node("Pop"), nullptr) << "no clip animations for a live shape";
+    const auto slot = [&](std::string_view phase) {
+        const auto g = editor::shapes::shape_graphic(*state, heart.id).value().as_object();
+        const auto* v = g.if_contains(phase);
+        return v != nullptr ? kavro_core::json::to_text(*v) : std::string();
+    };
+    EXPECT_EQ(node("Out motion: Fade out", Role::Button), nullptr) << "one phase at a time";
     one_step("Changed Heart", [&] { click("In motion: Fade"); });
+    EXPECT_NE(node("In \u2022", Role::Button), nullptr) << "the phase with a motion is marked";
+    // A shape moves only whole, whatever the motion offers; a drag of a setting is one step.
+    EXPECT_NE(node("Whole text", Role::Button), nullptr);
+    EXPECT_EQ(node("Each letter", Role::Button), nullptr);
+    const std::size_t whole = steps();
+    const std::string unstaggered = slot("in");
+    drag("One after another", Role::Slider, 40);
+    EXPECT_EQ(steps(), whole) << "nothing to stagger on a shape moving whole";
+    EXPECT_EQ(slot("in"), unstaggered);
+    one_step("Changed Heart", [&] { drag("In intensity", Role::Slider, 40); });
+    EXPECT_NE(slot("in").find("\"intensity\""), std::string::npos) << slot("in");
+    click("Loop");
     one_step("Changed Heart", [&] { click("Loop: Pulse"); });
+    click("Out");
     one_step("Changed Heart", [&] { click("Out motion: Fade out"); });
-    const auto motions = editor::shapes::shape_graphic(*state, heart.id).value().as_object();
-    EXPECT_EQ(motions.at("in").at("id").as_string(), "in-fade");
-    EXPECT_EQ(motions.at("out").at("id").as_string(), "out-fade");
-    EXPECT_EQ(motions.at("loop").at("id").as_string(), "loop-pulse");
-    one_step("Changed Heart", [&] { click("In motion: None"); });
-    EXPECT_FALSE(editor::shapes::shape_graphic(*state, heart.id).value().as_object().contains("in"));
-    EXPECT_EQ(steps(), before + 5);
+    EXPECT_NE(slot("in").find("\"id\":\"in-fade\""), std::string::npos) << slot("in");
+    EXPECT_NE(slot("out").find("\"id\":\"out-fade\""), std::string::npos) << slot("out");
+    EXPECT_NE(slot("loop").find("\"id\":\"loop-pulse\""), std::string::npos) << slot("loop");
+    click("In \u2022");
+    one_step("Changed Heart", [&] { click("None"); });
+    EXPECT_EQ(slot("in"), "");
+    const std::size_t after_none = steps();
+    click("None");
+    EXPECT_EQ(steps(), after_none) << "None on a phase without a motion makes no step";
+    EXPECT_EQ(steps(), before + 6);
     state->stop();
     click("Shape");
     EXPECT_NE(node("Fill: Solid"), nullptr);

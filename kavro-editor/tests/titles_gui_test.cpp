@@ -14,6 +14,7 @@
 #include "kavro_core/edits/live_text.h"
 #include "kavro_core/key_values/props.h"
 #include "kavro_core/looks.h"
+#include "kavro_core/presets_folder.h"
 #include "kavro_core/title_recipe.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/demos.h"
@@ -69,7 +70,9 @@ class TitlesGui : public support::EditorGui {
         kavro_text::live::install_graphic_reader();
         kavro_text::live::set_world(support::world_with_motions());
     }
-    void open(std::deque<fs::path> files = {}) {
+    // What the preferences read at start become: emptied, or kept as read (with what the presets folder gave).
+    enum class Kept : std::uint8_t { Fresh, AsRead };
+    void open(std::deque<fs::path> files = {}, Kept kept = Kept::Fresh) {
         const fs::path folder = data / "projects" / "p1";
         fs::create_directories(folder / "media");
         support::ffmpeg(folder / "media", "red.mp4",
@@ -79,12 +82,12 @@ class TitlesGui : public support::EditorGui {
             R"(,"captions":{"on":true,"template":"plain","heard":{"words":[{"t":"Sale","s":0.5,"e":0.9},)"
             R"({"t":"now","s":1.0,"e":1.4}]}})";
         editor_fixture::write_project(data / "projects", "p1", project(video_cut(8, "red.mp4"), 8, captions));
-        start(data / "data", std::move(files));
+        start(data / "data", std::move(files), kept);
     }
     // Starts the application on the data folder `folder` and opens the project.
-    void start(const fs::path& folder, std::deque<fs::path> files = {}) {
+    void start(const fs::path& folder, std::deque<fs::path> files = {}, Kept kept = Kept::Fresh) {
         start_app(folder, std::move(files));
-        app->prefs().kept = "{}";
+        if (kept == Kept::Fresh) app->prefs().kept = "{}";
         ASSERT_NO_FATAL_FAILURE(open_p1());
         frames(2);
     }
@@ -777,6 +780,17 @@ TEST_F(TitlesGui, APartResetsToTheLibraryLookTheTitleTookItsLookFrom) {
     // The look's own outline is where the outline resets to: off while it is there.
     ASSERT_EQ(item().look.strokes.size(), 1U);
     EXPECT_FALSE(node("Reset Outline", Role::Button)->enabled);
+
+    // A look id the library does not know (a look gone from it) keeps the title drawing its own look, and a part
+    // resets to the built-in default.
+    look.look_entry = kavro_text::edits::LookEntry{"st-gone", world->catalogue->looks[0].look, boost::json::object{}};
+    ASSERT_TRUE(editor::titles::change_title(*state, id, look, "Changed a text"));
+    ASSERT_TRUE(editor::titles::change_title(*state, id, blue, "Changed a text"));
+    frames(2);
+    EXPECT_EQ(item().look_id, std::optional<std::string>("st-gone"));
+    one_step("Changed a text", [&] { click("Reset Fill"); });
+    EXPECT_EQ(fill_of(), "#ffffff") << "the built-in default fill";
+    EXPECT_TRUE(node("Reset Outline", Role::Button)->enabled) << "the look's outline differs from no outline";
 }
 
 // The texture part chooses a material and a blend and sets its strength and scale; each part's reset returns it to
@@ -1529,6 +1543,233 @@ TEST_F(TitlesGui, AFontHoveredInTheListShowsInThePlayerOnlyUntilChosen) {
     one_step("Changed the font", [&] { click("DejaVu Sans"); });
     EXPECT_EQ(item().typography.font_family, "DejaVu Sans");
     EXPECT_FALSE(state->layer_preview);
+}
+
+TEST_F(TitlesGui, AFontHoveredForSelectedWordsShowsOnThemAndEachChoiceIsOneStep) {
+    two_families();
+    open();
+    click("Text");
+    add_title();
+    ASSERT_NE(title(), nullptr);
+    const std::string id = title()->id;
+    kavro_text::edits::TextPatch p;
+    p.text = "Big sale";
+    p.typography = boost::json::object{{"fontFamily", "DejaVu Sans"}};
+    ASSERT_TRUE(editor::titles::change_title(*state, id, p, "Changed a text"));
+    frames(2);
+    select_words("Ctrl+Home", "Shift+ArrowRight", 3);
+    ASSERT_EQ(state->text_ui.draft.word_selection, (editor::WordSelection{0, 3}));
+    // The selected text's font button (showing `shown`) sits above the title's own.
+    const auto open_selection_fonts = [&](std::string_view shown) {
+        const ui::a11y::Node* upper = nullptr;
+        for (const auto& n : app->a11y().nodes()) {
+            if (n.label == shown && n.role == Role::Button &&
+                (upper == nullptr || n.bounds.min_y < upper->bounds.min_y)) {
+                upper = &n;
+            }
+        }
+        ASSERT_NE(upper, nullptr);
+        window.click(drive, upper->bounds.center_x(), upper->bounds.center_y());
+        frames(2);
+    };
+    // A row of the open font list: a button of that label standing as far left as the list's import button.
+    const auto row = [&](std::string_view label) -> const ui::a11y::Node* {
+        const auto* import = node("Import a font\u2026", Role::Button);
+        for (const auto& n : app->a11y().nodes()) {
+            if (import != nullptr && n.label == label && n.role == Role::Button &&
+                std::abs(n.bounds.min_x - import->bounds.min_x) < 8) {
+                return &n;
+            }
+        }
+        return nullptr;
+    };
+    const auto hover = [&](std::string_view label) {
+        const auto* n = row(label);
+        ASSERT_NE(n, nullptr) << "no node " << label;
+        window.move_pointer(n->bounds.center_x(), n->bounds.center_y());
+        frames(2);
+    };
+    const auto press_hovered = [&](std::string_view label) {
+        hover(label);
+        const auto* n = row(label);
+        ASSERT_NE(n, nullptr) << "no node " << label;
+        window.click(drive, n->bounds.center_x(), n->bounds.center_y());
+        frames(2);
+    };
+    // The spans of the title the player shows while previewing; none when it shows the stored title.
+    const auto previewed_spans = [&]() -> std::optional<std::vector<kavro_text::model::TextSpan>> {
+        if (!state->layer_preview || state->layer_preview->id != id) return std::nullopt;
+        const auto* recipe = kavro_core::edits::live_text::title_recipe(*state->layer_preview);
+        const auto g = recipe ? kavro_text::model::glyphworks_graphic_of(*recipe) : std::nullopt;
+        return g ? std::optional(g->spans) : std::nullopt;
+    };
+
+    const std::size_t before = steps();
+    open_selection_fonts("DejaVu Sans");
+    hover("Quiet Mono");
+    const auto shown = previewed_spans();
+    ASSERT_TRUE(shown) << "the hovered family shows on the selection in the player";
+    ASSERT_EQ(shown->size(), 1U);
+    EXPECT_EQ((*shown)[0].font, std::optional<std::string>("Quiet Mono"));
+    EXPECT_EQ((*shown)[0].start, 0U);
+    EXPECT_EQ((*shown)[0].end, 3U);
+    EXPECT_EQ(item().typography.font_family, "DejaVu Sans") << "the whole title keeps its font";
+    EXPECT_EQ(steps(), before) << "hovering changes nothing";
+    EXPECT_TRUE(item().spans.empty());
+    hover("Import a font\u2026");
+    EXPECT_FALSE(state->layer_preview) << "the stored title again once the hover leaves";
+
+    // Each choice is one step of its own; the title's own family takes the run's font off again.
+    hover("Quiet Mono");
+    one_step("Changed a text", [&] { press_hovered("Quiet Mono"); });
+    EXPECT_FALSE(state->layer_preview);
+    ASSERT_EQ(item().spans.size(), 1U);
+    EXPECT_EQ(item().spans[0].font, std::optional<std::string>("Quiet Mono"));
+    open_selection_fonts("Quiet Mono");
+    hover("DejaVu Sans");
+    const auto back = previewed_spans();
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->empty()) << "the run shown in the title's own font";
+    one_step("Changed a text", [&] { press_hovered("DejaVu Sans"); });
+    EXPECT_TRUE(item().spans.empty());
+    const auto* recipe = kavro_core::edits::live_text::title_recipe(*title());
+    ASSERT_NE(recipe, nullptr);
+    EXPECT_EQ(recipe->as_object().if_contains("spans"), nullptr);
+    EXPECT_EQ(steps(), before + 2);
+    ASSERT_TRUE(state->undo());
+    frames(2);
+    ASSERT_EQ(item().spans.size(), 1U) << "one undo takes back one choice";
+    EXPECT_EQ(item().spans[0].font, std::optional<std::string>("Quiet Mono"));
+}
+
+TEST_F(TitlesGui, TheFontListsGroupChipsFilterByWhatTheFontFilesAndTheLibrarySay) {
+    open();
+    // Three installed families; the library files DejaVu Serif under Retro.
+    auto book = std::make_shared<kavro_text::fonts::book::FontBook>();
+    for (const auto& [file, family] : std::vector<std::pair<std::string, std::string>>{
+             {kavro_text::test::DEJAVU, "DejaVu Sans"},
+             {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", "DejaVu Serif"},
+             {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", "DejaVu Sans Mono"}}) {
+        const std::string bytes = kavro_os::read_all(file).value_or(std::string{});
+        auto face =
+            kavro_text::fonts::face::Face::create({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                                                  0, family, kavro_text::fonts::face::Fixed{400}, false);
+        ASSERT_TRUE(face) << file;
+        book->add(*face);
+    }
+    book->add_fallback("DejaVu Sans");
+    kavro_core::library::Library library;
+    auto retro = kavro_core::library::kept_item_of(*kavro_core::json::parse(
+        R"({"kind":"font","name":"Serif of old","group":"retro","data":{"family":"DejaVu Serif"}})"));
+    ASSERT_TRUE(retro);
+    library.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(std::move(*retro)));
+    kavro_text::live::set_world(
+        std::make_shared<const kavro_text::live::TextWorld>(kavro_text::live::TextWorld::of(book, library)));
+    click("Text");
+    add_title();
+    ASSERT_NE(title(), nullptr);
+    click(item().typography.font_family);
+    // A node of the open font list: below its search field and no further left than the list's edge.
+    const auto in_list = [&](std::string_view label) -> const ui::a11y::Node* {
+        const auto* search = node("Search fonts", Role::TextField);
+        if (search == nullptr) return nullptr;
+        for (const auto& n : app->a11y().nodes()) {
+            if (n.label == label && n.bounds.min_x >= search->bounds.min_x - 40 &&
+                n.bounds.min_y >= search->bounds.min_y) {
+                return &n;
+            }
+        }
+        return nullptr;
+    };
+    const auto chip = [&](std::string_view label) {
+        const auto* n = in_list(label);
+        ASSERT_NE(n, nullptr) << "no chip " << label;
+        window.click(drive, n->bounds.center_x(), n->bounds.center_y());
+        frames(2);
+    };
+    const auto listed = [&] {
+        std::vector<std::string> out;
+        for (const char* f : {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono"}) {
+            if (in_list(f) != nullptr) out.emplace_back(f);
+        }
+        return out;
+    };
+    using Families = std::vector<std::string>;
+    const Families all = {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono"};
+    ASSERT_EQ(listed(), all);
+    // A chip for each group some family has, and none for the others.
+    for (const char* shown : {"Sans", "Mono", "Retro"}) EXPECT_NE(in_list(shown), nullptr) << shown;
+    for (const char* hidden : {"Serif", "Display", "More", "Chinese, Japanese, Korean"}) {
+        EXPECT_EQ(in_list(hidden), nullptr) << hidden;
+    }
+    struct Step {
+        std::string_view chip;
+        Families listed;
+    };
+    const std::vector<Step> steps_of = {
+        {"Mono", {"DejaVu Sans Mono"}},
+        {"Mono", all},  // the chosen chip again takes the group off
+        {"Retro", {"DejaVu Serif"}},
+        {"Sans", {"DejaVu Sans"}},
+        {"All", all},  // All takes the group off too
+    };
+    for (const Step& s : steps_of) {
+        SCOPED_TRACE(s.chip);
+        chip(s.chip);
+        EXPECT_EQ(listed(), s.listed);
+    }
+    EXPECT_FALSE(state->text_ui.font_find.category);
+    // The group and the search narrow the list together.
+    chip("Sans");
+    click("Search fonts", Role::TextField);
+    window.type_text(drive, "mono");
+    frames(2);
+    EXPECT_TRUE(listed().empty());
+    EXPECT_NE(in_list("No fonts match"), nullptr);
+    chip("Mono");
+    EXPECT_EQ(listed(), Families{"DejaVu Sans Mono"});
+}
+
+TEST_F(TitlesGui, TextStylesOfThePresetsFolderWinAtStartAndTheFolderFollowsEachSave) {
+    const fs::path presets = data / "data" / "presets" / "presets.json";
+    fs::create_directories(presets.parent_path());
+    std::ofstream(presets) << R"({"v":1,"keys":{"kavro.textPresets.v1":[{"id":"txt-a-1","name":"Shared red",)"
+                              R"("typography":{"fontFamily":"DejaVu Sans"},"look":{"fill":{"kind":"solid",)"
+                              R"("color":"#ff0000"}}}],"kavro.videoTemplates.v1":[]}})";
+    open({}, Kept::AsRead);
+    const auto shared = editor::text::saved_styles(state->text_ui);
+    ASSERT_EQ(shared.size(), 1U) << "the folder's saved styles are the preferences' at start";
+    EXPECT_EQ(shared[0].name, "Shared red");
+    EXPECT_EQ(shared[0].id, "txt-a-1");
+
+    click("Text");
+    add_title();
+    ASSERT_NE(title(), nullptr);
+    reveal("Save as preset", Role::Button);
+    click("Save as preset");
+    click("Preset name", Role::TextField);
+    window.type_text(drive, "Mine");
+    frames(2);
+    window.press_combo(drive, "Enter");
+    frames(2);
+    ASSERT_EQ(editor::text::saved_styles(state->text_ui).size(), 2U);
+    // The folder's copy follows the save of the preferences, newest first; its other lists stay.
+    const auto folder_names = [&] {
+        std::vector<std::string> names;
+        const auto lists = kavro_core::presets_folder::read(kavro_core::presets_folder::open(data / "data"));
+        const auto* kept = lists ? lists->if_contains("kavro.textPresets.v1") : nullptr;
+        for (const auto& v : kept != nullptr && kept->is_array() ? kept->get_array() : boost::json::array{}) {
+            if (const auto* name = v.is_object() ? v.get_object().if_contains("name") : nullptr) {
+                names.emplace_back(name->as_string());
+            }
+        }
+        return names;
+    };
+    EXPECT_TRUE(frames_until([&] { return folder_names().size() == 2; })) << "the folder follows the save";
+    EXPECT_EQ(folder_names(), (std::vector<std::string>{"Mine", "Shared red"}));
+    const auto lists = kavro_core::presets_folder::read(kavro_core::presets_folder::open(data / "data"));
+    ASSERT_TRUE(lists);
+    EXPECT_TRUE(lists->contains("kavro.videoTemplates.v1"));
 }
 
 }  // namespace

@@ -202,6 +202,27 @@ TEST_F(Sources, OwnFontsListedManyTimesAreLoadedOnce) {
     EXPECT_EQ(book.faces_of("DejaVu Sans").size(), 1u);
 }
 
+TEST_F(Sources, OwnFontFilesDamagedInTheFolderAreSkippedAndTheOthersLoad) {
+    const fs::path folder = root / "fonts";
+    const auto lohit = imported(test::LOHIT);
+    const auto dejavu = imported(test::DEJAVU);
+    const auto serif = imported(test::DEJAVU_SERIF);
+    const auto file_of = [&](const boost::json::object& entry) {
+        return folder / (std::string(entry.at("id").as_string()).substr(4) + ".ttf");
+    };
+    // After the import the files were changed on disk: one cut short, one overwritten with other bytes.
+    const auto whole = test::read_bytes(test::LOHIT);
+    put(file_of(lohit), {whole.begin(), whole.begin() + 400});
+    put(file_of(serif), text("<html>not a font at all</html>"));
+    FontBook book;
+    OwnLoaded loaded;
+    EXPECT_NO_THROW(loaded = load_own(book, folder));
+    EXPECT_EQ(loaded.added, 1u);
+    EXPECT_EQ(book.faces_of("DejaVu Sans").size(), 1u);
+    EXPECT_TRUE(book.faces_of("Lohit Devanagari").empty());
+    EXPECT_TRUE(book.faces_of("DejaVu Serif").empty());
+}
+
 TEST_F(Sources, OwnFontsStopBeforeTheFaceThatWouldPassTheBounds) {
     const fs::path folder = root / "fonts";
     for (const auto& font : {test::LOHIT, test::DEJAVU, test::DEJAVU_BOLD}) {

@@ -18,6 +18,7 @@ namespace kavro_text::test {
 
 inline const std::string DEJAVU_BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 inline const std::string DEJAVU_SERIF = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+inline const std::string DEJAVU_MONO = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 inline const std::string LOHIT = "/usr/share/fonts/truetype/lohit-devanagari/Lohit-Devanagari.ttf";
 inline const std::string WQY = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 inline const std::string EMOJI = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";

@@ -59,6 +59,16 @@ TEST_F(TemplateLayers, ScenesWithoutReadableElementsGiveNoLayersAndUseNoIds) {
     EXPECT_EQ(layers, 0);
 }
 
+TEST_F(TemplateLayers, PictureElementsWhosePicturesAreMissingAreLeftOutAndTheRestIsMade) {
+    const std::string scene = R"({"elements":[{"type":"image","src":"/nowhere/at/all.png","start":0,"end":2},)" +
+                              title(0.5, 0.5, 0) + R"(,{"type":"image"},{"type":"video","src":""}]})";
+    const auto out = make(scene);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(kavro_core::json::str_of(out[0].visual.extra, "creatorName"), "Hello there");
+    EXPECT_EQ(out[0].lane, 1u) << "the title keeps its own lane";
+    EXPECT_EQ(layers, 1) << "no id is used for a left-out element";
+}
+
 TEST_F(TemplateLayers, TimesFollowThePlayheadScaledAndRoundedToMilliseconds) {
     struct Case {
         std::string_view name;

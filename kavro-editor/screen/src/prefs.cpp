@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "kavro_core/json.h"
+#include "kavro_core/presets_folder.h"
+#include "kavro_core/text_presets_folder.h"
 #include "kavro_export/sound_cache.h"
 #include "kavro_media/encode.h"
 #include "kavro_os/folders.h"
@@ -104,6 +106,10 @@ void Prefs::save(const fs::path& data) const {
     o["templates"] = kavro_core::templates::write_templates(templates);
     // A failed write leaves the previous file; the preferences are written again on the next change.
     if (kavro_os::make_folders(data)) (void)kavro_os::atomic_write(data / FILE_NAME, json::to_pretty(o));
+    // The presets folder's copy of the saved text styles follows each save.
+    const json::Value* text = o.if_contains("text");
+    (void)kavro_core::text_presets_folder::share(kavro_core::presets_folder::open(data),
+                                                 text != nullptr ? *text : json::Value());
 }
 
 void Prefs::opened(std::string_view id) {

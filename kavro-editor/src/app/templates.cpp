@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "kavro_core/json.h"
 #include "kavro_core/presets_folder.h"
+#include "kavro_core/text_presets_folder.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/templates/page.h"
 
@@ -28,14 +30,31 @@ void KavroApp::share_templates() {
 }
 
 void KavroApp::take_shared_templates() {
-    const auto lists = kavro_core::presets_folder::read(kavro_core::presets_folder::open(folders_.data));
-    const auto* shared = lists ? lists->if_contains(kavro_core::templates::PRESET_KEY) : nullptr;
-    if (shared == nullptr) {
+    const auto folder = kavro_core::presets_folder::open(folders_.data);
+    const auto lists = kavro_core::presets_folder::read(folder);
+    if (!lists) {
+        return;  // a chosen presets folder that is gone: the preferences keep their lists
+    }
+    if (const auto* shared = lists->if_contains(kavro_core::templates::PRESET_KEY)) {
+        if (auto list = kavro_core::templates::read_templates(*shared)) {
+            prefs_.templates = std::move(*list);
+        }
+    }
+    // The saved text styles and the new-title style: the folder's win, and a folder without them takes ours.
+    namespace tpf = kavro_core::text_presets_folder;
+    auto kept = kavro_core::json::parse(prefs_.kept);
+    if (!kept || !kept->is_object()) {
         return;
     }
-    if (auto list = kavro_core::templates::read_templates(*shared)) {
-        prefs_.templates = std::move(*list);
+    auto& prefs = kept->as_object();
+    const kavro_core::json::Value none;
+    const kavro_core::json::Value* text = prefs.if_contains("text");
+    if (lists->contains(tpf::TEXT_PRESETS_KEY) || lists->contains(tpf::TEXT_NEW_TITLE_KEY)) {
+        prefs["text"] = tpf::taken_in(text != nullptr ? *text : none, *lists);
+        prefs_.kept = kavro_core::json::to_text(*kept);
+        text = prefs.if_contains("text");
     }
+    (void)tpf::share(folder, text != nullptr ? *text : none);
 }
 
 void KavroApp::remove_template(std::string_view id) {

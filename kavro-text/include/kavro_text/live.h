@@ -86,6 +86,9 @@ struct TextCatalogue {
     std::vector<registry::LookPreset> looks;
     std::vector<registry::MotionEntry> motions;
     std::vector<registry::TemplateEntry> templates;
+    /// The group of each family the library's "font" items name, by the font book's key of the family (one of
+    /// `fonts::groups::FONT_GROUPS`, "more" for a group the list does not know).
+    std::unordered_map<std::string, std::string> font_groups;
 };
 
 /// The catalogue of the library's "text", "animation" and "template" items that read as text entries.

@@ -2,6 +2,7 @@
 // item and draw it with the installed world.
 #include "kavro_text/live.h"
 
+#include "kavro_text/fonts/groups.h"
 #include "kavro_text/fonts/source.h"
 #include "kavro_text/registry.h"
 
@@ -148,6 +149,14 @@ TextCatalogue catalogue_of(const kavro_core::library::Library& library) {
             if (auto motion = registry::motion_entry_of(id, item->data)) c.motions.push_back(std::move(*motion));
         } else if (item->kind == "template") {
             if (auto t = registry::template_entry_of(id, item->name, item->data)) c.templates.push_back(std::move(*t));
+        } else if (item->kind == "font") {
+            // A font item names its family and the group the font list files it under; the first item wins.
+            const auto* data = item->data.if_object();
+            const auto* family = data != nullptr ? data->if_contains("family") : nullptr;
+            if (family != nullptr && family->is_string()) {
+                c.font_groups.emplace(fonts::book::key(family->get_string()),
+                                      std::string(fonts::groups::known_group(item->group)));
+            }
         }
     }
     for (const auto& t : registry::builtin_templates()) {

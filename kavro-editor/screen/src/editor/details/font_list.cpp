@@ -5,19 +5,25 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <iterator>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "kavro_core/library_uses.h"
 #include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/text/font_import.h"
 #include "kavro_editor/editor/text/panel.h"
+#include "kavro_editor/editor/text/shelves.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/library/chips.h"
 #include "kavro_editor/widgets.h"
 #include "kavro_text/fonts/book.h"
+#include "kavro_text/fonts/groups.h"
+#include "kavro_text/live.h"
 
 namespace kavro_editor::editor::details {
 
@@ -78,6 +84,64 @@ std::vector<std::string> by_chip(const TextUi& tui, std::vector<std::string> fam
     return order ? std::move(*order) : std::move(families);
 }
 
+// The group of each family of the text world, made again when its fonts or catalogue change.
+const std::unordered_map<std::string, std::string>& groups(TextUi& tui) {
+    FontGroups& g = tui.font_groups;
+    const auto world = kavro_text::live::world();
+    if (!world || !world->fonts) {
+        g = FontGroups{};
+        return g.of;
+    }
+    if (g.fonts != world->fonts || g.catalogue != world->catalogue) {
+        static const std::unordered_map<std::string, std::string> NONE;
+        g = FontGroups{world->fonts, world->catalogue,
+                       kavro_text::fonts::groups::family_groups(
+                           *world->fonts, world->catalogue ? world->catalogue->font_groups : NONE)};
+    }
+    return g.of;
+}
+
+// The group a family of the list is filed under: an own font's is "more", as is a family of no known group.
+std::string_view group_of(const std::unordered_map<std::string, std::string>& of, std::string_view family, bool mine) {
+    if (mine) return "more";
+    const auto it = of.find(kavro_text::fonts::book::key(family));
+    return it != of.end() ? std::string_view(it->second) : std::string_view("more");
+}
+
+// The group chips after the library chips: one for each group some family that is not an own font has, in the
+// groups' order. A click chooses the group, or takes it off when it was the chosen one. The height used.
+float group_chips(const ui::Ui& ui, const tokens::Ed& ed, FontFind& find, const std::vector<std::string_view>& shown,
+                  float x, float y, float w) {
+    namespace fg = kavro_text::fonts::groups;
+    std::vector<fg::FontGroup> chips;
+    for (const fg::FontGroup& g : fg::FONT_GROUPS) {
+        if (std::find(shown.begin(), shown.end(), g.key) != shown.end()) chips.push_back(g);
+    }
+    if (chips.empty()) return 0;
+    const auto chip_font = fonts::sf(510, 11.5f);
+    std::vector<float> widths;
+    for (const auto& c : chips) widths.push_back(widgets::text_width(ui, c.label, chip_font));
+    // The places start 36 points below their top, under a search box this list draws itself.
+    const auto places = text::shelves::chip_places(widths, x, y - 36, x + w);
+    for (std::size_t i = 0; i < chips.size(); ++i) {
+        const ui::Rect r{places[i].x, places[i].y, places[i].x + places[i].width, places[i].y + 22};
+        const bool on = find.category == chips[i].key;
+        const auto hit = widgets::hit(ui, r, ui.id_of("ed-font-kinds", find.key, chips[i].key), chips[i].label,
+                                      widgets::Sense::Click);
+        ui::fill_rect(ui, r, on ? ed.accent_soft : hit.hovered ? ed.control_hover : ed.control, 11);
+        widgets::text(ui, widgets::CENTER, chips[i].label, chip_font, on ? ed.text_strong : ed.text, r.center_x(),
+                      r.center_y(), r.width());
+        if (hit.clicked) {
+            if (on) {
+                find.category.reset();
+            } else {
+                find.category = std::string(chips[i].key);
+            }
+        }
+    }
+    return places.back().y + 28 - y;
+}
+
 // The search box over the list; its height.
 float search_box(const ui::Ui& ui, const tokens::Ed& ed, std::string& query, std::string_view key, float x, float y,
                  float w) {
@@ -100,11 +164,27 @@ float font_list(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, std::string
     FontFind& find = tui.font_find;
     const float top = y;
     y += search_box(ui, ed, find.query, key, x, y, w);
-    y += library::chips::row(ui, ed, find.chip, fmt::format("{}-chips", key), x, y, w) + 6;
+    // "All" is lit only while no group is chosen, and a click on it takes the group off too.
+    constexpr std::size_t NO_CHIP = std::size(uses::CHIP_LABELS);
+    std::size_t chip = find.chip == 0 && find.category ? NO_CHIP : find.chip;
+    const std::size_t lit = chip;
+    y += library::chips::row(ui, ed, chip, fmt::format("{}-chips", key), x, y, w) + 6;
+    if (chip != lit) {
+        find.chip = chip;
+        if (chip == 0) find.category.reset();
+    }
 
+    const auto& of = groups(tui);
+    const std::vector<std::string> all = offered(own);
+    std::vector<std::string_view> kinds;
+    for (const auto& f : all) {
+        if (std::find(own.begin(), own.end(), f) == own.end()) kinds.push_back(group_of(of, f, false));
+    }
+    if (const float h = group_chips(ui, ed, find, kinds, x, y, w); h > 0) y += h + 6;
     std::vector<std::string> rows;
-    for (auto& f : by_chip(tui, offered(own))) {
+    for (auto& f : by_chip(tui, all)) {
         const bool mine = std::find(own.begin(), own.end(), f) != own.end();
+        if (find.category && group_of(of, f, mine) != *find.category) continue;
         if (matches(f, mine, find.query)) rows.push_back(std::move(f));
     }
     if (rows.empty()) {

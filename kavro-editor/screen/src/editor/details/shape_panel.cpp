@@ -15,12 +15,12 @@
 #include "kavro_editor/editor/details/key_controls.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/details/motion_page.h"
-#include "kavro_editor/editor/details/motion_rows.h"
 #include "kavro_editor/editor/keyframes.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/shapes/edits.h"
 #include "kavro_editor/editor/shapes/keyed.h"
 #include "kavro_editor/editor/text/colour.h"
+#include "kavro_editor/editor/text/motion.h"
 #include "kavro_editor/editor/text/panel.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/cards.h"
@@ -28,7 +28,6 @@
 #include "kavro_editor/inspector/slider.h"
 #include "kavro_editor/inspector/tabs.h"
 #include "kavro_editor/widgets.h"
-#include "kavro_text/model/shape.h"
 
 namespace kavro_editor::editor::details {
 namespace {
@@ -373,26 +372,6 @@ float shape_section(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Text
     return page.y - y;
 }
 
-// A live shape moves as text does: the text motions in a card, written into the shape's own motion slots.
-float live_motion_card(const ui::Ui& ui, const tokens::Ed& ed, Session& state, std::string_view id,
-                       const kavro_core::json::Value& graphic, float x, float y, float width) {
-    const auto item = kavro_text::model::glyphworks_shape_of(graphic);
-    const MotionIds ids{item && item->in_ ? item->in_->id : std::nullopt,
-                        item && item->out ? item->out->id : std::nullopt,
-                        item && item->loop_ ? item->loop_->id : std::nullopt};
-    return inspector::cards::wrap(ui, kit_colours(ed), x, y, width,
-                                  [&](const ui::Ui& in, float cx, float cy, float cw) {
-                                      std::optional<MotionPick> pick;
-                                      const float h = motion_rows(in, ed, "shape", ids, cx, cy, cw, pick);
-                                      if (pick) {
-                                          std::optional<kavro_core::json::Value> slot;
-                                          if (!pick->slot.is_null()) slot = std::move(pick->slot);
-                                          (void)sh::change_shape(state, id, {{pick->phase, std::move(slot)}});
-                                      }
-                                      return h;
-                                  });
-}
-
 }  // namespace
 
 float motion_card(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MotionParts& motion,
@@ -441,8 +420,9 @@ void shape_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, S
                                         return shape_section(in, ed, state, text_ui, motion.shift_step, id, cx, cy, cw);
                                     });
         y += layer_sections(scroll.ui, ed, state, motion.shift_step, id, number, x, y, w);
-    } else if (const auto graphic = sh::shape_graphic(state, id)) {
-        y += live_motion_card(scroll.ui, ed, state, id, *graphic, x, y, w);
+    } else if (sh::shape_graphic(state, id)) {
+        // A live shape moves as text does: the titles' Motion page, written into the shape's own motion slots.
+        y += text::motion::motion_tab(scroll.ui, ed, state, text_ui, motion.shift_step, id, x, y, w);
     } else {
         y += motion_card(scroll.ui, ed, state, motion, Layer{std::string(id)}, x, y, w);
     }

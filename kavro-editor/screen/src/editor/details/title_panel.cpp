@@ -219,8 +219,8 @@ float font_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
     if (pick.chosen) {
         (void)change(state, t, typography_patch("fontFamily", json::Value(*pick.chosen)), "Changed the font");
     } else {
-        // Words being typed show in the player before they are written.
-        std::optional<TextPatch> shown = text::words::typing_patch(d, t.item);
+        // Words being typed, or the selection in a hovered font, show in the player before they are written.
+        std::optional<TextPatch> shown = text::words::shown_patch(d, t.item);
         if (pick.hovered) {
             if (!shown) shown.emplace();
             shown->typography = json::Object{{"fontFamily", json::Value(*pick.hovered)}};

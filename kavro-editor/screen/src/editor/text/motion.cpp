@@ -12,6 +12,7 @@
 #include "kavro_core/json.h"
 #include "kavro_editor/editor/colour/kit.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/shapes/edits.h"
 #include "kavro_editor/editor/text/tab.h"
 #include "kavro_editor/editor/text/tiles.h"
 #include "kavro_editor/editor/titles.h"
@@ -55,12 +56,14 @@ double rounded(double v, int places) {
     return std::round(v * scale) / scale;
 }
 
-// One title's motion slots as the page reads and writes them.
+// One layer's motion slots as the page reads and writes them: a title's, or a live shape's (which keeps the same
+// slots in its own graphic and moves only whole).
 struct Layer {
     Session& state;
     std::string_view id;
     const json::Object& graphic;
     double length;  ///< seconds on the timeline
+    bool shape = false;
 
     const json::Object* slot(std::string_view phase) const {
         const json::Value* v = graphic.if_contains(phase);
@@ -69,6 +72,11 @@ struct Layer {
     // Puts `slot` (or null, taking the phase off) into the phase: one step.
     bool put(std::string_view phase, json::Value slot, std::string_view label,
              std::optional<std::string_view> merge_key = std::nullopt) const {
+        if (shape) {
+            std::optional<json::Value> kept;
+            if (!slot.is_null()) kept = std::move(slot);
+            return shapes::change_shape(state, id, {{std::string(phase), std::move(kept)}}, merge_key);
+        }
         kavro_text::edits::TextPatch p;
         (phase == "loop" ? p.loop : phase == "out" ? p.out : p.in) = std::move(slot);
         return titles::change_title(state, id, p, label, merge_key);
@@ -145,8 +153,9 @@ const reg::MotionEntry* motion_grid(const ui::Ui& ui, const tokens::Ed& ed, Text
 
 // The targets a motion offers, in their order: those its "targets" list names, or all four; a shape only moves
 // whole.
-std::vector<Option> targets_of(const json::Value& motion) {
+std::vector<Option> targets_of(const json::Value& motion, bool shape) {
     std::vector<Option> out;
+    if (shape) return {TARGETS[0]};
     const json::Object* def = motion.if_object();
     const json::Value* listed = def != nullptr ? def->if_contains("targets") : nullptr;
     for (const Option& o : TARGETS) {
@@ -190,7 +199,7 @@ float settings(const ui::Ui& ui, const tokens::Ed& ed, std::uint32_t shift_step,
     }
     y += details::PANEL_ROW;
 
-    const std::vector<Option> targets = targets_of(m.motion);
+    const std::vector<Option> targets = targets_of(m.motion, layer.shape);
     std::string_view target = json::str_of(slot, "target").value_or("object");
     if (std::none_of(targets.begin(), targets.end(), [&](const Option& o) { return o.key == target; })) {
         target = targets.front().key;
@@ -293,9 +302,13 @@ float motion_tab(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi&
     for (const auto& o : state.doc.overlays) {
         if (o.id == id) overlay = &o;
     }
-    const json::Value* recipe = overlay != nullptr ? kavro_core::edits::live_text::title_recipe(*overlay) : nullptr;
-    if (recipe == nullptr || !recipe->is_object()) return 0;
-    const Layer layer{state, id, recipe->get_object(), std::max(overlay->end - overlay->start, 0.1)};
+    if (overlay == nullptr) return 0;
+    const json::Value* graphic = kavro_core::edits::live_text::title_recipe(*overlay);
+    std::optional<json::Value> shape;
+    if (graphic == nullptr && (shape = shapes::shape_graphic(state, id))) graphic = &*shape;
+    if (graphic == nullptr || !graphic->is_object()) return 0;
+    const Layer layer{state, id, graphic->get_object(), std::max(overlay->end - overlay->start, 0.1),
+                      shape.has_value()};
     const float top = y;
 
     std::array<std::string, 3> names;

@@ -34,14 +34,26 @@ constexpr float CONTROL_X = 96;
 
 bool blank(std::string_view words) { return kavro_core::text::trim(words).empty(); }
 
-// Writes the typed words and the spans styled over them as one step; an empty span list removes "spans".
-void write_spans(Session& state, std::string_view id, const TitleDraft& d, std::vector<tmodel::TextSpan> spans,
-                 std::optional<std::string_view> merge_key) {
+// The typed words with the stored spans carried over to them, so words typed but not yet written can be styled.
+std::vector<tmodel::TextSpan> typed_spans(const TitleDraft& d, const tmodel::GlyphworksGraphic& item) {
+    return edits::spans_after_edit(item.text, d.words_typed, item.spans);
+}
+
+// The typed words with `patch` put on the selection of their spans; an empty span list removes "spans".
+edits::TextPatch styled_words(const TitleDraft& d, const std::vector<tmodel::TextSpan>& spans, const WordSelection& sel,
+                              const edits::SpanPatch& patch) {
     edits::TextPatch p;
     p.text = d.words_typed;
-    p.spans_change = spans.empty() ? edits::SpanChange::Cleared : edits::SpanChange::Set;
-    p.spans = std::move(spans);
-    (void)titles::change_title(state, id, p, "Changed a text", merge_key);
+    p.spans = edits::apply_span_style(spans, sel.start, sel.end, patch, kavro_core::text::utf16_length(d.words_typed));
+    p.spans_change = p.spans.empty() ? edits::SpanChange::Cleared : edits::SpanChange::Set;
+    return p;
+}
+
+// A selection's font: the family, or none (the run takes the title's font again) for the title's own family.
+edits::SpanPatch span_font(const tmodel::GlyphworksGraphic& item, const std::string& family) {
+    edits::SpanPatch p;
+    p.font = family == item.typography.font_family ? std::optional<std::string>() : std::optional(family);
+    return p;
 }
 
 struct Pattern {
@@ -58,8 +70,7 @@ float selected_box(const ui::Ui& outer, const tokens::Ed& ed, Session& state, Te
                    float y, float w) {
     const ui::Ui ui = outer.child("ed-seltext");
     TitleDraft& d = tui.draft;
-    // The stored spans carried over to the typed words, so words typed but not yet written can be styled.
-    const std::vector<tmodel::TextSpan> spans = edits::spans_after_edit(item.text, d.words_typed, item.spans);
+    const std::vector<tmodel::TextSpan> spans = typed_spans(d, item);
     const tmodel::TextSpan style = edits::selection_style(spans, sel.start, sel.end);
     const float h = SELECTED_BOX_H;
     ui::fill_rect(ui, {x - 6, y, x + w + 6, y + h}, ed.card, 8);
@@ -94,7 +105,9 @@ float selected_box(const ui::Ui& outer, const tokens::Ed& ed, Session& state, Te
     details::FontPick font;
     (void)details::font_picker(ui, ed, state, tui, "sel-font", style.font.value_or(item.typography.font_family),
                                d.selected_fonts_open, {x + CONTROL_X, ry + 3, x + w, ry + 31}, x, w, font);
-    if (font.chosen) patch.emplace().font = *font.chosen;
+    // A hovered family shows on the selection in the player (the page shows the draft once its rows are drawn).
+    d.selection_font_hover = font.hovered;
+    if (font.chosen) patch = span_font(item, *font.chosen);
     ry += details::PANEL_ROW;
 
     const inspector::Colours c = details::kit_colours(ed);
@@ -122,10 +135,7 @@ float selected_box(const ui::Ui& outer, const tokens::Ed& ed, Session& state, Te
             merge_key.reset();
         }
     }
-    if (patch) {
-        const std::size_t units = kavro_core::text::utf16_length(d.words_typed);
-        write_spans(state, id, d, edits::apply_span_style(spans, sel.start, sel.end, *patch, units), merge_key);
-    }
+    if (patch) (void)titles::change_title(state, id, styled_words(d, spans, sel, *patch), "Changed a text", merge_key);
     return h;
 }
 
@@ -154,6 +164,14 @@ std::optional<edits::TextPatch> typing_patch(const TitleDraft& draft, const tmod
     return p;
 }
 
+std::optional<edits::TextPatch> shown_patch(const TitleDraft& draft, const tmodel::GlyphworksGraphic& item) {
+    const auto& sel = draft.word_selection;
+    if (draft.selection_font_hover && sel && sel->start < sel->end) {
+        return styled_words(draft, typed_spans(draft, item), *sel, span_font(item, *draft.selection_font_hover));
+    }
+    return typing_patch(draft, item);
+}
+
 void follow_title(TitleDraft& d, std::string_view id, const tmodel::GlyphworksGraphic& item, bool typing) {
     if (d.words_for != id) {
         d = TitleDraft{std::string(id), item.text, item.text};
@@ -167,6 +185,7 @@ float words_section(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Text
     TitleDraft& d = tui.draft;
     const float top = y;
     follow_title(d, id, item, d.words_focused);
+    d.selection_font_hover.reset();  // set again below while the selection's font list is hovered
     const ui::Rect box{x, y, x + w, y + WORDS_BOX_H};
     ui::fill_rect(ui, box, ed.field, 6);
     const widgets::Edit edit = widgets::text_area(

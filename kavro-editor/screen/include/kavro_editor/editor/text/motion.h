@@ -1,7 +1,7 @@
 #pragma once
-// A title's Motion page: In, Out and Loop segments, "None", the library's text motions of the shown phase found by
-// search and category as playing tiles, and the chosen motion's settings (length or speed, what moves, in which
-// order, one after another, intensity, the typing cursor). Every change is one step of the title.
+// The Motion page of a title or a live shape: In, Out and Loop segments, "None", the library's text motions of the
+// shown phase found by search and category as playing tiles, and the chosen motion's settings (length or speed, what
+// moves, in which order, one after another, intensity, the typing cursor). Every change is one step of the layer.
 
 #include <cstdint>
 #include <optional>
@@ -33,7 +33,8 @@ struct Chosen {
 Chosen choices(const ui::Ui& ui, const tokens::Ed& ed, std::string_view label, std::string_view current,
                std::span<const Option> options, float left, float top, float width, std::string_view id_part);
 
-/// The Motion page of title `id` from (x, y), `w` wide; the height used (0 when the layer is no title).
+/// The Motion page of title or live shape `id` from (x, y), `w` wide; the height used (0 when the layer is neither).
+/// A shape moves only whole.
 float motion_tab(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, std::uint32_t shift_step,
                  std::string_view id, float x, float y, float w);
 

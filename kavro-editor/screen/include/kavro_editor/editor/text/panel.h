@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,8 @@ struct TitleDraft {
     bool fonts_open = false;           ///< the font list is open
     bool selected_fonts_open = false;  ///< the selected text's font list is open
     float selected_font_h = 0;         ///< the height the selected text's open font list took in the last frame
+    /// The family under the pointer in the selected text's font list this frame; shown on the selection.
+    std::optional<std::string> selection_font_hover{};
 };
 
 /// A font list waiting for the family a font import brings.
@@ -57,7 +60,16 @@ struct FontFind {
     std::string key;
     std::string query;
     std::size_t chip = 0;
-    float height = 0;  ///< the floating list's height when last drawn; 0 before
+    float height = 0;                       ///< the floating list's height when last drawn; 0 before
+    std::optional<std::string> category{};  ///< the font group chosen among the group chips ("sans" …)
+};
+
+/// The font group of each family of the text world (the font book's key → group key), kept with the fonts and
+/// the catalogue it was made from, so it is made again only when either changes.
+struct FontGroups {
+    std::shared_ptr<const void> fonts;
+    std::shared_ptr<const void> catalogue;
+    std::unordered_map<std::string, std::string> of;
 };
 
 /// The text panel: its preferences (the saved colours of every colour box and the saved text styles among them),
@@ -98,6 +110,7 @@ struct TextUi {
     std::optional<std::vector<std::string>> own_families{};
     /// The open font list's search and chip, and the pictures of the families' names in their own faces.
     FontFind font_find{};
+    FontGroups font_groups{};  ///< the groups the font list files the families under
     /// A font list was drawn in the last frame: Escape is its own then (it closes the list).
     bool font_list_drawn = false;
     /// The editor's record of library uses, where the font lists count fonts chosen and read "Used by me"; none:

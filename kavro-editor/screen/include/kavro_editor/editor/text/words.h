@@ -29,6 +29,11 @@ namespace kavro_editor::editor::text::words {
 [[nodiscard]] std::optional<kavro_text::edits::TextPatch> typing_patch(
     const TitleDraft& draft, const kavro_text::model::GlyphworksGraphic& item);
 
+/// What the player shows of the draft before anything is written: the selection in a font hovered in its font
+/// list (over the typed words), else `typing_patch`.
+[[nodiscard]] std::optional<kavro_text::edits::TextPatch> shown_patch(const TitleDraft& draft,
+                                                                      const kavro_text::model::GlyphworksGraphic& item);
+
 /// Takes the title `id` into the draft when the box holds another layer's words, and follows changes made
 /// elsewhere (undo, find and replace) while the box is not being typed in. `typing`: the box holds the focus.
 void follow_title(TitleDraft& draft, std::string_view id, const kavro_text::model::GlyphworksGraphic& item,
