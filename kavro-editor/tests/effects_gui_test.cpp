@@ -506,6 +506,63 @@ struct TintInstalled {
     TintInstalled& operator=(const TintInstalled&) = delete;
 };
 
+// An effect of the "part" group is previewed inside the default part mask only, and its tile outlines that part:
+// the mask's rectangle on the picture as it is painted to cover the square.
+TEST(EffectTilePreviews, APartEffectIsDrawnInsideItsPartAndOutlinedThere) {
+    auto imp = std::make_shared<kavro_core::programs::LabImpl>();
+    imp->id = "smudge@lib1";
+    imp->glsl = "vec4 transition(vec2 uv) { return vec4(1.0, 0.0, 0.0, 1.0); }\n";
+    kavro_render::lab::LabLibrary held;
+    held.effects.push_back({"smudge", "Smudge", "part", imp});
+    held.effect_index.emplace("smudge", 0);
+    kavro_render::lab::set_library(std::make_shared<const kavro_render::lab::LabLibrary>(held));
+    const auto drawer = effects::make_drawer();
+    const auto face = effects::demo_picture("face");
+    const auto drawn = effects::draw_preview(*drawer, "smudge");
+    ASSERT_EQ(drawn.size(), face.size());
+    // The mask is 0.6 × 0.3 of the shorter side around the middle: x 53 … 107, y 31.5 … 58.5 of 160 × 90.
+    const struct {
+        std::size_t x, y;
+        bool inside;
+    } points[] = {{80, 45, true},  {60, 40, true}, {100, 52, true}, {45, 45, false},
+                  {80, 25, false}, {5, 5, false},  {150, 80, false}};
+    for (const auto& p : points) {
+        SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);
+        const std::size_t i = (p.y * effects::PREVIEW_W + p.x) * 4;
+        if (p.inside) {
+            EXPECT_GE(drawn[i], 250);
+            EXPECT_LE(drawn[i + 1], 5);
+        } else {
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(drawn[i + k], face[i + k], 2);
+        }
+    }
+    kavro_render::lab::set_library(nullptr);
+
+    const struct {
+        std::string_view group;
+        std::uint32_t w, h;
+        ui::Rect square;
+        std::optional<ui::Rect> outline;
+    } outlines[] = {
+        {"part", 160, 90, {0, 0, 100, 100}, ui::Rect{20, 35, 80, 65}},
+        {"part", 160, 160, {0, 0, 160, 160}, ui::Rect{32, 56, 128, 104}},
+        {"part", 160, 90, {10, 20, 82, 92}, ui::Rect{24.4f, 45.2f, 67.6f, 66.8f}},
+        {"basic", 160, 90, {0, 0, 100, 100}, std::nullopt},
+        {"qm", 160, 90, {0, 0, 100, 100}, std::nullopt},
+        {"part", 0, 90, {0, 0, 100, 100}, std::nullopt},
+    };
+    for (const auto& o : outlines) {
+        SCOPED_TRACE(testing::Message() << o.group << " " << o.w << " × " << o.h);
+        const auto got = effects::part_outline(o.group, o.w, o.h, o.square);
+        ASSERT_EQ(got.has_value(), o.outline.has_value());
+        if (!got) continue;
+        EXPECT_NEAR(got->min_x, o.outline->min_x, 1e-3);
+        EXPECT_NEAR(got->min_y, o.outline->min_y, 1e-3);
+        EXPECT_NEAR(got->max_x, o.outline->max_x, 1e-3);
+        EXPECT_NEAR(got->max_y, o.outline->max_y, 1e-3);
+    }
+}
+
 // A library (shader) effect's tile picture is the effect drawn over the demo picture as a new clip of it starts;
 // an effect that draws nothing gives no picture, and the tile keeps its placeholder.
 TEST(EffectTilePreviews, ALibraryEffectIsDrawnOverTheDemoPicture) {
@@ -564,6 +621,7 @@ TEST(EffectTilePreviews, EachEffectIsPreviewedOnThePhotoOfItsKind) {
 }
 
 // An engine tile's still is taken at its preset's thumbnail time, else at 0.4 of its length; other tiles at 0.4 s.
+// The preview clip is as long as the preset (0.5 … 8 s), and its hover preview has a picture every 1/12 s of it.
 TEST(EffectTilePreviews, AStillIsTakenAtThePresetsThumbnailMoment) {
     const auto item = [](std::string_view id, std::string_view more) {
         return fmt::format(R"({{"kind": "effect", "name": "{0}", "appId": "qm:{0}", "data": {{"preset": {{"id": "{0}",)"
@@ -573,22 +631,37 @@ TEST(EffectTilePreviews, AStillIsTakenAtThePresetsThumbnailMoment) {
     kavro_core::library::Library lib;
     for (const auto& text :
          {item("thumbed", R"(, "thumb": {"time": 1.2}, "duration": 3)"), item("long", R"(, "duration": 3)"),
-          item("once", R"(, "timing": "one-shot")"), item("always", ""), item("late", R"(, "thumb": {"time": 5})")}) {
+          item("once", R"(, "timing": "one-shot")"), item("always", ""), item("late", R"(, "thumb": {"time": 5})"),
+          item("brief", R"(, "duration": 0.1)"), item("endless", R"(, "duration": 20)")}) {
         lib.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(
             *kavro_core::library::kept_item_of(*json::parse(text))));
     }
     kavro_qm::library::set_library(
         std::make_shared<const kavro_qm::library::QmLibrary>(kavro_qm::library::QmLibrary::of(lib)));
-    for (const auto& [id, at] :
-         std::vector<std::pair<std::string_view, double>>{{"qm:thumbed", 1.2},
-                                                          {"qm:long", 1.2},
-                                                          {"qm:once", 0.8},
-                                                          {"qm:always", 1.6},
-                                                          {"qm:late", effects::PREVIEW_CLIP_SECONDS - 1.0 / 30},
-                                                          {"qm:gone", 0.4},
-                                                          {"red-tint", 0.4}}) {
+    for (const auto& [id, at] : std::vector<std::pair<std::string_view, double>>{{"qm:thumbed", 1.2},
+                                                                                 {"qm:long", 1.2},
+                                                                                 {"qm:once", 0.8},
+                                                                                 {"qm:always", 1.6},
+                                                                                 {"qm:late", 4 - 1.0 / 30},
+                                                                                 {"qm:gone", 0.4},
+                                                                                 {"red-tint", 0.4}}) {
         SCOPED_TRACE(id);
         EXPECT_NEAR(effects::still_seconds(id), at, 1e-9);
+    }
+    const struct {
+        std::string_view id;
+        double length;
+        std::size_t pictures;
+    } clips[] = {{"qm:thumbed", 3, 36}, {"qm:once", 2, 24}, {"qm:always", 4, 48}, {"qm:brief", 0.5, 6},
+                 {"qm:endless", 8, 96}, {"qm:gone", 2, 24}, {"red-tint", 2, 24},  {"qmf:always", 2, 24}};
+    for (const auto& c : clips) {
+        SCOPED_TRACE(c.id);
+        const double length = effects::preview_seconds(c.id);
+        EXPECT_DOUBLE_EQ(length, c.length);
+        EXPECT_EQ(effects::hover_pictures(length), c.pictures);
+        EXPECT_DOUBLE_EQ(effects::hover_seconds(c.pictures - 1, length), c.length - c.length / (2.0 * c.pictures));
+        EXPECT_EQ(effects::hover_frame(c.length - 0.01, length), c.pictures - 1) << "the last picture ends the clip";
+        EXPECT_EQ(effects::hover_frame(c.length, length), 0U) << "and it plays again";
     }
     kavro_qm::library::set_library(nullptr);
 }
@@ -637,9 +710,13 @@ TEST_F(EffectsGui, TheTileUnderThePointerPlaysItsEffect) {
         window.move_pointer(tile->bounds.center_x(), tile->bounds.center_y());
         frame();
     };
+    // Both presets loop with no length of their own: their preview clips are 4 s long, 48 pictures.
+    const std::size_t count = effects::hover_pictures(effects::preview_seconds("qm:red-ring"));
+    ASSERT_EQ(count, 48U);
+    ASSERT_EQ(effects::hover_pictures(effects::preview_seconds("qm:soft-glow")), count);
     const auto pictures = [&](std::string_view id) {
         std::vector<kavro_os::window::TextureId> out;
-        for (std::size_t k = 0; k < effects::HOVER_FRAMES; ++k) {
+        for (std::size_t k = 0; k < count; ++k) {
             if (const auto t = fui.previews->hover(id, k)) out.push_back(t->id);
         }
         return out;
@@ -649,14 +726,14 @@ TEST_F(EffectsGui, TheTileUnderThePointerPlaysItsEffect) {
     EXPECT_TRUE(fui.hovered->first.ends_with("qm:red-ring"));
     settle();
     const auto ring = pictures("qm:red-ring");
-    EXPECT_EQ(ring.size(), effects::HOVER_FRAMES) << "every picture of the preview is drawn";
-    EXPECT_EQ(fui.previews->made(), stills + effects::HOVER_FRAMES);
+    EXPECT_EQ(ring.size(), count) << "every picture of the preview is drawn";
+    EXPECT_EQ(fui.previews->made(), stills + count);
 
     hover("Soft glow");
     EXPECT_TRUE(fui.hovered->first.ends_with("qm:soft-glow"));
     settle();
     EXPECT_EQ(pictures("qm:soft-glow"), ring) << "drawn again into the same textures";
-    EXPECT_EQ(fui.previews->made(), stills + effects::HOVER_FRAMES);
+    EXPECT_EQ(fui.previews->made(), stills + count);
 
     window.move_pointer(2, 2);
     frame();

@@ -94,8 +94,9 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const ui::
         // in a few batches; the still stands in until the picture due is drawn.
         if (!fui.hovered || fui.hovered->first != key) fui.hovered = std::pair{key, std::chrono::steady_clock::now()};
         const double e = std::chrono::duration<double>(std::chrono::steady_clock::now() - fui.hovered->second).count();
-        const std::size_t due = effects::hover_frame(e);
-        for (std::size_t k = 0; k < effects::HOVER_FRAMES; ++k) {
+        const double length = effects::preview_seconds(t.id);
+        const std::size_t due = effects::hover_frame(e, length);
+        for (std::size_t k = 0, n = effects::hover_pictures(length); k < n; ++k) {
             const auto shown = fui.previews->hover(t.id, k);
             if (k == due) texture = shown;
         }
@@ -106,6 +107,13 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const ui::
     if (!texture && t.ready) texture = fui.previews->preview(t.id);
     if (texture) {
         textures::paint_cover(ui, *texture, square, 6, 1);
+        // The part of the picture an effect for part of it acts on, as a dashed line.
+        if (const auto part = part_outline(t.group, static_cast<std::uint32_t>(texture->width),
+                                           static_cast<std::uint32_t>(texture->height), square)) {
+            const float side = square.width();
+            widgets::dashed_box(ui, *part, 0, std::max(side / 192, 1.0f), ui::Color{230, 230, 230, 230}, side / 48,
+                                side / 64);
+        }
     } else {
         placeholder(ui, ed, square);
     }
