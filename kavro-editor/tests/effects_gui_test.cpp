@@ -24,6 +24,7 @@
 #include "kavro_editor/editor/effects/tab.h"
 #include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/library/chips.h"
+#include "kavro_os/temp_folder.h"
 #include "kavro_qm/library.h"
 #include "kavro_render/lab/library.h"
 #include "support/app_on_project.h"
@@ -897,6 +898,143 @@ TEST_F(EffectsGui, NewAndPopularComeFromTheLibrarysIndex) {
     std::filesystem::remove(folder / "index.json");
     EXPECT_TRUE(listed(2).empty()) << "no index: no one's uses are known";
     EXPECT_NE(node("No one has used these yet."), nullptr);
+}
+
+// An effect the library's index lists but this computer does not keep is offered with the download badge and a
+// hover text that says why it cannot be fetched here; its "+" and a click say it is not downloaded and change
+// nothing, and it cannot be dragged.
+TEST_F(EffectsGui, AnEffectTheIndexListsButThisComputerLacksSaysSoAndChangesNothing) {
+    const auto folder = data / "data" / "library";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "index.json") << R"({"items": [
+        {"id": "a", "kind": "effect", "appId": "qm:red-ring"},
+        {"id": "b", "kind": "effect", "appId": "qm:far-away", "name": "Far away", "group": "light"}]})";
+    frame();
+    frame();
+    const auto* far = node("Far away", Role::Button);
+    ASSERT_NE(far, nullptr) << "offered though not on this computer";
+    EXPECT_EQ(node("Soft glow", Role::Button), nullptr) << "the index lists what the tab offers";
+    ASSERT_NE(node("Red ring", Role::Button), nullptr);
+    window.move_pointer(far->bounds.center_x(), far->bounds.center_y());
+    frame();
+    frame();
+    EXPECT_NE(node("Not on this computer yet. Downloads come with the network features."), nullptr);
+    const std::size_t before = steps();
+    click("Add Far away");
+    EXPECT_TRUE(state->doc.effects.empty());
+    EXPECT_EQ(steps(), before);
+    EXPECT_NE(node("“Far away” isn’t downloaded on this computer yet."), nullptr);
+    click("Far away", Role::Button);
+    EXPECT_FALSE(state->effects_ui.demo) << "nothing to try";
+    far = node("Far away", Role::Button);
+    ASSERT_NE(far, nullptr);
+    window.move_pointer(far->bounds.center_x(), far->bounds.center_y());
+    frame();
+    window.set_button(0, true);
+    frame();
+    window.move_pointer(far->bounds.center_x() + 40, far->bounds.center_y() + 40);
+    frame();
+    EXPECT_FALSE(state->layer_drag) << "a tile not on this computer is not dragged";
+    window.set_button(0, false);
+    frame();
+    EXPECT_TRUE(state->doc.effects.empty());
+}
+
+// The sections of engine tiles from the library's index: each item once, named and filed by its preset where the
+// index does not say, confined to an index group that differs from its preset's category, featured as the index says
+// (else as the preset is), and offered (not ready) when its preset is not on this computer.
+TEST(EffectTilesFromTheIndex, EngineSectionsComeFromTheIndexItems) {
+    const EnginePresets presets;
+    {
+        // A third preset filed under "cinematic" and also under "film" and "trending".
+        kavro_core::library::Library more;
+        for (const char* text :
+             {RING, GLOW,
+              R"({"kind": "effect", "name": "Old reel", "appId": "qm:reel", "data": {"preset": {"id": "reel",
+                 "category": "cinematic", "also": ["film", "trending"], "layers": [{"use": "vignette"}],
+                 "controls": []}}})"}) {
+            more.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(
+                *kavro_core::library::kept_item_of(*json::parse(text))));
+        }
+        kavro_qm::library::set_library(
+            std::make_shared<const kavro_qm::library::QmLibrary>(kavro_qm::library::QmLibrary::of(more)));
+    }
+    using Listed = std::vector<std::pair<std::string, std::vector<std::string>>>;  // section, "id name ready"
+    const auto listed = [](const std::vector<effects::Section>& sections) {
+        Listed out;
+        for (const auto& s : sections) {
+            std::vector<std::string> tiles;
+            for (const auto& t : s.tiles)
+                tiles.push_back(fmt::format("{} {}{}", t.id, t.name, t.ready ? "" : " (not here)"));
+            out.emplace_back(s.key, std::move(tiles));
+        }
+        return out;
+    };
+    const auto index = json::parse(R"({"items": [
+        {"appId": "qm:red-ring", "kind": "effect"},
+        {"appId": "qm:red-ring", "kind": "effect", "name": "Second ring", "group": "glow"},
+        {"appId": "qm:soft-glow", "kind": "effect", "name": "Glow B", "group": "light"},
+        {"appId": "qm:reel", "kind": "effect", "group": "nowhere"},
+        {"appId": "qm:gone", "kind": "effect", "name": "Gone", "group": "fire", "featured": true},
+        {"appId": "qm:x", "kind": "effect", "group": "zoom", "featured": false},
+        {"appId": "qm:Bad_Id", "kind": "effect", "group": "glow"},
+        {"appId": "qm:", "kind": "effect", "group": "glow"},
+        {"appId": "qm:hidden", "kind": "effect", "group": "glow", "shown": false},
+        {"appId": "qm:filtered", "kind": "filter", "group": "glow"},
+        {"appId": "warm", "kind": "effect", "group": "glow"}]})");
+    ASSERT_TRUE(index);
+    EXPECT_EQ(listed(effects::engine_sections({&*index, {}})),
+              (Listed{{"trending", {"qm:reel Old reel", "qm:gone Gone (not here)"}},
+                      {"zoom", {"qm:x  (not here)"}},
+                      {"light", {"qm:red-ring Red ring", "qm:soft-glow Glow B"}},
+                      {"film", {"qm:reel Old reel"}},
+                      {"fire", {"qm:gone Gone (not here)"}},
+                      {"cinematic", {"qm:reel Old reel"}}}));
+
+    // "featured": false keeps a featured preset out of Trending.
+    const auto unfeatured = json::parse(R"({"items": [{"appId": "qm:reel", "kind": "effect", "featured": false}]})");
+    EXPECT_EQ(listed(effects::engine_sections({&*unfeatured, {}})),
+              (Listed{{"film", {"qm:reel Old reel"}}, {"cinematic", {"qm:reel Old reel"}}}));
+
+    // An index without engine items, and no index, list every preset the engine holds.
+    const Listed every{{"trending", {"qm:reel Old reel"}},
+                       {"light", {"qm:red-ring Red ring"}},
+                       {"glow", {"qm:soft-glow Soft glow"}},
+                       {"film", {"qm:reel Old reel"}},
+                       {"cinematic", {"qm:reel Old reel"}}};
+    const auto others = json::parse(R"({"items": [{"appId": "warm", "kind": "effect"}]})");
+    EXPECT_EQ(listed(effects::engine_sections({&*others, {}})), every);
+    EXPECT_EQ(listed(effects::engine_sections()), every);
+}
+
+// The library tiles from the index: effect ids only, each once, the installed effect's name and group where it is
+// kept (then ready), the index's otherwise, groups outside the list filed under "basic", and the preview picture
+// of the item's version; without library items, the installed effects.
+TEST(EffectTilesFromTheIndex, LibraryTilesComeFromTheIndexItems) {
+    const TintInstalled tint;
+    const kavro_os::folders::TempFolder folder("kavro-fx-index");
+    std::filesystem::create_directories(folder / "previews");
+    std::ofstream(folder / "previews" / "t1@3.webp") << "webp";
+    std::ofstream(folder / "previews" / "s@1.webp") << "webp";
+    const auto index = json::parse(R"({"items": [
+        {"appId": "red-tint", "kind": "effect", "id": "t1", "version": 3, "name": "Index tint", "group": "light"},
+        {"appId": "red-tint", "kind": "effect", "id": "t2", "name": "Again"},
+        {"appId": "dl:0f8e2a4c-1b3d-4e5f-9a7b-6c5d4e3f2a1b", "kind": "effect", "name": "Neon edge", "group": "odd"},
+        {"appId": "soon", "kind": "effect", "id": "s", "version": -2, "name": "Soon", "group": "retro"},
+        {"appId": "qm:red-ring", "kind": "effect", "name": "Engine"},
+        {"appId": "Bad Id", "kind": "effect", "name": "Bad"},
+        {"appId": "hidden", "kind": "effect", "shown": false}]})");
+    ASSERT_TRUE(index);
+    const std::vector<effects::EffectTile> want = {
+        {"red-tint", "Red tint", "basic", true, folder / "previews" / "t1@3.webp"},
+        {"dl:0f8e2a4c-1b3d-4e5f-9a7b-6c5d4e3f2a1b", "Neon edge", "basic", false, std::nullopt},
+        {"soon", "Soon", "retro", false, folder / "previews" / "s@1.webp"},
+    };
+    EXPECT_EQ(effects::library_tiles({&*index, folder.path()}), want);
+    const std::vector<effects::EffectTile> kept = {{"red-tint", "Red tint", "basic", true, std::nullopt}};
+    const auto engine_only = json::parse(R"({"items": [{"appId": "qm:red-ring", "kind": "effect"}]})");
+    EXPECT_EQ(effects::library_tiles({&*engine_only, folder.path()}), kept);
+    EXPECT_EQ(effects::library_tiles(), kept);
 }
 
 TEST(EffectTilesShown, GroupsMergeTheirEngineSectionsAndSearchReadsTheHeadings) {

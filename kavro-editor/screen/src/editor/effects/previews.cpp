@@ -343,4 +343,14 @@ FxShelf::FxShelf()
           },
           "fx-", {PREVIEW_BATCH, PREVIEW_UPLOADS_PER_FRAME}) {}
 
+PictureShelf::PictureShelf()
+    : Shelf(
+          []() -> std::optional<Draw> {
+              return Draw([](std::string_view, const std::filesystem::path& file) {
+                  // Tiles are at most about 100 points wide: twice that is sharp on a dense screen.
+                  return tile_shelf::file_picture(file, 2 * PREVIEW_W).value_or(tile_shelf::Picture{});
+              });
+          },
+          "fx-picture-", {PREVIEW_BATCH, PREVIEW_UPLOADS_PER_FRAME}) {}
+
 }  // namespace kavro_editor::editor::effects

@@ -124,4 +124,16 @@ class FxShelf : public tile_shelf::Shelf<FxShot> {
     [[nodiscard]] std::optional<ui::Texture> hover(std::string_view id, std::size_t k);
 };
 
+/// The library's own preview pictures of tiles, read from their files on the shelf's job.
+class PictureShelf : public tile_shelf::Shelf<std::filesystem::path> {
+  public:
+    PictureShelf();
+
+    /// The texture of tile `id`'s picture file `file` once it is read (none inside when it does not read); null
+    /// while it is being read.
+    [[nodiscard]] std::optional<ui::Texture> picture(std::string_view id, const std::filesystem::path& file) {
+        return tile(id, file);
+    }
+};
+
 }  // namespace kavro_editor::editor::effects
