@@ -276,6 +276,37 @@ TEST_F(EffectsGui, ThePreviewDrawsTheEffectOnlyWhereAndWhenItIs) {
     EXPECT_NEAR(outside[0], outside_plain[0], 12) << "before the clip starts nothing is drawn";
 }
 
+// An engine control of choices is a drop-down: picking an entry stores the option's value (not its label) as one
+// step, the face names the stored value, and a flashing preset's note is readable.
+TEST_F(EffectsGui, AnEngineChoiceIsADropDownThatStoresTheOptionsValue) {
+    kavro_core::library::Library lib;
+    lib.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(*kavro_core::library::kept_item_of(
+        *json::parse(R"({"kind": "effect", "name": "Pulser", "appId": "qm:pulser", "data": {"preset": {
+            "id": "pulser", "category": "light", "flashing": true, "layers": [{"use": "adjust"}],
+            "controls": [{"key": "pulse", "label": "Pulse", "targets": [{"layer": 0, "param": "pulse"}]}]}}})"))));
+    kavro_qm::library::set_library(
+        std::make_shared<const kavro_qm::library::QmLibrary>(kavro_qm::library::QmLibrary::of(lib)));
+    const auto id = effects::add_effect_at(*state, "qm:pulser", std::nullopt, 2);
+    ASSERT_TRUE(id);
+    frame();
+    frame();
+    EXPECT_NE(node("This effect flashes. Keep it short for viewers who are sensitive to light."), nullptr);
+    const std::size_t before = steps();
+    click("Pulse", Role::Button);
+    ASSERT_NE(node("Exposure", Role::Button), nullptr) << "the list is open";
+    click("Exposure", Role::Button);
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(last_label(), "Changed Pulser");
+    const auto settings = effects::settings_of(state->doc.effects[0]);
+    const auto* stored = settings.values.if_contains("pulse");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(json::str_of(settings.values, "pulse"), std::optional<std::string_view>("exposure"));
+    EXPECT_EQ(node("Exposure", Role::Button), nullptr) << "the list closed";
+    click("Pulse", Role::Button);
+    click("Exposure", Role::Button);
+    EXPECT_EQ(steps(), before + 1) << "the chosen value again changes nothing";
+}
+
 // A click on a tile tries the effect in the player: the picture shows it over the frame at the playhead, the player
 // is titled for it, and the project is not touched. It rests at the playhead once it has moved for 3 s, and ends with
 // a second click, a pick, a playhead move, playback or another library tab.
