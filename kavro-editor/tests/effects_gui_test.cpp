@@ -515,39 +515,50 @@ TEST_F(EffectsGui, BadClipsFromAFileAreKeptOrBroughtIntoRangeAndThePreviewStillD
     EXPECT_NE(node("No room on the Effects track there"), nullptr) << "said once, as a toast";
 }
 
-// One library (shader) effect installed while a test runs: a red tint of the picture by "Amount", turned off by
-// "Plain"; both its parameters are rows of its details page.
-struct TintInstalled {
-    TintInstalled() {
+// One library (shader) effect installed while a test runs and removed afterwards.
+struct LabEffectInstalled {
+    LabEffectInstalled(std::string name, std::string title, std::string group, std::string glsl,
+                       std::vector<kavro_core::programs::Param> parameters = {}) {
         auto imp = std::make_shared<kavro_core::programs::LabImpl>();
-        imp->id = "tint@lib1";
-        imp->glsl =
-            "uniform float amount;\nuniform bool plain;\n"
-            "vec4 transition(vec2 uv) { vec4 c = getFromColor(uv);\n"
-            "  return plain ? c : vec4(mix(c.rgb, vec3(1.0, 0.0, 0.0), amount), c.a); }\n";
-        namespace pr = kavro_core::programs;
-        imp->parameters = {{"amount", "Amount", std::nullopt, pr::FloatParam{0, 1, 0.01, 0.2}},
-                           {"plain", "Plain", std::nullopt, pr::BoolParam{false}}};
+        imp->id = name + "@lib1";
+        imp->glsl = std::move(glsl);
+        imp->parameters = std::move(parameters);
         kavro_render::lab::LabLibrary held;
-        held.effects.push_back({"red-tint", "Red tint", "basic", imp});
-        held.effect_index.emplace("red-tint", 0);
+        held.effects.push_back({name, std::move(title), std::move(group), imp});
+        held.effect_index.emplace(std::move(name), 0);
         kavro_render::lab::set_library(std::make_shared<const kavro_render::lab::LabLibrary>(held));
     }
-    ~TintInstalled() { kavro_render::lab::set_library(nullptr); }
-    TintInstalled(const TintInstalled&) = delete;
-    TintInstalled& operator=(const TintInstalled&) = delete;
+    ~LabEffectInstalled() { kavro_render::lab::set_library(nullptr); }
+    LabEffectInstalled(const LabEffectInstalled&) = delete;
+    LabEffectInstalled& operator=(const LabEffectInstalled&) = delete;
 };
+
+// A red tint of the picture by "Amount", turned off by "Plain"; both its parameters are rows of its details page.
+struct TintInstalled : LabEffectInstalled {
+    TintInstalled()
+        : LabEffectInstalled("red-tint", "Red tint", "basic",
+                             "uniform float amount;\nuniform bool plain;\n"
+                             "vec4 transition(vec2 uv) { vec4 c = getFromColor(uv);\n"
+                             "  return plain ? c : vec4(mix(c.rgb, vec3(1.0, 0.0, 0.0), amount), c.a); }\n",
+                             {{"amount", "Amount", std::nullopt, kavro_core::programs::FloatParam{0, 1, 0.01, 0.2}},
+                              {"plain", "Plain", std::nullopt, kavro_core::programs::BoolParam{false}}}) {}
+};
+kavro_render::lab::LabLibrary held;
+held.effects.push_back({"red-tint", "Red tint", "basic", imp});
+held.effect_index.emplace("red-tint", 0);
+kavro_render::lab::set_library(std::make_shared<const kavro_render::lab::LabLibrary>(held));
+}
+~TintInstalled() { kavro_render::lab::set_library(nullptr); }
+TintInstalled(const TintInstalled&) = delete;
+TintInstalled& operator=(const TintInstalled&) = delete;
+}
+;
 
 // An effect of the "part" group is previewed inside the default part mask only, and its tile outlines that part:
 // the mask's rectangle on the picture as it is painted to cover the square.
 TEST(EffectTilePreviews, APartEffectIsDrawnInsideItsPartAndOutlinedThere) {
-    auto imp = std::make_shared<kavro_core::programs::LabImpl>();
-    imp->id = "smudge@lib1";
-    imp->glsl = "vec4 transition(vec2 uv) { return vec4(1.0, 0.0, 0.0, 1.0); }\n";
-    kavro_render::lab::LabLibrary held;
-    held.effects.push_back({"smudge", "Smudge", "part", imp});
-    held.effect_index.emplace("smudge", 0);
-    kavro_render::lab::set_library(std::make_shared<const kavro_render::lab::LabLibrary>(held));
+    const LabEffectInstalled smudge("smudge", "Smudge", "part",
+                                    "vec4 transition(vec2 uv) { return vec4(1.0, 0.0, 0.0, 1.0); }\n");
     const auto drawer = effects::make_drawer();
     const auto face = effects::demo_picture("face");
     const auto drawn = effects::draw_preview(*drawer, "smudge");
@@ -568,7 +579,6 @@ TEST(EffectTilePreviews, APartEffectIsDrawnInsideItsPartAndOutlinedThere) {
             for (int k = 0; k < 3; ++k) EXPECT_NEAR(drawn[i + k], face[i + k], 2);
         }
     }
-    kavro_render::lab::set_library(nullptr);
 
     const struct {
         std::string_view group;
@@ -710,13 +720,8 @@ TEST(EffectTilePreviews, TheHoverPreviewPlaysTheClipThrough) {
     EXPECT_DOUBLE_EQ(effects::hover_seconds(0), 1.0 / 24);
     EXPECT_DOUBLE_EQ(effects::hover_seconds(23), 2 - 1.0 / 24);
 
-    auto imp = std::make_shared<kavro_core::programs::LabImpl>();
-    imp->id = "rise@lib1";
-    imp->glsl = "vec4 transition(vec2 uv) { return vec4(vec3(progress), 1.0); }\n";
-    kavro_render::lab::LabLibrary held;
-    held.effects.push_back({"rise", "Rise", "basic", imp});
-    held.effect_index.emplace("rise", 0);
-    kavro_render::lab::set_library(std::make_shared<const kavro_render::lab::LabLibrary>(held));
+    const LabEffectInstalled rise("rise", "Rise", "basic",
+                                  "vec4 transition(vec2 uv) { return vec4(vec3(progress), 1.0); }\n");
     const auto drawer = effects::make_drawer();
     for (const std::size_t k : {0u, 6u, 12u, 23u}) {
         SCOPED_TRACE(k);
@@ -726,7 +731,6 @@ TEST(EffectTilePreviews, TheHoverPreviewPlaysTheClipThrough) {
         const double frame = std::llround(effects::hover_seconds(k) * 30);
         EXPECT_NEAR(px[px.size() / 2], 255 * frame / 60, 4);
     }
-    kavro_render::lab::set_library(nullptr);
 }
 
 // Hovering a tile draws the pictures of its preview on the previews' job, under keys of their own that the next
