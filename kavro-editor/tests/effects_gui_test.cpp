@@ -543,16 +543,6 @@ struct TintInstalled : LabEffectInstalled {
                              {{"amount", "Amount", std::nullopt, kavro_core::programs::FloatParam{0, 1, 0.01, 0.2}},
                               {"plain", "Plain", std::nullopt, kavro_core::programs::BoolParam{false}}}) {}
 };
-kavro_render::lab::LabLibrary held;
-held.effects.push_back({"red-tint", "Red tint", "basic", imp});
-held.effect_index.emplace("red-tint", 0);
-kavro_render::lab::set_library(std::make_shared<const kavro_render::lab::LabLibrary>(held));
-}
-~TintInstalled() { kavro_render::lab::set_library(nullptr); }
-TintInstalled(const TintInstalled&) = delete;
-TintInstalled& operator=(const TintInstalled&) = delete;
-}
-;
 
 // An effect of the "part" group is previewed inside the default part mask only, and its tile outlines that part:
 // the mask's rectangle on the picture as it is painted to cover the square.
