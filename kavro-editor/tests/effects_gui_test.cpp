@@ -20,6 +20,7 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/effect_clips.h"
+#include "kavro_editor/editor/effects/drag.h"
 #include "kavro_editor/editor/effects/previews.h"
 #include "kavro_editor/editor/effects/tab.h"
 #include "kavro_editor/editor/timeline/widget.h"
@@ -1060,6 +1061,25 @@ TEST(EffectTilesFromTheIndex, LibraryTilesComeFromTheIndexItems) {
     const auto engine_only = json::parse(R"({"items": [{"appId": "qm:red-ring", "kind": "effect"}]})");
     EXPECT_EQ(effects::library_tiles({&*engine_only, folder.path()}), kept);
     EXPECT_EQ(effects::library_tiles(), kept);
+}
+
+// A drag shows an effect by its shown name, a filter layer by its own name and any adjustment layer as "Adjustment".
+TEST(EffectDrag, ADragShowsTheNameOfWhatItCarries) {
+    const EnginePresets presets;
+    using Kind = kavro_core::effects::LayerKind;
+    const struct {
+        LayerDrag drag;
+        std::string_view name;
+    } cases[] = {
+        {{"Tile text", "qm:red-ring", std::nullopt, std::nullopt}, "Red ring"},
+        {{"", "warm-glow", std::nullopt, std::nullopt}, "Warm Glow"},
+        {{"Mono", "", Kind::Filter, std::nullopt}, "Mono"},
+        {{"Warm", "", Kind::Adjust, std::nullopt}, "Adjustment"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(effects::drag_name(c.drag), c.name);
+    }
 }
 
 TEST(EffectTilesShown, GroupsMergeTheirEngineSectionsAndSearchReadsTheHeadings) {

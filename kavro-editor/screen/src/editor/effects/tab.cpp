@@ -195,6 +195,8 @@ const EffectsUi::Lists& tile_lists(EditorState& state) {
     const auto index = library::chips::index_of(state.library);
     std::shared_ptr<const void> lab = kavro_render::lab::library(), engine = kavro_qm::library::library();
     if (!lists || lists->index_reads != index.reads || lists->lab != lab || lists->engine != engine) {
+        // Pictures that did not read are tried again with the new library.
+        state.effects_ui.pictures->retry_failed();
         const LibraryIndex from{index.index, index.folder};
         lists = EffectsUi::Lists{index.reads, std::move(lab), std::move(engine), engine_sections(from),
                                  library_tiles(from)};
