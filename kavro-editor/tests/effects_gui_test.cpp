@@ -20,10 +20,12 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/effect_clips.h"
+#include "kavro_editor/editor/effects/drag.h"
 #include "kavro_editor/editor/effects/previews.h"
 #include "kavro_editor/editor/effects/tab.h"
 #include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/library/chips.h"
+#include "kavro_os/temp_folder.h"
 #include "kavro_qm/library.h"
 #include "kavro_render/lab/library.h"
 #include "support/app_on_project.h"
@@ -275,6 +277,37 @@ TEST_F(EffectsGui, ThePreviewDrawsTheEffectOnlyWhereAndWhenItIs) {
     EXPECT_NEAR(outside[0], outside_plain[0], 12) << "before the clip starts nothing is drawn";
 }
 
+// An engine control of choices is a drop-down: picking an entry stores the option's value (not its label) as one
+// step, the face names the stored value, and a flashing preset's note is readable.
+TEST_F(EffectsGui, AnEngineChoiceIsADropDownThatStoresTheOptionsValue) {
+    kavro_core::library::Library lib;
+    lib.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(*kavro_core::library::kept_item_of(
+        *json::parse(R"({"kind": "effect", "name": "Pulser", "appId": "qm:pulser", "data": {"preset": {
+            "id": "pulser", "category": "light", "flashing": true, "layers": [{"use": "adjust"}],
+            "controls": [{"key": "pulse", "label": "Pulse", "targets": [{"layer": 0, "param": "pulse"}]}]}}})"))));
+    kavro_qm::library::set_library(
+        std::make_shared<const kavro_qm::library::QmLibrary>(kavro_qm::library::QmLibrary::of(lib)));
+    const auto id = effects::add_effect_at(*state, "qm:pulser", std::nullopt, 2);
+    ASSERT_TRUE(id);
+    frame();
+    frame();
+    EXPECT_NE(node("This effect flashes. Keep it short for viewers who are sensitive to light."), nullptr);
+    const std::size_t before = steps();
+    click("Pulse", Role::Button);
+    ASSERT_NE(node("Exposure", Role::Button), nullptr) << "the list is open";
+    click("Exposure", Role::Button);
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(last_label(), "Changed Pulser");
+    const auto settings = effects::settings_of(state->doc.effects[0]);
+    const auto* stored = settings.values.if_contains("pulse");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(json::str_of(settings.values, "pulse"), std::optional<std::string_view>("exposure"));
+    EXPECT_EQ(node("Exposure", Role::Button), nullptr) << "the list closed";
+    click("Pulse", Role::Button);
+    click("Exposure", Role::Button);
+    EXPECT_EQ(steps(), before + 1) << "the chosen value again changes nothing";
+}
+
 // A click on a tile tries the effect in the player: the picture shows it over the frame at the playhead, the player
 // is titled for it, and the project is not touched. It rests at the playhead once it has moved for 3 s, and ends with
 // a second click, a pick, a playhead move, playback or another library tab.
@@ -483,28 +516,85 @@ TEST_F(EffectsGui, BadClipsFromAFileAreKeptOrBroughtIntoRangeAndThePreviewStillD
     EXPECT_NE(node("No room on the Effects track there"), nullptr) << "said once, as a toast";
 }
 
-// One library (shader) effect installed while a test runs: a red tint of the picture by "Amount", turned off by
-// "Plain"; both its parameters are rows of its details page.
-struct TintInstalled {
-    TintInstalled() {
+// One library (shader) effect installed while a test runs and removed afterwards.
+struct LabEffectInstalled {
+    LabEffectInstalled(std::string name, std::string title, std::string group, std::string glsl,
+                       std::vector<kavro_core::programs::Param> parameters = {}) {
         auto imp = std::make_shared<kavro_core::programs::LabImpl>();
-        imp->id = "tint@lib1";
-        imp->glsl =
-            "uniform float amount;\nuniform bool plain;\n"
-            "vec4 transition(vec2 uv) { vec4 c = getFromColor(uv);\n"
-            "  return plain ? c : vec4(mix(c.rgb, vec3(1.0, 0.0, 0.0), amount), c.a); }\n";
-        namespace pr = kavro_core::programs;
-        imp->parameters = {{"amount", "Amount", std::nullopt, pr::FloatParam{0, 1, 0.01, 0.2}},
-                           {"plain", "Plain", std::nullopt, pr::BoolParam{false}}};
+        imp->id = name + "@lib1";
+        imp->glsl = std::move(glsl);
+        imp->parameters = std::move(parameters);
         kavro_render::lab::LabLibrary held;
-        held.effects.push_back({"red-tint", "Red tint", "basic", imp});
-        held.effect_index.emplace("red-tint", 0);
+        held.effects.push_back({name, std::move(title), std::move(group), imp});
+        held.effect_index.emplace(std::move(name), 0);
         kavro_render::lab::set_library(std::make_shared<const kavro_render::lab::LabLibrary>(held));
     }
-    ~TintInstalled() { kavro_render::lab::set_library(nullptr); }
-    TintInstalled(const TintInstalled&) = delete;
-    TintInstalled& operator=(const TintInstalled&) = delete;
+    ~LabEffectInstalled() { kavro_render::lab::set_library(nullptr); }
+    LabEffectInstalled(const LabEffectInstalled&) = delete;
+    LabEffectInstalled& operator=(const LabEffectInstalled&) = delete;
 };
+
+// A red tint of the picture by "Amount", turned off by "Plain"; both its parameters are rows of its details page.
+struct TintInstalled : LabEffectInstalled {
+    TintInstalled()
+        : LabEffectInstalled("red-tint", "Red tint", "basic",
+                             "uniform float amount;\nuniform bool plain;\n"
+                             "vec4 transition(vec2 uv) { vec4 c = getFromColor(uv);\n"
+                             "  return plain ? c : vec4(mix(c.rgb, vec3(1.0, 0.0, 0.0), amount), c.a); }\n",
+                             {{"amount", "Amount", std::nullopt, kavro_core::programs::FloatParam{0, 1, 0.01, 0.2}},
+                              {"plain", "Plain", std::nullopt, kavro_core::programs::BoolParam{false}}}) {}
+};
+
+// An effect of the "part" group is previewed inside the default part mask only, and its tile outlines that part:
+// the mask's rectangle on the picture as it is painted to cover the square.
+TEST(EffectTilePreviews, APartEffectIsDrawnInsideItsPartAndOutlinedThere) {
+    const LabEffectInstalled smudge("smudge", "Smudge", "part",
+                                    "vec4 transition(vec2 uv) { return vec4(1.0, 0.0, 0.0, 1.0); }\n");
+    const auto drawer = effects::make_drawer();
+    const auto face = effects::demo_picture("face");
+    const auto drawn = effects::draw_preview(*drawer, "smudge");
+    ASSERT_EQ(drawn.size(), face.size());
+    // The mask is 0.6 × 0.3 of the shorter side around the middle: x 53 … 107, y 31.5 … 58.5 of 160 × 90.
+    const struct {
+        std::size_t x, y;
+        bool inside;
+    } points[] = {{80, 45, true},  {60, 40, true}, {100, 52, true}, {45, 45, false},
+                  {80, 25, false}, {5, 5, false},  {150, 80, false}};
+    for (const auto& p : points) {
+        SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);
+        const std::size_t i = (p.y * effects::PREVIEW_W + p.x) * 4;
+        if (p.inside) {
+            EXPECT_GE(drawn[i], 250);
+            EXPECT_LE(drawn[i + 1], 5);
+        } else {
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(drawn[i + k], face[i + k], 2);
+        }
+    }
+
+    const struct {
+        std::string_view group;
+        std::uint32_t w, h;
+        ui::Rect square;
+        std::optional<ui::Rect> outline;
+    } outlines[] = {
+        {"part", 160, 90, {0, 0, 100, 100}, ui::Rect{20, 35, 80, 65}},
+        {"part", 160, 160, {0, 0, 160, 160}, ui::Rect{32, 56, 128, 104}},
+        {"part", 160, 90, {10, 20, 82, 92}, ui::Rect{24.4f, 45.2f, 67.6f, 66.8f}},
+        {"basic", 160, 90, {0, 0, 100, 100}, std::nullopt},
+        {"qm", 160, 90, {0, 0, 100, 100}, std::nullopt},
+        {"part", 0, 90, {0, 0, 100, 100}, std::nullopt},
+    };
+    for (const auto& o : outlines) {
+        SCOPED_TRACE(testing::Message() << o.group << " " << o.w << " × " << o.h);
+        const auto got = effects::part_outline(o.group, o.w, o.h, o.square);
+        ASSERT_EQ(got.has_value(), o.outline.has_value());
+        if (!got) continue;
+        EXPECT_NEAR(got->min_x, o.outline->min_x, 1e-3);
+        EXPECT_NEAR(got->min_y, o.outline->min_y, 1e-3);
+        EXPECT_NEAR(got->max_x, o.outline->max_x, 1e-3);
+        EXPECT_NEAR(got->max_y, o.outline->max_y, 1e-3);
+    }
+}
 
 // A library (shader) effect's tile picture is the effect drawn over the demo picture as a new clip of it starts;
 // an effect that draws nothing gives no picture, and the tile keeps its placeholder.
@@ -564,6 +654,7 @@ TEST(EffectTilePreviews, EachEffectIsPreviewedOnThePhotoOfItsKind) {
 }
 
 // An engine tile's still is taken at its preset's thumbnail time, else at 0.4 of its length; other tiles at 0.4 s.
+// The preview clip is as long as the preset (0.5 … 8 s), and its hover preview has a picture every 1/12 s of it.
 TEST(EffectTilePreviews, AStillIsTakenAtThePresetsThumbnailMoment) {
     const auto item = [](std::string_view id, std::string_view more) {
         return fmt::format(R"({{"kind": "effect", "name": "{0}", "appId": "qm:{0}", "data": {{"preset": {{"id": "{0}",)"
@@ -573,22 +664,37 @@ TEST(EffectTilePreviews, AStillIsTakenAtThePresetsThumbnailMoment) {
     kavro_core::library::Library lib;
     for (const auto& text :
          {item("thumbed", R"(, "thumb": {"time": 1.2}, "duration": 3)"), item("long", R"(, "duration": 3)"),
-          item("once", R"(, "timing": "one-shot")"), item("always", ""), item("late", R"(, "thumb": {"time": 5})")}) {
+          item("once", R"(, "timing": "one-shot")"), item("always", ""), item("late", R"(, "thumb": {"time": 5})"),
+          item("brief", R"(, "duration": 0.1)"), item("endless", R"(, "duration": 20)")}) {
         lib.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(
             *kavro_core::library::kept_item_of(*json::parse(text))));
     }
     kavro_qm::library::set_library(
         std::make_shared<const kavro_qm::library::QmLibrary>(kavro_qm::library::QmLibrary::of(lib)));
-    for (const auto& [id, at] :
-         std::vector<std::pair<std::string_view, double>>{{"qm:thumbed", 1.2},
-                                                          {"qm:long", 1.2},
-                                                          {"qm:once", 0.8},
-                                                          {"qm:always", 1.6},
-                                                          {"qm:late", effects::PREVIEW_CLIP_SECONDS - 1.0 / 30},
-                                                          {"qm:gone", 0.4},
-                                                          {"red-tint", 0.4}}) {
+    for (const auto& [id, at] : std::vector<std::pair<std::string_view, double>>{{"qm:thumbed", 1.2},
+                                                                                 {"qm:long", 1.2},
+                                                                                 {"qm:once", 0.8},
+                                                                                 {"qm:always", 1.6},
+                                                                                 {"qm:late", 4 - 1.0 / 30},
+                                                                                 {"qm:gone", 0.4},
+                                                                                 {"red-tint", 0.4}}) {
         SCOPED_TRACE(id);
         EXPECT_NEAR(effects::still_seconds(id), at, 1e-9);
+    }
+    const struct {
+        std::string_view id;
+        double length;
+        std::size_t pictures;
+    } clips[] = {{"qm:thumbed", 3, 36}, {"qm:once", 2, 24}, {"qm:always", 4, 48}, {"qm:brief", 0.5, 6},
+                 {"qm:endless", 8, 96}, {"qm:gone", 2, 24}, {"red-tint", 2, 24},  {"qmf:always", 2, 24}};
+    for (const auto& c : clips) {
+        SCOPED_TRACE(c.id);
+        const double length = effects::preview_seconds(c.id);
+        EXPECT_DOUBLE_EQ(length, c.length);
+        EXPECT_EQ(effects::hover_pictures(length), c.pictures);
+        EXPECT_DOUBLE_EQ(effects::hover_seconds(c.pictures - 1, length), c.length - c.length / (2.0 * c.pictures));
+        EXPECT_EQ(effects::hover_frame(c.length - 0.01, length), c.pictures - 1) << "the last picture ends the clip";
+        EXPECT_EQ(effects::hover_frame(c.length, length), 0U) << "and it plays again";
     }
     kavro_qm::library::set_library(nullptr);
 }
@@ -605,13 +711,8 @@ TEST(EffectTilePreviews, TheHoverPreviewPlaysTheClipThrough) {
     EXPECT_DOUBLE_EQ(effects::hover_seconds(0), 1.0 / 24);
     EXPECT_DOUBLE_EQ(effects::hover_seconds(23), 2 - 1.0 / 24);
 
-    auto imp = std::make_shared<kavro_core::programs::LabImpl>();
-    imp->id = "rise@lib1";
-    imp->glsl = "vec4 transition(vec2 uv) { return vec4(vec3(progress), 1.0); }\n";
-    kavro_render::lab::LabLibrary held;
-    held.effects.push_back({"rise", "Rise", "basic", imp});
-    held.effect_index.emplace("rise", 0);
-    kavro_render::lab::set_library(std::make_shared<const kavro_render::lab::LabLibrary>(held));
+    const LabEffectInstalled rise("rise", "Rise", "basic",
+                                  "vec4 transition(vec2 uv) { return vec4(vec3(progress), 1.0); }\n");
     const auto drawer = effects::make_drawer();
     for (const std::size_t k : {0u, 6u, 12u, 23u}) {
         SCOPED_TRACE(k);
@@ -621,7 +722,6 @@ TEST(EffectTilePreviews, TheHoverPreviewPlaysTheClipThrough) {
         const double frame = std::llround(effects::hover_seconds(k) * 30);
         EXPECT_NEAR(px[px.size() / 2], 255 * frame / 60, 4);
     }
-    kavro_render::lab::set_library(nullptr);
 }
 
 // Hovering a tile draws the pictures of its preview on the previews' job, under keys of their own that the next
@@ -637,9 +737,13 @@ TEST_F(EffectsGui, TheTileUnderThePointerPlaysItsEffect) {
         window.move_pointer(tile->bounds.center_x(), tile->bounds.center_y());
         frame();
     };
+    // Both presets loop with no length of their own: their preview clips are 4 s long, 48 pictures.
+    const std::size_t count = effects::hover_pictures(effects::preview_seconds("qm:red-ring"));
+    ASSERT_EQ(count, 48U);
+    ASSERT_EQ(effects::hover_pictures(effects::preview_seconds("qm:soft-glow")), count);
     const auto pictures = [&](std::string_view id) {
         std::vector<kavro_os::window::TextureId> out;
-        for (std::size_t k = 0; k < effects::HOVER_FRAMES; ++k) {
+        for (std::size_t k = 0; k < count; ++k) {
             if (const auto t = fui.previews->hover(id, k)) out.push_back(t->id);
         }
         return out;
@@ -649,14 +753,14 @@ TEST_F(EffectsGui, TheTileUnderThePointerPlaysItsEffect) {
     EXPECT_TRUE(fui.hovered->first.ends_with("qm:red-ring"));
     settle();
     const auto ring = pictures("qm:red-ring");
-    EXPECT_EQ(ring.size(), effects::HOVER_FRAMES) << "every picture of the preview is drawn";
-    EXPECT_EQ(fui.previews->made(), stills + effects::HOVER_FRAMES);
+    EXPECT_EQ(ring.size(), count) << "every picture of the preview is drawn";
+    EXPECT_EQ(fui.previews->made(), stills + count);
 
     hover("Soft glow");
     EXPECT_TRUE(fui.hovered->first.ends_with("qm:soft-glow"));
     settle();
     EXPECT_EQ(pictures("qm:soft-glow"), ring) << "drawn again into the same textures";
-    EXPECT_EQ(fui.previews->made(), stills + effects::HOVER_FRAMES);
+    EXPECT_EQ(fui.previews->made(), stills + count);
 
     window.move_pointer(2, 2);
     frame();
@@ -820,6 +924,162 @@ TEST_F(EffectsGui, NewAndPopularComeFromTheLibrarysIndex) {
     std::filesystem::remove(folder / "index.json");
     EXPECT_TRUE(listed(2).empty()) << "no index: no one's uses are known";
     EXPECT_NE(node("No one has used these yet."), nullptr);
+}
+
+// An effect the library's index lists but this computer does not keep is offered with the download badge and a
+// hover text that says why it cannot be fetched here; its "+" and a click say it is not downloaded and change
+// nothing, and it cannot be dragged.
+TEST_F(EffectsGui, AnEffectTheIndexListsButThisComputerLacksSaysSoAndChangesNothing) {
+    const auto folder = data / "data" / "library";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "index.json") << R"({"items": [
+        {"id": "a", "kind": "effect", "appId": "qm:red-ring"},
+        {"id": "b", "kind": "effect", "appId": "qm:far-away", "name": "Far away", "group": "light"}]})";
+    frame();
+    frame();
+    const auto* far = node("Far away", Role::Button);
+    ASSERT_NE(far, nullptr) << "offered though not on this computer";
+    EXPECT_EQ(node("Soft glow", Role::Button), nullptr) << "the index lists what the tab offers";
+    ASSERT_NE(node("Red ring", Role::Button), nullptr);
+    window.move_pointer(far->bounds.center_x(), far->bounds.center_y());
+    frame();
+    frame();
+    EXPECT_NE(node("Not on this computer yet. Downloads come with the network features."), nullptr);
+    const std::size_t before = steps();
+    click("Add Far away");
+    EXPECT_TRUE(state->doc.effects.empty());
+    EXPECT_EQ(steps(), before);
+    EXPECT_NE(node("“Far away” isn’t downloaded on this computer yet."), nullptr);
+    click("Far away", Role::Button);
+    EXPECT_FALSE(state->effects_ui.demo) << "nothing to try";
+    far = node("Far away", Role::Button);
+    ASSERT_NE(far, nullptr);
+    window.move_pointer(far->bounds.center_x(), far->bounds.center_y());
+    frame();
+    window.set_button(0, true);
+    frame();
+    window.move_pointer(far->bounds.center_x() + 40, far->bounds.center_y() + 40);
+    frame();
+    EXPECT_FALSE(state->layer_drag) << "a tile not on this computer is not dragged";
+    window.set_button(0, false);
+    frame();
+    EXPECT_TRUE(state->doc.effects.empty());
+}
+
+// The sections of engine tiles from the library's index: each item once, named and filed by its preset where the
+// index does not say, confined to an index group that differs from its preset's category, featured as the index says
+// (else as the preset is), and offered (not ready) when its preset is not on this computer.
+TEST(EffectTilesFromTheIndex, EngineSectionsComeFromTheIndexItems) {
+    const EnginePresets presets;
+    {
+        // A third preset filed under "cinematic" and also under "film" and "trending".
+        kavro_core::library::Library more;
+        for (const char* text :
+             {RING, GLOW,
+              R"({"kind": "effect", "name": "Old reel", "appId": "qm:reel", "data": {"preset": {"id": "reel",
+                 "category": "cinematic", "also": ["film", "trending"], "layers": [{"use": "vignette"}],
+                 "controls": []}}})"}) {
+            more.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(
+                *kavro_core::library::kept_item_of(*json::parse(text))));
+        }
+        kavro_qm::library::set_library(
+            std::make_shared<const kavro_qm::library::QmLibrary>(kavro_qm::library::QmLibrary::of(more)));
+    }
+    using Listed = std::vector<std::pair<std::string, std::vector<std::string>>>;  // section, "id name ready"
+    const auto listed = [](const std::vector<effects::Section>& sections) {
+        Listed out;
+        for (const auto& s : sections) {
+            std::vector<std::string> tiles;
+            for (const auto& t : s.tiles)
+                tiles.push_back(fmt::format("{} {}{}", t.id, t.name, t.ready ? "" : " (not here)"));
+            out.emplace_back(s.key, std::move(tiles));
+        }
+        return out;
+    };
+    const auto index = json::parse(R"({"items": [
+        {"appId": "qm:red-ring", "kind": "effect"},
+        {"appId": "qm:red-ring", "kind": "effect", "name": "Second ring", "group": "glow"},
+        {"appId": "qm:soft-glow", "kind": "effect", "name": "Glow B", "group": "light"},
+        {"appId": "qm:reel", "kind": "effect", "group": "nowhere"},
+        {"appId": "qm:gone", "kind": "effect", "name": "Gone", "group": "fire", "featured": true},
+        {"appId": "qm:x", "kind": "effect", "group": "zoom", "featured": false},
+        {"appId": "qm:Bad_Id", "kind": "effect", "group": "glow"},
+        {"appId": "qm:", "kind": "effect", "group": "glow"},
+        {"appId": "qm:hidden", "kind": "effect", "group": "glow", "shown": false},
+        {"appId": "qm:filtered", "kind": "filter", "group": "glow"},
+        {"appId": "warm", "kind": "effect", "group": "glow"}]})");
+    ASSERT_TRUE(index);
+    EXPECT_EQ(listed(effects::engine_sections({&*index, {}})),
+              (Listed{{"trending", {"qm:reel Old reel", "qm:gone Gone (not here)"}},
+                      {"zoom", {"qm:x  (not here)"}},
+                      {"light", {"qm:red-ring Red ring", "qm:soft-glow Glow B"}},
+                      {"film", {"qm:reel Old reel"}},
+                      {"fire", {"qm:gone Gone (not here)"}},
+                      {"cinematic", {"qm:reel Old reel"}}}));
+
+    // "featured": false keeps a featured preset out of Trending.
+    const auto unfeatured = json::parse(R"({"items": [{"appId": "qm:reel", "kind": "effect", "featured": false}]})");
+    EXPECT_EQ(listed(effects::engine_sections({&*unfeatured, {}})),
+              (Listed{{"film", {"qm:reel Old reel"}}, {"cinematic", {"qm:reel Old reel"}}}));
+
+    // An index without engine items, and no index, list every preset the engine holds.
+    const Listed every{{"trending", {"qm:reel Old reel"}},
+                       {"light", {"qm:red-ring Red ring"}},
+                       {"glow", {"qm:soft-glow Soft glow"}},
+                       {"film", {"qm:reel Old reel"}},
+                       {"cinematic", {"qm:reel Old reel"}}};
+    const auto others = json::parse(R"({"items": [{"appId": "warm", "kind": "effect"}]})");
+    EXPECT_EQ(listed(effects::engine_sections({&*others, {}})), every);
+    EXPECT_EQ(listed(effects::engine_sections()), every);
+}
+
+// The library tiles from the index: effect ids only, each once, the installed effect's name and group where it is
+// kept (then ready), the index's otherwise, groups outside the list filed under "basic", and the preview picture
+// of the item's version; without library items, the installed effects.
+TEST(EffectTilesFromTheIndex, LibraryTilesComeFromTheIndexItems) {
+    const TintInstalled tint;
+    const kavro_os::folders::TempFolder folder("kavro-fx-index");
+    std::filesystem::create_directories(folder / "previews");
+    std::ofstream(folder / "previews" / "t1@3.webp") << "webp";
+    std::ofstream(folder / "previews" / "s@1.webp") << "webp";
+    const auto index = json::parse(R"({"items": [
+        {"appId": "red-tint", "kind": "effect", "id": "t1", "version": 3, "name": "Index tint", "group": "light"},
+        {"appId": "red-tint", "kind": "effect", "id": "t2", "name": "Again"},
+        {"appId": "dl:0f8e2a4c-1b3d-4e5f-9a7b-6c5d4e3f2a1b", "kind": "effect", "name": "Neon edge", "group": "odd"},
+        {"appId": "soon", "kind": "effect", "id": "s", "version": -2, "name": "Soon", "group": "retro"},
+        {"appId": "qm:red-ring", "kind": "effect", "name": "Engine"},
+        {"appId": "Bad Id", "kind": "effect", "name": "Bad"},
+        {"appId": "hidden", "kind": "effect", "shown": false}]})");
+    ASSERT_TRUE(index);
+    const std::vector<effects::EffectTile> want = {
+        {"red-tint", "Red tint", "basic", true, folder / "previews" / "t1@3.webp"},
+        {"dl:0f8e2a4c-1b3d-4e5f-9a7b-6c5d4e3f2a1b", "Neon edge", "basic", false, std::nullopt},
+        {"soon", "Soon", "retro", false, folder / "previews" / "s@1.webp"},
+    };
+    EXPECT_EQ(effects::library_tiles({&*index, folder.path()}), want);
+    const std::vector<effects::EffectTile> kept = {{"red-tint", "Red tint", "basic", true, std::nullopt}};
+    const auto engine_only = json::parse(R"({"items": [{"appId": "qm:red-ring", "kind": "effect"}]})");
+    EXPECT_EQ(effects::library_tiles({&*engine_only, folder.path()}), kept);
+    EXPECT_EQ(effects::library_tiles(), kept);
+}
+
+// A drag shows an effect by its shown name, a filter layer by its own name and any adjustment layer as "Adjustment".
+TEST(EffectDrag, ADragShowsTheNameOfWhatItCarries) {
+    const EnginePresets presets;
+    using Kind = kavro_core::effects::LayerKind;
+    const struct {
+        LayerDrag drag;
+        std::string_view name;
+    } cases[] = {
+        {{"Tile text", "qm:red-ring", std::nullopt, std::nullopt}, "Red ring"},
+        {{"", "warm-glow", std::nullopt, std::nullopt}, "Warm Glow"},
+        {{"Mono", "", Kind::Filter, std::nullopt}, "Mono"},
+        {{"Warm", "", Kind::Adjust, std::nullopt}, "Adjustment"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(effects::drag_name(c.drag), c.name);
+    }
 }
 
 TEST(EffectTilesShown, GroupsMergeTheirEngineSectionsAndSearchReadsTheHeadings) {

@@ -253,6 +253,26 @@ TEST_F(TransitionsGui, ThePanelOfAPickedTransitionChangesItsTypeAndRemovesIt) {
     EXPECT_EQ(steps(), before + 3);
 }
 
+// A transition type this version does not know (from a newer version or a damaged file) is kept on its cut point:
+// its page says the cut plays without it, no window is made for it, and the player still draws the cut.
+TEST_F(TransitionsGui, AnUnknownTransitionFromTheFileIsKeptAndSaidOnItsPage) {
+    ASSERT_TRUE(state->apply_transition_tile(1, "dissolve"));
+    auto s = state->snapshot();
+    s.items.edit(1).extra["transitionIn"] = kavro_core::json::Object{{"type", "wobbleSpin"}, {"duration", 0.5}};
+    state->apply(s);
+    frame();
+    frame();
+    EXPECT_NE(node(fmt::format("“{}” isn’t a transition this version knows, so the cut plays without it.",
+                               transitions::name_of("wobbleSpin"))),
+              nullptr);
+    ASSERT_TRUE(at(1));
+    EXPECT_EQ(at(1)->type, "wobbleSpin") << "kept as it was";
+    EXPECT_FALSE(state->doc.windows.find(1)) << "no window: a straight cut";
+    state->seek(4);
+    frame();
+    EXPECT_TRUE(preview_settled()) << "the frame at the cut draws";
+}
+
 // The page's length controls step by a tenth within 0.2 to 5 s and go back to the type's own length; a length the
 // neighbouring cuts cannot hold is said, with what plays; a cut point without a transition offers the default one.
 TEST_F(TransitionsGui, ThePanelStepsTheLengthSaysWhatPlaysAndAddsTheDefault) {

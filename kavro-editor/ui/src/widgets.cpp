@@ -635,7 +635,7 @@ void shape_icon(const Ui& ui, std::optional<std::string_view> frame, Color color
     dashes(l, t + side, 0, -1);
 }
 
-void dashed_box(const Ui& ui, const Rect& rect, float radius, float stroke, Color color) {
+void dashed_box(const Ui& ui, const Rect& rect, float radius, float stroke, Color color, float dash, float gap) {
     auto* dl = ui::detail::draw_list(ui);
     const ImU32 col = ui::detail::im_color(color);
     const float h = stroke / 2;
@@ -648,8 +648,9 @@ void dashed_box(const Ui& ui, const Rect& rect, float radius, float stroke, Colo
         if (len <= 0) {
             return;
         }
-        for (float at = 0; at < len; at += 9) {
-            const float end = std::min(at + 5, len);
+        dash = std::max(dash, 0.5f);
+        for (float at = 0; at < len; at += dash + std::max(gap, 0.0f)) {
+            const float end = std::min(at + dash, len);
             dl->AddLine(v2(a.x + dx * at / len, a.y + dy * at / len), v2(a.x + dx * end / len, a.y + dy * end / len),
                         col, stroke);
         }

@@ -62,7 +62,7 @@ void demo_tile(EditorState& state, const EffectTile& tile) {
         return;
     }
     if (!tile.ready) {
-        state.say(not_downloaded(tile.id));
+        state.say(not_downloaded(tile.id, tile.name));
         return;
     }
     end_others(state);

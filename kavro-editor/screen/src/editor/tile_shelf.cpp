@@ -1,5 +1,9 @@
 #include "kavro_editor/editor/tile_shelf.h"
 
+#include <cmath>
+
+#include "kavro_media/stickers.h"
+
 #include <algorithm>
 
 namespace kavro_editor::editor::tile_shelf {
@@ -92,6 +96,27 @@ std::optional<ui::Texture> ShelfBase::shown(std::string_view key, std::uint64_t 
 void ShelfBase::start(ui::Gui& gui, std::function<std::vector<Drawn>(const std::stop_token&)> work) {
     busy_ = true;
     job_ = kavro_core::work::start(results_, std::move(work), gui.window().waker());
+}
+
+// A picture file's first frame at most `max_w` wide.
+std::optional<Picture> file_picture(const std::filesystem::path& path, std::uint32_t max_w) {
+    const auto sheet = kavro_media::stickers::read_sticker(path);
+    if (!sheet || sheet->frames.empty()) return std::nullopt;
+    const auto& f = sheet->frames.front();
+    if (f.width == 0 || f.height == 0) return std::nullopt;
+    const std::uint32_t w = std::min(f.width, max_w);
+    const auto h = std::max<std::uint32_t>(
+        1, static_cast<std::uint32_t>(std::lround(static_cast<double>(w) * f.height / f.width)));
+    Picture out{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4)};
+    for (std::uint32_t y = 0; y < h; ++y) {
+        const std::uint32_t sy = std::min(f.height - 1, y * f.height / h);
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const std::uint32_t sx = std::min(f.width - 1, x * f.width / w);
+            std::copy_n(&f.rgba[(static_cast<std::size_t>(sy) * f.width + sx) * 4], 4,
+                        &out.rgba[(static_cast<std::size_t>(y) * w + x) * 4]);
+        }
+    }
+    return out;
 }
 
 }  // namespace kavro_editor::editor::tile_shelf

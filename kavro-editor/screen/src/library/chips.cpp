@@ -67,6 +67,7 @@ struct IndexCache {
     std::optional<kavro_os::Identity> mark;
     std::optional<kavro_core::json::Value> index;  ///< none: missing, unreadable or not JSON
     std::map<std::string, std::shared_ptr<const kavro_core::library_uses::FactsMap>, std::less<>> facts;
+    std::uint64_t reads = 0;  ///< times the file was read
 };
 
 }  // namespace kavro_editor::library
@@ -74,8 +75,8 @@ struct IndexCache {
 namespace kavro_editor::library::chips {
 namespace {
 
-// The index's facts of `kind`; none while there is no index with rows of that kind.
-std::shared_ptr<const kavro_core::library_uses::FactsMap> facts_of(editor::LibraryHub& hub, std::string_view kind) {
+// The hub's index cache, read again when the file changed; null when no index file is kept.
+IndexCache* refreshed(editor::LibraryHub& hub) {
     if (hub.index_file.empty()) return nullptr;
     if (!hub.index) hub.index = std::make_shared<IndexCache>();
     IndexCache& cache = *hub.index;
@@ -83,9 +84,16 @@ std::shared_ptr<const kavro_core::library_uses::FactsMap> facts_of(editor::Libra
     std::optional<kavro_os::Identity> mark;
     if (std::filesystem::is_regular_file(hub.index_file, ec)) mark = kavro_core::fsx::mark_of(hub.index_file);
     if (mark != cache.mark) {
-        cache = IndexCache{mark, mark ? kavro_core::fsx::read_json(hub.index_file) : std::nullopt, {}};
+        cache = IndexCache{mark, mark ? kavro_core::fsx::read_json(hub.index_file) : std::nullopt, {}, cache.reads + 1};
     }
-    if (!cache.index) return nullptr;
+    return &cache;
+}
+
+// The index's facts of `kind`; none while there is no index with rows of that kind.
+std::shared_ptr<const kavro_core::library_uses::FactsMap> facts_of(editor::LibraryHub& hub, std::string_view kind) {
+    IndexCache* read = refreshed(hub);
+    if (read == nullptr || !read->index) return nullptr;
+    IndexCache& cache = *read;
     auto it = cache.facts.find(kind);
     if (it == cache.facts.end()) {
         auto made = std::make_shared<const kavro_core::library_uses::FactsMap>(
@@ -96,6 +104,12 @@ std::shared_ptr<const kavro_core::library_uses::FactsMap> facts_of(editor::Libra
 }
 
 }  // namespace
+
+Index index_of(editor::LibraryHub& hub) {
+    const IndexCache* cache = refreshed(hub);
+    if (cache == nullptr) return {};
+    return {cache->index ? &*cache->index : nullptr, hub.index_file.parent_path(), cache->reads};
+}
 
 void record_use(editor::LibraryHub& hub, std::string_view kind, std::string_view id) {
     auto& uses = uses_of(hub);

@@ -149,8 +149,8 @@ Response chip(const Ui& ui, const Palette& p, const Rect& rect, std::optional<st
               std::string_view title, std::optional<std::string_view> subtitle, bool selected);
 /// The outline of a frame shape (or a dashed square for a free shape) centred at (cx, cy).
 void shape_icon(const Ui& ui, std::optional<std::string_view> frame, Color color, float cx, float cy);
-/// The dashed outline of a rounded rectangle.
-void dashed_box(const Ui& ui, const Rect& rect, float radius, float stroke, Color color);
+/// The dashed outline of a rounded rectangle: dashes `dash` long, `gap` apart along the straight sides.
+void dashed_box(const Ui& ui, const Rect& rect, float radius, float stroke, Color color, float dash = 5, float gap = 4);
 /// What a one-line text editor did in this frame.
 struct Edit {
     bool focused = false;     ///< it holds the keyboard focus

@@ -14,6 +14,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -38,6 +39,10 @@ struct Picture {
     std::uint32_t height = 0;
     std::vector<std::uint8_t> rgba;
 };
+
+/// The first frame of picture file `path` (any picture or sticker format), scaled down to at most `max_w` wide;
+/// none when it does not read or has no frame. Blocks: for a shelf's job.
+[[nodiscard]] std::optional<Picture> file_picture(const std::filesystem::path& path, std::uint32_t max_w);
 
 /// How a shelf paces its work.
 struct Pace {

@@ -4,11 +4,14 @@
 // `kavro_core::library_uses::chip_order`; the panels decide which tiles carry a badge.
 
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "kavro_core/json.h"
 #include "kavro_core/library_uses.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
@@ -29,6 +32,15 @@ float row(const ui::Ui& ui, const editor::tokens::Ed& ed, std::size_t& chip, std
 
 /// The account this computer's own uses are kept under: no account is signed in here.
 inline constexpr std::string_view THIS_COMPUTER = "this-computer";
+
+/// The kept library's index as last read (read again when its file changes), the library's folder, and a count that
+/// moves each time the file is read again; no index when none is kept or it does not read (UI thread).
+struct Index {
+    const kavro_core::json::Value* index = nullptr;
+    std::filesystem::path folder;
+    std::uint64_t reads = 0;
+};
+[[nodiscard]] Index index_of(editor::LibraryHub& hub);
 
 /// Counts one use of the library item `kind`:`id` now in the hub's record and writes the record (UI thread).
 void record_use(editor::LibraryHub& hub, std::string_view kind, std::string_view id);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <variant>
 
@@ -20,6 +21,7 @@
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/inspector/cards.h"
+#include "kavro_editor/inspector/drop_down.h"
 #include "kavro_editor/inspector/fields.h"
 #include "kavro_editor/inspector/slider.h"
 #include "kavro_editor/inspector/tabs.h"
@@ -65,9 +67,13 @@ const T* as(const qm::Value& v) {
     return std::get_if<T>(&v);
 }
 
-// One engine control row at y: a slider, a switch, a row of choices or a colour box with the shared popup.
+// Drop-downs are drawn after the page's other rows, so that an open list lies over the rows under it.
+using Later = std::vector<std::function<void()>>;
+
+// One engine control row at y: a slider, a switch, a drop-down of choices or a colour box with the shared popup.
 void control_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const EffectClip& clip,
-                 const std::string& key, const qm::ParamDef& def, const qm::Value& now, float x, float y, float w) {
+                 const std::string& key, const qm::ParamDef& def, const qm::Value& now, float x, float y, float w,
+                 Later& later) {
     const inspector::Colours c = kit_colours(ed);
     const std::string id = fx::qm_control_id(clip.id, key);
     const ui::Ui row = ui.child(id);
@@ -96,18 +102,18 @@ void control_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
                 }
             } else if constexpr (std::is_same_v<D, qm::SelectDef>) {
                 const std::string* shown = as<std::string>(now);
-                const std::string value = shown ? *shown : d.default_value;
-                std::vector<inspector::Pill> pills;
-                for (const auto& o : d.options) {
-                    pills.push_back({o.first, o.second});
-                }
-                widgets::text(row, widgets::LEFT_CENTER, label, fonts::sf(400, 12), ed.text_muted, x, y + 8, 96);
-                if (const auto picked =
-                        inspector::pill_row(row, c, {x + 96, y + 2, x + w, y + 28}, pills, value, ed.card, id)) {
-                    if (*picked != value) {
-                        (void)fx::set_qm_value(state, clip.id, key, *picked, id);
+                std::string value = shown ? *shown : d.default_value;
+                widgets::text(row, widgets::LEFT_CENTER, label, fonts::sf(400, 12), ed.text_muted, x, y + 17, 96);
+                const ui::Rect face{x + 96, y + 4, x + 96 + std::min(w - 96, 180.0f), y + 30};
+                later.push_back([row, c, face, &state, clip_id = clip.id, key, label, id, options = d.options,
+                                 value = std::move(value)] {
+                    std::vector<inspector::Pill> choices;
+                    for (const auto& o : options) choices.push_back({o.first, o.second.empty() ? o.first : o.second});
+                    // The face shows a stored value no option names as it is.
+                    if (const auto picked = inspector::drop_down(row, c, face, choices, value, label, id)) {
+                        (void)fx::set_qm_value(state, clip_id, key, *picked, id);
                     }
-                }
+                });
             } else {
                 const auto* shown = as<std::vector<double>>(now);
                 text::colour::Rgb rgb{};
@@ -132,7 +138,7 @@ void control_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
 
 // The engine controls and the new-variation button; the height used.
 float engine_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const EffectClip& clip, float x, float y,
-                  float w) {
+                  float w, Later& later) {
     const auto library = kavro_qm::library::library();
     const auto preset = library->effect(clip.effect);
     if (!preset) {
@@ -142,7 +148,7 @@ float engine_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
     const fx::QmSettings settings = fx::settings_of(clip);
     const qm::Values defaults = qm::resolve::preset_defaults(*preset);
     for (const auto& [key, def] : qm::resolve::controls(*preset)) {
-        control_row(ui, ed, state, clip, key, def, current(settings, defaults, def, key), x, y, w);
+        control_row(ui, ed, state, clip, key, def, current(settings, defaults, def, key), x, y, w, later);
         y += FX_ROW;
     }
     if (preset->random()) {
@@ -159,6 +165,7 @@ float engine_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
     if (preset->flashing) {
         const std::string_view note = "This effect flashes. Keep it short for viewers who are sensitive to light.";
         widgets::paint_wrapped(ui, fonts::FontId{11.5f, "sf400"}, x, y + 2, ed.text_muted, note, w);
+        widgets::readable(ui.child(fmt::format("ed-qm-flashing-{}", clip.id)), {x, y + 2, x + w, y + 32}, note);
         y += 2 * 15 + 10;  // the note wraps to two lines at the panel's widths
     }
     return y - top;
@@ -224,6 +231,7 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
     const auto shown = state.shown_extra(Effect{clip.id});
     const auto keyed = shown ? kavro_core::effects::shown_intensity(*shown) : std::nullopt;
     const double intensity = keyed.value_or(clip.intensity);
+    Later later;
     // The strength is keyable: its keyframe controls sit at the row's right end.
     if (const auto v = inspector::slider_with(ui, c, slider_spec(state.shift_step, "Intensity", "", 0, 0, 100, 1), x, y,
                                               w - 60, intensity)) {
@@ -238,7 +246,7 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
     y += FX_ROW;
     if (kavro_render::effects::is_engine_name(clip.effect)) {
         if (kavro_qm::library::library()->effect(clip.effect)) {
-            y += engine_rows(ui, ed, state, clip, x, y, w);
+            y += engine_rows(ui, ed, state, clip, x, y, w, later);
         } else {
             // The clip is kept as it is and draws nothing until its preset is back.
             widgets::text(ui, widgets::LEFT_CENTER,
@@ -250,6 +258,7 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
     y += library_rows(ui, ed, state, clip, shown, x, y, w);
     y += apply_to_row(ui, ed, state, clip, x, y);
     y += delete_row(ui, ed, state, x, y);
+    for (const auto& draw : later) draw();
     return y - top;
 }
 

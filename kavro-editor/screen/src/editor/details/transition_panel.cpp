@@ -178,7 +178,12 @@ float body(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Pag
     const auto windows = kavro_core::transitions::transition_windows(items, rate, state.length());
     const auto window = std::find_if(windows.begin(), windows.end(), [&](const auto& w) { return w.cut == a; });
     const double played = window != windows.end() ? static_cast<double>(window->frames) / rate : 0;
-    if (played > 0 && played < now.length - 1e-6) {
+    if (!kavro_core::transitions::is_transition_shape(now.type)) {
+        // A type from a newer version or a damaged file: the cut is kept as it is and plays as a straight cut.
+        const std::string note = fmt::format("“{}” isn’t a transition this version knows, so the cut plays without it.",
+                                             transitions::name_of(now.type));
+        y += 4 + widgets::paragraph(ui, note, fonts::sf(400, 11.5f), ed.text_muted, page.x, y + 4, page.w) + 12;
+    } else if (played > 0 && played < now.length - 1e-6) {
         const double before = items[a - 1].end - items[a - 1].start, after = items[a].end - items[a].start;
         const std::string note = fmt::format("Plays for {:.2f} s here: the cut {} it is only {:.2f} s long.", played,
                                              before > after ? "after" : "before", std::min(before, after));

@@ -7,6 +7,7 @@
 
 #include "kavro_editor/editor/colour/adjustment_tab.h"
 #include "kavro_editor/editor/effect_clips.h"
+#include "kavro_editor/editor/effects.h"
 #include "kavro_editor/editor/effects/tab.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
@@ -29,6 +30,11 @@ std::optional<DropPlace> drop_place(const EditorState& state, float x, float y) 
         place.lane = lane.lane;
     }
     return place;
+}
+
+std::string drag_name(const LayerDrag& drag) {
+    if (!drag.layer) return effect_name(drag.effect);
+    return *drag.layer == kavro_core::effects::LayerKind::Filter ? drag.name : std::string("Adjustment");
 }
 
 bool effect_drag(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state) {
@@ -60,8 +66,8 @@ bool effect_drag(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen,
         const ui::Rect pill{p->first - 40, p->second - 6 - 18, p->first + 40, p->second - 6 + 18};
         ui::push_clip(top, screen);
         ui::fill_rect(top, pill, ed.control.times(0.92f), 5);
-        view::text(top, widgets::CENTER, view::short_text(state.layer_drag->name, 14), 590, ed.text, pill.center_x(),
-                   pill.center_y(), 10.5f);
+        view::text(top, widgets::CENTER, view::short_text(drag_name(*state.layer_drag), 14), 590, ed.text,
+                   pill.center_x(), pill.center_y(), 10.5f);
         ui::pop_clip(top);
     }
     ui.gui().window().repaint_after(0ms);

@@ -10,6 +10,7 @@
 
 #include "kavro_core/edits/effects.h"
 #include "kavro_core/effects.h"
+#include "kavro_core/looks/mask.h"
 #include "kavro_media/picture.h"
 #include "kavro_os/fs.h"
 #include "kavro_qm/effects/resolve.h"
@@ -180,8 +181,14 @@ std::vector<std::uint8_t> draw_library_preview(Drawer& drawer, std::string_view 
     namespace plan = kavro_render::plan;
     kavro_core::effects::EffectClip clip;
     clip.start = 0;
-    clip.end = PREVIEW_CLIP_SECONDS;
+    clip.end = preview_seconds(effect);
     kavro_core::edits::effects::start_as(clip, effect);
+    // An effect for part of the picture shows where it acts: over the part a new clip of it covers.
+    const auto* kept = kavro_render::lab::library()->effect(effect);
+    if (auto mask = tile_mask(kept ? std::string_view(kept->group) : std::string_view{});
+        mask && !kavro_core::effects::masked(clip)) {
+        clip.extra["mask"] = std::move(*mask);
+    }
     const auto pass = plan::frame_pass(clip, std::llround(seconds * PREVIEW_FPS), PREVIEW_FPS,
                                        [](std::string_view) { return nullptr; });
     kavro_render::gpu::Renderer* renderer = pass ? renderer_of(drawer) : nullptr;
@@ -208,6 +215,33 @@ std::vector<std::uint8_t> draw_library_preview(Drawer& drawer, std::string_view 
 
 }  // namespace
 
+std::optional<kavro_core::json::Object> tile_mask(std::string_view group) {
+    if (group != "part") return std::nullopt;
+    return kavro_core::effects::part_mask();
+}
+
+std::optional<ui::Rect> part_outline(std::string_view group, std::uint32_t width, std::uint32_t height,
+                                     const ui::Rect& square) {
+    auto mask = tile_mask(group);
+    if (!mask || width == 0 || height == 0) return std::nullopt;
+    kavro_core::json::Object item;
+    item["mask"] = std::move(*mask);
+    const auto read = kavro_core::looks::mask_of(item);
+    if (!read) return std::nullopt;
+    const auto m = kavro_core::looks::mask_params(*read, width, height);
+    // The preview is scaled to cover the square and centred on it.
+    const double scale = std::max(square.width() / width, square.height() / height);
+    const double cx = square.center_x() + (m.centre.first - width / 2.0) * scale;
+    const double cy = square.center_y() + (m.centre.second - height / 2.0) * scale;
+    const double hx = m.half.first * scale, hy = m.half.second * scale;
+    const ui::Rect r{static_cast<float>(std::max<double>(cx - hx, square.min_x)),
+                     static_cast<float>(std::max<double>(cy - hy, square.min_y)),
+                     static_cast<float>(std::min<double>(cx + hx, square.max_x)),
+                     static_cast<float>(std::min<double>(cy + hy, square.max_y))};
+    if (!(r.width() > 0) || !(r.height() > 0)) return std::nullopt;
+    return r;
+}
+
 std::vector<std::uint8_t> draw_preview(Drawer& drawer, std::string_view effect, double seconds) {
     if (!effect.starts_with(FILTER_PREVIEW) && !kavro_render::effects::is_engine_name(effect)) {
         return draw_library_preview(drawer, effect, seconds);
@@ -233,7 +267,7 @@ std::vector<std::uint8_t> draw_preview(Drawer& drawer, std::string_view effect, 
         return {};
     }
     auto drawn = renderer->qm_picture(*drawer.photo(photo_for(effect)), PREVIEW_W, PREVIEW_H, {std::move(*item)},
-                                      seconds, PREVIEW_CLIP_SECONDS, PREVIEW_FPS);
+                                      seconds, preview_seconds(effect), PREVIEW_FPS);
     return drawn ? std::move(*drawn) : std::vector<std::uint8_t>{};
 }
 
@@ -253,29 +287,51 @@ kavro_render::gpu::Renderer* renderer_of(Drawer& drawer) {
     return drawer.renderer.get();
 }
 
+namespace {
+
+// An engine preset's own length: its duration, else 2 s for a one-shot and 4 s for any other timing.
+std::optional<double> preset_seconds(std::string_view effect) {
+    if (!kavro_render::effects::is_engine_name(effect)) return std::nullopt;
+    const auto preset = kavro_qm::library::library()->effect(effect);
+    if (!preset) return std::nullopt;
+    return preset->duration ? *preset->duration : preset->timing == "one-shot" ? 2 : 4;
+}
+
+}  // namespace
+
+double preview_seconds(std::string_view effect) {
+    const auto own = preset_seconds(effect);
+    if (!own || !std::isfinite(*own)) return PREVIEW_CLIP_SECONDS;
+    return std::clamp(*own, PREVIEW_CLIP_MIN_SECONDS, PREVIEW_CLIP_MAX_SECONDS);
+}
+
 double still_seconds(std::string_view effect) {
     constexpr double SHARE = 0.4;  // of an engine preset's length, without a thumbnail time
     double at = STILL_SECONDS;
-    if (kavro_render::effects::is_engine_name(effect)) {
-        if (const auto preset = kavro_qm::library::library()->effect(effect)) {
-            const double length = preset->duration ? *preset->duration : preset->timing == "one-shot" ? 2 : 4;
-            at = preset->thumb.time ? *preset->thumb.time : SHARE * length;
-        }
+    if (const auto length = preset_seconds(effect)) {
+        const auto preset = kavro_qm::library::library()->effect(effect);
+        at = preset && preset->thumb.time ? *preset->thumb.time : SHARE * *length;
     }
-    return std::clamp(std::isfinite(at) ? at : STILL_SECONDS, 0.0, PREVIEW_CLIP_SECONDS - 1 / PREVIEW_FPS);
+    return std::clamp(std::isfinite(at) ? at : STILL_SECONDS, 0.0, preview_seconds(effect) - 1 / PREVIEW_FPS);
 }
 
-std::size_t hover_frame(double seconds) {
+std::size_t hover_pictures(double length) {
+    const double n = std::round(std::max(length, 0.0) * HOVER_FPS);
+    return n >= 1 ? static_cast<std::size_t>(n) : 1;
+}
+
+std::size_t hover_frame(double seconds, double length) {
     const double picture = std::floor(std::max(seconds, 0.0) * HOVER_FPS);
-    return static_cast<std::size_t>(std::fmod(picture, static_cast<double>(HOVER_FRAMES)));
+    return static_cast<std::size_t>(std::fmod(picture, static_cast<double>(hover_pictures(length))));
 }
 
-double hover_seconds(std::size_t k) {
-    return (static_cast<double>(std::min(k, HOVER_FRAMES - 1)) + 0.5) * PREVIEW_CLIP_SECONDS / HOVER_FRAMES;
+double hover_seconds(std::size_t k, double length) {
+    const std::size_t n = hover_pictures(length);
+    return (static_cast<double>(std::min(k, n - 1)) + 0.5) * length / static_cast<double>(n);
 }
 
 std::optional<ui::Texture> FxShelf::hover(std::string_view id, std::size_t k) {
-    return shot(fmt::format("hover:{}", k), FxShot{std::string(id), hover_seconds(k)});
+    return shot(fmt::format("hover:{}", k), FxShot{std::string(id), hover_seconds(k, preview_seconds(id))});
 }
 
 FxShelf::FxShelf()
@@ -286,5 +342,15 @@ FxShelf::FxShelf()
               });
           },
           "fx-", {PREVIEW_BATCH, PREVIEW_UPLOADS_PER_FRAME}) {}
+
+PictureShelf::PictureShelf()
+    : Shelf(
+          []() -> std::optional<Draw> {
+              return Draw([](std::string_view, const std::filesystem::path& file) {
+                  // Tiles are at most about 100 points wide: twice that is sharp on a dense screen.
+                  return tile_shelf::file_picture(file, 2 * PREVIEW_W).value_or(tile_shelf::Picture{});
+              });
+          },
+          "fx-picture-", {PREVIEW_BATCH, PREVIEW_UPLOADS_PER_FRAME}) {}
 
 }  // namespace kavro_editor::editor::effects

@@ -22,11 +22,15 @@
 #include "kavro_editor/library/chips.h"
 #include "kavro_editor/textures.h"
 #include "kavro_editor/widgets.h"
+#include "kavro_qm/library.h"
+#include "kavro_render/lab/library.h"
 
 namespace kavro_editor::editor::effects {
 namespace {
 
 constexpr float INSET = 10;
+// Why a tile of the library that is not on this computer cannot be fetched.
+constexpr std::string_view NOT_HERE = "Not on this computer yet. Downloads come with the network features.";
 constexpr float GAP = 8;
 constexpr std::string_view SECTION_PREFIX = "qm-";
 // The engine sections whose tiles are listed inside the library group of the same key.
@@ -94,8 +98,9 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const ui::
         // in a few batches; the still stands in until the picture due is drawn.
         if (!fui.hovered || fui.hovered->first != key) fui.hovered = std::pair{key, std::chrono::steady_clock::now()};
         const double e = std::chrono::duration<double>(std::chrono::steady_clock::now() - fui.hovered->second).count();
-        const std::size_t due = effects::hover_frame(e);
-        for (std::size_t k = 0; k < effects::HOVER_FRAMES; ++k) {
+        const double length = effects::preview_seconds(t.id);
+        const std::size_t due = effects::hover_frame(e, length);
+        for (std::size_t k = 0, n = effects::hover_pictures(length); k < n; ++k) {
             const auto shown = fui.previews->hover(t.id, k);
             if (k == due) texture = shown;
         }
@@ -103,10 +108,26 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const ui::
     } else if (fui.hovered && fui.hovered->first == key) {
         fui.hovered.reset();
     }
-    if (!texture && t.ready) texture = fui.previews->preview(t.id);
+    // An engine tile shows its rendered still; a library tile the library's own picture, else its rendered still.
+    bool rendered = texture.has_value();
+    if (!texture && t.ready && t.group == ENGINE_GROUP) texture = fui.previews->preview(t.id), rendered = true;
+    if (!texture && t.picture) {
+        if (const auto& read = fui.pictures->picture(t.id, *t.picture)) texture = read, rendered = false;
+    }
+    if (!texture && t.ready) texture = fui.previews->preview(t.id), rendered = true;
     if (texture) {
         textures::paint_cover(ui, *texture, square, 6, 1);
-    } else {
+    }
+    if (texture && rendered) {
+        // The part of the picture an effect for part of it acts on, as a dashed line.
+        if (const auto part = part_outline(t.group, static_cast<std::uint32_t>(texture->width),
+                                           static_cast<std::uint32_t>(texture->height), square)) {
+            const float side = square.width();
+            widgets::dashed_box(ui, *part, 0, std::max(side / 192, 1.0f), ui::Color{230, 230, 230, 230}, side / 48,
+                                side / 64);
+        }
+    }
+    if (!texture) {
         placeholder(ui, ed, square);
     }
     const bool shown = state.effects_ui.demo && state.effects_ui.demo->id == t.id;
@@ -121,6 +142,8 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const ui::
     if (!t.ready) {
         // Nothing is fetched on this computer: the badge says the effect is not here, a click says so in words.
         library::tiles::mark(ui, ed, square, library::tiles::Mark::None, over, false, 0);
+        widgets::readable(ui, {square.min_x + 4, square.max_y - 20, square.min_x + 20, square.max_y - 4}, NOT_HERE);
+        if (over) ui::tooltip(ui, NOT_HERE);
     }
     if (star) {
         icons::paint(ui, {star->min_x + 3, star->min_y + 3, star->max_x - 3, star->max_y - 3}, "star",
@@ -164,6 +187,21 @@ float tile_grid(const ui::Scroll& scroll, const tokens::Ed& ed, EditorState& sta
         tile(scroll.ui, ed, state, square, shown[n], scope, used == shown[n].id, favourite, todo);
     }
     return grid.height(shown.size());
+}
+
+// The tab's tiles, built again when the library's index is read again or another library is installed.
+const EffectsUi::Lists& tile_lists(EditorState& state) {
+    auto& lists = state.effects_ui.lists;
+    const auto index = library::chips::index_of(state.library);
+    std::shared_ptr<const void> lab = kavro_render::lab::library(), engine = kavro_qm::library::library();
+    if (!lists || lists->index_reads != index.reads || lists->lab != lab || lists->engine != engine) {
+        // Pictures that did not read are tried again with the new library.
+        state.effects_ui.pictures->retry_failed();
+        const LibraryIndex from{index.index, index.folder};
+        lists = EffectsUi::Lists{index.reads, std::move(lab), std::move(engine), engine_sections(from),
+                                 library_tiles(from)};
+    }
+    return *lists;
 }
 
 void line(const ui::Scroll& scroll, const tokens::Ed& ed, std::string_view text, float x, float& y) {
@@ -267,6 +305,11 @@ void use_tile(EditorState& state, const EffectTile& tile) {
     if (state.doc.project.kind == kavro_core::model::Kind::Lyric) {
         return;
     }
+    if (!tile.ready) {
+        // It would be downloaded first; this build has no downloads.
+        state.say(not_downloaded(tile.id, tile.name));
+        return;
+    }
     bool used = false;
     const auto& pick = state.editing.pick;
     const auto picked = pick.effect ? std::find_if(state.doc.effects.begin(), state.doc.effects.end(),
@@ -289,8 +332,10 @@ void use_tile(EditorState& state, const EffectTile& tile) {
 void effects_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
     EffectsUi& fui = state.effects_ui;
     fui.previews->pump(ui.gui());
-    const auto sections = engine_sections();
-    const auto library = library_tiles();
+    fui.pictures->pump(ui.gui());
+    const auto lists = tile_lists(state);
+    const auto& sections = lists.sections;
+    const auto& library = lists.tiles;
     const auto nav = side_nav::simple(ui, ed, rect, side_items(sections), fui.group, "ed-fx-group");
     if (nav.clicked) {
         fui.group = *nav.clicked;

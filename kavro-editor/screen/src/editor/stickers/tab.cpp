@@ -85,26 +85,7 @@ bool matches(const LibrarySticker& s, std::string_view search) {
     return library_files::words_match(fmt::format("{} {}", s.name, s.words), search);
 }
 
-// A picture file's first frame at most `max_w` wide.
-std::optional<TilePicture> file_picture(const fs::path& path, std::uint32_t max_w) {
-    const auto sheet = kavro_media::stickers::read_sticker(path);
-    if (!sheet || sheet->frames.empty()) return std::nullopt;
-    const auto& f = sheet->frames.front();
-    if (f.width == 0 || f.height == 0) return std::nullopt;
-    const std::uint32_t w = std::min(f.width, max_w);
-    const auto h = std::max<std::uint32_t>(
-        1, static_cast<std::uint32_t>(std::lround(static_cast<double>(w) * f.height / f.width)));
-    TilePicture out{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4)};
-    for (std::uint32_t y = 0; y < h; ++y) {
-        const std::uint32_t sy = std::min(f.height - 1, y * f.height / h);
-        for (std::uint32_t x = 0; x < w; ++x) {
-            const std::uint32_t sx = std::min(f.width - 1, x * f.width / w);
-            std::copy_n(&f.rgba[(static_cast<std::size_t>(sy) * f.width + sx) * 4], 4,
-                        &out.rgba[(static_cast<std::size_t>(y) * w + x) * 4]);
-        }
-    }
-    return out;
-}
+using tile_shelf::file_picture;
 
 std::optional<TilePicture> emoji_picture(std::string_view emoji) {
     auto drawn = kavro_text::emoji::draw_emoji(emoji, DRAWN_PX);

@@ -28,8 +28,9 @@ struct EffectDrop {
 /// Length of the Effects track a new clip must fit in: the project's duration, 3 s in an empty own project.
 [[nodiscard]] double effect_room(const Session& s);
 
-/// "“{name}” isn’t downloaded on this computer yet.": an effect that cannot be drawn here.
-[[nodiscard]] std::string not_downloaded(std::string_view effect);
+/// "“{name}” isn’t downloaded on this computer yet.": an effect that cannot be drawn here, named `name` where the
+/// caller shows it under a name of its own (a library tile), else by the effect's shown name.
+[[nodiscard]] std::string not_downloaded(std::string_view effect, std::string_view name = {});
 
 /// Adds a clip of `effect` from the start of the frame shown at `time` on `lane` (or the first free lane) as one step
 /// "Added {name}", picks it and answers its id. Says "No room on the Effects track there" when it does not fit, and

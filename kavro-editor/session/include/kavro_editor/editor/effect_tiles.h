@@ -1,10 +1,15 @@
 #pragma once
-// The effects the Effects tab offers, as tiles: the kept library effects by group, and the engine's presets in the
-// sections of its categories. Rebuilt from the installed libraries whenever they are read; no GUI.
+// The effects the Effects tab offers, as tiles: the library's effects by group, and the engine's presets in the
+// sections of its categories. Where the content library keeps an index, its items are offered, kept on this computer
+// or not; otherwise the installed libraries' own effects. No GUI.
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "kavro_core/json.h"
 
 namespace kavro_editor::editor::effects {
 
@@ -13,11 +18,18 @@ inline constexpr std::string_view ENGINE_GROUP = "qm";
 
 /// One effect the user can pick.
 struct EffectTile {
-    std::string id;      ///< the effect id an effect clip stores
-    std::string name;    ///< the name under the tile
-    std::string group;   ///< a library group key, or `ENGINE_GROUP`
-    bool ready = false;  ///< the effect can be drawn on this computer now
+    std::string id;                                  ///< the effect id an effect clip stores
+    std::string name;                                ///< the name under the tile
+    std::string group;                               ///< a library group key, or `ENGINE_GROUP`
+    bool ready = false;                              ///< the effect can be drawn on this computer now
+    std::optional<std::filesystem::path> picture{};  ///< the library's preview picture of it, when on this computer
     bool operator==(const EffectTile&) const = default;
+};
+
+/// The content library's index as the tabs read it: its parsed index.json (null: none) and the library's folder.
+struct LibraryIndex {
+    const kavro_core::json::Value* index = nullptr;
+    std::filesystem::path folder;
 };
 
 /// A named section of engine tiles; never empty.
@@ -33,11 +45,17 @@ struct Section {
 /// The label of a library group key; "Basic" for any key outside the groups.
 [[nodiscard]] std::string_view group_name(std::string_view key);
 
-/// The kept library effects, in library order, groups outside the list filed under "basic".
-[[nodiscard]] std::vector<EffectTile> library_tiles();
-/// The engine's effect presets in the sections of the engine's categories, in category order; a preset is in every
-/// section its category or its other categories name. Sections without a preset are left out.
-[[nodiscard]] std::vector<Section> engine_sections();
+/// The library effects: the index's effect items in index order (not engine presets, only effect ids, each once),
+/// named and filed as the kept effect of that id where one is installed (then ready), with the preview picture the
+/// index names; without such items, the installed effects, all ready. Groups outside the list are filed under
+/// "basic".
+[[nodiscard]] std::vector<EffectTile> library_tiles(const LibraryIndex& index = {});
+/// The engine's effect presets in the sections of the engine's categories, in category order: the index's engine
+/// items (ready when the engine holds the preset), else every preset the engine holds. An item is in its group's
+/// section, in the sections its preset's other categories name when the preset is filed under that group, and in
+/// "trending" when the index features it (or, when the index does not say, when its preset is trending). Sections
+/// without a tile are left out.
+[[nodiscard]] std::vector<Section> engine_sections(const LibraryIndex& index = {});
 
 /// The engine's filter presets in the sections of the filter categories, in category order ("featured" and "new"
 /// by the presets' flags); a preset is in every section it belongs to. Sections without a preset are left out.

@@ -78,8 +78,8 @@ double effect_room(const Session& s) {
     return project.duration;
 }
 
-std::string not_downloaded(std::string_view effect) {
-    return fmt::format("“{}” isn’t downloaded on this computer yet.", effect_name(effect));
+std::string not_downloaded(std::string_view effect, std::string_view name) {
+    return fmt::format("“{}” isn’t downloaded on this computer yet.", name.empty() ? effect_name(effect) : name);
 }
 
 std::optional<std::string> add_effect_at(Session& s, std::string_view effect, std::optional<std::uint64_t> lane,

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+
+#include "kavro_editor/editor/panels.h"
 
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
@@ -22,6 +25,9 @@ struct DropPlace {
     std::optional<std::uint64_t> lane;
 };
 [[nodiscard]] std::optional<DropPlace> drop_place(const EditorState& state, float x, float y);
+
+/// The name a drag shows: an effect's shown name, a filter layer's own name, "Adjustment" for an adjustment layer.
+[[nodiscard]] std::string drag_name(const LayerDrag& drag);
 
 /// Follows `state.layer_drag` for one frame (UI thread); true while an effect is dragged or landed now.
 bool effect_drag(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state);

@@ -8,8 +8,10 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "kavro_editor/editor/demos_ui.h"
+#include "kavro_editor/editor/effect_tiles.h"
 #include "kavro_editor/editor/effects/previews.h"
 #include "kavro_editor/editor/library_prefs.h"
 
@@ -26,6 +28,17 @@ struct EffectsUi {
     std::shared_ptr<effects::FxShelf> previews = std::make_shared<effects::FxShelf>();
     /// The tile under the pointer (its shelf and id) and when the pointer arrived on it: its preview plays from then.
     std::optional<std::pair<std::string, std::chrono::steady_clock::time_point>> hovered;
+    /// The library's preview pictures of tiles; shared as `previews` is.
+    std::shared_ptr<effects::PictureShelf> pictures = std::make_shared<effects::PictureShelf>();
+    /// The tiles the tab lists, built again when the library index is read again or another effect or engine
+    /// library is installed (the libraries are held, so a new one is never taken for the old).
+    struct Lists {
+        std::uint64_t index_reads = 0;
+        std::shared_ptr<const void> lab, engine;
+        std::vector<effects::Section> sections;
+        std::vector<effects::EffectTile> tiles;
+    };
+    std::optional<Lists> lists;
 };
 
 }  // namespace kavro_editor::editor

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kavro_core/json.h"
 #include "kavro_editor/editor/tile_shelf.h"
 #include "kavro_editor/ui.h"
 
@@ -55,15 +56,30 @@ inline constexpr std::uint32_t DEMO_PHOTO_H = 216;
 /// ("kavro-fx-demo/{photo}.png"), written once and reused by later runs, for the effect tried in the player over a
 /// frame with nothing to show; none when it cannot be written.
 [[nodiscard]] std::optional<std::filesystem::path> demo_photo(std::string_view effect);
-/// Previews show an effect as a clip of it `PREVIEW_CLIP_SECONDS` long at 30 frames a second: a tile's still at
-/// `STILL_SECONDS`; the tile under the pointer plays the clip through in `HOVER_FRAMES` pictures, `HOVER_FPS` a
-/// second, and again.
+/// Previews show an effect as a clip of it at 30 frames a second, as long as `preview_seconds` gives (an engine
+/// preset's own length, else `PREVIEW_CLIP_SECONDS`): a tile's still at `still_seconds`; the tile under the pointer
+/// plays the clip through in pictures `HOVER_FPS` a second (`HOVER_FRAMES` for a 2 s clip), and again.
 inline constexpr double PREVIEW_CLIP_SECONDS = 2;
 inline constexpr double STILL_SECONDS = 0.4;
 inline constexpr std::size_t HOVER_FRAMES = 24;
 inline constexpr double HOVER_FPS = 12;
+/// The shortest and the longest preview clip.
+inline constexpr double PREVIEW_CLIP_MIN_SECONDS = 0.5;
+inline constexpr double PREVIEW_CLIP_MAX_SECONDS = 8;
 
-/// One effect drawn over the demo picture at `seconds` into a `PREVIEW_CLIP_SECONDS` clip: an engine preset (an
+/// How long effect `effect`'s preview clip is: an engine preset's own length (its duration, else 2 s for a one-shot
+/// and 4 s for any other timing), held within `PREVIEW_CLIP_MIN_SECONDS` … `PREVIEW_CLIP_MAX_SECONDS`;
+/// `PREVIEW_CLIP_SECONDS` for any other effect, a filter or a preset the library no longer holds.
+[[nodiscard]] double preview_seconds(std::string_view effect);
+
+/// The mask a tile of library group `group` is previewed with: the default part mask for "part", else none.
+[[nodiscard]] std::optional<kavro_core::json::Object> tile_mask(std::string_view group);
+/// Where the mask of a tile of `group` lies over its `square` when a `width` × `height` preview is painted to cover
+/// the square: its rectangle, clipped to the square; none for a group previewed without a mask.
+[[nodiscard]] std::optional<ui::Rect> part_outline(std::string_view group, std::uint32_t width, std::uint32_t height,
+                                                   const ui::Rect& square);
+
+/// One effect drawn over the demo picture at `seconds` into its preview clip (`preview_seconds`): an engine preset (an
 /// effect, or a filter after `FILTER_PREVIEW`), or a library (shader) effect as a new clip of it starts; empty when
 /// it cannot be drawn (no such effect, nothing drawn, no GPU). Blocks: for the previews' job.
 struct Drawer;
@@ -86,9 +102,12 @@ struct FxShot {
     double seconds = STILL_SECONDS;
     bool operator==(const FxShot&) const = default;
 };
-/// The picture of the hover preview shown `seconds` after the pointer arrived, and when it is taken in the clip.
-[[nodiscard]] std::size_t hover_frame(double seconds);
-[[nodiscard]] double hover_seconds(std::size_t k);
+/// The pictures of the hover preview of a clip `length` seconds long: one every 1 / `HOVER_FPS` s, at least one.
+[[nodiscard]] std::size_t hover_pictures(double length = PREVIEW_CLIP_SECONDS);
+/// The picture of the hover preview of a clip `length` seconds long shown `seconds` after the pointer arrived, and
+/// when picture `k` is taken in the clip (the middle of its step).
+[[nodiscard]] std::size_t hover_frame(double seconds, double length = PREVIEW_CLIP_SECONDS);
+[[nodiscard]] double hover_seconds(std::size_t k, double length = PREVIEW_CLIP_SECONDS);
 
 /// The previews' shelf: a tile's still under the effect's id, and the pictures of the tile under the pointer under
 /// keys of their own, drawn again for the next tile hovered.
@@ -103,6 +122,18 @@ class FxShelf : public tile_shelf::Shelf<FxShot> {
     /// The texture of picture `k` of effect `id`'s hover preview once it is drawn; asking for another effect's
     /// queues it.
     [[nodiscard]] std::optional<ui::Texture> hover(std::string_view id, std::size_t k);
+};
+
+/// The library's own preview pictures of tiles, read from their files on the shelf's job.
+class PictureShelf : public tile_shelf::Shelf<std::filesystem::path> {
+  public:
+    PictureShelf();
+
+    /// The texture of tile `id`'s picture file `file` once it is read (none inside when it does not read); null
+    /// while it is being read.
+    [[nodiscard]] std::optional<ui::Texture> picture(std::string_view id, const std::filesystem::path& file) {
+        return tile(id, file);
+    }
 };
 
 }  // namespace kavro_editor::editor::effects
