@@ -12,6 +12,7 @@
 
 namespace kavro_render::gpu {
 namespace {
+namespace colour_looks {
 
 using namespace qm_testing;
 using Rgb = std::array<double, 3>;
@@ -273,5 +274,6 @@ TEST(QmColourLooks, FillsBlendAndShadeAcrossTheFrame) {
     EXPECT_GE(psnr(got, want), 40);
 }
 
+}  // namespace colour_looks
 }  // namespace
 }  // namespace kavro_render::gpu
