@@ -18,40 +18,11 @@ using namespace qm_testing;
 using Rgb = std::array<double, 3>;
 using S = std::string;
 
-double fract(double x) { return x - std::floor(x); }
 Rgb grey(double v) { return {v, v, v}; }
-Rgb mix(const Rgb& a, const Rgb& b, double t) {
-    return {a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t};
-}
 Rgb times(const Rgb& a, double k) { return {a[0] * k, a[1] * k, a[2] * k}; }
 double dot(const Rgb& a, const Rgb& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 Rgb clamp01(const Rgb& c) {
     return {std::clamp(c[0], 0.0, 1.0), std::clamp(c[1], 0.0, 1.0), std::clamp(c[2], 0.0, 1.0)};
-}
-
-// The programs' HSV conversions, hue in 0..1.
-Rgb hsv_to_rgb(const Rgb& h) {
-    Rgb out{};
-    const double k[3] = {1.0, 2.0 / 3, 1.0 / 3};
-    for (int i = 0; i < 3; ++i) {
-        const double p = std::abs(fract(h[0] + k[i]) * 6 - 3);
-        out[std::size_t(i)] = h[2] * (1 + (std::clamp(p - 1, 0.0, 1.0) - 1) * h[1]);
-    }
-    return out;
-}
-Rgb rgb_to_hsv(const Rgb& c) {
-    const double hi = std::max({c[0], c[1], c[2]}), lo = std::min({c[0], c[1], c[2]}), d = hi - lo;
-    double h = 0;
-    if (d > 0) {
-        if (hi == c[0])
-            h = (c[1] - c[2]) / d;
-        else if (hi == c[1])
-            h = 2 + (c[2] - c[0]) / d;
-        else
-            h = 4 + (c[0] - c[1]) / d;
-        h = fract(h / 6);
-    }
-    return {h, hi > 0 ? d / hi : 0, hi};
 }
 
 const Rgb SHADOWS{0.10588235294117647, 0.12156862745098039, 0.4196078431372549};

@@ -23,11 +23,7 @@ using Texel = std::function<double(int, int, int)>;
 constexpr double PI = std::numbers::pi;
 constexpr double ASPECT = double(QW) / QH;
 
-double fract(double x) { return x - std::floor(x); }
 double glsl_mod(double x, double y) { return x - y * std::floor(x / y); }
-Rgb mix(const Rgb& a, const Rgb& b, double t) {
-    return {a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t};
-}
 V2 rot(const V2& p, double a) {
     return {std::cos(a) * p[0] - std::sin(a) * p[1], std::sin(a) * p[0] + std::cos(a) * p[1]};
 }
@@ -70,8 +66,10 @@ struct Case {
 };
 
 void expect_cases(Renderer& renderer, const Picture& pic, const std::vector<Case>& cases) {
+    const auto unchanged = per_pixel(pic, [](auto c) { return c; });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        EXPECT_LT(psnr(c.want, unchanged), 40) << "the mode shows on the picture";
         bool drew = false;
         EXPECT_GE(psnr(draw_items(renderer, pic, {c.item}, &drew), c.want), c.min_psnr);
         EXPECT_TRUE(drew);
@@ -292,6 +290,200 @@ TEST(QmModes, PixelCellsTakeTheColourAtTheirCentreAndTheirShape) {
     });
     const auto got = draw_items(*rnd, flat, {item_of("pixelate", {{"size", size}, {"levels", 3.0}})});
     EXPECT_GE(psnr(got, per_pixel(flat, [](auto) { return Rgb{0, 0.5, 1}; })), 45);
+}
+
+// The light program's last steps: the light scaled by the intensity, the picture darkened, and the two screened.
+Rgb screened(Rgb c, Rgb light, double dark, double intensity) {
+    Rgb o{};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const double base = c[k] * (1 - dark * std::clamp(intensity, 0.0, 1.0));
+        o[k] = 1 - (1 - base) * (1 - std::clamp(light[k] * intensity, 0.0, 1.0));
+    }
+    return o;
+}
+Rgb scaled(const Rgb& c, double k) { return {c[0] * k, c[1] * k, c[2] * k}; }
+Rgb plus(const Rgb& a, const Rgb& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+
+TEST(QmModes, LightsAndEnergiesDrawnFromThePlaceAlone) {
+    KAVRO_NEED_GPU();
+    const auto pic = test_picture();
+    const Rgb c1{1, 0.7, 0.4}, c2{0.3, 0.5, 1};
+    const std::vector<double> one{c1[0], c1[1], c1[2]}, two{c2[0], c2[1], c2[2]};
+    // Half a second in at speed 1: the light's clock T is 0.5.
+    const double T = 0.5, size = 0.5, intensity = 0.9;
+    const V2 pos{-0.3, 0.15};
+    const auto light = [&](const char* mode, Values more = {}) {
+        Values v{{"mode", S(mode)}, {"color1", one}, {"color2", two}, {"intensity", intensity},
+                 {"speed", 1.0},    {"angle", 20.0}, {"x", pos[0]},   {"y", pos[1]},
+                 {"size", size},    {"count", 4.0},  {"darken", 0.0}, {"blend", S("screen")}};
+        for (auto& [k, x] : more) v[k] = x;
+        return item_of("light", v);
+    };
+    const auto picture = [](const Texel& texel, V2 uv) { return sample(texel, uv); };
+    std::vector<Case> cases;
+    cases.push_back(
+        {"flare", light("flare"),
+         at_uv(pic,
+               [&](const Texel& texel, V2 uv) {
+                   const V2 p = to_aspect(uv);
+                   const V2 s{pos[0] + 0.06 * std::sin(0.4 * T), pos[1] + 0.06 * std::cos(0.31 * T)};
+                   const V2 d{p[0] - s[0], p[1] - s[1]};
+                   const double d2 = d[0] * d[0] + d[1] * d[1];
+                   const double core = std::exp(-d2 / (0.004 * size + 0.0005)), halo = std::exp(-d2 / (0.06 * size));
+                   const double streak = std::exp(-160 * std::abs(d[1])) * std::exp(-1.6 * std::abs(d[0]) / size);
+                   const double rw = (std::sqrt(d2) - 0.32 * size) / 0.012, ring = 0.25 * std::exp(-rw * rw);
+                   Rgb l = plus(scaled({1, 1, 1}, 1.5 * core), scaled(c1, 0.35 * halo + 0.9 * streak + ring));
+                   for (int k = 1; k <= 5; ++k) {
+                       const double gr = 0.02 + 0.025 * fract(0.618 * k);
+                       const V2 g{s[0] * (1 - 0.45 * k), s[1] * (1 - 0.45 * k)};
+                       l = plus(l, scaled(mix(c2, c1, fract(0.37 * k)),
+                                          smooth(gr, 0.6 * gr, len({p[0] - g[0], p[1] - g[1]})) * 0.22));
+                   }
+                   return screened(picture(texel, uv), l, 0, intensity);
+               }),
+         40});
+    cases.push_back({"spotlight", light("spotlight"),
+                     at_uv(pic,
+                           [&](const Texel& texel, V2 uv) {
+                               const V2 p = to_aspect(uv);
+                               const V2 s{0.3 * ASPECT * std::sin(0.5 * T), 0.2 * std::cos(0.37 * T)};
+                               const double spot = smooth(0.5 * size, 0.275 * size, len({p[0] - s[0], p[1] - s[1]}));
+                               return screened(scaled(picture(texel, uv), 1 + 0.15 * spot), scaled(c1, 0.06 * spot),
+                                               0.85 * (1 - spot), intensity);
+                           }),
+                     40});
+    cases.push_back({"lasers", light("lasers"),
+                     at_uv(pic,
+                           [&](const Texel& texel, V2 uv) {
+                               const V2 p = to_aspect(uv);
+                               Rgb l{};
+                               for (int i = 0; i < 4; ++i) {
+                                   const bool even = i % 2 == 0;
+                                   const V2 o{even ? -ASPECT / 2 : ASPECT / 2, -0.5};
+                                   const double a = (even ? 0.4 : PI - 0.4) +
+                                                    0.35 * std::sin(T * (1 + 0.2 * i) + i) * (even ? 1 : -1);
+                                   const V2 bd{std::cos(a), std::sin(a)}, v{p[0] - o[0], p[1] - o[1]};
+                                   const double across = std::abs(-v[0] * bd[1] + v[1] * bd[0]);
+                                   const double beam =
+                                       1.5 * std::exp(-900 * across / size) + 0.25 * std::exp(-60 * across);
+                                   if (v[0] * bd[0] + v[1] * bd[1] >= 0)
+                                       l = plus(l, scaled(mix(c1, c2, fract(0.5 * i)), beam));
+                               }
+                               return screened(picture(texel, uv), l, 0, intensity);
+                           }),
+                     38});
+    cases.push_back({"rainbow", light("rainbow"),
+                     at_uv(pic,
+                           [&](const Texel& texel, V2 uv) {
+                               const V2 p = to_aspect(uv);
+                               const double r = len({p[0] - pos[0], p[1] - pos[1] + 0.9});
+                               const double band = (r - 0.75 * size - 0.35) / (0.18 * size);
+                               const double a = smooth(0, 0.15, band) * smooth(1, 0.85, band);
+                               return screened(
+                                   picture(texel, uv),
+                                   scaled(hsv_to_rgb({0.8 * std::clamp(1 - band, 0.0, 1.0), 0.8, 1}), 0.55 * a), 0,
+                                   intensity);
+                           }),
+                     40});
+    cases.push_back({"tunnel", light("tunnel"),
+                     at_uv(pic,
+                           [&](const Texel& texel, V2 uv) {
+                               const V2 p = to_aspect(uv);
+                               const double r = len(p);
+                               const double rings = fract(2.5 * std::log(std::max(r, 0.001)) * 2 - T);
+                               const double line = smooth(0.12, 0, std::abs(rings - 0.5)) * smooth(0.02, 0.2, r);
+                               const Rgb l = scaled(mix(c1, c2, 0.5 + 0.5 * std::sin(3 * std::atan2(p[1], p[0]) + T)),
+                                                    1.2 * line);
+                               return screened(picture(texel, uv), l, 0.4 * (1 - smooth(0, 0.5, r)), intensity);
+                           }),
+                     38});
+    cases.push_back({"streaks", light("streaks", {{"threshold", 0.5}}),
+                     at_uv(pic,
+                           [&](const Texel& texel, V2 uv) {
+                               const V2 dir{std::cos(20 * PI / 180), std::sin(20 * PI / 180)};
+                               Rgb acc{};
+                               for (int i = -8; i <= 8; ++i) {
+                                   const double k = i / 8.0;
+                                   const V2 off{dir[0] * k * 0.3 * size, dir[1] * k * 0.3 * size};
+                                   const Rgb s = sample(texel, {uv[0] + off[0] / ASPECT, uv[1] + off[1]});
+                                   acc = plus(acc, scaled(s, smooth(0.5, 1, luma(s)) * (1 - std::abs(k))));
+                               }
+                               const Rgb tint = mix({1, 1, 1}, c1, 0.5);
+                               return screened(
+                                   picture(texel, uv),
+                                   {0.45 * acc[0] * tint[0], 0.45 * acc[1] * tint[1], 0.45 * acc[2] * tint[2]}, 0,
+                                   intensity);
+                           }),
+                     38});
+    // Energy is added to the picture; its clocks at speed 1 and 0.5 s in are both 0.5.
+    const double width = 0.01, esize = 0.4;
+    const auto energy = [&](const char* mode) {
+        return item_of("energy", {{"mode", S(mode)},
+                                  {"color1", one},
+                                  {"color2", two},
+                                  {"intensity", intensity},
+                                  {"speed", 1.0},
+                                  {"width", width},
+                                  {"x", pos[0]},
+                                  {"y", pos[1]},
+                                  {"size", esize},
+                                  {"rate", 1.2},
+                                  {"distort", 1.0}});
+    };
+    const auto added = [&](const Rgb& c, const Rgb& l) { return plus(c, scaled(l, intensity)); };
+    cases.push_back(
+        {"shockwave", energy("shockwave"),
+         at_uv(pic,
+               [&](const Texel& texel, V2 uv) {
+                   const double f = fract(0.5 * 0.5 * 1.2), big = 2.6 * esize * f;
+                   const V2 p = to_aspect(uv), d{p[0] - pos[0], p[1] - pos[1]};
+                   const double r = len(d), w = (r - big) / (6 * width + 0.01), ring = std::exp(-w * w);
+                   const V2 off{d[0] / std::max(r, 0.0001) * ring * 0.03, d[1] / std::max(r, 0.0001) * ring * 0.03};
+                   const Rgb c = sample(texel, {uv[0] - off[0] / ASPECT, uv[1] - off[1]});
+                   const Rgb l =
+                       scaled(mix(c1, c2, 0.5 + 0.5 * std::sin(3 * std::atan2(d[1], d[0]) + T)), ring * (1 - f));
+                   return added(c, l);
+               }),
+         38});
+    cases.push_back({"pulse", energy("pulse"),
+                     at_uv(pic,
+                           [&](const Texel& texel, V2 uv) {
+                               const V2 p = to_aspect(uv);
+                               const double r = len({p[0] - pos[0], p[1] - pos[1]});
+                               const double pulse =
+                                   smooth(0.7, 1, std::sin(40 * r / esize - 6 * T)) * std::exp(-2.5 * r / esize);
+                               const Rgb l = plus(scaled(mix(c1, c2, r), pulse),
+                                                  scaled(c1, 0.8 * std::exp(-r * r / (0.01 * esize))));
+                               return added(picture(texel, uv), l);
+                           }),
+                     38});
+    cases.push_back({"grid", energy("grid"),
+                     at_uv(pic,
+                           [&](const Texel& texel, V2 uv) {
+                               const V2 p = to_aspect(uv);
+                               Rgb l{};
+                               const double y = p[1] - 0.05;
+                               if (y < 0) {
+                                   const double z = 0.25 / -y;
+                                   const V2 g{p[0] * z, z + 2 * T};
+                                   const double fx = std::abs(fract(2 * g[0] / esize) - 0.5),
+                                                fy = std::abs(fract(2 * g[1] / esize) - 0.5);
+                                   const double line = smooth(0.04 * z, 0, std::min(fx, fy)) * smooth(-0.5, -0.02, y);
+                                   l = scaled(c1, 1.2 * line * smooth(8, 1, z));
+                               }
+                               return added(picture(texel, uv),
+                                            plus(l, scaled(c2, 0.6 * std::exp(-18 * std::abs(p[1] - 0.05)))));
+                           }),
+                     35});
+    cases.push_back({"sweep", energy("sweep"),
+                     at_uv(pic,
+                           [&](const Texel& texel, V2 uv) {
+                               const double x = 0.45 * ASPECT * std::sin(1.3 * T), d = std::abs(to_aspect(uv)[0] - x);
+                               return added(picture(texel, uv),
+                                            scaled(c1, width / (d + width) + 0.3 * std::exp(-30 * d)));
+                           }),
+                     40});
+    expect_cases(*rnd, pic, cases);
 }
 
 }  // namespace modes
