@@ -9,6 +9,7 @@
 
 #include "gpu/qm_support.h"
 #include "gpu/support.h"
+#include "kavro_qm/effects/types.h"
 
 namespace kavro_render::gpu {
 namespace {
@@ -790,6 +791,163 @@ TEST(QmModes, DrawingsFramesAndGraphicsMatchTheirReferences) {
                    {s[0] * led * 1.35 * tint[0], s[1] * led * 1.35 * tint[1], s[2] * led * 1.35 * tint[2]}, 0.8);
     });
     expect_cases(*rnd, pic, cases);
+}
+
+double sign(double x) { return x > 0 ? 1 : x < 0 ? -1 : 0; }
+double dot2(V2 a, V2 b) { return a[0] * b[0] + a[1] * b[1]; }
+
+// The particle shapes' signed distances, negative inside.
+double heart_distance(V2 v) {
+    v[0] = std::abs(v[0]);
+    if (v[1] + v[0] > 1) return len({v[0] - 0.25, v[1] - 0.75}) - 0.35355;
+    const double m = 0.5 * std::max(v[0] + v[1], 0.0);
+    const V2 a{v[0], v[1] - 1}, b{v[0] - m, v[1] - m};
+    return std::sqrt(std::min(dot2(a, a), dot2(b, b))) * sign(v[0] - v[1]);
+}
+double star_distance(V2 v, double r, double f) {
+    const V2 k1{0.809017, -0.587785}, k2{-0.809017, -0.587785};
+    v[0] = std::abs(v[0]);
+    double t = 2 * std::max(dot2(k1, v), 0.0);
+    v = {v[0] - t * k1[0], v[1] - t * k1[1]};
+    t = 2 * std::max(dot2(k2, v), 0.0);
+    v = {v[0] - t * k2[0], v[1] - t * k2[1]};
+    v[0] = std::abs(v[0]);
+    v[1] -= r;
+    const V2 ba{f * 0.587785, f * 0.809017 - 1};
+    const double h = std::clamp(dot2(v, ba) / dot2(ba, ba), 0.0, r);
+    return len({v[0] - ba[0] * h, v[1] - ba[1] * h}) * sign(v[1] * ba[0] - v[0] * ba[1]);
+}
+double hexagon_distance(V2 v, double r) {
+    const V2 k{-0.866025404, 0.5};
+    const double kz = 0.577350269;
+    v = {std::abs(v[0]), std::abs(v[1])};
+    const double t = 2 * std::min(dot2(k, v), 0.0);
+    v = {v[0] - t * k[0], v[1] - t * k[1]};
+    v = {v[0] - std::clamp(v[0], -kz * r, kz * r), v[1] - r};
+    return len(v) * sign(v[1]);
+}
+
+// A particle shape's cover and extra brightness at q in its own frame.
+V2 particle_shape(int shape, V2 q, double variant, double stretch) {
+    const double r = len(q);
+    switch (shape) {
+        case 0:
+            return {1 - smooth(0.85, 1, r), 0};
+        case 1:
+            return {std::exp(-2.5 * r * r), 0};
+        case 2:
+            return {1 - smooth(0.06, 0.2, std::abs(r - 0.8)), 0};
+        case 3:
+            return {1 - smooth(-0.03, 0.05, heart_distance({0.9 * q[0], 0.9 * (q[1] + 0.55)})), 0};
+        case 4:
+            return {1 - smooth(-0.03, 0.05, star_distance(q, 0.95, 0.45)), 0};
+        case 5:
+            return {
+                std::clamp(0.04 / (std::abs(q[0] * q[1]) + 0.04) * std::exp(-1.6 * r) + std::exp(-6 * r * r), 0.0, 1.5),
+                0};
+        case 6: {
+            const double l = std::max(1.0, stretch), d = len({std::max(std::abs(q[0]) - l, 0.0), q[1]}) - 0.35;
+            return {(1 - smooth(-0.1, 0.12, d)) * (0.25 + 0.75 * smooth(-l, l, q[0])), 0};
+        }
+        case 7: {
+            const V2 b{std::abs(q[0]) - 1, std::abs(q[1]) - 0.45};
+            return {1 - smooth(-0.05, 0.05, std::max(b[0], b[1])), 0.6 * (variant - 0.5)};
+        }
+        case 8: {
+            const double d = len({q[0], q[1] / 0.55}) - 1 + 0.25 * smooth(0.3, 1, q[0]);
+            return {1 - smooth(-0.05, 0.08, d), -0.25 * smooth(0, 1, r)};
+        }
+        case 9:
+            return {1 - smooth(0.9, 1.05, len({q[0], q[1] / 0.48})),
+                    -0.35 * smooth(0.08, 0, std::abs(q[1])) * (0.9 >= std::abs(q[0]) ? 1 : 0)};
+        case 10:
+            return {0.9 * std::exp(-3 * r * r) + 0.3 * (1 - smooth(0.25, 0.4, r)), 0};
+        case 11: {
+            const V2 hl{q[0] + 0.35, q[1] - 0.4};
+            return {0.8 * (1 - smooth(0.05, 0.14, std::abs(r - 0.88))) + 0.12 * (1 - smooth(0.85, 0.95, r)) +
+                        std::exp(-30 * dot2(hl, hl)),
+                    0};
+        }
+        case 12: {
+            const double h = hexagon_distance(q, 0.9);
+            return {(1 - smooth(-0.06, 0.06, h)) * (0.55 + 0.45 * smooth(-0.25, 0, h)), 0};
+        }
+        case 13: {
+            const double body = 1 - smooth(0.95, 1.05, len({q[0] / 0.82, q[1]}));
+            const double string =
+                q[1] >= -2.6 && q[1] <= -1 ? 1 - smooth(0.02, 0.06, std::abs(q[0] + 0.05 * std::sin(6 * q[1]))) : 0;
+            const V2 hl{q[0] + 0.3, q[1] - 0.35};
+            return {std::max(body, 0.7 * string), 0.6 * std::exp(-14 * dot2(hl, hl))};
+        }
+        default:
+            return {std::exp(-5 * r * r) + 0.35 * std::exp(-0.9 * r * r), 0.3 * std::exp(-12 * r * r)};
+    }
+}
+
+TEST(QmModes, ParticlesDrawEveryShapeWhereTheirArrayPlacesThem) {
+    KAVRO_NEED_GPU();
+    const auto pic = test_picture();
+    const char* shapes[] = {"dot",   "soft", "ring", "heart",  "star",    "sparkle", "streak", "confetti",
+                            "petal", "leaf", "snow", "bubble", "hexagon", "balloon", "ember"};
+    const char* blends[] = {"add", "screen", "normal"};
+    struct Setup {
+        int shape, blend;
+    };
+    std::vector<Setup> setups;
+    for (int shape = 0; shape < 15; ++shape) setups.push_back({shape, 2});
+    setups.push_back({0, 0});
+    setups.push_back({4, 1});
+    for (const auto& setup : setups) {
+        SCOPED_TRACE(::testing::Message() << shapes[setup.shape] << ", " << blends[setup.blend]);
+        const auto item = item_of("particles", {{"count", 24.0},
+                                                {"size", 0.07},
+                                                {"sizeVar", 0.3},
+                                                {"speed", 0.1},
+                                                {"spin", 0.2},
+                                                {"stretch", 0.8},
+                                                {"colorMode", S("rainbow")},
+                                                {"shape", S(shapes[setup.shape])},
+                                                {"glow", 0.3},
+                                                {"opacity", 0.9},
+                                                {"blend", S(blends[setup.blend])}});
+        // The particle array of the moment the pass is drawn at: half a second into a two-second clip, seed 1.
+        const auto& layer = item.layers.front();
+        kavro_qm::effects::FrameInput in{&layer.values, 0.5, 2, 0.25, 15, 30, layer.seed, {QW, QH}};
+        const auto passes = layer.prim->passes(in);
+        ASSERT_EQ(passes.size(), 1u);
+        const auto& slots = passes[0].uniforms.front().second;
+        ASSERT_EQ(slots.size(), 768u);
+        const auto want = at_uv(pic, [&](const Texel& texel, V2 uv) {
+            const Rgb c = sample(texel, uv);
+            const V2 p = to_aspect(uv);
+            Rgb add{}, over = c;
+            for (std::size_t i = 0; i < 24; ++i) {
+                const float* a = &slots[i * 12];
+                if (a[7] < 0.003f || a[2] <= 0) continue;
+                const V2 d{p[0] - a[0], p[1] - a[1]};
+                const double reach = a[2] * (3 + 1.2 * std::max(1.0, double(a[8])) + 3 * 0.3);
+                if (std::abs(d[0]) > reach || std::abs(d[1]) > reach) continue;
+                const V2 t = rot(d, -a[3]), q{t[0] / a[2], t[1] / a[2]};
+                const V2 cb = particle_shape(setup.shape, q, a[9], a[8]);
+                const double glow = 0.5 * 0.3 * std::exp(-0.6 * dot2(q, q));
+                const Rgb col{a[4], a[5], a[6]}, pc = scaled(col, 1 + cb[1]);
+                add = plus(add, scaled(pc, (cb[0] + glow) * a[7]));
+                over = plus(mix(over, pc, std::clamp(cb[0] * a[7], 0.0, 1.0)), scaled(col, glow * a[7]));
+            }
+            if (setup.blend == 0) return plus(c, scaled(add, 0.9));
+            if (setup.blend == 1) {
+                Rgb o{};
+                for (std::size_t k = 0; k < 3; ++k) o[k] = 1 - (1 - c[k]) * (1 - std::clamp(add[k] * 0.9, 0.0, 1.0));
+                return o;
+            }
+            return mix(c, over, 0.9);
+        });
+        const auto unchanged = per_pixel(pic, [](auto c) { return c; });
+        EXPECT_LT(psnr(want, unchanged), 40) << "the particles show on the picture";
+        bool drew = false;
+        EXPECT_GE(psnr(draw_items(*rnd, pic, {item}, &drew), want), 35);
+        EXPECT_TRUE(drew);
+    }
 }
 
 }  // namespace modes
