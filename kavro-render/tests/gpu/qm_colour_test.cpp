@@ -19,7 +19,6 @@ using Rgb = std::array<double, 3>;
 using S = std::string;
 
 Rgb grey(double v) { return {v, v, v}; }
-Rgb times(const Rgb& a, double k) { return {a[0] * k, a[1] * k, a[2] * k}; }
 double dot(const Rgb& a, const Rgb& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 Rgb clamp01(const Rgb& c) {
     return {std::clamp(c[0], 0.0, 1.0), std::clamp(c[1], 0.0, 1.0), std::clamp(c[2], 0.0, 1.0)};
@@ -84,7 +83,7 @@ Rgb style(const char* mode, const Rgb& c) {
         const double keep = (1 - smooth(0.5 * range, range, d)) * smooth(0.12, 0.3, h[1]);
         return mix(grey(l), c, keep);
     }
-    if (m == "tint") return times(MIDS, 0.15 + 1.15 * l);
+    if (m == "tint") return scaled(MIDS, 0.15 + 1.15 * l);
     return {c[1], c[2], c[0]};  // channels
 }
 

@@ -302,8 +302,6 @@ Rgb screened(Rgb c, Rgb light, double dark, double intensity) {
     }
     return o;
 }
-Rgb scaled(const Rgb& c, double k) { return {c[0] * k, c[1] * k, c[2] * k}; }
-Rgb plus(const Rgb& a, const Rgb& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
 
 TEST(QmModes, LightsAndEnergiesDrawnFromThePlaceAlone) {
     KAVRO_NEED_GPU();

@@ -126,6 +126,11 @@ inline std::array<double, 3> mix(const std::array<double, 3>& a, const std::arra
     return {a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t};
 }
 
+inline std::array<double, 3> scaled(const std::array<double, 3>& c, double k) { return {c[0] * k, c[1] * k, c[2] * k}; }
+inline std::array<double, 3> plus(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+}
+
 // The programs' HSV conversions, hue in 0..1.
 inline std::array<double, 3> hsv_to_rgb(const std::array<double, 3>& h) {
     std::array<double, 3> out{};
