@@ -948,6 +948,284 @@ TEST(QmModes, ParticlesDrawEveryShapeWhereTheirArrayPlacesThem) {
     }
 }
 
+// The programs' seeded hash and value noise, worked in single precision as the programs work them, for layer seed 1.
+struct Noise {
+    float sx, sy;  // the seed's offset
+
+    Noise() {
+        std::uint32_t x = 1;
+        x ^= x >> 16, x *= 0x7feb352du, x ^= x >> 15, x *= 0x846ca68bu, x ^= x >> 16;
+        const auto seed = float((x % 100000) / 100.0);
+        sx = f(seed * 0.1031f) * 41.3f, sy = f(seed * 0.0973f) * 29.7f;
+    }
+    static float f(float v) { return v - std::floor(v); }
+    static float hash(float px, float py) {
+        float qx = f(px * 0.1031f), qy = f(py * 0.1031f), qz = f(px * 0.1031f);
+        const float d = qx * (qy + 33.33f) + qy * (qz + 33.33f) + qz * (qx + 33.33f);
+        qx += d, qy += d, qz += d;
+        return f((qx + qy) * qz);
+    }
+    [[nodiscard]] double rand(V2 p) const { return hash(float(p[0]) + sx, float(p[1]) + sy); }
+    [[nodiscard]] V2 rand2(V2 p) const { return {rand(p), rand({p[0] + 17.17, p[1] + 17.17})}; }
+    [[nodiscard]] double noise(V2 p) const {
+        const auto px = float(p[0]), py = float(p[1]);
+        const float ix = std::floor(px), iy = std::floor(py), fx = px - ix, fy = py - iy;
+        const float ux = fx * fx * (3 - 2 * fx), uy = fy * fy * (3 - 2 * fy);
+        const auto r = [&](float dx, float dy) { return hash(ix + dx + sx, iy + dy + sy); };
+        const float a = r(0, 0), b = r(1, 0), c = r(0, 1), d = r(1, 1);
+        return (a + (b - a) * ux) + ((c + (d - c) * ux) - (a + (b - a) * ux)) * uy;
+    }
+    [[nodiscard]] double fbm(V2 p) const {
+        double sum = 0, a = 0.5;
+        for (int i = 0; i < 5; ++i) sum += a * noise(p), p = {p[0] * 2.03 + 17.1, p[1] * 2.03 + 9.2}, a *= 0.5;
+        return sum;
+    }
+    [[nodiscard]] double fbm3(V2 p) const {
+        double sum = 0, a = 0.5;
+        for (int i = 0; i < 3; ++i) sum += a * noise(p), p = {p[0] * 2.07 + 11.3, p[1] * 2.07 + 5.7}, a *= 0.5;
+        return sum / 0.875;
+    }
+};
+
+V2 add2(V2 a, V2 b) { return {a[0] + b[0], a[1] + b[1]}; }
+V2 mul2(V2 a, double k) { return {a[0] * k, a[1] * k}; }
+
+TEST(QmModes, NoiseDrivenSkiesFlamesAndSurfacesMatchTheirReferences) {
+    KAVRO_NEED_GPU();
+    const auto pic = test_picture();
+    const Noise n;
+    const Rgb c1{0.85, 0.87, 0.9}, c2{0.42, 0.3, 1};
+    std::vector<Case> cases;
+    // Atmosphere at speed 0.4, half a second in (its clock is 0.2), drifting at 30 degrees, laid over normally.
+    const double T = 0.2, density = 0.9, height = 0.2;
+    const V2 dir{std::cos(PI / 6), std::sin(PI / 6)};
+    const auto sky = [&](const char* mode, std::function<std::pair<Rgb, double>(V2 p, V2 q)> f) {
+        cases.push_back({mode,
+                         item_of("atmosphere", {{"mode", S(mode)},
+                                                {"density", density},
+                                                {"scale", 2.0},
+                                                {"speed", 0.4},
+                                                {"direction", 30.0},
+                                                {"color1", std::vector<double>{c1[0], c1[1], c1[2]}},
+                                                {"color2", std::vector<double>{c2[0], c2[1], c2[2]}},
+                                                {"height", height},
+                                                {"blend", S("normal")}}),
+                         at_uv(pic,
+                               [f](const Texel& texel, V2 uv) {
+                                   const V2 p = to_aspect(uv);
+                                   const auto [col, cover] = f(p, mul2(p, 2));
+                                   return mix(sample(texel, uv), col, std::clamp(cover * 0.9, 0.0, 1.0));
+                               }),
+                         35});
+    };
+    sky("fog", [&](V2 p, V2 q) {
+        const double v = 0.7 * n.fbm(add2(add2(q, mul2(dir, T)), {0, 0.05 * T})) +
+                         0.3 * n.fbm(add2(add2(mul2(q, 2.1), mul2(dir, -1.4 * T)), {3, 3}));
+        return std::pair{c1, smooth(0.25, 0.85, v) * (0.35 + 0.65 * smooth(height, -0.5, p[1]))};
+    });
+    sky("clouds", [&](V2 p, V2 q) {
+        const double v = n.fbm(add2({q[0] * 0.6, q[1] * 1.2}, mul2(dir, T)));
+        return std::pair{mix(scaled(c1, 0.85), c1, smooth(0.4, 0.9, v)),
+                         smooth(0.4, 0.8, v) * smooth(-0.5 * height, 0.5, p[1])};
+    });
+    sky("nebula", [&](V2, V2 q) {
+        const V2 w = add2(
+            q, mul2({n.fbm3(add2(q, {0.05 * T, 0.05 * T})), n.fbm3(add2(q, {5.2 - 0.05 * T, 5.2 - 0.05 * T}))}, 1.5));
+        const double v = n.fbm(w), m = n.fbm(add2(mul2(w, 1.7), {9, 9}));
+        return std::pair{scaled(mix(c1, c2, smooth(0.3, 0.8, m)), 0.4 + 1.2 * v), smooth(0.25, 0.85, v)};
+    });
+    sky("caustics", [&](V2, V2 q) {
+        const auto edge = [&](V2 x, double s) {
+            const V2 base{std::floor(x[0]), std::floor(x[1])}, fr{fract(x[0]), fract(x[1])};
+            double near = 8, second = 8;
+            for (int j = -1; j <= 1; ++j) {
+                for (int i = -1; i <= 1; ++i) {
+                    const V2 r = n.rand2({base[0] + i, base[1] + j});
+                    const V2 centre{i + 0.5 + 0.45 * std::sin(0.9 * s + 2 * PI * r[0]),
+                                    j + 0.5 + 0.45 * std::sin(0.9 * s + 2 * PI * r[1])};
+                    const double dist = len({fr[0] - centre[0], fr[1] - centre[1]});
+                    if (dist < near)
+                        second = near, near = dist;
+                    else if (dist < second)
+                        second = dist;
+                }
+            }
+            return second - near;
+        };
+        const V2 bend{n.noise(add2(mul2(q, 1.7), {0.25 * T, 0.25 * T})) - 0.5,
+                      n.noise(add2(mul2(q, 1.7), {5 - 0.2 * T, 5 - 0.2 * T})) - 0.5};
+        const double e1 = edge(add2(mul2(q, 3.2), mul2(bend, 0.9)), T);
+        const double e2 = edge(add2(add2(mul2(q, 5.3), mul2(bend, -0.6)), {11, 11}), 1.3 * T);
+        return std::pair{c1, 0.7 * (std::exp(-11 * e1) + 0.4 * std::exp(-15 * e2))};
+    });
+    sky("puff", [&](V2 p, V2 q) {
+        const double r = len(p) / std::max(0.05, 1.1 * 0.25 + 0.05);
+        const V2 w = add2(
+            q, mul2({n.fbm3(add2(mul2(q, 1.3), {0.3 * T, 0.3 * T})), n.fbm3(add2(mul2(q, 1.3), {-0.3 * T, -0.3 * T}))},
+                    0.8));
+        return std::pair{c1, smooth(1, 0.3, r + 0.8 * (n.fbm(w) - 0.5)) * (1 - smooth(0.6, 1, 0.25))};
+    });
+    // Fire at speed 1 (its clock is 0.5), following the clip (a quarter through).
+    const Rgb hot{1, 0.88, 0.54}, cool{1, 0.24, 0};
+    const double FT = 0.5, fheight = 0.35, fscale = 3;
+    const auto heat = [&](double f) {
+        const Rgb dark = scaled(cool, 0.25);
+        if (f < 0.35) return scaled(dark, f / 0.35);
+        if (f < 0.7) return mix(dark, cool, (f - 0.35) / 0.35);
+        if (f < 0.9) return mix(cool, hot, (f - 0.7) / 0.2);
+        return mix(hot, {1, 1, 1}, (f - 0.9) / 0.1);
+    };
+    const auto flame = [&](V2 q, double y) {
+        const double v = 0.65 * n.fbm({q[0] * fscale, 1.3 * q[1] * fscale - 2.2 * FT}) +
+                         0.35 * n.fbm({2.3 * q[0] * fscale + 4, 2 * q[1] * fscale - 3.1 * FT});
+        return std::clamp(1 - y / fheight + 1.3 * (v - 0.5), 0.0, 1.2);
+    };
+    const auto fire = [&](const char* mode, std::function<Rgb(Rgb, V2)> f) {
+        cases.push_back({mode,
+                         item_of("fire", {{"mode", S(mode)},
+                                          {"intensity", 1.0},
+                                          {"height", fheight},
+                                          {"speed", 1.0},
+                                          {"scale", fscale},
+                                          {"hot", std::vector<double>{hot[0], hot[1], hot[2]}},
+                                          {"cool", std::vector<double>{cool[0], cool[1], cool[2]}},
+                                          {"progress", 1.0}}),
+                         at_uv(pic, [f](const Texel& texel, V2 uv) { return f(sample(texel, uv), to_aspect(uv)); }),
+                         35});
+    };
+    const auto lit = [&](Rgb c, double f, double dark) {
+        return plus(scaled(c, 1 - dark), scaled(heat(std::clamp(f, 0.0, 1.0)), smooth(0.15, 0.6, f)));
+    };
+    fire("flames", [&](Rgb c, V2 p) { return lit(c, flame(p, p[1] + 0.5), 0); });
+    fire("frame", [&](Rgb c, V2 p) {
+        const V2 e{ASPECT / 2 - std::abs(p[0]), 0.5 - std::abs(p[1])};
+        const double d = std::min(e[0], e[1]);
+        const V2 q = e[0] < e[1] ? V2{p[1], sign(p[0]) * p[0]} : p;
+        return lit(c, flame(mul2(q, 1.6), 1.4 * d), 0.6 * smooth(1.2 * fheight, 0, d));
+    });
+    fire("ring", [&](Rgb c, V2 p) {
+        const double r = len(p), a = std::atan2(p[1], p[0]);
+        return lit(c, flame({0.9 * a, -(r - 0.6 * fheight)}, 2 * std::abs(r - 0.8 * fheight)), 0);
+    });
+    fire("blast", [&](Rgb c, V2 p) {
+        const double burn = 0.25, big = 1.1 * burn, r = len(p);
+        const double v = n.fbm(add2(mul2(p, fscale), {0.4 * FT, 0.4 * FT}));
+        const double body = smooth(big, 0.3 * big, r + 0.25 * (v - 0.5));
+        return lit(c, body * (1.2 - 0.6 * burn) + 1.5 * std::exp(-30 * r * r) * (1 - burn), 0);
+    });
+    fire("scorch", [&](Rgb c, V2 p) {
+        const double v = n.fbm(add2(mul2(p, 0.8 * fscale), {7, 7}));
+        c = scaled(c, 1 - 0.75 * smooth(0.55, 0.75, v));
+        return plus(c, scaled(cool, smooth(0.52, 0.56, v) * smooth(0.62, 0.56, v) * 0.6));
+    });
+    // Surfaces at amount 0.8, their sheen clock at 0.5.
+    const Rgb tint{0.91, 0.86, 0.75};
+    const double a = 0.8, ST = 0.5, angle = 20 * PI / 180;
+    const auto surface = [&](const char* mode, std::function<Rgb(const Texel&, V2, V2)> f) {
+        cases.push_back({mode,
+                         item_of("texture", {{"mode", S(mode)},
+                                             {"amount", a},
+                                             {"scale", 1.0},
+                                             {"color", std::vector<double>{tint[0], tint[1], tint[2]}},
+                                             {"speed", 1.0},
+                                             {"angle", 20.0}}),
+                         at_uv(pic, [f](const Texel& texel, V2 uv) { return f(texel, uv, to_aspect(uv)); }), 35});
+    };
+    surface("paper", [&](const Texel& texel, V2 uv, V2 p) {
+        const double fibre = 0.5 * n.fbm({p[0] * 220, p[1] * 60}) + 0.5 * n.fbm(mul2(p, 30));
+        const Rgb c = sample(texel, uv), k = mix({1, 1, 1}, scaled(tint, 0.85 + 0.3 * fibre), 0.8 * a);
+        return Rgb{c[0] * k[0], c[1] * k[1], c[2] * k[2]};
+    });
+    surface("canvas", [&](const Texel& texel, V2 uv, V2 p) {
+        const V2 q = mul2(p, 260);
+        const double weave = (0.5 * std::sin(q[0]) + 0.5) * (0.5 * std::sin(q[1] + 1.57) + 0.5);
+        return scaled(sample(texel, uv), 1 - 0.22 * a + 0.32 * a * weave + 0.12 * a * (n.noise(mul2(p, 600)) - 0.5));
+    });
+    surface("metal", [&](const Texel& texel, V2 uv, V2 p) {
+        const V2 q = rot(p, angle);
+        const double brush = 0.7 * n.noise({3 * q[0], 900 * q[1]}) + 0.3 * n.noise({9 * q[0], 2400 * q[1]});
+        const double band = 3 * (q[0] - 0.6 * std::sin(ST));
+        const Rgb c = sample(texel, uv);
+        const Rgb metal =
+            plus(scaled(tint, luma(c) * (0.75 + 0.45 * brush)), scaled({1, 1, 1}, 0.35 * std::exp(-band * band)));
+        return mix(c, metal, 0.85 * a);
+    });
+    surface("holo", [&](const Texel& texel, V2 uv, V2 p) {
+        const V2 q = rot(p, angle);
+        const double h = fract(1.3 * q[0] + 0.7 * q[1] + 0.6 * n.fbm3(mul2(p, 4)) + 0.3 * ST);
+        const Rgb holo = hsv_to_rgb({h, 0.55, 1}), c = sample(texel, uv);
+        Rgb screen{};
+        for (std::size_t k = 0; k < 3; ++k) screen[k] = 1 - (1 - c[k]) * (1 - holo[k]);
+        return plus(mix(c, screen, 0.55 * a), scaled(holo, 0.12 * a * smooth(0.6, 1, luma(c))));
+    });
+    surface("crystal", [&](const Texel& texel, V2 uv, V2 p) {
+        const V2 q = mul2(p, 6), r{1, 1.732}, h{0.5, 0.866};
+        const V2 ga{glsl_mod(q[0], r[0]) - h[0], glsl_mod(q[1], r[1]) - h[1]};
+        const V2 gb{glsl_mod(q[0] - h[0], r[0]) - h[0], glsl_mod(q[1] - h[1], r[1]) - h[1]};
+        const V2 g = dot2(ga, ga) < dot2(gb, gb) ? ga : gb;
+        const V2 off = mul2(g, 0.05 * a);
+        return scaled(Rgb{sample(texel, add2(uv, mul2(off, 1.1)))[0], sample(texel, add2(uv, off))[1],
+                          sample(texel, add2(uv, mul2(off, 0.9)))[2]},
+                      0.9 + 0.2 * n.rand({q[0] - g[0], q[1] - g[1]}));
+    });
+    // Weather at speed 1: snow in four layers of cells, blown by the wind, and stars that twinkle.
+    const Rgb white{0.9, 0.92, 1};
+    const auto weather = [&](const char* mode, double size, std::function<Rgb(V2)> light) {
+        cases.push_back({mode,
+                         item_of("weather", {{"mode", S(mode)},
+                                             {"density", 0.8},
+                                             {"speed", 1.0},
+                                             {"angle", 10.0},
+                                             {"size", size},
+                                             {"color", std::vector<double>{white[0], white[1], white[2]}},
+                                             {"opacity", 0.9},
+                                             {"wind", 0.3}}),
+                         at_uv(pic,
+                               [light](const Texel& texel, V2 uv) {
+                                   const Rgb c = sample(texel, uv), l = light(to_aspect(uv));
+                                   Rgb o{};
+                                   for (std::size_t k = 0; k < 3; ++k)
+                                       o[k] = 1 - (1 - c[k]) * (1 - std::clamp(l[k] * 0.9, 0.0, 1.0));
+                                   return o;
+                               }),
+                         33});
+    };
+    weather("snow", 3, [&](V2 p) {
+        Rgb l{};
+        for (int layer = 0; layer < 4; ++layer) {
+            const double sc = (7 + 5 * layer) / 3.0;
+            const V2 q{p[0] * sc + 2 * 0.3 * std::sin(0.7 * 0.5 + layer),
+                       p[1] * sc + 0.12 * 0.5 * (0.6 + 0.25 * layer) * sc};
+            const V2 cell{std::floor(q[0]), std::floor(q[1])};
+            if (n.rand(add2(cell, {7.0 * layer, 7.0 * layer})) > 0.8) continue;
+            V2 pos = add2({0.2, 0.2}, mul2(n.rand2(add2(cell, {3.0 * layer, 3.0 * layer})), 0.6));
+            pos[0] += 0.15 * 0.3 * std::sin(0.5 * (1 + n.rand(cell)) + layer);
+            const double r = (0.06 + 0.07 * n.rand(add2(cell, {2, 2}))) * (1 - 0.12 * layer);
+            const double d = len({fract(q[0]) - pos[0], fract(q[1]) - pos[1]});
+            l = plus(l, scaled(white, smooth(r, 0.25 * r, d) * (0.95 - 0.15 * layer)));
+        }
+        return l;
+    });
+    weather("stars", 2, [&](V2 p) {
+        Rgb l{};
+        for (int layer = 0; layer < 3; ++layer) {
+            const double sc = (18 + 22 * layer) / 2.0;
+            const V2 q{p[0] * sc + 0.03 * 0.5 * (layer + 1), p[1] * sc};
+            const V2 cell{std::floor(q[0]), std::floor(q[1])};
+            const double rnd = n.rand(add2(cell, {11.0 * layer, 11.0 * layer}));
+            if (rnd > 0.6 * 0.8) continue;
+            const V2 pos = add2({0.15, 0.15}, mul2(n.rand2(add2(cell, {double(layer), double(layer)})), 0.7));
+            const V2 dd{fract(q[0]) - pos[0], fract(q[1]) - pos[1]};
+            const double d = len(dd), b0 = n.rand(add2(cell, {4, 4})), b = 0.8 * b0 * b0 * b0 + 0.2;
+            const double tw = 0.6 + 0.4 * std::sin(0.5 * (2 + 4 * n.rand(add2(cell, {6, 6}))) + 30 * rnd);
+            const double spikes = b > 0.85 ? 0.012 / (40 * std::abs(dd[0] * dd[1]) + 0.012) * std::exp(-9 * d) : 0;
+            l = plus(l, scaled(white, (smooth(0.07 * b + 0.015, 0, d) + spikes) * b * tw * 2.2));
+        }
+        return l;
+    });
+    expect_cases(*rnd, pic, cases);
+}
+
 }  // namespace modes
 }  // namespace
 }  // namespace kavro_render::gpu
