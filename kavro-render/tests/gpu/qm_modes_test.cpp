@@ -1226,6 +1226,244 @@ TEST(QmModes, NoiseDrivenSkiesFlamesAndSurfacesMatchTheirReferences) {
     expect_cases(*rnd, pic, cases);
 }
 
+TEST(QmModes, NoiseDrivenWarpsLightsEnergiesAndShardsMatchTheirReferences) {
+    KAVRO_NEED_GPU();
+    const auto pic = test_picture();
+    const Noise n;
+    std::vector<Case> cases;
+    // Warps at speed 0.5 (their phase is 0.25), frequency 6, read with the mirror edge rule.
+    const double phase = 0.25, F = 6, s = 1;
+    const auto warp = [&](const char* mode, std::function<V2(V2)> move) {
+        cases.push_back({mode,
+                         item_of("warp", {{"mode", S(mode)},
+                                          {"strength", s},
+                                          {"radius", 0.45},
+                                          {"frequency", F},
+                                          {"speed", 0.5},
+                                          {"edge", S("mirror")}}),
+                         at_uv(pic, [move](const Texel& texel,
+                                           V2 uv) { return sample_edge(texel, from_aspect(move(to_aspect(uv))), 1); }),
+                         35});
+    };
+    warp("heat", [&](V2 p) {
+        const double rise = 2 * phase;
+        p[0] += (n.noise({p[0] * F, 0.6 * p[1] * F - rise}) - 0.5) * 0.02 * s;
+        p[1] += (n.noise({0.7 * p[0] * F + 9, p[1] * F - rise}) - 0.5) * 0.012 * s;
+        return p;
+    });
+    warp("liquid", [&](V2 p) {
+        const V2 q{n.fbm3(add2(mul2(p, 0.35 * F), {0.3 * phase, 0})) - 0.5,
+                   n.fbm3(add2(mul2(p, 0.35 * F), {7.3, -0.3 * phase})) - 0.5};
+        return add2(p, mul2(q, 0.12 * s));
+    });
+    warp("melt", [&](V2 p) {
+        const double col = 0.7 * n.noise({p[0] * F, 3}) + 0.3 * n.noise({3.1 * p[0] * F, 9});
+        const double drip = s * (0.02 + 0.2 * col * col) * (0.6 + 0.4 * std::sin(phase + 6 * col));
+        p[1] += drip * (0.6 + 0.8 * (0.5 - p[1]));
+        return p;
+    });
+    warp("jelly", [&](V2 p) {
+        const double fall = 1 - smooth(0, 0.45, 0.6 * len(p));
+        return add2(p, mul2({std::sin(p[1] * F + 2 * PI * phase), std::sin(0.8 * p[0] * F + 2.6 * PI * phase)},
+                            0.02 * s * fall));
+    });
+    // Lights at speed 1 (their clock is 0.5), screened over the picture.
+    const Rgb c1{1, 0.7, 0.4}, c2{0.3, 0.5, 1};
+    const std::vector<double> one{c1[0], c1[1], c1[2]}, two{c2[0], c2[1], c2[2]};
+    const double T = 0.5, size = 0.5, intensity = 0.9;
+    const V2 pos{-0.3, 0.15};
+    const auto light = [&](const char* mode, std::function<Rgb(V2)> f) {
+        cases.push_back(
+            {mode,
+             item_of("light", {{"mode", S(mode)},
+                               {"color1", one},
+                               {"color2", two},
+                               {"intensity", intensity},
+                               {"speed", 1.0},
+                               {"angle", 20.0},
+                               {"x", pos[0]},
+                               {"y", pos[1]},
+                               {"size", size},
+                               {"count", 4.0},
+                               {"darken", 0.0},
+                               {"blend", S("screen")}}),
+             at_uv(pic, [f, intensity](const Texel& texel,
+                                       V2 uv) { return screened(sample(texel, uv), f(to_aspect(uv)), 0, intensity); }),
+             35});
+    };
+    light("leak", [&](V2 p) {
+        const V2 dir{std::cos(20 * PI / 180), std::sin(20 * PI / 180)};
+        const double span = std::abs(dir[0]) * ASPECT + std::abs(dir[1]), g = dot2(p, dir) / span + 0.5;
+        const double v = n.fbm3(add2(mul2(p, 1.6), {0.25 * T, -0.13 * T}));
+        const double body = smooth(0.35, 1.05, g + 0.7 * (v - 0.5)) * (0.65 + 0.35 * std::sin(0.9 * T + 3 * v));
+        const Rgb col = mix(c1, c2, smooth(0.3, 0.8, n.fbm3(add2(mul2(p, 1.1), {4 - 0.1 * T, 4 - 0.1 * T}))));
+        return scaled(col, 1.4 * body * body);
+    });
+    light("rays", [&](V2 p) {
+        const V2 d{p[0] - pos[0], p[1] - pos[1]};
+        const double a = std::atan2(d[1], d[0]), r = len(d);
+        const double na = n.noise({6 * a * 2, 0.35 * T}), nb = n.noise({17 * a, 5 - 0.25 * T});
+        const double rays = 0.75 * smooth(0.35, 1, na) + 0.35 * smooth(0.55, 1, nb);
+        const double fall = std::exp(-2.2 * r / std::max(0.1, size)) * smooth(0, 0.12, r);
+        return plus(scaled(c1, 0.75 * rays * fall), scaled(c1, 0.5 * std::exp(-r * r / (0.012 * size))));
+    });
+    light("aurora", [&](V2 p) {
+        const double wave = n.fbm3({1.4 * p[0] + 0.1 * T, 0.15 * T});
+        const double yc = 0.18 + 0.22 * (wave - 0.5) + 0.3 * pos[1];
+        const double curtain = std::exp(-7 * std::abs(p[1] - yc)) * smooth(-0.3, yc, p[1]);
+        const double rays = 0.5 + 0.5 * n.noise({22 * p[0] + 8 * wave, 0.4 * T});
+        return scaled(mix(c1, c2, smooth(yc - 0.1, yc + 0.25, p[1])), 1.3 * curtain * rays);
+    });
+    light("beams", [&](V2 p) {
+        Rgb l{};
+        for (int i = 0; i < 4; ++i) {
+            const V2 o{((i + 0.5) / 4 - 0.5) * 0.9 * ASPECT, 0.62};
+            const double sw = 0.55 * std::sin(T * (0.8 + 0.3 * n.rand({double(i), i * 0.618 + 3.1})) + 1.7 * i);
+            const V2 bd{std::sin(sw), -std::cos(sw)}, v{p[0] - o[0], p[1] - o[1]};
+            const double along = dot2(v, bd), across = std::abs(-v[0] * bd[1] + v[1] * bd[0]);
+            const double cone =
+                smooth(0.05 + 0.22 * size * along, 0, across) * (along >= 0 ? 1 : 0) * std::exp(-0.9 * along);
+            l = plus(l, scaled(mix(c1, c2, fract(0.5 * i)), 0.6 * cone));
+        }
+        return plus(l, scaled(plus(c1, c2), 0.03));
+    });
+    light("disco", [&](V2 p) {
+        V2 q = mul2(rot(p, 0.15 * T), 14 / size);
+        q[0] += 1.5 * T;
+        const V2 cell{std::floor(q[0]), std::floor(q[1])}, f{fract(q[0]) - 0.5, fract(q[1]) - 0.5};
+        const double r = 0.18 + 0.12 * n.rand(cell);
+        const double dot = smooth(r, 0.4 * r, len(f)) * (n.rand(add2(cell, {3, 3})) >= 0.35 ? 1 : 0);
+        const double tw = 0.5 + 0.5 * std::sin(6 * T + 6.28 * n.rand(add2(cell, {5, 5})));
+        return scaled(hsv_to_rgb({n.rand(add2(cell, {9, 9})), 0.55, 1}), dot * tw * 1.3);
+    });
+    // Energies at speed 1, added to the picture.
+    const double width = 0.01, esize = 0.4;
+    const auto energy = [&](const char* mode, double rate, std::function<Rgb(const Texel&, V2)> f) {
+        cases.push_back({mode,
+                         item_of("energy", {{"mode", S(mode)},
+                                            {"color1", one},
+                                            {"color2", two},
+                                            {"intensity", intensity},
+                                            {"speed", 1.0},
+                                            {"count", 2.0},
+                                            {"width", width},
+                                            {"x", pos[0]},
+                                            {"y", pos[1]},
+                                            {"size", esize},
+                                            {"rate", rate},
+                                            {"distort", 1.0}}),
+                         at_uv(pic, f), 35});
+    };
+    const auto added = [&](const Texel& texel, V2 uv, const Rgb& l) {
+        return plus(sample(texel, uv), scaled(l, intensity));
+    };
+    // A quarter strike a second: 0.5 s in, the first strike is an eighth of the way through.
+    energy("lightning", 0.25, [&](const Texel& texel, V2 uv) {
+        const V2 p = to_aspect(uv);
+        const double ph = 0.125;
+        const auto bolt = [&](V2 at, double x0, double k, double amp) {
+            const double x = x0 + amp * (n.noise({6 * at[1], k}) - 0.5) +
+                             0.45 * amp * (n.noise({17 * at[1], k + 3}) - 0.5) +
+                             0.18 * amp * (n.noise({45 * at[1], k + 7}) - 0.5);
+            return std::abs(at[0] - x);
+        };
+        Rgb l{};
+        double flash = 0;
+        for (int i = 0; i < 2; ++i) {
+            if (n.rand({0, double(i)}) > 0.65) continue;
+            const double env = std::exp(-7 * ph) * (0.6 + 0.4 * (fract(10 * ph) >= 0.5 ? 1 : 0));
+            const double x0 = (n.rand({0, i + 10.0}) - 0.5) * 0.8 * ASPECT, top = 0.45;
+            const double bot = -0.5 + 0.6 * n.rand({0, i + 20.0});
+            if (p[1] >= bot && p[1] <= 0.5) {
+                const double d = bolt(p, x0, i, 0.22);
+                double db = bolt({p[0] + 0.06, p[1]}, x0 + 0.05, i, 0.3);
+                if (p[1] <= (top + bot) / 2) db += 10;
+                l = plus(l, scaled(mix(c1, {1, 1, 1}, 0.5), (width / (d + width) + 0.6 * width / (db + width)) * env));
+            }
+            flash = std::max(flash, env);
+        }
+        const Rgb c = sample(texel, uv);
+        return plus(mix(c, plus(scaled(c, 1.4), scaled(c1, 0.25)), 0.45 * flash * intensity), scaled(l, intensity));
+    });
+    energy("plasma", 1.2, [&](const Texel& texel, V2 uv) {
+        const V2 q = mul2(to_aspect(uv), 3 / esize);
+        double v = std::sin(2 * q[0] + T) + std::sin(2.3 * q[1] - 1.2 * T) + std::sin(1.7 * (q[0] + q[1]) + 0.8 * T) +
+                   std::sin(3 * len(q) - 1.5 * T);
+        v = 0.25 * v + 0.5;
+        const double g = smooth(0.4, 0.95, n.fbm3(add2(mul2(q, 0.6), {0.1 * T, 0.1 * T})) + 0.3 * v);
+        return added(texel, uv, scaled(mix(c1, c2, v), 0.9 * g));
+    });
+    energy("aura", 1.2, [&](const Texel& texel, V2 uv) {
+        const V2 p = to_aspect(uv);
+        const double d = std::min(ASPECT / 2 - std::abs(p[0]), 0.5 - std::abs(p[1]));
+        const double v = n.fbm3({3 * std::atan2(p[1], p[0]), 0.8 * T});
+        const double g = std::exp(-d * (12 / esize) * (0.6 + v));
+        return added(texel, uv, scaled(mix(c1, c2, v), g * (0.75 + 0.25 * std::sin(3 * T))));
+    });
+    energy("portal", 1.2, [&](const Texel& texel, V2 uv) {
+        const V2 p = to_aspect(uv), d{p[0] - pos[0], p[1] - pos[1]};
+        const double r = len(d) / esize, a = std::atan2(d[1], d[0]);
+        const double swirl = n.fbm3({2 * a + 1.5 * T - 4 * r, 3 * r});
+        const double rr = (r - 0.55) / 0.08, ring = std::exp(-rr * rr) * (0.6 + swirl);
+        const V2 w = add2(d, mul2({std::cos(a + T), std::sin(a + T)}, swirl * 0.04));
+        const Rgb seen = sample(texel, from_aspect(add2(pos, rot(w, (0.55 - r) * 4))));
+        const Rgb k = mix({1, 1, 1}, c2, 0.4);
+        const Rgb c = mix(sample(texel, uv), {seen[0] * k[0], seen[1] * k[1], seen[2] * k[2]}, smooth(0.55, 0.45, r));
+        return plus(c, scaled(mix(c1, c2, swirl), 1.4 * ring * intensity));
+    });
+    energy("beam", 1.2, [&](const Texel& texel, V2 uv) {
+        const V2 p = to_aspect(uv);
+        const double d = std::abs(p[0] - pos[0]), flick = 0.85 + 0.15 * n.noise({20 * p[1], 8 * T});
+        return added(
+            texel, uv,
+            scaled(plus(scaled(c1, 3 * width / (d + 3 * width)), scaled({1, 1, 1}, std::exp(-400 * d))), flick));
+    });
+    energy("core", 1.2, [&](const Texel& texel, V2 uv) {
+        const V2 p = to_aspect(uv), d{p[0] - pos[0], p[1] - pos[1]};
+        const double r = len(d) / esize, v = n.fbm3(add2(mul2(d, 8), {0.6 * T, 0.6 * T}));
+        const Rgb l =
+            plus(scaled(mix(c2, c1, std::exp(-4 * r)), 1.2 * std::exp(-6 * r * r) + 0.6 * v * std::exp(-2 * r)),
+                 scaled({1, 1, 1}, std::exp(-60 * r * r)));
+        return added(texel, uv, l);
+    });
+    // Shattered glass and prism stripes at amount 0.8.
+    const double a = 0.8;
+    const auto surface = [&](const char* mode, std::function<Rgb(const Texel&, V2)> f) {
+        cases.push_back(
+            {mode,
+             item_of("texture", {{"mode", S(mode)}, {"amount", a}, {"scale", 1.0}, {"speed", 1.0}, {"angle", 20.0}}),
+             at_uv(pic, f), 35});
+    };
+    surface("shattered", [&](const Texel& texel, V2 uv) {
+        const V2 q = mul2(to_aspect(uv), 3.5), base{std::floor(q[0]), std::floor(q[1])};
+        double b1 = 9, b2 = 9;
+        V2 id = base;
+        for (int j = -1; j <= 1; ++j) {
+            for (int i = -1; i <= 1; ++i) {
+                const V2 cc{base[0] + i, base[1] + j};
+                const double dist = len({q[0] - cc[0] - n.rand2(cc)[0], q[1] - cc[1] - n.rand2(cc)[1]});
+                if (dist < b1)
+                    b2 = b1, b1 = dist, id = cc;
+                else if (dist < b2)
+                    b2 = dist;
+            }
+        }
+        const double crack = 1 - smooth(0, 0.04, b2 - b1);
+        const V2 r = n.rand2(add2(id, {7, 7})), off{(r[0] - 0.5) * 0.04 * a, (r[1] - 0.5) * 0.04 * a};
+        const Rgb shard = scaled(sample(texel, add2(uv, off)), 0.85 + 0.3 * n.rand(add2(id, {2, 2})));
+        return mix(shard, {1, 1, 1}, 0.85 * crack * std::min(a, 1.0));
+    });
+    surface("prism", [&](const Texel& texel, V2 uv) {
+        const V2 q = rot(to_aspect(uv), 20 * PI / 180);
+        const double band = std::floor(10 * q[0]);
+        const V2 off{(n.rand({band, band * 0.618 + 3.1}) - 0.5) * 0.03 * a, 0};
+        const Rgb o{sample(texel, add2(add2(uv, off), {0.004 * a, 0}))[0], sample(texel, add2(uv, off))[1],
+                    sample(texel, add2(add2(uv, off), {-0.004 * a, 0}))[2]};
+        return plus(o, scaled(hsv_to_rgb({fract(0.13 * band + 0.1 * T), 0.6, 1}), 0.08 * a));
+    });
+    expect_cases(*rnd, pic, cases);
+}
+
 }  // namespace modes
 }  // namespace
 }  // namespace kavro_render::gpu
