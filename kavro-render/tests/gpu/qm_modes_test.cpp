@@ -1464,6 +1464,220 @@ TEST(QmModes, NoiseDrivenWarpsLightsEnergiesAndShardsMatchTheirReferences) {
     expect_cases(*rnd, pic, cases);
 }
 
+TEST(QmModes, NoiseDrivenWeatherHazesPapersAndMarksMatchTheirReferences) {
+    KAVRO_NEED_GPU();
+    const auto pic = test_picture();
+    const Noise n;
+    std::vector<Case> cases;
+    const auto screen_over = [](const Rgb& c, const Rgb& l, double opacity) {
+        Rgb o{};
+        for (std::size_t k = 0; k < 3; ++k) o[k] = 1 - (1 - c[k]) * (1 - std::clamp(l[k] * opacity, 0.0, 1.0));
+        return o;
+    };
+    // Weather at speed 1 (0.5 s in), density 0.8, its light screened at opacity 0.9.
+    const Rgb white{0.9, 0.92, 1};
+    const double T = 0.5, density = 0.8, angle = 10 * PI / 180;
+    const auto weather = [&](const char* mode, double size, std::function<Rgb(const Texel&, V2)> f, double bound = 35) {
+        cases.push_back({mode,
+                         item_of("weather", {{"mode", S(mode)},
+                                             {"density", density},
+                                             {"speed", 1.0},
+                                             {"angle", 10.0},
+                                             {"size", size},
+                                             {"color", std::vector<double>{white[0], white[1], white[2]}},
+                                             {"opacity", 0.9},
+                                             {"wind", 0.3}}),
+                         at_uv(pic, f), bound});
+    };
+    weather(
+        "rain", 3,
+        [&](const Texel& texel, V2 uv) {
+            const V2 p = to_aspect(uv);
+            Rgb l{};
+            for (int layer = 0; layer < 3; ++layer) {
+                V2 q = rot(p, angle + 0.03 * layer);
+                q[0] = q[0] * (60 + 45 * layer) / 3;
+                const double col = std::floor(q[0]), rnd = n.rand({col, double(layer)});
+                if (rnd > 1.4 * density) continue;
+                const double y =
+                    fract(q[1] * (0.6 + 0.4 * layer) + T * (1.8 + 0.7 * layer) * (0.8 + 0.4 * rnd) + 13 * rnd);
+                const double length = 0.18 + 0.1 * rnd;
+                const double streak =
+                    smooth(0, length, y) * (length >= y ? 1 : 0) * (1 - smooth(0.2, 0.45, std::abs(fract(q[0]) - 0.5)));
+                l = plus(l, scaled(white, streak * (0.55 - 0.12 * layer)));
+            }
+            return screen_over(sample(texel, uv), l, 0.9);
+        },
+        // Rain moves each column by 13 times its hash, so the hash's last bits (which the device may round
+        // differently) show as a few codes along the streaks.
+        28);
+    weather("warp", 1, [&](const Texel& texel, V2 uv) {
+        const V2 p = to_aspect(uv);
+        const double a = std::atan2(p[1], p[0]), r = len(p), lanes = 140 * density + 20;
+        const double lane = (a / (2 * PI) + 0.5) * lanes, rnd = n.rand({std::floor(lane), 1});
+        const double sp = fract(rnd + T * (0.35 + 0.6 * rnd)), head = 1.6 * sp * sp, length = 0.05 + 0.5 * sp * sp;
+        const double streak = smooth(head - length, head, r) * (head >= r ? 1 : 0) *
+                              smooth(0.35, 0, std::abs(fract(lane) - 0.5)) * smooth(0.03, 0.15, r);
+        return screen_over(sample(texel, uv), scaled(white, streak * (0.6 + rnd)), 0.9);
+    });
+    weather("sand", 1, [&](const Texel& texel, V2 uv) {
+        const V2 p = to_aspect(uv), t = rot(p, 0.3 * angle), q{t[0] * 30 + 18 * T, t[1] * 6 * 30};
+        const double v = n.noise(q) * n.noise(add2(mul2(q, 0.37), {3, 3}));
+        const double grains = smooth(0.55 - 0.25 * density, 0.75, v), haze = n.fbm3(add2(mul2(p, 2), {0.6 * T, 0}));
+        const Rgb c = mix(sample(texel, uv), scaled(white, 0.55 + 0.5 * haze), 0.45 * density * (0.6 + 0.4 * haze));
+        return screen_over(c, scaled(white, 0.8 * grains), 0.9);
+    });
+    // Hazes at speed 0.4 (their clock is 0.2), laid over normally at density 0.9.
+    const Rgb c1{0.85, 0.87, 0.9}, c2{0.42, 0.3, 1};
+    const double AT = 0.2, height = 0.2;
+    const V2 dir{std::cos(PI / 6), std::sin(PI / 6)};
+    const auto sky = [&](const char* mode, std::function<std::pair<Rgb, double>(V2 p, V2 q)> f) {
+        cases.push_back({mode,
+                         item_of("atmosphere", {{"mode", S(mode)},
+                                                {"density", 0.9},
+                                                {"scale", 2.0},
+                                                {"speed", 0.4},
+                                                {"direction", 30.0},
+                                                {"color1", std::vector<double>{c1[0], c1[1], c1[2]}},
+                                                {"color2", std::vector<double>{c2[0], c2[1], c2[2]}},
+                                                {"height", height},
+                                                {"blend", S("normal")}}),
+                         at_uv(pic,
+                               [f](const Texel& texel, V2 uv) {
+                                   const V2 p = to_aspect(uv);
+                                   const auto [col, cover] = f(p, mul2(p, 2));
+                                   return mix(sample(texel, uv), col, std::clamp(cover * 0.9, 0.0, 1.0));
+                               }),
+                         35});
+    };
+    sky("mist", [&](V2 p, V2 q) {
+        const double v = n.fbm(add2(mul2(q, 0.7), mul2(dir, 0.6 * AT)));
+        return std::pair{c1, 0.6 * smooth(0.3, 0.9, v) * (0.6 + 0.4 * smooth(0.6, -0.4, p[1]))};
+    });
+    sky("smoke", [&](V2 p, V2 q) {
+        const V2 r{q[0] + 1.6 * n.fbm3(add2(mul2(q, 0.8), {0, -0.6 * AT})), q[1] - 0.8 * AT};
+        const double v = n.fbm(r);
+        return std::pair{mix(c1, scaled(c1, 0.6), v), 1.2 * smooth(0.3, 0.8, v) * smooth(height, -0.6, p[1])};
+    });
+    sky("steam", [&](V2 p, V2 q) {
+        const double v = n.fbm({2 * q[0] + 0.4 * std::sin(2 * q[1] + AT), q[1] - 1.2 * AT});
+        return std::pair{c1, 0.9 * smooth(0.5, 0.95, v) * smooth(height, -0.6, p[1])};
+    });
+    sky("galaxy", [&](V2 p, V2) {
+        const double r = len(p), a = std::atan2(p[1], p[0]);
+        const double arms = 0.5 * std::sin(2 * a + 5 * std::log(std::max(r, 0.01)) - 0.6 * AT) + 0.5;
+        const double v = n.fbm({2 * a + 0.05 * AT, 2 * r * 2 + 0.05 * AT});
+        return std::pair{mix(c2, c1, std::exp(-4 * r)),
+                         1.8 * arms * v * std::exp(-2.5 * r / std::max(0.2, height)) + 0.8 * std::exp(-40 * r * r)};
+    });
+    sky("haze", [&](V2, V2 q) {
+        const double v = n.fbm(add2(mul2(q, 0.8), mul2(dir, 1.5 * AT)));
+        return std::pair{c1, 0.8 * (0.35 + 0.65 * smooth(0.2, 0.9, v))};
+    });
+    // Papers and surfaces at amount 0.8.
+    const Rgb tint{0.91, 0.86, 0.75};
+    const double a = 0.8;
+    const auto surface = [&](const char* mode, std::function<Rgb(const Texel&, V2, V2)> f, double scale = 1) {
+        cases.push_back(
+            {mode,
+             item_of("texture", {{"mode", S(mode)},
+                                 {"amount", a},
+                                 {"scale", scale},
+                                 {"color", std::vector<double>{tint[0], tint[1], tint[2]}},
+                                 {"speed", 1.0},
+                                 {"angle", 20.0}}),
+             at_uv(pic, [f, scale](const Texel& texel, V2 uv) { return f(texel, uv, mul2(to_aspect(uv), 1 / scale)); }),
+             35});
+    };
+    surface("old-paper", [&](const Texel& texel, V2 uv, V2 p) {
+        const double stain = n.fbm(mul2(p, 3)), spots = smooth(0.62, 0.75, n.fbm(add2(mul2(p, 9), {4, 4})));
+        const double edge =
+            smooth(0.6, 1.1, std::max(std::abs(p[0]) / (ASPECT / 2), std::abs(p[1]) / 0.5) + 0.2 * stain);
+        const Rgb paper = scaled(tint, (0.75 + 0.35 * stain) * (1 - 0.25 * spots) * (1 - 0.45 * edge));
+        const Rgb c = sample(texel, uv);
+        const Rgb sepia{luma(c) * 1.05, luma(c) * 0.92, luma(c) * 0.75};
+        return mix(c, {1.1 * sepia[0] * paper[0], 1.1 * sepia[1] * paper[1], 1.1 * sepia[2] * paper[2]}, 0.85 * a);
+    });
+    surface(
+        "fabric",
+        [&](const Texel& texel, V2 uv, V2 p) {
+            const V2 q = mul2(p, 480);
+            const bool along = (fract(0.5 * q[0]) >= 0.5) == (fract(0.5 * q[1]) >= 0.5);
+            const double w = along ? std::sin(3.14 * q[0]) : std::sin(3.14 * q[1]);
+            return scaled(sample(texel, uv), 1 - 0.15 * a + 0.18 * a * w + 0.15 * a * (n.noise(mul2(p, 900)) - 0.5));
+        },
+        // Woven eight times larger: at the first size its threads are finer than the pixels.
+        8);
+    surface("concrete", [&](const Texel& texel, V2 uv, V2 p) {
+        const double v = 0.6 * n.fbm(mul2(p, 40)) + 0.4 * n.noise(mul2(p, 300));
+        const double pits = smooth(0.7, 0.8, n.noise(mul2(p, 120)));
+        const Rgb c = sample(texel, uv), o = mix(c, scaled(c, (0.7 + 0.6 * v) * (1 - 0.4 * pits)), a);
+        return mix(o, {luma(o), luma(o), luma(o)}, 0.3 * a);
+    });
+    surface("grunge", [&](const Texel& texel, V2 uv, V2 p) {
+        const double dirt = smooth(0.45, 0.85, n.fbm(mul2(p, 5))), grit = smooth(0.6, 0.9, n.noise(mul2(p, 160)));
+        const double streak = smooth(0.75, 0.95, n.noise({40 * p[0], 2 * p[1]}));
+        const Rgb o = scaled(sample(texel, uv), 1 - (0.55 * dirt + 0.3 * grit + 0.25 * streak) * a);
+        return mix(o, {o[0] * 0.95, o[1] * 0.88, o[2] * 0.75}, 0.35 * a);
+    });
+    surface("photocopy", [&](const Texel& texel, V2 uv, V2 p) {
+        const Rgb c = sample(texel, uv);
+        const double tone = smooth(0.35, 0.55, luma(c) + 0.2 * (n.noise(mul2(p, 500)) - 0.5));
+        const double toner = n.noise(mul2(p, 700)) >= 0.93 ? 0.6 : 0;
+        const double streak = 0.3 * smooth(0.85, 1, n.noise({3 * p[0], 400 * p[1]}));
+        return mix(c, {tone * 0.97 - toner - streak, tone * 0.96 - toner - streak, tone * 0.93 - toner - streak}, a);
+    });
+    surface("plastic", [&](const Texel& texel, V2 uv, V2 p) {
+        const double crinkle = n.fbm(add2(mul2(p, 8), {0.05 * T, 0.05 * T}));
+        const double sheen = smooth(0.55, 0.75, crinkle) * smooth(0.55, 0.75, crinkle);
+        const V2 ofs{(n.noise(mul2(p, 10)) - 0.5) * 0.008 * a, (n.noise(add2(mul2(p, 10), {5, 5})) - 0.5) * 0.008 * a};
+        return plus(scaled(sample(texel, add2(uv, ofs)), 0.95 + 0.05 * crinkle), scaled({1, 1, 1}, 0.45 * a * sheen));
+    });
+    surface("frosted", [&](const Texel& texel, V2 uv, V2 p) {
+        const V2 r = n.rand2({std::floor(0.5 * uv[0] * QW), std::floor(0.5 * uv[1] * QH)});
+        const V2 ofs{(r[0] - 0.5) * 0.02 * a + (n.noise(mul2(p, 80)) - 0.5) * 0.01 * a,
+                     (r[1] - 0.5) * 0.02 * a + (n.noise(add2(mul2(p, 80), {3, 3})) - 0.5) * 0.01 * a};
+        return plus(scaled(sample(texel, {uv[0] + ofs[0] / ASPECT, uv[1] + ofs[1]}), 0.92), {0.08, 0.08, 0.08});
+    });
+    // Comic marks drawn at the twelve-a-second step 6, turned to 20 degrees at half a second.
+    const Rgb m1{0.9, 0.3, 0.1};
+    const double bucket = 6, turn = 20 * PI / 180, density_ = 40, clear = 0.4, thick = 0.35;
+    const auto marks = [&](const char* mode, std::function<double(V2)> f) {
+        cases.push_back({mode,
+                         item_of("lines", {{"mode", S(mode)},
+                                           {"color", std::vector<double>{m1[0], m1[1], m1[2]}},
+                                           {"density", density_},
+                                           {"clear", clear},
+                                           {"thickness", thick},
+                                           {"rate", 12.0},
+                                           {"angle", 10.0},
+                                           {"spin", 20.0},
+                                           {"opacity", 0.8}}),
+                         at_uv(pic,
+                               [&, f](const Texel& texel, V2 uv) {
+                                   return mix(sample(texel, uv), m1, std::clamp(f(to_aspect(uv)) * 0.8, 0.0, 1.0));
+                               }),
+                         35});
+    };
+    const auto rays = [&](V2 q, double shorter) {
+        const double s = ((std::atan2(q[1], q[0]) + turn) / (2 * PI) + 0.5) * density_, line_no = std::floor(s);
+        const double r = n.rand({line_no, bucket}), w = (0.15 + 0.6 * r) * thick;
+        const double line = smooth(w, 0.4 * w, std::abs(fract(s) - 0.5) * 2);
+        const double start = clear * (0.35 + 0.3 * n.rand({line_no, bucket + 1})) * shorter;
+        return r < 0.25 ? 0 : line * smooth(start, start + 0.18, len(q));
+    };
+    marks("speed", [&](V2 q) { return rays(q, 1); });
+    marks("focus", [&](V2 q) { return rays(q, 0.7); });
+    marks("action", [&](V2 q) {
+        const V2 rq = rot(q, turn);
+        const double row = std::floor(rq[1] * density_ * 0.5), r = n.rand({row, bucket});
+        const double x = fract(0.4 * rq[0] + 7 * r + 2 * T), length = 0.25 + 0.5 * r;
+        const double w = std::abs(fract(rq[1] * density_ * 0.5) - 0.5) * 2;
+        return r >= 0.55 ? (length >= x ? 1 : 0) * smooth(thick, 0.3 * thick, w) * smooth(0, length, x) : 0;
+    });
+    expect_cases(*rnd, pic, cases);
+}
+
 }  // namespace modes
 }  // namespace
 }  // namespace kavro_render::gpu
