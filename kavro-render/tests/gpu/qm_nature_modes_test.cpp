@@ -168,34 +168,75 @@ TEST(QmModes, ParticlesDrawEveryShapeWhereTheirArrayPlacesThem) {
         EXPECT_TRUE(drew);
     }
 }
+// The skies here: at speed 0.4 half a second in (their clock is 0.2), drifting at 30 degrees, laid over normally at
+// density 0.9 in two colours; a cover gives the colour laid and how much of it at a place p and at q = 2 p.
+const Rgb c1{0.85, 0.87, 0.9}, c2{0.42, 0.3, 1};
+constexpr double sky_clock = 0.2, height = 0.2;
+const V2 dir{std::cos(PI / 6), std::sin(PI / 6)};
+using Cover = std::function<std::pair<Rgb, double>(V2 p, V2 q)>;
+
+Case sky_case(const Picture& pic, const char* mode, const Cover& f) {
+    return {mode,
+            item_of("atmosphere", {{"mode", S(mode)},
+                                   {"density", 0.9},
+                                   {"scale", 2.0},
+                                   {"speed", 0.4},
+                                   {"direction", 30.0},
+                                   {"color1", std::vector<double>{c1[0], c1[1], c1[2]}},
+                                   {"color2", std::vector<double>{c2[0], c2[1], c2[2]}},
+                                   {"height", height},
+                                   {"blend", S("normal")}}),
+            at_uv(pic,
+                  [f](const Texel& texel, V2 uv) {
+                      const V2 p = to_aspect(uv);
+                      const auto [col, cover] = f(p, mul2(p, 2));
+                      return mix(sample(texel, uv), col, std::clamp(cover * 0.9, 0.0, 1.0));
+                  }),
+            35};
+}
+
+// The surfaces here: amount 0.8 in a paper tint, their sheen clock at 0.5, turned 20 degrees, `scale` times the
+// first size; a surface gives the colour at a pixel's uv and its place p (divided by the scale).
+const Rgb tint{0.91, 0.86, 0.75};
+constexpr double amount = 0.8;
+using Surface = std::function<Rgb(const Texel&, V2 uv, V2 p)>;
+
+Case surface_case(const Picture& pic, const char* mode, const Surface& f, double scale = 1) {
+    return {mode,
+            item_of("texture", {{"mode", S(mode)},
+                                {"amount", amount},
+                                {"scale", scale},
+                                {"color", std::vector<double>{tint[0], tint[1], tint[2]}},
+                                {"speed", 1.0},
+                                {"angle", 20.0}}),
+            at_uv(pic, [f, scale](const Texel& texel, V2 uv) { return f(texel, uv, mul2(to_aspect(uv), 1 / scale)); }),
+            35};
+}
+
+// The weather here: at speed 1 half a second in, density 0.8, 10 degrees, a cold white at opacity 0.9.
+const Rgb white{0.9, 0.92, 1};
+
+Case weather_case(const Picture& pic, const char* mode, double size, std::function<Rgb(const Texel&, V2)> f,
+                  double bound) {
+    return {mode,
+            item_of("weather", {{"mode", S(mode)},
+                                {"density", 0.8},
+                                {"speed", 1.0},
+                                {"angle", 10.0},
+                                {"size", size},
+                                {"color", std::vector<double>{white[0], white[1], white[2]}},
+                                {"opacity", 0.9},
+                                {"wind", 0.3}}),
+            at_uv(pic, std::move(f)), bound};
+}
+
 TEST(QmModes, NoiseDrivenSkiesMatchTheirReferences) {
     KAVRO_NEED_GPU();
     const auto pic = test_picture();
     const Noise n;
     std::vector<Case> cases;
-    const Rgb c1{0.85, 0.87, 0.9}, c2{0.42, 0.3, 1};
-    // Atmosphere at speed 0.4, half a second in (its clock is 0.2), drifting at 30 degrees, laid over normally.
-    const double T = 0.2, density = 0.9, height = 0.2;
-    const V2 dir{std::cos(PI / 6), std::sin(PI / 6)};
-    const auto sky = [&](const char* mode, std::function<std::pair<Rgb, double>(V2 p, V2 q)> f) {
-        cases.push_back({mode,
-                         item_of("atmosphere", {{"mode", S(mode)},
-                                                {"density", density},
-                                                {"scale", 2.0},
-                                                {"speed", 0.4},
-                                                {"direction", 30.0},
-                                                {"color1", std::vector<double>{c1[0], c1[1], c1[2]}},
-                                                {"color2", std::vector<double>{c2[0], c2[1], c2[2]}},
-                                                {"height", height},
-                                                {"blend", S("normal")}}),
-                         at_uv(pic,
-                               [f](const Texel& texel, V2 uv) {
-                                   const V2 p = to_aspect(uv);
-                                   const auto [col, cover] = f(p, mul2(p, 2));
-                                   return mix(sample(texel, uv), col, std::clamp(cover * 0.9, 0.0, 1.0));
-                               }),
-                         35});
-    };
+    const double T = sky_clock;
+    const auto sky = [&](const char* mode, const Cover& f) { cases.push_back(sky_case(pic, mode, f)); };
     sky("fog", [&](V2 p, V2 q) {
         const double v = 0.7 * n.fbm(add2(add2(q, mul2(dir, T)), {0, 0.05 * T})) +
                          0.3 * n.fbm(add2(add2(mul2(q, 2.1), mul2(dir, -1.4 * T)), {3, 3}));
@@ -312,19 +353,8 @@ TEST(QmModes, NoiseDrivenSurfacesMatchTheirReferences) {
     const auto pic = test_picture();
     const Noise n;
     std::vector<Case> cases;
-    // Surfaces at amount 0.8, their sheen clock at 0.5.
-    const Rgb tint{0.91, 0.86, 0.75};
-    const double a = 0.8, ST = 0.5, angle = 20 * PI / 180;
-    const auto surface = [&](const char* mode, std::function<Rgb(const Texel&, V2, V2)> f) {
-        cases.push_back({mode,
-                         item_of("texture", {{"mode", S(mode)},
-                                             {"amount", a},
-                                             {"scale", 1.0},
-                                             {"color", std::vector<double>{tint[0], tint[1], tint[2]}},
-                                             {"speed", 1.0},
-                                             {"angle", 20.0}}),
-                         at_uv(pic, [f](const Texel& texel, V2 uv) { return f(texel, uv, to_aspect(uv)); }), 35});
-    };
+    const double a = amount, ST = 0.5, angle = 20 * PI / 180;
+    const auto surface = [&](const char* mode, const Surface& f) { cases.push_back(surface_case(pic, mode, f)); };
     surface("paper", [&](const Texel& texel, V2 uv, V2 p) {
         const double fibre = 0.5 * n.fbm({p[0] * 220, p[1] * 60}) + 0.5 * n.fbm(mul2(p, 30));
         const Rgb c = sample(texel, uv), k = mix({1, 1, 1}, scaled(tint, 0.85 + 0.3 * fibre), 0.8 * a);
@@ -370,27 +400,12 @@ TEST(QmModes, NoiseDrivenSnowAndStarsMatchTheirReferences) {
     const auto pic = test_picture();
     const Noise n;
     std::vector<Case> cases;
-    // Weather at speed 1: snow in four layers of cells, blown by the wind, and stars that twinkle.
-    const Rgb white{0.9, 0.92, 1};
+    // Snow in four layers of cells, blown by the wind, and stars that twinkle.
     const auto weather = [&](const char* mode, double size, std::function<Rgb(V2)> light) {
-        cases.push_back({mode,
-                         item_of("weather", {{"mode", S(mode)},
-                                             {"density", 0.8},
-                                             {"speed", 1.0},
-                                             {"angle", 10.0},
-                                             {"size", size},
-                                             {"color", std::vector<double>{white[0], white[1], white[2]}},
-                                             {"opacity", 0.9},
-                                             {"wind", 0.3}}),
-                         at_uv(pic,
-                               [light](const Texel& texel, V2 uv) {
-                                   const Rgb c = sample(texel, uv), l = light(to_aspect(uv));
-                                   Rgb o{};
-                                   for (std::size_t k = 0; k < 3; ++k)
-                                       o[k] = 1 - (1 - c[k]) * (1 - std::clamp(l[k] * 0.9, 0.0, 1.0));
-                                   return o;
-                               }),
-                         33});
+        cases.push_back(weather_case(
+            pic, mode, size,
+            [light](const Texel& texel, V2 uv) { return screened(sample(texel, uv), light(to_aspect(uv)), 0, 0.9); },
+            33));
     };
     weather("snow", 3, [&](V2 p) {
         Rgb l{};
@@ -434,13 +449,9 @@ TEST(QmModes, ShardsAndPrismStripesMatchTheirReferences) {
     const Noise n;
     std::vector<Case> cases;
     const double T = 0.5;
-    // Shattered glass and prism stripes at amount 0.8.
-    const double a = 0.8;
+    const double a = amount;
     const auto surface = [&](const char* mode, std::function<Rgb(const Texel&, V2)> f) {
-        cases.push_back(
-            {mode,
-             item_of("texture", {{"mode", S(mode)}, {"amount", a}, {"scale", 1.0}, {"speed", 1.0}, {"angle", 20.0}}),
-             at_uv(pic, f), 35});
+        cases.push_back(surface_case(pic, mode, [f](const Texel& texel, V2 uv, V2) { return f(texel, uv); }));
     };
     surface("shattered", [&](const Texel& texel, V2 uv) {
         const V2 q = mul2(to_aspect(uv), 3.5), base{std::floor(q[0]), std::floor(q[1])};
@@ -477,25 +488,9 @@ TEST(QmModes, NoiseDrivenRainWarpAndSandMatchTheirReferences) {
     const auto pic = test_picture();
     const Noise n;
     std::vector<Case> cases;
-    const auto screen_over = [](const Rgb& c, const Rgb& l, double opacity) {
-        Rgb o{};
-        for (std::size_t k = 0; k < 3; ++k) o[k] = 1 - (1 - c[k]) * (1 - std::clamp(l[k] * opacity, 0.0, 1.0));
-        return o;
-    };
-    // Weather at speed 1 (0.5 s in), density 0.8, its light screened at opacity 0.9.
-    const Rgb white{0.9, 0.92, 1};
     const double T = 0.5, density = 0.8, angle = 10 * PI / 180;
     const auto weather = [&](const char* mode, double size, std::function<Rgb(const Texel&, V2)> f, double bound = 35) {
-        cases.push_back({mode,
-                         item_of("weather", {{"mode", S(mode)},
-                                             {"density", density},
-                                             {"speed", 1.0},
-                                             {"angle", 10.0},
-                                             {"size", size},
-                                             {"color", std::vector<double>{white[0], white[1], white[2]}},
-                                             {"opacity", 0.9},
-                                             {"wind", 0.3}}),
-                         at_uv(pic, f), bound});
+        cases.push_back(weather_case(pic, mode, size, std::move(f), bound));
     };
     weather(
         "rain", 3,
@@ -514,7 +509,7 @@ TEST(QmModes, NoiseDrivenRainWarpAndSandMatchTheirReferences) {
                     smooth(0, length, y) * (length >= y ? 1 : 0) * (1 - smooth(0.2, 0.45, std::abs(fract(q[0]) - 0.5)));
                 l = plus(l, scaled(white, streak * (0.55 - 0.12 * layer)));
             }
-            return screen_over(sample(texel, uv), l, 0.9);
+            return screened(sample(texel, uv), l, 0, 0.9);
         },
         // Rain moves each column by 13 times its hash, so the hash's last bits (which the device may round
         // differently) show as a few codes along the streaks.
@@ -526,14 +521,14 @@ TEST(QmModes, NoiseDrivenRainWarpAndSandMatchTheirReferences) {
         const double sp = fract(rnd + T * (0.35 + 0.6 * rnd)), head = 1.6 * sp * sp, length = 0.05 + 0.5 * sp * sp;
         const double streak = smooth(head - length, head, r) * (head >= r ? 1 : 0) *
                               smooth(0.35, 0, std::abs(fract(lane) - 0.5)) * smooth(0.03, 0.15, r);
-        return screen_over(sample(texel, uv), scaled(white, streak * (0.6 + rnd)), 0.9);
+        return screened(sample(texel, uv), scaled(white, streak * (0.6 + rnd)), 0, 0.9);
     });
     weather("sand", 1, [&](const Texel& texel, V2 uv) {
         const V2 p = to_aspect(uv), t = rot(p, 0.3 * angle), q{t[0] * 30 + 18 * T, t[1] * 6 * 30};
         const double v = n.noise(q) * n.noise(add2(mul2(q, 0.37), {3, 3}));
         const double grains = smooth(0.55 - 0.25 * density, 0.75, v), haze = n.fbm3(add2(mul2(p, 2), {0.6 * T, 0}));
         const Rgb c = mix(sample(texel, uv), scaled(white, 0.55 + 0.5 * haze), 0.45 * density * (0.6 + 0.4 * haze));
-        return screen_over(c, scaled(white, 0.8 * grains), 0.9);
+        return screened(c, scaled(white, 0.8 * grains), 0, 0.9);
     });
     expect_cases(*rnd, pic, cases);
 }
@@ -543,29 +538,8 @@ TEST(QmModes, NoiseDrivenHazesMatchTheirReferences) {
     const auto pic = test_picture();
     const Noise n;
     std::vector<Case> cases;
-    // Hazes at speed 0.4 (their clock is 0.2), laid over normally at density 0.9.
-    const Rgb c1{0.85, 0.87, 0.9}, c2{0.42, 0.3, 1};
-    const double AT = 0.2, height = 0.2;
-    const V2 dir{std::cos(PI / 6), std::sin(PI / 6)};
-    const auto sky = [&](const char* mode, std::function<std::pair<Rgb, double>(V2 p, V2 q)> f) {
-        cases.push_back({mode,
-                         item_of("atmosphere", {{"mode", S(mode)},
-                                                {"density", 0.9},
-                                                {"scale", 2.0},
-                                                {"speed", 0.4},
-                                                {"direction", 30.0},
-                                                {"color1", std::vector<double>{c1[0], c1[1], c1[2]}},
-                                                {"color2", std::vector<double>{c2[0], c2[1], c2[2]}},
-                                                {"height", height},
-                                                {"blend", S("normal")}}),
-                         at_uv(pic,
-                               [f](const Texel& texel, V2 uv) {
-                                   const V2 p = to_aspect(uv);
-                                   const auto [col, cover] = f(p, mul2(p, 2));
-                                   return mix(sample(texel, uv), col, std::clamp(cover * 0.9, 0.0, 1.0));
-                               }),
-                         35});
-    };
+    const double AT = sky_clock;
+    const auto sky = [&](const char* mode, const Cover& f) { cases.push_back(sky_case(pic, mode, f)); };
     sky("mist", [&](V2 p, V2 q) {
         const double v = n.fbm(add2(mul2(q, 0.7), mul2(dir, 0.6 * AT)));
         return std::pair{c1, 0.6 * smooth(0.3, 0.9, v) * (0.6 + 0.4 * smooth(0.6, -0.4, p[1]))};
@@ -599,20 +573,9 @@ TEST(QmModes, NoiseDrivenPapersMatchTheirReferences) {
     const Noise n;
     std::vector<Case> cases;
     const double T = 0.5;
-    // Papers and surfaces at amount 0.8.
-    const Rgb tint{0.91, 0.86, 0.75};
-    const double a = 0.8;
-    const auto surface = [&](const char* mode, std::function<Rgb(const Texel&, V2, V2)> f, double scale = 1) {
-        cases.push_back(
-            {mode,
-             item_of("texture", {{"mode", S(mode)},
-                                 {"amount", a},
-                                 {"scale", scale},
-                                 {"color", std::vector<double>{tint[0], tint[1], tint[2]}},
-                                 {"speed", 1.0},
-                                 {"angle", 20.0}}),
-             at_uv(pic, [f, scale](const Texel& texel, V2 uv) { return f(texel, uv, mul2(to_aspect(uv), 1 / scale)); }),
-             35});
+    const double a = amount;
+    const auto surface = [&](const char* mode, const Surface& f, double scale = 1) {
+        cases.push_back(surface_case(pic, mode, f, scale));
     };
     surface("old-paper", [&](const Texel& texel, V2 uv, V2 p) {
         const double stain = n.fbm(mul2(p, 3)), spots = smooth(0.62, 0.75, n.fbm(add2(mul2(p, 9), {4, 4})));
