@@ -280,6 +280,36 @@ TEST(QmModes, NoiseDrivenWarpsMatchTheirReferences) {
     expect_cases(*rnd, pic, cases);
 }
 
+TEST(QmModes, FragmentsShiftAndTurnTheirShards) {
+    KAVRO_NEED_GPU();
+    const auto pic = test_picture();
+    const Noise n;
+    std::vector<Case> cases;
+    // Voronoi shards of four cells a frame height whose sites wander with the clock (0.5 s), each moved and turned.
+    cases.push_back({"fragment", item_of("mirror", {{"mode", S("fragment")}, {"strength", 1.0}}),
+                     at_uv(pic,
+                           [&](const Texel& texel, V2 uv) {
+                               const V2 p = to_aspect(uv), g = mul2(p, 4), cell{std::floor(g[0]), std::floor(g[1])};
+                               V2 id = cell;
+                               double best = 1e9;
+                               for (int j = -1; j <= 1; ++j) {
+                                   for (int i = -1; i <= 1; ++i) {
+                                       const V2 c{cell[0] + i, cell[1] + j}, r = n.rand2(c);
+                                       const V2 site{c[0] + 0.5 + 0.4 * std::sin(0.3 + 6.28 * r[0]),
+                                                     c[1] + 0.5 + 0.4 * std::sin(0.3 + 6.28 * r[1])};
+                                       const double dist = len({g[0] - site[0], g[1] - site[1]});
+                                       if (dist < best) best = dist, id = c;
+                                   }
+                               }
+                               const V2 r = n.rand2(id), off{(r[0] - 0.5) * 0.12, (r[1] - 0.5) * 0.12};
+                               const double turn = (n.rand(add2(id, {3, 3})) - 0.5) * 0.25;
+                               return scaled(sample_edge(texel, from_aspect(add2(rot(p, turn), off)), 1),
+                                             0.9 + 0.2 * n.rand(add2(id, {9, 9})));
+                           }),
+                     35});
+    expect_cases(*rnd, pic, cases);
+}
+
 }  // namespace distort_modes
 }  // namespace
 }  // namespace kavro_render::gpu

@@ -370,6 +370,65 @@ TEST(QmModes, NoiseDrivenEnergiesMatchTheirReferences) {
     expect_cases(*rnd, pic, cases);
 }
 
+TEST(QmModes, SparklesAndArcsMatchTheirReferences) {
+    KAVRO_NEED_GPU();
+    const auto pic = test_picture();
+    const Noise n;
+    std::vector<Case> cases;
+    // Four short twinkling rays grown from every point brighter than the threshold.
+    cases.push_back(
+        {"sparkle", light_item("sparkle", {{"threshold", 0.5}}),
+         at_uv(pic,
+               [&](const Texel& texel, V2 uv) {
+                   const double reach = 0.05 * size;
+                   Rgb acc{};
+                   for (int i = -6; i <= 6; ++i) {
+                       if (i == 0) continue;
+                       const double k = i / 6.0, w = (1 - std::abs(k)) * (1 - std::abs(k));
+                       for (const double side : {1.0, -1.0}) {
+                           const Rgb s =
+                               sample(texel, {uv[0] + 0.7071 * k * reach / ASPECT, uv[1] + side * 0.7071 * k * reach});
+                           acc = plus(acc, scaled(s, smooth(0.5, 1, luma(s)) * w));
+                       }
+                   }
+                   const double tw0 =
+                       0.5 + 0.5 * std::sin(4 * T + 6.28 * n.rand({std::floor(24 * uv[0]), std::floor(24 * uv[1])}));
+                   const Rgb tint = mix({1, 1, 1}, c1, 0.35);
+                   const double tw = 0.35 + 0.65 * tw0 * tw0;
+                   return screened(
+                       picture(texel, uv),
+                       {0.9 * tint[0] * acc[0] * tw, 0.9 * tint[1] * acc[1] * tw, 0.9 * tint[2] * acc[2] * tw}, 0,
+                       intensity);
+               }),
+         // Every third row lies exactly on an edge of the twinkle's cells, where either cell may be read.
+         30});
+    const auto added = [](const Texel& texel, V2 uv, const Rgb& l) {
+        return plus(sample(texel, uv), scaled(l, intensity));
+    };
+    // Two arcs across the frame at the place's height, reshaped 20 times a second and pinned at both ends.
+    cases.push_back(
+        {"arc", energy_item("arc", 1.2),
+         at_uv(pic,
+               [&](const Texel& texel, V2 uv) {
+                   const V2 p = to_aspect(uv), a{-0.3 * ASPECT, pos[1]}, b{0.3 * ASPECT, pos[1]};
+                   const V2 d{b[0] - a[0], b[1] - a[1]}, normal{-d[1] / len(d), d[0] / len(d)};
+                   Rgb l{};
+                   for (int i = 0; i < 2; ++i) {
+                       const double k = std::floor(20 * 0.5) + 13 * i;
+                       const double tt = std::clamp(dot2({p[0] - a[0], p[1] - a[1]}, d) / dot2(d, d), 0.0, 1.0);
+                       const double pin = std::sin(PI * tt);
+                       const double off =
+                           (n.noise({8 * tt, k}) - 0.5) * 0.15 * pin + (n.noise({25 * tt, k + 2}) - 0.5) * 0.04 * pin;
+                       const double dist = len(
+                           {p[0] - (a[0] + d[0] * tt + normal[0] * off), p[1] - (a[1] + d[1] * tt + normal[1] * off)});
+                       l = plus(l, scaled(mix(c1, c2, i), width / (dist + width) * 0.8));
+                   }
+                   return added(texel, uv, l);
+               }),
+         35});
+    expect_cases(*rnd, pic, cases);
+}
+
 }  // namespace light_modes
 }  // namespace
 }  // namespace kavro_render::gpu

@@ -14,6 +14,43 @@ namespace screen_modes {
 
 using namespace qm_testing;
 
+// The drawings and graphics here: two colours; drawings at strength 1 and threshold 0.25 with lines one texel wide,
+// a radius of 0.06 and half scale; sci-fi graphics half a second in at speed 1.1 (at speed 1 a row of the grid's sun
+// lies exactly on a band's edge).
+const Rgb c1{0.9, 0.3, 0.1}, c2{0.2, 0.6, 0.9};
+const std::vector<double> one{c1[0], c1[1], c1[2]}, two{c2[0], c2[1], c2[2]};
+const V2 d{1.0 / QW, 1.0 / QH};
+constexpr double scifi_clock = 0.55;
+using Draw = std::function<Rgb(const Texel&, V2)>;
+
+// The edge strength of the drawings' Sobel operator at uv.
+double edge_of(const Texel& texel, V2 uv) {
+    const auto at = [&](double i, double j) { return lum(texel, {uv[0] + i * d[0], uv[1] + j * d[1]}); };
+    const double gx = at(1, 1) + 2 * at(1, 0) + at(1, -1) - at(-1, 1) - 2 * at(-1, 0) - at(-1, -1);
+    const double gy = at(-1, 1) + 2 * at(0, 1) + at(1, 1) - at(-1, -1) - 2 * at(0, -1) - at(1, -1);
+    return smooth(0.15, 0.4, std::hypot(gx, gy));
+}
+
+Case drawing_case(const Picture& pic, const char* mode, Values more, const Draw& f, double bound = 35) {
+    Values v{{"mode", S(mode)}, {"strength", 1.0}, {"threshold", 0.25}, {"lineWidth", 1.0 / QH},
+             {"color1", one},   {"color2", two},   {"radius", 0.06},    {"scale", 0.5},
+             {"mix", 1.0},      {"cycle", 0.0}};
+    for (auto& [k, x] : more) v[k] = x;
+    return {mode, item_of("stylize", v), at_uv(pic, f), bound};
+}
+
+Case scifi_case(const Picture& pic, const char* mode, double scale, const Draw& f) {
+    return {mode,
+            item_of("scifi", {{"mode", S(mode)},
+                              {"color", one},
+                              {"color2", two},
+                              {"speed", 1.1},
+                              {"scale", scale},
+                              {"opacity", 0.8},
+                              {"darken", 0.3}}),
+            at_uv(pic, f), 35};
+}
+
 TEST(QmModes, TubesMatchTheirReferences) {
     KAVRO_NEED_GPU();
     const auto pic = test_picture();
@@ -174,25 +211,11 @@ TEST(QmModes, DrawingsMatchTheirReferences) {
     KAVRO_NEED_GPU();
     const auto pic = test_picture();
     std::vector<Case> cases;
-    const Rgb c1{0.9, 0.3, 0.1}, c2{0.2, 0.6, 0.9};
-    const std::vector<double> one{c1[0], c1[1], c1[2]}, two{c2[0], c2[1], c2[2]};
-    // Drawings: the edge strength of a Sobel operator one texel wide, at threshold 0.25.
-    const V2 d{1.0 / QW, 1.0 / QH};
-    const auto edge_of = [d](const Texel& texel, V2 uv) {
-        const auto at = [&](double i, double j) { return lum(texel, {uv[0] + i * d[0], uv[1] + j * d[1]}); };
-        const double gx = at(1, 1) + 2 * at(1, 0) + at(1, -1) - at(-1, 1) - 2 * at(-1, 0) - at(-1, -1);
-        const double gy = at(-1, 1) + 2 * at(0, 1) + at(1, 1) - at(-1, -1) - 2 * at(0, -1) - at(1, -1);
-        return V2{smooth(0.15, 0.4, std::hypot(gx, gy)), 0};
-    };
-    const auto drawing = [&](const char* mode, Values more, std::function<Rgb(const Texel&, V2)> f) {
-        Values v{{"mode", S(mode)}, {"strength", 1.0}, {"threshold", 0.25}, {"lineWidth", 1.0 / QH},
-                 {"color1", one},   {"color2", two},   {"radius", 0.06},    {"scale", 0.5},
-                 {"mix", 1.0},      {"cycle", 0.0}};
-        for (auto& [k, x] : more) v[k] = x;
-        cases.push_back({mode, item_of("stylize", v), at_uv(pic, f), 35});
+    const auto drawing = [&](const char* mode, Values more, const Draw& f) {
+        cases.push_back(drawing_case(pic, mode, std::move(more), f));
     };
     drawing("neon", {}, [&](const Texel& texel, V2 uv) {
-        return plus(scaled(sample(texel, uv), 0.25), scaled(c1, 1.6 * edge_of(texel, uv)[0]));
+        return plus(scaled(sample(texel, uv), 0.25), scaled(c1, 1.6 * edge_of(texel, uv)));
     });
     drawing("engrave", {}, [&](const Texel& texel, V2 uv) {
         const double em =
@@ -233,8 +256,6 @@ TEST(QmModes, FramesAndComicMarksMatchTheirReferences) {
     KAVRO_NEED_GPU();
     const auto pic = test_picture();
     std::vector<Case> cases;
-    const Rgb c1{0.9, 0.3, 0.1}, c2{0.2, 0.6, 0.9};
-    const std::vector<double> one{c1[0], c1[1], c1[2]}, two{c2[0], c2[1], c2[2]};
     // Frames: rounded corners of the whole frame in a colour, and a film strip with its sprocket holes.
     cases.push_back({"rounded", item_of("frame", {{"mode", S("rounded")}, {"radius", 0.1}, {"color", one}}),
                      at_uv(pic,
@@ -288,20 +309,9 @@ TEST(QmModes, SciFiGraphicsMatchTheirReferences) {
     KAVRO_NEED_GPU();
     const auto pic = test_picture();
     std::vector<Case> cases;
-    const Rgb c1{0.9, 0.3, 0.1}, c2{0.2, 0.6, 0.9};
-    const std::vector<double> one{c1[0], c1[1], c1[2]}, two{c2[0], c2[1], c2[2]};
-    // Sci-fi graphics at half a second and speed 1.1 (at speed 1 a row of the sun lies exactly on a band's edge).
-    const double T = 0.55;
-    const auto scifi = [&](const char* mode, double scale, std::function<Rgb(const Texel&, V2)> f) {
-        cases.push_back({mode,
-                         item_of("scifi", {{"mode", S(mode)},
-                                           {"color", one},
-                                           {"color2", two},
-                                           {"speed", 1.1},
-                                           {"scale", scale},
-                                           {"opacity", 0.8},
-                                           {"darken", 0.3}}),
-                         at_uv(pic, f), 35});
+    const double T = scifi_clock;
+    const auto scifi = [&](const char* mode, double scale, const Draw& f) {
+        cases.push_back(scifi_case(pic, mode, scale, f));
     };
     scifi("grid", 1, [&](const Texel& texel, V2 uv) {
         const V2 q = to_aspect(uv);
@@ -388,6 +398,155 @@ TEST(QmModes, NoiseDrivenComicMarksMatchTheirReferences) {
         const double w = std::abs(fract(rq[1] * density_ * 0.5) - 0.5) * 2;
         return r >= 0.55 ? (length >= x ? 1 : 0) * smooth(thick, 0.3 * thick, w) * smooth(0, length, x) : 0;
     });
+    expect_cases(*rnd, pic, cases);
+}
+
+// The drawings' colour filters: a poster of n levels and the edge-keeping smoothing over 5 × 5 samples.
+Rgb poster(Rgb c, double levels) {
+    for (auto& v : c) v = std::floor(std::clamp(v, 0.0, 1.0) * levels * 0.9999) / std::max(1.0, levels - 1);
+    return c;
+}
+Rgb smoothed(const Texel& texel, V2 uv, double r) {
+    const Rgb centre = sample(texel, uv);
+    Rgb sum{};
+    double weights = 0;
+    for (int j = -2; j <= 2; ++j) {
+        for (int i = -2; i <= 2; ++i) {
+            const Rgb s = sample(texel, {uv[0] + i * r / ASPECT * 0.5, uv[1] + j * r * 0.5});
+            const Rgb dc{s[0] - centre[0], s[1] - centre[1], s[2] - centre[2]};
+            const double w = std::exp(-18 * (dc[0] * dc[0] + dc[1] * dc[1] + dc[2] * dc[2]));
+            sum = plus(sum, scaled(s, w));
+            weights += w;
+        }
+    }
+    return scaled(sum, 1 / weights);
+}
+
+TEST(QmModes, PaintedAndSketchedDrawingsMatchTheirReferences) {
+    KAVRO_NEED_GPU();
+    const auto pic = test_picture();
+    const Noise n;
+    std::vector<Case> cases;
+    const double radius = 0.06, levels = 5, sc = 0.5;
+    // Hatched at 0.47 of the size: at half size every ninth diagonal of pixels lies exactly on a hatch line's edge.
+    cases.push_back(drawing_case(pic, "sketch", {{"scale", 0.47}}, [&](const Texel& texel, V2 uv) {
+        const V2 p = to_aspect(uv);
+        const double sc = 0.47;
+        const double l = lum(texel, uv);
+        const double h1 = l <= 0.55 && 0.45 >= fract(140 * (p[0] + p[1]) / sc) ? 1 : 0;
+        const double h2 = l <= 0.3 && 0.45 >= fract(140 * (p[0] - p[1]) / sc) ? 1 : 0;
+        const double pencil = std::clamp(edge_of(texel, uv) + 0.35 * (h1 + h2), 0.0, 1.0);
+        const double grain = 0.08 * n.noise(mul2(p, 900));
+        return mix({c2[0] - grain, c2[1] - grain, c2[2] - grain}, c1, 0.85 * pencil);
+    }));
+    cases.push_back(drawing_case(
+        pic, "toon", {},
+        [&](const Texel& texel, V2 uv) {
+            Rgb h = rgb_to_hsv(smoothed(texel, uv, radius));
+            h = {h[0], std::min(1.0, 1.3 * h[1]), std::min(1.0, (std::floor(h[2] * levels) + 0.65) / levels)};
+            return mix(hsv_to_rgb(h), c1, edge_of(texel, uv));
+        },
+        30));
+    cases.push_back(drawing_case(
+        pic, "cartoon", {},
+        [&](const Texel& texel, V2 uv) {
+            const Rgb sm = smoothed(texel, uv, radius);
+            return mix(mix(sm, poster(scaled(sm, 1.05), levels + 1), 0.65), c1, 0.9 * edge_of(texel, uv));
+        },
+        30));
+    cases.push_back(drawing_case(pic, "watercolor", {}, [&](const Texel& texel, V2 uv) {
+        const V2 p = to_aspect(uv);
+        const V2 wander{(n.noise(mul2(p, 30)) - 0.5) * 1.5 * radius / ASPECT,
+                        (n.noise(add2(mul2(p, 30), {7, 7})) - 0.5) * 1.5 * radius};
+        const Rgb sm = smoothed(texel, add2(uv, wander), 1.5 * radius);
+        Rgb o = scaled(mix(c2, sm, 0.85), 0.88 + 0.18 * n.fbm3(mul2(p, 60 / sc)));
+        o = mix(o, scaled(o, 0.62), 0.7 * edge_of(texel, uv));
+        return mix(o, c2, 0.6 * smooth(0.75, 1, luma(sm)));
+    }));
+    cases.push_back(drawing_case(pic, "crayon", {}, [&](const Texel& texel, V2 uv) {
+        const V2 r = rot(to_aspect(uv), 0.7), q{r[0] * 180 / sc, r[1] * 22 / sc};
+        const double stroke = 0.6 * n.noise(q) + 0.4 * n.noise(mul2(q, 2.3));
+        const Rgb pc = poster(sample(texel, uv), levels);
+        const double cover = smooth(0.25, 0.65, stroke + 0.3 * (1 - luma(pc)));
+        return mix(mix(c2, scaled(pc, 1.1), cover), c1, 0.7 * edge_of(texel, uv));
+    }));
+    cases.push_back(drawing_case(pic, "rainbow-edges", {{"cycle", 0.2}}, [&](const Texel& texel, V2 uv) {
+        const V2 p = to_aspect(uv);
+        const Rgb rb = hsv_to_rgb({fract(0.6 * p[0] + 0.4 * p[1] + 0.2 * 0.5), 0.85, 1});
+        return mix(scaled(sample(texel, uv), 0.15), rb, edge_of(texel, uv));
+    }));
+    expect_cases(*rnd, pic, cases);
+}
+
+TEST(QmModes, FilmBurnsItsEdgesAndRollsItsFrameLine) {
+    KAVRO_NEED_GPU();
+    const auto pic = test_picture();
+    const Noise n;
+    std::vector<Case> cases;
+    // Film frame 9 at 18 frames a second, half a second in; no dust, scratches, weave, jumps or flicker.
+    const double bucket = 9;
+    cases.push_back({"burn and frame line",
+                     item_of("film", {{"fps", 18.0},
+                                      {"dust", 0.0},
+                                      {"scratches", 0.0},
+                                      {"flicker", 0.0},
+                                      {"weave", 0.0},
+                                      {"jitter", 0.0},
+                                      {"burn", 0.6},
+                                      {"frameLine", 0.7}}),
+                     at_uv(pic,
+                           [&](const Texel& texel, V2 uv) {
+                               Rgb c = sample(texel, uv);
+                               const V2 p = to_aspect(uv);
+                               const double m = std::max(std::abs(p[0]) / (ASPECT / 2), std::abs(p[1]) / 0.5);
+                               const double edge = smooth(
+                                   0.55, 1.05,
+                                   m + 0.25 * (n.noise(add2(mul2(uv, 6), {0.05 * bucket, 0.05 * bucket})) - 0.5));
+                               c = mix(c, {c[0] * 1.4 + 0.25, c[1] * 0.7 + 0.08, c[2] * 0.3}, edge * 0.6);
+                               c = scaled(c, 1 - 0.8 * 0.6 * smooth(0.92, 1.1, m));
+                               return scaled(c, 1 - 0.9 * 0.7 * (1 - smooth(0, 0.02, std::abs(fract(uv[1]) - 0.02))));
+                           }),
+                     35});
+    expect_cases(*rnd, pic, cases);
+}
+
+TEST(QmModes, SciFiHexesDataAndHologramsMatchTheirReferences) {
+    KAVRO_NEED_GPU();
+    const auto pic = test_picture();
+    const Noise n;
+    std::vector<Case> cases;
+    const double T = scifi_clock, raw = 0.5, density = 0.6;
+    const auto over = [](const Rgb& c, const Rgb& light) { return plus(scaled(c, 1 - 0.6 * 0.3), scaled(light, 0.8)); };
+    cases.push_back(scifi_case(pic, "hex", 1, [&](const Texel& texel, V2 uv) {
+        const V2 q = mul2(to_aspect(uv), 14), r{1, 1.732}, h{0.5, 0.866};
+        const V2 ga{glsl_mod(q[0], r[0]) - h[0], glsl_mod(q[1], r[1]) - h[1]};
+        const V2 gb{glsl_mod(q[0] - h[0], r[0]) - h[0], glsl_mod(q[1] - h[1], r[1]) - h[1]};
+        const V2 g = dot2(ga, ga) < dot2(gb, gb) ? ga : gb, centre{q[0] - g[0], q[1] - g[1]};
+        const double edge =
+            smooth(0.06, 0, std::abs(std::max(0.866 * std::abs(g[0]) + 0.5 * std::abs(g[1]), std::abs(g[1])) - 0.48));
+        const double pulse = 0.5 + 0.5 * std::sin(2 * T - 0.4 * len(centre) + 3 * n.rand(centre));
+        return over(sample(texel, uv), scaled(mix(c1, c2, pulse), edge * (0.3 + 0.7 * pulse)));
+    }));
+    cases.push_back(scifi_case(pic, "data", 1, [&](const Texel& texel, V2 uv) {
+        const V2 q = to_aspect(uv);
+        const double at = q[1] * 28, row = std::floor(at), r = n.rand({row, 5});
+        const double x = q[0] * 40 + T * (6 + 12 * r) * (n.rand({row, 6}) > 0.5 ? 1 : -1), cell = std::floor(x);
+        const bool on = n.rand({cell, row}) >= 0.5 && density >= r;
+        const bool block = fract(x) >= 0.15 && 0.75 >= fract(x) && fract(at) >= 0.3 && 0.7 >= fract(at);
+        const Rgb light = on && block ? scaled(mix(c1, c2, n.rand({cell, row + 1})), 0.9) : Rgb{};
+        return over(sample(texel, uv), light);
+    }));
+    cases.push_back(scifi_case(pic, "hologram", 1, [&](const Texel& texel, V2 uv) {
+        const double line = std::floor(uv[1] * QH / 3);
+        const double jitter =
+            n.rand({std::floor(12 * raw), 3}) >= 0.96 ? 0.02 * (n.rand({line, std::floor(30 * raw)}) - 0.5) : 0;
+        const Rgb s = sample(texel, {uv[0] + jitter, uv[1]});
+        const double scan = 0.65 + 0.35 * std::sin(1.4 * uv[1] * QH - 8 * T);
+        const double band = smooth(0.06, 0, std::abs(fract(0.6 * uv[1] - 0.3 * T) - 0.5));
+        const double flicker = 0.85 + 0.15 * n.rand({std::floor(20 * raw), 1});
+        const Rgb h = plus(scaled(c1, (1.3 * luma(s) + 0.08) * scan * flicker), scaled(c1, 0.3 * band));
+        return mix(sample(texel, uv), h, 0.8);
+    }));
     expect_cases(*rnd, pic, cases);
 }
 
