@@ -185,6 +185,78 @@ TEST(QmColourPrims, UniformsFollowValuesAndTime) {
     EXPECT_EQ(prims::color::hex("#12345g"), (std::array<double, 3>{0, 0, 0}));
 }
 
+TEST(QmColourPrims, PulsesHuesAndPalettesFollowTheirClocks) {
+    using S = std::string;
+    // With the pulse off the numbers stay as they are set, whatever the pulse's shape, amount and rate hold.
+    for (const char* shape : {"strobe", "flicker", "bursts", "beat"}) {
+        for (double t = 0; t < 3; t += 0.35) {
+            SCOPED_TRACE(testing::Message() << shape << " at " << t);
+            const auto off = build("adjust",
+                                   {{"pulse", S("off")},
+                                    {"pulseShape", S(shape)},
+                                    {"pulseAmount", 1.0},
+                                    {"pulseShapeRate", 7.0},
+                                    {"exposure", 0.4},
+                                    {"saturation", 1.3}},
+                                   t);
+            EXPECT_FLOAT_EQ(uniform(off, "uExposure")[0], 0.4f);
+            EXPECT_FLOAT_EQ(uniform(off, "uSaturation")[0], 1.3f);
+            EXPECT_FLOAT_EQ(uniform(off, "uContrast")[0], 1);
+            EXPECT_FLOAT_EQ(uniform(off, "uHue")[0], 0);
+        }
+    }
+    // A flickering exposure pulse only ever dips below the set exposure.
+    bool dipped = false;
+    for (double t = 0; t < 4; t += 0.05) {
+        const float e =
+            uniform(build("adjust", {{"pulse", S("exposure")}, {"pulseShape", S("flicker")}, {"pulseAmount", 1.0}}, t),
+                    "uExposure")[0];
+        EXPECT_LE(e, 0) << t;
+        dipped = dipped || e < -1e-3;
+    }
+    EXPECT_TRUE(dipped);
+    // Hue rotation at 360 degrees a second turns a quarter in a quarter second, on top of the set hue.
+    EXPECT_NEAR(uniform(build("adjust", {{"hueSpeed", 360.0}}, 0.25), "uHue")[0], M_PI / 2, 1e-5);
+    EXPECT_NEAR(uniform(build("adjust", {{"hueSpeed", 360.0}, {"hue", 90.0}}, 1), "uHue")[0], 2.5 * M_PI, 1e-5);
+    // The colour per beat follows the rate, not the envelope: one palette colour per beat, round and round.
+    struct Beat {
+        const char* palette;
+        double rate, t;
+        const char* colour;
+    };
+    const Beat beats[] = {{"party", 1, 0.5, "#ff2d55"}, {"party", 1, 1.5, "#ffcc00"}, {"party", 1, 5.5, "#ff2dcf"},
+                          {"party", 1, 6.2, "#ff2d55"}, {"rgb", 2, 1.25, "#2050ff"},  {"rgb", 2, 1.5, "#ff2020"},
+                          {"off", 2, 1.25, "#ffffff"}};
+    for (const auto& b : beats) {
+        SCOPED_TRACE(testing::Message() << b.palette << " at " << b.t);
+        const auto c1 = uniform(
+            build("fill", {{"cycleColors", S(b.palette)}, {"env", S("constant")}, {"envRate", b.rate}}, b.t), "uC1");
+        const auto want = prims::color::hex(b.colour);
+        ASSERT_EQ(c1.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(c1[i], want[i], 1e-6);
+    }
+    // Colour texts: leading hashes go, one plus sign is taken, anything else unreadable is black.
+    struct Hex {
+        const char* text;
+        std::array<double, 3> rgb;
+    };
+    const Hex texts[] = {{"#20ff40", {0x20 / 255.0, 1, 0x40 / 255.0}},
+                         {"20FF40", {0x20 / 255.0, 1, 0x40 / 255.0}},
+                         {"#+0000ff", {0, 0, 1}},
+                         {"##abc", {0, 0x0a / 255.0, 0xbc / 255.0}},
+                         {"#", {0, 0, 0}},
+                         {"#+", {0, 0, 0}},
+                         {"#-ff", {0, 0, 0}},
+                         {"#1ffffffff", {0, 0, 0}},
+                         {" #ffffff", {0, 0, 0}},
+                         {"#ff ff", {0, 0, 0}}};
+    for (const auto& h : texts) {
+        SCOPED_TRACE(h.text);
+        const auto got = prims::color::hex(h.text);
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(got[i], h.rgb[i], 1e-12);
+    }
+}
+
 TEST(QmBlurPrims, PassesAndScales) {
     using S = std::string;
     EXPECT_TRUE(build("blur", {{"radius", 0.0003}}, 0).empty());
@@ -473,6 +545,43 @@ TEST(QmDistortPrims, TransformSamplesItsPath) {
     ASSERT_EQ(mats.size(), 72u);
     EXPECT_EQ(std::vector<float>(mats.begin(), mats.begin() + 9), (std::vector<float>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
     EXPECT_EQ(std::vector<float>(mats.begin() + 9, mats.end()), std::vector<float>(63, 0));
+}
+
+TEST(QmDistortPrims, TransformAddsThePlacementToEverySampleOfItsPath) {
+    namespace m = kavro_qm::effects::motion;
+    using S = std::string;
+    const auto matrix = [](const std::vector<float>& mats, std::size_t i) {
+        std::array<float, 9> out{};
+        std::copy(mats.begin() + std::ptrdiff_t(i * 9), mats.begin() + std::ptrdiff_t(i * 9 + 9), out.begin());
+        return out;
+    };
+    // The user's own placement: an offset moves the picture that far, a rotation adds to the motion's own.
+    m::Pose moved;
+    moved.x = 0.1;
+    EXPECT_EQ(
+        matrix(uniform(build("transform", {{"motion", S("none")}, {"motionBlur", 0.0}, {"offsetX", 0.1}}, 1), "uMats"),
+               0),
+        m::sampling_matrix(moved, 1));
+    const m::MotionParams params{1, 2, 0, 1, 16.0 / 9};
+    m::Pose turned = m::evaluate_motion("sway", {1, 2, 0.5}, params);
+    turned.rotation += M_PI / 2;
+    const auto mats =
+        uniform(build("transform", {{"motion", S("sway")}, {"motionBlur", 0.0}, {"rotation", 90.0}}, 1, 0.5), "uMats");
+    const auto want = m::sampling_matrix(turned, 1);
+    for (std::size_t k = 0; k < 9; ++k) EXPECT_NEAR(matrix(mats, 0)[k], want[k], 1e-6) << k;
+    // Blurred, the eight samples reach 0.05 s back along the path: before the start at negative times, and at a
+    // progress that never goes below 0.
+    const double t = 0.02, p = 0.01;
+    for (const char* motion : {"shake", "zoom-in"}) {
+        SCOPED_TRACE(motion);
+        const auto blurred = uniform(build("transform", {{"motion", S(motion)}, {"motionBlur", 1.0}}, t, p), "uMats");
+        for (std::size_t i = 0; i < 8; ++i) {
+            const double delta = 0.05 * double(i) / 7;
+            const auto pose = m::evaluate_motion(motion, {t - delta, 2, std::max(p - delta / 2, 0.0)}, params);
+            const auto sample = m::sampling_matrix(pose, 1);
+            for (std::size_t k = 0; k < 9; ++k) EXPECT_NEAR(matrix(blurred, i)[k], sample[k], 1e-6) << i << " " << k;
+        }
+    }
 }
 
 TEST(QmLightPrims, AtmosphereBlendsAndFireBurns) {

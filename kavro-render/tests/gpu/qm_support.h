@@ -120,4 +120,40 @@ inline double smooth(double a, double b, double x) {
     return t * t * (3 - 2 * t);
 }
 
+inline double fract(double x) { return x - std::floor(x); }
+
+inline std::array<double, 3> mix(const std::array<double, 3>& a, const std::array<double, 3>& b, double t) {
+    return {a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t};
+}
+
+inline std::array<double, 3> scaled(const std::array<double, 3>& c, double k) { return {c[0] * k, c[1] * k, c[2] * k}; }
+inline std::array<double, 3> plus(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+}
+
+// The programs' HSV conversions, hue in 0..1.
+inline std::array<double, 3> hsv_to_rgb(const std::array<double, 3>& h) {
+    std::array<double, 3> out{};
+    const double k[3] = {1.0, 2.0 / 3, 1.0 / 3};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double p = std::abs(fract(h[0] + k[i]) * 6 - 3);
+        out[i] = h[2] * (1 + (std::clamp(p - 1, 0.0, 1.0) - 1) * h[1]);
+    }
+    return out;
+}
+inline std::array<double, 3> rgb_to_hsv(const std::array<double, 3>& c) {
+    const double hi = std::max({c[0], c[1], c[2]}), lo = std::min({c[0], c[1], c[2]}), d = hi - lo;
+    double h = 0;
+    if (d > 0) {
+        if (hi == c[0])
+            h = (c[1] - c[2]) / d;
+        else if (hi == c[1])
+            h = 2 + (c[2] - c[0]) / d;
+        else
+            h = 4 + (c[0] - c[1]) / d;
+        h = fract(h / 6);
+    }
+    return {h, hi > 0 ? d / hi : 0, hi};
+}
+
 }  // namespace kavro_render::gpu::qm_testing
