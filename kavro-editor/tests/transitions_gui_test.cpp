@@ -22,6 +22,7 @@
 #include "kavro_text/live.h"
 #include "support/app_on_project.h"
 #include "support/dejavu_book.h"
+#include "support/editor_gui.h"
 
 #include <chrono>
 #include <cmath>
@@ -1048,6 +1049,59 @@ TEST_F(TransitionsGui, PreviewsShowTheCutsOwnPictures) {
     ASSERT_TRUE(frames_until([&] { return panel_start().has_value(); }));
     EXPECT_NE(node("Preview of Dissolve"), nullptr);
     EXPECT_GT((*panel_start())[2], 180) << "the played preview starts on the blue cut";
+}
+
+// Two cuts of one file whose first three seconds are red and last three blue: the first cut (0–2 s) plays red
+// from the file's start, the second (2–4 s) blue from 4 s, so each side has a second of its own colour beyond the
+// cut for a transition to draw from.
+class TransitionMixGui : public support::EditorGui {
+  protected:
+    TransitionMixGui() : EditorGui("kavro-transition-mix") {}
+    void SetUp() override {
+        const std::filesystem::path media = data / "projects" / "p1" / "media";
+        std::filesystem::create_directories(media);
+        support::ffmpeg(media, "clip.mp4",
+                        {"-f", "lavfi", "-i", "color=c=red:size=320x180:rate=30:duration=3", "-f", "lavfi", "-i",
+                         "color=c=blue:size=320x180:rate=30:duration=3", "-filter_complex",
+                         "[0:v][1:v]concat=n=2:v=1[v]", "-map", "[v]", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+        editor_fixture::write_project(data / "projects", "p1", support::clip_project({"", ""}));
+        start_app(data / "data");
+        ASSERT_NO_FATAL_FAILURE(open_p1());
+        auto s = state->snapshot();
+        s.items.edit(1).video_offset = 4;
+        state->apply(s);
+    }
+    support::Rgb at(double t) {
+        state->seek(t);
+        settle();
+        return preview_rgb(0.5);
+    }
+};
+
+TEST_F(TransitionMixGui, ThePreviewInTheMiddleOfADissolveShowsBothClipsHalfAndHalf) {
+    EXPECT_GT(at(2.05).b, 200) << "without a transition the second cut starts blue at the cut";
+    auto s = state->snapshot();
+    const auto with = tr::set_transition(s.items, 1, tr::CutTransition::make("dissolve", 1.0));
+    ASSERT_TRUE(with);
+    s.items = *with;
+    state->apply(s);
+    const auto window = kavro_core::transitions::transition_window(state->doc.project.items, 1, 30, 4);
+    ASSERT_TRUE(window);
+    const double first = static_cast<double>(window->first) / 30;
+    const double end = static_cast<double>(window->end) / 30;
+    ASSERT_LT(first, 2);
+    ASSERT_GT(end, 2);
+    const support::Rgb before = at(first - 0.2);
+    const support::Rgb middle = at((first + end) / 2);
+    const support::Rgb after = at(end + 0.2);
+    EXPECT_GT(before.r, 200);
+    EXPECT_LT(before.b, 40);
+    EXPECT_GT(after.b, 200);
+    EXPECT_LT(after.r, 40);
+    // Half of each side: red and blue near the middle of their full values, no green.
+    EXPECT_NEAR(middle.r, before.r / 2, 30) << middle.r << " " << middle.g << " " << middle.b;
+    EXPECT_NEAR(middle.b, after.b / 2, 30);
+    EXPECT_LT(middle.g, 30);
 }
 
 }  // namespace transitions_gui_test
