@@ -850,6 +850,12 @@ vec4 effect(vec2 uv) {
     EXPECT_NE(fixed->built.text.find("vec4(0.100000001, 0.200000003, 0.300000012, 1.0)"), std::string::npos);
     EXPECT_EQ(fixed->built.size, general->built.size);
     EXPECT_EQ(fixed->built.members.at("uAmount").offset, general->built.members.at("uAmount").offset);
+    // How the result keeps its alpha is built in the same way, its member keeping its place.
+    const auto kept = QmShader::parse(source, {{std::string(KEEP_ALPHA), {2}}});
+    ASSERT_TRUE(kept) << kept.error().message;
+    EXPECT_NE(kept->built.text.find("#define _qm_keep (2.0)"), std::string::npos);
+    EXPECT_NE(general->built.text.find("#define _qm_keep _qm_block._keep"), std::string::npos);
+    EXPECT_EQ(kept->built.members.at("_keep").offset, general->built.members.at("_keep").offset);
 }
 
 TEST(QmTranslation, PackingRules) {
