@@ -134,33 +134,36 @@ TEST(QmPasses, ABlurWorkedOutSmallerMatchesItsFullSizeReference) {
     }
 }
 
-// The blur along rays from the centre (24 steps of a zoom or a spin, each read between texels) worked out on the
-// CPU in one go, against the GPU's fine and coarse passes.
+// The blur along rays from the centre worked out on the CPU in one go: 24 steps of a zoom or a spin, each read
+// between texels.
+std::vector<std::uint8_t> radial_reference(const Picture& pic, bool spin, double amount) {
+    const double w = pic.width, h = pic.height;
+    return per_xy(pic, [&](auto texel, int x, int y) {
+        // From the centre, in frame heights with y up.
+        const double px = (x - (w / 2 - 0.5)) / h, py = -(y - (h / 2 - 0.5)) / h;
+        std::array<double, 3> sum{};
+        double wsum = 0;
+        for (int i = 0; i < 24; ++i) {
+            const double f = i / 23.0, wt = 1 - 0.5 * f;
+            double qx = px * (1 - amount * f), qy = py * (1 - amount * f);
+            if (spin) {
+                const double a = amount * (f - 0.5) * 1.2;
+                qx = std::cos(a) * px - std::sin(a) * py, qy = std::sin(a) * px + std::cos(a) * py;
+            }
+            const auto c = bilinear(texel, w / 2 - 0.5 + qx * h, h / 2 - 0.5 - qy * h);
+            for (int k = 0; k < 3; ++k) sum[std::size_t(k)] += c[std::size_t(k)] * wt;
+            wsum += wt;
+        }
+        for (auto& v : sum) v /= wsum;
+        return sum;
+    });
+}
+
+// The GPU's fine and coarse passes against the blur worked out in one go.
 TEST(QmPasses, ARadialBlurInTwoPassesMatchesItsOneGoReference) {
     KAVRO_NEED_GPU();
     using S = std::string;
     const auto pic = test_picture();
-    auto blurred = [&](bool spin, double amount) {
-        return per_xy(pic, [&](auto texel, int x, int y) {
-            // From the centre, in frame heights with y up.
-            const double px = (x - (QW / 2.0 - 0.5)) / QH, py = -(y - (QH / 2.0 - 0.5)) / QH;
-            std::array<double, 3> sum{};
-            double wsum = 0;
-            for (int i = 0; i < 24; ++i) {
-                const double f = i / 23.0, w = 1 - 0.5 * f;
-                double qx = px * (1 - amount * f), qy = py * (1 - amount * f);
-                if (spin) {
-                    const double a = amount * (f - 0.5) * 1.2;
-                    qx = std::cos(a) * px - std::sin(a) * py, qy = std::sin(a) * px + std::cos(a) * py;
-                }
-                const auto c = bilinear(texel, QW / 2.0 - 0.5 + qx * QH, QH / 2.0 - 0.5 - qy * QH);
-                for (int k = 0; k < 3; ++k) sum[std::size_t(k)] += c[std::size_t(k)] * w;
-                wsum += w;
-            }
-            for (auto& v : sum) v /= wsum;
-            return sum;
-        });
-    };
     struct Case {
         const char* mode;
         double amount;
@@ -170,7 +173,35 @@ TEST(QmPasses, ARadialBlurInTwoPassesMatchesItsOneGoReference) {
     for (const auto& c : cases) {
         SCOPED_TRACE(fmt::format("{} {}", c.mode, c.amount));
         const auto got = draw_items(*rnd, pic, {item_of("radialBlur", {{"mode", S(c.mode)}, {"amount", c.amount}})});
-        const double measured = psnr(got, blurred(std::string_view(c.mode) == "spin", c.amount));
+        const double measured = psnr(got, radial_reference(pic, std::string_view(c.mode) == "spin", c.amount));
+        EXPECT_GE(measured, c.min_psnr);
+        RecordProperty(fmt::format("{} {}", c.mode, c.amount), std::to_string(measured));
+    }
+}
+
+// A radial blur whose steps lie pixels apart, as at 1080p, so that its fine steps are worked out at half the size,
+// on a picture with sharp edges: tiles of 24 pixels in ramps, with a light speckle.
+TEST(QmPasses, AWideRadialBlurMatchesItsOneGoReference) {
+    KAVRO_NEED_GPU();
+    using S = std::string;
+    std::uint32_t state = 99;
+    const auto pic = testing::picture(8, 480, 270, [&](std::uint32_t x, std::uint32_t y) {
+        state = state * 1664525u + 1013904223u;
+        const auto speckle = std::uint8_t(state >> 29);
+        const bool dark = ((x / 24) + (y / 24)) % 2 == 0;
+        return std::array<std::uint8_t, 4>{std::uint8_t((dark ? 40 : 200) + speckle), std::uint8_t(x * 255 / 480),
+                                           std::uint8_t(y * 255 / 270), 255};
+    });
+    struct Case {
+        const char* mode;
+        double amount;
+        double min_psnr;
+    };
+    const Case cases[] = {{"zoom", 0.15, 38}, {"zoom", 0.5, 34}, {"spin", 0.15, 36}, {"spin", 0.5, 34}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} {}", c.mode, c.amount));
+        const auto got = draw_items(*rnd, pic, {item_of("radialBlur", {{"mode", S(c.mode)}, {"amount", c.amount}})});
+        const double measured = psnr(got, radial_reference(pic, std::string_view(c.mode) == "spin", c.amount));
         EXPECT_GE(measured, c.min_psnr);
         RecordProperty(fmt::format("{} {}", c.mode, c.amount), std::to_string(measured));
     }

@@ -56,12 +56,18 @@ std::vector<PassSpec> blur(const Cx& cx) {
 std::vector<PassSpec> radial_blur(const Cx& cx) {
     const double amount = cx.num("amount", 0) * anim_factor(cx);
     if (!(amount >= 0.002)) return {};
-    // The 24 steps along each ray are drawn as 6 fine steps and then 4 coarse steps of 6 over their result: ten
+    // The 24 steps along each ray are drawn as 8 fine steps and then 3 coarse steps of 8 over their result: eleven
     // reads a pixel instead of 24 (a spin is exact, its angles add up; a zoom's scales multiply, off by at most
-    // amount² · 0.17 of the distance to the centre).
+    // amount² · 0.12 of the distance to the centre, the coarse scales being measured from the middle fine step).
+    // Where the fine steps reach more than a few pixels (measured half a frame height from the centre) they are
+    // drawn at half the size: on the software device each full-size read of a pixel costs most of a look pass, and
+    // the coarse pass reads its three steps at full size. At 1080p a zoom of 0.15 then costs 1.35 look passes
+    // instead of 2.45; it stays within 40 dB of the one-go blur on a picture of sharp tiles (50 dB all at full size).
+    const double reach = amount * 7 / 23 * 0.5 * cx.input.size[1];
     std::vector<PassSpec> out;
     for (const double coarse : {0.0, 1.0}) {
-        PassSpec pass{"radialBlur", std::nullopt, {}, {}, {}};
+        const bool smaller = coarse == 0 && reach > 4;
+        PassSpec pass{"radialBlur", smaller ? std::optional<double>(0.5) : std::nullopt, {}, {}, {}};
         pass.u("uMode", cx.idx("mode"))
             .u("uCoarse", coarse)
             .u("uAmount", amount)
