@@ -112,8 +112,8 @@ std::shared_ptr<QmState::Program> qm_program_for(Renderer::Parts& p, std::string
     const std::string counted = key;
     for (const auto& sw : general->built.switches) {
         const auto* values = given(sw);
-        if (!values || values->size() != 1) continue;
-        const float v = (*values)[0];
+        // A switch the pass does not give reads 0 from the block: built in as 0, its other paths are not run.
+        const float v = values == nullptr ? 0.0f : values->size() == 1 ? (*values)[0] : NAN;
         if (!(std::abs(v) <= 4096.0f) || v != std::trunc(v)) continue;
         constants[sw] = {v};
         key += fmt::format("|{}={}", sw, static_cast<int>(v));

@@ -179,19 +179,24 @@ TEST(QmPasses, ARadialBlurInTwoPassesMatchesItsOneGoReference) {
     }
 }
 
+// A w × h picture with sharp edges: tiles of 24 pixels in ramps, with a light speckle.
+Picture tiles_picture(std::uint32_t w, std::uint32_t h) {
+    std::uint32_t state = 99;
+    return testing::picture(8, w, h, [&](std::uint32_t x, std::uint32_t y) {
+        state = state * 1664525u + 1013904223u;
+        const auto speckle = std::uint8_t(state >> 29);
+        const bool dark = ((x / 24) + (y / 24)) % 2 == 0;
+        return std::array<std::uint8_t, 4>{std::uint8_t((dark ? 40 : 200) + speckle), std::uint8_t(x * 255 / w),
+                                           std::uint8_t(y * 255 / h), 255};
+    });
+}
+
 // A radial blur whose steps lie pixels apart, as at 1080p, so that its fine steps are worked out at half the size,
 // on a picture with sharp edges: tiles of 24 pixels in ramps, with a light speckle.
 TEST(QmPasses, AWideRadialBlurMatchesItsOneGoReference) {
     KAVRO_NEED_GPU();
     using S = std::string;
-    std::uint32_t state = 99;
-    const auto pic = testing::picture(8, 480, 270, [&](std::uint32_t x, std::uint32_t y) {
-        state = state * 1664525u + 1013904223u;
-        const auto speckle = std::uint8_t(state >> 29);
-        const bool dark = ((x / 24) + (y / 24)) % 2 == 0;
-        return std::array<std::uint8_t, 4>{std::uint8_t((dark ? 40 : 200) + speckle), std::uint8_t(x * 255 / 480),
-                                           std::uint8_t(y * 255 / 270), 255};
-    });
+    const auto pic = tiles_picture(480, 270);
     struct Case {
         const char* mode;
         double amount;
@@ -414,6 +419,37 @@ TEST(QmPasses, InPlaceResultsKeepTheAlphaAndMatchAResultDrawnElsewhere) {
         EXPECT_LE(worst_colour, 1);
         // The effect changed the picture: the comparison is not of two untouched copies.
         EXPECT_LT(psnr(here, *bytes), 40);
+    }
+}
+
+// Without diffusion, and with both glows at a quarter of the size (a wide glow, as the default one at 1080p), the far
+// glow's last pass sums both glows and the composite reads that one picture: it draws as the composite that reads
+// both glows, with a diffusion too small to show.
+TEST(QmPasses, AGlowOfSummedGlowsDrawsAsOneOfBothGlows) {
+    KAVRO_NEED_GPU();
+    using S = std::string;
+    const auto pic = tiles_picture(320, 180);
+    struct Case {
+        const char* name;
+        Values values;
+    };
+    const Case cases[] = {
+        {"added brights", {{"intensity", 2.0}, {"threshold", 0.3}}},
+        {"screened whole picture", {{"source", S("all")}, {"blend", S("screen")}}},
+        {"soft tinted edges", {{"source", S("edges")}, {"blend", S("soft")}, {"tintMode", S("tint")}}},
+        {"darkened colours", {{"source", S("colors")}, {"darken", 0.4}, {"intensity", 3.0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Values wide = c.values;
+        wide["radius"] = 0.2;
+        Values split = wide;
+        split["diffusion"] = 1e-6;
+        const auto summed = draw_items(*rnd, pic, {item_of("glow", wide)});
+        const auto both = draw_items(*rnd, pic, {item_of("glow", split)});
+        // The two differ only by the rounding of the glows to 8 bits, scaled up by the intensity (47-57 dB).
+        EXPECT_GE(psnr(summed, both), 45);
+        EXPECT_LT(psnr(summed, *pic.pixels), 40) << "the glow shows";
     }
 }
 

@@ -101,20 +101,27 @@ std::vector<PassSpec> glow(const Cx& cx) {
         .uv("uTint", tint)
         .u("uSat", cx.num("saturation", 1));
     out.push_back(std::move(extract));
-    // The near glow is worked out at half the size, or as a blur of its reach at most (a quarter past 48 pixels);
-    // the far glow at a quarter, or at an eighth past 96 pixels, where its kernel still spans more than two pixels
-    // between taps.
+    // The near glow is worked out at half the size, or at a quarter past 12 pixels, where its kernel still spans
+    // three pixels (on the software device its two passes at half size cost half a look pass); the far glow at a
+    // quarter, or at an eighth past 96 pixels, where its kernel still spans more than two pixels between taps.
     const double px = rg * cx.input.size[1];
-    for (auto& p : separable({1, 0}, {0, 1}, std::nullopt, 0.35 * rg, std::min(0.5, smaller_size(0.35 * px))))
-        out.push_back(std::move(p));
-    for (auto& p : separable({1, 0}, {0, 1}, PassOutput{2}, rg, px > 96 ? 0.125 : 0.25)) out.push_back(std::move(p));
+    const double near = 0.35 * px > 12 ? 0.25 : 0.5, far = px > 96 ? 0.125 : 0.25;
+    for (auto& p : separable({1, 0}, {0, 1}, std::nullopt, 0.35 * rg, near)) out.push_back(std::move(p));
+    for (auto& p : separable({1, 0}, {0, 1}, PassOutput{2}, rg, far)) out.push_back(std::move(p));
+    // Without diffusion the composite needs only the glows' sum 0.55 a + 0.9 b: where both glows are worked out at
+    // one size, the far glow's last pass mixes the near glow in (over 1.45, so that it stays within 0..1), and the
+    // full-size composite reads one picture of the glow instead of two (on the software device each read costs a
+    // fifth of a look pass). At different sizes the near glow would lose its detail to the far glow's size.
+    const double diffusion = cx.num("diffusion", 0);
+    const bool summed = diffusion == 0 && near == far;
+    if (summed) out.back().input("uAdd", PassOutput{2}).u("uAdding", 1).u("uAddMix", 0.55 / 1.45);
     PassSpec composite{"glowComposite", std::nullopt, {}, {}, {}};
     composite.input("uInput", LayerInput{})
         .input("uGlowA", PassOutput{2})
         .input("uGlowB", PassOutput{4})
         .u("uIntensity", k)
         .u("uBlend", cx.idx("blend"))
-        .u("uDiffusion", cx.num("diffusion", 0))
+        .u("uDiffusion", diffusion)
         .u("uDarken", cx.num("darken", 0))
         .u("uSource", cx.idx("source"))
         .u("uLine", cx.str("source", "") == "edges" ? std::min(k, 1.5) : 0.0)
@@ -122,7 +129,8 @@ std::vector<PassSpec> glow(const Cx& cx) {
         .uv("uTint", tint)
         .u("uThreshold", cx.num("threshold", 0))
         .u("uKnee", cx.num("knee", 0))
-        .u("uSat", cx.num("saturation", 1));
+        .u("uSat", cx.num("saturation", 1))
+        .u("uSummed", summed ? 1 : 0);
     out.push_back(std::move(composite));
     return out;
 }
