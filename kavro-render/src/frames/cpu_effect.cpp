@@ -268,9 +268,14 @@ void blur_channel(const Channel& c, const CpuEffect::Blur& blur) {
     }
     // Back in the channel, read between the worked samples as a texture is when they are fewer: each output row from
     // the two worked rows around it, each output from the two samples of that row around it.
+    // A row worked at the channel's own width or at half of it (a blur at half size, 4:2:0 chroma at its own size)
+    // is read back in a fixed pattern, without an index or a weight per sample: 0.25 and 0.75 of the two samples
+    // around each output at twice the width, as the kernel's weights are there.
     const Kernel across(a.w, c.w, 0, 0), down(a.h, c.h, 0, 0);
     by_rows(c.h, [&](std::size_t first, std::size_t end) {
-        std::vector<float> line(a.w);
+        // The row with its end samples repeated one beyond either end.
+        std::vector<float> padded(a.w + 2);
+        float* line = padded.data() + 1;
         const auto clamped = [](std::ptrdiff_t i, std::size_t n) {
             return static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(i, 0, static_cast<std::ptrdiff_t>(n) - 1));
         };
@@ -279,11 +284,22 @@ void blur_channel(const Channel& c, const CpuEffect::Blur& blur) {
             const float* r1 = a.row(clamped(down.first[y] + 1, a.h));
             const float w0 = down.weights[y * 2], w1 = down.weights[y * 2 + 1];
             for (std::size_t x = 0; x < a.w; ++x) line[x] = w0 * r0[x] + w1 * r1[x];
+            padded.front() = line[0], padded.back() = line[a.w - 1];
             std::uint8_t* out = c.row(y);
-            for (std::size_t x = 0; x < c.w; ++x) {
-                const float v = across.weights[x * 2] * line[clamped(across.first[x], a.w)] +
-                                across.weights[x * 2 + 1] * line[clamped(across.first[x] + 1, a.w)];
-                out[x * c.step] = code_byte(v);
+            if (c.w == a.w) {
+                for (std::size_t x = 0; x < c.w; ++x) out[x * c.step] = code_byte(line[x]);
+            } else if (c.w == 2 * a.w) {
+                const float* p = padded.data();  // p[m + 1] is line[m]
+                for (std::size_t m = 0; m < a.w; ++m) {
+                    out[2 * m * c.step] = code_byte(0.25f * p[m] + 0.75f * p[m + 1]);
+                    out[(2 * m + 1) * c.step] = code_byte(0.75f * p[m + 1] + 0.25f * p[m + 2]);
+                }
+            } else {
+                for (std::size_t x = 0; x < c.w; ++x) {
+                    const float v = across.weights[x * 2] * line[clamped(across.first[x], a.w)] +
+                                    across.weights[x * 2 + 1] * line[clamped(across.first[x] + 1, a.w)];
+                    out[x * c.step] = code_byte(v);
+                }
             }
         }
     });
