@@ -159,26 +159,6 @@ std::vector<std::uint8_t> radial_reference(const Picture& pic, bool spin, double
     });
 }
 
-// The GPU's fine and coarse passes against the blur worked out in one go.
-TEST(QmPasses, ARadialBlurInTwoPassesMatchesItsOneGoReference) {
-    KAVRO_NEED_GPU();
-    using S = std::string;
-    const auto pic = test_picture();
-    struct Case {
-        const char* mode;
-        double amount;
-        double min_psnr;
-    };
-    const Case cases[] = {{"zoom", 0.1, 46}, {"zoom", 0.4, 46}, {"spin", 0.1, 44}, {"spin", 0.5, 43}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(fmt::format("{} {}", c.mode, c.amount));
-        const auto got = draw_items(*rnd, pic, {item_of("radialBlur", {{"mode", S(c.mode)}, {"amount", c.amount}})});
-        const double measured = psnr(got, radial_reference(pic, std::string_view(c.mode) == "spin", c.amount));
-        EXPECT_GE(measured, c.min_psnr);
-        RecordProperty(fmt::format("{} {}", c.mode, c.amount), std::to_string(measured));
-    }
-}
-
 // A w × h picture with sharp edges: tiles of 24 pixels in ramps, with a light speckle.
 Picture tiles_picture(std::uint32_t w, std::uint32_t h) {
     std::uint32_t state = 99;
@@ -191,24 +171,29 @@ Picture tiles_picture(std::uint32_t w, std::uint32_t h) {
     });
 }
 
-// A radial blur whose steps lie pixels apart, as at 1080p, so that its fine steps are worked out at half the size,
-// on a picture with sharp edges: tiles of 24 pixels in ramps, with a light speckle.
-TEST(QmPasses, AWideRadialBlurMatchesItsOneGoReference) {
+// The GPU's fine and coarse passes against the blur worked out in one go: on the small test picture, and on a
+// picture of sharp tiles where the steps lie pixels apart, as at 1080p, so that the fine steps are worked out at
+// half the size.
+TEST(QmPasses, ARadialBlurInTwoPassesMatchesItsOneGoReference) {
     KAVRO_NEED_GPU();
     using S = std::string;
-    const auto pic = tiles_picture(480, 270);
+    const auto small = test_picture(), wide = tiles_picture(480, 270);
     struct Case {
+        const Picture* pic;
         const char* mode;
         double amount;
         double min_psnr;
     };
-    const Case cases[] = {{"zoom", 0.15, 38}, {"zoom", 0.5, 34}, {"spin", 0.15, 36}, {"spin", 0.5, 34}};
+    const Case cases[] = {{&small, "zoom", 0.1, 46}, {&small, "zoom", 0.4, 46}, {&small, "spin", 0.1, 44},
+                          {&small, "spin", 0.5, 43}, {&wide, "zoom", 0.15, 38}, {&wide, "zoom", 0.5, 34},
+                          {&wide, "spin", 0.15, 36}, {&wide, "spin", 0.5, 34}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(fmt::format("{} {}", c.mode, c.amount));
-        const auto got = draw_items(*rnd, pic, {item_of("radialBlur", {{"mode", S(c.mode)}, {"amount", c.amount}})});
-        const double measured = psnr(got, radial_reference(pic, std::string_view(c.mode) == "spin", c.amount));
+        const auto name = fmt::format("{} {} at {} px", c.mode, c.amount, c.pic->width);
+        SCOPED_TRACE(name);
+        const auto got = draw_items(*rnd, *c.pic, {item_of("radialBlur", {{"mode", S(c.mode)}, {"amount", c.amount}})});
+        const double measured = psnr(got, radial_reference(*c.pic, std::string_view(c.mode) == "spin", c.amount));
         EXPECT_GE(measured, c.min_psnr);
-        RecordProperty(fmt::format("{} {}", c.mode, c.amount), std::to_string(measured));
+        RecordProperty(name, std::to_string(measured));
     }
 }
 
