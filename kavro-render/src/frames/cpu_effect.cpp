@@ -184,6 +184,21 @@ void as_floats(const Channel& c, Work& out) {
     });
 }
 
+// The channel's samples as floats, each pair of rows as their mean: a picture worked at half its height read as a
+// texture is, in the same pass that reads the bytes (the halving pass read and wrote a full-size float picture).
+void as_floats_halved(const Channel& c, Work& out) {
+    out.shape(c.w, c.h / 2);
+    by_rows(out.h, [&](std::size_t first, std::size_t end) {
+        for (std::size_t y = first; y < end; ++y) {
+            const std::uint8_t* top = c.row(2 * y);
+            const std::uint8_t* bottom = c.row(2 * y + 1);
+            float* o = out.row(y);
+            for (std::size_t x = 0; x < c.w; ++x)
+                o[x] = 0.5f * float(top[x * c.step]) + 0.5f * float(bottom[x * c.step]);
+        }
+    });
+}
+
 // The picture with its rows (or columns) made over by the kernel.
 void along(const Work& in, bool rows, const Kernel& k, Work& out) {
     out.shape(rows ? k.to : in.w, rows ? in.h : k.to);
@@ -252,19 +267,26 @@ void blur_channel(const Channel& c, const CpuEffect::Blur& blur) {
     // Named through references: the row threads below have kept pictures of their own.
     thread_local Work kept_a, kept_b;
     Work &a = kept_a, &b = kept_b;
-    as_floats(c, a);
+    // A blur along rows first, worked at half the height, halves the rows as it reads the bytes.
+    const bool halved = !blur.passes.empty() && blur.passes.front().first && c.h == 2 * wh;
+    if (halved)
+        as_floats_halved(c, a);
+    else
+        as_floats(c, a);
     const auto pass = [&](bool rows, const Kernel& kernel) {
         along(a, rows, kernel, b);
         std::swap(a, b);
     };
+    bool first = true;
     for (const auto& [along_rows, radius] : blur.passes) {
         // A tap's step is the radius over six in texture coordinates: in samples of the picture the pass reads.
-        const double spacing = radius / TAPS * double(a.h);
-        if (a.w != ww || a.h != wh) {
+        const double spacing = radius / TAPS * double(first && halved ? c.h : a.h);
+        if (!(first && halved) && (a.w != ww || a.h != wh)) {
             // The first pass of a smaller blur reads the full-size picture between its samples across the pass.
             pass(!along_rows, Kernel(along_rows ? a.h : a.w, along_rows ? wh : ww, 0, 0));
         }
         pass(along_rows, Kernel(along_rows ? a.w : a.h, along_rows ? ww : wh, spacing, TAPS, blur.paired));
+        first = false;
     }
     // Back in the channel, read between the worked samples as a texture is when they are fewer: each output row from
     // the two worked rows around it, each output from the two samples of that row around it.
