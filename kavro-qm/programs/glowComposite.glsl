@@ -11,6 +11,7 @@ uniform float uThreshold;
 uniform float uKnee;
 uniform float uSat;
 uniform float uSource;
+uniform float uSummed;
 float edge(vec2 uv, vec2 px) {
   float tl = fx_luma(fx_tex(uInput, uv + px * vec2(-1.0, 1.0)).rgb), t = fx_luma(fx_tex(uInput, uv + px * vec2(0.0, 1.0)).rgb);
   float tr = fx_luma(fx_tex(uInput, uv + px * vec2(1.0, 1.0)).rgb), l = fx_luma(fx_tex(uInput, uv + px * vec2(-1.0, 0.0)).rgb);
@@ -22,9 +23,15 @@ float edge(vec2 uv, vec2 px) {
 }
 vec4 effect(vec2 uv) {
   vec3 base = texture2D(uInput, uv).rgb;
-  vec3 a = texture2D(uGlowA, uv).rgb;
-  vec3 b = texture2D(uGlowB, uv).rgb;
-  vec3 g = (0.55 * a + 0.9 * b) * uIntensity;
+  vec3 a = vec3(0.0), b = vec3(0.0), g;
+  // Without diffusion the far glow's last pass has summed both glows into one picture, as 0.55 a + 0.9 b over 1.45.
+  if (uSummed > 0.5) {
+    g = 1.45 * texture2D(uGlowB, uv).rgb * uIntensity;
+  } else {
+    a = texture2D(uGlowA, uv).rgb;
+    b = texture2D(uGlowB, uv).rgb;
+    g = (0.55 * a + 0.9 * b) * uIntensity;
+  }
   // Edge lines come only from the edges source: the switch keeps the eight reads of the edge out of the
   // program built for the other sources.
   if (uSource > 1.5 && uSource < 2.5 && uLine > 0.0) {
@@ -35,7 +42,7 @@ vec4 effect(vec2 uv) {
     else lc = mix(fx_hsv2rgb(vec3(fract(0.6 * uv.x + 0.4 * uv.y + 0.15 * uTime), 0.7, 1.0)), vec3(1.0), 0.3);
     g += lc * e * uLine * 0.8;
   }
-  base = mix(base, 0.55 * base + 0.6 * b + 0.2 * a, uDiffusion);
+  if (uSummed < 0.5) base = mix(base, 0.55 * base + 0.6 * b + 0.2 * a, uDiffusion);
   base = base * (1.0 - 0.75 * uDarken);
   vec3 o;
   if (uBlend < 0.5) o = base + g * (1.0 - 0.55 * clamp(base, 0.0, 1.0));

@@ -286,6 +286,18 @@ TEST(QmBlurPrims, PassesAndScales) {
     EXPECT_TRUE(build("sharpen", {{"amount", 0.0}}, 0).empty());
     auto g = build("glow", {{"intensity", 0.0}}, 0);
     EXPECT_EQ(g.size(), 6u);
+    // Without diffusion, both glows at a quarter of 1080p, the far glow's last pass sums the near glow in and the
+    // composite reads only that sum; with diffusion, or with the near glow at half size, the composite reads both.
+    EXPECT_EQ(g[4].inputs.at(0), (std::pair<std::string, PassInput>{"uAdd", PassOutput{2}}));
+    EXPECT_FLOAT_EQ(uniform(g, "uAdding", 4)[0], 1);
+    EXPECT_FLOAT_EQ(uniform(g, "uSummed", 5)[0], 1);
+    const auto diffused = build("glow", {{"diffusion", 0.3}}, 0);
+    EXPECT_TRUE(diffused[4].inputs.empty());
+    EXPECT_FLOAT_EQ(uniform(diffused, "uSummed", 5)[0], 0);
+    const auto tight = build("glow", {{"radius", 0.02}}, 0);
+    EXPECT_EQ(tight[1].scale, 0.5);
+    EXPECT_TRUE(tight[4].inputs.empty());
+    EXPECT_FLOAT_EQ(uniform(tight, "uSummed", 5)[0], 0);
     EXPECT_FLOAT_EQ(uniform(build("glow", {{"source", S("edges")}, {"intensity", 3.0}}, 0), "uLine", 5)[0], 1.5);
 }
 

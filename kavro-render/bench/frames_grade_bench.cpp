@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+#include "process_cpu.h"
+
 namespace {
 
 using kavro_render::frames::CodeGrade;
@@ -57,10 +59,14 @@ void BM_CpuGrade1080p(benchmark::State& state) {
     const auto format = state.range(0) == 0 ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
     const auto table = CodeGrade::of(bench_grade(0.1), format, {});
     const auto source = picture(format);
-    for (auto _ : state) {
-        auto bytes = source;
-        benchmark::DoNotOptimize(table->apply(bytes, 1920, 1080));
-    }
+    // The row helpers' time counts too ("cpu_ms"): an export's frames share the machine's cores.
+    kavro_render::bench::timed(
+        state,
+        [&] {
+            auto bytes = source;
+            benchmark::DoNotOptimize(table->apply(bytes, 1920, 1080));
+        },
+        "cpu_ms");
     state.SetLabel(format == Pixels::Format::Yuv420 ? "4:2:0" : "RGBA");
 }
 BENCHMARK(BM_CpuGrade1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -91,11 +97,14 @@ void BM_CpuEffect1080p(benchmark::State& state) {
     draw.length = 3;
     const auto format = state.range(0) == 0 ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
     const auto source = picture(format);
-    for (auto _ : state) {
-        auto bytes = source;
-        const auto effect = kavro_render::frames::CpuEffect::of(draw, 1920, 1080);
-        benchmark::DoNotOptimize(effect && effect->apply(bytes, format, 1920, 1080, {}));
-    }
+    kavro_render::bench::timed(
+        state,
+        [&] {
+            auto bytes = source;
+            const auto effect = kavro_render::frames::CpuEffect::of(draw, 1920, 1080);
+            benchmark::DoNotOptimize(effect && effect->apply(bytes, format, 1920, 1080, {}));
+        },
+        "cpu_ms");
     state.SetLabel(format == Pixels::Format::Yuv420 ? "4:2:0" : "RGBA");
     kavro_qm::library::set_library(nullptr);
 }

@@ -6,8 +6,6 @@
 // Programs read and write the frame the right way up, so an effect costs its own passes and nothing more (the
 // two turning passes it once took cost 41 ms together on a 15-core machine under load).
 
-#include <ctime>
-
 #include <benchmark/benchmark.h>
 
 #include "kavro_qm/effects/registry.h"
@@ -16,27 +14,18 @@
 #include "kavro_render/colour/adjust.h"
 #include "kavro_render/gpu/look.h"
 #include "kavro_render/gpu/renderer.h"
+#include "process_cpu.h"
 
 namespace kavro_render::gpu {
 namespace {
 
 constexpr std::uint32_t BW = 1920, BH = 1080;
 
-// CPU time of the whole process (the software device's threads included), in milliseconds.
-double process_cpu_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-// Times a benchmark's loop also by the CPU time the device spent on each pass: on a loaded machine the wall time
-// of a pass swings with the load while the work it costs stays (reported as "device_cpu_ms").
+// Each loop also reports the CPU time the device spent on each pass ("device_cpu_ms"): wall times a minute apart
+// differ up to 3× on a loaded machine while the device's CPU time stays within about 10 %.
 template <class Body>
 void timed(benchmark::State& state, Body&& body) {
-    const double before = process_cpu_ms();
-    for (auto _ : state) body();
-    state.counters["device_cpu_ms"] =
-        (process_cpu_ms() - before) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    bench::timed(state, std::forward<Body>(body), "device_cpu_ms");
 }
 
 Picture noise_picture() {

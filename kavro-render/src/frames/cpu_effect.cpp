@@ -184,6 +184,21 @@ void as_floats(const Channel& c, Work& out) {
     });
 }
 
+// The channel's samples as floats, each pair of rows as their mean: a picture worked at half its height read as a
+// texture is, in the same pass that reads the bytes (the halving pass read and wrote a full-size float picture).
+void as_floats_halved(const Channel& c, Work& out) {
+    out.shape(c.w, c.h / 2);
+    by_rows(out.h, [&](std::size_t first, std::size_t end) {
+        for (std::size_t y = first; y < end; ++y) {
+            const std::uint8_t* top = c.row(2 * y);
+            const std::uint8_t* bottom = c.row(2 * y + 1);
+            float* o = out.row(y);
+            for (std::size_t x = 0; x < c.w; ++x)
+                o[x] = 0.5f * float(top[x * c.step]) + 0.5f * float(bottom[x * c.step]);
+        }
+    });
+}
+
 // The picture with its rows (or columns) made over by the kernel.
 void along(const Work& in, bool rows, const Kernel& k, Work& out) {
     out.shape(rows ? k.to : in.w, rows ? in.h : k.to);
@@ -252,25 +267,37 @@ void blur_channel(const Channel& c, const CpuEffect::Blur& blur) {
     // Named through references: the row threads below have kept pictures of their own.
     thread_local Work kept_a, kept_b;
     Work &a = kept_a, &b = kept_b;
-    as_floats(c, a);
+    // A blur along rows first, worked at half the height, halves the rows as it reads the bytes.
+    const bool halved = !blur.passes.empty() && blur.passes.front().first && c.h == 2 * wh;
+    if (halved)
+        as_floats_halved(c, a);
+    else
+        as_floats(c, a);
     const auto pass = [&](bool rows, const Kernel& kernel) {
         along(a, rows, kernel, b);
         std::swap(a, b);
     };
+    bool first = true;
     for (const auto& [along_rows, radius] : blur.passes) {
         // A tap's step is the radius over six in texture coordinates: in samples of the picture the pass reads.
-        const double spacing = radius / TAPS * double(a.h);
-        if (a.w != ww || a.h != wh) {
+        const double spacing = radius / TAPS * double(first && halved ? c.h : a.h);
+        if (!(first && halved) && (a.w != ww || a.h != wh)) {
             // The first pass of a smaller blur reads the full-size picture between its samples across the pass.
             pass(!along_rows, Kernel(along_rows ? a.h : a.w, along_rows ? wh : ww, 0, 0));
         }
         pass(along_rows, Kernel(along_rows ? a.w : a.h, along_rows ? ww : wh, spacing, TAPS, blur.paired));
+        first = false;
     }
     // Back in the channel, read between the worked samples as a texture is when they are fewer: each output row from
     // the two worked rows around it, each output from the two samples of that row around it.
+    // A row worked at the channel's own width or at half of it (a blur at half size, 4:2:0 chroma at its own size)
+    // is read back in a fixed pattern, without an index or a weight per sample: 0.25 and 0.75 of the two samples
+    // around each output at twice the width, as the kernel's weights are there.
     const Kernel across(a.w, c.w, 0, 0), down(a.h, c.h, 0, 0);
     by_rows(c.h, [&](std::size_t first, std::size_t end) {
-        std::vector<float> line(a.w);
+        // The row with its end samples repeated one beyond either end.
+        std::vector<float> padded(a.w + 2);
+        float* line = padded.data() + 1;
         const auto clamped = [](std::ptrdiff_t i, std::size_t n) {
             return static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(i, 0, static_cast<std::ptrdiff_t>(n) - 1));
         };
@@ -279,11 +306,22 @@ void blur_channel(const Channel& c, const CpuEffect::Blur& blur) {
             const float* r1 = a.row(clamped(down.first[y] + 1, a.h));
             const float w0 = down.weights[y * 2], w1 = down.weights[y * 2 + 1];
             for (std::size_t x = 0; x < a.w; ++x) line[x] = w0 * r0[x] + w1 * r1[x];
+            padded.front() = line[0], padded.back() = line[a.w - 1];
             std::uint8_t* out = c.row(y);
-            for (std::size_t x = 0; x < c.w; ++x) {
-                const float v = across.weights[x * 2] * line[clamped(across.first[x], a.w)] +
-                                across.weights[x * 2 + 1] * line[clamped(across.first[x] + 1, a.w)];
-                out[x * c.step] = code_byte(v);
+            if (c.w == a.w) {
+                for (std::size_t x = 0; x < c.w; ++x) out[x * c.step] = code_byte(line[x]);
+            } else if (c.w == 2 * a.w) {
+                const float* p = padded.data();  // p[m + 1] is line[m]
+                for (std::size_t m = 0; m < a.w; ++m) {
+                    out[2 * m * c.step] = code_byte(0.25f * p[m] + 0.75f * p[m + 1]);
+                    out[(2 * m + 1) * c.step] = code_byte(0.75f * p[m + 1] + 0.25f * p[m + 2]);
+                }
+            } else {
+                for (std::size_t x = 0; x < c.w; ++x) {
+                    const float v = across.weights[x * 2] * line[clamped(across.first[x], a.w)] +
+                                    across.weights[x * 2 + 1] * line[clamped(across.first[x] + 1, a.w)];
+                    out[x * c.step] = code_byte(v);
+                }
             }
         }
     });

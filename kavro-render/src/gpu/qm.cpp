@@ -27,8 +27,8 @@ struct QmState {
     vk::UniqueDescriptorSetLayout set_layout;
     vk::UniquePipelineLayout layout;
     std::map<std::string, std::shared_ptr<Program>, std::less<>> programs;  // an empty entry failed to build
-    // Programs built with the whole numbers a pass gives their switches, by program name and those numbers (an
-    // empty entry failed to build), and how many each program has.
+    // Programs built with the way a pass keeps its alpha and the whole numbers it gives their switches, by program
+    // name and those numbers (an empty entry failed to build), and how many each program has for each way.
     std::map<std::string, std::shared_ptr<Program>, std::less<>> variants;
     std::map<std::string, std::size_t, std::less<>> variant_count;
     std::list<std::pair<std::string, Tex>> data;  // least recently used first, at most 24
@@ -86,26 +86,34 @@ std::shared_ptr<QmState::Program> qm_program(Renderer::Parts& p, std::string_vie
     return made;
 }
 
+// The alpha a pass's result has: its own, the alpha of a picture given beside it, or the alpha already in its
+// target (which the pass then must not read).
+enum class KeptAlpha { Own, Base, Target };
+
 // The most programs built with constant switches for one program: past them its passes use the general one, so a
 // switch that is animated through many whole numbers does not build a program per frame.
 constexpr std::size_t QM_VARIANTS = 12;
 
-// The program for a pass: built with the whole numbers the pass gives its switches when it gives any (the chosen
-// path alone is then run), else the general one. Both read the same block. None when the program does not build.
+// The program for a pass: built with the way its result keeps its alpha and the whole numbers the pass gives its
+// switches (the chosen path alone is then run), else the general one. Both read the same block. None when the
+// program does not build.
 std::shared_ptr<QmState::Program> qm_program_for(Renderer::Parts& p, std::string_view name,
-                                                 const std::vector<std::pair<std::string, std::vector<float>>>& u) {
+                                                 const std::vector<std::pair<std::string, std::vector<float>>>& u,
+                                                 float keep) {
     auto general = qm_program(p, name);
-    if (!general || (general->built.switches.empty() && general->built.switch_arrays.empty())) return general;
+    if (!general) return general;
     auto given = [&](const std::string& sw) {
         const auto it = std::find_if(u.begin(), u.end(), [&](const auto& e) { return e.first == sw; });
         return it == u.end() ? nullptr : &it->second;
     };
-    qm::glsl::Constants constants;
-    std::string key(name);
+    qm::glsl::Constants constants{{std::string(qm::glsl::KEEP_ALPHA), {keep}}};
+    std::string key = fmt::format("{}|keep={}", name, keep);
+    // Counted apart for each way of keeping the alpha: a pass's way follows from where it draws, not its values.
+    const std::string counted = key;
     for (const auto& sw : general->built.switches) {
         const auto* values = given(sw);
-        if (!values || values->size() != 1) continue;
-        const float v = (*values)[0];
+        // A switch the pass does not give reads 0 from the block: built in as 0, its other paths are not run.
+        const float v = values == nullptr ? 0.0f : values->size() == 1 ? (*values)[0] : NAN;
         if (!(std::abs(v) <= 4096.0f) || v != std::trunc(v)) continue;
         constants[sw] = {v};
         key += fmt::format("|{}={}", sw, static_cast<int>(v));
@@ -120,10 +128,9 @@ std::shared_ptr<QmState::Program> qm_program_for(Renderer::Parts& p, std::string
                            kavro_core::hash::siphash13(std::string_view(reinterpret_cast<const char*>(values->data()),
                                                                         values->size() * sizeof(float))));
     }
-    if (constants.empty()) return general;
     auto& s = qm_state_of(p);
     if (auto it = s.variants.find(key); it != s.variants.end()) return it->second ? it->second : general;
-    auto& count = s.variant_count[std::string(name)];
+    auto& count = s.variant_count[counted];
     if (count >= QM_VARIANTS) return general;
     ++count;
     auto made = qm_build(p, name, constants);
@@ -187,15 +194,13 @@ struct QmStep {
     QmFrame frame;
 };
 
-// The alpha a pass's result has: its own, the alpha of a picture given beside it, or the alpha already in its
-// target (which the pass then must not read).
-enum class KeptAlpha { Own, Base, Target };
-
 // One program into a target, its result with the alpha `kept` says (`base` gives it for `KeptAlpha::Base`). False
 // when the program cannot be drawn.
 bool qm_draw(Renderer& r, Encoder& encoder, const QmStep& step, const Target& into, KeptAlpha kept,
              const Tex* base = nullptr) {
-    auto prog = qm_program_for(r.parts(), step.program, step.uniforms);
+    if (kept != KeptAlpha::Base) base = nullptr;
+    const float keep = kept == KeptAlpha::Target ? 2.0f : base ? 1.0f : 0.0f;
+    auto prog = qm_program_for(r.parts(), step.program, step.uniforms, keep);
     if (!prog || step.inputs.empty()) return false;
     auto& p = r.parts();
     auto& s = qm_state_of(p);
@@ -206,7 +211,6 @@ bool qm_draw(Renderer& r, Encoder& encoder, const QmStep& step, const Target& in
             return false;
         }
     }
-    if (kept != KeptAlpha::Base) base = nullptr;
     auto& e = encoder.impl();
     const auto& f = step.frame;
     const Tex* main = nullptr;
@@ -220,10 +224,7 @@ bool qm_draw(Renderer& r, Encoder& encoder, const QmStep& step, const Target& in
                     {"uProgress", {float(f.progress)}},
                     {"uDuration", {float(f.duration)}},
                     {"uSeed", {float((x % 100000) / 100.0)}},
-                    {std::string(qm::glsl::KEEP_ALPHA),
-                     {kept == KeptAlpha::Target         ? 2.0f
-                      : kept == KeptAlpha::Base && base ? 1.0f
-                                                        : 0.0f}}};
+                    {std::string(qm::glsl::KEEP_ALPHA), {keep}}};
     if (main) all.push_back({"uInputSize", {float(main->width()), float(main->height())}});
     all.push_back({"uResolution", {float(into.width), float(into.height)}});
     for (const auto& u : step.uniforms) all.push_back(u);

@@ -161,6 +161,13 @@ Built build(const std::string& source, const Constants& constants) {
     // the same polynomial for either order of the edges. It comes before the uniforms' names are defined.
     out += SMOOTHSTEP;
     out += kavro_render::detail::parameter_block("_U", "  float _pad;\n" + members + "  float _keep;\n", "_qm_block");
+    // How the result keeps its alpha: built in when given (the software device runs every path of a branch on a
+    // uniform, and the path that reads the base picture costs a read of its own on every pixel).
+    const auto keep = constants.find(KEEP_ALPHA);
+    defines += "#define _qm_keep " +
+               (keep != constants.end() && keep->second.size() == 1 ? "(" + float_literal(keep->second[0]) + ")"
+                                                                    : std::string("_qm_block._keep")) +
+               "\n";
     out += defines;
     out += "\nlayout(set = 0, binding = 1) uniform sampler _s;\n";
     for (std::size_t k = 0; k < b.samplers.size(); ++k)
@@ -180,9 +187,9 @@ Built build(const std::string& source, const Constants& constants) {
     // No swizzle here: a uniform named like a component would be replaced after the dot.
     out +=
         "  _c = clamp(_c + vec4(0.0 * _qm_block._pad), vec4(0.0), vec4(1.0));\n"
-        "  if (_qm_block._keep > 1.5) {\n"
+        "  if (_qm_keep > 1.5) {\n"
         "    _c[3] = 1.0;\n"
-        "  } else if (_qm_block._keep > 0.5) {\n"
+        "  } else if (_qm_keep > 0.5) {\n"
         "    ivec2 _n = textureSize(sampler2D(_qm_base, _s), 0);\n"
         "    ivec2 _q = clamp(ivec2(gl_FragCoord[0], gl_FragCoord[1]), ivec2(0), _n - 1);\n"
         "    _c[3] = texelFetch(sampler2D(_qm_base, _s), _q, 0)[3];\n"

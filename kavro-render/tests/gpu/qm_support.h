@@ -46,9 +46,10 @@ inline std::vector<std::uint8_t> draw_items(Renderer& r, const Picture& picture,
     auto e = r.begin();
     auto tex = r.upload(e, picture, 1);
     auto target = r.target(e, picture.width, picture.height);
-    r.draw(e, target, nullptr, tex,
-           LayerDraw::frame_filling(picture.width, picture.height, {0, 0, double(QW), double(QH)}), picture.width,
-           picture.height, Colour{0, 0, 0, 0});
+    r.draw(
+        e, target, nullptr, tex,
+        LayerDraw::frame_filling(picture.width, picture.height, {0, 0, double(picture.width), double(picture.height)}),
+        picture.width, picture.height, Colour{0, 0, 0, 0});
     const bool ok = r.qm_items(e, target, target, items, QmMoment{0.5, 2, 30, {}}, picture.width, picture.height);
     if (drew) *drew = ok;
     return r.finish_read(std::move(e), target);

@@ -134,45 +134,66 @@ TEST(QmPasses, ABlurWorkedOutSmallerMatchesItsFullSizeReference) {
     }
 }
 
-// The blur along rays from the centre (24 steps of a zoom or a spin, each read between texels) worked out on the
-// CPU in one go, against the GPU's fine and coarse passes.
+// The blur along rays from the centre worked out on the CPU in one go: 24 steps of a zoom or a spin, each read
+// between texels.
+std::vector<std::uint8_t> radial_reference(const Picture& pic, bool spin, double amount) {
+    const double w = pic.width, h = pic.height;
+    return per_xy(pic, [&](auto texel, int x, int y) {
+        // From the centre, in frame heights with y up.
+        const double px = (x - (w / 2 - 0.5)) / h, py = -(y - (h / 2 - 0.5)) / h;
+        std::array<double, 3> sum{};
+        double wsum = 0;
+        for (int i = 0; i < 24; ++i) {
+            const double f = i / 23.0, wt = 1 - 0.5 * f;
+            double qx = px * (1 - amount * f), qy = py * (1 - amount * f);
+            if (spin) {
+                const double a = amount * (f - 0.5) * 1.2;
+                qx = std::cos(a) * px - std::sin(a) * py, qy = std::sin(a) * px + std::cos(a) * py;
+            }
+            const auto c = bilinear(texel, w / 2 - 0.5 + qx * h, h / 2 - 0.5 - qy * h);
+            for (int k = 0; k < 3; ++k) sum[std::size_t(k)] += c[std::size_t(k)] * wt;
+            wsum += wt;
+        }
+        for (auto& v : sum) v /= wsum;
+        return sum;
+    });
+}
+
+// A w × h picture with sharp edges: tiles of 24 pixels in ramps, with a light speckle.
+Picture tiles_picture(std::uint32_t w, std::uint32_t h) {
+    std::uint32_t state = 99;
+    return testing::picture(8, w, h, [&](std::uint32_t x, std::uint32_t y) {
+        state = state * 1664525u + 1013904223u;
+        const auto speckle = std::uint8_t(state >> 29);
+        const bool dark = ((x / 24) + (y / 24)) % 2 == 0;
+        return std::array<std::uint8_t, 4>{std::uint8_t((dark ? 40 : 200) + speckle), std::uint8_t(x * 255 / w),
+                                           std::uint8_t(y * 255 / h), 255};
+    });
+}
+
+// The GPU's fine and coarse passes against the blur worked out in one go: on the small test picture, and on a
+// picture of sharp tiles where the steps lie pixels apart, as at 1080p, so that the fine steps are worked out at
+// half the size.
 TEST(QmPasses, ARadialBlurInTwoPassesMatchesItsOneGoReference) {
     KAVRO_NEED_GPU();
     using S = std::string;
-    const auto pic = test_picture();
-    auto blurred = [&](bool spin, double amount) {
-        return per_xy(pic, [&](auto texel, int x, int y) {
-            // From the centre, in frame heights with y up.
-            const double px = (x - (QW / 2.0 - 0.5)) / QH, py = -(y - (QH / 2.0 - 0.5)) / QH;
-            std::array<double, 3> sum{};
-            double wsum = 0;
-            for (int i = 0; i < 24; ++i) {
-                const double f = i / 23.0, w = 1 - 0.5 * f;
-                double qx = px * (1 - amount * f), qy = py * (1 - amount * f);
-                if (spin) {
-                    const double a = amount * (f - 0.5) * 1.2;
-                    qx = std::cos(a) * px - std::sin(a) * py, qy = std::sin(a) * px + std::cos(a) * py;
-                }
-                const auto c = bilinear(texel, QW / 2.0 - 0.5 + qx * QH, QH / 2.0 - 0.5 - qy * QH);
-                for (int k = 0; k < 3; ++k) sum[std::size_t(k)] += c[std::size_t(k)] * w;
-                wsum += w;
-            }
-            for (auto& v : sum) v /= wsum;
-            return sum;
-        });
-    };
+    const auto small = test_picture(), wide = tiles_picture(480, 270);
     struct Case {
+        const Picture* pic;
         const char* mode;
         double amount;
         double min_psnr;
     };
-    const Case cases[] = {{"zoom", 0.1, 46}, {"zoom", 0.4, 46}, {"spin", 0.1, 44}, {"spin", 0.5, 43}};
+    const Case cases[] = {{&small, "zoom", 0.1, 46}, {&small, "zoom", 0.4, 46}, {&small, "spin", 0.1, 44},
+                          {&small, "spin", 0.5, 43}, {&wide, "zoom", 0.15, 38}, {&wide, "zoom", 0.5, 34},
+                          {&wide, "spin", 0.15, 36}, {&wide, "spin", 0.5, 34}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(fmt::format("{} {}", c.mode, c.amount));
-        const auto got = draw_items(*rnd, pic, {item_of("radialBlur", {{"mode", S(c.mode)}, {"amount", c.amount}})});
-        const double measured = psnr(got, blurred(std::string_view(c.mode) == "spin", c.amount));
+        const auto name = fmt::format("{} {} at {} px", c.mode, c.amount, c.pic->width);
+        SCOPED_TRACE(name);
+        const auto got = draw_items(*rnd, *c.pic, {item_of("radialBlur", {{"mode", S(c.mode)}, {"amount", c.amount}})});
+        const double measured = psnr(got, radial_reference(*c.pic, std::string_view(c.mode) == "spin", c.amount));
         EXPECT_GE(measured, c.min_psnr);
-        RecordProperty(fmt::format("{} {}", c.mode, c.amount), std::to_string(measured));
+        RecordProperty(name, std::to_string(measured));
     }
 }
 
@@ -383,6 +404,37 @@ TEST(QmPasses, InPlaceResultsKeepTheAlphaAndMatchAResultDrawnElsewhere) {
         EXPECT_LE(worst_colour, 1);
         // The effect changed the picture: the comparison is not of two untouched copies.
         EXPECT_LT(psnr(here, *bytes), 40);
+    }
+}
+
+// Without diffusion, and with both glows at a quarter of the size (a wide glow, as the default one at 1080p), the far
+// glow's last pass sums both glows and the composite reads that one picture: it draws as the composite that reads
+// both glows, with a diffusion too small to show.
+TEST(QmPasses, AGlowOfSummedGlowsDrawsAsOneOfBothGlows) {
+    KAVRO_NEED_GPU();
+    using S = std::string;
+    const auto pic = tiles_picture(320, 180);
+    struct Case {
+        const char* name;
+        Values values;
+    };
+    const Case cases[] = {
+        {"added brights", {{"intensity", 2.0}, {"threshold", 0.3}}},
+        {"screened whole picture", {{"source", S("all")}, {"blend", S("screen")}}},
+        {"soft tinted edges", {{"source", S("edges")}, {"blend", S("soft")}, {"tintMode", S("tint")}}},
+        {"darkened colours", {{"source", S("colors")}, {"darken", 0.4}, {"intensity", 3.0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Values wide = c.values;
+        wide["radius"] = 0.2;
+        Values split = wide;
+        split["diffusion"] = 1e-6;
+        const auto summed = draw_items(*rnd, pic, {item_of("glow", wide)});
+        const auto both = draw_items(*rnd, pic, {item_of("glow", split)});
+        // The two differ only by the rounding of the glows to 8 bits, scaled up by the intensity (47-57 dB).
+        EXPECT_GE(psnr(summed, both), 45);
+        EXPECT_LT(psnr(summed, *pic.pixels), 40) << "the glow shows";
     }
 }
 
@@ -850,6 +902,12 @@ vec4 effect(vec2 uv) {
     EXPECT_NE(fixed->built.text.find("vec4(0.100000001, 0.200000003, 0.300000012, 1.0)"), std::string::npos);
     EXPECT_EQ(fixed->built.size, general->built.size);
     EXPECT_EQ(fixed->built.members.at("uAmount").offset, general->built.members.at("uAmount").offset);
+    // How the result keeps its alpha is built in the same way, its member keeping its place.
+    const auto kept = QmShader::parse(source, {{std::string(KEEP_ALPHA), {2}}});
+    ASSERT_TRUE(kept) << kept.error().message;
+    EXPECT_NE(kept->built.text.find("#define _qm_keep (2.0)"), std::string::npos);
+    EXPECT_NE(general->built.text.find("#define _qm_keep _qm_block._keep"), std::string::npos);
+    EXPECT_EQ(kept->built.members.at("_keep").offset, general->built.members.at("_keep").offset);
 }
 
 TEST(QmTranslation, PackingRules) {

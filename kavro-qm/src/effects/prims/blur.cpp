@@ -56,12 +56,18 @@ std::vector<PassSpec> blur(const Cx& cx) {
 std::vector<PassSpec> radial_blur(const Cx& cx) {
     const double amount = cx.num("amount", 0) * anim_factor(cx);
     if (!(amount >= 0.002)) return {};
-    // The 24 steps along each ray are drawn as 6 fine steps and then 4 coarse steps of 6 over their result: ten
+    // The 24 steps along each ray are drawn as 8 fine steps and then 3 coarse steps of 8 over their result: eleven
     // reads a pixel instead of 24 (a spin is exact, its angles add up; a zoom's scales multiply, off by at most
-    // amount² · 0.17 of the distance to the centre).
+    // amount² · 0.12 of the distance to the centre, the coarse scales being measured from the middle fine step).
+    // Where the fine steps reach more than a few pixels (measured half a frame height from the centre) they are
+    // drawn at half the size: on the software device each full-size read of a pixel costs most of a look pass, and
+    // the coarse pass reads its three steps at full size. At 1080p a zoom of 0.15 then costs 1.35 look passes
+    // instead of 2.45; it stays within 40 dB of the one-go blur on a picture of sharp tiles (50 dB all at full size).
+    const double reach = amount * 7 / 23 * 0.5 * cx.input.size[1];
     std::vector<PassSpec> out;
     for (const double coarse : {0.0, 1.0}) {
-        PassSpec pass{"radialBlur", std::nullopt, {}, {}, {}};
+        const bool smaller = coarse == 0 && reach > 4;
+        PassSpec pass{"radialBlur", smaller ? std::optional<double>(0.5) : std::nullopt, {}, {}, {}};
         pass.u("uMode", cx.idx("mode"))
             .u("uCoarse", coarse)
             .u("uAmount", amount)
@@ -95,20 +101,27 @@ std::vector<PassSpec> glow(const Cx& cx) {
         .uv("uTint", tint)
         .u("uSat", cx.num("saturation", 1));
     out.push_back(std::move(extract));
-    // The near glow is worked out at half the size, or as a blur of its reach at most (a quarter past 48 pixels);
-    // the far glow at a quarter, or at an eighth past 96 pixels, where its kernel still spans more than two pixels
-    // between taps.
+    // The near glow is worked out at half the size, or at a quarter past 12 pixels, where its kernel still spans
+    // three pixels (on the software device its two passes at half size cost half a look pass); the far glow at a
+    // quarter, or at an eighth past 96 pixels, where its kernel still spans more than two pixels between taps.
     const double px = rg * cx.input.size[1];
-    for (auto& p : separable({1, 0}, {0, 1}, std::nullopt, 0.35 * rg, std::min(0.5, smaller_size(0.35 * px))))
-        out.push_back(std::move(p));
-    for (auto& p : separable({1, 0}, {0, 1}, PassOutput{2}, rg, px > 96 ? 0.125 : 0.25)) out.push_back(std::move(p));
+    const double near = 0.35 * px > 12 ? 0.25 : 0.5, far = px > 96 ? 0.125 : 0.25;
+    for (auto& p : separable({1, 0}, {0, 1}, std::nullopt, 0.35 * rg, near)) out.push_back(std::move(p));
+    for (auto& p : separable({1, 0}, {0, 1}, PassOutput{2}, rg, far)) out.push_back(std::move(p));
+    // Without diffusion the composite needs only the glows' sum 0.55 a + 0.9 b: where both glows are worked out at
+    // one size, the far glow's last pass mixes the near glow in (over 1.45, so that it stays within 0..1), and the
+    // full-size composite reads one picture of the glow instead of two (on the software device each read costs a
+    // fifth of a look pass). At different sizes the near glow would lose its detail to the far glow's size.
+    const double diffusion = cx.num("diffusion", 0);
+    const bool summed = diffusion == 0 && near == far;
+    if (summed) out.back().input("uAdd", PassOutput{2}).u("uAdding", 1).u("uAddMix", 0.55 / 1.45);
     PassSpec composite{"glowComposite", std::nullopt, {}, {}, {}};
     composite.input("uInput", LayerInput{})
         .input("uGlowA", PassOutput{2})
         .input("uGlowB", PassOutput{4})
         .u("uIntensity", k)
         .u("uBlend", cx.idx("blend"))
-        .u("uDiffusion", cx.num("diffusion", 0))
+        .u("uDiffusion", diffusion)
         .u("uDarken", cx.num("darken", 0))
         .u("uSource", cx.idx("source"))
         .u("uLine", cx.str("source", "") == "edges" ? std::min(k, 1.5) : 0.0)
@@ -116,7 +129,8 @@ std::vector<PassSpec> glow(const Cx& cx) {
         .uv("uTint", tint)
         .u("uThreshold", cx.num("threshold", 0))
         .u("uKnee", cx.num("knee", 0))
-        .u("uSat", cx.num("saturation", 1));
+        .u("uSat", cx.num("saturation", 1))
+        .u("uSummed", summed ? 1 : 0);
     out.push_back(std::move(composite));
     return out;
 }

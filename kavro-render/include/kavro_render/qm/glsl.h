@@ -60,7 +60,7 @@ struct Built {
 using Constants = std::map<std::string, std::vector<float>, std::less<>>;
 
 /// The shader text of header + program (its particle cap already put in) and its sampler names in binding order.
-/// A uniform named in `constants` reads as that number (it keeps its place in the block).
+/// A uniform named in `constants` reads as that number (it keeps its place in the block); so does `KEEP_ALPHA`.
 [[nodiscard]] Built build(const std::string& source, const Constants& constants = {});
 
 /// A translated, compiled and validated program with the layout of its block as the compiler laid it out.
