@@ -239,7 +239,7 @@ std::string build_fragment(const LabImpl& program) {
         "layout(set = 0, binding = 3) uniform sampler _s;\n";
     out += "vec4 _texFrom(vec2 uv) { return texture(sampler2D(_fromT, _s), vec2(uv.x, 1.0 - uv.y)); }\n";
     // The fits `uniform_bytes` writes are the identity, so `_fitted` stays false and the compiler leaves the fit
-    // out: the 1080p pass of a two-side mix then costs the software device about a fifth less processor time.
+    // out: the 1080p pass of a two-side mix then costs the software device a tenth to a fifth less processor time.
     out += "layout(constant_id = 0) const bool _fitted = false;\n";
     for (const auto& [name, fit, tex] :
          {std::tuple{"getFromColor", "_fromFit", "_fromT"}, {"getToColor", "_toFit", "_toT"}}) {
