@@ -3,6 +3,7 @@
 
 #include "kavro_core/work/channel.h"
 #include "kavro_render/frames.h"
+#include "kavro_render/frames/cpu_draw.h"
 #include "kavro_render/frames/gpu_draw.h"
 #include "kavro_render/frames/steps.h"
 #include "kavro_render/sources.h"
@@ -108,7 +109,11 @@ struct EncodeOutcome {
     std::string error;
 };
 
-void encoder_stage(kavro_media::encode::VideoWriter& writer, Channel<Finished>& in, const std::atomic<bool>& abort,
+// `planes`: the space the writer takes 4:2:0 planes in, when it takes them for this export. Frames the GPU drew
+// (RGBA) then go to it as planes too, converted here: a 1080p frame in under half the writer's own
+// conversion's time (measured 9 ms for that), on the thread that waits for the encoder.
+void encoder_stage(kavro_media::encode::VideoWriter& writer, Channel<Finished>& in,
+                   const std::optional<kavro_media::yuv::Space>& planes, const std::atomic<bool>& abort,
                    EncodeOutcome& outcome) {
     auto fail = [&](std::string message) {
         outcome.error = std::move(message);
@@ -116,9 +121,16 @@ void encoder_stage(kavro_media::encode::VideoWriter& writer, Channel<Finished>& 
     };
     while (auto message = in.receive()) {
         const auto t0 = Clock::now();
-        const auto& bytes = *message->picture.bytes;
-        auto pushed =
-            message->picture.format == Pixels::Format::Yuv420 ? writer.push_planes(bytes) : writer.push_frame(bytes);
+        const auto& picture = message->picture;
+        const auto& bytes = *picture.bytes;
+        tl::expected<void, kavro_media::MediaError> pushed;
+        if (picture.format == Pixels::Format::Yuv420) {
+            pushed = writer.push_planes(bytes);
+        } else if (planes) {
+            pushed = writer.push_planes(frames::planes_of_frame(bytes, picture.width, picture.height, *planes));
+        } else {
+            pushed = writer.push_frame(bytes);
+        }
         if (!pushed) return fail(pushed.error().text);
         auto push_sound = [&](kavro_media::encode::Sound* stream, const kavro_core::sound::Channels& slice) {
             std::vector<std::span<const float>> spans(slice.begin(), slice.end());
@@ -176,7 +188,7 @@ tl::expected<void, job::ExportError> run_pipeline(const kavro_core::editor_doc::
     const auto planes = writer.takes_planes() && !in.clear ? std::optional(writer_space) : std::nullopt;
 
     std::jthread source([&] { source_stage(doc, in, planes, prepared); });
-    std::jthread encoder([&] { encoder_stage(writer, finished, abort, encoded); });
+    std::jthread encoder([&] { encoder_stage(writer, finished, planes, abort, encoded); });
     auto stop_all = [&] {
         abort = true;
         prepared.stop();

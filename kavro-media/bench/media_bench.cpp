@@ -111,6 +111,35 @@ void BM_PeerDecodeSequential(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerDecodeSequential)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The same clip read as the player reads it at 848 × 477: scaled with full chroma (0) or for a preview (1). Reports
+// the process's processor time per frame (decoding threads included), which depends less on the machine's load.
+void BM_DecodeForPlayer(benchmark::State& state) {
+    fs::path clip = media() / "clip1.mp4";
+    if (!need(state, clip)) return;
+    const auto cpu_secs = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+    };
+    double cpu = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        const double c0 = cpu_secs();
+        auto r = decode::VideoReader::open(clip, 848, 477, decode::Decoding::Preferred);
+        if (!r) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        r->set_scaling(state.range(0) == 1 ? decode::Scaling::Preview : decode::Scaling::Full);
+        for (int n = 0; n < 300; ++n) benchmark::DoNotOptimize(r->frame_at(n / 30.0));
+        cpu += cpu_secs() - c0;
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    state.counters["cpu_ms_per_frame"] = cpu * 1e3 / (300.0 * static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_DecodeForPlayer)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // ---- Random access: 50 random times in a 60 s 1080p clip with 2 s key-frame distance ------------
 
 void BM_RandomAccess(benchmark::State& state) {

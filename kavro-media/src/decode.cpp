@@ -136,6 +136,7 @@ struct VideoReader::Impl {
     std::optional<Frame> next_picture;
     std::uint64_t next_key = 0;
     SwsPtr scaler;
+    Scaling scaling = Scaling::Full;
     int scaler_width = 0;
     int scaler_height = 0;
     int scaler_format = AV_PIX_FMT_NONE;
@@ -396,7 +397,9 @@ struct VideoReader::Impl {
         av_opt_set_int(c, "dstw", width, 0);
         av_opt_set_int(c, "dsth", height, 0);
         av_opt_set_int(c, "dst_format", AV_PIX_FMT_RGBA, 0);
-        av_opt_set_int(c, "sws_flags", detail::read_scale_flags(width), 0);
+        av_opt_set_int(
+            c, "sws_flags",
+            scaling == Scaling::Preview ? detail::preview_scale_flags(width) : detail::read_scale_flags(width), 0);
         // Large pictures are converted in slices on several threads; small ones are cheaper on one.
         av_opt_set_int(c, "threads", std::int64_t{width} * height >= 1280 * 720 ? SCALE_THREADS : 1, 0);
         if (sws_init_context(c, nullptr, nullptr) < 0) return false;
@@ -703,6 +706,15 @@ void VideoReader::set_out_size(std::uint32_t width, std::uint32_t height) {
     if (width == r.out_width && height == r.out_height) return;
     r.out_width = width;
     r.out_height = height;
+    r.scaler.reset();
+    r.cached.reset();
+    r.next_picture.reset();
+}
+
+void VideoReader::set_scaling(Scaling scaling) {
+    Impl& r = *impl_;
+    if (scaling == r.scaling) return;
+    r.scaling = scaling;
     r.scaler.reset();
     r.cached.reset();
     r.next_picture.reset();

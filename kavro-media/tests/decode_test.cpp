@@ -411,14 +411,19 @@ TEST(DecodedFrames, CountsEveryPlaneOfEachPicture) {
 TEST(VideoReader, EveryColumnOfWidthsThatAreNotMultiplesOfSixteen) {
     // The colour conversion's fast path is right only for widths that are a multiple of 16: at 854 it left the
     // last six columns of every row unwritten (transparent black), at 360 it wrote past the picture.
-    for (const int width : {854, 360, 336}) {
-        SCOPED_TRACE(width);
+    for (const auto& [width, scaling] : {std::pair{854, Scaling::Full},
+                                         {360, Scaling::Full},
+                                         {336, Scaling::Full},
+                                         {854, Scaling::Preview},
+                                         {360, Scaling::Preview}}) {
+        SCOPED_TRACE(testing::Message() << width << (scaling == Scaling::Preview ? " preview" : ""));
         const std::string size = std::to_string(width) + "x64";
         const fs::path clip = media_test::make(
             "grey" + size + ".mp4", {"-f", "lavfi", "-i", "color=c=0x808080:s=" + size + ":r=30:d=1", "-c:v", "libx264",
                                      "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
         auto reader = VideoReader::open(clip, static_cast<std::uint32_t>(width), 64, Decoding::SoftwareOnly);
         ASSERT_TRUE(reader);
+        reader->set_scaling(scaling);
         const Frame* frame = reader->frame_at(0.5);
         ASSERT_NE(frame, nullptr);
         ASSERT_EQ(frame->width, static_cast<std::uint32_t>(width));
@@ -427,6 +432,39 @@ TEST(VideoReader, EveryColumnOfWidthsThatAreNotMultiplesOfSixteen) {
             wrong +=
                 frame->rgba[i + 3] != 255 || std::abs(frame->rgba[i] - 128) > 3 || frame->rgba[i] != frame->rgba[i + 2];
         EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST(VideoReader, PreviewScalingSharesChromaAndStaysCloseToTheFullPicture) {
+    // Colour bars and gradients scaled to under half their size, as a player reads them.
+    const fs::path clip = media_test::make("bars.mp4", {"-f", "lavfi", "-i", "testsrc2=s=320x180:r=30:d=1", "-c:v",
+                                                        "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    for (const std::uint32_t width : {144u, 136u}) {
+        SCOPED_TRACE(width);
+        VideoReader full = open(clip, width), preview = open(clip, width);
+        preview.set_scaling(Scaling::Preview);
+        const auto a = full.take_at(0.5), b = preview.take_at(0.5);
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(std::make_pair(b->width, b->height), std::make_pair(a->width, a->height));
+        ASSERT_EQ(b->width, width);
+        ASSERT_EQ(a->rgba.size(), b->rgba.size());
+        double squares = 0;
+        std::size_t shown = 0;
+        for (std::size_t i = 0; i < a->rgba.size(); i += 4) {
+            shown += b->rgba[i + 3] == 255;
+            for (std::size_t c = 0; c < 3; ++c) squares += std::pow(a->rgba[i + c] - b->rgba[i + c], 2);
+        }
+        EXPECT_EQ(shown, a->rgba.size() / 4) << "every pixel written";
+        ASSERT_GT(squares, 0) << "the preview's chroma is its own";
+        // Measured 25 and 27 dB: the saturated bars' edges of this small picture are where the chroma differs (a
+        // 1080p frame read at 848 × 477: 32 dB); a shifted or miscoloured picture scores far below.
+        const double psnr = 10 * std::log10(255.0 * 255.0 * 3.0 * static_cast<double>(shown) / squares);
+        EXPECT_GT(psnr, 22.0);
+        // Back to full scaling: the full picture again.
+        preview.set_scaling(Scaling::Full);
+        const auto again = preview.take_at(0.5);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->rgba, a->rgba);
     }
 }
 

@@ -44,6 +44,11 @@ struct Planes {
 /// software only (small pictures: first frames, probing, thumbnails).
 enum class Decoding { Preferred, SoftwareOnly };
 
+/// How a reader scales a picture to its output size: each pixel with its own chroma, interpolated (`Full`), or each
+/// chroma sample shared by two neighbouring pixels of a row (`Preview`: the picture of a player, far cheaper to make
+/// and hard to tell apart at the sizes a player shows; a 1080p frame read at 848 × 477 in 1.9 ms against 7.7).
+enum class Scaling : std::uint8_t { Full, Preview };
+
 /// Pictures decoded from one video file, kept by their time so that another look at a stretch of the clip already
 /// decoded (a seek back near the last one, scrubbing over it, a pause after playback) is answered without decoding
 /// from the key frame again. Shared by the readers of that file that decode alike (thread-safe). The least recently
@@ -124,6 +129,8 @@ class VideoReader {
 
     /// Changes the size of later pictures; each side is clamped to [1, display side].
     void set_out_size(std::uint32_t width, std::uint32_t height);
+    /// Changes how later pictures are scaled (`Full` when never set).
+    void set_scaling(Scaling scaling);
 
     [[nodiscard]] double fps() const;
     /// Pictures the decoder has given this reader so far (those answered from kept pictures not counted).

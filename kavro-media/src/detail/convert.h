@@ -17,6 +17,10 @@ namespace kavro_media::detail {
     const int fast = SWS_BILINEAR | SWS_FULL_CHR_H_INT;
     return width % 16 == 0 ? fast : fast | SWS_ACCURATE_RND;
 }
+/// Reading into RGBA for a preview: as `read_scale_flags`, without the full chroma interpolation (each chroma sample
+/// serves two pixels of a row), which costs most of the time of a picture scaled down (1080p read at 848 × 477:
+/// 7.7 ms with it, 1.9 without; widths that are no multiple of 16 keep the exact rounding, and write every pixel).
+[[nodiscard]] inline int preview_scale_flags(int width) { return read_scale_flags(width) & ~SWS_FULL_CHR_H_INT; }
 /// Writing RGBA into the encoder's format.
 inline constexpr int WRITE_SCALE_FLAGS = SWS_BILINEAR | SWS_ACCURATE_RND;
 

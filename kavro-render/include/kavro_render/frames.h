@@ -135,6 +135,10 @@ class FrameDrawer {
     /// Clip files are read where `paths` says (the player's playback copies); null: the files themselves.
     void set_read_paths(std::shared_ptr<sources::ReadPaths> paths);
 
+    /// How clip pictures are scaled to the drawer's size by the clip readers opened from now on: `Preview` for a
+    /// player's frames, `Full` (when never set) for everything kept or written.
+    void set_scaling(kavro_media::decode::Scaling scaling);
+
     /// Plans and draws the next frames at `width` × `height` (at least 1 each way) while clip and still pictures
     /// are still read at the drawer's own size, so that nothing is decoded again: a host draws a quicker, smaller
     /// picture this way while a change is being dragged. The drawer's own size again undoes it.
@@ -151,6 +155,7 @@ class FrameDrawer {
     std::uint32_t draw_w_, draw_h_;  // the size frames are planned and drawn at
     sources::Ahead ahead_;
     std::unique_ptr<sources::FrameSources> media_;
+    kavro_media::decode::Scaling scaling_ = kavro_media::decode::Scaling::Full;
     std::shared_ptr<sources::ReadPaths> read_paths_;
     std::filesystem::path folder_;
     std::unique_ptr<GpuDraw> gpu_;

@@ -3,6 +3,7 @@
 // or by an export's source stage, and used by one thread at a time.
 #pragma once
 
+#include "kavro_media/decode.h"
 #include "kavro_media/yuv.h"
 #include "kavro_render/plan.h"
 
@@ -118,6 +119,9 @@ class FrameSources final : public kavro_render::plan::Media {
     /// ready is opened again on the copy.
     void set_read_paths(std::shared_ptr<ReadPaths> paths) { read_paths_ = std::move(paths); }
 
+    /// How the clip readers opened from now on scale their pictures to the sources' size (`Full` unless set).
+    void set_scaling(kavro_media::decode::Scaling scaling) { scaling_ = scaling; }
+
   private:
     struct Entry;
     // A clip's picture prepared by its frame mix (blend, denoise, cut-out), as RGBA.
@@ -134,6 +138,7 @@ class FrameSources final : public kavro_render::plan::Media {
     std::filesystem::path folder_;
     std::uint32_t width_, height_;
     Ahead ahead_;
+    kavro_media::decode::Scaling scaling_ = kavro_media::decode::Scaling::Full;
     std::int64_t frame_ = 0;
     Pictures pictures_ = Pictures::Exact;
     bool stood_in_ = false;

@@ -107,6 +107,11 @@ FrameDrawer::~FrameDrawer() = default;
 
 void FrameDrawer::cancel() { cancels_.fetch_add(1); }
 
+void FrameDrawer::set_scaling(kavro_media::decode::Scaling scaling) {
+    scaling_ = scaling;
+    if (media_) media_->set_scaling(scaling_);
+}
+
 void FrameDrawer::set_read_paths(std::shared_ptr<sources::ReadPaths> paths) {
     read_paths_ = std::move(paths);
     if (media_) media_->set_read_paths(read_paths_);
@@ -119,6 +124,7 @@ tl::expected<Drawn, DrawError> FrameDrawer::draw(const Project& project, std::in
     if (!media_ || folder_ != project.folder) {
         media_ = std::make_unique<sources::FrameSources>(project.folder, width_, height_, ahead_);
         media_->set_read_paths(read_paths_);
+        media_->set_scaling(scaling_);
         folder_ = project.folder;
         last_.reset();
     }

@@ -199,6 +199,7 @@ std::optional<Pixels> FrameSources::clip_pixels(Entry& entry, const plan::ClipSo
         entry.opened = std::move(file);
         entry.source = clip.path.path;
         entry.reader = std::make_shared<detail::SharedReader>();
+        reader->set_scaling(scaling_);
         entry.reader->reader = std::make_unique<decode::VideoReader>(std::move(*reader));
         if (ahead_ == Ahead::Yes && !clip.mix) {
             // The pictures the reader decoded while not playing, so that a seek near the last one is

@@ -64,6 +64,8 @@ Result draw(Slots& slots, std::unique_ptr<frames::FrameDrawer>& drawer, const Re
         const auto ahead = request.name ? kavro_render::sources::Ahead::No : kavro_render::sources::Ahead::Yes;
         drawer = std::make_unique<frames::FrameDrawer>(request.width, request.height, ahead);
         drawer->set_read_paths(slots.copies);
+        // Frames of the player are shown, not kept: a saved frame is drawn with full chroma.
+        if (ahead == kavro_render::sources::Ahead::Yes) drawer->set_scaling(kavro_media::decode::Scaling::Preview);
     }
     drawer->draw_at(request.width, request.height);
     {

@@ -13,6 +13,7 @@
 #include "kavro_render/sources.h"
 
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace kavro_render::frames {
@@ -52,5 +53,12 @@ struct Split {
 /// `top` is too small for its size.
 bool lay_over_planes(std::vector<std::uint8_t>& yuv, std::uint32_t width, std::uint32_t height,
                      const kavro_media::yuv::Space& space, const sources::Pixels& top, frames::Alpha alpha);
+
+/// A w × h frame of RGBA (premultiplied, or opaque) as 4:2:0 planes in `space`: the colour bytes as they stand,
+/// alpha not read (a pixel shows as over black), each pixel's Y' and each 2 × 2 block's chroma the mean of its
+/// pixels' — what `lay_over_planes` gives an opaque frame over any planes, a block's sums taken once. Empty when
+/// `rgba` is too small for its size.
+[[nodiscard]] std::vector<std::uint8_t> planes_of_frame(std::span<const std::uint8_t> rgba, std::uint32_t width,
+                                                        std::uint32_t height, const kavro_media::yuv::Space& space);
 
 }  // namespace kavro_render::frames
