@@ -19,8 +19,14 @@ namespace {
 bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 }  // namespace
 
-lists::List<Item> laid_out(lists::List<Item> cuts) {
+namespace {
+
+// `laid_out` in place; whether the cuts laid out rise along the track (starts and ends, as `TrackFacts::sorted`
+// asks), worked out from the times being written so that no cut is read twice.
+bool lay_out(lists::List<Item>& cuts) {
     double end = 0;
+    double last_start = 0;
+    bool rising = true;
     // A delete early in a long track moves every cut after it.
     lists::List<Item>::Batch moving(cuts);
     for (std::size_t k = 0; k < cuts.size(); ++k) {
@@ -35,12 +41,21 @@ lists::List<Item> laid_out(lists::List<Item> cuts) {
             moved.end = stop;
             moved.index_shift = 0;
         }
+        if (k > 0) rising = rising && start >= last_start && stop >= end;
+        last_start = start;
         end = stop;
     }
     // Nothing comes before the first cut for a transition to lead from.
     if (!cuts.empty() && cuts.front().extra.contains("transitionIn")) {
         json::remove(moving.edit(0).extra, "transitionIn");
     }
+    return rising;
+}
+
+}  // namespace
+
+lists::List<Item> laid_out(lists::List<Item> cuts) {
+    lay_out(cuts);
     return cuts;
 }
 
@@ -258,6 +273,49 @@ TrackFacts facts_after(const lists::List<Item>& before, const TrackFacts& known,
     }
     if (tidy) f.tidy = walked.tidy;
     return f;
+}
+
+Track ripple_delete(const lists::List<Item>& cuts, const TrackFacts& known, const std::vector<std::size_t>& positions) {
+    std::vector<std::size_t> dropped;
+    for (std::size_t p : positions) {
+        if (p < cuts.size()) dropped.push_back(p);
+    }
+    if (dropped.empty()) return {cuts, known};
+    std::sort(dropped.begin(), dropped.end());
+    dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
+    Track out{cuts, {}};
+    out.cuts.erase_at(dropped);
+    const bool rising = lay_out(out.cuts);
+    // A track out of order before may have had its order mended by the layout only where the walk saw it.
+    if (!known.sorted) {
+        out.facts = facts_after(cuts, known, out.cuts);
+        return out;
+    }
+    out.facts.sorted = rising;
+    // The cuts kept keep their kinds: the gaps, all at the back, lose those dropped among them.
+    if (known.gaps && !known.gaps->inside) {
+        const std::size_t g = known.gaps->first;
+        const auto before_g =
+            static_cast<std::size_t>(std::lower_bound(dropped.begin(), dropped.end(), g) - dropped.begin());
+        out.facts.gaps = TrackFacts::Gaps{false, g - before_g};
+    }
+    // Tidiness is a matter of each cut and the one before it (the layout renumbers every cut and only takes a
+    // transition from the first): only the cuts that came to follow another, where a run of cuts was dropped, are
+    // looked at, with the cut now before each.
+    if (known.tidy == true) {
+        bool tidy = true;
+        for (std::size_t k = 0; k < dropped.size() && tidy; ++k) {
+            if (k > 0 && dropped[k] == dropped[k - 1] + 1) continue;
+            const std::size_t at = dropped[k] - k;  // where the cut after this run now stands
+            if (at >= out.cuts.size()) break;
+            edits::gaps::TidyWalk walk;
+            if (at > 0) walk.step(out.cuts[at - 1], model::is_gap(out.cuts[at - 1]));
+            walk.step(out.cuts[at], model::is_gap(out.cuts[at]));
+            tidy = walk.tidy();
+        }
+        out.facts.tidy = tidy;
+    }
+    return out;
 }
 
 }  // namespace kavro_core::own_track

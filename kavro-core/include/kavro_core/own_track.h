@@ -68,6 +68,19 @@ struct TrackFacts {
 [[nodiscard]] lists::List<model::Item> ripple_delete(const lists::List<model::Item>& cuts,
                                                      const std::vector<std::size_t>& positions);
 
+/// A track and its facts.
+struct Track {
+    lists::List<model::Item> cuts;
+    TrackFacts facts;
+};
+
+/// `ripple_delete` of a track whose facts are `known`, with the facts of the result worked out from them: the kept
+/// cuts keep their kinds and kept keys, so only their order is read (from the times the layout writes) and, for
+/// tidiness, the cuts that come to follow another where cuts were dropped. Reading the moved half of a long track
+/// once more cost about as much as moving it. The facts are those `facts_after` finds, or more.
+[[nodiscard]] Track ripple_delete(const lists::List<model::Item>& cuts, const TrackFacts& known,
+                                  const std::vector<std::size_t>& positions);
+
 /// Longest cut given to a clip inserted whole, in seconds.
 inline constexpr double LONGEST_INSERT = 60;
 

@@ -99,6 +99,10 @@ class SessionCore {
     /// Keeps `facts` as those of the track `items` for the edits to come, so that an edit of that track reads no cut
     /// for them (the opening's job works them out for the opened track and for the one its saved gaps close to).
     void know_track(const edit::List<kavro_core::model::Item>& items, const kavro_core::own_track::TrackFacts& facts);
+    /// `own_track::ripple_delete` of `cuts`, a track handed to a change: when the transactions know its facts, the
+    /// facts of the result are worked out with it and kept, so that the transaction reads none of the moved cuts.
+    [[nodiscard]] edit::List<kavro_core::model::Item> ripple_delete(const edit::List<kavro_core::model::Item>& cuts,
+                                                                    const std::vector<std::size_t>& positions);
     /// Takes out what holds every cut of the project (the document, the undo steps, what the transactions learned,
     /// the lists waiting to be freed) for another thread to free: on a large project freeing it takes longer than
     /// a frame. Only the session's destruction may follow.

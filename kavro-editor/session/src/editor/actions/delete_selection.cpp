@@ -129,7 +129,7 @@ bool Session::delete_selection() {
         const auto known = known_track();
         if (edit(*label, [&](Snapshot s) {
                 if (!cuts.empty()) {
-                    s.items = actions::detail::cut_rule(s.items, cuts, own, ripple, known);
+                    s.items = actions::detail::cut_rule(s.items, cuts, own, ripple, known, this);
                 }
                 remove_picked(s, layers, music);
                 return s;

@@ -159,6 +159,10 @@ class SessionCore::Transaction {
             ed_.memo_->tracks.remember(after.items, magnet_read_->second);
             return;
         }
+        // The change may have handed in the facts of its track (a ripple works them out while laying it out).
+        if (ed_.memo_->tracks.find(after.items) != nullptr) {
+            return;
+        }
         const auto known = before_facts(false);
         ed_.memo_->tracks.remember(after.items, kavro_core::own_track::facts_after(before_.items, known, after.items));
     }
@@ -259,6 +263,17 @@ kavro_core::edits::gaps::Known SessionCore::known_track() {
     const kavro_core::own_track::TrackFacts* facts = memo_ ? memo_->tracks.find(doc.project.items) : nullptr;
     return facts != nullptr && facts->tidy == true ? kavro_core::edits::gaps::Known::Tidy
                                                    : kavro_core::edits::gaps::Known::Nothing;
+}
+
+edit::List<kavro_core::model::Item> SessionCore::ripple_delete(const edit::List<kavro_core::model::Item>& cuts,
+                                                               const std::vector<std::size_t>& positions) {
+    const kavro_core::own_track::TrackFacts* facts = memo_ ? memo_->tracks.find(cuts) : nullptr;
+    if (facts == nullptr) {
+        return kavro_core::own_track::ripple_delete(cuts, positions);
+    }
+    kavro_core::own_track::Track out = kavro_core::own_track::ripple_delete(cuts, *facts, positions);
+    memo_->tracks.remember(out.cuts, out.facts);
+    return std::move(out.cuts);
 }
 
 std::size_t SessionCore::first_gap_from() {
