@@ -99,7 +99,7 @@ bool Session::delete_picked_cuts(std::string* cut_out_label) {
     const bool ripple = own && editing.magnet;
     const double t0 = items[doomed.front()].start;
     const auto known = known_track();
-    const bool done = edit(label, [this, own, ripple, known, doomed](Snapshot s) {
+    const bool done = edit_rippling(label, ripple, [this, own, ripple, known, doomed](Snapshot s) {
         s.items = actions::detail::cut_rule(s.items, doomed, own, ripple, known, this);
         return s;
     });
