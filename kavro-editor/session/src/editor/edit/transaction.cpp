@@ -284,8 +284,9 @@ edit::List<kavro_core::model::Item> SessionCore::ripple_delete(const edit::List<
     if (unmarked_ && unmarked_->first.shares(cuts)) {
         epoch = unmarked_->second;
         unmarked_.reset();
-        // With gaps inside the track the magnet may pack it after the change, moving cuts the ripple did not mark.
-        if (facts == nullptr || !facts->gaps || facts->gaps->inside) {
+        // With the magnet on and gaps inside the track (or not known not to be), the magnet may pack it after the
+        // change, moving cuts the ripple did not mark.
+        if (facts == nullptr || (editing.magnet && (!facts->gaps || facts->gaps->inside))) {
             kavro_core::edits::link::tag_items(cuts, {epoch});
             epoch = 0;
         }
