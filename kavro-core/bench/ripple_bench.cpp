@@ -64,4 +64,18 @@ void BM_RippleFacts50k(benchmark::State& state) {
 }
 BENCHMARK(BM_RippleFacts50k)->Unit(benchmark::kMillisecond);
 
+// The delete as the editor's ripples make it: the facts of the track it lays out worked out from those of the track
+// before, and the cuts it moves marked for following as it lays them out. What `BM_MarkTrack50k`, `BM_RippleDelete50k`
+// and `BM_RippleFacts50k` do in turn.
+void BM_RippleDeleteWithFacts50k(benchmark::State& state) {
+    const auto& cuts = track();
+    const auto known = own_track::facts_of(cuts);
+    const std::vector<std::size_t> middle{cuts.size() / 2};
+    for (auto _ : state) {
+        evict(state);
+        benchmark::DoNotOptimize(own_track::ripple_delete(cuts, known, middle, edits::link::fresh_tags().epoch));
+    }
+}
+BENCHMARK(BM_RippleDeleteWithFacts50k)->Unit(benchmark::kMillisecond);
+
 }  // namespace

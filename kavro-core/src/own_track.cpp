@@ -19,28 +19,73 @@ namespace {
 bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 }  // namespace
 
-lists::List<Item> laid_out(lists::List<Item> cuts) {
+namespace {
+
+// How `lay_out` marks the cuts it lays out for following (as `edits::link::tag_items` marks a track in `epoch`):
+// `dropped` (ascending) are the positions of the track before that are gone, so that the cut at `k` was at `k` plus
+// the number of them at or before its place.
+struct Marking {
+    std::uint64_t epoch = 0;
+    const std::vector<std::size_t>* dropped = nullptr;
+};
+
+// `laid_out` in place; whether the cuts laid out rise along the track (starts and ends, as `TrackFacts::sorted`
+// asks), worked out from the times being written so that no cut is read twice. With a marking, every cut from the
+// first one moved or the first place a cut left on is marked where the layout reads it anyway; the cuts before are
+// the stored cuts of the track before in their places.
+bool lay_out(lists::List<Item>& cuts, const Marking* marking = nullptr) {
     double end = 0;
+    double last_start = 0;
+    bool rising = true;
+    std::size_t gone = 0;  // of the marking's dropped positions, those before the cut at hand
+    bool marking_now = false;
+    std::size_t first_marked = cuts.size();
     // A delete early in a long track moves every cut after it.
     lists::List<Item>::Batch moving(cuts);
     for (std::size_t k = 0; k < cuts.size(); ++k) {
         const Item& cut = cuts[k];
+        const double was = cut.start;
         const double start = end;
         // Each start is the previous end as it stands, so rounding never accumulates across the track.
         const double stop = json::round_us(end + (cut.end - cut.start));
+        const bool moves = !same_bits(cut.start, start) || !same_bits(cut.end, stop) || cut.index_shift != 0;
+        if (marking != nullptr) {
+            const auto& dropped = *marking->dropped;
+            while (gone < dropped.size() && dropped[gone] <= k + gone) ++gone;
+            if (!marking_now && (moves || gone > 0)) {
+                marking_now = true;
+                first_marked = k;
+            }
+        }
+        const Item* laid = &cut;
         // A cut already in its place stays shared.
-        if (!same_bits(cut.start, start) || !same_bits(cut.end, stop) || cut.index_shift != 0) {
+        if (moves) {
             Item& moved = moving.edit(k);
             moved.start = start;
             moved.end = stop;
             moved.index_shift = 0;
+            laid = &moved;
         }
+        if (marking_now) laid->mark.set({marking->epoch, k + gone, was});
+        if (k > 0) rising = rising && start >= last_start && stop >= end;
+        last_start = start;
         end = stop;
     }
     // Nothing comes before the first cut for a transition to lead from.
     if (!cuts.empty() && cuts.front().extra.contains("transitionIn")) {
+        // The first cut is no longer the stored one: it and the cuts up to the first marked are marked too.
+        for (std::size_t k = 0; marking != nullptr && k < first_marked; ++k) {
+            cuts[k].mark.set({marking->epoch, k, cuts[k].start});
+        }
         json::remove(moving.edit(0).extra, "transitionIn");
     }
+    return rising;
+}
+
+}  // namespace
+
+lists::List<Item> laid_out(lists::List<Item> cuts) {
+    lay_out(cuts);
     return cuts;
 }
 
@@ -258,6 +303,51 @@ TrackFacts facts_after(const lists::List<Item>& before, const TrackFacts& known,
     }
     if (tidy) f.tidy = walked.tidy;
     return f;
+}
+
+Track ripple_delete(const lists::List<Item>& cuts, const TrackFacts& known, const std::vector<std::size_t>& positions,
+                    std::uint64_t mark_epoch) {
+    std::vector<std::size_t> dropped;
+    for (std::size_t p : positions) {
+        if (p < cuts.size()) dropped.push_back(p);
+    }
+    if (dropped.empty()) return {cuts, known};
+    std::sort(dropped.begin(), dropped.end());
+    dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
+    Track out{cuts, {}};
+    out.cuts.erase_at(dropped);
+    const Marking marking{mark_epoch, &dropped};
+    const bool rising = lay_out(out.cuts, mark_epoch != 0 ? &marking : nullptr);
+    // A track out of order before may have had its order mended by the layout only where the walk saw it.
+    if (!known.sorted) {
+        out.facts = facts_after(cuts, known, out.cuts);
+        return out;
+    }
+    out.facts.sorted = rising;
+    // The cuts kept keep their kinds: the gaps, all at the back, lose those dropped among them.
+    if (known.gaps && !known.gaps->inside) {
+        const std::size_t g = known.gaps->first;
+        const auto before_g =
+            static_cast<std::size_t>(std::lower_bound(dropped.begin(), dropped.end(), g) - dropped.begin());
+        out.facts.gaps = TrackFacts::Gaps{false, g - before_g};
+    }
+    // Tidiness is a matter of each cut and the one before it (the layout renumbers every cut and only takes a
+    // transition from the first): only the cuts that came to follow another, where a run of cuts was dropped, are
+    // looked at, with the cut now before each.
+    if (known.tidy == true) {
+        bool tidy = true;
+        for (std::size_t k = 0; k < dropped.size() && tidy; ++k) {
+            if (k > 0 && dropped[k] == dropped[k - 1] + 1) continue;
+            const std::size_t at = dropped[k] - k;  // where the cut after this run now stands
+            if (at >= out.cuts.size()) break;
+            edits::gaps::TidyWalk walk;
+            if (at > 0) walk.step(out.cuts[at - 1], model::is_gap(out.cuts[at - 1]));
+            walk.step(out.cuts[at], model::is_gap(out.cuts[at]));
+            tidy = walk.tidy();
+        }
+        out.facts.tidy = tidy;
+    }
+    return out;
 }
 
 }  // namespace kavro_core::own_track

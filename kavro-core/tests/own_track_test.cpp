@@ -436,3 +436,68 @@ TEST(TrackFacts, WhatIsNotKnownIsWorkedOutOrLeftOpen) {
     still.edit(2).end = 7;
     EXPECT_FALSE(own_track::facts_after(swapped, own_track::facts_of(swapped), still).sorted);
 }
+
+TEST(TrackFacts, ARippleDeleteWorksOutTheFactsOfTheTrackItLaysOut) {
+    const std::string wipe = R"({"transitionIn": {"type": "wipe", "duration": 1}})";
+    struct Case {
+        const char* name;
+        clips::Cuts before;
+        std::vector<std::size_t> positions;
+        bool facts_unknown = false;  ///< the caller knows only the order of the track before
+    };
+    const Case cases[] = {
+        {"the middle of a packed track",
+         clips::track({clips::scripted_cut(0, 2), clips::scripted_cut(2, 4), clips::scripted_cut(4, 6)}),
+         {1}},
+        {"a cut and a trailing gap",
+         clips::track({clips::scripted_cut(0, 2), clips::scripted_cut(2, 4), clips::scripted_gap(4, 6),
+                       clips::scripted_gap(6, 7, true)}),
+         {0, 3}},
+        {"every gap inside closed",
+         clips::track({clips::scripted_cut(0, 2), clips::scripted_gap(2, 3), clips::scripted_cut(3, 4),
+                       clips::scripted_gap(4, 6), clips::scripted_cut(6, 7)}),
+         {3, 1}},
+        {"a transition comes to follow a gap",
+         clips::track({clips::scripted_cut(0, 2), clips::scripted_gap(2, 3), clips::scripted_cut(3, 4),
+                       clips::scripted_cut(4, 5, wipe)}),
+         {2}},
+        {"two gaps come side by side",
+         clips::track({clips::scripted_cut(0, 2), clips::scripted_gap(2, 3), clips::scripted_cut(3, 4),
+                       clips::scripted_gap(4, 6), clips::scripted_cut(6, 7)}),
+         {2}},
+        {"the new first cut loses its transition",
+         clips::track({clips::scripted_cut(0, 2), clips::scripted_cut(2, 4, wipe), clips::scripted_cut(4, 6)}),
+         {0}},
+        {"a cut of negative length comes out of order",
+         clips::track({clips::scripted_cut(0, 5), clips::scripted_cut(6, 5.5), clips::scripted_cut(7, 8)}),
+         {2}},
+        {"a track out of order before",
+         clips::track({clips::scripted_cut(2, 4), clips::scripted_cut(0, 2), clips::scripted_cut(4, 6)}),
+         {2}},
+        {"a cut off its place before the delete",
+         clips::track({clips::scripted_cut(0.5, 1.5), clips::scripted_cut(1.5, 2.5), clips::scripted_gap(2.5, 4),
+                       clips::scripted_cut(4, 5)}),
+         {3}},
+        {"only the order known",
+         clips::track({clips::scripted_cut(0, 2), clips::scripted_gap(2, 4), clips::scripted_cut(4, 6)}),
+         {0},
+         true},
+        {"nothing in range", clips::track({clips::scripted_cut(0, 2), clips::scripted_gap(2, 4)}), {7}},
+        {"everything", clips::track({clips::scripted_cut(0, 2), clips::scripted_gap(2, 4)}), {1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        own_track::TrackFacts known = own_track::facts_of(c.before);
+        if (c.facts_unknown) {
+            known.gaps.reset();
+            known.tidy.reset();
+        }
+        const own_track::Track out = own_track::ripple_delete(c.before, known, c.positions);
+        EXPECT_EQ(out.cuts, own_track::ripple_delete(c.before, c.positions));
+        const own_track::TrackFacts whole = own_track::facts_of(out.cuts);
+        own_track::TrackFacts want = whole;
+        if (!known.gaps || known.gaps->inside) want.gaps.reset();
+        if (known.tidy != true) want.tidy.reset();
+        EXPECT_EQ(out.facts, want);
+    }
+}

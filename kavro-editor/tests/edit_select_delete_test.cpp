@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "edit_fixture.h"
+#include "kavro_core/own_track.h"
 #include "kavro_editor/editor/actions.h"
 
 namespace edit_select_delete_test {
@@ -453,48 +454,56 @@ TEST_F(Commands, RippleDeletesAndClosedGapsMoveTheLinkedClipsWithTheirCuts) {
          {{0, 1}, {1, 2.5}, {2.5, 4}, {4, 6}, {6, 7}},
          {{"t2", {1.2, 2}}, {"t4", {4.5, 5.5}}, {"s5", {6.2, 6.8}}, {"e4", {6.2, 7}}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        open(track());
-        const std::string opened = saved_text();
+    // With the facts of the opened track known (as the opening's job hands them over), a ripple marks only the cuts
+    // it moves for the clips to follow; without, the whole track is marked first.
+    for (const bool known : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(known ? "facts known" : "facts not known");
+            open(track());
+            const std::string opened = saved_text();
+            if (known) {
+                state->know_track(state->doc.project.items, kavro_core::own_track::facts_of(state->doc.project.items));
+            }
 
-        // Deleted with the magnet on, or deleted into a gap and the gaps then closed: the same track and clips.
-        state->editing.magnet = c.magnet;
-        state->editing.pick = c.pick;
-        ASSERT_TRUE(state->delete_selection());
-        expect_undo_redo_exact(opened);
-        const std::string closed_up = saved_text();
+            // Deleted with the magnet on, or deleted into a gap and the gaps then closed: the same track and clips.
+            state->editing.magnet = c.magnet;
+            state->editing.pick = c.pick;
+            ASSERT_TRUE(state->delete_selection());
+            expect_undo_redo_exact(opened);
+            const std::string closed_up = saved_text();
 
-        open(track());
-        state->editing.magnet = false;
-        state->editing.pick = c.pick;
-        ASSERT_TRUE(state->delete_selection());
-        const std::string with_gaps = saved_text();
-        for (const std::size_t k : c.pick.cuts()) {
-            EXPECT_TRUE(kavro_core::model::is_gap(state->doc.project.items[k])) << "cut " << k << " left a gap";
+            open(track());
+            state->editing.magnet = false;
+            state->editing.pick = c.pick;
+            ASSERT_TRUE(state->delete_selection());
+            const std::string with_gaps = saved_text();
+            for (const std::size_t k : c.pick.cuts()) {
+                EXPECT_TRUE(kavro_core::model::is_gap(state->doc.project.items[k])) << "cut " << k << " left a gap";
+            }
+            ASSERT_TRUE(state->close_every_gap());
+            expect_undo_redo_exact(with_gaps);
+            EXPECT_EQ(saved_text(), closed_up);
+
+            EXPECT_EQ(spans(*state), c.want);
+            for (const auto& [id, span] : c.clips) {
+                SCOPED_TRACE(id);
+                const auto& d = state->doc;
+                const std::pair<double, double> at =
+                    id[0] == 't'   ? std::pair{clips::by_id(d.overlays, id).start, clips::by_id(d.overlays, id).end}
+                    : id[0] == 's' ? std::pair{clips::by_id(d.music, id).start, clips::by_id(d.music, id).end}
+                                   : std::pair{clips::by_id(d.effects, id).start, clips::by_id(d.effects, id).end};
+                EXPECT_NEAR(at.first, span.first, 1e-9);
+                EXPECT_NEAR(at.second, span.second, 1e-9);
+            }
+            EXPECT_EQ(clips::by_id(state->doc.overlays, "t4").group(), "group-0000000a");
+
+            // Back to the project as it was opened, step by step.
+            while (state->undo()) {
+            }
+            EXPECT_EQ(saved_text(), opened);
+            expect_in_step();
         }
-        ASSERT_TRUE(state->close_every_gap());
-        expect_undo_redo_exact(with_gaps);
-        EXPECT_EQ(saved_text(), closed_up);
-
-        EXPECT_EQ(spans(*state), c.want);
-        for (const auto& [id, span] : c.clips) {
-            SCOPED_TRACE(id);
-            const auto& d = state->doc;
-            const std::pair<double, double> at =
-                id[0] == 't'   ? std::pair{clips::by_id(d.overlays, id).start, clips::by_id(d.overlays, id).end}
-                : id[0] == 's' ? std::pair{clips::by_id(d.music, id).start, clips::by_id(d.music, id).end}
-                               : std::pair{clips::by_id(d.effects, id).start, clips::by_id(d.effects, id).end};
-            EXPECT_NEAR(at.first, span.first, 1e-9);
-            EXPECT_NEAR(at.second, span.second, 1e-9);
-        }
-        EXPECT_EQ(clips::by_id(state->doc.overlays, "t4").group(), "group-0000000a");
-
-        // Back to the project as it was opened, step by step.
-        while (state->undo()) {
-        }
-        EXPECT_EQ(saved_text(), opened);
-        expect_in_step();
     }
 }
 

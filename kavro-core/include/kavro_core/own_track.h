@@ -9,6 +9,7 @@
 #include "kavro_core/overlays.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -67,6 +68,24 @@ struct TrackFacts {
 /// When no position is in range the track comes back unchanged, gaps and indexes included.
 [[nodiscard]] lists::List<model::Item> ripple_delete(const lists::List<model::Item>& cuts,
                                                      const std::vector<std::size_t>& positions);
+
+/// A track and its facts.
+struct Track {
+    lists::List<model::Item> cuts;
+    TrackFacts facts;
+};
+
+/// `ripple_delete` of a track whose facts are `known`, with the facts of the result worked out from them: the kept
+/// cuts keep their kinds and kept keys, so only their order is read (from the times the layout writes) and, for
+/// tidiness, the cuts that come to follow another where cuts were dropped. Reading the moved half of a long track
+/// once more cost about as much as moving it. The facts are those `facts_after` finds, or more.
+///
+/// With a `mark_epoch` (`edits::link::fresh_tags`), the cuts of the result from the first one that moved or follows
+/// a dropped one are marked as `edits::link::tag_items` marks the track before in that epoch (their place and start
+/// there), while the layout has each at hand: the track need not be marked whole before the change, as the cuts
+/// before them are the stored cuts of `cuts` in their places.
+[[nodiscard]] Track ripple_delete(const lists::List<model::Item>& cuts, const TrackFacts& known,
+                                  const std::vector<std::size_t>& positions, std::uint64_t mark_epoch = 0);
 
 /// Longest cut given to a clip inserted whole, in seconds.
 inline constexpr double LONGEST_INSERT = 60;

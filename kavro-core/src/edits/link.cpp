@@ -67,7 +67,9 @@ class Touched {
   public:
     lists::List<model::Item>::Ends ends;
     std::size_t before_size = 0;
-    bool shared_marked = false;  // the shared cuts carry this change's marks (as `tag_items` wrote them)
+    // Whether the shared cuts count as pieces of the marked track: a shared cut is the very cut of the track before,
+    // in its place (its position less the change in size at the back), so it needs no mark to say so.
+    bool shared_marked = false;
 
     // Segments given as they are, with no shared cuts.
     explicit Touched(std::vector<Segment> segments) : given_(std::move(segments)) {}
@@ -79,9 +81,7 @@ class Touched {
             const model::EditMark::Value mark = after[j].mark.get();
             if (marked_here(mark, tags, before)) marked_.push_back({mark.index, j});
         }
-        const std::size_t one = ends.front > 0 ? 0 : before_size - ends.back;
-        shared_marked =
-            tags.epoch != 0 && (ends.front > 0 || ends.back > 0) && before[one].mark.get().epoch == tags.epoch;
+        shared_marked = tags.epoch != 0 && (ends.front > 0 || ends.back > 0);
     }
 
     // The touched cuts that give a segment, in track order.
@@ -101,6 +101,13 @@ class Touched {
         return shared_marked && (b < ends.front || b >= before_size - ends.back);
     }
     [[nodiscard]] bool empty() const { return size() == 0 && !shared_marked; }
+    // The segment of the shared cut `b` of the track before (`kept`): itself where it stands; none without a finite
+    // start, as for a marked cut.
+    [[nodiscard]] std::optional<Segment> kept_segment(std::size_t b) const {
+        const model::Item& cut = (*before_)[b];
+        if (!std::isfinite(cut.start)) return std::nullopt;
+        return segment_from(cut, {0, b, cut.start}, *before_);
+    }
 
   private:
     struct Marked {
@@ -144,10 +151,7 @@ class Placer {
             // The segments of the anchor in track order: its own where the change left it in place (at the front of
             // the track, before the touched cuts; at the back, after them), and those of the touched cuts.
             std::optional<Segment> kept;
-            if (touched_.kept(*anchor)) {
-                kept = segment_of(before_[*anchor], tags_, before_);
-                if (kept && kept->index != *anchor) kept.reset();
-            }
+            if (touched_.kept(*anchor)) kept = touched_.kept_segment(*anchor);
             const bool kept_first = *anchor < touched_.ends.front;
             std::optional<Segment> inside;
             std::optional<Segment> nearest;
@@ -304,13 +308,21 @@ bool switch_of(const effects::EffectClip& clip, const linkage::LinkKinds& kinds)
 
 }  // namespace
 
-Tags tag_items(const lists::List<model::Item>& cuts) {
+Tags fresh_tags() {
     // Epochs are never reused, so a mark left on a cut by an earlier change (a copy kept on a clipboard, in an undo
     // step) never counts as a piece of this one.
     static std::atomic<std::uint64_t> last_epoch{0};
-    const Tags tags{last_epoch.fetch_add(1, std::memory_order_relaxed) + 1};
-    for (std::size_t i = 0; i < cuts.size(); ++i) cuts[i].mark.set({tags.epoch, i, cuts[i].start});
+    return Tags{last_epoch.fetch_add(1, std::memory_order_relaxed) + 1};
+}
+
+Tags tag_items(const lists::List<model::Item>& cuts) {
+    const Tags tags = fresh_tags();
+    tag_items(cuts, tags);
     return tags;
+}
+
+void tag_items(const lists::List<model::Item>& cuts, Tags tags) {
+    for (std::size_t i = 0; i < cuts.size(); ++i) cuts[i].mark.set({tags.epoch, i, cuts[i].start});
 }
 
 void move_tag(model::Item& piece, double w) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -401,5 +402,81 @@ TEST(FollowLinked, TheKeptIndexPlacesTheSameClipsAsReadingThemAll) {
         }
         c.follow(changed);
         if (HasFailure()) return;
+    }
+}
+
+TEST(FollowLinked, ARippleMarkingOnlyWhatItMovesIsFollowedAsOnAMarkedTrack) {
+    // Each track is made twice, so that the marks of one way never reach the other: marked whole before the delete
+    // (`tag_items`), or not marked and the ripple marking the cuts it moves (`fresh_tags`).
+    const std::string wipe = R"({"transitionIn":{"type":"wipe","duration":1}})";
+    struct Case {
+        const char* name;
+        std::function<kavro_core::lists::List<Item>()> track;
+        std::vector<std::size_t> positions;
+    };
+    const auto laid = [](std::vector<Item> cuts) { return clips::track(kavro_core::lists::List<Item>(cuts)); };
+    const Case cases[] = {
+        {"the middle cut",
+         [&] {
+             return laid({clips::cut(0, 4), clips::cut(4, 8), clips::cut(8, 12)});
+         },
+         {1}},
+        {"the first cut",
+         [&] {
+             return laid({clips::cut(0, 4), clips::cut(4, 8), clips::cut(8, 12)});
+         },
+         {0}},
+        {"the last cut",
+         [&] {
+             return laid({clips::cut(0, 4), clips::cut(4, 8), clips::cut(8, 12)});
+         },
+         {2}},
+        {"two apart",
+         [&] {
+             return laid({clips::cut(0, 4), clips::cut(4, 8), clips::cut(8, 12), clips::cut(12, 16)});
+         },
+         {3, 1}},
+        {"a cut of no length: the cuts after stay in place",
+         [&] {
+             return laid({clips::cut(0, 4), clips::cut(4, 4), clips::cut(4, 8), clips::cut(8, 12)});
+         },
+         {1}},
+        {"a track off its place moves from its first cut",
+         [&] {
+             return laid({clips::cut(1, 4), clips::cut(4, 8), clips::cut(8, 12)});
+         },
+         {2}},
+        {"the first cut still leads in with a transition",
+         [&] {
+             return laid({clips::cut(0, 4, "image", wipe), clips::cut(4, 8), clips::cut(8, 12)});
+         },
+         {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Change marked;
+        marked.before = c.track();
+        marked.layers = {clips::layer("a", 0, 1, 2), clips::layer("b", 1, 5, 6), clips::layer("c", 0, 9, 10),
+                         clips::layer("d", 2, 13, 14)};
+        marked.music = {clips::music_clip("m", 0, 6, 11)};
+        marked.effects = {clips::effect("fx", 0, 2.5, 9)};
+        Change unmarked = marked;
+        unmarked.before = c.track();
+
+        const kavro_core::lists::List<Item> whole = own_track::ripple_delete(marked.tagged(), c.positions);
+        const Followed want = marked.follow(whole);
+
+        unmarked.tags = edits::link::fresh_tags();
+        const own_track::Track self = own_track::ripple_delete(unmarked.before, own_track::facts_of(unmarked.before),
+                                                               c.positions, unmarked.tags.epoch);
+        EXPECT_EQ(self.cuts, whole);
+        // Every cut from the first moved on is marked as marking the whole track would have.
+        const auto ends = unmarked.before.common_ends(self.cuts);
+        for (std::size_t k = ends.front; k < self.cuts.size(); ++k) {
+            EXPECT_EQ(self.cuts[k].mark.get().epoch, unmarked.tags.epoch) << k;
+            EXPECT_EQ(self.cuts[k].mark.get().index, whole[k].mark.get().index) << k;
+            EXPECT_EQ(self.cuts[k].mark.get().start, whole[k].mark.get().start) << k;
+        }
+        EXPECT_EQ(unmarked.follow(self.cuts), want);
     }
 }

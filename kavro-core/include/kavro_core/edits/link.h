@@ -102,9 +102,15 @@ struct Known {
     const ClipIndex* effects = nullptr;
 };
 
+/// A new epoch, with no cut marked: for a change that marks the pieces it makes itself (`own_track::ripple_delete`
+/// given the epoch). The cuts both tracks share at their front and back need no mark: they are the cuts before.
+[[nodiscard]] Tags fresh_tags();
+
 /// Marks every cut with its position and start, in place (the cuts stay shared; see `EditMark`), in a new epoch.
 /// The track's owner only: a cut is marked for one change at a time.
 [[nodiscard]] Tags tag_items(const kavro_core::lists::List<kavro_core::model::Item>& cuts);
+/// The same in the epoch of `tags` (from `fresh_tags`).
+void tag_items(const kavro_core::lists::List<kavro_core::model::Item>& cuts, Tags tags);
 
 /// The mark of a piece cut out of a marked cut whose content began `w` seconds after the cut's, before the change
 /// (the second piece of a split).

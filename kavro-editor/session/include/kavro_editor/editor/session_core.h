@@ -80,6 +80,10 @@ class SessionCore {
     bool edit_merge(std::string_view label, std::string_view key, Change change);
     /// `edit_merge` with a key, `edit` without one.
     bool edit_with(std::string_view label, std::optional<std::string_view> key, Change change);
+    /// As `edit`; with `rippling`, for a change that changes the main track only by one `ripple_delete` of the track
+    /// it is handed, if at all: the ripple marks the cuts it moves for the linked clips to follow, so the track is
+    /// not marked whole first.
+    bool edit_rippling(std::string_view label, bool rippling, Change change);
     /// Installs `next` as the document's state and refreshes what follows from it: duration (own projects),
     /// transition windows, the listener (sound), edit point, pick; counts the edit and arms autosave.
     void apply(Snapshot next);
@@ -99,6 +103,11 @@ class SessionCore {
     /// Keeps `facts` as those of the track `items` for the edits to come, so that an edit of that track reads no cut
     /// for them (the opening's job works them out for the opened track and for the one its saved gaps close to).
     void know_track(const edit::List<kavro_core::model::Item>& items, const kavro_core::own_track::TrackFacts& facts);
+    /// `own_track::ripple_delete` of `cuts`, a track handed to a change: when the transactions know its facts, the
+    /// facts of the result are worked out with it and kept, so that the transaction reads none of the moved cuts.
+    /// In a change run by `edit_rippling` it marks the cuts for following (only those it moves, when it can).
+    [[nodiscard]] edit::List<kavro_core::model::Item> ripple_delete(const edit::List<kavro_core::model::Item>& cuts,
+                                                                    const std::vector<std::size_t>& positions);
     /// Takes out what holds every cut of the project (the document, the undo steps, what the transactions learned,
     /// the lists waiting to be freed) for another thread to free: on a large project freeing it takes longer than
     /// a frame. Only the session's destruction may follow.
@@ -194,6 +203,11 @@ class SessionCore {
     /// What earlier transactions learned about the lists they installed, so that the next one reads only the part
     /// its change touched; private to the transaction, made by its first run.
     std::shared_ptr<edit::Memo> memo_;
+    /// Set by `edit_rippling` for its transaction.
+    bool rippling_ = false;
+    /// While a change run by `edit_rippling` runs with following on: the track it is handed, not yet marked, and the
+    /// epoch its ripple marks in (`ripple_delete` takes it).
+    std::optional<std::pair<edit::List<kavro_core::model::Item>, std::uint64_t>> unmarked_;
 };
 
 }  // namespace kavro_editor::editor

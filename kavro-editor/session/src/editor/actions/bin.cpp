@@ -201,9 +201,9 @@ bool SessionBin::delete_media(std::vector<bin_view::BinItem> items) {
         const bool own = model::is_own(doc.project);
         const bool ripple = own && editing.magnet;
         const auto known = known_track();
-        const bool done = edit(label, [&](Snapshot s) {
+        const bool done = edit_rippling(label, ripple, [&](Snapshot s) {
             if (!cuts.empty()) {
-                s.items = actions::detail::cut_rule(s.items, cuts, own, ripple, known);
+                s.items = actions::detail::cut_rule(s.items, cuts, own, ripple, known, this);
             }
             for (const auto& id : layers) {
                 s.overlays = kavro_core::edits::layers::remove_overlay(s.overlays, id);

@@ -14,6 +14,10 @@
 #include "kavro_editor/editor/edit/editing.h"
 #include "kavro_editor/editor/edit/snapshot.h"
 
+namespace kavro_editor::editor {
+class SessionCore;
+}
+
 namespace kavro_editor::editor::actions::detail {
 
 /// The most tracks of pictures over the video.
@@ -85,10 +89,12 @@ void first_and_rest(Single& single, Set& set, const Things& things) {
 }
 
 /// The main track without the cuts at `doomed`: closed up with `ripple` (own project, magnet on), else each
-/// turned into a gap, trailing gaps dropped in an own project; `known` is what is known of the track.
+/// turned into a gap, trailing gaps dropped in an own project; `known` is what is known of the track. Given the
+/// session whose change this is, a ripple goes through it (`SessionCore::ripple_delete`).
 [[nodiscard]] kavro_core::lists::List<kavro_core::model::Item> cut_rule(
     const kavro_core::lists::List<kavro_core::model::Item>& cuts, const std::vector<std::size_t>& doomed, bool own,
-    bool ripple, kavro_core::edits::gaps::Known known = kavro_core::edits::gaps::Known::Nothing);
+    bool ripple, kavro_core::edits::gaps::Known known = kavro_core::edits::gaps::Known::Nothing,
+    SessionCore* session = nullptr);
 
 /// Whether the item is a gap (holds only time).
 [[nodiscard]] inline bool gap(const kavro_core::model::Item& item) { return kavro_core::model::is_gap(item); }

@@ -99,8 +99,8 @@ bool Session::delete_picked_cuts(std::string* cut_out_label) {
     const bool ripple = own && editing.magnet;
     const double t0 = items[doomed.front()].start;
     const auto known = known_track();
-    const bool done = edit(label, [own, ripple, known, doomed](Snapshot s) {
-        s.items = actions::detail::cut_rule(s.items, doomed, own, ripple, known);
+    const bool done = edit_rippling(label, ripple, [this, own, ripple, known, doomed](Snapshot s) {
+        s.items = actions::detail::cut_rule(s.items, doomed, own, ripple, known, this);
         return s;
     });
     if (!done) {
@@ -119,9 +119,10 @@ bool Session::delete_picked_cuts(std::string* cut_out_label) {
 
 kavro_core::lists::List<Item> actions::detail::cut_rule(const kavro_core::lists::List<Item>& cuts,
                                                         const std::vector<std::size_t>& doomed, bool own, bool ripple,
-                                                        kavro_core::edits::gaps::Known known) {
+                                                        kavro_core::edits::gaps::Known known, SessionCore* session) {
     if (ripple) {
-        return kavro_core::own_track::ripple_delete(cuts, doomed);
+        return session != nullptr ? session->ripple_delete(cuts, doomed)
+                                  : kavro_core::own_track::ripple_delete(cuts, doomed);
     }
     kavro_core::lists::List<Item> gapped = kavro_core::edits::gaps::delete_cuts(cuts, doomed, known);
     return own ? kavro_core::edits::gaps::without_end_gap(std::move(gapped)) : gapped;

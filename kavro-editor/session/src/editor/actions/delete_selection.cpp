@@ -127,9 +127,9 @@ bool Session::delete_selection() {
         const bool own = kavro_core::model::is_own(doc.project);
         const bool ripple = own && editing.magnet;
         const auto known = known_track();
-        if (edit(*label, [&](Snapshot s) {
+        if (edit_rippling(*label, ripple, [&](Snapshot s) {
                 if (!cuts.empty()) {
-                    s.items = actions::detail::cut_rule(s.items, cuts, own, ripple, known);
+                    s.items = actions::detail::cut_rule(s.items, cuts, own, ripple, known, this);
                 }
                 remove_picked(s, layers, music);
                 return s;

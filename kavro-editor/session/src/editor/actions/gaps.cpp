@@ -25,7 +25,7 @@ bool Session::close_gaps(std::vector<std::size_t> indexes) {
         return false;
     }
     const bool own = kavro_core::model::is_own(doc.project);
-    const bool done = edit(label, [own, indexes](Snapshot s) {
+    const bool done = edit_rippling(label, own, [this, own, indexes](Snapshot s) {
         kavro_core::lists::List<Item> cuts = s.items;
         if (own) {
             std::vector<std::size_t> gaps;
@@ -34,7 +34,7 @@ bool Session::close_gaps(std::vector<std::size_t> indexes) {
                     gaps.push_back(i);
                 }
             }
-            s.items = gaps.empty() ? std::move(cuts) : kavro_core::own_track::ripple_delete(cuts, gaps);
+            s.items = gaps.empty() ? std::move(cuts) : ripple_delete(cuts, gaps);
         } else {
             for (const std::size_t i : indexes) {  // highest first, so lower indexes name the same items
                 if (i < cuts.size() && actions::detail::gap(cuts[i])) {
@@ -78,10 +78,9 @@ bool Session::close_every_gap() {
         return false;
     }
     const bool own = kavro_core::model::is_own(doc.project);
-    return edit("Closed every gap", [own, gaps = std::move(gaps)](Snapshot s) {
+    return edit_rippling("Closed every gap", own, [this, own, gaps = std::move(gaps)](Snapshot s) {
         // The change is made on the track the gaps were found on.
-        s.items = own ? kavro_core::own_track::ripple_delete(s.items, gaps)
-                      : kavro_core::edits::gaps::close_all_gaps(s.items);
+        s.items = own ? ripple_delete(s.items, gaps) : kavro_core::edits::gaps::close_all_gaps(s.items);
         return s;
     });
 }

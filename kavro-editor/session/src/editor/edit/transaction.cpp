@@ -87,6 +87,13 @@ bool SessionCore::edit_with(std::string_view label, std::optional<std::string_vi
     return transact(label, key, std::move(change)) == Outcome::Installed;
 }
 
+bool SessionCore::edit_rippling(std::string_view label, bool rippling, Change change) {
+    rippling_ = rippling;
+    const Outcome outcome = transact(label, std::nullopt, std::move(change));
+    rippling_ = false;
+    return outcome == Outcome::Installed;
+}
+
 // The steps of one transaction, in order: the working copy, the change, the own-project rules, the verdict,
 // the undo step, installing.
 class SessionCore::Transaction {
@@ -106,6 +113,7 @@ class SessionCore::Transaction {
             return Outcome::NotRun;
         }
         Snapshot after = change(working_copy());
+        ed_.unmarked_.reset();
         change = nullptr;  // what the change held goes now
         if (own_) {
             apply_magnet(after);
@@ -134,7 +142,10 @@ class SessionCore::Transaction {
     // it changes). With following on, the cuts are marked first, in place.
     Snapshot working_copy() {
         before_ = ed_.snapshot();
-        if (follow_) {
+        if (follow_ && ed_.rippling_) {
+            tags_ = link::fresh_tags();
+            ed_.unmarked_.emplace(before_.items, tags_.epoch);
+        } else if (follow_) {
             tags_ = link::tag_items(before_.items);
         }
         return before_;
@@ -157,6 +168,10 @@ class SessionCore::Transaction {
     void remember_track(const Snapshot& after) {
         if (magnet_read_ && magnet_read_->first.shares(after.items)) {
             ed_.memo_->tracks.remember(after.items, magnet_read_->second);
+            return;
+        }
+        // The change may have handed in the facts of its track (a ripple works them out while laying it out).
+        if (ed_.memo_->tracks.find(after.items) != nullptr) {
             return;
         }
         const auto known = before_facts(false);
@@ -259,6 +274,29 @@ kavro_core::edits::gaps::Known SessionCore::known_track() {
     const kavro_core::own_track::TrackFacts* facts = memo_ ? memo_->tracks.find(doc.project.items) : nullptr;
     return facts != nullptr && facts->tidy == true ? kavro_core::edits::gaps::Known::Tidy
                                                    : kavro_core::edits::gaps::Known::Nothing;
+}
+
+edit::List<kavro_core::model::Item> SessionCore::ripple_delete(const edit::List<kavro_core::model::Item>& cuts,
+                                                               const std::vector<std::size_t>& positions) {
+    const kavro_core::own_track::TrackFacts* facts = memo_ ? memo_->tracks.find(cuts) : nullptr;
+    // The epoch to mark in, when this is the rippling change's track and nothing has marked it yet.
+    std::uint64_t epoch = 0;
+    if (unmarked_ && unmarked_->first.shares(cuts)) {
+        epoch = unmarked_->second;
+        unmarked_.reset();
+        // With the magnet on and gaps inside the track (or not known not to be), the magnet may pack it after the
+        // change, moving cuts the ripple did not mark.
+        if (facts == nullptr || (editing.magnet && (!facts->gaps || facts->gaps->inside))) {
+            kavro_core::edits::link::tag_items(cuts, {epoch});
+            epoch = 0;
+        }
+    }
+    if (facts == nullptr) {
+        return kavro_core::own_track::ripple_delete(cuts, positions);
+    }
+    kavro_core::own_track::Track out = kavro_core::own_track::ripple_delete(cuts, *facts, positions, epoch);
+    memo_->tracks.remember(out.cuts, out.facts);
+    return std::move(out.cuts);
 }
 
 std::size_t SessionCore::first_gap_from() {
