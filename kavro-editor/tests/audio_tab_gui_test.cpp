@@ -116,6 +116,22 @@ TEST_F(AudioTabGui, LibraryRowsPreviewStarAddAndDragOntoALane) {
     EXPECT_NE(node("Far", Role::Button), nullptr);
     EXPECT_EQ(node("Hit", Role::Button), nullptr) << "sound effects have their own shelf";
 
+    // Rows of two groups get the group chips; a chosen group hides the other group's rows, "All" brings them back.
+    ASSERT_NE(node("Piano", Role::Button), nullptr);
+    click("Rock");
+    EXPECT_EQ(node("Calm", Role::Button), nullptr);
+    ASSERT_NE(node("Far", Role::Button), nullptr);
+    // A row whose file is not on this computer carries the offline download badge just left of its star.
+    const auto* mark = node("Needs internet");
+    const auto* far_star = node("Favourite Far");
+    ASSERT_NE(mark, nullptr);
+    ASSERT_NE(far_star, nullptr);
+    EXPECT_FLOAT_EQ(mark->bounds.max_x, far_star->bounds.min_x - 2);
+    EXPECT_FLOAT_EQ(mark->bounds.center_y(), far_star->bounds.center_y());
+    EXPECT_FLOAT_EQ(mark->bounds.width(), 16);
+    click("All");
+    ASSERT_NE(node("Calm", Role::Button), nullptr);
+
     // A preview plays on an output stream of its own: the project neither plays nor moves, and no step is made.
     auto output = std::make_shared<fake_audio::Output>();
     state->listen.use(output, std::nullopt);
@@ -180,6 +196,7 @@ TEST_F(AudioTabGui, LibraryRowsPreviewStarAddAndDragOntoALane) {
     // where it was let go.
     click("Sound effects");
     ASSERT_NE(node("Hit", Role::Button), nullptr);
+    EXPECT_EQ(node("Impact", Role::Button), nullptr) << "rows of one group get no group chips";
     // Pressed on its name, as a person takes a row.
     const auto* hit = node("Hit", Role::Label);
     ASSERT_NE(hit, nullptr);

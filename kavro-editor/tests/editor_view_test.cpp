@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <fstream>
 
 #include "editor_fixture.h"
 #include "kavro_core/validate.h"
@@ -192,6 +193,26 @@ TEST(Dialogs, CannedAnswersByPurpose) {
 
     EXPECT_EQ(editor::Dialogs::caption_filter("ass"), "Captions");
     EXPECT_EQ(editor::Dialogs::caption_filter("ttml"), "TTML (IMSC1)");
+}
+
+TEST(Dialogs, TheCannedVideoIsTheFirstFileOnDiskThatIsNeitherASoundNorAPicture) {
+    const auto dir = std::filesystem::temp_directory_path() / "kavro-canned-video";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "folder.mp4");
+    for (const char* name : {"still.HEIF", "song.wav", "take.xyz", "clip.mov", "voice.M4A"}) {
+        std::ofstream(dir / name) << "x";
+    }
+    auto d = editor::Dialogs::canned({dir / "still.HEIF", dir / "song.wav", dir / "gone.mp4", dir / "folder.mp4",
+                                      dir / "take.xyz", dir / "clip.mov", dir / "voice.M4A"},
+                                     std::nullopt);
+    EXPECT_EQ(d.pick_video(), dir / "take.xyz") << "any extension, but on disk and not a folder";
+    EXPECT_EQ(d.pick_video(), dir / "clip.mov");
+    EXPECT_FALSE(d.pick_video()) << "sounds, pictures, missing files and folders are never taken";
+    EXPECT_EQ(d.pick_music(), dir / "song.wav") << "the music picker takes the sounds the video picker left";
+    EXPECT_EQ(d.pick_music(), dir / "voice.M4A");
+    EXPECT_FALSE(d.pick_music());
+    EXPECT_EQ(d.queue().size(), 3U) << "the picture, the missing file and the folder stay queued";
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Dialogs, ZenityGetsEveryValueAsOneArgument) {

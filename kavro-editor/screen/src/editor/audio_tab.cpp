@@ -82,13 +82,16 @@ waves::Waves& strips(EditorState& state) {
     return *w;
 }
 
-// A round button of radius 12 centred on (cx, cy) with an icon; its click area is 26 × 26.
+// A round button of radius 12 centred on (cx, cy) with an icon; its click area is 26 × 26. `hover_fill` fills it
+// while the pointer is over it and it can be pressed.
 ui::Response round_button(const ui::Ui& ui, float cx, float cy, std::uint32_t id, std::string_view label,
-                          ui::Color fill, std::string_view icon, ui::Color tint, bool enabled = true) {
+                          ui::Color fill, std::string_view icon, ui::Color tint, bool enabled = true,
+                          std::optional<ui::Color> hover_fill = std::nullopt) {
     const ui::Rect area{cx - 13, cy - 13, cx + 13, cy + 13};
     auto hit = widgets::hit(ui, area, id, label, widgets::Sense::Click);
     if (!enabled) hit.clicked = false;
-    ui::fill_rect(ui, {cx - 12, cy - 12, cx + 12, cy + 12}, fill, 12);
+    const bool lit = hover_fill && enabled && hit.hovered;
+    ui::fill_rect(ui, {cx - 12, cy - 12, cx + 12, cy + 12}, lit ? *hover_fill : fill, 12);
     icons::paint(ui, {cx - 5.5f, cy - 5.5f, cx + 5.5f, cy + 5.5f}, icon, tint, 11);
     return hit;
 }
@@ -126,7 +129,7 @@ void library_row(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& stat
     const bool playing = state.listen.playing(key);
     const auto play = round_button(ui, left + 16, m, ui.id_of("ed-audio-lib-play", row.id),
                                    playing ? std::string("Stop") : fmt::format("Listen to {}", row.name), ed.control,
-                                   playing ? "pause" : "play", ed.text_strong);
+                                   playing ? "pause" : "play", ed.text_strong, true, widgets::lift(ed.control_hover));
     if (play.clicked) todo = {Todo::Kind::Listen, index};
 
     const ui::Rect star{right - 56, m - 10, right - 36, m + 10};
@@ -141,9 +144,10 @@ void library_row(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& stat
 
     const bool adding = state.audio_ui.adding.has_value();
     const bool this_adding = adding && *state.audio_ui.adding == key;
-    const auto add = round_button(ui, right - 16, m, ui.id_of("ed-audio-lib-add", row.id),
-                                  fmt::format("Add {} at the playhead", row.name), ed.accent,
-                                  this_adding ? "loader-circle" : "plus", ui::Color{255, 255, 255, 255}, !adding);
+    const auto add =
+        round_button(ui, right - 16, m, ui.id_of("ed-audio-lib-add", row.id),
+                     fmt::format("Add {} at the playhead", row.name), ed.accent, this_adding ? "loader-circle" : "plus",
+                     ui::Color{255, 255, 255, 255}, !adding, widgets::lift(ed.accent));
     if (add.clicked) todo = {Todo::Kind::Add, index};
 
     const auto body = widgets::hit(ui, whole, ui.id_of("ed-audio-lib-row", row.id), row.name, widgets::Sense::Click);
@@ -151,7 +155,6 @@ void library_row(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& stat
     const float text_w = std::max(width - 112, 20.0f);
     row_text(ui, row.name, fonts::sf(590, 12.5f), ed.text, left + 36, y + 5, text_w);
     row_text(ui, row.sub(), fonts::sf(400, 11), ed.text_muted, left + 36, y + 22, text_w);
-    float after_wave = left + 36;
     std::optional<waves::WaveOf> wave;
     if (row.picture) {
         wave = waves::WaveOf{*row.picture, waves::WaveOf::From::Picture};
@@ -161,11 +164,15 @@ void library_row(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& stat
     if (wave) {
         const float wave_w = std::min(width - 112, 160.0f);
         wave_strip(ui, strips, row.preview_key(), *wave, {left + 36, y + 38, left + 36 + wave_w, y + 50});
-        after_wave += wave_w + 8;
     }
     if (!row.file) {
-        row_text(ui, "Needs internet", fonts::sf(400, 10.5f), ed.text_muted, after_wave, y + 37,
-                 std::max(left + 36 + text_w - after_wave, 20.0f));
+        // The item's download badge left of the star. This build fetches nothing from the library service, so the
+        // badge is the offline one and says why the row cannot be played or added yet.
+        const ui::Rect square{right - 78, m - 30, right - 54, m + 12};
+        library::tiles::mark(ui, ed, square, library::tiles::Mark::None, over, false, 0);
+        const ui::Rect badge{right - 74, m - 8, right - 58, m + 8};
+        ui.gui().a11y().add({ui.id_of("ed-audio-lib-mark", row.id), ui::a11y::Role::Label, "Needs internet", badge,
+                             true, std::nullopt});
     }
 }
 
@@ -669,23 +676,19 @@ void audio_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, con
         if (a.waves->pending() > 0) ui.gui().window().repaint_after(std::chrono::milliseconds(50));
     }
     if (pick) {
-        const auto picked = host.dialogs.ask(
-            {kavro_os::dialogs::Kind::Open, "Choose a music file", {{"Music", {"mp3", "m4a", "wav"}}}, ""});
+        const auto picked = host.dialogs.pick_music();
         if (auto problem = host.dialogs.take_problem()) {
             state.say(*problem);
-        } else if (!picked.empty()) {
-            audio::add_own_music(state, picked.front());
+        } else if (picked) {
+            audio::add_own_music(state, *picked);
         }
     }
     if (pick_video) {
-        const auto picked = host.dialogs.ask({kavro_os::dialogs::Kind::Open,
-                                              "Choose a video",
-                                              {{"Videos", {"mp4", "m4v", "mov", "webm", "mkv", "avi"}}},
-                                              ""});
+        const auto picked = host.dialogs.pick_video();
         if (auto problem = host.dialogs.take_problem()) {
             state.say(*problem);
-        } else if (!picked.empty()) {
-            audio::extract_audio(state, picked.front());
+        } else if (picked) {
+            audio::extract_audio(state, *picked);
         }
     }
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <system_error>
 #include <utility>
 
 #include "kavro_editor/os.h"
@@ -13,6 +15,9 @@ namespace {
 constexpr std::array<std::string_view, 12> MEDIA = {"jpg", "jpeg", "png",  "webp", "heic", "heif",
                                                     "mp4", "mov",  "webm", "mp3",  "m4a",  "wav"};
 constexpr std::array<std::string_view, 6> SOUNDS = {"mp3", "wav", "m4a", "aac", "ogg", "flac"};
+constexpr std::array<std::string_view, 6> PICTURES = {"jpg", "jpeg", "png", "webp", "heic", "heif"};
+// What an own music file may be (the files a music track can be made from).
+constexpr std::array<std::string_view, 3> MUSIC = {"mp3", "m4a", "wav"};
 
 template <std::size_t N>
 bool among(const std::array<std::string_view, N>& list, std::string_view ext) {
@@ -198,6 +203,36 @@ std::optional<fs::path> Dialogs::pick_picture() {
         return first;
     }
     return one({dialogs::Kind::Open, "Choose a photo", {{"Pictures", {"jpg", "jpeg", "png", "webp"}}}, {}});
+}
+
+std::optional<fs::path> Dialogs::take_first(const std::function<bool(const fs::path&)>& fits) {
+    for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+        if (fits(*it)) {
+            fs::path found = std::move(*it);
+            queue_.erase(it);
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> Dialogs::pick_music() {
+    if (canned_) {
+        return take_first([](const fs::path& p) { return among(MUSIC, extension_of(p)); });
+    }
+    return one({dialogs::Kind::Open, "Choose a music file", {{"Music", {MUSIC.begin(), MUSIC.end()}}}, {}});
+}
+
+std::optional<fs::path> Dialogs::pick_video() {
+    if (canned_) {
+        // Automation may queue a video under any extension: what is on disk and is neither a sound nor a picture.
+        return take_first([](const fs::path& p) {
+            std::error_code ec;
+            const std::string ext = extension_of(p);
+            return fs::is_regular_file(p, ec) && !among(MUSIC, ext) && !among(PICTURES, ext);
+        });
+    }
+    return one({dialogs::Kind::Open, "Choose a video", {{"Videos", {"mp4", "m4v", "mov", "webm", "mkv", "avi"}}}, {}});
 }
 
 std::optional<fs::path> Dialogs::pick_recording() {

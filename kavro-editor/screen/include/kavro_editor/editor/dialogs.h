@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,11 @@ class Dialogs {
     [[nodiscard]] std::optional<fs::path> pick_presets_folder();
     [[nodiscard]] std::optional<fs::path> pick_projects_folder();
     [[nodiscard]] std::optional<fs::path> pick_picture();
+    /// An own music file ("Choose a music file": mp3, m4a or wav); canned: the first queued file of those kinds.
+    [[nodiscard]] std::optional<fs::path> pick_music();
+    /// A video to take the sound of ("Choose a video"); canned: the first queued path that is an existing file and
+    /// neither a sound (mp3, m4a, wav) nor a picture (jpg, jpeg, png, webp, heic, heif), whatever its extension.
+    [[nodiscard]] std::optional<fs::path> pick_video();
     /// A sound recording; canned: the first queued sound file (the other paths stay queued).
     [[nodiscard]] std::optional<fs::path> pick_recording();
     /// Where to save captions of the given extension, offering `file_name`.
@@ -74,6 +80,8 @@ class Dialogs {
 
   private:
     std::optional<fs::path> one(const kavro_os::dialogs::Request& request);
+    /// Takes the first queued path `fits` accepts off the queue.
+    std::optional<fs::path> take_first(const std::function<bool(const fs::path&)>& fits);
     std::vector<fs::path> native(const kavro_os::dialogs::Request& request);
     [[nodiscard]] std::optional<fs::path> in_folder(std::string_view file_name) const;
 
