@@ -91,17 +91,7 @@ class List {
 
     List() = default;
     // Implicit, so that an operation building a fresh `std::vector` hands it on as a list.
-    List(std::vector<T> items) {  // NOLINT(google-explicit-constructor)
-        if (items.empty()) {
-            return;
-        }
-        auto table = std::make_shared<Table>();
-        table->reserve(items.size());
-        for (T& item : items) {
-            table->push_back(std::make_shared<T>(std::move(item)));
-        }
-        table_ = std::move(table);
-    }
+    List(std::vector<T> items);  // NOLINT(google-explicit-constructor)
     /// `n` default elements.
     explicit List(std::size_t n) : List(std::vector<T>(n)) {}
     List(std::initializer_list<T> items) : List(std::vector<T>(items)) {}
@@ -130,22 +120,7 @@ class List {
 
     /// Equal elements in the same order. Shared elements compare by pointer, so comparing a list with a copy
     /// changed in one place compares one element.
-    friend bool operator==(const List& a, const List& b) {
-        if (a.table_ == b.table_) {
-            return true;
-        }
-        if (a.size() != b.size()) {
-            return false;
-        }
-        const Table& x = a.table();  // one may be null and the other an emptied table
-        const Table& y = b.table();
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            if (x[i] != y[i] && !(*x[i] == *y[i])) {
-                return false;
-            }
-        }
-        return true;
-    }
+    friend bool operator==(const List& a, const List& b) { return equal(a, b); }
 
     /// Whether both lists hold the same table (and so are equal without looking at an element).
     [[nodiscard]] bool shares(const List& other) const { return table_ == other.table_; }
@@ -166,47 +141,17 @@ class List {
     /// The stored elements this list and `other` have in common at both ends: the two differ at most in
     /// [front, size() - back) here and [front, other.size() - back) there, which is all an edit between them can
     /// have touched. Reads the tables only, never an element.
-    [[nodiscard]] Ends common_ends(const List& other) const {
-        const Table& x = table();
-        const Table& y = other.table();
-        if (&x == &y) {
-            return {x.size(), 0};
-        }
-        const std::size_t n = std::min(x.size(), y.size());
-        Ends e;
-        while (e.front < n && x[e.front] == y[e.front]) {
-            ++e.front;
-        }
-        while (e.back < n - e.front && x[x.size() - 1 - e.back] == y[y.size() - 1 - e.back]) {
-            ++e.back;
-        }
-        return e;
-    }
+    [[nodiscard]] Ends common_ends(const List& other) const;
 
     // ---- changing -------------------------------------------------------------------------------------------
 
     /// The element at `i` to change in place; copied first when another list shares it. The reference stays valid
     /// until the list is next changed.
-    [[nodiscard]] T& edit(std::size_t i) {
-        Slot& slot = own()[i];
-        if (slot.use_count() != 1) {
-            slot = std::make_shared<T>(std::as_const(*slot));
-        }
-        return *slot;
-    }
+    [[nodiscard]] T& edit(std::size_t i);
     /// Calls `change(element)` on every element for which `pred(element)` holds, copying only those that
     /// another list shares; returns how many were changed.
     template <class Pred, class Change>
-    std::size_t edit_if(Pred pred, Change change) {
-        std::size_t n = 0;
-        for (std::size_t i = 0; i < size(); ++i) {
-            if (pred(std::as_const((*this)[i]))) {
-                change(edit(i));
-                ++n;
-            }
-        }
-        return n;
-    }
+    std::size_t edit_if(Pred pred, Change change);
     [[nodiscard]] T& edit(const_iterator it) { return edit(static_cast<std::size_t>(it - begin())); }
     [[nodiscard]] T& edit_front() { return edit(0); }
     [[nodiscard]] T& edit_back() { return edit(size() - 1); }
@@ -226,86 +171,26 @@ class List {
     void push_back_from(const List& from, std::size_t i) { own().push_back((*from.table_)[i]); }
 
     /// Inserts before position `i` (or the iterator `pos`); returns an iterator to the new element.
-    const_iterator insert(std::size_t i, T value) {
-        Table& t = own();
-        auto at = t.insert(t.begin() + static_cast<std::ptrdiff_t>(i), std::make_shared<T>(std::move(value)));
-        return const_iterator(at);
-    }
+    const_iterator insert(std::size_t i, T value);
     const_iterator insert(const_iterator pos, T value) { return insert(index_of(pos), std::move(value)); }
     /// Inserts the elements of `other` before `pos`, sharing them.
-    const_iterator insert(const_iterator pos, const List& other) {
-        const std::size_t i = index_of(pos);
-        if (!other.empty()) {
-            Table& t = own();
-            t.insert(t.begin() + static_cast<std::ptrdiff_t>(i), other.table_->begin(), other.table_->end());
-        }
-        return begin() + static_cast<std::ptrdiff_t>(i);
-    }
+    const_iterator insert(const_iterator pos, const List& other);
     template <class It>
-    const_iterator insert(const_iterator pos, It first, It last) {
-        const std::size_t i = index_of(pos);
-        Table added;
-        for (; first != last; ++first) {
-            added.push_back(std::make_shared<T>(*first));
-        }
-        if (!added.empty()) {
-            Table& t = own();
-            t.insert(t.begin() + static_cast<std::ptrdiff_t>(i), added.begin(), added.end());
-        }
-        return begin() + static_cast<std::ptrdiff_t>(i);
-    }
+    const_iterator insert(const_iterator pos, It first, It last);
     /// Appends the elements of `other`, sharing them.
     void append(const List& other) { insert(end(), other); }
 
     const_iterator erase(const_iterator pos) { return erase(pos, pos + 1); }
-    const_iterator erase(const_iterator first, const_iterator last) {
-        const std::size_t i = index_of(first);
-        const std::size_t j = index_of(last);
-        if (i != j) {
-            Table& t = own();
-            t.erase(t.begin() + static_cast<std::ptrdiff_t>(i), t.begin() + static_cast<std::ptrdiff_t>(j));
-        }
-        return begin() + static_cast<std::ptrdiff_t>(i);
-    }
+    const_iterator erase(const_iterator first, const_iterator last);
     /// Removes the elements at `positions` (ascending, each in range and named once), moving those after them up.
-    void erase_at(const std::vector<std::size_t>& positions) {
-        if (positions.empty()) {
-            return;
-        }
-        Table& t = own();
-        std::size_t to = positions.front();
-        std::size_t next = 0;
-        for (std::size_t from = to; from < t.size(); ++from) {
-            if (next < positions.size() && positions[next] == from) {
-                ++next;
-            } else {
-                t[to++] = std::move(t[from]);
-            }
-        }
-        t.erase(t.begin() + static_cast<std::ptrdiff_t>(to), t.end());
-    }
+    void erase_at(const std::vector<std::size_t>& positions);
     /// Removes every element for which `pred(element)` holds; returns how many went.
     template <class Pred>
-    std::size_t erase_if(Pred pred) {
-        if (std::none_of(begin(), end(), pred)) {
-            return 0;
-        }
-        Table& t = own();
-        const std::size_t before = t.size();
-        std::erase_if(t, [&](const Slot& s) { return pred(std::as_const(*s)); });
-        return before - t.size();
-    }
+    std::size_t erase_if(Pred pred);
     void clear() { table_.reset(); }
     void reserve(std::size_t n) { own().reserve(n); }
     /// Shortens to `n` elements or grows to `n` with default elements.
-    void resize(std::size_t n) {
-        Table& t = own();
-        const std::size_t old = t.size();
-        t.resize(n);
-        for (std::size_t i = old; i < n; ++i) {
-            t[i] = std::make_shared<T>();
-        }
-    }
+    void resize(std::size_t n);
     /// Shortens to `n` elements (a longer `n` is ignored).
     void truncate(std::size_t n) {
         if (n < size()) {
@@ -315,23 +200,9 @@ class List {
 
     /// Reorders the elements by `less(a, b)` without copying any, keeping the order of equal ones.
     template <class Less>
-    void stable_sort(Less less) {
-        if (std::is_sorted(begin(), end(), less)) {
-            return;
-        }
-        Table& t = own();
-        std::stable_sort(t.begin(), t.end(), [&](const Slot& a, const Slot& b) { return less(*a, *b); });
-    }
+    void stable_sort(Less less);
     /// Moves the element at `from` to position `to` (counted after it left), without copying any.
-    void move(std::size_t from, std::size_t to) {
-        if (from == to) {
-            return;
-        }
-        Table& t = own();
-        Slot s = std::move(t[from]);
-        t.erase(t.begin() + static_cast<std::ptrdiff_t>(from));
-        t.insert(t.begin() + static_cast<std::ptrdiff_t>(to), std::move(s));
-    }
+    void move(std::size_t from, std::size_t to);
     /// Exchanges the elements at `a` and `b`.
     void swap_elements(std::size_t a, std::size_t b) {
         if (a != b) {
@@ -347,14 +218,7 @@ class List {
     // of its elements.
     class Blocks {
       public:
-        [[nodiscard]] Slot put(T value) {
-            if (!block_ || block_->size() == BLOCK) {
-                block_ = std::make_shared<std::vector<T>>();
-                block_->reserve(BLOCK);
-            }
-            block_->push_back(std::move(value));
-            return Slot(block_, &block_->back());
-        }
+        [[nodiscard]] Slot put(T value);
 
       private:
         std::shared_ptr<std::vector<T>> block_;  // never grown past its first allocation, so elements stay put
@@ -363,46 +227,23 @@ class List {
   public:
     /// Changes many elements of one list in one go: `edit(i)` gives element `i` to change as `List::edit` does,
     /// but the copies of shared elements are made side by side, `BLOCK` to an allocation, while the elements a few
-    /// places on are fetched ahead (and what their copies will share, by `FetchParts`). Changing every later cut of a
-    /// long track so costs a loop over memory read and written in order: copying the 21,000 cuts after the middle of a
-    /// 50,000-cut track took 5.7 ms with an allocation for each cut, 1.5 ms in blocks. A block is freed with the last
-    /// of its elements. The list is changed only through the batch while it is in use.
+    /// places on are fetched ahead (and what their copies will share, by `FetchParts`). Changing every later cut of
+    /// a long track so costs a loop over memory read and written in order: copying the 21,000 cuts after the middle
+    /// of a 50,000-cut track took 5.7 ms with an allocation for each cut, 1.5 ms in blocks. A block is freed with
+    /// the last of its elements. The list is changed only through the batch while it is in use.
     class Batch {
       public:
         static constexpr std::size_t BLOCK = List::BLOCK;
 
         explicit Batch(List& list) : list_(list), copied_(list.size()) {}
 
-        [[nodiscard]] T& edit(std::size_t i) {
-            Table& t = list_.own();
-            if (i + AHEAD < t.size()) {
-                fetch_ahead(t[i + AHEAD].get());
-            }
-            // By now the element a few places on has arrived: what copying it will change (the counts of the
-            // storage it shares) is asked for too.
-            if (i + AHEAD / 2 < t.size()) {
-                FetchParts<T>::ahead(std::as_const(*t[i + AHEAD / 2]));
-            }
-            Slot& slot = t[i];
-            // A copy this batch made is held by this list alone: the table is not shared while the batch is in use.
-            if (copied_[i] || slot.use_count() == 1) {
-                return *slot;
-            }
-            slot = blocks_.put(std::as_const(*slot));
-            copied_[i] = true;
-            return *slot;
-        }
+        [[nodiscard]] T& edit(std::size_t i);
 
       private:
         static constexpr std::size_t AHEAD = 16;
 
         // Asks for every line of the element at `p`, so that it arrives while the elements before it are copied.
-        static void fetch_ahead(const T* p) {
-            const char* bytes = reinterpret_cast<const char*>(p);
-            for (std::size_t at = 0; at < sizeof(T); at += 64) {
-                __builtin_prefetch(bytes + at);
-            }
-        }
+        static void fetch_ahead(const T* p);
 
         List& list_;
         Blocks blocks_;
@@ -425,6 +266,7 @@ class List {
     };
 
   private:
+    static bool equal(const List& a, const List& b);
     static const Table& none() {
         static const Table empty;
         return empty;
@@ -435,14 +277,7 @@ class List {
     }
 
     // The table to change: copied (pointers only) when another list shares it.
-    Table& own() {
-        if (!table_) {
-            table_ = std::make_shared<Table>();
-        } else if (table_.use_count() != 1) {
-            table_ = std::make_shared<Table>(*table_);
-        }
-        return *table_;
-    }
+    Table& own();
 
     std::shared_ptr<Table> table_;  // null when empty
 };
@@ -450,37 +285,13 @@ class List {
 /// `list` with lane `from` moved to lane `to`; the lanes between shift by one to make room, the rest stay. Works on
 /// any list whose elements carry a `lane` number (music clips, overlays).
 template <class T>
-[[nodiscard]] List<T> move_lane(const List<T>& list, std::uint64_t from, std::uint64_t to) {
-    List<T> out = list;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const std::uint64_t l = out[i].lane;
-        if (l == from) {
-            out.edit(i).lane = to;
-        } else if (from < to && from < l && l <= to) {
-            out.edit(i).lane = l - 1;
-        } else if (to < from && to <= l && l < from) {
-            out.edit(i).lane = l + 1;
-        }
-    }
-    return out;
-}
+[[nodiscard]] List<T> move_lane(const List<T>& list, std::uint64_t from, std::uint64_t to);
 
 /// `list` without the elements on lane `lane`; the elements of the lanes above it move down one, the rest stay.
 /// Works on any list whose elements carry a `lane` number (music clips, overlays, effect clips).
 template <class T>
-[[nodiscard]] List<T> drop_lane(const List<T>& list, std::uint64_t lane) {
-    List<T> out;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::uint64_t l = list[i].lane;
-        if (l == lane) {
-            continue;
-        }
-        out.push_back_from(list, i);
-        if (l > lane) {
-            out.edit(out.size() - 1).lane = l - 1;
-        }
-    }
-    return out;
-}
+[[nodiscard]] List<T> drop_lane(const List<T>& list, std::uint64_t lane);
 
 }  // namespace kavro_core::lists
+
+#include "kavro_core/lists_impl.h"  // IWYU pragma: export

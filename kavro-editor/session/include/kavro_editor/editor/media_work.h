@@ -2,7 +2,7 @@
 // The background work on the project's media files: looking which files went missing, reading a file picked to
 // stand in for a missing one, and copying linked media into the project folder. Each runs as a job off the UI
 // thread and sends one result, which `poll` (on the UI thread, once a frame) hands to the session: the edits
-// themselves are the session's (`Session::relink`, `Session::take_copied_in`).
+// themselves are the session's (`SessionProject::relink`, `SessionProject::take_copied_in`).
 
 #include <cstdint>
 #include <filesystem>
@@ -79,7 +79,7 @@ class MediaWork {
         kavro_core::lists::List<kavro_core::overlays::Overlay> overlays;
     };
     /// Reads `file` into the project folder as the stand-in for missing media `id`; once read, `poll` relinks every
-    /// use of it through the session (see `Session::relink`). A file of another kind or too short for `uses` is
+    /// use of it through the session (see `SessionProject::relink`). A file of another kind or too short for `uses` is
     /// refused on the job, and its copy removed. False (nothing started) while another read runs.
     bool start_relink(const std::filesystem::path& folder, std::string id, std::filesystem::path file, Uses uses,
                       std::function<void()> wake = {});

@@ -1,8 +1,9 @@
 #pragma once
 // `Session`: the open project and every editing action on it — splitting, selecting, gaps and the magnet,
 // deleting, markers and playhead steps, the clipboard, clip states, trims, moves and places, media entering the
-// project and the project settings — with exactly the rules every caller shares (keys, menus, palette, toolbar and
-// callers without a window). It lives on the UI thread; it links no window and no GUI.
+// project (the project's media files and its settings: `SessionProject`) — with exactly the rules every caller
+// shares (keys, menus, palette, toolbar and callers without a window). It lives on the UI thread; it links no window
+// and no GUI.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,10 +19,8 @@
 #include "kavro_editor/editor/clipboard.h"
 #include "kavro_editor/editor/freeze_work.h"
 #include "kavro_editor/editor/media_actions.h"
-#include "kavro_editor/editor/media_work.h"
-#include "kavro_editor/editor/ps_draft.h"
 #include "kavro_editor/editor/session_bin.h"
-#include "kavro_editor/editor/session_transitions.h"
+#include "kavro_editor/editor/session_project.h"
 #include "kavro_media/import.h"
 
 namespace kavro_editor::editor {
@@ -34,9 +33,9 @@ enum class Look : std::uint8_t { Whole, Only };
 /// Which side of the playhead a command looks at.
 enum class Side : std::uint8_t { Left = 0, Right = 1 };
 
-class Session : public SessionTransitions {
+class Session : public SessionProject {
   public:
-    using SessionTransitions::SessionTransitions;
+    using SessionProject::SessionProject;
 
     /// With the main-track magnet on, closes the gaps of an own-footage project's main track (a gap before its
     /// last clip) as one step labelled "Magnet on: gaps closed"; otherwise does nothing. `packed`: that track with
@@ -256,51 +255,12 @@ class Session : public SessionTransitions {
     /// file has gone is refused with `bin_item_missing`'s sentence.
     bool use_bin_item(const bin_view::BinItem& item, double photo_seconds);
 
-    // ---- The project's media (see actions/project_media.cpp) ----
-
-    /// Every picture and clip the project uses, each id once: the main track's, the candidate pools', the layers'.
-    [[nodiscard]] std::vector<kavro_core::model::Visual> project_media() const;
-    /// How many uses link a file from outside the project folder (cuts, layers and bin records).
-    [[nodiscard]] std::size_t linked_count() const;
-    /// Points every use of media `id` at `replacement` as one step "Linked a missing file": the cuts and layers that
-    /// show it and a canvas background picture of it; the bin's records of it are rewritten too (not undoable, as
-    /// every bin change). Says "The file is used in {} places.". Refused with one sentence when the replacement is
-    /// of another kind or shorter than what the project plays of the old clip, and with nothing to say when nothing
-    /// uses `id` or a lock refused it; nothing changes then.
-    [[nodiscard]] commands::Result relink(std::string_view id, kavro_core::model::Visual replacement);
-    /// Starts copying the linked media into the project folder on a job (`media_work`); refused while one runs
-    /// or when nothing is linked.
-    [[nodiscard]] commands::Result copy_linked_in();
-    /// Takes a finished copy-in run: the cuts and layers point at their copies as one step "Copy media into the
-    /// project", the bin and the other timelines directly, and the outcome is said. A cancelled run changes
-    /// nothing.
-    void take_copied_in(const kavro_media::import::CopiedIn& done);
-
-    /// The jobs that look at the project's media files.
-    media_work::MediaWork media_work;
     /// The freeze frame being read (see speed_tab.h).
     speed_tab::Freezing freezing;
     /// A layer the player draws in place of the stored layer with its id while a panel previews a change (a font
     /// hovered in a list); the project is not changed. `layer_preview_serial` counts every setting and clearing.
     std::optional<kavro_core::overlays::Overlay> layer_preview;
     std::uint64_t layer_preview_serial = 0;
-
-    // ---- Project settings (see actions/project_settings.cpp) ----
-
-    /// A fresh draft of the open project's settings, for the project settings dialog.
-    [[nodiscard]] PsDraft settings_draft() const;
-    /// Applies a saved draft: the name directly, the shape and canvas as one step ("Frame: …"), the frame rate as a
-    /// second step ("Frame rate … fps"), `frameOriginal` and the resolution directly. Lyric projects take only the
-    /// name.
-    void save_project_settings(PsDraft draft);
-    /// Sets the frame shape and canvas (none: fill) as one undoable step: "Frame: {shape}" when the shape changes,
-    /// else "Frame background", "Frame: Fit" or "Frame: Fill". An own project's orientation follows the shape.
-    /// False for a lyric video, or when nothing changed or a lock refused it.
-    bool change_frame(const std::string& frame, std::optional<kavro_core::json::Value> canvas);
-    /// The background choice the canvas shows: "fill" without one, "blur" or "black"; none for anything else.
-    [[nodiscard]] std::optional<std::string_view> ratio_background() const;
-    /// Sets the background ("fill", "blur" keeping a whole blur level, else "black") through `change_frame`.
-    bool set_ratio_background(std::string_view choice);
 
   private:
     // Says why files were not added: one line per file, or one per reason that many share.

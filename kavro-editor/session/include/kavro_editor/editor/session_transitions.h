@@ -1,8 +1,8 @@
 #pragma once
 // `SessionTransitions`: the transitions on the main track's cut points — putting one on from the library, changing
 // its type, copying it to every cut point or every line start, and the cut point the library's tiles go to. Built
-// on `SessionBin`; `Session` (session.h) adds the other editing actions, among them removing a transition and
-// changing its length.
+// on `SessionBin`; `SessionProject` (session_project.h) adds the project's media and settings, `Session` (session.h)
+// the other editing actions, among them removing a transition and changing its length.
 
 #include <cstddef>
 #include <optional>

@@ -41,15 +41,15 @@ std::string copied_sentence(const kavro_media::import::CopiedIn& done) {
 
 }  // namespace
 
-std::vector<model::Visual> Session::project_media() const {
+std::vector<model::Visual> SessionProject::project_media() const {
     return media_views::project_media(doc.project.items, media_views::pools(doc.project.extra), doc.overlays);
 }
 
-std::size_t Session::linked_count() const {
+std::size_t SessionProject::linked_count() const {
     return media_views::linked_count(doc.project.items, doc.overlays, doc.project.extra);
 }
 
-commands::Result Session::relink(std::string_view id, model::Visual replacement) {
+commands::Result SessionProject::relink(std::string_view id, model::Visual replacement) {
     if (auto why = media_views::refusal(doc.project.items, doc.overlays, id, replacement)) {
         return refuse(std::move(*why));
     }
@@ -82,7 +82,7 @@ commands::Result Session::relink(std::string_view id, model::Visual replacement)
     return outcome;
 }
 
-commands::Result Session::copy_linked_in() {
+commands::Result SessionProject::copy_linked_in() {
     if (media_work.copying()) {
         return refuse("Media are being copied into the project already.");
     }
@@ -97,7 +97,7 @@ commands::Result Session::copy_linked_in() {
     return commands::Done{};
 }
 
-void Session::take_copied_in(const kavro_media::import::CopiedIn& done) {
+void SessionProject::take_copied_in(const kavro_media::import::CopiedIn& done) {
     if (done.cancelled) {
         say("Copying stopped: nothing was changed.");
         return;

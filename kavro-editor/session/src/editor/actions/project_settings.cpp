@@ -60,7 +60,7 @@ std::pair<double, double> project_settings::pixel_size(std::string_view shape, s
     return r.height <= r.width ? std::pair{long_side, n} : std::pair{n, long_side};
 }
 
-PsDraft Session::settings_draft() const {
+PsDraft SessionProject::settings_draft() const {
     const auto& options = doc.project.options;
     PsDraft draft;
     draft.name = doc.project.name;
@@ -77,7 +77,7 @@ PsDraft Session::settings_draft() const {
     return draft;
 }
 
-void Session::save_project_settings(PsDraft draft) {
+void SessionProject::save_project_settings(PsDraft draft) {
     // The name: trimmed; empty, unchanged or too long names leave it alone.
     if (const auto name = kavro_core::store::checked_name(draft.name); name && *name != doc.project.name) {
         doc.project.name = *name;
@@ -120,7 +120,7 @@ void Session::save_project_settings(PsDraft draft) {
     }
 }
 
-bool Session::change_frame(const std::string& frame, std::optional<json::Value> canvas) {
+bool SessionProject::change_frame(const std::string& frame, std::optional<json::Value> canvas) {
     if (doc.project.kind == model::Kind::Lyric) {
         return false;
     }
@@ -151,7 +151,7 @@ bool Session::change_frame(const std::string& frame, std::optional<json::Value> 
     });
 }
 
-std::optional<std::string_view> Session::ratio_background() const {
+std::optional<std::string_view> SessionProject::ratio_background() const {
     const auto& canvas = doc.project.options.canvas;
     const auto background = kavro_core::canvas_setting::setting_of(canvas ? &*canvas : nullptr).background;
     if (!background) {
@@ -164,7 +164,7 @@ std::optional<std::string_view> Session::ratio_background() const {
     return std::nullopt;
 }
 
-bool Session::set_ratio_background(std::string_view choice) {
+bool SessionProject::set_ratio_background(std::string_view choice) {
     std::optional<json::Value> canvas;
     if (choice == "blur") {
         double blur = 2;
