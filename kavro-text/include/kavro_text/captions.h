@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kavro_core/json.h"
@@ -35,6 +36,11 @@ struct EditedWord {
 
 /// Whether stored caption settings show captions: "on" is true and "template" a non-empty text.
 [[nodiscard]] bool captions_on(const kavro_core::json::Value* settings);
+
+/// Appends a stored heard word to `words` as the heard-words reader gives it back: left out when its times are not
+/// finite or its text is blank; its text cut to 200 UTF-16 units, its start no earlier than the start of the word
+/// before it and its end no earlier than its start.
+void add_heard_word(std::vector<TimedWord>& words, std::string_view text, double start, double end);
 
 /// The heard words of stored settings, in running order (a start never before the previous start, an end never
 /// before its start); empty when the list is missing, too long or holds no usable word.

@@ -345,27 +345,34 @@ std::optional<json::Value> with_words(const json::Value* settings, std::span<con
     if (turn_on) {
         o["on"] = true;
     }
-    std::vector<TimedWord> signed_on(base.begin(), base.end());
-    if (base.empty()) {
-        json::Array heard;
+    // One walk writes the edits and, when the words are also the heard words, the heard list; the signature is
+    // made of the words as the heard-words reader will give them back, without reading the list written.
+    const bool heard_too = base.empty();
+    std::vector<TimedWord> signed_on;
+    json::Array heard;
+    if (heard_too) {
+        signed_on.reserve(words.size());
         heard.reserve(words.size());
-        for (const TimedWord& w : words.words) {
+    }
+    json::Array list;
+    list.reserve(words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (heard_too) {
+            const TimedWord& w = words.words[i];
             kavro_core::caption_words::StoredWord entry;
             entry.text = w.text;
             entry.start = w.start;
             entry.end = w.end;
             heard.push_back(kavro_core::caption_words::entry_of(entry));
+            add_heard_word(signed_on, w.text, w.start, w.end);
         }
-        kavro_core::caption_words::set_heard_list(o, std::move(heard));
-        // The signature is of the words as the heard-words reader will give them back.
-        signed_on = heard_words_of(o);
-    }
-    json::Array list;
-    list.reserve(words.size());
-    for (std::size_t i = 0; i < words.size(); ++i) {
         list.push_back(edit_word(words, i));
     }
-    kavro_core::caption_words::set_edits(o, words_signature(signed_on), std::move(list));
+    if (heard_too) {
+        kavro_core::caption_words::set_heard_list(o, std::move(heard));
+    }
+    kavro_core::caption_words::set_edits(o, words_signature(heard_too ? std::span<const TimedWord>(signed_on) : base),
+                                         std::move(list));
     return json::Value(std::move(o));
 }
 
