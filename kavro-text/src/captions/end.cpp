@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -195,6 +196,11 @@ std::string signature_of_heard(const json::Object& settings) {
 }
 
 }  // namespace
+
+bool each_edited_word(const json::Object& settings, const std::string& signature,
+                      const std::function<void(const kavro_core::caption_words::StoredWord&, double, double)>& f) {
+    return each_edited(settings, signature, f);
+}
 
 std::optional<std::vector<EditedWord>> edited_words(const json::Object& settings, const std::string& signature) {
     std::vector<EditedWord> out;

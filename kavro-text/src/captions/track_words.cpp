@@ -291,33 +291,22 @@ std::vector<std::optional<CaptionLook>> caption_looks(const CaptionWords& words)
 CaptionWords shown_words(const json::Value* settings, std::span<const TimedWord> base, const std::vector<bool>& exact) {
     CaptionWords out;
     if (settings != nullptr && settings->is_object()) {
-        const json::Object& o = settings->get_object();
-        if (auto edited = edited_words(o, words_signature(base))) {
-            // The flags the word reader leaves out are read here over the same usable entries.
-            const json::Value* list = kavro_core::caption_words::edits_of(o)->words;
-            std::size_t k = 0;
-            for (const json::Value& v : list->get_array()) {
-                if (k >= edited->size()) {
-                    continue;
+        // One walk over the stored edits gives each word with its flags and look.
+        const auto shown = [&out](const kavro_core::caption_words::StoredWord& w, double start, double end) {
+            std::optional<CaptionLook> look;
+            if (w.has_look) {
+                // A caption's colours are kept only in the "#rrggbb" form.
+                auto text = [](std::optional<std::string_view> s) {
+                    return s && checks::is_caption_color(*s) ? std::optional<std::string>(*s) : std::nullopt;
+                };
+                CaptionLook l{text(w.color), text(w.highlight)};
+                if (l.color || l.highlight) {
+                    look = std::move(l);
                 }
-                const auto w = kavro_core::caption_words::stored_word_of(v);
-                if (!w) {
-                    continue;
-                }
-                std::optional<CaptionLook> look;
-                if (w->has_look) {
-                    // A caption's colours are kept only in the "#rrggbb" form.
-                    auto text = [](std::optional<std::string_view> s) {
-                        return s && checks::is_caption_color(*s) ? std::optional<std::string>(*s) : std::nullopt;
-                    };
-                    CaptionLook l{text(w->color), text(w->highlight)};
-                    if (l.color || l.highlight) {
-                        look = std::move(l);
-                    }
-                }
-                out.push(std::move((*edited)[k].word), !w->left_out, (*edited)[k].page, std::move(look));
-                ++k;
             }
+            out.push(TimedWord{std::string(w.text), start, end, false}, !w.left_out, w.page, std::move(look));
+        };
+        if (each_edited_word(settings->get_object(), words_signature(base), shown)) {
             return out;
         }
     }
