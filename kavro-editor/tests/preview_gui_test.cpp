@@ -161,6 +161,24 @@ class Preview : public ::testing::Test {
         }
         ASSERT_TRUE(state->player.settled()) << "the player never showed its frame";
     }
+    // Pixels of caption ink in the rows [from, to) of the player's picture (fractions of its height), white or
+    // yellow.
+    int ink(double from, double to, bool yellow_ink = false) const {
+        const auto tex = state->player.texture();
+        const auto* image = tex ? window.texture_image(tex->id) : nullptr;
+        EXPECT_NE(image, nullptr);
+        int n = 0;
+        const int y0 = image ? static_cast<int>(from * image->height) : 0;
+        const int y1 = image ? static_cast<int>(to * image->height) : 0;
+        for (int y = y0; image && y < y1; ++y) {
+            for (int x = 0; x < image->width; ++x) {
+                const std::uint8_t* px = &image->rgba[(static_cast<std::size_t>(y) * image->width + x) * 4];
+                const bool bright = px[0] > 200 && px[1] > 190;
+                n += bright && (yellow_ink ? px[2] < 90 : px[2] > 200) ? 1 : 0;
+            }
+        }
+        return n;
+    }
     // The colour at the centre of the player's texture as the window holds it.
     Rgb shown_centre() const {
         const auto tex = state->player.texture();
@@ -604,22 +622,6 @@ TEST_F(Preview, TheCaptionsFollowEditsMadeWhileTheyAreLaidOut) {
         R"(,"captions":{"on":true,"template":"plain","heard":{"words":[{"t":"Hello","s":0.5,"e":0.9},)"
         R"({"t":"there.","s":1.0,"e":1.4}]}})";
     open(cut(0, 0, 4, "blue", "blue.mp4"), 4, {{"blue.mp4", "blue"}}, "", "30", captions);
-    // White caption ink in the picture's rows [from, to) (fractions of its height).
-    const auto ink = [&](double from, double to) {
-        const auto tex = state->player.texture();
-        const auto* image = tex ? window.texture_image(tex->id) : nullptr;
-        EXPECT_NE(image, nullptr);
-        int n = 0;
-        const int y0 = image ? static_cast<int>(from * image->height) : 0;
-        const int y1 = image ? static_cast<int>(to * image->height) : 0;
-        for (int y = y0; image && y < y1; ++y) {
-            for (int x = 0; x < image->width; ++x) {
-                const std::uint8_t* px = &image->rgba[(static_cast<std::size_t>(y) * image->width + x) * 4];
-                n += px[0] > 200 && px[1] > 200 && px[2] > 200 ? 1 : 0;
-            }
-        }
-        return n;
-    };
     state->seek(1.0);
     settle();
     ASSERT_GT(ink(2.0 / 3, 1), 200) << "the plain look: white words low in the frame";
@@ -654,23 +656,6 @@ TEST_F(Preview, ATemplateTilePickedInTheCaptionsTabRepaintsTheCaptionInThePrevie
         R"(,"captions":{"on":true,"template":"plain","heard":{"words":[{"t":"Hello","s":0.5,"e":0.9},)"
         R"({"t":"there.","s":1.0,"e":1.4}]}})";
     open(cut(0, 0, 4, "blue", "blue.mp4"), 4, {{"blue.mp4", "blue"}}, "", "30", captions);
-    // Pixels of caption ink in the picture's rows [from, to) (fractions of its height), white or yellow.
-    const auto ink = [&](double from, double to, bool yellow_ink) {
-        const auto tex = state->player.texture();
-        const auto* image = tex ? window.texture_image(tex->id) : nullptr;
-        EXPECT_NE(image, nullptr);
-        int n = 0;
-        const int y0 = image ? static_cast<int>(from * image->height) : 0;
-        const int y1 = image ? static_cast<int>(to * image->height) : 0;
-        for (int y = y0; image && y < y1; ++y) {
-            for (int x = 0; x < image->width; ++x) {
-                const std::uint8_t* px = &image->rgba[(static_cast<std::size_t>(y) * image->width + x) * 4];
-                const bool bright = px[0] > 200 && px[1] > 190;
-                n += bright && (yellow_ink ? px[2] < 90 : px[2] > 200) ? 1 : 0;
-            }
-        }
-        return n;
-    };
     state->seek(1.0);
     settle();
     EXPECT_GT(ink(2.0 / 3, 1, false), 200) << "the plain look: white words low in the frame";
