@@ -15,9 +15,8 @@ bool is_true(const json::Object& o, std::string_view key) {
 
 // A word's flags are written as the number 1. Files written before that hold true, which sets them too: reading
 // it as unset would lose a caption's page starts and left-out words.
-bool is_one(const json::Object& o, std::string_view key) {
-    const json::Value* v = number_at(o, key);
-    return (v != nullptr && v->to_number<double>() == 1) || is_true(o, key);
+bool flag_set(const json::Value& v) {
+    return (v.is_number() && v.to_number<double>() == 1) || (v.is_bool() && v.get_bool());
 }
 
 }  // namespace
@@ -35,19 +34,54 @@ std::optional<TimedEntry> timed_entry_of(const json::Value& v) {
 std::optional<StoredWord> stored_word_of(const json::Value& v) {
     const json::Object* o = v.if_object();
     if (o == nullptr) return std::nullopt;
-    const auto text = json::str_of(*o, "t");
-    const json::Value* start = number_at(*o, "s");
-    const json::Value* end = number_at(*o, "e");
-    if (!text || start == nullptr || end == nullptr) return std::nullopt;
+    // One walk over the entry's few members: a track's lists hold tens of thousands of entries, and looking each
+    // of the seven keys up in turn was most of the time of reading them.
     StoredWord w;
-    w.text = *text;
-    w.start = start->to_number<double>();
-    w.end = end->to_number<double>();
-    w.page = is_one(*o, "p");
-    w.left_out = is_one(*o, "x");
-    w.has_look = o->contains("c") || o->contains("h");
-    w.color = json::str_of(*o, "c");
-    w.highlight = json::str_of(*o, "h");
+    bool text = false;
+    bool start = false;
+    bool end = false;
+    for (const auto& kv : *o) {
+        const std::string_view key = kv.key();
+        if (key.size() != 1) continue;
+        const json::Value& m = kv.value();
+        switch (key[0]) {
+            case 't':
+                if (const auto* s = m.if_string()) {
+                    w.text = std::string_view(*s);
+                    text = true;
+                }
+                break;
+            case 's':
+                if (m.is_number()) {
+                    w.start = m.to_number<double>();
+                    start = true;
+                }
+                break;
+            case 'e':
+                if (m.is_number()) {
+                    w.end = m.to_number<double>();
+                    end = true;
+                }
+                break;
+            case 'p':
+                w.page = flag_set(m);
+                break;
+            case 'x':
+                w.left_out = flag_set(m);
+                break;
+            case 'c':
+                w.has_look = true;
+                if (const auto* s = m.if_string()) w.color = std::string_view(*s);
+                break;
+            case 'h':
+                w.has_look = true;
+                if (const auto* s = m.if_string()) w.highlight = std::string_view(*s);
+                break;
+            default:
+                break;
+        }
+    }
+    if (!text || !start || !end) return std::nullopt;
     return w;
 }
 

@@ -21,6 +21,7 @@
 #include "kavro_core/guides.h"
 #include "kavro_core/player_tools.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/captions/tab.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/player_tools.h"
@@ -159,6 +160,24 @@ class Preview : public ::testing::Test {
             frame();
         }
         ASSERT_TRUE(state->player.settled()) << "the player never showed its frame";
+    }
+    // Pixels of caption ink in the rows [from, to) of the player's picture (fractions of its height), white or
+    // yellow.
+    int ink(double from, double to, bool yellow_ink = false) const {
+        const auto tex = state->player.texture();
+        const auto* image = tex ? window.texture_image(tex->id) : nullptr;
+        EXPECT_NE(image, nullptr);
+        int n = 0;
+        const int y0 = image ? static_cast<int>(from * image->height) : 0;
+        const int y1 = image ? static_cast<int>(to * image->height) : 0;
+        for (int y = y0; image && y < y1; ++y) {
+            for (int x = 0; x < image->width; ++x) {
+                const std::uint8_t* px = &image->rgba[(static_cast<std::size_t>(y) * image->width + x) * 4];
+                const bool bright = px[0] > 200 && px[1] > 190;
+                n += bright && (yellow_ink ? px[2] < 90 : px[2] > 200) ? 1 : 0;
+            }
+        }
+        return n;
     }
     // The colour at the centre of the player's texture as the window holds it.
     Rgb shown_centre() const {
@@ -595,6 +614,31 @@ TEST_F(Preview, CaptionsShowWhileTheirPageDoesAndGoWithTheirRow) {
     }
 }
 
+// The preview lays the captions out on a job after each edit, one job at a time: the picture is not settled while
+// the job runs, and two edits made one after the other end with the captions where the second put them.
+TEST_F(Preview, TheCaptionsFollowEditsMadeWhileTheyAreLaidOut) {
+    const kavro_text::test::WithTextWorld world{kavro_text::test::dejavu_book()};
+    const std::string captions =
+        R"(,"captions":{"on":true,"template":"plain","heard":{"words":[{"t":"Hello","s":0.5,"e":0.9},)"
+        R"({"t":"there.","s":1.0,"e":1.4}]}})";
+    open(cut(0, 0, 4, "blue", "blue.mp4"), 4, {{"blue.mp4", "blue"}}, "", "30", captions);
+    state->seek(1.0);
+    settle();
+    ASSERT_GT(ink(2.0 / 3, 1), 200) << "the plain look: white words low in the frame";
+
+    auto moved = editor::captions::settings_of(*state, 0);
+    moved.y = 15;
+    ASSERT_TRUE(editor::captions::change_settings(*state, 0, moved, "Move captions"));
+    frame();
+    EXPECT_FALSE(state->player.settled()) << "the captions are laid out on a job after the edit";
+    moved.y = 50;
+    ASSERT_TRUE(editor::captions::change_settings(*state, 0, moved, "Move captions again"));
+    settle();
+    EXPECT_GT(ink(0.3, 0.7), 200) << "the captions in the middle of the frame, where the last edit put them";
+    EXPECT_EQ(ink(0, 0.3), 0) << "none left at the top";
+    EXPECT_EQ(ink(2.0 / 3, 1), 0) << "none left low in the frame";
+}
+
 TEST_F(Preview, ATemplateTilePickedInTheCaptionsTabRepaintsTheCaptionInThePreview) {
     // A yellow template in the middle of the frame beside the plain one (white words low in the frame).
     const boost::json::value yellow = boost::json::parse(
@@ -612,23 +656,6 @@ TEST_F(Preview, ATemplateTilePickedInTheCaptionsTabRepaintsTheCaptionInThePrevie
         R"(,"captions":{"on":true,"template":"plain","heard":{"words":[{"t":"Hello","s":0.5,"e":0.9},)"
         R"({"t":"there.","s":1.0,"e":1.4}]}})";
     open(cut(0, 0, 4, "blue", "blue.mp4"), 4, {{"blue.mp4", "blue"}}, "", "30", captions);
-    // Pixels of caption ink in the picture's rows [from, to) (fractions of its height), white or yellow.
-    const auto ink = [&](double from, double to, bool yellow_ink) {
-        const auto tex = state->player.texture();
-        const auto* image = tex ? window.texture_image(tex->id) : nullptr;
-        EXPECT_NE(image, nullptr);
-        int n = 0;
-        const int y0 = image ? static_cast<int>(from * image->height) : 0;
-        const int y1 = image ? static_cast<int>(to * image->height) : 0;
-        for (int y = y0; image && y < y1; ++y) {
-            for (int x = 0; x < image->width; ++x) {
-                const std::uint8_t* px = &image->rgba[(static_cast<std::size_t>(y) * image->width + x) * 4];
-                const bool bright = px[0] > 200 && px[1] > 190;
-                n += bright && (yellow_ink ? px[2] < 90 : px[2] > 200) ? 1 : 0;
-            }
-        }
-        return n;
-    };
     state->seek(1.0);
     settle();
     EXPECT_GT(ink(2.0 / 3, 1, false), 200) << "the plain look: white words low in the frame";

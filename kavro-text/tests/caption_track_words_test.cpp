@@ -130,6 +130,36 @@ TEST(WithWords, EditsReadBackWholeAndSignedWithTheBase) {
     EXPECT_FALSE(tw::with_words(nullptr, {}, many, true));
 }
 
+// Words written as the heard words too are signed without reading the written list back: the signature must be
+// that of the words as the heard-words reader gives them back, or the edits would not show.
+TEST(WithWords, WordsThatAreAlsoHeardAreSignedAsTheReaderGivesThemBack) {
+    // 199 letters and an emoji: the emoji would be units 200 and 201, so the reader cuts the word before it.
+    const std::string long_word = std::string(199, 'a') + "\xF0\x9F\x98\x80" + "tail";
+    const struct Case {
+        const char* name;
+        std::vector<TimedWord> words;
+    } cases[] = {
+        {"plain", {{"one", 0, 1.25}, {"two", 1.25, 2.0005}}},
+        {"a word longer than 200 units", {{long_word, 0, 1}, {"b", 1, 2}}},
+        {"a start before the one before it", {{"a", 2, 3}, {"b", 1, 4}}},
+        {"an end before its start", {{"a", 0, 1}, {"b", 3, 2}}},
+        {"a blank word", {{"a", 0, 1}, {"  ", 1, 2}, {"c", 2, 3}}},
+        {"letters outside the first plane", {{"\xF0\x9F\x98\x81", 0.0004, 0.0015}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tw::CaptionWords words;
+        for (const TimedWord& w : c.words) words.push(w, false, &w == c.words.data());
+        const auto value = tw::with_words(nullptr, {}, words, true);
+        ASSERT_TRUE(value);
+        const json::Object& o = value->get_object();
+        const auto heard = kavro_text::captions::heard_words_of(o);
+        EXPECT_EQ(o.at("edits").at("for"), json::Value(kavro_text::captions::words_signature(heard)));
+        // The edits show over the heard words, each word as written.
+        EXPECT_EQ(tw::shown_words(&*value, heard).words.size(), c.words.size());
+    }
+}
+
 TEST(CutCaptionSpans, DropsWordsInTheCutAndMovesLaterOnesWithTheirEdits) {
     using Span = kavro_core::edits::span_cut::Span;
     // Words laid so each case of the span (10, 12) shows: a word within it, one whose middle is just past it, one

@@ -72,6 +72,13 @@ TEST(CaptionsEnd, ReadsTheLastHeardWordOrTheEditsThatStillBelongToThem) {
          R"({"on":true,"template":"plain","heard":{"words":[{"t":"  ","s":0,"e":30},{"t":"a","s":"1","e":40},)"
          R"({"t":"b","s":3,"e":4}]}})",
          4},
+        // The edits are signed with the heard word as the reader cuts it (200 UTF-16 units).
+        {"edits of a long word",
+         R"({"on":true,"template":"plain","heard":{"words":[{"t":")" + std::string(250, 'w') +
+             R"(","s":0,"e":1}]},"edits":{"for":")" +
+             words_signature(std::vector<TimedWord>{{std::string(200, 'w'), 0, 1, false}}) +
+             R"(","words":[{"t":"w","s":0,"e":12}]}})",
+         12},
         {"an end before its start counts as the start",
          R"({"on":true,"template":"plain","heard":{"words":[{"t":"a","s":5,"e":6},{"t":"b","s":3,"e":1}]}})", 6},
     };

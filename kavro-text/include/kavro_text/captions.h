@@ -2,11 +2,14 @@
 // made on, and where a caption track's words end.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "kavro_core/caption_words.h"
 #include "kavro_core/json.h"
 
 namespace kavro_text::captions {
@@ -36,6 +39,11 @@ struct EditedWord {
 /// Whether stored caption settings show captions: "on" is true and "template" a non-empty text.
 [[nodiscard]] bool captions_on(const kavro_core::json::Value* settings);
 
+/// Appends a stored heard word to `words` as the heard-words reader gives it back: left out when its times are not
+/// finite or its text is blank; its text cut to 200 UTF-16 units, its start no earlier than the start of the word
+/// before it and its end no earlier than its start.
+void add_heard_word(std::vector<TimedWord>& words, std::string_view text, double start, double end);
+
 /// The heard words of stored settings, in running order (a start never before the previous start, an end never
 /// before its start); empty when the list is missing, too long or holds no usable word.
 [[nodiscard]] std::vector<TimedWord> heard_words_of(const kavro_core::json::Object& settings);
@@ -44,6 +52,12 @@ struct EditedWord {
 /// this signature (`words_signature`); nothing otherwise, or when no stored edited word is usable.
 [[nodiscard]] std::optional<std::vector<EditedWord>> edited_words(const kavro_core::json::Object& settings,
                                                                   const std::string& signature);
+
+/// Calls `f(entry, start, end)` for each usable stored edited word in the same running order, with the start and
+/// end it has there, when the settings hold edits made on words with this signature; false, calling nothing, when
+/// `edited_words` would give nothing. The entry views the stored texts.
+bool each_edited_word(const kavro_core::json::Object& settings, const std::string& signature,
+                      const std::function<void(const kavro_core::caption_words::StoredWord&, double, double)>& f);
 
 /// Where the words of a caption track end, in seconds, from its stored settings (the options' "captions", or a
 /// caption language's "captions"): the end of the last heard word, or of the last edited word while the edits

@@ -1,5 +1,8 @@
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -73,88 +76,185 @@ long long millis(double seconds) { return static_cast<long long>(std::floor(seco
 
 bool blank(std::string_view s) { return kavro_core::text::trim(s).empty(); }
 
-// The heard words of the settings, in the stored form's running order: a start never before the previous start,
-// an end never before its start. None when the list is missing, too long or holds no usable word.
-std::vector<TimedWord> heard_words(const json::Object& settings) {
-    std::vector<TimedWord> words;
-    const json::Value* list = kavro_core::caption_words::heard_list(settings);
-    if (list == nullptr || !list->is_array() || list->get_array().size() > MAX_WORDS) {
-        return words;
+// The djb2 hash of a signature, fed one word at a time with the UTF-16 units of "text|start ms|end ms;". The
+// separators and digits are ASCII, so the text's units are those of the joined string and no string is made.
+class SignatureHash {
+  public:
+    void add(std::string_view text, double start, double end) {
+        utf16_units(text, [this](std::uint16_t u) { h_ = h_ * 33 + u; });
+        ascii("|");
+        number(millis(start));
+        ascii("|");
+        number(millis(end));
+        ascii(";");
+        ++count_;
     }
-    for (const json::Value& v : list->get_array()) {
-        const auto w = kavro_core::caption_words::stored_word_of(v);
-        if (!w || !std::isfinite(w->start) || !std::isfinite(w->end) || blank(w->text)) {
-            continue;
+    [[nodiscard]] std::string signature() const { return std::to_string(count_) + ":" + base36(h_); }
+
+  private:
+    void ascii(std::string_view s) {
+        for (const char c : s) {
+            h_ = h_ * 33 + static_cast<unsigned char>(c);
         }
-        const double start = words.empty() ? w->start : std::max(w->start, words.back().start);
-        words.push_back(
-            TimedWord{kavro_core::text::utf16_prefix(w->text, MAX_WORD_UNITS), start, std::max(w->end, start), false});
     }
-    return words;
+    void number(long long v) {
+        char digits[24];
+        const auto r = std::to_chars(digits, digits + sizeof digits, v);
+        ascii(std::string_view(digits, static_cast<std::size_t>(r.ptr - digits)));
+    }
+
+    std::uint32_t h_ = 5381;
+    std::size_t count_ = 0;
+};
+
+// A heard word as the reader takes it: its text a view of the stored text, or of `cut` when that is longer than
+// 200 UTF-16 units.
+struct HeardWord {
+    std::string_view text;
+    double start = 0;
+    double end = 0;
+};
+
+// A stored heard word as the reader takes it: none when its times are not finite or its text is blank; else its
+// text cut to 200 UTF-16 units, its start no earlier than `previous` (the start of the word before it, when there is
+// one) and its end no earlier than its start.
+std::optional<HeardWord> heard_word(std::string_view text, double start, double end, const double* previous,
+                                    std::string& cut) {
+    if (!std::isfinite(start) || !std::isfinite(end) || blank(text)) {
+        return std::nullopt;
+    }
+    // A text of at most 200 bytes has at most 200 units: only a longer one is cut.
+    if (text.size() > MAX_WORD_UNITS) {
+        cut = kavro_core::text::utf16_prefix(text, MAX_WORD_UNITS);
+        text = cut;
+    }
+    const double s = previous != nullptr ? std::max(start, *previous) : start;
+    return HeardWord{text, s, std::max(end, s)};
 }
 
-}  // namespace
+// Calls `f(text, start, end)` for each heard word of the settings in the stored form's running order (the text a
+// view, valid during the call). False, calling nothing, when the list is missing or too long.
+template <class F>
+bool each_heard(const json::Object& settings, F&& f) {
+    const json::Value* list = kavro_core::caption_words::heard_list(settings);
+    if (list == nullptr || !list->is_array() || list->get_array().size() > MAX_WORDS) {
+        return false;
+    }
+    std::optional<double> previous;
+    std::string cut;
+    for (const json::Value& v : list->get_array()) {
+        const auto w = kavro_core::caption_words::stored_word_of(v);
+        if (!w) {
+            continue;
+        }
+        const auto word = heard_word(w->text, w->start, w->end, previous ? &*previous : nullptr, cut);
+        if (!word) {
+            continue;
+        }
+        previous = word->start;
+        f(word->text, word->start, word->end);
+    }
+    return true;
+}
 
-std::optional<std::vector<EditedWord>> edited_words(const json::Object& settings, const std::string& signature) {
+// Calls `f(entry, start, end)` for each usable edited word of the settings in running order (a start never before
+// the previous start, an end never before its start), when the settings hold edits made on words with this
+// signature. False, calling nothing, when they do not, or when no stored edited word is usable.
+template <class F>
+bool each_edited(const json::Object& settings, const std::string& signature, F&& f) {
     const auto edits = kavro_core::caption_words::edits_of(settings);
     const json::Value* list = edits ? edits->words : nullptr;
     if (!edits || edits->signature != signature || list == nullptr || !list->is_array() ||
         list->get_array().size() > MAX_WORDS) {
-        return std::nullopt;
+        return false;
     }
-    std::vector<EditedWord> out;
+    const json::Array& entries = list->get_array();
+    // A list none of whose entries is usable is not the user's edits (an empty list is).
+    const bool any = entries.empty() || std::any_of(entries.begin(), entries.end(), [](const json::Value& v) {
+                         return kavro_core::caption_words::stored_word_of(v).has_value();
+                     });
+    if (!any) {
+        return false;
+    }
     std::optional<double> last_start;
-    for (const json::Value& v : list->get_array()) {
+    for (const json::Value& v : entries) {
         const auto w = kavro_core::caption_words::stored_word_of(v);
         if (!w) {
             continue;
         }
         const double start = last_start ? std::max(w->start, *last_start) : w->start;
         last_start = start;
-        out.push_back(EditedWord{TimedWord{std::string(w->text), start, std::max(w->end, start), false}, w->page});
+        f(*w, start, std::max(w->end, start));
     }
-    if (out.empty() && !list->get_array().empty()) {
+    return true;
+}
+
+std::string signature_of_heard(const json::Object& settings) {
+    SignatureHash hash;
+    each_heard(settings, [&](std::string_view text, double start, double end) { hash.add(text, start, end); });
+    return hash.signature();
+}
+
+}  // namespace
+
+bool each_edited_word(const json::Object& settings, const std::string& signature,
+                      const std::function<void(const kavro_core::caption_words::StoredWord&, double, double)>& f) {
+    return each_edited(settings, signature, f);
+}
+
+std::optional<std::vector<EditedWord>> edited_words(const json::Object& settings, const std::string& signature) {
+    std::vector<EditedWord> out;
+    if (!each_edited(settings, signature,
+                     [&](const kavro_core::caption_words::StoredWord& w, double start, double end) {
+                         out.push_back(EditedWord{TimedWord{std::string(w.text), start, end, false}, w.page});
+                     })) {
         return std::nullopt;
     }
     return out;
 }
 
-std::vector<TimedWord> heard_words_of(const json::Object& settings) { return heard_words(settings); }
+std::vector<TimedWord> heard_words_of(const json::Object& settings) {
+    std::vector<TimedWord> words;
+    each_heard(settings, [&](std::string_view text, double start, double end) {
+        words.push_back(TimedWord{std::string(text), start, end, false});
+    });
+    return words;
+}
 
 bool captions_on(const json::Value* value) { return kavro_core::caption_words::captions_on(value); }
 
-std::string words_signature(std::span<const TimedWord> words) {
-    std::uint32_t h = 5381;
-    for (const TimedWord& w : words) {
-        const std::string text =
-            w.text + "|" + std::to_string(millis(w.start)) + "|" + std::to_string(millis(w.end)) + ";";
-        utf16_units(text, [&h](std::uint16_t u) { h = h * 33 + u; });
+void add_heard_word(std::vector<TimedWord>& words, std::string_view text, double start, double end) {
+    std::string cut;
+    if (const auto word = heard_word(text, start, end, words.empty() ? nullptr : &words.back().start, cut)) {
+        words.push_back(TimedWord{std::string(word->text), word->start, word->end, false});
     }
-    return std::to_string(words.size()) + ":" + base36(h);
+}
+
+std::string words_signature(std::span<const TimedWord> words) {
+    SignatureHash hash;
+    for (const TimedWord& w : words) {
+        hash.add(w.text, w.start, w.end);
+    }
+    return hash.signature();
 }
 
 double captions_end_of(const json::Value* value) {
     if (!captions_on(value)) {
         return 0;
     }
+    // Read without making a string of any word: a track holds tens of thousands, and every edit asks.
     const json::Object& settings = value->get_object();
-    const std::vector<TimedWord> words = heard_words(settings);
-    std::vector<double> ends;
-    if (auto edited = edited_words(settings, words_signature(words))) {
-        for (const EditedWord& w : *edited) {
-            ends.push_back(w.word.end);
-        }
-    } else {
-        for (const TimedWord& w : words) {
-            ends.push_back(w.end);
-        }
-    }
     double end = 0;
-    for (const double e : ends) {
+    const auto later = [&end](double e) {
         if (e > end) {  // NaN fails the comparison
             end = e;
         }
+    };
+    if (each_edited(settings, signature_of_heard(settings),
+                    [&](const kavro_core::caption_words::StoredWord&, double, double e) { later(e); })) {
+        return end;
     }
+    each_heard(settings, [&](std::string_view, double, double e) { later(e); });
     return end;
 }
 

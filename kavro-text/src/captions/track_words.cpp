@@ -291,33 +291,22 @@ std::vector<std::optional<CaptionLook>> caption_looks(const CaptionWords& words)
 CaptionWords shown_words(const json::Value* settings, std::span<const TimedWord> base, const std::vector<bool>& exact) {
     CaptionWords out;
     if (settings != nullptr && settings->is_object()) {
-        const json::Object& o = settings->get_object();
-        if (auto edited = edited_words(o, words_signature(base))) {
-            // The flags the word reader leaves out are read here over the same usable entries.
-            const json::Value* list = kavro_core::caption_words::edits_of(o)->words;
-            std::size_t k = 0;
-            for (const json::Value& v : list->get_array()) {
-                if (k >= edited->size()) {
-                    continue;
+        // One walk over the stored edits gives each word with its flags and look.
+        const auto shown = [&out](const kavro_core::caption_words::StoredWord& w, double start, double end) {
+            std::optional<CaptionLook> look;
+            if (w.has_look) {
+                // A caption's colours are kept only in the "#rrggbb" form.
+                auto text = [](std::optional<std::string_view> s) {
+                    return s && checks::is_caption_color(*s) ? std::optional<std::string>(*s) : std::nullopt;
+                };
+                CaptionLook l{text(w.color), text(w.highlight)};
+                if (l.color || l.highlight) {
+                    look = std::move(l);
                 }
-                const auto w = kavro_core::caption_words::stored_word_of(v);
-                if (!w) {
-                    continue;
-                }
-                std::optional<CaptionLook> look;
-                if (w->has_look) {
-                    // A caption's colours are kept only in the "#rrggbb" form.
-                    auto text = [](std::optional<std::string_view> s) {
-                        return s && checks::is_caption_color(*s) ? std::optional<std::string>(*s) : std::nullopt;
-                    };
-                    CaptionLook l{text(w->color), text(w->highlight)};
-                    if (l.color || l.highlight) {
-                        look = std::move(l);
-                    }
-                }
-                out.push(std::move((*edited)[k].word), !w->left_out, (*edited)[k].page, std::move(look));
-                ++k;
             }
+            out.push(TimedWord{std::string(w.text), start, end, false}, !w.left_out, w.page, std::move(look));
+        };
+        if (each_edited_word(settings->get_object(), words_signature(base), shown)) {
             return out;
         }
     }
@@ -345,27 +334,34 @@ std::optional<json::Value> with_words(const json::Value* settings, std::span<con
     if (turn_on) {
         o["on"] = true;
     }
-    std::vector<TimedWord> signed_on(base.begin(), base.end());
-    if (base.empty()) {
-        json::Array heard;
+    // One walk writes the edits and, when the words are also the heard words, the heard list; the signature is
+    // made of the words as the heard-words reader will give them back, without reading the list written.
+    const bool heard_too = base.empty();
+    std::vector<TimedWord> signed_on;
+    json::Array heard;
+    if (heard_too) {
+        signed_on.reserve(words.size());
         heard.reserve(words.size());
-        for (const TimedWord& w : words.words) {
+    }
+    json::Array list;
+    list.reserve(words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (heard_too) {
+            const TimedWord& w = words.words[i];
             kavro_core::caption_words::StoredWord entry;
             entry.text = w.text;
             entry.start = w.start;
             entry.end = w.end;
             heard.push_back(kavro_core::caption_words::entry_of(entry));
+            add_heard_word(signed_on, w.text, w.start, w.end);
         }
-        kavro_core::caption_words::set_heard_list(o, std::move(heard));
-        // The signature is of the words as the heard-words reader will give them back.
-        signed_on = heard_words_of(o);
-    }
-    json::Array list;
-    list.reserve(words.size());
-    for (std::size_t i = 0; i < words.size(); ++i) {
         list.push_back(edit_word(words, i));
     }
-    kavro_core::caption_words::set_edits(o, words_signature(signed_on), std::move(list));
+    if (heard_too) {
+        kavro_core::caption_words::set_heard_list(o, std::move(heard));
+    }
+    kavro_core::caption_words::set_edits(o, words_signature(heard_too ? std::span<const TimedWord>(signed_on) : base),
+                                         std::move(list));
     return json::Value(std::move(o));
 }
 

@@ -214,7 +214,9 @@ std::uint64_t Player::drawn_count() const {
     return impl_->slots.drawn;
 }
 std::uint64_t Player::shown_count() const { return impl_->shown_count; }
-bool Player::settled() const { return impl_->asked_key == impl_->shown_key && !impl_->snapshot_waiting; }
+bool Player::settled() const {
+    return impl_->asked_key == impl_->shown_key && !impl_->snapshot_waiting && !impl_->captions.made;
+}
 bool Player::standing_in() const { return impl_->standing_in; }
 DrawnFrames& Player::cache() { return impl_->cache; }
 const std::optional<player_tools::ScopeSample>& Player::scope_sample() const { return impl_->scope_sample; }

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "kavro_core/work/job.h"
 #include "kavro_editor/editor/copies.h"
 #include "kavro_editor/editor/handles/geometry.h"
 #include "kavro_editor/editor/player_frames.h"
@@ -117,11 +118,22 @@ struct PlayerImpl {
     std::vector<std::uint8_t> scope_picture;
     std::optional<ui::Texture> scope_texture;
     bool scope_asked = false;  // the frame on screen was asked again to make the first sample of a shown scope
-    // The caption tracks shown in the picture, laid out again only when what they are made of changed.
+    // The caption tracks shown in the picture, laid out again only when what they are made of changed. They are
+    // laid out on a job from a copy of the document (a track of thousands of words takes longer than a frame);
+    // until it is done the layouts made before stay shown. One job at a time: an edit made meanwhile gets the next.
     struct Captions {
-        std::optional<std::uint64_t> edit_count;  // the document's edit count when last looked at
+        // What a job found: the key of what the tracks are made of, and their layouts when that key changed.
+        struct Made {
+            std::optional<std::uint64_t> made_of;
+            std::optional<std::vector<kavro_render::captions::ShownLayout>> shown;
+        };
+        std::optional<std::uint64_t> edit_count;  // the document's edit count the layouts shown were made for
         std::optional<std::uint64_t> made_of;     // key of the caption settings, words and length they came from
         std::vector<kavro_render::captions::ShownLayout> shown;
+        std::uint64_t serial = 0;  // counts the changes of `shown`: frames drawn with other layouts are other frames
+        std::shared_ptr<kavro_core::work::Channel<Made>> made;  // the job's result while one runs
+        kavro_core::work::Job making;
+        std::uint64_t making_edit = 0;  // the edit count the running job lays out
     } captions;
 
     PlayerImpl() {

@@ -49,16 +49,17 @@ std::string hidden_rows(const EditorState& state) {
 }
 
 // The key a frame is asked, shown and cached under: the document's edit count, the hidden rows, the frame, its size
-// and rate, the text world captions are drawn with (a frame drawn before the fonts were loaded lacks them) and what a
-// library preview adds. An
-// edit gives every frame a new key; the render thread still finds the drawings of the frames it left as they were
-// by what they are made of (`Drawings`), and the cache moves them to their new keys.
-std::uint64_t frame_key(const EditorState& state, std::int64_t frame, double rate, std::uint32_t w, std::uint32_t h) {
+// and rate, the text world captions are drawn with (a frame drawn before the fonts were loaded lacks them), the
+// caption layouts shown (they follow an edit a little later) and what a library preview adds. An edit gives every
+// frame a new key; the render thread still finds the drawings of the frames it left as they were by what they are
+// made of (`Drawings`), and the cache moves them to their new keys.
+std::uint64_t frame_key(const Player::Impl& p, const EditorState& state, std::int64_t frame, double rate,
+                        std::uint32_t w, std::uint32_t h) {
     const auto world = kavro_text::live::world();
-    return kavro_core::hash::text_key(fmt::format("{}|{}|{}|{}|{}|{}|{}|{}|{}|{}", state.editing.edit_count,
+    return kavro_core::hash::text_key(fmt::format("{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}", state.editing.edit_count,
                                                   hidden_rows(state), frame, w, h, rate, state.doc.folder.string(),
-                                                  fmt::ptr(world ? world.get() : nullptr), state.layer_preview_serial,
-                                                  demos::frame_words(state)));
+                                                  fmt::ptr(world ? world.get() : nullptr), p.captions.serial,
+                                                  state.layer_preview_serial, demos::frame_words(state)));
 }
 
 // The key of what the project's caption tracks are made of: their settings (which hold the words of a language
@@ -76,28 +77,56 @@ std::optional<std::uint64_t> captions_made_of(const kavro_core::model::Project& 
                                                   json::to_text(json::Value(project.words)), project.duration));
 }
 
-// The caption tracks the preview shows: none while the captions row is hidden or before the text world is loaded
-// (there is nothing to draw them with), else every track that is on, laid out once per change of what it is made
-// of.
-const std::vector<kavro_render::captions::ShownLayout>& shown_captions(Player::Impl& p, const EditorState& state) {
-    static const std::vector<kavro_render::captions::ShownLayout> none;
+// Whether the preview shows captions: not while the captions row is hidden or before the text world is loaded
+// (there is nothing to draw them with).
+bool captions_shown(const EditorState& state) {
     const auto world = kavro_text::live::world();
-    if (state.editing.hidden.contains(TrackId{TrackKind::Captions, 0}) || !world || !world->fonts) {
-        return none;
-    }
+    return !state.editing.hidden.contains(TrackId{TrackKind::Captions, 0}) && world && world->fonts;
+}
+
+// Takes the layouts a finished job made, and starts laying out the document's captions when they were made for an
+// earlier edit and no job runs. A finished job wakes the window.
+void lay_out_captions(const ui::Ui& ui, Player::Impl& p, const EditorState& state) {
     auto& c = p.captions;
-    if (c.edit_count == state.editing.edit_count) {
-        return c.shown;
+    if (c.made) {
+        auto got = c.made->try_receive();
+        if (!got) {
+            return;
+        }
+        if (got->shown) {
+            c.shown = std::move(*got->shown);
+            ++c.serial;
+        }
+        c.made_of = got->made_of;
+        c.edit_count = c.making_edit;
+        c.making = {};
+        c.made.reset();
     }
-    c.edit_count = state.editing.edit_count;
-    const auto made_of = captions_made_of(state.doc.project);
-    if (!made_of) {
-        c.shown.clear();
-    } else if (made_of != c.made_of) {
-        c.shown = kavro_text::captions::burn::shown_layouts(state.doc.project);
+    if (!captions_shown(state) || c.edit_count == state.editing.edit_count) {
+        return;
     }
-    c.made_of = made_of;
-    return c.shown;
+    c.made = std::make_shared<kavro_core::work::Channel<Player::Impl::Captions::Made>>();
+    c.making_edit = state.editing.edit_count;
+    c.making = kavro_core::work::start(
+        c.made,
+        [project = state.doc.project, before = c.made_of] {
+            Player::Impl::Captions::Made out;
+            out.made_of = captions_made_of(project);
+            if (out.made_of != before) {
+                out.shown = out.made_of ? kavro_text::captions::burn::shown_layouts(project)
+                                        : std::vector<kavro_render::captions::ShownLayout>{};
+            }
+            return out;
+        },
+        ui.gui().window().waker());
+}
+
+// The caption tracks the preview shows: none while they are not shown, else every track that is on, as last laid
+// out (`lay_out_captions`).
+const std::vector<kavro_render::captions::ShownLayout>& shown_captions(const Player::Impl& p,
+                                                                       const EditorState& state) {
+    static const std::vector<kavro_render::captions::ShownLayout> none;
+    return captions_shown(state) ? p.captions.shown : none;
 }
 
 // The project as the preview shows it: what lies on tracks hidden in the timeline is left out, as the export leaves
@@ -240,7 +269,7 @@ void draw_ahead(Player::Impl& p, EditorState& state, std::optional<frames::Proje
         if (frame_at((static_cast<double>(next) + 0.5) / rate, rate, length) != next) {
             return;  // past the end
         }
-        const std::uint64_t key = frame_key(state, next, rate, w, h);
+        const std::uint64_t key = frame_key(p, state, next, rate, w, h);
         if (p.asked_ahead(key) ||
             std::any_of(p.ahead_ready.begin(), p.ahead_ready.end(), [&](const Result& r) { return r.key == key; })) {
             continue;
@@ -272,7 +301,7 @@ void draw_ahead(Player::Impl& p, EditorState& state, std::optional<frames::Proje
 std::int64_t want(ui::Gui& gui, Player::Impl& p, EditorState& state, std::optional<frames::Project>& project,
                   double rate, std::uint32_t w, std::uint32_t h) {
     const std::int64_t frame = frame_at(timeline::preview_time(state), rate, state.length());
-    const std::uint64_t key = frame_key(state, frame, rate, w, h);
+    const std::uint64_t key = frame_key(p, state, frame, rate, w, h);
     if (p.shown_key == key) {
         return frame;
     }
@@ -305,6 +334,7 @@ void follow(const ui::Ui& ui, EditorState& state) {
         return;
     }
     const auto [w, h] = *p.painted_size;
+    lay_out_captions(ui, p, state);
     std::optional<frames::Project> project;
     want(ui.gui(), p, state, project, state.doc.frame_rate(), w, h);
 }
@@ -343,6 +373,7 @@ void paint(const ui::Ui& ui, const ui::Rect& rect, EditorState& state) {
     }
 
     take_results(gui, p, state);
+    lay_out_captions(ui, p, state);
 
     if (!state.tools_ui.scope) {
         p.scope_sample.reset();

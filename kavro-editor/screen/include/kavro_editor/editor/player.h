@@ -71,7 +71,8 @@ class Player {
     /// Frames the render thread drew, and frames shown (uploaded), since the player was made.
     [[nodiscard]] std::uint64_t drawn_count() const;
     [[nodiscard]] std::uint64_t shown_count() const;
-    /// Whether the frame last asked for is on screen and no snapshot is waiting.
+    /// Whether the frame last asked for is on screen, no snapshot is waiting and no caption layout is being made
+    /// (the frame on screen shows the captions as they were before the last edit until it is done).
     [[nodiscard]] bool settled() const;
     /// Whether the picture on screen stands in for the frame asked (its clips show the nearest pictures that were
     /// ready, the key frame before a seek's time for one) until that frame is drawn.
