@@ -390,6 +390,24 @@ TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {
 
 // Once the title's size or colour is keyed, the Text page shows it at the playhead and a change there is a keyframe,
 // the stored value left as it was; the preview draws the keyed values.
+// The title panel's tiles are drawn whatever the left side shows: with the Audio tab open instead of the Text tab,
+// the Bubble segment's tiles still get their pictures.
+TEST_F(TitlesGui, TheBubbleTilesGetTheirPicturesWhileAnotherTabIsOpen) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    click("Text");
+    add_title();
+    ASSERT_NE(title(), nullptr);
+    auto& tiles = *state->text_ui.tiles;
+    ASSERT_TRUE(frames_until([&] { return tiles.pending() == 0; }));
+    click("Audio");
+    ASSERT_EQ(state->left_tab, 1);
+    const std::size_t before = tiles.made();
+    segment("Bubble");
+    ASSERT_NE(node("Bubble: Speech", Role::Button), nullptr);
+    EXPECT_TRUE(frames_until([&] { return tiles.pending() == 0 && tiles.made() > before; }))
+        << "the bubble tiles were asked for and never made";
+}
+
 TEST_F(TitlesGui, ASelectionInTheWordsBoxStylesItsRunWithTheTypedWords) {
     open();
     click("Text");

@@ -44,6 +44,7 @@
 #include "kavro_editor/editor/stickers/tab.h"
 #include "kavro_editor/editor/text/font_import.h"
 #include "kavro_editor/editor/text/tab.h"
+#include "kavro_editor/editor/text/tiles.h"
 #include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/editor/timelines.h"
 #include "kavro_editor/editor/tracks_view.h"
@@ -180,6 +181,9 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
                 EditorState& state) {
     ui::fill_rect(ui, left, ed.card, 8);
     host.project.left_panel() = left;
+    // The text tiles' shelf serves the Text tab and the details panels of titles, shapes and charts alike, so it is
+    // pumped every frame whichever of them is shown.
+    state.text_ui.tiles->pump(ui.gui());
     const ImGuiIO& io = ImGui::GetIO();
     if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) || ImGui::IsMouseClicked(ImGuiMouseButton_Right) ||
         ImGui::IsMouseClicked(ImGuiMouseButton_Middle)) {

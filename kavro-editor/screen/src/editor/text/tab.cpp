@@ -514,7 +514,6 @@ float search_and_chips(const ui::Ui& ui, const tokens::Ed& ed, std::string& sear
 void text_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
     TextUi& t = state.text_ui;
     if (t.view >= shelves::COUNT) t.view = 0;
-    t.tiles->pump(ui.gui());
     side(ui, ed, rect, t);
     const ui::Rect content{rect.min_x + side_nav::WIDTH, rect.min_y, rect.max_x, rect.max_y};
     const float bar = find::bar(ui, ed, content.min_x, content.min_y, content.max_x, state);
