@@ -161,6 +161,14 @@ class Preview : public ::testing::Test {
         }
         ASSERT_TRUE(state->player.settled()) << "the player never showed its frame";
     }
+    // A 4 s blue clip with one caption page, "Hello there.", from 0.5 s in the plain look (white words with a black
+    // outline low in the frame).
+    void open_hello_there() {
+        const std::string captions =
+            R"(,"captions":{"on":true,"template":"plain","heard":{"words":[{"t":"Hello","s":0.5,"e":0.9},)"
+            R"({"t":"there.","s":1.0,"e":1.4}]}})";
+        open(cut(0, 0, 4, "blue", "blue.mp4"), 4, {{"blue.mp4", "blue"}}, "", "30", captions);
+    }
     // Pixels of caption ink in the rows [from, to) of the player's picture (fractions of its height), white or
     // yellow.
     int ink(double from, double to, bool yellow_ink = false) const {
@@ -567,10 +575,7 @@ TEST_F(Preview, CaptionsShowWhileTheirPageDoesAndGoWithTheirRow) {
     EXPECT_TRUE(book->has_family("DejaVu Sans"));
     const kavro_text::test::WithTextWorld world{book};
     // One page, "Hello there.", from 0.5 s; the plain look paints white words with a black outline low in the frame.
-    const std::string captions =
-        R"(,"captions":{"on":true,"template":"plain","heard":{"words":[{"t":"Hello","s":0.5,"e":0.9},)"
-        R"({"t":"there.","s":1.0,"e":1.4}]}})";
-    open(cut(0, 0, 4, "blue", "blue.mp4"), 4, {{"blue.mp4", "blue"}}, "", "30", captions);
+    open_hello_there();
     // White pixels in the lower third of the picture: caption ink over a blue clip.
     const auto caption_pixels = [&] {
         const auto tex = state->player.texture();
@@ -618,10 +623,7 @@ TEST_F(Preview, CaptionsShowWhileTheirPageDoesAndGoWithTheirRow) {
 // the job runs, and two edits made one after the other end with the captions where the second put them.
 TEST_F(Preview, TheCaptionsFollowEditsMadeWhileTheyAreLaidOut) {
     const kavro_text::test::WithTextWorld world{kavro_text::test::dejavu_book()};
-    const std::string captions =
-        R"(,"captions":{"on":true,"template":"plain","heard":{"words":[{"t":"Hello","s":0.5,"e":0.9},)"
-        R"({"t":"there.","s":1.0,"e":1.4}]}})";
-    open(cut(0, 0, 4, "blue", "blue.mp4"), 4, {{"blue.mp4", "blue"}}, "", "30", captions);
+    open_hello_there();
     state->seek(1.0);
     settle();
     ASSERT_GT(ink(2.0 / 3, 1), 200) << "the plain look: white words low in the frame";
@@ -652,10 +654,7 @@ TEST_F(Preview, ATemplateTilePickedInTheCaptionsTabRepaintsTheCaptionInThePrevie
     struct Unset {
         ~Unset() { kavro_text::live::set_world(nullptr); }
     } unset;
-    const std::string captions =
-        R"(,"captions":{"on":true,"template":"plain","heard":{"words":[{"t":"Hello","s":0.5,"e":0.9},)"
-        R"({"t":"there.","s":1.0,"e":1.4}]}})";
-    open(cut(0, 0, 4, "blue", "blue.mp4"), 4, {{"blue.mp4", "blue"}}, "", "30", captions);
+    open_hello_there();
     state->seek(1.0);
     settle();
     EXPECT_GT(ink(2.0 / 3, 1, false), 200) << "the plain look: white words low in the frame";
