@@ -5,6 +5,7 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "editor_fixture.h"
@@ -19,6 +20,7 @@
 #include "kavro_editor/editor/colour/adjustment_tab.h"
 #include "kavro_editor/editor/colour/filters_tab.h"
 #include "kavro_editor/editor/dialogs.h"
+#include "kavro_editor/editor/effect_tiles.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/fs.h"
 #include "kavro_os/headless.h"
@@ -696,6 +698,55 @@ TEST_F(ColourTab, TilesOfTheAdjustmentTabDraggedOntoTheTimelineBecomeLayersWhere
     EXPECT_NEAR(state->doc.effects[1].start, 1.0, 0.05);
     EXPECT_EQ(state->doc.effects[1].lane, 1U) << "the first lane is taken there";
     EXPECT_EQ(adj::cleaned_adjust(state->doc.effects[1].extra.get()), std::optional<kavro_core::json::Object>(warm));
+}
+
+// The Filters tab's engine sections come from the library's index: a filter it lists but this computer lacks is a
+// tile of its section with the badge and a hover text that says why, and a click says it is not downloaded and puts
+// nothing on the cut; when the index changes the sections follow it.
+TEST_F(ColourTab, AFilterTheIndexListsButThisComputerLacksSaysWhyAndAddsNothing) {
+    kavro_core::library::Library lib;
+    lib.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(
+        *kavro_core::library::kept_item_of(*kavro_core::json::parse(
+            R"({"kind": "filter", "name": "Blue hour", "appId": "qm:blue-hour", "data": {)"
+            R"("preset": {"id": "blue-hour", "category": "night", "grade": {"temperature": -1}}}})"))));
+    kavro_qm::library::set_library(
+        std::make_shared<const kavro_qm::library::QmLibrary>(kavro_qm::library::QmLibrary::of(lib)));
+    struct Unset {
+        ~Unset() { kavro_qm::library::set_library(nullptr); }
+    } unset;
+    const fs::path library = data / "data" / "library";
+    fs::create_directories(library);
+    const auto write = [&](std::string_view group) {
+        std::ofstream(library / "index.json", std::ios::trunc) << fmt::format(
+            R"({{"items": [{{"id": "a", "kind": "filter", "appId": "qm:blue-hour"}},)"
+            R"({{"id": "b", "kind": "filter", "appId": "qm:far-away", "name": "Far away", "group": "{}"}}]}})",
+            group);
+    };
+    write("food");
+
+    open("0x808080", "", false, true);
+    state->left_tab = 7;
+    state->details_ui.colour.filter_view = 6;  // the first engine section's side entry: Food comes before Night
+    frames(2);
+    EXPECT_NE(node("Food"), nullptr);
+    const auto* far = node("Far away", Role::Button);
+    ASSERT_NE(far, nullptr) << "offered though not on this computer";
+    window.move_pointer(far->bounds.center_x(), far->bounds.center_y());
+    frames(2);
+    EXPECT_NE(node(editor::effects::NOT_HERE), nullptr) << "the hover text says why";
+    const std::size_t before = steps();
+    click("Far away", Role::Button);
+    EXPECT_EQ(steps(), before);
+    EXPECT_FALSE(kavro_core::filter::filter_of(values())) << "nothing put on the cut";
+    EXPECT_NE(node("\u201cFar away\u201d isn\u2019t downloaded on this computer yet."), nullptr);
+
+    // The index filed anew: read again, the sections follow it.
+    write("pastel");
+    fs::last_write_time(library / "index.json", fs::file_time_type::clock::now() + std::chrono::seconds(5));
+    state->details_ui.colour.filter_view = 0;
+    frames(2);
+    EXPECT_EQ(node("Food"), nullptr);
+    EXPECT_NE(node("Pastel"), nullptr);
 }
 
 TEST_F(ColourTab, EngineFiltersAreTilesByTheirSectionsAndLooksDragOntoTheTimelineAsFilterLayers) {

@@ -21,6 +21,7 @@
 #include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/effect_clips.h"
 #include "kavro_editor/editor/effects/drag.h"
+#include "kavro_editor/editor/effects/effects_ui.h"
 #include "kavro_editor/editor/effects/previews.h"
 #include "kavro_editor/editor/effects/tab.h"
 #include "kavro_editor/editor/timeline/widget.h"
@@ -1061,6 +1062,93 @@ TEST(EffectTilesFromTheIndex, LibraryTilesComeFromTheIndexItems) {
     const auto engine_only = json::parse(R"({"items": [{"appId": "qm:red-ring", "kind": "effect"}]})");
     EXPECT_EQ(effects::library_tiles({&*engine_only, folder.path()}), kept);
     EXPECT_EQ(effects::library_tiles(), kept);
+}
+
+// The sections of engine filters from the library's index, by the rule of the effect sections: each item once, in
+// the filter sections' order, named and filed by its preset where the index does not say, confined to an index group
+// that differs from its preset's category, featured as the index says (else by the preset's flag), the index's
+// preview picture kept, and offered (not ready) when its preset is not on this computer.
+TEST(EffectTilesFromTheIndex, FilterSectionsComeFromTheIndexItems) {
+    kavro_core::library::Library kept;
+    for (const char* text :
+         {R"({"kind": "filter", "name": "Blue hour", "appId": "qm:blue-hour", "data": {"preset": {"id": "blue-hour",
+             "category": "night", "also": ["cool"], "grade": {"temperature": -1}}}})",
+          R"({"kind": "filter", "name": "Sunny", "appId": "qm:sunny", "data": {"preset": {"id": "sunny",
+             "category": "warm", "featured": true, "isNew": true, "grade": {"temperature": 1}}}})"}) {
+        kept.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(
+            *kavro_core::library::kept_item_of(*json::parse(text))));
+    }
+    kavro_qm::library::set_library(
+        std::make_shared<const kavro_qm::library::QmLibrary>(kavro_qm::library::QmLibrary::of(kept)));
+    struct Unset {
+        ~Unset() { kavro_qm::library::set_library(nullptr); }
+    } unset;
+    const kavro_os::folders::TempFolder folder("kavro-filter-index");
+    std::filesystem::create_directories(folder / "previews");
+    std::ofstream(folder / "previews" / "far@2.webp") << "webp";
+    using Listed = std::vector<std::pair<std::string, std::vector<std::string>>>;  // section, "id name ready picture"
+    const auto listed = [](const std::vector<effects::Section>& sections) {
+        Listed out;
+        for (const auto& s : sections) {
+            std::vector<std::string> tiles;
+            for (const auto& t : s.tiles) {
+                tiles.push_back(
+                    fmt::format("{} {}{}{}", t.id, t.name, t.ready ? "" : " (not here)", t.picture ? " +picture" : ""));
+            }
+            out.emplace_back(s.key, std::move(tiles));
+        }
+        return out;
+    };
+    const auto index = json::parse(R"({"items": [
+        {"appId": "qm:blue-hour", "kind": "filter"},
+        {"appId": "qm:blue-hour", "kind": "filter", "name": "Again", "group": "mono"},
+        {"appId": "qm:sunny", "kind": "filter", "name": "Sun B", "group": "travel", "featured": false},
+        {"appId": "qm:far", "kind": "filter", "id": "far", "version": 2, "name": "Far", "group": "film",
+         "featured": true},
+        {"appId": "qm:nowhere", "kind": "filter", "name": "Lost", "group": "elsewhere"},
+        {"appId": "qm:Bad_Id", "kind": "filter", "group": "film"},
+        {"appId": "qm:hidden", "kind": "filter", "group": "film", "shown": false},
+        {"appId": "qm:red-ring", "kind": "effect", "group": "film"},
+        {"appId": "warm", "kind": "filter", "group": "film"}]})");
+    ASSERT_TRUE(index);
+    EXPECT_EQ(listed(effects::filter_sections({&*index, folder.path()})),
+              (Listed{{"featured", {"qm:far Far (not here) +picture"}},
+                      {"film", {"qm:far Far (not here) +picture"}},
+                      {"cool", {"qm:blue-hour Blue hour"}},
+                      {"night", {"qm:blue-hour Blue hour"}},
+                      {"travel", {"qm:sunny Sun B"}}}));
+
+    // An index without filter items, and no index, list every filter the engine holds, featured by its flag.
+    const Listed every{{"featured", {"qm:sunny Sunny"}},
+                       {"warm", {"qm:sunny Sunny"}},
+                       {"cool", {"qm:blue-hour Blue hour"}},
+                       {"night", {"qm:blue-hour Blue hour"}}};
+    const auto effects_only = json::parse(R"({"items": [{"appId": "qm:red-ring", "kind": "effect"}]})");
+    EXPECT_EQ(listed(effects::filter_sections({&*effects_only, folder.path()})), every);
+    EXPECT_EQ(listed(effects::filter_sections()), every);
+}
+
+// A tab's list is built again exactly when what it is built from changes: the index read again, or another effect
+// or engine library installed; the same source keeps the list built before.
+TEST(EffectTilesFromTheIndex, AListIsBuiltAgainOnlyWhenItsSourceChanges) {
+    const auto lab = std::make_shared<int>(1), engine = std::make_shared<int>(2), other = std::make_shared<int>(3);
+    effects::Cached<int> cache;
+    int builds = 0;
+    const auto build = [&] { return ++builds; };
+    const struct {
+        effects::ListsSource source;
+        int list;  // the list returned: the number of the build that made it
+    } steps[] = {
+        {{1, lab, engine}, 1},   {{1, lab, engine}, 1},   // first build, then kept
+        {{2, lab, engine}, 2},   {{2, lab, engine}, 2},   // the index read again
+        {{2, other, engine}, 3}, {{2, other, other}, 4},  // another effect library, another engine library
+        {{2, other, other}, 4},  {{2, lab, engine}, 5},   // back to the first libraries is a change too
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(cache.get(steps[i].source, build), steps[i].list);
+    }
+    EXPECT_EQ(builds, 5);
 }
 
 // A drag shows an effect by its shown name, a filter layer by its own name and any adjustment layer as "Adjustment".

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+#include <functional>
+#include <memory>
 #include <utility>
 
 #include "editor/search_words.h"
@@ -88,26 +89,52 @@ std::vector<EffectTile> library_tiles(const LibraryIndex& index) {
     return out;
 }
 
-std::vector<Section> engine_sections(const LibraryIndex& index) {
-    using Preset = std::shared_ptr<const kavro_qm::library::VideoEffectPreset>;
+namespace {
+
+// The filter sections in the order the Filters tab lists them; the first is the featured one.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 25> FILTER_SECTIONS = {{
+    {"featured", "Featured"},   {"natural", "Natural"},   {"life", "Life"},           {"portrait", "Portrait"},
+    {"landscape", "Landscape"}, {"food", "Food"},         {"cinematic", "Cinematic"}, {"mono", "Mono"},
+    {"retro", "Retro"},         {"film", "Film"},         {"warm", "Warm"},           {"cool", "Cool"},
+    {"night", "Night"},         {"vivid", "Vivid"},       {"matte", "Matte"},         {"pastel", "Pastel"},
+    {"moody", "Moody"},         {"contrast", "Contrast"}, {"soft", "Soft"},           {"alternative", "Alternative"},
+    {"fashion", "Fashion"},     {"travel", "Travel"},     {"creator", "Creator"},     {"product", "Product"},
+    {"seasonal", "Seasonal"},
+}};
+
+// What the grouping asks of an engine library about the presets of one kind (effects or filters).
+template <class Preset>
+struct PresetsOf {
+    const std::vector<std::shared_ptr<const Preset>>& all;                // in the library's order
+    std::function<std::shared_ptr<const Preset>(std::string_view)> find;  // by "qm:" id
+    std::function<bool(const Preset&)> featured;                          // in the featured section
+    std::function<bool(const Preset&, std::string_view)> in;              // counts under a section key
+};
+
+// The engine's presets of one kind in the sections `pairs` (key, label), in pair order: the index's engine items of
+// `kind`, named and filed by their preset where the index leaves that out, else every preset the library holds. An
+// item is in its group's section, in the sections its preset's other categories name when the preset is filed
+// under that group, and in the featured section `featured_key` as the index says (else as the preset is). A
+// section without a tile is left out.
+template <class Preset, class Pairs>
+std::vector<Section> sections(const LibraryIndex& index, std::string_view kind, const Pairs& pairs,
+                              std::string_view featured_key, const PresetsOf<Preset>& presets) {
     struct Entry {
         kavro_core::library::IndexItem item;
-        Preset preset;
+        std::shared_ptr<const Preset> preset;
         std::optional<std::filesystem::path> picture;
     };
-    const auto library = kavro_qm::library::library();
-    const auto& categories = kavro_qm::effects::registry().categories;
     std::vector<Entry> entries;
     if (index.index != nullptr) {
-        for (auto& item : kavro_core::library::index_items(*index.index, "effect")) {
+        for (auto& item : kavro_core::library::index_items(*index.index, kind)) {
             if (!kavro_render::effects::is_engine_name(item.app_id)) continue;
             auto picture = kavro_core::library::preview_of(item, index.folder);
-            Preset preset = library->effect(item.app_id);
+            auto preset = presets.find(item.app_id);
             entries.push_back({std::move(item), std::move(preset), std::move(picture)});
         }
     }
     if (entries.empty()) {
-        for (const auto& preset : library->effects) {
+        for (const auto& preset : presets.all) {
             if (!preset) continue;
             kavro_core::library::IndexItem item;
             item.app_id = "qm:" + preset->id;
@@ -119,19 +146,19 @@ std::vector<Section> engine_sections(const LibraryIndex& index) {
         if (!e.preset) continue;
         if (e.item.name.empty()) e.item.name = e.preset->name;
         const bool known =
-            std::any_of(categories.begin(), categories.end(), [&](const auto& c) { return c.id == e.item.group; });
+            std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first == e.item.group; });
         if (!known) e.item.group = e.preset->category;
     }
     std::vector<Section> out;
-    for (const auto& category : categories) {
-        Section section{category.id, category.label, {}};
+    for (const auto& [key, label] : pairs) {
+        Section section{std::string(key), std::string(label), {}};
         for (const Entry& e : entries) {
             bool in = false;
-            if (category.id == FEATURED_SECTION) {
-                in = e.item.featured ? *e.item.featured : e.preset && in_section(*e.preset, FEATURED_SECTION);
+            if (key == featured_key) {
+                in = e.item.featured ? *e.item.featured : e.preset && presets.featured(*e.preset);
             } else {
-                in = e.item.group == category.id ||
-                     (e.preset && e.preset->category == e.item.group && in_section(*e.preset, category.id));
+                in = e.item.group == key ||
+                     (e.preset && e.preset->category == e.item.group && presets.in(*e.preset, key));
             }
             if (in) {
                 section.tiles.push_back(
@@ -145,23 +172,29 @@ std::vector<Section> engine_sections(const LibraryIndex& index) {
     return out;
 }
 
-std::vector<Section> filter_sections() {
-    std::vector<Section> out;
+}  // namespace
+
+std::vector<Section> engine_sections(const LibraryIndex& index) {
+    using kavro_qm::library::VideoEffectPreset;
     const auto library = kavro_qm::library::library();
-    for (const std::string_view category : kavro_qm::library::filter_categories()) {
-        std::string label(category);
-        label[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
-        Section section{std::string(category), std::move(label), {}};
-        for (const auto& preset : library->filters) {
-            if (preset && preset->in_category(category)) {
-                section.tiles.push_back({"qm:" + preset->id, preset->name, std::string(ENGINE_GROUP), true});
-            }
-        }
-        if (!section.tiles.empty()) {
-            out.push_back(std::move(section));
-        }
-    }
-    return out;
+    std::vector<std::pair<std::string_view, std::string_view>> pairs;
+    for (const auto& category : kavro_qm::effects::registry().categories)
+        pairs.emplace_back(category.id, category.label);
+    const PresetsOf<VideoEffectPreset> presets{
+        library->effects, [&](std::string_view id) { return library->effect(id); },
+        [](const VideoEffectPreset& p) { return in_section(p, FEATURED_SECTION); },
+        [](const VideoEffectPreset& p, std::string_view key) { return in_section(p, key); }};
+    return sections(index, "effect", pairs, FEATURED_SECTION, presets);
+}
+
+std::vector<Section> filter_sections(const LibraryIndex& index) {
+    using kavro_qm::library::FilterPreset;
+    const auto library = kavro_qm::library::library();
+    const PresetsOf<FilterPreset> presets{
+        library->filters, [&](std::string_view id) { return library->filter(id); },
+        [](const FilterPreset& p) { return p.featured; },
+        [](const FilterPreset& p, std::string_view key) { return p.in_category(key); }};
+    return sections(index, "filter", FILTER_SECTIONS, FILTER_SECTIONS.front().first, presets);
 }
 
 bool matches(const EffectTile& tile, std::string_view label, std::string_view search) {

@@ -14,8 +14,10 @@
 #include "kavro_core/hash.h"
 #include "kavro_core/library_uses.h"
 #include "kavro_editor/editor/dialogs.h"
+#include "kavro_editor/editor/effect_clips.h"
 #include "kavro_editor/editor/effect_tiles.h"
 #include "kavro_editor/editor/effects/previews.h"
+#include "kavro_editor/editor/effects/tab.h"
 #include "kavro_editor/editor/side_nav.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
@@ -262,7 +264,7 @@ void tile_action(EditorState& state, const ui::Response& hit, const kavro_core::
         if (ready) {
             use_look(state, filter);
         } else {
-            state.say(fmt::format("\u201c{}\u201d isn\u2019t downloaded on this computer yet.", label));
+            state.say(effects::not_downloaded(filter.id, label));
         }
     } else if (hit.drag_started && ready) {
         state.layer_drag = filter_drag(filter, label);
@@ -333,13 +335,23 @@ struct FilterGrid {
     void engine_tile(std::size_t i, const effects::Section& section, const effects::EffectTile& item) {
         const ui::Rect r = cell(i);
         const bool seen = r.max_y >= area.min_y && r.min_y <= area.max_y;
-        const auto picture =
-            seen ? state.effects_ui.previews->preview(fmt::format("{}{}", effects::FILTER_PREVIEW, item.id))
-                 : std::nullopt;
+        // A preset on this computer shows its drawn preview, else the library's own picture of it.
+        auto picture = seen && item.ready
+                           ? state.effects_ui.previews->preview(fmt::format("{}{}", effects::FILTER_PREVIEW, item.id))
+                           : std::nullopt;
+        if (!picture && seen && item.picture) {
+            picture = state.effects_ui.pictures->picture(fmt::format("{}{}", effects::FILTER_PREVIEW, item.id),
+                                                         *item.picture);
+        }
         const std::string tile_id = fmt::format("{}|{}", section.key, item.id);
         const auto hit = tile(scroll.ui, ed, r, tile_id, item.name, &NEUTRAL, current == item.id, picture);
         if (!item.ready && seen) {
-            library::tiles::mark(scroll.ui, ed, picture_of(r), library::tiles::Mark::None, hit.hovered, true, 0);
+            // Nothing is fetched on this computer: the badge says the filter is not here, and why.
+            const ui::Rect pic = picture_of(r);
+            library::tiles::mark(scroll.ui, ed, pic, library::tiles::Mark::None, hit.hovered, true, 0);
+            widgets::readable(scroll.ui, {pic.min_x + 4, pic.max_y - 20, pic.min_x + 20, pic.max_y - 4},
+                              effects::NOT_HERE);
+            if (hit.hovered) ui::tooltip(scroll.ui, effects::NOT_HERE);
         }
         tile_action(state, hit, {item.id, item.name, 100, false}, item.name, item.ready);
     }
@@ -467,7 +479,8 @@ void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
     if (!cu.own_luts) cu.own_luts = own_luts(state.looks);
     // The engine's filter presets by section: its film presets join the built-in film looks, the other sections
     // get side entries of their own.
-    const auto sections = effects::filter_sections();
+    // A copy: a tile's click may install another library this frame.
+    const std::vector<effects::Section> sections = effects::filter_lists(state);
     const effects::Section* film = nullptr;
     std::vector<const effects::Section*> others;
     for (const effects::Section& section : sections) {
@@ -505,7 +518,10 @@ void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
     g.x = g.scroll.left + 10;
     g.y = g.scroll.top + 10;
     g.current = shown_filter(state);
-    if (film != nullptr || !others.empty()) state.effects_ui.previews->pump(ui.gui());
+    if (film != nullptr || !others.empty()) {
+        state.effects_ui.previews->pump(ui.gui());
+        state.effects_ui.pictures->pump(ui.gui());
+    }
 
     library::chips::row(g.scroll.ui, ed, cu.filter_chip, "ed-filter-chip", g.x, g.y, g.width - 28);
     g.y += library::chips::ROW_HEIGHT + 10;

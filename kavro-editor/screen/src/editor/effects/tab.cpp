@@ -29,8 +29,6 @@ namespace kavro_editor::editor::effects {
 namespace {
 
 constexpr float INSET = 10;
-// Why a tile of the library that is not on this computer cannot be fetched.
-constexpr std::string_view NOT_HERE = "Not on this computer yet. Downloads come with the network features.";
 constexpr float GAP = 8;
 constexpr std::string_view SECTION_PREFIX = "qm-";
 // The engine sections whose tiles are listed inside the library group of the same key.
@@ -189,19 +187,19 @@ float tile_grid(const ui::Scroll& scroll, const tokens::Ed& ed, EditorState& sta
     return grid.height(shown.size());
 }
 
-// The tab's tiles, built again when the library's index is read again or another library is installed.
-const EffectsUi::Lists& tile_lists(EditorState& state) {
-    auto& lists = state.effects_ui.lists;
+// A list of the library tabs from the library's index and the installed libraries, built again only when the
+// index is read again or another library is installed.
+template <class T, class Build>
+const T& from_libraries(EditorState& state, Cached<T>& cache, Build build) {
     const auto index = library::chips::index_of(state.library);
-    std::shared_ptr<const void> lab = kavro_render::lab::library(), engine = kavro_qm::library::library();
-    if (!lists || lists->index_reads != index.reads || lists->lab != lab || lists->engine != engine) {
-        // Pictures that did not read are tried again with the new library.
-        state.effects_ui.pictures->retry_failed();
-        const LibraryIndex from{index.index, index.folder};
-        lists = EffectsUi::Lists{index.reads, std::move(lab), std::move(engine), engine_sections(from),
-                                 library_tiles(from)};
-    }
-    return *lists;
+    const ListsSource now{index.reads, kavro_render::lab::library(), kavro_qm::library::library()};
+    return cache.get(now, [&] { return build(LibraryIndex{index.index, index.folder}); });
+}
+
+const EffectsUi::Lists& tile_lists(EditorState& state) {
+    return from_libraries(state, state.effects_ui.lists, [](const LibraryIndex& from) {
+        return EffectsUi::Lists{engine_sections(from), library_tiles(from)};
+    });
 }
 
 void line(const ui::Scroll& scroll, const tokens::Ed& ed, std::string_view text, float x, float& y) {
@@ -327,6 +325,11 @@ void use_tile(EditorState& state, const EffectTile& tile) {
         note_recent(state.effects_ui.prefs, tile.id);
         library::chips::record_use(state.library, "effect", tile.id);
     }
+}
+
+const std::vector<Section>& filter_lists(EditorState& state) {
+    return from_libraries(state, state.effects_ui.filter_sections,
+                          [](const LibraryIndex& from) { return filter_sections(from); });
 }
 
 void effects_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {

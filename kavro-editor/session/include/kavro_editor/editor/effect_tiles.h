@@ -16,6 +16,9 @@ namespace kavro_editor::editor::effects {
 /// The group of every engine tile.
 inline constexpr std::string_view ENGINE_GROUP = "qm";
 
+/// Why a tile of the library that is not on this computer cannot be fetched.
+inline constexpr std::string_view NOT_HERE = "Not on this computer yet. Downloads come with the network features.";
+
 /// One effect the user can pick.
 struct EffectTile {
     std::string id;                                  ///< the effect id an effect clip stores
@@ -57,9 +60,10 @@ struct Section {
 /// without a tile are left out.
 [[nodiscard]] std::vector<Section> engine_sections(const LibraryIndex& index = {});
 
-/// The engine's filter presets in the sections of the filter categories, in category order ("featured" and "new"
-/// by the presets' flags); a preset is in every section it belongs to. Sections without a preset are left out.
-[[nodiscard]] std::vector<Section> filter_sections();
+/// The engine's filter presets in the filter sections ("featured" first, then "natural" … "seasonal"), by the same
+/// rule as `engine_sections` over the index's filter items: the featured section by the index's "featured", else by
+/// the preset's flag; the other sections by the item's group and its preset's categories.
+[[nodiscard]] std::vector<Section> filter_sections(const LibraryIndex& index = {});
 
 /// Whether every word of `search` (split at white space, case ignored) occurs in "{tile name} {label}", where the
 /// label is the group or section heading the tile is listed under (empty where none is shown). No words: true.

@@ -17,6 +17,35 @@
 
 namespace kavro_editor::editor {
 
+namespace effects {
+
+/// What the library tabs' lists are built from: the count of reads of the content library's index, and the
+/// installed effect and engine libraries (held, so that a new one is never taken for the old).
+struct ListsSource {
+    std::uint64_t index_reads = 0;
+    std::shared_ptr<const void> lab, engine;
+    bool operator==(const ListsSource&) const = default;
+};
+
+/// A list built from the libraries, kept until its source changes, so that it is built once per change rather than
+/// every frame.
+template <class T>
+struct Cached {
+    std::optional<ListsSource> source;
+    T kept{};
+    /// The kept list when `now` is its source, else the list `build()` makes, kept from then on.
+    template <class Build>
+    const T& get(const ListsSource& now, Build&& build) {
+        if (source != now) {
+            kept = std::forward<Build>(build)();
+            source = now;
+        }
+        return kept;
+    }
+};
+
+}  // namespace effects
+
 struct EffectsUi {
     LibraryPrefs prefs;                       ///< the stored favourite and recent effects ({"favourites", "recent"})
     std::optional<effects::EffectDemo> demo;  ///< the effect tried in the player, if any
@@ -30,15 +59,14 @@ struct EffectsUi {
     std::optional<std::pair<std::string, std::chrono::steady_clock::time_point>> hovered;
     /// The library's preview pictures of tiles; shared as `previews` is.
     std::shared_ptr<effects::PictureShelf> pictures = std::make_shared<effects::PictureShelf>();
-    /// The tiles the tab lists, built again when the library index is read again or another effect or engine
-    /// library is installed (the libraries are held, so a new one is never taken for the old).
+    /// The tiles the Effects tab lists.
     struct Lists {
-        std::uint64_t index_reads = 0;
-        std::shared_ptr<const void> lab, engine;
         std::vector<effects::Section> sections;
         std::vector<effects::EffectTile> tiles;
     };
-    std::optional<Lists> lists;
+    effects::Cached<Lists> lists;
+    /// The sections of engine filters the Filters tab lists.
+    effects::Cached<std::vector<effects::Section>> filter_sections;
 };
 
 }  // namespace kavro_editor::editor

@@ -74,6 +74,10 @@ void added(EditorState& state, const std::string& effect);
 /// a use that changed the project puts the effect first among the recent ones. Nothing in a lyric project.
 void use_tile(EditorState& state, const EffectTile& tile);
 
+/// The engine filter sections the Filters tab lists (`filter_sections` of the content library's index), built again
+/// only when the index is read again or another library is installed (UI thread).
+[[nodiscard]] const std::vector<Section>& filter_lists(EditorState& state);
+
 /// Draws the tab over `rect` and carries out what it was asked this frame (UI thread).
 void effects_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state);
 
