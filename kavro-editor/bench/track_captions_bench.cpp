@@ -1,13 +1,15 @@
 // A caption track of 10,000 captions in an open editor: a SubRip file of 10,000 cues read into the shown track
 // and its rows drawn in the Captions tab (goal: under 200 ms to rows on screen), a scroll through the rows list
 // from top to bottom (goal: the longest UI frame under 16.7 ms), finding words over the rows (goal: under 20 ms)
-// and writing the track as WebVTT.
+// and writing the track as WebVTT; and what an edit of one caption costs the UI thread once the player shows the
+// track's 45,000 words (the player's captions and the caption box on the picture are laid out again on jobs).
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "drive.h"
@@ -17,6 +19,7 @@
 #include "kavro_editor/editor/state.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/temp_folder.h"
+#include "kavro_text/live.h"
 #include "stats.h"
 
 namespace {
@@ -137,6 +140,66 @@ void BM_TenThousandCaptions(benchmark::State& state) {
     state.counters["scroll_median_frame_ms"] = bench_editor::median(scroll);
 }
 BENCHMARK(BM_TenThousandCaptions)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// One row's words edited, then the frame that follows drawn, on the track of 10,000 captions (45,000 words) with
+// the machine's fonts loaded, so that both caption layout jobs start in that frame: the UI thread's time and CPU
+// for the edit and for the frame, each edit made once the jobs of the one before have ended. `copy_ms` is one copy
+// of the project as it stands, what each job took before they shared one.
+void BM_CaptionEditUiThread(benchmark::State& state) {
+    Open open;
+    const auto cues = cap::read_cues(srt_of(CUES), std::string("talk.srt"));
+    if (open.editor == nullptr || !cues || !cap::import_cues(*open.editor, 0, *cues)) {
+        state.SkipWithError("the captions were not imported");
+        return;
+    }
+    (void)kavro_text::live::load_world(open.root.path() / "data" / "fonts");
+    const auto world = kavro_text::live::world();
+    if (!world || !world->fonts) {
+        state.SkipWithError("no fonts");
+        return;
+    }
+    // Lets the layout jobs of the last change end (their results are taken in a frame).
+    const auto settle = [&] {
+        for (int k = 0; k < 20; ++k) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            open.frame();
+        }
+    };
+    open.frame();
+    settle();
+    std::vector<double> edit_ms;
+    std::vector<double> frame_ms;
+    std::vector<double> frame_cpu;
+    std::vector<double> copy_ms;
+    int n = 0;
+    for (auto _ : state) {
+        const auto at = Clock::now();
+        if (!cap::edit_row_text(*open.editor, 0, 10 + n % 50, n % 2 == 0 ? "a fox again" : "the lazy dog")) {
+            state.SkipWithError("the row was not edited");
+            return;
+        }
+        const auto edited = Clock::now();
+        const double cpu_edited = bench_editor::thread_cpu_ms();
+        open.frame();
+        frame_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - edited).count());
+        frame_cpu.push_back(bench_editor::thread_cpu_ms() - cpu_edited);
+        edit_ms.push_back(std::chrono::duration<double, std::milli>(edited - at).count());
+        state.PauseTiming();
+        const auto copying = Clock::now();
+        const kavro_core::model::Project copy = open.editor->doc.project;
+        benchmark::DoNotOptimize(copy);
+        copy_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - copying).count());
+        settle();
+        state.ResumeTiming();
+        ++n;
+    }
+    state.counters["edit_median_ms"] = bench_editor::median(edit_ms);
+    state.counters["frame_after_median_ms"] = bench_editor::median(frame_ms);
+    state.counters["frame_after_cpu_median_ms"] = bench_editor::median(frame_cpu);
+    state.counters["frame_after_cpu_longest_ms"] = *std::max_element(frame_cpu.begin(), frame_cpu.end());
+    state.counters["copy_median_ms"] = bench_editor::median(copy_ms);
+}
+BENCHMARK(BM_CaptionEditUiThread)->Unit(benchmark::kMillisecond)->Iterations(12);
 
 // Finding a word over the rows of 10,000 captions, and writing the track as WebVTT.
 void BM_FindAndExportOverTenThousand(benchmark::State& state) {
