@@ -111,6 +111,8 @@ inline constexpr std::size_t MAX_SPANS = 500;
 /// Clips to the text, sorts, lets earlier spans win overlaps, merges touching equal spans, keeps 500.
 [[nodiscard]] std::vector<TextSpan> normal_spans(const std::vector<TextSpan>& spans, std::size_t units);
 [[nodiscard]] StaggerOrder order_of(std::string_view s);
+/// "line", "word" or "char"; anything else moves the whole object.
+[[nodiscard]] MotionTarget target_named(std::string_view s);
 
 /// A JSON number limited to [min, max]; `fallback` for anything else.
 [[nodiscard]] double clamp(const boost::json::value* value, double min, double max, double fallback);

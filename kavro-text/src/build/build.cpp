@@ -3,6 +3,7 @@
 #include "kavro_text/build.h"
 
 #include "detail/json_out.h"
+#include "kavro_core/motion_slot.h"
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
@@ -164,26 +165,27 @@ json::value part_on(std::string_view part) {
     return nullptr;
 }
 
+namespace motion_slot = kavro_core::motion_slot;
+
 json::value phase_slot_for(const json::value& entry) {
-    const auto* target_v = member(entry, "target");
+    const auto* target_v = member(entry, motion_slot::TARGET);
     const std::string_view target =
         target_v != nullptr && target_v->is_string() ? std::string_view(target_v->get_string()) : "object";
     json::value stagger;
-    if (const auto* s = member(entry, "stagger"))
+    if (const auto* s = member(entry, motion_slot::STAGGER))
         stagger = *s;
     else
-        stagger = json::object{{"order", "forward"}, {"amount", target == "object" ? 0.0 : 0.5}};
-    const auto* id = member(entry, "id");
-    const auto* duration = member(entry, "duration");
-    const auto* cursor = member(entry, "cursor");
+        stagger = json::object{{motion_slot::ORDER, "forward"}, {motion_slot::AMOUNT, target == "object" ? 0.0 : 0.5}};
+    const auto* id = member(entry, motion_slot::ID);
+    const auto* duration = member(entry, motion_slot::DURATION);
     json::object o;
-    o["id"] = id != nullptr ? *id : json::value(nullptr);
-    o["duration"] = duration != nullptr ? *duration : json::value(0.6);
-    o["target"] = target;
-    o["stagger"] = std::move(stagger);
-    o["intensity"] = 1;
-    o["cursor"] = cursor != nullptr && cursor->is_bool() && cursor->get_bool();
-    o["cursorBlink"] = true;
+    o[motion_slot::ID] = id != nullptr ? *id : json::value(nullptr);
+    o[motion_slot::DURATION] = duration != nullptr ? *duration : json::value(0.6);
+    o[motion_slot::TARGET] = target;
+    o[motion_slot::STAGGER] = std::move(stagger);
+    o[motion_slot::INTENSITY] = 1;
+    o[motion_slot::CURSOR] = motion_slot::can_type(entry);
+    o[motion_slot::CURSOR_BLINK] = true;
     return o;
 }
 
@@ -192,13 +194,13 @@ json::value loop_slot_for(const json::value& entry) {
         const auto* v = member(entry, key);
         return v != nullptr && v->is_string() ? *v : json::value(fallback);
     };
-    const auto* id = member(entry, "id");
+    const auto* id = member(entry, motion_slot::ID);
     json::object o;
-    o["id"] = id != nullptr ? *id : json::value(nullptr);
-    o["speed"] = 1;
-    o["intensity"] = 1;
-    o["target"] = text_or("target", "object");
-    o["order"] = text_or("order", "forward");
+    o[motion_slot::ID] = id != nullptr ? *id : json::value(nullptr);
+    o[motion_slot::SPEED] = 1;
+    o[motion_slot::INTENSITY] = 1;
+    o[motion_slot::TARGET] = text_or(motion_slot::TARGET, "object");
+    o[motion_slot::ORDER] = text_or(motion_slot::ORDER, "forward");
     return o;
 }
 

@@ -1,5 +1,6 @@
 #include "kavro_text/engine/motion.h"
 
+#include "kavro_core/motion_slot.h"
 #include "kavro_text/layout.h"
 #include "model/read.h"
 
@@ -42,20 +43,14 @@ std::uint32_t to_uint32(double x) {
     return static_cast<std::uint32_t>(static_cast<std::int64_t>(r < 0 ? r + 4294967296.0 : r));
 }
 
-MotionTarget target_of(const boost::json::value* v) {
-    const auto s = text(v);
-    if (!s) return MotionTarget::Object;
-    if (*s == "line") return MotionTarget::Line;
-    if (*s == "word") return MotionTarget::Word;
-    if (*s == "char") return MotionTarget::Char;
-    return MotionTarget::Object;
-}
+MotionTarget target_of(const boost::json::value* v) { return model::target_named(text(v).value_or("object")); }
 
-std::optional<std::vector<MotionTarget>> targets_of(const boost::json::value* v) {
-    if (v == nullptr || !v->is_array()) return std::nullopt;
+// The targets a definition lists, when it lists any.
+std::optional<std::vector<MotionTarget>> targets_of(const boost::json::object& definition) {
+    const auto listed = kavro_core::motion_slot::listed_targets(definition);
+    if (!listed) return std::nullopt;
     std::vector<MotionTarget> out;
-    for (const auto& e : v->get_array())
-        if (e.is_string()) out.push_back(target_of(&e));
+    for (const std::string_view t : *listed) out.push_back(model::target_named(t));
     return out;
 }
 
@@ -130,7 +125,7 @@ std::optional<Motion> phase_of(const boost::json::object& o, std::string id, boo
     m.mask = model::detail::is_true(field(o, "mask"));
     m.cursor = model::detail::is_true(field(o, "cursor"));
     m.target = target_of(field(o, "target"));
-    m.targets = targets_of(field(o, "targets"));
+    m.targets = targets_of(o);
     m.origin = origin_of(field(o, "origin"));
     return Motion{std::move(m)};
 }
@@ -163,7 +158,7 @@ std::optional<Motion> loop_of(const boost::json::object& o, std::string id) {
     }
     if (const auto order = text(field(o, "order"))) m.order = model::order_of(*order);
     m.target = target_of(field(o, "target"));
-    m.targets = targets_of(field(o, "targets"));
+    m.targets = targets_of(o);
     m.origin = origin_of(field(o, "origin"));
     return Motion{std::move(m)};
 }

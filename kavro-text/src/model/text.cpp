@@ -2,6 +2,7 @@
 #include "kavro_text/model.h"
 
 #include "detail/unicode.h"
+#include "kavro_core/motion_slot.h"
 #include "kavro_core/text.h"
 #include "model/read.h"
 
@@ -34,19 +35,6 @@ bool look_id_ok(std::string_view s) {
                            [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '-'; });
     }
     return false;
-}
-
-MotionTarget target_of(const boost::json::value* v) {
-    const auto s = text(v);
-    if (s == std::optional<std::string_view>("line")) return MotionTarget::Line;
-    if (s == std::optional<std::string_view>("word")) return MotionTarget::Word;
-    if (s == std::optional<std::string_view>("char")) return MotionTarget::Char;
-    return MotionTarget::Object;
-}
-
-StaggerOrder order_field(const boost::json::object& o) {
-    const auto s = text(field(o, "order"));
-    return s ? order_of(*s) : StaggerOrder::Forward;
 }
 
 std::size_t round_index(double x) {
@@ -125,35 +113,32 @@ std::optional<Typography> typography_of(const boost::json::value& value) {
 
 std::optional<PhaseSlot> phase_slot_of(const boost::json::value* value, std::string_view phase) {
     if (value == nullptr || !value->is_object()) return std::nullopt;
-    const auto& o = value->get_object();
-    const auto id = text(field(o, "id"));
-    if (!id || motion_phase_of(*id) != std::optional<std::string_view>(phase)) return std::nullopt;
+    const kavro_core::motion_slot::Slot read = kavro_core::motion_slot::read_slot(value->get_object());
+    if (!read.id || motion_phase_of(*read.id) != std::optional<std::string_view>(phase)) return std::nullopt;
     PhaseSlot s;
-    s.id = std::string(*id);
-    s.duration = clamp(field(o, "duration"), 0.05, 10, 0.6);
-    s.target = target_of(field(o, "target"));
-    if (const auto* st = field(o, "stagger"); st && st->is_object()) {
-        s.stagger.order = order_field(st->get_object());
-        s.stagger.amount = clamp(field(st->get_object(), "amount"), 0, 0.95, 0);
+    s.id = read.id;
+    s.duration = std::clamp(read.duration, 0.05, 10.0);
+    s.target = target_named(read.target);
+    if (read.has_stagger) {
+        s.stagger.order = order_of(read.stagger.order);
+        s.stagger.amount = std::clamp(read.stagger.amount, 0.0, 0.95);
     }
-    s.intensity = clamp(field(o, "intensity"), 0, 3, 1);
-    s.cursor = is_true(field(o, "cursor"));
-    const auto blink = boolean(field(o, "cursorBlink"));
-    s.cursor_blink = blink != std::optional<bool>(false);
+    s.intensity = std::clamp(read.intensity, 0.0, 3.0);
+    s.cursor = read.cursor;
+    s.cursor_blink = read.cursor_blink;
     return s;
 }
 
 std::optional<LoopSlot> loop_slot_of(const boost::json::value* value) {
     if (value == nullptr || !value->is_object()) return std::nullopt;
-    const auto& o = value->get_object();
-    const auto id = text(field(o, "id"));
-    if (!id || motion_phase_of(*id) != std::optional<std::string_view>("loop")) return std::nullopt;
+    const kavro_core::motion_slot::Slot read = kavro_core::motion_slot::read_slot(value->get_object());
+    if (!read.id || motion_phase_of(*read.id) != std::optional<std::string_view>("loop")) return std::nullopt;
     LoopSlot s;
-    s.id = std::string(*id);
-    s.speed = clamp(field(o, "speed"), 0.1, 4, 1);
-    s.intensity = clamp(field(o, "intensity"), 0, 3, 1);
-    s.target = target_of(field(o, "target"));
-    s.order = order_field(o);
+    s.id = read.id;
+    s.speed = std::clamp(read.speed, 0.1, 4.0);
+    s.intensity = std::clamp(read.intensity, 0.0, 3.0);
+    s.target = target_named(read.target);
+    s.order = order_of(read.order);
     return s;
 }
 

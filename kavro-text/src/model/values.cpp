@@ -69,6 +69,13 @@ StaggerOrder order_of(std::string_view s) {
     return StaggerOrder::Forward;
 }
 
+MotionTarget target_named(std::string_view s) {
+    if (s == "line") return MotionTarget::Line;
+    if (s == "word") return MotionTarget::Word;
+    if (s == "char") return MotionTarget::Char;
+    return MotionTarget::Object;
+}
+
 std::optional<std::string_view> motion_phase_of(std::string_view id) {
     const auto dash = id.find('-');
     if (dash == std::string_view::npos) return std::nullopt;

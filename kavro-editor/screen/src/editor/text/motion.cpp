@@ -10,6 +10,7 @@
 
 #include "kavro_core/edits/live_text.h"
 #include "kavro_core/json.h"
+#include "kavro_core/motion_slot.h"
 #include "kavro_editor/editor/colour/kit.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/shapes/edits.h"
@@ -156,14 +157,9 @@ const reg::MotionEntry* motion_grid(const ui::Ui& ui, const tokens::Ed& ed, Text
 std::vector<Option> targets_of(const json::Value& motion, bool shape) {
     std::vector<Option> out;
     if (shape) return {TARGETS[0]};
-    const json::Object* def = motion.if_object();
-    const json::Value* listed = def != nullptr ? def->if_contains("targets") : nullptr;
+    const auto listed = kavro_core::motion_slot::listed_targets(motion);
     for (const Option& o : TARGETS) {
-        bool named = listed == nullptr || !listed->is_array();
-        if (!named) {
-            for (const auto& k : listed->get_array()) named = named || (k.is_string() && k.get_string() == o.key);
-        }
-        if (named) out.push_back(o);
+        if (!listed || std::find(listed->begin(), listed->end(), o.key) != listed->end()) out.push_back(o);
     }
     if (out.empty()) out.push_back(TARGETS[0]);  // a motion naming no known target still moves whole
     return out;
@@ -174,6 +170,7 @@ float settings(const ui::Ui& ui, const tokens::Ed& ed, std::uint32_t shift_step,
                const reg::MotionEntry& m, const json::Object& slot, float x, float y, float w) {
     const float top = y;
     const bool loop = phase.key == "loop";
+    const kavro_core::motion_slot::Slot read = kavro_core::motion_slot::read_slot(slot);
     const inspector::Colours c = details::kit_colours(ed);
     // Slider labels name their phase, so each phase's sliders are told apart (the settings keep a view of them).
     // A drag folds into one step within its phase: a phase's merge keys name it.
@@ -186,81 +183,76 @@ float settings(const ui::Ui& ui, const tokens::Ed& ed, std::uint32_t shift_step,
     y += 26;
     if (loop) {
         const auto speed = details::slider_spec(shift_step, "Loop speed", "\u00d7", 2, 0.25, 4, 0.05);
-        if (const auto v = inspector::slider_with(ui, c, speed, x, y, w, json::num_of(slot, "speed").value_or(1))) {
-            layer.set(phase.key, "speed", json::Value(rounded(std::clamp(*v, 0.25, 4.0), 2)), "gw-anim-speed");
+        if (const auto v = inspector::slider_with(ui, c, speed, x, y, w, read.speed)) {
+            layer.set(phase.key, kavro_core::motion_slot::SPEED, json::Value(rounded(std::clamp(*v, 0.25, 4.0), 2)),
+                      "gw-anim-speed");
         }
     } else {
         const double most = std::clamp(std::floor(layer.length * 10) / 10, 0.2, 10.0);
         const auto duration = details::slider_spec(shift_step, labels.duration, " s", 1, 0.1, most, 0.1);
-        const double shown = std::min(json::num_of(slot, "duration").value_or(0.6), layer.length);
+        const double shown = std::min(read.duration, layer.length);
         if (const auto v = inspector::slider_with(ui, c, duration, x, y, w, shown)) {
-            layer.set(phase.key, "duration", json::Value(rounded(std::clamp(*v, 0.1, most), 1)), labels.duration_key);
+            layer.set(phase.key, kavro_core::motion_slot::DURATION, json::Value(rounded(std::clamp(*v, 0.1, most), 1)),
+                      labels.duration_key);
         }
     }
     y += details::PANEL_ROW;
 
     const std::vector<Option> targets = targets_of(m.motion, layer.shape);
-    std::string_view target = json::str_of(slot, "target").value_or("object");
+    std::string_view target = read.target;
     if (std::none_of(targets.begin(), targets.end(), [&](const Option& o) { return o.key == target; })) {
         target = targets.front().key;
     }
     const auto moves = choices(ui, ed, "Moves", target, targets, x, y, w, fmt::format("{}-target", phase.key));
-    if (moves.key) layer.set(phase.key, "target", json::Value(*moves.key));
+    if (moves.key) layer.set(phase.key, kavro_core::motion_slot::TARGET, json::Value(*moves.key));
     y += moves.height + 6;
 
     // In and Out keep their order inside "stagger" with the amount; a loop keeps its own "order".
-    const json::Value* kept = slot.if_contains("stagger");
-    json::Object stagger =
-        kept != nullptr && kept->is_object() ? kept->get_object() : json::Object{{"order", "forward"}, {"amount", 0}};
-    const std::string order(loop ? json::str_of(slot, "order").value_or("forward")
-                                 : json::str_of(stagger, "order").value_or("forward"));
+    const std::string_view order = loop ? read.order : read.stagger.order;
     const auto ordered = choices(ui, ed, "Order", order, ORDERS, x, y, w, fmt::format("{}-order", phase.key));
     if (ordered.key) {
         if (loop) {
-            layer.set(phase.key, "order", json::Value(*ordered.key));
+            layer.set(phase.key, kavro_core::motion_slot::ORDER, json::Value(*ordered.key));
         } else {
-            stagger["order"] = *ordered.key;
-            layer.set(phase.key, "stagger", json::Value(stagger));
+            layer.set(phase.key, kavro_core::motion_slot::STAGGER,
+                      kavro_core::motion_slot::stagger_with(slot, *ordered.key, std::nullopt));
         }
     }
     y += ordered.height + 6;
 
     if (!loop) {
         const auto apart = details::slider_spec(shift_step, "One after another", " %", 0, 0, 95, 1);
-        const double amount = std::round(json::num_of(stagger, "amount").value_or(0) * 100);
+        const double amount = std::round(read.stagger.amount * 100);
         // A text moving whole has nothing to stagger.
         if (const auto v = inspector::slider_with(ui, c, apart, x, y, w, amount); v && target != "object") {
-            stagger["amount"] = std::clamp(std::round(*v), 0.0, 95.0) / 100;
-            layer.set(phase.key, "stagger", json::Value(stagger), labels.stagger_key);
+            const double apart_by = std::clamp(std::round(*v), 0.0, 95.0) / 100;
+            layer.set(phase.key, kavro_core::motion_slot::STAGGER,
+                      kavro_core::motion_slot::stagger_with(slot, std::nullopt, apart_by), labels.stagger_key);
         }
         y += details::PANEL_ROW;
     }
     const auto strength = details::slider_spec(shift_step, labels.intensity, " %", 0, 0, 200, 1);
-    const double intensity = std::round(json::num_of(slot, "intensity").value_or(1) * 100);
+    const double intensity = std::round(read.intensity * 100);
     if (const auto v = inspector::slider_with(ui, c, strength, x, y, w, intensity)) {
-        layer.set(phase.key, "intensity", json::Value(std::clamp(std::round(*v), 0.0, 200.0) / 100),
-                  labels.intensity_key);
+        layer.set(phase.key, kavro_core::motion_slot::INTENSITY,
+                  json::Value(std::clamp(std::round(*v), 0.0, 200.0) / 100), labels.intensity_key);
     }
     y += details::PANEL_ROW;
 
-    const json::Object* def = m.motion.if_object();
-    const json::Value* can_type = def != nullptr ? def->if_contains("cursor") : nullptr;
-    if (!loop && can_type != nullptr && can_type->is_bool() && can_type->get_bool()) {
-        const json::Value* cursor_v = slot.if_contains("cursor");
-        const bool cursor = cursor_v != nullptr && cursor_v->is_bool() && cursor_v->get_bool();
+    if (!loop && kavro_core::motion_slot::can_type(m.motion)) {
+        const bool cursor = read.cursor;
         if (inspector::switch_busy(ui, c, {x, y, x + w, y + details::PANEL_ROW}, "Cursor", cursor, std::nullopt,
                                    false)) {
-            layer.set(phase.key, "cursor", json::Value(!cursor));
+            layer.set(phase.key, kavro_core::motion_slot::CURSOR, json::Value(!cursor));
         }
         y += details::PANEL_ROW;
-        const json::Value* blink_v = slot.if_contains("cursorBlink");
-        const bool blinks = !(blink_v != nullptr && blink_v->is_bool() && !blink_v->get_bool());
+        const bool blinks = read.cursor_blink;
         y += inspector::cards::smooth(
             ui, "text-cursor", phase.key, x, y, w, [&](const ui::Ui& inner, float bx, float by, float bw) {
                 if (!cursor) return 0.0f;
                 if (inspector::switch_busy(inner, c, {bx, by, bx + bw, by + details::PANEL_ROW}, "Cursor blinks",
                                            blinks, std::nullopt, false)) {
-                    layer.set(phase.key, "cursorBlink", json::Value(!blinks));
+                    layer.set(phase.key, kavro_core::motion_slot::CURSOR_BLINK, json::Value(!blinks));
                 }
                 return details::PANEL_ROW;
             });
@@ -339,7 +331,8 @@ float motion_tab(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi&
     y += search_and_chips(ui, ed, tui.motion_search[p], reg::motion_categories(of_phase), tui.motion_cat[p],
                           "animations", x, y, x + w);
     const json::Object* slot = layer.slot(phase.key);
-    const auto current = slot != nullptr ? json::str_of(*slot, "id") : std::nullopt;
+    const auto read = slot != nullptr ? std::optional(kavro_core::motion_slot::read_slot(*slot)) : std::nullopt;
+    const auto current = read && read->id ? std::optional<std::string_view>(*read->id) : std::nullopt;
     const auto shown = reg::filter_motions(of_phase, tui.motion_cat[p], tui.motion_search[p]);
     if (const reg::MotionEntry* picked = motion_grid(ui, ed, tui, world->catalogue, shown, phase, current, x, y, w)) {
         // A pick gives the phase the motion's own defaults, also when it was the chosen motion already.
