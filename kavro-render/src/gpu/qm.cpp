@@ -404,7 +404,10 @@ class QmRun {
             const auto a = eval(i - 1, t);
             const auto b = eval(static_cast<std::ptrdiff_t>(step.from) - 1, t);
             out = a ? a : b;
-            if (a && b && a->texture != b->texture && qm_program(r_.parts(), "mix")) {
+            // An item that left its input as it was mixes the picture with itself: unchanged only when laid
+            // normally, so only then is the mix skipped.
+            const bool itself = a && b && a->texture == b->texture && step.blend == 0;
+            if (a && b && !itself && qm_program(r_.parts(), "mix")) {
                 const Target mixed = chain_.target(w_, h_);
                 chain_.push(QmStep{"mix",
                                    mixed,

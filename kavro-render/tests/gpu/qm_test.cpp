@@ -447,6 +447,14 @@ TEST(QmPasses, ItemsMixOverWhatWasThere) {
     const auto multiplied =
         draw_items(*rnd, pic, {item_of("fill", {{"color1", std::vector<double>{0, 0, 0}}}, "multiply", 1)});
     EXPECT_GE(psnr(multiplied, per_pixel(pic, [](auto) { return std::array<double, 3>{0, 0, 0}; })), 45);
+    // A time remap to the moment drawn leaves its input as it is; multiplied over what was there, the picture is
+    // laid over itself.
+    const auto squared = draw_items(*rnd, pic, {item_of("timeRemap", {{"mode", S("stutter")}}, "multiply", 1)});
+    EXPECT_GE(psnr(squared, per_pixel(pic,
+                                      [](auto c) {
+                                          return std::array<double, 3>{c[0] * c[0], c[1] * c[1], c[2] * c[2]};
+                                      })),
+              45);
 }
 
 TEST(QmPreview, APictureComesBackWithTheItemsDrawnOverIt) {
