@@ -148,6 +148,13 @@ TEST(QmResolve, ClampAndClean) {
     const auto odd = json::parse(
         R"({"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa": 1, "s": "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "l": [1,2,3,4]})");
     EXPECT_FALSE(effects::resolve::clean_qm_values(nullptr, &*odd));
+    // Texts are measured in characters: forty letters of two bytes each are kept, forty-one are not.
+    std::string forty, forty_one = "é";
+    for (int k = 0; k < 40; ++k) forty += "é", forty_one += "é";
+    const auto accented = *json::parse(fmt::format(R"({{"a": "{}", "b": "{}"}})", forty, forty_one));
+    const auto texts = effects::resolve::clean_qm_values(nullptr, &accented);
+    ASSERT_TRUE(texts);
+    EXPECT_EQ(*texts, (effects::Values{{"a", Value(forty)}}));
     const auto lib = test_library();
     const auto stored = *json::parse(R"({"amount": 9, "other": 1})");
     const auto kept = effects::resolve::clean_qm_values(lib.effect("qm:soft-glow").get(), &stored);

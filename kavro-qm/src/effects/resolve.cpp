@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "detail/text.h"
 #include "kavro_qm/effects/registry.h"
 
 namespace kavro_qm::effects::resolve {
@@ -22,7 +23,7 @@ bool plain_key(std::string_view k) {
 bool well_formed(const Value& v) {
     if (std::holds_alternative<bool>(v)) return true;
     if (const auto* d = std::get_if<double>(&v)) return std::isfinite(*d);
-    if (const auto* s = std::get_if<std::string>(&v)) return s->size() <= 40;
+    if (const auto* s = std::get_if<std::string>(&v)) return detail::code_points(*s) <= 40;
     const auto& l = std::get<std::vector<double>>(v);
     return l.size() == 3 && std::all_of(l.begin(), l.end(), [](double x) { return std::isfinite(x); });
 }

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "detail/text.h"
 #include "kavro_qm/effects/prims/painters.h"
 
 namespace kavro_qm::effects::prims::painters {
@@ -56,8 +57,7 @@ void paint_date_stamp(Canvas& canvas, const Cx& cx, double w, double h) {
     const Calendar cal = calendar(cx.input.seed);
     const std::string text =
         fmt::format("'{} {} {}", digits(std::fmod(cal.year, 100.0), 2), digits(cal.month, 2), digits(cal.day, 2));
-    double n = 0;
-    for (const char ch : text) n += (static_cast<unsigned char>(ch) & 0xC0) != 0x80 ? 1 : 0;
+    const auto n = static_cast<double>(detail::code_points(text));
     const double size = 5.2 * u, x = w - 7 * u - 0.62 * size * n, y = h - 7 * u - size;
     (void)seven_seg(canvas, text, c, x, y, size, 1.2 * u);
     if (cx.num("variant", 0) > 0) {
