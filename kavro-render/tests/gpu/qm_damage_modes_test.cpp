@@ -64,11 +64,12 @@ std::array<double, 4> scratch_slots(double scratches) {
     return slots;
 }
 
-// Thin wavy vertical scratches broken into dashes, light in the right half, dark in the left.
-Rgb scratched(const Noise& n, Rgb c, V2 uv, double scratches) {
+// Thin wavy vertical scratches broken into dashes, light in the right half, dark in the left, on a picture `width`
+// pixels wide.
+Rgb scratched(const Noise& n, Rgb c, V2 uv, double scratches, double width = QW) {
     for (const double x : scratch_slots(scratches)) {
         if (x < 0) continue;
-        const double w = std::abs(uv[0] - x - 0.0015 * std::sin(9 * uv[1] + 40 * x)) * QW;
+        const double w = std::abs(uv[0] - x - 0.0015 * std::sin(9 * uv[1] + 40 * x)) * width;
         const double line =
             (1 - smooth(0.4, 1.6, w)) * smooth(0.25, 0.6, n.noise({50 * x, 6 * uv[1] + 0.3 * FILM_FRAME}));
         c = mix(c, grey(x > 0.5 ? 0.95 : 0.05), line * (0.25 + 0.3 * scratches));
@@ -106,6 +107,23 @@ TEST(QmModes, FilmDustAndScratchesMatchTheirReferences) {
     film("mixed dust and scratches", 0.8, 1, 2);
     film("scratches", 0, 1, 2);
     expect_cases(*rnd, pic, cases);
+
+    // Six times larger, where the hairs among the specks are more than a pixel long (at the first size they are
+    // finer than a pixel). Its pixel centres lie on its texels, so the picture is read there as it stands.
+    constexpr std::uint32_t w = QW * 6, h = QH * 6;
+    const auto large = testing::picture(17, w, h, [](std::uint32_t x, std::uint32_t y) {
+        return std::array<std::uint8_t, 4>{std::uint8_t(x * 255 / (w - 1)), std::uint8_t(60 + y * 150 / (h - 1)),
+                                           std::uint8_t(200 - x * 120 / (w - 1)), 255};
+    });
+    const std::vector<Case> large_cases{{"large dust and scratches", cases[2].item,
+                                         per_xy(large,
+                                                [&](auto texel, int x, int y) {
+                                                    const V2 uv{(x + 0.5) / w, 1 - (y + 0.5) / h};
+                                                    const Rgb c{texel(x, y, 0), texel(x, y, 1), texel(x, y, 2)};
+                                                    return scratched(n, dusted(n, c, uv, 0.8, 2), uv, 1, w);
+                                                }),
+                                         35}};
+    expect_cases(*rnd, large, large_cases);
 }
 
 // A tape's settings; the tape's field clock is on step 15 (thirty fields a second).
