@@ -77,6 +77,24 @@ Rgb scratched(const Noise& n, Rgb c, V2 uv, double scratches, double width = QW)
     return c;
 }
 
+// A picture six times the size of the test picture, of the same aspect, where marks finer than one of the test
+// picture's pixels cover several. Its pixel centres lie on its texels, so it is read there as it stands.
+constexpr std::uint32_t LW = QW * 6, LH = QH * 6;
+
+Picture large_picture() {
+    return testing::picture(17, LW, LH, [](std::uint32_t x, std::uint32_t y) {
+        return std::array<std::uint8_t, 4>{std::uint8_t(x * 255 / (LW - 1)), std::uint8_t(60 + y * 150 / (LH - 1)),
+                                           std::uint8_t(200 - x * 120 / (LW - 1)), 255};
+    });
+}
+
+// A reference on the large picture from each pixel's colour and uv.
+std::vector<std::uint8_t> at_large(const Picture& pic, const std::function<Rgb(Rgb, V2)>& f) {
+    return per_xy(pic, [&](auto texel, int x, int y) {
+        return f(Rgb{texel(x, y, 0), texel(x, y, 1), texel(x, y, 2)}, V2{(x + 0.5) / LW, 1 - (y + 0.5) / LH});
+    });
+}
+
 TEST(QmModes, FilmDustAndScratchesMatchTheirReferences) {
     KAVRO_NEED_GPU();
     const auto pic = test_picture();
@@ -109,20 +127,11 @@ TEST(QmModes, FilmDustAndScratchesMatchTheirReferences) {
     expect_cases(*rnd, pic, cases);
 
     // Six times larger, where the hairs among the specks are more than a pixel long (at the first size they are
-    // finer than a pixel). Its pixel centres lie on its texels, so the picture is read there as it stands.
-    constexpr std::uint32_t w = QW * 6, h = QH * 6;
-    const auto large = testing::picture(17, w, h, [](std::uint32_t x, std::uint32_t y) {
-        return std::array<std::uint8_t, 4>{std::uint8_t(x * 255 / (w - 1)), std::uint8_t(60 + y * 150 / (h - 1)),
-                                           std::uint8_t(200 - x * 120 / (w - 1)), 255};
-    });
-    const std::vector<Case> large_cases{{"large dust and scratches", cases[2].item,
-                                         per_xy(large,
-                                                [&](auto texel, int x, int y) {
-                                                    const V2 uv{(x + 0.5) / w, 1 - (y + 0.5) / h};
-                                                    const Rgb c{texel(x, y, 0), texel(x, y, 1), texel(x, y, 2)};
-                                                    return scratched(n, dusted(n, c, uv, 0.8, 2), uv, 1, w);
-                                                }),
-                                         35}};
+    // finer than a pixel).
+    const auto large = large_picture();
+    const std::vector<Case> large_cases{
+        {"large dust and scratches", cases[2].item,
+         at_large(large, [&](Rgb c, V2 uv) { return scratched(n, dusted(n, c, uv, 0.8, 2), uv, 1, LW); }), 35}};
     expect_cases(*rnd, large, large_cases);
 }
 
@@ -298,29 +307,36 @@ TEST(QmModes, ScratchedSurfacesMatchTheirReferences) {
     KAVRO_NEED_GPU();
     const auto pic = test_picture();
     const Noise n;
-    std::vector<Case> cases;
     const auto rand1 = [&](double i) { return n.rand({i, i * 0.618 + 3.1}); };
+    const double a = 0.9;
+    const auto scratches = [&](Rgb c, V2 uv, double scale) {
+        const V2 p = mul2(to_aspect(uv), 1 / scale);
+        double s = 0;
+        for (int i = 0; i < 6; ++i) {
+            const double id = i;
+            const V2 q = rot(sub2(p, plus1(n.rand2({id, 2}), -0.5)), 3.14 * rand1(id));
+            const double w = std::abs(q[1] + 0.01 * std::sin(6 * q[0]));
+            s += (1 - smooth(0.0008, 0.0025, w)) * (0.3 + 0.4 * rand1(id + 9) >= std::abs(q[0]) ? 1 : 0);
+        }
+        return mix(c, grey(0.92), std::clamp(s, 0.0, 1.0) * 0.7 * a);
+    };
+    const auto item = [&](double scale) {
+        return item_of("texture", {{"mode", S("scratched")}, {"amount", a}, {"scale", scale}});
+    };
     // Six scratches a fraction of a pixel wide at the first size, and a pixel wide at a larger scale.
+    std::vector<Case> cases;
     for (const double scale : {1.0, 2.5}) {
-        const double a = 0.9;
-        cases.push_back({scale == 1 ? "scratched" : "scratched, larger",
-                         item_of("texture", {{"mode", S("scratched")}, {"amount", a}, {"scale", scale}}),
-                         at_uv(pic,
-                               [&, scale, a](const Texel& texel, V2 uv) {
-                                   const V2 p = mul2(to_aspect(uv), 1 / scale);
-                                   double s = 0;
-                                   for (int i = 0; i < 6; ++i) {
-                                       const double id = i;
-                                       const V2 q = rot(sub2(p, plus1(n.rand2({id, 2}), -0.5)), 3.14 * rand1(id));
-                                       const double w = std::abs(q[1] + 0.01 * std::sin(6 * q[0]));
-                                       s += (1 - smooth(0.0008, 0.0025, w)) *
-                                            (0.3 + 0.4 * rand1(id + 9) >= std::abs(q[0]) ? 1 : 0);
-                                   }
-                                   return mix(sample(texel, uv), grey(0.92), std::clamp(s, 0.0, 1.0) * 0.7 * a);
-                               }),
-                         35});
+        cases.push_back(
+            {scale == 1 ? "scratched" : "scratched, larger", item(scale),
+             at_uv(pic, [&, scale](const Texel& texel, V2 uv) { return scratches(sample(texel, uv), uv, scale); }),
+             35});
     }
     expect_cases(*rnd, pic, cases);
+    // On a picture six times larger the scratches are half a pixel wide and run unbroken across it.
+    const auto large = large_picture();
+    expect_cases(*rnd, large,
+                 {{"scratched, large picture", item(1),
+                   at_large(large, [&](Rgb c, V2 uv) { return scratches(c, uv, 1); }), 35}});
 }
 
 // Tiles of 8 × 6 pixels in colours far apart, so the edges between them are strong.
