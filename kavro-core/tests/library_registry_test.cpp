@@ -261,16 +261,16 @@ TEST(LibraryTitleCards, ElementsAndPlacementsShowTheirMembers) {
     auto n = [](const std::optional<double>& x) { return x ? std::to_string(*x) : std::string("-"); };
     struct Case {
         const char* element;
-        const char* shown;  // type id lookId placement start end width height | x y scale rotation boxWidth
+        const char* shown;  // type id lookId placement start end width height text | x y scale rotation boxWidth
     };
     const Case cases[] = {
         {R"({"type":"shape","id":"s1","lookId":"fx","start":1,"end":2.5,"width":0.2,"height":0.1,)"
-         R"("placement":{"x":0.5,"y":0.25,"scale":2,"rotation":-90,"boxWidth":0.9,"z":1}})",
-         "shape s1 fx + 1.000000 2.500000 0.200000 0.100000|0.500000 0.250000 2.000000 -90.000000 0.900000"},
+         R"("placement":{"x":0.5,"y":0.25,"scale":2,"rotation":-90,"boxWidth":0.9,"z":1},"text":"Hi"})",
+         "shape s1 fx + 1.000000 2.500000 0.200000 0.100000 Hi|0.500000 0.250000 2.000000 -90.000000 0.900000"},
         // Mistyped members read as absent; a placement of another type is given as stored and has no members.
-        {R"({"type":1,"id":[],"lookId":null,"start":"1","end":true,"width":{},"placement":"centre"})",
-         "- - - + - - - -|- - - - -"},
-        {R"("text")", "- - - - - - - -|- - - - -"},
+        {R"({"type":1,"id":[],"lookId":null,"start":"1","end":true,"width":{},"placement":"centre","text":5})",
+         "- - - + - - - - -|- - - - -"},
+        {R"("text")", "- - - - - - - - -|- - - - -"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.element);
@@ -279,8 +279,8 @@ TEST(LibraryTitleCards, ElementsAndPlacementsShowTheirMembers) {
         const auto p = e.placement != nullptr ? cards::placement_of(*e.placement) : cards::PlacementParts{};
         EXPECT_EQ(registry_text(e.type) + " " + registry_text(e.id) + " " + registry_text(e.look_id) + " " +
                       registry_given(e.placement) + " " + n(e.start) + " " + n(e.end) + " " + n(e.width) + " " +
-                      n(e.height) + "|" + n(p.x) + " " + n(p.y) + " " + n(p.scale) + " " + n(p.rotation) + " " +
-                      n(p.box_width),
+                      n(e.height) + " " + registry_text(e.text) + "|" + n(p.x) + " " + n(p.y) + " " + n(p.scale) + " " +
+                      n(p.rotation) + " " + n(p.box_width),
                   c.shown);
     }
     for (const char* slot : {R"({"id":"in-rise"})", R"({"id":3})", R"("in-rise")", "{}"}) {
