@@ -1,10 +1,16 @@
 #include "kavro_core/caption_tracks.h"
 
+#include "kavro_core/kept_options.h"
+
 namespace kavro_core::caption_tracks {
 
-const json::Value* main_settings(const model::Options& options) { return options.extra.if_contains("captions"); }
+const json::Value* main_settings(const model::Options& options) {
+    return options.extra.if_contains(kept_options::CAPTIONS);
+}
 
-const json::Value* languages(const model::Options& options) { return options.extra.if_contains("captionLanguages"); }
+const json::Value* languages(const model::Options& options) {
+    return options.extra.if_contains(kept_options::CAPTION_LANGUAGES);
+}
 
 std::optional<LanguageEntry> language_entry_of(const json::Value& v) {
     const json::Object* o = v.if_object();

@@ -159,6 +159,14 @@ double opacity_of(const json::Object& item) {
     return std::floor(std::clamp(*v, 0.0, 1.0) * 100 + 0.5) / 100;
 }
 
+std::optional<Canvas> item_canvas(const json::Object& item) { return canvas_of(item.if_contains(CANVAS)); }
+
+bool holds_canvas(const json::Object& item) { return item.contains(CANVAS); }
+
+std::optional<motion_blur::MotionBlur> item_motion_blur(const json::Object& item) {
+    return motion_blur::motion_blur_of(item.if_contains(MOTION_BLUR));
+}
+
 Look read_look(const json::Object& item) {
     Look out;
     out.transform = transform_of(item);
@@ -168,8 +176,8 @@ Look read_look(const json::Object& item) {
     out.opacity = opacity_of(item);
     if (auto m = mask_of(item); m && !m->custom_empty()) out.mask = std::move(m);
     out.style = style::style_of(item);
-    out.canvas = canvas_of(item.if_contains(CANVAS));
-    out.motion_blur = motion_blur::motion_blur_of(item.if_contains(MOTION_BLUR));
+    out.canvas = item_canvas(item);
+    out.motion_blur = item_motion_blur(item);
     out.keyed = item.contains(KEYS);
     return out;
 }

@@ -31,24 +31,4 @@ json::Value stagger_with(const json::Object& slot, std::optional<std::string_vie
     return json::Value(std::move(out));
 }
 
-std::optional<std::vector<std::string_view>> listed_targets(const json::Value& definition) {
-    const json::Object* def = definition.if_object();
-    return def != nullptr ? listed_targets(*def) : std::nullopt;
-}
-
-std::optional<std::vector<std::string_view>> listed_targets(const json::Object& definition) {
-    const json::Value* listed = definition.if_contains(TARGETS);
-    if (listed == nullptr || !listed->is_array()) return std::nullopt;
-    std::vector<std::string_view> out;
-    for (const auto& k : listed->get_array()) {
-        if (k.is_string()) out.emplace_back(k.get_string());
-    }
-    return out;
-}
-
-bool can_type(const json::Value& definition) {
-    const json::Object* def = definition.if_object();
-    return def != nullptr && json::flag_of(*def, CURSOR);
-}
-
 }  // namespace kavro_core::motion_slot

@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 using namespace kavro_core;
 using namespace kavro_core::library::registry;
@@ -70,6 +76,140 @@ TEST(LibraryRegistry, MotionDefinitionsShowEachMemberOfItsType) {
     }
 }
 
+namespace {
+
+// How a motion plays, as one comparable value: the typed members, and which members are given as stored.
+struct Played {
+    std::string_view moves = WHOLE_TARGET;
+    double duration = PLAYED_DURATION;
+    std::optional<double> period;
+    std::optional<std::vector<std::string_view>> targets;
+    std::optional<MotionStagger> staggered;
+    std::optional<std::string_view> reveal, origin, order;
+    bool mask = false, cursor = false;
+    std::string given = "-----";  // id as stored, stagger, easing, base, props
+    bool operator==(const Played&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Played& p) {
+    os << p.moves << " " << p.duration << " " << (p.period ? std::to_string(*p.period) : "-") << " [";
+    if (p.targets) {
+        for (const auto t : *p.targets) os << t << ",";
+    } else {
+        os << "none";
+    }
+    os << "] ";
+    if (p.staggered) os << registry_text(p.staggered->order) << "/" << p.staggered->amount;
+    return os << " " << registry_text(p.reveal) << " " << registry_text(p.origin) << " " << registry_text(p.order)
+              << " " << p.mask << p.cursor << " " << p.given;
+}
+
+Played played_of(const MotionParts& m) {
+    return {m.moves,
+            m.played_duration,
+            m.played_period,
+            m.targets,
+            m.staggered,
+            m.reveal,
+            m.origin,
+            m.order,
+            m.mask,
+            m.cursor,
+            registry_given(m.id_as_stored) + registry_given(m.stagger) + registry_given(m.easing) +
+                registry_given(m.base) + registry_given(m.props)};
+}
+
+Played played_with(auto&& change) {
+    Played p;
+    change(p);
+    return p;
+}
+
+}  // namespace
+
+TEST(LibraryRegistry, AMotionReadsHowItPlaysAndKeepsDefaultsForMissingOrMistypedKeys) {
+    struct Case {
+        const char* name;
+        const char* motion;
+        Played expected;
+    };
+    const Case cases[] = {
+        {"empty: the defaults", "{}", Played{}},
+        {"not an object", R"([1])", Played{}},
+        {"each member",
+         R"({"id":"in-pop","target":"word","duration":1.2,"period":2,"targets":["word","char"],)"
+         R"("stagger":{"order":"random","amount":0.4,"x":1},"easing":"ease-in","reveal":"up","origin":"top",)"
+         R"("order":"rtl","mask":true,"cursor":true,"base":{},"props":{}})",
+         played_with([](Played& p) {
+             p.moves = "word";
+             p.duration = 1.2;
+             p.period = 2;
+             p.targets = std::vector<std::string_view>{"word", "char"};
+             p.staggered = MotionStagger{"random", 0.4};
+             p.reveal = "up";
+             p.origin = "top";
+             p.order = "rtl";
+             p.mask = p.cursor = true;
+             p.given = "+++++";
+         })},
+        {"whole numbers and numbers out of range as written", R"({"duration":3,"period":-1,"stagger":{"amount":2}})",
+         played_with([](Played& p) {
+             p.duration = 3;
+             p.period = -1;
+             p.staggered = MotionStagger{std::nullopt, 2};
+             p.given = "-+---";
+         })},
+        {"wrong types keep the defaults; stored members stay given",
+         R"({"id":7,"target":["word"],"duration":"1","period":null,"targets":"word","stagger":{"order":3,)"
+         R"("amount":"half"},"easing":5,"reveal":1,"origin":false,"order":{},"mask":1,"cursor":"yes","base":[],)"
+         R"("props":"x"})",
+         played_with([](Played& p) { p.given = "+++--"; })},
+        {"targets keep only their strings", R"({"targets":["word",3,"char"]})", played_with([](Played& p) {
+             p.targets = std::vector<std::string_view>{"word", "char"};
+         })},
+        {"an empty list of targets is a list", R"({"targets":[]})",
+         played_with([](Played& p) { p.targets = std::vector<std::string_view>{}; })},
+        {"a stagger that is not an object is stored but has no parts", R"({"stagger":[1,2]})",
+         played_with([](Played& p) { p.given = "-+---"; })},
+        {"a stagger without a number amount has no parts", R"({"stagger":{"order":"random"}})",
+         played_with([](Played& p) { p.given = "-+---"; })},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(played_of(motion_of(kavro_test::parsed(c.motion))), c.expected) << c.name;
+    }
+}
+
+TEST(LibraryRegistry, KeyframesOscillatorsAndRangesShowTheirMembers) {
+    struct Case {
+        const char* value;
+        const char* keyframe;    // pose at ease
+        const char* oscillator;  // amp wave cycles phase unitPhase randomPhase
+        std::optional<RandomRange> range;
+    };
+    const Case cases[] = {
+        {R"({"pose":{"x":1},"at":0.5,"ease":"linear"})", "+ 0.5 +", "- - - - - 0", std::nullopt},
+        {R"({"pose":[1],"at":"0.5","amp":2,"wave":"saw","cycles":3,"phase":0.25,"unitPhase":1,"randomPhase":true})",
+         "- - -", "+ saw 3 0.25 1 1", std::nullopt},
+        {R"({"amp":{"rand":[1]},"wave":4,"cycles":"3","randomPhase":1,"rand":[-1,2,9]})", "- - -", "+ - - - - 0",
+         RandomRange{-1, 2}},
+        {R"({"rand":[1,"2"]})", "- - -", "- - - - - 0", std::nullopt},
+        {R"({"rand":{"0":1,"1":2}})", "- - -", "- - - - - 0", std::nullopt},
+        {R"([0.5])", "- - -", "- - - - - 0", std::nullopt},
+    };
+    const auto number = [](const std::optional<double>& x) { return x ? fmt::format("{}", *x) : "-"; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const json::Value v = kavro_test::parsed(c.value);
+        const KeyframeParts k = keyframe_of(v);
+        EXPECT_EQ(registry_given(k.pose) + " " + number(k.at) + " " + registry_given(k.ease), c.keyframe);
+        const OscillatorParts o = oscillator_of(v);
+        EXPECT_EQ(registry_given(o.amp) + " " + registry_text(o.wave) + " " + number(o.cycles) + " " + number(o.phase) +
+                      " " + number(o.unit_phase) + " " + (o.random_phase ? "1" : "0"),
+                  c.oscillator);
+        EXPECT_EQ(random_range_of(v), c.range);
+    }
+}
+
 TEST(LibraryRegistry, TemplateDefinitionsShowEachMemberOfItsType) {
     struct Case {
         const char* definition;
@@ -121,16 +261,16 @@ TEST(LibraryTitleCards, ElementsAndPlacementsShowTheirMembers) {
     auto n = [](const std::optional<double>& x) { return x ? std::to_string(*x) : std::string("-"); };
     struct Case {
         const char* element;
-        const char* shown;  // type id lookId placement start end width height | x y scale rotation boxWidth
+        const char* shown;  // type id lookId placement start end width height text | x y scale rotation boxWidth
     };
     const Case cases[] = {
         {R"({"type":"shape","id":"s1","lookId":"fx","start":1,"end":2.5,"width":0.2,"height":0.1,)"
-         R"("placement":{"x":0.5,"y":0.25,"scale":2,"rotation":-90,"boxWidth":0.9,"z":1}})",
-         "shape s1 fx + 1.000000 2.500000 0.200000 0.100000|0.500000 0.250000 2.000000 -90.000000 0.900000"},
+         R"("placement":{"x":0.5,"y":0.25,"scale":2,"rotation":-90,"boxWidth":0.9,"z":1},"text":"Hi"})",
+         "shape s1 fx + 1.000000 2.500000 0.200000 0.100000 Hi|0.500000 0.250000 2.000000 -90.000000 0.900000"},
         // Mistyped members read as absent; a placement of another type is given as stored and has no members.
-        {R"({"type":1,"id":[],"lookId":null,"start":"1","end":true,"width":{},"placement":"centre"})",
-         "- - - + - - - -|- - - - -"},
-        {R"("text")", "- - - - - - - -|- - - - -"},
+        {R"({"type":1,"id":[],"lookId":null,"start":"1","end":true,"width":{},"placement":"centre","text":5})",
+         "- - - + - - - - -|- - - - -"},
+        {R"("text")", "- - - - - - - - -|- - - - -"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.element);
@@ -139,8 +279,8 @@ TEST(LibraryTitleCards, ElementsAndPlacementsShowTheirMembers) {
         const auto p = e.placement != nullptr ? cards::placement_of(*e.placement) : cards::PlacementParts{};
         EXPECT_EQ(registry_text(e.type) + " " + registry_text(e.id) + " " + registry_text(e.look_id) + " " +
                       registry_given(e.placement) + " " + n(e.start) + " " + n(e.end) + " " + n(e.width) + " " +
-                      n(e.height) + "|" + n(p.x) + " " + n(p.y) + " " + n(p.scale) + " " + n(p.rotation) + " " +
-                      n(p.box_width),
+                      n(e.height) + " " + registry_text(e.text) + "|" + n(p.x) + " " + n(p.y) + " " + n(p.scale) + " " +
+                      n(p.rotation) + " " + n(p.box_width),
                   c.shown);
     }
     for (const char* slot : {R"({"id":"in-rise"})", R"({"id":3})", R"("in-rise")", "{}"}) {

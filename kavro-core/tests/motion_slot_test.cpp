@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 using namespace kavro_core;
 using motion_slot::Slot;
@@ -88,25 +87,5 @@ TEST(MotionSlot, StaggerWritesKeepTheKeptObjectsOtherKeysAndTheirOrder) {
         ASSERT_TRUE(out.is_object()) << c.name;
         EXPECT_EQ(out.get_object(), expected) << c.name;
         EXPECT_EQ(kavro_test::keys_of(out.get_object()), kavro_test::keys_of(expected)) << c.name;
-    }
-}
-
-TEST(MotionSlot, DefinitionsListTheirTargetsAndWhetherTheyType) {
-    struct Case {
-        const char* definition;
-        std::optional<std::vector<std::string_view>> targets;
-        bool types;
-    };
-    const Case cases[] = {
-        {R"({"id":"in-pop"})", std::nullopt, false},
-        {R"({"targets":["word",3,"char"],"cursor":true})", std::vector<std::string_view>{"word", "char"}, true},
-        {R"({"targets":"word","cursor":"yes"})", std::nullopt, false},
-        {R"({"targets":[]})", std::vector<std::string_view>{}, false},
-        {R"([1])", std::nullopt, false},
-    };
-    for (const Case& c : cases) {
-        const json::Value def = kavro_test::parsed(c.definition);
-        EXPECT_EQ(motion_slot::listed_targets(def), c.targets) << c.definition;
-        EXPECT_EQ(motion_slot::can_type(def), c.types) << c.definition;
     }
 }

@@ -2,6 +2,7 @@
 #include "kavro_export/premix.h"
 
 #include "detail/soundtrack.h"
+#include "kavro_core/kept_options.h"
 #include "kavro_export/sound.h"
 
 #include <algorithm>
@@ -38,8 +39,7 @@ struct Inputs {
     bool operator==(const Inputs&) const = default;
 };
 
-std::optional<kavro_core::json::Value> option(const EditorDoc& doc, std::string_view key) {
-    const kavro_core::json::Value* v = doc.project.options.extra.if_contains(key);
+std::optional<kavro_core::json::Value> copy_of(const kavro_core::json::Value* v) {
     return v != nullptr ? std::optional(*v) : std::nullopt;
 }
 
@@ -48,8 +48,8 @@ Inputs inputs_of(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted
                   muted,
                   doc.folder,
                   doc.project.kind,
-                  option(doc, detail::VOICE_AUDIO),
-                  option(doc, detail::LANE_VOLUME),
+                  copy_of(kavro_core::kept_options::stored_voice_audio(doc.project.options)),
+                  copy_of(kavro_core::kept_options::stored_lane_volume(doc.project.options)),
                   file_key(doc.folder / "voiceover.wav"),
                   mix::speech_ranges(doc.words)};
 }

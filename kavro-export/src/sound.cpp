@@ -6,6 +6,7 @@
 #include "detail/soundtrack.h"
 
 #include "kavro_core/clip_sound.h"
+#include "kavro_core/kept_options.h"
 #include "kavro_core/media_files.h"
 #include "kavro_core/music.h"
 #include "kavro_core/sound/chain.h"
@@ -69,7 +70,7 @@ bool voice_played(const EditorDoc& doc, const TrackSet& muted) {
 }
 
 double lane_volume(const EditorDoc& doc, std::uint64_t lane) {
-    return kavro_core::music::lane_volume_db(doc.project.options.extra.if_contains(detail::LANE_VOLUME), lane);
+    return kavro_core::kept_options::lane_volume_db(doc.project.options, lane);
 }
 
 }  // namespace
@@ -97,9 +98,7 @@ EditorDoc mix_part(const EditorDoc& doc) {
     part.project.kind = p.kind;
     part.project.duration = p.duration;
     part.project.items = p.items;
-    for (const std::string_view key : {detail::VOICE_AUDIO, detail::LANE_VOLUME}) {
-        if (const json::Value* v = p.options.extra.if_contains(key)) json::set(part.project.options.extra, key, *v);
-    }
+    kavro_core::kept_options::copy_sound(p.options, part.project.options);
     part.overlays = doc.overlays;
     part.music = doc.music;
     part.words = doc.words;
@@ -113,8 +112,8 @@ Channels voice_bed(const EditorDoc& doc, std::uint32_t rate, std::span<const mix
     if (!voice_played(doc, muted)) return Channels(1);
 
     namespace va = kavro_core::sound::voice_audio;
-    const json::Value* stored = doc.project.options.extra.if_contains(detail::VOICE_AUDIO);
-    const va::VoiceAudio settings = (stored ? va::voice_audio_of(*stored) : std::nullopt).value_or(va::VoiceAudio{});
+    const va::VoiceAudio settings =
+        kavro_core::kept_options::voice_audio_of(doc.project.options).value_or(va::VoiceAudio{});
     const auto denoise = settings.denoise && *settings.denoise > 0 ? settings.denoise : std::nullopt;
     const auto enhance = settings.voice_enhance && *settings.voice_enhance > 0 ? settings.voice_enhance : std::nullopt;
 

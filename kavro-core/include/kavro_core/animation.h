@@ -80,8 +80,15 @@ inline constexpr double MIN_LOOP_SPEED = 0.25, MAX_LOOP_SPEED = 4;
 [[nodiscard]] std::optional<AnimPart> part_of(const json::Value& value, AnimSide side);
 /// A clip's animation from the value of its key "animation" (null when the clip has none).
 [[nodiscard]] std::optional<ClipAnimation> animation_of(const json::Value* value);
-/// A clip's animation read from its kept keys.
+/// The clip's key of its animation.
+inline constexpr std::string_view KEY = "animation";
+/// A clip's animation read from its kept keys (or a copy of them).
 [[nodiscard]] std::optional<ClipAnimation> clip_animation(const json::Kept& kept);
+[[nodiscard]] std::optional<ClipAnimation> clip_animation(const json::Object& values);
+/// Whether the clip's kept keys hold "animation" at all, whatever its value.
+[[nodiscard]] bool holds_animation(const json::Kept& kept);
+/// Stores the clip's animation in its kept keys; none removes "animation".
+void set_clip_animation(json::Kept& kept, const std::optional<ClipAnimation>& animation);
 [[nodiscard]] json::Object part_value(const AnimPart& part);
 /// The stored form of a whole animation.
 [[nodiscard]] json::Object animation_value(const ClipAnimation& animation);

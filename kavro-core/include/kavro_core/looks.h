@@ -103,6 +103,11 @@ using Canvas = std::variant<CanvasImage, CanvasBlack, CanvasColour, CanvasBlur>;
 /// A canvas object (a cut's "canvas" or the project's canvas setting); none when it names no known background,
 /// in which case the caller asks again with the project's canvas.
 [[nodiscard]] std::optional<Canvas> canvas_of(const json::Value* canvas);
+/// The item's own "canvas" as `canvas_of` reads it, and whether the item holds the key at all.
+[[nodiscard]] std::optional<Canvas> item_canvas(const json::Object& item);
+[[nodiscard]] bool holds_canvas(const json::Object& item);
+/// The item's "motionBlur" as `motion_blur::motion_blur_of` reads it.
+[[nodiscard]] std::optional<motion_blur::MotionBlur> item_motion_blur(const json::Object& item);
 /// The canvas picture's "creatorName" when it is text, viewed in place; none otherwise.
 [[nodiscard]] std::optional<std::string_view> creator_of(const CanvasImage& image);
 

@@ -1,7 +1,7 @@
 // A title's or a shape's animation slot ("in", "loop" or "out" of its graphic): the motion chosen by its "id" and
 // the settings it plays with. Read once here, with the defaults a slot plays with when a key is missing or holds the
-// wrong type; the writes keep the slot's other keys and their order. The motion's own definition (a library entry)
-// names the targets it offers and whether it can show a typing cursor.
+// wrong type; the writes keep the slot's other keys and their order. The motion's own definition (a library entry) is
+// read by `library::registry::motion_of`.
 #pragma once
 
 #include "kavro_core/json.h"
@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace kavro_core::motion_slot {
 
@@ -24,8 +23,6 @@ inline constexpr std::string_view AMOUNT = "amount";
 inline constexpr std::string_view INTENSITY = "intensity";
 inline constexpr std::string_view CURSOR = "cursor";
 inline constexpr std::string_view CURSOR_BLINK = "cursorBlink";
-// The key of a motion's definition listing the targets it offers.
-inline constexpr std::string_view TARGETS = "targets";
 
 /// An entrance's or exit's units moving one after another: in "order", apart by "amount" (a share of the time).
 struct Stagger {
@@ -55,12 +52,5 @@ struct Slot {
 /// {"order": "forward", "amount": 0} when it holds none.
 [[nodiscard]] json::Value stagger_with(const json::Object& slot, std::optional<std::string_view> order,
                                        std::optional<double> amount);
-
-/// The targets a motion's definition lists under "targets" (its strings, in order), or none when it lists none.
-[[nodiscard]] std::optional<std::vector<std::string_view>> listed_targets(const json::Object& definition);
-[[nodiscard]] std::optional<std::vector<std::string_view>> listed_targets(const json::Value& definition);
-
-/// Whether a motion's definition can show a typing cursor ("cursor" is true).
-[[nodiscard]] bool can_type(const json::Value& definition);
 
 }  // namespace kavro_core::motion_slot

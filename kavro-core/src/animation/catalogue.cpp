@@ -209,8 +209,20 @@ std::optional<ClipAnimation> animation_of(const json::Value* value) {
     return a;
 }
 
-std::optional<ClipAnimation> clip_animation(const json::Kept& kept) {
-    return animation_of(kept.if_contains("animation"));
+std::optional<ClipAnimation> clip_animation(const json::Kept& kept) { return animation_of(kept.if_contains(KEY)); }
+
+std::optional<ClipAnimation> clip_animation(const json::Object& values) {
+    return animation_of(values.if_contains(KEY));
+}
+
+bool holds_animation(const json::Kept& kept) { return kept.contains(KEY); }
+
+void set_clip_animation(json::Kept& kept, const std::optional<ClipAnimation>& animation) {
+    if (animation) {
+        json::set(kept, KEY, animation_value(*animation));
+    } else {
+        json::remove(kept, KEY);
+    }
 }
 
 json::Object part_value(const AnimPart& part) {

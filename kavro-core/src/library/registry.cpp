@@ -54,7 +54,61 @@ MotionParts motion_of(const json::Value& motion) {
     p.target = json::str_of(m, "target");
     p.tags = m.if_contains("tags");
     p.description = json::str_of(m, "description");
+    p.id_as_stored = m.if_contains("id");
+    p.moves = p.target.value_or(WHOLE_TARGET);
+    p.played_duration = json::num_of(m, "duration").value_or(PLAYED_DURATION);
+    p.played_period = json::num_of(m, "period");
+    if (const json::Array* listed = typed<json::Array>(m, "targets")) {
+        p.targets.emplace();
+        for (const json::Value& t : *listed) {
+            if (t.is_string()) p.targets->emplace_back(t.get_string());
+        }
+    }
+    p.stagger = m.if_contains("stagger");
+    if (const json::Object* st = p.stagger != nullptr ? p.stagger->if_object() : nullptr) {
+        if (const auto amount = json::num_of(*st, "amount"))
+            p.staggered = MotionStagger{json::str_of(*st, "order"), *amount};
+    }
+    p.easing = m.if_contains("easing");
+    p.reveal = json::str_of(m, "reveal");
+    p.origin = json::str_of(m, "origin");
+    p.order = json::str_of(m, "order");
+    p.mask = json::flag_of(m, "mask");
+    p.cursor = json::flag_of(m, "cursor");
+    p.base = typed<json::Object>(m, "base");
     return p;
+}
+
+KeyframeParts keyframe_of(const json::Value& keyframe) {
+    KeyframeParts k;
+    const json::Object* o = keyframe.if_object();
+    if (o == nullptr) return k;
+    k.pose = typed<json::Object>(*o, "pose");
+    k.at = json::num_of(*o, "at");
+    k.ease = o->if_contains("ease");
+    return k;
+}
+
+OscillatorParts oscillator_of(const json::Value& oscillator) {
+    OscillatorParts w;
+    const json::Object* o = oscillator.if_object();
+    if (o == nullptr) return w;
+    w.amp = o->if_contains("amp");
+    w.wave = json::str_of(*o, "wave");
+    w.cycles = json::num_of(*o, "cycles");
+    w.phase = json::num_of(*o, "phase");
+    w.unit_phase = json::num_of(*o, "unitPhase");
+    w.random_phase = json::flag_of(*o, "randomPhase");
+    return w;
+}
+
+std::optional<RandomRange> random_range_of(const json::Value& value) {
+    const json::Object* o = value.if_object();
+    const json::Array* r = o != nullptr ? typed<json::Array>(*o, "rand") : nullptr;
+    if (r == nullptr || r->size() < 2) return std::nullopt;
+    const auto low = json::as_number((*r)[0]), high = json::as_number((*r)[1]);
+    if (!low || !high) return std::nullopt;
+    return RandomRange{*low, *high};
 }
 
 TemplateParts template_parts_of(const json::Object& definition) {

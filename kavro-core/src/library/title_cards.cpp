@@ -22,6 +22,7 @@ ElementParts element_of(const json::Value& element) {
     p.type = json::str_of(*o, "type");
     p.id = json::str_of(*o, "id");
     p.look_id = json::str_of(*o, "lookId");
+    p.text = json::str_of(*o, "text");
     p.placement = o->if_contains("placement");
     p.start = stored_number(*o, "start");
     p.end = stored_number(*o, "end");

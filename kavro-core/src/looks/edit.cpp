@@ -82,6 +82,14 @@ void set_canvas(json::Object& item, const std::optional<Canvas>& canvas) {
     json::set(item, CANVAS, canvas_value(*canvas));
 }
 
+void set_motion_blur(json::Object& item, const std::optional<motion_blur::MotionBlur>& blur) {
+    if (!blur) {
+        item.erase(MOTION_BLUR);
+        return;
+    }
+    item[MOTION_BLUR] = motion_blur::motion_blur_value(*blur);
+}
+
 void set_crop(json::Object& item, const std::optional<Crop>& crop) {
     if (!crop) {
         json::remove(item, CROP);

@@ -139,10 +139,7 @@ std::string preview_words(const kavro_text::registry::TemplateEntry& t) {
     if (parts.elements != nullptr) {
         for (const auto& e : *parts.elements) {
             const auto element = kavro_core::library::title_cards::element_of(e);
-            const auto* words = e.is_object() ? e.get_object().if_contains("text") : nullptr;
-            if (element.type == "text" && words != nullptr && words->is_string()) {
-                return std::string(words->get_string());
-            }
+            if (element.type == "text" && element.text) return std::string(*element.text);
         }
     }
     return t.name;

@@ -18,10 +18,6 @@ namespace kavro_export::sound::detail {
 using kavro_core::sound::Channels;
 using kavro_core::timeline::scene::TrackSet;
 
-/// The project options the mix reads.
-inline constexpr std::string_view VOICE_AUDIO = "voiceAudio";
-inline constexpr std::string_view LANE_VOLUME = "laneVolume";
-
 /// Music files decoded during one mix, by track address and isolation choice (none: unreadable).
 using MusicFiles = std::map<std::string, std::optional<Channels>>;
 

@@ -3,6 +3,7 @@
 #include "kavro_text/build.h"
 
 #include "detail/json_out.h"
+#include "kavro_core/library/registry.h"
 #include "kavro_core/motion_slot.h"
 
 #include <boost/json/array.hpp>
@@ -14,7 +15,6 @@ namespace kavro_text::build {
 
 namespace json = boost::json;
 using detail::float_or_null;
-using detail::member;
 
 namespace {
 
@@ -166,41 +166,35 @@ json::value part_on(std::string_view part) {
 }
 
 namespace motion_slot = kavro_core::motion_slot;
+namespace registry = kavro_core::library::registry;
 
 json::value phase_slot_for(const json::value& entry) {
-    const auto* target_v = member(entry, motion_slot::TARGET);
-    const std::string_view target =
-        target_v != nullptr && target_v->is_string() ? std::string_view(target_v->get_string()) : "object";
+    const registry::MotionParts m = registry::motion_of(entry);
     json::value stagger;
-    if (const auto* s = member(entry, motion_slot::STAGGER))
-        stagger = *s;
+    if (m.stagger != nullptr)
+        stagger = *m.stagger;
     else
-        stagger = json::object{{motion_slot::ORDER, "forward"}, {motion_slot::AMOUNT, target == "object" ? 0.0 : 0.5}};
-    const auto* id = member(entry, motion_slot::ID);
-    const auto* duration = member(entry, motion_slot::DURATION);
+        stagger = json::object{{motion_slot::ORDER, "forward"},
+                               {motion_slot::AMOUNT, m.moves == registry::WHOLE_TARGET ? 0.0 : 0.5}};
     json::object o;
-    o[motion_slot::ID] = id != nullptr ? *id : json::value(nullptr);
-    o[motion_slot::DURATION] = duration != nullptr ? *duration : json::value(0.6);
-    o[motion_slot::TARGET] = target;
+    o[motion_slot::ID] = m.id_as_stored != nullptr ? *m.id_as_stored : json::value(nullptr);
+    o[motion_slot::DURATION] = m.duration != nullptr ? *m.duration : json::value(registry::PLAYED_DURATION);
+    o[motion_slot::TARGET] = m.moves;
     o[motion_slot::STAGGER] = std::move(stagger);
     o[motion_slot::INTENSITY] = 1;
-    o[motion_slot::CURSOR] = motion_slot::can_type(entry);
+    o[motion_slot::CURSOR] = m.cursor;
     o[motion_slot::CURSOR_BLINK] = true;
     return o;
 }
 
 json::value loop_slot_for(const json::value& entry) {
-    const auto text_or = [&](std::string_view key, std::string_view fallback) -> json::value {
-        const auto* v = member(entry, key);
-        return v != nullptr && v->is_string() ? *v : json::value(fallback);
-    };
-    const auto* id = member(entry, motion_slot::ID);
+    const registry::MotionParts m = registry::motion_of(entry);
     json::object o;
-    o[motion_slot::ID] = id != nullptr ? *id : json::value(nullptr);
+    o[motion_slot::ID] = m.id_as_stored != nullptr ? *m.id_as_stored : json::value(nullptr);
     o[motion_slot::SPEED] = 1;
     o[motion_slot::INTENSITY] = 1;
-    o[motion_slot::TARGET] = text_or(motion_slot::TARGET, "object");
-    o[motion_slot::ORDER] = text_or(motion_slot::ORDER, "forward");
+    o[motion_slot::TARGET] = m.moves;
+    o[motion_slot::ORDER] = m.order.value_or("forward");
     return o;
 }
 

@@ -1,6 +1,6 @@
 #include "kavro_text/engine/motion.h"
 
-#include "kavro_core/motion_slot.h"
+#include "kavro_core/library/registry.h"
 #include "kavro_text/layout.h"
 #include "model/read.h"
 
@@ -17,7 +17,7 @@ namespace kavro_text::engine::motion {
 using model::MotionTarget;
 using model::detail::field;
 using model::detail::number;
-using model::detail::text;
+namespace registry = kavro_core::library::registry;
 
 const std::array<std::string_view, POSE_SIZE> PROP_KEYS = {
     "opacity",       "x",        "y",        "scale", "scaleX", "scaleY", "rotate", "skewX",      "flipX",
@@ -43,19 +43,16 @@ std::uint32_t to_uint32(double x) {
     return static_cast<std::uint32_t>(static_cast<std::int64_t>(r < 0 ? r + 4294967296.0 : r));
 }
 
-MotionTarget target_of(const boost::json::value* v) { return model::target_named(text(v).value_or("object")); }
-
 // The targets a definition lists, when it lists any.
-std::optional<std::vector<MotionTarget>> targets_of(const boost::json::object& definition) {
-    const auto listed = kavro_core::motion_slot::listed_targets(definition);
+std::optional<std::vector<MotionTarget>> targets_of(const registry::MotionParts& definition) {
+    const auto& listed = definition.targets;
     if (!listed) return std::nullopt;
     std::vector<MotionTarget> out;
     for (const std::string_view t : *listed) out.push_back(model::target_named(t));
     return out;
 }
 
-Origin origin_of(const boost::json::value* v) {
-    const auto s = text(v);
+Origin origin_of(std::optional<std::string_view> s) {
     if (!s) return Origin::Center;
     if (*s == "top") return Origin::Top;
     if (*s == "bottom") return Origin::Bottom;
@@ -65,8 +62,7 @@ Origin origin_of(const boost::json::value* v) {
     return Origin::Center;
 }
 
-std::optional<Reveal> reveal_of(const boost::json::value* v) {
-    const auto s = text(v);
+std::optional<Reveal> reveal_of(std::optional<std::string_view> s) {
     if (!s) return std::nullopt;
     if (*s == "left") return Reveal::Left;
     if (*s == "right") return Reveal::Right;
@@ -78,32 +74,31 @@ std::optional<Reveal> reveal_of(const boost::json::value* v) {
     return std::nullopt;
 }
 
-std::optional<Motion> phase_of(const boost::json::object& o, std::string id, bool is_in) {
+std::optional<Motion> phase_of(const registry::MotionParts& o, std::string id, bool is_in) {
     PhaseMotion m;
     m.id = std::move(id);
     m.is_in = is_in;
     std::optional<easing::Easing> e;
-    if (const auto* v = field(o, "easing")) e = easing::easing_of(*v);
+    if (o.easing != nullptr) e = easing::easing_of(*o.easing);
     m.easing = e ? *e : easing::Easing{easing::Named{is_in ? "expo-out" : "ease-in"}};
-    const auto* frames = field(o, "keyframes");
-    if (frames == nullptr || !frames->is_array()) return std::nullopt;
-    const auto& list = frames->get_array();
+    if (o.keyframes == nullptr) return std::nullopt;
+    // Each keyframe read once; its place in the list seeds its random values.
+    std::vector<registry::KeyframeParts> list;
+    list.reserve(o.keyframes->size());
+    for (const auto& k : *o.keyframes) list.push_back(registry::keyframe_of(k));
     for (std::size_t p = 0; p < POSE_SIZE; ++p) {
         std::vector<TrackKey> keys;
         for (std::size_t j = 0; j < list.size(); ++j) {
-            if (!list[j].is_object()) continue;
-            const auto& k = list[j].get_object();
-            const auto* pose = field(k, "pose");
-            const auto at = number(field(k, "at"));
-            if (pose == nullptr || !pose->is_object() || !at) continue;
-            const auto* pv = field(pose->get_object(), PROP_KEYS[p]);
+            const registry::KeyframeParts& k = list[j];
+            if (k.pose == nullptr || !k.at) continue;
+            const auto* pv = field(*k.pose, PROP_KEYS[p]);
             if (pv == nullptr) continue;
             auto value = prop_value_of(*pv);
             if (!value) continue;
             TrackKey key;
             key.value = *value;
-            key.at = std::clamp(*at, 0.0, 1.0);
-            if (const auto* ev = field(k, "ease")) key.ease = easing::easing_of(*ev);
+            key.at = std::clamp(*k.at, 0.0, 1.0);
+            if (k.ease != nullptr) key.ease = easing::easing_of(*k.ease);
             key.seed = 3.0 * static_cast<double>(j) + (101.0 * static_cast<double>(p) + 17);
             keys.push_back(std::move(key));
         }
@@ -114,30 +109,27 @@ std::optional<Motion> phase_of(const boost::json::object& o, std::string id, boo
         if (!is_in && keys.front().at > 0) keys.insert(keys.begin(), rest);
         m.tracks.emplace_back(p, std::move(keys));
     }
-    if (const auto* s = field(o, "stagger"); s != nullptr && s->is_object()) {
-        if (const auto amount = number(field(s->get_object(), "amount"))) {
-            const auto order = text(field(s->get_object(), "order"));
-            m.stagger = model::StaggerSpec{order ? model::order_of(*order) : model::StaggerOrder::Forward, *amount};
-        }
+    if (o.staggered) {
+        const auto& order = o.staggered->order;
+        m.stagger =
+            model::StaggerSpec{order ? model::order_of(*order) : model::StaggerOrder::Forward, o.staggered->amount};
     }
-    m.reveal = reveal_of(field(o, "reveal"));
-    m.duration = number(field(o, "duration")).value_or(0.6);
-    m.mask = model::detail::is_true(field(o, "mask"));
-    m.cursor = model::detail::is_true(field(o, "cursor"));
-    m.target = target_of(field(o, "target"));
+    m.reveal = reveal_of(o.reveal);
+    m.duration = o.played_duration;
+    m.mask = o.mask;
+    m.cursor = o.cursor;
+    m.target = model::target_named(o.moves);
     m.targets = targets_of(o);
-    m.origin = origin_of(field(o, "origin"));
+    m.origin = origin_of(o.origin);
     return Motion{std::move(m)};
 }
 
-std::optional<Motion> loop_of(const boost::json::object& o, std::string id) {
-    const auto period = number(field(o, "period"));
+std::optional<Motion> loop_of(const registry::MotionParts& o, std::string id) {
+    const auto period = o.played_period;
     if (!period || *period <= 0) return std::nullopt;
-    const auto* base_v = field(o, "base");
-    const boost::json::object* base = base_v != nullptr && base_v->is_object() ? &base_v->get_object() : nullptr;
-    const auto* props_v = field(o, "props");
-    if (props_v == nullptr || !props_v->is_object()) return std::nullopt;
-    const auto& props = props_v->get_object();
+    const boost::json::object* base = o.base;
+    if (o.props == nullptr) return std::nullopt;
+    const auto& props = *o.props;
     LoopMotion m;
     m.id = std::move(id);
     m.period = *period;
@@ -156,11 +148,20 @@ std::optional<Motion> loop_of(const boost::json::object& o, std::string id) {
         if (base != nullptr) track.base = number(field(*base, PROP_KEYS[p]));
         if (track.base || member != nullptr) m.tracks.push_back(std::move(track));
     }
-    if (const auto order = text(field(o, "order"))) m.order = model::order_of(*order);
-    m.target = target_of(field(o, "target"));
+    if (o.order) m.order = model::order_of(*o.order);
+    m.target = model::target_named(o.moves);
     m.targets = targets_of(o);
-    m.origin = origin_of(field(o, "origin"));
+    m.origin = origin_of(o.origin);
     return Motion{std::move(m)};
+}
+
+// The motion a definition read once defines: an entrance or exit, a loop, or none.
+std::optional<Motion> motion_from(const registry::MotionParts& parts) {
+    if (!parts.id || !parts.phase) return std::nullopt;
+    const std::string_view phase = *parts.phase;
+    if (phase == "in" || phase == "out") return phase_of(parts, std::string(*parts.id), phase == "in");
+    if (phase == "loop") return loop_of(parts, std::string(*parts.id));
+    return std::nullopt;
 }
 
 double value_of(const PropValue& v, double r_scaled, double seed) {
@@ -187,10 +188,9 @@ void MotionBook::put(std::string id, Motion motion) {
 MotionBook MotionBook::from_values(std::span<const boost::json::value> values) {
     MotionBook book;
     for (const auto& v : values) {
-        if (!v.is_object()) continue;
-        const auto id = text(field(v.get_object(), "id"));
-        if (!id) continue;
-        if (auto m = motion_of(v)) book.put(std::string(*id), std::move(*m));
+        const registry::MotionParts parts = registry::motion_of(v);
+        if (!parts.id) continue;
+        if (auto m = motion_from(parts)) book.put(std::string(*parts.id), std::move(*m));
     }
     return book;
 }
@@ -201,34 +201,20 @@ MotionPtr MotionBook::get(std::string_view id) const {
     return it == map_.end() ? nullptr : it->second;
 }
 
-std::optional<Motion> motion_of(const boost::json::value& value) {
-    if (!value.is_object()) return std::nullopt;
-    const auto& o = value.get_object();
-    const auto id = text(field(o, "id"));
-    if (!id) return std::nullopt;
-    const auto phase = text(field(o, "phase"));
-    if (!phase) return std::nullopt;
-    if (*phase == "in" || *phase == "out") return phase_of(o, std::string(*id), *phase == "in");
-    if (*phase == "loop") return loop_of(o, std::string(*id));
-    return std::nullopt;
-}
+std::optional<Motion> motion_of(const boost::json::value& value) { return motion_from(registry::motion_of(value)); }
 
 std::optional<PropValue> prop_value_of(const boost::json::value& value) {
     if (const auto n = number(&value)) return Fixed{*n};
-    if (!value.is_object()) return std::nullopt;
-    const auto* r = field(value.get_object(), "rand");
-    if (r == nullptr || !r->is_array() || r->get_array().size() < 2) return std::nullopt;
-    const auto lo = number(&r->get_array()[0]), hi = number(&r->get_array()[1]);
-    if (!lo || !hi) return std::nullopt;
-    return Rand{*lo, *hi};
+    const auto r = registry::random_range_of(value);
+    if (!r) return std::nullopt;
+    return Rand{r->low, r->high};
 }
 
 std::optional<Oscillator> oscillator_of(const boost::json::value& value) {
     if (!value.is_object()) return std::nullopt;
-    const auto& o = value.get_object();
-    const auto* amp_v = field(o, "amp");
-    if (amp_v == nullptr) return std::nullopt;
-    auto amp = prop_value_of(*amp_v);
+    const registry::OscillatorParts o = registry::oscillator_of(value);
+    if (o.amp == nullptr) return std::nullopt;
+    auto amp = prop_value_of(*o.amp);
     if (!amp) return std::nullopt;
     Oscillator osc;
     osc.amp = *amp;
@@ -237,14 +223,14 @@ std::optional<Oscillator> oscillator_of(const boost::json::value& value) {
         {"pulse", WaveKind::Pulse},       {"bounce", WaveKind::Bounce}, {"hop", WaveKind::Hop},
         {"noise", WaveKind::Noise},       {"jitter", WaveKind::Jitter}, {"flicker", WaveKind::Flicker},
         {"elastic", WaveKind::Elastic}};
-    if (const auto w = text(field(o, "wave"))) {
+    if (o.wave) {
         for (const auto& [name, kind] : WAVES)
-            if (*w == name) osc.wave = kind;
+            if (*o.wave == name) osc.wave = kind;
     }
-    osc.cycles = number(field(o, "cycles"));
-    osc.phase = number(field(o, "phase"));
-    osc.unit_phase = number(field(o, "unitPhase"));
-    osc.random_phase = model::detail::is_true(field(o, "randomPhase"));
+    osc.cycles = o.cycles;
+    osc.phase = o.phase;
+    osc.unit_phase = o.unit_phase;
+    osc.random_phase = o.random_phase;
     return osc;
 }
 

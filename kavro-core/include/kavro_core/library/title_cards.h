@@ -12,8 +12,8 @@
 namespace kavro_core::library::title_cards {
 
 struct ElementParts {
-    /// "type", "id" and "lookId" when each is a string.
-    std::optional<std::string_view> type, id, look_id;
+    /// "type", "id", "lookId" and "text" (a title's words) when each is a string.
+    std::optional<std::string_view> type, id, look_id, text;
     /// "placement" as stored, of any type.
     const json::Value* placement = nullptr;
     /// "start", "end", "width" and "height" when each is a JSON number.

@@ -31,6 +31,8 @@ void toggle_mirror(json::Kept& item);
 [[nodiscard]] json::Object canvas_value(const Canvas& canvas);
 /// Stores the cut's canvas, replacing the whole object; none removes "canvas".
 void set_canvas(json::Object& item, const std::optional<Canvas>& canvas);
+/// Stores the item's motion blur ({"amount", "direction", "samples"}); none removes "motionBlur".
+void set_motion_blur(json::Object& item, const std::optional<motion_blur::MotionBlur>& blur);
 /// Stores the crop as `crop_of` would read it back; none, or a crop of all zeros, removes "crop".
 void set_crop(json::Object& item, const std::optional<Crop>& crop);
 /// The rounding of the picture's corners, 0..100 whole; 0 when absent or not a finite number.

@@ -33,7 +33,7 @@ float motion_blur_section(const ui::Ui& ui, const tokens::Ed& ed, Session& state
                           const details::Target& target, const kavro_core::json::Object& values, float x, float y,
                           float w) {
     const inspector::Colours c = details::kit_colours(ed);
-    const auto blur = mb::motion_blur_of(values.if_contains(kavro_core::looks::MOTION_BLUR));
+    const auto blur = kavro_core::looks::item_motion_blur(values);
     if (inspector::switch_busy(ui, c, {x, y, x + w, y + 34}, "Motion blur", blur.has_value(), TIP, false)) {
         (void)set_motion_blur(state, target, blur ? std::nullopt : std::optional(MOTION_BLUR_ON), std::nullopt);
     }

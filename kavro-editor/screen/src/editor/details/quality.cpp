@@ -203,8 +203,7 @@ float enhance_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state
 
 float frame_blend_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
                           const json::Object& values, float x, float y, float w) {
-    const json::Value* v = values.if_contains(kavro_core::picture::FRAME_BLEND);
-    const bool on = v != nullptr && v->is_bool() && v->get_bool();
+    const bool on = kavro_core::picture::picture_of(values).frame_blend;
     if (inspector::switch_busy(ui, kit_colours(ed), {x, y, x + w, y + ROW}, "Frame blending", on,
                                "Mixes each frame with the next, so slow motion glides instead of repeating frames",
                                false)) {

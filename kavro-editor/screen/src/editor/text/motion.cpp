@@ -10,6 +10,7 @@
 
 #include "kavro_core/edits/live_text.h"
 #include "kavro_core/json.h"
+#include "kavro_core/library/registry.h"
 #include "kavro_core/motion_slot.h"
 #include "kavro_editor/editor/colour/kit.h"
 #include "kavro_editor/editor/details/kit.h"
@@ -154,10 +155,10 @@ const reg::MotionEntry* motion_grid(const ui::Ui& ui, const tokens::Ed& ed, Text
 
 // The targets a motion offers, in their order: those its "targets" list names, or all four; a shape only moves
 // whole.
-std::vector<Option> targets_of(const json::Value& motion, bool shape) {
+std::vector<Option> targets_of(const kavro_core::library::registry::MotionParts& motion, bool shape) {
     std::vector<Option> out;
     if (shape) return {TARGETS[0]};
-    const auto listed = kavro_core::motion_slot::listed_targets(motion);
+    const auto& listed = motion.targets;
     for (const Option& o : TARGETS) {
         if (!listed || std::find(listed->begin(), listed->end(), o.key) != listed->end()) out.push_back(o);
     }
@@ -171,6 +172,7 @@ float settings(const ui::Ui& ui, const tokens::Ed& ed, std::uint32_t shift_step,
     const float top = y;
     const bool loop = phase.key == "loop";
     const kavro_core::motion_slot::Slot read = kavro_core::motion_slot::read_slot(slot);
+    const kavro_core::library::registry::MotionParts definition = kavro_core::library::registry::motion_of(m.motion);
     const inspector::Colours c = details::kit_colours(ed);
     // Slider labels name their phase, so each phase's sliders are told apart (the settings keep a view of them).
     // A drag folds into one step within its phase: a phase's merge keys name it.
@@ -198,7 +200,7 @@ float settings(const ui::Ui& ui, const tokens::Ed& ed, std::uint32_t shift_step,
     }
     y += details::PANEL_ROW;
 
-    const std::vector<Option> targets = targets_of(m.motion, layer.shape);
+    const std::vector<Option> targets = targets_of(definition, layer.shape);
     std::string_view target = read.target;
     if (std::none_of(targets.begin(), targets.end(), [&](const Option& o) { return o.key == target; })) {
         target = targets.front().key;
@@ -239,7 +241,7 @@ float settings(const ui::Ui& ui, const tokens::Ed& ed, std::uint32_t shift_step,
     }
     y += details::PANEL_ROW;
 
-    if (!loop && kavro_core::motion_slot::can_type(m.motion)) {
+    if (!loop && definition.cursor) {
         const bool cursor = read.cursor;
         if (inspector::switch_busy(ui, c, {x, y, x + w, y + details::PANEL_ROW}, "Cursor", cursor, std::nullopt,
                                    false)) {

@@ -51,8 +51,9 @@ bool SessionClips::align_target(const details::Target& target, std::uint8_t how)
             if (o.id != layer->id) {
                 continue;
             }
-            const double w = kavro_core::json::num_of(o.visual.extra, kavro_core::model::WIDTH).value_or(0);
-            const double h = kavro_core::json::num_of(o.visual.extra, kavro_core::model::HEIGHT).value_or(0);
+            const auto [stored_w, stored_h] = kavro_core::model::stored_size(o.visual);
+            const double w = stored_w.value_or(0);
+            const double h = stored_h.value_or(0);
             if (w > 0 && h > 0) {
                 const double k = std::min(W / w, H / h);
                 base = kavro_render::placement::Point{w * k, h * k};

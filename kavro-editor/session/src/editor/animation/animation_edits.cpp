@@ -22,17 +22,6 @@ using details::Effect;
 using details::Layer;
 using details::Target;
 
-constexpr std::string_view KEY = "animation";
-
-// The clip's kept keys with the animation written or removed.
-void put(json::Kept& kept, const std::optional<ClipAnimation>& animation) {
-    if (animation) {
-        json::set(kept, KEY, anim::animation_value(*animation));
-    } else {
-        json::remove(kept, KEY);
-    }
-}
-
 std::string label_of(const Session& s, const Target& target) {
     if (const auto* cut = std::get_if<Cut>(&target)) return fmt::format("Animation of cut {}", cut->index + 1);
     if (const auto* layer = std::get_if<Layer>(&target)) {
@@ -55,7 +44,7 @@ const std::optional<anim::AnimPart>& side_part(const ClipAnimation& a, AnimSide 
 std::optional<ClipAnimation> animation_of_target(const Session& s, const Target& target) {
     const auto extra = s.target_extra(target);
     if (!extra) return std::nullopt;
-    return anim::animation_of(extra->if_contains(KEY));
+    return anim::clip_animation(*extra);
 }
 
 std::optional<std::pair<double, double>> on_screen(const Session& s, const Target& target) {
@@ -91,15 +80,15 @@ bool set_animation(Session& s, const Target& target, const std::optional<ClipAni
     if (animation_of_target(s, target) == animation) return false;
     return s.edit_with(label_of(s, target), merge_key, [&target, &animation](Snapshot next) {
         if (const auto* cut = std::get_if<Cut>(&target)) {
-            if (cut->index < next.items.size()) put(next.items.edit(cut->index).extra, animation);
+            if (cut->index < next.items.size()) anim::set_clip_animation(next.items.edit(cut->index).extra, animation);
         } else if (const auto* layer = std::get_if<Layer>(&target)) {
             for (std::size_t i = 0; i < next.overlays.size(); ++i) {
-                if (next.overlays[i].id == layer->id) put(next.overlays.edit(i).extra, animation);
+                if (next.overlays[i].id == layer->id) anim::set_clip_animation(next.overlays.edit(i).extra, animation);
             }
         } else {
             const auto& id = std::get<Effect>(target).id;
             for (std::size_t i = 0; i < next.effects.size(); ++i) {
-                if (next.effects[i].id == id) put(next.effects.edit(i).extra, animation);
+                if (next.effects[i].id == id) anim::set_clip_animation(next.effects.edit(i).extra, animation);
             }
         }
         return next;
@@ -168,8 +157,8 @@ bool apply_animation_to_all(Session& s, std::size_t index) {
         for (std::size_t i = 0; i < next.items.size(); ++i) {
             if (!next.items[i].visual) continue;
             const auto present = anim::clip_animation(next.items[i].extra);
-            if (present == source && (source || !next.items[i].extra->contains(KEY))) continue;
-            put(next.items.edit(i).extra, source);
+            if (present == source && (source || !anim::holds_animation(next.items[i].extra))) continue;
+            anim::set_clip_animation(next.items.edit(i).extra, source);
         }
         return next;
     });

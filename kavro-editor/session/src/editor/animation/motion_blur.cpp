@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "kavro_core/looks.h"
+#include "kavro_core/looks/edit.h"
 #include "kavro_editor/editor/animation_tab.h"
 #include "kavro_editor/editor/session.h"
 
@@ -14,7 +15,7 @@ namespace mb = kavro_core::motion_blur;
 std::optional<mb::MotionBlur> motion_blur_of_target(const Session& s, const details::Target& target) {
     const auto values = s.target_extra(target);
     if (!values) return std::nullopt;
-    return mb::motion_blur_of(values->if_contains(kavro_core::looks::MOTION_BLUR));
+    return kavro_core::looks::item_motion_blur(*values);
 }
 
 bool set_motion_blur(Session& s, const details::Target& target, const std::optional<mb::MotionBlur>& blur,
@@ -24,11 +25,7 @@ bool set_motion_blur(Session& s, const details::Target& target, const std::optio
                                   ? std::string("Motion blur")
                                   : fmt::format("Motion blur of {}", s.track_what(target));
     return s.change_extra(target, label, merge_key, [&blur](kavro_core::json::Object& values) {
-        if (blur) {
-            values[kavro_core::looks::MOTION_BLUR] = mb::motion_blur_value(*blur);
-        } else {
-            values.erase(kavro_core::looks::MOTION_BLUR);
-        }
+        kavro_core::looks::set_motion_blur(values, blur);
     });
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 
+#include "kavro_core/caption_tracks.h"
 #include "kavro_core/caption_words.h"
 #include "kavro_core/frames.h"
 #include "kavro_core/text.h"
@@ -44,7 +45,7 @@ constexpr std::array<StartMode, 4> START_MODES = {{
 }};
 
 stored::Languages stored_languages(const SessionCore& session) {
-    return stored::sanitize_caption_languages(session.doc.project.options.extra.if_contains(edit::CAPTION_LANGUAGES));
+    return stored::sanitize_caption_languages(kavro_core::caption_tracks::languages(session.doc.project.options));
 }
 
 // The stored form of a language entry: "lang", "name" when it has one, "captions".

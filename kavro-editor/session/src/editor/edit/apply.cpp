@@ -15,19 +15,6 @@ using kavro_core::model::Kind;
 
 constexpr std::string_view REVERTED = "Reverted to ";
 
-bool same_value(const std::optional<json::Value>& v, const json::Kept& options, const char* key) {
-    const json::Value* now = options.if_contains(key);
-    return v ? now != nullptr && *now == *v : now == nullptr;
-}
-
-void put_value(json::Kept& options, const char* key, std::optional<json::Value> v) {
-    if (v) {
-        json::set(options, key, std::move(*v));
-    } else {
-        json::remove(options, key);
-    }
-}
-
 // Ids of a list, for checking many picked ids at once.
 template <class Clip>
 std::unordered_set<std::string_view> ids_of(const edit::List<Clip>& clips) {
@@ -74,13 +61,8 @@ bool SessionCore::tidy() {
 
 void SessionCore::install(Snapshot next) {
     auto& options = doc.project.options;
-    bool sound = !same_value(next.voice_audio, options.extra, edit::VOICE_AUDIO) ||
-                 !same_value(next.lane_volume, options.extra, edit::LANE_VOLUME);
-
-    put_value(options.extra, edit::CAPTIONS, std::move(next.captions));
-    put_value(options.extra, edit::CAPTION_LANGUAGES, std::move(next.caption_languages));
-    put_value(options.extra, edit::VOICE_AUDIO, std::move(next.voice_audio));
-    put_value(options.extra, edit::LANE_VOLUME, std::move(next.lane_volume));
+    bool sound = kavro_core::kept_options::sound_differs(next, options);
+    kavro_core::kept_options::put_values(options, std::move(static_cast<kavro_core::kept_options::Values&>(next)));
     options.orientation = std::move(next.frame.orientation);
     options.frame = std::move(next.frame.frame);
     options.canvas = std::move(next.frame.canvas);

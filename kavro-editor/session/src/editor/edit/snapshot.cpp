@@ -3,14 +3,6 @@
 #include "kavro_core/work/disposer.h"
 
 namespace kavro_editor::editor::edit {
-namespace {
-
-std::optional<kavro_core::json::Value> option(const kavro_core::model::Options& options, const char* key) {
-    const auto* v = options.extra.if_contains(key);
-    return v != nullptr ? std::optional<kavro_core::json::Value>(*v) : std::nullopt;
-}
-
-}  // namespace
 
 void free_elsewhere(Snapshot&& s) {
     // One job for the whole program frees the snapshots editors hand over; it sleeps while there are none. Freeing
@@ -23,10 +15,7 @@ void free_elsewhere(Snapshot&& s) {
 Snapshot settings_of(const kavro_core::model::Options& options) {
     Snapshot s;
     s.frame = {options.orientation, options.frame, options.canvas, options.frame_rate};
-    s.captions = option(options, CAPTIONS);
-    s.caption_languages = option(options, CAPTION_LANGUAGES);
-    s.voice_audio = option(options, VOICE_AUDIO);
-    s.lane_volume = option(options, LANE_VOLUME);
+    static_cast<kavro_core::kept_options::Values&>(s) = kavro_core::kept_options::values_of(options);
     return s;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "kavro_core/kept_options.h"
 #include "kavro_core/music.h"
 #include "kavro_core/sound/chain.h"
 #include "kavro_editor/editor/edit/snapshot.h"
@@ -80,13 +81,11 @@ bool set_music_chain(SessionClips& session, std::string_view id, const kavro_cor
 }
 
 std::optional<VoiceAudio> voice_now(const SessionClips& session) {
-    const json::Value* stored = session.doc.project.options.extra.if_contains(edit::VOICE_AUDIO);
-    return stored != nullptr ? va::voice_audio_of(*stored) : std::nullopt;
+    return kavro_core::kept_options::voice_audio_of(session.doc.project.options);
 }
 
 std::size_t voice_left_out(const SessionClips& session) {
-    const json::Value* stored = session.doc.project.options.extra.if_contains(edit::VOICE_AUDIO);
-    return stored != nullptr && stored->is_object() ? kavro_core::sound::chain::left_out(stored->get_object()) : 0;
+    return kavro_core::kept_options::voice_left_out(session.doc.project.options);
 }
 
 bool edit_voice(SessionClips& session, std::string_view label, const std::optional<VoiceAudio>& settings,
@@ -103,7 +102,7 @@ bool edit_voice(SessionClips& session, std::string_view label, const std::option
 }
 
 double lane_volume(const SessionClips& session, std::uint64_t lane) {
-    return music::lane_volume_db(session.doc.project.options.extra.if_contains(edit::LANE_VOLUME), lane);
+    return kavro_core::kept_options::lane_volume_db(session.doc.project.options, lane);
 }
 
 bool set_lane_volume(SessionClips& session, std::uint64_t lane, double db) {

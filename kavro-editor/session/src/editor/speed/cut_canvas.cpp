@@ -11,7 +11,7 @@ namespace looks = kavro_core::looks;
 std::optional<looks::Canvas> canvas_of_cut(const Session& s, std::size_t index) {
     const auto& items = s.doc.project.items;
     if (index >= items.size()) return std::nullopt;
-    return looks::canvas_of(items[index].extra->if_contains(looks::CANVAS));
+    return looks::item_canvas(items[index].extra.get());
 }
 
 bool set_cut_canvas(Session& s, std::size_t index, const std::optional<looks::Canvas>& canvas,
@@ -26,8 +26,7 @@ bool apply_canvas_to_all(Session& s, const std::optional<looks::Canvas>& canvas)
         for (std::size_t i = 0; i < next.items.size(); ++i) {
             const auto& cut = next.items[i];
             if (!cut.visual) continue;
-            if (looks::canvas_of(cut.extra->if_contains(looks::CANVAS)) == canvas &&
-                (canvas || !cut.extra->contains(looks::CANVAS))) {
+            if (looks::item_canvas(cut.extra.get()) == canvas && (canvas || !looks::holds_canvas(cut.extra.get()))) {
                 continue;
             }
             auto& kept = next.items.edit(i).extra.edit();

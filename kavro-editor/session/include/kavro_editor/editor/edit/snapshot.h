@@ -19,6 +19,7 @@
 #include "kavro_core/edits/markers.h"
 #include "kavro_core/effects.h"
 #include "kavro_core/json.h"
+#include "kavro_core/kept_options.h"
 #include "kavro_core/lists.h"
 #include "kavro_core/model.h"
 #include "kavro_core/music.h"
@@ -40,19 +41,14 @@ struct FrameState {
     bool operator==(const FrameState&) const = default;
 };
 
-/// The undoable part of a project. Option values are absent exactly when their key is absent from the options;
-/// JSON values compare as JSON (any key order; 1 and 1.0 differ).
-struct Snapshot {
+/// The undoable part of a project: its lists, frame settings and the options' kept values (the base).
+struct Snapshot : kavro_core::kept_options::Values {
     List<kavro_core::model::Item> items;  ///< the main-track cuts, in track order
     List<kavro_core::overlays::Overlay> overlays;
     List<kavro_core::music::MusicClip> music;
     List<kavro_core::effects::EffectClip> effects;
     List<kavro_core::edits::markers::Marker> markers;
     FrameState frame;
-    std::optional<kavro_core::json::Value> captions;           ///< options "captions"
-    std::optional<kavro_core::json::Value> caption_languages;  ///< options "captionLanguages"
-    std::optional<kavro_core::json::Value> voice_audio;        ///< options "voiceAudio"
-    std::optional<kavro_core::json::Value> lane_volume;        ///< options "laneVolume"
 
     bool operator==(const Snapshot&) const = default;
 };
@@ -159,12 +155,6 @@ class Graveyard {
 
 /// What earlier edit transactions learned about the lists they installed (private to the transaction).
 struct Memo;
-
-/// The options keys of the four JSON values of a snapshot, in the order they are written back.
-inline constexpr const char* CAPTIONS = "captions";
-inline constexpr const char* CAPTION_LANGUAGES = "captionLanguages";
-inline constexpr const char* VOICE_AUDIO = "voiceAudio";
-inline constexpr const char* LANE_VOLUME = "laneVolume";
 
 /// A new snapshot of the open document: shared copies of its lists, copies of its frame settings and option values.
 [[nodiscard]] Snapshot snapshot_of(const kavro_core::editor_doc::EditorDoc& doc);
