@@ -140,14 +140,14 @@ float settings(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const
     if (now.params) {
         for (const auto& [key, value] : *now.params) values[key] = value;
     }
-    const auto write = [index = page.index](EditorState& s, std::string_view key, kavro_core::json::Value value,
+    const auto write = [index = page.index](Session& s, std::string_view key, kavro_core::json::Value value,
                                             std::string_view id) {
         kavro_core::json::Object one;
         one[key] = std::move(value);
         (void)s.change_transition_params(index, one, id);
     };
-    return 26 + lab_controls(ui, ed, state, kept->entry->imp->parameters, values, fmt::format("tr-{}", page.index),
-                             page.x, y + 26, page.w, write);
+    return 26 + lab_controls(ui, ed, state, state.text_ui, state.shift_step, kept->entry->imp->parameters, values,
+                             fmt::format("tr-{}", page.index), page.x, y + 26, page.w, write);
 }
 
 // The page's preview pictures: the pixels of its width at 16 : 9.
