@@ -1009,7 +1009,7 @@ TEST_F(TransitionsGui, PreviewsShowTheCutsOwnPictures) {
     auto& tui = state->transitions_ui;
     // The dissolve tile's still as the tab asks for it this frame, once both sides have pictures; its mean colour.
     const auto still = [&]() -> std::optional<std::pair<kavro_os::window::TextureId, std::array<double, 3>>> {
-        const auto sides = preview_sides(*state, 1);
+        const auto sides = preview_sides(*state, state->media, 1);
         if (!sides.a || !sides.b) return std::nullopt;
         // The tile's picture is a square of the pixels it covers (one a point here).
         const auto* tile = node("Dissolve, 0.5 s");
@@ -1040,7 +1040,7 @@ TEST_F(TransitionsGui, PreviewsShowTheCutsOwnPictures) {
     ASSERT_TRUE(state->apply_transition_tile(1, "dissolve"));
     const auto panel_start = [&]() -> std::optional<std::array<double, 3>> {
         // The panel's pictures are 240 points wide at 16 : 9 here.
-        auto shot = preview::frame_shot("dissolve", preview_sides(*state, 1), 0);
+        auto shot = preview::frame_shot("dissolve", preview_sides(*state, state->media, 1), 0);
         shot.width = 240, shot.height = 135;
         const auto texture = tui.previews->shot(preview::frame_key("panel", 0), shot);
         const auto* image = texture ? window.texture_image(texture->id) : nullptr;

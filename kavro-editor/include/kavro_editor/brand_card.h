@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kavro_core/brand_kit.h"
+#include "kavro_editor/brand_ui.h"
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::app {
@@ -16,12 +17,6 @@ class PageServices;
 }
 
 namespace kavro_editor::brand_card {
-
-/// The card's state, kept by the application while the card is open.
-struct BrandUi {
-    kavro_core::brand_kit::KitList kit;  ///< read when the card opens and after every change
-    std::string hex;                     ///< the colour being typed ("#" optional)
-};
 
 /// The kind a picked file is kept as, by its extension: pictures, videos and sounds; none for anything else.
 [[nodiscard]] std::optional<kavro_core::brand_kit::BrandKind> kind_for(const std::filesystem::path& file);

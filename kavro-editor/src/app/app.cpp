@@ -10,7 +10,6 @@
 #include "detail/overloaded.h"
 #include "kavro_core/utc.h"
 #include "kavro_editor/account/settings_sheet.h"
-#include "kavro_editor/app/app_commands.h"
 #include "kavro_editor/app/editor_seam.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/backdrop.h"
@@ -99,7 +98,7 @@ AppParts::AppParts(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
 KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs, std::shared_ptr<ProjectStore> store)
     : AppParts(std::move(folders), ctx, jobs, std::move(store)) {
     settings_ = static_cast<account::SettingsSheet*>(sheets_.get());
-    app_commands::add(commands_, *this);
+    add_app_commands(commands_);
     kavro_os::folders::create_all(folders_.data);
     kavro_os::folders::create_all(folders_.projects);
     applog::start_step("app: new");

@@ -1,6 +1,8 @@
-// The application's rows of the command table, as closures over the application.
-#include "kavro_editor/app/app_commands.h"
-
+// The application's rows of the command table: what needs no open project (a new project, the settings, about,
+// the trash, the templates …) or the application around the editor (import, export, back to Home). The menu bar and
+// the command palette run them by id; the application keeps them in a table of its own for the pages outside the
+// editor and adds them to the open editor's table, so that every caller looks every command up in one table. Each
+// row is a closure over the application.
 #include <functional>
 #include <string>
 #include <utility>
@@ -9,7 +11,8 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/export_window.h"
 
-namespace kavro_editor::app::app_commands {
+namespace kavro_editor::app {
+namespace app_commands {
 namespace {
 
 using editor::commands::Args;
@@ -27,10 +30,13 @@ void add_row(editor::commands::Table& table, KavroApp& app, std::string_view id,
 }
 
 }  // namespace
+}  // namespace app_commands
 
-void add(editor::commands::Table& table, KavroApp& app) {
+void KavroApp::add_app_commands(editor::commands::Table& table) {
+    using app_commands::Args;
+    KavroApp& app = *this;
     const auto row = [&](std::string_view id, std::string_view label, std::function<void(KavroApp&, const Args&)> f) {
-        add_row(table, app, id, label, std::move(f));
+        app_commands::add_row(table, app, id, label, std::move(f));
     };
     // "new:9:16": a project of that shape. The shape is for this project only: the user's own choice for the next
     // one is put back. A failure is toasted by the application.
@@ -80,4 +86,4 @@ void add(editor::commands::Table& table, KavroApp& app) {
     }
 }
 
-}  // namespace kavro_editor::app::app_commands
+}  // namespace kavro_editor::app

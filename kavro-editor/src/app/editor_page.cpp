@@ -5,7 +5,6 @@
 #include "kavro_core/project_fonts.h"
 #include "kavro_core/validate.h"
 #include "kavro_editor/app/app.h"
-#include "kavro_editor/app/app_commands.h"
 #include "kavro_editor/editor/keys.h"
 #include "kavro_editor/editor/prefs.h"
 #include "kavro_editor/editor/services.h"
@@ -180,7 +179,7 @@ void KavroApp::install_editor() {
     drop_editor();
     editor_ = std::move(state);
     // Keys, menus and the palette find the application's commands in the editor's one table.
-    app_commands::add(editor_->command_table, *this);
+    add_app_commands(editor_->command_table);
     // A project just made from a template gets the template's layout now that its editor exists.
     fill_pending();
 }

@@ -6,6 +6,7 @@
 #include "kavro_core/presets_folder.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/applog.h"
+#include "kavro_editor/brand_card.h"
 #include "kavro_editor/editor/yours.h"
 #include "kavro_editor/storage.h"
 #include "kavro_os/audio.h"

@@ -23,7 +23,7 @@
 #include "kavro_editor/app/pages.h"
 #include "kavro_editor/app/project_store.h"
 #include "kavro_editor/app/toasts.h"
-#include "kavro_editor/brand_card.h"
+#include "kavro_editor/brand_ui.h"
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/home/view.h"
@@ -221,6 +221,9 @@ class KavroApp : public AppParts {
     [[nodiscard]] const editor::Services& editor_services() override;
 
   private:
+    /// Adds the application's rows of the command table to `table` (app_commands.cpp); they act on this
+    /// application, which outlives the table.
+    void add_app_commands(editor::commands::Table& table);
     void page_ui(const ui::Ui& root, kavro_os::window::Context& ctx);
     // The steps of `page_ui`, in order.
     /// The interface zoom, the editor's icons, the fonts once and the look when it changed.

@@ -21,7 +21,7 @@
 #include "kavro_editor/app/pages.h"
 #include "kavro_editor/app/project_store.h"
 #include "kavro_editor/app/toasts.h"
-#include "kavro_editor/brand_card.h"
+#include "kavro_editor/brand_ui.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/prefs.h"
 #include "kavro_editor/services.h"

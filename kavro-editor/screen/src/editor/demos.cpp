@@ -307,7 +307,7 @@ bool transition_layer(const ui::Ui& ui, const ui::Rect& picture, EditorState& st
     auto& shelf = *state.transitions_ui.previews;
     // Between the pictures of the current cut point, at the picture's size in pixels but no more than 960 on its
     // longer side.
-    const auto sides = preview_sides(state, state.transition_target().value_or(1));
+    const auto sides = preview_sides(state, state.media, state.transition_target().value_or(1));
     const double ppp = ui.gui().window().pixels_per_point();
     const double longer = std::max(picture.width(), picture.height()) * ppp;
     const double scale = longer > 0 ? std::min(960 / longer, 1.0) : 1.0;

@@ -201,7 +201,8 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
         } else if (state.media_view == 4) {
             yours::kit_view(host, ui, ed, content, state, state.yours_ui, state.text_ui);
         } else {
-            all_media::panel(host, ui, ed, content, state);
+            all_media::panel(host, ui, ed, content, state, state.all_media_ui, state.media, state.command_table,
+                             state.media_view);
         }
     } else if (state.left_tab == 1) {
         audio_tab(host, ui, ed, left, state);
@@ -571,7 +572,7 @@ void serve_requests(const Services& host) {
         export_window::open_selection(host);
     }
     yours::take_colour_add(host, *state, state->yours_ui);
-    all_media::serve(host, *state);
+    all_media::serve(host, *state, state->all_media_ui);
     text::serve_font_import(host, *state, state->text_ui);
     // A freeze frame read on its job becomes its step here.
     if (!state->freezing.wake) {

@@ -324,7 +324,7 @@ void transitions_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rec
             marks.in_use = now->type;
     }
     // With no current cut point, cuts 0 and 1 are the sides.
-    marks.sides = preview_sides(state, target.value_or(1));
+    marks.sides = preview_sides(state, state.media, target.value_or(1));
     if (tui.demo) marks.demo = tui.demo->id;
 
     const ui::Rect list{area.min_x, area.min_y + HEADER, area.max_x, area.max_y};

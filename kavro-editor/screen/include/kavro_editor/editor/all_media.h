@@ -15,8 +15,14 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-class EditorState;
+class Session;
 struct Services;
+namespace commands {
+class Table;
+}
+namespace media {
+class EditorMedia;
+}
 }  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::all_media {
@@ -41,11 +47,13 @@ struct AllMediaUi {
 };
 
 /// Draws view `view` of the media panel (0 all media, 1 favourites, 2 made media) into `rect`, when it is one of
-/// them; other views draw nothing here.
-void panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state);
+/// them; other views draw nothing here. `page` is the view's own state, `media` gives the tiles' thumbnails and
+/// `commands` runs the copy row's commands.
+void panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state,
+           AllMediaUi& page, media::EditorMedia& media, const commands::Table& commands, std::uint8_t view);
 
 /// Once a frame, drawn or not: takes what the media jobs finished, keeps the shown view's file check fresh and asks
 /// for the file of a relink that was clicked.
-void serve(const Services& host, EditorState& state);
+void serve(const Services& host, Session& state, AllMediaUi& page);
 
 }  // namespace kavro_editor::editor::all_media

@@ -127,7 +127,7 @@ bool details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Edito
         return true;
     }
     if (pick.voice) {
-        voice_panel(ui, ed, rect, state);
+        voice_panel(ui, ed, rect, state, state.details_ui, {state.sound, state.shift_step});
         return true;
     }
     if (pick.caption_row) {

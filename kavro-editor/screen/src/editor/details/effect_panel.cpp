@@ -184,12 +184,12 @@ float library_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
     if (const auto* params = shown ? kavro_core::effects::params_of(*shown) : nullptr; params != nullptr) {
         values = params->get_object();
     }
-    const auto write = [clip_id = clip.id](EditorState& s, std::string_view key, kavro_core::json::Value value,
+    const auto write = [clip_id = clip.id](Session& s, std::string_view key, kavro_core::json::Value value,
                                            std::string_view row) {
         (void)fx::set_effect_param(s, clip_id, key, value, row);
     };
-    return lab_controls(ui, ed, state, kept->imp->parameters, values, fmt::format("fx-{}", clip.id), x, y, w, write,
-                        Target{Effect{clip.id}});
+    return lab_controls(ui, ed, state, state.text_ui, state.shift_step, kept->imp->parameters, values,
+                        fmt::format("fx-{}", clip.id), x, y, w, write, Target{Effect{clip.id}});
 }
 
 float apply_to_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const EffectClip& clip, float x,

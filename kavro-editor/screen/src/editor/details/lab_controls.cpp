@@ -8,8 +8,9 @@
 
 #include "kavro_editor/editor/details/key_controls.h"
 #include "kavro_editor/editor/details/kit.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/text/colour.h"
+#include "kavro_editor/editor/text/panel.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/inspector/drop_down.h"
 #include "kavro_editor/inspector/fields.h"
@@ -70,9 +71,9 @@ std::uint16_t param_decimals(double step) {
     return 2;
 }
 
-float lab_controls(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::span<const pr::Param> params,
-                   const json::Object& values, std::string_view prefix, float x, float y, float w,
-                   const WriteParam& write, const std::optional<Target>& keys) {
+float lab_controls(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& text, std::uint32_t shift_step,
+                   std::span<const pr::Param> params, const json::Object& values, std::string_view prefix, float x,
+                   float y, float w, const WriteParam& write, const std::optional<Target>& keys) {
     const inspector::Colours c = kit_colours(ed);
     const float top = y;
     // A number row of a clip ends in the keyframe controls of its parameter.
@@ -88,14 +89,14 @@ float lab_controls(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, s
         const json::Value* value = values.if_contains(p.key);
         if (const auto* f = std::get_if<pr::FloatParam>(&p.kind)) {
             const double step = f->step > 0 ? f->step : (f->max - f->min) / 100;
-            const auto spec = slider_spec(state.shift_step, p.label, "", param_decimals(step), f->min, f->max, step);
+            const auto spec = slider_spec(shift_step, p.label, "", param_decimals(step), f->min, f->max, step);
             if (const auto v =
                     inspector::slider_with(ui, c, spec, x, y, number_w, number_in(value).value_or(f->default_value))) {
                 write(state, p.key, param_number(*v), id);
             }
             key_row(p, id);
         } else if (const auto* n = std::get_if<pr::IntParam>(&p.kind)) {
-            const auto spec = slider_spec(state.shift_step, p.label, "", 0, n->min, n->max, 1);
+            const auto spec = slider_spec(shift_step, p.label, "", 0, n->min, n->max, 1);
             if (const auto v =
                     inspector::slider_with(ui, c, spec, x, y, number_w, number_in(value).value_or(n->default_value))) {
                 write(state, p.key, json::Value(static_cast<std::int64_t>(std::round(*v))), id);
@@ -114,8 +115,8 @@ float lab_controls(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, s
                 bytes[i] = std::min(static_cast<int>(std::round(std::clamp(rgb[i], 0.0, 1.0) * 255)), 255);
             }
             const std::string hex = fmt::format("#{:02x}{:02x}{:02x}", bytes[0], bytes[1], bytes[2]);
-            const auto picked = text::colour::colour_box(ui, ed, {x + 96, y + 4, x + 206, y + 30}, id, p.label, hex,
-                                                         state.text_ui, true);
+            const auto picked =
+                text::colour::colour_box(ui, ed, {x + 96, y + 4, x + 206, y + 30}, id, p.label, hex, text, true);
             if (picked.kind != text::colour::ColourPick::Kind::None && picked.hex != hex) {
                 if (auto v = param_colour(picked.hex)) write(state, p.key, std::move(*v), id);
             }

@@ -54,7 +54,7 @@ float music_fill(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
     }
     y += fill_h;
     const auto enhance = kavro_core::clip_sound::switch_strengths_of(extra).voice_enhance;
-    y += strength_row(ui, ed, state, enhance,
+    y += strength_row(ui, ed, {state.sound, state.shift_step}, enhance,
                       {"Enhance voice", std::nullopt, "Enhance strength", "Enhancing the voice\u2026", "music-enhance",
                        id, sp::ENHANCE_START, 1},
                       x, y, w, [&](bool on, double v) {
@@ -72,8 +72,8 @@ float music_chain(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
                   float y, float w) {
     float h = 0;
     const auto steps = kavro_core::sound::chain::chain_of(clip.extra.get());
-    if (const auto change = chain_section(ui, ed, state, steps, true, fmt::format("music-{}", clip.id), true, x, y, w,
-                                          h, kavro_core::sound::chain::left_out(clip.extra.get()))) {
+    if (const auto change = chain_section(ui, ed, state.shift_step, steps, true, fmt::format("music-{}", clip.id), true,
+                                          x, y, w, h, kavro_core::sound::chain::left_out(clip.extra.get()))) {
         (void)sound_panels::set_music_chain(state, clip.id, change->steps, change->label, change->word);
     }
     return h;

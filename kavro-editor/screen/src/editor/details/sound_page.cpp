@@ -233,11 +233,12 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
     y += title(ui, c, "audio-waveform", "Clean up", x, y);
     const auto strengths = kavro_core::clip_sound::switch_strengths_of(sound.chain);
     const std::string which = describe(target);
+    const SoundRows rows{state.sound, state.shift_step};
     y += strength_row(
-        ui, ed, state, strengths.denoise,
+        ui, ed, rows, strengths.denoise,
         {"Reduce noise", DENOISE_TIP, "Strength", "Reducing noise\u2026", "clip-denoise", which, sp::DENOISE_START, 0},
         x, y, w, [&](bool on, double v) { (void)sp::set_clip_denoise(state, target, on, v); });
-    y += strength_row(ui, ed, state, strengths.voice_enhance,
+    y += strength_row(ui, ed, rows, strengths.voice_enhance,
                       {"Enhance voice", ENHANCE_TIP, "Enhance strength", "Enhancing the voice\u2026", "clip-enhance",
                        which, sp::ENHANCE_START, 1},
                       x, y, w, [&](bool on, double v) { (void)sp::set_clip_enhance(state, target, on, v); });
@@ -318,7 +319,7 @@ std::optional<ChainChange> step_head(const ui::Ui& ui, const tokens::Ed& ed, con
 
 // A cleaning step's settings below its value slider, from `h` down (which grows by what they use); a change is
 // taken only while `live`.
-void clean_rows(const ui::Ui& ui, const tokens::Ed& ed, const inspector::Colours& c, const EditorState& state,
+void clean_rows(const ui::Ui& ui, const tokens::Ed& ed, const inspector::Colours& c, std::uint32_t shift_step,
                 const chain::Chain& steps, std::size_t i, const kavro_core::sound::clean::CleanKind& clean, bool live,
                 std::string_view scope, const std::string& settings, float x, float y, float w, float& h,
                 std::optional<ChainChange>& out) {
@@ -351,7 +352,7 @@ void clean_rows(const ui::Ui& ui, const tokens::Ed& ed, const inspector::Colours
             h += 34;
         } else {
             const std::string suffix = suffix_of(s.unit);
-            const auto spec = slider_spec(state.shift_step, s.label, suffix, decimals_of(s.step), s.min, s.max, s.step);
+            const auto spec = slider_spec(shift_step, s.label, suffix, decimals_of(s.step), s.min, s.max, s.step);
             if (const auto v = inspector::slider_with(ui, c, spec, x, y + h, w, now); v && live) {
                 out = ChainChange{chain::set_step_param(steps, i, s.key, *v), settings,
                                   fmt::format("{}-{}-{}", scope, key, s.key)};
@@ -363,7 +364,7 @@ void clean_rows(const ui::Ui& ui, const tokens::Ed& ed, const inspector::Colours
 
 // One step's row: its head (`step_head`), below it its value slider and its settings. A change is taken only while
 // the step is on and the section enabled.
-std::optional<ChainChange> step_row(const ui::Ui& outer, const tokens::Ed& ed, const EditorState& state,
+std::optional<ChainChange> step_row(const ui::Ui& outer, const tokens::Ed& ed, std::uint32_t shift_step,
                                     const chain::Chain& steps, std::size_t i, bool enabled, std::string_view scope,
                                     float x, float y, float w, float& used) {
     const inspector::Colours c = kit_colours(ed);
@@ -376,7 +377,7 @@ std::optional<ChainChange> step_row(const ui::Ui& outer, const tokens::Ed& ed, c
     const auto range = chain::value_range(step.kind);
     float h = 28;
     if (const auto words = value_words(step.kind)) {
-        const auto spec = slider_spec(state.shift_step, words->first, words->second, range.grid < 1 ? 1 : 0, range.low,
+        const auto spec = slider_spec(shift_step, words->first, words->second, range.grid < 1 ? 1 : 0, range.low,
                                       range.high, range.grid);
         if (const auto v = inspector::slider_with(ui, c, spec, x, y + h, w, step.value); v && live) {
             out = ChainChange{chain::set_step_value(steps, i, *v), fmt::format("{} amount", name),
@@ -389,7 +390,7 @@ std::optional<ChainChange> step_row(const ui::Ui& outer, const tokens::Ed& ed, c
         for (const auto& s : kavro_core::sound::voice_fx::voice_settings(*voice)) {
             const std::string suffix = suffix_of(s.unit);
             const auto spec =
-                slider_spec(state.shift_step, setting_label(s.key), suffix, decimals_of(s.step), s.min, s.max, s.step);
+                slider_spec(shift_step, setting_label(s.key), suffix, decimals_of(s.step), s.min, s.max, s.step);
             const double now = param_of(step, s.key, s.default_value);
             if (const auto v = inspector::slider_with(ui, c, spec, x, y + h, w, now); v && live) {
                 out = ChainChange{chain::set_step_param(steps, i, s.key, *v), settings,
@@ -398,7 +399,7 @@ std::optional<ChainChange> step_row(const ui::Ui& outer, const tokens::Ed& ed, c
             h += 34;
         }
     } else if (const auto* clean = std::get_if<kavro_core::sound::clean::CleanKind>(&step.kind.sub)) {
-        clean_rows(ui, ed, c, state, steps, i, *clean, live, scope, settings, x, y, w, h, out);
+        clean_rows(ui, ed, c, shift_step, steps, i, *clean, live, scope, settings, x, y, w, h, out);
     }
     ui::fill_rect(ui, {x, y + h + 4, x + w, y + h + 5}, ed.line, 0);
     used = h + 12;
@@ -421,27 +422,27 @@ ui::Response step_tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r
 
 }  // namespace
 
-float strength_row(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& state, std::optional<double> strength,
+float strength_row(const ui::Ui& ui, const tokens::Ed& ed, const SoundRows& rows, std::optional<double> strength,
                    const StrengthRow& row, float x, float y, float w, const std::function<void(bool, double)>& set) {
     const inspector::Colours c = kit_colours(ed);
     const float top = y;
     const bool on = strength.has_value();
-    const bool busy = on && state.sound.installed_mix() < state.sound.remixes();
+    const bool busy = on && rows.mix.installed_mix() < rows.mix.remixes();
     if (inspector::switch_busy(ui, c, {x, y, x + w, y + 34}, row.label, on, row.tip, busy)) {
         set(!on, row.start);
     }
     y += 34;
     y += inspector::cards::smooth(ui, row.key, row.which, x, y, w, [&](const ui::Ui& in, float sx, float sy, float sw) {
         if (!on) return 0.0f;
-        const auto spec = slider_spec(state.shift_step, row.slider, "", 0, row.lowest, 100, 1);
+        const auto spec = slider_spec(rows.shift_step, row.slider, "", 0, row.lowest, 100, 1);
         if (const auto v = inspector::slider_with(in, c, spec, sx, sy, sw, *strength)) {
             set(true, *v);
         }
         return 34.0f;
     });
-    y += working(ui, ed, state, on, row.busy, x, y);
+    y += working(ui, ed, rows.mix, on, row.busy, x, y);
     // Noise removal (also the first step of voice enhancement) says which remover cleans the sound.
-    if (on && state.sound.installed_mix() >= state.sound.remixes()) {
+    if (on && rows.mix.installed_mix() >= rows.mix.remixes()) {
         namespace ai = kavro_core::sound::denoise::ai;
         y += widgets::paragraph(ui, ai::remover_sentence(ai::remover_outlook()), fonts::sf(400, 11.5f), ed.text_muted,
                                 x, y, w) +
@@ -472,9 +473,9 @@ std::optional<sp::Fill> fill_row(const ui::Ui& ui, const tokens::Ed& ed, std::ui
     return out;
 }
 
-float working(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& state, bool on, std::string_view text, float x,
+float working(const ui::Ui& ui, const tokens::Ed& ed, const sound::Sound& mix, bool on, std::string_view text, float x,
               float y) {
-    if (!on || state.sound.installed_mix() >= state.sound.remixes()) return 0;
+    if (!on || mix.installed_mix() >= mix.remixes()) return 0;
     // A spinner of 13 points in the 16-point square left of the text: an open arc turning 6 radians a second.
     const float cx = x + 8, cy = y + 10, r = 6.5f;
     const double turn = 6 * ImGui::GetTime();
@@ -490,7 +491,7 @@ float working(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& state, 
     return 24;
 }
 
-std::optional<ChainChange> chain_section(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& state,
+std::optional<ChainChange> chain_section(const ui::Ui& ui, const tokens::Ed& ed, std::uint32_t shift_step,
                                          const chain::Chain& steps, bool enabled, std::string_view scope,
                                          bool show_level, float x, float y, float w, float& height,
                                          std::size_t left_out) {
@@ -498,7 +499,8 @@ std::optional<ChainChange> chain_section(const ui::Ui& ui, const tokens::Ed& ed,
     std::optional<ChainChange> out;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         float used = 0;
-        if (auto change = step_row(ui, ed, state, steps, i, enabled, scope, x, y, w, used)) out = std::move(change);
+        if (auto change = step_row(ui, ed, shift_step, steps, i, enabled, scope, x, y, w, used))
+            out = std::move(change);
         y += used;
     }
     if (steps.empty()) y += 2;
@@ -574,8 +576,8 @@ float clip_sound_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state
             y += 24;
         }
         float h = 0;
-        if (const auto change = chain_section(ui, ed, state, steps, sound.has_value(), scope_of(target), true, x, y, w,
-                                              h, sound ? chain::left_out(sound->chain) : 0)) {
+        if (const auto change = chain_section(ui, ed, state.shift_step, steps, sound.has_value(), scope_of(target),
+                                              true, x, y, w, h, sound ? chain::left_out(sound->chain) : 0)) {
             (void)sp::set_clip_chain(state, target, change->steps, change->label, change->word);
         }
         return y + h - top;

@@ -140,14 +140,14 @@ float settings(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const
     if (now.params) {
         for (const auto& [key, value] : *now.params) values[key] = value;
     }
-    const auto write = [index = page.index](EditorState& s, std::string_view key, kavro_core::json::Value value,
+    const auto write = [index = page.index](Session& s, std::string_view key, kavro_core::json::Value value,
                                             std::string_view id) {
         kavro_core::json::Object one;
         one[key] = std::move(value);
         (void)s.change_transition_params(index, one, id);
     };
-    return 26 + lab_controls(ui, ed, state, kept->entry->imp->parameters, values, fmt::format("tr-{}", page.index),
-                             page.x, y + 26, page.w, write);
+    return 26 + lab_controls(ui, ed, state, state.text_ui, state.shift_step, kept->entry->imp->parameters, values,
+                             fmt::format("tr-{}", page.index), page.x, y + 26, page.w, write);
 }
 
 // The page's preview pictures: the pixels of its width at 16 : 9.
@@ -198,7 +198,8 @@ float body(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Pag
     const double shown = played > 0 ? played : now.length;
     widgets::readable(ui, picture, fmt::format("Preview of {}", name));
     const double clock = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    TransitionPicture playing{"panel", "panel", now.type, preview_sides(state, a), clock, shown, now.params};
+    TransitionPicture playing{"panel", "panel", now.type,  preview_sides(state, state.media, a),
+                              clock,   shown,   now.params};
     size_for(ui, pw, playing);
     if (!paint_transition(ui, shelf, playing, picture)) ui::fill_rect(ui, picture, ed.control, 6);
     y = picture.max_y;
@@ -255,8 +256,9 @@ void foot(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Page
 void empty(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Page& page, const ui::Rect& picture) {
     auto& shelf = *state.transitions_ui.previews;
     shelf.pump(ui.gui());
-    TransitionPicture still{"panel",      "panel", transitions::DEFAULT_TRANSITION, preview_sides(state, page.index),
-                            std::nullopt, 0};
+    TransitionPicture still{
+        "panel",      "panel", transitions::DEFAULT_TRANSITION, preview_sides(state, state.media, page.index),
+        std::nullopt, 0};
     size_for(ui, picture.width(), still);
     (void)paint_transition(ui, shelf, still, picture);
     hover_tip(ui, picture,

@@ -8,11 +8,13 @@
 #include <array>
 #include <cmath>
 
+#include "kavro_editor/editor/details/details_ui.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/details/music_panel.h"
 #include "kavro_editor/editor/details/sound_page.h"
+#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/sound.h"
 #include "kavro_editor/editor/sound_panels.h"
-#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/inspector/cards.h"
@@ -32,8 +34,8 @@ constexpr std::string_view NORMALIZE_TIP = "Brings the voice to \u221214 LUFS, t
 
 double tenth(double v) { return std::round(v * 10) / 10 + 0.0; }
 
-float basic(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const VoiceAudio& now, bool stored, float x,
-            float y, float w) {
+float basic(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const SoundRows& rows, const VoiceAudio& now,
+            bool stored, float x, float y, float w) {
     const inspector::Colours c = kit_colours(ed);
     const float top = y;
     const auto store = [&](std::string_view label, std::optional<std::string_view> key, auto change) {
@@ -49,18 +51,18 @@ float basic(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Vo
         (void)sp::edit_voice(state, "Reset voice", std::nullopt, std::nullopt);
     }
     y += 26;
-    const auto volume = slider_spec(state.shift_step, "Volume", " dB", 1, -60, 20, 0.1);
+    const auto volume = slider_spec(rows.shift_step, "Volume", " dB", 1, -60, 20, 0.1);
     if (const auto v = inspector::slider_with(ui, c, volume, x, y, w, now.volume_db)) {
         store("Voice volume", "voice-volume", [v](VoiceAudio& a) { a.volume_db = tenth(std::clamp(*v, -60.0, 20.0)); });
     }
     y += 34;
     const double duration = state.length();
-    const auto fade_in = slider_spec(state.shift_step, "Fade in", " s", 1, 0, fade_limit(duration, now.fade_out), 0.1);
+    const auto fade_in = slider_spec(rows.shift_step, "Fade in", " s", 1, 0, fade_limit(duration, now.fade_out), 0.1);
     if (const auto v = inspector::slider_with(ui, c, fade_in, x, y, w, now.fade_in)) {
         store("Voice fade in", "voice-fade-in", [v](VoiceAudio& a) { a.fade_in = tenth(std::clamp(*v, 0.0, 10.0)); });
     }
     y += 34;
-    const auto fade_out = slider_spec(state.shift_step, "Fade out", " s", 1, 0, fade_limit(duration, now.fade_in), 0.1);
+    const auto fade_out = slider_spec(rows.shift_step, "Fade out", " s", 1, 0, fade_limit(duration, now.fade_in), 0.1);
     if (const auto v = inspector::slider_with(ui, c, fade_out, x, y, w, now.fade_out)) {
         store("Voice fade out", "voice-fade-out",
               [v](VoiceAudio& a) { a.fade_out = tenth(std::clamp(*v, 0.0, 10.0)); });
@@ -90,21 +92,21 @@ float basic(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Vo
             });
         };
     };
-    y += strength_row(ui, ed, state, now.denoise,
+    y += strength_row(ui, ed, rows, now.denoise,
                       {"Reduce noise", DENOISE_TIP, "Strength", "Reducing noise\u2026", "voice-denoise", "voice",
                        sp::DENOISE_START, 0},
                       x, y, w, strength(&VoiceAudio::denoise, "Reduce noise", "voice-denoise", 0));
-    y += strength_row(ui, ed, state, now.voice_enhance,
+    y += strength_row(ui, ed, rows, now.voice_enhance,
                       {"Enhance voice", ENHANCE_TIP, "Enhance strength", "Enhancing the voice\u2026", "voice-enhance",
                        "voice", sp::ENHANCE_START, 1},
                       x, y, w, strength(&VoiceAudio::voice_enhance, "Enhance voice", "voice-enhance", 1));
     return y - top;
 }
 
-float changer(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const VoiceAudio& now, float x, float y,
-              float w) {
+float changer(const ui::Ui& ui, const tokens::Ed& ed, Session& state, std::uint32_t shift_step, const VoiceAudio& now,
+              float x, float y, float w) {
     float h = 0;
-    if (const auto change = chain_section(ui, ed, state, now.chain(), true, "voiceover", false, x, y, w, h,
+    if (const auto change = chain_section(ui, ed, shift_step, now.chain(), true, "voiceover", false, x, y, w, h,
                                           sp::voice_left_out(state))) {
         std::optional<std::string> key;
         if (change->word) key = fmt::format("voice-{}", *change->word);
@@ -115,11 +117,12 @@ float changer(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const 
 
 }  // namespace
 
-void voice_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
+void voice_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state, DetailsUi& page,
+                 const SoundRows& rows) {
     const inspector::Colours c = kit_colours(ed);
-    const std::size_t shown = std::min<std::size_t>(state.details_ui.voice_tab, VOICE_TABS.size() - 1);
+    const std::size_t shown = std::min<std::size_t>(page.voice_tab, VOICE_TABS.size() - 1);
     if (const auto picked = inspector::tabs(ui, c, rect, VOICE_TABS, shown)) {
-        state.details_ui.voice_tab = *picked;
+        page.voice_tab = *picked;
     }
     const auto stored = sp::voice_now(state);
     const VoiceAudio now = stored.value_or(VoiceAudio{});
@@ -129,9 +132,9 @@ void voice_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
     const float first = inspector::cards::begin(scroll.ui, scroll.left + 14, top, rect.width() - 36);
     const float x = scroll.left + 28;
     const float w = rect.width() - 64;
-    float h = shown == 0 ? basic(scroll.ui, ed, state, now, stored.has_value(), x, first, w)
-                         : changer(scroll.ui, ed, state, now, x, first, w);
-    if (!state.sound.ready()) {
+    float h = shown == 0 ? basic(scroll.ui, ed, state, rows, now, stored.has_value(), x, first, w)
+                         : changer(scroll.ui, ed, state, rows.shift_step, now, x, first, w);
+    if (!rows.mix.ready()) {
         h += widgets::paragraph(scroll.ui, "Updating the voice\u2026", fonts::sf(400, 11.5f), ed.text_muted, x,
                                 first + h, w) +
              6;

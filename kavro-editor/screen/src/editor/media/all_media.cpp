@@ -11,9 +11,11 @@
 
 #include "kavro_core/json.h"
 #include "kavro_core/preferences.h"
+#include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/dialogs.h"
+#include "kavro_editor/editor/media.h"
 #include "kavro_editor/editor/services.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
@@ -65,7 +67,7 @@ struct Lists {
     std::vector<Visual> shown;  // after them
 };
 
-Lists lists_of(const EditorState& state, View view, const std::vector<Visual>& favourites, const AllMediaUi& mui) {
+Lists lists_of(const Session& state, View view, const std::vector<Visual>& favourites, const AllMediaUi& mui) {
     Lists out;
     if (view == View::Favourites) {
         out.all = favourites;
@@ -119,7 +121,8 @@ void kind_chips(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, AllMed
 }
 
 // Copying linked media in: the button while some media are linked, the share copied and a stop while it runs.
-void copy_row(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, float right, EditorState& state) {
+void copy_row(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, float right, Session& state,
+              const commands::Table& commands) {
     const bool copying = state.media_work.copying();
     if (!copying && state.linked_count() == 0) {
         return;
@@ -129,7 +132,7 @@ void copy_row(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, float ri
         view::text(ui, widgets::LEFT_CENTER, fmt::format("Copying media into the project\u2026 {}%", percent), 400,
                    ed.text, x, y + 12, 11.5F);
         if (view::btn(ui, ed, {right - 64, y, right, y + 24}, "Stop", "x", "ed-media-copy-stop").clicked) {
-            (void)state.command_table.run(state, "stopCopyMediaIn");
+            (void)commands.run(state, "stopCopyMediaIn");
         }
         ui.gui().window().repaint_after(std::chrono::milliseconds(100));
         return;
@@ -137,7 +140,7 @@ void copy_row(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, float ri
     if (view::btn(ui, ed, {x, y, std::min(right, x + 210), y + 24}, "Copy media into the project",
                   "hard-drive-download", "ed-media-copy-in")
             .clicked) {
-        (void)state.command_table.run(state, "copyMediaIn");
+        (void)commands.run(state, "copyMediaIn");
     }
 }
 
@@ -155,7 +158,7 @@ void empty_message(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area,
 
 // The sounds the editor made, under the made media: a click picks the clip and moves the playhead to its start.
 void processed_sounds(const ui::Ui& ui, const tokens::Ed& ed, const std::vector<media_views::ProcessedSound>& rows,
-                      float x, float y, float width, EditorState& state) {
+                      float x, float y, float width, Session& state) {
     view::text(ui, widgets::LEFT_TOP, "Sounds", 590, ed.text_strong, x, y, 12);
     y += 22;
     for (const auto& row : rows) {
@@ -198,7 +201,7 @@ void missing_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& thumb,
 }
 
 void tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, const Visual& v, const TileFacts& facts,
-          EditorState& state, Asked& asked) {
+          AllMediaUi& mui, media::EditorMedia& media, Asked& asked) {
     const std::string name = media_views::tile_name(v);
     const ui::Rect thumb{rect.min_x, rect.min_y, rect.max_x, rect.max_y - NAME_ROW};
     const auto r = widgets::hit_below(ui, rect, ui.id_of("ed-all-tile", v.id), name);
@@ -208,7 +211,7 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, const Vi
     const bool over = r.hovered || (at && rect.contains(at->first, at->second));
     ui::fill_rect(ui, thumb, ed.field, 5);
     if (const auto source = media_views::thumbnail_of(v)) {
-        if (const auto texture = state.media.thumb(ui.gui(), *source)) {
+        if (const auto texture = media.thumb(ui.gui(), *source)) {
             ui::image(ui, *texture, thumb, 0, 0, 1, 1, ui::WHITE, 5);
         }
     }
@@ -225,9 +228,8 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, const Vi
     }
     view::text(ui, widgets::LEFT_CENTER, view::short_text(name, NAME_CHARS), 400, ed.text, rect.min_x,
                thumb.max_y + NAME_ROW / 2, 11);
-    auto mui = &state.all_media_ui;
     if (facts.missing) {
-        missing_card(ui, ed, thumb, v, *mui);
+        missing_card(ui, ed, thumb, v, mui);
         return;
     }
     if (media_views::may_star(v) && (facts.favourite || over)) {
@@ -255,7 +257,7 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, const Vi
 }
 
 // Puts the media into the video: after the last cut of an own project, else onto the picked cut.
-void use_visual(const Services& host, EditorState& state, Visual v) {
+void use_visual(const Services& host, Session& state, Visual v) {
     const double photo = prefs::edit_settings(host.prefs.prefs()).photo_seconds;
     if (kavro_core::model::is_own(state.doc.project)) {
         std::vector<Visual> one;
@@ -270,7 +272,7 @@ void use_visual(const Services& host, EditorState& state, Visual v) {
     state.apply_visual(*state.editing.pick.cut, std::move(v));
 }
 
-void toggle_star(const Services& host, EditorState& state, const Visual& v) {
+void toggle_star(const Services& host, Session& state, const Visual& v) {
     auto& p = host.prefs.prefs();
     auto changed = media_views::toggle_favourite(favourites_of(p), v);
     if (!changed) {
@@ -285,12 +287,12 @@ void toggle_star(const Services& host, EditorState& state, const Visual& v) {
 
 }  // namespace
 
-void panel(const Services& host, const ui::Ui& root, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
-    if (state.media_view > 2) {
+void panel(const Services& host, const ui::Ui& root, const tokens::Ed& ed, const ui::Rect& rect, Session& state,
+           AllMediaUi& mui, media::EditorMedia& media, const commands::Table& commands, std::uint8_t shown_view) {
+    if (shown_view > 2) {
         return;
     }
-    const auto view = static_cast<View>(state.media_view);
-    AllMediaUi& mui = state.all_media_ui;
+    const auto view = static_cast<View>(shown_view);
     mui.drawn = true;
     const ui::Ui ui = root.child("ed-all-media");
     const auto favourite_list = media_views::sanitize_favourites(favourites_of(host.prefs.prefs()));
@@ -301,7 +303,7 @@ void panel(const Services& host, const ui::Ui& root, const tokens::Ed& ed, const
 
     header(ui, ed, rect, mui);
     kind_chips(ui, ed, rect.min_x + PAD, rect.min_y + HEADER + 2, mui);
-    copy_row(ui, ed, rect.min_x + PAD, rect.min_y + HEADER + TOOLBAR - 2, rect.max_x - PAD, state);
+    copy_row(ui, ed, rect.min_x + PAD, rect.min_y + HEADER + TOOLBAR - 2, rect.max_x - PAD, state, commands);
     const ui::Rect grid{rect.min_x + PAD, rect.min_y + HEADER + 2 * TOOLBAR + 4, rect.max_x - PAD, rect.max_y - PAD};
 
     const Lists lists = lists_of(state, view, favourite_list, mui);
@@ -334,7 +336,7 @@ void panel(const Services& host, const ui::Ui& root, const tokens::Ed& ed, const
         const float left = grid.min_x + static_cast<float>(k % columns) * (tile_w + GAP);
         const Visual& v = lists.shown[k];
         const TileFacts facts{used.contains(v.id), missing.contains(v.id), favourite_ids.contains(v.id)};
-        tile(ui, ed, {left, top, left + tile_w, top + thumb_h + NAME_ROW}, v, facts, state, asked);
+        tile(ui, ed, {left, top, left + tile_w, top + thumb_h + NAME_ROW}, v, facts, mui, media, asked);
         bottom = top + pitch;
     }
     ui::pop_clip(ui);
@@ -358,8 +360,7 @@ void panel(const Services& host, const ui::Ui& root, const tokens::Ed& ed, const
     }
 }
 
-void serve(const Services& host, EditorState& state) {
-    AllMediaUi& mui = state.all_media_ui;
+void serve(const Services& host, Session& state, AllMediaUi& mui) {
     auto& work = state.media_work;
     if (work.poll(state)) {
         host.gui.window().repaint_after(std::chrono::milliseconds(0));

@@ -5,7 +5,8 @@
 
 #include <algorithm>
 
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/text/panel.h"
 #include "kavro_editor/editor/titles.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/editor/view.h"
@@ -17,11 +18,11 @@ namespace kavro_editor::editor::text::find {
 namespace {
 
 // Selects the match's title or caption row and moves the playhead to it.
-void go_to(EditorState& state, const titles::Match& m) {
+void go_to(Session& state, std::size_t caption_track, const titles::Match& m) {
     edit::Pick pick;
     if (m.kind == titles::Found::Kind::Title) {
         pick = edit::Pick::of_overlay(m.layer);
-    } else if (m.track == state.captions_ui.track) {
+    } else if (m.track == caption_track) {
         pick.caption_row = m.row;
     }
     state.editing.pick = std::move(pick);
@@ -45,8 +46,8 @@ bool word_button(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, std:
 
 }  // namespace
 
-float bar(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, float right, EditorState& state) {
-    TextUi& t = state.text_ui;
+float bar(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, float right, Session& state, TextUi& t,
+          std::size_t caption_track) {
     if (!t.find_open) return 0;
     const auto match = t.find_case ? kavro_text::edits::MatchCase::Yes : kavro_text::edits::MatchCase::No;
     const ui::Rect find_box{x + 10, y + 6, right - 160, y + 34};
@@ -108,7 +109,7 @@ float bar(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, float right,
     if (step != 0 && any) {
         const auto n = static_cast<long long>(found.size());
         t.find_at = static_cast<std::size_t>(((static_cast<long long>(at) + step) % n + n) % n);
-        go_to(state, found[t.find_at]);
+        go_to(state, caption_track, found[t.find_at]);
     }
     if (one && any) {
         // The same place then shows the match after it, the replaced one having left the list.

@@ -516,7 +516,7 @@ void text_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Edit
     if (t.view >= shelves::COUNT) t.view = 0;
     side(ui, ed, rect, t);
     const ui::Rect content{rect.min_x + side_nav::WIDTH, rect.min_y, rect.max_x, rect.max_y};
-    const float bar = find::bar(ui, ed, content.min_x, content.min_y, content.max_x, state);
+    const float bar = find::bar(ui, ed, content.min_x, content.min_y, content.max_x, state, t, state.captions_ui.track);
     const ui::Rect body{content.min_x, content.min_y + bar, content.max_x, content.max_y};
     const auto world = kavro_text::live::world();
     const auto* catalogue = world ? world->catalogue.get() : nullptr;

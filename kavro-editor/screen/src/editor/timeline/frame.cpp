@@ -96,8 +96,10 @@ void Frame::run() {
     trim_label();
     ui::pop_clip(ui_);
     heads();
-    keyframes::diamonds(ui_, ed_, tracks(), state_, layout_, origin_);
-    keyframes::key_lanes(ui_, ed_, tracks(), state_, layout_, origin_);
+    keyframes::diamonds(ui_, ed_, tracks(), state_, state_.timeline_view.keys, state_.zoom, layout_, origin_);
+    if (state_.key_lanes) {
+        keyframes::key_lanes(ui_, ed_, tracks(), state_, state_.timeline_view.keys, state_.zoom, layout_, origin_);
+    }
     ruler();
     playhead();
     head_action();

@@ -8,7 +8,7 @@
 
 #include "editor/timeline/draw.h"
 #include "kavro_core/key_values/props.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/timeline/keyframes.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/icons.h"
@@ -34,7 +34,7 @@ constexpr double GROUP_HEAD = 20;
 constexpr double LANE_ROW = 22;
 
 // The frame's playhead seconds, snapped as a seek from a key puts it.
-double key_seek_time(const EditorState& state, double t) {
+double key_seek_time(const Session& state, double t) {
     const double fps = state.doc.frame_rate() > 0 ? state.doc.frame_rate() : 30;
     return std::floor(t * fps + 0.5) / fps;
 }
@@ -95,9 +95,8 @@ void open_menu(KeysUi& keys, const details::Target& target, std::optional<std::s
 
 }  // namespace
 
-void diamonds(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& band, EditorState& state,
+void diamonds(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& band, Session& state, KeysUi& keys, double zoom,
               const kavro_core::timeline::geometry::LaneLayout& layout, std::pair<float, float> origin) {
-    KeysUi& keys = state.timeline_view.keys;
     keys.blocking.clear();
     const auto row = target_row(state, layout);
     if (!row) {
@@ -111,7 +110,7 @@ void diamonds(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& band, Edit
     const paint::Colors colors = paint::Colors::of(ed.night);
     const Pen pen{ui, {0, 0}};
     const double cy = origin.second + row->top + row->height - 8;
-    const double scale = state.zoom;
+    const double scale = zoom;
     ui::push_clip(ui, band);
     for (const double t : times) {
         const bool dragged = keys.drag && keys.drag->target == row->target && !keys.drag->prop &&
@@ -151,14 +150,15 @@ namespace {
 // One frame of the key lanes panel, its steps in drawing order.
 class LanesPanel {
   public:
-    LanesPanel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& band, EditorState& state, TargetRow row,
-               std::pair<float, float> origin)
+    LanesPanel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& band, Session& state, KeysUi& keys, double zoom,
+               TargetRow row, std::pair<float, float> origin)
         : ui_(ui),
           ed_(ed),
           colors_(paint::Colors::of(ed.night)),
           band_(band),
           state_(state),
-          keys_(state.timeline_view.keys),
+          keys_(keys),
+          zoom_(zoom),
           row_(std::move(row)),
           origin_(origin) {}
 
@@ -177,8 +177,8 @@ class LanesPanel {
         check_pick();
         focus_ = focus_prop();
         const double length = std::max(row_.end - row_.start, SAME_TIME);
-        x0_ = origin_.first + row_.start * state_.zoom + 16;
-        x1_ = x0_ + std::max(length * state_.zoom, MIN_WIDTH);
+        x0_ = origin_.first + row_.start * zoom_ + 16;
+        x1_ = x0_ + std::max(length * zoom_, MIN_WIDTH);
         y0_ = origin_.second + row_.top + row_.height + LANES_GAP;
         y1_ = y0_ + height();
         const ui::Rect panel{static_cast<float>(x0_), static_cast<float>(y0_), static_cast<float>(x1_),
@@ -437,7 +437,7 @@ class LanesPanel {
             const double k = key.time;
             const bool dragged = keys_.drag && keys_.drag->target == row_.target && keys_.drag->prop == prop &&
                                  std::abs(keys_.drag->from - k) < SAME_TIME;
-            const double x = x0_ + state_.zoom * (dragged ? keys_.drag->to : k);
+            const double x = x0_ + zoom_ * (dragged ? keys_.drag->to : k);
             if (!touches(visible_, x, cy, 6, 7)) {
                 continue;
             }
@@ -459,7 +459,7 @@ class LanesPanel {
             }
             controlled = x;
             const ui::Response r = widgets::hit(ui_, box, id, label, widgets::Sense::Click);
-            const KeyGesture g = follow_key(keys_, r, KeyDrag{row_.target, prop, k, k, 0}, length, state_.zoom);
+            const KeyGesture g = follow_key(keys_, r, KeyDrag{row_.target, prop, k, k, 0}, length, zoom_);
             if (g.released && g.drag) {
                 const double s = state_.snap_key_time(row_.start, row_.end, g.drag->to);
                 if (state_.move_prop_key(row_.target, prop, g.drag->from, s)) {
@@ -510,8 +510,9 @@ class LanesPanel {
     const tokens::Ed& ed_;
     paint::Colors colors_;
     ui::Rect band_;
-    EditorState& state_;
+    Session& state_;
     KeysUi& keys_;
+    double zoom_;  ///< the timeline zoom, points per second
     TargetRow row_;
     std::vector<kv::Keys> keys_of_;  ///< per lane
     std::pair<float, float> origin_;
@@ -523,16 +524,13 @@ class LanesPanel {
 
 }  // namespace
 
-void key_lanes(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& band, EditorState& state,
+void key_lanes(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& band, Session& state, KeysUi& keys, double zoom,
                const kavro_core::timeline::geometry::LaneLayout& layout, std::pair<float, float> origin) {
-    if (!state.key_lanes) {
-        return;
-    }
     auto row = target_row(state, layout);
     if (!row) {
         return;
     }
-    LanesPanel(ui, ed, band, state, std::move(*row), origin).run();
+    LanesPanel(ui, ed, band, state, keys, zoom, std::move(*row), origin).run();
 }
 
 }  // namespace kavro_editor::editor::timeline::keyframes

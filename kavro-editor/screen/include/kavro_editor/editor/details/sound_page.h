@@ -20,7 +20,10 @@
 
 namespace kavro_editor::editor {
 class EditorState;
+namespace sound {
+class Sound;
 }
+}  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::details {
 
@@ -37,8 +40,8 @@ struct ChainChange {
 /// `scope` keeps the ids and merge words of one host apart from another's; `show_level` offers the Level tiles
 /// ("Enhance voice", "Normalize loudness"); `left_out` steps stored with the chain and not played
 /// (`kavro_core::sound::chain::left_out`) are said under its rows. Adds the height used to `height`; the change made
-/// this frame, if any.
-[[nodiscard]] std::optional<ChainChange> chain_section(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& state,
+/// this frame, if any. Its sliders step by `shift_step` with Shift held.
+[[nodiscard]] std::optional<ChainChange> chain_section(const ui::Ui& ui, const tokens::Ed& ed, std::uint32_t shift_step,
                                                        const kavro_core::sound::chain::Chain& chain, bool enabled,
                                                        std::string_view scope, bool show_level, float x, float y,
                                                        float width, float& height, std::size_t left_out = 0);
@@ -65,9 +68,15 @@ struct StrengthRow {
     double lowest = 0;       ///< the slider's lowest strength
 };
 
+/// What the sound rows read beside the session, handed down by the panels that hold it.
+struct SoundRows {
+    const sound::Sound& mix;   ///< the preview's sound: a switch is busy until it plays the latest change
+    std::uint32_t shift_step;  ///< slider steps of one Shift+arrow (the edit settings' "shiftStep")
+};
+
 /// The strength switch at (x, y), `width` wide, showing `strength` (none: off); `set` (on, strength) is called
 /// with a change. The height used.
-float strength_row(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& state, std::optional<double> strength,
+float strength_row(const ui::Ui& ui, const tokens::Ed& ed, const SoundRows& rows, std::optional<double> strength,
                    const StrengthRow& row, float x, float y, float width, const std::function<void(bool, double)>& set);
 
 /// The "Fill channel" switch and, while on, its "Left to both" | "Right to both" choice `id`, showing `fill` (0
@@ -76,9 +85,9 @@ float strength_row(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& st
                                                          std::string_view id, float x, float y, float width,
                                                          float& height);
 
-/// The busy line under a sound switch: `text` while `on` and the premix lags behind the project; the height used
-/// (0 when not shown).
-float working(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& state, bool on, std::string_view text, float x,
+/// The busy line under a sound switch: `text` while `on` and the premix of `mix` lags behind the project; the height
+/// used (0 when not shown).
+float working(const ui::Ui& ui, const tokens::Ed& ed, const sound::Sound& mix, bool on, std::string_view text, float x,
               float y);
 
 /// The clip sound jobs of the editor (separating a clip's sound, lining a clip up with the voice), made on first use.

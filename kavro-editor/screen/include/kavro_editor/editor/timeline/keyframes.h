@@ -18,7 +18,6 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-class EditorState;
 class Session;
 namespace tokens {
 struct Ed;
@@ -121,11 +120,11 @@ struct TargetRow {
                                                   const kavro_core::timeline::geometry::LaneLayout& layout);
 
 /// The diamonds on the picked clip's row; empties the blocking rectangles first. `band` is the tracks band on
-/// screen and `origin` the content origin.
-void diamonds(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& band, EditorState& state,
+/// screen, `zoom` the timeline's points per second and `origin` the content origin.
+void diamonds(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& band, Session& state, KeysUi& keys, double zoom,
               const kavro_core::timeline::geometry::LaneLayout& layout, std::pair<float, float> origin);
-/// The key lanes under the picked clip while the key-lanes switch is on, with the curve editor card.
-void key_lanes(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& band, EditorState& state,
+/// The key lanes under the picked clip, with the curve editor card (drawn while the key-lanes switch is on).
+void key_lanes(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& band, Session& state, KeysUi& keys, double zoom,
                const kavro_core::timeline::geometry::LaneLayout& layout, std::pair<float, float> origin);
 /// The open ease menu, drawn in front; closes on a choice, Escape or a press outside it.
 void ease_menu(const ui::Ui& ui, const tokens::Ed& ed, Session& session, KeysUi& keys);
