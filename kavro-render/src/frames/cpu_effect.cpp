@@ -255,10 +255,99 @@ void along(const Work& in, bool rows, const Kernel& k, Work& out) {
     });
 }
 
+// The vignette's mix at a sample, from the sum of its two axes' distances each to the power n: read from a table.
+class VignetteMix {
+  public:
+    VignetteMix(const CpuEffect::Vignette& v, double most) : most_(std::max(most, 1e-9)), mix_(MIX_STEPS + 1) {
+        const double n = 6 + (2 - 6) * v.roundness;
+        for (std::size_t i = 0; i < mix_.size(); ++i) {
+            const double d = std::pow(double(i) * most_ / MIX_STEPS, 1 / n);
+            const double t = std::clamp((d - v.size) / v.softness, 0.0, 1.0);
+            mix_[i] = static_cast<float>(std::clamp(t * t * (3 - 2 * t) * v.amount, 0.0, 1.0));
+        }
+    }
+    /// The table's steps per unit of the sum.
+    [[nodiscard]] double per_unit() const { return MIX_STEPS / most_; }
+    /// The mix at a sum counted in the table's steps (0 to about `MIX_STEPS`), read at the nearest step.
+    [[nodiscard]] float at_step(float steps) const {
+        // Through a 32-bit whole number: one instruction, where a conversion to an unsigned 64-bit one branches.
+        return mix_[std::min(static_cast<std::uint32_t>(static_cast<std::int32_t>(steps + 0.5f)), STEPS)];
+    }
+
+  private:
+    static constexpr auto STEPS = static_cast<std::uint32_t>(MIX_STEPS);
+    double most_;
+    std::vector<float> mix_;
+};
+
+// The vignette over a channel that covers the frame, row by row: each sample mixed towards `target` by the vignette
+// at its centre.
+class VignetteRows {
+  public:
+    VignetteRows(const Channel& c, const CpuEffect::Vignette& v, float target, double aspect)
+        : target_(target), across_(c.w), down_(c.h), mix_(v, most(c, v, aspect)) {
+        // Samples nearer the centre than `size` keep their colour: along each row they lie between the two points
+        // where the row's distance passes it, found by halving on either side of the nearest column. Distances are
+        // counted in the mix table's steps from here on.
+        const double n = power(v);
+        inside_ = v.size > 0 ? static_cast<float>(std::pow(v.size, n) * (1 - 1e-6) * mix_.per_unit()) : 0.0f;
+        for (auto& a : across_) a = static_cast<float>(a * mix_.per_unit());
+        for (auto& d : down_) d = static_cast<float>(d * mix_.per_unit());
+        nearest_ = static_cast<std::size_t>(std::min_element(across_.begin(), across_.end()) - across_.begin());
+    }
+
+    /// Mixes row `y` of the channel, its samples `step` bytes apart.
+    void row(std::uint8_t* r, std::size_t y, std::size_t step) const {
+        const float room = inside_ - down_[y], dy = down_[y];
+        const auto nearest = across_.begin() + static_cast<std::ptrdiff_t>(nearest_);
+        const auto from = std::partition_point(across_.begin(), nearest, [&](float a) { return a >= room; });
+        const auto to = std::partition_point(nearest, across_.end(), [&](float a) { return a < room; });
+        const auto mixed = [&](std::size_t x0, std::size_t x1) {
+            for (std::size_t x = x0; x < x1; ++x) {
+                std::uint8_t& s = r[x * step];
+                s = code_byte(s + (target_ - s) * mix_.at_step(across_[x] + dy));
+            }
+        };
+        mixed(0, static_cast<std::size_t>(from - across_.begin()));
+        mixed(static_cast<std::size_t>(to - across_.begin()), across_.size());
+    }
+
+  private:
+    static double power(const CpuEffect::Vignette& v) { return 6 + (2 - 6) * v.roundness; }
+
+    // Fills the distances along each axis, each to the power n, and gives the largest sum of the two.
+    double most(const Channel& c, const CpuEffect::Vignette& v, double aspect) {
+        const double n = power(v);
+        for (std::size_t x = 0; x < c.w; ++x) {
+            const double u = (x + 0.5) / double(c.w);
+            across_[x] = static_cast<float>(std::pow(std::abs((u - 0.5) * aspect - v.centre[0]) / (aspect * 0.5), n));
+        }
+        for (std::size_t y = 0; y < c.h; ++y) {
+            const double t = 1 - (y + 0.5) / double(c.h);  // texture rows count up from the bottom
+            down_[y] = static_cast<float>(std::pow(std::abs(t - 0.5 - v.centre[1]) / 0.5, n));
+        }
+        return double(*std::max_element(across_.begin(), across_.end())) +
+               *std::max_element(down_.begin(), down_.end());
+    }
+
+    float target_;
+    std::vector<float> across_, down_;
+    VignetteMix mix_;
+    float inside_ = 0;
+    std::size_t nearest_ = 0;
+};
+
+void vignette_channel(const Channel& c, const VignetteRows& vignette) {
+    by_rows(c.h, [&](std::size_t first, std::size_t end) {
+        for (std::size_t y = first; y < end; ++y) vignette.row(c.row(y), y, c.step);
+    });
+}
+
 // The channel blurred as the renderer's passes blur the frame: into targets `blur.scale` of the frame's size (a
 // channel already that small, 4:2:0 chroma, is blurred as it is), the first pass reading the channel itself; the
-// result read back up between its samples.
-void blur_channel(const Channel& c, const CpuEffect::Blur& blur) {
+// result read back up between its samples; `then`, a vignette drawn over each row as soon as it is read back, while
+// the row is at hand (a pass over the whole channel fewer).
+void blur_channel(const Channel& c, const CpuEffect::Blur& blur, const VignetteRows* then) {
     const auto k = static_cast<std::size_t>(std::max(1L, std::lround(c.scale / blur.scale)));
     const std::size_t ww = std::max<std::size_t>(1, (c.w + k / 2) / k),
                       wh = std::max<std::size_t>(1, (c.h + k / 2) / k);
@@ -323,68 +412,7 @@ void blur_channel(const Channel& c, const CpuEffect::Blur& blur) {
                     out[x * c.step] = code_byte(v);
                 }
             }
-        }
-    });
-}
-
-// The vignette's mix at a sample, from the sum of its two axes' distances each to the power n: read from a table.
-class VignetteMix {
-  public:
-    VignetteMix(const CpuEffect::Vignette& v, double most) : most_(std::max(most, 1e-9)), mix_(MIX_STEPS + 1) {
-        const double n = 6 + (2 - 6) * v.roundness;
-        for (std::size_t i = 0; i < mix_.size(); ++i) {
-            const double d = std::pow(double(i) * most_ / MIX_STEPS, 1 / n);
-            const double t = std::clamp((d - v.size) / v.softness, 0.0, 1.0);
-            mix_[i] = static_cast<float>(std::clamp(t * t * (3 - 2 * t) * v.amount, 0.0, 1.0));
-        }
-    }
-    /// The table's steps per unit of the sum.
-    [[nodiscard]] double per_unit() const { return MIX_STEPS / most_; }
-    /// The mix at a sum counted in the table's steps (at most `MIX_STEPS`), read at the nearest step.
-    [[nodiscard]] float at_step(float steps) const {
-        return mix_[std::min(static_cast<std::size_t>(steps + 0.5f), MIX_STEPS)];
-    }
-
-  private:
-    double most_;
-    std::vector<float> mix_;
-};
-
-// Mixes each sample of the channel towards `target` by the vignette at its centre; the channel covers the frame.
-void vignette_channel(const Channel& c, const CpuEffect::Vignette& v, float target, double aspect) {
-    const double n = 6 + (2 - 6) * v.roundness;
-    std::vector<float> across(c.w), down(c.h);
-    for (std::size_t x = 0; x < c.w; ++x) {
-        const double u = (x + 0.5) / double(c.w);
-        across[x] = static_cast<float>(std::pow(std::abs((u - 0.5) * aspect - v.centre[0]) / (aspect * 0.5), n));
-    }
-    for (std::size_t y = 0; y < c.h; ++y) {
-        const double t = 1 - (y + 0.5) / double(c.h);  // texture rows count up from the bottom
-        down[y] = static_cast<float>(std::pow(std::abs(t - 0.5 - v.centre[1]) / 0.5, n));
-    }
-    const VignetteMix mix(
-        v, double(*std::max_element(across.begin(), across.end())) + *std::max_element(down.begin(), down.end()));
-    // Samples nearer the centre than `size` keep their colour: along each row they lie between the two points where
-    // the row's distance passes it, found by halving on either side of the nearest column. Distances are counted in
-    // the mix table's steps from here on.
-    const float inside = v.size > 0 ? static_cast<float>(std::pow(v.size, n) * (1 - 1e-6) * mix.per_unit()) : 0.0f;
-    for (auto& a : across) a = static_cast<float>(a * mix.per_unit());
-    for (auto& d : down) d = static_cast<float>(d * mix.per_unit());
-    const auto nearest = std::min_element(across.begin(), across.end());
-    by_rows(c.h, [&](std::size_t first, std::size_t end) {
-        for (std::size_t y = first; y < end; ++y) {
-            const float room = inside - down[y], dy = down[y];
-            const auto from = std::partition_point(across.begin(), nearest, [&](float a) { return a >= room; });
-            const auto to = std::partition_point(nearest, across.end(), [&](float a) { return a < room; });
-            std::uint8_t* r = c.row(y);
-            const auto mixed = [&](std::size_t x0, std::size_t x1) {
-                for (std::size_t x = x0; x < x1; ++x) {
-                    std::uint8_t& s = r[x * c.step];
-                    s = code_byte(s + (target - s) * mix.at_step(across[x] + dy));
-                }
-            };
-            mixed(0, static_cast<std::size_t>(from - across.begin()));
-            mixed(static_cast<std::size_t>(to - across.begin()), c.w);
+            if (then != nullptr) then->row(out, y, c.step);
         }
     });
 }
@@ -442,17 +470,27 @@ bool CpuEffect::apply(std::vector<std::uint8_t>& bytes, Format format, std::uint
     if (bytes.size() < need || width == 0 || height == 0) return false;
     const auto channels = channels_of(bytes.data(), format, width, height);
     const double aspect = double(width) / double(height);
-    for (const auto& step : steps_) {
-        if (const auto* blur = std::get_if<Blur>(&step)) {
-            for (const auto& c : channels) blur_channel(c, *blur);
-            continue;
-        }
-        const auto& v = std::get<Vignette>(step);
+    // The vignette's rows of each channel, made once each time a vignette step comes.
+    const auto vignettes = [&](const Vignette& v) {
         std::array<float, 3> targets{};
         for (std::size_t i = 0; i < 3; ++i) targets[i] = static_cast<float>(v.colour[i] * 255);
         if (format == Format::Yuv420)
             targets = kavro_media::yuv::Conversion(space).to_codes(targets[0], targets[1], targets[2]);
-        for (std::size_t i = 0; i < 3; ++i) vignette_channel(channels[i], v, targets[i], aspect);
+        std::vector<VignetteRows> out;
+        for (std::size_t i = 0; i < 3; ++i) out.emplace_back(channels[i], v, targets[i], aspect);
+        return out;
+    };
+    for (std::size_t k = 0; k < steps_.size(); ++k) {
+        if (const auto* blur = std::get_if<Blur>(&steps_[k])) {
+            // A vignette right after the blur is drawn over each row the blur gives back.
+            const auto* next = k + 1 < steps_.size() ? std::get_if<Vignette>(&steps_[k + 1]) : nullptr;
+            const auto then = next != nullptr ? vignettes(*next) : std::vector<VignetteRows>{};
+            for (std::size_t i = 0; i < 3; ++i) blur_channel(channels[i], *blur, then.empty() ? nullptr : &then[i]);
+            if (next != nullptr) ++k;
+            continue;
+        }
+        const auto rows = vignettes(std::get<Vignette>(steps_[k]));
+        for (std::size_t i = 0; i < 3; ++i) vignette_channel(channels[i], rows[i]);
     }
     return true;
 }
