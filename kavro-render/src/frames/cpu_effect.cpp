@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "by_rows.h"
+#include "lanes.h"
 
 namespace kavro_render::frames {
 
@@ -303,7 +304,18 @@ class VignetteRows {
         const auto from = std::partition_point(across_.begin(), nearest, [&](float a) { return a >= room; });
         const auto to = std::partition_point(nearest, across_.end(), [&](float a) { return a < room; });
         const auto mixed = [&](std::size_t x0, std::size_t x1) {
-            for (std::size_t x = x0; x < x1; ++x) {
+            std::size_t x = x0;
+            if (step == 1) {
+                // Four samples at a time where they lie side by side (the planes of 4:2:0).
+                for (; x + 4 <= x1; x += 4) {
+                    const Four d = four_at(&across_[x]) + dy;
+                    const Four m = {mix_.at_step(d[0]), mix_.at_step(d[1]), mix_.at_step(d[2]), mix_.at_step(d[3])};
+                    const Four s = four_of_bytes(r + x);
+                    const FourBytes codes = code_bytes(s + (target_ - s) * m);
+                    std::memcpy(r + x, &codes, sizeof codes);
+                }
+            }
+            for (; x < x1; ++x) {
                 std::uint8_t& s = r[x * step];
                 s = code_byte(s + (target_ - s) * mix_.at_step(across_[x] + dy));
             }

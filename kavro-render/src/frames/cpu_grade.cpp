@@ -3,11 +3,11 @@
 #include "kavro_qm/grade/pack.h"
 
 #include "by_rows.h"
+#include "lanes.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <mutex>
 
 namespace kavro_render::frames {
@@ -40,10 +40,6 @@ constexpr std::size_t CHROMA_LEVELS = 256 / CHROMA_STEP + 1;
 
 // The kept chroma level nearest a code.
 std::size_t chroma_level(std::uint8_t code) { return (code + CHROMA_STEP / 2) / CHROMA_STEP; }
-
-// Four lanes of floats: a pair of chroma codes at two neighbouring luma nodes.
-using Four = float __attribute__((vector_size(16)));
-using Ints = std::int32_t __attribute__((vector_size(16)));
 
 // Where a block's mean luma lies among the table's luma nodes: the node below it and how far towards the next.
 struct Mean {
@@ -198,20 +194,13 @@ void CodeGrade::apply_planes(std::uint8_t* bytes, std::uint32_t width, std::uint
         const float fa = CELL.towards[cb], fb = CELL.towards[cr];
         const float w00 = (1 - fa) * (1 - fb), w01 = (1 - fa) * fb, w10 = fa * (1 - fb), w11 = fa * fb;
         const float* p00 = chroma + ((std::size_t{ia} * N + ib) * N + mean.node) * 2;
-        Four c00, c01, c10, c11;
-        std::memcpy(&c00, p00, sizeof c00);
-        std::memcpy(&c01, p00 + N * 2, sizeof c01);
-        std::memcpy(&c10, p00 + N * N * 2, sizeof c10);
-        std::memcpy(&c11, p00 + (N * N + N) * 2, sizeof c11);
-        const Four s = w00 * c00 + w01 * c01 + w10 * c10 + w11 * c11;  // Cb and Cr below, then above
+        // Cb and Cr at the node below the mean, then at the one above.
+        const Four s = w00 * four_at(p00) + w01 * four_at(p00 + N * 2) + w10 * four_at(p00 + N * N * 2) +
+                       w11 * four_at(p00 + (N * N + N) * 2);
         const Four above = __builtin_shufflevector(s, s, 2, 3, 2, 3);
-        // Rounded and clamped as `code_byte` does, both codes at once and without a branch.
-        Four codes = s + (above - s) * mean.towards + 0.5f;
-        codes = codes < 0.0f ? Four{} : codes;
-        codes = codes > 255.0f ? Four{} + 255.0f : codes;
-        const auto whole = __builtin_convertvector(codes, Ints);
-        cb = static_cast<std::uint8_t>(whole[0]);
-        cr = static_cast<std::uint8_t>(whole[1]);
+        const FourBytes codes = code_bytes(s + (above - s) * mean.towards);
+        cb = codes[0];
+        cr = codes[1];
     };
     const auto luma_curve = [this](std::uint8_t cb, std::uint8_t cr) {
         return luma_.data() + (chroma_level(cb) * CHROMA_LEVELS + chroma_level(cr)) * 256;
