@@ -158,19 +158,34 @@ struct Kernel {
     }
 };
 
-// o[i] += w · p[i] for i < n, eight at a time: the compiler's vector types make each step a few vector
-// instructions, where the plain loop is left scalar at the build's level of optimisation.
-void add_scaled(float* o, const float* p, float w, std::size_t n) {
-    using Eight = float __attribute__((vector_size(32)));
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        Eight a, b;
-        std::memcpy(&a, o + i, sizeof a);
-        std::memcpy(&b, p + i, sizeof b);
-        a += w * b;
-        std::memcpy(o + i, &a, sizeof a);
+// o[x] = Σ w[t] · p[t][x] over the taps, for x < n: each output summed in a register, tap after tap in order (the
+// sums come out as adding each tap over the whole row in turn gives them), 32 outputs at a time so that the sums of
+// neighbouring outputs are worked out side by side; the rows are read once each and the output written once.
+void weighted_sum(float* o, const float* const* p, const float* w, std::size_t taps, std::size_t n) {
+    std::size_t x = 0;
+    // Named sums: the compiler keeps these in registers, where it kept an array of them in memory.
+    for (; x + 32 <= n; x += 32) {
+        Four s0{}, s1{}, s2{}, s3{}, s4{}, s5{}, s6{}, s7{};
+        for (std::size_t t = 0; t < taps; ++t) {
+            const float* r = p[t] + x;
+            const float k = w[t];
+            s0 += k * four_at(r), s1 += k * four_at(r + 4), s2 += k * four_at(r + 8), s3 += k * four_at(r + 12);
+            s4 += k * four_at(r + 16), s5 += k * four_at(r + 20), s6 += k * four_at(r + 24);
+            s7 += k * four_at(r + 28);
+        }
+        const std::array<Four, 8> sums{s0, s1, s2, s3, s4, s5, s6, s7};
+        std::memcpy(o + x, sums.data(), sizeof sums);
     }
-    for (; i < n; ++i) o[i] += w * p[i];
+    for (; x + 4 <= n; x += 4) {
+        Four sum{};
+        for (std::size_t t = 0; t < taps; ++t) sum += w[t] * four_at(p[t] + x);
+        std::memcpy(o + x, &sum, sizeof sum);
+    }
+    for (; x < n; ++x) {
+        float sum = 0;
+        for (std::size_t t = 0; t < taps; ++t) sum += w[t] * p[t][x];
+        o[x] = sum;
+    }
 }
 
 // The channel's samples as floats.
@@ -211,6 +226,7 @@ void along(const Work& in, bool rows, const Kernel& k, Work& out) {
             std::vector<float> padded(in.w + static_cast<std::size_t>(left + right));
             const std::size_t span = k.step != 0 ? (padded.size() + k.step - 1) / k.step : 0;
             std::vector<float> phases(span * k.step);
+            std::vector<const float*> taps(k.length);
             for (std::size_t y = first; y < end; ++y) {
                 const float* r = in.row(y);
                 std::fill(padded.begin(), padded.begin() + left, r[0]);
@@ -223,11 +239,11 @@ void along(const Work& in, bool rows, const Kernel& k, Work& out) {
                     for (std::size_t r = 0; r < k.step; ++r)
                         for (std::size_t m = 0; m < span; ++m)
                             phases[r * span + m] = padded[std::min(m * k.step + r, padded.size() - 1)];
-                    std::fill(o, o + k.to, 0.0f);
                     for (std::size_t i = 0; i < k.length; ++i) {
                         const auto at = static_cast<std::size_t>(k.first[0] + left) + i;
-                        add_scaled(o, phases.data() + (at % k.step) * span + at / k.step, k.weights[i], k.to);
+                        taps[i] = phases.data() + (at % k.step) * span + at / k.step;
                     }
+                    weighted_sum(o, taps.data(), k.weights.data(), k.length, k.to);
                     continue;
                 }
                 for (std::size_t j = 0; j < k.to; ++j) {
@@ -242,16 +258,18 @@ void along(const Work& in, bool rows, const Kernel& k, Work& out) {
         return;
     }
     by_rows(out.h, [&](std::size_t first, std::size_t end) {
+        std::vector<const float*> rows_in(k.length);
+        std::vector<float> weights(k.length);
         for (std::size_t y = first; y < end; ++y) {
-            float* o = out.row(y);
-            std::fill(o, o + out.w, 0.0f);
+            std::size_t taps = 0;
             for (std::size_t i = 0; i < k.length; ++i) {
                 const float w = k.weights[y * k.length + i];
                 if (w == 0) continue;
                 const auto from = std::clamp<std::ptrdiff_t>(k.first[y] + static_cast<std::ptrdiff_t>(i), 0,
                                                              static_cast<std::ptrdiff_t>(in.h) - 1);
-                add_scaled(o, in.row(static_cast<std::size_t>(from)), w, out.w);
+                rows_in[taps] = in.row(static_cast<std::size_t>(from)), weights[taps++] = w;
             }
+            weighted_sum(out.row(y), rows_in.data(), weights.data(), taps, out.w);
         }
     });
 }
@@ -406,14 +424,32 @@ void blur_channel(const Channel& c, const CpuEffect::Blur& blur, const VignetteR
             const float* r0 = a.row(clamped(down.first[y], a.h));
             const float* r1 = a.row(clamped(down.first[y] + 1, a.h));
             const float w0 = down.weights[y * 2], w1 = down.weights[y * 2 + 1];
-            for (std::size_t x = 0; x < a.w; ++x) line[x] = w0 * r0[x] + w1 * r1[x];
+            std::size_t x = 0;
+            for (; x + 4 <= a.w; x += 4) {
+                const Four v = w0 * four_at(r0 + x) + w1 * four_at(r1 + x);
+                std::memcpy(line + x, &v, sizeof v);
+            }
+            for (; x < a.w; ++x) line[x] = w0 * r0[x] + w1 * r1[x];
             padded.front() = line[0], padded.back() = line[a.w - 1];
             std::uint8_t* out = c.row(y);
+            // Samples side by side (the planes of 4:2:0) are written four (or twice four) at a time.
+            const std::size_t fours = c.step == 1 ? a.w / 4 * 4 : 0;
             if (c.w == a.w) {
-                for (std::size_t x = 0; x < c.w; ++x) out[x * c.step] = code_byte(line[x]);
+                for (x = 0; x < fours; x += 4) {
+                    const FourBytes codes = code_bytes(four_at(line + x));
+                    std::memcpy(out + x, &codes, sizeof codes);
+                }
+                for (x = fours; x < c.w; ++x) out[x * c.step] = code_byte(line[x]);
             } else if (c.w == 2 * a.w) {
                 const float* p = padded.data();  // p[m + 1] is line[m]
-                for (std::size_t m = 0; m < a.w; ++m) {
+                for (std::size_t m = 0; m < fours; m += 4) {
+                    const Four left = four_at(p + m), middle = four_at(p + m + 1), right = four_at(p + m + 2);
+                    const FourBytes even = code_bytes(0.25f * left + 0.75f * middle);
+                    const FourBytes odd = code_bytes(0.75f * middle + 0.25f * right);
+                    const auto both = __builtin_shufflevector(even, odd, 0, 4, 1, 5, 2, 6, 3, 7);
+                    std::memcpy(out + 2 * m, &both, sizeof both);
+                }
+                for (std::size_t m = fours; m < a.w; ++m) {
                     out[2 * m * c.step] = code_byte(0.25f * p[m] + 0.75f * p[m + 1]);
                     out[(2 * m + 1) * c.step] = code_byte(0.75f * p[m + 1] + 0.25f * p[m + 2]);
                 }
