@@ -195,7 +195,14 @@ void as_floats(const Channel& c, Work& out) {
         for (std::size_t y = first; y < end; ++y) {
             const std::uint8_t* in = c.row(y);
             float* o = out.row(y);
-            for (std::size_t x = 0; x < c.w; ++x) o[x] = in[x * c.step];
+            std::size_t x = 0;
+            if (c.step == 1) {
+                for (; x + 4 <= c.w; x += 4) {
+                    const Four f = four_of_bytes(in + x);
+                    std::memcpy(o + x, &f, sizeof f);
+                }
+            }
+            for (; x < c.w; ++x) o[x] = in[x * c.step];
         }
     });
 }
@@ -209,8 +216,14 @@ void as_floats_halved(const Channel& c, Work& out) {
             const std::uint8_t* top = c.row(2 * y);
             const std::uint8_t* bottom = c.row(2 * y + 1);
             float* o = out.row(y);
-            for (std::size_t x = 0; x < c.w; ++x)
-                o[x] = 0.5f * float(top[x * c.step]) + 0.5f * float(bottom[x * c.step]);
+            std::size_t x = 0;
+            if (c.step == 1) {
+                for (; x + 4 <= c.w; x += 4) {
+                    const Four f = 0.5f * four_of_bytes(top + x) + 0.5f * four_of_bytes(bottom + x);
+                    std::memcpy(o + x, &f, sizeof f);
+                }
+            }
+            for (; x < c.w; ++x) o[x] = 0.5f * float(top[x * c.step]) + 0.5f * float(bottom[x * c.step]);
         }
     });
 }
