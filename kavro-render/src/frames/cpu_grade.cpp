@@ -61,6 +61,27 @@ struct MeansOfFour {
 };
 const MeansOfFour MEAN_OF_FOUR;
 
+// What a chroma code gives a block, worked out once per code of each chroma plane: where its columns start in the
+// chroma columns, where its luma curve starts among the curves, and its side of the four columns' weights (their
+// products are the weights).
+struct ChromaCode {
+    Four weights{};
+    std::uint32_t column = 0, curve = 0;
+};
+struct ChromaCodes {
+    std::array<ChromaCode, 256> cb, cr;
+    ChromaCodes() {
+        for (std::size_t code = 0; code < 256; ++code) {
+            const float f = CELL.towards[code];
+            const auto level = static_cast<std::uint32_t>(chroma_level(static_cast<std::uint8_t>(code)));
+            cb[code] = {Four{1 - f, 1 - f, f, f}, static_cast<std::uint32_t>(CELL.node[code] * N * N * 2),
+                        level * static_cast<std::uint32_t>(CHROMA_LEVELS * 256)};
+            cr[code] = {Four{1 - f, f, 1 - f, f}, static_cast<std::uint32_t>(CELL.node[code] * N * 2), level * 256};
+        }
+    }
+};
+const ChromaCodes CHROMA_CODES;
+
 // Tables made so far, newest last; a few suffice: an export shows a handful of filters at a time.
 struct Made {
     kavro_render::effects::Packed grade;
@@ -190,20 +211,19 @@ void CodeGrade::apply_planes(std::uint8_t* bytes, std::uint32_t width, std::uint
     // The block's chroma picks the four columns of the table its mean luma is read between, and their weights: the
     // two graded chroma codes at the nodes below and above the mean are neighbours in each column, read as one.
     const auto grade_block = [chroma](std::uint8_t& cb, std::uint8_t& cr, Mean mean) {
-        const std::uint32_t ia = CELL.node[cb], ib = CELL.node[cr];
-        const float fa = CELL.towards[cb], fb = CELL.towards[cr];
-        const float w00 = (1 - fa) * (1 - fb), w01 = (1 - fa) * fb, w10 = fa * (1 - fb), w11 = fa * fb;
-        const float* p00 = chroma + ((std::size_t{ia} * N + ib) * N + mean.node) * 2;
+        const ChromaCode &a = CHROMA_CODES.cb[cb], &b = CHROMA_CODES.cr[cr];
+        const Four w = a.weights * b.weights;
+        const float* p00 = chroma + a.column + b.column + mean.node * 2;
         // Cb and Cr at the node below the mean, then at the one above.
-        const Four s = w00 * four_at(p00) + w01 * four_at(p00 + N * 2) + w10 * four_at(p00 + N * N * 2) +
-                       w11 * four_at(p00 + (N * N + N) * 2);
+        const Four s = w[0] * four_at(p00) + w[1] * four_at(p00 + N * 2) + w[2] * four_at(p00 + N * N * 2) +
+                       w[3] * four_at(p00 + (N * N + N) * 2);
         const Four above = __builtin_shufflevector(s, s, 2, 3, 2, 3);
         const FourBytes codes = code_bytes(s + (above - s) * mean.towards);
         cb = codes[0];
         cr = codes[1];
     };
     const auto luma_curve = [this](std::uint8_t cb, std::uint8_t cr) {
-        return luma_.data() + (chroma_level(cb) * CHROMA_LEVELS + chroma_level(cr)) * 256;
+        return luma_.data() + CHROMA_CODES.cb[cb].curve + CHROMA_CODES.cr[cr].curve;
     };
     for (std::size_t cy = first; cy < std::min(end, ch); ++cy) {
         std::uint8_t* top = luma + 2 * cy * w;
