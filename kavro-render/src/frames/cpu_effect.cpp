@@ -238,7 +238,7 @@ void along(const Work& in, bool rows, const Kernel& k, Work& out) {
         by_rows(in.h, [&](std::size_t first, std::size_t end) {
             std::vector<float> padded(in.w + static_cast<std::size_t>(left + right));
             const std::size_t span = k.step != 0 ? (padded.size() + k.step - 1) / k.step : 0;
-            std::vector<float> phases(span * k.step);
+            std::vector<float> phases(k.step > 1 ? span * k.step : 0);
             std::vector<const float*> taps(k.length);
             for (std::size_t y = first; y < end; ++y) {
                 const float* r = in.row(y);
@@ -249,12 +249,15 @@ void along(const Work& in, bool rows, const Kernel& k, Work& out) {
                 if (k.step != 0) {
                     // The row is dealt into `step` phases (every step-th sample from each offset): each tap then
                     // adds one phase, read from its own start, to all the outputs at once.
-                    for (std::size_t r = 0; r < k.step; ++r)
-                        for (std::size_t m = 0; m < span; ++m)
-                            phases[r * span + m] = padded[std::min(m * k.step + r, padded.size() - 1)];
+                    // (One phase is the row itself.)
+                    if (k.step > 1)
+                        for (std::size_t r = 0; r < k.step; ++r)
+                            for (std::size_t m = 0; m < span; ++m)
+                                phases[r * span + m] = padded[std::min(m * k.step + r, padded.size() - 1)];
+                    const float* dealt = k.step > 1 ? phases.data() : padded.data();
                     for (std::size_t i = 0; i < k.length; ++i) {
                         const auto at = static_cast<std::size_t>(k.first[0] + left) + i;
-                        taps[i] = phases.data() + (at % k.step) * span + at / k.step;
+                        taps[i] = dealt + (at % k.step) * span + at / k.step;
                     }
                     weighted_sum(o, taps.data(), k.weights.data(), k.length, k.to);
                     continue;
@@ -306,6 +309,13 @@ class VignetteMix {
         return mix_[std::min(static_cast<std::uint32_t>(static_cast<std::int32_t>(steps + 0.5f)), STEPS)];
     }
 
+    /// `at_step` of each of four sums.
+    [[nodiscard]] Four at_steps(Four steps) const {
+        FourWords at = __builtin_convertvector(__builtin_convertvector(steps + 0.5f, FourInts), FourWords);
+        at = at > STEPS ? FourWords{} + STEPS : at;
+        return Four{mix_[at[0]], mix_[at[1]], mix_[at[2]], mix_[at[3]]};
+    }
+
   private:
     static constexpr auto STEPS = static_cast<std::uint32_t>(MIX_STEPS);
     double most_;
@@ -339,8 +349,7 @@ class VignetteRows {
             if (step == 1) {
                 // Four samples at a time where they lie side by side (the planes of 4:2:0).
                 for (; x + 4 <= x1; x += 4) {
-                    const Four d = four_at(&across_[x]) + dy;
-                    const Four m = {mix_.at_step(d[0]), mix_.at_step(d[1]), mix_.at_step(d[2]), mix_.at_step(d[3])};
+                    const Four m = mix_.at_steps(four_at(&across_[x]) + dy);
                     const Four s = four_of_bytes(r + x);
                     const FourBytes codes = code_bytes(s + (target_ - s) * m);
                     std::memcpy(r + x, &codes, sizeof codes);
