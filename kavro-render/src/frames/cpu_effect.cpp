@@ -550,17 +550,28 @@ bool CpuEffect::apply(std::vector<std::uint8_t>& bytes, Format format, std::uint
         for (std::size_t i = 0; i < 3; ++i) out.emplace_back(channels[i], v, targets[i], aspect);
         return out;
     };
+    // The planes of 4:2:0 are worked apart from each other, each on one thread, its passes' rows split no further
+    // (a call of the row helpers made while they work another's parts takes all its own parts): a frame then wakes
+    // the helpers once a step instead of once a pass of each plane, and each plane stays in its thread's caches.
+    // The colours of RGBA share their bytes' cache lines, and are worked one after the other.
+    const auto each_channel = [&](const std::function<void(std::size_t)>& work) {
+        if (format == Format::Yuv420) {
+            run_parts(channels.size(), work);
+        } else {
+            for (std::size_t i = 0; i < channels.size(); ++i) work(i);
+        }
+    };
     for (std::size_t k = 0; k < steps_.size(); ++k) {
         if (const auto* blur = std::get_if<Blur>(&steps_[k])) {
             // A vignette right after the blur is drawn over each row the blur gives back.
             const auto* next = k + 1 < steps_.size() ? std::get_if<Vignette>(&steps_[k + 1]) : nullptr;
             const auto then = next != nullptr ? vignettes(*next) : std::vector<VignetteRows>{};
-            for (std::size_t i = 0; i < 3; ++i) blur_channel(channels[i], *blur, then.empty() ? nullptr : &then[i]);
+            each_channel([&](std::size_t i) { blur_channel(channels[i], *blur, then.empty() ? nullptr : &then[i]); });
             if (next != nullptr) ++k;
             continue;
         }
         const auto rows = vignettes(std::get<Vignette>(steps_[k]));
-        for (std::size_t i = 0; i < 3; ++i) vignette_channel(channels[i], rows[i]);
+        each_channel([&](std::size_t i) { vignette_channel(channels[i], rows[i]); });
     }
     return true;
 }
