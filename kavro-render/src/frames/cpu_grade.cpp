@@ -218,9 +218,9 @@ void CodeGrade::apply_planes(std::uint8_t* bytes, std::uint32_t width, std::uint
         const Four s = w[0] * four_at(p00) + w[1] * four_at(p00 + N * 2) + w[2] * four_at(p00 + N * N * 2) +
                        w[3] * four_at(p00 + (N * N + N) * 2);
         const Four above = __builtin_shufflevector(s, s, 2, 3, 2, 3);
-        const FourBytes codes = code_bytes(s + (above - s) * mean.towards);
-        cb = codes[0];
-        cr = codes[1];
+        const FourInts codes = codes_of(s + (above - s) * mean.towards);
+        cb = static_cast<std::uint8_t>(codes[0]);
+        cr = static_cast<std::uint8_t>(codes[1]);
     };
     const auto luma_curve = [this](std::uint8_t cb, std::uint8_t cr) {
         return luma_.data() + CHROMA_CODES.cb[cb].curve + CHROMA_CODES.cr[cr].curve;

@@ -31,13 +31,17 @@ inline Four four_of_bytes(const std::uint8_t* p) {
            Four{1.0f, 1.0f / 256, 1.0f / 65536, 1.0f / 65536};
 }
 
-/// Levels in 8-bit code units rounded to the nearest code and clamped, as `code_byte` does each, without a branch;
-/// the four codes are gathered into one word by shifts (the compiler's own narrowing moves each byte on its own).
-inline FourBytes code_bytes(Four v) {
+/// Levels in 8-bit code units rounded to the nearest code and clamped, as `code_byte` does each, without a branch.
+inline FourInts codes_of(Four v) {
     v += 0.5f;
     v = v < 0.0f ? Four{} : v;
     v = v > 255.0f ? Four{} + 255.0f : v;
-    const FourInts c = __builtin_convertvector(v, FourInts);
+    return __builtin_convertvector(v, FourInts);
+}
+
+/// `codes_of` as bytes, gathered into one word by shifts (the compiler's own narrowing moves each byte on its own).
+inline FourBytes code_bytes(Four v) {
+    const FourInts c = codes_of(v);
     const FourInts word = c | __builtin_shufflevector(c, c, 1, 1, 1, 1) << 8 |
                           __builtin_shufflevector(c, c, 2, 2, 2, 2) << 16 |
                           __builtin_shufflevector(c, c, 3, 3, 3, 3) << 24;
