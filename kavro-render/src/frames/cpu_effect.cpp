@@ -403,8 +403,9 @@ void blur_channel(const Channel& c, const CpuEffect::Blur& blur, const VignetteR
     const auto k = static_cast<std::size_t>(std::max(1L, std::lround(c.scale / blur.scale)));
     const std::size_t ww = std::max<std::size_t>(1, (c.w + k / 2) / k),
                       wh = std::max<std::size_t>(1, (c.h + k / 2) / k);
-    // Kept by the drawing thread from frame to frame: a 1080p frame's floats are 8 MB, cleared by the system each
-    // time they were asked for anew.
+    // Kept by the thread that blurs the channel from frame to frame: a 1080p frame's floats are 8 MB, cleared by the
+    // system each time they were asked for anew. The planes of 4:2:0 are blurred on the row helpers too, each of which
+    // then keeps a pair of its own (at most four pairs, of at most a plane worked at half height each).
     // Named through references: the row threads below have kept pictures of their own.
     thread_local Work kept_a, kept_b;
     Work &a = kept_a, &b = kept_b;
