@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "by_rows.h"
+#include "lanes.h"
 
 namespace kavro_render::frames {
 
@@ -157,19 +158,34 @@ struct Kernel {
     }
 };
 
-// o[i] += w · p[i] for i < n, eight at a time: the compiler's vector types make each step a few vector
-// instructions, where the plain loop is left scalar at the build's level of optimisation.
-void add_scaled(float* o, const float* p, float w, std::size_t n) {
-    using Eight = float __attribute__((vector_size(32)));
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        Eight a, b;
-        std::memcpy(&a, o + i, sizeof a);
-        std::memcpy(&b, p + i, sizeof b);
-        a += w * b;
-        std::memcpy(o + i, &a, sizeof a);
+// o[x] = Σ w[t] · p[t][x] over the taps, for x < n: each output summed in a register, tap after tap in order (the
+// sums come out as adding each tap over the whole row in turn gives them), 32 outputs at a time so that the sums of
+// neighbouring outputs are worked out side by side; the rows are read once each and the output written once.
+void weighted_sum(float* o, const float* const* p, const float* w, std::size_t taps, std::size_t n) {
+    std::size_t x = 0;
+    // Named sums: the compiler keeps these in registers, where it kept an array of them in memory.
+    for (; x + 32 <= n; x += 32) {
+        Four s0{}, s1{}, s2{}, s3{}, s4{}, s5{}, s6{}, s7{};
+        for (std::size_t t = 0; t < taps; ++t) {
+            const float* r = p[t] + x;
+            const float k = w[t];
+            s0 += k * four_at(r), s1 += k * four_at(r + 4), s2 += k * four_at(r + 8), s3 += k * four_at(r + 12);
+            s4 += k * four_at(r + 16), s5 += k * four_at(r + 20), s6 += k * four_at(r + 24);
+            s7 += k * four_at(r + 28);
+        }
+        const std::array<Four, 8> sums{s0, s1, s2, s3, s4, s5, s6, s7};
+        std::memcpy(o + x, sums.data(), sizeof sums);
     }
-    for (; i < n; ++i) o[i] += w * p[i];
+    for (; x + 4 <= n; x += 4) {
+        Four sum{};
+        for (std::size_t t = 0; t < taps; ++t) sum += w[t] * four_at(p[t] + x);
+        std::memcpy(o + x, &sum, sizeof sum);
+    }
+    for (; x < n; ++x) {
+        float sum = 0;
+        for (std::size_t t = 0; t < taps; ++t) sum += w[t] * p[t][x];
+        o[x] = sum;
+    }
 }
 
 // The channel's samples as floats.
@@ -179,7 +195,14 @@ void as_floats(const Channel& c, Work& out) {
         for (std::size_t y = first; y < end; ++y) {
             const std::uint8_t* in = c.row(y);
             float* o = out.row(y);
-            for (std::size_t x = 0; x < c.w; ++x) o[x] = in[x * c.step];
+            std::size_t x = 0;
+            if (c.step == 1) {
+                for (; x + 4 <= c.w; x += 4) {
+                    const Four f = four_of_bytes(in + x);
+                    std::memcpy(o + x, &f, sizeof f);
+                }
+            }
+            for (; x < c.w; ++x) o[x] = in[x * c.step];
         }
     });
 }
@@ -193,8 +216,14 @@ void as_floats_halved(const Channel& c, Work& out) {
             const std::uint8_t* top = c.row(2 * y);
             const std::uint8_t* bottom = c.row(2 * y + 1);
             float* o = out.row(y);
-            for (std::size_t x = 0; x < c.w; ++x)
-                o[x] = 0.5f * float(top[x * c.step]) + 0.5f * float(bottom[x * c.step]);
+            std::size_t x = 0;
+            if (c.step == 1) {
+                for (; x + 4 <= c.w; x += 4) {
+                    const Four f = 0.5f * four_of_bytes(top + x) + 0.5f * four_of_bytes(bottom + x);
+                    std::memcpy(o + x, &f, sizeof f);
+                }
+            }
+            for (; x < c.w; ++x) o[x] = 0.5f * float(top[x * c.step]) + 0.5f * float(bottom[x * c.step]);
         }
     });
 }
@@ -209,7 +238,8 @@ void along(const Work& in, bool rows, const Kernel& k, Work& out) {
         by_rows(in.h, [&](std::size_t first, std::size_t end) {
             std::vector<float> padded(in.w + static_cast<std::size_t>(left + right));
             const std::size_t span = k.step != 0 ? (padded.size() + k.step - 1) / k.step : 0;
-            std::vector<float> phases(span * k.step);
+            std::vector<float> phases(k.step > 1 ? span * k.step : 0);
+            std::vector<const float*> taps(k.length);
             for (std::size_t y = first; y < end; ++y) {
                 const float* r = in.row(y);
                 std::fill(padded.begin(), padded.begin() + left, r[0]);
@@ -219,14 +249,17 @@ void along(const Work& in, bool rows, const Kernel& k, Work& out) {
                 if (k.step != 0) {
                     // The row is dealt into `step` phases (every step-th sample from each offset): each tap then
                     // adds one phase, read from its own start, to all the outputs at once.
-                    for (std::size_t r = 0; r < k.step; ++r)
-                        for (std::size_t m = 0; m < span; ++m)
-                            phases[r * span + m] = padded[std::min(m * k.step + r, padded.size() - 1)];
-                    std::fill(o, o + k.to, 0.0f);
+                    // (One phase is the row itself.)
+                    if (k.step > 1)
+                        for (std::size_t r = 0; r < k.step; ++r)
+                            for (std::size_t m = 0; m < span; ++m)
+                                phases[r * span + m] = padded[std::min(m * k.step + r, padded.size() - 1)];
+                    const float* dealt = k.step > 1 ? phases.data() : padded.data();
                     for (std::size_t i = 0; i < k.length; ++i) {
                         const auto at = static_cast<std::size_t>(k.first[0] + left) + i;
-                        add_scaled(o, phases.data() + (at % k.step) * span + at / k.step, k.weights[i], k.to);
+                        taps[i] = dealt + (at % k.step) * span + at / k.step;
                     }
+                    weighted_sum(o, taps.data(), k.weights.data(), k.length, k.to);
                     continue;
                 }
                 for (std::size_t j = 0; j < k.to; ++j) {
@@ -241,29 +274,138 @@ void along(const Work& in, bool rows, const Kernel& k, Work& out) {
         return;
     }
     by_rows(out.h, [&](std::size_t first, std::size_t end) {
+        std::vector<const float*> rows_in(k.length);
+        std::vector<float> weights(k.length);
         for (std::size_t y = first; y < end; ++y) {
-            float* o = out.row(y);
-            std::fill(o, o + out.w, 0.0f);
+            std::size_t taps = 0;
             for (std::size_t i = 0; i < k.length; ++i) {
                 const float w = k.weights[y * k.length + i];
                 if (w == 0) continue;
                 const auto from = std::clamp<std::ptrdiff_t>(k.first[y] + static_cast<std::ptrdiff_t>(i), 0,
                                                              static_cast<std::ptrdiff_t>(in.h) - 1);
-                add_scaled(o, in.row(static_cast<std::size_t>(from)), w, out.w);
+                rows_in[taps] = in.row(static_cast<std::size_t>(from)), weights[taps++] = w;
             }
+            weighted_sum(out.row(y), rows_in.data(), weights.data(), taps, out.w);
         }
+    });
+}
+
+// The vignette's mix at a sample, from the sum of its two axes' distances each to the power n: read from a table.
+class VignetteMix {
+  public:
+    VignetteMix(const CpuEffect::Vignette& v, double most) : most_(std::max(most, 1e-9)), mix_(MIX_STEPS + 1) {
+        const double n = 6 + (2 - 6) * v.roundness;
+        for (std::size_t i = 0; i < mix_.size(); ++i) {
+            const double d = std::pow(double(i) * most_ / MIX_STEPS, 1 / n);
+            const double t = std::clamp((d - v.size) / v.softness, 0.0, 1.0);
+            mix_[i] = static_cast<float>(std::clamp(t * t * (3 - 2 * t) * v.amount, 0.0, 1.0));
+        }
+    }
+    /// The table's steps per unit of the sum.
+    [[nodiscard]] double per_unit() const { return MIX_STEPS / most_; }
+    /// The mix at a sum counted in the table's steps (0 to about `MIX_STEPS`), read at the nearest step.
+    [[nodiscard]] float at_step(float steps) const {
+        // Through a 32-bit whole number: one instruction, where a conversion to an unsigned 64-bit one branches.
+        return mix_[std::min(static_cast<std::uint32_t>(static_cast<std::int32_t>(steps + 0.5f)), STEPS)];
+    }
+
+    /// `at_step` of each of four sums.
+    [[nodiscard]] Four at_steps(Four steps) const {
+        FourWords at = __builtin_convertvector(__builtin_convertvector(steps + 0.5f, FourInts), FourWords);
+        at = at > STEPS ? FourWords{} + STEPS : at;
+        return Four{mix_[at[0]], mix_[at[1]], mix_[at[2]], mix_[at[3]]};
+    }
+
+  private:
+    static constexpr auto STEPS = static_cast<std::uint32_t>(MIX_STEPS);
+    double most_;
+    std::vector<float> mix_;
+};
+
+// The vignette over a channel that covers the frame, row by row: each sample mixed towards `target` by the vignette
+// at its centre.
+class VignetteRows {
+  public:
+    VignetteRows(const Channel& c, const CpuEffect::Vignette& v, float target, double aspect)
+        : target_(target), across_(c.w), down_(c.h), mix_(v, most(c, v, aspect)) {
+        // Samples nearer the centre than `size` keep their colour: along each row they lie between the two points
+        // where the row's distance passes it, found by halving on either side of the nearest column. Distances are
+        // counted in the mix table's steps from here on.
+        const double n = power(v);
+        inside_ = v.size > 0 ? static_cast<float>(std::pow(v.size, n) * (1 - 1e-6) * mix_.per_unit()) : 0.0f;
+        for (auto& a : across_) a = static_cast<float>(a * mix_.per_unit());
+        for (auto& d : down_) d = static_cast<float>(d * mix_.per_unit());
+        nearest_ = static_cast<std::size_t>(std::min_element(across_.begin(), across_.end()) - across_.begin());
+    }
+
+    /// Mixes row `y` of the channel, its samples `step` bytes apart.
+    void row(std::uint8_t* r, std::size_t y, std::size_t step) const {
+        const float room = inside_ - down_[y], dy = down_[y];
+        const auto nearest = across_.begin() + static_cast<std::ptrdiff_t>(nearest_);
+        const auto from = std::partition_point(across_.begin(), nearest, [&](float a) { return a >= room; });
+        const auto to = std::partition_point(nearest, across_.end(), [&](float a) { return a < room; });
+        const auto mixed = [&](std::size_t x0, std::size_t x1) {
+            std::size_t x = x0;
+            if (step == 1) {
+                // Four samples at a time where they lie side by side (the planes of 4:2:0).
+                for (; x + 4 <= x1; x += 4) {
+                    const Four m = mix_.at_steps(four_at(&across_[x]) + dy);
+                    const Four s = four_of_bytes(r + x);
+                    const FourBytes codes = code_bytes(s + (target_ - s) * m);
+                    std::memcpy(r + x, &codes, sizeof codes);
+                }
+            }
+            for (; x < x1; ++x) {
+                std::uint8_t& s = r[x * step];
+                s = code_byte(s + (target_ - s) * mix_.at_step(across_[x] + dy));
+            }
+        };
+        mixed(0, static_cast<std::size_t>(from - across_.begin()));
+        mixed(static_cast<std::size_t>(to - across_.begin()), across_.size());
+    }
+
+  private:
+    static double power(const CpuEffect::Vignette& v) { return 6 + (2 - 6) * v.roundness; }
+
+    // Fills the distances along each axis, each to the power n, and gives the largest sum of the two.
+    double most(const Channel& c, const CpuEffect::Vignette& v, double aspect) {
+        const double n = power(v);
+        for (std::size_t x = 0; x < c.w; ++x) {
+            const double u = (x + 0.5) / double(c.w);
+            across_[x] = static_cast<float>(std::pow(std::abs((u - 0.5) * aspect - v.centre[0]) / (aspect * 0.5), n));
+        }
+        for (std::size_t y = 0; y < c.h; ++y) {
+            const double t = 1 - (y + 0.5) / double(c.h);  // texture rows count up from the bottom
+            down_[y] = static_cast<float>(std::pow(std::abs(t - 0.5 - v.centre[1]) / 0.5, n));
+        }
+        return double(*std::max_element(across_.begin(), across_.end())) +
+               *std::max_element(down_.begin(), down_.end());
+    }
+
+    float target_;
+    std::vector<float> across_, down_;
+    VignetteMix mix_;
+    float inside_ = 0;
+    std::size_t nearest_ = 0;
+};
+
+void vignette_channel(const Channel& c, const VignetteRows& vignette) {
+    by_rows(c.h, [&](std::size_t first, std::size_t end) {
+        for (std::size_t y = first; y < end; ++y) vignette.row(c.row(y), y, c.step);
     });
 }
 
 // The channel blurred as the renderer's passes blur the frame: into targets `blur.scale` of the frame's size (a
 // channel already that small, 4:2:0 chroma, is blurred as it is), the first pass reading the channel itself; the
-// result read back up between its samples.
-void blur_channel(const Channel& c, const CpuEffect::Blur& blur) {
+// result read back up between its samples; `then`, a vignette drawn over each row as soon as it is read back, while
+// the row is at hand (a pass over the whole channel fewer).
+void blur_channel(const Channel& c, const CpuEffect::Blur& blur, const VignetteRows* then) {
     const auto k = static_cast<std::size_t>(std::max(1L, std::lround(c.scale / blur.scale)));
     const std::size_t ww = std::max<std::size_t>(1, (c.w + k / 2) / k),
                       wh = std::max<std::size_t>(1, (c.h + k / 2) / k);
-    // Kept by the drawing thread from frame to frame: a 1080p frame's floats are 8 MB, cleared by the system each
-    // time they were asked for anew.
+    // Kept by the thread that blurs the channel from frame to frame: a 1080p frame's floats are 8 MB, cleared by the
+    // system each time they were asked for anew. The planes of 4:2:0 are blurred on the row helpers too, each of which
+    // then keeps a pair of its own (at most four pairs, of at most a plane worked at half height each).
     // Named through references: the row threads below have kept pictures of their own.
     thread_local Work kept_a, kept_b;
     Work &a = kept_a, &b = kept_b;
@@ -305,14 +447,32 @@ void blur_channel(const Channel& c, const CpuEffect::Blur& blur) {
             const float* r0 = a.row(clamped(down.first[y], a.h));
             const float* r1 = a.row(clamped(down.first[y] + 1, a.h));
             const float w0 = down.weights[y * 2], w1 = down.weights[y * 2 + 1];
-            for (std::size_t x = 0; x < a.w; ++x) line[x] = w0 * r0[x] + w1 * r1[x];
+            std::size_t x = 0;
+            for (; x + 4 <= a.w; x += 4) {
+                const Four v = w0 * four_at(r0 + x) + w1 * four_at(r1 + x);
+                std::memcpy(line + x, &v, sizeof v);
+            }
+            for (; x < a.w; ++x) line[x] = w0 * r0[x] + w1 * r1[x];
             padded.front() = line[0], padded.back() = line[a.w - 1];
             std::uint8_t* out = c.row(y);
+            // Samples side by side (the planes of 4:2:0) are written four (or twice four) at a time.
+            const std::size_t fours = c.step == 1 ? a.w / 4 * 4 : 0;
             if (c.w == a.w) {
-                for (std::size_t x = 0; x < c.w; ++x) out[x * c.step] = code_byte(line[x]);
+                for (x = 0; x < fours; x += 4) {
+                    const FourBytes codes = code_bytes(four_at(line + x));
+                    std::memcpy(out + x, &codes, sizeof codes);
+                }
+                for (x = fours; x < c.w; ++x) out[x * c.step] = code_byte(line[x]);
             } else if (c.w == 2 * a.w) {
                 const float* p = padded.data();  // p[m + 1] is line[m]
-                for (std::size_t m = 0; m < a.w; ++m) {
+                for (std::size_t m = 0; m < fours; m += 4) {
+                    const Four left = four_at(p + m), middle = four_at(p + m + 1), right = four_at(p + m + 2);
+                    const FourBytes even = code_bytes(0.25f * left + 0.75f * middle);
+                    const FourBytes odd = code_bytes(0.75f * middle + 0.25f * right);
+                    const auto both = __builtin_shufflevector(even, odd, 0, 4, 1, 5, 2, 6, 3, 7);
+                    std::memcpy(out + 2 * m, &both, sizeof both);
+                }
+                for (std::size_t m = fours; m < a.w; ++m) {
                     out[2 * m * c.step] = code_byte(0.25f * p[m] + 0.75f * p[m + 1]);
                     out[(2 * m + 1) * c.step] = code_byte(0.75f * p[m + 1] + 0.25f * p[m + 2]);
                 }
@@ -323,68 +483,7 @@ void blur_channel(const Channel& c, const CpuEffect::Blur& blur) {
                     out[x * c.step] = code_byte(v);
                 }
             }
-        }
-    });
-}
-
-// The vignette's mix at a sample, from the sum of its two axes' distances each to the power n: read from a table.
-class VignetteMix {
-  public:
-    VignetteMix(const CpuEffect::Vignette& v, double most) : most_(std::max(most, 1e-9)), mix_(MIX_STEPS + 1) {
-        const double n = 6 + (2 - 6) * v.roundness;
-        for (std::size_t i = 0; i < mix_.size(); ++i) {
-            const double d = std::pow(double(i) * most_ / MIX_STEPS, 1 / n);
-            const double t = std::clamp((d - v.size) / v.softness, 0.0, 1.0);
-            mix_[i] = static_cast<float>(std::clamp(t * t * (3 - 2 * t) * v.amount, 0.0, 1.0));
-        }
-    }
-    /// The table's steps per unit of the sum.
-    [[nodiscard]] double per_unit() const { return MIX_STEPS / most_; }
-    /// The mix at a sum counted in the table's steps (at most `MIX_STEPS`), read at the nearest step.
-    [[nodiscard]] float at_step(float steps) const {
-        return mix_[std::min(static_cast<std::size_t>(steps + 0.5f), MIX_STEPS)];
-    }
-
-  private:
-    double most_;
-    std::vector<float> mix_;
-};
-
-// Mixes each sample of the channel towards `target` by the vignette at its centre; the channel covers the frame.
-void vignette_channel(const Channel& c, const CpuEffect::Vignette& v, float target, double aspect) {
-    const double n = 6 + (2 - 6) * v.roundness;
-    std::vector<float> across(c.w), down(c.h);
-    for (std::size_t x = 0; x < c.w; ++x) {
-        const double u = (x + 0.5) / double(c.w);
-        across[x] = static_cast<float>(std::pow(std::abs((u - 0.5) * aspect - v.centre[0]) / (aspect * 0.5), n));
-    }
-    for (std::size_t y = 0; y < c.h; ++y) {
-        const double t = 1 - (y + 0.5) / double(c.h);  // texture rows count up from the bottom
-        down[y] = static_cast<float>(std::pow(std::abs(t - 0.5 - v.centre[1]) / 0.5, n));
-    }
-    const VignetteMix mix(
-        v, double(*std::max_element(across.begin(), across.end())) + *std::max_element(down.begin(), down.end()));
-    // Samples nearer the centre than `size` keep their colour: along each row they lie between the two points where
-    // the row's distance passes it, found by halving on either side of the nearest column. Distances are counted in
-    // the mix table's steps from here on.
-    const float inside = v.size > 0 ? static_cast<float>(std::pow(v.size, n) * (1 - 1e-6) * mix.per_unit()) : 0.0f;
-    for (auto& a : across) a = static_cast<float>(a * mix.per_unit());
-    for (auto& d : down) d = static_cast<float>(d * mix.per_unit());
-    const auto nearest = std::min_element(across.begin(), across.end());
-    by_rows(c.h, [&](std::size_t first, std::size_t end) {
-        for (std::size_t y = first; y < end; ++y) {
-            const float room = inside - down[y], dy = down[y];
-            const auto from = std::partition_point(across.begin(), nearest, [&](float a) { return a >= room; });
-            const auto to = std::partition_point(nearest, across.end(), [&](float a) { return a < room; });
-            std::uint8_t* r = c.row(y);
-            const auto mixed = [&](std::size_t x0, std::size_t x1) {
-                for (std::size_t x = x0; x < x1; ++x) {
-                    std::uint8_t& s = r[x * c.step];
-                    s = code_byte(s + (target - s) * mix.at_step(across[x] + dy));
-                }
-            };
-            mixed(0, static_cast<std::size_t>(from - across.begin()));
-            mixed(static_cast<std::size_t>(to - across.begin()), c.w);
+            if (then != nullptr) then->row(out, y, c.step);
         }
     });
 }
@@ -442,17 +541,38 @@ bool CpuEffect::apply(std::vector<std::uint8_t>& bytes, Format format, std::uint
     if (bytes.size() < need || width == 0 || height == 0) return false;
     const auto channels = channels_of(bytes.data(), format, width, height);
     const double aspect = double(width) / double(height);
-    for (const auto& step : steps_) {
-        if (const auto* blur = std::get_if<Blur>(&step)) {
-            for (const auto& c : channels) blur_channel(c, *blur);
-            continue;
-        }
-        const auto& v = std::get<Vignette>(step);
+    // The vignette's rows of each channel, made once each time a vignette step comes.
+    const auto vignettes = [&](const Vignette& v) {
         std::array<float, 3> targets{};
         for (std::size_t i = 0; i < 3; ++i) targets[i] = static_cast<float>(v.colour[i] * 255);
         if (format == Format::Yuv420)
             targets = kavro_media::yuv::Conversion(space).to_codes(targets[0], targets[1], targets[2]);
-        for (std::size_t i = 0; i < 3; ++i) vignette_channel(channels[i], v, targets[i], aspect);
+        std::vector<VignetteRows> out;
+        for (std::size_t i = 0; i < 3; ++i) out.emplace_back(channels[i], v, targets[i], aspect);
+        return out;
+    };
+    // The planes of 4:2:0 are worked apart from each other, each on one thread, its passes' rows split no further
+    // (a call of the row helpers made while they work another's parts takes all its own parts): a frame then wakes
+    // the helpers once a step instead of once a pass of each plane, and each plane stays in its thread's caches.
+    // The colours of RGBA share their bytes' cache lines, and are worked one after the other.
+    const auto each_channel = [&](const std::function<void(std::size_t)>& work) {
+        if (format == Format::Yuv420) {
+            run_parts(channels.size(), work);
+        } else {
+            for (std::size_t i = 0; i < channels.size(); ++i) work(i);
+        }
+    };
+    for (std::size_t k = 0; k < steps_.size(); ++k) {
+        if (const auto* blur = std::get_if<Blur>(&steps_[k])) {
+            // A vignette right after the blur is drawn over each row the blur gives back.
+            const auto* next = k + 1 < steps_.size() ? std::get_if<Vignette>(&steps_[k + 1]) : nullptr;
+            const auto then = next != nullptr ? vignettes(*next) : std::vector<VignetteRows>{};
+            each_channel([&](std::size_t i) { blur_channel(channels[i], *blur, then.empty() ? nullptr : &then[i]); });
+            if (next != nullptr) ++k;
+            continue;
+        }
+        const auto rows = vignettes(std::get<Vignette>(steps_[k]));
+        each_channel([&](std::size_t i) { vignette_channel(channels[i], rows[i]); });
     }
     return true;
 }

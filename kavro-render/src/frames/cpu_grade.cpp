@@ -3,6 +3,7 @@
 #include "kavro_qm/grade/pack.h"
 
 #include "by_rows.h"
+#include "lanes.h"
 
 #include <algorithm>
 #include <array>
@@ -40,6 +41,47 @@ constexpr std::size_t CHROMA_LEVELS = 256 / CHROMA_STEP + 1;
 // The kept chroma level nearest a code.
 std::size_t chroma_level(std::uint8_t code) { return (code + CHROMA_STEP / 2) / CHROMA_STEP; }
 
+// Where a block's mean luma lies among the table's luma nodes: the node below it and how far towards the next.
+struct Mean {
+    std::size_t node = 0;
+    float towards = 0;
+    static Mean of(unsigned sum, unsigned pixels) {
+        const float at = static_cast<float>(sum) * (static_cast<float>(STEPS) / 255 / static_cast<float>(pixels));
+        const std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(at), STEPS - 1);
+        return {k, at - static_cast<float>(k)};
+    }
+};
+
+// The mean of every sum of four luma codes, worked out once: a whole block's sum is then one look-up.
+struct MeansOfFour {
+    std::array<Mean, 4 * 255 + 1> at{};
+    MeansOfFour() {
+        for (unsigned sum = 0; sum < at.size(); ++sum) at[sum] = Mean::of(sum, 4);
+    }
+};
+const MeansOfFour MEAN_OF_FOUR;
+
+// What a chroma code gives a block, worked out once per code of each chroma plane: where its columns start in the
+// chroma columns, where its luma curve starts among the curves, and its side of the four columns' weights (their
+// products are the weights).
+struct ChromaCode {
+    Four weights{};
+    std::uint32_t column = 0, curve = 0;
+};
+struct ChromaCodes {
+    std::array<ChromaCode, 256> cb, cr;
+    ChromaCodes() {
+        for (std::size_t code = 0; code < 256; ++code) {
+            const float f = CELL.towards[code];
+            const auto level = static_cast<std::uint32_t>(chroma_level(static_cast<std::uint8_t>(code)));
+            cb[code] = {Four{1 - f, 1 - f, f, f}, static_cast<std::uint32_t>(CELL.node[code] * N * N * 2),
+                        level * static_cast<std::uint32_t>(CHROMA_LEVELS * 256)};
+            cr[code] = {Four{1 - f, f, 1 - f, f}, static_cast<std::uint32_t>(CELL.node[code] * N * 2), level * 256};
+        }
+    }
+};
+const ChromaCodes CHROMA_CODES;
+
 // Tables made so far, newest last; a few suffice: an export shows a handful of filters at a time.
 struct Made {
     kavro_render::effects::Packed grade;
@@ -73,7 +115,20 @@ CodeGrade::CodeGrade(const effects::Packed& grade, Format format, const kavro_me
             }
         }
     }
-    if (format == Format::Yuv420) make_luma_curves();
+    if (format == Format::Yuv420) {
+        make_luma_curves();
+        make_chroma_columns();
+    }
+}
+
+// The graded chroma codes of every node, Cb and Cr side by side along luma; the rest of the table is not read again.
+void CodeGrade::make_chroma_columns() {
+    chroma_.resize(N * N * N * 2);
+    for (std::size_t i = 0; i < N * N * N; ++i) {
+        chroma_[i * 2] = table_[i * 3 + 1];
+        chroma_[i * 2 + 1] = table_[i * 3 + 2];
+    }
+    table_ = {};
 }
 
 // The graded luma of every luma code at each kept chroma level, read from the table: a pixel's luma is then one
@@ -147,43 +202,58 @@ bool CodeGrade::apply(std::vector<std::uint8_t>& bytes, std::uint32_t width, std
 void CodeGrade::apply_planes(std::uint8_t* bytes, std::uint32_t width, std::uint32_t height, std::size_t first,
                              std::size_t end) const {
     const std::size_t w = width, h = height, cw = (w + 1) / 2, ch = (h + 1) / 2;
+    // Blocks of four pixels: all but the last column of an odd width and the last row of an odd height.
+    const std::size_t whole = w / 2;
     std::uint8_t* luma = bytes;
     std::uint8_t* u = bytes + w * h;
     std::uint8_t* v = u + cw * ch;
+    const float* chroma = chroma_.data();
+    // The block's chroma picks the four columns of the table its mean luma is read between, and their weights: the
+    // two graded chroma codes at the nodes below and above the mean are neighbours in each column, read as one.
+    const auto grade_block = [chroma](std::uint8_t& cb, std::uint8_t& cr, Mean mean) {
+        const ChromaCode &a = CHROMA_CODES.cb[cb], &b = CHROMA_CODES.cr[cr];
+        const Four w = a.weights * b.weights;
+        const float* p00 = chroma + a.column + b.column + mean.node * 2;
+        // Cb and Cr at the node below the mean, then at the one above.
+        const Four s = w[0] * four_at(p00) + w[1] * four_at(p00 + N * 2) + w[2] * four_at(p00 + N * N * 2) +
+                       w[3] * four_at(p00 + (N * N + N) * 2);
+        const Four above = __builtin_shufflevector(s, s, 2, 3, 2, 3);
+        const FourInts codes = codes_of(s + (above - s) * mean.towards);
+        cb = static_cast<std::uint8_t>(codes[0]);
+        cr = static_cast<std::uint8_t>(codes[1]);
+    };
+    const auto luma_curve = [this](std::uint8_t cb, std::uint8_t cr) {
+        return luma_.data() + CHROMA_CODES.cb[cb].curve + CHROMA_CODES.cr[cr].curve;
+    };
     for (std::size_t cy = first; cy < std::min(end, ch); ++cy) {
         std::uint8_t* top = luma + 2 * cy * w;
         std::uint8_t* bottom = 2 * cy + 1 < h ? top + w : nullptr;
-        for (std::size_t cx = 0; cx < cw; ++cx) {
-            const std::size_t c = cy * cw + cx;
-            // The block's chroma picks the four columns of the table its pixels are read between, and their weights.
-            const std::uint32_t ia = CELL.node[u[c]], ib = CELL.node[v[c]];
-            const float fa = CELL.towards[u[c]], fb = CELL.towards[v[c]];
-            const float w00 = (1 - fa) * (1 - fb), w01 = (1 - fa) * fb, w10 = fa * (1 - fb), w11 = fa * fb;
-            const float* p00 = table_.data() + (std::size_t{ia} * N + ib) * N * 3;
-            const float* p01 = p00 + N * 3;
-            const float* p10 = p00 + N * N * 3;
-            const float* p11 = p10 + N * 3;
-            const auto between = [&](std::size_t i) {
-                return w00 * p00[i] + w01 * p01[i] + w10 * p10[i] + w11 * p11[i];
-            };
-            const std::uint8_t* curve = luma_.data() + (chroma_level(u[c]) * CHROMA_LEVELS + chroma_level(v[c])) * 256;
-            const auto graded = [&](std::uint8_t& l) { l = curve[l]; };
+        std::uint8_t* ur = u + cy * cw;
+        std::uint8_t* vr = v + cy * cw;
+        std::size_t cx = 0;
+        if (bottom != nullptr) {
+            for (; cx < whole; ++cx) {
+                std::uint8_t* a = top + 2 * cx;
+                std::uint8_t* b = bottom + 2 * cx;
+                const std::uint8_t* curve = luma_curve(ur[cx], vr[cx]);
+                grade_block(ur[cx], vr[cx], MEAN_OF_FOUR.at[a[0] + a[1] + b[0] + b[1]]);
+                a[0] = curve[a[0]], a[1] = curve[a[1]], b[0] = curve[b[0]], b[1] = curve[b[1]];
+            }
+        }
+        // The blocks on the picture's right and bottom edges, of one or two pixels.
+        for (; cx < cw; ++cx) {
             std::uint8_t* a = top + 2 * cx;
             const bool wide = 2 * cx + 1 < w;
             std::uint8_t* b = bottom != nullptr ? bottom + 2 * cx : nullptr;
             const unsigned n = (wide ? 2 : 1) * (b != nullptr ? 2 : 1);
             const unsigned sum = a[0] + (wide ? a[1] : 0) + (b != nullptr ? b[0] + (wide ? b[1] : 0) : 0);
-            const float at = static_cast<float>(sum) * (static_cast<float>(STEPS) / 255 / static_cast<float>(n));
-            const std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(at), STEPS - 1) * 3;
-            const float f = at - static_cast<float>(k / 3);
-            const float cb = between(k + 1), cr = between(k + 2);
-            u[c] = code_byte(cb + (between(k + 4) - cb) * f);
-            v[c] = code_byte(cr + (between(k + 5) - cr) * f);
-            graded(a[0]);
-            if (wide) graded(a[1]);
+            const std::uint8_t* curve = luma_curve(ur[cx], vr[cx]);
+            grade_block(ur[cx], vr[cx], Mean::of(sum, n));
+            a[0] = curve[a[0]];
+            if (wide) a[1] = curve[a[1]];
             if (b != nullptr) {
-                graded(b[0]);
-                if (wide) graded(b[1]);
+                b[0] = curve[b[0]];
+                if (wide) b[1] = curve[b[1]];
             }
         }
     }

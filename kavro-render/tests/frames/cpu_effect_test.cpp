@@ -137,4 +137,43 @@ TEST(CpuEffectSteps, APictureTooSmallIsLeftAlone) {
     EXPECT_EQ(small, std::vector<std::uint8_t>(10, 7));
 }
 
+// A vignette right after a blur is drawn over each row as the blur gives it back: the frame comes out byte for byte as
+// the blur drawn alone and the vignette drawn over its result, at widths read back in each of the blur's ways (a
+// blur at half size at twice the worked width, 4:2:0 chroma at its own width, odd widths between samples).
+TEST(CpuEffectSteps, AVignetteOverABlurDrawsAsTheVignetteDrawnAfterTheBlur) {
+    const char* blur = R"({"use": "blur", "with": {"radius": 0.03}})";
+    const char* vignette = R"({"use": "vignette", "with": {"amount": 0.8, "size": 0.1, "color": "#2040c0"}})";
+    const frames_test::EngineLibrary library({effect("both", fmt::format("[{}, {}]", blur, vignette)),
+                                              effect("blur", fmt::format("[{}]", blur)),
+                                              effect("vignette", fmt::format("[{}]", vignette))});
+    const auto steps = [](const char* id, std::uint32_t w, std::uint32_t h) {
+        kavro_render::effects::QmDraw draw;
+        draw.effect = id;
+        draw.length = 2;
+        return frames::CpuEffect::of(draw, w, h);
+    };
+    struct Case {
+        Pixels::Format format;
+        std::uint32_t w, h;
+    };
+    for (const auto& c : {Case{Pixels::Format::Yuv420, 96, 54}, Case{Pixels::Format::Yuv420, 33, 17},
+                          Case{Pixels::Format::Rgba, 96, 54}, Case{Pixels::Format::Rgba, 35, 20}}) {
+        SCOPED_TRACE(fmt::format("{} × {} {}", c.w, c.h, c.format == Pixels::Format::Rgba ? "RGBA" : "4:2:0"));
+        const auto both = steps("qm:both", c.w, c.h), alone = steps("qm:blur", c.w, c.h),
+                   after = steps("qm:vignette", c.w, c.h);
+        ASSERT_TRUE(both && alone && after);
+        ASSERT_EQ(both->steps().size(), 2U);
+        const std::size_t size = c.format == Pixels::Format::Rgba ? std::size_t{c.w} * c.h * 4
+                                                                  : kavro_render::sources::yuv420_bytes(c.w, c.h);
+        std::vector<std::uint8_t> picture(size);
+        for (std::size_t i = 0; i < size; ++i) picture[i] = static_cast<std::uint8_t>((i * 37 + i / 7 * 11) % 256);
+        auto once = picture, twice = picture;
+        ASSERT_TRUE(both->apply(once, c.format, c.w, c.h, {}));
+        ASSERT_TRUE(alone->apply(twice, c.format, c.w, c.h, {}));
+        ASSERT_TRUE(after->apply(twice, c.format, c.w, c.h, {}));
+        EXPECT_NE(once, picture);
+        EXPECT_EQ(once, twice);
+    }
+}
+
 }  // namespace

@@ -39,14 +39,18 @@ class CodeGrade {
 
   private:
     void make_luma_curves();
+    void make_chroma_columns();
     // Grades the rows of chroma blocks [first, end) and the luma rows they cover.
     void apply_planes(std::uint8_t* bytes, std::uint32_t width, std::uint32_t height, std::size_t first,
                       std::size_t end) const;
     void apply_rgba(std::uint8_t* bytes, std::size_t pixels) const;
 
     sources::Pixels::Format format_;
-    // Three output codes per node, the third code of the input varying fastest (luma in 4:2:0, blue in RGBA).
+    // Three output codes per node, the third code of the input varying fastest (luma in 4:2:0, blue in RGBA); in 4:2:0
+    // kept only while the curves and the chroma columns below are made from it.
     std::vector<float> table_;
+    // In 4:2:0, the graded Cb and Cr of each node, side by side, luma varying fastest.
+    std::vector<float> chroma_;
     // In 4:2:0, the graded luma of each luma code (fastest) at chroma levels a few codes apart (Cb, then Cr).
     std::vector<std::uint8_t> luma_;
 };
