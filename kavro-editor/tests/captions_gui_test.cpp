@@ -16,6 +16,7 @@
 #include "editor_fixture.h"
 #include "kavro_core/caption_anim.h"
 #include "kavro_core/library.h"
+#include "kavro_core/presets_folder.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/captions/details.h"
@@ -1169,6 +1170,59 @@ TEST_F(CaptionsTab, ALookSavedAsAPresetIsOfferedAndGivenToTheTrack) {
     EXPECT_EQ(state->captions_ui.shelf, "kavro") << "with the last preset gone the track's own shelf opens";
     EXPECT_TRUE(cap::presets::presets_of(state->captions_ui.presets.lists).empty());
     EXPECT_EQ(state->editing.history.undo_steps().size(), steps);  // the presets are the user's, not the project's
+}
+
+// The caption presets kept in the presets folder are the user's at start, and the folder's copy follows each save.
+TEST_F(CaptionsTab, CaptionPresetsOfThePresetsFolderWinAtStartAndTheFolderFollowsEachSave) {
+    const fs::path presets = data / "data" / "presets" / "presets.json";
+    fs::create_directories(presets.parent_path());
+    kavro_text::captions::settings::CaptionSettings yellow;
+    yellow.template_id = kavro_text::captions::track_words::DEFAULT_TEMPLATE;
+    yellow.text_color = "#FFD23F";
+    const auto look = cap::presets::look_of(yellow);
+    ASSERT_TRUE(look);
+    std::ofstream(presets) << R"({"v":1,"keys":{"kavro.captionPresets.v1":[{"id":"p1","name":"Shared yellow","look":)"
+                           << kavro_core::json::to_text(*look) << "}]}}";
+    basic_page_of_an_imported_caption();
+    const auto names = [](const kavro_core::json::Value& list) {
+        std::vector<std::string> out;
+        for (const auto& p : cap::presets::presets_of(list)) out.push_back(p.name);
+        return out;
+    };
+    EXPECT_EQ(names(state->captions_ui.presets.lists), std::vector<std::string>{"Shared yellow"})
+        << "the folder's presets are the preferences' at start";
+    // Given to the track from the Yours shelf.
+    const kavro_text::test::WithTextWorld world{kavro_text::test::dejavu_book()};
+    state->captions_ui.details.text_page = 1;
+    step();
+    step();
+    click("Yours", Role::Button);
+    click("Shared yellow", Role::Button);
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Caption style: Shared yellow");
+    const auto given =
+        kavro_text::captions::settings::read_settings(kavro_text::captions::track_settings(state->doc.project, 0));
+    ASSERT_TRUE(given);
+    EXPECT_EQ(given->text_color, std::optional<std::string>("#FFD23F"));
+
+    // A look saved here reaches the folder, newest first, and the folder keeps its other lists.
+    state->captions_ui.details.text_page = 0;
+    step();
+    click("Save as preset", Role::Button);
+    EXPECT_TRUE(toasted("Saved as My style 1"));
+    const auto folder = [&] {
+        return kavro_core::presets_folder::read(kavro_core::presets_folder::open(data / "data"))
+            .value_or(kavro_core::json::Object{});
+    };
+    const auto folder_names = [&] {
+        const kavro_core::json::Object lists = folder();
+        const auto* list = lists.if_contains("kavro.captionPresets.v1");
+        return list != nullptr ? names(*list) : std::vector<std::string>{};
+    };
+    EXPECT_TRUE(support::frames_until([&] { step(); }, [&] { return folder_names().size() == 2; }))
+        << "the folder follows the save";
+    EXPECT_EQ(folder_names(), (std::vector<std::string>{"My style 1", "Shared yellow"}));
+    EXPECT_TRUE(folder().contains("kavro.textPresets.v1"));
+    EXPECT_TRUE(folder().contains("kavro.adjustPresets.v1"));
 }
 
 TEST_F(CaptionsTab, CuttingAWordFromTheTranscriptShortensTheTimelineInOneUndoStep) {

@@ -79,7 +79,10 @@ TEST_F(PrefsFile, RoundTripKeepsKeysOfOtherParts) {
     EXPECT_EQ(again.sort, SortKey::Size);
     EXPECT_EQ(again.last_opened, (std::vector<std::string>{"p2"}));
     EXPECT_EQ(again.playhead("p1"), 12.5);
+    // The save also gives the presets folder its copy of the (empty) preset lists.
+    EXPECT_TRUE(fs::is_regular_file(data / "presets" / "presets.json"));
     for (const auto& entry : fs::directory_iterator(data)) {
+        if (entry.is_directory()) continue;
         EXPECT_EQ(entry.path().extension(), ".json") << "no temporary file is left: " << entry.path();
     }
 }

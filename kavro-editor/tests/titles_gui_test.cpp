@@ -524,6 +524,43 @@ TEST_F(TitlesGui, ASelectionInTheWordsBoxStylesItsRunWithTheTypedWords) {
     EXPECT_EQ(state->text_ui.draft.words_typed, "Hi there\n");
 }
 
+// A motion tile rests on its still picture drawn off the UI thread; the tile under the pointer plays its motion on
+// the sample word, and stops when the pointer leaves.
+TEST_F(TitlesGui, TheMotionTileUnderThePointerPlaysItsMotionAndRestsWhenLeft) {
+    ASSERT_NO_FATAL_FAILURE(with_library({
+        R"({"kind":"animation","name":"Fade","appId":"anim:text:in-fade","data":{"motion":{"id":"in-fade",)"
+        R"("phase":"in","name":"Fade","category":"fade","duration":0.5,)"
+        R"("keyframes":[{"at":0,"pose":{"opacity":0}},{"at":1,"pose":{"opacity":1}}]}}})",
+    }));
+    open();
+    click("Text");
+    add_title();
+    ASSERT_NE(title(), nullptr);
+    click("Motion");
+    auto& tiles = *state->text_ui.tiles;
+    EXPECT_TRUE(frames_until([&] { return tiles.pending() == 0; }));
+    const std::size_t made = tiles.made();
+    EXPECT_FALSE(tiles.playing());
+    const auto* fade = node("In motion: Fade", Role::Button);
+    ASSERT_NE(fade, nullptr);
+    window.move_pointer(fade->bounds.center_x(), fade->bounds.min_y + 10);
+    frames(2);
+    const auto first = tiles.playing();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->first, "anim:in-fade");
+    // The fade's card plays from 0 to its length and 0.8 s more, looping.
+    EXPECT_GE(first->second, 0.0);
+    EXPECT_LT(first->second, 1.3);
+    EXPECT_TRUE(frames_until([&] {
+        const auto now = tiles.playing();
+        return now && now->second != first->second;
+    })) << "the motion moves on while the pointer stays";
+    EXPECT_EQ(tiles.made(), made) << "the playing picture is not one of the resting tiles";
+    window.move_pointer(fade->bounds.center_x(), fade->bounds.max_y + 300);
+    frames(2);
+    EXPECT_FALSE(tiles.playing()) << "leaving the tile stops it";
+}
+
 TEST_F(TitlesGui, TheMotionPageFindsMotionsAndSetsWhatMovesAndHow) {
     // A library with a fade and a typing motion that moves words or letters and can show a cursor.
     ASSERT_NO_FATAL_FAILURE(with_library({

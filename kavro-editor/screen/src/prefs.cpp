@@ -6,7 +6,7 @@
 
 #include "kavro_core/json.h"
 #include "kavro_core/presets_folder.h"
-#include "kavro_core/text_presets_folder.h"
+#include "kavro_editor/presets.h"
 #include "kavro_export/sound_cache.h"
 #include "kavro_media/encode.h"
 #include "kavro_os/folders.h"
@@ -83,7 +83,7 @@ Prefs Prefs::load(const fs::path& data) {
     return read(doc->as_object()).value_or(Prefs{});
 }
 
-void Prefs::save(const fs::path& data) const {
+kavro_core::json::Object Prefs::document() const {
     json::Object o;
     if (const auto rest = json::parse(kept); rest && rest->is_object()) {
         o = rest->as_object();
@@ -104,12 +104,22 @@ void Prefs::save(const fs::path& data) const {
     }
     o["playheads"] = std::move(heads);
     o["templates"] = kavro_core::templates::write_templates(templates);
+    return o;
+}
+
+void Prefs::save(const fs::path& data) const {
+    const json::Object o = document();
     // A failed write leaves the previous file; the preferences are written again on the next change.
     if (kavro_os::make_folders(data)) (void)kavro_os::atomic_write(data / FILE_NAME, json::to_pretty(o));
-    // The presets folder's copy of the saved text styles follows each save.
-    const json::Value* text = o.if_contains("text");
-    (void)kavro_core::text_presets_folder::share(kavro_core::presets_folder::open(data),
-                                                 text != nullptr ? *text : json::Value());
+    // The presets folder's copy of the preset lists follows each save.
+    (void)presets::write_if_changed(data, o);
+}
+
+void Prefs::take_folder_presets(const fs::path& data) {
+    json::Object o = document();
+    if (!presets::sync_at_start(o, kavro_core::presets_folder::open(data))) return;
+    // The lists taken in are of their records' form, so the document reads as before with them.
+    if (auto taken = read(o)) *this = std::move(*taken);
 }
 
 void Prefs::opened(std::string_view id) {

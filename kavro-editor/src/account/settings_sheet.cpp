@@ -325,7 +325,7 @@ prefs_pages::PageOut SettingsSheet::draw_page(app::PageServices& app, const ui::
         x, top, width);
     if (presets) {
         presets_action(
-            app.editor_services(), app.folders().data, [&app] { app.take_shared_templates(); }, *presets);
+            app.editor_services(), app.folders().data, [&app] { app.take_shared_presets(); }, *presets);
     }
     return {top - y, false, std::nullopt};
 }

@@ -107,7 +107,7 @@ KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
     editor::cutout::install_models(folders_.data);
     // The colour popups show the brand kit's colours from the first frame on.
     editor::yours::show_brand_colours(kavro_core::brand_kit::list(editor::yours::kit_of(folders_.data)));
-    take_shared_templates();
+    take_shared_presets();
     if (const auto said = editor::keymap::install(prefs_.kept)) {
         toast(*said, true);
     }

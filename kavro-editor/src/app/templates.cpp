@@ -6,7 +6,6 @@
 
 #include "kavro_core/json.h"
 #include "kavro_core/presets_folder.h"
-#include "kavro_core/text_presets_folder.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/templates/page.h"
 
@@ -19,48 +18,11 @@ void append(ReadFiles& into, ReadFiles part) {
     std::move(part.sounds.begin(), part.sounds.end(), std::back_inserter(into.sounds));
 }
 
-void KavroApp::share_templates() {
-    auto folder = kavro_core::presets_folder::open(folders_.data);
-    auto lists = kavro_core::presets_folder::read(folder);
-    if (!lists) {
-        return;  // a chosen presets folder that is gone: the preferences keep the list
-    }
-    (*lists)[kavro_core::templates::PRESET_KEY] = kavro_core::templates::write_templates(prefs_.templates);
-    (void)kavro_core::presets_folder::write(folder, *lists);
-}
-
-void KavroApp::take_shared_templates() {
-    const auto folder = kavro_core::presets_folder::open(folders_.data);
-    const auto lists = kavro_core::presets_folder::read(folder);
-    if (!lists) {
-        return;  // a chosen presets folder that is gone: the preferences keep their lists
-    }
-    if (const auto* shared = lists->if_contains(kavro_core::templates::PRESET_KEY)) {
-        if (auto list = kavro_core::templates::read_templates(*shared)) {
-            prefs_.templates = std::move(*list);
-        }
-    }
-    // The saved text styles and the new-title style: the folder's win, and a folder without them takes ours.
-    namespace tpf = kavro_core::text_presets_folder;
-    auto kept = kavro_core::json::parse(prefs_.kept);
-    if (!kept || !kept->is_object()) {
-        return;
-    }
-    auto& prefs = kept->as_object();
-    const kavro_core::json::Value none;
-    const kavro_core::json::Value* text = prefs.if_contains("text");
-    if (lists->contains(tpf::TEXT_PRESETS_KEY) || lists->contains(tpf::TEXT_NEW_TITLE_KEY)) {
-        prefs["text"] = tpf::taken_in(text != nullptr ? *text : none, *lists);
-        prefs_.kept = kavro_core::json::to_text(*kept);
-        text = prefs.if_contains("text");
-    }
-    (void)tpf::share(folder, text != nullptr ? *text : none);
-}
+void KavroApp::take_shared_presets() { prefs_.take_folder_presets(folders_.data); }
 
 void KavroApp::remove_template(std::string_view id) {
     std::erase_if(prefs_.templates, [&](const kavro_core::templates::VideoTemplate& t) { return t.id == id; });
     save_prefs();
-    share_templates();
 }
 
 void KavroApp::save_as_template() {
@@ -75,7 +37,6 @@ void KavroApp::save_as_template() {
     const std::string name = made->name;
     prefs_.templates = kavro_core::templates::keep_template(std::move(prefs_.templates), std::move(*made));
     save_prefs();
-    share_templates();
     toast(fmt::format("Saved as a template: {}", name), false);
 }
 

@@ -156,9 +156,9 @@ class KavroApp : public AppParts {
     /// job; the result opens the project, whose editor then puts the text template at its start or its end. A
     /// cancelled choice or one without pictures and videos does nothing.
     void use_template(templates::TextTemplate use) override;
-    /// The presets folder's copy of the kept templates, when it holds a valid list, replaces ours (at start, and
-    /// when the user switches to a folder that already holds presets).
-    void take_shared_templates() override;
+    /// The presets folder's preset lists, each one that reads, replace ours (at start, and when the user switches to
+    /// a folder that already holds presets).
+    void take_shared_presets() override;
     /// Takes every kept template with this id out of the list and saves the preferences at once.
     void remove_template(std::string_view id) override;
 
@@ -246,8 +246,6 @@ class KavroApp : public AppParts {
     /// Removes the temporary files interrupted writes left in the data folder and keeps its cache within the limits
     /// of the edit settings, on a job nothing waits for.
     void tidy_data_at_start();
-    /// Writes the kept templates into the presets folder, where they travel with the user's other presets.
-    void share_templates();
     void take_listing(done::Listed listed);
     /// Starts reading the preview pictures of project `id` on a job.
     void glance_later(const std::string& id);

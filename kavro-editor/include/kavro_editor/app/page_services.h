@@ -121,7 +121,7 @@ class PageServices {
     virtual void pick_projects_folder() = 0;
     virtual void clear_cache(std::function<void()> then) = 0;
     virtual void delete_copies(std::function<void()> then) = 0;
-    virtual void take_shared_templates() = 0;
+    virtual void take_shared_presets() = 0;
     /// Runs menu id `id` ("new:9:16": command "new" with the argument "9:16") from the command table in force; `now`
     /// is this frame's toolkit clock in seconds.
     virtual editor::commands::Result run_command(std::string_view id, double now) = 0;

@@ -46,8 +46,14 @@ struct Prefs {
     /// Reads the document of `data`; a missing, unreadable or malformed file (any typed field of the wrong form
     /// included, a damaged template among them) gives every preference its default.
     [[nodiscard]] static Prefs load(const std::filesystem::path& data);
-    /// Writes the whole document atomically, pretty-printed; failures are not reported.
+    /// The whole document as `save` writes it.
+    [[nodiscard]] kavro_core::json::Object document() const;
+    /// Writes the whole document atomically, pretty-printed; failures are not reported. The presets folder of
+    /// `data` follows its preset lists.
     void save(const std::filesystem::path& data) const;
+    /// Takes the preset lists of the presets folder of `data` in (the folder's win over ours), and gives the
+    /// folder the lists it lacks. Called at start and when a folder already holding presets is adopted.
+    void take_folder_presets(const std::filesystem::path& data);
     /// Puts `id` first in `last_opened`, removing its earlier place; keeps at most `MAX_LAST_OPENED`.
     void opened(std::string_view id);
     /// Keeps a project's playhead (seconds; not a finite positive number: 0) first in `playheads`, replacing its

@@ -121,7 +121,7 @@ const reg::MotionEntry* motion_grid(const ui::Ui& ui, const tokens::Ed& ed, Text
                                     std::optional<std::string_view> current, float x, float& y, float w) {
     if (shown.empty()) {
         view::text(ui, widgets::LEFT_CENTER, "Nothing matches", 400, ed.text_muted, x, y + 10, 12);
-        y += 30;
+        y += 30 + 6;  // the line, then the empty grid's own bottom margin
         return nullptr;
     }
     const float t = (w - 24) / 4;

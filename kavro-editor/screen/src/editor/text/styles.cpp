@@ -33,9 +33,10 @@ json::Value new_title_preset(json::Value style) {
                                                        std::move(style)});
 }
 
-// The style of a title recipe; none when it has no typography to keep.
+// The style of a title recipe; none when it has no typography or no look to keep.
 std::optional<json::Value> style_of_title(const json::Value& recipe) {
-    if (kavro_core::title_recipe::parts_of(recipe).typography == nullptr) return std::nullopt;
+    const auto parts = kavro_core::title_recipe::parts_of(recipe);
+    if (parts.typography == nullptr || parts.look == nullptr) return std::nullopt;
     return kavro_text::edits::style_of(recipe);
 }
 
