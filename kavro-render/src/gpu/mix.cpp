@@ -86,8 +86,15 @@ bool Renderer::lab(Encoder& encoder, const Target& target, const Tex& from, cons
                 made = std::make_shared<Parts::LabPipe>();
                 made->module = p.g.device->createShaderModuleUnique(
                     vk::ShaderModuleCreateInfo{.codeSize = shader->module.size() * 4, .pCode = shader->module.data()});
-                made->pipeline = pipeline(p.g, *p.lab_pipeline_layout, flipped ? *p.lab_vs_flipped : *p.lab_vs,
-                                          *made->module, Blending::None);
+                const auto vs = flipped ? *p.lab_vs_flipped : *p.lab_vs;
+                made->pipeline = pipeline(p.g, *p.lab_pipeline_layout, vs, *made->module, Blending::None);
+                if (shader->in_place) {
+                    const vk::Bool32 on = VK_TRUE;
+                    const vk::SpecializationMapEntry entry{.constantID = 1, .offset = 0, .size = sizeof on};
+                    const vk::SpecializationInfo spec{
+                        .mapEntryCount = 1, .pMapEntries = &entry, .dataSize = sizeof on, .pData = &on};
+                    made->in_place = pipeline(p.g, *p.lab_pipeline_layout, vs, *made->module, Blending::None, &spec);
+                }
                 made->shader = std::move(*shader);
             } catch (const std::exception&) {
                 made.reset();
@@ -114,7 +121,12 @@ bool Renderer::lab(Encoder& encoder, const Target& target, const Tex& from, cons
     e.keep.push_back(from.texture);
     e.keep.push_back(to.texture);
     e.keep.push_back(it->second);
-    run_pass(e, target.texture, 0, Pass{*lp.pipeline, *p.lab_pipeline_layout, set, std::nullopt});
+    // Sides of the output's size are read texel for pixel where the program reads them in place.
+    auto sized = [&](const Tex& side) { return side.width() == w && side.height() == h; };
+    const bool in_place =
+        lp.in_place && sized(from) && sized(to) && target.texture->width == w && target.texture->height == h;
+    run_pass(e, target.texture, 0,
+             Pass{in_place ? *lp.in_place : *lp.pipeline, *p.lab_pipeline_layout, set, std::nullopt});
     return true;
 }
 
