@@ -549,15 +549,9 @@ Tex Renderer::upload(Encoder& encoder, const Picture& original, std::uint32_t le
     const std::uint8_t* src = picture.pixels ? picture.pixels->data() : nullptr;
     const std::size_t have = picture.pixels ? picture.pixels->size() : 0;
     const bool complete = picture.width > 0 && picture.height > 0 && have >= bytes;
+    // Row by row, each read once from memory: an opaque row is copied as it is (premultiplying leaves an opaque
+    // pixel as it was), another premultiplied unless it already is.
     bool opaque = complete;
-    if (complete) {
-        for (std::size_t i = 3; i < bytes; i += 4) {
-            if (src[i] != 255) {
-                opaque = false;
-                break;
-            }
-        }
-    }
     for (std::uint32_t y = 0; y < h; ++y) {
         std::uint8_t* out = dst + y * pitch;
         if (!complete) {
@@ -566,7 +560,10 @@ Tex Renderer::upload(Encoder& encoder, const Picture& original, std::uint32_t le
             continue;
         }
         const std::uint8_t* in = src + y * row;
-        if (opaque || alpha == PictureAlpha::Premultiplied) {
+        std::uint8_t all = 255;
+        for (std::size_t i = 3; i < row; i += 4) all &= in[i];
+        opaque = opaque && all == 255;
+        if (all == 255 || alpha == PictureAlpha::Premultiplied) {
             std::memcpy(out, in, row);
         } else {
             for (std::size_t i = 0; i < row; i += 4) {
