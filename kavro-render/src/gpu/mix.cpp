@@ -89,10 +89,16 @@ bool Renderer::lab(Encoder& encoder, const Target& target, const Tex& from, cons
                 const auto vs = flipped ? *p.lab_vs_flipped : *p.lab_vs;
                 made->pipeline = pipeline(p.g, *p.lab_pipeline_layout, vs, *made->module, Blending::None);
                 if (shader->in_place) {
-                    const vk::Bool32 on = VK_TRUE;
-                    const vk::SpecializationMapEntry entry{.constantID = 1, .offset = 0, .size = sizeof on};
-                    const vk::SpecializationInfo spec{
-                        .mapEntryCount = 1, .pMapEntries = &entry, .dataSize = sizeof on, .pData = &on};
+                    // In place, and whether rows are drawn flipped.
+                    const std::array<vk::Bool32, 2> values{VK_TRUE, flipped ? VK_TRUE : VK_FALSE};
+                    const std::array entries{
+                        vk::SpecializationMapEntry{.constantID = 1, .offset = 0, .size = sizeof(vk::Bool32)},
+                        vk::SpecializationMapEntry{
+                            .constantID = 2, .offset = sizeof(vk::Bool32), .size = sizeof(vk::Bool32)}};
+                    const vk::SpecializationInfo spec{.mapEntryCount = entries.size(),
+                                                      .pMapEntries = entries.data(),
+                                                      .dataSize = sizeof values,
+                                                      .pData = values.data()};
                     made->in_place = pipeline(p.g, *p.lab_pipeline_layout, vs, *made->module, Blending::None, &spec);
                 }
                 made->shader = std::move(*shader);

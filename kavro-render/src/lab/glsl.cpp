@@ -330,13 +330,16 @@ std::string build_fragment(const LabImpl& program) {
     // Reads at the pixel's own place. Where the sides have the output's size (`_inPlace`, set by the renderer),
     // that is the texel under the pixel: fetched, it is the value the filtered read gives at the texel's centre, at
     // a part of the software device's cost.
-    out += "layout(constant_id = 1) const bool _inPlace = false;\n";
+    // The texel is the pixel's own, its row counted from the bottom where the pipeline draws flipped (`_flipped`).
+    out +=
+        "layout(constant_id = 1) const bool _inPlace = false;\nlayout(constant_id = 2) const bool _flipped = false;\n";
     for (const auto& [name, tex, read] :
          {std::tuple{"_fromHere", "_fromT", "getFromColor"}, {"_toHere", "_toT", "getToColor"}}) {
         out += fmt::format(
             "vec4 {0}() {{\n  if (!_inPlace || _fitted) return {2}(_uv);\n"
-            "  ivec2 size = textureSize(sampler2D({1}, _s), 0);\n"
-            "  return texelFetch(sampler2D({1}, _s), min(ivec2(vec2(_uv.x, 1.0 - _uv.y) * vec2(size)), size - 1), 0);\n"
+            "  ivec2 at = ivec2(gl_FragCoord.xy);\n"
+            "  if (_flipped) at.y = textureSize(sampler2D({1}, _s), 0).y - 1 - at.y;\n"
+            "  return texelFetch(sampler2D({1}, _s), at, 0);\n"
             "}}\n",
             name, tex, read);
     }
