@@ -271,7 +271,7 @@ void BM_LibraryMix1080p(benchmark::State& state) {
         progress = progress >= 1 ? 0 : progress + 0.01;
     }
 }
-BENCHMARK(BM_LibraryMix1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LibraryMix1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // A library transition whose program takes another path halfway, loops over its samples and has a switch, with the
 // progress moving every frame as in playback.

@@ -241,7 +241,7 @@ void BM_RenderLibraryTransition1080p(benchmark::State& state) {
     plan.transition->to.layer = layer(clip("b.mp4", 0), 0, 0, W, H, W, H);
     render_frames(state, r, plan, media);
 }
-BENCHMARK(BM_RenderLibraryTransition1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderLibraryTransition1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace kavro_render::gpu

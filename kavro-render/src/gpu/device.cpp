@@ -174,6 +174,14 @@ Outcome Gpu::headless() {
             .pNext = &v13, .queueCreateInfoCount = 1, .pQueueCreateInfos = &queue_info, .pEnabledFeatures = &features};
         impl->device = impl->physical.createDeviceUnique(info);
         impl->queue = impl->device->getQueue(impl->queue_family, 0);
+        // A software device keeps every image in host memory: one it can map spares the copies through staging
+        // buffers. A hardware device keeps its own tiled images.
+        using F = vk::FormatFeatureFlagBits;
+        const vk::FormatFeatureFlags needed = F::eSampledImage | F::eSampledImageFilterLinear | F::eColorAttachment |
+                                              F::eColorAttachmentBlend | F::eTransferSrc | F::eTransferDst;
+        impl->host_images =
+            impl->properties.deviceType == vk::PhysicalDeviceType::eCpu &&
+            (impl->physical.getFormatProperties(vk::Format::eR8G8B8A8Unorm).linearTilingFeatures & needed) == needed;
     } catch (const std::exception& e) {
         return tl::make_unexpected(RenderError{fmt::format("No GPU device: {}", e.what())});
     }

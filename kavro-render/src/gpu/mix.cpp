@@ -86,8 +86,21 @@ bool Renderer::lab(Encoder& encoder, const Target& target, const Tex& from, cons
                 made = std::make_shared<Parts::LabPipe>();
                 made->module = p.g.device->createShaderModuleUnique(
                     vk::ShaderModuleCreateInfo{.codeSize = shader->module.size() * 4, .pCode = shader->module.data()});
-                made->pipeline = pipeline(p.g, *p.lab_pipeline_layout, flipped ? *p.lab_vs_flipped : *p.lab_vs,
-                                          *made->module, Blending::None);
+                const auto vs = flipped ? *p.lab_vs_flipped : *p.lab_vs;
+                made->pipeline = pipeline(p.g, *p.lab_pipeline_layout, vs, *made->module, Blending::None);
+                if (shader->in_place) {
+                    // In place, and whether rows are drawn flipped.
+                    const std::array<vk::Bool32, 2> values{VK_TRUE, flipped ? VK_TRUE : VK_FALSE};
+                    const std::array entries{
+                        vk::SpecializationMapEntry{.constantID = 1, .offset = 0, .size = sizeof(vk::Bool32)},
+                        vk::SpecializationMapEntry{
+                            .constantID = 2, .offset = sizeof(vk::Bool32), .size = sizeof(vk::Bool32)}};
+                    const vk::SpecializationInfo spec{.mapEntryCount = entries.size(),
+                                                      .pMapEntries = entries.data(),
+                                                      .dataSize = sizeof values,
+                                                      .pData = values.data()};
+                    made->in_place = pipeline(p.g, *p.lab_pipeline_layout, vs, *made->module, Blending::None, &spec);
+                }
                 made->shader = std::move(*shader);
             } catch (const std::exception&) {
                 made.reset();
@@ -114,7 +127,12 @@ bool Renderer::lab(Encoder& encoder, const Target& target, const Tex& from, cons
     e.keep.push_back(from.texture);
     e.keep.push_back(to.texture);
     e.keep.push_back(it->second);
-    run_pass(e, target.texture, 0, Pass{*lp.pipeline, *p.lab_pipeline_layout, set, std::nullopt});
+    // Sides of the output's size are read texel for pixel where the program reads them in place.
+    auto sized = [&](const Tex& side) { return side.width() == w && side.height() == h; };
+    const bool in_place =
+        lp.in_place && sized(from) && sized(to) && target.texture->width == w && target.texture->height == h;
+    run_pass(e, target.texture, 0,
+             Pass{in_place ? *lp.in_place : *lp.pipeline, *p.lab_pipeline_layout, set, std::nullopt});
     return true;
 }
 

@@ -31,6 +31,8 @@ struct Encoder::Impl {
     std::vector<std::shared_ptr<const void>> keep;
     std::vector<vk::UniqueImageView> views;
     bool recording = false;
+    // Tells this frame from earlier ones: a host image written during this frame is not written again.
+    std::uint64_t serial = 0;
 
     Impl(const Gpu::Impl& g, vk::CommandPool command_pool);
     void start();
@@ -127,6 +129,8 @@ struct Renderer::Parts {
         kavro_render::lab::glsl::LabShader shader;
         vk::UniqueShaderModule module;
         vk::UniquePipeline pipeline;
+        // For sides of the output's size, where the program reads them at the pixel's place: fetches.
+        vk::UniquePipeline in_place;
     };
     std::map<std::string, std::shared_ptr<LabPipe>> lab_pipes;
     std::set<std::string> lab_failed;
@@ -162,9 +166,11 @@ struct Renderer::Parts {
 [[nodiscard]] vk::UniquePipelineLayout pipeline_layout(const Gpu::Impl& g, vk::DescriptorSetLayout set_layout);
 /// A shader module from GLSL; throws with the compiler's text when it does not compile.
 [[nodiscard]] vk::UniqueShaderModule module(const Gpu::Impl& g, std::string_view glsl, vkx::Stage stage);
-/// The common pipeline: full-target triangle from `vs`, one RGBA8 colour target with the given blending.
+/// The common pipeline: full-target triangle from `vs`, one RGBA8 colour target with the given blending; `fs_spec`
+/// sets specialization constants of the fragment stage.
 [[nodiscard]] vk::UniquePipeline pipeline(const Gpu::Impl& g, vk::PipelineLayout layout, vk::ShaderModule vs,
-                                          vk::ShaderModule fs, Blending blending);
+                                          vk::ShaderModule fs, Blending blending,
+                                          const vk::SpecializationInfo* fs_spec = nullptr);
 [[nodiscard]] Pipe pipe(const Gpu::Impl& g, vk::ShaderModule vs, vk::ShaderModule fs,
                         std::initializer_list<vk::DescriptorType> bindings, Blending blending);
 

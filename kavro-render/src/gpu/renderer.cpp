@@ -70,10 +70,13 @@ vk::UniqueShaderModule module(const Gpu::Impl& g, std::string_view glsl, vkx::St
 }
 
 vk::UniquePipeline pipeline(const Gpu::Impl& g, vk::PipelineLayout layout, vk::ShaderModule vs, vk::ShaderModule fs,
-                            Blending blending) {
+                            Blending blending, const vk::SpecializationInfo* fs_spec) {
     std::array stages{
         vk::PipelineShaderStageCreateInfo{.stage = vk::ShaderStageFlagBits::eVertex, .module = vs, .pName = "main"},
-        vk::PipelineShaderStageCreateInfo{.stage = vk::ShaderStageFlagBits::eFragment, .module = fs, .pName = "main"}};
+        vk::PipelineShaderStageCreateInfo{.stage = vk::ShaderStageFlagBits::eFragment,
+                                          .module = fs,
+                                          .pName = "main",
+                                          .pSpecializationInfo = fs_spec}};
     vk::PipelineVertexInputStateCreateInfo vertex_input{};
     vk::PipelineInputAssemblyStateCreateInfo assembly{.topology = vk::PrimitiveTopology::eTriangleList};
     vk::PipelineViewportStateCreateInfo viewport{.viewportCount = 1, .scissorCount = 1};
@@ -213,6 +216,8 @@ Encoder::Impl::Impl(const Gpu::Impl& g, vk::CommandPool command_pool)
 }
 
 void Encoder::Impl::start() {
+    static std::atomic<std::uint64_t> serials{0};
+    serial = ++serials;
     for (auto& p : pools) gpu->device->resetDescriptorPool(*p);
     pool = 0;
     uniforms.reset();
@@ -254,7 +259,7 @@ void Encoder::Impl::prepare(vkx::Image& image) {
     image.fresh = false;
     vk::ImageMemoryBarrier b{.srcAccessMask = {},
                              .dstAccessMask = vk::AccessFlagBits::eMemoryRead | vk::AccessFlagBits::eMemoryWrite,
-                             .oldLayout = vk::ImageLayout::eUndefined,
+                             .oldLayout = image.first_layout,
                              .newLayout = vk::ImageLayout::eGeneral,
                              .srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
                              .dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
@@ -404,10 +409,36 @@ std::vector<std::uint8_t> Renderer::finish_read(Encoder&& encoder, const Target&
     // A recycled buffer: every byte is written below (or cleared on failure), and fresh memory would cost the
     // system's page faults on every frame.
     std::vector<std::uint8_t> out = kavro_core::buffers::pictures().take(static_cast<std::size_t>(w) * h * 4);
+    auto copy_rows = [&](const std::uint8_t* from, vk::DeviceSize pitch) {
+        for (std::uint32_t y = 0; y < h; ++y) {
+            std::memcpy(out.data() + static_cast<std::size_t>(y) * w * 4, from + y * pitch,
+                        static_cast<std::size_t>(w) * 4);
+        }
+    };
+    e.prepare(*target.texture);
+    if (target.texture->mapped) {
+        // A host image is read where it lies once the device has written it.
+        vk::MemoryBarrier to_host{.srcAccessMask = vk::AccessFlagBits::eMemoryWrite,
+                                  .dstAccessMask = vk::AccessFlagBits::eHostRead};
+        e.cmd->pipelineBarrier(vk::PipelineStageFlagBits::eAllCommands, vk::PipelineStageFlagBits::eHost, {}, to_host,
+                               {}, {});
+        e.keep.push_back(target.texture);
+        auto t1 = std::chrono::steady_clock::now();
+        bool ok = run(p, e);
+        p.timings.gpu_secs += secs_since(t1);
+        auto t2 = std::chrono::steady_clock::now();
+        if (ok) {
+            copy_rows(target.texture->mapped, target.texture->row_pitch);
+        } else {
+            std::fill(out.begin(), out.end(), std::uint8_t{0});
+        }
+        p.timings.copy_secs += secs_since(t2);
+        p.free_encoders.push_back(encoder.release());
+        return out;
+    }
     if (!p.readback.buffer || p.readback.size < row * h) {
         p.readback = vkx::host_buffer(p.g, row * h, vk::BufferUsageFlagBits::eTransferDst);
     }
-    e.prepare(*target.texture);
     vkx::barrier(*e.cmd);
     vk::BufferImageCopy region{.bufferOffset = 0,
                                .bufferRowLength = static_cast<std::uint32_t>(row / 4),
@@ -424,10 +455,7 @@ std::vector<std::uint8_t> Renderer::finish_read(Encoder&& encoder, const Target&
     p.timings.gpu_secs += secs_since(t1);
     auto t2 = std::chrono::steady_clock::now();
     if (ok) {
-        for (std::uint32_t y = 0; y < h; ++y) {
-            std::memcpy(out.data() + static_cast<std::size_t>(y) * w * 4, p.readback.mapped + y * row,
-                        static_cast<std::size_t>(w) * 4);
-        }
+        copy_rows(p.readback.mapped, row);
     } else {
         std::fill(out.begin(), out.end(), std::uint8_t{0});
     }
@@ -437,7 +465,9 @@ std::vector<std::uint8_t> Renderer::finish_read(Encoder&& encoder, const Target&
 }
 
 Target Renderer::target(Encoder& encoder, std::uint32_t w, std::uint32_t h, std::uint32_t levels) {
-    auto img = vkx::image(parts_->g, vk::Format::eR8G8B8A8Unorm, w, h, 1, levels, COLOUR_USAGE);
+    // One-level targets are host images where the device makes them, so that a frame is read back without a copy.
+    auto img = levels <= 1 ? vkx::host_image(parts_->g, w, h, COLOUR_USAGE) : nullptr;
+    if (!img) img = vkx::image(parts_->g, vk::Format::eR8G8B8A8Unorm, w, h, 1, levels, COLOUR_USAGE);
     encoder.impl().prepare(*img);
     // Its layout change is recorded now: it lives until the frame has run, even when its holder lets it go sooner.
     encoder.impl().keep.push_back(img);
@@ -484,12 +514,17 @@ Tex Renderer::upload(Encoder& encoder, const Picture& original, std::uint32_t le
     const auto [w, h] = planes ? texture_size(picture.width, picture.height, limit)
                                : std::array{std::max(picture.width, 1u), std::max(picture.height, 1u)};
     levels = std::clamp(levels, 1u, full_chain(w, h));
+    // A one-level RGBA picture is written straight into a host image, where the device makes them. The image of
+    // `into` is reused unless this frame wrote it already: its commands still have to read those pixels.
+    const bool host = !whole_planes && levels == 1 && p.g.host_images;
     std::shared_ptr<vkx::Image> img;
-    if (into && into->texture && into->width() == w && into->height() == h && into->levels() == levels) {
+    if (into && into->texture && into->width() == w && into->height() == h && into->levels() == levels &&
+        (!host || (into->texture->mapped && into->texture->host_written != e.serial))) {
         img = into->texture;
-    } else {
-        img = vkx::image(p.g, vk::Format::eR8G8B8A8Unorm, w, h, 1, levels, COLOUR_USAGE);
+    } else if (host) {
+        img = vkx::host_image(p.g, w, h, COLOUR_USAGE);
     }
+    if (!img) img = vkx::image(p.g, vk::Format::eR8G8B8A8Unorm, w, h, 1, levels, COLOUR_USAGE);
     e.prepare(*img);
     if (whole_planes) {
         planes_into(p, e, picture, img);
@@ -497,35 +532,47 @@ Tex Renderer::upload(Encoder& encoder, const Picture& original, std::uint32_t le
         mips_into(encoder, tex, levels);
         return tex;
     }
-    const std::size_t bytes = static_cast<std::size_t>(w) * h * 4;
-    auto slice = e.staging.take(bytes);
+    const std::size_t row = static_cast<std::size_t>(w) * 4;
+    const std::size_t bytes = row * h;
+    // The rows are written into the host image, or into staging memory copied into the image by the device.
+    std::uint8_t* dst = img->mapped;
+    std::size_t pitch = img->row_pitch;
+    if (dst) {
+        img->host_written = e.serial;
+    } else {
+        auto slice = e.staging.take(bytes);
+        vkx::barrier(*e.cmd);
+        vkx::copy_into(*e.cmd, slice.buffer, slice.offset, *img);
+        dst = slice.data;
+        pitch = row;
+    }
     const std::uint8_t* src = picture.pixels ? picture.pixels->data() : nullptr;
     const std::size_t have = picture.pixels ? picture.pixels->size() : 0;
     const bool complete = picture.width > 0 && picture.height > 0 && have >= bytes;
-    if (!complete) {
-        // A picture without all its bytes shows as transparent rather than reading past its end.
-        std::memset(slice.data, 0, bytes);
-    }
+    // Row by row, each read once from memory: an opaque row is copied as it is (premultiplying leaves an opaque
+    // pixel as it was), another premultiplied unless it already is.
     bool opaque = complete;
-    if (complete) {
-        for (std::size_t i = 3; i < bytes; i += 4) {
-            if (src[i] != 255) {
-                opaque = false;
-                break;
-            }
+    for (std::uint32_t y = 0; y < h; ++y) {
+        std::uint8_t* out = dst + y * pitch;
+        if (!complete) {
+            // A picture without all its bytes shows as transparent rather than reading past its end.
+            std::memset(out, 0, row);
+            continue;
         }
-        if (opaque || alpha == PictureAlpha::Premultiplied) {
-            std::memcpy(slice.data, src, bytes);
+        const std::uint8_t* in = src + y * row;
+        std::uint8_t all = 255;
+        for (std::size_t i = 3; i < row; i += 4) all &= in[i];
+        opaque = opaque && all == 255;
+        if (all == 255 || alpha == PictureAlpha::Premultiplied) {
+            std::memcpy(out, in, row);
         } else {
-            for (std::size_t i = 0; i < bytes; i += 4) {
-                const unsigned a = src[i + 3];
-                for (int c = 0; c < 3; ++c) slice.data[i + c] = static_cast<std::uint8_t>((src[i + c] * a + 127) / 255);
-                slice.data[i + 3] = static_cast<std::uint8_t>(a);
+            for (std::size_t i = 0; i < row; i += 4) {
+                const unsigned a = in[i + 3];
+                for (int c = 0; c < 3; ++c) out[i + c] = static_cast<std::uint8_t>((in[i + c] * a + 127) / 255);
+                out[i + 3] = static_cast<std::uint8_t>(a);
             }
         }
     }
-    vkx::barrier(*e.cmd);
-    vkx::copy_into(*e.cmd, slice.buffer, slice.offset, *img);
     Tex tex{picture.key, img, opaque};
     mips_into(encoder, tex, levels);
     return tex;

@@ -25,6 +25,9 @@ struct Gpu::Impl {
     vk::PhysicalDeviceMemoryProperties memory;
     // Vulkan queues take one submitter at a time; every renderer of the process shares this one.
     mutable std::mutex queue_lock;
+    // Set on a software device whose linear RGBA images can be drawn into, sampled and copied: pictures are then
+    // written into their images and frames read from theirs through mapped memory, without staging copies.
+    bool host_images = false;
     // Set when a submission or wait finds the device lost; a lost device never works again.
     mutable std::atomic<bool> lost{false};
     // Set while this device is (or was) the one in the shared cell.
@@ -57,11 +60,20 @@ struct Image {
     vk::Format format = vk::Format::eR8G8B8A8Unorm;
     vk::ImageType type = vk::ImageType::e2D;
     std::uint32_t width = 1, height = 1, depth = 1, levels = 1;
-    // Set while the image still has to be moved from the undefined layout into the general one.
+    // Set while the image still has to be moved from its first layout into the general one.
     bool fresh = true;
+    // A host image: its first layout keeps what the host wrote, and its pixels are mapped (rows `row_pitch` apart).
+    vk::ImageLayout first_layout = vk::ImageLayout::eUndefined;
+    std::uint8_t* mapped = nullptr;
+    vk::DeviceSize row_pitch = 0;
+    // The frame encoder that last wrote the pixels through the mapping (Encoder::Impl::serial).
+    std::uint64_t host_written = 0;
 };
 [[nodiscard]] std::shared_ptr<Image> image(const Gpu::Impl& gpu, vk::Format format, std::uint32_t w, std::uint32_t h,
                                            std::uint32_t d, std::uint32_t levels, vk::ImageUsageFlags usage);
+/// A one-level linear RGBA image in mapped host memory (Gpu::Impl::host_images); null where the device makes none.
+[[nodiscard]] std::shared_ptr<Image> host_image(const Gpu::Impl& gpu, std::uint32_t w, std::uint32_t h,
+                                                vk::ImageUsageFlags usage);
 /// A view of one mip level of a 2-D image.
 [[nodiscard]] vk::UniqueImageView level_view(const Gpu::Impl& gpu, const Image& img, std::uint32_t level);
 

@@ -59,6 +59,50 @@ std::shared_ptr<Image> image(const Gpu::Impl& gpu, vk::Format format, std::uint3
     return img;
 }
 
+std::shared_ptr<Image> host_image(const Gpu::Impl& gpu, std::uint32_t w, std::uint32_t h, vk::ImageUsageFlags usage) {
+    if (!gpu.host_images) return nullptr;
+    auto img = std::make_shared<Image>();
+    img->width = std::max(w, 1u);
+    img->height = std::max(h, 1u);
+    img->first_layout = vk::ImageLayout::ePreinitialized;
+    img->image = gpu.device->createImageUnique(vk::ImageCreateInfo{.imageType = vk::ImageType::e2D,
+                                                                   .format = img->format,
+                                                                   .extent = {img->width, img->height, 1},
+                                                                   .mipLevels = 1,
+                                                                   .arrayLayers = 1,
+                                                                   .samples = vk::SampleCountFlagBits::e1,
+                                                                   .tiling = vk::ImageTiling::eLinear,
+                                                                   .usage = usage,
+                                                                   .sharingMode = vk::SharingMode::eExclusive,
+                                                                   .initialLayout = img->first_layout});
+    auto req = gpu.device->getImageMemoryRequirements(*img->image);
+    const auto visible = vk::MemoryPropertyFlagBits::eHostVisible | vk::MemoryPropertyFlagBits::eHostCoherent;
+    std::uint32_t type;
+    try {
+        // Cached memory where there is one: frames are read from it by the CPU.
+        type = gpu.memory_type(req.memoryTypeBits, visible | vk::MemoryPropertyFlagBits::eHostCached);
+    } catch (const std::exception&) {
+        try {
+            type = gpu.memory_type(req.memoryTypeBits, visible);
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    }
+    img->memory =
+        gpu.device->allocateMemoryUnique(vk::MemoryAllocateInfo{.allocationSize = req.size, .memoryTypeIndex = type});
+    gpu.device->bindImageMemory(*img->image, *img->memory, 0);
+    const auto layout =
+        gpu.device->getImageSubresourceLayout(*img->image, vk::ImageSubresource{vk::ImageAspectFlagBits::eColor, 0, 0});
+    img->mapped = static_cast<std::uint8_t*>(gpu.device->mapMemory(*img->memory, 0, VK_WHOLE_SIZE)) + layout.offset;
+    img->row_pitch = layout.rowPitch;
+    img->view = gpu.device->createImageViewUnique(
+        vk::ImageViewCreateInfo{.image = *img->image,
+                                .viewType = vk::ImageViewType::e2D,
+                                .format = img->format,
+                                .subresourceRange = {vk::ImageAspectFlagBits::eColor, 0, 1, 0, 1}});
+    return img;
+}
+
 vk::UniqueImageView level_view(const Gpu::Impl& gpu, const Image& img, std::uint32_t level) {
     return gpu.device->createImageViewUnique(
         vk::ImageViewCreateInfo{.image = *img.image,

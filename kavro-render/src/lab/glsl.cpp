@@ -115,7 +115,83 @@ void examine(const std::string& statement, std::string& out, std::string& assign
     }
 }
 
+// The program with each comment replaced by a space (the lines of block comments kept).
+std::string without_comments(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '/' && i + 1 < text.size() && (text[i + 1] == '/' || text[i + 1] == '*')) {
+            const bool line = text[i + 1] == '/';
+            const auto end = line ? text.find('\n', i) : text.find("*/", i + 2);
+            out += ' ';
+            if (!line) {
+                for (std::size_t j = i; j < std::min(end, text.size()); ++j)
+                    if (text[j] == '\n') out += '\n';
+            }
+            if (end == std::string::npos) break;
+            i = line ? end - 1 : end + 1;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+bool any_match(const std::string& pattern, const std::string& text) {
+    const auto code = compile_re(pattern);
+    return !find_all(code.get(), text).empty();
+}
+
 }  // namespace
+
+std::optional<std::string> reads_in_place(const std::string& program) {
+    const std::string text = without_comments(program);
+    static const Code head = compile_re(
+        R"(\bvec4\s+transition\s*\(\s*(?:(?:in|const|highp|mediump|lowp)\s+)*vec2\s+([A-Za-z_][A-Za-z0-9_]*)\s*\)\s*\{)");
+    const auto heads = find_all(head.get(), text);
+    // One definition, named nowhere else (no prototype, no other caller), and no function that could write its
+    // coordinate through an out parameter.
+    if (heads.size() != 1 || any_match(R"(\b(?:out|inout)\b)", text)) return std::nullopt;
+    static const Code named = compile_re(R"(\btransition\b)");
+    if (find_all(named.get(), text).size() != 1) return std::nullopt;
+    const std::string& name = heads[0].groups[0];
+    const std::size_t open = heads[0].end;
+    std::size_t close = open;
+    for (int depth = 1; close < text.size(); ++close) {
+        if (text[close] == '{') ++depth;
+        if (text[close] == '}' && --depth == 0) break;
+    }
+    if (close >= text.size()) return std::nullopt;
+    const std::string body = text.substr(open, close - open);
+    // The coordinate must hold the pixel's own place all through the body: never written, never declared again,
+    // and not named by a preprocessor line (a macro could write it).
+    const std::string word = "\\b" + name + "\\b";
+    const std::string parts = R"(\s*(?:\.\s*[A-Za-z_]\w*\s*|\[[^\]]*\]\s*)*)";
+    if (any_match("(?m)^\\s*#.*" + word, text) ||
+        any_match("(?:\\+\\+|--)\\s*" + word + "|" + word + parts + R"((?:(?:[-+*/%&|^]|<<|>>)?=(?!=)|\+\+|--))",
+                  body) ||
+        any_match(R"(\b(?!return\b)[A-Za-z_]\w*\s+)" + word, body))
+        return std::nullopt;
+    std::string read = body;
+    bool any = false;
+    for (const auto& [call, here] : {std::pair{"getFromColor", "_fromHere()"}, {"getToColor", "_toHere()"}}) {
+        const auto code = compile_re(std::string("\\b") + call + "\\s*\\(\\s*" + name + "\\s*\\)");
+        const auto found = find_all(code.get(), read);
+        if (found.empty()) continue;
+        std::string replaced;
+        std::size_t at = 0;
+        for (const auto& f : found) {
+            replaced.append(read, at, f.start - at);
+            replaced += here;
+            at = f.end;
+        }
+        replaced.append(read, at, std::string::npos);
+        read = std::move(replaced);
+        any = true;
+    }
+    if (!any) return std::nullopt;
+    return text.substr(0, open) + read + text.substr(close);
+}
 
 std::pair<std::string, std::string> hoist_globals(const std::string& text) {
     std::string out, assigns, pending;
@@ -178,7 +254,8 @@ std::pair<std::string, std::string> hoist_globals(const std::string& text) {
 }
 
 std::string build_fragment(const LabImpl& program) {
-    std::string text = program.glsl;
+    auto in_place = reads_in_place(program.glsl);
+    std::string text = in_place ? std::move(*in_place) : program.glsl;
     // (type, name) of each member of the block, in order.
     std::vector<std::pair<std::string, std::string>> members = {
         {"float", "progress"}, {"float", "ratio"}, {"vec4", "_fromFit"}, {"vec4", "_toFit"}};
@@ -250,6 +327,22 @@ std::string build_fragment(const LabImpl& program) {
             "  return texture(sampler2D({2}, _s), vec2(t.x, 1.0 - t.y));\n}}\n",
             name, fit, tex);
     }
+    // Reads at the pixel's own place. Where the sides have the output's size (`_inPlace`, set by the renderer),
+    // that is the texel under the pixel: fetched, it is the value the filtered read gives at the texel's centre, at
+    // a part of the software device's cost.
+    // The texel is the pixel's own, its row counted from the bottom where the pipeline draws flipped (`_flipped`).
+    out +=
+        "layout(constant_id = 1) const bool _inPlace = false;\nlayout(constant_id = 2) const bool _flipped = false;\n";
+    for (const auto& [name, tex, read] :
+         {std::tuple{"_fromHere", "_fromT", "getFromColor"}, {"_toHere", "_toT", "getToColor"}}) {
+        out += fmt::format(
+            "vec4 {0}() {{\n  if (!_inPlace || _fitted) return {2}(_uv);\n"
+            "  ivec2 at = ivec2(gl_FragCoord.xy);\n"
+            "  if (_flipped) at.y = textureSize(sampler2D({1}, _s), 0).y - 1 - at.y;\n"
+            "  return texelFetch(sampler2D({1}, _s), at, 0);\n"
+            "}}\n",
+            name, tex, read);
+    }
     if (program.helpers) out += HELPERS;
     out += top;
     // The alpha reads `progress` (times zero) so the block stays live and its layout can be read back from the
@@ -265,6 +358,7 @@ tl::expected<LabShader, RenderError> LabShader::parse(const LabImpl& program) {
         return tl::make_unexpected(RenderError{detail::first_lines(made.error(), 4)});
     }
     LabShader out;
+    out.in_place = reads_in_place(program.glsl).has_value();
     out.module = std::move(made->module);
     out.size = made->block_size.value_or(0);
     for (const detail::BlockField& f : made->fields) {

@@ -229,6 +229,55 @@ TEST(DrawPicture, UploadPremultipliesOnlyWhatIsNotOpaque) {
     }
 }
 
+// A picture's rows land where they belong at any width (a device lays an image's rows out at its own pitch), and it
+// is drawn and read back as it was uploaded, its transparency premultiplied.
+TEST(DrawPicture, APictureIsDrawnAsUploadedAtEveryWidth) {
+    KAVRO_NEED_GPU();
+    const std::array<std::array<std::uint32_t, 2>, 5> sizes{{{1, 1}, {3, 2}, {37, 5}, {61, 3}, {641, 2}}};
+    auto colour = [](std::uint32_t x, std::uint32_t y) {
+        return std::array<std::uint8_t, 4>{std::uint8_t(x * 7 + y), std::uint8_t(255 - x), std::uint8_t(y * 40),
+                                           std::uint8_t(x % 3 == 0 ? 255 : 90 + y)};
+    };
+    for (const auto& [w, h] : sizes) {
+        SCOPED_TRACE(::testing::Message() << w << " x " << h);
+        auto enc = rnd->begin();
+        auto frame = rnd->target(enc, w, h);
+        rnd->clear_pass(enc, frame, {0, 0, 0, 0});
+        auto tex = rnd->upload(enc, testing::picture(8, w, h, colour), 1);
+        rnd->draw(enc, frame, nullptr, tex, whole_box(w, h, w / 2.0, h / 2.0), w, h);
+        auto rows = rnd->finish_read(std::move(enc), frame);
+        ASSERT_EQ(rows.size(), std::size_t{w} * h * 4);
+        for (std::uint32_t y = 0; y < h; ++y) {
+            for (std::uint32_t x = 0; x < w; ++x) {
+                const auto c = colour(x, y);
+                const double a = c[3];
+                ASSERT_TRUE(
+                    near(at(rows, w, x, y),
+                         {std::round(c[0] * a / 255), std::round(c[1] * a / 255), std::round(c[2] * a / 255), a}, 1))
+                    << x << ", " << y;
+            }
+        }
+    }
+}
+
+// A texture uploaded again while the frame is still being recorded keeps what the frame drew from it before.
+TEST(DrawPicture, UploadingIntoATextureTheFrameHasDrawnKeepsWhatWasDrawn) {
+    KAVRO_NEED_GPU();
+    auto enc = rnd->begin();
+    auto first = rnd->target(enc, W, H), second = rnd->target(enc, W, H);
+    auto tex = rnd->upload(enc, flat(10, W, H, {200, 10, 10, 255}), 1);
+    rnd->draw(enc, first, nullptr, tex, whole_box(W, H, W / 2.0, H / 2.0), W, H, Colour{0, 0, 0, 1});
+    auto again = rnd->upload(enc, flat(11, W, H, {10, 10, 200, 255}), 1, &tex);
+    rnd->draw(enc, second, nullptr, again, whole_box(W, H, W / 2.0, H / 2.0), W, H, Colour{0, 0, 0, 1});
+    rnd->finish(std::move(enc));
+    for (const auto& [target, want] :
+         {std::pair{first, std::array<double, 4>{200, 10, 10, 255}}, {second, {10, 10, 200, 255}}}) {
+        auto read = rnd->begin();
+        auto rows = rnd->finish_read(std::move(read), target);
+        EXPECT_TRUE(near(at(rows, W, 5, 5), want, 0));
+    }
+}
+
 TEST(DrawPicture, PictureWiderThanTheDeviceLimitIsScaledDown) {
     KAVRO_NEED_GPU();
     const std::uint32_t wide = 40000;

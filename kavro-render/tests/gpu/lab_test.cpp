@@ -97,6 +97,60 @@ TEST(LabTranslation, HoistingMovesOnlyTopLevelInitialisersThatCallFunctions) {
     EXPECT_NE(top.find("vec2 inner = vec2(uv);"), std::string::npos);
 }
 
+// Reads at the coordinate `transition` is given become reads at the pixel's place only where nothing in its body
+// can have moved that coordinate first.
+TEST(LabTranslation, SideReadsAtTheTransitionsOwnCoordinateAreReadsInPlace) {
+    struct Case {
+        const char* name;
+        const char* glsl;
+        bool in_place;
+        const char* kept = nullptr;  // text the rewritten program still holds
+    };
+    const Case cases[] = {
+        {"both sides", "vec4 transition(vec2 uv) { return mix(getFromColor(uv), getToColor( uv ), progress); }", true},
+        {"another name", "vec4 transition(vec2 p) { return p.x < progress ? getToColor(p) : getFromColor(p); }", true},
+        {"compared, not written",
+         "vec4 transition(vec2 uv) { if (uv.x == 0.5 || uv.y <= progress || uv.x != uv.y) return getToColor(uv);\n"
+         "  return getFromColor(uv); }",
+         true},
+        {"one read in place, one moved",
+         "vec4 transition(vec2 uv) { return mix(getFromColor(uv), getToColor(uv * 0.5), progress); }", true,
+         "getToColor(uv * 0.5)"},
+        {"a helper's own coordinate",
+         "vec4 zoomed(vec2 uv) { return getFromColor(uv); }\n"
+         "vec4 transition(vec2 uv) { return mix(zoomed(uv * 0.5), getToColor(uv), progress); }",
+         true, "return getFromColor(uv); }"},
+        {"a comment that writes it",
+         "vec4 transition(vec2 uv) {\n  // uv = uv * 2.0;\n  /* uv += 1.0; */ return getFromColor(uv); }", true},
+        {"assigned", "vec4 transition(vec2 uv) { uv = uv * 2.0; return getFromColor(uv); }", false},
+        {"one component added to", "vec4 transition(vec2 uv) { uv.x += 0.1; return getFromColor(uv); }", false},
+        {"indexed and written", "vec4 transition(vec2 uv) { uv[1] = 0.0; return getFromColor(uv); }", false},
+        {"stepped", "vec4 transition(vec2 uv) { uv++; return getFromColor(uv); }", false},
+        {"declared again", "vec4 transition(vec2 uv) { { vec2 uv = vec2(0.5); return getFromColor(uv); } }", false},
+        {"an out parameter",
+         "void shift(inout vec2 q) { q += 0.1; }\n"
+         "vec4 transition(vec2 uv) { shift(uv); return getFromColor(uv); }",
+         false},
+        {"a macro naming it", "#define MOVE uv *= 2.0\nvec4 transition(vec2 uv) { MOVE; return getFromColor(uv); }",
+         false},
+        {"a prototype", "vec4 transition(vec2 uv);\nvec4 transition(vec2 uv) { return getFromColor(uv); }", false},
+        {"reads elsewhere only", "vec4 transition(vec2 uv) { return getFromColor(uv * 0.5 + 0.25); }", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto rewritten = kavro_render::lab::glsl::reads_in_place(c.glsl);
+        ASSERT_EQ(rewritten.has_value(), c.in_place);
+        auto shader = LabShader::parse(lab_program("in-place", c.glsl));
+        ASSERT_TRUE(shader) << shader.error().message;
+        EXPECT_EQ(shader->in_place, c.in_place);
+        if (!rewritten) continue;
+        EXPECT_NE(rewritten->find("Here()"), std::string::npos);
+        if (c.kept) {
+            EXPECT_NE(rewritten->find(c.kept), std::string::npos) << *rewritten;
+        }
+    }
+}
+
 TEST(LabTranslation, FailuresAreMessages) {
     struct Case {
         const char* name;
@@ -136,6 +190,45 @@ TEST(LabTransition, HalfwayMixIsTheAverage) {
         rnd->lab(enc, frame, from, to, lab_program("mix", MIX_WITH_UNIFORMS), {}, 0.5, SIDES_W, SIDES_H, false));
     auto rows = rnd->finish_read(std::move(enc), frame);
     EXPECT_TRUE(near(at(rows, SIDES_W, 3, 2), {110, 130, 80, 255}));
+}
+
+// A program that reads its sides at the pixel's own place draws the same bytes as one that reads them through the
+// filter, upright and flipped, and with sides smaller than the frame (which are then read through the filter).
+TEST(LabTransition, ReadsInPlaceDrawWhatTheFilteredReadsDraw) {
+    KAVRO_NEED_GPU();
+    constexpr std::uint32_t w = 67, h = 37;
+    const LabImpl in_place =
+        lab_program("here", "vec4 transition(vec2 uv) { return mix(getFromColor(uv), getToColor(uv), progress); }");
+    const LabImpl filtered = lab_program(
+        "filtered",
+        "vec4 transition(vec2 uv) { vec2 at = uv; return mix(getFromColor(at), getToColor(at), progress); }");
+    ASSERT_TRUE(LabShader::parse(in_place)->in_place);
+    ASSERT_FALSE(LabShader::parse(filtered)->in_place);
+    auto side = [](std::uint64_t key, std::uint32_t sw, std::uint32_t sh, int seed) {
+        return testing::picture(key, sw, sh, [=](std::uint32_t x, std::uint32_t y) {
+            return std::array<std::uint8_t, 4>{std::uint8_t(x * 13 + y * seed), std::uint8_t((x ^ y) * 29 + seed),
+                                               std::uint8_t(y * 11 + x * x), 255};
+        });
+    };
+    for (bool flipped : {false, true}) {
+        for (std::uint32_t sw : {w, w / 2}) {
+            SCOPED_TRACE(::testing::Message() << (flipped ? "flipped" : "upright") << ", sides " << sw << " wide");
+            const std::uint32_t sh = sw == w ? h : h / 2;
+            std::vector<std::uint8_t> drawn[2];
+            for (int i = 0; i < 2; ++i) {
+                auto enc = rnd->begin();
+                auto frame = rnd->target(enc, w, h);
+                auto from = rnd->upload(enc, side(1, sw, sh, 3), 1);
+                auto to = rnd->upload(enc, side(2, sw, sh, 17), 1);
+                ASSERT_TRUE(rnd->lab(enc, frame, from, to, i == 0 ? in_place : filtered, {}, 0.3, w, h, flipped));
+                drawn[i] = rnd->finish_read(std::move(enc), frame);
+            }
+            ASSERT_EQ(drawn[0].size(), drawn[1].size());
+            std::size_t differ = 0;
+            for (std::size_t i = 0; i < drawn[0].size(); ++i) differ += drawn[0][i] != drawn[1][i];
+            EXPECT_EQ(differ, 0u);
+        }
+    }
 }
 
 TEST(LabTransition, LibraryCoordinatesStartAtTheBottomLeft) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,11 @@ namespace glsl {
 /// for the start of `main`: returns (top level, assignments).
 [[nodiscard]] std::pair<std::string, std::string> hoist_globals(const std::string& text);
 
+/// The program with the side reads of `transition` at its own coordinate (`getFromColor(uv)`, `getToColor(uv)`)
+/// made reads at the pixel's place, and its comments left out; nothing when it has no such read, or when the
+/// coordinate could be changed in the body before a read.
+[[nodiscard]] std::optional<std::string> reads_in_place(const std::string& program);
+
 /// Where a uniform sits in the block.
 struct Member {
     std::uint32_t offset = 0;
@@ -39,6 +45,9 @@ struct LabShader {
     std::vector<std::uint32_t> module;
     std::map<std::string, Member> members;
     std::uint32_t size = 0;
+    /// Whether the program reads its sides at the pixel's own place (`reads_in_place`): with sides of the output's
+    /// size, its specialization constant 1 set makes those reads fetches.
+    bool in_place = false;
 
     /// Translates and checks a program; the failure is a message (never shown to a person).
     [[nodiscard]] static tl::expected<LabShader, RenderError> parse(const LabImpl& program);
