@@ -189,26 +189,30 @@ inline void List<T>::move(std::size_t from, std::size_t to) {
 }
 
 template <class T>
-inline auto List<T>::Blocks::put(T value) -> Slot {
+template <class U>
+inline auto List<T>::Blocks::put(U&& value) -> Slot {
     if (!block_ || block_->size() == BLOCK) {
         block_ = std::make_shared<std::vector<T>>();
         block_->reserve(BLOCK);
     }
-    block_->push_back(std::move(value));
+    block_->emplace_back(std::forward<U>(value));
     return Slot(block_, &block_->back());
+}
+
+template <class T>
+inline void List<T>::fetch_before_copy(const Table& t, std::size_t i) {
+    if (i + AHEAD < t.size()) {
+        fetch_ahead(t[i + AHEAD].get());
+    }
+    if (i + AHEAD / 2 < t.size()) {
+        FetchParts<T>::ahead(std::as_const(*t[i + AHEAD / 2]));
+    }
 }
 
 template <class T>
 inline T& List<T>::Batch::edit(std::size_t i) {
     Table& t = list_.own();
-    if (i + AHEAD < t.size()) {
-        fetch_ahead(t[i + AHEAD].get());
-    }
-    // By now the element a few places on has arrived: what copying it will change (the counts of the storage it
-    // shares) is asked for too.
-    if (i + AHEAD / 2 < t.size()) {
-        FetchParts<T>::ahead(std::as_const(*t[i + AHEAD / 2]));
-    }
+    fetch_before_copy(t, i);
     Slot& slot = t[i];
     // A copy this batch made is held by this list alone: the table is not shared while the batch is in use.
     if (copied_[i] || slot.use_count() == 1) {
@@ -220,7 +224,16 @@ inline T& List<T>::Batch::edit(std::size_t i) {
 }
 
 template <class T>
-inline void List<T>::Batch::fetch_ahead(const T* p) {
+inline T& List<T>::Appender::push_back_copy(const List& from, std::size_t i) {
+    fetch_before_copy(*from.table_, i);
+    Slot slot = blocks_.put(std::as_const(from[i]));
+    T& made = *slot;
+    list_.own().push_back(std::move(slot));
+    return made;
+}
+
+template <class T>
+inline void List<T>::fetch_ahead(const T* p) {
     const char* bytes = reinterpret_cast<const char*>(p);
     for (std::size_t at = 0; at < sizeof(T); at += 64) {
         __builtin_prefetch(bytes + at);
