@@ -7,7 +7,6 @@
 #include <cmath>
 #include <compare>
 #include <cstdint>
-#include <functional>
 #include <utility>
 
 namespace kavro_core::own_track {
@@ -22,7 +21,7 @@ bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == s
 
 namespace {
 
-// How a layout marks the cuts it lays out for following (as `edits::link::tag_items` marks a track in `epoch`):
+// How `lay_out` marks the cuts it lays out for following (as `edits::link::tag_items` marks a track in `epoch`):
 // `dropped` (ascending) are the positions of the track before that are gone, so that the cut at `k` was at `k` plus
 // the number of them at or before its place.
 struct Marking {
@@ -30,125 +29,57 @@ struct Marking {
     const std::vector<std::size_t>* dropped = nullptr;
 };
 
-// The layout's walk along a track: each cut starts where the one before it ends as laid out, so rounding never
-// accumulates across the track; whether the cuts laid out rise along the track (starts and ends, as
-// `TrackFacts::sorted` asks) is worked out from the times being written, so that no cut is read twice.
-class Laying {
-  public:
-    struct Place {
-        double start = 0;
-        double stop = 0;
-        bool moves = false;  ///< the cut's times or its index change
-    };
-
-    // Where the next cut goes.
-    Place place(const Item& cut) {
-        Place p{end_, json::round_us(end_ + (cut.end - cut.start)), false};
-        p.moves = !same_bits(cut.start, p.start) || !same_bits(cut.end, p.stop) || cut.index_shift != 0;
-        if (!first_) rising_ = rising_ && p.start >= last_start_ && p.stop >= end_;
-        first_ = false;
-        last_start_ = p.start;
-        end_ = p.stop;
-        return p;
-    }
-    static void put(Item& cut, const Place& p) {
-        cut.start = p.start;
-        cut.end = p.stop;
-        cut.index_shift = 0;
-    }
-    [[nodiscard]] bool rising() const { return rising_; }
-
-  private:
-    double end_ = 0;
-    double last_start_ = 0;
-    bool rising_ = true;
-    bool first_ = true;
-};
-
-// Nothing comes before the first cut for a transition to lead from. With a marking, the first cut is no longer the
-// stored one: it and the cuts up to `first_marked` are marked too. `first`: the first cut to change.
-void drop_first_transition(lists::List<Item>& cuts, const Marking* marking, std::size_t first_marked,
-                           const std::function<Item&()>& first) {
-    if (cuts.empty() || !cuts.front().extra.contains("transitionIn")) return;
-    for (std::size_t k = 0; marking != nullptr && k < first_marked; ++k) {
-        cuts[k].mark.set({marking->epoch, k, cuts[k].start});
-    }
-    json::remove(first().extra, "transitionIn");
-}
-
-// `laid_out` in place; whether the cuts laid out rise along the track.
-bool lay_out(lists::List<Item>& cuts) {
-    Laying laying;
+// `laid_out` in place; whether the cuts laid out rise along the track (starts and ends, as `TrackFacts::sorted`
+// asks), worked out from the times being written so that no cut is read twice. With a marking, every cut from the
+// first one moved or the first place a cut left on is marked where the layout reads it anyway; the cuts before are
+// the stored cuts of the track before in their places.
+bool lay_out(lists::List<Item>& cuts, const Marking* marking = nullptr) {
+    double end = 0;
+    double last_start = 0;
+    bool rising = true;
+    std::size_t gone = 0;  // of the marking's dropped positions, those before the cut at hand
+    bool marking_now = false;
+    std::size_t first_marked = cuts.size();
     // A delete early in a long track moves every cut after it.
     lists::List<Item>::Batch moving(cuts);
     for (std::size_t k = 0; k < cuts.size(); ++k) {
-        const auto p = laying.place(cuts[k]);
-        // A cut already in its place stays shared.
-        if (p.moves) Laying::put(moving.edit(k), p);
-    }
-    drop_first_transition(cuts, nullptr, 0, [&]() -> Item& { return moving.edit(0); });
-    return laying.rising();
-}
-
-// What a ripple delete lays out.
-struct Laid {
-    lists::List<Item> cuts;
-    bool rising = true;
-};
-
-// The cuts without those at `dropped` (ascending, in range, each named once), laid out: the new track is made cut by
-// cut, sharing the cuts that keep their places and copying the others side by side, so that the moved half of a long
-// track is read once and no table is copied and shifted first. With a marking, every cut from the first one moved or
-// the first place a cut left on is marked where the layout reads it anyway; the cuts before are the stored cuts of
-// the track before in their places.
-Laid lay_out_without(const lists::List<Item>& cuts, const std::vector<std::size_t>& dropped, const Marking* marking) {
-    Laid out;
-    out.cuts.reserve(cuts.size() - dropped.size());
-    lists::List<Item>::Appender add(out.cuts);
-    Laying laying;
-    std::size_t gone = 0;  // of the dropped positions, those before the cut at hand
-    bool marking_now = false;
-    std::size_t first_marked = cuts.size() - dropped.size();
-    Item* first_copy = nullptr;
-    for (std::size_t j = 0; j < cuts.size(); ++j) {
-        if (gone < dropped.size() && dropped[gone] == j) {
-            ++gone;
-            continue;
-        }
-        const Item& cut = cuts[j];
-        const std::size_t k = j - gone;
+        const Item& cut = cuts[k];
         const double was = cut.start;
-        const auto p = laying.place(cut);
-        if (marking != nullptr && !marking_now && (p.moves || gone > 0)) {
-            marking_now = true;
-            first_marked = k;
+        const double start = end;
+        // Each start is the previous end as it stands, so rounding never accumulates across the track.
+        const double stop = json::round_us(end + (cut.end - cut.start));
+        const bool moves = !same_bits(cut.start, start) || !same_bits(cut.end, stop) || cut.index_shift != 0;
+        if (marking != nullptr) {
+            const auto& dropped = *marking->dropped;
+            while (gone < dropped.size() && dropped[gone] <= k + gone) ++gone;
+            if (!marking_now && (moves || gone > 0)) {
+                marking_now = true;
+                first_marked = k;
+            }
         }
         const Item* laid = &cut;
-        if (p.moves) {
-            Item& moved = add.push_back_copy(cuts, j);
-            Laying::put(moved, p);
-            if (k == 0) first_copy = &moved;
+        // A cut already in its place stays shared.
+        if (moves) {
+            Item& moved = moving.edit(k);
+            moved.start = start;
+            moved.end = stop;
+            moved.index_shift = 0;
             laid = &moved;
-        } else {
-            add.push_back_shared(cuts, j);
         }
-        if (marking_now) laid->mark.set({marking->epoch, j, was});
+        if (marking_now) laid->mark.set({marking->epoch, k + gone, was});
+        if (k > 0) rising = rising && start >= last_start && stop >= end;
+        last_start = start;
+        end = stop;
     }
-    drop_first_transition(out.cuts, marking, first_marked,
-                          [&]() -> Item& { return first_copy != nullptr ? *first_copy : out.cuts.edit(0); });
-    out.rising = laying.rising();
-    return out;
-}
-
-// The positions of `positions` in range of a track of `size` cuts, ascending, each once.
-std::vector<std::size_t> dropped_of(const std::vector<std::size_t>& positions, std::size_t size) {
-    std::vector<std::size_t> dropped;
-    for (std::size_t p : positions) {
-        if (p < size) dropped.push_back(p);
+    // Nothing comes before the first cut for a transition to lead from.
+    if (!cuts.empty() && cuts.front().extra.contains("transitionIn")) {
+        // The first cut is no longer the stored one: it and the cuts up to the first marked are marked too.
+        for (std::size_t k = 0; marking != nullptr && k < first_marked; ++k) {
+            cuts[k].mark.set({marking->epoch, k, cuts[k].start});
+        }
+        json::remove(moving.edit(0).extra, "transitionIn");
     }
-    std::sort(dropped.begin(), dropped.end());
-    dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
-    return dropped;
+    return rising;
 }
 
 }  // namespace
@@ -189,9 +120,16 @@ lists::List<Item> with_gaps(lists::List<Item> cuts) {
 }
 
 lists::List<Item> ripple_delete(const lists::List<Item>& cuts, const std::vector<std::size_t>& positions) {
-    const auto dropped = dropped_of(positions, cuts.size());
+    std::vector<std::size_t> dropped;
+    for (std::size_t p : positions) {
+        if (p < cuts.size()) dropped.push_back(p);
+    }
     if (dropped.empty()) return cuts;
-    return lay_out_without(cuts, dropped, nullptr).cuts;
+    std::sort(dropped.begin(), dropped.end());
+    dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
+    lists::List<Item> rest = cuts;
+    rest.erase_at(dropped);
+    return laid_out(std::move(rest));
 }
 
 namespace {
@@ -370,12 +308,17 @@ TrackFacts facts_after(const lists::List<Item>& before, const TrackFacts& known,
 
 Track ripple_delete(const lists::List<Item>& cuts, const TrackFacts& known, const std::vector<std::size_t>& positions,
                     std::uint64_t mark_epoch) {
-    const auto dropped = dropped_of(positions, cuts.size());
+    std::vector<std::size_t> dropped;
+    for (std::size_t p : positions) {
+        if (p < cuts.size()) dropped.push_back(p);
+    }
     if (dropped.empty()) return {cuts, known};
+    std::sort(dropped.begin(), dropped.end());
+    dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
+    Track out{cuts, {}};
+    out.cuts.erase_at(dropped);
     const Marking marking{mark_epoch, &dropped};
-    Laid laid = lay_out_without(cuts, dropped, mark_epoch != 0 ? &marking : nullptr);
-    Track out{std::move(laid.cuts), {}};
-    const bool rising = laid.rising;
+    const bool rising = lay_out(out.cuts, mark_epoch != 0 ? &marking : nullptr);
     // A track out of order before may have had its order mended by the layout only where the walk saw it.
     if (!known.sorted) {
         out.facts = facts_after(cuts, known, out.cuts);

@@ -218,7 +218,8 @@ class List {
     // of its elements.
     class Blocks {
       public:
-        /// The element made from `value` (a copy of an element is made in its place, not moved there).
+        /// The element made from `value`: a copy is made in its place, not on the way there and moved (that took a
+        /// ripple of a long track a fifth longer).
         template <class U>
         [[nodiscard]] Slot put(U&& value);
 
@@ -242,6 +243,11 @@ class List {
         [[nodiscard]] T& edit(std::size_t i);
 
       private:
+        static constexpr std::size_t AHEAD = 16;
+
+        // Asks for every line of the element at `p`, so that it arrives while the elements before it are copied.
+        static void fetch_ahead(const T* p);
+
         List& list_;
         Blocks blocks_;
         std::vector<bool> copied_;  // by position (the list keeps its size while the batch is used)
@@ -256,13 +262,6 @@ class List {
       public:
         explicit Appender(List& list) : list_(list) {}
         void push_back(T value) { list_.own().push_back(blocks_.put(std::move(value))); }
-        /// Appends element `i` of `from`, sharing it.
-        void push_back_shared(const List& from, std::size_t i) { list_.own().push_back((*from.table_)[i]); }
-        /// Appends a copy of element `i` of `from`, made beside the others, and gives it to change (the reference
-        /// stays valid while the list holds the element). The elements a few places on in `from` are fetched ahead,
-        /// as a batch does: a list made from the moved half of a long track copies it in one loop over memory read
-        /// in order, with no table copied first.
-        [[nodiscard]] T& push_back_copy(const List& from, std::size_t i);
 
       private:
         List& list_;
@@ -270,14 +269,6 @@ class List {
     };
 
   private:
-    static constexpr std::size_t AHEAD = 16;
-
-    // Asks for every line of the element at `p`, so that it arrives while the elements before it are copied.
-    static void fetch_ahead(const T* p);
-    // Before element `i` of `t` is copied: the element `AHEAD` places on is asked for, and by now the one half as far
-    // on has arrived, so what copying it will change (the counts of the storage it shares) is asked for too.
-    static void fetch_before_copy(const Table& t, std::size_t i);
-
     static bool equal(const List& a, const List& b);
     static const Table& none() {
         static const Table empty;

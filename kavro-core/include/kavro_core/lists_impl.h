@@ -200,19 +200,16 @@ inline auto List<T>::Blocks::put(U&& value) -> Slot {
 }
 
 template <class T>
-inline void List<T>::fetch_before_copy(const Table& t, std::size_t i) {
+inline T& List<T>::Batch::edit(std::size_t i) {
+    Table& t = list_.own();
     if (i + AHEAD < t.size()) {
         fetch_ahead(t[i + AHEAD].get());
     }
+    // By now the element a few places on has arrived: what copying it will change (the counts of the storage it
+    // shares) is asked for too.
     if (i + AHEAD / 2 < t.size()) {
         FetchParts<T>::ahead(std::as_const(*t[i + AHEAD / 2]));
     }
-}
-
-template <class T>
-inline T& List<T>::Batch::edit(std::size_t i) {
-    Table& t = list_.own();
-    fetch_before_copy(t, i);
     Slot& slot = t[i];
     // A copy this batch made is held by this list alone: the table is not shared while the batch is in use.
     if (copied_[i] || slot.use_count() == 1) {
@@ -224,16 +221,7 @@ inline T& List<T>::Batch::edit(std::size_t i) {
 }
 
 template <class T>
-inline T& List<T>::Appender::push_back_copy(const List& from, std::size_t i) {
-    fetch_before_copy(*from.table_, i);
-    Slot slot = blocks_.put(std::as_const(from[i]));
-    T& made = *slot;
-    list_.own().push_back(std::move(slot));
-    return made;
-}
-
-template <class T>
-inline void List<T>::fetch_ahead(const T* p) {
+inline void List<T>::Batch::fetch_ahead(const T* p) {
     const char* bytes = reinterpret_cast<const char*>(p);
     for (std::size_t at = 0; at < sizeof(T); at += 64) {
         __builtin_prefetch(bytes + at);
