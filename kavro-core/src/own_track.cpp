@@ -215,6 +215,7 @@ struct GapWalk {
             if (!first_found) gaps.first = at;
             first_found = true;
             seen_gap = true;
+            gaps.count += count;
         } else if (seen_gap) {
             gaps.inside = true;
         }
@@ -329,7 +330,12 @@ Track ripple_delete(const lists::List<Item>& cuts, const TrackFacts& known, cons
         const std::size_t g = known.gaps->first;
         const auto before_g =
             static_cast<std::size_t>(std::lower_bound(dropped.begin(), dropped.end(), g) - dropped.begin());
-        out.facts.gaps = TrackFacts::Gaps{false, g - before_g};
+        out.facts.gaps = TrackFacts::Gaps{false, g - before_g, known.gaps->count - (dropped.size() - before_g)};
+    } else if (known.gaps) {
+        // Gaps lie inside: when every one of them is dropped (closing every gap), none is left.
+        const auto dropped_gaps = static_cast<std::size_t>(
+            std::count_if(dropped.begin(), dropped.end(), [&](std::size_t p) { return model::is_gap(cuts[p]); }));
+        if (dropped_gaps == known.gaps->count) out.facts.gaps = TrackFacts::Gaps{false, out.cuts.size(), 0};
     }
     // Tidiness is a matter of each cut and the one before it (the layout renumbers every cut and only takes a
     // transition from the first): only the cuts that came to follow another, where a run of cuts was dropped, are

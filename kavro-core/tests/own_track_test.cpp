@@ -422,7 +422,12 @@ TEST(TrackFacts, WhatIsNotKnownIsWorkedOutOrLeftOpen) {
     own_track::TrackFacts f = own_track::facts_after(holes, own_track::facts_of(holes), packed);
     EXPECT_TRUE(f.sorted);
     EXPECT_FALSE(f.gaps.has_value());
-    EXPECT_EQ(own_track::facts_of(packed).gaps, (own_track::TrackFacts::Gaps{false, 2}));
+    EXPECT_EQ(own_track::facts_of(packed).gaps, (own_track::TrackFacts::Gaps{false, 2, 0}));
+    // Every gap is counted, inside the track or at its back.
+    const clips::Cuts scattered =
+        clips::track({clips::scripted_cut(0, 2), clips::scripted_gap(2, 4), clips::scripted_cut(4, 6),
+                      clips::scripted_gap(6, 7), clips::scripted_gap(7, 8)});
+    EXPECT_EQ(own_track::facts_of(scattered).gaps, (own_track::TrackFacts::Gaps{true, 1, 3}));
 
     // A track out of order before: the order of the track after is checked whole.
     const clips::Cuts swapped =
@@ -496,7 +501,8 @@ TEST(TrackFacts, ARippleDeleteWorksOutTheFactsOfTheTrackItLaysOut) {
         EXPECT_EQ(out.cuts, own_track::ripple_delete(c.before, c.positions));
         const own_track::TrackFacts whole = own_track::facts_of(out.cuts);
         own_track::TrackFacts want = whole;
-        if (!known.gaps || known.gaps->inside) want.gaps.reset();
+        // Gaps inside the track are carried only when none is left.
+        if (!known.gaps || (known.gaps->inside && whole.gaps->count != 0)) want.gaps.reset();
         if (known.tidy != true) want.tidy.reset();
         EXPECT_EQ(out.facts, want);
     }

@@ -218,7 +218,10 @@ class List {
     // of its elements.
     class Blocks {
       public:
-        [[nodiscard]] Slot put(T value);
+        /// The element made from `value`: a copy is made in its place, not on the way there and moved (that took a
+        /// ripple of a long track a fifth longer).
+        template <class U>
+        [[nodiscard]] Slot put(U&& value);
 
       private:
         std::shared_ptr<std::vector<T>> block_;  // never grown past its first allocation, so elements stay put

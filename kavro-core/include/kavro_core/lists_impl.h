@@ -189,12 +189,13 @@ inline void List<T>::move(std::size_t from, std::size_t to) {
 }
 
 template <class T>
-inline auto List<T>::Blocks::put(T value) -> Slot {
+template <class U>
+inline auto List<T>::Blocks::put(U&& value) -> Slot {
     if (!block_ || block_->size() == BLOCK) {
         block_ = std::make_shared<std::vector<T>>();
         block_->reserve(BLOCK);
     }
-    block_->push_back(std::move(value));
+    block_->emplace_back(std::forward<U>(value));
     return Slot(block_, &block_->back());
 }
 

@@ -34,11 +34,13 @@ namespace kavro_core::own_track {
 /// change touched, so that an edit of a long track costs what it changes.
 struct TrackFacts {
     bool sorted = true;  ///< starts and ends both rise along the track (not-a-number breaks the order)
-    /// Where the gap cuts lie: whether one lies before the last cut that is not a gap (`needs_packing`), and the
-    /// position of the first gap (the track's size when none). None when not carried over (see `facts_after`).
+    /// Where the gap cuts lie: whether one lies before the last cut that is not a gap (`needs_packing`), the
+    /// position of the first gap (the track's size when none) and how many there are, so that a search for them
+    /// can stop at the last. None when not carried over (see `facts_after`).
     struct Gaps {
         bool inside = false;
         std::size_t first = 0;
+        std::size_t count = 0;
         bool operator==(const Gaps&) const = default;
     };
     std::optional<Gaps> gaps;
@@ -78,7 +80,8 @@ struct Track {
 /// `ripple_delete` of a track whose facts are `known`, with the facts of the result worked out from them: the kept
 /// cuts keep their kinds and kept keys, so only their order is read (from the times the layout writes) and, for
 /// tidiness, the cuts that come to follow another where cuts were dropped. Reading the moved half of a long track
-/// once more cost about as much as moving it. The facts are those `facts_after` finds, or more.
+/// once more cost about as much as moving it. The facts are those `facts_after` finds, or more: when every gap of
+/// the track is dropped, the result is known to have none.
 ///
 /// With a `mark_epoch` (`edits::link::fresh_tags`), the cuts of the result from the first one that moved or follows
 /// a dropped one are marked as `edits::link::tag_items` marks the track before in that epoch (their place and start

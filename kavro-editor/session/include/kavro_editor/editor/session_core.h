@@ -175,9 +175,13 @@ class SessionCore {
     /// What the transactions know of the main track as it stands: whether it is tidy, so that a cut deleted into
     /// a gap is tidied where it lies.
     [[nodiscard]] kavro_core::edits::gaps::Known known_track();
-    /// No gap cut of the main track lies before this position: that of its first gap when the transactions know
-    /// where the gaps lie, else 0.
-    [[nodiscard]] std::size_t first_gap_from();
+    /// Where the gap cuts of the main track lie, as far as the transactions know: none before `first` (0 when not
+    /// known), and `count` of them in all when known, so that a search for them can stop at the last.
+    struct KnownGaps {
+        std::size_t first = 0;
+        std::optional<std::size_t> count;
+    };
+    [[nodiscard]] KnownGaps known_gaps();
     /// The first cut of the main track that holds `t` (start <= t < end); found by halving when the transactions
     /// know the track is in order, else by reading every cut.
     [[nodiscard]] std::optional<std::size_t> first_cut_under(double t);

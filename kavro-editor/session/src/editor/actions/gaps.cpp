@@ -65,11 +65,12 @@ bool Session::close_every_gap() {
     if (doc.project.kind == kavro_core::model::Kind::Lyric) {
         return false;
     }
-    // The gaps are found once, from the first one the transactions know of: on a long track each read of a cut
-    // is a wait for memory.
+    // The gaps are found once, from the first one the transactions know of up to the last (when they know how many
+    // there are): on a long track each read of a cut is a wait for memory.
     const auto& items = doc.project.items;
+    const KnownGaps known = known_gaps();
     std::vector<std::size_t> gaps;
-    for (std::size_t i = first_gap_from(); i < items.size(); ++i) {
+    for (std::size_t i = known.first; i < items.size() && gaps.size() != known.count; ++i) {
         if (actions::detail::gap(items[i])) {
             gaps.push_back(i);
         }

@@ -299,9 +299,12 @@ edit::List<kavro_core::model::Item> SessionCore::ripple_delete(const edit::List<
     return std::move(out.cuts);
 }
 
-std::size_t SessionCore::first_gap_from() {
+SessionCore::KnownGaps SessionCore::known_gaps() {
     const kavro_core::own_track::TrackFacts* facts = memo_ ? memo_->tracks.find(doc.project.items) : nullptr;
-    return facts != nullptr && facts->gaps ? std::min(facts->gaps->first, doc.project.items.size()) : 0;
+    if (facts == nullptr || !facts->gaps) {
+        return {};
+    }
+    return {std::min(facts->gaps->first, doc.project.items.size()), facts->gaps->count};
 }
 
 std::optional<std::size_t> SessionCore::first_cut_under(double t) {
