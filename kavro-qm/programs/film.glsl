@@ -7,13 +7,18 @@ uniform float uBurn;
 uniform float uFrameLine;
 uniform float uDustColor;
 uniform float uBucket;
-// The strongest dust speck or hair of the nine dust cells around a point, 0 where there is none.
+// The strongest dust speck or hair of the dust cells around a point, 0 where there is none. Nothing of a speck
+// or hair reaches 0.4 from its site (a hair at most 0.378 along and 0.122 across with its wobble), and a site
+// lies inside its cell, so of the nine cells around a point only its own and the neighbours on its nearer side
+// of each axis can reach it: four cells give the same strongest value as nine, and the device, which works
+// every branch for every point, does less than half the work.
 float speck(vec2 p9) {
   float best = 0.0;
   vec2 base = floor(p9);
-  for (int j = -1; j <= 1; j++) {
-    for (int i = -1; i <= 1; i++) {
-      vec2 c0 = base + vec2(float(i), float(j));
+  vec2 side = vec2(p9.x - base.x < 0.5 ? -1.0 : 1.0, p9.y - base.y < 0.5 ? -1.0 : 1.0);
+  for (int j = 0; j <= 1; j++) {
+    for (int i = 0; i <= 1; i++) {
+      vec2 c0 = base + vec2(float(i), float(j)) * side;
       vec2 k = c0 + vec2(3.7 * uBucket, 1.3 * uBucket);
       if (fx_rand(k) > 0.45 * uDust) continue;
       vec2 site = c0 + fx_rand2(k + 5.0);
