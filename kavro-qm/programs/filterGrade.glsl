@@ -21,7 +21,11 @@ const int S_VIGNETTE = 22;
 const int S_FLAGS = 23;
 float gLin(float c) { c = max(c, 0.0); return c <= 0.04045 ? c / 12.92 : pow((c + 0.055) / 1.055, 2.4); }
 float gEnc(float c) { c = max(c, 0.0); return c <= 0.0031308 ? 12.92 * c : 1.055 * pow(c, 1.0 / 2.4) - 0.055; }
-float gContrast(float x, float e) { return x < 0.5 ? 0.5 * pow(x / 0.5, e) : 1.0 - 0.5 * pow((1.0 - x) / 0.5, e); }
+// One power for either half (the software device works out both paths of a branch).
+float gContrast(float x, float e) {
+  float t = 0.5 * pow(2.0 * min(x, 1.0 - x), e);
+  return x < 0.5 ? t : 1.0 - t;
+}
 float gLuma(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
 float gChroma(vec3 c) { return max(c.r, max(c.g, c.b)) - min(c.r, min(c.g, c.b)); }
 vec3 gFit(vec3 c, float L) {
@@ -79,7 +83,7 @@ float gBand(float h, int k) {
   return 1.0 - t * t * (3.0 - 2.0 * t);
 }
 float gCurveAt(sampler2D t, float i, float row) {
-  vec4 v = texture2D(t, vec2((i + 0.5) / 256.0, (row + 0.5) / 3.0));
+  vec4 v = fx_texel(t, vec2((i + 0.5) / 256.0, (row + 0.5) / 3.0));
   return (floor(v.r * 255.0 + 0.5) * 256.0 + floor(v.g * 255.0 + 0.5)) / 65535.0;
 }
 float gCurve(sampler2D t, float x, float row) {

@@ -179,6 +179,13 @@ Built build(const std::string& source, const Constants& constants) {
         "\nvec4 _tx(texture2D _t, vec2 _p) {\n"
         "  vec4 _k = texture(sampler2D(_t, _s), vec2(_p[0], 1.0 - _p[1]));\n"
         "  return _k[3] > 0.0 ? vec4(min(vec3(_k[0], _k[1], _k[2]) / _k[3], vec3(1.0)), _k[3]) : vec4(0.0);\n}\n";
+    // The texel under a point as stored, neither filtered nor divided by its alpha: for tables of numbers read at
+    // their texels' centres (on the software device a fetch costs a fraction of a filtered read).
+    out +=
+        "\nvec4 fx_texel(texture2D _t, vec2 _p) {\n"
+        "  ivec2 _n = textureSize(sampler2D(_t, _s), 0);\n"
+        "  ivec2 _q = clamp(ivec2(floor(vec2(_p[0], 1.0 - _p[1]) * vec2(_n))), ivec2(0), _n - 1);\n"
+        "  return texelFetch(sampler2D(_t, _s), _q, 0);\n}\n";
 
     out += top;
     out += "\nvoid main() {\n" + assignments + "  vec4 _c = effect(vUv);\n";
