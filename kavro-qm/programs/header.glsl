@@ -59,7 +59,8 @@ vec4 fx_texEdge(sampler2D s, vec2 uv, float edge) {
   if (edge < 2.5) { if (!fx_inside(uv)) return vec4(0.0, 0.0, 0.0, 1.0); return texture2D(s, uv); }
   return texture2D(s, fract(uv));
 }
-vec4 fx_tex(sampler2D s, vec2 uv) { return texture2D(s, clamp(uv, 0.0, 1.0)); }
+// The sampler clamps to the edge, as a clamped point would.
+vec4 fx_tex(sampler2D s, vec2 uv) { return texture2D(s, uv); }
 vec3 fx_blend(vec3 b, vec3 t, float mode) {
   if (mode < 0.5) return t;
   if (mode < 1.5) return 1.0 - (1.0 - b) * (1.0 - t);

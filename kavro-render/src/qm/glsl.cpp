@@ -176,11 +176,13 @@ Built build(const std::string& source, const Constants& constants) {
     // A uniform's bare name is defined as a word, so the helpers' own names start with an underscore and they
     // index components instead of naming them.
     out +=
-        "\nvec4 _tx(texture2D _t, vec2 _p) {\n"
-        "  vec4 _k = texture(sampler2D(_t, _s), vec2(_p[0], 1.0 - _p[1]));\n"
-        "  return _k[3] > 0.0 ? vec4(min(vec3(_k[0], _k[1], _k[2]) / _k[3], vec3(1.0)), _k[3]) : vec4(0.0);\n}\n";
-    // The texel under a point as stored, neither filtered nor divided by its alpha: for tables of numbers read at
-    // their texels' centres (on the software device a fetch costs a fraction of a filtered read).
+        "\nvec4 fx_straight(vec4 _k) {\n"
+        "  return _k[3] > 0.0 ? vec4(min(vec3(_k[0], _k[1], _k[2]) / _k[3], vec3(1.0)), _k[3]) : vec4(0.0);\n}\n"
+        "vec4 _tx(texture2D _t, vec2 _p) { return fx_straight(texture(sampler2D(_t, _s), vec2(_p[0], 1.0 - _p[1]))); "
+        "}\n";
+    // The texel under a point as stored, neither filtered nor divided by its alpha (`fx_straight` divides it): for
+    // tables of numbers and pixels read at their texels' centres (on the software device a fetch costs a fraction
+    // of a filtered read).
     out +=
         "\nvec4 fx_texel(texture2D _t, vec2 _p) {\n"
         "  ivec2 _n = textureSize(sampler2D(_t, _s), 0);\n"
