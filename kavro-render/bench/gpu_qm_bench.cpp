@@ -1,5 +1,6 @@
-// Engine primitives on the process's Vulkan device: each primitive's passes over one 1080p frame, drawn in place
-// and finished (no read-back), with the primitive's default values.
+// Engine primitives on the process's Vulkan device: each primitive's passes over one 1080p frame, drawn from the
+// frame into a second picture as the engine draws a layer's effects (and as the look pass beside them draws) and
+// finished (no read-back), with the primitive's default values.
 //
 // Goal: the colour and blur families within 1.5× of one built-in look pass (about 7 ms at 8 threads on the
 // software device; `BM_QmLookPass1080p` measures it beside them), every family under one 30 fps frame (33 ms).
@@ -48,14 +49,15 @@ void run_items(benchmark::State& state, const std::vector<kavro_qm::effects::Res
     Renderer r(*gpu);
     auto enc = r.begin();
     auto frame = r.target(enc, BW, BH);
+    auto drawn = r.target(enc, BW, BH);
     auto tex = r.upload(enc, noise_picture(), 1);
     r.draw(enc, frame, nullptr, tex, LayerDraw::frame_filling(BW, BH, {0, 0, BW, BH}), BW, BH);
     // The first draw builds the pipelines; it is not measured.
-    (void)r.qm_items(enc, frame, frame, items, QmMoment{0.5, 2, 30, {}}, BW, BH);
+    (void)r.qm_items(enc, frame, drawn, items, QmMoment{0.5, 2, 30, {}}, BW, BH);
     r.finish(std::move(enc));
     timed(state, [&] {
         auto e = r.begin();
-        benchmark::DoNotOptimize(r.qm_items(e, frame, frame, items, QmMoment{0.5, 2, 30, {}}, BW, BH));
+        benchmark::DoNotOptimize(r.qm_items(e, frame, drawn, items, QmMoment{0.5, 2, 30, {}}, BW, BH));
         r.finish(std::move(e));
     });
 }
