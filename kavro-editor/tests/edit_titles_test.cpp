@@ -103,6 +103,32 @@ TEST_F(Titles, RefusedWithOneSentenceBeforeTheFontsAndForBadWords) {
         << "a recipe without words adds nothing";
 }
 
+TEST_F(Titles, AVideoWithoutLengthTakesAFiveSecondTitleOnlyWhenItIsOwn) {
+    struct Case {
+        const char* name;
+        std::optional<Kind> kind;
+        bool added;
+    };
+    const Case cases[] = {
+        {"own", Kind::Own, true},
+        {"made from a script", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(cuts({}).of_kind(c.kind).lasting(0));
+        state->seek(0);
+        state->messages.clear();
+        const std::size_t before = steps();
+        const auto id = titles::add_text(*state, std::nullopt, counter);
+        EXPECT_EQ(id.has_value(), c.added);
+        EXPECT_EQ(steps(), before + (c.added ? 1 : 0));
+        EXPECT_TRUE(state->messages.empty()) << "no length is no reason to speak of tracks";
+        if (!id) continue;
+        EXPECT_DOUBLE_EQ(layer(*id).start, 0);
+        EXPECT_DOUBLE_EQ(layer(*id).end, 5);
+    }
+}
+
 TEST_F(Titles, EveryChangeIsOneStep) {
     const std::string id = add();
     using kavro_text::build::part_on;

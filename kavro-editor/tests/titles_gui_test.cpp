@@ -1384,18 +1384,20 @@ TEST_F(TitlesGui, ADamagedOrHugeFontFileIsRefusedWithOneSentence) {
     click("Text");
     add_title();
     const std::string family = item().typography.font_family;
-    for (const char* what : {"damaged", "too big"}) {
+    for (const char* what : {"broken.ttf", "huge.ttf"}) {
         SCOPED_TRACE(what);
         if (node("Import a font\u2026") == nullptr) click(item().typography.font_family);
         click("Import a font\u2026");
         frames(2);
         ASSERT_FALSE(app->toasts().empty());
         const std::string said = app->toasts().back().text;
-        EXPECT_EQ(std::count(said.begin(), said.end(), '.'), 1) << said;
+        const std::string named = std::string(what) + ": ";
+        ASSERT_TRUE(said.starts_with(named)) << "the refused file is named: " << said;
+        EXPECT_EQ(std::count(said.begin() + static_cast<std::ptrdiff_t>(named.size()), said.end(), '.'), 1) << said;
         EXPECT_TRUE(kavro_text::fonts::own::list_own_fonts(state->text_ui.fonts_folder).empty()) << "nothing kept";
         EXPECT_EQ(item().typography.font_family, family) << "the title keeps its font";
     }
-    EXPECT_EQ(app->toasts().back().text, "This font file is too big (15 MB at most).");
+    EXPECT_EQ(app->toasts().back().text, "huge.ttf: This font file is too big (15 MB at most).");
 }
 
 TEST_F(TitlesGui, AnOwnFontIsKeptWithTheProjectAndDrawsWhereTheStoreLacksIt) {
