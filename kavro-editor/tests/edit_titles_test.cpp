@@ -296,6 +296,29 @@ TEST_F(Titles, FindAndReplaceOverTitlesAndCaptions) {
     EXPECT_EQ(steps(), before + 1);
 }
 
+TEST_F(Titles, MatchesOfTitlesAtOneTimeGoByLaneWhateverTheProjectsOrder) {
+    state->seek(2);
+    const std::string upper = add("sale up");
+    const std::string lower = add("sale down");
+    const std::string early = [&] {
+        state->seek(1);
+        return add("sale first");
+    }();
+    // The first title listed goes to the upper lane, the second to the lowest.
+    auto layers = std::vector<kavro_core::overlays::Overlay>(state->doc.overlays.begin(), state->doc.overlays.end());
+    for (auto& o : layers) {
+        if (o.id == upper) o.lane = 1;
+        if (o.id == lower || o.id == early) o.lane = 0;
+    }
+    ASSERT_EQ(layers.front().id, upper);
+    open(cuts({clips::cut(0, 10)}).with_layers(layers));
+    std::vector<std::string> order;
+    for (const auto& m : titles::find_matches(*state, "sale", kavro_text::edits::MatchCase::No)) {
+        order.push_back(m.layer);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{early, lower, upper}));
+}
+
 TEST_F(Titles, ATitleDroppedOnTheMainTrackGoesOnALayerTrack) {
     namespace ma = kavro_editor::editor::media_actions;
     const auto visual = titles::new_title_visual(titles::fresh_default(*state), counter);
