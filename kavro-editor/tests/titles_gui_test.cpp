@@ -1785,6 +1785,19 @@ TEST_F(TitlesGui, TheFontListsGroupChipsFilterByWhatTheFontFilesAndTheLibrarySay
     EXPECT_NE(in_list("No fonts match"), nullptr);
     chip("Mono");
     EXPECT_EQ(listed(), Families{"DejaVu Sans Mono"});
+    // A search finds a group's fonts by the group's words too, whatever their names say.
+    chip("Mono");  // the group off again
+    const std::pair<std::string_view, Families> searches[] = {
+        {"monospace", {"DejaVu Sans Mono"}},
+        {"retro", {"DejaVu Serif"}},
+        {"sans retro", {}},
+    };
+    for (const auto& [words, families] : searches) {
+        SCOPED_TRACE(words);
+        state->text_ui.font_find.query = std::string(words);
+        frames(2);
+        EXPECT_EQ(listed(), families);
+    }
 }
 
 TEST_F(TitlesGui, TextStylesOfThePresetsFolderWinAtStartAndTheFolderFollowsEachSave) {
