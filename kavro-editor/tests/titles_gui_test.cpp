@@ -751,12 +751,14 @@ TEST_F(TitlesGui, TheFontListSearchesStarsAndKeepsTheFontsChosenLast) {
     EXPECT_TRUE(frames_until([&] { return state->text_ui.font_samples->made() >= 2; }))
         << "each family's name is drawn in its face";
 
+    // Words are looked for in the family's name and its group's words: Quiet Mono's face is a sans.
     struct Search {
         std::string_view words;
         bool dejavu, quiet;
     };
-    for (const Search& s : {Search{"quiet", false, true}, Search{"DEJA sans", true, false},
-                            Search{"mono sans", false, false}, Search{"", true, true}}) {
+    for (const Search& s :
+         {Search{"quiet", false, true}, Search{"DEJA sans", true, false}, Search{"mono sans", false, true},
+          Search{"mono serif", false, false}, Search{"", true, true}}) {
         SCOPED_TRACE(s.words);
         click("Search fonts", Role::TextField);
         for (int i = 0; i < 16; ++i) window.press_key(drive, kavro_os::window::Headless::Key::Backspace);
