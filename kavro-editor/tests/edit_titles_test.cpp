@@ -103,6 +103,32 @@ TEST_F(Titles, RefusedWithOneSentenceBeforeTheFontsAndForBadWords) {
         << "a recipe without words adds nothing";
 }
 
+TEST_F(Titles, AVideoWithoutLengthTakesAFiveSecondTitleOnlyWhenItIsOwn) {
+    struct Case {
+        const char* name;
+        std::optional<Kind> kind;
+        bool added;
+    };
+    const Case cases[] = {
+        {"own", Kind::Own, true},
+        {"made from a script", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(cuts({}).of_kind(c.kind).lasting(0));
+        state->seek(0);
+        state->messages.clear();
+        const std::size_t before = steps();
+        const auto id = titles::add_text(*state, std::nullopt, counter);
+        EXPECT_EQ(id.has_value(), c.added);
+        EXPECT_EQ(steps(), before + (c.added ? 1 : 0));
+        EXPECT_TRUE(state->messages.empty()) << "no length is no reason to speak of tracks";
+        if (!id) continue;
+        EXPECT_DOUBLE_EQ(layer(*id).start, 0);
+        EXPECT_DOUBLE_EQ(layer(*id).end, 5);
+    }
+}
+
 TEST_F(Titles, EveryChangeIsOneStep) {
     const std::string id = add();
     using kavro_text::build::part_on;
@@ -268,6 +294,29 @@ TEST_F(Titles, FindAndReplaceOverTitlesAndCaptions) {
     ASSERT_TRUE(state->redo());
     EXPECT_EQ(titles::replace_words(*state, "nowhere", "x", kavro_text::edits::MatchCase::No), 0U);
     EXPECT_EQ(steps(), before + 1);
+}
+
+TEST_F(Titles, MatchesOfTitlesAtOneTimeGoByLaneWhateverTheProjectsOrder) {
+    state->seek(2);
+    const std::string upper = add("sale up");
+    const std::string lower = add("sale down");
+    const std::string early = [&] {
+        state->seek(1);
+        return add("sale first");
+    }();
+    // The first title listed goes to the upper lane, the second to the lowest.
+    auto layers = std::vector<kavro_core::overlays::Overlay>(state->doc.overlays.begin(), state->doc.overlays.end());
+    for (auto& o : layers) {
+        if (o.id == upper) o.lane = 1;
+        if (o.id == lower || o.id == early) o.lane = 0;
+    }
+    ASSERT_EQ(layers.front().id, upper);
+    open(cuts({clips::cut(0, 10)}).with_layers(layers));
+    std::vector<std::string> order;
+    for (const auto& m : titles::find_matches(*state, "sale", kavro_text::edits::MatchCase::No)) {
+        order.push_back(m.layer);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{early, lower, upper}));
 }
 
 TEST_F(Titles, ATitleDroppedOnTheMainTrackGoesOnALayerTrack) {

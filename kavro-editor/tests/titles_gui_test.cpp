@@ -751,12 +751,14 @@ TEST_F(TitlesGui, TheFontListSearchesStarsAndKeepsTheFontsChosenLast) {
     EXPECT_TRUE(frames_until([&] { return state->text_ui.font_samples->made() >= 2; }))
         << "each family's name is drawn in its face";
 
+    // Words are looked for in the family's name and its group's words: Quiet Mono's face is a sans.
     struct Search {
         std::string_view words;
         bool dejavu, quiet;
     };
-    for (const Search& s : {Search{"quiet", false, true}, Search{"DEJA sans", true, false},
-                            Search{"mono sans", false, false}, Search{"", true, true}}) {
+    for (const Search& s :
+         {Search{"quiet", false, true}, Search{"DEJA sans", true, false}, Search{"mono sans", false, true},
+          Search{"mono serif", false, false}, Search{"", true, true}}) {
         SCOPED_TRACE(s.words);
         click("Search fonts", Role::TextField);
         for (int i = 0; i < 16; ++i) window.press_key(drive, kavro_os::window::Headless::Key::Backspace);
@@ -1384,18 +1386,20 @@ TEST_F(TitlesGui, ADamagedOrHugeFontFileIsRefusedWithOneSentence) {
     click("Text");
     add_title();
     const std::string family = item().typography.font_family;
-    for (const char* what : {"damaged", "too big"}) {
+    for (const char* what : {"broken.ttf", "huge.ttf"}) {
         SCOPED_TRACE(what);
         if (node("Import a font\u2026") == nullptr) click(item().typography.font_family);
         click("Import a font\u2026");
         frames(2);
         ASSERT_FALSE(app->toasts().empty());
         const std::string said = app->toasts().back().text;
-        EXPECT_EQ(std::count(said.begin(), said.end(), '.'), 1) << said;
+        const std::string named = std::string(what) + ": ";
+        ASSERT_TRUE(said.starts_with(named)) << "the refused file is named: " << said;
+        EXPECT_EQ(std::count(said.begin() + static_cast<std::ptrdiff_t>(named.size()), said.end(), '.'), 1) << said;
         EXPECT_TRUE(kavro_text::fonts::own::list_own_fonts(state->text_ui.fonts_folder).empty()) << "nothing kept";
         EXPECT_EQ(item().typography.font_family, family) << "the title keeps its font";
     }
-    EXPECT_EQ(app->toasts().back().text, "This font file is too big (15 MB at most).");
+    EXPECT_EQ(app->toasts().back().text, "huge.ttf: This font file is too big (15 MB at most).");
 }
 
 TEST_F(TitlesGui, AnOwnFontIsKeptWithTheProjectAndDrawsWhereTheStoreLacksIt) {
@@ -1783,6 +1787,19 @@ TEST_F(TitlesGui, TheFontListsGroupChipsFilterByWhatTheFontFilesAndTheLibrarySay
     EXPECT_NE(in_list("No fonts match"), nullptr);
     chip("Mono");
     EXPECT_EQ(listed(), Families{"DejaVu Sans Mono"});
+    // A search finds a group's fonts by the group's words too, whatever their names say.
+    chip("Mono");  // the group off again
+    const std::pair<std::string_view, Families> searches[] = {
+        {"monospace", {"DejaVu Sans Mono"}},
+        {"retro", {"DejaVu Serif"}},
+        {"sans retro", {}},
+    };
+    for (const auto& [words, families] : searches) {
+        SCOPED_TRACE(words);
+        state->text_ui.font_find.query = std::string(words);
+        frames(2);
+        EXPECT_EQ(listed(), families);
+    }
 }
 
 TEST_F(TitlesGui, TextStylesOfThePresetsFolderWinAtStartAndTheFolderFollowsEachSave) {

@@ -76,6 +76,13 @@ std::string_view known_group(std::string_view group) {
     return "more";
 }
 
+std::string_view group_words(std::string_view group) {
+    for (const FontGroup& g : FONT_GROUPS) {
+        if (g.key == group) return g.words;
+    }
+    return {};
+}
+
 std::string_view face_group(const face::Face& face) {
     // The writing system first: a Chinese, Japanese, Korean or Devanagari font also carries Latin letters.
     if (face.has(U'\u4E00') || face.has(U'\u3042') || face.has(U'\uAC00')) return "cjk";

@@ -17,21 +17,26 @@ namespace kavro_text::fonts::groups {
 struct FontGroup {
     std::string_view key;
     std::string_view label;
+    std::string_view words;  ///< what a search for the group's fonts may type besides their names
 };
 
 /// The twelve groups, in the order the font list shows their chips.
-inline constexpr std::array<FontGroup, 12> FONT_GROUPS = {{{"sans", "Sans"},
-                                                           {"serif", "Serif"},
-                                                           {"display", "Display"},
-                                                           {"handwritten", "Handwritten"},
-                                                           {"script", "Script"},
-                                                           {"mono", "Mono"},
-                                                           {"retro", "Retro"},
-                                                           {"fun", "Fun"},
-                                                           {"arabic", "Urdu & Arabic"},
-                                                           {"hindi", "Hindi"},
-                                                           {"cjk", "Chinese, Japanese, Korean"},
-                                                           {"more", "More"}}};
+inline constexpr std::array<FontGroup, 12> FONT_GROUPS = {
+    {{"sans", "Sans", "sans"},
+     {"serif", "Serif", "serif"},
+     {"display", "Display", "display"},
+     {"handwritten", "Handwritten", "handwritten hand"},
+     {"script", "Script", "script"},
+     {"mono", "Mono", "mono monospace"},
+     {"retro", "Retro", "retro"},
+     {"fun", "Fun", "comic fun"},
+     {"arabic", "Urdu & Arabic", "urdu arabic"},
+     {"hindi", "Hindi", "hindi devanagari"},
+     {"cjk", "Chinese, Japanese, Korean", "chinese japanese korean cjk"},
+     {"more", "More", ""}}};
+
+/// The search words of group `group` (empty for a key that is none of the twelve).
+[[nodiscard]] std::string_view group_words(std::string_view group);
 
 /// The group key when `group` is one of the twelve, else "more".
 [[nodiscard]] std::string_view known_group(std::string_view group);

@@ -47,10 +47,11 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-// Whether every word of `query` (lower-cased, split at spaces) is inside the family's search text: its name, and
-// "yours own mine" for an own font.
-bool matches(std::string_view family, bool mine, std::string_view query) {
-    const std::string text = lower(family) + (mine ? " yours own mine" : "");
+// Whether every word of `query` (lower-cased, split at spaces) is inside the family's search text: its name, its
+// group's words ("mono monospace" …), and "yours own mine" for an own font.
+bool matches(std::string_view family, std::string_view group, bool mine, std::string_view query) {
+    const std::string text = lower(family) + " " + std::string(kavro_text::fonts::groups::group_words(group)) +
+                             (mine ? " yours own mine" : "");
     const std::string q = lower(query);
     std::size_t i = 0;
     while (i < q.size()) {
@@ -184,8 +185,9 @@ float font_list(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, std::string
     std::vector<std::string> rows;
     for (auto& f : by_chip(tui, all)) {
         const bool mine = std::find(own.begin(), own.end(), f) != own.end();
-        if (find.category && group_of(of, f, mine) != *find.category) continue;
-        if (matches(f, mine, find.query)) rows.push_back(std::move(f));
+        const std::string_view group = group_of(of, f, mine);
+        if (find.category && group != *find.category) continue;
+        if (matches(f, group, mine, find.query)) rows.push_back(std::move(f));
     }
     if (rows.empty()) {
         const std::string_view line =

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 #include "kavro_core/utc.h"
@@ -51,28 +52,27 @@ std::vector<std::string> font_families() {
 tl::expected<std::string, EditorError> import_font(const TextUi& text, const std::filesystem::path& file) {
     const auto world = kavro_text::live::world();
     if (!world) return tl::make_unexpected(EditorError{std::string(titles::FONTS_LOADING)});
+    // A refused file is named, as every import names its files; a path without a file name is "font".
+    const std::string shown = file.has_filename() ? file.filename().string() : std::string("font");
+    const auto refused = [&](own::OwnFontError why) {
+        return tl::make_unexpected(EditorError{fmt::format("{}: {}", shown, own::message(why))});
+    };
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) {
-        return tl::make_unexpected(EditorError{std::string("The font file could not be read.")});
-    }
-    if (std::filesystem::file_size(file, ec) > own::MAX_OWN_FONT) {
-        return tl::make_unexpected(EditorError{std::string(own::message(own::OwnFontError::TooBig))});
-    }
+    if (!std::filesystem::is_regular_file(file, ec)) return refused(own::OwnFontError::Damaged);
+    if (std::filesystem::file_size(file, ec) > own::MAX_OWN_FONT) return refused(own::OwnFontError::TooBig);
     const auto read = kavro_os::read_all(file, own::MAX_OWN_FONT);
-    if (!read) return tl::make_unexpected(EditorError{std::string("The font file could not be read.")});
+    if (!read) return refused(own::OwnFontError::Damaged);
     const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(read->data()), read->size()};
     const auto info = own::read_font_file(bytes);
-    if (!info) return tl::make_unexpected(EditorError{std::string(own::message(info.error()))});
-    const auto entry = own::add_own_font(text.fonts_folder, file.filename().string(), bytes, font_families(),
+    if (!info) return refused(info.error());
+    const auto entry = own::add_own_font(text.fonts_folder, shown, bytes, font_families(),
                                          kavro_core::utc::rfc3339_ms(std::chrono::system_clock::now()));
-    if (!entry) return tl::make_unexpected(EditorError{std::string(own::message(entry.error()))});
+    if (!entry) return refused(entry.error());
     const auto* family = entry->if_contains("family");
-    if (family == nullptr || !family->is_string()) {
-        return tl::make_unexpected(EditorError{std::string(own::message(own::OwnFontError::Damaged))});
-    }
+    if (family == nullptr || !family->is_string()) return refused(own::OwnFontError::Damaged);
     const std::string name(family->get_string());
     auto made = face::Face::create(bytes, 0, name, declared_weight(info->weight), info->italic);
-    if (!made) return tl::make_unexpected(EditorError{std::string(own::message(own::OwnFontError::Damaged))});
+    if (!made) return refused(own::OwnFontError::Damaged);
     // The world's fonts are shared read-only with drawing threads: a new book with the face replaces them.
     auto book = std::make_shared<kavro_text::fonts::book::FontBook>(*world->fonts);
     book->add(*made);
@@ -87,10 +87,15 @@ const std::vector<std::string>& own_families(TextUi& text) {
         std::vector<std::string> out;
         for (const auto& entry : own::list_own_fonts(text.fonts_folder)) {
             const auto* family = entry.if_contains("family");
-            if (family != nullptr && family->is_string() &&
-                std::find(out.begin(), out.end(), family->get_string()) == out.end()) {
-                out.emplace_back(family->get_string());
-            }
+            if (family == nullptr || !family->is_string()) continue;
+            // Each family once, letter case aside ("Inter" and "INTER"): the spelling met first stays.
+            const std::string_view name = family->get_string();
+            const auto same = [&](const std::string& kept) {
+                return std::ranges::equal(kept, name, [](char a, char b) {
+                    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                });
+            };
+            if (std::none_of(out.begin(), out.end(), same)) out.emplace_back(name);
         }
         text.own_families = std::move(out);
     }

@@ -202,7 +202,8 @@ std::optional<std::string> Session::add_overlay(model::Visual visual, std::optio
     const std::string id = layers::new_overlay_id();
     auto placed = layers::place_drop(doc.overlays, std::move(visual), track, start, room, id);
     if (!placed) {
-        say(fmt::format("At most {} tracks of pictures over the video.", layers::MAX_LANES));
+        // A video without length yet has no room at all: the track count is not what stopped it.
+        if (room > 0) say(fmt::format("At most {} tracks of pictures over the video.", layers::MAX_LANES));
         return std::nullopt;
     }
     auto& list = placed->first;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <tuple>
 
 #include "kavro_core/edits/layers.h"
 #include "kavro_core/edits/live_text.h"
@@ -192,12 +193,18 @@ std::vector<Found> find_words(const Session& s, std::string_view find, kavro_tex
 std::vector<Match> find_matches(const Session& s, std::string_view find, kavro_text::edits::MatchCase match) {
     std::vector<Match> found;
     if (find.empty()) return found;
-    for (const Overlay& o : s.doc.overlays) {
-        const json::Value* recipe = lt::title_recipe(o);
+    // Titles by start, then lane; titles alike in both keep the project's order.
+    std::vector<const Overlay*> layers;
+    for (const Overlay& o : s.doc.overlays) layers.push_back(&o);
+    std::stable_sort(layers.begin(), layers.end(), [](const Overlay* a, const Overlay* b) {
+        return std::tie(a->start, a->lane) < std::tie(b->start, b->lane);
+    });
+    for (const Overlay* o : layers) {
+        const json::Value* recipe = lt::title_recipe(*o);
         const auto words = recipe != nullptr ? kavro_core::title_recipe::parts_of(*recipe).text : std::nullopt;
         if (!words) continue;
         for (const std::size_t at : kavro_text::edits::find_all(*words, find, match)) {
-            found.push_back({Found::Kind::Title, o.id, 0, 0, at, o.start});
+            found.push_back({Found::Kind::Title, o->id, 0, 0, at, o->start});
         }
     }
     for (std::size_t track = 0; track <= kavro_text::captions::language_count(s.doc.project); ++track) {
@@ -208,7 +215,7 @@ std::vector<Match> find_matches(const Session& s, std::string_view find, kavro_t
             }
         }
     }
-    // Titles were listed in layer order: order them by start, then lane, keeping each text's own order.
+    // Captions join the titles in time order; at one time titles come first.
     std::stable_sort(found.begin(), found.end(), [&](const Match& a, const Match& b) {
         if (a.time != b.time) return a.time < b.time;
         return a.kind == Found::Kind::Title && b.kind == Found::Kind::Caption;
