@@ -46,27 +46,4 @@ json::Object taken_in(const json::Value& text_lists, const json::Object& lists) 
     return prefs::text_lists_in_order(std::move(out));
 }
 
-json::Object with_entries(json::Object lists, const json::Value& text_lists) {
-    json::Object entries = entries_of(text_lists);
-    lists[TEXT_PRESETS_KEY] = std::move(entries[TEXT_PRESETS_KEY]);
-    if (json::Value* style = entries.if_contains(TEXT_NEW_TITLE_KEY)) {
-        lists[TEXT_NEW_TITLE_KEY] = std::move(*style);
-    } else {
-        lists.erase(TEXT_NEW_TITLE_KEY);
-    }
-    return lists;
-}
-
-bool share(const presets_folder::PresetFolder& folder, const json::Value& text_lists) {
-    const auto lists = presets_folder::read(folder);
-    if (!lists) return false;  // a chosen folder that is gone: nothing to follow
-    json::Object next = with_entries(*lists, text_lists);
-    // Nothing to share while neither side has a text style: no folder file is made for an empty list.
-    const bool kept = lists->contains(TEXT_PRESETS_KEY) || lists->contains(TEXT_NEW_TITLE_KEY);
-    const json::Value* presets = next.if_contains(TEXT_PRESETS_KEY);
-    const bool some = next.contains(TEXT_NEW_TITLE_KEY) || (presets != nullptr && !presets->get_array().empty());
-    if (next == *lists || (!kept && !some)) return false;
-    return presets_folder::write(folder, next).has_value();
-}
-
 }  // namespace kavro_core::text_presets_folder

@@ -1,7 +1,5 @@
 #include "kavro_core/text_presets_folder.h"
 
-#include "support/temp_dir.h"
-
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -12,8 +10,6 @@ namespace {
 
 using namespace kavro_core;
 using namespace kavro_core::text_presets_folder;
-using kavro_test::put;
-using kavro_test::TempDir;
 
 json::Value parsed(std::string_view text) { return *json::parse(text); }
 json::Object parsed_object(std::string_view text) { return parsed(text).as_object(); }
@@ -72,30 +68,6 @@ TEST(TextPresetsFolder, TheFoldersListsWinWhenTheyReadAndLeaveOurOwnOtherwise) {
                                         parsed_object(fmt::format(R"({{"kavro.textPresets.v1":[{}]}})", STYLE_BLUE)));
     EXPECT_FALSE(older.contains("savedStyles"));
     EXPECT_EQ(json::to_text(older.at("presets")), json::to_text(parsed(fmt::format("[{}]", STYLE_BLUE))));
-}
-
-TEST(TextPresetsFolder, SharingRewritesTheFolderOnlyWhenItsTextEntriesDiffer) {
-    TempDir data;
-    const auto folder = presets_folder::open(data.path());
-    EXPECT_FALSE(share(folder, parsed(R"({"presets":[],"newTitle":null})"))) << "nothing to share: no file made";
-    EXPECT_FALSE(std::filesystem::exists(data / "presets" / "presets.json"));
-
-    ASSERT_TRUE(
-        presets_folder::write(folder, parsed_object(R"({"kavro.videoTemplates.v1":[1],"kavro.textNewTitle.v1":{}})")));
-    const std::string ours = fmt::format(R"({{"presets":[{}],"newTitle":null}})", STYLE_RED);
-    EXPECT_TRUE(share(folder, parsed(ours)));
-    EXPECT_EQ(presets_folder::read(folder),
-              parsed_object(fmt::format(R"({{"kavro.videoTemplates.v1":[1],"kavro.textPresets.v1":[{}]}})", STYLE_RED)))
-        << "the templates stay and a gone new-title style leaves the folder";
-    EXPECT_FALSE(share(folder, parsed(ours))) << "the same entries are not written again";
-    // Emptied lists are shared too once the folder holds text styles.
-    EXPECT_TRUE(share(folder, parsed(R"({"presets":[]})")));
-    EXPECT_EQ(presets_folder::read(folder),
-              parsed_object(R"({"kavro.videoTemplates.v1":[1],"kavro.textPresets.v1":[]})"));
-
-    // A chosen folder that is gone is left alone.
-    put(data / "preset-folder.json", R"({"path":"/nowhere/at/all"})");
-    EXPECT_FALSE(share(presets_folder::open(data.path()), parsed(ours)));
 }
 
 }  // namespace

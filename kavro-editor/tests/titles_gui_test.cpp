@@ -1718,8 +1718,9 @@ TEST_F(TitlesGui, TheFontListsGroupChipsFilterByWhatTheFontFilesAndTheLibrarySay
     }
     book->add_fallback("DejaVu Sans");
     kavro_core::library::Library library;
-    auto retro = kavro_core::library::kept_item_of(*kavro_core::json::parse(
-        R"({"kind":"font","name":"Serif of old","group":"retro","data":{"family":"DejaVu Serif"}})"));
+    auto retro = kavro_core::library::kept_item_of(
+        *kavro_core::json::parse(R"({"kind":"font","appId":"font-dejavu-serif","name":"DejaVu Serif","group":"retro",)"
+                                 R"("data":{"family":"DejaVu Serif"}})"));
     ASSERT_TRUE(retro);
     library.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(std::move(*retro)));
     kavro_text::live::set_world(

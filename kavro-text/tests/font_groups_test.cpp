@@ -97,24 +97,25 @@ TEST(FontGroups, PanoseKindAndFamilyClassDecideWhereTheSerifStyleIsUnset) {
 TEST(FontGroups, LibraryFontItemsNameTheGroupOfTheirFamily) {
     kavro_core::library::Library library;
     for (const std::string_view text : {
-             R"({"kind":"font","name":"Old Sans","group":"retro","data":{"family":"DejaVu Sans"}})",
-             R"({"kind":"font","name":"Again","group":"fun","data":{"family":"dejavu sans"}})",
-             R"({"kind":"font","name":"Odd","group":"weird","data":{"family":"DejaVu Serif"}})",
-             R"({"kind":"font","name":"No family","group":"serif","data":{}})",
+             R"({"kind":"font","appId":"f1","name":"Old Sans","group":"retro","data":{"family":"DejaVu Sans"}})",
+             R"({"kind":"font","appId":"f2","name":"Again","group":"fun","data":{"family":"dejavu sans"}})",
+             R"({"kind":"font","appId":"f3","name":"Odd","group":"weird","data":{"family":"DejaVu Serif"}})",
+             R"({"kind":"font","appId":"f4","name":"No family","group":"serif","data":{}})",
          }) {
         auto item = kavro_core::library::kept_item_of(*kavro_core::json::parse(text));
         ASSERT_TRUE(item) << text;
         library.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(std::move(*item)));
     }
     const auto catalogue = live::catalogue_of(library);
-    EXPECT_EQ(catalogue.font_groups.size(), 2U) << "an item without a family names none";
+    EXPECT_EQ(catalogue.fonts.size(), 3U) << "an item without a family names none";
     auto book = std::make_shared<book::FontBook>();
     book->add(face_of(test::read_bytes(test::DEJAVU), "DejaVu Sans"));
     book->add(test::load_face(test::DEJAVU_SERIF, "DejaVu Serif"));
     book->add(test::load_face(test::DEJAVU_MONO, "DejaVu Sans Mono"));
-    const auto groups = family_groups(*book, catalogue.font_groups);
+    const auto groups = family_groups(*book, catalogue.fonts);
     ASSERT_EQ(groups.size(), 3U);
-    EXPECT_EQ(groups.at(book::key("DejaVu Sans")), "retro") << "the first item wins, letter case aside";
+    EXPECT_EQ(groups.at(book::key("DejaVu Sans")), "fun")
+        << "the first font of the catalogue (sorted by name) wins, letter case aside";
     EXPECT_EQ(groups.at(book::key("DejaVu Serif")), "more") << "a group the list does not know";
     EXPECT_EQ(groups.at(book::key("DejaVu Sans Mono")), "mono") << "no item: its file says";
     EXPECT_EQ(known_group("cjk"), "cjk");

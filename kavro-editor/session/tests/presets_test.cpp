@@ -166,6 +166,10 @@ TEST(PresetLists, TheFolderIsWrittenAtStartWhenItLacksAKeyAndAfterASaveWhenItsLi
         prefs["adjustPresets"] = json::Array{};
         EXPECT_TRUE(write_if_changed(data.path(), prefs));
         EXPECT_EQ(folder_map(data).at(ADJUST_KEY), json::Value(json::Array{}));
+        prefs.at("text").as_object()["presets"] = json::Array{};
+        EXPECT_TRUE(write_if_changed(data.path(), prefs));
+        EXPECT_EQ(folder_map(data).at(TEXT_KEY), json::Value(json::Array{})) << "an emptied text list is kept empty";
+        EXPECT_EQ(folder_map(data).at(TEMPLATES_KEY), object(OUR_MAP).at(TEMPLATES_KEY)) << "the other lists stay";
     }
     {
         SCOPED_TRACE("a chosen folder that is gone");

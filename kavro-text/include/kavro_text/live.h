@@ -8,6 +8,7 @@
 #include "kavro_text/charts.h"
 #include "kavro_text/engine/motion.h"
 #include "kavro_text/fonts/book.h"
+#include "kavro_text/fonts/picker.h"
 #include "kavro_text/model.h"
 #include "kavro_text/model/shape.h"
 #include "kavro_text/registry.h"
@@ -86,12 +87,13 @@ struct TextCatalogue {
     std::vector<registry::LookPreset> looks;
     std::vector<registry::MotionEntry> motions;
     std::vector<registry::TemplateEntry> templates;
-    /// The group of each family the library's "font" items name, by the font book's key of the family (one of
-    /// `fonts::groups::FONT_GROUPS`, "more" for a group the list does not know).
-    std::unordered_map<std::string, std::string> font_groups;
+    /// The fonts of the font picker: the library's "font" items sorted by name, or the built-in fonts when the
+    /// library has none (see `fonts::picker::catalogue_fonts`).
+    std::vector<fonts::picker::PickerFont> fonts;
 };
 
-/// The catalogue of the library's "text", "animation" and "template" items that read as text entries.
+/// The catalogue of the library's "text", "animation" and "template" items that read as text entries, and of its
+/// "font" items that come with the program, are shown, have an app id and name a family.
 /// The templates that ship with the program follow the library's own, but those whose id the library holds.
 [[nodiscard]] TextCatalogue catalogue_of(const kavro_core::library::Library& library);
 

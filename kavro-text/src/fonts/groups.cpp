@@ -113,13 +113,14 @@ std::string_view face_group(const face::Face& face) {
 }
 
 std::unordered_map<std::string, std::string> family_groups(const book::FontBook& book,
-                                                           const std::unordered_map<std::string, std::string>& named) {
+                                                           const std::vector<picker::PickerFont>& named) {
+    std::unordered_map<std::string, std::string> given;
+    for (const auto& f : named) given.emplace(book::key(f.family), known_group(f.group));
     std::unordered_map<std::string, std::string> out;
     for (const auto& [key, faces] : book.families()) {
         if (faces.empty()) continue;
-        const auto given = named.find(key);
-        out.emplace(key, given != named.end() ? std::string(known_group(given->second))
-                                              : std::string(face_group(*faces.front())));
+        const auto it = given.find(key);
+        out.emplace(key, it != given.end() ? it->second : std::string(face_group(*faces.front())));
     }
     return out;
 }

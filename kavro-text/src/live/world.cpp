@@ -2,7 +2,6 @@
 // item and draw it with the installed world.
 #include "kavro_text/live.h"
 
-#include "kavro_text/fonts/groups.h"
 #include "kavro_text/fonts/source.h"
 #include "kavro_text/registry.h"
 
@@ -139,6 +138,7 @@ TextWorld TextWorld::of(fonts::book::BookPtr fonts, const kavro_core::library::L
 
 TextCatalogue catalogue_of(const kavro_core::library::Library& library) {
     TextCatalogue c;
+    std::vector<fonts::picker::PickerFont> found;
     for (const auto& item : library.items) {
         const std::string_view id = item->app_id ? std::string_view(*item->app_id) : std::string_view(item->name);
         if (item->kind == "text") {
@@ -149,16 +149,18 @@ TextCatalogue catalogue_of(const kavro_core::library::Library& library) {
             if (auto motion = registry::motion_entry_of(id, item->data)) c.motions.push_back(std::move(*motion));
         } else if (item->kind == "template") {
             if (auto t = registry::template_entry_of(id, item->name, item->data)) c.templates.push_back(std::move(*t));
-        } else if (item->kind == "font") {
-            // A font item names its family and the group the font list files it under; the first item wins.
+        } else if (item->kind == "font" && item->origin == "builtin" && item->app_id) {
+            // A font item names its family and the group the picker files it under; items naming the same family
+            // are each kept.
             const auto* data = item->data.if_object();
             const auto* family = data != nullptr ? data->if_contains("family") : nullptr;
             if (family != nullptr && family->is_string()) {
-                c.font_groups.emplace(fonts::book::key(family->get_string()),
-                                      std::string(fonts::groups::known_group(item->group)));
+                found.push_back(fonts::picker::library_font(std::string(family->get_string()), item->name, item->group,
+                                                            item->data));
             }
         }
     }
+    c.fonts = fonts::picker::catalogue_fonts(std::move(found));
     for (const auto& t : registry::builtin_templates()) {
         const bool held = std::any_of(c.templates.begin(), c.templates.end(),
                                       [&](const registry::TemplateEntry& e) { return e.id == t.id; });

@@ -7,9 +7,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "kavro_text/fonts/book.h"
 #include "kavro_text/fonts/face.h"
+#include "kavro_text/fonts/picker.h"
 
 namespace kavro_text::fonts::groups {
 
@@ -48,9 +50,10 @@ inline constexpr std::array<FontGroup, 12> FONT_GROUPS = {
 /// its family name; "more" otherwise.
 [[nodiscard]] std::string_view face_group(const face::Face& face);
 
-/// The group of every family of `book`, by the book's key of the family: `named` (book key → group, as the
-/// library's font items give them) where it has the family, else `face_group` of the family's first face.
-[[nodiscard]] std::unordered_map<std::string, std::string> family_groups(
-    const book::FontBook& book, const std::unordered_map<std::string, std::string>& named);
+/// The group of every family of `book`, by the book's key of the family: the group of the first font of `named`
+/// (the picker's catalogue fonts) whose family is that one, letter case aside, else `face_group` of the family's
+/// first face.
+[[nodiscard]] std::unordered_map<std::string, std::string> family_groups(const book::FontBook& book,
+                                                                         const std::vector<picker::PickerFont>& named);
 
 }  // namespace kavro_text::fonts::groups

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <iterator>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "kavro_editor/widgets.h"
 #include "kavro_text/fonts/book.h"
 #include "kavro_text/fonts/groups.h"
+#include "kavro_text/fonts/picker.h"
 #include "kavro_text/live.h"
 
 namespace kavro_editor::editor::details {
@@ -35,55 +37,15 @@ constexpr float ROW_H = 34;
 constexpr float MOST_LIST_H = 240;
 // The library kind a chosen font counts as a use of.
 constexpr std::string_view FONT_USES = "font";
+// What the row of a font this computer lacks says.
+constexpr std::string_view NOT_HERE = "Not on this computer";
 // The floating list's height before it was first drawn: search, chips, a full list and the import button.
 constexpr float FIRST_POP_H = 8 + 34 + 36 + MOST_LIST_H + 8 + 36;
 // A sample is shown at half its pixel size.
 constexpr float SAMPLE_SHOWN_W = text::font_samples::SAMPLE_W / 2.0f;
 constexpr float SAMPLE_SHOWN_H = text::font_samples::SAMPLE_H / 2.0f;
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-// Whether every word of `query` (lower-cased, split at spaces) is inside the family's search text: its name, its
-// group's words ("mono monospace" …), and "yours own mine" for an own font.
-bool matches(std::string_view family, std::string_view group, bool mine, std::string_view query) {
-    const std::string text = lower(family) + " " + std::string(kavro_text::fonts::groups::group_words(group)) +
-                             (mine ? " yours own mine" : "");
-    const std::string q = lower(query);
-    std::size_t i = 0;
-    while (i < q.size()) {
-        while (i < q.size() && std::isspace(static_cast<unsigned char>(q[i]))) ++i;
-        const std::size_t from = i;
-        while (i < q.size() && !std::isspace(static_cast<unsigned char>(q[i]))) ++i;
-        if (i > from && text.find(q.substr(from, i - from)) == std::string::npos) return false;
-    }
-    return true;
-}
-
-// The families the list offers: the own ones first, in their order, then the text world's others.
-std::vector<std::string> offered(const std::vector<std::string>& own) {
-    std::vector<std::string> out;
-    const auto all = text::font_families();
-    for (const auto& f : own) {
-        if (std::find(all.begin(), all.end(), f) != all.end()) out.push_back(f);
-    }
-    for (const auto& f : all) {
-        if (std::find(own.begin(), own.end(), f) == own.end()) out.push_back(f);
-    }
-    return out;
-}
-
-// The families the chip shows, in its order; every offered family under All. "Used by me" orders the fonts this
-// computer chose most.
-std::vector<std::string> by_chip(const TextUi& tui, std::vector<std::string> families) {
-    if (tui.library == nullptr) return families;
-    auto order = library::chips::order(*tui.library, FONT_USES, tui.font_find.chip, families,
-                                       font_favourites(tui.prefs), font_recent(tui.prefs));
-    return order ? std::move(*order) : std::move(families);
-}
+namespace picker = kavro_text::fonts::picker;
 
 // The group of each family of the text world, made again when its fonts or catalogue change.
 const std::unordered_map<std::string, std::string>& groups(TextUi& tui) {
@@ -94,19 +56,68 @@ const std::unordered_map<std::string, std::string>& groups(TextUi& tui) {
         return g.of;
     }
     if (g.fonts != world->fonts || g.catalogue != world->catalogue) {
-        static const std::unordered_map<std::string, std::string> NONE;
-        g = FontGroups{world->fonts, world->catalogue,
-                       kavro_text::fonts::groups::family_groups(
-                           *world->fonts, world->catalogue ? world->catalogue->font_groups : NONE)};
+        static const std::vector<picker::PickerFont> NONE;
+        g = FontGroups{
+            world->fonts, world->catalogue,
+            kavro_text::fonts::groups::family_groups(*world->fonts, world->catalogue ? world->catalogue->fonts : NONE)};
     }
     return g.of;
 }
 
-// The group a family of the list is filed under: an own font's is "more", as is a family of no known group.
-std::string_view group_of(const std::unordered_map<std::string, std::string>& of, std::string_view family, bool mine) {
-    if (mine) return "more";
-    const auto it = of.find(kavro_text::fonts::book::key(family));
-    return it != of.end() ? std::string_view(it->second) : std::string_view("more");
+// A font of the list and whether this computer has its family.
+struct Offered {
+    picker::PickerFont font;
+    bool here = true;
+};
+
+// The fonts the list offers: the picker's (own fonts first, then the catalogue's), then this computer's other
+// families by name, filed by the group their file says; fonts this computer lacks last, in their order.
+std::vector<Offered> offered(TextUi& tui, const std::vector<std::string>& own) {
+    const auto all = text::font_families();
+    std::unordered_set<std::string> here;
+    for (const auto& f : all) here.insert(kavro_text::fonts::book::key(f));
+    std::vector<std::string> mine;
+    for (const auto& f : own) {
+        if (here.contains(kavro_text::fonts::book::key(f))) mine.push_back(f);
+    }
+    const auto world = kavro_text::live::world();
+    static const std::vector<picker::PickerFont> NONE;
+    std::vector<Offered> out;
+    std::vector<Offered> away;
+    std::unordered_set<std::string> named;
+    for (auto& f : picker::picker_fonts(world && world->catalogue ? world->catalogue->fonts : NONE, mine)) {
+        const std::string key = kavro_text::fonts::book::key(f.family);
+        named.insert(key);
+        const bool has = here.contains(key);
+        (has ? out : away).push_back({std::move(f), has});
+    }
+    const auto& of = groups(tui);
+    for (const auto& f : all) {
+        const std::string key = kavro_text::fonts::book::key(f);
+        if (named.contains(key)) continue;
+        const auto g = of.find(key);
+        out.push_back({picker::library_font(f, f, g != of.end() ? g->second : "more", nullptr), true});
+    }
+    std::move(away.begin(), away.end(), std::back_inserter(out));
+    return out;
+}
+
+// The fonts the chip shows, in its order; every offered font under All. "Used by me" orders the fonts this
+// computer chose most.
+std::vector<Offered> by_chip(const TextUi& tui, std::vector<Offered> fonts) {
+    if (tui.library == nullptr) return fonts;
+    std::vector<std::string> families;
+    for (const auto& f : fonts) families.push_back(f.font.family);
+    auto order = library::chips::order(*tui.library, FONT_USES, tui.font_find.chip, std::move(families),
+                                       font_favourites(tui.prefs), font_recent(tui.prefs));
+    if (!order) return fonts;
+    std::vector<Offered> out;
+    for (const auto& family : *order) {
+        const auto it =
+            std::find_if(fonts.begin(), fonts.end(), [&](const Offered& f) { return f.font.family == family; });
+        if (it != fonts.end()) out.push_back(*it);
+    }
+    return out;
 }
 
 // The group chips after the library chips: one for each group some family that is not an own font has, in the
@@ -175,19 +186,17 @@ float font_list(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, std::string
         if (chip == 0) find.category.reset();
     }
 
-    const auto& of = groups(tui);
-    const std::vector<std::string> all = offered(own);
+    const std::vector<Offered> all = by_chip(tui, offered(tui, own));
     std::vector<std::string_view> kinds;
     for (const auto& f : all) {
-        if (std::find(own.begin(), own.end(), f) == own.end()) kinds.push_back(group_of(of, f, false));
+        if (!f.font.own) kinds.push_back(f.font.group);
     }
     if (const float h = group_chips(ui, ed, find, kinds, x, y, w); h > 0) y += h + 6;
-    std::vector<std::string> rows;
-    for (auto& f : by_chip(tui, all)) {
-        const bool mine = std::find(own.begin(), own.end(), f) != own.end();
-        const std::string_view group = group_of(of, f, mine);
-        if (find.category && group != *find.category) continue;
-        if (matches(f, group, mine, find.query)) rows.push_back(std::move(f));
+    std::vector<picker::PickerFont> fonts;
+    for (const auto& f : all) fonts.push_back(f.font);
+    std::vector<const Offered*> rows;
+    for (const picker::PickerFont* f : picker::find_fonts(fonts, find.query, find.category)) {
+        rows.push_back(&all[static_cast<std::size_t>(f - fonts.data())]);
     }
     if (rows.empty()) {
         const std::string_view line =
@@ -206,13 +215,26 @@ float font_list(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, std::string
     float ly = list.top + 4;
     bool was_own = false;
     std::optional<std::string> starred;
-    for (const auto& family : rows) {
-        const bool mine = std::find(own.begin(), own.end(), family) != own.end();
+    for (const Offered* offer : rows) {
+        const picker::PickerFont& font = offer->font;
+        const std::string& family = font.family;
+        const bool mine = font.own;
         if (was_own && !mine) ly += 4;  // the own fonts stand apart at the top
         was_own = mine;
         const ui::Rect row{x + 4, ly, x + w - 4, ly + ROW_H};
+        ly += ROW_H;
+        if (!offer->here) {
+            // A font this computer does not have cannot draw a title: its row says so and takes no choice.
+            (void)widgets::hit_below(list.ui, row, list.ui.id_of("font", family),
+                                     fmt::format("{}: {}", font.name, NOT_HERE));
+            view::text(list.ui, widgets::LEFT_CENTER, font.name, 400, ed.text_muted, row.min_x + 26, row.center_y(),
+                       13);
+            widgets::text(list.ui, widgets::RIGHT_CENTER, NOT_HERE, fonts::sf(400, 11), ed.text_muted, row.max_x - 8,
+                          row.center_y(), row.width() / 2);
+            continue;
+        }
         // The star and the remove button sit over the row and take the click from it.
-        const auto r = widgets::hit_below(list.ui, row, list.ui.id_of("font", family), family);
+        const auto r = widgets::hit_below(list.ui, row, list.ui.id_of("font", family), font.name);
         const bool on = kavro_text::fonts::book::key(family) == current_key;
         if (r.hovered || on) ui::fill_rect(list.ui, row, on ? ed.accent_soft : ed.control_hover, 6);
         if (on) {
@@ -220,14 +242,14 @@ float font_list(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, std::string
                          ed.accent, 12);
         }
         const float room = std::max(row.width() - 26 - 56, 0.0f);
-        if (const auto tex = text::font_samples::sample(*tui.font_samples, family, family, ed.text)) {
+        if (const auto tex = text::font_samples::sample(*tui.font_samples, family, font.sample, ed.text)) {
             const float shown = std::min(room, SAMPLE_SHOWN_W);
             ui::image(list.ui, *tex,
                       {row.min_x + 26, row.center_y() - SAMPLE_SHOWN_H / 2, row.min_x + 26 + shown,
                        row.center_y() + SAMPLE_SHOWN_H / 2},
                       0, 0, shown / SAMPLE_SHOWN_W, 1, ui::Color{255, 255, 255, 255});
         } else {
-            view::text(list.ui, widgets::LEFT_CENTER, family, 400, on ? ed.accent_text : ed.text, row.min_x + 26,
+            view::text(list.ui, widgets::LEFT_CENTER, font.name, 400, on ? ed.accent_text : ed.text, row.min_x + 26,
                        row.center_y(), 13);
         }
         const bool fav = std::find(favs.begin(), favs.end(), family) != favs.end();
@@ -249,7 +271,6 @@ float font_list(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, std::string
         } else if (r.clicked) {
             use.chosen = family;
         }
-        ly += ROW_H;
     }
     ui::end_scroll(ly - list.top + 4);
     if (starred) {

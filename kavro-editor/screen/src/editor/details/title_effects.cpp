@@ -79,67 +79,74 @@ bool part_switch(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const S
     return clicked;
 }
 
+// A look part kept as one layer: its switch, and while it is on the layer's colour and one number of it (its
+// width, its blur), each written as the layer `layer` makes from the colour and the number.
+struct LayerPart {
+    std::string_view key;     // the look's part
+    std::string_view label;   // "Outline": the switch, "Outline colour", "Outline width"
+    std::string_view id;      // the colour row's id and the steps' merge keys
+    std::string_view amount;  // the number's name
+    double lo = 0;
+    double hi = 0;
+};
+
+// The rows of `part`; their height.
+template <typename Layer>
+float layer_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, std::uint32_t shift_step,
+                 const Shown& t, const LayerPart& part, bool on, const std::string& colour, double amount,
+                 const Layer& layer, float x, float y, float w) {
+    const float top = y;
+    if (part_switch(ui, ed, state, t, part.key, part.label, on, x, y, w)) {
+        (void)change(state, t,
+                     look_patch(part.key, on ? json::Value(json::Array{}) : kavro_text::build::part_on(part.key)),
+                     fmt::format("{} {}", part.label, on ? "off" : "on"));
+    }
+    y += PANEL_ROW;
+    if (!on) return y - top;
+    const std::string colour_label = fmt::format("{} colour", part.label);
+    const auto pick = colour_row(ui, ed, tui, part.id, colour_label, colour, x, y, w);
+    if (pick.kind != ColourPick::Kind::None) {
+        if (const auto rgb = text::colour::parse_hex(pick.hex)) {
+            (void)change(state, t, look_patch(part.key, layer(text::colour::hex_of(*rgb), amount)), colour_label,
+                         part.id);
+        }
+    }
+    y += PANEL_ROW;
+    const std::string amount_label = fmt::format("{} {}", part.label, part.amount);
+    const auto spec = slider_spec(shift_step, amount_label, "", 0, part.lo, part.hi, 1);
+    if (const auto v = inspector::slider_with(ui, kit_colours(ed), spec, x, y, w, amount)) {
+        (void)change(state, t, look_patch(part.key, layer(colour, std::round(*v))), amount_label,
+                     fmt::format("{}-{}", part.id, part.amount));
+    }
+    return y + PANEL_ROW - top;
+}
+
 }  // namespace
 
 float look_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, std::uint32_t shift_step,
                 const Shown& t, float x, float y, float w) {
     const float top = y;
-    const inspector::Colours c = kit_colours(ed);
     const tmodel::TextLook& look = t.item.look;
     y += fill_rows(ui, ed, state, tui, shift_step, t, x, y, w) + 6;
     // Outline: the first stroke of the look.
     const bool outlined = !look.strokes.empty();
-    if (part_switch(ui, ed, state, t, "strokes", "Outline", outlined, x, y, w)) {
-        (void)change(
-            state, t,
-            look_patch("strokes", outlined ? json::Value(json::Array{}) : kavro_text::build::part_on("strokes")),
-            outlined ? "Outline off" : "Outline on");
-    }
-    y += PANEL_ROW;
-    if (outlined) {
-        const tmodel::StrokeLayer& s = look.strokes.front();
-        const auto stroke = [&](std::string_view colour, double width) {
-            return look_patch("strokes", json::Array{kavro_text::build::stroke(colour, width)});
-        };
-        const auto pick = colour_row(ui, ed, tui, "title-outline", "Outline colour", s.color, x, y, w);
-        if (pick.kind != ColourPick::Kind::None) {
-            if (const auto rgb = text::colour::parse_hex(pick.hex)) {
-                (void)change(state, t, stroke(text::colour::hex_of(*rgb), s.width), "Outline colour", "title-outline");
-            }
-        }
-        y += PANEL_ROW;
-        const auto width = slider_spec(shift_step, "Outline width", "", 0, 1, 40, 1);
-        if (const auto v = inspector::slider_with(ui, c, width, x, y, w, s.width)) {
-            (void)change(state, t, stroke(s.color, std::round(*v)), "Outline width", "title-outline-width");
-        }
-        y += PANEL_ROW;
-    }
+    const tmodel::StrokeLayer stroke = outlined ? look.strokes.front() : tmodel::StrokeLayer{};
+    y += layer_rows(
+        ui, ed, state, tui, shift_step, t, {"strokes", "Outline", "title-outline", "width", 1, 40}, outlined,
+        stroke.color, stroke.width,
+        [](std::string_view colour, double width) { return json::Array{kavro_text::build::stroke(colour, width)}; }, x,
+        y, w);
     // Shadow: the first shadow of the look.
     const bool shadowed = !look.shadows.empty();
-    if (part_switch(ui, ed, state, t, "shadows", "Shadow", shadowed, x, y, w)) {
-        (void)change(
-            state, t,
-            look_patch("shadows", shadowed ? json::Value(json::Array{}) : kavro_text::build::part_on("shadows")),
-            shadowed ? "Shadow off" : "Shadow on");
-    }
-    y += PANEL_ROW;
+    const tmodel::ShadowLayer shadow = shadowed ? look.shadows.front() : tmodel::ShadowLayer{};
+    y += layer_rows(
+        ui, ed, state, tui, shift_step, t, {"shadows", "Shadow", "title-shadow", "blur", 0, 60}, shadowed, shadow.color,
+        shadow.blur,
+        [&shadow](std::string_view colour, double blur) {
+            return json::Array{kavro_text::build::shadow(colour, shadow.x, shadow.y, blur, shadow.opacity)};
+        },
+        x, y, w);
     if (shadowed) {
-        const tmodel::ShadowLayer& s = look.shadows.front();
-        const auto shadow = [&](std::string_view colour, double blur) {
-            return look_patch("shadows", json::Array{kavro_text::build::shadow(colour, s.x, s.y, blur, s.opacity)});
-        };
-        const auto pick = colour_row(ui, ed, tui, "title-shadow", "Shadow colour", s.color, x, y, w);
-        if (pick.kind != ColourPick::Kind::None) {
-            if (const auto rgb = text::colour::parse_hex(pick.hex)) {
-                (void)change(state, t, shadow(text::colour::hex_of(*rgb), s.blur), "Shadow colour", "title-shadow");
-            }
-        }
-        y += PANEL_ROW;
-        const auto blur = slider_spec(shift_step, "Shadow blur", "", 0, 0, 60, 1);
-        if (const auto v = inspector::slider_with(ui, c, blur, x, y, w, s.blur)) {
-            (void)change(state, t, shadow(s.color, std::round(*v)), "Shadow blur", "title-shadow-blur");
-        }
-        y += PANEL_ROW;
         y += part_body(ui, ed, state, tui, shift_step, t, "shadows", x, y, w);
     }
     return y - top;
