@@ -176,7 +176,7 @@ class TitlesGui : public support::EditorGui {
     }
     // Adds a title at the playhead with the "+" of the Add text shelf's Default text box.
     // Two families in the text world: DejaVu Sans and the same face named "Quiet Mono".
-    void two_families() {
+    void two_families(const kavro_core::library::Library& library = {}) {
         const std::string file = kavro_os::read_all(kavro_text::test::DEJAVU).value_or(std::string{});
         const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(file.data()), file.size()};
         auto book = std::make_shared<kavro_text::fonts::book::FontBook>();
@@ -188,7 +188,7 @@ class TitlesGui : public support::EditorGui {
         }
         book->add_fallback("DejaVu Sans");
         kavro_text::live::set_world(
-            std::make_shared<const kavro_text::live::TextWorld>(kavro_text::live::TextWorld::of(book, {})));
+            std::make_shared<const kavro_text::live::TextWorld>(kavro_text::live::TextWorld::of(book, library)));
     }
     void add_title() {
         if (node("Default text", Role::Button) == nullptr) click("Add text");
@@ -1801,6 +1801,88 @@ TEST_F(TitlesGui, TheFontListsGroupChipsFilterByWhatTheFontFilesAndTheLibrarySay
         frames(2);
         EXPECT_EQ(listed(), families);
     }
+}
+
+TEST_F(TitlesGui, TheFontListOffersTheLibrarysFontsOrTheProgramsAndSaysWhichThisComputerLacks) {
+    open();
+    ASSERT_NO_FATAL_FAILURE(two_families());
+    click("Text");
+    add_title();
+    ASSERT_NE(title(), nullptr);
+    const std::string first = item().typography.font_family;
+    click(first);
+    // The rows of the open font list: below its search field.
+    const auto listed = [&](const std::vector<std::string_view>& labels) {
+        std::vector<std::string> out;
+        const auto* search = node("Search fonts", Role::TextField);
+        if (search == nullptr) return out;
+        for (const auto label : labels) {
+            for (const auto& n : app->a11y().nodes()) {
+                if (n.label == label && n.role == Role::Button && n.bounds.min_y > search->bounds.max_y) {
+                    out.emplace_back(label);
+                    break;
+                }
+            }
+        }
+        return out;
+    };
+    const auto search = [&](std::string_view words) {
+        state->text_ui.font_find.query = std::string(words);
+        frames(2);
+    };
+    using Labels = std::vector<std::string>;
+    // Without library fonts the program's own fonts are offered after this computer's families; it has none of
+    // them, and their rows say so and choose nothing.
+    const std::vector<std::string_view> program = {"DejaVu Sans", "Courier Prime: Not on this computer",
+                                                   "JetBrains Mono: Not on this computer",
+                                                   "Noto Naskh Arabic: Not on this computer"};
+    search("typewriter");
+    EXPECT_EQ(listed(program), Labels{"Courier Prime: Not on this computer"}) << "found by its tags";
+    search("mono");
+    EXPECT_EQ(listed(program), (Labels{"Courier Prime: Not on this computer", "JetBrains Mono: Not on this computer"}));
+    search("urdu");
+    EXPECT_EQ(listed(program), Labels{"Noto Naskh Arabic: Not on this computer"});
+    search("typewriter");
+    const std::size_t before = steps();
+    click("Courier Prime: Not on this computer");
+    EXPECT_EQ(steps(), before);
+    EXPECT_EQ(item().typography.font_family, first);
+    EXPECT_NE(node("Search fonts", Role::TextField), nullptr) << "the list stays open";
+
+    // The library's font items take the program's place; their names, families, samples, categories and tags
+    // are searched, and one whose family this computer lacks says so.
+    kavro_core::library::Library library;
+    for (const std::string_view text : {
+             R"({"kind":"font","appId":"f-wed","name":"Wedding","group":"serif","data":{"family":"Quiet Mono",)"
+             R"("sample":"Aa","category":"Elegant","tags":["invite",2]}})",
+             R"({"kind":"font","appId":"f-far","name":"Far Poster","group":"display","data":{"family":"Far Away",)"
+             R"("tags":["poster"]}})",
+         }) {
+        auto font = kavro_core::library::kept_item_of(*kavro_core::json::parse(text));
+        ASSERT_TRUE(font) << text;
+        library.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(std::move(*font)));
+    }
+    ASSERT_NO_FATAL_FAILURE(two_families(library));
+    const std::vector<std::string_view> labels = {"Wedding", "Far Poster: Not on this computer", "DejaVu Sans",
+                                                  "Quiet Mono", "Courier Prime: Not on this computer"};
+    const std::pair<std::string_view, Labels> searches[] = {
+        {"", {"Wedding", "Far Poster: Not on this computer", "DejaVu Sans"}},
+        {"invite", {"Wedding"}},
+        {"ELEGANT", {"Wedding"}},
+        {"quiet", {"Wedding"}},
+        {"aa", {"Wedding"}},
+        {"poster", {"Far Poster: Not on this computer"}},
+        {"typewriter", {}},
+        {"dejavu", {"DejaVu Sans"}},
+    };
+    for (const auto& [words, found] : searches) {
+        SCOPED_TRACE(words);
+        search(words);
+        EXPECT_EQ(listed(labels), found);
+    }
+    search("wedding");
+    one_step("Changed the font", [&] { click("Wedding"); });
+    EXPECT_EQ(item().typography.font_family, "Quiet Mono");
 }
 
 TEST_F(TitlesGui, TextStylesOfThePresetsFolderWinAtStartAndTheFolderFollowsEachSave) {
