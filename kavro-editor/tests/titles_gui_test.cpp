@@ -1846,6 +1846,8 @@ TEST_F(TitlesGui, TheFontListOffersTheLibrarysFontsOrTheProgramsAndSaysWhichThis
     const std::size_t before = steps();
     click("Courier Prime: Not on this computer");
     EXPECT_EQ(steps(), before);
+    ASSERT_FALSE(app->toasts().empty());
+    EXPECT_EQ(app->toasts().back().text, "\u201cCourier Prime\u201d isn\u2019t downloaded on this computer yet.");
     EXPECT_EQ(item().typography.font_family, first);
     EXPECT_NE(node("Search fonts", Role::TextField), nullptr) << "the list stays open";
 

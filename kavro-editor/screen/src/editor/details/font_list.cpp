@@ -1,5 +1,7 @@
 #include "kavro_editor/editor/details/font_list.h"
 
+#include "kavro_editor/editor/effect_clips.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -224,9 +226,11 @@ float font_list(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, std::string
         const ui::Rect row{x + 4, ly, x + w - 4, ly + ROW_H};
         ly += ROW_H;
         if (!offer->here) {
-            // A font this computer does not have cannot draw a title: its row says so and takes no choice.
-            (void)widgets::hit_below(list.ui, row, list.ui.id_of("font", family),
-                                     fmt::format("{}: {}", font.name, NOT_HERE));
+            // A font this computer does not have cannot draw a title: its row says so, and a click chooses nothing
+            // and says why.
+            const auto r = widgets::hit_below(list.ui, row, list.ui.id_of("font", family),
+                                              fmt::format("{}: {}", font.name, NOT_HERE));
+            if (r.clicked) use.away = font.name;
             view::text(list.ui, widgets::LEFT_CENTER, font.name, 400, ed.text_muted, row.min_x + 26, row.center_y(),
                        13);
             widgets::text(list.ui, widgets::RIGHT_CENTER, NOT_HERE, fonts::sf(400, 11), ed.text_muted, row.max_x - 8,
@@ -302,6 +306,7 @@ float font_picker(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi
     FontListUse use;
     y += font_list(pop, ed, tui, list, current, text::own_families(tui), px + 8, y, pw - 16, use) + 8;
     if (use.removed) text::serve_font_removal(state, tui, *use.removed);
+    if (use.away) state.say(effects::not_downloaded({}, *use.away));
     pick.hovered = use.hovered;
     auto& wait = tui.font_wait;
     if (wait && wait->list == list && wait->family) {

@@ -1,5 +1,5 @@
 #pragma once
-// A scrolling list of the font families the text world has, the current one marked: what a font row opens.
+// A scrolling list of the fonts the picker offers, the current one marked: what a font row opens.
 
 #include <optional>
 #include <string>
@@ -21,11 +21,14 @@ struct FontListUse {
     std::optional<std::string> chosen;   ///< the family clicked
     std::optional<std::string> hovered;  ///< the family under the pointer
     std::optional<std::string> removed;  ///< the own family whose remove button was clicked
+    std::optional<std::string> away;     ///< the name of a font this computer lacks whose row was clicked
 };
 
 /// The list at (x, y), `w` wide, keyed `key`: a search box, the library chips (All, New, Popular, Used by me,
-/// Favourites, Recent), then a row per family showing its name in its own face, `current` ticked (case ignored),
-/// a star that keeps it among the favourite fonts, and a remove button on each of the user's `own` families. The
+/// Favourites, Recent) and the font groups' chips, then a row per font of the picker (own fonts first, the
+/// catalogue's, this computer's other families) showing its sample in its own face, `current` ticked (case
+/// ignored), a star that keeps it among the favourite fonts, and a remove button on each of the user's `own`
+/// families; last the catalogue's fonts this computer lacks, each saying so. The
 /// search and chip live in `tui` while this key's list is open. The height used.
 float font_list(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, std::string_view key, std::string_view current,
                 const std::vector<std::string>& own, float x, float y, float w, FontListUse& use);
