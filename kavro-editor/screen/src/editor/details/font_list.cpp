@@ -231,9 +231,13 @@ float font_list(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, std::string
             const auto r = widgets::hit_below(list.ui, row, list.ui.id_of("font", family),
                                               fmt::format("{}: {}", font.name, NOT_HERE));
             if (r.clicked) use.away = font.name;
+            if (kavro_text::fonts::book::key(family) == current_key) {
+                icons::paint(list.ui, {row.min_x + 6, row.center_y() - 6, row.min_x + 18, row.center_y() + 6}, "check",
+                             ed.text_muted, 12);
+            }
             view::text(list.ui, widgets::LEFT_CENTER, font.name, 400, ed.text_muted, row.min_x + 26, row.center_y(),
                        13);
-            widgets::text(list.ui, widgets::RIGHT_CENTER, NOT_HERE, fonts::sf(400, 11), ed.text_muted, row.max_x - 8,
+            widgets::text(list.ui, widgets::RIGHT_CENTER, NOT_HERE, fonts::sf(400, 11), ed.text_muted, row.max_x - 14,
                           row.center_y(), row.width() / 2);
             continue;
         }
@@ -245,7 +249,15 @@ float font_list(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, std::string
             icons::paint(list.ui, {row.min_x + 6, row.center_y() - 6, row.min_x + 18, row.center_y() + 6}, "check",
                          ed.accent, 12);
         }
-        const float room = std::max(row.width() - 26 - 56, 0.0f);
+        float room = std::max(row.width() - 26 - 56, 0.0f);
+        if (font.sample != font.name) {
+            // A sample of its own words: the font's name stands at the right, before the buttons.
+            const auto name_font = fonts::sf(400, 11);
+            const float name_w = std::min(widgets::text_width(ui, font.name, name_font), room / 2);
+            widgets::text(list.ui, widgets::RIGHT_CENTER, font.name, name_font, ed.text_muted, row.max_x - 56,
+                          row.center_y(), name_w);
+            room = std::max(room - name_w - 8, 0.0f);
+        }
         if (const auto tex = text::font_samples::sample(*tui.font_samples, family, font.sample, ed.text)) {
             const float shown = std::min(room, SAMPLE_SHOWN_W);
             ui::image(list.ui, *tex,
