@@ -1803,6 +1803,49 @@ TEST_F(TitlesGui, TheFontListsGroupChipsFilterByWhatTheFontFilesAndTheLibrarySay
     }
 }
 
+TEST_F(TitlesGui, TheOutlineAndShadowRowsRewriteTheirLayerOneStepEach) {
+    open();
+    click("Text");
+    add_title();
+    ASSERT_NE(title(), nullptr);
+    segment("Effects");
+    one_step("Outline on", [&] { click("Outline"); });
+    const kavro_text::model::TextLook before = item().look;
+    ASSERT_EQ(before.strokes.size(), 1U);
+    ASSERT_EQ(before.shadows.size(), 1U) << "a new title has a soft shadow";
+    struct Part {
+        std::string_view label;
+        std::string_view amount;
+    };
+    for (const Part& part : {Part{"Outline", "width"}, Part{"Shadow", "blur"}}) {
+        SCOPED_TRACE(part.label);
+        const std::string colour = fmt::format("{} colour", part.label);
+        reveal(colour, Role::Button);
+        one_step(colour, [&] {
+            click(colour);
+            click("Use #22C55E");
+        });
+        click(colour);  // closes its popup
+        const std::string amount = fmt::format("{} {}", part.label, part.amount);
+        one_step(amount, [&] { drag(amount, Role::Slider, 40); });
+    }
+    const kavro_text::model::TextLook after = item().look;
+    ASSERT_EQ(after.strokes.size(), 1U);
+    ASSERT_EQ(after.shadows.size(), 1U);
+    EXPECT_EQ(after.strokes[0].color, "#22c55e");
+    EXPECT_GT(after.strokes[0].width, before.strokes[0].width);
+    EXPECT_EQ(after.strokes[0].width, std::round(after.strokes[0].width)) << "whole widths";
+    EXPECT_EQ(after.shadows[0].color, "#22c55e");
+    EXPECT_GT(after.shadows[0].blur, before.shadows[0].blur);
+    // The shadow's other values stay as they were.
+    EXPECT_EQ(after.shadows[0].x, before.shadows[0].x);
+    EXPECT_EQ(after.shadows[0].y, before.shadows[0].y);
+    EXPECT_EQ(after.shadows[0].opacity, before.shadows[0].opacity);
+    EXPECT_EQ(after.fill, before.fill);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(state->undo());
+    EXPECT_EQ(item().look, before) << "four steps undo to the look before";
+}
+
 TEST_F(TitlesGui, TheFontListOffersTheLibrarysFontsOrTheProgramsAndSaysWhichThisComputerLacks) {
     open();
     ASSERT_NO_FATAL_FAILURE(two_families());
