@@ -91,10 +91,9 @@ float look_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
     // Outline: the first stroke of the look.
     const bool outlined = !look.strokes.empty();
     if (part_switch(ui, ed, state, t, "strokes", "Outline", outlined, x, y, w)) {
-        (void)change(
-            state, t,
-            look_patch("strokes", outlined ? json::Value(json::Array{}) : kavro_text::build::part_on("strokes")),
-            outlined ? "Outline off" : "Outline on");
+        (void)titles::change_text(
+            state, t.id,
+            look_patch("strokes", outlined ? json::Value(json::Array{}) : kavro_text::build::part_on("strokes")));
     }
     y += PANEL_ROW;
     if (outlined) {
@@ -118,10 +117,9 @@ float look_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
     // Shadow: the first shadow of the look.
     const bool shadowed = !look.shadows.empty();
     if (part_switch(ui, ed, state, t, "shadows", "Shadow", shadowed, x, y, w)) {
-        (void)change(
-            state, t,
-            look_patch("shadows", shadowed ? json::Value(json::Array{}) : kavro_text::build::part_on("shadows")),
-            shadowed ? "Shadow off" : "Shadow on");
+        (void)titles::change_text(
+            state, t.id,
+            look_patch("shadows", shadowed ? json::Value(json::Array{}) : kavro_text::build::part_on("shadows")));
     }
     y += PANEL_ROW;
     if (shadowed) {
