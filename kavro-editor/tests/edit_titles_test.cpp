@@ -241,6 +241,7 @@ TEST_F(Titles, TwoPickedWordsStyledApart) {
 }
 
 TEST_F(Titles, AStyleGoesToTheOtherTitlesOnTheTrackAsOneStep) {
+    open(cuts({clips::cut(0, 20)}));
     state->seek(0);
     const std::string a = add("First");
     state->seek(6);
