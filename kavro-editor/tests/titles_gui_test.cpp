@@ -1304,6 +1304,33 @@ TEST_F(TitlesGui, TheFindBarStepsThroughMatchesInTimeOrderAndReplacesOneAtATime)
     EXPECT_NE(node("3 of 4"), nullptr);
 }
 
+// Accented words are found whatever their letter case, and one replaced behind an emoji keeps the rest whole.
+TEST_F(TitlesGui, TheFindBarFindsAccentedWordsInEitherCaseAndReplacesOneBehindAnEmoji) {
+    open();
+    click("Text");
+    state->seek(2);
+    add_title();
+    const std::string id = title()->id;
+    kavro_text::edits::TextPatch p;
+    p.text = "\u00c9T\u00c9 \U0001F600 \u00e9t\u00e9";
+    ASSERT_TRUE(editor::titles::change_text(*state, id, p));
+    click("Find and replace");
+    window.type_text(drive, "\u00e9t\u00e9");
+    frames(2);
+    EXPECT_NE(node("1 of 2"), nullptr) << "capital and small accented letters alike";
+    click("Match case");
+    EXPECT_NE(node("1 of 1"), nullptr);
+    click("Match case");
+    click("Next match");
+    EXPECT_NE(node("2 of 2"), nullptr);
+    click("Replace with", Role::TextField);
+    window.type_text(drive, "summer");
+    frames(2);
+    one_step("Replaced \u201c\u00e9t\u00e9\u201d with \u201csummer\u201d", [&] { click("Replace"); });
+    EXPECT_EQ(item().text, "\u00c9T\u00c9 \U0001F600 summer");
+    EXPECT_NE(node("1 of 1"), nullptr);
+}
+
 // A quick click, whose press and release both come before one frame (as a real pointer's often do), chooses a row
 // of the font list whether or not the pointer rested on the row first.
 TEST_F(TitlesGui, AQuickClickChoosesAFontRow) {
