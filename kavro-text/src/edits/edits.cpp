@@ -84,9 +84,43 @@ struct EditOccurrences {
     std::size_t units = 0;
 };
 
-EditOccurrences edit_occurrences(std::string_view text, std::string_view find, MatchCase match) {
+// Offsets of `needle` in `hay`, left to right without overlaps.
+template <class Char>
+EditOccurrences edit_scan(std::basic_string_view<Char> hay, std::basic_string_view<Char> needle) {
     EditOccurrences found;
-    if (find.empty()) return found;
+    found.units = needle.size();
+    for (std::size_t i = 0; i + needle.size() <= hay.size();) {
+        if (hay.compare(i, needle.size(), needle) == 0) {
+            found.at.push_back(i);
+            i += std::max<std::size_t>(1, needle.size());
+        } else {
+            ++i;
+        }
+    }
+    return found;
+}
+
+bool edit_ascii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string edit_ascii_lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+EditOccurrences edit_occurrences(std::string_view text, std::string_view find, MatchCase match) {
+    if (find.empty()) return {};
+    // ASCII text is its own UTF-16 form, a unit a byte, and its lower case is ASCII lower case.
+    if (edit_ascii(text) && edit_ascii(find)) {
+        if (match == MatchCase::Yes) return edit_scan(text, find);
+        const std::string hay = edit_ascii_lower(text);
+        const std::string needle = edit_ascii_lower(find);
+        return edit_scan(std::string_view(hay), std::string_view(needle));
+    }
     std::u16string hay = detail::utf16(text);
     std::u16string needle = detail::utf16(find);
     if (match == MatchCase::No) {
@@ -97,17 +131,7 @@ EditOccurrences edit_occurrences(std::string_view text, std::string_view find, M
             needle = detail::lower(needle);
         }
     }
-    found.units = needle.size();
-    const std::u16string_view h(hay);
-    for (std::size_t i = 0; i + needle.size() <= h.size();) {
-        if (h.compare(i, needle.size(), needle) == 0) {
-            found.at.push_back(i);
-            i += std::max<std::size_t>(1, needle.size());
-        } else {
-            ++i;
-        }
-    }
-    return found;
+    return edit_scan(std::u16string_view(hay), std::u16string_view(needle));
 }
 
 // The byte ranges of the occurrences in `text` (only the one at `only_at` when given), left to right.
