@@ -7,6 +7,7 @@
 #include "kavro_core/edits/live_text.h"
 #include "kavro_editor/editor/titles.h"
 #include "kavro_text/build.h"
+#include "kavro_text/captions/cues.h"
 #include "kavro_text/model.h"
 #include "support/dejavu_book.h"
 
@@ -324,6 +325,32 @@ TEST_F(Titles, FindAndReplaceOverTitlesAndCaptions) {
     ASSERT_TRUE(state->redo());
     EXPECT_EQ(titles::replace_words(*state, "nowhere", "x", kavro_text::edits::MatchCase::No), 0U);
     EXPECT_EQ(steps(), before + 1);
+}
+
+TEST_F(Titles, AccentedWordsAreFoundInEitherCaseInTitlesAndCaptionsAlike) {
+    const std::string a = add("\u00c9T\u00c9 \U0001F600 \u00e9t\u00e9");
+    json::set(state->doc.project.options.extra, "captions",
+              json::parse(R"({"on":true,"template":"plain","heard":{"words":[{"t":"\u00c9t\u00e9","s":0.5,"e":0.9},)"
+                          R"({"t":"chaud","s":1.0,"e":1.4}]}})")
+                  .value());
+    const auto found = titles::find_matches(*state, "\u00e9t\u00e9", kavro_text::edits::MatchCase::No);
+    ASSERT_EQ(found.size(), 3U);
+    EXPECT_EQ(found[0].layer, a);
+    EXPECT_EQ(found[0].at, 0U);
+    EXPECT_EQ(found[1].at, 7U) << "the emoji before counts two units";
+    EXPECT_EQ(found[2].kind, titles::Found::Kind::Caption);
+    EXPECT_EQ(titles::find_matches(*state, "\u00e9t\u00e9", kavro_text::edits::MatchCase::Yes).size(), 1U);
+
+    // The caption's occurrence alone, then the title's second one by its offset.
+    EXPECT_EQ(titles::replace_words(*state, "\u00e9t\u00e9", "summer", kavro_text::edits::MatchCase::No, &found[2]),
+              1U);
+    EXPECT_EQ(kavro_text::captions::caption_cues_of(state->doc.project, 0).at(0).text, "summer chaud");
+    EXPECT_EQ(item(a).text, "\u00c9T\u00c9 \U0001F600 \u00e9t\u00e9");
+    EXPECT_EQ(titles::replace_words(*state, "\u00e9t\u00e9", "summer", kavro_text::edits::MatchCase::No, &found[1]),
+              1U);
+    EXPECT_EQ(item(a).text, "\u00c9T\u00c9 \U0001F600 summer");
+    EXPECT_EQ(titles::replace_words(*state, "\u00e9t\u00e9", "summer", kavro_text::edits::MatchCase::No), 1U);
+    EXPECT_EQ(item(a).text, "summer \U0001F600 summer");
 }
 
 TEST_F(Titles, MatchesOfTitlesAtOneTimeGoByLaneWhateverTheProjectsOrder) {
