@@ -106,7 +106,7 @@ struct Typing {
         p.text = words;
         return p;
     }
-    void key() { (void)editor::titles::change_title(*ed.state, id, next(), "Changed the words", "title-words"); }
+    void key() { (void)editor::titles::change_text(*ed.state, id, next(), "title-words"); }
     // A keystroke in the words box: the typed words are shown in the player, not yet written.
     void typed() { editor::titles::preview_title(*ed.state, id, next()); }
 };

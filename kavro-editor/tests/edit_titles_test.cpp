@@ -1,11 +1,13 @@
 // Titles through the session: adding at the playhead, each change one undo step that typing folds into, two
-// picked words styled apart, a style given to a whole track, and find and replace over titles and captions.
+// picked words styled apart, a title's style given to the others on its track, and find and replace over titles
+// and captions.
 #include <gtest/gtest.h>
 
 #include "edit_fixture.h"
 #include "kavro_core/edits/live_text.h"
 #include "kavro_editor/editor/titles.h"
 #include "kavro_text/build.h"
+#include "kavro_text/captions/cues.h"
 #include "kavro_text/model.h"
 #include "support/dejavu_book.h"
 
@@ -94,7 +96,7 @@ TEST_F(Titles, RefusedWithOneSentenceBeforeTheFontsAndForBadWords) {
         state->messages.clear();
         TextPatch p;
         p.text = c.words;
-        EXPECT_FALSE(titles::change_title(*state, id, p, "Changed the words"));
+        EXPECT_FALSE(titles::change_text(*state, id, p));
         EXPECT_EQ(state->messages, c.said);
         EXPECT_EQ(steps(), before);
         EXPECT_EQ(item(id).text, "Big summer sale") << "the title keeps its words";
@@ -133,7 +135,7 @@ TEST_F(Titles, EveryChangeIsOneStep) {
     const std::string id = add();
     using kavro_text::build::part_on;
     struct Case {
-        const char* label;
+        const char* name;
         TextPatch patch;
         std::function<bool(const kavro_text::model::GlyphworksGraphic&)> holds;
     };
@@ -154,33 +156,33 @@ TEST_F(Titles, EveryChangeIsOneStep) {
     TextPatch loop;
     loop.loop = json::Object{{"id", "loop-pulse"}};
     const Case cases[] = {
-        {"Text size", typo("fontSize", 140), [](const auto& g) { return g.typography.font_size == 140; }},
-        {"Text weight", typo("fontWeight", 300), [](const auto& g) { return g.typography.font_weight == 300; }},
-        {"Changed the font", typo("fontFamily", "DejaVu Serif"),
+        {"size", typo("fontSize", 140), [](const auto& g) { return g.typography.font_size == 140; }},
+        {"weight", typo("fontWeight", 300), [](const auto& g) { return g.typography.font_weight == 300; }},
+        {"font", typo("fontFamily", "DejaVu Serif"),
          [](const auto& g) { return g.typography.font_family == "DejaVu Serif"; }},
-        {"Text colour", brand,
+        {"brand colour", brand,
          [](const auto& g) {
              const auto* s = std::get_if<kavro_text::model::PaintSolid>(&g.look.fill);
              return s != nullptr && s->color == "#e9552b";
          }},
-        {"Outline on", looks("strokes", part_on("strokes")), [](const auto& g) { return g.look.strokes.size() == 1; }},
-        {"Shadow on", looks("shadows", part_on("shadows")), [](const auto& g) { return g.look.shadows.size() == 1; }},
-        {"In motion: Fade", in, [](const auto& g) { return g.in_ && g.in_->id == "in-fade"; }},
-        {"Loop: Pulse", loop, [](const auto& g) { return g.loop_ && g.loop_->id == "loop-pulse"; }},
+        {"outline", looks("strokes", part_on("strokes")), [](const auto& g) { return g.look.strokes.size() == 1; }},
+        {"shadow", looks("shadows", part_on("shadows")), [](const auto& g) { return g.look.shadows.size() == 1; }},
+        {"in motion", in, [](const auto& g) { return g.in_ && g.in_->id == "in-fade"; }},
+        {"loop", loop, [](const auto& g) { return g.loop_ && g.loop_->id == "loop-pulse"; }},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
+        SCOPED_TRACE(c.name);
         const std::size_t before = steps();
         const std::string saved = saved_text();
         const double width = *json::num_of(layer(id).visual.extra, "width");
-        ASSERT_TRUE(titles::change_title(*state, id, c.patch, c.label));
+        ASSERT_TRUE(titles::change_text(*state, id, c.patch));
         EXPECT_EQ(steps(), before + 1);
-        EXPECT_EQ(last_label(*state), c.label);
+        EXPECT_EQ(last_label(*state), "Changed a text") << "every change of a title has the one label";
         EXPECT_TRUE(c.holds(item(id)));
-        if (std::string_view(c.label) == "Text size") {
+        if (std::string_view(c.name) == "size") {
             EXPECT_GT(*json::num_of(layer(id).visual.extra, "width"), width) << "the box is measured again";
         }
-        EXPECT_FALSE(titles::change_title(*state, id, c.patch, c.label)) << "the same change again changes nothing";
+        EXPECT_FALSE(titles::change_text(*state, id, c.patch)) << "the same change again changes nothing";
         expect_undo_redo_exact(saved);
         wait(2s);
     }
@@ -196,13 +198,13 @@ TEST_F(Titles, TypingFoldsIntoOneStepAndSpansFollowTheWords) {
     s.end = 8;
     s.bold = true;
     bold.spans = {s};
-    ASSERT_TRUE(titles::change_title(*state, id, bold, "Picked words bold"));
+    ASSERT_TRUE(titles::change_text(*state, id, bold));
     wait(2s);
     const std::size_t before = steps();
     for (const std::string_view words : {"Big  sale", "Big s sale", "Big su sale", "Big summer sale"}) {
         TextPatch p;
         p.text = std::string(words);
-        ASSERT_TRUE(titles::change_title(*state, id, p, "Changed the words", "title-words"));
+        ASSERT_TRUE(titles::change_text(*state, id, p, "title-words"));
         wait(200ms);
     }
     EXPECT_EQ(steps(), before + 1) << "a run of keystrokes is one step";
@@ -217,20 +219,19 @@ TEST_F(Titles, TypingFoldsIntoOneStepAndSpansFollowTheWords) {
 
 TEST_F(Titles, TwoPickedWordsStyledApart) {
     const std::string id = add("Big summer sale");
-    const auto style = [&](std::size_t start, std::size_t end, const kavro_text::edits::SpanPatch& st,
-                           std::string_view label) {
+    const auto style = [&](std::size_t start, std::size_t end, const kavro_text::edits::SpanPatch& st) {
         TextPatch p;
         p.spans_change = kavro_text::edits::SpanChange::Set;
         p.spans = kavro_text::edits::apply_span_style(item(id).spans, start, end, st, 15);
-        ASSERT_TRUE(titles::change_title(*state, id, p, label));
+        ASSERT_TRUE(titles::change_text(*state, id, p));
     };
     kavro_text::edits::SpanPatch red;
     red.color = "#ff0000";
     kavro_text::edits::SpanPatch strong;
     strong.bold = true;
     const std::size_t before = steps();
-    style(0, 3, red, "Coloured the picked words");
-    style(11, 15, strong, "Picked words bold");
+    style(0, 3, red);
+    style(11, 15, strong);
     EXPECT_EQ(steps(), before + 2);
     const auto g = item(id);
     ASSERT_EQ(g.spans.size(), 2U);
@@ -240,28 +241,58 @@ TEST_F(Titles, TwoPickedWordsStyledApart) {
     EXPECT_FALSE(g.spans[1].color);
 }
 
-TEST_F(Titles, AStyleGoesToEveryTitleOnTheTrackAsOneStep) {
+TEST_F(Titles, AStyleGoesToTheOtherTitlesOnTheTrackAsOneStep) {
+    open(cuts({clips::cut(0, 20)}));
     state->seek(0);
     const std::string a = add("First");
     state->seek(6);
     const std::string b = add("Second");
+    // A title without a size of its own, in a library look with a bubble.
+    TextPatch bare;
+    bare.typography = json::Object{{"fontSize", nullptr}};
+    state->seek(12);
+    json::Value bare_recipe = kavro_text::edits::patched_lab(titles::fresh_default(*state), bare);
+    bare_recipe.as_object()["lookId"] = "old-look";
+    const auto c = titles::add_text(*state, bare_recipe, counter);
+    ASSERT_TRUE(c);
     ASSERT_EQ(layer(a).lane, layer(b).lane);
+    ASSERT_EQ(layer(a).lane, layer(*c).lane);
     state->seek(2);
     state->editing.pick = {};
     const std::string other = add("Other track");
     ASSERT_NE(layer(other).lane, layer(a).lane);
+    EXPECT_EQ(titles::track_mates(*state, a), (std::vector<std::string>{b, *c}));
+    EXPECT_TRUE(titles::track_mates(*state, other).empty());
+    EXPECT_TRUE(titles::track_mates(*state, "no-such-layer").empty());
+    EXPECT_EQ(titles::apply_style_to_track(*state, other), 0U) << "alone on its track";
+
     TextPatch look;
-    look.fill = "#22c55e";
-    look.look_values = json::Object{{"strokes", kavro_text::build::part_on("strokes")}};
-    ASSERT_TRUE(titles::change_title(*state, a, look, "Text colour"));
+    look.look_entry =
+        kavro_text::edits::LookEntry{"neon", json::Object{{"strokes", kavro_text::build::part_on("strokes")}},
+                                     json::Object{{"fontWeight", 300}, {"fontSize", 150}}};
+    look.bubble = std::optional<std::string>("round");
+    ASSERT_TRUE(titles::change_text(*state, a, look));
+    const json::Value source = *lt::title_recipe(layer(a));
     const std::size_t before = steps();
     const double size_b = item(b).typography.font_size;
-    EXPECT_EQ(titles::style_track(*state, layer(a).lane, kavro_text::edits::style_of(*lt::title_recipe(layer(a)))), 1U)
-        << "the second title takes it; the first has it";
+    EXPECT_EQ(titles::apply_style_to_track(*state, a), 2U);
     EXPECT_EQ(steps(), before + 1);
-    EXPECT_EQ(item(b).look, item(a).look);
+    EXPECT_EQ(last_label(*state), "Style applied to 2 titles");
+    EXPECT_EQ(*lt::title_recipe(layer(a)), source) << "the source is left as it is";
+    for (const std::string& mate : {b, *c}) {
+        SCOPED_TRACE(mate);
+        const json::Value& r = *lt::title_recipe(layer(mate));
+        EXPECT_EQ(r.at("look"), source.at("look"));
+        EXPECT_EQ(r.at("lookId"), "neon") << "the source's library look goes along";
+        EXPECT_EQ(r.at("bubble"), "round");
+        EXPECT_EQ(r.at("typography").at("fontWeight"), 300);
+    }
+    EXPECT_EQ(item(b).text, "Second") << "the words stay";
     EXPECT_EQ(item(b).typography.font_size, size_b) << "each title keeps its size";
+    EXPECT_EQ(lt::title_recipe(layer(*c))->at("typography").at("fontSize"), 96) << "or takes 96 without one";
     EXPECT_NE(item(other).look, item(a).look) << "other tracks keep theirs";
+    EXPECT_EQ(titles::apply_style_to_track(*state, a), 0U) << "nothing left to change";
+    EXPECT_EQ(steps(), before + 1);
 }
 
 TEST_F(Titles, FindAndReplaceOverTitlesAndCaptions) {
@@ -294,6 +325,32 @@ TEST_F(Titles, FindAndReplaceOverTitlesAndCaptions) {
     ASSERT_TRUE(state->redo());
     EXPECT_EQ(titles::replace_words(*state, "nowhere", "x", kavro_text::edits::MatchCase::No), 0U);
     EXPECT_EQ(steps(), before + 1);
+}
+
+TEST_F(Titles, AccentedWordsAreFoundInEitherCaseInTitlesAndCaptionsAlike) {
+    const std::string a = add("\u00c9T\u00c9 \U0001F600 \u00e9t\u00e9");
+    json::set(state->doc.project.options.extra, "captions",
+              json::parse(R"({"on":true,"template":"plain","heard":{"words":[{"t":"\u00c9t\u00e9","s":0.5,"e":0.9},)"
+                          R"({"t":"chaud","s":1.0,"e":1.4}]}})")
+                  .value());
+    const auto found = titles::find_matches(*state, "\u00e9t\u00e9", kavro_text::edits::MatchCase::No);
+    ASSERT_EQ(found.size(), 3U);
+    EXPECT_EQ(found[0].layer, a);
+    EXPECT_EQ(found[0].at, 0U);
+    EXPECT_EQ(found[1].at, 7U) << "the emoji before counts two units";
+    EXPECT_EQ(found[2].kind, titles::Found::Kind::Caption);
+    EXPECT_EQ(titles::find_matches(*state, "\u00e9t\u00e9", kavro_text::edits::MatchCase::Yes).size(), 1U);
+
+    // The caption's occurrence alone, then the title's second one by its offset.
+    EXPECT_EQ(titles::replace_words(*state, "\u00e9t\u00e9", "summer", kavro_text::edits::MatchCase::No, &found[2]),
+              1U);
+    EXPECT_EQ(kavro_text::captions::caption_cues_of(state->doc.project, 0).at(0).text, "summer chaud");
+    EXPECT_EQ(item(a).text, "\u00c9T\u00c9 \U0001F600 \u00e9t\u00e9");
+    EXPECT_EQ(titles::replace_words(*state, "\u00e9t\u00e9", "summer", kavro_text::edits::MatchCase::No, &found[1]),
+              1U);
+    EXPECT_EQ(item(a).text, "\u00c9T\u00c9 \U0001F600 summer");
+    EXPECT_EQ(titles::replace_words(*state, "\u00e9t\u00e9", "summer", kavro_text::edits::MatchCase::No), 1U);
+    EXPECT_EQ(item(a).text, "summer \U0001F600 summer");
 }
 
 TEST_F(Titles, MatchesOfTitlesAtOneTimeGoByLaneWhateverTheProjectsOrder) {

@@ -259,19 +259,19 @@ TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {
     });
     EXPECT_EQ(item().text, "Big summer sale") << "every keystroke folded into one step";
 
-    one_step("Changed the font", [&] {
+    one_step("Changed a text", [&] {
         click(item().typography.font_family);
         click("DejaVu Sans");
     });
     EXPECT_EQ(item().typography.font_family, "DejaVu Sans");
 
-    one_step("Text size", [&] { drag("Size", Role::Slider, 60); });
+    one_step("Changed a text", [&] { drag("Size", Role::Slider, 60); });
     EXPECT_GT(item().typography.font_size, 96);
-    one_step("Text weight", [&] { drag("Weight", Role::Slider, -80); });
+    one_step("Changed a text", [&] { drag("Weight", Role::Slider, -80); });
     EXPECT_LT(item().typography.font_weight, 700);
 
     editor::text::colour::set_brand_colours({{"Brand orange", "#e9552b"}});
-    one_step("Text colour", [&] {
+    one_step("Changed a text", [&] {
         click("Colour");
         click("Use Brand orange");
     });
@@ -282,12 +282,12 @@ TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {
     click("Colour");  // a second click on the box closes its popup
 
     segment("Effects");
-    one_step("Outline on", [&] { click("Outline"); });
+    one_step("Changed a text", [&] { click("Outline"); });
     EXPECT_EQ(item().look.strokes.size(), 1U);
     // A new title has a soft shadow: off, then on again.
-    one_step("Shadow off", [&] { click("Shadow"); });
+    one_step("Changed a text", [&] { click("Shadow"); });
     EXPECT_TRUE(item().look.shadows.empty());
-    one_step("Shadow on", [&] { click("Shadow"); });
+    one_step("Changed a text", [&] { click("Shadow"); });
     EXPECT_EQ(item().look.shadows.size(), 1U);
 
     // Two selected words styled apart: "Big" coloured, then "sale" bold.
@@ -335,22 +335,22 @@ TEST_F(TitlesGui, AddAndStyleATitleFromTheTextTabAndItsPanel) {
     EXPECT_GE(state->text_ui.tiles->made(), 12U) << "the bubble kinds in sight have their pictures";
     one_step("Changed a text", [&] { click("Bubble: Speech"); });
     segment("Basic");
-    one_step("Text curve", [&] { drag("Curve", Role::Slider, 40); });
+    one_step("Changed a text", [&] { drag("Curve", Role::Slider, 40); });
     EXPECT_TRUE(item().typography.curve);
 
     click("Motion");
     // One phase at a time under the In, Out and Loop segments; a phase with a motion is marked " •".
     EXPECT_NE(node("In motion: Fade", Role::Button), nullptr);
     EXPECT_EQ(node("Out motion: Fade out", Role::Button), nullptr) << "the Out list waits under its segment";
-    one_step("In motion: Fade", [&] { click("In motion: Fade"); });
+    one_step("Changed a text", [&] { click("In motion: Fade"); });
     EXPECT_NE(node("In \u2022", Role::Button), nullptr);
     EXPECT_NE(node("Out", Role::Button), nullptr);
     segment("Out");
     EXPECT_EQ(node("In motion: Fade", Role::Button), nullptr);
     EXPECT_EQ(node("In duration", Role::Slider), nullptr) << "the In settings stay under In";
-    one_step("Out motion: Fade out", [&] { click("Out motion: Fade out"); });
+    one_step("Changed a text", [&] { click("Out motion: Fade out"); });
     segment("Loop");
-    one_step("Loop: Pulse", [&] { click("Loop: Pulse"); });
+    one_step("Changed a text", [&] { click("Loop: Pulse"); });
     EXPECT_NE(node("Loop \u2022", Role::Button), nullptr);
     ASSERT_TRUE(item().in_);
     EXPECT_EQ(item().in_->id, "in-fade");
@@ -417,7 +417,7 @@ TEST_F(TitlesGui, ASelectionInTheWordsBoxStylesItsRunWithTheTypedWords) {
     const auto set_words = [&](std::string_view words) {
         kavro_text::edits::TextPatch p;
         p.text = std::string(words);
-        ASSERT_TRUE(editor::titles::change_title(*state, id, p, "Changed a text"));
+        ASSERT_TRUE(editor::titles::change_text(*state, id, p));
         frames(2);
     };
     // The topmost node of the panel with that label (the selected-text box sits above the title's own rows).
@@ -596,7 +596,7 @@ TEST_F(TitlesGui, TheMotionPageFindsMotionsAndSetsWhatMovesAndHow) {
     key("Delete");
     click("Typewriter");
 
-    one_step("In motion: Type on", [&] { click("In motion: Type on"); });
+    one_step("Changed a text", [&] { click("In motion: Type on"); });
     ASSERT_TRUE(item().in_);
     EXPECT_EQ(item().in_->id, "in-type");
     // "Moves" offers what the motion moves: words and letters only.
@@ -617,7 +617,7 @@ TEST_F(TitlesGui, TheMotionPageFindsMotionsAndSetsWhatMovesAndHow) {
     EXPECT_FALSE(item().in_->cursor);
     EXPECT_TRUE(frames_until([this] { return node("Cursor blinks") == nullptr; }));
     // A second click on the chosen motion gives back its own settings; "None" takes the phase off.
-    one_step("In motion: Type on", [&] { click("In motion: Type on"); });
+    one_step("Changed a text", [&] { click("In motion: Type on"); });
     EXPECT_TRUE(item().in_->cursor);
     EXPECT_TRUE(item().in_->cursor_blink);
     EXPECT_EQ(item().in_->stagger.amount, 0);
@@ -787,7 +787,7 @@ TEST_F(TitlesGui, TheFontListSearchesStarsAndKeepsTheFontsChosenLast) {
 
     // A chosen font goes first among the recent ones; the list opens afresh on All.
     chip("All");
-    one_step("Changed the font", [&] { click("Quiet Mono"); });
+    one_step("Changed a text", [&] { click("Quiet Mono"); });
     EXPECT_EQ(item().typography.font_family, "Quiet Mono");
     EXPECT_EQ(editor::font_recent(state->text_ui.prefs), std::vector<std::string>{"Quiet Mono"});
     click("Quiet Mono");
@@ -820,10 +820,10 @@ TEST_F(TitlesGui, APartResetsToTheLibraryLookTheTitleTookItsLookFrom) {
     ASSERT_EQ(world->catalogue->looks.size(), 1U);
     kavro_text::edits::TextPatch look;
     look.look_entry = kavro_text::edits::LookEntry{"st-red", world->catalogue->looks[0].look, boost::json::object{}};
-    ASSERT_TRUE(editor::titles::change_title(*state, id, look, "Changed a text"));
+    ASSERT_TRUE(editor::titles::change_text(*state, id, look));
     kavro_text::edits::TextPatch blue;
     blue.fill = "#0000ff";
-    ASSERT_TRUE(editor::titles::change_title(*state, id, blue, "Changed a text"));
+    ASSERT_TRUE(editor::titles::change_text(*state, id, blue));
     segment("Effects");
     const auto fill_of = [&] {
         const auto shown = item();
@@ -841,8 +841,8 @@ TEST_F(TitlesGui, APartResetsToTheLibraryLookTheTitleTookItsLookFrom) {
     // A look id the library does not know (a look gone from it) keeps the title drawing its own look, and a part
     // resets to the built-in default.
     look.look_entry = kavro_text::edits::LookEntry{"st-gone", world->catalogue->looks[0].look, boost::json::object{}};
-    ASSERT_TRUE(editor::titles::change_title(*state, id, look, "Changed a text"));
-    ASSERT_TRUE(editor::titles::change_title(*state, id, blue, "Changed a text"));
+    ASSERT_TRUE(editor::titles::change_text(*state, id, look));
+    ASSERT_TRUE(editor::titles::change_text(*state, id, blue));
     frames(2);
     EXPECT_EQ(item().look_id, std::optional<std::string>("st-gone"));
     one_step("Changed a text", [&] { click("Reset Fill"); });
@@ -870,7 +870,7 @@ TEST_F(TitlesGui, TheTexturePartAndEachPartsResetAreOneStepEach) {
         return n != nullptr && n->enabled;
     };
     EXPECT_FALSE(enabled("Reset Texture")) << "no texture is the default";
-    one_step("Texture on", [&] { click("Texture"); });
+    one_step("Changed a text", [&] { click("Texture"); });
     EXPECT_EQ(texture(), R"({"id":"grain","opacity":0.5,"blend":"overlay","scale":1})");
     EXPECT_TRUE(enabled("Reset Texture"));
     one_step("Changed a text", [&] {
@@ -1033,20 +1033,20 @@ TEST_F(TitlesGui, ALookPartSwitchedOnShowsItsControlsAndEachDragIsOneStep) {
     one_step("Changed a text", [&] { slide("Distance Y", 40); });
     EXPECT_GT(item().look.shadows.at(0).y, down);
     EXPECT_EQ(item().look.shadows.at(0).blur, 12) << "the blur stays";
-    one_step("Glow on", [&] { click("Glow"); });
+    one_step("Changed a text", [&] { click("Glow"); });
     const double blur = item().look.glows.at(0).blur;
     one_step("Changed a text", [&] { slide("Blur", 60); });
     ASSERT_EQ(item().look.glows.size(), 1U);
     EXPECT_GT(item().look.glows[0].blur, blur) << "one drag, one step";
     EXPECT_EQ(item().look.glows[0].color, "#7dd3fc") << "the other members stay";
 
-    one_step("Background box on", [&] { click("Background box"); });
+    one_step("Changed a text", [&] { click("Background box"); });
     ASSERT_TRUE(item().look.background);
     one_step("Changed a text", [&] { slide("Round corners", -60); });
     EXPECT_LT(item().look.background->radius, 18);
     EXPECT_EQ(item().look.background->pad_x, 28) << "the paddings stay";
 
-    one_step("Shine on", [&] { click("Shine"); });
+    one_step("Changed a text", [&] { click("Shine"); });
     one_step("Changed a text", [&] { slide("Position", 50); });
     ASSERT_TRUE(item().look.shine);
     EXPECT_GT(item().look.shine->position, 0.35);
@@ -1304,6 +1304,33 @@ TEST_F(TitlesGui, TheFindBarStepsThroughMatchesInTimeOrderAndReplacesOneAtATime)
     EXPECT_NE(node("3 of 4"), nullptr);
 }
 
+// Accented words are found whatever their letter case, and one replaced behind an emoji keeps the rest whole.
+TEST_F(TitlesGui, TheFindBarFindsAccentedWordsInEitherCaseAndReplacesOneBehindAnEmoji) {
+    open();
+    click("Text");
+    state->seek(2);
+    add_title();
+    const std::string id = title()->id;
+    kavro_text::edits::TextPatch p;
+    p.text = "\u00c9T\u00c9 \U0001F600 \u00e9t\u00e9";
+    ASSERT_TRUE(editor::titles::change_text(*state, id, p));
+    click("Find and replace");
+    window.type_text(drive, "\u00e9t\u00e9");
+    frames(2);
+    EXPECT_NE(node("1 of 2"), nullptr) << "capital and small accented letters alike";
+    click("Match case");
+    EXPECT_NE(node("1 of 1"), nullptr);
+    click("Match case");
+    click("Next match");
+    EXPECT_NE(node("2 of 2"), nullptr);
+    click("Replace with", Role::TextField);
+    window.type_text(drive, "summer");
+    frames(2);
+    one_step("Replaced \u201c\u00e9t\u00e9\u201d with \u201csummer\u201d", [&] { click("Replace"); });
+    EXPECT_EQ(item().text, "\u00c9T\u00c9 \U0001F600 summer");
+    EXPECT_NE(node("1 of 1"), nullptr);
+}
+
 // A quick click, whose press and release both come before one frame (as a real pointer's often do), chooses a row
 // of the font list whether or not the pointer rested on the row first.
 TEST_F(TitlesGui, AQuickClickChoosesAFontRow) {
@@ -1326,7 +1353,7 @@ TEST_F(TitlesGui, AQuickClickChoosesAFontRow) {
         ASSERT_NE(node("Search fonts", Role::TextField), nullptr) << "the font list is open";
         const auto* row = node(c.family, Role::Button);
         ASSERT_NE(row, nullptr);
-        one_step("Changed the font", [&] {
+        one_step("Changed a text", [&] {
             window.move_pointer(row->bounds.center_x(), row->bounds.center_y());
             if (c.rest_first) frames(2);
             window.set_button(0, true);
@@ -1599,7 +1626,7 @@ TEST_F(TitlesGui, AFontHoveredInTheListShowsInThePlayerOnlyUntilChosen) {
     hover("Import a font\u2026");
     EXPECT_FALSE(state->layer_preview) << "the preview ends with the hover";
     hover("DejaVu Sans");
-    one_step("Changed the font", [&] { click("DejaVu Sans"); });
+    one_step("Changed a text", [&] { click("DejaVu Sans"); });
     EXPECT_EQ(item().typography.font_family, "DejaVu Sans");
     EXPECT_FALSE(state->layer_preview);
 }
@@ -1614,7 +1641,7 @@ TEST_F(TitlesGui, AFontHoveredForSelectedWordsShowsOnThemAndEachChoiceIsOneStep)
     kavro_text::edits::TextPatch p;
     p.text = "Big sale";
     p.typography = boost::json::object{{"fontFamily", "DejaVu Sans"}};
-    ASSERT_TRUE(editor::titles::change_title(*state, id, p, "Changed a text"));
+    ASSERT_TRUE(editor::titles::change_text(*state, id, p));
     frames(2);
     select_words("Ctrl+Home", "Shift+ArrowRight", 3);
     ASSERT_EQ(state->text_ui.draft.word_selection, (editor::WordSelection{0, 3}));
@@ -1809,7 +1836,8 @@ TEST_F(TitlesGui, TheOutlineAndShadowRowsRewriteTheirLayerOneStepEach) {
     add_title();
     ASSERT_NE(title(), nullptr);
     segment("Effects");
-    one_step("Outline on", [&] { click("Outline"); });
+    // Every change of a title is one step under the one label.
+    one_step("Changed a text", [&] { click("Outline"); });
     const kavro_text::model::TextLook before = item().look;
     ASSERT_EQ(before.strokes.size(), 1U);
     ASSERT_EQ(before.shadows.size(), 1U) << "a new title has a soft shadow";
@@ -1821,13 +1849,13 @@ TEST_F(TitlesGui, TheOutlineAndShadowRowsRewriteTheirLayerOneStepEach) {
         SCOPED_TRACE(part.label);
         const std::string colour = fmt::format("{} colour", part.label);
         reveal(colour, Role::Button);
-        one_step(colour, [&] {
+        one_step("Changed a text", [&] {
             click(colour);
             click("Use #22C55E");
         });
         click(colour);  // closes its popup
         const std::string amount = fmt::format("{} {}", part.label, part.amount);
-        one_step(amount, [&] { drag(amount, Role::Slider, 40); });
+        one_step("Changed a text", [&] { drag(amount, Role::Slider, 40); });
     }
     const kavro_text::model::TextLook after = item().look;
     ASSERT_EQ(after.strokes.size(), 1U);
@@ -1926,7 +1954,7 @@ TEST_F(TitlesGui, TheFontListOffersTheLibrarysFontsOrTheProgramsAndSaysWhichThis
         EXPECT_EQ(listed(labels), found);
     }
     search("wedding");
-    one_step("Changed the font", [&] { click("Wedding"); });
+    one_step("Changed a text", [&] { click("Wedding"); });
     EXPECT_EQ(item().typography.font_family, "Quiet Mono");
 }
 

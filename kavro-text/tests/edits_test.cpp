@@ -4,7 +4,9 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 using namespace kavro_text;
 using edits::SpanPatch;
@@ -174,10 +176,111 @@ TEST(TextPatch, MergesInItsOrderAndKeepsKeyOrder) {
         << "a recipe that is no object becomes one";
 }
 
+TEST(TrackStyle, TheSourcesStyleReplacesTheMatesAndItsSizeAndWordsStay) {
+    const auto parse = [](std::string_view s) { return boost::json::parse(s); };
+    struct Case {
+        const char* name;
+        const char* mate;
+        const char* source;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"the source's look, look id and bubble in place of the mate's",
+         R"({"kind":"glyphworks","lookId":"a","text":"x","bubble":"dark","typography":{"fontSize":40,"italic":true},"look":{"fill":1}})",
+         R"({"typography":{"fontFamily":"Inter","fontSize":90},"look":{"fill":2},"lookId":"b","bubble":"round"})",
+         R"({"kind":"glyphworks","look":{"fill":2},"text":"x","typography":{"fontFamily":"Inter","fontSize":40},"lookId":"b","bubble":"round"})"},
+        {"a source without them takes the mate's away",
+         R"({"kind":"glyphworks","text":"x","lookId":"a","bubble":"dark","in":{"id":"in-fade"}})", R"({"text":"y"})",
+         R"({"kind":"glyphworks","text":"x","look":{},"typography":{"fontSize":96},"in":{"id":"in-fade"}})"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(boost::json::serialize(edits::track_style(parse(c.mate), parse(c.source))), c.out) << c.name;
+    }
+}
+
+TEST(FindReplace, PositionsAreUtf16UnitsAndLetterCaseFoldsInFullUnicode) {
+    using edits::MatchCase;
+    struct Case {
+        const char* name;
+        std::string text, find;
+        MatchCase match;
+        std::vector<std::size_t> at;
+    };
+    const Case cases[] = {
+        {"an empty search finds nothing", "aaa", "", MatchCase::No, {}},
+        {"occurrences do not overlap", "aaaa", "aa", MatchCase::Yes, {0, 2}},
+        {"ASCII letters of either case", "Sale! sale, SALE", "sale", MatchCase::No, {0, 6, 12}},
+        {"match case keeps to the letters typed", "Sale! sale", "sale", MatchCase::Yes, {6}},
+        {"two-byte letters count one unit", "\u00e9t\u00e9 \u00e9t\u00e9", "\u00e9t\u00e9", MatchCase::Yes, {0, 4}},
+        {"an accented capital finds its small letter", "\u00c9T\u00c9 caf\u00e9", "\u00e9t\u00e9", MatchCase::No, {0}},
+        {"and a small letter its capital", "CAF\u00c9 \u00e9t\u00e9", "caf\u00e9", MatchCase::No, {0}},
+        {"with match case the accent's case counts", "\u00c9t\u00e9", "\u00e9t\u00e9", MatchCase::Yes, {}},
+        {"Greek and Cyrillic fold",
+         "\u0391\u03b8\u03ae\u03bd\u03b1 \u041c\u041e\u0421\u041a\u0412\u0410",
+         "\u043c\u043e\u0441\u043a\u0432\u0430",
+         MatchCase::No,
+         {6}},
+        {"three-byte letters count one unit", "\u65e5\u672c\u65e5\u672c", "\u672c", MatchCase::Yes, {1, 3}},
+        {"an emoji before counts two units", "\U0001F600sale", "sale", MatchCase::No, {2}},
+        {"a surrogate pair is found whole", "a\U0001F600b\U0001F600", "\U0001F600", MatchCase::No, {1, 4}},
+        {"letters outside the BMP fold", "\U00010400x", "\U00010428", MatchCase::No, {0}},
+        // "İ" lower-cases to two units: the text is then compared as it is.
+        {"a text whose lower case grows is compared exactly", "\u0130stanbul istanbul", "istanbul", MatchCase::No, {9}},
+        {"and finds its capitals only as typed", "\u0130stanbul ISTANBUL", "ISTANBUL", MatchCase::No, {9}},
+        {"a search that grows when lowered finds the text's lower case",
+         "x i\u0307stanbul",
+         "\u0130stanbul",
+         MatchCase::No,
+         {2}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(edits::positions(c.text, c.find, c.match), c.at) << c.name;
+    }
+}
+
+TEST(FindReplace, ReplacingCountsInUnitsAndKeepsTheBytesAroundWhole) {
+    using edits::MatchCase;
+    struct Case {
+        const char* name;
+        std::string text, find, with;
+        std::optional<std::size_t> only_at;
+        std::string out;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {"accented words of either case",
+         "\u00c9T\u00c9 et \u00e9t\u00e9",
+         "\u00e9t\u00e9",
+         "summer",
+         {},
+         "summer et summer",
+         2},
+        {"one occurrence by its unit offset behind an emoji", "\U0001F600ab \U0001F600ab", "AB", "cd", 7,
+         "\U0001F600ab \U0001F600cd", 1},
+        {"an offset inside the text that starts none", "\U0001F600ab", "ab", "cd", 1, "\U0001F600ab", 0},
+        {"an emoji replaced by words", "go \U0001F680 now", "\U0001F680", "fast", {}, "go fast now", 1},
+        {"the whole lowered length of the search goes", "x i\u0307stanbul!", "\u0130stanbul", "Rome", {}, "x Rome!", 1},
+    };
+    for (const Case& c : cases) {
+        const auto r = edits::replace_all(c.text, c.find, c.with, MatchCase::No, c.only_at);
+        EXPECT_EQ(r.text, c.out) << c.name;
+        EXPECT_EQ(r.count, c.count) << c.name;
+    }
+
+    // Spans are in units: a span over the second word keeps covering it after an accented first word grows.
+    const auto title =
+        recipe(R"("text":"\u00c9t\u00e9 \ud83d\ude00 \u00e9t\u00e9","spans":[{"start":7,"end":10,"bold":true}])");
+    const auto first = edits::replaced_recipe(title, "\u00e9t\u00e9", "summer", MatchCase::No, 0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->at("text"), "summer \U0001F600 \u00e9t\u00e9");
+    EXPECT_EQ(boost::json::serialize(first->at("spans")), R"([{"start":10,"end":13,"bold":true}])");
+    const auto second = edits::replaced_recipe(title, "\u00c9T\u00c9", "winter", MatchCase::No, 7);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->at("text"), "\u00c9t\u00e9 \U0001F600 winter");
+    EXPECT_EQ(boost::json::serialize(second->at("spans")), R"([{"start":7,"end":13,"bold":true}])");
+}
+
 TEST(FindReplace, ReplacesEveryWordAndMovesTheSpans) {
-    EXPECT_EQ(edits::find_all("Sale! sale, SALE", "sale", edits::MatchCase::No), (std::vector<std::size_t>{0, 6, 12}));
-    EXPECT_EQ(edits::find_all("Sale! sale", "sale", edits::MatchCase::Yes), (std::vector<std::size_t>{6}));
-    EXPECT_TRUE(edits::find_all("aaa", "", edits::MatchCase::No).empty());
     const auto r = edits::replace_all("aaaa", "aa", "b", edits::MatchCase::Yes);
     EXPECT_EQ(r.text, "bb");
     EXPECT_EQ(r.count, 2U);

@@ -87,24 +87,33 @@ struct TextPatch {
 /// The saved style of a recipe: {"typography" without "fontSize", "look", and "bubble" when it has one}.
 [[nodiscard]] boost::json::value style_of(const boost::json::value& recipe);
 
+/// Recipe `mate` in the style of `source`, as a title takes the style of another on its track: the source's
+/// typography with the mate's own "fontSize" (96 when it has none), the source's look (an empty one when it has
+/// none), and the source's "lookId" and "bubble" in place of the mate's, each only when the source has it. The
+/// mate's words and every other key stay.
+[[nodiscard]] boost::json::value track_style(const boost::json::value& mate, const boost::json::value& source);
+
 /// Whether letter case counts when finding words.
 enum class MatchCase : std::uint8_t { No, Yes };
 
-/// Where `find` occurs in `text` as byte offsets, left to right without overlaps; none for an empty `find`.
-/// Without `MatchCase::Yes`, ASCII letters match either case.
-[[nodiscard]] std::vector<std::size_t> find_all(std::string_view text, std::string_view find, MatchCase match);
+/// Where `find` occurs in `text`, as offsets in UTF-16 code units, left to right without overlaps; none for an
+/// empty `find`. Without `MatchCase::Yes` both are compared in full Unicode lower case ("É" finds "é"), except in a
+/// text whose lower case has another length in UTF-16 units (one holding "İ"), which is compared as it is so that
+/// the offsets stay those of the text.
+[[nodiscard]] std::vector<std::size_t> positions(std::string_view text, std::string_view find, MatchCase match);
 
-/// The text with every occurrence of `find` replaced, and how many there were.
+/// The text with every occurrence of `find` replaced, and how many there were. With `only_at`, only the occurrence
+/// starting at that UTF-16 offset is replaced.
 struct Replaced {
     std::string text;
     std::size_t count = 0;
 };
-[[nodiscard]] Replaced replace_all(std::string_view text, std::string_view find, std::string_view with,
-                                   MatchCase match);
+[[nodiscard]] Replaced replace_all(std::string_view text, std::string_view find, std::string_view with, MatchCase match,
+                                   std::optional<std::size_t> only_at = {});
 
 /// The recipe with its words replaced and its styled spans moved replacement by replacement; none when the
 /// words do not occur, or when the new words would be blank or longer than a title holds. With `only_at`, only the
-/// occurrence starting at that byte offset is replaced.
+/// occurrence starting at that UTF-16 offset is replaced.
 [[nodiscard]] std::optional<boost::json::value> replaced_recipe(const boost::json::value& recipe, std::string_view find,
                                                                 std::string_view with, MatchCase match,
                                                                 std::optional<std::size_t> only_at = {});

@@ -1,6 +1,7 @@
 #include "detail/unicode.h"
 
 #include <unicode/brkiter.h>
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
@@ -41,6 +42,29 @@ std::string lower(std::string_view s) {
         .toLower()
         .toUTF8String(out);
     return out;
+}
+
+std::u16string utf16(std::string_view s) {
+    std::u16string out;
+    out.reserve(s.size());
+    for (std::size_t at = 0; at < s.size();) {
+        const Decoded d = decode(s, at);
+        if (d.c >= 0x10000) {
+            const char32_t v = d.c - 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(d.c));
+        }
+        at = d.next;
+    }
+    return out;
+}
+
+std::u16string lower(std::u16string_view s) {
+    icu::UnicodeString u(s.data(), static_cast<int32_t>(s.size()));
+    u.toLower(icu::Locale::getRoot());
+    return std::u16string(u.getBuffer(), static_cast<std::size_t>(u.length()));
 }
 
 namespace {

@@ -1,4 +1,4 @@
-// Small Unicode helpers over UTF-8 text: white space, decoding, lower-casing and grapheme boundaries.
+// Small Unicode helpers over UTF-8 text: white space, decoding, UTF-16, lower-casing and grapheme boundaries.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +18,11 @@ struct Decoded {
 [[nodiscard]] bool is_white_space(char32_t c);
 /// Full Unicode lower-casing.
 [[nodiscard]] std::string lower(std::string_view s);
+/// The text as UTF-16 code units; a byte that starts no character reads as U+FFFD, one unit, as
+/// `kavro_core::text::utf16_length` counts it.
+[[nodiscard]] std::u16string utf16(std::string_view s);
+/// Full Unicode lower-casing of UTF-16 text, the same in every locale.
+[[nodiscard]] std::u16string lower(std::u16string_view s);
 /// Byte offsets at which the extended grapheme clusters of `s` begin, increasing.
 [[nodiscard]] std::vector<std::size_t> grapheme_starts(std::string_view s);
 /// The number of characters (code points) of `s`.

@@ -4,7 +4,10 @@
 #include <kavro_core/title_recipe.h>
 
 #include <algorithm>
-#include <cctype>
+#include <array>
+#include <utility>
+
+#include "detail/unicode.h"
 
 namespace kavro_text::edits {
 
@@ -74,7 +77,86 @@ std::size_t edit_moved(std::size_t at, std::size_t head, std::size_t old_mid, st
     return is_end ? head + new_mid : head;
 }
 
-char edit_lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+// Where `find` occurs in `text` (UTF-16 offsets) and how many units of the text each occurrence covers: the
+// length of the search as compared, which lower-casing may have made longer than the search as typed.
+struct EditOccurrences {
+    std::vector<std::size_t> at;
+    std::size_t units = 0;
+};
+
+// Offsets of `needle` in `hay`, left to right without overlaps.
+template <class Char>
+EditOccurrences edit_scan(std::basic_string_view<Char> hay, std::basic_string_view<Char> needle) {
+    EditOccurrences found;
+    found.units = needle.size();
+    for (std::size_t i = 0; i + needle.size() <= hay.size();) {
+        if (hay.compare(i, needle.size(), needle) == 0) {
+            found.at.push_back(i);
+            i += std::max<std::size_t>(1, needle.size());
+        } else {
+            ++i;
+        }
+    }
+    return found;
+}
+
+bool edit_ascii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string edit_ascii_lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+EditOccurrences edit_occurrences(std::string_view text, std::string_view find, MatchCase match) {
+    if (find.empty()) return {};
+    // ASCII text is its own UTF-16 form, a unit a byte, and its lower case is ASCII lower case.
+    if (edit_ascii(text) && edit_ascii(find)) {
+        if (match == MatchCase::Yes) return edit_scan(text, find);
+        const std::string hay = edit_ascii_lower(text);
+        const std::string needle = edit_ascii_lower(find);
+        return edit_scan(std::string_view(hay), std::string_view(needle));
+    }
+    std::u16string hay = detail::utf16(text);
+    std::u16string needle = detail::utf16(find);
+    if (match == MatchCase::No) {
+        // Lower case that changes the text's length would shift the offsets: such a text is compared as it is.
+        std::u16string low = detail::lower(hay);
+        if (low.size() == hay.size()) {
+            hay = std::move(low);
+            needle = detail::lower(needle);
+        }
+    }
+    return edit_scan(std::u16string_view(hay), std::u16string_view(needle));
+}
+
+// The byte ranges of the occurrences in `text` (only the one at `only_at` when given), left to right.
+std::vector<std::pair<std::size_t, std::size_t>> edit_ranges(std::string_view text, std::string_view find,
+                                                             MatchCase match, std::optional<std::size_t> only_at) {
+    EditOccurrences found = edit_occurrences(text, find, match);
+    if (only_at) std::erase_if(found.at, [&](std::size_t i) { return i != *only_at; });
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    std::size_t units = 0;
+    std::size_t byte = 0;
+    // One walk over the text: the occurrences do not overlap, so their starts and ends come in order.
+    const auto byte_at = [&](std::size_t target) {
+        while (units < target && byte < text.size()) {
+            const detail::Decoded d = detail::decode(text, byte);
+            units += d.c >= 0x10000 ? 2 : 1;
+            byte = d.next;
+        }
+        return byte;
+    };
+    for (const std::size_t at : found.at) {
+        const std::size_t from = byte_at(at);
+        ranges.emplace_back(from, byte_at(at + found.units));
+    }
+    return ranges;
+}
 
 }  // namespace
 
@@ -299,33 +381,39 @@ json::value style_of(const json::value& recipe) {
     return style;
 }
 
-std::vector<std::size_t> find_all(std::string_view text, std::string_view find, MatchCase match) {
-    std::vector<std::size_t> at;
-    if (find.empty()) return at;
-    std::size_t i = 0;
-    while (i + find.size() <= text.size()) {
-        bool same = true;
-        for (std::size_t k = 0; k < find.size() && same; ++k) {
-            same = match == MatchCase::Yes ? text[i + k] == find[k] : edit_lower(text[i + k]) == edit_lower(find[k]);
-        }
-        if (same) {
-            at.push_back(i);
-            i += find.size();
-        } else {
-            ++i;
-        }
+json::value track_style(const json::value& mate, const json::value& source) {
+    json::value out = mate;
+    json::object& o = edit_object(out);
+    const json::object* from = source.if_object();
+    const json::value* typography = from != nullptr ? from->if_contains("typography") : nullptr;
+    json::object typo = typography != nullptr && typography->is_object() ? typography->get_object() : json::object{};
+    const json::value* own = o.if_contains("typography");
+    const json::value* size = own != nullptr && own->is_object() ? own->get_object().if_contains("fontSize") : nullptr;
+    typo["fontSize"] = size != nullptr ? *size : json::value(96);
+    o["typography"] = std::move(typo);
+    const json::value* look = from != nullptr ? from->if_contains("look") : nullptr;
+    o["look"] = look != nullptr ? *look : json::value(json::object{});
+    static constexpr std::array<std::string_view, 2> OWN = {"lookId", "bubble"};
+    for (const std::string_view key : OWN) o.erase(key);
+    for (const std::string_view key : OWN) {
+        if (const json::value* v = from != nullptr ? from->if_contains(key) : nullptr) o[key] = *v;
     }
-    return at;
+    return out;
 }
 
-Replaced replace_all(std::string_view text, std::string_view find, std::string_view with, MatchCase match) {
-    const auto at = find_all(text, find, match);
-    Replaced r{std::string(), at.size()};
+std::vector<std::size_t> positions(std::string_view text, std::string_view find, MatchCase match) {
+    return edit_occurrences(text, find, match).at;
+}
+
+Replaced replace_all(std::string_view text, std::string_view find, std::string_view with, MatchCase match,
+                     std::optional<std::size_t> only_at) {
+    const auto ranges = edit_ranges(text, find, match, only_at);
+    Replaced r{std::string(), ranges.size()};
     std::size_t from = 0;
-    for (const std::size_t i : at) {
-        r.text.append(text.substr(from, i - from));
+    for (const auto& [begin, end] : ranges) {
+        r.text.append(text.substr(from, begin - from));
         r.text.append(with);
-        from = i + find.size();
+        from = end;
     }
     r.text.append(text.substr(from));
     return r;
@@ -336,13 +424,12 @@ std::optional<json::value> replaced_recipe(const json::value& recipe, std::strin
     const auto parts = kavro_core::title_recipe::parts_of(recipe);
     if (!parts.text) return std::nullopt;
     std::string text(*parts.text);
-    auto at = find_all(text, find, match);
-    if (only_at) std::erase_if(at, [&](std::size_t i) { return i != *only_at; });
-    if (at.empty()) return std::nullopt;
+    const auto ranges = edit_ranges(text, find, match, only_at);
+    if (ranges.empty()) return std::nullopt;
     std::vector<TextSpan> spans = model::spans_of(parts.spans, edit_units(text));
     // Right to left, so the offsets still to do stay valid; the spans move with each replacement.
-    for (auto i = at.rbegin(); i != at.rend(); ++i) {
-        std::string next = text.substr(0, *i) + std::string(with) + text.substr(*i + find.size());
+    for (auto i = ranges.rbegin(); i != ranges.rend(); ++i) {
+        std::string next = text.substr(0, i->first) + std::string(with) + text.substr(i->second);
         spans = spans_after_edit(text, next, spans);
         text = std::move(next);
     }

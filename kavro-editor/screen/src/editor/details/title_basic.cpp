@@ -69,8 +69,8 @@ float typography_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, co
     const std::array<bool, 3> pattern = {type.font_weight >= 600, type.italic, type.underline};
     if (const auto k = toggle_row(ui, ed, "Pattern", PATTERN, pattern, x, y)) {
         const json::Value value = *k == 0 ? json::Value(pattern[0] ? 400 : 700) : json::Value(!pattern[*k]);
-        (void)change(state, t, typography_patch(std::array{"fontWeight", "italic", "underline"}[*k], value),
-                     "Changed a text");
+        (void)titles::change_text(state, t.id,
+                                  typography_patch(std::array{"fontWeight", "italic", "underline"}[*k], value));
     }
     y += PANEL_ROW;
     static constexpr std::array<TypeToggle, 4> CASES = {{{std::nullopt, "Aa", "As typed"},
@@ -83,7 +83,7 @@ float typography_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, co
     std::array<bool, 4> cases{};
     for (std::size_t k = 0; k < cases.size(); ++k) cases[k] = type.text_case == CASE_KINDS[k];
     if (const auto k = toggle_row(ui, ed, "Case", CASES, cases, x, y); k && !cases[*k]) {
-        (void)change(state, t, typography_patch("textCase", json::Value(CASE_VALUES[*k])), "Changed a text");
+        (void)titles::change_text(state, t.id, typography_patch("textCase", json::Value(CASE_VALUES[*k])));
     }
     y += PANEL_ROW;
     const inspector::Colours c = kit_colours(ed);
@@ -91,16 +91,16 @@ float typography_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, co
     if (const auto v = inspector::number(ui, c, {x, y + 4, x + half, y + 28}, "Character", "",
                                          std::round(type.letter_spacing * 100), 1);
         v && std::isfinite(*v)) {
-        (void)change(state, t,
-                     typography_patch("letterSpacing", json::Value(std::round(std::clamp(*v, -50.0, 200.0)) / 100)),
-                     "Changed a text", "text-spacing");
+        (void)titles::change_text(
+            state, t.id, typography_patch("letterSpacing", json::Value(std::round(std::clamp(*v, -50.0, 200.0)) / 100)),
+            "text-spacing");
     }
     if (const auto v = inspector::number(ui, c, {x + half + 8, y + 4, x + w, y + 28}, "Line", "",
                                          std::round(type.line_height * 100) / 100, 0.01F);
         v && std::isfinite(*v) && std::abs(*v - type.line_height) > 1e-9) {
-        (void)change(state, t,
-                     typography_patch("lineHeight", json::Value(std::round(std::clamp(*v, 0.5, 4.0) * 100) / 100)),
-                     "Changed a text", "text-line");
+        (void)titles::change_text(
+            state, t.id, typography_patch("lineHeight", json::Value(std::round(std::clamp(*v, 0.5, 4.0) * 100) / 100)),
+            "text-line");
     }
     y += PANEL_ROW;
     static constexpr std::array<TypeToggle, 6> ALIGNS = {{{"align-left", "", "Left"},
@@ -128,7 +128,7 @@ float typography_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, co
         } else {
             p.typography = json::Object{{"vertical", ALIGN_VALUES[*k]}};
         }
-        (void)change(state, t, p, "Changed a text");
+        (void)titles::change_text(state, t.id, p);
     }
     y += PANEL_ROW;
     return y - top;
@@ -146,7 +146,7 @@ float font_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
                           {x + 72, y, x + w, y + 28}, x, w, pick);
     // The player shows the hovered family until the pointer leaves the list or a family is chosen.
     if (pick.chosen) {
-        (void)change(state, t, typography_patch("fontFamily", json::Value(*pick.chosen)), "Changed the font");
+        (void)titles::change_text(state, t.id, typography_patch("fontFamily", json::Value(*pick.chosen)));
     } else {
         // Words being typed, or the selection in a hovered font, show in the player before they are written.
         std::optional<TextPatch> shown = text::words::shown_patch(d, t.item);
@@ -167,7 +167,7 @@ float font_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
         if (shown.keyed) {
             (void)graphic_keys::write_number(state, t.id, TEXT_SIZE, whole, "Font size", "title-size");
         } else {
-            (void)change(state, t, typography_patch("fontSize", json::Value(whole)), "Text size", "title-size");
+            (void)titles::change_text(state, t.id, typography_patch("fontSize", json::Value(whole)), "title-size");
         }
     }
     if (keyable) {
@@ -177,8 +177,8 @@ float font_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
     y += PANEL_ROW;
     const auto weight = slider_spec(shift_step, "Weight", "", 0, 100, 900, 100);
     if (const auto v = inspector::slider_with(ui, c, weight, x, y, w, t.item.typography.font_weight)) {
-        (void)change(state, t, typography_patch("fontWeight", json::Value(std::round(*v))), "Text weight",
-                     "title-weight");
+        (void)titles::change_text(state, t.id, typography_patch("fontWeight", json::Value(std::round(*v))),
+                                  "title-weight");
     }
     y += PANEL_ROW;
     y += typography_rows(ui, ed, state, t, x, y, w);
@@ -186,8 +186,9 @@ float font_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
     const auto curve = slider_spec(shift_step, "Curve", "", 0, -100, 100, 1);
     if (const auto v = inspector::slider_with(ui, c, curve, x, y, w, t.item.typography.curve.value_or(0))) {
         const double whole = std::round(*v);
-        (void)change(state, t, typography_patch("curve", whole == 0 ? json::Value(nullptr) : json::Value(whole)),
-                     "Text curve", "title-curve");
+        (void)titles::change_text(state, t.id,
+                                  typography_patch("curve", whole == 0 ? json::Value(nullptr) : json::Value(whole)),
+                                  "title-curve");
     }
     y += PANEL_ROW;
     return y - top;
@@ -208,7 +209,7 @@ float text_colour(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi
             } else {
                 TextPatch p;
                 p.fill = hex;
-                (void)change(state, t, p, "Text colour", "title-fill");
+                (void)titles::change_text(state, t.id, p, "title-fill");
             }
         }
     }
@@ -243,7 +244,7 @@ float preset_styles(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Text
         if (hit.clicked) {
             TextPatch patch;
             patch.preset_look = p.look;
-            (void)change(state, t, patch, "Changed a text");
+            (void)titles::change_text(state, t.id, patch);
         }
     }
     y += static_cast<float>((presets.size() + 3) / 4) * (side + 26) + 6;
@@ -270,7 +271,7 @@ float path_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
     }
     if (has_path &&
         view::btn(ui, ed, {x + half + 8, y, x + w, y + 26}, "Clear path", "x", "title-path-clear").clicked) {
-        (void)change(state, t, titles::path::path_patch(std::nullopt), "Changed a text");
+        (void)titles::change_text(state, t.id, titles::path::path_patch(std::nullopt));
     }
     y += PANEL_ROW;
     return y - top;

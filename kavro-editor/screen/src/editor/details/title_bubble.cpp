@@ -8,6 +8,7 @@
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/text/panel.h"
 #include "kavro_editor/editor/text/tiles.h"
+#include "kavro_editor/editor/titles.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
@@ -61,7 +62,7 @@ float bubble_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi
         TextPatch p;
         p.bubble = *chosen;
         if (*chosen) p.fill = bubble_ink(**chosen);  // "No bubble" keeps the text colour
-        (void)change(state, t, p, "Changed a text");
+        (void)titles::change_text(state, t.id, p);
     }
     y += static_cast<float>((kinds.size() + 3) / 4) * (side + 26) + 6;
     return y - top;

@@ -16,6 +16,7 @@
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/text/panel.h"
+#include "kavro_editor/editor/titles.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/inspector/drop_down.h"
@@ -66,7 +67,7 @@ void part_reset(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Sh
                        ed.text_muted, 13, differs)
             .clicked &&
         differs) {
-        (void)change(state, t, look_patch(key, target), "Changed a text");
+        (void)titles::change_text(state, t.id, look_patch(key, target));
     }
 }
 
@@ -97,9 +98,8 @@ float layer_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi&
                  const Layer& layer, float x, float y, float w) {
     const float top = y;
     if (part_switch(ui, ed, state, t, part.key, part.label, on, x, y, w)) {
-        (void)change(state, t,
-                     look_patch(part.key, on ? json::Value(json::Array{}) : kavro_text::build::part_on(part.key)),
-                     fmt::format("{} {}", part.label, on ? "off" : "on"));
+        (void)titles::change_text(
+            state, t.id, look_patch(part.key, on ? json::Value(json::Array{}) : kavro_text::build::part_on(part.key)));
     }
     y += PANEL_ROW;
     if (!on) return y - top;
@@ -107,16 +107,16 @@ float layer_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi&
     const auto pick = colour_row(ui, ed, tui, part.id, colour_label, colour, x, y, w);
     if (pick.kind != ColourPick::Kind::None) {
         if (const auto rgb = text::colour::parse_hex(pick.hex)) {
-            (void)change(state, t, look_patch(part.key, layer(text::colour::hex_of(*rgb), amount)), colour_label,
-                         part.id);
+            (void)titles::change_text(state, t.id, look_patch(part.key, layer(text::colour::hex_of(*rgb), amount)),
+                                      part.id);
         }
     }
     y += PANEL_ROW;
     const std::string amount_label = fmt::format("{} {}", part.label, part.amount);
     const auto spec = slider_spec(shift_step, amount_label, "", 0, part.lo, part.hi, 1);
     if (const auto v = inspector::slider_with(ui, kit_colours(ed), spec, x, y, w, amount)) {
-        (void)change(state, t, look_patch(part.key, layer(colour, std::round(*v))), amount_label,
-                     fmt::format("{}-{}", part.id, part.amount));
+        (void)titles::change_text(state, t.id, look_patch(part.key, layer(colour, std::round(*v))),
+                                  fmt::format("{}-{}", part.id, part.amount));
     }
     return y + PANEL_ROW - top;
 }
@@ -322,8 +322,7 @@ float part_body(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
             list[0] = std::move(whole);
             whole = json::Value(std::move(list));
         }
-        (void)change(state, t, look_patch(key, std::move(whole)), "Changed a text",
-                     fmt::format("gw-{}-{}", key, member));
+        (void)titles::change_text(state, t.id, look_patch(key, std::move(whole)), fmt::format("gw-{}-{}", key, member));
     };
     const inspector::Colours c = kit_colours(ed);
     const float top = y;
@@ -410,7 +409,7 @@ float fill_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
             const json::Value fill = k == Kind::None    ? json::Value(json::Object{{"kind", "none"}})
                                      : k == Kind::Solid ? kavro_text::build::solid(first)
                                                         : gradient(first, second == first ? "#000000" : second, angle);
-            (void)change(state, t, look_patch("fill", fill), "Changed a text");
+            (void)titles::change_text(state, t.id, look_patch("fill", fill));
         }
         cx += cw + 6;
     }
@@ -424,25 +423,25 @@ float fill_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
         y += text_colour(ui, ed, state, tui, t, x, y, w);
     } else if (kind == Kind::Gradient) {
         if (const auto hex = picked(colour_row(ui, ed, tui, "title-fill", "Colour", first, x, y, w))) {
-            (void)change(state, t, look_patch("fill", gradient(*hex, second, angle)), "Changed a text", "gw-fill-c1");
+            (void)titles::change_text(state, t.id, look_patch("fill", gradient(*hex, second, angle)), "gw-fill-c1");
         }
         y += PANEL_ROW;
     }
     const inspector::Colours c = kit_colours(ed);
     if (kind == Kind::Gradient) {
         if (const auto hex = picked(colour_row(ui, ed, tui, "title-fill2", "Second colour", second, x, y, w))) {
-            (void)change(state, t, look_patch("fill", gradient(first, *hex, angle)), "Changed a text", "gw-fill-c2");
+            (void)titles::change_text(state, t.id, look_patch("fill", gradient(first, *hex, angle)), "gw-fill-c2");
         }
         y += PANEL_ROW;
         const auto spec = slider_spec(shift_step, "Gradient angle", "\u00B0", 0, 0, 360, 1);
         if (const auto v = inspector::slider_with(ui, c, spec, x, y, w, angle)) {
-            (void)change(state, t, look_patch("fill", gradient(first, second, *v)), "Changed a text", "gw-fill-angle");
+            (void)titles::change_text(state, t.id, look_patch("fill", gradient(first, second, *v)), "gw-fill-angle");
         }
         y += PANEL_ROW;
     }
     const auto opacity = slider_spec(shift_step, "Text opacity", "%", 0, 0, 100, 1);
     if (const auto v = inspector::slider_with(ui, c, opacity, x, y, w, std::round(t.item.look.opacity * 100))) {
-        (void)change(state, t, look_patch("opacity", json::Value(*v / 100)), "Changed a text", "gw-fill-opacity");
+        (void)titles::change_text(state, t.id, look_patch("opacity", json::Value(*v / 100)), "gw-fill-opacity");
     }
     y += PANEL_ROW;
     return y - top;
@@ -469,8 +468,7 @@ float effect_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi
     for (const Part& p : parts) {
         if (part_switch(ui, ed, state, t, p.key, p.label, p.on, x, y, w)) {
             const json::Value off = p.list ? json::Value(json::Array{}) : json::Value(nullptr);
-            (void)change(state, t, look_patch(p.key, p.on ? off : kavro_text::build::part_on(p.key)),
-                         fmt::format("{} {}", p.label, p.on ? "off" : "on"));
+            (void)titles::change_text(state, t.id, look_patch(p.key, p.on ? off : kavro_text::build::part_on(p.key)));
         }
         y += PANEL_ROW;
         if (p.on) y += part_body(ui, ed, state, tui, shift_step, t, p.key, x + 10, y, w - 10);

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-#include "kavro_core/edits/live_text.h"
 #include "kavro_core/utf8.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/session.h"
@@ -64,12 +63,10 @@ void preset_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
     tui.preset_name.reset();
 }
 
-// "Apply to all on this track": the other titles on this layer's track take its font and look; their words and
-// sizes stay. Off, saying why, when the title is alone on its track.
+// "Apply to all on this track": the other titles on this layer's track take its typography and look; their words
+// and sizes stay. Off, saying why, when the title is alone on its track.
 void track_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Shown& t, float x, float y, float w) {
-    const bool mates = std::any_of(state.doc.overlays.begin(), state.doc.overlays.end(), [&](const auto& o) {
-        return o.lane == t.lane && o.id != t.id && kavro_core::edits::live_text::title_recipe(o) != nullptr;
-    });
+    const bool mates = !titles::track_mates(state, t.id).empty();
     const ui::Rect track_r{x, y, x + std::min(w, 190.0f), y + 30};
     const auto track = widgets::hit(ui, track_r, ui.id_of("ed-text-apply-track"), "Apply to all on this track",
                                     mates ? widgets::Sense::Click : widgets::Sense::Hover);
@@ -80,7 +77,7 @@ void track_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Sho
         ui::tooltip(ui, mates ? "This font and look on every other title on this track (their words and sizes stay)"
                               : "No other title on this track");
     }
-    if (mates && track.clicked && titles::style_track(state, t.lane, kavro_text::edits::style_of(t.recipe)) == 0) {
+    if (mates && track.clicked && titles::apply_style_to_track(state, t.id) == 0) {
         state.say("Every title on this track has this style already.");
     }
 }

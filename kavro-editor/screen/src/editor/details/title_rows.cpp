@@ -6,17 +6,11 @@
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/text/panel.h"
-#include "kavro_editor/editor/titles.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/widgets.h"
 #include "kavro_text/model.h"
 
 namespace kavro_editor::editor::details::title_rows {
-
-bool change(Session& state, const Shown& t, const TextPatch& patch, std::string_view label,
-            std::optional<std::string_view> key) {
-    return titles::change_title(state, t.id, patch, label, key);
-}
 
 TextPatch look_patch(std::string_view key, json::Value value) {
     TextPatch p;

@@ -40,8 +40,6 @@ struct Shown {
 
 // ---- shared (title_rows.cpp) ----
 
-bool change(Session& state, const Shown& t, const TextPatch& patch, std::string_view label,
-            std::optional<std::string_view> key = std::nullopt);
 TextPatch look_patch(std::string_view key, json::Value value);
 TextPatch typography_patch(std::string_view key, json::Value value);
 float label_row(const ui::Ui& ui, const tokens::Ed& ed, std::string_view words, float x, float y);

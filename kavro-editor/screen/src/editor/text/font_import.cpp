@@ -147,7 +147,7 @@ void serve_font_import(const Services& host, Session& session, TextUi& text) {
     } else if (pick.overlay) {
         kavro_text::edits::TextPatch p;
         p.typography = kavro_core::json::Object{{"fontFamily", *family}};
-        (void)titles::change_title(session, *pick.overlay, p, "Changed the font");
+        (void)titles::change_text(session, *pick.overlay, p);
     }
     session.say(fmt::format("Added the font {}.", *family));
 }

@@ -72,8 +72,7 @@ struct Layer {
         return v != nullptr && v->is_object() ? &v->get_object() : nullptr;
     }
     // Puts `slot` (or null, taking the phase off) into the phase: one step.
-    bool put(std::string_view phase, json::Value slot, std::string_view label,
-             std::optional<std::string_view> merge_key = std::nullopt) const {
+    bool put(std::string_view phase, json::Value slot, std::optional<std::string_view> merge_key = std::nullopt) const {
         if (shape) {
             std::optional<json::Value> kept;
             if (!slot.is_null()) kept = std::move(slot);
@@ -81,14 +80,14 @@ struct Layer {
         }
         kavro_text::edits::TextPatch p;
         (phase == "loop" ? p.loop : phase == "out" ? p.out : p.in) = std::move(slot);
-        return titles::change_title(state, id, p, label, merge_key);
+        return titles::change_text(state, id, p, merge_key);
     }
     // The phase's slot with one key set.
     void set(std::string_view phase, std::string_view key, json::Value value,
              std::optional<std::string_view> merge_key = std::nullopt) const {
         json::Object copy = slot(phase) != nullptr ? *slot(phase) : json::Object{};
         copy[key] = std::move(value);
-        (void)put(phase, json::Value(std::move(copy)), "Changed a text", merge_key);
+        (void)put(phase, json::Value(std::move(copy)), merge_key);
     }
 };
 
@@ -100,7 +99,7 @@ float none_button(const ui::Ui& ui, const tokens::Ed& ed, const Layer& layer, co
     ui::fill_rect(ui, r, !has ? ed.accent_soft : hit.hovered ? ed.control_hover : ed.control, 6);
     icons::paint(ui, {x + 9.5f, r.center_y() - 6.5f, x + 22.5f, r.center_y() + 6.5f}, "ban", ed.text, 13);
     widgets::text(ui, widgets::LEFT_CENTER, "None", fonts::sf(400, 12), ed.text, x + 30, r.center_y(), 0);
-    if (hit.clicked && has) (void)layer.put(phase.key, json::Value(nullptr), "Changed a text");
+    if (hit.clicked && has) (void)layer.put(phase.key, json::Value(nullptr));
     return 38;
 }
 
@@ -340,7 +339,7 @@ float motion_tab(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi&
         // A pick gives the phase the motion's own defaults, also when it was the chosen motion already.
         json::Value fresh = phase.key == "loop" ? kavro_text::build::loop_slot_for(picked->motion)
                                                 : kavro_text::build::phase_slot_for(picked->motion);
-        (void)layer.put(phase.key, std::move(fresh), fmt::format("{}: {}", phase.heading, picked->name));
+        (void)layer.put(phase.key, std::move(fresh));
         return y - top;
     }
     if (slot == nullptr || !current) return y - top;

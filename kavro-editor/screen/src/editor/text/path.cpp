@@ -100,7 +100,7 @@ bool layer(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, Edit
     if (r.drag_stopped || (!r.pressed && !t.path_points.empty())) {
         const auto stroke = std::exchange(t.path_points, {});
         if (const auto points = tp::stroke_path(corners, shape, stroke)) {
-            (void)titles::change_title(state, id, tp::path_patch(points), "Changed a text");
+            (void)titles::change_text(state, id, tp::path_patch(points));
         }
     }
 

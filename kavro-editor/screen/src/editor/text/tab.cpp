@@ -92,7 +92,7 @@ TextPatch look_patch(const reg::LookPreset& l) {
 // added at the playhead.
 void apply_or_add(EditorState& state, const TextPatch& patch) {
     if (const auto* layer = picked_title(state)) {
-        (void)titles::change_title(state, layer->id, patch, "Changed a text");
+        (void)titles::change_text(state, layer->id, patch);
     } else {
         (void)titles::add_text(state, with_patch(state, patch), state.text_ui.layer_counter);
     }

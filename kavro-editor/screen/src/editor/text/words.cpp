@@ -135,7 +135,7 @@ float selected_box(const ui::Ui& outer, const tokens::Ed& ed, Session& state, Te
             merge_key.reset();
         }
     }
-    if (patch) (void)titles::change_title(state, id, styled_words(d, spans, sel, *patch), "Changed a text", merge_key);
+    if (patch) (void)titles::change_text(state, id, styled_words(d, spans, sel, *patch), merge_key);
     return h;
 }
 
@@ -205,7 +205,7 @@ float words_section(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Text
         } else if (d.words_typed != item.text) {
             edits::TextPatch p;
             p.text = d.words_typed;
-            (void)titles::change_title(state, id, p, "Changed a text");
+            (void)titles::change_text(state, id, p);
         }
     }
     y += WORDS_BOX_H + 6;

@@ -67,15 +67,23 @@ std::optional<std::vector<std::string>> add_text_template(Session& s, const kavr
 /// step (`Session::layer_preview`); with no patch, or one that leaves no readable title, the stored title again.
 void preview_title(Session& s, std::string_view id, const std::optional<kavro_text::edits::TextPatch>& patch);
 
-/// Changes title `id` by `patch` as one step `label` (ending a preview first); a repeat of the same gesture
+/// The one undo label of every change of a title.
+inline constexpr std::string_view CHANGED_TEXT = "Changed a text";
+
+/// Changes title `id` by `patch` as one step "Changed a text" (ending a preview first); a repeat of the same gesture
 /// (`merge_key`) within 1.5 s folds into that step. False when the layer is no title, the new recipe does not read as
 /// one (blank or too long words: said), or nothing changed.
-bool change_title(Session& s, std::string_view id, const kavro_text::edits::TextPatch& patch, std::string_view label,
-                  std::optional<std::string_view> merge_key = std::nullopt);
+bool change_text(Session& s, std::string_view id, const kavro_text::edits::TextPatch& patch,
+                 std::optional<std::string_view> merge_key = std::nullopt);
 
-/// Gives every title on layer track `lane` the saved style `style` (its look, typography but size, and bubble) as
-/// one step, "Style applied to {n} titles"; how many titles it changed.
-std::size_t style_track(Session& s, std::uint64_t lane, const kavro_core::json::Value& style);
+/// The ids of the other titles on the lane of title `id`, in layer order; none when `id` is no title.
+[[nodiscard]] std::vector<std::string> track_mates(const Session& s, std::string_view id);
+
+/// Gives every other title on the lane of title `source` the source's typography (each keeping its own font size,
+/// 96 when it has none), look, look id and bubble, as one step "Style applied to {n} titles"; their words stay and
+/// the source is left as it is. How many titles took it: 0 when `source` is no title, is alone on its lane, the
+/// fonts are not loaded, or nothing changed.
+std::size_t apply_style_to_track(Session& s, std::string_view source);
 
 /// One place where words were found.
 struct Found {
@@ -97,7 +105,7 @@ struct Match {
     std::string layer;      ///< the title's layer id
     std::size_t track = 0;  ///< the caption track: 0 the main captions, n the n-th language
     std::size_t row = 0;    ///< the caption row in that track
-    std::size_t at = 0;     ///< byte offset of the occurrence in the title's or the row's words
+    std::size_t at = 0;     ///< UTF-16 offset of the occurrence in the title's or the row's words
     double time = 0;        ///< the title's start, or the caption row's start
     bool operator==(const Match&) const = default;
 };

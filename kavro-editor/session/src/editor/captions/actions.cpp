@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <set>
 
 #include "kavro_core/caption_words.h"
@@ -75,16 +76,6 @@ void splice(CaptionWords& words, std::size_t first, std::size_t last, const Capt
 // The time the row's own words take (the page may be held longer than its last word).
 std::pair<double, double> words_span(const TrackView& view, const CaptionPage& row) {
     return {view.words.words[row.first].start, view.words.words[row.last - 1].end};
-}
-
-std::string lower_ascii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -455,20 +446,9 @@ bool set_shown(SessionCore& session, std::size_t track, bool on, std::optional<s
 
 std::vector<std::size_t> find_rows(std::span<const CaptionPage> rows, std::string_view query) {
     std::vector<std::size_t> out;
-    const std::string needle = lower_ascii(query);
-    std::string hay;
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        if (needle.empty()) {
-            out.push_back(r);
-            continue;
-        }
-        hay.assign(rows[r].text);
-        for (char& c : hay) {
-            if (c >= 'A' && c <= 'Z') {
-                c = static_cast<char>(c - 'A' + 'a');
-            }
-        }
-        if (hay.find(needle) != std::string::npos) {
+        if (query.empty() ||
+            !kavro_text::edits::positions(rows[r].text, query, kavro_text::edits::MatchCase::No).empty()) {
             out.push_back(r);
         }
     }
@@ -505,7 +485,9 @@ std::optional<std::pair<json::Value, std::size_t>> replaced_in(const SessionCore
     const TrackView view = track_view(session, track);
     std::vector<std::size_t> targets(rows.begin(), rows.end());
     if (targets.empty()) {
-        targets = find_rows(view.rows, query);
+        // Every row: those without an occurrence are passed over below.
+        targets.resize(view.rows.size());
+        std::iota(targets.begin(), targets.end(), std::size_t{0});
     }
     std::sort(targets.begin(), targets.end());
     targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
@@ -517,20 +499,12 @@ std::optional<std::pair<json::Value, std::size_t>> replaced_in(const SessionCore
             continue;
         }
         const CaptionPage& page = view.rows[*r];
-        std::string next;
-        std::size_t at = 0;
-        for (const std::size_t hit : kavro_text::edits::find_all(page.text, query, match)) {
-            if (only_at && hit != *only_at) {
-                continue;
-            }
-            next.append(page.text, at, hit - at);
-            next.append(with);
-            at = hit + query.size();
-        }
-        if (at == 0) {
+        const kavro_text::edits::Replaced replaced =
+            kavro_text::edits::replace_all(page.text, query, with, match, only_at);
+        if (replaced.count == 0) {
             continue;
         }
-        next.append(page.text, at);
+        const std::string& next = replaced.text;
         // A replacement never empties a caption: deleting one is a row edit of its own.
         if (kavro_core::text::trim(next) == kavro_core::text::trim(page.text) || kavro_core::text::trim(next).empty()) {
             continue;

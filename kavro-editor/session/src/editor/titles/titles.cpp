@@ -122,8 +122,8 @@ void preview_title(Session& s, std::string_view id, const std::optional<kavro_te
     show_layer_preview(s, std::move(shown));
 }
 
-bool change_title(Session& s, std::string_view id, const kavro_text::edits::TextPatch& patch, std::string_view label,
-                  std::optional<std::string_view> merge_key) {
+bool change_text(Session& s, std::string_view id, const kavro_text::edits::TextPatch& patch,
+                 std::optional<std::string_view> merge_key) {
     preview_title(s, id, std::nullopt);
     const Overlay* layer = layer_of(s, id);
     const json::Value* recipe = layer != nullptr ? lt::title_recipe(*layer) : nullptr;
@@ -139,22 +139,35 @@ bool change_title(Session& s, std::string_view id, const kavro_text::edits::Text
         if (!kavro_text::live::world()) s.say(FONTS_LOADING);
         return false;
     }
-    return s.edit_with(label, merge_key, [id = std::string(id), changed = std::move(*changed)](edit::Snapshot snap) {
-        snap.overlays.edit_if([&](const Overlay& o) { return o.id == id; }, [&](Overlay& o) { o = changed; });
-        return snap;
-    });
+    return s.edit_with(
+        CHANGED_TEXT, merge_key, [id = std::string(id), changed = std::move(*changed)](edit::Snapshot snap) {
+            snap.overlays.edit_if([&](const Overlay& o) { return o.id == id; }, [&](Overlay& o) { o = changed; });
+            return snap;
+        });
 }
 
-std::size_t style_track(Session& s, std::uint64_t lane, const json::Value& style) {
-    kavro_text::edits::TextPatch patch;
-    patch.saved_style = style;
-    std::vector<Overlay> changed;
+std::vector<std::string> track_mates(const Session& s, std::string_view id) {
+    std::vector<std::string> mates;
+    const Overlay* source = layer_of(s, id);
+    if (source == nullptr || lt::title_recipe(*source) == nullptr) return mates;
     for (const Overlay& o : s.doc.overlays) {
-        const json::Value* recipe = o.lane == lane ? lt::title_recipe(o) : nullptr;
-        if (recipe == nullptr) continue;
-        const json::Value next = kavro_text::edits::patched_lab(*recipe, patch);
-        if (next == *recipe) continue;
-        if (auto fitted = refit(o, next, s.doc.frame())) changed.push_back(std::move(*fitted));
+        if (o.id != source->id && o.lane == source->lane && lt::title_recipe(o) != nullptr) mates.push_back(o.id);
+    }
+    return mates;
+}
+
+std::size_t apply_style_to_track(Session& s, std::string_view source) {
+    const std::vector<std::string> mates = track_mates(s, source);
+    const Overlay* from = layer_of(s, source);
+    const json::Value* style = from != nullptr ? lt::title_recipe(*from) : nullptr;
+    if (style == nullptr || mates.empty() || !kavro_text::live::world()) return 0;
+    std::vector<Overlay> changed;
+    for (const std::string& id : mates) {
+        const Overlay* mate = layer_of(s, id);
+        if (auto fitted =
+                refit(*mate, kavro_text::edits::track_style(*lt::title_recipe(*mate), *style), s.doc.frame())) {
+            changed.push_back(std::move(*fitted));
+        }
     }
     if (changed.empty()) return 0;
     const std::size_t n = changed.size();
@@ -176,14 +189,14 @@ std::vector<Found> find_words(const Session& s, std::string_view find, kavro_tex
         const json::Value* recipe = lt::title_recipe(o);
         const auto words = recipe != nullptr ? kavro_core::title_recipe::parts_of(*recipe).text : std::nullopt;
         if (!words) continue;
-        const std::size_t n = kavro_text::edits::find_all(*words, find, match).size();
+        const std::size_t n = kavro_text::edits::positions(*words, find, match).size();
         if (n > 0) found.push_back({Found::Kind::Title, o.id, std::string(*words), n});
     }
     const auto& project = s.doc.project;
     for (std::size_t track = 0; track <= kavro_text::captions::language_count(project); ++track) {
         const auto cues = kavro_text::captions::caption_cues_of(project, track);
         for (std::size_t i = 0; i < cues.size(); ++i) {
-            const std::size_t n = kavro_text::edits::find_all(cues[i].text, find, match).size();
+            const std::size_t n = kavro_text::edits::positions(cues[i].text, find, match).size();
             if (n > 0) found.push_back({Found::Kind::Caption, fmt::format("caption:{}:{}", track, i), cues[i].text, n});
         }
     }
@@ -203,14 +216,14 @@ std::vector<Match> find_matches(const Session& s, std::string_view find, kavro_t
         const json::Value* recipe = lt::title_recipe(*o);
         const auto words = recipe != nullptr ? kavro_core::title_recipe::parts_of(*recipe).text : std::nullopt;
         if (!words) continue;
-        for (const std::size_t at : kavro_text::edits::find_all(*words, find, match)) {
+        for (const std::size_t at : kavro_text::edits::positions(*words, find, match)) {
             found.push_back({Found::Kind::Title, o->id, 0, 0, at, o->start});
         }
     }
     for (std::size_t track = 0; track <= kavro_text::captions::language_count(s.doc.project); ++track) {
         const auto view = captions::track_view(s, track);
         for (std::size_t row = 0; row < view.rows.size(); ++row) {
-            for (const std::size_t at : kavro_text::edits::find_all(view.rows[row].text, find, match)) {
+            for (const std::size_t at : kavro_text::edits::positions(view.rows[row].text, find, match)) {
                 found.push_back({Found::Kind::Caption, {}, track, row, at, view.rows[row].start});
             }
         }
@@ -236,7 +249,7 @@ std::size_t replace_words(Session& s, std::string_view find, std::string_view wi
         const auto next = kavro_text::edits::replaced_recipe(*recipe, find, with, match, at);
         if (!words || !next) continue;
         if (auto fitted = refit(o, *next, s.doc.frame())) {
-            count += only != nullptr ? 1 : kavro_text::edits::find_all(*words, find, match).size();
+            count += only != nullptr ? 1 : kavro_text::edits::positions(*words, find, match).size();
             changed.push_back(std::move(*fitted));
         }
     }

@@ -150,9 +150,10 @@ bool set_shown(SessionCore& session, std::size_t track, bool on, std::optional<s
 
 // ---- Find and replace ----
 
-/// The rows whose text holds `query`, letter case ignored for ASCII letters; every row for an empty query.
+/// The rows whose text holds `query`, letter case ignored (`kavro_text::edits::positions`); every row for an empty
+/// query.
 [[nodiscard]] std::vector<std::size_t> find_rows(std::span<const CaptionPage> rows, std::string_view query);
-/// Replaces every match of `query` (letter case ignored for ASCII letters) in the words of `rows` (every row when
+/// Replaces every match of `query` (letter case ignored) in the words of `rows` (every row when
 /// empty) with `with` as one step "Replaced {n}"; the count of rows changed, 0 when nothing matched. A row the
 /// replacement would leave blank is left alone.
 std::size_t replace_in(SessionCore& session, std::size_t track, std::string_view query, std::string_view with,
@@ -160,7 +161,7 @@ std::size_t replace_in(SessionCore& session, std::size_t track, std::string_view
 
 /// What `replace_in` would write, without writing it: the track's new settings value and the count of rows changed;
 /// none when no row changes. `match` says whether letter case counts; with `only_at`, only the occurrence starting
-/// at that byte offset of each row is replaced.
+/// at that UTF-16 offset of each row is replaced.
 [[nodiscard]] std::optional<std::pair<kavro_core::json::Value, std::size_t>> replaced_in(
     const SessionCore& session, std::size_t track, std::string_view query, std::string_view with,
     std::span<const std::size_t> rows = {}, kavro_text::edits::MatchCase match = kavro_text::edits::MatchCase::No,
