@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 
 using namespace kavro_core;
 using namespace kavro_core::title_model;
@@ -190,4 +191,187 @@ TEST(TitleItems, AChartKeepsEachKeysDefaultWhenItIsMissingOrMistyped) {
                       {"anim", "null", [](C& c) { c.anim = "grow"; }},
                       {"animLength", R"("2")", [](C& c) { c.anim_length = 1; }},
                   });
+}
+
+namespace {
+
+/// The look's member `key` read from a look holding only `value` under it.
+template <class T>
+auto look_member(const char* key, std::optional<T> TextLook::*member) {
+    return [key, member](const json::Value& v) -> std::optional<T> {
+        json::Object look;
+        look[key] = v;
+        const auto l = look_of(json::Value(look));
+        return l ? (*l).*member : std::nullopt;
+    };
+}
+
+/// The shape's member `key` read from a plain rectangle holding `value` under it.
+template <class T>
+auto shape_member(const char* key, std::optional<T> GlyphworksShapeGraphic::*member) {
+    return [key, member](const json::Value& v) -> std::optional<T> {
+        json::Object shape =
+            kavro_test::object(R"({"kind":"glyphworks-shape","shape":"rect","paint":{"kind":"none"}})");
+        shape[key] = v;
+        const auto g = glyphworks_shape_of(json::Value(shape));
+        return g ? (*g).*member : std::nullopt;
+    };
+}
+
+}  // namespace
+
+TEST(TitleItems, PaintsKeepEachKeysDefaultWhenItIsMissingOrMistyped) {
+    check_keys<Paint>(R"({"kind":"solid","color":"#abc"})", [](const json::Value& v) { return paint_of(v); },
+                      {{"kind", "1", {}}, {"color", "0", {}}});
+    check_keys<Paint>(R"({"kind":"linear","angle":90,"stops":[{"at":0,"color":"#000"}]})",
+                      [](const json::Value& v) { return paint_of(v); },
+                      {
+                          {"kind", "[]", {}},
+                          {"stops", R"({"at":0})", {}},
+                          {"angle", R"("90")", [](Paint& p) { std::get<PaintLinear>(p).angle = 0; }},
+                      });
+    check_keys<Paint>(R"({"kind":"radial","cx":0.1,"cy":0.2,"radius":0.3,"stops":[{"at":1,"color":"#fff"}]})",
+                      [](const json::Value& v) { return paint_of(v); },
+                      {
+                          {"cx", "null", [](Paint& p) { std::get<PaintRadial>(p).cx = 0.5; }},
+                          {"cy", "true", [](Paint& p) { std::get<PaintRadial>(p).cy = 0.5; }},
+                          {"radius", "[]", [](Paint& p) { std::get<PaintRadial>(p).radius = 0.5; }},
+                      });
+    using S = Stop;
+    const auto first_stop = [](const json::Value& v) -> std::optional<Stop> {
+        const auto stops = stops_of(json::Array{v});
+        return stops.empty() ? std::nullopt : std::optional(stops[0]);
+    };
+    check_keys<S>(R"({"at":0.5,"color":"#f00"})", first_stop, {{"at", R"("0.5")", {}}, {"color", "5", {}}});
+}
+
+TEST(TitleItems, LookLayersKeepEachKeysDefaultWhenItIsMissingOrMistyped) {
+    check_keys<ShadowLayer>(R"({"color":"#111","opacity":0.5,"blur":3,"x":4,"y":5})",
+                            [](const json::Value& v) { return shadow_of(v); },
+                            {
+                                {"color", "[]", {}},
+                                {"opacity", R"("0.5")", [](ShadowLayer& s) { s.opacity.reset(); }},
+                                {"blur", "true", [](ShadowLayer& s) { s.blur = 0; }},
+                                {"x", "null", [](ShadowLayer& s) { s.x = 0; }},
+                                {"y", R"("5")", [](ShadowLayer& s) { s.y = 0; }},
+                            });
+    check_keys<GlowLayer>(R"({"color":"#222","blur":3,"opacity":0.4,"strength":2})",
+                          [](const json::Value& v) { return glow_of(v); },
+                          {
+                              {"color", "{}", {}},
+                              {"blur", R"("3")", [](GlowLayer& g) { g.blur = 0; }},
+                              {"opacity", "[]", [](GlowLayer& g) { g.opacity.reset(); }},
+                              {"strength", "false", [](GlowLayer& g) { g.strength.reset(); }},
+                          });
+    check_keys<Extrude>(R"({"color":"#333","depth":5,"angle":10,"endColor":"#444","fade":true})",
+                        look_member("extrude", &TextLook::extrude),
+                        {
+                            {"color", "1", {}},
+                            {"depth", R"("5")", [](Extrude& e) { e.depth = 0; }},
+                            {"angle", "[]", [](Extrude& e) { e.angle = 45; }},
+                            {"endColor", "4", [](Extrude& e) { e.end_color.reset(); }},
+                            {"fade", R"("yes")", [](Extrude& e) { e.fade.reset(); }},
+                        });
+    check_keys<Bevel>(R"({"highlight":"#fff","shadow":"#000","size":2,"opacity":0.5})",
+                      look_member("bevel", &TextLook::bevel),
+                      {
+                          {"highlight", "1", {}},
+                          {"shadow", "[]", {}},
+                          {"size", R"("2")", [](Bevel& b) { b.size = 0; }},
+                          {"opacity", "null", [](Bevel& b) { b.opacity.reset(); }},
+                      });
+    check_keys<TextureLayer>(R"({"id":"ink","blend":"screen","opacity":0.5,"scale":2})",
+                             look_member("texture", &TextLook::texture),
+                             {
+                                 {"id", "1", {}},
+                                 {"blend", "[]", {}},
+                                 {"opacity", R"("0.5")", [](TextureLayer& t) { t.opacity = 1; }},
+                                 {"scale", "true", [](TextureLayer& t) { t.scale.reset(); }},
+                             });
+    check_keys<Shine>(R"({"color":"#eee","width":0.5,"angle":30,"opacity":0.5,"position":0.1})",
+                      look_member("shine", &TextLook::shine),
+                      {
+                          {"color", "{}", {}},
+                          {"width", R"("0.5")", [](Shine& s) { s.width = 0.2; }},
+                          {"angle", "null", [](Shine& s) { s.angle = 20; }},
+                          {"opacity", "[]", [](Shine& s) { s.opacity = 1; }},
+                          {"position", "false", [](Shine& s) { s.position = 0.5; }},
+                      });
+    check_keys<GlitchLook>(R"({"colorA":"#f00","colorB":"#0f0","split":3,"slices":7,"offset":2})",
+                           look_member("glitch", &TextLook::glitch),
+                           {
+                               {"colorA", "1", {}},
+                               {"colorB", "[]", {}},
+                               {"split", R"("3")", [](GlitchLook& g) { g.split = 0; }},
+                               {"slices", "null", [](GlitchLook& g) { g.slices = 5; }},
+                               {"offset", "true", [](GlitchLook& g) { g.offset = 0; }},
+                           });
+    check_keys<TextBackground>(
+        R"({"paint":{"kind":"solid","color":"#000"},"opacity":0.5,"radius":4,"padX":6,"padY":7,"mode":"lines",
+            "stroke":{"color":"#fff","width":2},"shadow":{"color":"#111"}})",
+        look_member("background", &TextLook::background),
+        {
+            {"paint", R"("#000")", {}},
+            {"opacity", R"("0.5")", [](TextBackground& b) { b.opacity = 1; }},
+            {"radius", "[]", [](TextBackground& b) { b.radius = 0; }},
+            {"padX", "null", [](TextBackground& b) { b.pad_x = 0; }},
+            {"padY", "false", [](TextBackground& b) { b.pad_y = 0; }},
+            {"mode", "1", [](TextBackground& b) { b.lines = false; }},
+            {"stroke", R"("#fff")", [](TextBackground& b) { b.stroke.reset(); }},
+            {"shadow", "[]", [](TextBackground& b) { b.shadow.reset(); }},
+        });
+}
+
+TEST(TitleItems, ASpanKeepsEachKeysDefaultWhenItIsMissingOrMistyped) {
+    using S = TextSpan;
+    const auto first_span = [](const json::Value& v) -> std::optional<TextSpan> {
+        const json::Value list = json::Array{v};
+        const auto spans = spans_of(&list, 10);
+        return spans.empty() ? std::nullopt : std::optional(spans[0]);
+    };
+    check_keys<S>(R"({"start":1,"end":4,"color":"#00ff00","scale":2,"font":"Noto Sans","bold":true,"italic":false,
+                      "underline":true})",
+                  first_span,
+                  {
+                      {"start", R"("1")", {}},
+                      {"end", "null", {}},
+                      {"color", "7", [](S& s) { s.color.reset(); }},
+                      {"scale", R"("2")", [](S& s) { s.scale.reset(); }},
+                      {"font", "[]", [](S& s) { s.font.reset(); }},
+                      {"bold", "1", [](S& s) { s.bold.reset(); }},
+                      {"italic", R"("no")", [](S& s) { s.italic.reset(); }},
+                      {"underline", "{}", [](S& s) { s.underline.reset(); }},
+                  });
+}
+
+TEST(TitleItems, ShapePartsKeepEachKeysDefaultWhenItIsMissingOrMistyped) {
+    check_keys<ShapeStroke>(R"({"color":"#000","width":3,"style":"dashed","opacity":0.5,"start":"round",
+                               "end":"arrow"})",
+                            shape_member("stroke", &GlyphworksShapeGraphic::stroke),
+                            {
+                                {"color", "1", {}},
+                                {"width", R"("3")", {}},
+                                {"style", "[]", [](ShapeStroke& s) { s.style.reset(); }},
+                                {"opacity", "true", [](ShapeStroke& s) { s.opacity.reset(); }},
+                                {"start", "0", [](ShapeStroke& s) { s.start.reset(); }},
+                                {"end", "null", [](ShapeStroke& s) { s.end.reset(); }},
+                            });
+    check_keys<ShapeTexture>(R"({"pattern":"dots","color":"#111","back":"#222","scale":40,"angle":30})",
+                             shape_member("texture", &GlyphworksShapeGraphic::texture),
+                             {
+                                 {"pattern", "1", {}},
+                                 {"color", "[]", {}},
+                                 {"back", "{}", {}},
+                                 {"scale", R"("40")", [](ShapeTexture& t) { t.scale = 24; }},
+                                 {"angle", "null", [](ShapeTexture& t) { t.angle = 0; }},
+                             });
+    check_keys<ShapeShadow>(R"({"color":"#333","opacity":0.2,"angle":90,"distance":20,"blur":2})",
+                            shape_member("shadow", &GlyphworksShapeGraphic::shadow),
+                            {
+                                {"color", "1", {}},
+                                {"opacity", R"("0.2")", [](ShapeShadow& s) { s.opacity = 0.5; }},
+                                {"angle", "[]", [](ShapeShadow& s) { s.angle = 45; }},
+                                {"distance", "true", [](ShapeShadow& s) { s.distance = 10; }},
+                                {"blur", "null", [](ShapeShadow& s) { s.blur = 8; }},
+                            });
 }
