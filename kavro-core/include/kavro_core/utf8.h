@@ -12,6 +12,18 @@ namespace kavro_core::utf8 {
 /// well-formed; each of their bytes is replaced on its own.
 [[nodiscard]] std::string lossy(std::string_view bytes);
 
+/// A character of UTF-8 text and the byte after it.
+struct Decoded {
+    char32_t c;
+    std::size_t next;
+};
+/// The character starting at byte `at` (< the text's size); a byte that starts no well-formed sequence reads as
+/// U+FFFD one byte long.
+[[nodiscard]] Decoded decode(std::string_view text, std::size_t at);
+
+/// The number of characters `decode` reads from the text (each byte that starts no well-formed sequence one).
+[[nodiscard]] std::size_t decoded_count(std::string_view text);
+
 /// The number of characters (Unicode scalar values) of well-formed UTF-8 text.
 [[nodiscard]] std::size_t count(std::string_view text);
 /// The last `n` characters of well-formed UTF-8 text (all of it when it has no more).

@@ -1,6 +1,7 @@
 #include "kavro_core/key_values/resolve.h"
 
 #include "kavro_core/adjust.h"
+#include "kavro_core/key_values/graphic.h"
 #include "kavro_core/key_values/props.h"
 #include "kavro_core/key_values/write.h"
 #include "kavro_core/look_num.h"
@@ -174,8 +175,8 @@ json::Object resolved(const json::Object& item, const ClipKeys& all, double t, K
     if (item.contains("intensity")) {
         if (auto v = keyed(all, "intensity", t)) json::set(out, "intensity", look_num::number(*v));
     }
-    if (const json::Value* graphic = item.if_contains("__graphic")) {
-        if (auto g = graphic_at(all, *graphic, t)) json::set(out, "__graphic", std::move(*g));
+    if (const json::Value* graphic = graphic_in(item)) {
+        if (auto g = graphic_at(all, *graphic, t)) json::set(out, GRAPHIC, std::move(*g));
     }
     for (std::string_view name : {"pan", "chroma.intensity", "chroma.shadow", "chroma.feather", "filter.strength"}) {
         auto v = keyed(all, name, t);
@@ -237,7 +238,7 @@ double static_value(const json::Object& item, std::string_view name, const Param
     }
     if (name == "intensity") return look_num::finite(item, "intensity").value_or(0);
     if (is_colour(name) || name == "text.size" || name == "text.bgOpacity" || name == "text.bgRadius") {
-        const json::Value* g = item.if_contains("__graphic");
+        const json::Value* g = graphic_in(item);
         if (!g) return 0;
         return (is_colour(name) ? graphic_colour(*g, name) : graphic_number(*g, name)).value_or(0);
     }

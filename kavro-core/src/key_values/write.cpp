@@ -1,6 +1,7 @@
 #include "kavro_core/key_values/write.h"
 
 #include "kavro_core/adjust.h"
+#include "kavro_core/key_values/graphic.h"
 #include "kavro_core/key_values/resolve.h"
 #include "kavro_core/look_num.h"
 
@@ -41,7 +42,7 @@ void write_static(json::Object& item, std::string_view name, double value) {
         return;
     }
     if (is_colour(name) || name == "text.size" || name == "text.bgRadius" || name == "text.bgOpacity") {
-        if (json::Value* g = item.if_contains("__graphic")) {
+        if (json::Value* g = graphic_in(item)) {
             double v = clamp_key_value(name, value);
             is_colour(name) ? set_graphic_colour(*g, name, v) : set_graphic_number(*g, name, v);
         }

@@ -1,55 +1,23 @@
-// The typed model of chart items ("kind": "chart"): bar, race, pie and donut charts of a small table, read
-// tolerantly from a layer's visual JSON and written back in a fixed key order.
+// The typed model of chart items ("kind": "chart"), read and written back in kavro-core, and its debug text form.
 #pragma once
 
-#include <boost/json/fwd.hpp>
+#include "kavro_core/title_model/chart.h"
 
-#include <cstddef>
-#include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace kavro_text::charts {
 
-struct ChartRow {
-    std::string label;           ///< at most 40 UTF-16 code units
-    std::vector<double> values;  ///< one per column, finite, within ±1e12
-    bool operator==(const ChartRow&) const = default;
-};
+using kavro_core::title_model::charts::ChartGraphic;
+using kavro_core::title_model::charts::ChartRow;
 
-struct ChartGraphic {
-    std::string chart_type;  ///< "bar", "race", "pie" or "donut"
-    std::optional<std::string> title;
-    std::vector<std::string> columns;  ///< 1 to 30
-    std::vector<ChartRow> rows;        ///< 1 to 20
-    std::string theme = "kavro";
-    bool labels = true;
-    std::string background = "none";
-    std::optional<std::string> font;
-    std::string anim = "grow";
-    double anim_length = 1;  ///< seconds, 0.2 to 5
-    bool operator==(const ChartGraphic&) const = default;
+using kavro_core::title_model::charts::MAX_COLUMNS;
+using kavro_core::title_model::charts::MAX_ROWS;
 
-    /// The chart as a JSON object in the stored key order.
-    [[nodiscard]] boost::json::value to_value() const;
-    /// The stored forms of the table alone: "columns" (the column names) and "rows" ([{"label", "values"}, …]).
-    [[nodiscard]] boost::json::value columns_value() const;
-    [[nodiscard]] boost::json::value rows_value() const;
-};
+using kavro_core::title_model::charts::chart_of;
+using kavro_core::title_model::charts::is_family;
+using kavro_core::title_model::charts::pick;
+using kavro_core::title_model::charts::text;
 
-inline constexpr std::size_t MAX_COLUMNS = 30;
-inline constexpr std::size_t MAX_ROWS = 20;
-
-/// A chart visual; none when it is not a usable chart.
-[[nodiscard]] std::optional<ChartGraphic> chart_of(const boost::json::value& value);
-/// The value when it is one of `words` (exact), else `fallback`.
-[[nodiscard]] std::string pick(const boost::json::value* value, std::initializer_list<std::string_view> words,
-                               std::string_view fallback);
-/// A string with runs of tabs and line breaks made one space, cut to `limit` UTF-16 code units; "" for a non-string.
-[[nodiscard]] std::string text(const boost::json::value* value, std::size_t limit);
-/// 1 to 60 letters, digits, spaces and the marks - ' & .
-[[nodiscard]] bool is_family(std::string_view s);
 /// Debug text form naming every field in declaration order.
 [[nodiscard]] std::string text_form(const ChartGraphic& c);
 

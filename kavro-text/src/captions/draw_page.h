@@ -19,8 +19,11 @@
 #include <string_view>
 #include <vector>
 
-namespace kavro_text::model {
+namespace kavro_core::title_model {
 struct TextLook;
+}
+namespace kavro_text::model {
+using kavro_core::title_model::TextLook;
 }
 
 namespace kavro_text::captions::draw::page_draw {

@@ -10,30 +10,6 @@
 
 namespace kavro_text::detail {
 
-Decoded decode(std::string_view s, std::size_t at) {
-    auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    unsigned char c0 = b(at);
-    if (c0 < 0x80) {
-        return {c0, at + 1};
-    }
-    int len = c0 >= 0xF0 && c0 < 0xF5 ? 4 : c0 >= 0xE0 ? 3 : c0 >= 0xC2 && c0 < 0xE0 ? 2 : 0;
-    if (len == 0 || at + static_cast<std::size_t>(len) > s.size()) {
-        return {0xFFFD, at + 1};
-    }
-    char32_t c = c0 & (0x7F >> len);
-    for (int i = 1; i < len; ++i) {
-        unsigned char ci = b(at + static_cast<std::size_t>(i));
-        if ((ci & 0xC0) != 0x80) {
-            return {0xFFFD, at + 1};
-        }
-        c = c << 6 | (ci & 0x3F);
-    }
-    if ((len == 3 && (c < 0x800 || (c >= 0xD800 && c < 0xE000))) || (len == 4 && (c < 0x10000 || c > 0x10FFFF))) {
-        return {0xFFFD, at + 1};
-    }
-    return {c, at + static_cast<std::size_t>(len)};
-}
-
 bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
 
 std::string lower(std::string_view s) {
@@ -115,13 +91,7 @@ std::vector<std::size_t> grapheme_starts(std::string_view s) {
     return out;
 }
 
-std::size_t char_count(std::string_view s) {
-    std::size_t n = 0;
-    for (std::size_t at = 0; at < s.size(); at = decode(s, at).next) {
-        ++n;
-    }
-    return n;
-}
+std::size_t char_count(std::string_view s) { return kavro_core::utf8::decoded_count(s); }
 
 std::string_view first_chars(std::string_view s, std::size_t n) {
     std::size_t at = 0;

@@ -1,6 +1,8 @@
 // Small Unicode helpers over UTF-8 text: white space, decoding, UTF-16, lower-casing and grapheme boundaries.
 #pragma once
 
+#include "kavro_core/utf8.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -9,11 +11,8 @@
 namespace kavro_text::detail {
 
 /// The character at byte `at` and the byte after it; invalid bytes read as U+FFFD one byte long.
-struct Decoded {
-    char32_t c;
-    std::size_t next;
-};
-[[nodiscard]] Decoded decode(std::string_view s, std::size_t at);
+using kavro_core::utf8::decode;
+using kavro_core::utf8::Decoded;
 
 [[nodiscard]] bool is_white_space(char32_t c);
 /// Full Unicode lower-casing.

@@ -1,8 +1,8 @@
 #include "kavro_text/engine/motion.h"
 
 #include "kavro_core/library/registry.h"
+#include "kavro_core/title_model/values.h"
 #include "kavro_text/layout.h"
-#include "model/read.h"
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
@@ -14,9 +14,9 @@
 
 namespace kavro_text::engine::motion {
 
+using kavro_core::title_model::detail::field;
+using kavro_core::title_model::detail::number;
 using model::MotionTarget;
-using model::detail::field;
-using model::detail::number;
 namespace registry = kavro_core::library::registry;
 
 const std::array<std::string_view, POSE_SIZE> PROP_KEYS = {

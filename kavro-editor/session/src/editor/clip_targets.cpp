@@ -99,7 +99,7 @@ std::optional<KeyItem> SessionClips::key_item(const Target& target) const {
                                      if (o == nullptr) return std::nullopt;
                                      KeyItem item{o->extra, o->start, o->end};
                                      if (const json::Value* g = drawn_graphic(*o)) {
-                                         item.values[keyframes::GRAPHIC] = *g;
+                                         kavro_core::key_values::put_graphic(item.values, *g);
                                      }
                                      return item;
                                  },
@@ -228,10 +228,8 @@ Change SessionClips::key_put(Target target, json::Object values) {
                                   const auto i = index_of(s.overlays, l.id);
                                   if (!i) return;
                                   auto& o = s.overlays.edit(*i);
-                                  if (auto it = values.find(keyframes::GRAPHIC); it != values.end()) {
-                                      json::Value graphic = std::move(it->value());
-                                      values.erase(it);
-                                      o.visual.extra["graphic"] = std::move(graphic);
+                                  if (auto graphic = kavro_core::key_values::take_graphic(values)) {
+                                      o.visual.extra["graphic"] = std::move(*graphic);
                                   }
                                   o.extra = std::move(values);
                               },

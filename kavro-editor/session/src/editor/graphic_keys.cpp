@@ -26,10 +26,10 @@ struct Shown {
 Shown shown_graphic(const Session& s, std::string_view id, std::string_view property) {
     const details::Target target = details::Layer{std::string(id)};
     const auto item = s.key_item(target);
-    if (!item || !item->values.contains(keyframes::GRAPHIC)) return {};
+    if (!item || !kv::holds_graphic(item->values)) return {};
     if (kv::keys_of(item->values, property).empty()) return {};
     const auto shown = s.shown_extra(target);
-    const kavro_core::json::Value* g = shown ? shown->if_contains(keyframes::GRAPHIC) : nullptr;
+    const kavro_core::json::Value* g = shown ? kv::graphic_in(*shown) : nullptr;
     return {true, g != nullptr ? std::optional(*g) : std::nullopt};
 }
 
@@ -37,7 +37,7 @@ Shown shown_graphic(const Session& s, std::string_view id, std::string_view prop
 
 bool has_graphic(const Session& s, std::string_view id) {
     const auto item = s.key_item(details::Layer{std::string(id)});
-    return item && item->values.contains(keyframes::GRAPHIC);
+    return item && kv::holds_graphic(item->values);
 }
 
 KeyedColour keyed_colour(const Session& s, std::string_view id, std::string_view property, std::string_view fallback) {

@@ -20,8 +20,11 @@
 namespace kavro_text::captions::motion {
 struct CaptionMotion;
 }
-namespace kavro_text::model {
+namespace kavro_core::title_model {
 struct TextLook;
+}
+namespace kavro_text::model {
+using kavro_core::title_model::TextLook;
 }
 
 namespace kavro_text::captions::layout {

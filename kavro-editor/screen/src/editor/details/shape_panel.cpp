@@ -151,7 +151,7 @@ class Page {
     void colour_keys(std::string_view property, std::string_view label) {
         const Target target = Layer{id_};
         const auto item = state_.key_item(target);
-        if (!item || !item->values.contains(keyframes::GRAPHIC)) return;
+        if (!item || !kavro_core::key_values::holds_graphic(item->values)) return;
         const float top = y - PANEL_ROW;
         key_controls(ui_.child(fmt::format("shape-key-{}", property)), ed_, {x_ + w_ - 54, top + 4, x_ + w_, top + 30},
                      state_, target, property, label);

@@ -10,6 +10,7 @@
 
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/json.h"
+#include "kavro_core/key_values/graphic.h"
 
 namespace kavro_editor::editor::keyframes {
 
@@ -25,7 +26,7 @@ struct KeyItem {
 };
 
 /// The key of the drawn graphic inside a layer's key item.
-inline constexpr const char* GRAPHIC = "__graphic";
+inline constexpr std::string_view GRAPHIC = kavro_core::key_values::GRAPHIC;
 /// The frame rate of the time rule when the project sets none.
 inline constexpr double DEFAULT_FPS = kavro_core::frame_grid::DEFAULT_RATE;
 

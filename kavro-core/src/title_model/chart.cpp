@@ -1,28 +1,24 @@
-#include "kavro_text/charts.h"
+// Reading chart items and writing them back in their key order.
+#include "kavro_core/title_model/chart.h"
 
-#include "detail/unicode.h"
-#include "model/read.h"
-
-#include <kavro_core/json.h>
-#include <kavro_core/text.h>
+#include "kavro_core/text.h"
+#include "kavro_core/title_model/values.h"
+#include "kavro_core/utf8.h"
 
 #include <unicode/uchar.h>
-#include <boost/json/array.hpp>
-#include <boost/json/object.hpp>
-#include <boost/json/value.hpp>
 
 #include <algorithm>
 #include <cmath>
 
-namespace kavro_text::charts {
+namespace kavro_core::title_model::charts {
 
-using model::detail::field;
+using detail::field;
 
 namespace {
 
-constexpr double VALUE_LIMIT = 1e12;
+constexpr double CHART_VALUE_LIMIT = 1e12;
 
-double cell(const boost::json::array* values, std::size_t i) {
+double chart_cell(const json::Array* values, std::size_t i) {
     if (values == nullptr || i >= values->size()) return 0;
     const auto& v = (*values)[i];
     double x = 0;
@@ -35,13 +31,12 @@ double cell(const boost::json::array* values, std::size_t i) {
     else
         return 0;
     if (!std::isfinite(x)) return 0;
-    return std::clamp(x, -VALUE_LIMIT, VALUE_LIMIT);
+    return std::clamp(x, -CHART_VALUE_LIMIT, CHART_VALUE_LIMIT);
 }
 
 }  // namespace
 
-std::string pick(const boost::json::value* value, std::initializer_list<std::string_view> words,
-                 std::string_view fallback) {
+std::string pick(const json::Value* value, std::initializer_list<std::string_view> words, std::string_view fallback) {
     if (value != nullptr && value->is_string()) {
         const std::string_view s = value->get_string();
         for (const auto w : words)
@@ -50,7 +45,7 @@ std::string pick(const boost::json::value* value, std::initializer_list<std::str
     return std::string(fallback);
 }
 
-std::string text(const boost::json::value* value, std::size_t limit) {
+std::string text(const json::Value* value, std::size_t limit) {
     if (value == nullptr || !value->is_string()) return {};
     const std::string_view s = value->get_string();
     std::string out;
@@ -71,7 +66,7 @@ std::string text(const boost::json::value* value, std::size_t limit) {
 bool is_family(std::string_view s) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < s.size();) {
-        const auto d = kavro_text::detail::decode(s, i);
+        const auto d = utf8::decode(s, i);
         i = d.next;
         if (++n > 60) return false;
         const auto c = static_cast<UChar32>(d.c);
@@ -83,7 +78,7 @@ bool is_family(std::string_view s) {
     return n >= 1;
 }
 
-std::optional<ChartGraphic> chart_of(const boost::json::value& value) {
+std::optional<ChartGraphic> chart_of(const json::Value& value) {
     if (!value.is_object()) return std::nullopt;
     const auto& o = value.get_object();
     const auto* kind = field(o, "kind");
@@ -109,26 +104,26 @@ std::optional<ChartGraphic> chart_of(const boost::json::value& value) {
         ChartRow row;
         row.label = text(field(r.get_object(), "label"), 40);
         const auto* values = field(r.get_object(), "values");
-        const boost::json::array* list = values != nullptr && values->is_array() ? &values->get_array() : nullptr;
+        const json::Array* list = values != nullptr && values->is_array() ? &values->get_array() : nullptr;
         row.values.reserve(c.columns.size());
-        for (std::size_t i = 0; i < c.columns.size(); ++i) row.values.push_back(cell(list, i));
+        for (std::size_t i = 0; i < c.columns.size(); ++i) row.values.push_back(chart_cell(list, i));
         c.rows.push_back(std::move(row));
     }
     if (c.rows.empty()) return std::nullopt;
     if (auto title = text(field(o, "title"), 80); !title.empty()) c.title = std::move(title);
     c.theme = pick(field(o, "theme"), {"kavro", "ocean", "sunset", "forest", "mono"}, "kavro");
-    c.labels = model::detail::boolean(field(o, "labels")).value_or(true);
+    c.labels = detail::boolean(field(o, "labels")).value_or(true);
     c.background = pick(field(o, "background"), {"none", "dark", "light"}, "none");
     if (const auto* f = field(o, "font"); f != nullptr && f->is_string() && is_family(f->get_string()))
         c.font = std::string(f->get_string());
     c.anim = pick(field(o, "anim"), {"grow", "fade", "none"}, "grow");
-    if (const auto len = model::detail::number(field(o, "animLength"))) c.anim_length = std::clamp(*len, 0.2, 5.0);
+    if (const auto len = detail::number(field(o, "animLength"))) c.anim_length = std::clamp(*len, 0.2, 5.0);
     return c;
 }
 
-boost::json::value ChartGraphic::to_value() const {
+json::Value ChartGraphic::to_value() const {
     using kavro_core::json::num;
-    boost::json::object o;
+    json::Object o;
     o["kind"] = "chart";
     o["type"] = chart_type;
     if (title) o["title"] = *title;
@@ -143,19 +138,19 @@ boost::json::value ChartGraphic::to_value() const {
     return o;
 }
 
-boost::json::value ChartGraphic::columns_value() const {
-    boost::json::array cols;
+json::Value ChartGraphic::columns_value() const {
+    json::Array cols;
     for (const auto& c : columns) cols.emplace_back(c);
     return cols;
 }
 
-boost::json::value ChartGraphic::rows_value() const {
+json::Value ChartGraphic::rows_value() const {
     using kavro_core::json::num;
-    boost::json::array rs;
+    json::Array rs;
     for (const auto& r : rows) {
-        boost::json::object ro;
+        json::Object ro;
         ro["label"] = r.label;
-        boost::json::array vs;
+        json::Array vs;
         for (const double v : r.values) vs.push_back(num(v));
         ro["values"] = std::move(vs);
         rs.emplace_back(std::move(ro));
@@ -163,4 +158,4 @@ boost::json::value ChartGraphic::rows_value() const {
     return rs;
 }
 
-}  // namespace kavro_text::charts
+}  // namespace kavro_core::title_model::charts

@@ -1,17 +1,15 @@
-// The small value readers every item reader shares.
-#include "kavro_text/model.h"
+// The lenient value reads the drawn items' readers share.
+#include "kavro_core/title_model/values.h"
 
-#include "detail/unicode.h"
 #include "kavro_core/text.h"
-#include "model/read.h"
+#include "kavro_core/utf8.h"
 
 #include <unicode/uchar.h>
-#include <boost/json/value.hpp>
 
 #include <algorithm>
 #include <cmath>
 
-namespace kavro_text::model {
+namespace kavro_core::title_model {
 
 using detail::number;
 
@@ -22,18 +20,18 @@ bool lower_or_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <=
 
 }  // namespace
 
-double clamp(const boost::json::value* value, double min, double max, double fallback) {
+double clamp(const json::Value* value, double min, double max, double fallback) {
     const auto x = number(value);
     return x ? std::clamp(*x, min, max) : fallback;
 }
 
-std::optional<double> opt(const boost::json::value* value) {
+std::optional<double> opt(const json::Value* value) {
     const auto x = number(value);
     if (!x) return std::nullopt;
     return std::clamp(*x, 0.0, 1.0);
 }
 
-std::optional<std::string> is_colour(const boost::json::value* value) {
+std::optional<std::string> is_colour(const json::Value* value) {
     if (value == nullptr || !value->is_string()) return std::nullopt;
     const std::string_view s = value->get_string();
     if (s.empty() || s[0] != '#') return std::nullopt;
@@ -43,10 +41,10 @@ std::optional<std::string> is_colour(const boost::json::value* value) {
 }
 
 bool is_font_family_name(std::string_view s) {
-    if (kavro_core::text::trim(s).empty()) return false;
+    if (text::trim(s).empty()) return false;
     std::size_t count = 0;
     for (std::size_t i = 0; i < s.size();) {
-        const auto d = kavro_text::detail::decode(s, i);
+        const auto d = utf8::decode(s, i);
         i = d.next;
         if (++count > 60) return false;
         const auto c = static_cast<UChar32>(d.c);
@@ -89,4 +87,4 @@ std::optional<std::string_view> motion_phase_of(std::string_view id) {
     return std::nullopt;
 }
 
-}  // namespace kavro_text::model
+}  // namespace kavro_core::title_model

@@ -1,16 +1,14 @@
 // Reading a text look and its layers.
-#include "kavro_text/model.h"
+#include "kavro_core/title_model/look.h"
 
 #include "kavro_core/text_look.h"
-#include "model/read.h"
-
-#include <boost/json/array.hpp>
+#include "kavro_core/title_model/values.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-namespace kavro_text::model {
+namespace kavro_core::title_model {
 
 using detail::field;
 using detail::number;
@@ -25,7 +23,7 @@ constexpr std::array<std::string_view, 6> TEXTURE_BLENDS = {"screen",     "overl
                                                             "soft-light", "source-atop", "destination-out"};
 
 template <class T, class Reader>
-std::vector<T> layers(const boost::json::value* v, Reader read) {
+std::vector<T> look_layers(const json::Value* v, Reader read) {
     std::vector<T> out;
     if (v == nullptr || !v->is_array()) return out;
     const auto& a = v->get_array();
@@ -35,9 +33,9 @@ std::vector<T> layers(const boost::json::value* v, Reader read) {
     return out;
 }
 
-bool one_of(std::string_view s, auto const& words) { return std::find(words.begin(), words.end(), s) != words.end(); }
+bool listed(std::string_view s, auto const& words) { return std::find(words.begin(), words.end(), s) != words.end(); }
 
-std::optional<Extrude> extrude_of(const boost::json::object& o) {
+std::optional<Extrude> extrude_of(const json::Object& o) {
     auto color = is_colour(field(o, "color"));
     if (!color) return std::nullopt;
     Extrude e;
@@ -49,17 +47,17 @@ std::optional<Extrude> extrude_of(const boost::json::object& o) {
     return e;
 }
 
-std::optional<Bevel> bevel_of(const boost::json::object& o) {
+std::optional<Bevel> bevel_of(const json::Object& o) {
     auto hi = is_colour(field(o, "highlight"));
     auto lo = is_colour(field(o, "shadow"));
     if (!hi || !lo) return std::nullopt;
     return Bevel{clamp(field(o, "size"), 0, 400, 0), std::move(*hi), std::move(*lo), opt(field(o, "opacity"))};
 }
 
-std::optional<TextureLayer> texture_of(const boost::json::object& o) {
+std::optional<TextureLayer> texture_of(const json::Object& o) {
     const auto id = text(field(o, "id"));
     const auto blend = text(field(o, "blend"));
-    if (!id || !one_of(*id, TEXTURES) || !blend || !one_of(*blend, TEXTURE_BLENDS)) return std::nullopt;
+    if (!id || !listed(*id, TEXTURES) || !blend || !listed(*blend, TEXTURE_BLENDS)) return std::nullopt;
     TextureLayer t;
     t.id = std::string(*id);
     t.opacity = clamp(field(o, "opacity"), 0, 1, 1);
@@ -68,14 +66,14 @@ std::optional<TextureLayer> texture_of(const boost::json::object& o) {
     return t;
 }
 
-std::optional<Shine> shine_of(const boost::json::object& o) {
+std::optional<Shine> shine_of(const json::Object& o) {
     auto color = is_colour(field(o, "color"));
     if (!color) return std::nullopt;
     return Shine{std::move(*color), clamp(field(o, "width"), 0, 2, 0.2), clamp(field(o, "angle"), -360, 360, 20),
                  clamp(field(o, "opacity"), 0, 1, 1), clamp(field(o, "position"), -1, 2, 0.5)};
 }
 
-std::optional<GlitchLook> glitch_of(const boost::json::object& o) {
+std::optional<GlitchLook> glitch_of(const json::Object& o) {
     auto a = is_colour(field(o, "colorA"));
     auto b = is_colour(field(o, "colorB"));
     if (!a || !b) return std::nullopt;
@@ -88,7 +86,7 @@ std::optional<GlitchLook> glitch_of(const boost::json::object& o) {
     return g;
 }
 
-std::optional<TextBackground> background_of(const boost::json::object& o) {
+std::optional<TextBackground> background_of(const json::Object& o) {
     const auto* p = field(o, "paint");
     if (p == nullptr) return std::nullopt;
     auto paint = paint_of(*p);
@@ -107,7 +105,7 @@ std::optional<TextBackground> background_of(const boost::json::object& o) {
 
 }  // namespace
 
-std::vector<Stop> stops_of(const boost::json::array& stops) {
+std::vector<Stop> stops_of(const json::Array& stops) {
     std::vector<Stop> out;
     for (std::size_t i = 0; i < stops.size() && i < 16; ++i) {
         if (!stops[i].is_object()) continue;
@@ -119,7 +117,7 @@ std::vector<Stop> stops_of(const boost::json::array& stops) {
     return out;
 }
 
-std::optional<Paint> paint_of(const boost::json::value& value) {
+std::optional<Paint> paint_of(const json::Value& value) {
     if (!value.is_object()) return std::nullopt;
     const auto& o = value.get_object();
     const auto kind = text(field(o, "kind"));
@@ -142,7 +140,7 @@ std::optional<Paint> paint_of(const boost::json::value& value) {
     return std::nullopt;
 }
 
-std::optional<StrokeLayer> stroke_of(const boost::json::value& value) {
+std::optional<StrokeLayer> stroke_of(const json::Value& value) {
     if (!value.is_object()) return std::nullopt;
     const auto& o = value.get_object();
     const auto w = number(field(o, "width"));
@@ -160,7 +158,7 @@ std::optional<StrokeLayer> stroke_of(const boost::json::value& value) {
     return s;
 }
 
-std::optional<ShadowLayer> shadow_of(const boost::json::value& value) {
+std::optional<ShadowLayer> shadow_of(const json::Value& value) {
     if (!value.is_object()) return std::nullopt;
     const auto& o = value.get_object();
     auto color = is_colour(field(o, "color"));
@@ -169,7 +167,7 @@ std::optional<ShadowLayer> shadow_of(const boost::json::value& value) {
                        clamp(field(o, "x"), -400, 400, 0), clamp(field(o, "y"), -400, 400, 0)};
 }
 
-std::optional<GlowLayer> glow_of(const boost::json::value& value) {
+std::optional<GlowLayer> glow_of(const json::Value& value) {
     if (!value.is_object()) return std::nullopt;
     const auto& o = value.get_object();
     auto color = is_colour(field(o, "color"));
@@ -179,17 +177,17 @@ std::optional<GlowLayer> glow_of(const boost::json::value& value) {
     return g;
 }
 
-std::optional<TextLook> look_of(const boost::json::value& value) {
+std::optional<TextLook> look_of(const json::Value& value) {
     if (!value.is_object()) return std::nullopt;
-    const auto parts = kavro_core::text_look::parts_of(value);
+    const auto parts = text_look::parts_of(value);
     TextLook l;
     if (parts.fill != nullptr) {
         if (auto p = paint_of(*parts.fill)) l.fill = std::move(*p);
     }
     l.opacity = clamp(parts.opacity, 0, 1, 1);
-    l.strokes = layers<StrokeLayer>(parts.strokes, [](const auto& v) { return stroke_of(v); });
-    l.shadows = layers<ShadowLayer>(parts.shadows, [](const auto& v) { return shadow_of(v); });
-    l.glows = layers<GlowLayer>(parts.glows, [](const auto& v) { return glow_of(v); });
+    l.strokes = look_layers<StrokeLayer>(parts.strokes, [](const auto& v) { return stroke_of(v); });
+    l.shadows = look_layers<ShadowLayer>(parts.shadows, [](const auto& v) { return shadow_of(v); });
+    l.glows = look_layers<GlowLayer>(parts.glows, [](const auto& v) { return glow_of(v); });
     if (parts.extrude != nullptr) l.extrude = extrude_of(*parts.extrude);
     if (parts.bevel != nullptr) l.bevel = bevel_of(*parts.bevel);
     if (parts.texture != nullptr) l.texture = texture_of(*parts.texture);
@@ -199,4 +197,4 @@ std::optional<TextLook> look_of(const boost::json::value& value) {
     return l;
 }
 
-}  // namespace kavro_text::model
+}  // namespace kavro_core::title_model

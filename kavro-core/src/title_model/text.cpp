@@ -1,19 +1,15 @@
 // Reading text items, their typography, motion slots and styled spans.
-#include "kavro_text/model.h"
+#include "kavro_core/title_model/text.h"
 
-#include "detail/unicode.h"
 #include "kavro_core/motion_slot.h"
 #include "kavro_core/text.h"
-#include "model/read.h"
-
-#include <boost/json/array.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
 
-namespace kavro_text::model {
+namespace kavro_core::title_model {
 
 using detail::boolean;
 using detail::field;
@@ -43,7 +39,7 @@ std::size_t round_index(double x) {
     return r >= 1e18 ? static_cast<std::size_t>(1e18) : static_cast<std::size_t>(r);
 }
 
-std::optional<std::string> six_digit_colour(const boost::json::value* v) {
+std::optional<std::string> six_digit_colour(const json::Value* v) {
     const auto s = text(v);
     if (!s || s->size() != 7 || (*s)[0] != '#') return std::nullopt;
     std::string out(*s);
@@ -55,7 +51,7 @@ std::optional<std::string> six_digit_colour(const boost::json::value* v) {
     return out;
 }
 
-std::optional<std::string> family_of(const boost::json::value* v) {
+std::optional<std::string> family_of(const json::Value* v) {
     const auto s = text(v);
     if (!s || !is_font_family_name(*s)) return std::nullopt;
     return std::string(kavro_core::text::trim(*s));
@@ -70,7 +66,7 @@ bool same_style(const TextSpan& a, const TextSpan& b) {
 
 }  // namespace
 
-std::optional<Typography> typography_of(const boost::json::value& value) {
+std::optional<Typography> typography_of(const json::Value& value) {
     if (!value.is_object()) return std::nullopt;
     const auto& o = value.get_object();
     Typography t;
@@ -111,7 +107,7 @@ std::optional<Typography> typography_of(const boost::json::value& value) {
     return t;
 }
 
-std::optional<PhaseSlot> phase_slot_of(const boost::json::value* value, std::string_view phase) {
+std::optional<PhaseSlot> phase_slot_of(const json::Value* value, std::string_view phase) {
     if (value == nullptr || !value->is_object()) return std::nullopt;
     const kavro_core::motion_slot::Slot read = kavro_core::motion_slot::read_slot(value->get_object());
     if (!read.id || motion_phase_of(*read.id) != std::optional<std::string_view>(phase)) return std::nullopt;
@@ -129,7 +125,7 @@ std::optional<PhaseSlot> phase_slot_of(const boost::json::value* value, std::str
     return s;
 }
 
-std::optional<LoopSlot> loop_slot_of(const boost::json::value* value) {
+std::optional<LoopSlot> loop_slot_of(const json::Value* value) {
     if (value == nullptr || !value->is_object()) return std::nullopt;
     const kavro_core::motion_slot::Slot read = kavro_core::motion_slot::read_slot(value->get_object());
     if (!read.id || motion_phase_of(*read.id) != std::optional<std::string_view>("loop")) return std::nullopt;
@@ -142,7 +138,7 @@ std::optional<LoopSlot> loop_slot_of(const boost::json::value* value) {
     return s;
 }
 
-std::vector<TextSpan> spans_of(const boost::json::value* value, std::size_t units) {
+std::vector<TextSpan> spans_of(const json::Value* value, std::size_t units) {
     if (value == nullptr || !value->is_array()) return {};
     const auto& a = value->get_array();
     std::vector<TextSpan> candidates;
@@ -188,7 +184,7 @@ std::vector<TextSpan> normal_spans(const std::vector<TextSpan>& spans, std::size
     return out;
 }
 
-std::optional<GlyphworksGraphic> glyphworks_graphic_of(const boost::json::value& value) {
+std::optional<GlyphworksGraphic> glyphworks_graphic_of(const json::Value& value) {
     if (!value.is_object()) return std::nullopt;
     const auto& o = value.get_object();
     if (text(field(o, "kind")) != std::optional<std::string_view>("glyphworks")) return std::nullopt;
@@ -219,4 +215,4 @@ std::optional<GlyphworksGraphic> glyphworks_graphic_of(const boost::json::value&
     return g;
 }
 
-}  // namespace kavro_text::model
+}  // namespace kavro_core::title_model

@@ -1,16 +1,12 @@
-#include "kavro_text/model/shape.h"
+// Reading shape items.
+#include "kavro_core/title_model/shape.h"
 
-#include "detail/unicode.h"
-#include "model/read.h"
-
-#include <boost/json/array.hpp>
-#include <boost/json/object.hpp>
-#include <boost/json/value.hpp>
+#include "kavro_core/utf8.h"
 
 #include <algorithm>
 #include <array>
 
-namespace kavro_text::model {
+namespace kavro_core::title_model {
 
 using detail::field;
 using detail::number;
@@ -18,10 +14,10 @@ using detail::text;
 
 namespace {
 
-constexpr std::size_t MAX_POINTS_READ = 200;
-constexpr std::size_t MAX_LABEL_CHARS = 60;
+constexpr std::size_t MAX_SHAPE_POINTS_READ = 200;
+constexpr std::size_t MAX_SHAPE_LABEL_CHARS = 60;
 
-std::optional<std::string> one_of(const boost::json::value* v, std::initializer_list<std::string_view> words) {
+std::optional<std::string> shape_word(const json::Value* v, std::initializer_list<std::string_view> words) {
     const auto s = text(v);
     if (!s) return std::nullopt;
     for (const auto w : words)
@@ -29,7 +25,7 @@ std::optional<std::string> one_of(const boost::json::value* v, std::initializer_
     return std::nullopt;
 }
 
-std::optional<ShapeStroke> stroke_of(const boost::json::value* v) {
+std::optional<ShapeStroke> shape_stroke_of(const json::Value* v) {
     if (v == nullptr || !v->is_object()) return std::nullopt;
     const auto& o = v->get_object();
     const auto w = number(field(o, "width"));
@@ -38,17 +34,17 @@ std::optional<ShapeStroke> stroke_of(const boost::json::value* v) {
     ShapeStroke s;
     s.color = std::move(*color);
     s.width = std::min(*w, 200.0);
-    s.style = one_of(field(o, "style"), {"dashed", "dotted"});
+    s.style = shape_word(field(o, "style"), {"dashed", "dotted"});
     s.opacity = opt(field(o, "opacity"));
-    s.start = one_of(field(o, "start"), {"round", "arrow"});
-    s.end = one_of(field(o, "end"), {"round", "arrow"});
+    s.start = shape_word(field(o, "start"), {"round", "arrow"});
+    s.end = shape_word(field(o, "end"), {"round", "arrow"});
     return s;
 }
 
-std::optional<ShapeTexture> texture_of(const boost::json::value* v) {
+std::optional<ShapeTexture> shape_texture_of(const json::Value* v) {
     if (v == nullptr || !v->is_object()) return std::nullopt;
     const auto& o = v->get_object();
-    auto pattern = one_of(field(o, "pattern"), {"stripes", "checks", "dots", "grid"});
+    auto pattern = shape_word(field(o, "pattern"), {"stripes", "checks", "dots", "grid"});
     auto color = is_colour(field(o, "color"));
     auto back = is_colour(field(o, "back"));
     if (!pattern || !color || !back) return std::nullopt;
@@ -56,7 +52,7 @@ std::optional<ShapeTexture> texture_of(const boost::json::value* v) {
                         clamp(field(o, "angle"), -360, 360, 0)};
 }
 
-std::optional<ShapeShadow> shadow_of(const boost::json::value* v) {
+std::optional<ShapeShadow> shape_shadow_of(const json::Value* v) {
     if (v == nullptr || !v->is_object()) return std::nullopt;
     const auto& o = v->get_object();
     auto color = is_colour(field(o, "color"));
@@ -68,11 +64,12 @@ std::optional<ShapeShadow> shadow_of(const boost::json::value* v) {
 
 }  // namespace
 
-std::optional<GlyphworksShapeGraphic> glyphworks_shape_of(const boost::json::value& value) {
+std::optional<GlyphworksShapeGraphic> glyphworks_shape_of(const json::Value& value) {
     if (!value.is_object()) return std::nullopt;
     const auto& o = value.get_object();
     if (text(field(o, "kind")) != std::optional<std::string_view>("glyphworks-shape")) return std::nullopt;
-    auto shape = one_of(field(o, "shape"), {"rect", "line", "star", "path", "heart", "arrow", "ellipse", "triangle"});
+    auto shape =
+        shape_word(field(o, "shape"), {"rect", "line", "star", "path", "heart", "arrow", "ellipse", "triangle"});
     if (!shape) return std::nullopt;
     const auto* paint = field(o, "paint");
     if (paint == nullptr) return std::nullopt;
@@ -83,7 +80,7 @@ std::optional<GlyphworksShapeGraphic> glyphworks_shape_of(const boost::json::val
         const auto* pts = field(o, "points");
         if (pts != nullptr && pts->is_array()) {
             const auto& list = pts->get_array();
-            for (std::size_t i = 0; i < std::min(list.size(), MAX_POINTS_READ); ++i) {
+            for (std::size_t i = 0; i < std::min(list.size(), MAX_SHAPE_POINTS_READ); ++i) {
                 if (!list[i].is_array() || list[i].get_array().size() < 2) continue;
                 const auto x = number(&list[i].get_array()[0]), y = number(&list[i].get_array()[1]);
                 if (!x || !y) continue;
@@ -95,13 +92,13 @@ std::optional<GlyphworksShapeGraphic> glyphworks_shape_of(const boost::json::val
     }
     g.shape = std::move(*shape);
     g.paint = std::move(*p);
-    g.stroke = stroke_of(field(o, "stroke"));
-    g.texture = texture_of(field(o, "texture"));
-    g.shadow = shadow_of(field(o, "shadow"));
+    g.stroke = shape_stroke_of(field(o, "stroke"));
+    g.texture = shape_texture_of(field(o, "texture"));
+    g.shadow = shape_shadow_of(field(o, "shadow"));
     g.fill_opacity = opt(field(o, "fillOpacity"));
     g.opacity = clamp(field(o, "opacity"), 0, 1, 1);
     g.radius = clamp(field(o, "radius"), 0, 2000, 0);
-    if (const auto label = text(field(o, "label")); label && kavro_text::detail::char_count(*label) <= MAX_LABEL_CHARS)
+    if (const auto label = text(field(o, "label")); label && utf8::decoded_count(*label) <= MAX_SHAPE_LABEL_CHARS)
         g.label = std::string(*label);
     g.in_ = phase_slot_of(field(o, "in"), "in");
     g.loop_ = loop_slot_of(field(o, "loop"));
@@ -109,4 +106,4 @@ std::optional<GlyphworksShapeGraphic> glyphworks_shape_of(const boost::json::val
     return g;
 }
 
-}  // namespace kavro_text::model
+}  // namespace kavro_core::title_model
