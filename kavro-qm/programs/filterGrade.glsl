@@ -2,6 +2,10 @@ uniform vec4 uA[24];
 uniform vec4 uB[24];
 uniform sampler2D uCurveA;
 uniform sampler2D uCurveB;
+// The colour steps of the first stage worked out at full strength for 33 × 33 × 33 colours (as "filterTable" reads
+// them), given with uTabled 1: the pass then works out only the steps that read where and when a pixel lies.
+uniform sampler2D uTable;
+uniform float uTabled;
 const int S_TONE = 0;
 const int S_REGIONS = 1;
 const int S_WB = 2;
@@ -98,7 +102,7 @@ float gHash(vec2 p) {
 }
 // The stage's parameters are read where they lie: an array passed by value is copied whole for every pixel.
 vec4 gS(int stage, int k) { return stage == 0 ? uA[k] : uB[k]; }
-vec3 gStage(vec3 c, vec2 uv, int stage) {
+vec3 gColours(vec3 c, int stage) {
   vec4 tone = gS(stage, S_TONE), wb = gS(stage, S_WB), col = gS(stage, S_COLOR), flags = gS(stage, S_FLAGS);
   if (tone.x != 1.0 || wb.w > 0.5) {
     c = vec3(gEnc(gLin(c.r) * tone.x * wb.x), gEnc(gLin(c.g) * tone.x * wb.y), gEnc(gLin(c.b) * tone.x * wb.z));
@@ -173,6 +177,10 @@ vec3 gStage(vec3 c, vec2 uv, int stage) {
     c = gFit(c, gLuma(c));
   }
   if (col.z > 0.0) c = c + col.z * 0.24 * (1.0 - c) * (1.0 - c) - col.z * 0.05 * c * c;
+  return c;
+}
+// The steps that read where and when a pixel lies, after its colour steps.
+vec3 gPlaced(vec3 c, vec2 uv, int stage) {
   vec4 vg = gS(stage, S_VIGNETTE);
   if (vg.x != 0.0) {
     vec2 p = (uv - 0.5) * 2.0;
@@ -201,10 +209,16 @@ vec3 gStage(vec3 c, vec2 uv, int stage) {
   }
   return clamp(c, 0.0, 1.0);
 }
+vec3 gStage(vec3 c, vec2 uv, int stage) { return gPlaced(gColours(c, stage), uv, stage); }
 vec4 effect(vec2 uv) {
   vec4 src = texture2D(uInput, uv);
   vec3 c = src.rgb;
-  if (uA[S_FLAGS].w > 0.5 && uA[S_FLAGS].y > 0.0) c = mix(c, gStage(c, uv, 0), uA[S_FLAGS].y);
+  if (uA[S_FLAGS].w > 0.5 && uA[S_FLAGS].y > 0.0) {
+    vec3 g;
+    if (uTabled > 0.5) g = gPlaced(fx_cube(uTable, c), uv, 0);
+    else g = gStage(c, uv, 0);
+    c = mix(c, g, uA[S_FLAGS].y);
+  }
   if (uB[S_FLAGS].w > 0.5) c = gStage(c, uv, 1);
   return vec4(c, src.a);
 }

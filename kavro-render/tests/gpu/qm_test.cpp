@@ -772,7 +772,7 @@ TEST(QmGrade, ALayerIsGradedInPlaceAndKeepsItsOwnAlpha) {
 }
 
 // A grade of the colours alone is drawn through its table of graded colours, and comes out as the full program
-// draws it; a grade that reads where a pixel lies is drawn by the full program.
+// draws it.
 TEST(QmGrade, AColourGradeDrawnThroughItsTableMatchesTheFullProgram) {
     KAVRO_NEED_GPU();
     // Every colour of the cube's grid and between: ramps of red and green over blue steps, with a speckle.
@@ -807,11 +807,32 @@ TEST(QmGrade, AColourGradeDrawnThroughItsTableMatchesTheFullProgram) {
             EXPECT_LT(psnr(by_program, draw_items(*rnd, cube, {})), 35) << "the grade shows";
         }
     }
-    for (const char* json : {R"({"temperature": 0.3, "vignette": {"amount": 0.4}})", R"({"grain": {"amount": 0.2}})"}) {
+    // A grade that reads where and when a pixel lies is drawn by the grade program, its colour steps read from the
+    // table of those steps at full strength: as the program draws it working out every step.
+    const char* placed[] = {
+        R"({"temperature": 0.3, "vignette": {"amount": 0.4}})",
+        R"({"grain": {"amount": 1, "roughness": 0.8}})",
+        R"({"exposure": 0.6, "contrast": 0.3, "hsl": {"red": {"sat": -0.5}}, "curves": {"red": [[0, 0.1], [1, 0.9]]},
+            "vignette": {"amount": -0.5, "roundness": 0.5}, "grain": {"amount": 0.4, "roughness": 0.6, "seed": 3}})",
+    };
+    for (const char* json : placed) {
         SCOPED_TRACE(json);
-        const auto item = kavro_qm::grade::pack::filter_item(packed_grade(json));
-        ASSERT_TRUE(item);
-        EXPECT_EQ(item->layers[0].prim->passes({}).front().program, "filterGrade");
+        for (const double strength : {1.0, 0.5}) {
+            const auto grade = packed_grade(json, strength);
+            EXPECT_FALSE(kavro_qm::grade::pack::colour_table(*grade));
+            const auto tabled = kavro_qm::grade::pack::filter_item(grade);
+            const auto program =
+                kavro_qm::grade::pack::filter_item(grade, kavro_qm::grade::pack::FilterPrimitive::Way::Program);
+            ASSERT_TRUE(tabled && program);
+            const auto pass = tabled->layers[0].prim->passes({}).front();
+            EXPECT_EQ(pass.program, "filterGrade");
+            EXPECT_TRUE(
+                std::any_of(pass.data.begin(), pass.data.end(), [](const auto& d) { return d.first == "uTable"; }));
+            const auto by_table = draw_items(*rnd, cube, {*tabled}), by_program = draw_items(*rnd, cube, {*program});
+            EXPECT_GE(psnr(by_table, by_program), 40);
+            // Fine grain at half strength moves each pixel by a few levels.
+            EXPECT_LT(psnr(by_program, draw_items(*rnd, cube, {})), 38) << "the grade shows";
+        }
     }
 }
 
