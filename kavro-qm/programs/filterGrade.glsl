@@ -23,8 +23,18 @@ const int S_MIX2 = 20;
 const int S_GRAIN = 21;
 const int S_VIGNETTE = 22;
 const int S_FLAGS = 23;
-float gLin(float c) { c = max(c, 0.0); return c <= 0.04045 ? c / 12.92 : pow((c + 0.055) / 1.055, 2.4); }
-float gEnc(float c) { c = max(c, 0.0); return c <= 0.0031308 ? 12.92 * c : 1.055 * pow(c, 1.0 / 2.4) - 0.055; }
+// A level scaled by k in linear light, back in R'G'B' (decoded, times k, encoded), with one power where decoding
+// and encoding take two (the software device works out both paths of a branch): where both are powers, the
+// encoded level is a straight line, 1.055 · (c + 0.055) ÷ 1.055 · k^(1/2.4) − 0.055.
+float gScaled(float c, float k) {
+  c = max(c, 0.0);
+  bool curved = c > 0.04045;
+  float base = (c + 0.055) / 1.055;
+  float p = pow(curved ? base : c / 12.92 * k, curved ? 2.4 : 1.0 / 2.4);
+  float v = (curved ? p : c / 12.92) * k;
+  if (v <= 0.0031308) return 12.92 * v;
+  return 1.055 * (curved ? base * pow(k, 1.0 / 2.4) : p) - 0.055;
+}
 // One power for either half (the software device works out both paths of a branch).
 float gContrast(float x, float e) {
   float t = 0.5 * pow(2.0 * min(x, 1.0 - x), e);
@@ -105,7 +115,7 @@ vec4 gS(int stage, int k) { return stage == 0 ? uA[k] : uB[k]; }
 vec3 gColours(vec3 c, int stage) {
   vec4 tone = gS(stage, S_TONE), wb = gS(stage, S_WB), col = gS(stage, S_COLOR), flags = gS(stage, S_FLAGS);
   if (tone.x != 1.0 || wb.w > 0.5) {
-    c = vec3(gEnc(gLin(c.r) * tone.x * wb.x), gEnc(gLin(c.g) * tone.x * wb.y), gEnc(gLin(c.b) * tone.x * wb.z));
+    c = vec3(gScaled(c.r, tone.x * wb.x), gScaled(c.g, tone.x * wb.y), gScaled(c.b, tone.x * wb.z));
   }
   if (tone.w < 1.0) {
     float k = tone.w;
