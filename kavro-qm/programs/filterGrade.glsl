@@ -2,6 +2,10 @@ uniform vec4 uA[24];
 uniform vec4 uB[24];
 uniform sampler2D uCurveA;
 uniform sampler2D uCurveB;
+// The colour steps of the first stage worked out at full strength for 33 × 33 × 33 colours (as "filterTable" reads
+// them), given with uTabled 1: the pass then works out only the steps that read where and when a pixel lies.
+uniform sampler2D uTable;
+uniform float uTabled;
 const int S_TONE = 0;
 const int S_REGIONS = 1;
 const int S_WB = 2;
@@ -19,8 +23,18 @@ const int S_MIX2 = 20;
 const int S_GRAIN = 21;
 const int S_VIGNETTE = 22;
 const int S_FLAGS = 23;
-float gLin(float c) { c = max(c, 0.0); return c <= 0.04045 ? c / 12.92 : pow((c + 0.055) / 1.055, 2.4); }
-float gEnc(float c) { c = max(c, 0.0); return c <= 0.0031308 ? 12.92 * c : 1.055 * pow(c, 1.0 / 2.4) - 0.055; }
+// A level scaled by k in linear light, back in R'G'B' (decoded, times k, encoded), with one power where decoding
+// and encoding take two (the software device works out both paths of a branch): where both are powers, the
+// encoded level is a straight line, 1.055 · (c + 0.055) ÷ 1.055 · k^(1/2.4) − 0.055.
+float gScaled(float c, float k) {
+  c = max(c, 0.0);
+  bool curved = c > 0.04045;
+  float base = (c + 0.055) / 1.055;
+  float p = pow(curved ? base : c / 12.92 * k, curved ? 2.4 : 1.0 / 2.4);
+  float v = (curved ? p : c / 12.92) * k;
+  if (v <= 0.0031308) return 12.92 * v;
+  return 1.055 * (curved ? base * pow(k, 1.0 / 2.4) : p) - 0.055;
+}
 // One power for either half (the software device works out both paths of a branch).
 float gContrast(float x, float e) {
   float t = 0.5 * pow(2.0 * min(x, 1.0 - x), e);
@@ -98,10 +112,10 @@ float gHash(vec2 p) {
 }
 // The stage's parameters are read where they lie: an array passed by value is copied whole for every pixel.
 vec4 gS(int stage, int k) { return stage == 0 ? uA[k] : uB[k]; }
-vec3 gStage(vec3 c, vec2 uv, int stage) {
+vec3 gColours(vec3 c, int stage) {
   vec4 tone = gS(stage, S_TONE), wb = gS(stage, S_WB), col = gS(stage, S_COLOR), flags = gS(stage, S_FLAGS);
   if (tone.x != 1.0 || wb.w > 0.5) {
-    c = vec3(gEnc(gLin(c.r) * tone.x * wb.x), gEnc(gLin(c.g) * tone.x * wb.y), gEnc(gLin(c.b) * tone.x * wb.z));
+    c = vec3(gScaled(c.r, tone.x * wb.x), gScaled(c.g, tone.x * wb.y), gScaled(c.b, tone.x * wb.z));
   }
   if (tone.w < 1.0) {
     float k = tone.w;
@@ -173,6 +187,10 @@ vec3 gStage(vec3 c, vec2 uv, int stage) {
     c = gFit(c, gLuma(c));
   }
   if (col.z > 0.0) c = c + col.z * 0.24 * (1.0 - c) * (1.0 - c) - col.z * 0.05 * c * c;
+  return c;
+}
+// The steps that read where and when a pixel lies, after its colour steps.
+vec3 gPlaced(vec3 c, vec2 uv, int stage) {
   vec4 vg = gS(stage, S_VIGNETTE);
   if (vg.x != 0.0) {
     vec2 p = (uv - 0.5) * 2.0;
@@ -201,10 +219,16 @@ vec3 gStage(vec3 c, vec2 uv, int stage) {
   }
   return clamp(c, 0.0, 1.0);
 }
+vec3 gStage(vec3 c, vec2 uv, int stage) { return gPlaced(gColours(c, stage), uv, stage); }
 vec4 effect(vec2 uv) {
   vec4 src = texture2D(uInput, uv);
   vec3 c = src.rgb;
-  if (uA[S_FLAGS].w > 0.5 && uA[S_FLAGS].y > 0.0) c = mix(c, gStage(c, uv, 0), uA[S_FLAGS].y);
+  if (uA[S_FLAGS].w > 0.5 && uA[S_FLAGS].y > 0.0) {
+    vec3 g;
+    if (uTabled > 0.5) g = gPlaced(fx_cube(uTable, c), uv, 0);
+    else g = gStage(c, uv, 0);
+    c = mix(c, g, uA[S_FLAGS].y);
+  }
   if (uB[S_FLAGS].w > 0.5) c = gStage(c, uv, 1);
   return vec4(c, src.a);
 }

@@ -78,3 +78,14 @@ vec3 fx_blend(vec3 b, vec3 t, float mode) {
   return min(b / max(1.0 - t, 0.001), 1.0);
 }
 float fx_fill(float d, float aa) { return 1.0 - smoothstep(-aa, aa, d); }
+// A colour looked up in a table of 33 × 33 × 33 colours: 33 slices of 33 × 33 texels side by side, slice r (red node
+// r) at columns 33 r … 33 r + 32 with blue along them and green down. Two filtered reads, one per neighbouring slice.
+vec3 fx_cubeSlice(sampler2D t, float r, vec3 c) {
+  return texture2D(t, vec2((r * 33.0 + c.b * 32.0 + 0.5) / 1089.0, (c.g * 32.0 + 0.5) / 33.0)).rgb;
+}
+vec3 fx_cube(sampler2D t, vec3 c) {
+  c = clamp(c, 0.0, 1.0);
+  float r = c.r * 32.0;
+  float r0 = min(floor(r), 31.0);
+  return mix(fx_cubeSlice(t, r0, c), fx_cubeSlice(t, r0 + 1.0, c), r - r0);
+}

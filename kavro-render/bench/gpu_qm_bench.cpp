@@ -98,17 +98,25 @@ void BM_QmLookPass1080p(benchmark::State& state) {
 // No primitive: the fixed cost of every effect.
 void BM_QmNoItems1080p(benchmark::State& state) { run_items(state, {}); }
 
-// A grade of the colours alone, drawn as the engine draws it (through its table, argument 0) and by the full grade
-// program (argument 1).
+// A grade of the colours alone (arguments 0 and 1) and the same grade with a vignette and grain (2 and 3), drawn as
+// the engine draws them (its colours through a table: 0 and 2) and by the full grade program working out every step
+// (1 and 3).
 void BM_QmFilterGrade1080p(benchmark::State& state) {
-    const auto grade = kavro_qm::grade::params::resolve_grade(*kavro_core::json::parse(
+    const bool placed = state.range(0) >= 2;
+    auto grade = kavro_qm::grade::params::resolve_grade(*kavro_core::json::parse(
         R"({"exposure": 0.3, "contrast": 0.2, "saturation": 0.1, "curves": {"master": [[0, 0.05], [1, 0.95]]},
             "wheels": {"shadows": {"hue": 200, "amount": 0.3}}, "hsl": {"red": {"sat": 0.2}}})"));
+    if (placed) {
+        grade.vignette_amount = 0.4;
+        grade.grain_amount = 0.3;
+        grade.grain_roughness = 0.5;
+    }
     using Way = kavro_qm::grade::pack::FilterPrimitive::Way;
-    const Way way = state.range(0) == 0 ? Way::Table : Way::Program;
+    const Way way = state.range(0) % 2 == 0 ? Way::Table : Way::Program;
     auto item = kavro_qm::grade::pack::filter_item(
         std::make_shared<const kavro_qm::grade::pack::Packed>(kavro_qm::grade::pack::pack_stage(grade, 1)), way);
-    state.SetLabel(way == Way::Table ? "filterTable" : "filterGrade");
+    state.SetLabel(placed ? (way == Way::Table ? "filterGrade, tabled colours" : "filterGrade, vignette and grain")
+                          : (way == Way::Table ? "filterTable" : "filterGrade"));
     run_items(state, {*item});
 }
 
@@ -155,6 +163,6 @@ BENCHMARK_CAPTURE(BM_QmPrimitive1080p, lines, std::string("lines"))->Unit(benchm
 BENCHMARK_CAPTURE(BM_QmPrimitive1080p, frame, std::string("frame"))->Unit(benchmark::kMillisecond)->UseRealTime();
 // The overlay's GPU pass; with no canvas given here the painted picture is transparent (painting is the host's).
 BENCHMARK_CAPTURE(BM_QmPrimitive1080p, hud, std::string("hud"))->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_QmFilterGrade1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QmFilterGrade1080p)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace kavro_render::gpu

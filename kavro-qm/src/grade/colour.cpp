@@ -241,6 +241,16 @@ bool colour_only(const Packed& p) {
     return flags.w > 0.5f && flags.y > 0 && slot(p, VIGNETTE).x == 0 && !(slot(p, GRAIN).x > 0);
 }
 
+std::optional<Packed> colour_steps_of(const Packed& p) {
+    const Vec4 flags = slot(p, FLAGS);
+    if (!(flags.w > 0.5f && flags.y > 0)) return std::nullopt;
+    Packed c = p;
+    c.slots[VIGNETTE * 4] = 0;
+    c.slots[GRAIN * 4] = 0;
+    c.slots[FLAGS * 4 + 1] = 1;
+    return c;
+}
+
 Rgb grade_colour(const Packed& p, Rgb colour) {
     const Rgb c = clamped(colour);
     const float strength = slot(p, FLAGS).y;

@@ -771,9 +771,10 @@ TEST(QmGrade, ALayerIsGradedInPlaceAndKeepsItsOwnAlpha) {
     }
 }
 
-// A grade of the colours alone is drawn through its table of graded colours, and comes out as the full program
-// draws it; a grade that reads where a pixel lies is drawn by the full program.
-TEST(QmGrade, AColourGradeDrawnThroughItsTableMatchesTheFullProgram) {
+// A grade of the colours alone is drawn through its table of graded colours; a grade that also reads where and
+// when a pixel lies (vignette, grain) by the grade program reading its colour steps from the table of those steps
+// at full strength. Either comes out as the full program draws it, working out every step.
+TEST(QmGrade, AGradesColoursDrawnThroughATableMatchTheFullProgram) {
     KAVRO_NEED_GPU();
     // Every colour of the cube's grid and between: ramps of red and green over blue steps, with a speckle.
     std::uint32_t state = 99;
@@ -782,36 +783,45 @@ TEST(QmGrade, AColourGradeDrawnThroughItsTableMatchesTheFullProgram) {
         return std::array<std::uint8_t, 4>{std::uint8_t(x * 4), std::uint8_t(y * 7),
                                            std::uint8_t((x / 8) * 32 + (state >> 29)), 255};
     });
-    const char* grades[] = {
-        R"({"temperature": 0.3, "contrast": 0.15, "saturation": 0.1, "curves": {"master": [[0, 0.04], [1, 0.96]]}})",
-        R"({"exposure": 0.8, "highlights": -0.6, "shadows": 0.5, "vibrance": 0.6, "tint": 0.3})",
-        R"({"hsl": {"red": {"hue": 0.5, "sat": -0.6}, "green": {"lum": 0.5}}, "mono": {"amount": 0.5}})",
-        R"({"wheels": {"shadows": {"hue": 200, "amount": 0.6}, "highlights": {"hue": 40, "amount": 0.4, "lum": 0.2}},
-            "split": {"shadowAmount": 0.5, "highlightAmount": 0.5}, "fade": 0.3,
-            "mixer": [[0.7, 0.3, 0], [0, 1, 0], [0.2, 0, 0.8]]})",
-        R"({"curves": {"master": [[0, 0], [0.25, 0.1], [0.75, 0.9], [1, 1]], "blue": [[0, 0.2], [1, 0.8]]}})",
+    struct Case {
+        const char* json;
+        bool placed;  ///< reads where and when a pixel lies
     };
-    for (const char* json : grades) {
-        SCOPED_TRACE(json);
+    const Case cases[] = {
+        {R"({"temperature": 0.3, "contrast": 0.15, "saturation": 0.1, "curves": {"master": [[0, 0.04], [1, 0.96]]}})",
+         false},
+        {R"({"exposure": 0.8, "highlights": -0.6, "shadows": 0.5, "vibrance": 0.6, "tint": 0.3})", false},
+        {R"({"hsl": {"red": {"hue": 0.5, "sat": -0.6}, "green": {"lum": 0.5}}, "mono": {"amount": 0.5}})", false},
+        {R"({"wheels": {"shadows": {"hue": 200, "amount": 0.6}, "highlights": {"hue": 40, "amount": 0.4, "lum": 0.2}},
+             "split": {"shadowAmount": 0.5, "highlightAmount": 0.5}, "fade": 0.3,
+             "mixer": [[0.7, 0.3, 0], [0, 1, 0], [0.2, 0, 0.8]]})",
+         false},
+        {R"({"curves": {"master": [[0, 0], [0.25, 0.1], [0.75, 0.9], [1, 1]], "blue": [[0, 0.2], [1, 0.8]]}})", false},
+        {R"({"temperature": 0.3, "vignette": {"amount": 0.4}})", true},
+        {R"({"grain": {"amount": 1, "roughness": 0.8}})", true},
+        {R"({"exposure": 0.6, "contrast": 0.3, "hsl": {"red": {"sat": -0.5}}, "curves": {"red": [[0, 0.1], [1, 0.9]]},
+             "vignette": {"amount": -0.5, "roundness": 0.5}, "grain": {"amount": 0.4, "roughness": 0.6, "seed": 3}})",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
         for (const double strength : {1.0, 0.5}) {
-            const auto grade = packed_grade(json, strength);
-            ASSERT_TRUE(kavro_qm::grade::pack::colour_table(*grade));
-            const auto table = kavro_qm::grade::pack::filter_item(grade);
+            const auto grade = packed_grade(c.json, strength);
+            EXPECT_EQ(kavro_qm::grade::pack::colour_table(*grade) == nullptr, c.placed);
+            const auto tabled = kavro_qm::grade::pack::filter_item(grade);
             const auto program =
                 kavro_qm::grade::pack::filter_item(grade, kavro_qm::grade::pack::FilterPrimitive::Way::Program);
-            ASSERT_TRUE(table && program);
-            EXPECT_EQ(table->layers[0].prim->passes({}).front().program, "filterTable");
+            ASSERT_TRUE(tabled && program);
+            const auto pass = tabled->layers[0].prim->passes({}).front();
+            EXPECT_EQ(pass.program, c.placed ? "filterGrade" : "filterTable");
+            EXPECT_TRUE(
+                std::any_of(pass.data.begin(), pass.data.end(), [](const auto& d) { return d.first == "uTable"; }));
             EXPECT_EQ(program->layers[0].prim->passes({}).front().program, "filterGrade");
-            const auto by_table = draw_items(*rnd, cube, {*table}), by_program = draw_items(*rnd, cube, {*program});
+            const auto by_table = draw_items(*rnd, cube, {*tabled}), by_program = draw_items(*rnd, cube, {*program});
             EXPECT_GE(psnr(by_table, by_program), 40);
-            EXPECT_LT(psnr(by_program, draw_items(*rnd, cube, {})), 35) << "the grade shows";
+            // Fine grain at half strength moves each pixel by a few levels.
+            EXPECT_LT(psnr(by_program, draw_items(*rnd, cube, {})), c.placed ? 38 : 35) << "the grade shows";
         }
-    }
-    for (const char* json : {R"({"temperature": 0.3, "vignette": {"amount": 0.4}})", R"({"grain": {"amount": 0.2}})"}) {
-        SCOPED_TRACE(json);
-        const auto item = kavro_qm::grade::pack::filter_item(packed_grade(json));
-        ASSERT_TRUE(item);
-        EXPECT_EQ(item->layers[0].prim->passes({}).front().program, "filterGrade");
     }
 }
 

@@ -54,10 +54,10 @@ inline constexpr std::uint32_t TABLE_NODES = 33;
 [[nodiscard]] std::shared_ptr<const std::vector<std::uint8_t>> colour_table(const Packed& packed);
 
 /// Draws one packed grade as a single pass: "filterTable" reading its `colour_table` for a colour-only grade,
-/// "filterGrade" for any other.
+/// "filterGrade" for any other, reading the table of its colour steps and working out its vignette and grain.
 class FilterPrimitive final : public effects::Primitive {
   public:
-    /// How a colour-only grade is drawn: through its table, or by the full program as any other grade.
+    /// How a grade is drawn: its colours through a table, or every step by the full program.
     enum class Way { Table, Program };
     explicit FilterPrimitive(std::shared_ptr<const Packed> packed, Way way = Way::Table)
         : packed_(std::move(packed)), way_(way) {}
