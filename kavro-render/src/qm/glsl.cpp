@@ -183,11 +183,16 @@ Built build(const std::string& source, const Constants& constants) {
     // The texel under a point as stored, neither filtered nor divided by its alpha (`fx_straight` divides it): for
     // tables of numbers and pixels read at their texels' centres (on the software device a fetch costs a fraction
     // of a filtered read).
+    // `fx_texel_at` reads the texel whole texels away from that one (x to the right, y up, clamped to the edge as
+    // the sampler clamps): a pass drawn at its input's size reads its neighbours there, and a linear read that
+    // falls between two texels of a row or column is the mix of those two (two fetches cost less than the filtered
+    // read on the software device).
     out +=
-        "\nvec4 fx_texel(texture2D _t, vec2 _p) {\n"
+        "\nvec4 fx_texel_at(texture2D _t, vec2 _p, ivec2 _o) {\n"
         "  ivec2 _n = textureSize(sampler2D(_t, _s), 0);\n"
-        "  ivec2 _q = clamp(ivec2(floor(vec2(_p[0], 1.0 - _p[1]) * vec2(_n))), ivec2(0), _n - 1);\n"
-        "  return texelFetch(sampler2D(_t, _s), _q, 0);\n}\n";
+        "  ivec2 _q = ivec2(floor(vec2(_p[0], 1.0 - _p[1]) * vec2(_n))) + ivec2(_o[0], -_o[1]);\n"
+        "  return texelFetch(sampler2D(_t, _s), clamp(_q, ivec2(0), _n - 1), 0);\n}\n"
+        "vec4 fx_texel(texture2D _t, vec2 _p) { return fx_texel_at(_t, _p, ivec2(0)); }\n";
 
     out += top;
     out += "\nvoid main() {\n" + assignments + "  vec4 _c = effect(vUv);\n";
