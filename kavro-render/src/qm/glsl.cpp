@@ -193,6 +193,16 @@ Built build(const std::string& source, const Constants& constants) {
         "  ivec2 _q = ivec2(floor(vec2(_p[0], 1.0 - _p[1]) * vec2(_n))) + ivec2(_o[0], -_o[1]);\n"
         "  return texelFetch(sampler2D(_t, _s), clamp(_q, ivec2(0), _n - 1), 0);\n}\n"
         "vec4 fx_texel(texture2D _t, vec2 _p) { return fx_texel_at(_t, _p, ivec2(0)); }\n";
+    // The straight colours read linearly `_d` texels either way along an axis of whole texels from
+    // the texel under a point, summed: each read is the mix of the two texels it falls between.
+    out +=
+        "vec3 fx_texels_either_way(texture2D _t, vec2 _p, ivec2 _a, float _d) {\n"
+        "  int _n = int(floor(_d));\n"
+        "  float _f = _d - float(_n);\n"
+        "  vec4 _u = mix(fx_texel_at(_t, _p, _a * _n), fx_texel_at(_t, _p, _a * (_n + 1)), _f);\n"
+        "  vec4 _v = mix(fx_texel_at(_t, _p, -_a * _n), fx_texel_at(_t, _p, -_a * (_n + 1)), _f);\n"
+        "  vec4 _su = fx_straight(_u), _sv = fx_straight(_v);\n"
+        "  return vec3(_su[0], _su[1], _su[2]) + vec3(_sv[0], _sv[1], _sv[2]);\n}\n";
 
     out += top;
     out += "\nvoid main() {\n" + assignments + "  vec4 _c = effect(vUv);\n";
