@@ -12,17 +12,22 @@ uniform float uKnee;
 uniform float uSat;
 uniform float uSource;
 uniform float uSummed;
+// The brightness one texel away from uv, `o` texels either way: at the input's size uv is a texel's centre and the
+// texel is read as it is.
+float edge_at(vec2 uv, vec2 px, ivec2 o) {
+  if (uSameSize > 0.5) return fx_luma(fx_straight(fx_texel_at(uInput, uv, o)).rgb);
+  return fx_luma(fx_tex(uInput, uv + px * vec2(o)).rgb);
+}
 float edge(vec2 uv, vec2 px) {
-  float tl = fx_luma(fx_tex(uInput, uv + px * vec2(-1.0, 1.0)).rgb), t = fx_luma(fx_tex(uInput, uv + px * vec2(0.0, 1.0)).rgb);
-  float tr = fx_luma(fx_tex(uInput, uv + px * vec2(1.0, 1.0)).rgb), l = fx_luma(fx_tex(uInput, uv + px * vec2(-1.0, 0.0)).rgb);
-  float r = fx_luma(fx_tex(uInput, uv + px * vec2(1.0, 0.0)).rgb), bl = fx_luma(fx_tex(uInput, uv + px * vec2(-1.0, -1.0)).rgb);
-  float b = fx_luma(fx_tex(uInput, uv + px * vec2(0.0, -1.0)).rgb), br = fx_luma(fx_tex(uInput, uv + px * vec2(1.0, -1.0)).rgb);
+  float tl = edge_at(uv, px, ivec2(-1, 1)), t = edge_at(uv, px, ivec2(0, 1)), tr = edge_at(uv, px, ivec2(1, 1));
+  float l = edge_at(uv, px, ivec2(-1, 0)), r = edge_at(uv, px, ivec2(1, 0));
+  float bl = edge_at(uv, px, ivec2(-1, -1)), b = edge_at(uv, px, ivec2(0, -1)), br = edge_at(uv, px, ivec2(1, -1));
   float gx = (tr + 2.0 * r + br) - (tl + 2.0 * l + bl);
   float gy = (tl + 2.0 * t + tr) - (bl + 2.0 * b + br);
   return length(vec2(gx, gy));
 }
 vec4 effect(vec2 uv) {
-  vec3 base = texture2D(uInput, uv).rgb;
+  vec3 base = uSameSize > 0.5 ? fx_straight(fx_texel(uInput, uv)).rgb : texture2D(uInput, uv).rgb;
   vec3 a = vec3(0.0), b = vec3(0.0), g;
   // Without diffusion the far glow's last pass has summed both glows into one picture, as 0.55 a + 0.9 b over 1.45.
   if (uSummed > 0.5) {

@@ -3,6 +3,7 @@ varying vec2 vUv;
 uniform sampler2D uInput;
 uniform vec2 uInputSize;
 uniform vec2 uResolution;
+uniform float uSameSize;
 uniform float uAspect;
 uniform float uTime;
 uniform float uProgress;

@@ -429,6 +429,23 @@ TEST(QmRetroPrims, FilmAnalogAndCrtFollowTheirSteps) {
     EXPECT_EQ(uniform(build("film", {{"scratches", 1.0}}, 1.0), "uScratch"),
               uniform(build("film", {{"scratches", 1.0}}, 1.05), "uScratch"));
     EXPECT_NE(uniform(build("film", {}, 1.0), "uOffset"), uniform(build("film", {}, 1.05), "uOffset"));
+    EXPECT_EQ(uniform(film, "uScratches"), (std::vector<float>{0}));
+    EXPECT_EQ(uniform(film, "uBurning"), (std::vector<float>{0}));
+    EXPECT_EQ(uniform(film, "uRolling"), (std::vector<float>{0}));
+    // The scratches showing lead the list and are counted; the burn and the frame line are switched on by their
+    // amounts.
+    std::set<float> counts;
+    for (double t = 0; t < 12; t += 0.45) {
+        const auto passes = build("film", {{"scratches", 0.5}, {"burn", 0.2}, {"frameLine", 0.1}}, t);
+        const auto slots = uniform(passes, "uScratch");
+        const auto shown = static_cast<std::size_t>(uniform(passes, "uScratches")[0]);
+        counts.insert(float(shown));
+        ASSERT_LE(shown, 4u) << t;
+        for (std::size_t j = 0; j < 4; ++j) EXPECT_EQ(slots[j] >= 0, j < shown) << t << " slot " << j;
+        EXPECT_EQ(uniform(passes, "uBurning"), (std::vector<float>{1})) << t;
+        EXPECT_EQ(uniform(passes, "uRolling"), (std::vector<float>{1})) << t;
+    }
+    EXPECT_GE(counts.size(), 3u) << "the count of scratches changes over time";
     for (double t = 0; t < 20; t += 0.7) {
         const float y = uniform(build("analog", {{"trackingSpeed", -0.35}}, t), "uTrackY")[0];
         EXPECT_GE(y, 0) << t;

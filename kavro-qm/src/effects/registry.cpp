@@ -233,11 +233,15 @@ std::vector<PassSpec> separable(std::array<double, 2> first, std::array<double, 
     // Worked out smaller, the picture is smooth enough between taps for each pair of neighbouring taps to be read
     // as one.
     const double paired = scale.value_or(1.0) < 1 ? 1 : 0;
+    // Along a row or a column a pass at its input's size reads whole texels.
+    const auto axis = [](std::array<double, 2> d) {
+        return (d[0] == 1 && d[1] == 0) || (d[0] == 0 && d[1] == 1) ? 1.0 : 0.0;
+    };
     PassSpec a{"blur1d", scale, {}, {}, {}};
-    a.uv("uDir", {first[0], first[1]}).u("uRadius", radius).u("uPaired", paired);
+    a.uv("uDir", {first[0], first[1]}).u("uRadius", radius).u("uPaired", paired).u("uAxis", axis(first));
     if (input) a.input("uInput", *input);
     PassSpec b{"blur1d", scale, {}, {}, {}};
-    b.uv("uDir", {second[0], second[1]}).u("uRadius", radius).u("uPaired", paired);
+    b.uv("uDir", {second[0], second[1]}).u("uRadius", radius).u("uPaired", paired).u("uAxis", axis(second));
     return {std::move(a), std::move(b)};
 }
 

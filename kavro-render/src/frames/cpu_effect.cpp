@@ -50,7 +50,7 @@ std::optional<CpuEffect::Blur> blur_of(const std::vector<PassSpec>& passes) {
     blur.scale = passes.front().scale.value_or(1.0);
     for (const auto& pass : passes) {
         if (pass.program != "blur1d" || pass.scale.value_or(1.0) != blur.scale ||
-            !reads_input_only(pass, {"uDir", "uRadius", "uPaired"}))
+            !reads_input_only(pass, {"uDir", "uRadius", "uPaired", "uAxis"}))
             return std::nullopt;
         const auto* dir = uniform(pass, "uDir", 2);
         const auto* radius = uniform(pass, "uRadius", 1);

@@ -200,7 +200,15 @@ bool qm_draw(Renderer& r, Encoder& encoder, const QmStep& step, const Target& in
              const Tex* base = nullptr) {
     if (kept != KeptAlpha::Base) base = nullptr;
     const float keep = kept == KeptAlpha::Target ? 2.0f : base ? 1.0f : 0.0f;
-    auto prog = qm_program_for(r.parts(), step.program, step.uniforms, keep);
+    const Tex* main = nullptr;
+    for (const auto& [n, t] : step.inputs)
+        if (n == "uInput") main = &t;
+    // Whether the pass draws at its input's size is a switch as well: a program then reads its neighbours as
+    // whole texels, and the path that reads between them is left out.
+    Uniforms own = step.uniforms;
+    own.push_back({std::string(qm::glsl::SAME_SIZE),
+                   {main && main->width() == into.width && main->height() == into.height ? 1.0f : 0.0f}});
+    auto prog = qm_program_for(r.parts(), step.program, own, keep);
     if (!prog || step.inputs.empty()) return false;
     auto& p = r.parts();
     auto& s = qm_state_of(p);
@@ -213,9 +221,6 @@ bool qm_draw(Renderer& r, Encoder& encoder, const QmStep& step, const Target& in
     }
     auto& e = encoder.impl();
     const auto& f = step.frame;
-    const Tex* main = nullptr;
-    for (const auto& [n, t] : step.inputs)
-        if (n == "uInput") main = &t;
     const double seed = std::isfinite(f.seed) ? std::fmod(std::trunc(f.seed), 4294967296.0) : 0;
     std::uint32_t x = static_cast<std::uint32_t>(static_cast<std::int64_t>(seed < 0 ? seed + 4294967296.0 : seed));
     x ^= x >> 16, x *= 0x7feb352du, x ^= x >> 15, x *= 0x846ca68bu, x ^= x >> 16;
@@ -227,7 +232,7 @@ bool qm_draw(Renderer& r, Encoder& encoder, const QmStep& step, const Target& in
                     {std::string(qm::glsl::KEEP_ALPHA), {keep}}};
     if (main) all.push_back({"uInputSize", {float(main->width()), float(main->height())}});
     all.push_back({"uResolution", {float(into.width), float(into.height)}});
-    for (const auto& u : step.uniforms) all.push_back(u);
+    for (const auto& u : own) all.push_back(u);
     auto bytes = qm::glsl::uniform_bytes(prog->built, all);
     auto set = e.set(*s.set_layout);
     // A sampler with no input of its name reads the first input the program samples, or the first input.

@@ -182,12 +182,28 @@ Built build(const std::string& source, const Constants& constants) {
         "}\n";
     // The texel under a point as stored, neither filtered nor divided by its alpha (`fx_straight` divides it): for
     // tables of numbers and pixels read at their texels' centres (on the software device a fetch costs a fraction
-    // of a filtered read).
+    // of a filtered read). `fx_texel_at` reads the one whole texels away from it (x to the right, y up), clamped to
+    // the edge as the sampler clamps.
     out +=
-        "\nvec4 fx_texel(texture2D _t, vec2 _p) {\n"
-        "  ivec2 _n = textureSize(sampler2D(_t, _s), 0);\n"
-        "  ivec2 _q = clamp(ivec2(floor(vec2(_p[0], 1.0 - _p[1]) * vec2(_n))), ivec2(0), _n - 1);\n"
-        "  return texelFetch(sampler2D(_t, _s), _q, 0);\n}\n";
+        "\nivec2 _fx_under(texture2D _t, vec2 _p) {\n"
+        "  return ivec2(floor(vec2(_p[0], 1.0 - _p[1]) * vec2(textureSize(sampler2D(_t, _s), 0))));\n}\n"
+        "vec4 _fx_fetch(texture2D _t, ivec2 _n, ivec2 _q, ivec2 _o) {\n"
+        "  return texelFetch(sampler2D(_t, _s), clamp(_q + ivec2(_o[0], -_o[1]), ivec2(0), _n - 1), 0);\n}\n"
+        "vec4 fx_texel_at(texture2D _t, vec2 _p, ivec2 _o) {\n"
+        "  return _fx_fetch(_t, textureSize(sampler2D(_t, _s), 0), _fx_under(_t, _p), _o);\n}\n"
+        "vec4 fx_texel(texture2D _t, vec2 _p) { return fx_texel_at(_t, _p, ivec2(0)); }\n";
+    // The straight colours read linearly `_d` texels either way along an axis of whole texels from the texel under
+    // a point, summed. Each read falls between two texels of the axis and is their mix: in a pass drawn at its
+    // input's size, where the point is a texel's centre, two fetches give the filtered read for less.
+    out +=
+        "vec3 fx_texels_either_way(texture2D _t, vec2 _p, ivec2 _a, float _d) {\n"
+        "  ivec2 _n = textureSize(sampler2D(_t, _s), 0), _q = _fx_under(_t, _p);\n"
+        "  int _k = int(floor(_d));\n"
+        "  float _f = _d - float(_k);\n"
+        "  vec4 _u = mix(_fx_fetch(_t, _n, _q, _a * _k), _fx_fetch(_t, _n, _q, _a * (_k + 1)), _f);\n"
+        "  vec4 _v = mix(_fx_fetch(_t, _n, _q, -_a * _k), _fx_fetch(_t, _n, _q, -_a * (_k + 1)), _f);\n"
+        "  vec4 _su = fx_straight(_u), _sv = fx_straight(_v);\n"
+        "  return vec3(_su[0], _su[1], _su[2]) + vec3(_sv[0], _sv[1], _sv[2]);\n}\n";
 
     out += top;
     out += "\nvoid main() {\n" + assignments + "  vec4 _c = effect(vUv);\n";

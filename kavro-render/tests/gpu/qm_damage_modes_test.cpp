@@ -339,15 +339,6 @@ TEST(QmModes, ScratchedSurfacesMatchTheirReferences) {
                    at_large(large, [&](Rgb c, V2 uv) { return scratches(c, uv, 1); }), 35}});
 }
 
-// Tiles of 8 × 6 pixels in colours far apart, so the edges between them are strong.
-Picture tile_picture() {
-    return testing::picture(11, QW, QH, [](std::uint32_t x, std::uint32_t y) {
-        const std::uint32_t t = (x / 8) * 7 + (y / 6) * 13;
-        return std::array<std::uint8_t, 4>{std::uint8_t((t * 53) % 256), std::uint8_t((t * 97 + 40) % 256),
-                                           std::uint8_t((t * 31 + 90) % 256), 255};
-    });
-}
-
 TEST(QmModes, CracklingEdgesMatchTheirReference) {
     KAVRO_NEED_GPU();
     const auto pic = tile_picture();

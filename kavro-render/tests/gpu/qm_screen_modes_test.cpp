@@ -51,6 +51,29 @@ Case scifi_case(const Picture& pic, const char* mode, double scale, const Draw& 
             at_uv(pic, f), 35};
 }
 
+// An unsharp mask at 1.5 of a radius in frame heights: the middle less eight reads around it, at the radius along
+// the row and column (0.15 each) and on the diagonals (0.1 each).
+Case sharpened(const Picture& pic, const char* name, double radius, double bound) {
+    return {name, item_of("sharpen", {{"amount", 1.5}, {"radius", radius}}),
+            at_uv(pic,
+                  [radius](const Texel& texel, V2 uv) {
+                      const V2 d{radius / ASPECT, radius};
+                      const Rgb c = sample(texel, uv);
+                      Rgb b{};
+                      for (const auto& [dx, dy, w] : {std::tuple{1, 0, 0.15},
+                                                      {-1, 0, 0.15},
+                                                      {0, 1, 0.15},
+                                                      {0, -1, 0.15},
+                                                      {1, 1, 0.1},
+                                                      {-1, -1, 0.1},
+                                                      {1, -1, 0.1},
+                                                      {-1, 1, 0.1}})
+                          b = plus(b, scaled(sample(texel, {uv[0] + dx * d[0], uv[1] + dy * d[1]}), w));
+                      return Rgb{c[0] + (c[0] - b[0]) * 1.5, c[1] + (c[1] - b[1]) * 1.5, c[2] + (c[2] - b[2]) * 1.5};
+                  }),
+            bound};
+}
+
 TEST(QmModes, TubesMatchTheirReferences) {
     KAVRO_NEED_GPU();
     const auto pic = test_picture();
@@ -136,25 +159,19 @@ TEST(QmModes, TapesAndSharpeningMatchTheirReferences) {
                 }),
          38});
     // An unsharp mask about one pixel wide.
-    cases.push_back(
-        {"sharpen", item_of("sharpen", {{"amount", 1.5}, {"radius", 0.03}}),
-         at_uv(pic,
-               [](const Texel& texel, V2 uv) {
-                   const V2 d{0.03 / ASPECT, 0.03};
-                   const Rgb c = sample(texel, uv);
-                   Rgb b{};
-                   for (const auto& [dx, dy, w] : {std::tuple{1, 0, 0.15},
-                                                   {-1, 0, 0.15},
-                                                   {0, 1, 0.15},
-                                                   {0, -1, 0.15},
-                                                   {1, 1, 0.1},
-                                                   {-1, -1, 0.1},
-                                                   {1, -1, 0.1},
-                                                   {-1, 1, 0.1}})
-                       b = plus(b, scaled(sample(texel, {uv[0] + dx * d[0], uv[1] + dy * d[1]}), w));
-                   return Rgb{c[0] + (c[0] - b[0]) * 1.5, c[1] + (c[1] - b[1]) * 1.5, c[2] + (c[2] - b[2]) * 1.5};
-               }),
-         38});
+    cases.push_back(sharpened(pic, "sharpen", 0.03, 38));
+    expect_cases(*rnd, pic, cases);
+}
+
+// Sharpening over strong edges, its reads falling between texels: less than a texel from the middle, one and a
+// half texels (the reads either side weigh the two texels alike) and more than three texels.
+TEST(QmModes, SharpeningBetweenTexelsMatchesItsReference) {
+    KAVRO_NEED_GPU();
+    const auto pic = tile_picture();
+    std::vector<Case> cases;
+    for (const auto& [name, texels] :
+         {std::pair{"a third of a texel", 0.35}, {"one and a half texels", 1.5}, {"three and a half texels", 3.45}})
+        cases.push_back(sharpened(pic, name, texels / QH, 40));
     expect_cases(*rnd, pic, cases);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The engine tests' small fixture and CPU references: a 64 × 36 test picture, an item of one primitive, the
-// picture drawn through items and read back, PSNR, and references made per pixel or from the picture's texels.
+// The engine tests' small fixture and CPU references: a 64 × 36 test picture and one of sharp tiles, an item of one
+// primitive, the picture drawn through items and read back, PSNR, and references made per pixel or from the picture's
+// texels.
 
 #include <algorithm>
 #include <array>
@@ -29,6 +30,15 @@ inline Picture test_picture() {
         const int speckle = int(state >> 28);
         return std::array<std::uint8_t, 4>{std::uint8_t(std::min(255u, x * 4 + speckle)),
                                            std::uint8_t(std::min(255u, y * 7)), std::uint8_t(128 + speckle * 4), 255};
+    });
+}
+
+// Tiles of 8 × 6 pixels in colours far apart, so the edges between them are strong.
+inline Picture tile_picture() {
+    return testing::picture(11, QW, QH, [](std::uint32_t x, std::uint32_t y) {
+        const std::uint32_t t = (x / 8) * 7 + (y / 6) * 13;
+        return std::array<std::uint8_t, 4>{std::uint8_t((t * 53) % 256), std::uint8_t((t * 97 + 40) % 256),
+                                           std::uint8_t((t * 31 + 90) % 256), 255};
     });
 }
 

@@ -50,20 +50,28 @@ std::vector<PassSpec> film(const Cx& cx) {
     const double wx = noise1(seed, 3.1 * t) * 0.0035 * weave, wy = noise1(seed + 1, 2.3 * t) * 0.0028 * weave;
     const double jy = rand({f, 61}, seed) > 1 - 0.25 * cx.num("jitter", 0) ? (2 * rand({f, 62}, seed) - 1) * 0.03 : 0;
     const double epoch = std::floor(2.2 * t + 1e-9);
+    // The scratches showing come first, in their order, and the program draws only those: the device would work
+    // out a scratch that is not there as fully as one that is.
     std::vector<double> slots(4, -1);
+    std::size_t shown = 0;
     for (std::size_t j = 0; j < 4; ++j) {
         const double jd = double(j);
-        if (rand({epoch, jd, 64}, seed) < scratches * (j < 2 ? 0.9 : 0.45))
-            slots[j] = rand({epoch, jd, 65}, seed) + (2 * rand({f, jd, 66}, seed) - 1) * 0.002;
+        if (!(rand({epoch, jd, 64}, seed) < scratches * (j < 2 ? 0.9 : 0.45))) continue;
+        const double x = rand({epoch, jd, 65}, seed) + (2 * rand({f, jd, 66}, seed) - 1) * 0.002;
+        if (x >= 0) slots[shown++] = x;
     }
+    const double burn = cx.num("burn", 0), frame_line = cx.num("frameLine", 0);
     PassSpec pass{"film", std::nullopt, {}, {}, {}};
     pass.uv("uOffset", {wx, wy + jy})
         .u("uFlicker", 1 + (2 * rand({f, 63}, seed) - 1) * 0.12 * cx.num("flicker", 0))
         .u("uDust", cx.num("dust", 0))
         .uv("uScratch", slots)
+        .u("uScratches", double(shown))
         .u("uScratchAlpha", 0.25 + 0.3 * scratches)
-        .u("uBurn", cx.num("burn", 0))
-        .u("uFrameLine", cx.num("frameLine", 0))
+        .u("uBurn", burn)
+        .u("uBurning", burn > 0 ? 1 : 0)
+        .u("uFrameLine", frame_line)
+        .u("uRolling", frame_line > 0 ? 1 : 0)
         .u("uDustColor", cx.idx("dustColor"))
         .u("uBucket", std::isfinite(f) ? std::fmod(f, 4096.0) : 0);
     return {std::move(pass)};

@@ -30,6 +30,10 @@ inline constexpr std::uint32_t TEXTURES = 8;
 /// straight colour with alpha 1 (2).
 inline constexpr std::string_view KEEP_ALPHA = "_keep";
 
+/// The float uniform the renderer sets to 1 when a pass draws at the size of its "uInput" and to 0 otherwise; a
+/// program that chooses its path by it is built for the one that pass takes.
+inline constexpr std::string_view SAME_SIZE = "uSameSize";
+
 struct Member {
     std::uint32_t offset = 0;
     std::uint32_t components = 1;  ///< 1 to 4, or 9 for a 3 × 3 matrix
