@@ -49,7 +49,7 @@ bool look_on_every_cut(EditorState& state, const json::Object& values) {
 
 }  // namespace
 
-std::string adjust_label(const EditorState& state, const Target& target) {
+std::string adjust_label(const Session& state, const Target& target) {
     if (const auto* cut = std::get_if<Cut>(&target)) return fmt::format("Adjust cut {}", cut->index + 1);
     std::uint64_t lane = 0;
     if (const auto* layer = std::get_if<Layer>(&target)) {
