@@ -525,7 +525,12 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     file_drop(host, ui, ed, screen, g);
     if (!transition_drag(ui, ed, screen, *state, *state, state->transition_drag, state->timeline_view,
                          state->transitions_ui.prefs, state->library) &&
-        !effects::effect_drag(ui, ed, screen, *state)) {
+        !effects::effect_drag(ui, ed, screen, *state,
+                              {state->layer_drag,
+                               state->timeline_view,
+                               state->zoom,
+                               state->library,
+                               {state->effects_ui, state->pin_ui, state->mask_ui}})) {
         media_drag(host, ui, ed, screen, *state);
     }
     player_row::menus(ui, ed, *state);

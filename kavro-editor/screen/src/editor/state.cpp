@@ -143,13 +143,15 @@ void EditorState::play_pause() {
     }
 }
 
+isolate::Parts EditorState::isolate_parts() { return {isolate_ui, data_folder, reveal_request}; }
+
 std::string EditorState::clock_text(double t) const {
     return kavro_core::format::clock_text(t, doc.frame_rate(), frames_clock, drop_frame);
 }
 
 void EditorState::tick() {
     // The voice isolation job's messages; the cut-out job's are taken in here once its panel exists.
-    isolate::collect(*this);
+    isolate::collect(*this, isolate_ui, sound);
     const auto checked = sound.check(doc, editing.muted);
     if (checked.gone) {
         say(*checked.gone);

@@ -38,6 +38,10 @@
 
 namespace kavro_editor::editor {
 
+namespace isolate {
+struct Parts;
+}
+
 using export_window::ExportWin;
 
 class EditorState : public Session, public Playback, public ScreenLayout, private SessionListener {
@@ -110,6 +114,8 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     [[nodiscard]] details::MotionParts motion_parts() {
         return {*this, details_ui.motion, anim_ui.prefs, media, shift_step};
     }
+    /// What the voice isolation sections work with of this editor.
+    [[nodiscard]] isolate::Parts isolate_parts();
     /// The editor settings of the timeline now.
     [[nodiscard]] EditorFlags editor_flags() const {
         return {editing.snapping,

@@ -144,7 +144,9 @@ bool details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Edito
         return true;
     }
     if (pick.music) {
-        music_panel(ui, ed, rect, state, *pick.music);
+        music_panel(ui, ed, rect, state,
+                    {state.details_ui, {state.sound, state.shift_step}, state.isolate_parts(), state.tool_job},
+                    *pick.music);
         return true;
     }
     if (pick.effect) {

@@ -242,10 +242,10 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
                       {"Enhance voice", ENHANCE_TIP, "Enhance strength", "Enhancing the voice\u2026", "clip-enhance",
                        which, sp::ENHANCE_START, 1},
                       x, y, w, [&](bool on, double v) { (void)sp::set_clip_enhance(state, target, on, v); });
-    y += inspector::cards::smooth(ui, "clip-isolate", which, x, y, w,
-                                  [&](const ui::Ui& in, float sx, float sy, float sw) {
-                                      return isolate::section(in, ed, state, isolate::Clip{target}, sx, sy, sw);
-                                  });
+    y += inspector::cards::smooth(
+        ui, "clip-isolate", which, x, y, w, [&](const ui::Ui& in, float sx, float sy, float sw) {
+            return isolate::section(in, ed, state, state.isolate_parts(), isolate::Clip{target}, sx, sy, sw);
+        });
 
     y = inspector::cards::split(ui, c, x, w, y);
     y += title(ui, c, "scissors", "Audio tools", x, y);
