@@ -115,7 +115,7 @@ void add_clip_pages(commands::Table& table, EditorState& state) {
         const std::string label(def != nullptr ? def->label : "Speed");
         table.add({id, label, {}, [&state, mode, label](Session& s, const Args&) -> commands::Result {
                        const std::size_t before = s.messages.size();
-                       return commands::checked(s, before, label, details::open_speed(state, mode));
+                       return commands::checked(s, before, label, details::open_speed(state, state.details_ui, mode));
                    }});
     }
     // The crop window of the menu's clip, else of the picked one.

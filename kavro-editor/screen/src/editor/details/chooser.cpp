@@ -17,6 +17,7 @@
 #include "kavro_editor/editor/details/clip_panel.h"
 #include "kavro_editor/editor/details/effect_panel.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/details/mask_card.h"
 #include "kavro_editor/editor/details/music_panel.h"
 #include "kavro_editor/editor/details/shape_panel.h"
 #include "kavro_editor/editor/details/sticker_panel.h"
@@ -155,7 +156,7 @@ bool details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Edito
             return true;  // an adjustment or filter layer
         }
         if (std::any_of(fx.begin(), fx.end(), [&](const auto& e) { return e.id == *pick.effect; })) {
-            effect_panel(ui, ed, rect, state, *pick.effect);
+            effect_panel(ui, ed, rect, state, state.effects_ui, state.mask_parts(), *pick.effect);
         }
         return true;
     }
