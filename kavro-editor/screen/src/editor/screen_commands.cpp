@@ -63,7 +63,7 @@ void escape(EditorState& state) {
     } else if (state.timeline_drag) {
         state.timeline_drag.reset();
     } else if (state.timeline_view.open_compound) {
-        (void)clip_tools::close_compound(state);
+        (void)clip_tools::close_compound(state, state.timeline_view.open_compound);
     } else {
         state.editing.pick = Pick{};
     }

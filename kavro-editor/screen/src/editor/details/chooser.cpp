@@ -53,8 +53,10 @@ void several_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, 
     if (view::btn(ui, ed, button, "Delete", "trash-2", "ed-several-delete").clicked) {
         state.delete_selection();
     }
-    if (const auto run = clip_tools::compound_picked(state)) {
-        (void)clip_tools::compound_section(ui, ed, state, *run, rect.min_x + 14, rect.min_y + 126, rect.width() - 28);
+    if (const auto run = clip_tools::compound_picked(state, state.timeline_view.open_compound)) {
+        (void)clip_tools::compound_section(ui, ed, state, state.timeline_view.open_compound,
+                                           state.details_ui.compound_name, *run, rect.min_x + 14, rect.min_y + 126,
+                                           rect.width() - 28);
     }
 }
 
@@ -141,7 +143,10 @@ bool details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Edito
         return true;
     }
     if (pick.transition && *pick.transition != 0 && *pick.transition < items.size()) {
-        transition_panel(ui, ed, rect, state, *pick.transition);
+        transition_panel(
+            ui, ed, rect, state,
+            {state, state.media, state.transitions_ui, state.text_ui, state.command_table, state.shift_step},
+            *pick.transition);
         return true;
     }
     if (pick.music) {
