@@ -97,7 +97,9 @@ float page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Tar
         return picture_page(ui, ed, state, target, number, values, x, y, width);
     }
     if (tab == "Sound") {
-        return clip_sound_page(ui, ed, state, target, values, x, y, width);
+        return clip_sound_page(ui, ed, state,
+                               {state.details_ui, {state.sound, state.shift_step}, state.isolate_parts()}, target,
+                               values, x, y, width);
     }
     if (tab == "Speed") {
         return speed_page(ui, ed, state, {state.details_ui.speed, state.command_table, state.shift_step}, target, x, y,
