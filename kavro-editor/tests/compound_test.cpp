@@ -53,7 +53,7 @@ TEST_F(Compound, OnlyNeighbouringCutsWithoutAGapGroup) {
     EXPECT_EQ(runs()[0].first, 1U);
     EXPECT_EQ(runs()[0].last, 3U);
     EXPECT_TRUE(runs()[0].id.starts_with("cc-") && runs()[0].id.size() == 11) << runs()[0].id;
-    const auto picked = ct::compound_picked(*state);
+    const auto picked = ct::compound_picked(*state, state->timeline_view.open_compound);
     ASSERT_TRUE(picked) << "the new compound clip is picked whole";
     EXPECT_EQ(picked->name, "Compound clip 1");
 }
@@ -73,36 +73,38 @@ TEST_F(Compound, TakeApartRenameOpenAndClose) {
     // A click on one of its cuts picks the whole clip and moves the playhead to its start.
     state->seek(6);
     pick({5});
-    EXPECT_TRUE(ct::pick_compound_cut(*state, 1));
+    EXPECT_TRUE(ct::pick_compound_cut(*state, state->timeline_view.open_compound, 1));
     EXPECT_EQ(state->editing.pick.cuts(), (std::vector<std::uint64_t>{0, 1, 2}));
     EXPECT_DOUBLE_EQ(state->playhead, 0);
-    EXPECT_FALSE(ct::pick_compound_cut(*state, 3)) << "a cut in no compound clip is an ordinary click";
+    EXPECT_FALSE(ct::pick_compound_cut(*state, state->timeline_view.open_compound, 3))
+        << "a cut in no compound clip is an ordinary click";
 
     // Open: single cuts are picked and the clip is not picked whole; closing picks it whole again.
-    ASSERT_TRUE(ct::open_compound_at(*state, 1));
+    ASSERT_TRUE(ct::open_compound_at(*state, state->timeline_view.open_compound, 1));
     EXPECT_EQ(state->timeline_view.open_compound, id);
     EXPECT_EQ(state->editing.pick.cuts(), std::vector<std::uint64_t>{1});
-    EXPECT_FALSE(ct::pick_compound_cut(*state, 2));
+    EXPECT_FALSE(ct::pick_compound_cut(*state, state->timeline_view.open_compound, 2));
     pick({0, 1, 2});
-    EXPECT_FALSE(ct::compound_picked(*state)) << "the open clip is edited as single cuts";
-    ASSERT_TRUE(ct::close_compound(*state));
+    EXPECT_FALSE(ct::compound_picked(*state, state->timeline_view.open_compound))
+        << "the open clip is edited as single cuts";
+    ASSERT_TRUE(ct::close_compound(*state, state->timeline_view.open_compound));
     EXPECT_FALSE(state->timeline_view.open_compound);
-    EXPECT_TRUE(ct::compound_picked(*state));
-    EXPECT_FALSE(ct::close_compound(*state));
+    EXPECT_TRUE(ct::compound_picked(*state, state->timeline_view.open_compound));
+    EXPECT_FALSE(ct::close_compound(*state, state->timeline_view.open_compound));
 
     // Taking apart with only the middle cut picked takes the whole clip apart, and closes it when open.
-    ASSERT_TRUE(ct::open_compound_at(*state, 1));
-    ASSERT_TRUE(ct::ungroup_picked_compound(*state));
+    ASSERT_TRUE(ct::open_compound_at(*state, state->timeline_view.open_compound, 1));
+    ASSERT_TRUE(ct::ungroup_picked_compound(*state, state->timeline_view.open_compound));
     EXPECT_EQ(last_label(*state), "Took Intro apart");
     EXPECT_TRUE(runs().empty());
     EXPECT_FALSE(state->timeline_view.open_compound);
 
     // Undone to an open clip whose marks went with the undo: closing picks nothing.
     ASSERT_TRUE(state->undo());
-    ASSERT_TRUE(ct::open_compound_at(*state, 0));
+    ASSERT_TRUE(ct::open_compound_at(*state, state->timeline_view.open_compound, 0));
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(state->undo());  // the two renames, then "Made Compound clip 1"
     ASSERT_TRUE(runs().empty());
-    EXPECT_TRUE(ct::close_compound(*state));
+    EXPECT_TRUE(ct::close_compound(*state, state->timeline_view.open_compound));
     EXPECT_TRUE(state->editing.pick.cuts().empty());
 }
 
@@ -140,7 +142,7 @@ TEST_F(CompoundGui, TheBarOfAnOpenCompoundClipClosesIt) {
     ASSERT_TRUE(ct::make_compound_from_pick(*state));
     frames(2);
     EXPECT_EQ(node("Inside Compound clip 1"), nullptr) << "no bar while it is closed";
-    ASSERT_TRUE(ct::open_compound_at(*state, 1));
+    ASSERT_TRUE(ct::open_compound_at(*state, state->timeline_view.open_compound, 1));
     frames(2);
     ASSERT_NE(node("Inside Compound clip 1"), nullptr);
     press("Close", Role::Button);
@@ -149,7 +151,7 @@ TEST_F(CompoundGui, TheBarOfAnOpenCompoundClipClosesIt) {
     EXPECT_EQ(state->editing.pick.cuts(), (std::vector<std::uint64_t>{0, 1}));
     EXPECT_EQ(node("Inside Compound clip 1"), nullptr);
 
-    ASSERT_TRUE(ct::open_compound_at(*state, 0));
+    ASSERT_TRUE(ct::open_compound_at(*state, state->timeline_view.open_compound, 0));
     ASSERT_TRUE(state->undo());
     frames(2);
     EXPECT_FALSE(state->timeline_view.open_compound) << "its marks went: the bar closes it";

@@ -324,7 +324,7 @@ TEST(KeyDispatch, PlayheadShuttleAndEscapeKeys) {
     auto esc = fresh();
     esc->editing.pick.cut_set = {1};
     ASSERT_TRUE(clip_tools::make_compound_from_pick(*esc));
-    ASSERT_TRUE(clip_tools::open_compound_at(*esc, 1));
+    ASSERT_TRUE(clip_tools::open_compound_at(*esc, esc->timeline_view.open_compound, 1));
     (void)keys::run(*esc, "escape");
     EXPECT_FALSE(esc->timeline_view.open_compound);
     EXPECT_EQ(esc->editing.pick.cuts(), (std::vector<std::uint64_t>{0, 1}));

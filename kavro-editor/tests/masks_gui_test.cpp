@@ -337,7 +337,7 @@ TEST_F(MasksGui, AnEffectForPartOfThePictureIsPlacedOnThePictureAtOnce) {
     open();
     const auto id = editor::effects::add_effect_at(*state, "part-blur", std::nullopt, 0.5);
     ASSERT_TRUE(id);
-    editor::effects::added(*state, "part-blur");
+    editor::effects::added(*state, {state->effects_ui, state->pin_ui, state->mask_ui}, "part-blur");
     frame();
     ASSERT_TRUE(state->mask_ui.target);
     EXPECT_EQ(*state->mask_ui.target, editor::details::Target{editor::details::Effect{*id}});

@@ -188,7 +188,8 @@ TEST_F(SpeedGui, ASliderDragIsOneStepAndCurvesAndRampsComeFromTheCurveMode) {
     EXPECT_GT(rate(0), 1);
 
     click("Curve");
-    EXPECT_EQ(editor::details::speed_mode_of(*state, editor::details::Cut{0}), editor::details::SpeedMode::Curve);
+    EXPECT_EQ(editor::details::speed_mode_of(*state, state->details_ui.speed, editor::details::Cut{0}),
+              editor::details::SpeedMode::Curve);
     click("Hero");
     EXPECT_EQ(last_label(), "Hero curve on cut 1");
     EXPECT_TRUE(kavro_core::speed::curve_of(kavro_core::model::shown(cut(0))));

@@ -11,8 +11,8 @@
 #include "kavro_core/presets_folder.h"
 #include "kavro_editor/app/page_services.h"
 #include "kavro_editor/applog.h"
+#include "kavro_editor/editor/prefs.h"
 #include "kavro_editor/editor/services.h"
-#include "kavro_editor/editor/state.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/os.h"
@@ -85,7 +85,7 @@ std::string_view missing_service(int page) {
 // The saved player clock: the open editor's, else the preferences'.
 bool saved_clock(const editor::Services& host) {
     if (const auto* state = host.project.editor()) {
-        return state->frames_clock;
+        return editor::prefs::frames_clock(*state);
     }
     return prefs::frames_clock(host.prefs.prefs());
 }
@@ -338,17 +338,7 @@ void SettingsSheet::save(const editor::Services& host, const std::shared_ptr<kav
     prefs::set_edit_settings(host.prefs.prefs(), settings);
     prefs::set_frames_clock(host.prefs.prefs(), pending_clock_);
     if (auto* state = host.project.editor()) {
-        state->frames_clock = pending_clock_;
-        state->drop_frame = settings.drop_frame;
-        state->many_frames = settings.many_frames;
-        state->shift_step = settings.shift_step;
-        state->render_cache_mb = settings.render_cache_mb;
-        state->scrub_audio = settings.scrub_audio;
-        state->follow_trim = settings.follow_trim;
-        if (state->output_device != settings.output) {
-            state->output_device = settings.output;
-            state->open_sound(output, state->output_device);
-        }
+        editor::prefs::take_edit_settings(*state, settings, pending_clock_, output);
     }
     host.prefs.save();
     pending_edit_.reset();

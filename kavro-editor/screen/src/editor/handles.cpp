@@ -329,7 +329,8 @@ void handles::handles(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& pi
                             {escape_pressed(ui), enter_pressed(ui)})) {
         return;
     }
-    if (text::path::layer(ui, ed, picture, state, escape_pressed(ui))) {
+    if (text::path::layer(ui, ed, picture, state, state.text_ui,
+                          {state.player.drawn_sizes(), shown_frame(state), state.playing}, escape_pressed(ui))) {
         return;
     }
     if (caption_handle(ui, picture, state, r)) {

@@ -389,7 +389,7 @@ void title(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& header, const
 void head_buttons(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& header, EditorState& state) {
     const float t = header.min_y;
     const float r = header.max_x;
-    player_tools::zoom_chip(ui, ed, state, r - 64, t + 16.5f);
+    player_tools::zoom_chip(ui, ed, state.tools_ui, r - 64, t + 16.5f);
     if (toggle_btn(ui, ed, {r - 64, t + 2.5f, r - 36, t + 30.5f}, "grid-3x3", "Guides", 14, state.tools_ui.guides_on)
             .clicked) {
         state.tools_ui.guides_on = !state.tools_ui.guides_on;

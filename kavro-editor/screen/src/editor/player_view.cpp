@@ -10,8 +10,10 @@
 
 #include "kavro_core/frames.h"
 #include "kavro_core/player_tools.h"
+#include "kavro_editor/editor/panels.h"
+#include "kavro_editor/editor/player.h"
 #include "kavro_editor/editor/player_tools.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/widgets.h"
@@ -31,10 +33,8 @@ std::pair<double, double> held(std::pair<double, double> pan, double zoom, const
 
 // Whether another tool on the picture owns presses this frame: a handle, a mask or a guide being dragged, a ruler
 // being dragged out, or a pending pipette.
-bool picture_busy(const EditorState& state) {
-    const ToolsUi& tools = state.tools_ui;
-    return state.handles_ui.drag.has_value() || state.details_ui.colour.pick.has_value() ||
-           state.mask_ui.drag.has_value() || tools.ruler_drag.has_value() || tools.guide_drag.has_value();
+bool picture_busy(const ToolsUi& tools, const PictureGestures& others) {
+    return others.handle || others.other || tools.ruler_drag.has_value() || tools.guide_drag.has_value();
 }
 
 }  // namespace
@@ -48,8 +48,7 @@ ui::Rect zoomed_rect(const ui::Rect& fit, double zoom, std::pair<double, double>
     return {cx - hw, cy - hh, cx + hw, cy + hh};
 }
 
-void pan_and_zoom(const ui::Ui& /*ui*/, const ui::Rect& area, EditorState& state) {
-    ToolsUi& tools = state.tools_ui;
+void pan_and_zoom(const ui::Ui& /*ui*/, const ui::Rect& area, ToolsUi& tools, const PictureGestures& others) {
     if (!tools.fit_rect) {
         return;
     }
@@ -75,10 +74,10 @@ void pan_and_zoom(const ui::Ui& /*ui*/, const ui::Rect& area, EditorState& state
 
     const bool pressed =
         io.MouseClicked[ImGuiMouseButton_Middle] || (io.MouseClicked[ImGuiMouseButton_Left] && tools.player_zoom > 1);
-    if (inside && pressed && !tools.pan_grab && !picture_busy(state)) {
+    if (inside && pressed && !tools.pan_grab && !picture_busy(tools, others)) {
         tools.pan_grab = ToolsUi::PanGrab{*at, tools.player_pan};
     }
-    if (tools.pan_grab && picture_busy(state)) {
+    if (tools.pan_grab && picture_busy(tools, others)) {
         // A guide or handle took the press once it moved: the picture goes back to where the press found it.
         tools.player_pan = tools.pan_grab->pan;
         tools.pan_grab.reset();
@@ -93,13 +92,12 @@ void pan_and_zoom(const ui::Ui& /*ui*/, const ui::Rect& area, EditorState& state
                 tools.player_zoom, fit);
         }
     }
-    if (inside && tools.player_zoom > 1 && !state.handles_ui.drag) {
+    if (inside && tools.player_zoom > 1 && !others.handle) {
         ImGui::SetMouseCursor(tools.pan_grab ? ImGuiMouseCursor_ResizeAll : ImGuiMouseCursor_Hand);
     }
 }
 
-float zoom_chip(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, float right, float centre_y) {
-    ToolsUi& tools = state.tools_ui;
+float zoom_chip(const ui::Ui& ui, const tokens::Ed& ed, ToolsUi& tools, float right, float centre_y) {
     if (std::abs(tools.player_zoom - 1) < 0.000000001) {
         return right;
     }
@@ -118,17 +116,16 @@ float zoom_chip(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, floa
     return chip.min_x;
 }
 
-void second_screen(const ui::Ui& ui, EditorState& state) {
-    ToolsUi& tools = state.tools_ui;
+void second_screen(const ui::Ui& ui, ToolsUi& tools, const player::Player& preview, const Session& session) {
     if (!tools.second_screen_on) {
         return;
     }
     kavro_os::window::SecondWindow content;
     content.title = "Kavro";
-    if (const auto texture = state.player.texture()) {
+    if (const auto texture = preview.texture()) {
         content.texture = texture->id;
     }
-    const auto ratio = kavro_core::frames::ratio(state.doc.frame());
+    const auto ratio = kavro_core::frames::ratio(session.doc.frame());
     content.ratio_w = ratio.width;
     content.ratio_h = ratio.height;
     if (!ui.gui().window().second_window(content)) {

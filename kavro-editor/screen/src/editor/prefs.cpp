@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <utility>
 
 namespace kavro_editor::editor::prefs {
 namespace json = kavro_core::json;
@@ -197,6 +199,23 @@ bool put_flags(const EditorState& state, json::Object& prefs) {
     changed |= put_lane_sizes(state, prefs);
     return changed;
 }
+
+void take_edit_settings(EditorState& state, const kavro_core::preferences::EditSettings& settings, bool frames_clock,
+                        std::shared_ptr<kavro_os::audio::Output> output) {
+    state.frames_clock = frames_clock;
+    state.drop_frame = settings.drop_frame;
+    state.many_frames = settings.many_frames;
+    state.shift_step = settings.shift_step;
+    state.render_cache_mb = settings.render_cache_mb;
+    state.scrub_audio = settings.scrub_audio;
+    state.follow_trim = settings.follow_trim;
+    if (state.output_device != settings.output) {
+        state.output_device = settings.output;
+        state.open_sound(std::move(output), state.output_device);
+    }
+}
+
+bool frames_clock(const EditorState& state) { return state.frames_clock; }
 
 bool put_sizes(const EditorState& state, json::Object& prefs) {
     json::Object& ed = preferences::editor_group(prefs);

@@ -472,7 +472,9 @@ static void player_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& 
         ui::pop_clip(ui);
         player_tools::scope_panel(ui, picture_area, state.tools_ui, state.player, state.playing);
         player_tools::meters(ui, ed, picture_area, state.tools_ui, state.sound, state.playing, state.playhead);
-        player_tools::pan_and_zoom(ui, picture_area, state);
+        player_tools::pan_and_zoom(ui, picture_area, state.tools_ui,
+                                   {state.handles_ui.drag.has_value(),
+                                    state.details_ui.colour.pick.has_value() || state.mask_ui.drag.has_value()});
         clip_tools::cards(ui, ed, fit, state);
     } else {
         state.tools_ui.fit_rect.reset();
@@ -506,7 +508,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     }
 
     // Before the full-screen player returns early, so the second window stays while the player fills the screen.
-    player_tools::second_screen(ui, *state);
+    player_tools::second_screen(ui, state->tools_ui, state->player, *state);
     if (player_row::full_screen(ui, screen, *state, window, [&](const ui::Rect& r) { player::paint(ui, r, *state); })) {
         return;
     }
@@ -525,7 +527,12 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     file_drop(host, ui, ed, screen, g);
     if (!transition_drag(ui, ed, screen, *state, *state, state->transition_drag, state->timeline_view,
                          state->transitions_ui.prefs, state->library) &&
-        !effects::effect_drag(ui, ed, screen, *state)) {
+        !effects::effect_drag(ui, ed, screen, *state,
+                              {state->layer_drag,
+                               state->timeline_view,
+                               state->zoom,
+                               state->library,
+                               {state->effects_ui, state->pin_ui, state->mask_ui}})) {
         media_drag(host, ui, ed, screen, *state);
     }
     player_row::menus(ui, ed, *state);

@@ -63,7 +63,7 @@ void escape(EditorState& state) {
     } else if (state.timeline_drag) {
         state.timeline_drag.reset();
     } else if (state.timeline_view.open_compound) {
-        (void)clip_tools::close_compound(state);
+        (void)clip_tools::close_compound(state, state.timeline_view.open_compound);
     } else {
         state.editing.pick = Pick{};
     }
@@ -115,7 +115,7 @@ void add_clip_pages(commands::Table& table, EditorState& state) {
         const std::string label(def != nullptr ? def->label : "Speed");
         table.add({id, label, {}, [&state, mode, label](Session& s, const Args&) -> commands::Result {
                        const std::size_t before = s.messages.size();
-                       return commands::checked(s, before, label, details::open_speed(state, mode));
+                       return commands::checked(s, before, label, details::open_speed(state, state.details_ui, mode));
                    }});
     }
     // The crop window of the menu's clip, else of the picked one.

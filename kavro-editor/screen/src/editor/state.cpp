@@ -1,6 +1,7 @@
 #include "kavro_editor/editor/state.h"
 
 #include "kavro_core/format.h"
+#include "kavro_editor/editor/details/mask_card.h"
 #include "kavro_editor/editor/isolate.h"
 
 #include <algorithm>
@@ -143,13 +144,19 @@ void EditorState::play_pause() {
     }
 }
 
+isolate::Parts EditorState::isolate_parts() { return {isolate_ui, data_folder, reveal_request}; }
+
+details::MaskParts EditorState::mask_parts() {
+    return {*this, mask_ui, pin_ui, details_ui.colour, text_ui, shift_step};
+}
+
 std::string EditorState::clock_text(double t) const {
     return kavro_core::format::clock_text(t, doc.frame_rate(), frames_clock, drop_frame);
 }
 
 void EditorState::tick() {
     // The voice isolation job's messages; the cut-out job's are taken in here once its panel exists.
-    isolate::collect(*this);
+    isolate::collect(*this, isolate_ui, sound);
     const auto checked = sound.check(doc, editing.muted);
     if (checked.gone) {
         say(*checked.gone);

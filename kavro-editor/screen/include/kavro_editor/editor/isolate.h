@@ -24,7 +24,10 @@ class Ui;
 }
 
 namespace kavro_editor::editor {
-class EditorState;
+class Session;
+namespace sound {
+class Sound;
+}
 namespace tokens {
 struct Ed;
 }
@@ -48,25 +51,33 @@ struct MusicClip {
 /// The clip a section is about.
 using Clip = std::variant<details::Target, MusicClip>;
 
+/// What the section and its job read and write beside the session.
+struct Parts {
+    IsolateUi& ui;                                 ///< the job under way and the step the section shows
+    const std::filesystem::path& data_folder;      ///< where the model is kept; empty: no data folder
+    std::optional<std::filesystem::path>& reveal;  ///< a folder the screen shows in the file manager
+};
+
 /// The clip's isolation source (`sound_panels::isolate_source`, `music_isolate_source`).
-[[nodiscard]] std::optional<IsolateSource> source_of(const EditorState& state, const Clip& clip);
+[[nodiscard]] std::optional<IsolateSource> source_of(const Session& session, const Clip& clip);
 
 /// Writes the clip's mode as one step; once changed to keep or remove, makes sure its files exist (`ensure`).
-bool set_isolate(EditorState& state, const Clip& clip, Isolate mode);
+bool set_isolate(Session& session, const Parts& parts, const Clip& clip, Isolate mode);
 
 /// Whether both separated files of the source exist in `project_folder`'s cache.
 [[nodiscard]] bool made(const std::filesystem::path& project_folder, const IsolateSource& source);
 
 /// Starts a job when the clip's files are missing and the model is here; with no model, asks for it (the section
 /// says where it goes). Nothing while a job runs or a failure is shown, or without a data folder.
-void ensure(EditorState& state, const Clip& clip);
+void ensure(const Session& session, const Parts& parts, const Clip& clip);
 
-/// Starts a job separating `source` (replacing any job before it, which runs to its end unheard).
-void start(EditorState& state, const IsolateSource& source);
+/// Starts a job separating `source` into the cache of `session`'s project (replacing any job before it, which runs to
+/// its end unheard).
+void start(const Session& session, const Parts& parts, const IsolateSource& source);
 
-/// Once a frame on the UI thread: takes the worker's messages; on its end remixes the soundtrack so the separated
-/// sound is heard and says "Voice isolated", or shows why it failed.
-void collect(EditorState& state);
+/// Once a frame on the UI thread: takes the worker's messages into `ui`; on its end remixes the soundtrack of `mix`
+/// so the separated sound is heard and says "Voice isolated", or shows why it failed.
+void collect(Session& session, IsolateUi& ui, sound::Sound& mix);
 
 /// The worker's whole work, on its thread: decodes the source's sound at 44,100 Hz, separates it with the model at
 /// `model` and writes the voice, then the background, as 16-bit stereo WAV files. `progress` gets the share done.
@@ -78,7 +89,7 @@ void collect(EditorState& state);
 
 /// The sound page's section: the "Isolate voice" switch, "Keep vocal" and "Remove vocal", and the job's progress
 /// with Stop, the model question or the failure with "Try again". The height used; 0 when the clip has no source.
-float section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Clip& clip, float x, float y,
-              float width);
+float section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts, const Clip& clip, float x,
+              float y, float width);
 
 }  // namespace kavro_editor::editor::isolate

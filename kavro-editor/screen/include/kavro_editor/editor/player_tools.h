@@ -16,9 +16,11 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-class EditorState;
 class Session;
 struct ToolsUi;
+namespace player {
+class Player;
+}
 }  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::player_tools {
@@ -122,14 +124,20 @@ void meters(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, ToolsU
 /// Zooms the player (Ctrl + wheel, about the pointer) and pans the zoomed picture (the wheel, a drag with the
 /// middle button, or with the primary button above 100 %) while the pointer is in `area`. Runs after the picture's
 /// own handles, so a press that starts one of theirs does not also pan.
-void pan_and_zoom(const ui::Ui& ui, const ui::Rect& area, EditorState& state);
+/// The other tools on the picture whose gestures keep the pointer from panning.
+struct PictureGestures {
+    bool handle = false;  ///< a move handle is being dragged (no hand cursor then either)
+    bool other = false;   ///< a mask point is being dragged or a colour pick waits for its click
+};
+void pan_and_zoom(const ui::Ui& ui, const ui::Rect& area, ToolsUi& tools, const PictureGestures& others);
 
 /// While the second screen is switched on, shows the preview picture in a second window ("Kavro", 960 × 540, or
 /// filling another display), fitted at the frame's shape on black; switches it off once the user closed it.
-void second_screen(const ui::Ui& ui, EditorState& state);
+/// `preview` draws the picture; `session`'s frame gives its shape.
+void second_screen(const ui::Ui& ui, ToolsUi& tools, const player::Player& preview, const Session& session);
 
 /// The "150%" chip of a zoomed player, its right edge 6 points left of `right` and centred on `centre_y`; a click
 /// fits the picture again. Returns the chip's left edge, or `right` when the zoom is 100 %.
-float zoom_chip(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, float right, float centre_y);
+float zoom_chip(const ui::Ui& ui, const tokens::Ed& ed, ToolsUi& tools, float right, float centre_y);
 
 }  // namespace kavro_editor::editor::player_tools

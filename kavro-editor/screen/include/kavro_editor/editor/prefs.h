@@ -5,9 +5,18 @@
 // application's.
 
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
 #include "kavro_core/json.h"
+
+namespace kavro_core::preferences {
+struct EditSettings;
+}
+
+namespace kavro_os::audio {
+class Output;
+}
 
 namespace kavro_editor::editor {
 class EditorState;
@@ -19,6 +28,13 @@ namespace kavro_editor::editor::prefs {
 /// one of their known values fall back to the defaults; unknown layout names are ignored; only the first three
 /// saved layouts are taken. `data_folder` locates the LUT, font and listening folders.
 void take(EditorState& state, const kavro_core::json::Object& prefs, const std::filesystem::path& data_folder);
+
+/// Puts the edit settings just saved, and the player clock (`frames_clock`), into an open editor; when the sound
+/// output named changed, reopens its sound on `output`.
+void take_edit_settings(EditorState& state, const kavro_core::preferences::EditSettings& settings, bool frames_clock,
+                        std::shared_ptr<kavro_os::audio::Output> output);
+/// Whether an open editor's player clock counts frames.
+[[nodiscard]] bool frames_clock(const EditorState& state);
 
 /// Writes the layout in use and the three panel sizes into the "editor" group ("layout", "leftW", "rightW",
 /// "timelineH"; an unset size removes its key). True when the document changed.

@@ -38,6 +38,13 @@
 
 namespace kavro_editor::editor {
 
+namespace isolate {
+struct Parts;
+}
+namespace details {
+struct MaskParts;
+}
+
 using export_window::ExportWin;
 
 class EditorState : public Session, public Playback, public ScreenLayout, private SessionListener {
@@ -110,6 +117,10 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     [[nodiscard]] details::MotionParts motion_parts() {
         return {*this, details_ui.motion, anim_ui.prefs, media, shift_step};
     }
+    /// What the Mask cards work with of this editor.
+    [[nodiscard]] details::MaskParts mask_parts();
+    /// What the voice isolation sections work with of this editor.
+    [[nodiscard]] isolate::Parts isolate_parts();
     /// The editor settings of the timeline now.
     [[nodiscard]] EditorFlags editor_flags() const {
         return {editing.snapping,

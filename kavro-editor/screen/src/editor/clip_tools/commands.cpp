@@ -89,14 +89,15 @@ void add_commands(commands::Table& table, EditorState& state) {
                }});
     add_row(table, state, "savePreset", "Save preset", save_preset_of, item_for);
     // Compound clips work on the pick, which the menu's click made; the menu's rows carry the cut's index.
-    for (const auto& [id, label, step] :
-         {std::tuple{"compound", "Make a compound clip", &make_compound_from_pick},
-          std::tuple{"makeCompound", "Create compound clip", &make_compound_from_pick},
-          std::tuple{"uncompound", "Take the compound clip apart", &ungroup_picked_compound},
-          std::tuple{"ungroupCompound", "Take compound clip apart", &ungroup_picked_compound}}) {
-        table.add({id, label, {}, [&state, label, step](Session& s, const commands::Args&) {
+    for (const auto& [id, label, ungroup] : {std::tuple{"compound", "Make a compound clip", false},
+                                             std::tuple{"makeCompound", "Create compound clip", false},
+                                             std::tuple{"uncompound", "Take the compound clip apart", true},
+                                             std::tuple{"ungroupCompound", "Take compound clip apart", true}}) {
+        table.add({id, label, {}, [&state, label, ungroup](Session& s, const commands::Args&) {
                        const std::size_t before = s.messages.size();
-                       return commands::checked(s, before, label, step(state));
+                       const bool done = ungroup ? ungroup_picked_compound(s, state.timeline_view.open_compound)
+                                                 : make_compound_from_pick(s);
+                       return commands::checked(s, before, label, done);
                    }});
     }
     table.add({"openCompound", "Open compound clip", {}, [&state](Session& s, const commands::Args& a) {
@@ -105,9 +106,11 @@ void add_commands(commands::Table& table, EditorState& state) {
                    const auto run =
                        index ? kavro_core::compound::compound_at(s.doc.project.items, *index) : std::nullopt;
                    if (run && state.timeline_view.open_compound == run->id) {
-                       return commands::checked(s, before, "Close compound clip", close_compound(state));
+                       return commands::checked(s, before, "Close compound clip",
+                                                close_compound(s, state.timeline_view.open_compound));
                    }
-                   return commands::checked(s, before, "Open compound clip", index && open_compound_at(state, *index));
+                   return commands::checked(s, before, "Open compound clip",
+                                            index && open_compound_at(s, state.timeline_view.open_compound, *index));
                }});
     // Render in place works on the pick, which the menu's click made.
     for (const auto& [id, label, render] :

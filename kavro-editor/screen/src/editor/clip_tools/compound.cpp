@@ -10,7 +10,7 @@
 
 #include "kavro_core/text.h"
 #include "kavro_core/utf8.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/widgets.h"
@@ -33,7 +33,7 @@ std::uint64_t now_ns() {
                : 0;
 }
 
-std::vector<std::size_t> picked(const EditorState& state) {
+std::vector<std::size_t> picked(const Session& state) {
     const auto cuts = state.editing.pick.cuts();
     return {cuts.begin(), cuts.end()};
 }
@@ -47,14 +47,14 @@ std::string hex8(std::uint64_t now, std::uint64_t counter) {
 
 std::string fresh_hex8() { return hex8(now_ns(), IDS.fetch_add(1)); }
 
-void pick_run(EditorState& state, std::size_t first, std::size_t last) {
+void pick_run(Session& state, std::size_t first, std::size_t last) {
     Pick pick;
     pick.cut = first;
     for (std::size_t i = first + 1; i <= last; ++i) pick.cut_set.insert(i);
     state.editing.pick = std::move(pick);
 }
 
-bool make_compound_from_pick(EditorState& state) {
+bool make_compound_from_pick(Session& state) {
     const auto cuts = picked(state);
     if (cuts.empty()) return false;
     const std::string id = "cc-" + fresh_hex8();
@@ -76,13 +76,12 @@ bool make_compound_from_pick(EditorState& state) {
     return true;
 }
 
-bool ungroup_picked_compound(EditorState& state) {
+bool ungroup_picked_compound(Session& state, OpenCompound& open) {
     std::optional<cc::CompoundRun> run;
     for (const std::size_t i : picked(state)) {
         if ((run = cc::compound_at(state.doc.project.items, i))) break;
     }
     if (!run) return false;
-    auto& open = state.timeline_view.open_compound;
     if (open == run->id) open.reset();
     const std::string id = run->id;
     return state.edit(fmt::format("Took {} apart", run->name), [&id](Snapshot next) {
@@ -91,7 +90,7 @@ bool ungroup_picked_compound(EditorState& state) {
     });
 }
 
-bool rename_compound(EditorState& state, std::string_view id, std::string_view name) {
+bool rename_compound(Session& state, std::string_view id, std::string_view name) {
     const std::string trimmed(kavro_core::utf8::first(kavro_core::text::trim(name), NAME_CHARS));
     if (trimmed.empty()) return false;
     const std::string key(id);
@@ -101,18 +100,18 @@ bool rename_compound(EditorState& state, std::string_view id, std::string_view n
     });
 }
 
-bool open_compound_at(EditorState& state, std::size_t cut) {
+bool open_compound_at(Session& state, OpenCompound& open, std::size_t cut) {
     const auto run = cc::compound_at(state.doc.project.items, cut);
     if (!run) return false;
-    state.timeline_view.open_compound = run->id;
+    open = run->id;
     Pick pick;
     pick.cut = cut;
     state.editing.pick = std::move(pick);
     return true;
 }
 
-bool close_compound(EditorState& state) {
-    const auto id = std::exchange(state.timeline_view.open_compound, std::nullopt);
+bool close_compound(Session& state, OpenCompound& open) {
+    const auto id = std::exchange(open, std::nullopt);
     if (!id) return false;
     std::optional<std::size_t> first, last;
     for (const auto& run : cc::compound_runs(state.doc.project.items)) {
@@ -129,28 +128,28 @@ bool close_compound(EditorState& state) {
     return true;
 }
 
-std::optional<cc::CompoundRun> compound_picked(const EditorState& state) {
+std::optional<cc::CompoundRun> compound_picked(const Session& state, const OpenCompound& open) {
     const auto cuts = picked(state);
     if (cuts.empty()) return std::nullopt;
     const auto run = cc::compound_at(state.doc.project.items, cuts.front());
     if (!run || cuts.size() != run->last - run->first + 1 || cuts.front() != run->first || cuts.back() != run->last) {
         return std::nullopt;
     }
-    if (state.timeline_view.open_compound == run->id) return std::nullopt;
+    if (open == run->id) return std::nullopt;
     return run;
 }
 
-bool pick_compound_cut(EditorState& state, std::size_t cut) {
+bool pick_compound_cut(Session& state, const OpenCompound& open, std::size_t cut) {
     const auto run = cc::compound_at(state.doc.project.items, cut);
-    if (!run || state.timeline_view.open_compound == run->id) return false;
+    if (!run || open == run->id) return false;
     pick_run(state, run->first, run->last);
     state.seek(state.doc.project.items[run->first].start);
     return true;
 }
 
-float compound_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const cc::CompoundRun& run, float x,
+float compound_section(const ui::Ui& ui, const tokens::Ed& ed, Session& state, OpenCompound& open,
+                       std::optional<std::pair<std::string, std::string>>& edit, const cc::CompoundRun& run, float x,
                        float y, float width) {
-    auto& edit = state.details_ui.compound_name;
     if (!edit || edit->first != run.id) edit = std::pair{run.id, run.name};
     view::text(ui, widgets::LEFT_CENTER, "Compound clip", 590, ed.text_strong, x, y + 10, 13);
     view::text(ui, widgets::LEFT_CENTER, "Name", 400, ed.text, x, y + 42, 12);
@@ -172,12 +171,12 @@ float compound_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& stat
         const auto [id, text] = *std::exchange(edit, std::nullopt);
         if (kavro_core::text::trim(text) != run.name) (void)rename_compound(state, id, text);
     }
-    const auto open = view::btn(ui, ed, {x, y + 90, x + 72, y + 118}, "Open", std::nullopt, "ed-compound-open");
-    if (open.hovered) ui::tooltip(ui, "See and edit its clips one by one (double-click)");
-    if (open.clicked) (void)open_compound_at(state, run.first);
+    const auto opened = view::btn(ui, ed, {x, y + 90, x + 72, y + 118}, "Open", std::nullopt, "ed-compound-open");
+    if (opened.hovered) ui::tooltip(ui, "See and edit its clips one by one (double-click)");
+    if (opened.clicked) (void)open_compound_at(state, open, run.first);
     if (view::btn(ui, ed, {x + 80, y + 90, x + 184, y + 118}, "Take apart", std::nullopt, "ed-compound-ungroup")
             .clicked) {
-        (void)ungroup_picked_compound(state);
+        (void)ungroup_picked_compound(state, open);
     }
     return 130;
 }

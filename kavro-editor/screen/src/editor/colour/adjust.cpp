@@ -236,7 +236,7 @@ float adjust_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
     const std::array<HeadingButton, 2> buttons = {{{"bookmark", "Save as preset", a != adj::Adjust{}},
                                                    {"rotate-ccw", "Reset Adjust", a != adj::Adjust{} || any_keys}}};
     const auto clicked = heading(ui, ed, "Adjust", buttons, x, y, w, 13);
-    if (clicked == 0) save_preset(state, target);
+    if (clicked == 0) save_preset(state, state.looks, target);
     if (clicked == 1) {
         state.change_extra(target, label, "adjust-reset", [](json::Object& v) {
             adj::put_adjust(v, adj::Adjust{});

@@ -36,7 +36,7 @@ namespace fx = kavro_core::effects;
 
 constexpr double OWN_EMPTY_END = 3;
 
-const fx::EffectClip* layer_of(const EditorState& state, std::string_view id) {
+const fx::EffectClip* layer_of(const Session& state, std::string_view id) {
     for (const auto& e : state.doc.effects) {
         if (e.id == id && e.kind) return &e;
     }
@@ -200,7 +200,7 @@ float lut_view(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const
 
 }  // namespace
 
-std::optional<std::string> add_layer_with(EditorState& state, fx::LayerKind kind,
+std::optional<std::string> add_layer_with(Session& state, fx::LayerKind kind,
                                           std::optional<std::pair<std::string, json::Value>> entry,
                                           std::string_view name, std::optional<std::uint64_t> lane, double time) {
     if (state.doc.project.kind == kavro_core::model::Kind::Lyric) return std::nullopt;
@@ -259,7 +259,7 @@ void adjustment_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect
     ui::end_scroll(h + 34);
 }
 
-void apply_preset(EditorState& state, const json::Object& adjust) {
+void apply_preset(Session& state, const json::Object& adjust) {
     const edit::Pick& pick = state.editing.pick;
     if (pick.effect) {
         const fx::EffectClip* layer = layer_of(state, *pick.effect);
@@ -291,14 +291,14 @@ void apply_preset(EditorState& state, const json::Object& adjust) {
     state.edit(adjust_label(state, *target), Session::key_put(*target, std::move(*values)));
 }
 
-void save_preset(EditorState& state, const details::Target& target) {
+void save_preset(Session& state, LookLibrary& looks, const details::Target& target) {
     const auto shown = state.shown_extra(target);
     const auto adjust = shown ? kavro_core::adjust::cleaned_adjust(*shown) : std::nullopt;
     if (!adjust) {
         state.say("Move an Adjust slider first: there is nothing to save yet.");
         return;
     }
-    const std::string name = save_look_preset(state.looks, "", *adjust);
+    const std::string name = save_look_preset(looks, "", *adjust);
     state.say(fmt::format("Saved “{}” under Yours in the Adjustment tab", name));
 }
 

@@ -49,7 +49,7 @@ bool look_on_every_cut(EditorState& state, const json::Object& values) {
 
 }  // namespace
 
-std::string adjust_label(const EditorState& state, const Target& target) {
+std::string adjust_label(const Session& state, const Target& target) {
     if (const auto* cut = std::get_if<Cut>(&target)) return fmt::format("Adjust cut {}", cut->index + 1);
     std::uint64_t lane = 0;
     if (const auto* layer = std::get_if<Layer>(&target)) {
@@ -90,7 +90,8 @@ float colour_tab(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
             break;
         case 4:
             // The mask that limits where the grade applies; the page has no foot.
-            return 40 + details::mask_card(ui, ed, state, target, values, details::MaskScope::Grade, x, cy, width);
+            return 40 + details::mask_card(ui, ed, state, state.mask_parts(), target, values, details::MaskScope::Grade,
+                                           x, cy, width);
         default: {
             cy += filter_section(ui, ed, state, target, values, x, cy, width) + 4;
             cy = inspector::cards::split(ui, details::kit_colours(ed), x, width, cy);

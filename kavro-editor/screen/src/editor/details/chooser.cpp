@@ -17,6 +17,7 @@
 #include "kavro_editor/editor/details/clip_panel.h"
 #include "kavro_editor/editor/details/effect_panel.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/details/mask_card.h"
 #include "kavro_editor/editor/details/music_panel.h"
 #include "kavro_editor/editor/details/shape_panel.h"
 #include "kavro_editor/editor/details/sticker_panel.h"
@@ -52,8 +53,10 @@ void several_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, 
     if (view::btn(ui, ed, button, "Delete", "trash-2", "ed-several-delete").clicked) {
         state.delete_selection();
     }
-    if (const auto run = clip_tools::compound_picked(state)) {
-        (void)clip_tools::compound_section(ui, ed, state, *run, rect.min_x + 14, rect.min_y + 126, rect.width() - 28);
+    if (const auto run = clip_tools::compound_picked(state, state.timeline_view.open_compound)) {
+        (void)clip_tools::compound_section(ui, ed, state, state.timeline_view.open_compound,
+                                           state.details_ui.compound_name, *run, rect.min_x + 14, rect.min_y + 126,
+                                           rect.width() - 28);
     }
 }
 
@@ -140,11 +143,16 @@ bool details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Edito
         return true;
     }
     if (pick.transition && *pick.transition != 0 && *pick.transition < items.size()) {
-        transition_panel(ui, ed, rect, state, *pick.transition);
+        transition_panel(
+            ui, ed, rect, state,
+            {state, state.media, state.transitions_ui, state.text_ui, state.command_table, state.shift_step},
+            *pick.transition);
         return true;
     }
     if (pick.music) {
-        music_panel(ui, ed, rect, state, *pick.music);
+        music_panel(ui, ed, rect, state,
+                    {state.details_ui, {state.sound, state.shift_step}, state.isolate_parts(), state.tool_job},
+                    *pick.music);
         return true;
     }
     if (pick.effect) {
@@ -153,7 +161,7 @@ bool details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Edito
             return true;  // an adjustment or filter layer
         }
         if (std::any_of(fx.begin(), fx.end(), [&](const auto& e) { return e.id == *pick.effect; })) {
-            effect_panel(ui, ed, rect, state, *pick.effect);
+            effect_panel(ui, ed, rect, state, state.effects_ui, state.mask_parts(), *pick.effect);
         }
         return true;
     }

@@ -97,10 +97,13 @@ float page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Tar
         return picture_page(ui, ed, state, target, number, values, x, y, width);
     }
     if (tab == "Sound") {
-        return clip_sound_page(ui, ed, state, target, values, x, y, width);
+        return clip_sound_page(ui, ed, state,
+                               {state.details_ui, {state.sound, state.shift_step}, state.isolate_parts()}, target,
+                               values, x, y, width);
     }
     if (tab == "Speed") {
-        return speed_page(ui, ed, state, target, x, y, width);
+        return speed_page(ui, ed, state, {state.details_ui.speed, state.command_table, state.shift_step}, target, x, y,
+                          width);
     }
     if (tab == "Motion") {
         return motion_page(ui, ed, state, state.motion_parts(), target, x, y, width);
@@ -109,7 +112,7 @@ float page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Tar
         return colour::colour_tab(ui, ed, state, target, values, x, y, width);
     }
     if (tab == "Mask") {
-        return mask_card(ui, ed, state, target, values, MaskScope::Clip, x, y, width);
+        return mask_card(ui, ed, state, state.mask_parts(), target, values, MaskScope::Clip, x, y, width);
     }
     return later_page(ui, ed, later_words(tab), x, y, width);
 }

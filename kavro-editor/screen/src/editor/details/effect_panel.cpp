@@ -16,7 +16,8 @@
 #include "kavro_editor/editor/details/mask_card.h"
 #include "kavro_editor/editor/effect_clips.h"
 #include "kavro_editor/editor/effects.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/effects/effects_ui.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
@@ -71,7 +72,7 @@ const T* as(const qm::Value& v) {
 using Later = std::vector<std::function<void()>>;
 
 // One engine control row at y: a slider, a switch, a drop-down of choices or a colour box with the shared popup.
-void control_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const EffectClip& clip,
+void control_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MaskParts& parts, const EffectClip& clip,
                  const std::string& key, const qm::ParamDef& def, const qm::Value& now, float x, float y, float w,
                  Later& later) {
     const inspector::Colours c = kit_colours(ed);
@@ -90,7 +91,7 @@ void control_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
                     unit = d.unit.value_or("");
                 }
                 const double* shown = as<double>(now);
-                const auto spec = slider_spec(state.shift_step, label, unit, decimals_of(step), d.min, d.max, step);
+                const auto spec = slider_spec(parts.shift_step, label, unit, decimals_of(step), d.min, d.max, step);
                 if (const auto v = inspector::slider_with(row, c, spec, x, y, w, shown ? *shown : d.default_value)) {
                     (void)fx::set_qm_value(state, clip.id, key, whole ? std::round(*v) : *v, id);
                 }
@@ -123,7 +124,7 @@ void control_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
                 }
                 widgets::text(row, widgets::LEFT_CENTER, label, fonts::sf(400, 12), ed.text_muted, x, y + 17, 96);
                 const auto pick = text::colour::colour_box(row, ed, {x + 96, y + 4, x + 206, y + 30}, id, label,
-                                                           text::colour::hex_of(rgb), state.text_ui, true);
+                                                           text::colour::hex_of(rgb), parts.text, true);
                 if (pick.kind != text::colour::ColourPick::Kind::None) {
                     if (const auto picked = text::colour::parse_hex(pick.hex)) {
                         const std::vector<double> value{(*picked)[0] / 255.0, (*picked)[1] / 255.0,
@@ -137,8 +138,8 @@ void control_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
 }
 
 // The engine controls and the new-variation button; the height used.
-float engine_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const EffectClip& clip, float x, float y,
-                  float w, Later& later) {
+float engine_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MaskParts& parts,
+                  const EffectClip& clip, float x, float y, float w, Later& later) {
     const auto library = kavro_qm::library::library();
     const auto preset = library->effect(clip.effect);
     if (!preset) {
@@ -148,7 +149,7 @@ float engine_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
     const fx::QmSettings settings = fx::settings_of(clip);
     const qm::Values defaults = qm::resolve::preset_defaults(*preset);
     for (const auto& [key, def] : qm::resolve::controls(*preset)) {
-        control_row(ui, ed, state, clip, key, def, current(settings, defaults, def, key), x, y, w, later);
+        control_row(ui, ed, state, parts, clip, key, def, current(settings, defaults, def, key), x, y, w, later);
         y += FX_ROW;
     }
     if (preset->random()) {
@@ -172,8 +173,9 @@ float engine_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
 }
 
 // A library effect's own parameters, shown at the playhead (keyed ones as their keys give them); the height used.
-float library_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const EffectClip& clip,
-                   const std::optional<kavro_core::json::Object>& shown, float x, float y, float w) {
+float library_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MaskParts& parts,
+                   const EffectClip& clip, const std::optional<kavro_core::json::Object>& shown, float x, float y,
+                   float w) {
     // The installed library is held while its parameter list is read.
     const auto installed = kavro_render::lab::library();
     const auto* kept = installed->effect(clip.effect);
@@ -188,12 +190,11 @@ float library_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
                                            std::string_view row) {
         (void)fx::set_effect_param(s, clip_id, key, value, row);
     };
-    return lab_controls(ui, ed, state, state.text_ui, state.shift_step, kept->imp->parameters, values,
+    return lab_controls(ui, ed, state, parts.text, parts.shift_step, kept->imp->parameters, values,
                         fmt::format("fx-{}", clip.id), x, y, w, write, Target{Effect{clip.id}});
 }
 
-float apply_to_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const EffectClip& clip, float x,
-                   float y) {
+float apply_to_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const EffectClip& clip, float x, float y) {
     view::text(ui, widgets::LEFT_CENTER, "Apply to", 400, ed.text_muted, x, y + 14, 12);
     float px = x;
     for (const ApplyTo& a : APPLY_TO) {
@@ -212,15 +213,15 @@ float apply_to_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
     return 28 + 40;
 }
 
-float delete_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, float x, float y) {
+float delete_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state, float x, float y) {
     if (view::btn(ui, ed, {x, y + 6, x + 116, y + 34}, "Delete effect", "trash-2", "ed-fx-delete").clicked) {
         (void)state.delete_selection();
     }
     return 44;
 }
 
-float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const EffectClip& clip, float x, float y,
-                 float w) {
+float basic_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MaskParts& parts, const EffectClip& clip,
+                 float x, float y, float w) {
     const inspector::Colours c = kit_colours(ed);
     const float top = y;
     const std::string name = fx::effect_name(clip.effect);
@@ -233,20 +234,20 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
     const double intensity = keyed.value_or(clip.intensity);
     Later later;
     // The strength is keyable: its keyframe controls sit at the row's right end.
-    if (const auto v = inspector::slider_with(ui, c, slider_spec(state.shift_step, "Intensity", "", 0, 0, 100, 1), x, y,
+    if (const auto v = inspector::slider_with(ui, c, slider_spec(parts.shift_step, "Intensity", "", 0, 0, 100, 1), x, y,
                                               w - 60, intensity)) {
         (void)fx::set_effect_intensity(state, clip.id, *v);
     }
     key_controls(ui, ed, {x + w - 54, y + 4, x + w, y + 30}, state, Effect{clip.id}, "intensity", "Intensity");
     y += FX_ROW;
-    if (const auto v = inspector::slider_with(ui, c, slider_spec(state.shift_step, "Speed", "%", 0, 10, 300, 1), x, y,
+    if (const auto v = inspector::slider_with(ui, c, slider_spec(parts.shift_step, "Speed", "%", 0, 10, 300, 1), x, y,
                                               w, clip.speed)) {
         (void)fx::set_effect_speed(state, clip.id, *v);
     }
     y += FX_ROW;
     if (kavro_render::effects::is_engine_name(clip.effect)) {
         if (kavro_qm::library::library()->effect(clip.effect)) {
-            y += engine_rows(ui, ed, state, clip, x, y, w, later);
+            y += engine_rows(ui, ed, state, parts, clip, x, y, w, later);
         } else {
             // The clip is kept as it is and draws nothing until its preset is back.
             widgets::text(ui, widgets::LEFT_CENTER,
@@ -255,15 +256,15 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
             y += 28;
         }
     }
-    y += library_rows(ui, ed, state, clip, shown, x, y, w);
+    y += library_rows(ui, ed, state, parts, clip, shown, x, y, w);
     y += apply_to_row(ui, ed, state, clip, x, y);
     y += delete_row(ui, ed, state, x, y);
     for (const auto& draw : later) draw();
     return y - top;
 }
 
-float mask_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const EffectClip& clip, float x, float y,
-                float w) {
+float mask_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MaskParts& parts, const EffectClip& clip,
+                float x, float y, float w) {
     const inspector::Colours c = kit_colours(ed);
     const float top = y;
     const bool masked = kavro_core::effects::masked(clip);
@@ -282,7 +283,7 @@ float mask_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
     if (masked) {
         const Target target = Effect{clip.id};
         if (const auto values = state.target_extra(target)) {
-            y += 10 + mask_card(ui, ed, state, target, *values, MaskScope::Clip, x, y + 10, w);
+            y += 10 + mask_card(ui, ed, state, parts, target, *values, MaskScope::Clip, x, y + 10, w);
         }
     }
     return y - top;
@@ -290,8 +291,8 @@ float mask_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
 
 }  // namespace
 
-void effect_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state,
-                  std::string_view id) {
+void effect_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state, EffectsUi& tab,
+                  const MaskParts& parts, std::string_view id) {
     const auto& list = state.doc.effects;
     const auto it = std::find_if(list.begin(), list.end(), [&](const EffectClip& e) { return e.id == id; });
     if (it == list.end()) {
@@ -301,17 +302,17 @@ void effect_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, 
     const EffectClip clip = *it;
     const inspector::Colours c = kit_colours(ed);
     constexpr std::array<std::string_view, 2> TABS = {"Basic", "Mask"};
-    const std::size_t shown = state.effects_ui.page == 0 ? 0 : 1;
+    const std::size_t shown = tab.page == 0 ? 0 : 1;
     if (const auto picked = inspector::tabs(ui, c, rect, TABS, shown)) {
-        state.effects_ui.page = static_cast<std::uint8_t>(*picked);
+        tab.page = static_cast<std::uint8_t>(*picked);
     }
     const ui::Rect area{rect.min_x, rect.min_y + 40, rect.max_x, rect.max_y};
     const auto scroll = ui::begin_scroll(ui, fmt::format("ed-fx-page-{}-{}", clip.id, shown), area);
     const float top = scroll.top + 10;
     const float first = inspector::cards::begin(scroll.ui, scroll.left + 14, top, rect.width() - 30);
     const float x = scroll.left + 28, w = rect.width() - 58;
-    const float h = shown == 0 ? basic_page(scroll.ui, ed, state, clip, x, first, w)
-                               : mask_page(scroll.ui, ed, state, clip, x, first, w);
+    const float h = shown == 0 ? basic_page(scroll.ui, ed, state, parts, clip, x, first, w)
+                               : mask_page(scroll.ui, ed, state, parts, clip, x, first, w);
     const float bottom = inspector::cards::end(scroll.ui, c, first + h);
     ui::end_scroll(bottom - top + 24);
 }

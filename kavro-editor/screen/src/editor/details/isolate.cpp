@@ -10,7 +10,8 @@
 #include <utility>
 
 #include "kavro_editor/editor/details/kit.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/sound.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/inspector/fields.h"
@@ -86,19 +87,19 @@ bool choice(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, std::s
 
 }  // namespace
 
-std::optional<IsolateSource> source_of(const EditorState& state, const Clip& clip) {
+std::optional<IsolateSource> source_of(const Session& state, const Clip& clip) {
     if (const auto* music = std::get_if<MusicClip>(&clip)) return sound_panels::music_isolate_source(state, music->id);
     return sound_panels::isolate_source(state, std::get<details::Target>(clip));
 }
 
-bool set_isolate(EditorState& state, const Clip& clip, Isolate mode) {
+bool set_isolate(Session& state, const Parts& parts, const Clip& clip, Isolate mode) {
     const bool changed = std::holds_alternative<MusicClip>(clip)
                              ? sound_panels::set_music_isolate(state, std::get<MusicClip>(clip).id, mode)
                              : sound_panels::set_clip_isolate(state, std::get<details::Target>(clip), mode);
     if (changed && mode != Isolate::None) {
         // A new choice is the user acting again: a stopped job may start.
-        if (std::holds_alternative<Stopped>(state.isolate_ui.step)) state.isolate_ui.step = Idle{};
-        ensure(state, clip);
+        if (std::holds_alternative<Stopped>(parts.ui.step)) parts.ui.step = Idle{};
+        ensure(state, parts, clip);
     }
     return changed;
 }
@@ -111,25 +112,25 @@ bool made(const fs::path& project_folder, const IsolateSource& source) {
                                ec);
 }
 
-void ensure(EditorState& state, const Clip& clip) {
+void ensure(const Session& state, const Parts& parts, const Clip& clip) {
     const auto source = source_of(state, clip);
-    auto& iu = state.isolate_ui;
-    if (!source || made(state.doc.folder, *source) || busy(iu.step) || state.data_folder.empty()) return;
-    if (!model_here(speech::model_path(state.data_folder))) {
+    auto& iu = parts.ui;
+    if (!source || made(state.doc.folder, *source) || busy(iu.step) || parts.data_folder.empty()) return;
+    if (!model_here(speech::model_path(parts.data_folder))) {
         iu.job = key_of(*source);
         iu.step = AskModel{};
         return;
     }
-    start(state, *source);
+    start(state, parts, *source);
 }
 
-void start(EditorState& state, const IsolateSource& source) {
-    if (state.data_folder.empty()) return;
-    auto& iu = state.isolate_ui;
+void start(const Session& state, const Parts& parts, const IsolateSource& source) {
+    if (parts.data_folder.empty()) return;
+    auto& iu = parts.ui;
     if (iu.rx) iu.rx->stop();  // the job before is no longer heard; it runs to its end
     iu.rx.reset();
     iu.job = key_of(source);
-    const fs::path model = speech::model_path(state.data_folder);
+    const fs::path model = speech::model_path(parts.data_folder);
     if (!model_here(model)) {
         iu.step = AskModel{};
         return;
@@ -153,8 +154,7 @@ void start(EditorState& state, const IsolateSource& source) {
     iu.step = Isolating{0};
 }
 
-void collect(EditorState& state) {
-    auto& iu = state.isolate_ui;
+void collect(Session& state, IsolateUi& iu, sound::Sound& mix) {
     std::erase_if(iu.workers, [](const kavro_core::work::Job& job) { return !job.running(); });
     if (!iu.rx) return;
     std::optional<std::string> error;
@@ -176,7 +176,7 @@ void collect(EditorState& state) {
         return;
     }
     iu.step = Idle{};
-    state.sound.remix_from_files(state.doc, state.editing.muted);
+    mix.remix_from_files(state.doc, state.editing.muted);
     state.say("Voice isolated");
 }
 
@@ -220,33 +220,34 @@ tl::expected<void, EditorError> isolate_files(const fs::path& model, const fs::p
                       std::move(separated->background));
 }
 
-float section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Clip& clip, float x, float y, float w) {
+float section(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Parts& parts, const Clip& clip, float x,
+              float y, float w) {
     const auto source = source_of(state, clip);
     if (!source) return 0;
     const inspector::Colours c = details::kit_colours(ed);
     const Isolate mode = sound_panels::isolate_mode(source->settings);
     const float top = y;
     if (inspector::switch_busy(ui, c, {x, y, x + w, y + 34}, "Isolate voice", mode != Isolate::None, TIP, false)) {
-        (void)set_isolate(state, clip, mode == Isolate::None ? Isolate::Voice : Isolate::None);
+        (void)set_isolate(state, parts, clip, mode == Isolate::None ? Isolate::Voice : Isolate::None);
         return 38;
     }
     if (mode == Isolate::None) return 38;
     const float half = (w - 8) / 2;
     if (choice(ui, ed, {x, y + 36, x + half, y + 64}, "Keep vocal", mode == Isolate::Voice) && mode != Isolate::Voice) {
-        (void)set_isolate(state, clip, Isolate::Voice);
+        (void)set_isolate(state, parts, clip, Isolate::Voice);
     }
     if (choice(ui, ed, {x + half + 8, y + 36, x + w, y + 64}, "Remove vocal", mode == Isolate::Background) &&
         mode != Isolate::Background) {
-        (void)set_isolate(state, clip, Isolate::Background);
+        (void)set_isolate(state, parts, clip, Isolate::Background);
     }
     y += 70;
-    auto& iu = state.isolate_ui;
+    auto& iu = parts.ui;
     const bool here = about(iu, *source);
     const auto again = [&](std::string_view sentence, ui::Color colour) {
         y += widgets::paragraph(ui, sentence, fonts::sf(400, 11.5f), colour, x, y, w) + 6;
         if (view::btn(ui, ed, {x, y, x + 100, y + 28}, "Try again", std::nullopt, "ed-isolate-again").clicked) {
             iu.step = Idle{};
-            start(state, *source);
+            start(state, parts, *source);
         }
         y += 36;
     };
@@ -255,7 +256,7 @@ float section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const 
                      w, at->fraction);
         y += 36;
     } else if (std::holds_alternative<AskModel>(iu.step) && here) {
-        const fs::path model = speech::model_path(state.data_folder);
+        const fs::path model = speech::model_path(parts.data_folder);
         const std::string ask = fmt::format(
             "Isolate voice works on this computer with its AI model ({} MB), which is not part of this download. Put "
             "{} in {} and it starts by itself. Nothing is sent anywhere.",
@@ -265,17 +266,17 @@ float section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const 
                 .clicked) {
             std::error_code ec;
             fs::create_directories(model.parent_path(), ec);
-            state.reveal_request = model.parent_path();
+            parts.reveal = model.parent_path();
         }
         y += 36;
-        ensure(state, clip);  // the file may have been put there since the last frame
+        ensure(state, parts, clip);  // the file may have been put there since the last frame
         ui.gui().window().repaint_after(std::chrono::seconds(1));
     } else if (const auto* failed = std::get_if<Failed>(&iu.step)) {
         again(failed->sentence, ed.red_text);
     } else if (std::holds_alternative<Stopped>(iu.step)) {
         again("Stopped. The clip plays its own sound until its voice is isolated.", ed.text_muted);
     } else if (!made(state.doc.folder, *source)) {
-        ensure(state, clip);
+        ensure(state, parts, clip);
     }
     return y + 4 - top;
 }

@@ -22,7 +22,9 @@
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/masks/edit.h"
 #include "kavro_editor/editor/masks/paint.h"
+#include "kavro_editor/editor/playback.h"
 #include "kavro_editor/editor/text/colour.h"
+#include "kavro_editor/editor/text/panel.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
@@ -113,7 +115,7 @@ std::string count_words(std::size_t n, std::string_view one, std::string_view ma
 
 // The card's one write of its mask: the clip's own mask ("Mask of …"), or the grade's under the Adjust label.
 struct Writer {
-    EditorState& state;
+    Session& state;
     const Target& target;
     MaskScope scope;
 
@@ -196,9 +198,9 @@ float tiles(const ui::Ui& ui, const tokens::Ed& ed, const Writer& put, const std
 
 // The words box, the bold and italic toggles of a text mask. The typed words reach the document when the box
 // gives up the focus.
-float text_fields(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target, const Mask& mask,
-                  float x, float y, float w) {
-    auto& pending = state.mask_ui.words;
+float text_fields(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MaskParts& parts, const Target& target,
+                  const Mask& mask, float x, float y, float w) {
+    auto& pending = parts.edit.words;
     const std::string present = mask.text.value_or("");
     if (!pending || !(pending->target == target)) {
         pending = mask_edit::PendingWords{target, present, present, false};
@@ -251,9 +253,9 @@ float text_fields(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
 
 // The brush and erase toggles, the clear button, the stroke count and the brush size of a brush mask; the point
 // count and the clear button of a pen mask.
-float drawn_fields(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target, const Mask& mask,
-                   float x, float y, float w) {
-    auto& edit = state.mask_ui;
+float drawn_fields(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MaskParts& parts, const Target& target,
+                   const Mask& mask, float x, float y, float w) {
+    auto& edit = parts.edit;
     const bool brush = mask.shape == "brush";
     const std::size_t count = brush ? mask.brush.size() : mask.pen.size();
     float at = x;
@@ -285,22 +287,22 @@ float drawn_fields(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
     }
     view::text(ui, widgets::LEFT_CENTER, words, 400, ed.text_muted, words_x, y + 17, 11.5f);
     const inspector::Colours c = kit_colours(ed);
-    const inspector::SliderSpec spec = slider_spec(state.shift_step, "Brush size", "", 0, 1, 100, 1);
+    const inspector::SliderSpec spec = slider_spec(parts.shift_step, "Brush size", "", 0, 1, 100, 1);
     if (const auto v = inspector::slider_with(ui, c, spec, x, y + 34, w, std::round(edit.brush_size))) {
         edit.brush_size = std::clamp(*v, 1.0, 100.0);
     }
     return 68;
 }
 
-float geometry_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Writer& put, const Mask& shown,
-                    float x, float y, float w) {
+float geometry_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MaskParts& parts, const Writer& put,
+                    const Mask& shown, float x, float y, float w) {
     const inspector::Colours c = kit_colours(ed);
     const bool keyed = put.scope == MaskScope::Clip;
     const std::string label = put.label();
     float at = y;
     for (const Row& r : rows_of(shown)) {
         const std::string_view unit = r.scale == 100 ? "%" : r.key == "rotation" ? "\u00B0" : "";
-        const inspector::SliderSpec spec = slider_spec(state.shift_step, r.label, unit, 0, r.min, r.max, 1);
+        const inspector::SliderSpec spec = slider_spec(parts.shift_step, r.label, unit, 0, r.min, r.max, 1);
         const double v = kavro_core::look_num::round_away(r.scale * value_of(shown, r.key), 1);
         if (const auto moved = inspector::slider_with(ui, c, spec, x, at, keyed ? w - 58 : w, v)) {
             const double value = looks::clamp_value(r.key, *moved / r.scale);
@@ -324,7 +326,7 @@ float geometry_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, 
     return at - y;
 }
 
-float stroke_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
+float stroke_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MaskParts& parts, const Target& target,
                   const kavro_core::json::Object& values, float x, float y, float w) {
     const inspector::Colours c = kit_colours(ed);
     const auto stroke = style::mask_stroke_of(values);
@@ -339,7 +341,7 @@ float stroke_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
     const float top = y + 34;
     view::text(ui, widgets::LEFT_CENTER, "Colour", 400, ed.text_muted, x, top + 13, 12);
     const auto picked = text::colour::colour_box(ui, ed, {x + w - 110, top, x + w, top + 26}, "mask-stroke",
-                                                 "Stroke colour", hex_of(stroke->rgb), state.text_ui, true);
+                                                 "Stroke colour", hex_of(stroke->rgb), parts.text, true);
     if (picked.kind != text::colour::ColourPick::Kind::None) {
         if (const auto rgb = style::hex_rgb(picked.hex)) {
             style::MaskStroke next = *stroke;
@@ -352,7 +354,7 @@ float stroke_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
          {"Stroke opacity", &style::MaskStroke::alpha, "mask-stroke-alpha"}}};
     for (std::size_t i = 0; i < sliders.size(); ++i) {
         const auto& [words, field, key] = sliders[i];
-        const inspector::SliderSpec spec = slider_spec(state.shift_step, words, "", 0, 0, 100, 1);
+        const inspector::SliderSpec spec = slider_spec(parts.shift_step, words, "", 0, 0, 100, 1);
         if (const auto v =
                 inspector::slider_with(ui, c, spec, x, top + 34 + 34 * static_cast<float>(i), w, (*stroke).*field)) {
             style::MaskStroke next = *stroke;
@@ -371,7 +373,7 @@ std::string_view edit_words(const Mask& m) {
 
 }  // namespace
 
-float mask_card(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
+float mask_card(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MaskParts& parts, const Target& target,
                 const kavro_core::json::Object& values, MaskScope scope, float x, float y, float w) {
     const inspector::Colours c = kit_colours(ed);
     const float top = y;
@@ -395,12 +397,12 @@ float mask_card(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
     if (!mask) return y - top;
 
     if (mask->shape == "text") {
-        y += text_fields(ui, ed, state, target, *mask, x, y, w);
+        y += text_fields(ui, ed, state, parts, target, *mask, x, y, w);
     } else if (mask->shape == "brush" || mask->shape == "pen") {
-        y += drawn_fields(ui, ed, state, target, *mask, x, y, w);
+        y += drawn_fields(ui, ed, state, parts, target, *mask, x, y, w);
     }
     const Mask shown = scope == MaskScope::Clip ? mask_edit::shown_mask(state, target).value_or(*mask) : *mask;
-    y += geometry_rows(ui, ed, state, put, shown, x, y, w);
+    y += geometry_rows(ui, ed, state, parts, put, shown, x, y, w);
 
     if (inspector::switch_busy(ui, c, {x, y, x + w, y + 34}, "Invert", mask->invert, std::nullopt, false)) {
         Mask next = *mask;
@@ -410,7 +412,7 @@ float mask_card(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
     y += 38;
     if (scope == MaskScope::Grade) return y - top;
 
-    auto& edit = state.mask_ui;
+    auto& edit = parts.edit;
     const bool editing = edit.target == target;
     if (view::btn(ui, ed, {x, y + 4, x + 150, y + 32}, editing ? "Done" : edit_words(*mask), editing ? "check" : "move",
                   editing ? "ed-mask-done" : "ed-mask-edit")
@@ -418,10 +420,10 @@ float mask_card(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
         if (editing) {
             edit.end();
         } else {
-            if (state.playing) state.stop();
-            state.details_ui.colour.pick.reset();
-            state.pin_ui.pin_editing.reset();
-            state.pin_ui.pin_drag.reset();
+            if (parts.playback.playing) parts.playback.stop();
+            parts.colour.pick.reset();
+            parts.pin.pin_editing.reset();
+            parts.pin.pin_drag.reset();
             edit.start(target);
         }
     }
@@ -429,9 +431,9 @@ float mask_card(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
 
     const std::string& s = mask->shape;
     if (s != "text" && s != "brush" && s != "pen") {
-        y += stroke_rows(ui, ed, state, target, values, x, y, w);
+        y += stroke_rows(ui, ed, state, parts, target, values, x, y, w);
     }
-    y += shadow_rows(ui, ed, state, state.shift_step, state.text_ui, target, values, looks::MASK_SHADOW, "Mask shadow",
+    y += shadow_rows(ui, ed, state, parts.shift_step, parts.text, target, values, looks::MASK_SHADOW, "Mask shadow",
                      "mask", x, y, w);
     return y - top;
 }

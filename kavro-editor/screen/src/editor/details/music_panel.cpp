@@ -8,12 +8,13 @@
 
 #include "kavro_core/clip_sound.h"
 #include "kavro_core/separated_sound.h"
+#include "kavro_editor/editor/details/details_ui.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/details/sound_page.h"
 #include "kavro_editor/editor/isolate.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/sound_panels.h"
 #include "kavro_editor/editor/sound_work.h"
-#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/tool_job.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/cards.h"
@@ -35,15 +36,15 @@ double fade_limit(double length, double other) {
     return std::clamp(std::floor(s * 10) / 10, 0.0, 10.0);
 }
 
-float music_fill(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const music::MusicClip& clip, float x,
-                 float y, float w) {
+float music_fill(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MusicParts& parts,
+                 const music::MusicClip& clip, float x, float y, float w) {
     namespace sp = sound_panels;
     const inspector::Colours c = kit_colours(ed);
     const float top = y;
     const std::string& id = clip.id;
     const kavro_core::json::Object& extra = clip.extra.get();
     const auto settings = kavro_core::clip_sound::sound_settings_of(extra);
-    const auto pan_spec = slider_spec(state.shift_step, "Pan", "", 0, -100, 100, 1);
+    const auto pan_spec = slider_spec(parts.rows.shift_step, "Pan", "", 0, -100, 100, 1);
     if (const auto v = inspector::slider_with(ui, c, pan_spec, x, y, w, settings.pan * 100)) {
         (void)sp::set_music_pan(state, id, *v);
     }
@@ -54,7 +55,7 @@ float music_fill(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
     }
     y += fill_h;
     const auto enhance = kavro_core::clip_sound::switch_strengths_of(extra).voice_enhance;
-    y += strength_row(ui, ed, {state.sound, state.shift_step}, enhance,
+    y += strength_row(ui, ed, parts.rows, enhance,
                       {"Enhance voice", std::nullopt, "Enhance strength", "Enhancing the voice\u2026", "music-enhance",
                        id, sp::ENHANCE_START, 1},
                       x, y, w, [&](bool on, double v) {
@@ -62,25 +63,25 @@ float music_fill(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
                       });
     y +=
         inspector::cards::smooth(ui, "music-isolate", id, x, y, w, [&](const ui::Ui& in, float sx, float sy, float sw) {
-            return isolate::section(in, ed, state, isolate::MusicClip{id}, sx, sy, sw);
+            return isolate::section(in, ed, state, parts.isolate, isolate::MusicClip{id}, sx, sy, sw);
         });
     return y + 8 - top;
 }
 
 // The music clip's own chain of sound steps.
-float music_chain(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const music::MusicClip& clip, float x,
-                  float y, float w) {
+float music_chain(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MusicParts& parts,
+                  const music::MusicClip& clip, float x, float y, float w) {
     float h = 0;
     const auto steps = kavro_core::sound::chain::chain_of(clip.extra.get());
-    if (const auto change = chain_section(ui, ed, state.shift_step, steps, true, fmt::format("music-{}", clip.id), true,
-                                          x, y, w, h, kavro_core::sound::chain::left_out(clip.extra.get()))) {
+    if (const auto change = chain_section(ui, ed, parts.rows.shift_step, steps, true, fmt::format("music-{}", clip.id),
+                                          true, x, y, w, h, kavro_core::sound::chain::left_out(clip.extra.get()))) {
         (void)sound_panels::set_music_chain(state, clip.id, change->steps, change->label, change->word);
     }
     return h;
 }
 
-float music_basic(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const music::MusicClip& clip, float x,
-                  float y, float w) {
+float music_basic(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MusicParts& parts,
+                  const music::MusicClip& clip, float x, float y, float w) {
     const inspector::Colours c = kit_colours(ed);
     const float top = y;
     const std::string& id = clip.id;
@@ -93,20 +94,20 @@ float music_basic(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
     }
     y += 6;
 
-    const auto volume = slider_spec(state.shift_step, "Volume", " dB", 1, -60, 20, 0.1);
+    const auto volume = slider_spec(parts.rows.shift_step, "Volume", " dB", 1, -60, 20, 0.1);
     if (const auto v = inspector::slider_with(ui, c, volume, x, y, w, clip.volume_db)) {
         state.change_music(id, "Music volume", "music-volume", [v](music::MusicClip& m) { m.volume_db = *v; });
     }
     y += 34;
     const double length = clip.end - clip.start;
     const inspector::SliderSpec fade_in =
-        slider_spec(state.shift_step, "Fade in", " s", 1, 0, fade_limit(length, clip.fade_out), 0.1);
+        slider_spec(parts.rows.shift_step, "Fade in", " s", 1, 0, fade_limit(length, clip.fade_out), 0.1);
     if (const auto v = inspector::slider_with(ui, c, fade_in, x, y, w, clip.fade_in)) {
         state.change_music(id, "Music fades", "music-fade-in", [v](music::MusicClip& m) { m.fade_in = *v; });
     }
     y += 34;
     const inspector::SliderSpec fade_out =
-        slider_spec(state.shift_step, "Fade out", " s", 1, 0, fade_limit(length, clip.fade_in), 0.1);
+        slider_spec(parts.rows.shift_step, "Fade out", " s", 1, 0, fade_limit(length, clip.fade_in), 0.1);
     if (const auto v = inspector::slider_with(ui, c, fade_out, x, y, w, clip.fade_out)) {
         state.change_music(id, "Music fades", "music-fade-out", [v](music::MusicClip& m) { m.fade_out = *v; });
     }
@@ -120,7 +121,7 @@ float music_basic(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
         if (!clip.duck) {
             return 0.0f;
         }
-        const inspector::SliderSpec depth = slider_spec(state.shift_step, "Lower by", " dB", 0, 3, 30, 1);
+        const inspector::SliderSpec depth = slider_spec(parts.rows.shift_step, "Lower by", " dB", 0, 3, 30, 1);
         if (const auto v = inspector::slider_with(in, c, depth, sx, sy, sw, music::duck_depth(clip))) {
             state.change_music(id, "Lower under the voice", "music-duck-db",
                                [v](music::MusicClip& m) { music::set_duck_db(m, *v); });
@@ -133,8 +134,8 @@ float music_basic(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
     const float ph = widgets::paragraph(ui, hint, fonts::sf(400, 11.5f), ed.text_muted, x, y + 2, w);
     y += std::max(ph, 16.0f) + 14;
     ui::line(ui, x, y, x + w, y, ed.line, 1);
-    y += 10 + clip_tools::beats_section(ui, ed, state, state.tool_job, clip, x, y + 10, w) + 6;
-    y += music_fill(ui, ed, state, clip, x, y, w) + 6;
+    y += 10 + clip_tools::beats_section(ui, ed, state, parts.tool_job, clip, x, y + 10, w) + 6;
+    y += music_fill(ui, ed, state, parts, clip, x, y, w) + 6;
     if (view::btn(ui, ed, {x, y, x + 84, y + 28}, "Delete", "trash-2", "ed-music-delete").clicked) {
         state.delete_selection();
     }
@@ -145,7 +146,7 @@ float music_basic(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
     return y + 36 - top;
 }
 
-void music_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state,
+void music_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state, const MusicParts& parts,
                  std::string_view id) {
     const auto& clips = state.doc.music;
     const auto it = std::find_if(clips.begin(), clips.end(), [&](const music::MusicClip& m) { return m.id == id; });
@@ -155,9 +156,9 @@ void music_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
     // The values shown are the ones before this frame's change.
     const music::MusicClip clip = *it;
     const inspector::Colours c = kit_colours(ed);
-    const std::size_t shown = std::min<std::size_t>(state.details_ui.music_tab, MUSIC_TABS.size() - 1);
+    const std::size_t shown = std::min<std::size_t>(parts.page.music_tab, MUSIC_TABS.size() - 1);
     if (const auto picked = inspector::tabs(ui, c, rect, MUSIC_TABS, shown)) {
-        state.details_ui.music_tab = *picked;
+        parts.page.music_tab = *picked;
     }
     const ui::Rect area{rect.min_x, rect.min_y + 40, rect.max_x, rect.max_y};
     const auto scroll =
@@ -166,8 +167,8 @@ void music_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
     const float first = inspector::cards::begin(scroll.ui, scroll.left + 14, top, rect.width() - 36);
     const float x = scroll.left + 28;
     const float w = rect.width() - 64;
-    const float h = shown == 0 ? music_basic(scroll.ui, ed, state, clip, x, first, w)
-                               : music_chain(scroll.ui, ed, state, clip, x, first, w);
+    const float h = shown == 0 ? music_basic(scroll.ui, ed, state, parts, clip, x, first, w)
+                               : music_chain(scroll.ui, ed, state, parts, clip, x, first, w);
     const float bottom = inspector::cards::end(scroll.ui, c, first + h);
     ui::end_scroll(bottom - top + 24);
 }

@@ -14,6 +14,7 @@
 #include "kavro_core/picture.h"
 #include "kavro_core/stabilize.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/upscale_job.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/cards.h"
@@ -201,7 +202,7 @@ float enhance_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state
     return strength_section(ui, ed, state, target, values, ENHANCE, x, y, w);
 }
 
-float frame_blend_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
+float frame_blend_section(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Target& target,
                           const json::Object& values, float x, float y, float w) {
     const bool on = kavro_core::picture::picture_of(values).frame_blend;
     if (inspector::switch_busy(ui, kit_colours(ed), {x, y, x + w, y + ROW}, "Frame blending", on,

@@ -10,8 +10,8 @@
 
 namespace kavro_editor::editor::details {
 
-sound_panels::SoundWork& sound_work(EditorState& state) {
-    auto& work = state.details_ui.sound_work;
+sound_panels::SoundWork& sound_work(DetailsUi& details) {
+    auto& work = details.sound_work;
     if (!work) work = std::make_shared<sound_panels::SoundWork>();
     return *work;
 }
@@ -67,7 +67,7 @@ void add_sound_commands(commands::Table& table, EditorState& state) {
                        if (!target || !open_sound(state, *target)) {
                            return commands::checked(s, before, label, false);
                        }
-                       auto& work = sound_work(state);
+                       auto& work = sound_work(state.details_ui);
                        const bool running = i == 0 ? work.busy() : work.syncing();
                        const bool started = !running && (work.*start)(state, *target);
                        return commands::checked(s, before, label, started);

@@ -18,12 +18,13 @@
 #include "kavro_core/media_files.h"
 #include "kavro_core/sound/denoise/ai.h"
 #include "kavro_editor/editor/commands.h"
+#include "kavro_editor/editor/details/details_ui.h"
 #include "kavro_editor/editor/details/key_controls.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/isolate.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/sound_panels.h"
 #include "kavro_editor/editor/sound_work.h"
-#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
@@ -158,9 +159,9 @@ float title(const ui::Ui& ui, const inspector::Colours& c, std::string_view icon
 }
 
 // "Separate audio": starts the job, and while it runs says so under the button.
-float separate_button(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
+float separate_button(const ui::Ui& ui, const tokens::Ed& ed, Session& state, DetailsUi& details, const Target& target,
                       const ui::Rect& rect) {
-    auto& work = sound_work(state);
+    auto& work = sound_work(details);
     if (view::btn(ui, ed, rect, "Separate audio", "audio-lines", "ed-clip-sound-separate").clicked && !work.busy()) {
         (void)work.separate(state, target);
     }
@@ -170,9 +171,9 @@ float separate_button(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state
     return 24;
 }
 
-float track_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
+float track_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state, DetailsUi& details, const Target& target,
                 const ClipSound& sound, float x, float y, float w) {
-    const auto tracks = sp::sound_tracks_of(state, target, state.details_ui.sound_tracks);
+    const auto tracks = sp::sound_tracks_of(state, target, details.sound_tracks);
     if (tracks.size() < 2) return 0;
     std::size_t index = 0;
     if (const auto n = kavro_core::clip_sound::sound_settings_of(sound.chain).track) {
@@ -193,8 +194,8 @@ float track_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
     return 34;
 }
 
-float basic_silent(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target, float x, float y,
-                   float w) {
+float basic_silent(const ui::Ui& ui, const tokens::Ed& ed, Session& state, DetailsUi& details, const Target& target,
+                   float x, float y, float w) {
     const inspector::Colours c = kit_colours(ed);
     const float top = y;
     inspector::cards::card_title(ui, c, "volume-2", "Clip sound", x, y);
@@ -203,12 +204,12 @@ float basic_silent(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
         (void)sp::turn_clip_sound(state, target, true);
     }
     y += 40;
-    y += separate_button(ui, ed, state, target, {x, y, x + 150, y + 28});
+    y += separate_button(ui, ed, state, details, target, {x, y, x + 150, y + 28});
     return y + 38 - top;
 }
 
-float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
-                 const ClipSound& sound, float x, float y, float w) {
+float basic_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const SoundPageParts& parts,
+                 const Target& target, const ClipSound& sound, float x, float y, float w) {
     const inspector::Colours c = kit_colours(ed);
     const float top = y;
     const auto shown_values = state.shown_extra(target);
@@ -220,9 +221,9 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
         (void)sp::turn_clip_sound(state, target, false);
     }
     y += 34;
-    y += track_row(ui, ed, state, target, sound, x, y, w);
+    y += track_row(ui, ed, state, parts.details, target, sound, x, y, w);
     const double volume = shown ? shown->volume_db : sound.volume_db;
-    const auto volume_spec = slider_spec(state.shift_step, "Volume", " dB", 1, -60, 20, 0.1);
+    const auto volume_spec = slider_spec(parts.rows.shift_step, "Volume", " dB", 1, -60, 20, 0.1);
     if (const auto v = inspector::slider_with(ui, c, volume_spec, x, y, w, volume)) {
         (void)sp::set_clip_volume(state, target, *v);
     }
@@ -233,7 +234,7 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
     y += title(ui, c, "audio-waveform", "Clean up", x, y);
     const auto strengths = kavro_core::clip_sound::switch_strengths_of(sound.chain);
     const std::string which = describe(target);
-    const SoundRows rows{state.sound, state.shift_step};
+    const SoundRows& rows = parts.rows;
     y += strength_row(
         ui, ed, rows, strengths.denoise,
         {"Reduce noise", DENOISE_TIP, "Strength", "Reducing noise\u2026", "clip-denoise", which, sp::DENOISE_START, 0},
@@ -242,16 +243,16 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
                       {"Enhance voice", ENHANCE_TIP, "Enhance strength", "Enhancing the voice\u2026", "clip-enhance",
                        which, sp::ENHANCE_START, 1},
                       x, y, w, [&](bool on, double v) { (void)sp::set_clip_enhance(state, target, on, v); });
-    y += inspector::cards::smooth(ui, "clip-isolate", which, x, y, w,
-                                  [&](const ui::Ui& in, float sx, float sy, float sw) {
-                                      return isolate::section(in, ed, state, isolate::Clip{target}, sx, sy, sw);
-                                  });
+    y += inspector::cards::smooth(
+        ui, "clip-isolate", which, x, y, w, [&](const ui::Ui& in, float sx, float sy, float sw) {
+            return isolate::section(in, ed, state, parts.isolate, isolate::Clip{target}, sx, sy, sw);
+        });
 
     y = inspector::cards::split(ui, c, x, w, y);
     y += title(ui, c, "scissors", "Audio tools", x, y);
     const float half = (w - 8) / 2;
-    const float separating = separate_button(ui, ed, state, target, {x, y, x + half, y + 30});
-    auto& work = sound_work(state);
+    const float separating = separate_button(ui, ed, state, parts.details, target, {x, y, x + half, y + 30});
+    auto& work = sound_work(parts.details);
     if (view::btn(ui, ed, {x + half + 8, y, x + w, y + 30},
                   work.syncing() ? "Matching with the voice\u2026" : "Sync with the voice", "audio-waveform",
                   "ed-clip-sound-sync")
@@ -264,7 +265,7 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
     y = inspector::cards::split(ui, c, x, w, y);
     y += title(ui, c, "speaker", "Balance", x, y);
     const double pan = shown ? kavro_core::clip_sound::sound_settings_of(shown->chain).pan * 100 : 0;
-    const auto pan_spec = slider_spec(state.shift_step, "Pan", "", 0, -100, 100, 1);
+    const auto pan_spec = slider_spec(parts.rows.shift_step, "Pan", "", 0, -100, 100, 1);
     if (const auto v = inspector::slider_with(ui, c, pan_spec, x, y, w, pan)) {
         (void)sp::set_clip_pan(state, target, *v);
     }
@@ -556,14 +557,14 @@ std::string left_out_sentence(std::size_t left_out) {
         left_out, left_out == 1 ? "" : "s", left_out == 1 ? "is" : "are", chain::MAX_STEPS);
 }
 
-float clip_sound_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
-                      const json::Object& values, float x, float y, float w) {
+float clip_sound_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const SoundPageParts& parts,
+                      const Target& target, const json::Object& values, float x, float y, float w) {
     const float top = y;
     const auto sound = kavro_core::clip_sound::clip_sound_of(json::Kept(values));
     const theme::Palette p = theme::Palette::of(ed.night);
-    const std::size_t sub = std::min<std::size_t>(state.details_ui.sound_page, SUB_PAGES.size() - 1);
+    const std::size_t sub = std::min<std::size_t>(parts.details.sound_page, SUB_PAGES.size() - 1);
     if (const auto picked = widgets::pills(ui, p, SUB_PAGES, sub, "ed-audio-sub", x, y).clicked) {
-        state.details_ui.sound_page = *picked;
+        parts.details.sound_page = *picked;
     }
     y += 40;
     if (sub == 1) {
@@ -576,14 +577,14 @@ float clip_sound_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state
             y += 24;
         }
         float h = 0;
-        if (const auto change = chain_section(ui, ed, state.shift_step, steps, sound.has_value(), scope_of(target),
+        if (const auto change = chain_section(ui, ed, parts.rows.shift_step, steps, sound.has_value(), scope_of(target),
                                               true, x, y, w, h, sound ? chain::left_out(sound->chain) : 0)) {
             (void)sp::set_clip_chain(state, target, change->steps, change->label, change->word);
         }
         return y + h - top;
     }
-    if (!sound) return y + basic_silent(ui, ed, state, target, x, y, w) - top;
-    return y + basic_page(ui, ed, state, target, *sound, x, y, w) - top;
+    if (!sound) return y + basic_silent(ui, ed, state, parts.details, target, x, y, w) - top;
+    return y + basic_page(ui, ed, state, parts, target, *sound, x, y, w) - top;
 }
 
 }  // namespace kavro_editor::editor::details

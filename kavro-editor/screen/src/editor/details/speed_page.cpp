@@ -13,11 +13,13 @@
 #include "detail/interact.h"
 #include "kavro_core/edits/clip_speed.h"
 #include "kavro_core/speed.h"
+#include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/details/clip_tabs.h"
+#include "kavro_editor/editor/details/details_ui.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/details/quality.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/speed_tab.h"
-#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/fields.h"
 #include "kavro_editor/inspector/slider.h"
@@ -68,7 +70,7 @@ Clip clip_of(const Record& r, bool is_cut) {
 }
 
 // A video clip of the target; none for an effect, a missing clip or one that is no footage.
-std::optional<Clip> clip_of(const EditorState& state, const Target& target) {
+std::optional<Clip> clip_of(const Session& state, const Target& target) {
     if (const auto* cut = std::get_if<Cut>(&target)) {
         const auto& items = state.doc.project.items;
         if (cut->index >= items.size()) return std::nullopt;
@@ -157,7 +159,7 @@ std::optional<double> speed_slider(const ui::Ui& ui, const tokens::Ed& ed, doubl
     return std::abs(next - shown) > 1e-9 ? std::optional(next) : std::nullopt;
 }
 
-float standard_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target, const Clip& clip,
+float standard_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Target& target, const Clip& clip,
                     float x, float y, float w) {
     const float top = y;
     const std::string key = speed_tab::speed_key(target);
@@ -205,8 +207,8 @@ float standard_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, 
     return y - top;
 }
 
-float curve_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target, const Clip& clip,
-                 float x, float y, float w) {
+float curve_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const SpeedParts& parts, const Target& target,
+                 const Clip& clip, float x, float y, float w) {
     const float top = y;
     std::vector<std::string> labels = {"None"};
     std::optional<std::size_t> selected;
@@ -239,19 +241,19 @@ float curve_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
         for (const auto& r : speed_tab::RAMPS) ramps.emplace_back(r.shown);
         const Chips hits = chips(ui, ed, ramps, std::nullopt, 3, x, y, w, "ed-velocity");
         if (hits.clicked) {
-            (void)state.command_table.run(state, "velocity", {0, speed_tab::RAMPS[*hits.clicked].id, nullptr});
+            (void)parts.commands.run(state, "velocity", {0, speed_tab::RAMPS[*hits.clicked].id, nullptr});
         }
         y += hits.height + 6;
     }
     return y - top;
 }
 
-float cut_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::size_t index, const Clip& clip,
-               SpeedMode mode, float x, float y, float w) {
+float cut_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const SpeedParts& parts, std::size_t index,
+               const Clip& clip, SpeedMode mode, float x, float y, float w) {
     const float top = y;
     const double room = std::floor(clip.start_room * 10 + 0.5) / 10;
     if (mode == SpeedMode::Standard && room > 0) {
-        const auto spec = slider_spec(state.shift_step, "Starts at", " s", 1, 0, room, 0.1);
+        const auto spec = slider_spec(parts.shift_step, "Starts at", " s", 1, 0, room, 0.1);
         if (const auto v = inspector::slider_with(ui, kit_colours(ed), spec, x, y, w,
                                                   std::min(clip.video_offset, clip.start_room))) {
             (void)speed_tab::set_cut_start(state, index, *v);
@@ -260,7 +262,7 @@ float cut_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::
     }
     const ui::Rect button{x, y, x + 140, y + 28};
     if (view::btn(ui, ed, button, "Freeze frame", "snowflake", "ed-clip-freeze").clicked) {
-        (void)state.command_table.run(state, "freeze");
+        (void)parts.commands.run(state, "freeze");
     }
     if (over(button)) {
         ui::tooltip(ui, state.doc.project.kind == model::Kind::Own ? FREEZE_TIP_OWN : FREEZE_TIP_HOLD);
@@ -276,17 +278,16 @@ float cut_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, std::
 
 }  // namespace
 
-SpeedMode speed_mode_of(const EditorState& state, const Target& target) {
+SpeedMode speed_mode_of(const Session& state, const SpeedUi& page, const Target& target) {
     const auto clip = clip_of(state, target);
     if (!clip) return SpeedMode::Standard;
-    if (const auto& chosen = state.details_ui.speed.mode_choice;
-        chosen && chosen->first == speed_tab::speed_key(target)) {
+    if (const auto& chosen = page.mode_choice; chosen && chosen->first == speed_tab::speed_key(target)) {
         return chosen->second;
     }
     return clip->has_curve ? SpeedMode::Curve : SpeedMode::Standard;
 }
 
-bool open_speed(EditorState& state, SpeedMode mode) {
+bool open_speed(const Session& state, DetailsUi& details, SpeedMode mode) {
     const auto target = speed_tab::speed_target(state);
     if (!target || !clip_of(state, *target)) return false;
     const auto values = state.target_extra(*target);
@@ -294,17 +295,17 @@ bool open_speed(EditorState& state, SpeedMode mode) {
     const auto tabs = clip_tabs(*target, *values, true);
     const auto speed = std::find(tabs.begin(), tabs.end(), "Speed");
     if (speed == tabs.end()) return false;
-    state.details_ui.clip_tab = static_cast<std::size_t>(speed - tabs.begin());
-    state.details_ui.speed.mode_choice = std::pair{speed_tab::speed_key(*target), mode};
+    details.clip_tab = static_cast<std::size_t>(speed - tabs.begin());
+    details.speed.mode_choice = std::pair{speed_tab::speed_key(*target), mode};
     return true;
 }
 
-float speed_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target, float x, float y,
-                 float width) {
+float speed_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const SpeedParts& parts, const Target& target,
+                 float x, float y, float width) {
     const auto clip = clip_of(state, target);
     if (!clip) return 0;
     const float top = y;
-    const SpeedMode mode = speed_mode_of(state, target);
+    const SpeedMode mode = speed_mode_of(state, parts.page, target);
     const float half = (width - 6) / 2;
     for (const SpeedMode m : {SpeedMode::Standard, SpeedMode::Curve}) {
         const float bx = x + (m == SpeedMode::Standard ? 0 : half + 6);
@@ -313,13 +314,13 @@ float speed_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
         const std::string key = fmt::format("ed-speed-sub-{}", label);
         const auto pressed = m == mode ? view::btn_primary_named(ui, ed, r, label, label, std::nullopt, key)
                                        : view::btn(ui, ed, r, label, std::nullopt, key);
-        if (pressed.clicked) state.details_ui.speed.mode_choice = std::pair{speed_tab::speed_key(target), m};
+        if (pressed.clicked) parts.page.mode_choice = std::pair{speed_tab::speed_key(target), m};
     }
     y += 40;
     y += mode == SpeedMode::Standard ? standard_rows(ui, ed, state, target, *clip, x, y, width)
-                                     : curve_rows(ui, ed, state, target, *clip, x, y, width);
+                                     : curve_rows(ui, ed, state, parts, target, *clip, x, y, width);
     if (const auto* cut = std::get_if<Cut>(&target)) {
-        y += cut_rows(ui, ed, state, cut->index, *clip, mode, x, y, width);
+        y += cut_rows(ui, ed, state, parts, cut->index, *clip, mode, x, y, width);
     }
     return y - top;
 }

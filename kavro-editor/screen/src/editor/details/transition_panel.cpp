@@ -11,11 +11,16 @@
 
 #include "kavro_core/edits/transitions.h"
 #include "kavro_core/transitions.h"
+#include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/details/lab_controls.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/media.h"
+#include "kavro_editor/editor/playback.h"
+#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/transition_sides.h"
 #include "kavro_editor/editor/transitions.h"
 #include "kavro_editor/editor/transitions_tab.h"
+#include "kavro_editor/editor/transitions_ui.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/inspector/drop_down.h"
@@ -59,7 +64,7 @@ bool reset_icon(const ui::Ui& ui, const tokens::Ed& ed, const Page& page, float 
 }
 
 // The title, the cut point's time and, in a script video, whether a new line starts there.
-void header(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& state, const Page& page, float top) {
+void header(const ui::Ui& ui, const tokens::Ed& ed, const Session& state, const Page& page, float top) {
     const auto& items = state.doc.project.items;
     widgets::text(ui, widgets::LEFT_CENTER, fmt::format("Cut point {} \u2192 {}", page.index, page.index + 1),
                   fonts::sf(590, 14), ed.text_strong, page.x, top + 60, page.w - 90);
@@ -74,8 +79,8 @@ void header(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& state, co
 }
 
 // The type chooser: every transition by group, each group under its name.
-void type_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Page& page,
-              const tr::CutTransition& now, float y) {
+void type_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Page& page, const tr::CutTransition& now,
+              float y) {
     widgets::text(ui, widgets::LEFT_CENTER, "Name", fonts::sf(400, 12), ed.text_muted, page.x, y + 17, 92);
     const std::vector<transitions::TransitionTile> all = transitions::tiles();
     std::vector<inspector::Pill> choices;
@@ -98,9 +103,9 @@ void type_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const 
 }
 
 // The length slider with its step buttons.
-void duration_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Page& page,
-                  const tr::CutTransition& now, float y) {
-    const auto spec = slider_spec(state.shift_step, "Duration", " s", 1, tr::MIN_LENGTH, tr::MAX_LENGTH, 0.1);
+void duration_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const TransitionParts& parts,
+                  const Page& page, const tr::CutTransition& now, float y) {
+    const auto spec = slider_spec(parts.shift_step, "Duration", " s", 1, tr::MIN_LENGTH, tr::MAX_LENGTH, 0.1);
     if (const auto v = inspector::slider_with(ui, kit_colours(ed), spec, page.x, y, page.w - 70, now.length);
         v && !page.lyric) {
         (void)state.change_transition_length(*v, page.index, fmt::format("tr-length-{}", page.index));
@@ -127,7 +132,7 @@ void duration_row(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
 }
 
 // A library transition's own settings over the values its library item presets; the height used.
-float settings(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Page& page,
+float settings(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const TransitionParts& parts, const Page& page,
                const tr::CutTransition& now, float y) {
     const auto installed = kavro_render::lab::library();
     const auto* kept = installed->kept(now.type);
@@ -146,7 +151,7 @@ float settings(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const
         one[key] = std::move(value);
         (void)s.change_transition_params(index, one, id);
     };
-    return 26 + lab_controls(ui, ed, state, state.text_ui, state.shift_step, kept->entry->imp->parameters, values,
+    return 26 + lab_controls(ui, ed, state, parts.text, parts.shift_step, kept->entry->imp->parameters, values,
                              fmt::format("tr-{}", page.index), page.x, y + 26, page.w, write);
 }
 
@@ -157,8 +162,8 @@ void size_for(const ui::Ui& ui, float width, TransitionPicture& picture) {
 }
 
 // The body of a page whose cut point has a transition; its height.
-float body(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Page& page, const tr::CutTransition& now,
-           float y0) {
+float body(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const TransitionParts& parts, const Page& page,
+           const tr::CutTransition& now, float y0) {
     const auto& items = state.doc.project.items;
     const std::size_t a = page.index;
     widgets::text(ui, widgets::LEFT_CENTER, "Transition parameters", fonts::sf(590, 12.5f), ed.text_strong, page.x,
@@ -170,9 +175,9 @@ float body(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Pag
     }
     const float y1 = y0 + 28;
     const float y2 = y1 + ROW;
-    duration_row(ui, ed, state, page, now, y2);
+    duration_row(ui, ed, state, parts, page, now, y2);
     float y = y2 + ROW;
-    y += settings(ui, ed, state, page, now, y);
+    y += settings(ui, ed, state, parts, page, now, y);
     // What plays: the window the neighbouring cuts leave.
     const double rate = state.doc.frame_rate();
     const auto windows = kavro_core::transitions::transition_windows(items, rate, state.length());
@@ -190,7 +195,7 @@ float body(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Pag
         y += 4 + widgets::paragraph(ui, note, fonts::sf(400, 11.5f), ed.text_muted, page.x, y + 4, page.w) + 12;
     }
     // The transition plays in a loop between the pictures of the cuts either side of the cut point.
-    auto& shelf = *state.transitions_ui.previews;
+    auto& shelf = *parts.transitions.previews;
     shelf.pump(ui.gui());
     const float pw = std::min(page.w, 240.0f);
     const ui::Rect picture{page.x, y + 8, page.x + pw, y + 8 + pw * 9 / 16};
@@ -198,7 +203,7 @@ float body(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Pag
     const double shown = played > 0 ? played : now.length;
     widgets::readable(ui, picture, fmt::format("Preview of {}", name));
     const double clock = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    TransitionPicture playing{"panel", "panel", now.type,  preview_sides(state, state.media, a),
+    TransitionPicture playing{"panel", "panel", now.type,  preview_sides(state, parts.media, a),
                               clock,   shown,   now.params};
     size_for(ui, pw, playing);
     if (!paint_transition(ui, shelf, playing, picture)) ui::fill_rect(ui, picture, ed.control, 6);
@@ -212,7 +217,7 @@ float body(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Pag
     if (view::btn(ui, ed, {page.x, y + 30 + 8, page.x + label_width(ui, play) + 40, y + 30 + 38}, play, "play",
                   "ed-tr-play")
             .clicked) {
-        state.play_around(a);
+        parts.playback.play_around(a);
     }
     // The chooser is drawn last so that its open list lies over the rows under it.
     type_row(ui, ed, state, page, now, y1);
@@ -220,9 +225,10 @@ float body(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Pag
 }
 
 // The row of buttons at the foot of a page with a transition.
-void foot(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Page& page, float y) {
+void foot(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const TransitionParts& parts, const Page& page,
+          float y) {
     const bool script = !state.doc.project.kind || *state.doc.project.kind == kavro_core::model::Kind::Lyric;
-    const commands::Table& table = state.command_table;
+    const commands::Table& table = parts.commands;
     const std::string tail = fmt::format("{}", page.index);
     auto run = [&](std::string_view id) {
         if (!page.lyric) (void)table.run(state, id, {0, tail, nullptr});
@@ -253,11 +259,12 @@ void foot(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Page
 }
 
 // A cut point without a transition: a still of the default transition and the button that adds it.
-void empty(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Page& page, const ui::Rect& picture) {
-    auto& shelf = *state.transitions_ui.previews;
+void empty(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const TransitionParts& parts, const Page& page,
+           const ui::Rect& picture) {
+    auto& shelf = *parts.transitions.previews;
     shelf.pump(ui.gui());
     TransitionPicture still{
-        "panel",      "panel", transitions::DEFAULT_TRANSITION, preview_sides(state, state.media, page.index),
+        "panel",      "panel", transitions::DEFAULT_TRANSITION, preview_sides(state, parts.media, page.index),
         std::nullopt, 0};
     size_for(ui, picture.width(), still);
     (void)paint_transition(ui, shelf, still, picture);
@@ -273,8 +280,8 @@ void empty(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Pag
 
 }  // namespace
 
-void transition_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state,
-                      std::size_t index) {
+void transition_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state,
+                      const TransitionParts& parts, std::size_t index) {
     const auto& items = state.doc.project.items;
     if (index == 0 || index >= items.size()) return;
     const std::array<std::string_view, 1> tabs = {"Transition"};
@@ -287,16 +294,16 @@ void transition_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& re
     const auto now = tr::CutTransition::of(items[index]);
     if (!now) {
         const float pw = std::min(page.w, 240.0f);
-        empty(ui, ed, state, page, {page.x, rect.min_y + 84, page.x + pw, rect.min_y + 84 + pw * 9 / 16});
+        empty(ui, ed, state, parts, page, {page.x, rect.min_y + 84, page.x + pw, rect.min_y + 84 + pw * 9 / 16});
         return;
     }
     const auto scroll = ui::begin_scroll(ui, fmt::format("ed-tr-panel-{}", index),
                                          {rect.min_x, rect.min_y + 80, rect.max_x, rect.max_y - 54});
     const Page inner{index, page.lyric, scroll.left + 14, page.w};
-    const float h = body(scroll.ui, ed, state, inner, *now, scroll.top + 4);
+    const float h = body(scroll.ui, ed, state, parts, inner, *now, scroll.top + 4);
     ui::end_scroll(h + 4);
     ui::line(ui, rect.min_x, rect.max_y - 50, rect.max_x, rect.max_y - 50, ed.line, 1);
-    foot(ui, ed, state, page, rect.max_y - 44);
+    foot(ui, ed, state, parts, page, rect.max_y - 44);
 }
 
 }  // namespace kavro_editor::editor::details

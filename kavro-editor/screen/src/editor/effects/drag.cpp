@@ -8,8 +8,8 @@
 #include "kavro_editor/editor/colour/adjustment_tab.h"
 #include "kavro_editor/editor/effect_clips.h"
 #include "kavro_editor/editor/effects.h"
-#include "kavro_editor/editor/effects/tab.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/timeline/view_state.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/library/chips.h"
 
@@ -17,14 +17,14 @@ namespace kavro_editor::editor::effects {
 
 using namespace std::chrono_literals;
 
-std::optional<DropPlace> drop_place(const EditorState& state, float x, float y) {
-    const auto& last = state.timeline_view.last;
+std::optional<DropPlace> drop_place(const timeline::View& lanes, double zoom, float x, float y) {
+    const auto& last = lanes.last;
     if (!last || x < last->lanes.min_x || x > last->lanes.max_x || y < last->lanes.min_y || y > last->lanes.max_y) {
         return std::nullopt;
     }
     // The timeline's own reading of a pointer: 16 points of margin before time 0.
     DropPlace place;
-    place.time = std::max((x - last->origin.first - 16) / std::max(state.zoom, 1e-6), 0.0);
+    place.time = std::max((x - last->origin.first - 16) / std::max(zoom, 1e-6), 0.0);
     const auto lane = kavro_core::timeline::geometry::hit_lane(last->layout, y - last->origin.second);
     if (lane.kind == kavro_core::timeline::geometry::LaneHit::Kind::Effect) {
         place.lane = lane.lane;
@@ -37,25 +37,26 @@ std::string drag_name(const LayerDrag& drag) {
     return *drag.layer == kavro_core::effects::LayerKind::Filter ? drag.name : std::string("Adjustment");
 }
 
-bool effect_drag(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state) {
-    if (!state.layer_drag || (state.layer_drag->effect.empty() && !state.layer_drag->layer)) {
+bool effect_drag(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Session& session,
+                 const DragParts& parts) {
+    if (!parts.drag || (parts.drag->effect.empty() && !parts.drag->layer)) {
         return false;
     }
     const ImGuiIO& io = ImGui::GetIO();
     if (io.MouseReleased[0] || !io.MouseDown[0]) {
-        LayerDrag drag = std::move(*state.layer_drag);
+        LayerDrag drag = std::move(*parts.drag);
         const std::string effect = std::move(drag.effect);
-        state.layer_drag.reset();
-        const auto place = drop_place(state, io.MousePos.x, io.MousePos.y);
+        parts.drag.reset();
+        const auto place = drop_place(parts.lanes, parts.zoom, io.MousePos.x, io.MousePos.y);
         if (place && drag.layer) {
             // An adjustment or filter layer from the Adjustment or Filters tab lands where it is dropped.
-            colour::add_layer_with(state, *drag.layer, std::move(drag.entry), drag.name, place->lane, place->time);
+            colour::add_layer_with(session, *drag.layer, std::move(drag.entry), drag.name, place->lane, place->time);
         } else if (place) {
-            const std::size_t before = state.doc.effects.size();
-            drop_effect(state, EffectDrop{effect}, place->lane, place->time);
-            if (state.doc.effects.size() > before) {
-                added(state, effect);
-                library::chips::record_use(state.library, "effect", effect);
+            const std::size_t before = session.doc.effects.size();
+            drop_effect(session, EffectDrop{effect}, place->lane, place->time);
+            if (session.doc.effects.size() > before) {
+                added(session, parts.added, effect);
+                library::chips::record_use(parts.library, "effect", effect);
             }
         }
         return true;
@@ -66,8 +67,8 @@ bool effect_drag(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen,
         const ui::Rect pill{p->first - 40, p->second - 6 - 18, p->first + 40, p->second - 6 + 18};
         ui::push_clip(top, screen);
         ui::fill_rect(top, pill, ed.control.times(0.92f), 5);
-        view::text(top, widgets::CENTER, view::short_text(drag_name(*state.layer_drag), 14), 590, ed.text,
-                   pill.center_x(), pill.center_y(), 10.5f);
+        view::text(top, widgets::CENTER, view::short_text(drag_name(*parts.drag), 14), 590, ed.text, pill.center_x(),
+                   pill.center_y(), 10.5f);
         ui::pop_clip(top);
     }
     ui.gui().window().repaint_after(0ms);

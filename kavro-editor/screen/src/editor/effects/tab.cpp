@@ -288,14 +288,14 @@ Grid grid_of(float width) {
     return {columns, std::max((width - GAP * static_cast<float>(columns - 1)) / static_cast<float>(columns), 0.0f)};
 }
 
-void added(EditorState& state, const std::string& effect) {
+void added(const Session& session, const AddedParts& parts, const std::string& effect) {
     const bool part = effect == "part-blur" || effect == "part-mosaic";
-    state.effects_ui.page = part ? 1 : 0;
+    parts.tab.page = part ? 1 : 0;
     // An effect for part of the picture is placed on the picture at once: its mask is edited there.
-    if (part && state.editing.pick.effect) {
-        state.pin_ui.pin_editing.reset();
-        state.pin_ui.pin_drag.reset();
-        state.mask_ui.start(details::Effect{*state.editing.pick.effect});
+    if (part && session.editing.pick.effect) {
+        parts.pin.pin_editing.reset();
+        parts.pin.pin_drag.reset();
+        parts.mask.start(details::Effect{*session.editing.pick.effect});
     }
 }
 
@@ -318,7 +318,7 @@ void use_tile(EditorState& state, const EffectTile& tile) {
     } else {
         used = add_effect_at(state, tile.id, std::nullopt, state.playhead).has_value();
         if (used) {
-            added(state, tile.id);
+            added(state, {state.effects_ui, state.pin_ui, state.mask_ui}, tile.id);
         }
     }
     if (used) {

@@ -5,8 +5,8 @@
 #include "kavro_core/edits/live_text.h"
 #include "kavro_core/looks.h"
 #include "kavro_editor/editor/handles/geometry.h"
-#include "kavro_editor/editor/state.h"
-#include "kavro_editor/editor/timeline/widget.h"
+#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/text/panel.h"
 #include "kavro_editor/editor/titles.h"
 #include "kavro_editor/editor/titles/path.h"
 #include "kavro_editor/editor/view.h"
@@ -22,8 +22,8 @@ using kavro_core::overlays::Overlay;
 // A new point of a stroke is kept only this far (points) from the last one.
 constexpr double STEP_PT = 2;
 
-const Overlay* overlay_of(const EditorState& state, std::string_view id) {
-    for (const Overlay& o : state.doc.overlays) {
+const Overlay* overlay_of(const Session& session, std::string_view id) {
+    for (const Overlay& o : session.doc.overlays) {
         if (o.id == id) return &o;
     }
     return nullptr;
@@ -66,22 +66,21 @@ std::vector<tp::Point> stored_on_picture(const Overlay& layer, const tp::Corners
 
 }  // namespace
 
-bool layer(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, EditorState& state, bool escape) {
-    TextUi& t = state.text_ui;
+bool layer(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, Session& session, TextUi& t,
+           const Shown& shown, bool escape) {
     if (!t.path_drawing) return false;
     const std::string id = *t.path_drawing;
     const auto stop = [&t] {
         t.path_drawing.reset();
         t.path_points.clear();
     };
-    const Overlay* layer = overlay_of(state, id);
-    if (state.playing || state.editing.pick.overlay != id || escape || layer == nullptr) {
+    const Overlay* layer = overlay_of(session, id);
+    if (shown.playing || session.editing.pick.overlay != id || escape || layer == nullptr) {
         stop();
         return false;
     }
     const double w = picture.width(), h = picture.height();
-    const std::int64_t frame = player::frame_at(timeline::preview_time(state), state.doc.frame_rate(), state.length());
-    const auto box = handles::active(state, state.player.drawn_sizes(), frame, w, h);
+    const auto box = handles::active(session, shown.drawn, shown.frame, w, h);
     if (!box || !(box->target == details::Target{details::Layer{id}})) {
         stop();  // the title is not on the picture at the playhead
         return false;
@@ -100,7 +99,7 @@ bool layer(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, Edit
     if (r.drag_stopped || (!r.pressed && !t.path_points.empty())) {
         const auto stroke = std::exchange(t.path_points, {});
         if (const auto points = tp::stroke_path(corners, shape, stroke)) {
-            (void)titles::change_text(state, id, tp::path_patch(points));
+            (void)titles::change_text(session, id, tp::path_patch(points));
         }
     }
 

@@ -453,7 +453,7 @@ void Frame::compound_bar() {
                                  std::nullopt, "ed-compound-close")
                            .clicked;
     ui::end_floating();
-    if (close) (void)clip_tools::close_compound(state_);
+    if (close) (void)clip_tools::close_compound(state_, state_.timeline_view.open_compound);
 }
 
 }  // namespace kavro_editor::editor::timeline

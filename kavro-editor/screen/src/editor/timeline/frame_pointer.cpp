@@ -180,9 +180,9 @@ void Frame::release(const std::optional<std::pair<float, float>>& p) {
         const float ry = p ? p->second : press.y;
         const bool near = std::hypot(rx - press.x, ry - press.y) <= DRAG_SLOP;
         // A double-click on a cut of a compound clip opens it.
-        const bool opened = near && io.MouseClickedLastCount[0] >= 2 && press.target &&
-                            press.target->kind == drag::Target::Kind::Cut &&
-                            clip_tools::open_compound_at(state_, press.target->index);
+        const bool opened =
+            near && io.MouseClickedLastCount[0] >= 2 && press.target && press.target->kind == drag::Target::Kind::Cut &&
+            clip_tools::open_compound_at(state_, state_.timeline_view.open_compound, press.target->index);
         if (!opened && near && !(press.y < lanes_.min_y + RULER && !press.target)) {
             drag::click(state_, press.target, io.KeyCtrl, io.KeyShift, time_at(press.x));
         }

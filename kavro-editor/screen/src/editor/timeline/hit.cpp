@@ -360,7 +360,7 @@ void click(EditorState& s, std::optional<Target> target, bool toggle, bool range
         return;
     }
     // A click on a cut of a closed compound clip picks the whole clip.
-    if (kind == Kind::Cut && clip_tools::pick_compound_cut(s, target->index)) {
+    if (kind == Kind::Cut && clip_tools::pick_compound_cut(s, s.timeline_view.open_compound, target->index)) {
         return;
     }
     pick = pick_of(*target);

@@ -16,6 +16,7 @@
 
 namespace kavro_editor::editor {
 class EditorState;
+class Session;
 struct LookLibrary;
 }  // namespace kavro_editor::editor
 
@@ -27,18 +28,18 @@ void adjustment_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect
 /// Adds an adjustment layer (`kind` Adjust) or a filter layer named `name` with the kept entry `key` = `value`
 /// (none: no entry) at `time` as one step, and picks it: its id, or none when there was no room (said) or the
 /// project takes no layers.
-std::optional<std::string> add_layer_with(EditorState& state, kavro_core::effects::LayerKind kind,
+std::optional<std::string> add_layer_with(Session& session, kavro_core::effects::LayerKind kind,
                                           std::optional<std::pair<std::string, kavro_core::json::Value>> entry,
                                           std::string_view name, std::optional<std::uint64_t> lane, double time);
 
 /// Puts a saved preset's Adjust values on the selection as one step: on the picked adjustment layer (replacing
 /// its values whole), else the picked layer, else the picked main-track cut with a picture, else on a new
 /// adjustment layer at the playhead.
-void apply_preset(EditorState& state, const kavro_core::json::Object& adjust);
+void apply_preset(Session& session, const kavro_core::json::Object& adjust);
 
-/// Saves the Adjust values `target` shows at the playhead as the newest preset of the look library; said either
-/// way (a target without Adjust values saves nothing).
-void save_preset(EditorState& state, const details::Target& target);
+/// Saves the Adjust values `target` shows at the playhead as the newest preset of `looks`; said either way (a target
+/// without Adjust values saves nothing).
+void save_preset(Session& session, LookLibrary& looks, const details::Target& target);
 /// Adds `adjust` (its stored form) as the newest preset of the look library under `name` (trimmed and cut; the
 /// library's default name when nothing is left) and marks the library changed; the name it was given.
 std::string save_look_preset(LookLibrary& looks, std::string_view name, const kavro_core::json::Object& adjust);

@@ -31,7 +31,7 @@ float colour_tab(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
                  const kavro_core::json::Object& values, float x, float y, float width);
 
 /// The undo label of colour changes: "Adjust cut {}" or "Adjust picture on track {}".
-[[nodiscard]] std::string adjust_label(const EditorState& state, const Target& target);
+[[nodiscard]] std::string adjust_label(const Session& session, const Target& target);
 
 /// Stores an edited grade in its cleaned form (read back through the core's reader), or removes it when empty.
 void store_grade(kavro_core::json::Object& item, const kavro_core::grade::Grade& grade);

@@ -10,13 +10,17 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-class EditorState;
-}
+class Session;
+struct EffectsUi;
+}  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::details {
 
-/// The page of effect clip `id` in `rect`; nothing when no effect clip has that id.
-void effect_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state,
-                  std::string_view id);
+struct MaskParts;
+
+/// The page of effect clip `id` in `rect`; nothing when no effect clip has that id. The tab shown is `tab.page`;
+/// `parts` serve the Mask tab's card, and its colour popups and Shift step serve the Basic tab's controls too.
+void effect_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& session, EffectsUi& tab,
+                  const MaskParts& parts, std::string_view id);
 
 }  // namespace kavro_editor::editor::details

@@ -12,8 +12,19 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-class EditorState;
+class Playback;
+class Session;
+struct TextUi;
+namespace colour {
+struct ColourUi;
 }
+namespace mask_edit {
+struct MaskEditUi;
+}
+namespace pin_edit {
+struct PinEditUi;
+}
+}  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::details {
 
@@ -22,7 +33,17 @@ namespace kavro_editor::editor::details {
 enum class MaskScope : std::uint8_t { Clip, Grade };
 
 /// Draws the card from (x, y), `w` wide, for the item's kept `values`; returns the height it used.
-float mask_card(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
+/// What the Mask card reads and writes beside the session.
+struct MaskParts {
+    Playback& playback;             ///< play stops when editing on the picture starts
+    mask_edit::MaskEditUi& edit;    ///< editing on the picture and a text mask's words being typed
+    pin_edit::PinEditUi& pin;       ///< corner-pin editing, which editing the mask ends
+    colour::ColourUi& colour;       ///< the colour pick on the picture, which editing the mask ends
+    TextUi& text;                   ///< the colour popups of the outline and the shadow
+    std::uint32_t shift_step = 10;  ///< slider steps of one Shift+arrow (the edit settings' "shiftStep")
+};
+
+float mask_card(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const MaskParts& parts, const Target& target,
                 const kavro_core::json::Object& values, MaskScope scope, float x, float y, float w);
 
 }  // namespace kavro_editor::editor::details

@@ -8,10 +8,14 @@
 
 #include "kavro_core/json.h"
 #include "kavro_editor/editor/light_work.h"
-#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/target.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
+
+namespace kavro_editor::editor {
+class EditorState;
+class Session;
+}  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::details {
 
@@ -25,7 +29,7 @@ float denoise_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state
 float enhance_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
                       const kavro_core::json::Object& values, float x, float y, float w);
 /// "Frame blending" ("frameBlend"): 34 points.
-float frame_blend_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
+float frame_blend_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Target& target,
                           const kavro_core::json::Object& values, float x, float y, float w);
 /// "Remove flickers" ("deflicker"): the switch, while reading the progress row with its stop, while on the
 /// strength slider.

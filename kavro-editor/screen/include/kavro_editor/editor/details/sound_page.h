@@ -12,6 +12,7 @@
 
 #include "kavro_core/json.h"
 #include "kavro_core/sound/chain.h"
+#include "kavro_editor/editor/isolate.h"
 #include "kavro_editor/editor/sound_panels.h"
 #include "kavro_editor/editor/sound_work.h"
 #include "kavro_editor/editor/target.h"
@@ -20,6 +21,7 @@
 
 namespace kavro_editor::editor {
 class EditorState;
+class Session;
 namespace sound {
 class Sound;
 }
@@ -90,9 +92,12 @@ float strength_row(const ui::Ui& ui, const tokens::Ed& ed, const SoundRows& rows
 float working(const ui::Ui& ui, const tokens::Ed& ed, const sound::Sound& mix, bool on, std::string_view text, float x,
               float y);
 
-/// The clip sound jobs of the editor (separating a clip's sound, lining a clip up with the voice), made on first use.
-/// Started from the Sound page or the menus, they are finished by `poll_sound_work` whatever page is open.
-[[nodiscard]] sound_panels::SoundWork& sound_work(EditorState& state);
+struct DetailsUi;
+
+/// The clip sound jobs of the editor (separating a clip's sound, lining a clip up with the voice), kept in `details`
+/// and made on first use. Started from the Sound page or the menus, they are finished by `poll_sound_work` whatever
+/// page is open.
+[[nodiscard]] sound_panels::SoundWork& sound_work(DetailsUi& details);
 /// Whether a separation, or a match with the voice, is running.
 [[nodiscard]] bool sound_busy(const EditorState& state);
 [[nodiscard]] bool sound_syncing(const EditorState& state);
@@ -106,8 +111,15 @@ bool open_sound(EditorState& state, const Target& target);
 /// picked one) and starts its job there.
 void add_sound_commands(commands::Table& table, EditorState& state);
 
+/// What the Sound page reads and writes beside the session.
+struct SoundPageParts {
+    DetailsUi& details;      ///< the sub-page shown, the sound tracks of the files shown and the sound jobs
+    SoundRows rows;          ///< the preview's sound and the Shift step
+    isolate::Parts isolate;  ///< the voice isolation section's job
+};
+
 /// The Sound page of `target` at (x, y), `width` wide, from its kept values; the height used.
-float clip_sound_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
-                      const kavro_core::json::Object& values, float x, float y, float width);
+float clip_sound_page(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const SoundPageParts& parts,
+                      const Target& target, const kavro_core::json::Object& values, float x, float y, float width);
 
 }  // namespace kavro_editor::editor::details

@@ -7,14 +7,17 @@
 #include <optional>
 #include <string>
 
+#include "kavro_editor/editor/effects/tab.h"
 #include "kavro_editor/editor/panels.h"
-
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-class EditorState;
+class Session;
+namespace timeline {
+struct View;
 }
+}  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::effects {
 
@@ -24,12 +27,23 @@ struct DropPlace {
     double time = 0;
     std::optional<std::uint64_t> lane;
 };
-[[nodiscard]] std::optional<DropPlace> drop_place(const EditorState& state, float x, float y);
+/// `lanes` is the timeline's view as last drawn, `zoom` its points per second.
+[[nodiscard]] std::optional<DropPlace> drop_place(const timeline::View& lanes, double zoom, float x, float y);
 
 /// The name a drag shows: an effect's shown name, a filter layer's own name, "Adjustment" for an adjustment layer.
 [[nodiscard]] std::string drag_name(const LayerDrag& drag);
 
-/// Follows `state.layer_drag` for one frame (UI thread); true while an effect is dragged or landed now.
-bool effect_drag(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state);
+/// What an effect drag reads and writes beside the session.
+struct DragParts {
+    std::optional<LayerDrag>& drag;  ///< the drag under way; none while nothing is dragged
+    const timeline::View& lanes;     ///< the timeline's view as last drawn
+    double zoom = 0;                 ///< the timeline's points per second
+    LibraryHub& library;             ///< where a used effect is recorded
+    AddedParts added;                ///< what a landed effect opens
+};
+
+/// Follows `parts.drag` for one frame (UI thread); true while an effect is dragged or landed now.
+bool effect_drag(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Session& session,
+                 const DragParts& parts);
 
 }  // namespace kavro_editor::editor::effects

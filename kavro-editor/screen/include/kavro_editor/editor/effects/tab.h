@@ -19,7 +19,15 @@
 
 namespace kavro_editor::editor {
 class EditorState;
+class Session;
+struct EffectsUi;
+namespace mask_edit {
+struct MaskEditUi;
 }
+namespace pin_edit {
+struct PinEditUi;
+}
+}  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::effects {
 
@@ -66,9 +74,17 @@ struct Grid {
 };
 [[nodiscard]] Grid grid_of(float width);
 
+/// What a newly added effect clip changes beside the session: the tab's details page, and the on-picture pin and mask
+/// editors.
+struct AddedParts {
+    EffectsUi& tab;
+    pin_edit::PinEditUi& pin;
+    mask_edit::MaskEditUi& mask;
+};
+
 /// What the screen does once a clip of `effect` was added: its details page opens on Mask for an effect over part of
-/// the picture ("part-blur", "part-mosaic"), else on Basic.
-void added(EditorState& state, const std::string& effect);
+/// the picture ("part-blur", "part-mosaic"), whose mask is then edited on the picture, else on Basic.
+void added(const Session& session, const AddedParts& parts, const std::string& effect);
 
 /// Uses an effect from the tab: replaces the effect of the picked plain effect clip, else adds it at the playhead;
 /// a use that changed the project puts the effect first among the recent ones. Nothing in a lyric project.
