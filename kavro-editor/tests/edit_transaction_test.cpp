@@ -382,7 +382,7 @@ TEST_F(Transaction, QuietFramesMakeReadyTheMemoryForCopiesOfEveryCut) {
     }
     open(t);
     ASSERT_TRUE(edit::List<kavro_core::model::Item>::make_ready(0, 0)) << "nothing kept from before";
-    (void)state->tidy();
+    EXPECT_TRUE(state->tidy()) << "the first frame asks for another";
     EXPECT_FALSE(edit::List<kavro_core::model::Item>::make_ready(count, 0)) << "the first frame leaves it alone";
     EXPECT_TRUE(state->tidy()) << "a piece made ready, more to come";
     EXPECT_FALSE(edit::List<kavro_core::model::Item>::make_ready(count, 0));
@@ -395,7 +395,7 @@ TEST_F(Transaction, QuietFramesMakeReadyTheMemoryForCopiesOfEveryCut) {
 
     state->playhead = 101;
     ASSERT_TRUE(state->split_at_playhead());
-    (void)state->tidy();
+    EXPECT_TRUE(state->tidy()) << "the frame showing the edit asks for more: the grown track needs another block";
     while (state->tidy()) {
     }
     EXPECT_TRUE(edit::List<kavro_core::model::Item>::make_ready(count + 1, 0)) << "ready for the grown track";

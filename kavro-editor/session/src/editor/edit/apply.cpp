@@ -56,7 +56,7 @@ bool SessionCore::tidy() {
         // An edit went in since the last look (or this is the first frame): this frame shows it; the work waits for
         // the next one.
         tidied_at_ = editing.edit_count;
-        return !graveyard_.empty();
+        return !graveyard_.empty() || !edit::List<kavro_core::model::Item>::make_ready(doc.project.items.size(), 0);
     }
     graveyard_.free_piece();
     // Room for the copies of every cut a ripple may move, so that the edit finds its memory in place.
