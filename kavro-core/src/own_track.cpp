@@ -312,16 +312,17 @@ Track ripple_delete(const lists::List<Item>& cuts, const TrackFacts& known, cons
     for (std::size_t p : positions) {
         if (p < cuts.size()) dropped.push_back(p);
     }
-    if (dropped.empty()) return {cuts, known};
+    if (dropped.empty()) return {cuts, known, {}};
     std::sort(dropped.begin(), dropped.end());
     dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
-    Track out{cuts, {}};
+    Track out{cuts, {}, {}};
     out.cuts.erase_at(dropped);
     const Marking marking{mark_epoch, &dropped};
     const bool rising = lay_out(out.cuts, mark_epoch != 0 ? &marking : nullptr);
     // A track out of order before may have had its order mended by the layout only where the walk saw it.
     if (!known.sorted) {
         out.facts = facts_after(cuts, known, out.cuts);
+        out.dropped = std::move(dropped);
         return out;
     }
     out.facts.sorted = rising;
@@ -353,6 +354,7 @@ Track ripple_delete(const lists::List<Item>& cuts, const TrackFacts& known, cons
         }
         out.facts.tidy = tidy;
     }
+    out.dropped = std::move(dropped);
     return out;
 }
 

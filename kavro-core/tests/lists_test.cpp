@@ -205,6 +205,52 @@ TEST(Lists, ABatchBlockGoesWithTheLastOfItsElements) {
     EXPECT_TRUE(seen[1].expired());
 }
 
+// Blocks made ready are those batches and appenders then make their elements in, as many as asked for; asking for
+// fewer lets the rest go.
+TEST(Lists, BlocksMadeReadyAreTakenByTheNextCopiesAndKeptToWhatIsAsked) {
+    struct Readied {
+        int at = 0;
+        bool operator==(const Readied&) const = default;
+    };
+    ASSERT_TRUE(List<Readied>::make_ready(0, 0)) << "nothing asked, nothing kept";
+    EXPECT_FALSE(List<Readied>::make_ready(200, 0)) << "none made yet";
+    EXPECT_FALSE(List<Readied>::make_ready(200, 2)) << "200 elements need 4 blocks of 64: two are made";
+    EXPECT_TRUE(List<Readied>::make_ready(200, 2));
+    EXPECT_TRUE(List<Readied>::make_ready(200, 0)) << "kept until taken";
+
+    List<Readied> original;
+    for (int i = 0; i < 200; ++i) original.push_back(Readied{i});
+    List<Readied> changed = original;
+    {
+        List<Readied>::Batch batch(changed);
+        for (std::size_t i = 0; i < 130; ++i) batch.edit(i).at = -static_cast<int>(i);
+    }
+    EXPECT_FALSE(List<Readied>::make_ready(200, 0)) << "the batch took three of the blocks made ready";
+    EXPECT_TRUE(List<Readied>::make_ready(64, 0)) << "one block is still ready";
+    {
+        List<Readied>::Appender add(changed);
+        add.push_back(Readied{1000});
+    }
+    EXPECT_FALSE(List<Readied>::make_ready(64, 0)) << "the appender took the last";
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+        SCOPED_TRACE(i);
+        const int expected = i < 130 ? -static_cast<int>(i) : i < 200 ? static_cast<int>(i) : 1000;
+        EXPECT_EQ(changed[i].at, expected);
+        if (i < 200) {
+            EXPECT_EQ(original[i].at, static_cast<int>(i)) << "the original is never changed";
+        }
+    }
+
+    EXPECT_TRUE(List<Readied>::make_ready(300, 8));
+    EXPECT_TRUE(List<Readied>::make_ready(64, 0)) << "what is beyond the asked is let go";
+    {
+        List<Readied> more = original;
+        List<Readied>::Batch batch(more);
+        (void)batch.edit(0);
+    }
+    EXPECT_FALSE(List<Readied>::make_ready(1, 0)) << "only one block was still kept";
+}
+
 TEST(Lists, AppendedElementsLieSideBySideAndStayValuesOfTheirOwn) {
     struct Held {
         int at = 0;

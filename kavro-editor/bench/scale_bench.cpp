@@ -55,6 +55,7 @@ std::unique_ptr<EditorState> editor_of(int cuts, bool own) {
         "large-1", kavro_core::editor_doc::EditorDoc::make(std::move(project), "/nonexistent/large-1"), true);
     const auto& items = state->doc.project.items;
     state->know_track(items, kavro_core::own_track::facts_of(items));
+    (void)kavro_core::lists::List<kavro_core::model::Item>::make_ready(items.size(), items.size());
     return state;
 }
 

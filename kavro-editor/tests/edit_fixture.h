@@ -92,7 +92,11 @@ inline kavro_core::editor_doc::EditorDoc doc_of(Tracks t) {
 }
 
 inline std::unique_ptr<EditorState> editor_of(Tracks t, bool silent = true) {
-    return std::make_unique<EditorState>("trip-1", doc_of(std::move(t)), silent);
+    auto state = std::make_unique<EditorState>("trip-1", doc_of(std::move(t)), silent);
+    // As the opening's job leaves it: the memory for copies of every cut made ready.
+    const std::size_t cuts = state->doc.project.items.size();
+    (void)kavro_core::lists::List<kavro_core::model::Item>::make_ready(cuts, cuts);
+    return state;
 }
 
 /// The label of the newest undo step.

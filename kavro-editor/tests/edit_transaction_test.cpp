@@ -372,6 +372,36 @@ TEST_F(Transaction, LeftoverWorkWaitsForAFrameWithoutAnEdit) {
     expect_in_step();
 }
 
+// Quiet frames make ready the memory for copies of every cut of the main track, a piece a frame, and ask for frames
+// until it is; the frame that shows an edit leaves it for the next.
+TEST_F(Transaction, QuietFramesMakeReadyTheMemoryForCopiesOfEveryCut) {
+    Tracks t;
+    const int count = 64 * 200;  // 200 blocks: more than one frame's piece
+    for (int i = 0; i < count; ++i) {
+        t.cuts.push_back(clips::cut(i * 2.0, i * 2.0 + 2));
+    }
+    open(t);
+    ASSERT_TRUE(edit::List<kavro_core::model::Item>::make_ready(0, 0)) << "nothing kept from before";
+    EXPECT_TRUE(state->tidy()) << "the first frame asks for another";
+    EXPECT_FALSE(edit::List<kavro_core::model::Item>::make_ready(count, 0)) << "the first frame leaves it alone";
+    EXPECT_TRUE(state->tidy()) << "a piece made ready, more to come";
+    EXPECT_FALSE(edit::List<kavro_core::model::Item>::make_ready(count, 0));
+    int frames = 1;
+    while (state->tidy()) {
+        ++frames;
+    }
+    EXPECT_GT(frames, 1);
+    EXPECT_TRUE(edit::List<kavro_core::model::Item>::make_ready(count, 0)) << "ready for every cut";
+
+    state->playhead = 101;
+    ASSERT_TRUE(state->split_at_playhead());
+    EXPECT_TRUE(state->tidy()) << "the frame showing the edit asks for more: the grown track needs another block";
+    while (state->tidy()) {
+    }
+    EXPECT_TRUE(edit::List<kavro_core::model::Item>::make_ready(count + 1, 0)) << "ready for the grown track";
+    expect_in_step();
+}
+
 // Random edits, undos, redos and quiet frames. With `cut_count` beyond a copy piece, shared copies are taken over
 // several quiet frames and edits land while one is half taken; `check_every` spaces out the in-step checks (which
 // finish any copy begun) so that half-taken copies live across edits.

@@ -19,6 +19,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -211,8 +212,17 @@ class List {
         }
     }
 
+    /// Makes ready, at most `most` at a time, the blocks that batches and appenders (below) make new elements in:
+    /// allocated and written once ahead, so that an edit copying thousands of elements finds its memory in place.
+    /// A ripple of a long track spent a fifth of its time with the system handing it fresh pages for its copies.
+    /// Keeps `elements`' worth ready (what is ready beyond that is freed); true when that much is ready. Meant for
+    /// quiet moments between edits (the editor's frames without an edit); any thread.
+    static bool make_ready(std::size_t elements, std::size_t most);
+
   private:
     static constexpr std::size_t BLOCK = 64;
+
+    using Block = std::shared_ptr<std::vector<T>>;  // never grown past its first allocation, so elements stay put
 
     // Where new elements are made: side by side, `BLOCK` to an allocation, each block freed with the last
     // of its elements.
@@ -224,8 +234,20 @@ class List {
         [[nodiscard]] Slot put(U&& value);
 
       private:
-        std::shared_ptr<std::vector<T>> block_;  // never grown past its first allocation, so elements stay put
+        Block block_;
     };
+
+    // The blocks `make_ready` made, for every list of this element type.
+    struct Ready {
+        std::mutex lock;
+        std::vector<Block> blocks;
+    };
+    static Ready& ready() {
+        static Ready r;
+        return r;
+    }
+    // A block made ready, or else a fresh one.
+    static Block take_block();
 
   public:
     /// Changes many elements of one list in one go: `edit(i)` gives element `i` to change as `List::edit` does,

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -189,11 +191,62 @@ inline void List<T>::move(std::size_t from, std::size_t to) {
 }
 
 template <class T>
+inline bool List<T>::make_ready(std::size_t elements, std::size_t most) {
+    const std::size_t wanted = (elements + BLOCK - 1) / BLOCK;
+    Ready& r = ready();
+    std::vector<Block> spare;  // freed outside the lock
+    std::size_t have = 0;
+    {
+        const std::lock_guard hold(r.lock);
+        if (r.blocks.size() > wanted) {
+            spare.assign(std::make_move_iterator(r.blocks.begin() + static_cast<std::ptrdiff_t>(wanted)),
+                         std::make_move_iterator(r.blocks.end()));
+            r.blocks.resize(wanted);
+        }
+        have = r.blocks.size();
+    }
+    if (have >= wanted) {
+        return true;
+    }
+    std::vector<Block> made;
+    made.reserve(std::min(most, wanted - have));
+    while (made.size() < std::min(most, wanted - have)) {
+        Block block = std::make_shared<std::vector<T>>();
+        block->reserve(BLOCK);
+        // Written once so that the system gives it its pages now, not while an edit fills it.
+        std::memset(static_cast<void*>(block->data()), 0, BLOCK * sizeof(T));
+        made.push_back(std::move(block));
+    }
+    const std::lock_guard hold(r.lock);
+    for (Block& block : made) {
+        if (r.blocks.size() < wanted) {
+            r.blocks.push_back(std::move(block));
+        }
+    }
+    return r.blocks.size() >= wanted;
+}
+
+template <class T>
+inline auto List<T>::take_block() -> Block {
+    {
+        Ready& r = ready();
+        const std::lock_guard hold(r.lock);
+        if (!r.blocks.empty()) {
+            Block block = std::move(r.blocks.back());
+            r.blocks.pop_back();
+            return block;
+        }
+    }
+    Block block = std::make_shared<std::vector<T>>();
+    block->reserve(BLOCK);
+    return block;
+}
+
+template <class T>
 template <class U>
 inline auto List<T>::Blocks::put(U&& value) -> Slot {
     if (!block_ || block_->size() == BLOCK) {
-        block_ = std::make_shared<std::vector<T>>();
-        block_->reserve(BLOCK);
+        block_ = take_block();
     }
     block_->emplace_back(std::forward<U>(value));
     return Slot(block_, &block_->back());

@@ -75,6 +75,7 @@ struct TrackFacts {
 struct Track {
     lists::List<model::Item> cuts;
     TrackFacts facts;
+    std::vector<std::size_t> dropped;  ///< for a ripple delete, the positions taken out (ascending, each once)
 };
 
 /// `ripple_delete` of a track whose facts are `known`, with the facts of the result worked out from them: the kept

@@ -74,9 +74,22 @@ class Touched {
     // Segments given as they are, with no shared cuts.
     explicit Touched(std::vector<Segment> segments) : given_(std::move(segments)) {}
 
-    Touched(const lists::List<model::Item>& before, const lists::List<model::Item>& after, Tags tags)
-        : ends(before.common_ends(after)), before_size(before.size()), before_(&before), after_(&after) {
-        marked_.reserve(after.size() - std::min(after.size(), ends.front + ends.back));
+    // The touched cuts of `after` by their marks or, when `after` is `before` laid out without the cuts at
+    // `rippled_out`, by their places.
+    Touched(const lists::List<model::Item>& before, const lists::List<model::Item>& after, Tags tags,
+            const std::vector<std::size_t>* rippled_out)
+        : ends(before.common_ends(after)),
+          before_size(before.size()),
+          before_(&before),
+          after_(&after),
+          rippled_out_(rippled_out) {
+        const std::size_t touched = after.size() - std::min(after.size(), ends.front + ends.back);
+        if (rippled_out_ != nullptr) {
+            rippled_ = touched;
+            shared_marked = ends.front > 0 || ends.back > 0;
+            return;
+        }
+        marked_.reserve(touched);
         for (std::size_t j = ends.front; j + ends.back < after.size(); ++j) {
             const model::EditMark::Value mark = after[j].mark.get();
             if (marked_here(mark, tags, before)) marked_.push_back({mark.index, j});
@@ -84,16 +97,39 @@ class Touched {
         shared_marked = tags.epoch != 0 && (ends.front > 0 || ends.back > 0);
     }
 
-    // The touched cuts that give a segment, in track order.
-    [[nodiscard]] std::size_t size() const { return after_ != nullptr ? marked_.size() : given_.size(); }
+    // Whether the touched cuts are known by their places (a ripple), not by marks.
+    [[nodiscard]] bool rippled() const { return rippled_out_ != nullptr; }
+    // The touched cuts that give a segment, in track order (for a ripple, every touched cut).
+    [[nodiscard]] std::size_t size() const {
+        if (rippled()) return rippled_;
+        return after_ != nullptr ? marked_.size() : given_.size();
+    }
     // The position before the change of the cut the `k`th segment comes from.
     [[nodiscard]] std::uint64_t index(std::size_t k) const {
+        if (rippled()) return place_before(ends.front + k);
         return after_ != nullptr ? marked_[k].index : given_[k].index;
     }
-    [[nodiscard]] Segment segment(std::size_t k) const {
+    // The `k`th segment; none for a rippled cut whose start before was not finite (as a mark of one counts not).
+    [[nodiscard]] std::optional<Segment> segment(std::size_t k) const {
         if (after_ == nullptr) return given_[k];
+        if (rippled()) {
+            const std::size_t b = place_before(ends.front + k);
+            const double start = (*before_)[b].start;
+            if (!std::isfinite(start)) return std::nullopt;
+            return segment_from((*after_)[ends.front + k], {0, b, start}, *before_);
+        }
         const model::Item& cut = (*after_)[marked_[k].at];
         return segment_from(cut, cut.mark.get(), *before_);
+    }
+    // For a ripple: the `k` of the touched cut that was cut `b` of the track before; none when it was taken out or
+    // is not among the touched.
+    [[nodiscard]] std::optional<std::size_t> rippled_from(std::uint64_t b) const {
+        const auto& out = *rippled_out_;
+        const auto at = std::lower_bound(out.begin(), out.end(), b);
+        if (at != out.end() && *at == b) return std::nullopt;
+        const std::size_t j = b - static_cast<std::size_t>(at - out.begin());
+        if (j < ends.front || j - ends.front >= rippled_) return std::nullopt;
+        return j - ends.front;
     }
 
     // Whether cut `b` of the track before is one of the shared cuts at the front or the back.
@@ -114,10 +150,30 @@ class Touched {
         std::uint64_t index = 0;  // the cut's position before the change
         std::size_t at = 0;       // its position after
     };
+    // The place before the ripple of the cut now at `j`: the cuts taken out before it are those whose place, less
+    // the number taken out before them, is at most `j`.
+    [[nodiscard]] std::size_t place_before(std::size_t j) const {
+        const auto& out = *rippled_out_;
+        // `out[i] - i` never falls along the list: search for the first above `j`.
+        std::size_t lo = 0;
+        std::size_t hi = out.size();
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (out[mid] - mid <= j) {
+                lo = mid + 1;
+            } else {
+                hi = mid;
+            }
+        }
+        return j + lo;
+    }
+
     std::vector<Segment> given_;
     const lists::List<model::Item>* before_ = nullptr;
     const lists::List<model::Item>* after_ = nullptr;  // null when the segments were given
     std::vector<Marked> marked_;
+    const std::vector<std::size_t>* rippled_out_ = nullptr;
+    std::size_t rippled_ = 0;  // touched cuts of a ripple
 };
 
 // Places clips against one change of the main track. Built once per following, so that finding the cut under a
@@ -135,6 +191,8 @@ class Placer {
                 sorted_ = before[i].start >= before[i - 1].start && before[i].end >= before[i - 1].end;
             }
         }
+        // A ripple's touched cuts are found by their places.
+        if (touched.rippled()) return;
         by_index_.reserve(touched.size());
         for (std::size_t k = 0; k < touched.size(); ++k) by_index_.emplace_back(touched.index(k), k);
         // The cuts a change moved without reordering them (a ripple) come in order already.
@@ -161,9 +219,15 @@ class Placer {
                 if (!nearest || std::abs(s.old_start - a) < std::abs(nearest->old_start - a)) nearest = s;
             };
             if (kept && kept_first) consider(*kept);
-            auto [first, last] = std::equal_range(by_index_.begin(), by_index_.end(), std::pair(*anchor, 0),
-                                                  [](const auto& x, const auto& y) { return x.first < y.first; });
-            for (auto it = first; it != last; ++it) consider(touched_.segment(it->second));
+            if (touched_.rippled()) {
+                if (const auto k = touched_.rippled_from(*anchor)) {
+                    if (const auto s = touched_.segment(*k)) consider(*s);
+                }
+            } else {
+                auto [first, last] = std::equal_range(by_index_.begin(), by_index_.end(), std::pair(*anchor, 0),
+                                                      [](const auto& x, const auto& y) { return x.first < y.first; });
+                for (auto it = first; it != last; ++it) consider(*touched_.segment(it->second));
+            }
             if (kept && !kept_first) consider(*kept);
             if (!nearest) return {Verdict::Removed, 0, 0};
             if (inside) {
@@ -377,7 +441,7 @@ Followed follow_linked(const lists::List<model::Item>& before, const lists::List
                        const lists::List<overlays::Overlay>& layers, const lists::List<music::MusicClip>& music,
                        const lists::List<effects::EffectClip>& effects, const LockedLanes& locked,
                        const linkage::LinkKinds& kinds, const Known* known) {
-    const Touched touched(before, after, tags);
+    const Touched touched(before, after, tags, known != nullptr ? known->rippled_out : nullptr);
     if (touched.empty()) return {layers, music, effects};
     const Placer placer(before, tags, touched, after.back().end,
                         known != nullptr ? std::optional(known->before_sorted) : std::nullopt);

@@ -39,14 +39,16 @@ struct Change {
 
     edits::link::Tags tags;
 
-    // Followed as the editor does it, with what it keeps between changes; checked against following that reads
-    // every cut and clip.
-    Followed follow(const kavro_core::lists::List<Item>& changed) const {
+    // Followed as the editor does it, with what it keeps between changes (and, for a ripple the editor made, the
+    // positions it took out); checked against following that reads every cut and clip.
+    Followed follow(const kavro_core::lists::List<Item>& changed,
+                    const std::vector<std::size_t>* rippled_out = nullptr) const {
         const Followed whole = edits::link::follow_linked(before, changed, tags, layers, music, effects, locked, kinds);
         const auto layer_index = edits::link::ClipIndex::of(layers);
         const auto music_index = edits::link::ClipIndex::of(music);
         const auto effect_index = edits::link::ClipIndex::of(effects);
-        const edits::link::Known known{own_track::facts_of(before).sorted, &layer_index, &music_index, &effect_index};
+        const edits::link::Known known{own_track::facts_of(before).sorted, &layer_index, &music_index, &effect_index,
+                                       rippled_out};
         EXPECT_EQ(edits::link::follow_linked(before, changed, tags, layers, music, effects, locked, kinds, &known),
                   whole);
         return whole;
@@ -436,6 +438,12 @@ TEST(FollowLinked, ARippleMarkingOnlyWhatItMovesIsFollowedAsOnAMarkedTrack) {
              return laid({clips::cut(0, 4), clips::cut(4, 8), clips::cut(8, 12), clips::cut(12, 16)});
          },
          {3, 1}},
+        {"a run of two and one apart",
+         [&] {
+             return laid({clips::cut(0, 4), clips::cut(4, 8), clips::cut(8, 12), clips::cut(12, 16), clips::cut(16, 20),
+                          clips::cut(20, 24)});
+         },
+         {4, 1, 2}},
         {"a cut of no length: the cuts after stay in place",
          [&] {
              return laid({clips::cut(0, 4), clips::cut(4, 4), clips::cut(4, 8), clips::cut(8, 12)});
@@ -478,5 +486,12 @@ TEST(FollowLinked, ARippleMarkingOnlyWhatItMovesIsFollowedAsOnAMarkedTrack) {
             EXPECT_EQ(self.cuts[k].mark.get().start, whole[k].mark.get().start) << k;
         }
         EXPECT_EQ(unmarked.follow(self.cuts), want);
+        // Told the positions the ripple took out, following finds the moved cuts by their places, not their marks.
+        EXPECT_EQ(self.dropped, [&] {
+            std::vector<std::size_t> sorted = c.positions;
+            std::sort(sorted.begin(), sorted.end());
+            return sorted;
+        }());
+        EXPECT_EQ(unmarked.follow(self.cuts, &self.dropped), want);
     }
 }

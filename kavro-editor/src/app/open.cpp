@@ -65,6 +65,9 @@ done::Opening read_for_editor(ProjectStore& store, const fs::path& projects, std
         // The facts the edits read of the whole track (of every project: deleting into gaps asks whether it is
         // tidy), for the track opened and the one the magnet closes it to: the first step reads no cut.
         ready.facts.emplace_back(items, kavro_core::own_track::facts_of(items));
+        // The memory for copies of every cut, so that the first ripple of a long track finds it in place (the editor's
+        // quiet frames keep it ready after that).
+        (void)kavro_core::lists::List<kavro_core::model::Item>::make_ready(items.size(), items.size());
         if (kavro_core::model::is_own(ready.doc.project)) {
             if (editor::edit::content_gaps(items)) {
                 ready.packed = kavro_core::own_track::packed(items);

@@ -100,6 +100,10 @@ struct Known {
     const ClipIndex* layers = nullptr;
     const ClipIndex* music = nullptr;
     const ClipIndex* effects = nullptr;
+    /// When the changed track is the track before without the cuts at these positions (ascending, each once), laid
+    /// out again (`own_track::ripple_delete`): the cut at position j of it was at j plus the number of them at or
+    /// before its place. Following then reads no mark of the cuts the ripple moved (tens of thousands of them).
+    const std::vector<std::size_t>* rippled_out = nullptr;
 };
 
 /// A new epoch, with no cut marked: for a change that marks the pieces it makes itself (`own_track::ripple_delete`

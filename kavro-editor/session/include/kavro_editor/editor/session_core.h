@@ -94,7 +94,9 @@ class SessionCore {
     /// The present state, sharing the document's lists.
     [[nodiscard]] Snapshot snapshot() const;
     /// Work left over from edits, done a piece at a time in frames without an edit: frees what only dropped undo
-    /// steps held. The frame loop calls it once per frame; true while work is left (ask for another frame).
+    /// steps held, and makes ready the memory for copies of every cut of the main track (`List::make_ready`), so
+    /// that a ripple of a long track does not wait for fresh memory. The frame loop calls it once per frame; true while
+    /// work is left (ask for another frame).
     bool tidy();
     /// Flips the lock, hide or mute switch of one timeline row. Not an edit: no step, no autosave.
     void toggle_track(TrackSwitch what, const TrackId& row);

@@ -15,6 +15,9 @@ using kavro_core::model::Kind;
 
 constexpr std::string_view REVERTED = "Reverted to ";
 
+// Blocks of cuts made ready per quiet frame (64 cuts each): about a megabyte, a fraction of a millisecond.
+constexpr std::size_t READY_PER_FRAME = 64;
+
 // Ids of a list, for checking many picked ids at once.
 template <class Clip>
 std::unordered_set<std::string_view> ids_of(const edit::List<Clip>& clips) {
@@ -53,10 +56,12 @@ bool SessionCore::tidy() {
         // An edit went in since the last look (or this is the first frame): this frame shows it; the work waits for
         // the next one.
         tidied_at_ = editing.edit_count;
-        return !graveyard_.empty();
+        return !graveyard_.empty() || !edit::List<kavro_core::model::Item>::make_ready(doc.project.items.size(), 0);
     }
     graveyard_.free_piece();
-    return !graveyard_.empty();
+    // Room for the copies of every cut a ripple may move, so that the edit finds its memory in place.
+    const bool ready = edit::List<kavro_core::model::Item>::make_ready(doc.project.items.size(), READY_PER_FRAME);
+    return !graveyard_.empty() || !ready;
 }
 
 void SessionCore::install(Snapshot next) {

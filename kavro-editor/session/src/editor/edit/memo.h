@@ -4,8 +4,10 @@
 // list, so a list is known by its table (`List::shares`) and never mistaken for a later one at the same address.
 
 #include <deque>
+#include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "kavro_core/edits/link.h"
 #include "kavro_core/own_track.h"
@@ -75,6 +77,9 @@ struct Memo {
     Recent<kavro_core::overlays::Overlay, kavro_core::edits::link::ClipIndex> layers;
     Recent<kavro_core::music::MusicClip, kavro_core::edits::link::ClipIndex> music;
     Recent<kavro_core::effects::EffectClip, kavro_core::edits::link::ClipIndex> effects;
+    /// While a transaction runs: the track its ripple made of the track before, and the positions it took out
+    /// (`own_track::Track::dropped`), so that following finds the moved cuts by their places.
+    std::optional<std::pair<List<kavro_core::model::Item>, std::vector<std::size_t>>> rippled;
 };
 
 }  // namespace kavro_editor::editor::edit

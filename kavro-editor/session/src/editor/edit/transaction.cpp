@@ -114,11 +114,13 @@ class SessionCore::Transaction {
         }
         Snapshot after = change(working_copy());
         ed_.unmarked_.reset();
+        // The ripple's places are told to following, and are no use after it.
+        const auto rippled = std::exchange(ed_.memo_->rippled, std::nullopt);
         change = nullptr;  // what the change held goes now
         if (own_) {
             apply_magnet(after);
             if (follow_) {
-                follow_links(after);
+                follow_links(after, rippled && rippled->first.shares(after.items) ? &rippled->second : nullptr);
             }
             make_layer_room(after);
         }
@@ -198,7 +200,8 @@ class SessionCore::Transaction {
 
     // Layers, music and effects linked to the cuts follow them. Cuts equal to the ones before are the ones before,
     // so that nothing is recorded for them.
-    void follow_links(Snapshot& after) {
+    // `rippled_out`: the positions the change's ripple took out of the track before, when it made this track.
+    void follow_links(Snapshot& after, const std::vector<std::size_t>* rippled_out) {
         if (after.items == before_.items) {
             after.items = before_.items;
             return;
@@ -206,7 +209,8 @@ class SessionCore::Transaction {
         const auto& locks = ed_.editing.locks;
         edit::Memo& memo = *ed_.memo_;
         const link::Known known{before_facts(false).sorted, &index_of(memo.layers, after.overlays),
-                                &index_of(memo.music, after.music), &index_of(memo.effects, after.effects)};
+                                &index_of(memo.music, after.music), &index_of(memo.effects, after.effects),
+                                rippled_out};
         link::Followed followed = link::follow_linked(
             before_.items, after.items, tags_, after.overlays, after.music, after.effects,
             link::LockedLanes{locks.layers, locks.music, locks.effects}, ed_.editing.link_kinds, &known);
@@ -281,7 +285,9 @@ edit::List<kavro_core::model::Item> SessionCore::ripple_delete(const edit::List<
     const kavro_core::own_track::TrackFacts* facts = memo_ ? memo_->tracks.find(cuts) : nullptr;
     // The epoch to mark in, when this is the rippling change's track and nothing has marked it yet.
     std::uint64_t epoch = 0;
-    if (unmarked_ && unmarked_->first.shares(cuts)) {
+    // This is the rippling change's own ripple of the track before.
+    const bool own_ripple = unmarked_ && unmarked_->first.shares(cuts);
+    if (own_ripple) {
         epoch = unmarked_->second;
         unmarked_.reset();
         // With the magnet on and gaps inside the track (or not known not to be), the magnet may pack it after the
@@ -296,6 +302,9 @@ edit::List<kavro_core::model::Item> SessionCore::ripple_delete(const edit::List<
     }
     kavro_core::own_track::Track out = kavro_core::own_track::ripple_delete(cuts, *facts, positions, epoch);
     memo_->tracks.remember(out.cuts, out.facts);
+    if (own_ripple) {
+        memo_->rippled.emplace(out.cuts, std::move(out.dropped));
+    }
     return std::move(out.cuts);
 }
 
