@@ -30,10 +30,10 @@ void put_track(Snapshot& s, std::size_t track, json::Value value) {
         s.captions = std::move(value);
         return;
     }
-    if (!s.caption_languages || !s.caption_languages->is_array()) {
+    if (!s.caption_languages || !(*s.caption_languages)->is_array()) {
         return;
     }
-    json::Array& list = s.caption_languages->get_array();
+    json::Array& list = s.caption_languages->edit().get_array();
     if (track > list.size()) {
         return;
     }
