@@ -104,6 +104,24 @@ json::Object without_words(const json::Object& settings) {
     return out;
 }
 
+json::Object with_lists_emptied(const json::Object& settings, bool heard_too) {
+    json::Object out(settings.size());
+    for (const auto& kv : settings) {
+        const bool emptied = kv.key() == "edits" || (heard_too && kv.key() == "heard");
+        const json::Object* lists = emptied ? kv.value().if_object() : nullptr;
+        if (lists == nullptr) {
+            out.emplace(kv.key(), kv.value());
+            continue;
+        }
+        json::Object kept(lists->size());
+        for (const auto& member : *lists) {
+            kept.emplace(member.key(), member.key() == "words" ? json::Value(json::Array()) : member.value());
+        }
+        out.emplace(kv.key(), std::move(kept));
+    }
+    return out;
+}
+
 std::optional<Edits> edits_of(const json::Object& settings) {
     const json::Value* edits = settings.if_contains("edits");
     if (edits == nullptr || !edits->is_object()) return std::nullopt;

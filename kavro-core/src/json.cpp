@@ -248,6 +248,30 @@ void append_value(std::string& out, const Value& v, int indent, int depth) {
 
 }  // namespace
 
+bool equal(const Object& a, const Object& b) {
+    if (a.size() != b.size()) return false;
+    for (const auto& kv : a) {
+        const Value* other = b.if_contains(kv.key());
+        if (other == nullptr || !equal(kv.value(), *other)) return false;
+    }
+    return true;
+}
+
+bool equal(const Array& a, const Array& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!equal(a[i], b[i])) return false;
+    }
+    return true;
+}
+
+bool equal(const Value& a, const Value& b) {
+    if (a.is_object() && b.is_object()) return equal(a.get_object(), b.get_object());
+    if (a.is_array() && b.is_array()) return equal(a.get_array(), b.get_array());
+    // Anything else is compared without a copy by the library (and a container never equals a value of another kind).
+    return a == b;
+}
+
 Value num(double x) { return number_form(x, TWO_POW_53); }
 
 Value num_value(double x) { return number_form(x, NINE_E15); }

@@ -3,26 +3,30 @@
 #include "kavro_core/music.h"
 #include "kavro_core/sound/chain.h"
 
+#include <algorithm>
+#include <array>
+#include <iterator>
 #include <utility>
 
 namespace kavro_core::kept_options {
 namespace {
 
-std::optional<json::Value> copy_of(const model::Options& options, std::string_view key) {
+constexpr std::string_view KEYS[] = {CAPTIONS, CAPTION_LANGUAGES, VOICE_AUDIO, LANE_VOLUME};
+
+Value copy_of(const model::Options& options, std::string_view key) {
     const json::Value* v = options.extra.if_contains(key);
-    return v != nullptr ? std::optional<json::Value>(*v) : std::nullopt;
+    return v != nullptr ? Value(json::Value(*v)) : std::nullopt;
 }
 
-void put(json::Kept& options, std::string_view key, std::optional<json::Value>&& v) {
-    if (v) {
-        json::set(options, key, std::move(*v));
-    } else {
-        json::remove(options, key);
-    }
+// The four members of `values` in the order of `KEYS`.
+std::array<Value*, 4> members(Values& values) {
+    return {&values.captions, &values.caption_languages, &values.voice_audio, &values.lane_volume};
 }
 
-bool same(const std::optional<json::Value>& v, const json::Value* now) {
-    return v ? now != nullptr && *now == *v : now == nullptr;
+bool kept(std::string_view key) { return std::find(std::begin(KEYS), std::end(KEYS), key) != std::end(KEYS); }
+
+bool same(const Value& v, const json::Value* now) {
+    return v ? now != nullptr && json::equal(**v, *now) : now == nullptr;
 }
 
 }  // namespace
@@ -32,11 +36,37 @@ Values values_of(const model::Options& options) {
             copy_of(options, LANE_VOLUME)};
 }
 
-void put_values(model::Options& options, Values&& values) {
-    put(options.extra, CAPTIONS, std::move(values.captions));
-    put(options.extra, CAPTION_LANGUAGES, std::move(values.caption_languages));
-    put(options.extra, VOICE_AUDIO, std::move(values.voice_audio));
-    put(options.extra, LANE_VOLUME, std::move(values.lane_volume));
+Values put_values(model::Options& options, Values&& values) {
+    json::Kept& extra = options.extra;
+    if (!extra.sole()) {
+        // Another copy of the project shares the options' tree: a new one is made of its other members, with the four
+        // keys left empty in their places rather than copied.
+        json::Object fresh(extra.size());
+        for (const auto& kv : extra) {
+            fresh.emplace(kv.key(), kept(kv.key()) ? json::Value() : kv.value());
+        }
+        extra = json::Kept(std::move(fresh));
+    }
+    Values before;
+    const auto next = members(values);
+    const auto old = members(before);
+    for (std::size_t k = 0; k < std::size(KEYS); ++k) {
+        const std::string_view key = KEYS[k];
+        if (!*next[k] && !extra.contains(key)) {
+            continue;
+        }
+        // A null in its place is nothing to give back (nor one the copy above left for a value it did not copy).
+        json::Value& at = extra[key];
+        if (!at.is_null()) {
+            *old[k] = json::Shared<json::Value>(std::move(at));
+        }
+        if (*next[k]) {
+            at = (*next[k])->take();
+        } else {
+            extra.erase(key);
+        }
+    }
+    return before;
 }
 
 bool sound_differs(const Values& values, const model::Options& options) {

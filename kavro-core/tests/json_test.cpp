@@ -173,6 +173,36 @@ TEST(JsonObject, KeepsOrderAndMovesLastKeyIntoRemovedPlace) {
 
 // Small objects are searched in place, large ones by the library: keys that share a length, a first character or
 // all but their last one are told apart in both.
+// The comparison without copies tells apart exactly what the library's own comparison does.
+TEST(JsonObject, EqualTellsWhatTheLibrarysComparisonTells) {
+    const struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    } cases[] = {
+        {R"({"a":1,"b":[1,{"c":2}]})", R"({"b":[1,{"c":2}],"a":1})", true},
+        {R"({"a":1})", R"({"a":1.0})", false},
+        {R"({"a":1})", R"({"a":1,"b":null})", false},
+        {R"({"a":1,"b":null})", R"({"a":1,"c":null})", false},
+        {R"([1,2,{"t":"x"}])", R"([1,2,{"t":"y"}])", false},
+        {R"([1,2])", R"([1,2,3])", false},
+        {R"({})", R"([])", false},
+        {R"([[],{}])", R"([[],{}])", true},
+        {R"("x")", R"("x")", true},
+        {"null", "null", true},
+        {"-1", "18446744073709551615", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("{} {}", c.a, c.b));
+        const json::Value a = *json::parse(c.a);
+        const json::Value b = *json::parse(c.b);
+        EXPECT_EQ(json::equal(a, b), a == b);
+        EXPECT_EQ(json::equal(a, b), c.equal);
+        EXPECT_EQ(json::equal(b, a), c.equal);
+        EXPECT_EQ(json::Shared<json::Value>(a) == json::Shared<json::Value>(b), c.equal);
+    }
+}
+
 TEST(JsonObject, AKeyIsFoundOnlyByItsWholeText) {
     for (const int extra : {0, 20}) {
         json::Object o{{"source", "a"}, {"sourcX", "b"}, {"", "c"}, {"s", "d"}, {"localPath", "e"}, {"sourceUrl", "f"}};

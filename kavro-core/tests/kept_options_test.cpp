@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace kavro_core;
@@ -47,8 +48,12 @@ TEST(KeptOptions, ValuesWriteBackInPlaceAddNewKeysLastAndDropAbsentOnes) {
     };
     for (const Case& c : cases) {
         model::Options o = kept_extra(c.extra);
-        ko::put_values(
-            o, ko::Values{kept_value(c.captions), kept_value(c.languages), kept_value(c.voice), kept_value(c.lanes)});
+        const ko::Values held = ko::values_of(o);
+        // What the options held of the keys written or removed is given back.
+        EXPECT_EQ(ko::put_values(o, ko::Values{kept_value(c.captions), kept_value(c.languages), kept_value(c.voice),
+                                               kept_value(c.lanes)}),
+                  held)
+            << c.name;
         const json::Object expected = kavro_test::object(c.expected);
         EXPECT_EQ(o.extra.get(), expected) << c.name;
         EXPECT_EQ(kavro_test::keys_of(o.extra.get()), kavro_test::keys_of(expected)) << c.name;
@@ -57,6 +62,22 @@ TEST(KeptOptions, ValuesWriteBackInPlaceAddNewKeysLastAndDropAbsentOnes) {
                                                 kept_value(c.lanes)}))
             << c.name;
     }
+}
+
+// A tree only the values hold is moved into the options; options another copy of the project shares are left to
+// that copy as they were, and nothing of theirs is given back.
+TEST(KeptOptions, ValuesAreMovedInAndACopySharingTheOptionsKeepsThem) {
+    model::Options o = kept_extra(R"({"captions":{"on":true},"other":1,"laneVolume":[1]})");
+    const model::Options copy = o;
+    ko::Values next{kept_value(R"({"on":false,"words":[{"t":"a"}]})"), std::nullopt, std::nullopt, std::nullopt};
+    const json::Value* word = &(**next.captions).get_object().at("words").get_array()[0];
+    const ko::Values replaced = ko::put_values(o, std::move(next));
+    EXPECT_EQ(replaced, ko::Values{});
+    EXPECT_EQ(copy.extra.get(), kavro_test::object(R"({"captions":{"on":true},"other":1,"laneVolume":[1]})"));
+    const json::Object expected = kavro_test::object(R"({"captions":{"on":false,"words":[{"t":"a"}]},"other":1})");
+    EXPECT_EQ(o.extra.get(), expected);
+    EXPECT_EQ(kavro_test::keys_of(o.extra.get()), kavro_test::keys_of(expected));
+    EXPECT_EQ(&o.extra.get().at("captions").get_object().at("words").get_array()[0], word);
 }
 
 TEST(KeptOptions, TheMixsValuesDifferOnlyByTheVoiceAndTheLanes) {

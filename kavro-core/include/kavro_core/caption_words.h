@@ -48,6 +48,11 @@ struct StoredWord {
 /// shown, copied without the words (a track's words can be tens of thousands of entries).
 [[nodiscard]] json::Object without_words(const json::Object& settings);
 
+/// A copy of a track's settings for new word lists: the edits' "words" and, when `heard_too`, the heard words'
+/// "words" are left empty where they stand, so that lists written into them keep their places; nothing of the
+/// emptied lists is copied.
+[[nodiscard]] json::Object with_lists_emptied(const json::Object& settings, bool heard_too);
+
 /// The user's edited words of a track's settings.
 struct Edits {
     std::optional<std::string_view> signature;  ///< "for" when it is a string

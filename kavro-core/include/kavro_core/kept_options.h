@@ -20,21 +20,27 @@ inline constexpr std::string_view CAPTION_LANGUAGES = "captionLanguages";
 inline constexpr std::string_view VOICE_AUDIO = "voiceAudio";
 inline constexpr std::string_view LANE_VOLUME = "laneVolume";
 
-/// Copies of the four values; each is absent exactly when its key is. JSON values compare as JSON (any key order;
-/// 1 and 1.0 differ).
+/// One of the four values, held as shared immutable storage: the snapshots of an edit, its working copy and the undo
+/// steps share one tree (a caption track's settings hold tens of thousands of words) until a change writes a new one.
+using Value = std::optional<json::Shared<json::Value>>;
+
+/// Copies of the four values; each is absent exactly when its key is. Values holding one tree are equal at once;
+/// others compare as JSON (any key order; 1 and 1.0 differ).
 struct Values {
-    std::optional<json::Value> captions;
-    std::optional<json::Value> caption_languages;
-    std::optional<json::Value> voice_audio;
-    std::optional<json::Value> lane_volume;
+    Value captions;
+    Value caption_languages;
+    Value voice_audio;
+    Value lane_volume;
     bool operator==(const Values&) const = default;
 };
 
 /// The four values the options hold.
 [[nodiscard]] Values values_of(const model::Options& options);
 /// Writes the four values back in the order above: a value replaces the kept one in its place (a new key is
-/// added last), an absent one removes its key.
-void put_values(model::Options& options, Values&& values);
+/// added last), an absent one removes its key. A tree no other holder shares is moved in, not copied; none of the
+/// values replaced is copied either. Gives back those the options alone held, for the caller to free where it
+/// likes (freeing a long caption track's words takes milliseconds).
+[[nodiscard]] Values put_values(model::Options& options, Values&& values);
 /// Whether the two values the mix is made from differ from the ones the options hold.
 [[nodiscard]] bool sound_differs(const Values& values, const model::Options& options);
 /// Copies the two values the mix is made from (those present) into `to`.

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kavro_core/editor_doc.h"
@@ -315,6 +316,49 @@ TEST_F(RowEdits, RecolouringUnderOneKeyFoldsIntoOneStep) {
     EXPECT_TRUE(session->undo());
     const auto view = cap::track_view(*session, 0);
     EXPECT_FALSE(view.words.looks[view.rows[1].first]);
+}
+
+// Each edit hands on the view of the words it stored, which the Captions tab and the next edit take instead of
+// reading the track again: it must be the track as read back, also where the stored form changes the words (a colour
+// not in the stored form, times out of order).
+TEST_F(RowEdits, TheViewAnEditHandsOnIsTheTrackAsReadBack) {
+    const struct Case {
+        const char* what;
+        std::function<bool(Session&)> edit;
+    } cases[] = {
+        {"words", [](Session& s) { return cap::edit_row_text(s, 0, 1, "How  is  it going"); }},
+        {"a colour kept", [](Session& s) { return cap::recolour_row(s, 0, 0, "#ff0000"); }},
+        {"a colour the store does not keep", [](Session& s) { return cap::recolour_row(s, 0, 2, "red"); }},
+        {"split", [](Session& s) { return cap::split_row(s, 0, 1); }},
+        {"retimed", [](Session& s) { return cap::retime_row(s, 0, 1, 2.6, 2.9); }},
+        {"merged", [](Session& s) { return cap::merge_row(s, 0, 0); }},
+        {"typed", [](Session& s) { return cap::add_manual_captions(s, 0, "one more\nand the last", 9.0).has_value(); }},
+        {"words out of order",
+         [](Session& s) {
+             const auto view = cap::track_view(s, 0);
+             auto words = view.words;
+             std::swap(words.words[1].start, words.words[2].start);
+             words.words[3].end = words.words[3].start - 0.5;
+             return cap::set_words(s, 0, words, "Reordered");
+         }},
+        {"deleted", [](Session& s) { return cap::delete_rows(s, 0, {0}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.edit(*session));
+        // The view the edit made is the one kept for this state of the project.
+        const auto handed = session->caption_view.view;
+        ASSERT_NE(handed, nullptr);
+        EXPECT_EQ(cap::shown_view(*session, 0), handed);
+        const cap::TrackView read = cap::track_view(*session, 0);
+        EXPECT_EQ(handed->words, read.words);
+        EXPECT_EQ(handed->rows, read.rows);
+        EXPECT_EQ(handed->base, read.base);
+        EXPECT_EQ(handed->on, read.on);
+    }
+    // Undo installs another state: its view is read from it.
+    ASSERT_TRUE(session->undo());
+    EXPECT_EQ(cap::shown_view(*session, 0)->rows, cap::track_view(*session, 0).rows);
 }
 
 TEST_F(RowEdits, FindAndReplaceAcrossCaptions) {

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kavro_core/caption_words.h"
@@ -52,6 +53,10 @@ void add_heard_word(std::vector<TimedWord>& words, std::string_view text, double
 /// this signature (`words_signature`); nothing otherwise, or when no stored edited word is usable.
 [[nodiscard]] std::optional<std::vector<EditedWord>> edited_words(const kavro_core::json::Object& settings,
                                                                   const std::string& signature);
+
+/// The start and end the edits reader gives a stored edited word: its start no earlier than `last_start` (the start
+/// given to the usable word before it, when there is one) and its end no earlier than its start.
+[[nodiscard]] std::pair<double, double> edited_times(double start, double end, std::optional<double> last_start);
 
 /// Calls `f(entry, start, end)` for each usable stored edited word in the same running order, with the start and
 /// end it has there, when the settings hold edits made on words with this signature; false, calling nothing, when

@@ -182,9 +182,9 @@ bool each_edited(const json::Object& settings, const std::string& signature, F&&
         if (!w) {
             continue;
         }
-        const double start = last_start ? std::max(w->start, *last_start) : w->start;
+        const auto [start, end] = edited_times(w->start, w->end, last_start);
         last_start = start;
-        f(*w, start, std::max(w->end, start));
+        f(*w, start, end);
     }
     return true;
 }
@@ -196,6 +196,11 @@ std::string signature_of_heard(const json::Object& settings) {
 }
 
 }  // namespace
+
+std::pair<double, double> edited_times(double start, double end, std::optional<double> last_start) {
+    const double s = last_start ? std::max(start, *last_start) : start;
+    return {s, std::max(end, s)};
+}
 
 bool each_edited_word(const json::Object& settings, const std::string& signature,
                       const std::function<void(const kavro_core::caption_words::StoredWord&, double, double)>& f) {

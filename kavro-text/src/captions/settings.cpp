@@ -77,11 +77,24 @@ void apply_split(PageLayout& l, const std::string& split) {
 
 }  // namespace
 
+namespace {
+
+bool readable(const kavro_core::caption_settings::Parts& parts) {
+    return parts.on && parts.template_id && checks::is_caption_template_id(*parts.template_id);
+}
+
+}  // namespace
+
+bool readable_settings(const kavro_core::json::Value* value) {
+    const auto* o = value != nullptr ? value->if_object() : nullptr;
+    return o != nullptr && readable(kavro_core::caption_settings::parts_of(*o));
+}
+
 std::optional<CaptionSettings> read_settings(const kavro_core::json::Value* value) {
     const auto* o = value != nullptr ? value->if_object() : nullptr;
     if (o == nullptr) return std::nullopt;
     const auto parts = kavro_core::caption_settings::parts_of(*o);
-    if (!parts.on || !parts.template_id || !checks::is_caption_template_id(*parts.template_id)) return std::nullopt;
+    if (!readable(parts)) return std::nullopt;
     CaptionSettings s;
     s.on = *parts.on;
     s.template_id = std::string(*parts.template_id);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "captions/files_detail.h"
 #include "kavro_core/caption_settings.h"
@@ -53,6 +54,17 @@ json::Object edit_word(const CaptionWords& words, std::size_t i) {
         entry.highlight = words.looks[i]->highlight;
     }
     return kavro_core::caption_words::entry_of(entry);
+}
+
+// The look of a stored word with these colours: a caption's colours are kept only in the "#rrggbb" form, and a
+// look of neither is none.
+std::optional<CaptionLook> shown_look(std::optional<std::string_view> color,
+                                      std::optional<std::string_view> highlight) {
+    auto text = [](std::optional<std::string_view> s) {
+        return s && checks::is_caption_color(*s) ? std::optional<std::string>(*s) : std::nullopt;
+    };
+    CaptionLook l{text(color), text(highlight)};
+    return l.color || l.highlight ? std::optional(std::move(l)) : std::nullopt;
 }
 
 }  // namespace
@@ -293,18 +305,8 @@ CaptionWords shown_words(const json::Value* settings, std::span<const TimedWord>
     if (settings != nullptr && settings->is_object()) {
         // One walk over the stored edits gives each word with its flags and look.
         const auto shown = [&out](const kavro_core::caption_words::StoredWord& w, double start, double end) {
-            std::optional<CaptionLook> look;
-            if (w.has_look) {
-                // A caption's colours are kept only in the "#rrggbb" form.
-                auto text = [](std::optional<std::string_view> s) {
-                    return s && checks::is_caption_color(*s) ? std::optional<std::string>(*s) : std::nullopt;
-                };
-                CaptionLook l{text(w.color), text(w.highlight)};
-                if (l.color || l.highlight) {
-                    look = std::move(l);
-                }
-            }
-            out.push(TimedWord{std::string(w.text), start, end, false}, !w.left_out, w.page, std::move(look));
+            out.push(TimedWord{std::string(w.text), start, end, false}, !w.left_out, w.page,
+                     w.has_look ? shown_look(w.color, w.highlight) : std::nullopt);
         };
         if (each_edited_word(settings->get_object(), words_signature(base), shown)) {
             return out;
@@ -316,6 +318,20 @@ CaptionWords shown_words(const json::Value* settings, std::span<const TimedWord>
     return out;
 }
 
+CaptionWords as_read_back(CaptionWords words) {
+    std::optional<double> last_start;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        TimedWord& w = words.words[i];
+        std::tie(w.start, w.end) = edited_times(w.start, w.end, last_start);
+        last_start = w.start;
+        w.cut = false;
+        if (std::optional<CaptionLook>& look = words.looks[i]) {
+            look = shown_look(look->color, look->highlight);
+        }
+    }
+    return words;
+}
+
 std::optional<json::Value> with_words(const json::Value* settings, std::span<const TimedWord> base,
                                       const CaptionWords& words, bool turn_on) {
     // The edits reader keeps a list whole only when it is short enough and every word has finite times.
@@ -324,9 +340,10 @@ std::optional<json::Value> with_words(const json::Value* settings, std::span<con
         })) {
         return std::nullopt;
     }
+    // The lists written below replace the stored ones: those are neither read nor copied.
     json::Object o;
-    if (settings::read_settings(settings)) {
-        o = settings->get_object();
+    if (settings::readable_settings(settings)) {
+        o = kavro_core::caption_words::with_lists_emptied(settings->get_object(), base.empty());
     } else {
         o["template"] = DEFAULT_TEMPLATE;
         o["on"] = false;

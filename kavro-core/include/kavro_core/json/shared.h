@@ -30,6 +30,13 @@ using Array = boost::json::array;
 /// resource makes building and freeing a large written document cheap).
 using Storage = boost::json::storage_ptr;
 
+/// Whether two trees are equal as JSON, as `==` tells it (objects in any key order; 1 and 1.0 differ), without
+/// copying anything of either: the JSON library's own object comparison copies each member it compares, a whole
+/// caption track's word list for the member that holds it.
+[[nodiscard]] bool equal(const Value& a, const Value& b);
+[[nodiscard]] bool equal(const Object& a, const Object& b);
+[[nodiscard]] bool equal(const Array& a, const Array& b);
+
 // ---- Shared trees -----------------------------------------------------------------------------
 
 namespace detail {
@@ -147,8 +154,10 @@ class Shared {
         }
     }
 
-    friend bool operator==(const Shared& a, const Shared& b) { return a.tree_ == b.tree_ || a.get() == b.get(); }
-    friend bool operator==(const Shared& a, const T& b) { return a.get() == b; }
+    friend bool operator==(const Shared& a, const Shared& b) {
+        return a.tree_ == b.tree_ || json::equal(a.get(), b.get());
+    }
+    friend bool operator==(const Shared& a, const T& b) { return json::equal(a.get(), b); }
 
     // ---- an object's (and for size, emptiness and iteration, an array's) read members ----
     [[nodiscard]] std::size_t size() const requires(std::same_as<T, Object> || std::same_as<T, Array>) {
@@ -181,6 +190,9 @@ class Shared {
     [[nodiscard]] bool is_object() const requires std::same_as<T, Value> { return get().is_object(); }
     [[nodiscard]] const Object* if_object() const requires std::same_as<T, Value> { return get().if_object(); }
     [[nodiscard]] const Object& get_object() const requires std::same_as<T, Value> { return get().get_object(); }
+    [[nodiscard]] bool is_array() const requires std::same_as<T, Value> { return get().is_array(); }
+    [[nodiscard]] const Array* if_array() const requires std::same_as<T, Value> { return get().if_array(); }
+    [[nodiscard]] const Array& get_array() const requires std::same_as<T, Value> { return get().get_array(); }
 
     // ---- an object's write members (each copies a shared tree first) ----
     Value& operator[](std::string_view key) requires std::same_as<T, Object> {
@@ -204,6 +216,12 @@ class Shared {
     void clear() {
         tree_.reset();
         keys_ = {};
+    }
+    /// The tree, moved out when no other holder shares it (copied otherwise); this holder is left empty.
+    [[nodiscard]] T take() {
+        T out = tree_ && tree_.use_count() == 1 ? std::move(tree_->tree) : T(get(), Storage());
+        clear();
+        return out;
     }
 
     /// Whether the object may hold `key`: false only when it surely does not (nothing of the tree is read).

@@ -45,6 +45,8 @@ struct CaptionSettings {
 /// The settings in a stored object, cleaned member by member: a bad member is dropped, numbers are clamped and
 /// rounded to their step. Nothing when the value is not an object or lacks a boolean "on" and a text "template".
 [[nodiscard]] std::optional<CaptionSettings> read_settings(const kavro_core::json::Value* value);
+/// Whether `read_settings` gives settings for the value, told without reading the rest of it (a track's word lists).
+[[nodiscard]] bool readable_settings(const kavro_core::json::Value* value);
 
 /// The settings after the caption was dragged by (`dx`, `dy`) on a picture shown `width` × `height` (the same
 /// units): `x` and `y` both set, from the settings' own or the template's placement for a `wide` or tall frame.

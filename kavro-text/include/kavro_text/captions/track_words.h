@@ -94,6 +94,11 @@ inline constexpr const char* DEFAULT_TEMPLATE = "bold-pop";
                                                                 std::span<const TimedWord> base,
                                                                 const CaptionWords& words, bool turn_on);
 
+/// The words as the track shows them once `with_words` has stored them: in the edits reader's running order (a
+/// start never before the previous start, an end never before its start), not cut, and with their looks in the
+/// stored colour form. Their flags stay.
+[[nodiscard]] CaptionWords as_read_back(CaptionWords words);
+
 /// The settings of a track with template `id` picked: captions on, and of the stored settings only the font, the
 /// word edits and the heard words kept (size, place, colours and the other overrides go).
 [[nodiscard]] kavro_core::json::Value with_template(const kavro_core::json::Value* settings, std::string_view id);

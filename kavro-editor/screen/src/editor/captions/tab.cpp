@@ -461,22 +461,23 @@ ui::Response button(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect
 const TrackView& rows_of(Session& state, CaptionsUi& cui) {
     auto& cache = cui.rows;
     // The rows are paged by the track's template, so templates that arrive after the project opened page them anew.
-    if (cache.edit_count != state.editing.edit_count || cache.track != cui.track ||
-        cache.view.library != kavro_text::captions::installed_templates()) {
-        cache.view = track_view(state, cui.track);
+    // The view a row edit made of what it stored is taken as it is, not read again from the words.
+    if (!cache.view || cache.edit_count != state.editing.edit_count || cache.track != cui.track ||
+        cache.view->library != kavro_text::captions::installed_templates()) {
+        cache.view = shown_view(state, cui.track);
         cache.edit_count = state.editing.edit_count;
         cache.track = cui.track;
         cache.spans.reset();
-        if (cache.view.on && !cache.view.rows.empty()) {
+        if (cache.view->on && !cache.view->rows.empty()) {
             auto spans = std::make_shared<std::vector<kavro_core::timeline::scene::CaptionSpan>>();
-            spans->reserve(cache.view.rows.size());
-            for (const auto& row : cache.view.rows) {
+            spans->reserve(cache.view->rows.size());
+            for (const auto& row : cache.view->rows) {
                 spans->push_back({row.text, row.start, row.end});
             }
             cache.spans = std::move(spans);
         }
     }
-    return cache.view;
+    return *cache.view;
 }
 
 std::shared_ptr<const std::vector<kavro_core::timeline::scene::CaptionSpan>> caption_spans(Session& state,

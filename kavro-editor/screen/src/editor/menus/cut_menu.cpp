@@ -161,10 +161,11 @@ std::vector<Entry> marker_menu(const EditorState& state) {
 std::vector<Entry> caption_menu(const EditorState& state, std::uint64_t index) {
     // The rows as the captions panel made them for this state of the project, else made now.
     const auto& cache = state.captions_ui.rows;
-    const bool fresh = cache.edit_count == state.editing.edit_count && cache.track == state.captions_ui.track;
+    const bool fresh =
+        cache.view && cache.edit_count == state.editing.edit_count && cache.track == state.captions_ui.track;
     const captions::TrackView made =
         fresh ? captions::TrackView{} : captions::track_view(state, state.captions_ui.track);
-    const auto& rows = fresh ? cache.view.rows : made.rows;
+    const auto& rows = fresh ? cache.view->rows : made.rows;
     const std::size_t pages = rows.size();
     const Why lock = locked(state, TrackId{TK::Captions, 0});
     const bool on = index < pages && rows[index].start <= state.playhead && state.playhead < rows[index].end;

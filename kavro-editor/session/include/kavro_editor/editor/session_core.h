@@ -24,6 +24,10 @@
 
 namespace kavro_editor::editor {
 
+namespace captions {
+struct TrackView;
+}
+
 using edit::Editing;
 using edit::Instant;
 using edit::Pick;
@@ -163,6 +167,13 @@ class SessionCore {
     /// The ticked ids of the open paste-attributes choice; none while it is closed.
     std::optional<std::vector<std::string_view>> attr_paste;
     bool attr_fit_keys = false;  ///< the choice's switch: keyframe times stretch to each clip's length
+    /// The caption track view made last, by an edit of the track or a read of it, with the edit count and track it
+    /// was made for; kept by `captions::shown_view`.
+    struct CaptionView {
+        std::uint64_t edit_count = 0;
+        std::size_t track = 0;
+        std::shared_ptr<const captions::TrackView> view;
+    } caption_view;
 
     /// Where saves go; set by the application when it opens the project.
     edit::SaveLink saves;

@@ -113,7 +113,7 @@ bool Session::delete_track(const TrackId& row, std::size_t caption_track) {
             case TrackId::Kind::Music:
                 actions::detail::replace_list(s.music, [&](const auto& list) { return drop_lane(list, lane); });
                 if (s.lane_volume) {
-                    s.lane_volume = kavro_core::music::lane_volume_without(*s.lane_volume, lane);
+                    s.lane_volume = kavro_core::music::lane_volume_without(s.lane_volume->get(), lane);
                 }
                 break;
             default:

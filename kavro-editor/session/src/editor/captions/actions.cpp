@@ -31,10 +31,10 @@ void put_track(Snapshot& s, std::size_t track, json::Value value) {
         s.captions = std::move(value);
         return;
     }
-    if (!s.caption_languages || !s.caption_languages->is_array()) {
+    if (!s.caption_languages || !(*s.caption_languages)->is_array()) {
         return;
     }
-    json::Array& list = s.caption_languages->get_array();
+    json::Array& list = s.caption_languages->edit().get_array();
     if (track > list.size()) {
         return;
     }
@@ -78,21 +78,20 @@ std::pair<double, double> words_span(const TrackView& view, const CaptionPage& r
     return {view.words.words[row.first].start, view.words.words[row.last - 1].end};
 }
 
-}  // namespace
-
-TrackView track_view(const SessionCore& session, std::size_t track) {
+// The view of track `track` whose shown words are `words`: its rows are the pages the picture shows, paged by the
+// track's template once the library's templates are in.
+TrackView paged_view(const SessionCore& session, std::size_t track, std::vector<TimedWord> base, CaptionWords words) {
     const auto& project = session.doc.project;
     TrackView view;
     view.library = kavro_text::captions::installed_templates();
-    view.base = tw::base_words(project, track);
+    view.base = std::move(base);
     const json::Value* settings = kavro_text::captions::track_settings(project, track);
     view.on = kavro_text::captions::captions_on(settings);
-    view.words = tw::shown_words(settings, view.base, tw::base_exact(project, track));
+    view.words = std::move(words);
     std::optional<std::vector<bool>> breaks;
     if (std::find(view.words.breaks.begin(), view.words.breaks.end(), true) != view.words.breaks.end()) {
         breaks = view.words.breaks;
     }
-    // The rows are the pages the picture shows: paged by the track's template once the library's templates are in.
     // The paging reads the settings without their words, which it does not need and would copy.
     const kavro_text::captions::templates::CaptionLibrary plain;
     const std::optional<json::Value> look =
@@ -103,6 +102,25 @@ TrackView track_view(const SessionCore& session, std::size_t track) {
         view.words.words, breaks, project.duration > 0 ? std::optional(project.duration) : std::nullopt,
         kavro_text::captions::track_paging(look ? &*look : settings, view.library ? *view.library : plain));
     return view;
+}
+
+}  // namespace
+
+TrackView track_view(const SessionCore& session, std::size_t track) {
+    const auto& project = session.doc.project;
+    std::vector<TimedWord> base = tw::base_words(project, track);
+    CaptionWords words =
+        tw::shown_words(kavro_text::captions::track_settings(project, track), base, tw::base_exact(project, track));
+    return paged_view(session, track, std::move(base), std::move(words));
+}
+
+std::shared_ptr<const TrackView> shown_view(SessionCore& session, std::size_t track) {
+    auto& kept = session.caption_view;
+    if (!kept.view || kept.edit_count != session.editing.edit_count || kept.track != track ||
+        kept.view->library != kavro_text::captions::installed_templates()) {
+        kept = {session.editing.edit_count, track, std::make_shared<const TrackView>(track_view(session, track))};
+    }
+    return kept.view;
 }
 
 tl::expected<std::vector<Cue>, commands::CommandError> read_cues(std::string_view bytes,
@@ -195,7 +213,8 @@ commands::Result add_manual_captions(SessionCore& session, std::size_t track, st
             return session.refuse("There\u2019s no room for captions after the playhead.");
         }
     }
-    const TrackView view = track_view(session, track);
+    const auto shown = shown_view(session, track);
+    const TrackView& view = *shown;
     if (!set_words(session, track, tw::with_cues(view.words, cues), "Typed captions", std::nullopt, true)) {
         return session.refuse();
     }
@@ -210,10 +229,17 @@ bool set_words(SessionCore& session, std::size_t track, CaptionWords words, std:
     if (!value) {
         return false;
     }
-    return session.edit_with(label, merge_key, [track, v = std::move(*value)](Snapshot s) mutable {
-        put_track(s, track, std::move(v));
-        return s;
-    });
+    if (!session.edit_with(label, merge_key, [track, v = std::move(*value)](Snapshot s) mutable {
+            put_track(s, track, std::move(v));
+            return s;
+        })) {
+        return false;
+    }
+    // The track now shows the words as stored: their view is made from them rather than read back.
+    session.caption_view = {session.editing.edit_count, track,
+                            std::make_shared<const TrackView>(paged_view(session, track, tw::base_words(project, track),
+                                                                         tw::as_read_back(std::move(words))))};
+    return true;
 }
 
 kavro_text::captions::settings::CaptionSettings settings_of(const SessionCore& session, std::size_t track) {
@@ -258,7 +284,8 @@ bool pick_style(SessionCore& session, std::size_t track, std::string_view id, st
 }
 
 bool edit_row_text(SessionCore& session, std::size_t track, std::size_t row, std::string_view text) {
-    const TrackView view = track_view(session, track);
+    const auto shown = shown_view(session, track);
+    const TrackView& view = *shown;
     if (row >= view.rows.size()) {
         return false;
     }
@@ -280,7 +307,8 @@ bool edit_row_text(SessionCore& session, std::size_t track, std::size_t row, std
 }
 
 bool retime_row(SessionCore& session, std::size_t track, std::size_t row, double start, double end) {
-    const TrackView view = track_view(session, track);
+    const auto shown = shown_view(session, track);
+    const TrackView& view = *shown;
     if (row >= view.rows.size() || !std::isfinite(start) || !std::isfinite(end)) {
         return false;
     }
@@ -315,7 +343,8 @@ bool retime_row(SessionCore& session, std::size_t track, std::size_t row, double
 }
 
 bool split_row(SessionCore& session, std::size_t track, std::size_t row, std::optional<std::size_t> word) {
-    const TrackView view = track_view(session, track);
+    const auto shown = shown_view(session, track);
+    const TrackView& view = *shown;
     if (row >= view.rows.size()) {
         return false;
     }
@@ -332,7 +361,8 @@ bool split_row(SessionCore& session, std::size_t track, std::size_t row, std::op
 }
 
 bool split_row_at(SessionCore& session, std::size_t track, std::size_t row, double t) {
-    const TrackView view = track_view(session, track);
+    const auto shown = shown_view(session, track);
+    const TrackView& view = *shown;
     if (row >= view.rows.size()) {
         return false;
     }
@@ -351,7 +381,8 @@ bool split_row_at(SessionCore& session, std::size_t track, std::size_t row, doub
 }
 
 bool merge_row(SessionCore& session, std::size_t track, std::size_t row) {
-    const TrackView view = track_view(session, track);
+    const auto shown = shown_view(session, track);
+    const TrackView& view = *shown;
     if (row + 1 >= view.rows.size()) {
         session.say("This is the last caption.");
         return false;
@@ -362,7 +393,8 @@ bool merge_row(SessionCore& session, std::size_t track, std::size_t row) {
 }
 
 bool delete_rows(SessionCore& session, std::size_t track, std::vector<std::size_t> rows) {
-    const TrackView view = track_view(session, track);
+    const auto shown = shown_view(session, track);
+    const TrackView& view = *shown;
     const std::set<std::size_t> picked(rows.begin(), rows.end());
     if (picked.empty() || *picked.rbegin() >= view.rows.size()) {
         return false;
@@ -381,7 +413,8 @@ bool delete_rows(SessionCore& session, std::size_t track, std::vector<std::size_
 
 bool recolour_row(SessionCore& session, std::size_t track, std::size_t row, std::optional<std::string> colour,
                   std::optional<std::string_view> merge_key) {
-    const TrackView view = track_view(session, track);
+    const auto shown = shown_view(session, track);
+    const TrackView& view = *shown;
     if (row >= view.rows.size()) {
         return false;
     }
@@ -401,7 +434,8 @@ bool pages_pinned(const TrackView& view) {
 }
 
 bool reset_pages(SessionCore& session, std::size_t track) {
-    const TrackView view = track_view(session, track);
+    const auto shown = shown_view(session, track);
+    const TrackView& view = *shown;
     if (!pages_pinned(view)) {
         return false;
     }

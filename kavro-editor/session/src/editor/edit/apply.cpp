@@ -67,7 +67,11 @@ bool SessionCore::tidy() {
 void SessionCore::install(Snapshot next) {
     auto& options = doc.project.options;
     bool sound = kavro_core::kept_options::sound_differs(next, options);
-    kavro_core::kept_options::put_values(options, std::move(static_cast<kavro_core::kept_options::Values&>(next)));
+    // What only the options held of the values replaced (a caption track's words) is freed off this thread.
+    Snapshot replaced;
+    static_cast<kavro_core::kept_options::Values&>(replaced) =
+        kavro_core::kept_options::put_values(options, std::move(static_cast<kavro_core::kept_options::Values&>(next)));
+    edit::free_elsewhere(std::move(replaced));
     options.orientation = std::move(next.frame.orientation);
     options.frame = std::move(next.frame.frame);
     options.canvas = std::move(next.frame.canvas);

@@ -102,7 +102,7 @@ bool content_gaps(const kavro_core::lists::List<kavro_core::model::Item>& cuts) 
 }
 
 double captions_end(const Snapshot& s) {
-    double end = kavro_text::captions::captions_end_of(s.captions ? &*s.captions : nullptr);
+    double end = kavro_text::captions::captions_end_of(s.captions ? &s.captions->get() : nullptr);
     if (s.caption_languages && s.caption_languages->is_array()) {
         for (const json::Value& language : s.caption_languages->get_array()) {
             const auto entry = kavro_core::caption_tracks::language_entry_of(language);

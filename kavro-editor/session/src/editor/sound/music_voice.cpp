@@ -109,7 +109,7 @@ bool set_lane_volume(SessionClips& session, std::uint64_t lane, double db) {
     const std::string label = fmt::format("Volume of sound track {}", lane + 1);
     const std::string key = fmt::format("lane-volume-{}-slider", lane);
     return session.edit_with(label, key, [&](Snapshot snap) {
-        snap.lane_volume = music::with_lane_volume(snap.lane_volume ? &*snap.lane_volume : nullptr, lane, db);
+        snap.lane_volume = music::with_lane_volume(snap.lane_volume ? &snap.lane_volume->get() : nullptr, lane, db);
         return snap;
     });
 }

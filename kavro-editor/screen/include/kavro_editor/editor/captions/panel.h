@@ -37,7 +37,7 @@ struct FileRead {
 struct RowsCache {
     std::uint64_t edit_count = std::numeric_limits<std::uint64_t>::max();
     std::size_t track = 0;
-    TrackView view;
+    std::shared_ptr<const TrackView> view;  ///< null until made
     /// The rows as the timeline's caption row takes them; null while the track's captions are off.
     std::shared_ptr<const std::vector<kavro_core::timeline::scene::CaptionSpan>> spans;
 };

@@ -48,6 +48,12 @@ struct TrackView {
 /// The caption track `track` of the session's project as it stands, paged as its template says.
 [[nodiscard]] TrackView track_view(const SessionCore& session, std::size_t track);
 
+/// The same view, shared: the one the last caption edit made of the track it stored, or the one read last, while
+/// the project is as it was then (the same edit count and templates); read anew and kept otherwise. The Captions tab
+/// and the row edits read the track through it, so that the rows an edit made are not read again from the words it
+/// stored.
+[[nodiscard]] std::shared_ptr<const TrackView> shown_view(SessionCore& session, std::size_t track);
+
 /// The said sentence when a caption file has nothing the readers take.
 inline constexpr std::string_view NO_CAPTIONS_READ =
     "That file has no captions Kavro can read (SRT, WebVTT, SCC, STL, TTML, LRC or ASS).";
