@@ -15,6 +15,7 @@
 #include "editor_fixture.h"
 #include "fake_store.h"
 #include "harness.h"
+#include "kavro_core/overlays.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/launch.h"
 #include "support/drive.h"
@@ -418,6 +419,133 @@ TEST_F(Opening, TheEditorComesAStepPerFrameWithTheSavedGapsClosedAsAStepOfTheirO
     EXPECT_EQ(state.undo(), "Magnet on: gaps closed");
     ASSERT_EQ(items.size(), 3u) << "undo brings the gap back";
     EXPECT_TRUE(kavro_core::model::is_gap(items[1]));
+}
+
+namespace {
+
+// Saved own-footage projects for the opening's tests: cut k of the track starts at 2k s and lasts 2 s.
+std::string saved_cut(int k, bool gap) {
+    return fmt::format(R"({{"index":{},"start":{},"end":{},"phraseIndex":0,"visual":{},"videoOffset":0,)"
+                       R"("motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":""{}}})",
+                       k, 2 * k, 2 * k + 2,
+                       gap ? "null" : fmt::format(R"({{"id":"c{}","kind":"image","pexelsId":0,"sourceUrl":""}})", k),
+                       gap ? R"(,"gap":true)" : "");
+}
+
+std::string saved_title(std::string_view id, double start, double length = 1.5, int lane = 0) {
+    return fmt::format(R"({{"id":"{}","lane":{},"start":{},"end":{},"visual":{{"id":"v-{}","kind":"image",)"
+                       R"("pexelsId":0,"sourceUrl":"","thumbnailUrl":"","graphic":{{"kind":"text","text":"{}"}}}},)"
+                       R"("videoOffset":0,"transform":{{"x":0.5,"y":0.5,"scale":1}},"opacity":0.9}})",
+                       id, lane, start, start + length, id, id);
+}
+
+/// Project "trip-1" with `cuts` cuts, those `gap` picks being gaps, and the titles.
+template <class Gap>
+kavro_core::json::Value saved_own_project(int cuts, Gap gap, const std::vector<std::string>& titles) {
+    std::string items;
+    for (int k = 0; k < cuts; ++k) {
+        items += (k > 0 ? "," : "") + saved_cut(k, gap(k));
+    }
+    return *kavro_core::json::parse(fmt::format(
+        R"({{"schemaVersion":5,"kind":"own","id":"trip-1","name":"Trip","createdAt":"2026-01-01T10:00:00.000Z",)"
+        R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
+        R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30}},)"
+        R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[{}],)"
+        R"("duration":{},"overlays":[{}]}})",
+        items, 2 * cuts, fmt::join(titles, ",")));
+}
+
+/// Whether a toast says what the opening left out.
+bool says_left_out(const std::vector<Toast>& toasts, std::string_view sentence) {
+    return std::any_of(toasts.begin(), toasts.end(), [&](const Toast& t) {
+        return sentence.empty() ? t.text.find("left out") != std::string::npos : t.text == sentence;
+    });
+}
+
+}  // namespace
+
+// The saved gaps the magnet closes on opening move the titles after them as the cuts under them move: the closed
+// track comes from the opening's job, and titles over cuts it laid out again are followed, not lost. What the
+// opening leaves out of a file (here titles beyond the 100 a project holds) is said once the editor is shown.
+TEST_F(Opening, TitlesFollowTheSavedGapsTheMagnetClosesAndWhatIsLeftOutIsSaid) {
+    struct Case {
+        const char* name;
+        int extra_titles;  // titles over the first two cuts on lanes 1 to 9, the last past the 100 a project holds
+        std::vector<std::pair<std::string, double>> kept;  // title id → start after opening
+        const char* said;                                  // the sentence of what was left out; empty when nothing was
+    };
+    const std::vector<Case> cases = {
+        {"titles over cuts after a gap move with them",
+         0,
+         {{"front", 0.25}, {"after-first", 4.25}, {"after-second", 8.25}},
+         ""},
+        {"titles beyond what a project holds are said to be left out",
+         98,
+         {{"front", 0.25}, {"after-first", 4.25}, {"after-second", 8.25}},
+         "1 saved clip (a layer, music or effect) could not be kept and was left out."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Cuts 2 and 5 are gaps.
+        std::vector<std::string> titles = {saved_title("front", 0.25), saved_title("after-first", 6.25),
+                                           saved_title("after-second", 12.25)};
+        for (int k = 0; k < c.extra_titles; ++k) {
+            titles.push_back(saved_title(fmt::format("x-{}", k), (k / 9) * 0.36, 0.3, 1 + k % 9));
+        }
+        store->documents["trip-1"] = saved_own_project(
+            8, [](int k) { return k == 2 || k == 5; }, titles);
+        store->release_opens();
+        app->open("trip-1");
+        ASSERT_TRUE(frames_until([&] { return app->editor() != nullptr; }));
+        auto& state = *app->editor();
+        ASSERT_EQ(state.doc.project.items.size(), 6u) << "the saved gaps are closed";
+        for (const auto& [id, start] : c.kept) {
+            const auto& layers = state.doc.overlays;
+            const auto it = std::find_if(layers.begin(), layers.end(), [&](const auto& o) { return o.id == id; });
+            ASSERT_NE(it, layers.end()) << id << " is kept";
+            EXPECT_DOUBLE_EQ(it->start, start) << id;
+        }
+        frame();
+        if (*c.said != '\0') {
+            EXPECT_TRUE(says_left_out(app->toasts(), c.said)) << "the editor says what the opening left out";
+        } else {
+            EXPECT_FALSE(says_left_out(app->toasts(), "")) << "nothing is said when nothing was left out";
+        }
+        app->close_editor();
+        ASSERT_TRUE(frames_until([&] { return app->editor() == nullptr; }));
+    }
+}
+
+// A long track saved with every seventh cut a gap and many more titles than a project holds, one every ten cuts on
+// one lane: the first 100 are kept, and each one is where the magnet put its cut (a title over a gap has no cut and
+// keeps its time). The rest are said to be left out.
+TEST_F(Opening, ALongTrackWithItsGapsClosedKeepsEveryTitleAProjectHolds) {
+    constexpr int CUTS = 2000;
+    constexpr int TITLES = 200;
+    const auto gap = [](int k) { return k % 7 == 6; };
+    std::vector<std::string> titles;
+    for (int j = 0; j < TITLES; ++j) {
+        titles.push_back(saved_title(fmt::format("t-{}", j), 20 * j + 0.25));
+    }
+    store->documents["trip-1"] = saved_own_project(CUTS, gap, titles);
+    store->release_opens();
+    app->open("trip-1");
+    ASSERT_TRUE(frames_until([&] { return app->editor() != nullptr; }));
+    const auto& state = *app->editor();
+    ASSERT_EQ(state.doc.project.items.size(), std::size_t{CUTS - CUTS / 7}) << "the saved gaps are closed";
+    const auto& layers = state.doc.overlays;
+    ASSERT_EQ(layers.size(), kavro_core::overlays::MAX_OVERLAYS);
+    for (int j = 0; j < 100; ++j) {
+        const std::string id = fmt::format("t-{}", j);
+        const auto it = std::find_if(layers.begin(), layers.end(), [&](const auto& o) { return o.id == id; });
+        ASSERT_NE(it, layers.end()) << id << " is kept";
+        const int cut = 10 * j;
+        // The gaps before a cut are the seventh cuts before it, each 2 s.
+        EXPECT_DOUBLE_EQ(it->start, gap(cut) ? 20 * j + 0.25 : 20 * j + 0.25 - 2 * (cut / 7)) << id;
+    }
+    frame();
+    EXPECT_TRUE(says_left_out(app->toasts(),
+                              "100 saved clips (layers, music or effects) could not be kept and were left out."));
 }
 
 // The marks the timeline reads of every cut (transitions, compound clips) come from the opening's job: the first

@@ -146,12 +146,14 @@ TEST_F(Commands, ClosingAGapFollowsTheKindOfProject) {
 }
 
 TEST_F(Commands, TheMagnetPacksAnOwnProjectWhenItComesOn) {
-    open(cuts({clips::cut(0, 1), clips::gap(1, 2), clips::cut(2, 3)}));
+    open(cuts({clips::cut(0, 1), clips::gap(1, 2), clips::cut(2, 3)})
+             .with_layers({clips::layer("over-last", 0, 2.25, 2.75)}));
     state->editing.magnet = false;
     state->toggle_magnet();
     EXPECT_TRUE(state->editing.magnet);
     EXPECT_EQ(spans(*state), (Spans{{0, 1}, {1, 2}}));
     EXPECT_EQ(last_label(*state), "Magnet on: gaps closed");
+    EXPECT_DOUBLE_EQ(clips::by_id(state->doc.overlays, "over-last").start, 1.25) << "the title follows its cut";
     state->toggle_magnet();
     EXPECT_FALSE(state->editing.magnet);
     EXPECT_EQ(steps(), 1u) << "turning it off is no step";

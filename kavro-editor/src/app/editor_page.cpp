@@ -17,6 +17,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// What opening left out of the saved layers, music and effects (beyond what a project holds, overlapping on one
+// track, unreadable), in one sentence; nothing when all were kept.
+std::optional<std::string> left_out_sentence(std::uint64_t dropped) {
+    if (dropped == 0) {
+        return std::nullopt;
+    }
+    if (dropped == 1) {
+        return std::string("1 saved clip (a layer, music or effect) could not be kept and was left out.");
+    }
+    return fmt::format("{} saved clips (layers, music or effects) could not be kept and were left out.", dropped);
+}
+
 }  // namespace
 
 // The application as the editor screen sees it: each service passes on to the application's own call.
@@ -88,9 +100,9 @@ bool KavroApp::editor_for(std::string_view id) {
             if (!state.editing.magnet) {
                 // The track stays as saved: the closed one (mostly cuts of its own) and its marks are let go, the
                 // track off this thread.
-                std::erase_if(state.timeline_view.marks, [&](const auto& m) { return m.items.shares(*packed); });
+                std::erase_if(state.timeline_view.marks, [&](const auto& m) { return m.items.shares(packed->cuts); });
                 editor::edit::Snapshot s;
-                s.items = std::move(*packed);
+                s.items = std::move(packed->cuts);
                 editor::edit::free_elsewhere(std::move(s));
             }
             if (stepwise) {
@@ -173,6 +185,9 @@ void KavroApp::install_editor() {
     opening_.building.reset();
     opening_.id.reset();
     state->seek(prefs_.playhead(state->id));
+    if (const auto sentence = left_out_sentence(state->doc.dropped)) {
+        state->say(*sentence);
+    }
     // A project saved with another timeline open than its pinned one opens on the pinned one.
     (void)editor::timelines::open_pinned(*state);
     // Straight from another project's editor: that one goes as it does when its project is left.

@@ -64,20 +64,29 @@ done::Opening read_for_editor(ProjectStore& store, const fs::path& projects, std
         const auto& items = ready.doc.project.items;
         // The facts the edits read of the whole track (of every project: deleting into gaps asks whether it is
         // tidy), for the track opened and the one the magnet closes it to: the first step reads no cut.
-        ready.facts.emplace_back(items, kavro_core::own_track::facts_of(items));
+        const kavro_core::own_track::TrackFacts facts = kavro_core::own_track::facts_of(items);
+        ready.facts.emplace_back(items, facts);
         // The memory for copies of every cut, so that the first ripple of a long track finds it in place (the editor's
         // quiet frames keep it ready after that).
         (void)kavro_core::lists::List<kavro_core::model::Item>::make_ready(items.size(), items.size());
         if (kavro_core::model::is_own(ready.doc.project)) {
             if (editor::edit::content_gaps(items)) {
-                ready.packed = kavro_core::own_track::packed(items);
-                ready.facts.emplace_back(*ready.packed, kavro_core::own_track::facts_of(*ready.packed));
+                // Every gap taken out, as a ripple delete of them: the positions it gives tell following where
+                // each moved cut came from, and the closed track's facts come from those of the track.
+                std::vector<std::size_t> gaps;
+                for (std::size_t i = 0; i < items.size(); ++i) {
+                    if (kavro_core::model::is_gap(items[i])) {
+                        gaps.push_back(i);
+                    }
+                }
+                ready.packed = kavro_core::own_track::ripple_delete(items, facts, gaps);
+                ready.facts.emplace_back(ready.packed->cuts, ready.packed->facts);
             }
         }
         // The marks the timeline's first scene reads of every cut, for the track it will draw (the closed one
         // first).
         if (ready.packed) {
-            ready.marks.push_back(kavro_core::timeline::scene::ListMarks::of(*ready.packed));
+            ready.marks.push_back(kavro_core::timeline::scene::ListMarks::of(ready.packed->cuts));
         }
         ready.marks.push_back(kavro_core::timeline::scene::ListMarks::of(items));
     }

@@ -82,9 +82,10 @@ struct Opening {
         std::vector<Version> versions;  ///< newest first
         std::optional<std::string> current_version;
         std::optional<kavro_core::model::Project> first_version;
-        /// For an own-footage project saved with gaps on its main track: that track with the gaps closed, which
-        /// the magnet's first step takes instead of working it out on the UI thread.
-        std::optional<kavro_core::lists::List<kavro_core::model::Item>> packed;
+        /// For an own-footage project saved with gaps on its main track: that track with the gaps closed, its facts
+        /// and the positions of the gaps taken out, which the magnet's first step takes instead of working them out
+        /// on the UI thread (the positions tell following where every moved cut came from).
+        std::optional<kavro_core::own_track::Track> packed;
         /// What the timeline reads of the cuts' kept keys, for the document's cuts and for `packed`: the editor's
         /// first frame then reads no cut's keys.
         std::vector<kavro_core::timeline::scene::ListMarks> marks;

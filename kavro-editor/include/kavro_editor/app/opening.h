@@ -27,7 +27,7 @@ struct EditorOpening {
     /// The editor being built from `ready`, a step per frame.
     struct Building {
         std::unique_ptr<editor::EditorState> state;
-        std::optional<kavro_core::lists::List<kavro_core::model::Item>> packed;  ///< see `Opening::Ready`
+        std::optional<kavro_core::own_track::Track> packed;  ///< see `Opening::Ready`
         bool gaps_closed = false;
     };
     std::optional<Building> building;

@@ -39,8 +39,9 @@ class Session : public SessionProject {
 
     /// With the main-track magnet on, closes the gaps of an own-footage project's main track (a gap before its
     /// last clip) as one step labelled "Magnet on: gaps closed"; otherwise does nothing. `packed`: that track with
-    /// its gaps closed when it was worked out already (off the UI thread, for the track the editor holds).
-    void close_gaps_if_magnet(std::optional<edit::List<kavro_core::model::Item>> packed = std::nullopt);
+    /// its gaps closed when it was worked out already (off the UI thread, for the track the editor holds), with the
+    /// positions of the gaps taken out; the linked layers, music and effects follow the cuts by those positions.
+    void close_gaps_if_magnet(std::optional<kavro_core::own_track::Track> packed = std::nullopt);
 
     // ---- Splitting (see actions/split.cpp) ----
 

@@ -114,6 +114,11 @@ class SessionCore {
     /// In a change run by `edit_rippling` it marks the cuts for following (only those it moves, when it can).
     [[nodiscard]] edit::List<kavro_core::model::Item> ripple_delete(const edit::List<kavro_core::model::Item>& cuts,
                                                                     const std::vector<std::size_t>& positions);
+    /// For a change run by `edit_rippling`: `cuts` is the track the change was handed without the cuts at
+    /// `positions` (ascending, each once), laid out again, made before the change ran (the opening's job closes the
+    /// saved gaps). Following finds the moved cuts by those positions; gives `cuts` back for the change to install.
+    [[nodiscard]] edit::List<kavro_core::model::Item> took_out(edit::List<kavro_core::model::Item> cuts,
+                                                               std::vector<std::size_t> positions);
     /// Takes out what holds every cut of the project (the document, the undo steps, what the transactions learned,
     /// the lists waiting to be freed) for another thread to free: on a large project freeing it takes longer than
     /// a frame. Only the session's destruction may follow.

@@ -308,6 +308,16 @@ edit::List<kavro_core::model::Item> SessionCore::ripple_delete(const edit::List<
     return std::move(out.cuts);
 }
 
+edit::List<kavro_core::model::Item> SessionCore::took_out(edit::List<kavro_core::model::Item> cuts,
+                                                          std::vector<std::size_t> positions) {
+    if (!memo_) {
+        memo_ = std::make_shared<edit::Memo>();
+    }
+    unmarked_.reset();
+    memo_->rippled.emplace(cuts, std::move(positions));
+    return cuts;
+}
+
 SessionCore::KnownGaps SessionCore::known_gaps() {
     const kavro_core::own_track::TrackFacts* facts = memo_ ? memo_->tracks.find(doc.project.items) : nullptr;
     if (facts == nullptr || !facts->gaps) {
