@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,10 +38,10 @@ struct HomeWithProject {
     std::unique_ptr<kavro_editor::app::KavroApp> app;
     Drive drive;
 
-    explicit HomeWithProject(std::string text) {
+    explicit HomeWithProject(std::string text) : text_(std::move(text)) {
         std::filesystem::create_directories(data / "projects" / "large-1");
-        text.insert(text.find('{') + 1, R"("kind":"own",)");
-        std::ofstream(data / "projects" / "large-1" / "project.json") << text;
+        text_.insert(text_.find('{') + 1, R"("kind":"own",)");
+        write_project();
         // Jobs on threads of their own, as in the program: the first version of a newly seen project is
         // written by one.
         app = std::make_unique<kavro_editor::app::KavroApp>(
@@ -54,6 +55,8 @@ struct HomeWithProject {
         } while (card() == nullptr && std::chrono::steady_clock::now() < until);
         window.frame(drive);
     }
+    /// Writes the project as it was given (an opening saves it changed: the magnet closes its gaps).
+    void write_project() const { std::ofstream(data / "projects" / "large-1" / "project.json") << text_; }
     HomeWithProject(const HomeWithProject&) = delete;
     HomeWithProject& operator=(const HomeWithProject&) = delete;
     ~HomeWithProject() {
@@ -177,13 +180,17 @@ struct HomeWithProject {
         out.leaving = leave();
         return out;
     }
+
+  private:
+    std::string text_;  ///< the project as saved at first
 };
 
 /// Times each iteration's opening of the project of `home` into the editor: the median, the UI thread's longest
 /// frame during any of the openings and during any of the leavings after them (goal: one frame, 16.7 ms; wall and
 /// processor time) and the first opening (which also keeps the opened document as the project's first saved
-/// version).
-inline void time_openings(benchmark::State& bench, HomeWithProject& home) {
+/// version). `before_each`, when given, runs before each opening, untimed.
+inline void time_openings(benchmark::State& bench, HomeWithProject& home,
+                          const std::function<void()>& before_each = {}) {
     std::vector<double> times;
     HomeWithProject::Longest longest;
     HomeWithProject::Longest leaving;
@@ -191,6 +198,9 @@ inline void time_openings(benchmark::State& bench, HomeWithProject& home) {
     HomeWithProject::Longest gaps;
     HomeWithProject::Longest draw;
     for (auto _ : bench) {
+        if (before_each) {
+            before_each();
+        }
         const auto ms = home.open_and_close();
         if (!ms) {
             bench.SkipWithError("the project's card is not on the home page, or the editor did not open");

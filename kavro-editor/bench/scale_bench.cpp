@@ -1,7 +1,8 @@
 // How an edit grows with the project: a split through the whole edit transaction and its undo, back to back with
 // no quiet frames between, deleting a cut (leaving a gap in a script project, and in an own-footage project with the
 // magnet off), a ripple delete, closing every gap and recording an undo step, opening the project from the home page
-// into the editor and leaving it again, and the editor's idle frame, on the generated project at 1,000, 5,000,
+// into the editor and leaving it again (and opening an own-footage project saved with gaps and titles after them, whose
+// first step closes the gaps), and the editor's idle frame, on the generated project at 1,000, 5,000,
 // 20,000 and 50,000 cuts with everything else grown alike; and the memory that 200 undo steps of single-cut edits
 // keep, against the open project's own. Goals: split, delete, ripple delete and closing gaps under 4 ms and undo
 // under 1 ms at every size (an edit costs what it changes, not the project's size); recording an undo step under
@@ -10,6 +11,7 @@
 // closing gaps move every later cut and linked clip, so they grow with what lies after the change, but only by
 // the start times they shift.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +22,7 @@
 
 #define KAVRO_CORE_TEST_DATA ""
 #include "../../kavro-core/tests/fixtures.h"
+#include "../tests/editor_fixture.h"
 #include "home_setup.h"
 #include "kavro_core/own_track.h"
 #include "kavro_core/validate.h"
@@ -207,6 +210,25 @@ void BM_OpenAtSize(benchmark::State& bench) {
     bench_editor::time_openings(bench, home);
 }
 
+// An own-footage project of `cuts` cuts of 2 s saved with every seventh cut a gap, and a title every ten cuts on one
+// lane (far more than the 100 a project holds). No "kind": the home sets it; the name is the one it looks for.
+std::string saved_with_gaps_and_titles(int cuts) {
+    std::vector<std::string> titles;
+    for (int j = 0; j < cuts / 10; ++j) {
+        titles.push_back(editor_fixture::saved_title(fmt::format("t{}", j), 20 * j + 0.25));
+    }
+    return editor_fixture::saved_project(
+        "large-1", "Large project", std::nullopt, cuts, [](int k) { return k % 7 == 6; }, titles);
+}
+
+// Opening a project saved with gaps and titles after them, the magnet on: its step closing the gaps moves the kept
+// titles with their cuts.
+void BM_OpenWithSavedGapsAndTitles(benchmark::State& bench) {
+    bench_editor::HomeWithProject home(saved_with_gaps_and_titles(static_cast<int>(bench.range(0))));
+    // Each opening saves the project with its gaps closed: the next one opens it as saved at first.
+    bench_editor::time_openings(bench, home, [&home] { home.write_project(); });
+}
+
 // Idle frames of the editor open on the generated project (nothing moves, nothing is pointed at): what the editor
 // draws at fit zoom every frame. Goal: well within a frame at every size.
 void BM_IdleEditorFrameAtSize(benchmark::State& bench) {
@@ -231,6 +253,7 @@ BENCHMARK(BM_DeleteGapAtSizeOwn)->Apply(sizes)->Iterations(10);
 BENCHMARK(BM_CloseGapsAtSizeOwn)->Apply(sizes)->Iterations(10);
 BENCHMARK(BM_RecordStepAtSize)->Apply(sizes)->Iterations(100);
 BENCHMARK(BM_OpenAtSize)->Apply(sizes)->Iterations(5);
+BENCHMARK(BM_OpenWithSavedGapsAndTitles)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_IdleEditorFrameAtSize)
     ->Arg(5000)
     ->Arg(50000)

@@ -423,36 +423,11 @@ TEST_F(Opening, TheEditorComesAStepPerFrameWithTheSavedGapsClosedAsAStepOfTheirO
 
 namespace {
 
-// Saved own-footage projects for the opening's tests: cut k of the track starts at 2k s and lasts 2 s.
-std::string saved_cut(int k, bool gap) {
-    return fmt::format(R"({{"index":{},"start":{},"end":{},"phraseIndex":0,"visual":{},"videoOffset":0,)"
-                       R"("motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":""{}}})",
-                       k, 2 * k, 2 * k + 2,
-                       gap ? "null" : fmt::format(R"({{"id":"c{}","kind":"image","pexelsId":0,"sourceUrl":""}})", k),
-                       gap ? R"(,"gap":true)" : "");
-}
-
-std::string saved_title(std::string_view id, double start, double length = 1.5, int lane = 0) {
-    return fmt::format(R"({{"id":"{}","lane":{},"start":{},"end":{},"visual":{{"id":"v-{}","kind":"image",)"
-                       R"("pexelsId":0,"sourceUrl":"","thumbnailUrl":"","graphic":{{"kind":"text","text":"{}"}}}},)"
-                       R"("videoOffset":0,"transform":{{"x":0.5,"y":0.5,"scale":1}},"opacity":0.9}})",
-                       id, lane, start, start + length, id, id);
-}
-
-/// Project "trip-1" with `cuts` cuts, those `gap` picks being gaps, and the titles.
+/// Project "trip-1" (Trip) of own footage with `cuts` cuts (`editor_fixture::saved_cut`), those `gap` picks being
+/// gaps, and the titles.
 template <class Gap>
 kavro_core::json::Value saved_own_project(int cuts, Gap gap, const std::vector<std::string>& titles) {
-    std::string items;
-    for (int k = 0; k < cuts; ++k) {
-        items += (k > 0 ? "," : "") + saved_cut(k, gap(k));
-    }
-    return *kavro_core::json::parse(fmt::format(
-        R"({{"schemaVersion":5,"kind":"own","id":"trip-1","name":"Trip","createdAt":"2026-01-01T10:00:00.000Z",)"
-        R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
-        R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30}},)"
-        R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[{}],)"
-        R"("duration":{},"overlays":[{}]}})",
-        items, 2 * cuts, fmt::join(titles, ",")));
+    return *kavro_core::json::parse(editor_fixture::saved_project("trip-1", "Trip", "own", cuts, gap, titles));
 }
 
 /// Whether a toast says what the opening left out.
@@ -487,10 +462,11 @@ TEST_F(Opening, TitlesFollowTheSavedGapsTheMagnetClosesAndWhatIsLeftOutIsSaid) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Cuts 2 and 5 are gaps.
-        std::vector<std::string> titles = {saved_title("front", 0.25), saved_title("after-first", 6.25),
-                                           saved_title("after-second", 12.25)};
+        std::vector<std::string> titles = {editor_fixture::saved_title("front", 0.25),
+                                           editor_fixture::saved_title("after-first", 6.25),
+                                           editor_fixture::saved_title("after-second", 12.25)};
         for (int k = 0; k < c.extra_titles; ++k) {
-            titles.push_back(saved_title(fmt::format("x-{}", k), (k / 9) * 0.36, 0.3, 1 + k % 9));
+            titles.push_back(editor_fixture::saved_title(fmt::format("x-{}", k), (k / 9) * 0.36, 0.3, 1 + k % 9));
         }
         store->documents["trip-1"] = saved_own_project(
             8, [](int k) { return k == 2 || k == 5; }, titles);
@@ -525,7 +501,7 @@ TEST_F(Opening, ALongTrackWithItsGapsClosedKeepsEveryTitleAProjectHolds) {
     const auto gap = [](int k) { return k % 7 == 6; };
     std::vector<std::string> titles;
     for (int j = 0; j < TITLES; ++j) {
-        titles.push_back(saved_title(fmt::format("t-{}", j), 20 * j + 0.25));
+        titles.push_back(editor_fixture::saved_title(fmt::format("t-{}", j), 20 * j + 0.25));
     }
     store->documents["trip-1"] = saved_own_project(CUTS, gap, titles);
     store->release_opens();
