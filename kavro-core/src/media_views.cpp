@@ -3,6 +3,7 @@
 #include "kavro_core/credits.h"
 #include "kavro_core/media_files.h"
 #include "kavro_core/speed.h"
+#include "kavro_core/text.h"
 
 #include <fmt/format.h>
 #include <unicode/locid.h>
@@ -31,13 +32,6 @@ std::string lower(std::string_view s) {
     std::string out;
     u.toUTF8String(out);
     return out;
-}
-
-std::string trimmed(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(first, last - first + 1));
 }
 
 std::string text_of(const model::Visual& v, std::string_view key) {
@@ -127,12 +121,12 @@ bool is_made(const model::Visual& visual) {
 std::optional<std::string> source_name(const model::Visual& visual) { return credits::provider_of(visual.extra.get()); }
 
 std::string tile_name(const model::Visual& visual) {
-    const std::string creator = trimmed(text_of(visual, model::CREATOR_NAME));
+    const std::string creator(text::trim_space_tab_newline(text_of(visual, model::CREATOR_NAME)));
     if (model::graphic_kind(visual) && !creator.empty()) return creator;
     const auto site = source_name(visual);
     if (!site) return creator.empty() ? std::string("Your file") : creator;
     if (!creator.empty()) return fmt::format("{} \u00b7 {}", *site, creator);
-    const std::string query = trimmed(text_of(visual, "query"));
+    const std::string query(text::trim_space_tab_newline(text_of(visual, "query")));
     if (!query.empty()) return fmt::format("{} \u00b7 {}", *site, query);
     return *site;
 }

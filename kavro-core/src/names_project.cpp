@@ -23,16 +23,6 @@ bool taken(std::span<const std::string> existing, std::string_view candidate) {
     return std::find(existing.begin(), existing.end(), candidate) != existing.end();
 }
 
-std::string_view trim_white_end(std::string_view s) {
-    std::size_t end = 0;
-    for (std::size_t i = 0; i < s.size();) {
-        auto c = char_at(s, i);
-        i += c.len;
-        if (!is_white(c.cp)) end = i;
-    }
-    return s.substr(0, end);
-}
-
 /// Cuts one " (digits)" suffix.
 std::string_view without_number(std::string_view name) {
     std::size_t at = name.rfind(" (");
@@ -69,7 +59,7 @@ std::string next_copy_name(std::string_view name, std::span<const std::string> e
         std::size_t room = max > suffix.size() ? max - suffix.size() : 1;
         room = std::max<std::size_t>(room, 1);
         std::string stem = kavro_core::text::utf16_prefix(base, room);
-        std::string candidate = std::string(trim_white_end(stem)) + suffix;
+        std::string candidate = std::string(kavro_core::text::trim_end(stem)) + suffix;
         if (!taken(existing, candidate)) return candidate;
     }
 }

@@ -47,6 +47,16 @@ std::string_view trim(std::string_view s) {
     return s.substr(begin, end - begin);
 }
 
+std::string_view trim_end(std::string_view s) {
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        const detail::Char c = detail::char_at(s, i);
+        i += c.len;
+        if (!detail::is_white(c.cp)) end = i;
+    }
+    return s.substr(0, end);
+}
+
 namespace {
 
 bool is_white_or_bom(UChar32 c) { return c == 0xFEFF || u_hasBinaryProperty(c, UCHAR_WHITE_SPACE) != 0; }

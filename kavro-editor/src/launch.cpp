@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
-#include <thread>
 
 #include "detail/resources.h"
 #include "detail/svg.h"
@@ -14,6 +13,7 @@
 #include "kavro_core/sound/denoise/ai.h"
 #include "kavro_core/transitions.h"
 #include "kavro_core/utf8.h"
+#include "kavro_core/work/job.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/backdrop.h"
 #include "kavro_editor/crash_reports.h"
@@ -271,7 +271,7 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
     // presets, the caption templates and animations, and the text motions come from there. Until they are in, engine
     // effects and filters leave the frame as it is and text layers and captions draw nothing. What could not be
     // loaded is said in the log, and start-up goes on.
-    std::jthread text_fonts([fonts = folders.data / "fonts", library = folders.data / "library"] {
+    const kavro_core::work::Job text_fonts([fonts = folders.data / "fonts", library = folders.data / "library"] {
         const auto items = kavro_qm::library::read_item_folder(library);
         for (const auto& problem : kavro_qm::library::install(items)) trace(problem);
         install_lab(items);

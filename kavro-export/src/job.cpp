@@ -5,6 +5,7 @@
 #include "detail/pipeline.h"
 #include "kavro_core/cover.h"
 #include "kavro_core/credits.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/frames.h"
 #include "kavro_core/utf8.h"
 #include "kavro_export/cover.h"
@@ -156,7 +157,7 @@ std::vector<std::int64_t> still_frames(const ExportJob& job, double pfps) {
     std::vector<std::int64_t> out;
     if (!job.settings.still) return out;
     const auto frame_of = [&](double t) {
-        const double f = std::floor(std::max(std::isnan(t) ? 0.0 : t, 0.0) * pfps + 1e-6);
+        const double f = kavro_core::frame_grid::shown(std::max(std::isnan(t) ? 0.0 : t, 0.0), pfps);
         return static_cast<std::int64_t>(std::min(f, 1e12));
     };
     if (job.settings.still_at == "markers") {
@@ -367,7 +368,7 @@ std::pair<std::int64_t, std::int64_t> frame_span(double fps, double duration,
     const auto count = std::isfinite(c) && c > 0 ? static_cast<std::int64_t>(std::min(c, 1e12)) : 0;
     if (!range) return {0, count};
     auto frame_of = [&](double t) {
-        const double f = std::floor(fps * t + 0.5);
+        const double f = kavro_core::frame_grid::frames(t, fps);
         return std::isfinite(f) ? static_cast<std::int64_t>(std::clamp(f, -1e12, 1e12)) : 0;
     };
     const std::int64_t first =

@@ -21,6 +21,8 @@ namespace kavro_core::text {
 
 /// The text without Unicode White_Space at either end ("\u00A0 a\u3000" gives "a").
 [[nodiscard]] std::string_view trim(std::string_view s);
+/// The text without Unicode White_Space at its end; its start is kept (" a " gives " a").
+[[nodiscard]] std::string_view trim_end(std::string_view s);
 /// The text without Unicode White_Space or U+FEFF at either end, as a script engine trims; a byte that is not
 /// well-formed UTF-8 stops the trim on its side.
 [[nodiscard]] std::string_view trim_white_or_bom(std::string_view s);

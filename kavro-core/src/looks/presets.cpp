@@ -1,6 +1,7 @@
 #include "kavro_core/looks/presets.h"
 
 #include "kavro_core/adjust.h"
+#include "kavro_core/text.h"
 #include "kavro_core/utf8.h"
 
 #include <fmt/format.h>
@@ -9,13 +10,6 @@
 
 namespace kavro_core::looks::presets {
 namespace {
-
-std::string_view trimmed(std::string_view s) {
-    constexpr std::string_view SPACE = " \t\r\n\v\f";
-    const auto first = s.find_first_not_of(SPACE);
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(SPACE) - first + 1);
-}
 
 std::optional<AdjustPreset> preset_of(const json::Value& entry) {
     const json::Value* id = nullptr;
@@ -63,7 +57,7 @@ json::Value presets_json(const std::vector<AdjustPreset>& presets) {
 }
 
 std::string clean_name(std::string_view name, std::size_t count) {
-    const std::string_view kept = utf8::first(trimmed(name), NAME_CHARS);
+    const std::string_view kept = utf8::first(text::trim_ascii(name), NAME_CHARS);
     if (kept.empty()) return fmt::format("Preset {}", count + 1);
     return std::string(kept);
 }
@@ -79,7 +73,7 @@ std::vector<AdjustPreset> saved(std::vector<AdjustPreset> list, std::string_view
 
 std::optional<std::vector<AdjustPreset>> renamed(std::vector<AdjustPreset> list, std::string_view id,
                                                  std::string_view name) {
-    if (trimmed(name).empty()) return std::nullopt;
+    if (text::trim_ascii(name).empty()) return std::nullopt;
     bool found = false;
     for (auto& p : list) {
         if (p.id != id) continue;

@@ -1,5 +1,7 @@
 #include "kavro_qm/effects/past.h"
 
+#include "kavro_core/frame_grid.h"
+
 #include <algorithm>
 
 namespace kavro_qm::effects::past {
@@ -16,7 +18,7 @@ void times_of(const std::vector<ResolvedLayer>& layers, std::size_t count, std::
                   u * layer.speed,
                   d,
                   std::min(u / d, 1.0),
-                  static_cast<std::int64_t>(std::floor(u * fps + 0.000001)),
+                  static_cast<std::int64_t>(kavro_core::frame_grid::shown(u, fps)),
                   fps,
                   layer.seed,
                   {100, 100}};
@@ -42,7 +44,7 @@ std::optional<PastPlan> past_plan(const std::vector<ResolvedLayer>& layers, doub
         times_of(layers, layers.size(), static_cast<std::ptrdiff_t>(layers.size()) - 1, duration, fps,
                  static_cast<double>(i) / fps, times);
         for (double s : times) {
-            const auto k = std::max<std::int64_t>(static_cast<std::int64_t>(std::floor(fps * s + 0.5)), 0);
+            const auto k = std::max<std::int64_t>(static_cast<std::int64_t>(kavro_core::frame_grid::frames(s, fps)), 0);
             if (k >= i) continue;
             auto [it, made] = plan.emplace(k, i);
             if (!made) it->second = std::max(it->second, i);

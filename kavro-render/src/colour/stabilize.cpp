@@ -1,5 +1,6 @@
 #include "kavro_render/colour/stabilize.h"
 
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/hash.h"
 
 #include <algorithm>
@@ -141,7 +142,7 @@ std::shared_ptr<const Made> made(const Stabilize& settings) {
 Correction correction_at(const Stabilize& settings, double t) {
     const auto all = made(settings);
     if (all->corrections.empty()) return {};
-    const double index = std::floor((t - settings.path.t0) * settings.path.fps + 1e-6);
+    const double index = kavro_core::frame_grid::shown(t - settings.path.t0, settings.path.fps);
     const double last = static_cast<double>(all->corrections.size() - 1);
     return all->corrections[static_cast<std::size_t>(std::clamp(std::isfinite(index) ? index : 0.0, 0.0, last))];
 }

@@ -1,5 +1,6 @@
 #include "kavro_render/frames/cpu_effect.h"
 
+#include "kavro_core/frame_grid.h"
 #include "kavro_qm/effects/types.h"
 #include "kavro_render/frames/cpu_grade.h"
 
@@ -517,7 +518,7 @@ std::optional<CpuEffect> CpuEffect::of(const effects::QmDraw& draw, std::uint32_
                                                now * layer.speed,
                                                duration,
                                                std::min(now / duration, 1.0),
-                                               static_cast<std::int64_t>(std::floor(now * draw.fps + 1e-6)),
+                                               static_cast<std::int64_t>(kavro_core::frame_grid::shown(now, draw.fps)),
                                                draw.fps,
                                                layer.seed,
                                                {width, height}};

@@ -1,6 +1,7 @@
 // Drawing single frames of a project.
 #include "kavro_render/frames.h"
 
+#include "kavro_core/frame_grid.h"
 #include "kavro_qm/effects/past.h"
 #include "kavro_render/effects.h"
 #include "kavro_render/frames/gpu_draw.h"
@@ -39,7 +40,7 @@ std::optional<std::int64_t> first_needed(const kavro_render::plan::FramePlan& pl
             if (!item) continue;
             const auto past = kavro_qm::effects::past::past_plan(item->layers, draw->length, draw->fps);
             if (!past) continue;
-            const auto now = static_cast<std::int64_t>(std::floor(draw->t * draw->fps + 0.5));
+            const auto now = static_cast<std::int64_t>(kavro_core::frame_grid::frames(draw->t, draw->fps));
             for (const auto& [kept, until] : *past) {
                 if (kept >= now || until < now) continue;
                 first = std::min(first.value_or(frame), frame - (now - kept));

@@ -1,5 +1,7 @@
 #include "captions/css.h"
 
+#include "kavro_core/text.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -11,12 +13,8 @@ namespace {
 
 using canvas::color::Rgba;
 
-std::string_view trim(std::string_view s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
+// CSS white space: spaces, tabs and line breaks.
+using kavro_core::text::trim_space_tab_newline;
 
 // The pieces of `s` between `sep` characters outside parentheses.
 std::vector<std::string_view> split_top(std::string_view s, bool at_space) {
@@ -29,7 +27,7 @@ std::vector<std::string_view> split_top(std::string_view s, bool at_space) {
         if (c == ')') --depth;
         const bool cut = i == s.size() || (depth == 0 && (at_space ? (c == ' ' || c == '\t') : c == ','));
         if (!cut) continue;
-        if (const auto piece = trim(s.substr(from, i - from)); !piece.empty()) out.push_back(piece);
+        if (const auto piece = trim_space_tab_newline(s.substr(from, i - from)); !piece.empty()) out.push_back(piece);
         from = i + 1;
     }
     return out;
@@ -37,7 +35,7 @@ std::vector<std::string_view> split_top(std::string_view s, bool at_space) {
 
 // The text between "name(" and the closing ")", or nothing.
 std::optional<std::string_view> inside(std::string_view s, std::string_view name) {
-    s = trim(s);
+    s = trim_space_tab_newline(s);
     if (s.size() < name.size() + 2 || !s.starts_with(name) || s[name.size()] != '(' || s.back() != ')')
         return std::nullopt;
     return s.substr(name.size() + 1, s.size() - name.size() - 2);
@@ -79,7 +77,7 @@ std::string_view leading_number(std::string_view s) {
 // A length in pixels: em (and rem, which counts as em) of the font size, percent of `base`, else the number itself
 // (pixels, no unit or a unit not known here). None when the text does not begin with a number.
 std::optional<double> length_of(std::string_view s, double em, double base) {
-    s = trim(s);
+    s = trim_space_tab_newline(s);
     std::string_view num = leading_number(s);
     if (num.empty()) return std::nullopt;
     if (num.ends_with('.')) num.remove_suffix(1);
@@ -108,15 +106,15 @@ Stop stop_of(std::string_view s) {
     const auto parts = split_top(s, true);
     if (parts.size() >= 2 && parts.back().ends_with('%')) {
         if (const auto v = number_of(parts.back().substr(0, parts.back().size() - 1)))
-            return {trim(s.substr(0, static_cast<std::size_t>(parts.back().data() - s.data()))), *v};
+            return {trim_space_tab_newline(s.substr(0, static_cast<std::size_t>(parts.back().data() - s.data()))), *v};
     }
-    return {trim(s), std::nullopt};
+    return {trim_space_tab_newline(s), std::nullopt};
 }
 
 }  // namespace
 
 std::optional<Rgba> color_of(std::string_view text, const Vars& vars) {
-    text = trim(text);
+    text = trim_space_tab_newline(text);
     if (text == "var(--cap-active)") return canvas::color::parse_color(vars.active);
     if (text == "var(--cap-text)") return canvas::color::parse_color(vars.text);
     if (text == "currentColor" || text == "currentcolor") return canvas::color::parse_color(vars.current);
@@ -225,13 +223,13 @@ std::optional<std::size_t> percent_start(std::string_view s, std::size_t pct, bo
 
 MaskStop mask_stop(std::string_view text) {
     MaskStop out;
-    std::string_view color = trim(text);
+    std::string_view color = trim_space_tab_newline(text);
     // A place: white space, a number and "%" at the end.
     if (const std::string_view body = color; body.ends_with('%')) {
         const std::size_t pct = body.size() - 1;
         if (const auto from = percent_start(body, pct, true)) {
             if (const auto v = number_of(body.substr(*from, pct - *from))) out.at = *v / 100;
-            color = trim(body.substr(0, *from - 1));
+            color = trim_space_tab_newline(body.substr(0, *from - 1));
         }
     }
     const std::string low = lower(color);
@@ -260,7 +258,7 @@ std::optional<Gradient> mask_gradient(std::string_view text, double left, double
     auto parts = split_top(*in, false);
     Gradient g{0, top, 0, top + height, {}};
     if (!parts.empty() && parts.front().size() > 2 && parts.front().starts_with("to") && is_space(parts.front()[2])) {
-        const auto d = trim(parts.front().substr(2));
+        const auto d = trim_space_tab_newline(parts.front().substr(2));
         if (d == "top")
             g = {0, top + height, 0, top, {}};
         else if (d == "left")

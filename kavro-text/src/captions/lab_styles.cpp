@@ -91,12 +91,10 @@ const Pattern& rgb_pattern() {
     return p;
 }
 
-std::string_view trimmed(std::string_view s) { return kavro_core::text::trim_white_or_bom(s); }
-
 // The trimmed colour text, when it is one a style may use.
 std::optional<std::string> colour(const js::value* v) {
     if (v == nullptr || !v->is_string()) return std::nullopt;
-    const std::string_view t = trimmed(v->get_string());
+    const std::string_view t = kavro_core::text::trim_white_or_bom(v->get_string());
     if (!colour_pattern().find(t)) return std::nullopt;
     return std::string(t);
 }
@@ -341,7 +339,7 @@ CaptionTemplate template_of(const LabStyle& style, const std::optional<fonts::Fo
 }
 
 std::pair<std::string, double> split_colour(std::string_view text) {
-    const std::string_view t = trimmed(text);
+    const std::string_view t = kavro_core::text::trim_white_or_bom(text);
     if (const auto m = short_hex().find(t)) {
         std::string out = "#";
         for (std::size_t g = 0; g < 3; ++g) out.append(2, m->groups[g]->front());

@@ -64,13 +64,6 @@ std::string without_thousands(std::string s) {
     return s;
 }
 
-// The text without white space at its end (its start is left as it is).
-std::string_view trim_end(std::string_view s) {
-    const std::string_view t = kavro_core::text::trim(s);
-    if (t.empty()) return {};
-    return s.substr(0, static_cast<std::size_t>(t.data() - s.data()) + t.size());
-}
-
 std::vector<std::string_view> lines_of(std::string_view text) {
     std::vector<std::string_view> out;
     std::size_t start = 0;
@@ -112,7 +105,8 @@ std::optional<double> number_of(std::string_view cell, bool thousands) {
     // A final percent sign or unit letter goes with the white space before it; the figure is not scaled.
     if (!t.empty()) {
         const char last = static_cast<char>(std::tolower(static_cast<unsigned char>(t.back())));
-        if (last == '%' || last == 'k' || last == 'm' || last == 'b') t = trim_end(t.substr(0, t.size() - 1));
+        if (last == '%' || last == 'k' || last == 'm' || last == 'b')
+            t = kavro_core::text::trim_end(t.substr(0, t.size() - 1));
     }
     std::string s(t);
     if (thousands) s = without_thousands(std::move(s));

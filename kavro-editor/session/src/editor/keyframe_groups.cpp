@@ -129,10 +129,10 @@ bool SessionClips::go_among(const Target& target, const std::vector<std::string>
     }
     const double fps = kavro_core::frame_grid::usable_rate(doc.frame_rate());
     const double length = std::max(item->end - item->start, 0.0);
-    const double p = std::floor(playhead * fps + 0.000001);
+    const double p = kavro_core::frame_grid::shown(playhead, fps);
     std::optional<double> found;
     for (const double t : rkeys::key_times_of(item->values, names, length)) {
-        const double f = std::floor(fps * (item->start + t) + 0.5);
+        const double f = kavro_core::frame_grid::frames(item->start + t, fps);
         if (direction < 1 && f < p) {
             found = f;  // the last one below
         } else if (direction >= 1 && f > p && !found) {
@@ -161,11 +161,11 @@ bool SessionClips::go_to_prop_key(const Target& target, std::string_view name, i
 
 double SessionClips::snap_key_time(double start, double end, double t) const {
     const double fps = kavro_core::frame_grid::usable_rate(doc.frame_rate());
-    const double a = std::floor(start * fps + 0.5);
+    const double a = kavro_core::frame_grid::frames(start, fps);
     const double lowest = std::max(keyframes::micro(a / fps - start), 0.0);
-    const double last = std::max(a + 1, std::floor(end * fps + 0.5)) - 1;
+    const double last = std::max(a + 1, kavro_core::frame_grid::frames(end, fps)) - 1;
     const double highest = std::max({keyframes::micro(last / fps - start), 0.0, lowest});
-    const double snapped = keyframes::micro(std::floor((start + t) * fps + 0.5) / fps - start);
+    const double snapped = keyframes::micro(kavro_core::frame_grid::snap(start + t, fps) - start);
     return std::clamp(snapped, lowest, highest);
 }
 

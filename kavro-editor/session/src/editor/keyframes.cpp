@@ -14,7 +14,7 @@ keyframes::Moment keyframes::moment(double playhead, double start, double end, d
     fps = kavro_core::frame_grid::usable_rate(fps);
     Moment m;
     m.length = std::max(end - start, 0.0);
-    const double p = std::floor(playhead * fps + 0.000001);
+    const double p = kavro_core::frame_grid::shown(playhead, fps);
     const double a = kavro_core::frame_grid::frames(start, fps);
     const double b = std::max(a + 1, kavro_core::frame_grid::frames(end, fps));
     m.on = a <= p && p < b;

@@ -2,6 +2,7 @@
 // Earlier frames for temporal effects: which input frames an effect's later frames need and until when (the past
 // plan), and the store that keeps copies of them while an effect is drawn frame after frame.
 
+#include "kavro_core/frame_grid.h"
 #include "kavro_qm/effects/types.h"
 
 #include <cmath>
@@ -48,7 +49,7 @@ class Kept {
 
     /// The kept frame nearest a time: frame round(time × fps), else the one before, else the one after.
     [[nodiscard]] std::optional<Texture> frame_of(double time, double fps) const {
-        const double c = std::floor(time * fps + 0.5);
+        const double c = kavro_core::frame_grid::frames(time, fps);
         if (!std::isfinite(c)) return std::nullopt;
         const auto n = static_cast<std::int64_t>(c);
         for (std::int64_t k : {n, n - 1, n + 1}) {

@@ -139,7 +139,7 @@ bool bake_picked(Session& state, std::optional<BakeJob>& bake_job, bool render) 
 
     kavro_export::job::ExportJob job;
     job.doc = copy_document(state, first, last);
-    const double fps = state.doc.frame_rate() > 0 ? state.doc.frame_rate() : 30;
+    const double fps = state.doc.frame_rate();
     job.settings = kavro_core::export_settings::ExportSettings::defaults(state.doc.project.options.quality, fps);
     job.settings.done_sound = false;
     job.folder = media_folder(state);

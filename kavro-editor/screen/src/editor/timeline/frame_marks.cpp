@@ -11,6 +11,7 @@
 #include "editor/timeline/frame.h"
 #include "editor/timeline/rules.h"
 #include "kavro_core/compound.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_editor/editor/compound_clips.h"
 #include "kavro_editor/editor/effects.h"
 #include "kavro_editor/editor/transitions.h"
@@ -407,7 +408,7 @@ void Frame::playhead() {
     view.previous_playhead_x = head;
 
     if (static_cast<float>(state_.zoom / fps) >= 8.0f) {
-        const double f = std::floor(state_.playhead * fps + 0.000001) / fps;
+        const double f = kavro_core::frame_grid::shown_start(state_.playhead, fps);
         ui::fill_rect(ui_,
                       {static_cast<float>(px(f)), lanes_.min_y + 2, static_cast<float>(px(f) + state_.zoom / fps),
                        lanes_.min_y + 22},

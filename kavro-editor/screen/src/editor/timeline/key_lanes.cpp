@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "editor/timeline/draw.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/key_values/props.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/timeline/keyframes.h"
@@ -35,8 +36,8 @@ constexpr double LANE_ROW = 22;
 
 // The frame's playhead seconds, snapped as a seek from a key puts it.
 double key_seek_time(const Session& state, double t) {
-    const double fps = state.doc.frame_rate() > 0 ? state.doc.frame_rate() : 30;
-    return std::floor(t * fps + 0.5) / fps;
+    const double fps = state.doc.frame_rate();
+    return kavro_core::frame_grid::snap(t, fps);
 }
 
 void diamond(const Pen& pen, double x, double cy, double half, ui::Color fill) {
@@ -376,10 +377,10 @@ class LanesPanel {
 
     // Whether the playhead's frame on the clip holds a key of the property.
     [[nodiscard]] bool on_key(const std::string& prop) const {
-        const double fps = state_.doc.frame_rate() > 0 ? state_.doc.frame_rate() : 30;
-        const double f = std::floor(state_.playhead * fps + 0.000001);
-        const double sf = std::floor(row_.start * fps + 0.5);
-        const double ef = std::max(sf + 1, std::floor(row_.end * fps + 0.5));
+        const double fps = state_.doc.frame_rate();
+        const double f = kavro_core::frame_grid::shown(state_.playhead, fps);
+        const double sf = kavro_core::frame_grid::frames(row_.start, fps);
+        const double ef = std::max(sf + 1, kavro_core::frame_grid::frames(row_.end, fps));
         if (f < sf || f >= ef) {
             return false;
         }

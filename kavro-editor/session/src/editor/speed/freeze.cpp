@@ -10,9 +10,11 @@
 
 #include "kavro_core/edits/freeze.h"
 #include "kavro_core/format.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/key_values/resolve.h"
 #include "kavro_core/media_files.h"
 #include "kavro_core/speed.h"
+#include "kavro_core/text.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/speed_tab.h"
 #include "kavro_media/decode.h"
@@ -30,13 +32,6 @@ namespace freeze = kavro_core::edits::freeze;
 constexpr std::uint32_t MAX_SIDE = 1920;
 /// The most characters of a still's title.
 constexpr std::size_t TITLE_CHARS = 60;
-
-std::string_view trimmed(std::string_view s) {
-    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 // The first `n` characters of UTF-8 text (a character is a lead byte and its continuation bytes).
 std::string first_chars(std::string_view s, std::size_t n) {
@@ -99,7 +94,7 @@ std::string still_title(const model::Visual& visual, std::string_view keyword) {
     } else {
         title = keyword;
     }
-    std::string out = first_chars(trimmed(title), TITLE_CHARS);
+    std::string out = first_chars(kavro_core::text::trim_ascii(title), TITLE_CHARS);
     return out.empty() ? std::string("Clip") : out;
 }
 
@@ -108,7 +103,7 @@ tl::expected<FreezeAsk, EditorError> freeze_ask(const Session& s) {
         return tl::make_unexpected(EditorError{std::string()});
     }
     const double fps = s.doc.frame_rate();
-    const double t = std::floor(s.playhead * fps + 1e-6) / fps;
+    const double t = kavro_core::frame_grid::shown_start(s.playhead, fps);
     const auto& items = s.doc.project.items;
     const auto index = cut_at(items, t);
     const model::Item* cut = index ? &items[*index] : nullptr;
