@@ -6,6 +6,7 @@
 
 #include "kavro_core/fsx.h"
 #include "kavro_core/library/index_items.h"
+#include "kavro_core/text.h"
 #include "kavro_text/registry.h"
 
 namespace kavro_text::live {
@@ -24,13 +25,6 @@ bool same_ascii_letters(std::string_view a, std::string_view b) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-std::string_view trimmed(std::string_view s) {
-    constexpr std::string_view SPACE = " \t\n\r\f\v";
-    const auto from = s.find_first_not_of(SPACE);
-    if (from == std::string_view::npos) return {};
-    return s.substr(from, s.find_last_not_of(SPACE) - from + 1);
 }
 
 // The phase a motion's id names after its prefix: up to its first "-", or the whole rest.
@@ -65,7 +59,7 @@ void add_index_font(std::vector<PickerFont>& found, const lib::IndexRow& row,
     const auto* description = row.font.if_object();
     const auto* family = description != nullptr ? description->if_contains("family") : nullptr;
     if (family == nullptr || !family->is_string()) return;
-    const std::string_view name = trimmed(family->get_string());
+    const std::string_view name = kavro_core::text::trim(family->get_string());
     if (name.empty()) return;
     const bool listed = std::any_of(found.begin(), found.end(),
                                     [&](const PickerFont& f) { return same_ascii_letters(f.family, name); });
