@@ -173,7 +173,8 @@ void away_row(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, const picker:
     }
     std::optional<ui::Texture> picture;
     if (font.download && font.download->second) {
-        picture = tui.font_pictures->picture(font.family, *font.download->second);
+        // Keyed apart from the effect tiles' pictures, whose texture names the same kind of shelf makes.
+        picture = tui.font_pictures->picture(fmt::format("font:{}", font.family), *font.download->second);
         if (picture && picture->width <= 0) picture.reset();  // the file did not read
     }
     const float room = std::max(row.width() - 26 - 56, 0.0f);
