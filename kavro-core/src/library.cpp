@@ -37,4 +37,11 @@ std::vector<std::shared_ptr<const KeptItem>> Library::of_kind(std::string_view k
     return out;
 }
 
+std::shared_ptr<const KeptItem> Library::get(std::string_view kind, std::string_view app_id) const {
+    for (const auto& item : items) {
+        if (item && item->kind == kind && item->app_id == app_id) return item;
+    }
+    return nullptr;
+}
+
 }  // namespace kavro_core::library

@@ -1958,6 +1958,61 @@ TEST_F(TitlesGui, TheFontListOffersTheLibrarysFontsOrTheProgramsAndSaysWhichThis
     EXPECT_EQ(item().typography.font_family, "Quiet Mono");
 }
 
+TEST_F(TitlesGui, TheFontListShowsTheIndexsFontsAsWaitingAndSaysThereAreNoDownloads) {
+    open();
+    // The library's index lists two fonts that are not kept on this computer: one of a family this computer lacks,
+    // and one of a family it has (the test's "Quiet Mono").
+    const std::filesystem::path folder = data / "library";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "index.json") << R"({"items":[
+        {"id":"a1","kind":"font","appId":"f-far","origin":"builtin","name":"Far Script","group":"script",
+         "font":{"family":"Far Away","tags":["loops"],"category":"Wedding"}},
+        {"id":"a2","kind":"font","appId":"f-quiet","origin":"builtin","name":"Quiet Index","group":"mono",
+         "font":{"family":"Quiet Mono"}}]})";
+    kavro_core::library::Library library;
+    library.folder = folder;
+    ASSERT_NO_FATAL_FAILURE(two_families(library));
+    click("Text");
+    add_title();
+    ASSERT_NE(title(), nullptr);
+    const std::string first = item().typography.font_family;
+    click(first);
+    const auto search = [&](std::string_view words) {
+        state->text_ui.font_find.query = std::string(words);
+        frames(2);
+    };
+    constexpr std::string_view FAR = "Far Script: Not on this computer";
+    constexpr std::string_view NO_DOWNLOADS = "Not on this computer yet. Downloads come with the network features.";
+    struct Case {
+        std::string_view query;
+        bool far;
+        bool quiet;
+    };
+    for (const Case& c : {Case{"", true, true}, Case{"loops", true, false}, Case{"wedding script", true, false},
+                          Case{"quiet index", false, true}, Case{"poster", false, false}}) {
+        SCOPED_TRACE(c.query);
+        search(c.query);
+        EXPECT_EQ(node(FAR, Role::Button) != nullptr, c.far);
+        EXPECT_EQ(node("Quiet Index", Role::Button) != nullptr, c.quiet) << "its family is here: a plain row";
+        EXPECT_EQ(node(NO_DOWNLOADS) != nullptr, c.far) << "the waiting row's download mark says why";
+    }
+    EXPECT_EQ(node("Courier Prime: Not on this computer", Role::Button), nullptr)
+        << "the library's fonts take the built-in fonts' place";
+
+    search("far");
+    const std::size_t before = steps();
+    click(FAR, Role::Button);
+    EXPECT_EQ(steps(), before) << "a font that cannot be fetched is not chosen";
+    ASSERT_FALSE(app->toasts().empty());
+    EXPECT_EQ(app->toasts().back().text, "\u201cFar Script\u201d isn\u2019t downloaded on this computer yet.");
+    EXPECT_EQ(item().typography.font_family, first);
+    EXPECT_NE(node("Search fonts", Role::TextField), nullptr) << "the list stays open";
+
+    search("quiet index");
+    one_step("Changed a text", [&] { click("Quiet Index", Role::Button); });
+    EXPECT_EQ(item().typography.font_family, "Quiet Mono") << "a library font whose family is here is chosen";
+}
+
 TEST_F(TitlesGui, TextStylesOfThePresetsFolderWinAtStartAndTheFolderFollowsEachSave) {
     const fs::path presets = data / "data" / "presets" / "presets.json";
     fs::create_directories(presets.parent_path());

@@ -273,6 +273,7 @@ void set_library(std::shared_ptr<const QmLibrary> library) {
 
 kavro_core::library::Library read_item_folder(const std::filesystem::path& folder) {
     kavro_core::library::Library lib;
+    lib.folder = folder;
     std::error_code ec;
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {

@@ -6,10 +6,12 @@
 
 #include <kavro_core/library.h>
 
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "kavro_os/temp_folder.h"
 #include "kavro_text/live.h"
 
 namespace kavro_text::fonts::picker {
@@ -89,6 +91,120 @@ TEST(FontPicker, LibraryFontItemsReplaceTheBuiltInFontsAndAreSortedByName) {
     EXPECT_EQ(alpha.sample, "alpha") << "no sample: the name";
     EXPECT_EQ(alpha.words, "alpha alpha alpha   ") << "empty values keep their spaces";
     EXPECT_FALSE(many.fonts[2].rtl) << "only JSON true is right to left";
+}
+
+// A library kept in a folder of its own whose "index.json" is `index`, with the preview pictures `previews`
+// ("{id}@{version}.webp").
+struct KeptLibrary {
+    kavro_os::folders::TempFolder folder{"kavro-text-catalogue"};
+    kavro_core::library::Library library;
+
+    KeptLibrary(const std::vector<std::string_view>& items, std::string_view index,
+                const std::vector<std::string_view>& previews = {}) {
+        library = library_of(items);
+        library.folder = folder.path();
+        std::ofstream(folder / "index.json") << index;
+        std::filesystem::create_directories(folder / "previews");
+        for (const auto name : previews) std::ofstream(folder / "previews" / std::string(name)) << "webp";
+    }
+};
+
+TEST(FontPicker, TheIndexsFontsNotOnThisComputerAreListedWithTheirDownload) {
+    const KeptLibrary kept({R"({"kind":"font","appId":"f-kept","name":"Kept Serif","group":"serif",)"
+                            R"("data":{"family":"Kept Serif"}})"},
+                           R"({"items":[
+        {"id":"a1","kind":"font","appId":"f-far","origin":"builtin","name":"Far Script","group":"script","version":2,
+         "font":{"family":"  Far Away  ","sample":"Fa","category":"Wedding","tags":["loops",1,"ink"],"rtl":true}},
+        {"id":"a2","kind":"font","appId":"f-same","origin":"builtin","name":"Same again","group":"serif",
+         "font":{"family":" kept SERIF "}},
+        {"id":"a3","kind":"font","appId":"f-meta","origin":"builtin","name":"by meta","group":"odd",
+         "meta":{"family":"Meta Sans"}},
+        {"id":"a4","kind":"font","appId":"f-bad","origin":"builtin","name":"Not an object","font":"X",
+         "meta":{"family":"Never Read"}},
+        {"id":"a5","kind":"font","appId":"f-panel","name":"Made in a panel","font":{"family":"Panel Font"}},
+        {"id":"a6","kind":"font","appId":"f-hidden","origin":"builtin","shown":false,"name":"Hidden",
+         "font":{"family":"Hidden Font"}},
+        {"id":"a7","kind":"font","origin":"builtin","name":"No app id","font":{"family":"Nobody"}},
+        {"id":"a8","kind":"font","appId":"f-blank","origin":"builtin","name":"Blank","font":{"family":"   "}},
+        {"id":"a9","kind":"font","appId":"f-kept","origin":"builtin","name":"Kept again",
+         "font":{"family":"Other Family"}}]})",
+                           {"a1@2.webp"});
+    const auto fonts = live::catalogue_of(kept.library).fonts;
+    ASSERT_EQ(names_of(fonts), (std::vector<std::string>{"by meta", "Far Script", "Kept Serif"}))
+        << "sorted with the installed one; no built-in font";
+    const PickerFont& far = fonts[1];
+    EXPECT_EQ(far.family, "Far Away") << "an index font's family is trimmed";
+    EXPECT_EQ(far.group, "script");
+    EXPECT_EQ(far.sample, "Fa");
+    EXPECT_TRUE(far.rtl);
+    EXPECT_EQ(far.words, "far script far away fa wedding loops ink script");
+    ASSERT_TRUE(far.download);
+    EXPECT_EQ(far.download->first, "f-far");
+    EXPECT_EQ(far.download->second, kept.folder / "previews" / "a1@2.webp");
+    const PickerFont& meta = fonts[0];
+    EXPECT_EQ(meta.group, "more");
+    EXPECT_EQ(meta.words, "by meta meta sans by meta   ") << "the empty group words leave a space at the end";
+    ASSERT_TRUE(meta.download);
+    EXPECT_EQ(meta.download->second, std::nullopt) << "no preview picture on this computer";
+    EXPECT_FALSE(fonts[2].download) << "the installed font is on this computer";
+}
+
+TEST(FontPicker, TheIndexsOtherItemsNotOnThisComputerWaitInTheirLists) {
+    const KeptLibrary kept({R"({"kind":"animation","appId":"anim:text:in-kept","name":"Kept","data":{}})"},
+                           R"({"items":[
+        {"id":"b1","kind":"text","appId":"fx-glow","origin":"builtin","name":"Glow","group":"neon","version":4},
+        {"id":"b2","kind":"text","appId":"st-bold","origin":"builtin","name":"Bold","group":"basic"},
+        {"id":"b3","kind":"text","appId":"fx","origin":"builtin","name":"Too short"},
+        {"id":"b4","kind":"text","appId":"look-x","origin":"builtin","name":"Neither prefix"},
+        {"id":"b5","kind":"template","appId":"tpl-sale","origin":"builtin","name":"Sale","group":"promo"},
+        {"id":"b6","kind":"caption","appId":"cap-pop","origin":"builtin","name":"Pop"},
+        {"id":"b7","kind":"animation","appId":"anim:caption:pop-bounce","origin":"builtin","name":"Pop bounce"},
+        {"id":"b8","kind":"animation","appId":"anim:caption:fade","origin":"builtin","name":"Fade"},
+        {"id":"b9","kind":"animation","appId":"anim:text:in-slide","origin":"builtin","name":"Slide in"},
+        {"id":"c1","kind":"animation","appId":"anim:text:in-kept","origin":"builtin","name":"Kept"},
+        {"id":"c2","kind":"animation","appId":"anim:other","origin":"builtin","name":"Other"},
+        {"id":"c3","kind":"template","appId":"tpl-panel","origin":"panel","name":"Panel"},
+        {"id":"c4","kind":"sticker","appId":"stk","origin":"builtin","name":"Sticker"},
+        {"id":"c5","kind":"template","origin":"builtin","name":"No app id"}]})",
+                           {"b1@4.webp"});
+    const auto c = live::catalogue_of(kept.library);
+    using W = live::Waiting;
+    const auto pic = kept.folder / "previews" / "b1@4.webp";
+    const struct {
+        std::string_view list;
+        const std::vector<W>& got;
+        std::vector<W> want;
+    } lists[] = {
+        {"looks",
+         c.waiting_looks,
+         {{"fx-glow", "Glow", "effect", "neon", pic}, {"st-bold", "Bold", "style", "basic", {}}}},
+        {"templates", c.waiting_templates, {{"tpl-sale", "Sale", "", "promo", {}}}},
+        {"captions", c.waiting_captions, {{"cap-pop", "Pop", "", "", {}}}},
+        {"caption motions",
+         c.waiting_caption_motions,
+         {{"anim:caption:pop-bounce", "Pop bounce", "pop", "", {}}, {"anim:caption:fade", "Fade", "fade", "", {}}}},
+        // The kept motion is not also waiting.
+        {"motions", c.waiting_motions, {{"anim:text:in-slide", "Slide in", "in", "", {}}}},
+    };
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.list);
+        EXPECT_EQ(l.got, l.want);
+    }
+    EXPECT_EQ(c.fonts.size(), BUILTIN_FONTS.size());
+}
+
+TEST(FontPicker, ALibraryWithoutAReadableIndexListsNothingWaiting) {
+    const std::string_view font_row =
+        R"({"items":[{"id":"a1","kind":"font","appId":"f-far","origin":"builtin","name":"Far","font":{"family":"F"}}]})";
+    for (const std::string_view index : {std::string_view("{not json"), std::string_view(R"({"items":{}})")}) {
+        SCOPED_TRACE(index);
+        const KeptLibrary kept({}, index);
+        EXPECT_EQ(live::catalogue_of(kept.library).fonts.size(), BUILTIN_FONTS.size());
+    }
+    KeptLibrary kept({}, font_row);
+    EXPECT_EQ(live::catalogue_of(kept.library).fonts.size(), 1U);
+    kept.library.folder.clear();
+    EXPECT_EQ(live::catalogue_of(kept.library).fonts.size(), BUILTIN_FONTS.size()) << "a library of no folder";
 }
 
 TEST(FontPicker, OwnFontsComeFirstAndHideTheCataloguesFontOfTheirFamily) {

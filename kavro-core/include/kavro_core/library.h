@@ -5,6 +5,7 @@
 #include "kavro_core/json.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,9 +33,14 @@ struct KeptItem {
 /// The content library: shared items in library order, never changed once built.
 struct Library {
     std::vector<std::shared_ptr<const KeptItem>> items;
+    /// The folder the items were read from, which keeps the library's "index.json" and preview pictures; empty for
+    /// a library of no folder.
+    std::filesystem::path folder;
 
     /// The items whose kind equals `kind`, in library order.
     [[nodiscard]] std::vector<std::shared_ptr<const KeptItem>> of_kind(std::string_view kind) const;
+    /// The first item of `kind` whose app id is `app_id`; null when there is none.
+    [[nodiscard]] std::shared_ptr<const KeptItem> get(std::string_view kind, std::string_view app_id) const;
 };
 
 }  // namespace kavro_core::library

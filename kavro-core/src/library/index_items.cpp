@@ -7,22 +7,19 @@
 
 namespace kavro_core::library {
 
-std::vector<IndexItem> index_items(const json::Value& index, std::string_view kind) {
-    std::vector<IndexItem> out;
+std::vector<IndexRow> index_rows(const json::Value& index) {
+    std::vector<IndexRow> out;
     const auto* items = index.is_object() ? index.get_object().if_contains("items") : nullptr;
     if (items == nullptr || !items->is_array()) return out;
-    std::set<std::string, std::less<>> seen;
-    for (const auto& row : items->get_array()) {
-        if (!row.is_object()) continue;
-        const auto& o = row.get_object();
-        const auto app = json::str_of(o, "appId");
-        if (!app || json::str_of(o, "kind") != kind) continue;
-        if (const auto* shown = o.if_contains("shown"); shown != nullptr && shown->is_bool() && !shown->get_bool()) {
-            continue;
-        }
-        if (!seen.emplace(*app).second) continue;
-        IndexItem item;
-        item.app_id = std::string(*app);
+    for (const auto& value : items->get_array()) {
+        if (!value.is_object()) continue;
+        const auto& o = value.get_object();
+        const auto kind = json::str_of(o, "kind");
+        if (!kind) continue;
+        IndexRow row;
+        row.kind = std::string(*kind);
+        IndexItem& item = row.item;
+        item.app_id = std::string(json::str_of(o, "appId").value_or(""));
         item.item_id = std::string(json::str_of(o, "id").value_or(""));
         if (const auto* v = o.if_contains("version")) {
             if (v->is_uint64()) item.version = v->get_uint64();
@@ -31,7 +28,27 @@ std::vector<IndexItem> index_items(const json::Value& index, std::string_view ki
         item.name = std::string(json::str_of(o, "name").value_or(""));
         item.group = std::string(json::str_of(o, "group").value_or(""));
         if (const auto* f = o.if_contains("featured"); f != nullptr && f->is_bool()) item.featured = f->get_bool();
-        out.push_back(std::move(item));
+        if (const auto origin = json::str_of(o, "origin")) row.origin = std::string(*origin);
+        if (const auto* shown = o.if_contains("shown"); shown != nullptr && shown->is_bool()) {
+            row.shown = shown->get_bool();
+        }
+        if (row.kind == "font") {
+            // A "font" key that is there decides, even when it is no object.
+            const auto* font = o.contains("font") ? o.if_contains("font") : o.if_contains("meta");
+            if (font != nullptr && font->is_object()) row.font = *font;
+        }
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+std::vector<IndexItem> index_items(const json::Value& index, std::string_view kind) {
+    std::vector<IndexItem> out;
+    std::set<std::string, std::less<>> seen;
+    for (auto& row : index_rows(index)) {
+        if (row.kind != kind || row.item.app_id.empty() || !row.shown) continue;
+        if (!seen.emplace(row.item.app_id).second) continue;
+        out.push_back(std::move(row.item));
     }
     return out;
 }

@@ -82,19 +82,38 @@ struct TextArea {
 /// Clips a new canvas to a frame quadrilateral, the canvas's top left lying at (ox, oy) in the frame.
 void clip_to(canvas::Canvas& c, const std::optional<Quad>& clip, double ox, double oy);
 
-/// The text looks, motions and templates of the library, in library order.
+/// One library item the library's index lists that is not on this computer, as a waiting row of the Text tab.
+struct Waiting {
+    std::string id;     ///< the item's app id
+    std::string name;   ///< the row's name
+    std::string label;  ///< a short tag the row's list gives it ("effect", "style", a motion's phase …); may be empty
+    std::string group;  ///< the row's group
+    std::optional<std::filesystem::path> picture;  ///< its preview picture, when that is on this computer
+    bool operator==(const Waiting&) const = default;
+};
+
+/// What the Text tab offers of the library, each list in the order its entries were met (library order, then
+/// index order) but the fonts.
 struct TextCatalogue {
     std::vector<registry::LookPreset> looks;
     std::vector<registry::MotionEntry> motions;
     std::vector<registry::TemplateEntry> templates;
-    /// The fonts of the font picker: the library's "font" items sorted by name, or the built-in fonts when the
-    /// library has none (see `fonts::picker::catalogue_fonts`).
+    /// The fonts of the font picker: the library's "font" items and the index's fonts not on this computer (with
+    /// their `download`), sorted by name, or the built-in fonts when there are none (see
+    /// `fonts::picker::catalogue_fonts`).
     std::vector<fonts::picker::PickerFont> fonts;
+    std::vector<Waiting> waiting_looks;            ///< "text" rows: app ids "fx-…" ("effect") and "st-…" ("style")
+    std::vector<Waiting> waiting_templates;        ///< "template" rows
+    std::vector<Waiting> waiting_motions;          ///< "animation" rows "anim:text:…", labelled by their phase
+    std::vector<Waiting> waiting_captions;         ///< "caption" rows
+    std::vector<Waiting> waiting_caption_motions;  ///< "animation" rows "anim:caption:…", labelled by their phase
 };
 
 /// The catalogue of the library's "text", "animation" and "template" items that read as text entries, and of its
-/// "font" items that come with the program, are shown, have an app id and name a family.
-/// The templates that ship with the program follow the library's own, but those whose id the library holds.
+/// "font" items that come with the program, have an app id and name a family; then of the rows of the index kept in
+/// the library's folder ("index.json") that come with the program, are shown, have an app id and name no item the
+/// library holds. The templates that ship with the program follow the library's own, but those whose id the
+/// library holds. A library without a folder or an index that does not read lists no index rows.
 [[nodiscard]] TextCatalogue catalogue_of(const kavro_core::library::Library& library);
 
 /// Everything drawing text needs besides the item.

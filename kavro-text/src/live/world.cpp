@@ -9,7 +9,6 @@
 
 #include <kavro_render/live.h>
 
-#include <algorithm>
 #include <mutex>
 #include <shared_mutex>
 
@@ -134,39 +133,6 @@ TextWorld TextWorld::of(fonts::book::BookPtr fonts, const kavro_core::library::L
         std::make_shared<const captions::templates::CaptionLibrary>(captions::templates::CaptionLibrary::of(refs));
     w.catalogue = std::make_shared<const TextCatalogue>(catalogue_of(library));
     return w;
-}
-
-TextCatalogue catalogue_of(const kavro_core::library::Library& library) {
-    TextCatalogue c;
-    std::vector<fonts::picker::PickerFont> found;
-    for (const auto& item : library.items) {
-        const std::string_view id = item->app_id ? std::string_view(*item->app_id) : std::string_view(item->name);
-        if (item->kind == "text") {
-            if (auto look = registry::look_preset_of(id, item->name, item->group, item->data)) {
-                c.looks.push_back(std::move(*look));
-            }
-        } else if (item->kind == "animation") {
-            if (auto motion = registry::motion_entry_of(id, item->data)) c.motions.push_back(std::move(*motion));
-        } else if (item->kind == "template") {
-            if (auto t = registry::template_entry_of(id, item->name, item->data)) c.templates.push_back(std::move(*t));
-        } else if (item->kind == "font" && item->origin == "builtin" && item->app_id) {
-            // A font item names its family and the group the picker files it under; items naming the same family
-            // are each kept.
-            const auto* data = item->data.if_object();
-            const auto* family = data != nullptr ? data->if_contains("family") : nullptr;
-            if (family != nullptr && family->is_string()) {
-                found.push_back(fonts::picker::library_font(std::string(family->get_string()), item->name, item->group,
-                                                            item->data));
-            }
-        }
-    }
-    c.fonts = fonts::picker::catalogue_fonts(std::move(found));
-    for (const auto& t : registry::builtin_templates()) {
-        const bool held = std::any_of(c.templates.begin(), c.templates.end(),
-                                      [&](const registry::TemplateEntry& e) { return e.id == t.id; });
-        if (!held) c.templates.push_back(t);
-    }
-    return c;
 }
 
 std::shared_ptr<const model::TextLook> TextWorld::text_look(std::string_view id) const {

@@ -24,6 +24,22 @@ struct IndexItem {
     bool operator==(const IndexItem&) const = default;
 };
 
+/// One row of the index as read, whatever its kind.
+struct IndexRow {
+    IndexItem item;                ///< `item.app_id` is empty when the row has no "appId" text
+    std::string kind;              ///< "kind"
+    std::string origin = "panel";  ///< "origin"; "panel" when the row does not say
+    bool shown = true;             ///< false only when "shown" is false
+    /// The font description of a "font" row: its "font" when that key is there, else its "meta"; kept only when it
+    /// is an object (null otherwise and for other kinds).
+    json::Value font;
+    bool operator==(const IndexRow&) const = default;
+};
+
+/// Every object of the index's "items" array that has a "kind" text, in index order; empty for an index of another
+/// shape.
+[[nodiscard]] std::vector<IndexRow> index_rows(const json::Value& index);
+
 /// The items of `kind` in index order: objects whose "appId" is a string and whose "kind" is `kind`, without those
 /// whose "shown" is false; of items with the same app id only the first. Empty for an index of another shape.
 [[nodiscard]] std::vector<IndexItem> index_items(const json::Value& index, std::string_view kind);

@@ -1,6 +1,7 @@
 #include "kavro_editor/editor/details/font_list.h"
 
 #include "kavro_editor/editor/effect_clips.h"
+#include "kavro_editor/editor/effect_tiles.h"
 
 #include <fmt/format.h>
 
@@ -41,6 +42,8 @@ constexpr float MOST_LIST_H = 240;
 constexpr std::string_view FONT_USES = "font";
 // What the row of a font this computer lacks says.
 constexpr std::string_view NOT_HERE = "Not on this computer";
+// A library font's preview picture is shown this high, as wide as its shape gives.
+constexpr float PICTURE_H = 24;
 // The floating list's height before it was first drawn: search, chips, a full list and the import button.
 constexpr float FIRST_POP_H = 8 + 34 + 36 + MOST_LIST_H + 8 + 36;
 // A sample is shown at half its pixel size.
@@ -156,6 +159,47 @@ float group_chips(const ui::Ui& ui, const tokens::Ed& ed, FontFind& find, const 
     return places.back().y + 28 - y;
 }
 
+// The row of a font this computer does not have, which cannot draw a title: it says so, and a click chooses
+// nothing and says why. A library font that would be fetched shows its preview picture and the download mark,
+// which tells that there are no downloads here.
+void away_row(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, const picker::PickerFont& font, const ui::Rect& row,
+              bool current, FontListUse& use) {
+    const auto r =
+        widgets::hit_below(ui, row, ui.id_of("font", font.family), fmt::format("{}: {}", font.name, NOT_HERE));
+    if (r.clicked) use.away = font.name;
+    if (current) {
+        icons::paint(ui, {row.min_x + 6, row.center_y() - 6, row.min_x + 18, row.center_y() + 6}, "check",
+                     ed.text_muted, 12);
+    }
+    std::optional<ui::Texture> picture;
+    if (font.download && font.download->second) {
+        // Keyed apart from the effect tiles' pictures, whose texture names the same kind of shelf makes.
+        picture = tui.font_pictures->picture(fmt::format("font:{}", font.family), *font.download->second);
+        if (picture && picture->width <= 0) picture.reset();  // the file did not read
+    }
+    const float room = std::max(row.width() - 26 - 56, 0.0f);
+    if (picture) {
+        const float w =
+            PICTURE_H * static_cast<float>(picture->width) / static_cast<float>(std::max(picture->height, 1));
+        const float shown = std::min(room, w);
+        ui::image(
+            ui, *picture,
+            {row.min_x + 26, row.center_y() - PICTURE_H / 2, row.min_x + 26 + shown, row.center_y() + PICTURE_H / 2}, 0,
+            0, w > 0 ? shown / w : 0, 1, ui::Color{255, 255, 255, 255});
+    } else {
+        view::text(ui, widgets::LEFT_CENTER, font.name, 400, ed.text_muted, row.min_x + 26, row.center_y(), 13);
+    }
+    if (!font.download) {
+        widgets::text(ui, widgets::RIGHT_CENTER, NOT_HERE, fonts::sf(400, 11), ed.text_muted, row.max_x - 14,
+                      row.center_y(), row.width() / 2);
+        return;
+    }
+    const ui::Rect mark{row.max_x - 46, row.center_y() - 6, row.max_x - 34, row.center_y() + 6};
+    icons::paint(ui, mark, "download", ed.text_muted, 12);
+    widgets::readable(ui, mark, effects::NOT_HERE);
+    if (r.hovered) ui::tooltip(ui, effects::NOT_HERE);
+}
+
 // The search box over the list; its height.
 float search_box(const ui::Ui& ui, const tokens::Ed& ed, std::string& query, std::string_view key, float x, float y,
                  float w) {
@@ -208,6 +252,7 @@ float font_list(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, std::string
     }
 
     tui.font_samples->pump(ui.gui());
+    tui.font_pictures->pump(ui.gui());
     const auto favs = font_favourites(tui.prefs);
     const float list_h = std::min(MOST_LIST_H, static_cast<float>(rows.size()) * ROW_H + 8);
     const ui::Rect area{x, y, x + w, y + list_h};
@@ -226,19 +271,7 @@ float font_list(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, std::string
         const ui::Rect row{x + 4, ly, x + w - 4, ly + ROW_H};
         ly += ROW_H;
         if (!offer->here) {
-            // A font this computer does not have cannot draw a title: its row says so, and a click chooses nothing
-            // and says why.
-            const auto r = widgets::hit_below(list.ui, row, list.ui.id_of("font", family),
-                                              fmt::format("{}: {}", font.name, NOT_HERE));
-            if (r.clicked) use.away = font.name;
-            if (kavro_text::fonts::book::key(family) == current_key) {
-                icons::paint(list.ui, {row.min_x + 6, row.center_y() - 6, row.min_x + 18, row.center_y() + 6}, "check",
-                             ed.text_muted, 12);
-            }
-            view::text(list.ui, widgets::LEFT_CENTER, font.name, 400, ed.text_muted, row.min_x + 26, row.center_y(),
-                       13);
-            widgets::text(list.ui, widgets::RIGHT_CENTER, NOT_HERE, fonts::sf(400, 11), ed.text_muted, row.max_x - 14,
-                          row.center_y(), row.width() / 2);
+            away_row(list.ui, ed, tui, font, row, kavro_text::fonts::book::key(family) == current_key, use);
             continue;
         }
         // The star and the remove button sit over the row and take the click from it.

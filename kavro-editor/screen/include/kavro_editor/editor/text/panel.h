@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kavro_editor/editor/demos_ui.h"
+#include "kavro_editor/editor/effects/previews.h"
 #include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/text/colour_pop.h"
 #include "kavro_editor/editor/text/font_samples.h"
@@ -117,6 +118,8 @@ struct TextUi {
     /// fonts are not counted.
     LibraryHub* library = nullptr;
     std::shared_ptr<text::font_samples::SampleShelf> font_samples = std::make_shared<text::font_samples::SampleShelf>();
+    /// The library's preview pictures of its fonts that are not on this computer, by family.
+    std::shared_ptr<effects::PictureShelf> font_pictures = std::make_shared<effects::PictureShelf>();
     /// The title whose path is being drawn in the player; none while drawing mode is off.
     std::optional<std::string> path_drawing{};
     /// The stroke being drawn, in points from the top left of the player picture.
