@@ -23,17 +23,25 @@ const int S_MIX2 = 20;
 const int S_GRAIN = 21;
 const int S_VIGNETTE = 22;
 const int S_FLAGS = 23;
-// A level scaled by k in linear light, back in R'G'B' (decoded, times k, encoded), with one power where decoding
-// and encoding take two (the software device works out both paths of a branch): where both are powers, the
-// encoded level is a straight line, 1.055 · (c + 0.055) ÷ 1.055 · k^(1/2.4) − 0.055.
-float gScaled(float c, float k) {
+// A level scaled by k in linear light, back in R'G'B' (decoded, times k, encoded), then rolled off above the shoulder
+// s (s 1: no shoulder), with one logarithm and one exponential (the software device works out both paths of a
+// branch). Where the level is decoded and encoded by the same rule the scaled level needs no power: by powers it is
+// the straight line 1.055 · (c + 0.055) ÷ 1.055 · k^(1/2.4) − 0.055, by the linear part c · k. The scaled linear level
+// base^2.4 · k is above 0.0031308 exactly where base is above (0.0031308 ÷ k)^(1/2.4). The two rules cross only for
+// the darkest levels, which lie far below any shoulder, so the one exponential serves either the crossing or the
+// shoulder: base^2.4 = 2^(2.4 · log2 base), x^(1/2.4) = 2^(log2 x ÷ 2.4), e^-x = 2^(-x · log2 e).
+float gExposed(float c, float k, float s) {
   c = max(c, 0.0);
   bool curved = c > 0.04045;
-  float base = (c + 0.055) / 1.055;
-  float p = pow(curved ? base : c / 12.92 * k, curved ? 2.4 : 1.0 / 2.4);
-  float v = (curved ? p : c / 12.92) * k;
-  if (v <= 0.0031308) return 12.92 * v;
-  return 1.055 * (curved ? base * pow(k, 1.0 / 2.4) : p) - 0.055;
+  float base = (c + 0.055) / 1.055, straight = c / 12.92 * k;
+  bool cross = curved ? base <= pow(0.0031308 / k, 1.0 / 2.4) : straight > 0.0031308;
+  float plain = curved ? 1.055 * base * pow(k, 1.0 / 2.4) - 0.055 : 12.92 * straight;
+  bool shoulder = s < 1.0 && !cross && plain > s;
+  float l = log2(curved ? base : straight);
+  float e = exp2(shoulder ? (s - plain) / (1.0 - s) * 1.4426950408889634 : curved ? 2.4 * l : l / 2.4);
+  if (shoulder) return s + (1.0 - s) * (1.0 - e);
+  if (!cross) return plain;
+  return curved ? 12.92 * k * e : 1.055 * e - 0.055;
 }
 // One power for either half (the software device works out both paths of a branch).
 float gContrast(float x, float e) {
@@ -114,14 +122,10 @@ float gHash(vec2 p) {
 vec4 gS(int stage, int k) { return stage == 0 ? uA[k] : uB[k]; }
 vec3 gColours(vec3 c, int stage) {
   vec4 tone = gS(stage, S_TONE), wb = gS(stage, S_WB), col = gS(stage, S_COLOR), flags = gS(stage, S_FLAGS);
-  if (tone.x != 1.0 || wb.w > 0.5) {
-    c = vec3(gScaled(c.r, tone.x * wb.x), gScaled(c.g, tone.x * wb.y), gScaled(c.b, tone.x * wb.z));
-  }
-  if (tone.w < 1.0) {
-    float k = tone.w;
-    for (int i = 0; i < 3; i++) {
-      if (c[i] > k) c[i] = k + (1.0 - k) * (1.0 - exp(-(c[i] - k) / (1.0 - k)));
-    }
+  // A shoulder comes only with a raised exposure.
+  if (tone.x != 1.0 || wb.w > 0.5 || tone.w < 1.0) {
+    vec3 k = tone.x * wb.xyz;
+    c = vec3(gExposed(c.r, k.x, tone.w), gExposed(c.g, k.y, tone.w), gExposed(c.b, k.z, tone.w));
   }
   c = clamp(c, 0.0, 1.0);
   if (flags.z > 0.5) {

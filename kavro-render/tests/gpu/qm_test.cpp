@@ -898,6 +898,19 @@ TEST(QmGrade, AGradesColoursDrawnThroughATableMatchTheFullProgram) {
             EXPECT_EQ(program->layers[0].prim->passes({}).front().program, "filterGrade");
             const auto by_table = draw_items(*rnd, cube, {*tabled}), by_program = draw_items(*rnd, cube, {*program});
             EXPECT_GE(psnr(by_table, by_program), 40);
+            if (!c.placed) {
+                // The full program works each step out as the CPU does, each pixel within its rounding.
+                int worst = 0;
+                const auto& pixels = *cube.pixels;
+                for (std::size_t i = 0; i + 3 < pixels.size() && i + 3 < by_program.size(); i += 4) {
+                    const auto want = kavro_qm::grade::pack::grade_colour(
+                        *grade, {pixels[i] / 255.0f, pixels[i + 1] / 255.0f, pixels[i + 2] / 255.0f});
+                    for (std::size_t k = 0; k < 3; ++k)
+                        worst = std::max(worst, std::abs(int(by_program[i + k]) - int(std::lround(want[k] * 255))));
+                }
+                EXPECT_LE(worst, 1);
+                RecordProperty(fmt::format("{} at {}", c.json, strength), worst);
+            }
             // Fine grain at half strength moves each pixel by a few levels.
             EXPECT_LT(psnr(by_program, draw_items(*rnd, cube, {})), c.placed ? 38 : 35) << "the grade shows";
         }
