@@ -892,7 +892,7 @@ TEST(QmGrade, AGradesColoursDrawnThroughATableMatchTheFullProgram) {
                 kavro_qm::grade::pack::filter_item(grade, kavro_qm::grade::pack::FilterPrimitive::Way::Program);
             ASSERT_TRUE(tabled && program);
             const auto pass = tabled->layers[0].prim->passes({}).front();
-            EXPECT_EQ(pass.program, c.placed ? "filterGrade" : "filterTable");
+            EXPECT_EQ(pass.program, "filterTable");
             EXPECT_TRUE(
                 std::any_of(pass.data.begin(), pass.data.end(), [](const auto& d) { return d.first == "uTable"; }));
             EXPECT_EQ(program->layers[0].prim->passes({}).front().program, "filterGrade");
