@@ -2,10 +2,6 @@ uniform vec4 uA[24];
 uniform vec4 uB[24];
 uniform sampler2D uCurveA;
 uniform sampler2D uCurveB;
-// The colour steps of the first stage worked out at full strength for 33 × 33 × 33 colours (as "filterTable" reads
-// them), given with uTabled 1: the pass then works out only the steps that read where and when a pixel lies.
-uniform sampler2D uTable;
-uniform float uTabled;
 const int S_TONE = 0;
 const int S_REGIONS = 1;
 const int S_WB = 2;
@@ -23,17 +19,25 @@ const int S_MIX2 = 20;
 const int S_GRAIN = 21;
 const int S_VIGNETTE = 22;
 const int S_FLAGS = 23;
-// A level scaled by k in linear light, back in R'G'B' (decoded, times k, encoded), with one power where decoding
-// and encoding take two (the software device works out both paths of a branch): where both are powers, the
-// encoded level is a straight line, 1.055 · (c + 0.055) ÷ 1.055 · k^(1/2.4) − 0.055.
-float gScaled(float c, float k) {
+// A level scaled by k in linear light, back in R'G'B' (decoded, times k, encoded), then rolled off above the shoulder
+// s (s 1: no shoulder), with one logarithm and one exponential (the software device works out both paths of a
+// branch). Where the level is decoded and encoded by the same rule the scaled level needs no power: by powers it is
+// the straight line 1.055 · (c + 0.055) ÷ 1.055 · k^(1/2.4) − 0.055, by the linear part c · k. The scaled linear level
+// base^2.4 · k is above 0.0031308 exactly where base is above (0.0031308 ÷ k)^(1/2.4). The two rules cross only for
+// the darkest levels, which lie far below any shoulder, so the one exponential serves either the crossing or the
+// shoulder: base^2.4 = 2^(2.4 · log2 base), x^(1/2.4) = 2^(log2 x ÷ 2.4), e^-x = 2^(-x · log2 e).
+float gExposed(float c, float k, float s) {
   c = max(c, 0.0);
   bool curved = c > 0.04045;
-  float base = (c + 0.055) / 1.055;
-  float p = pow(curved ? base : c / 12.92 * k, curved ? 2.4 : 1.0 / 2.4);
-  float v = (curved ? p : c / 12.92) * k;
-  if (v <= 0.0031308) return 12.92 * v;
-  return 1.055 * (curved ? base * pow(k, 1.0 / 2.4) : p) - 0.055;
+  float base = (c + 0.055) / 1.055, straight = c / 12.92 * k;
+  bool cross = curved ? base <= pow(0.0031308 / k, 1.0 / 2.4) : straight > 0.0031308;
+  float plain = curved ? 1.055 * base * pow(k, 1.0 / 2.4) - 0.055 : 12.92 * straight;
+  bool shoulder = s < 1.0 && !cross && plain > s;
+  float l = log2(curved ? base : straight);
+  float e = exp2(shoulder ? (s - plain) / (1.0 - s) * 1.4426950408889634 : curved ? 2.4 * l : l / 2.4);
+  if (shoulder) return s + (1.0 - s) * (1.0 - e);
+  if (!cross) return plain;
+  return curved ? 12.92 * k * e : 1.055 * e - 0.055;
 }
 // One power for either half (the software device works out both paths of a branch).
 float gContrast(float x, float e) {
@@ -105,23 +109,14 @@ float gCurve(sampler2D t, float x, float row) {
   float i = floor(p);
   return mix(gCurveAt(t, i, row), gCurveAt(t, min(i + 1.0, 255.0), row), p - i);
 }
-float gHash(vec2 p) {
-  vec3 q = fract(vec3(p.x, p.y, p.x) * 0.1031);
-  q += dot(q, vec3(q.y, q.z, q.x) + 33.33);
-  return fract((q.x + q.y) * q.z);
-}
 // The stage's parameters are read where they lie: an array passed by value is copied whole for every pixel.
 vec4 gS(int stage, int k) { return stage == 0 ? uA[k] : uB[k]; }
 vec3 gColours(vec3 c, int stage) {
   vec4 tone = gS(stage, S_TONE), wb = gS(stage, S_WB), col = gS(stage, S_COLOR), flags = gS(stage, S_FLAGS);
-  if (tone.x != 1.0 || wb.w > 0.5) {
-    c = vec3(gScaled(c.r, tone.x * wb.x), gScaled(c.g, tone.x * wb.y), gScaled(c.b, tone.x * wb.z));
-  }
-  if (tone.w < 1.0) {
-    float k = tone.w;
-    for (int i = 0; i < 3; i++) {
-      if (c[i] > k) c[i] = k + (1.0 - k) * (1.0 - exp(-(c[i] - k) / (1.0 - k)));
-    }
+  // A shoulder comes only with a raised exposure.
+  if (tone.x != 1.0 || wb.w > 0.5 || tone.w < 1.0) {
+    vec3 k = tone.x * wb.xyz;
+    c = vec3(gExposed(c.r, k.x, tone.w), gExposed(c.g, k.y, tone.w), gExposed(c.b, k.z, tone.w));
   }
   c = clamp(c, 0.0, 1.0);
   if (flags.z > 0.5) {
@@ -189,46 +184,13 @@ vec3 gColours(vec3 c, int stage) {
   if (col.z > 0.0) c = c + col.z * 0.24 * (1.0 - c) * (1.0 - c) - col.z * 0.05 * c * c;
   return c;
 }
-// The steps that read where and when a pixel lies, after its colour steps.
-vec3 gPlaced(vec3 c, vec2 uv, int stage) {
-  vec4 vg = gS(stage, S_VIGNETTE);
-  if (vg.x != 0.0) {
-    vec2 p = (uv - 0.5) * 2.0;
-    float dFrame = length(p) / 1.41421356;
-    float dCircle = length(vec2(p.x * uAspect, p.y)) / sqrt(uAspect * uAspect + 1.0);
-    float d = dFrame + (dCircle - dFrame) * (vg.w + 1.0) * 0.5;
-    float mask = smoothstep(vg.y, vg.y + vg.z, d);
-    if (vg.x > 0.0) c = c * (1.0 - vg.x * mask * 0.85);
-    else c = c + (1.0 - c) * (-vg.x) * mask * 0.8;
-  }
-  vec4 gr = gS(stage, S_GRAIN);
-  if (gr.x > 0.0) {
-    float cell = max(1.0, gr.y * uResolution.y / 1080.0);
-    float frame = floor(uTime * 24.0 + 0.000001);
-    vec2 o = vec2(frame * 13.17 + gr.w * 3.71, frame * 7.31 + gr.w * 1.93);
-    vec2 px = uv * uResolution;
-    vec2 q = floor(px / cell) + o;
-    float n = (gHash(q) + gHash(q + vec2(71.3, 13.7)) + gHash(q + vec2(39.1, 97.3))) / 3.0 - 0.5;
-    if (gr.z > 0.0) {
-      float fine = max(1.0, cell * 0.5);
-      float g = gHash(floor(px / fine) + vec2(o.y, o.x)) - 0.5;
-      n = n + (g * 0.7 - n) * gr.z * 0.5;
-    }
-    float L = gLuma(c);
-    c = c + n * gr.x * 0.3 * (0.35 + 0.65 * 4.0 * L * (1.0 - L));
-  }
-  return clamp(c, 0.0, 1.0);
+vec3 gStage(vec3 c, vec2 uv, int stage) {
+  return fx_gradePlaced(gColours(c, stage), uv, gS(stage, S_VIGNETTE), gS(stage, S_GRAIN));
 }
-vec3 gStage(vec3 c, vec2 uv, int stage) { return gPlaced(gColours(c, stage), uv, stage); }
 vec4 effect(vec2 uv) {
   vec4 src = texture2D(uInput, uv);
   vec3 c = src.rgb;
-  if (uA[S_FLAGS].w > 0.5 && uA[S_FLAGS].y > 0.0) {
-    vec3 g;
-    if (uTabled > 0.5) g = gPlaced(fx_cube(uTable, c), uv, 0);
-    else g = gStage(c, uv, 0);
-    c = mix(c, g, uA[S_FLAGS].y);
-  }
+  if (uA[S_FLAGS].w > 0.5 && uA[S_FLAGS].y > 0.0) c = mix(c, gStage(c, uv, 0), uA[S_FLAGS].y);
   if (uB[S_FLAGS].w > 0.5) c = gStage(c, uv, 1);
   return vec4(c, src.a);
 }

@@ -1,5 +1,14 @@
 uniform sampler2D uTable;
+// A grade with a vignette or grain (uPlaced 1): the table holds its colour steps at full strength, and the pass works
+// out the steps that read where and when a pixel lies, then mixes by the strength. Its values are plain uniforms, so
+// one program serves every such grade.
+uniform float uPlaced;
+uniform vec4 uVignette;
+uniform vec4 uGrain;
+uniform float uStrength;
 vec4 effect(vec2 uv) {
   vec4 src = texture2D(uInput, uv);
-  return vec4(fx_cube(uTable, src.rgb), src.a);
+  vec3 c = fx_cube(uTable, src.rgb);
+  if (uPlaced > 0.5) c = mix(src.rgb, fx_gradePlaced(c, uv, uVignette, uGrain), uStrength);
+  return vec4(c, src.a);
 }

@@ -63,8 +63,15 @@ TEST(QmPack, SlotsOfToneAndStrength) {
     ASSERT_TRUE(item);
     EXPECT_TRUE(item->layers[0].prim->animated());
     kavro_qm::effects::Values none;
+    // Drawn through the table of its colour steps, the grain alone is left to the pass; the full program reads the
+    // shared identity curves.
     auto passes = item->layers[0].prim->passes({&none});
-    EXPECT_EQ(passes[0].data[0].second.key, "curve:identity");
+    EXPECT_EQ(passes[0].program, "filterTable");
+    auto program = pack::filter_item(std::make_shared<const pack::Packed>(grain), pack::FilterPrimitive::Way::Program);
+    ASSERT_TRUE(program);
+    auto full = program->layers[0].prim->passes({&none});
+    EXPECT_EQ(full[0].program, "filterGrade");
+    EXPECT_EQ(full[0].data[0].second.key, "curve:identity");
 }
 
 TEST(QmPack, WhiteBalanceAndCurves) {

@@ -40,7 +40,9 @@ Picture noise_picture() {
     return Picture{1, bytes, BW, BH, std::nullopt};
 }
 
-void run_items(benchmark::State& state, const std::vector<kavro_qm::effects::ResolvedItem>& items) {
+// `earlier` are drawn once each before the items, as other effects drawn earlier in a session.
+void run_items(benchmark::State& state, const std::vector<kavro_qm::effects::ResolvedItem>& items,
+               const std::vector<kavro_qm::effects::ResolvedItem>& earlier = {}) {
     auto gpu = Gpu::shared();
     if (!gpu) {
         state.SkipWithError(gpu.error().message.c_str());
@@ -52,6 +54,7 @@ void run_items(benchmark::State& state, const std::vector<kavro_qm::effects::Res
     auto drawn = r.target(enc, BW, BH);
     auto tex = r.upload(enc, noise_picture(), 1);
     r.draw(enc, frame, nullptr, tex, LayerDraw::frame_filling(BW, BH, {0, 0, BW, BH}), BW, BH);
+    for (const auto& item : earlier) (void)r.qm_items(enc, frame, drawn, {item}, QmMoment{0.5, 2, 30, {}}, BW, BH);
     // The first draw builds the pipelines; it is not measured.
     (void)r.qm_items(enc, frame, drawn, items, QmMoment{0.5, 2, 30, {}}, BW, BH);
     r.finish(std::move(enc));
@@ -100,9 +103,10 @@ void BM_QmNoItems1080p(benchmark::State& state) { run_items(state, {}); }
 
 // A grade of the colours alone (arguments 0 and 1) and the same grade with a vignette and grain (2 and 3), drawn as
 // the engine draws them (its colours through a table: 0 and 2) and by the full grade program working out every step
-// (1 and 3).
+// (1 and 3). Argument 4 is 2 drawn after twenty other strengths of it (a strength dragged through).
 void BM_QmFilterGrade1080p(benchmark::State& state) {
     const bool placed = state.range(0) >= 2;
+    const bool dragged = state.range(0) == 4;
     auto grade = kavro_qm::grade::params::resolve_grade(*kavro_core::json::parse(
         R"({"exposure": 0.3, "contrast": 0.2, "saturation": 0.1, "curves": {"master": [[0, 0.05], [1, 0.95]]},
             "wheels": {"shadows": {"hue": 200, "amount": 0.3}}, "hsl": {"red": {"sat": 0.2}}})"));
@@ -113,11 +117,18 @@ void BM_QmFilterGrade1080p(benchmark::State& state) {
     }
     using Way = kavro_qm::grade::pack::FilterPrimitive::Way;
     const Way way = state.range(0) % 2 == 0 ? Way::Table : Way::Program;
-    auto item = kavro_qm::grade::pack::filter_item(
-        std::make_shared<const kavro_qm::grade::pack::Packed>(kavro_qm::grade::pack::pack_stage(grade, 1)), way);
-    state.SetLabel(placed ? (way == Way::Table ? "filterGrade, tabled colours" : "filterGrade, vignette and grain")
-                          : (way == Way::Table ? "filterTable" : "filterGrade"));
-    run_items(state, {*item});
+    auto item_at = [&](double strength) {
+        return *kavro_qm::grade::pack::filter_item(
+            std::make_shared<const kavro_qm::grade::pack::Packed>(kavro_qm::grade::pack::pack_stage(grade, strength)),
+            way);
+    };
+    std::vector<kavro_qm::effects::ResolvedItem> earlier;
+    for (int k = 0; dragged && k < 20; ++k) earlier.push_back(item_at(0.5 + k * 0.02));
+    state.SetLabel(dragged ? "filterTable, vignette and grain, after 20 strengths"
+                   : placed
+                       ? (way == Way::Table ? "filterTable, vignette and grain" : "filterGrade, vignette and grain")
+                       : (way == Way::Table ? "filterTable" : "filterGrade"));
+    run_items(state, {item_at(1)}, earlier);
 }
 
 }  // namespace
@@ -163,6 +174,6 @@ BENCHMARK_CAPTURE(BM_QmPrimitive1080p, lines, std::string("lines"))->Unit(benchm
 BENCHMARK_CAPTURE(BM_QmPrimitive1080p, frame, std::string("frame"))->Unit(benchmark::kMillisecond)->UseRealTime();
 // The overlay's GPU pass; with no canvas given here the painted picture is transparent (painting is the host's).
 BENCHMARK_CAPTURE(BM_QmPrimitive1080p, hud, std::string("hud"))->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_QmFilterGrade1080p)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QmFilterGrade1080p)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace kavro_render::gpu

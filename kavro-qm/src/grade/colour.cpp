@@ -251,6 +251,14 @@ std::optional<Packed> colour_steps_of(const Packed& p) {
     return c;
 }
 
+void add_placed_steps(const Packed& p, effects::PassSpec& pass) {
+    const auto values = [&p](std::size_t k) { return std::vector<float>(&p.slots[k * 4], &p.slots[k * 4] + 4); };
+    pass.uniforms.emplace_back("uPlaced", std::vector<float>{1.0f});
+    pass.uniforms.emplace_back("uVignette", values(VIGNETTE));
+    pass.uniforms.emplace_back("uGrain", values(GRAIN));
+    pass.uniforms.emplace_back("uStrength", std::vector<float>{slot(p, FLAGS).y});
+}
+
 Rgb grade_colour(const Packed& p, Rgb colour) {
     const Rgb c = clamped(colour);
     const float strength = slot(p, FLAGS).y;

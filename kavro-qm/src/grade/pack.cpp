@@ -211,18 +211,23 @@ const std::vector<effects::ParamDef>& FilterPrimitive::params() const {
 }
 
 std::vector<effects::PassSpec> FilterPrimitive::passes(const effects::FrameInput&) const {
-    // The table of a grade's colour steps, read by the pass as "uTable".
-    auto table_of = [](const Packed& colours, std::shared_ptr<const std::vector<std::uint8_t>> table) {
-        return std::pair<std::string, effects::DataTexture>{
-            "uTable",
-            effects::DataTexture{table_key(colours), std::move(table), TABLE_NODES * TABLE_NODES, TABLE_NODES}};
-    };
     // A grade of the colours alone is one lookup between eight table nodes: a fifth of the full program's time on
-    // the software device, which runs all of its paths for every pixel.
-    if (auto table = way_ == Way::Table ? colour_table(*packed_) : nullptr) {
-        effects::PassSpec pass{"filterTable", std::nullopt, {}, {}, {}};
-        pass.data.push_back(table_of(*packed_, std::move(table)));
-        return {std::move(pass)};
+    // the software device, which runs all of its paths for every pixel. A grade with a vignette or grain reads its
+    // colour steps (about fifteen powers and exponentials a pixel) from the table of those steps at full strength
+    // and works out the vignette, the grain and the strength alone. Both give their values as plain uniforms: a
+    // program built per grade (as for the full program's block) would be built again for every strength a slider
+    // passes, and past a dozen of them the general build, working out every step of both stages, took nine look
+    // passes' time.
+    if (way_ == Way::Table) {
+        const auto steps = colour_only(*packed_) ? std::nullopt : colour_steps_of(*packed_);
+        const Packed& colours = steps ? *steps : *packed_;
+        if (auto table = colour_table(colours)) {
+            effects::PassSpec pass{"filterTable", std::nullopt, {}, {}, {}};
+            pass.data.emplace_back("uTable", effects::DataTexture{table_key(colours), std::move(table),
+                                                                  TABLE_NODES * TABLE_NODES, TABLE_NODES});
+            if (steps) add_placed_steps(*packed_, pass);
+            return {std::move(pass)};
+        }
     }
     effects::PassSpec pass{"filterGrade", std::nullopt, {}, {}, {}};
     pass.uniforms.emplace_back("uA", std::vector<float>(packed_->slots.begin(), packed_->slots.end()));
@@ -230,14 +235,6 @@ std::vector<effects::PassSpec> FilterPrimitive::passes(const effects::FrameInput
     pass.data.emplace_back("uCurveA", effects::DataTexture{"curve:" + packed_->lut_key,
                                                            packed_->lut ? packed_->lut : identity_lut(), 256, 3});
     pass.data.emplace_back("uCurveB", effects::DataTexture{"curve:identity", identity_lut(), 256, 3});
-    // A grade with a vignette or grain reads its colour steps (about fifteen powers and exponentials a pixel) from
-    // the table of those steps at full strength; the program then works out the vignette, the grain and the
-    // strength alone.
-    const auto colours = way_ == Way::Table ? colour_steps_of(*packed_) : std::nullopt;
-    if (auto table = colours ? colour_table(*colours) : nullptr) {
-        pass.data.push_back(table_of(*colours, std::move(table)));
-        pass.uniforms.emplace_back("uTabled", std::vector<float>{1.0f});
-    }
     return {std::move(pass)};
 }
 

@@ -34,8 +34,8 @@ inline Picture test_picture() {
 }
 
 // Tiles of 8 × 6 pixels in colours far apart, so the edges between them are strong.
-inline Picture tile_picture() {
-    return testing::picture(11, QW, QH, [](std::uint32_t x, std::uint32_t y) {
+inline Picture tile_picture(std::uint32_t w = QW, std::uint32_t h = QH) {
+    return testing::picture(11, w, h, [](std::uint32_t x, std::uint32_t y) {
         const std::uint32_t t = (x / 8) * 7 + (y / 6) * 13;
         return std::array<std::uint8_t, 4>{std::uint8_t((t * 53) % 256), std::uint8_t((t * 97 + 40) % 256),
                                            std::uint8_t((t * 31 + 90) % 256), 255};

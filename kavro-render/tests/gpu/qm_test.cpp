@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include <fmt/format.h>
 
@@ -438,6 +439,84 @@ TEST(QmPasses, AGlowOfSummedGlowsDrawsAsOneOfBothGlows) {
     }
 }
 
+// Effects whose passes draw at another size than the picture they read (here a blur worked out at half the size, of
+// an even and of an odd picture, read at full size) read it by the linear filter. Each is drawn as well over that
+// smaller picture scaled up by the linear filter on the CPU, with its reads whole pixels apart: there every read of
+// the smaller picture by the linear filter is a pixel of the scaled one, so the two must agree.
+TEST(QmPasses, EffectsOverAPictureOfAnotherSizeReadItByTheLinearFilter) {
+    KAVRO_NEED_GPU();
+    const auto first = item_of("blur", {{"radius", 0.2}});
+    // The picture blurred at half the size, read back at that size.
+    auto smaller = [&](const Picture& pic, std::uint32_t& w, std::uint32_t& h) {
+        w = std::uint32_t(std::lround(pic.width * 0.5)), h = std::uint32_t(std::lround(pic.height * 0.5));
+        auto e = rnd->begin();
+        auto tex = rnd->upload(e, pic, 1);
+        auto source = rnd->target(e, pic.width, pic.height), into = rnd->target(e, w, h);
+        rnd->draw(e, source, nullptr, tex,
+                  LayerDraw::frame_filling(pic.width, pic.height, {0, 0, double(pic.width), double(pic.height)}),
+                  pic.width, pic.height, Colour{0, 0, 0, 0});
+        EXPECT_TRUE(rnd->qm_items(e, source, into, {first}, QmMoment{0.5, 2, 30, {}}, pic.width, pic.height));
+        return rnd->finish_read(std::move(e), into);
+    };
+    // That picture scaled to the full size by the linear filter, each pixel rounded to 8 bits.
+    auto scaled_up = [](const std::vector<std::uint8_t>& small, std::uint32_t sw, std::uint32_t sh, std::uint32_t w,
+                        std::uint32_t h, std::uint64_t key) {
+        auto texel = [&](int x, int y, int k) {
+            x = std::clamp(x, 0, int(sw) - 1), y = std::clamp(y, 0, int(sh) - 1);
+            return double(small[(std::size_t(y) * sw + std::size_t(x)) * 4 + std::size_t(k)]);
+        };
+        return testing::picture(key, w, h, [&](std::uint32_t x, std::uint32_t y) {
+            const auto c = bilinear(texel, (x + 0.5) * sw / w - 0.5, (y + 0.5) * sh / h - 0.5);
+            return std::array<std::uint8_t, 4>{std::uint8_t(std::lround(std::clamp(c[0], 0.0, 255.0))),
+                                               std::uint8_t(std::lround(std::clamp(c[1], 0.0, 255.0))),
+                                               std::uint8_t(std::lround(std::clamp(c[2], 0.0, 255.0))), 255};
+        });
+    };
+    struct Case {
+        const char* name;
+        // The effect for a picture h pixels high, its reads whole pixels apart.
+        std::function<ResolvedItem(double h)> item;
+    };
+    const Case cases[] = {
+        {"sharpening one pixel wide",
+         [](double h) {
+             return item_of("sharpen", {{"amount", 3.0}, {"radius", 1 / h}});
+         }},
+        // Six pixels: worked out at full size, its taps one pixel apart, its first pass reading the smaller picture.
+        {"a blur at full size",
+         [](double h) {
+             return item_of("blur", {{"radius", 6 / h}});
+         }},
+        // Its composite reads the smaller picture; its own smaller passes differ a little where they read the
+        // scaled picture between pixels.
+        {"a glow",
+         [](double) {
+             return item_of("glow", {{"intensity", 1.5}, {"threshold", 0.3}});
+         }},
+    };
+    const Picture pictures[] = {tile_picture(), tile_picture(63, 35)};
+    for (const auto& pic : pictures) {
+        std::uint32_t sw = 0, sh = 0;
+        const auto small = smaller(pic, sw, sh);
+        ASSERT_EQ(small.size(), std::size_t{sw} * sh * 4);
+        const auto up = scaled_up(small, sw, sh, pic.width, pic.height, 900 + pic.width);
+        for (const auto& c : cases) {
+            const auto name = fmt::format("{} over {} × {} of {} × {}", c.name, sw, sh, pic.width, pic.height);
+            SCOPED_TRACE(name);
+            const auto item = c.item(pic.height);
+            bool drew = false;
+            const auto got = draw_items(*rnd, pic, {first, item}, &drew);
+            EXPECT_TRUE(drew);
+            const auto want = draw_items(*rnd, up, {item});
+            const double measured = psnr(got, want);
+            EXPECT_GE(measured, 40);
+            const double shows = psnr(want, *up.pixels);
+            EXPECT_LT(shows, 40) << "the effect shows";
+            RecordProperty(name, fmt::format("{:.2f}, the effect {:.2f}", measured, shows));
+        }
+    }
+}
+
 TEST(QmPasses, ItemsMixOverWhatWasThere) {
     KAVRO_NEED_GPU();
     using S = std::string;
@@ -813,12 +892,25 @@ TEST(QmGrade, AGradesColoursDrawnThroughATableMatchTheFullProgram) {
                 kavro_qm::grade::pack::filter_item(grade, kavro_qm::grade::pack::FilterPrimitive::Way::Program);
             ASSERT_TRUE(tabled && program);
             const auto pass = tabled->layers[0].prim->passes({}).front();
-            EXPECT_EQ(pass.program, c.placed ? "filterGrade" : "filterTable");
+            EXPECT_EQ(pass.program, "filterTable");
             EXPECT_TRUE(
                 std::any_of(pass.data.begin(), pass.data.end(), [](const auto& d) { return d.first == "uTable"; }));
             EXPECT_EQ(program->layers[0].prim->passes({}).front().program, "filterGrade");
             const auto by_table = draw_items(*rnd, cube, {*tabled}), by_program = draw_items(*rnd, cube, {*program});
             EXPECT_GE(psnr(by_table, by_program), 40);
+            if (!c.placed) {
+                // The full program works each step out as the CPU does, each pixel within its rounding.
+                int worst = 0;
+                const auto& pixels = *cube.pixels;
+                for (std::size_t i = 0; i + 3 < pixels.size() && i + 3 < by_program.size(); i += 4) {
+                    const auto want = kavro_qm::grade::pack::grade_colour(
+                        *grade, {pixels[i] / 255.0f, pixels[i + 1] / 255.0f, pixels[i + 2] / 255.0f});
+                    for (std::size_t k = 0; k < 3; ++k)
+                        worst = std::max(worst, std::abs(int(by_program[i + k]) - int(std::lround(want[k] * 255))));
+                }
+                EXPECT_LE(worst, 1);
+                RecordProperty(fmt::format("{} at {}", c.json, strength), worst);
+            }
             // Fine grain at half strength moves each pixel by a few levels.
             EXPECT_LT(psnr(by_program, draw_items(*rnd, cube, {})), c.placed ? 38 : 35) << "the grade shows";
         }

@@ -53,8 +53,8 @@ inline constexpr std::uint32_t TABLE_NODES = 33;
 /// for the frames after (safe from any thread); none for a grade that is not colour-only.
 [[nodiscard]] std::shared_ptr<const std::vector<std::uint8_t>> colour_table(const Packed& packed);
 
-/// Draws one packed grade as a single pass: "filterTable" reading its `colour_table` for a colour-only grade,
-/// "filterGrade" for any other, reading the table of its colour steps and working out its vignette and grain.
+/// Draws one packed grade as a single pass of "filterTable": reading its `colour_table` for a colour-only grade, and
+/// for any other the table of its colour steps, working out its vignette, grain and strength.
 class FilterPrimitive final : public effects::Primitive {
   public:
     /// How a grade is drawn: its colours through a table, or every step by the full program.
