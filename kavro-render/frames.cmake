@@ -27,7 +27,7 @@ if(KAVRO_TESTS)
   target_link_libraries(kavro_render_frames_tests PRIVATE kavro_render_frames kavro_text
     PkgConfig::RENDER_FRAMES_TEST_AV kavro_warnings GTest::gtest GTest::gtest_main)
   # Frames drawn on the GPU load the Vulkan driver, which is unloaded before the leak check runs.
-  gtest_discover_tests(kavro_render_frames_tests DISCOVERY_TIMEOUT 60
+  kavro_test_suites(kavro_render_frames_tests
     PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 endif()
 

@@ -33,7 +33,8 @@ if(KAVRO_TESTS)
   target_link_libraries(kavro_render_gpu_tests PRIVATE kavro_render_gpu kavro_warnings GTest::gtest GTest::gtest_main)
   # The Vulkan driver's allocations are unloaded with it before the leak check runs and cannot be told apart from
   # ours, so the GPU tests run without the leak check (as the window tests do).
-  gtest_discover_tests(kavro_render_gpu_tests DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  kavro_test_suites(kavro_render_gpu_tests
+    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 endif()
 
 if(KAVRO_BENCH AND NOT KAVRO_FUZZ)
