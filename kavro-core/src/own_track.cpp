@@ -21,65 +21,135 @@ bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == s
 
 namespace {
 
-// How `lay_out` marks the cuts it lays out for following (as `edits::link::tag_items` marks a track in `epoch`):
-// `dropped` (ascending) are the positions of the track before that are gone, so that the cut at `k` was at `k` plus
-// the number of them at or before its place.
+// How `lay_out` marks the cuts it lays out for following (as `edits::link::tag_items` marks a track in `epoch`).
 struct Marking {
     std::uint64_t epoch = 0;
-    const std::vector<std::size_t>* dropped = nullptr;
 };
 
-// `laid_out` in place; whether the cuts laid out rise along the track (starts and ends, as `TrackFacts::sorted`
-// asks), worked out from the times being written so that no cut is read twice. With a marking, every cut from the
-// first one moved or the first place a cut left on is marked where the layout reads it anyway; the cuts before are
-// the stored cuts of the track before in their places.
-bool lay_out(lists::List<Item>& cuts, const Marking* marking = nullptr) {
+// The cuts a layout reads and changes, in place: every cut of the list is laid out, and a moved one is copied
+// when another list shares it.
+class InPlace {
+  public:
+    explicit InPlace(lists::List<Item>& cuts) : cuts_(cuts), moving_(cuts) {}
+    [[nodiscard]] const Item& at(std::size_t k, std::size_t /*j*/) const { return cuts_[k]; }
+    void keep(std::size_t /*j*/) {}
+    [[nodiscard]] Item& move(std::size_t k, std::size_t /*j*/) { return moving_.edit(k); }
+
+  private:
+    lists::List<Item>& cuts_;
+    // A delete early in a long track moves every cut after it.
+    lists::List<Item>::Batch moving_;
+};
+
+// The cuts a layout reads from a track before cuts were taken out of it, making the laid-out track in the same
+// pass: a cut that stays where it was is shared, one that moves is copied.
+class Remade {
+  public:
+    Remade(lists::List<Item>& out, const lists::List<Item>& from, std::size_t kept)
+        : from_(from), made_(out, from, kept) {}
+    [[nodiscard]] const Item& at(std::size_t /*k*/, std::size_t j) const { return from_[j]; }
+    void keep(std::size_t j) { made_.share(j); }
+    [[nodiscard]] Item& move(std::size_t /*k*/, std::size_t j) { return made_.copy(j); }
+
+  private:
+    const lists::List<Item>& from_;
+    lists::List<Item>::Remake made_;
+};
+
+// What one layout pass found.
+struct Laid {
+    bool rising = true;  ///< the cuts laid out rise along the track (starts and ends, as `TrackFacts::sorted` asks)
+    std::size_t first_marked = 0;
+};
+
+// Lays out `n` cuts through `cuts` (`InPlace` or `Remade`): cut `k` of the result is cut `j` of what `cuts` reads,
+// `j` being `k` plus the number of `dropped` positions (ascending) at or before it. Whether the cuts rise is worked
+// out from the times being written so that no cut is read twice. With a marking, every cut from the first one
+// moved or the first place a cut left on is marked where the layout reads it anyway; the cuts before are the stored
+// cuts of the track before in their places.
+template <class Cuts>
+Laid lay_out_pass(Cuts& cuts, std::size_t n, const std::vector<std::size_t>& dropped, const Marking* marking) {
     double end = 0;
     double last_start = 0;
-    bool rising = true;
-    std::size_t gone = 0;  // of the marking's dropped positions, those before the cut at hand
+    Laid found{true, n};
+    std::size_t gone = 0;  // of the dropped positions, those before the cut at hand
     bool marking_now = false;
-    std::size_t first_marked = cuts.size();
-    // A delete early in a long track moves every cut after it.
-    lists::List<Item>::Batch moving(cuts);
-    for (std::size_t k = 0; k < cuts.size(); ++k) {
-        const Item& cut = cuts[k];
+    for (std::size_t k = 0; k < n; ++k) {
+        while (gone < dropped.size() && dropped[gone] <= k + gone) ++gone;
+        const std::size_t j = k + gone;
+        const Item& cut = cuts.at(k, j);
         const double was = cut.start;
         const double start = end;
         // Each start is the previous end as it stands, so rounding never accumulates across the track.
         const double stop = json::round_us(end + (cut.end - cut.start));
         const bool moves = !same_bits(cut.start, start) || !same_bits(cut.end, stop) || cut.index_shift != 0;
-        if (marking != nullptr) {
-            const auto& dropped = *marking->dropped;
-            while (gone < dropped.size() && dropped[gone] <= k + gone) ++gone;
-            if (!marking_now && (moves || gone > 0)) {
-                marking_now = true;
-                first_marked = k;
-            }
+        if (marking != nullptr && !marking_now && (moves || gone > 0)) {
+            marking_now = true;
+            found.first_marked = k;
         }
         const Item* laid = &cut;
         // A cut already in its place stays shared.
         if (moves) {
-            Item& moved = moving.edit(k);
+            Item& moved = cuts.move(k, j);
             moved.start = start;
             moved.end = stop;
             moved.index_shift = 0;
             laid = &moved;
+        } else {
+            cuts.keep(j);
         }
-        if (marking_now) laid->mark.set({marking->epoch, k + gone, was});
-        if (k > 0) rising = rising && start >= last_start && stop >= end;
+        if (marking_now) laid->mark.set({marking->epoch, j, was});
+        if (k > 0) found.rising = found.rising && start >= last_start && stop >= end;
         last_start = start;
         end = stop;
     }
-    // Nothing comes before the first cut for a transition to lead from.
-    if (!cuts.empty() && cuts.front().extra.contains("transitionIn")) {
-        // The first cut is no longer the stored one: it and the cuts up to the first marked are marked too.
-        for (std::size_t k = 0; marking != nullptr && k < first_marked; ++k) {
-            cuts[k].mark.set({marking->epoch, k, cuts[k].start});
-        }
-        json::remove(moving.edit(0).extra, "transitionIn");
+    return found;
+}
+
+// Nothing comes before the first cut for a transition to lead from.
+void drop_first_transition(lists::List<Item>& cuts, const Laid& laid, const Marking* marking) {
+    if (cuts.empty() || !cuts.front().extra.contains("transitionIn")) return;
+    // The first cut is no longer the stored one: it and the cuts up to the first marked are marked too.
+    for (std::size_t k = 0; marking != nullptr && k < laid.first_marked; ++k) {
+        cuts[k].mark.set({marking->epoch, k, cuts[k].start});
     }
-    return rising;
+    json::remove(cuts.edit(0).extra, "transitionIn");
+}
+
+// `laid_out` in place; whether the cuts laid out rise along the track.
+bool lay_out(lists::List<Item>& cuts) {
+    Laid laid;
+    {
+        InPlace in_place(cuts);
+        laid = lay_out_pass(in_place, cuts.size(), {}, nullptr);
+    }
+    drop_first_transition(cuts, laid, nullptr);
+    return laid.rising;
+}
+
+// The cuts of `from` without those at `dropped` (ascending, each in range and named once), laid out, made in one
+// pass; whether they rise along the track.
+bool lay_out_without(lists::List<Item>& out, const lists::List<Item>& from, const std::vector<std::size_t>& dropped,
+                     const Marking* marking) {
+    const std::size_t kept = from.size() - dropped.size();
+    Laid laid;
+    {
+        Remade remade(out, from, kept);
+        laid = lay_out_pass(remade, kept, dropped, marking);
+    }
+    drop_first_transition(out, laid, marking);
+    return laid.rising;
+}
+
+// The positions of `positions` within a track of `size` cuts, ascending, each once.
+std::vector<std::size_t> dropped_of(const std::vector<std::size_t>& positions, std::size_t size) {
+    std::vector<std::size_t> dropped;
+    for (std::size_t p : positions) {
+        if (p < size) dropped.push_back(p);
+    }
+    std::sort(dropped.begin(), dropped.end());
+    dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
+    return dropped;
 }
 
 }  // namespace
@@ -120,16 +190,11 @@ lists::List<Item> with_gaps(lists::List<Item> cuts) {
 }
 
 lists::List<Item> ripple_delete(const lists::List<Item>& cuts, const std::vector<std::size_t>& positions) {
-    std::vector<std::size_t> dropped;
-    for (std::size_t p : positions) {
-        if (p < cuts.size()) dropped.push_back(p);
-    }
+    const std::vector<std::size_t> dropped = dropped_of(positions, cuts.size());
     if (dropped.empty()) return cuts;
-    std::sort(dropped.begin(), dropped.end());
-    dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
-    lists::List<Item> rest = cuts;
-    rest.erase_at(dropped);
-    return laid_out(std::move(rest));
+    lists::List<Item> rest;
+    lay_out_without(rest, cuts, dropped, nullptr);
+    return rest;
 }
 
 namespace {
@@ -308,17 +373,11 @@ TrackFacts facts_after(const lists::List<Item>& before, const TrackFacts& known,
 
 Track ripple_delete(const lists::List<Item>& cuts, const TrackFacts& known, const std::vector<std::size_t>& positions,
                     std::uint64_t mark_epoch) {
-    std::vector<std::size_t> dropped;
-    for (std::size_t p : positions) {
-        if (p < cuts.size()) dropped.push_back(p);
-    }
+    std::vector<std::size_t> dropped = dropped_of(positions, cuts.size());
     if (dropped.empty()) return {cuts, known, {}};
-    std::sort(dropped.begin(), dropped.end());
-    dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
-    Track out{cuts, {}, {}};
-    out.cuts.erase_at(dropped);
-    const Marking marking{mark_epoch, &dropped};
-    const bool rising = lay_out(out.cuts, mark_epoch != 0 ? &marking : nullptr);
+    Track out;
+    const Marking marking{mark_epoch};
+    const bool rising = lay_out_without(out.cuts, cuts, dropped, mark_epoch != 0 ? &marking : nullptr);
     // A track out of order before may have had its order mended by the layout only where the walk saw it.
     if (!known.sorted) {
         out.facts = facts_after(cuts, known, out.cuts);

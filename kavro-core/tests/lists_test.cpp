@@ -177,6 +177,43 @@ TEST(Lists, ABatchCopiesTheSharedElementsItChangesSideBySide) {
     EXPECT_EQ(again[12].note, "moved");
 }
 
+TEST(Lists, ARemakeSharesWhatItKeepsAndCopiesWhatItChangesInOnePass) {
+    List<Cut> original;
+    for (int i = 0; i < 200; ++i) original.push_back(Cut{i, ""});
+    List<Cut> made = three();  // what it held goes
+    {
+        List<Cut>::Remake remake(made, original, 198);
+        for (std::size_t j = 0; j < original.size(); ++j) {
+            if (j == 5 || j == 150) continue;  // left out
+            if (j < 100) {
+                remake.share(j);
+            } else {
+                remake.copy(j).note = "moved";
+            }
+        }
+    }
+    ASSERT_EQ(made.size(), 198u);
+    for (std::size_t k = 0; k < made.size(); ++k) {
+        SCOPED_TRACE(k);
+        const std::size_t j = k + (k >= 5 ? 1 : 0) + (k >= 149 ? 1 : 0);
+        EXPECT_EQ(made[k], (Cut{static_cast<int>(j), j < 100 ? "" : "moved"}));
+        EXPECT_EQ(made.shares(k, original, j), j < 100) << "only what is changed is copied";
+    }
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        EXPECT_EQ(original[i], (Cut{static_cast<int>(i), ""})) << "the original is never changed through a copy";
+    }
+    EXPECT_EQ(&made[100], &made[99] + 1) << "copies made one after the other lie side by side";
+
+    // The copies stay values of their own: changing one through a copy of the list, or through the list itself,
+    // reaches no other list.
+    List<Cut> again = made;
+    again.edit(120).note = "again";
+    EXPECT_EQ(made[120].note, "moved");
+    made.edit(121).note = "mine";
+    EXPECT_EQ(again[121].note, "moved");
+    EXPECT_EQ(original[122].note, "");
+}
+
 TEST(Lists, ABatchBlockGoesWithTheLastOfItsElements) {
     struct Held {
         std::shared_ptr<int> token;

@@ -274,6 +274,23 @@ inline T& List<T>::Batch::edit(std::size_t i) {
 }
 
 template <class T>
+inline List<T>::Remake::Remake(List& out, const List& from, std::size_t n)
+    : from_(from.table()), table_(*(out.table_ = std::make_shared<Table>())) {
+    table_.reserve(n);
+}
+
+template <class T>
+inline T& List<T>::Remake::copy(std::size_t j) {
+    fetch_ahead(j);
+    // What the copy a few places on will change is asked for too, as a batch does.
+    if (j + AHEAD / 2 < from_.size()) {
+        FetchParts<T>::ahead(std::as_const(*from_[j + AHEAD / 2]));
+    }
+    Slot& slot = table_.emplace_back(blocks_.put(std::as_const(*from_[j])));
+    return *slot;
+}
+
+template <class T>
 inline void List<T>::Batch::fetch_ahead(const T* p) {
     const char* bytes = reinterpret_cast<const char*>(p);
     for (std::size_t at = 0; at < sizeof(T); at += 64) {
