@@ -19,12 +19,15 @@ function(kavro_test_suites target)
   string(REGEX REPLACE "_tests$" "" prefix "${prefix}")
   set(listed "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   set(include "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+  # Listed again whenever the program links, and also when the list is missing (a build folder configured
+  # before the program's suites were listed this way).
   add_custom_command(
-    TARGET ${target} POST_BUILD
-    BYPRODUCTS "${listed}"
+    OUTPUT "${listed}"
     COMMAND "${CMAKE_COMMAND}" "-DPROGRAM=$<TARGET_FILE:${target}>" "-DPREFIX=${prefix}" "-DOUT=${listed}"
             "-DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}" -P "${KAVRO_LIST_SUITES_SCRIPT}"
+    DEPENDS ${target} "${KAVRO_LIST_SUITES_SCRIPT}"
     VERBATIM)
+  add_custom_target(${target}_suites ALL DEPENDS "${listed}")
   # The properties are written here, at configure time, so values holding ";" or "=" pass unchanged.
   set(props "TIMEOUT ${KAVRO_SUITE_TIMEOUT}")
   list(LENGTH ARG_PROPERTIES n)
