@@ -250,81 +250,10 @@ class List {
     static Block take_block();
 
   public:
+    // Made many elements at a time (list_builders.h).
+    class Batch;
     class Remake;
-
-    /// Changes many elements of one list in one go: `edit(i)` gives element `i` to change as `List::edit` does,
-    /// but the copies of shared elements are made side by side, `BLOCK` to an allocation, while the elements a few
-    /// places on are fetched ahead (and what their copies will share, by `FetchParts`). Changing every later cut of
-    /// a long track so costs a loop over memory read and written in order: copying the 21,000 cuts after the middle
-    /// of a 50,000-cut track took 5.7 ms with an allocation for each cut, 1.5 ms in blocks. A block is freed with
-    /// the last of its elements. The list is changed only through the batch while it is in use.
-    class Batch {
-      public:
-        static constexpr std::size_t BLOCK = List::BLOCK;
-
-        explicit Batch(List& list) : list_(list), copied_(list.size()) {}
-
-        [[nodiscard]] T& edit(std::size_t i);
-
-      private:
-        friend class Remake;
-        static constexpr std::size_t AHEAD = 16;
-
-        // Asks for every line of the element at `p`, so that it arrives while the elements before it are copied.
-        static void fetch_ahead(const T* p);
-
-        List& list_;
-        Blocks blocks_;
-        std::vector<bool> copied_;  // by position (the list keeps its size while the batch is used)
-    };
-
-    /// Makes a list afresh from the elements of another in one pass, in order: each element of `from` is either
-    /// shared (`share`) or copied to be changed (`copy`), or left out by naming neither. The copies are made side
-    /// by side as a batch makes them, with the elements a few places on fetched ahead. Taking cuts out of a long
-    /// track and laying the rest out so costs one pass: copying the whole table first, moving its later half up
-    /// and then replacing that half with the copies counted every cut's storage twice over (a sixth of a ripple
-    /// delete at 50,000 cuts). `out` is changed only through the remake while it is in use, and is not `from`.
-    class Remake {
-      public:
-        /// Starts `out` empty (what it held goes), with room for `n` elements.
-        Remake(List& out, const List& from, std::size_t n);
-
-        /// Appends element `j` of `from`, sharing it. The first line of the element a few places on is asked for,
-        /// where a caller reads what decides between sharing and copying it (a cut's place and times).
-        void share(std::size_t j) {
-            if (j + AHEAD < from_.size()) __builtin_prefetch(from_[j + AHEAD].get());
-            table_.push_back(from_[j]);
-        }
-        /// Appends a copy of element `j` of `from` (its own, so it can be changed in place) and gives it to change.
-        /// The reference stays valid while `out` keeps the copy.
-        [[nodiscard]] T& copy(std::size_t j);
-
-      private:
-        static constexpr std::size_t AHEAD = 16;
-
-        void fetch_ahead(std::size_t j) const {
-            if (j + AHEAD < from_.size()) Batch::fetch_ahead(from_[j + AHEAD].get());
-        }
-
-        const Table& from_;
-        Table& table_;
-        Blocks blocks_;
-    };
-
-    /// Appends new elements made side by side, `Batch::BLOCK` to an allocation, as a batch makes its copies: a list
-    /// read element by element (the cuts of a project being opened) keeps them together, and a copy of its table
-    /// then counts its references in one place per block, not in every element's own allocation: with a count in
-    /// each cut, copying the table was more than half of deleting a cut of a 50,000-cut track. The list is changed
-    /// only through the appender while it is in use.
-    class Appender {
-      public:
-        explicit Appender(List& list) : list_(list) {}
-        void push_back(T value) { list_.own().push_back(blocks_.put(std::move(value))); }
-
-      private:
-        List& list_;
-        Blocks blocks_;
-    };
+    class Appender;
 
   private:
     static bool equal(const List& a, const List& b);
@@ -355,4 +284,5 @@ template <class T>
 
 }  // namespace kavro_core::lists
 
-#include "kavro_core/lists_impl.h"  // IWYU pragma: export
+#include "kavro_core/list_builders.h"  // IWYU pragma: export
+#include "kavro_core/lists_impl.h"     // IWYU pragma: export
