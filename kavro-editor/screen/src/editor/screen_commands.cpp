@@ -154,7 +154,8 @@ void add_view(Rows& r) {
     });
     r.add("keyLanes", [](EditorState& s, const Args&) { s.key_lanes = !s.key_lanes; });
     r.add(
-        "newTimeline", [](EditorState& s, const Args&) { (void)timelines::add(s, timelines::Copy::No); },
+        "newTimeline",
+        [](EditorState& s, const Args&) { (void)timelines::add(s, s.timelines_parts(), timelines::Copy::No); },
         "New timeline");
     r.add("playerZoomIn", [](EditorState& s, const Args&) { zoom_player(s.tools_ui, 1); });
     r.add("playerZoomOut", [](EditorState& s, const Args&) { zoom_player(s.tools_ui, -1); });

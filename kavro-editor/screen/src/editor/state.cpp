@@ -3,6 +3,7 @@
 #include "kavro_core/format.h"
 #include "kavro_editor/editor/details/mask_card.h"
 #include "kavro_editor/editor/isolate.h"
+#include "kavro_editor/editor/timelines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,6 +146,8 @@ void EditorState::play_pause() {
 }
 
 isolate::Parts EditorState::isolate_parts() { return {isolate_ui, data_folder, reveal_request}; }
+
+timelines::Parts EditorState::timelines_parts() { return {timelines_ui, captions_ui.track, zoom}; }
 
 details::MaskParts EditorState::mask_parts() {
     return {*this, mask_ui, pin_ui, details_ui.colour, text_ui, shift_step};

@@ -44,6 +44,9 @@ struct Parts;
 namespace details {
 struct MaskParts;
 }
+namespace timelines {
+struct Parts;
+}
 
 using export_window::ExportWin;
 
@@ -121,6 +124,8 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     [[nodiscard]] details::MaskParts mask_parts();
     /// What the voice isolation sections work with of this editor.
     [[nodiscard]] isolate::Parts isolate_parts();
+    /// What the timelines' tabs work with of this editor.
+    [[nodiscard]] timelines::Parts timelines_parts();
     /// The editor settings of the timeline now.
     [[nodiscard]] EditorFlags editor_flags() const {
         return {editing.snapping,
