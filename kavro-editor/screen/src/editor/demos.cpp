@@ -38,9 +38,9 @@ bool undisturbed(const EditorState& state, const Pick& pick, double at) {
 }
 
 // One preview at a time: a new one ends the others.
-void end_others(EditorState& state) {
-    if (state.playing) state.stop();
-    demos::end_all(state);
+void end_others(const demos::Demos& previews) {
+    if (previews.playback.playing) previews.playback.stop();
+    demos::end_all(previews);
 }
 
 // The lane above every lane of `list` (0 when it is empty).
@@ -55,18 +55,18 @@ std::uint64_t top_lane(const List& list) {
 
 namespace effects {
 
-void demo_tile(EditorState& state, const EffectTile& tile) {
-    auto& demo = state.effects_ui.demo;
+void demo_tile(Session& session, const demos::Demos& previews, const EffectTile& tile) {
+    auto& demo = previews.effect;
     if (demo && demo->id == tile.id) {
         demo.reset();
         return;
     }
     if (!tile.ready) {
-        state.say(not_downloaded(tile.id, tile.name));
+        session.say(not_downloaded(tile.id, tile.name));
         return;
     }
-    end_others(state);
-    demo = EffectDemo{state.editing.pick, tile.id, tile.group, tile.name, Clock::now(), state.playhead};
+    end_others(previews);
+    demo = EffectDemo{session.editing.pick, tile.id, tile.group, tile.name, Clock::now(), session.playhead};
 }
 
 }  // namespace effects
@@ -87,16 +87,17 @@ double TransitionDemo::progress(double t) const {
     return std::clamp((t - HOLD_A) / std::max(length, 0.05), 0.0, 1.0);
 }
 
-void demo_tile(EditorState& state, std::string_view id, std::string_view name, double length) {
-    auto& demo = state.transitions_ui.demo;
+void demo_tile(Session& session, const demos::Demos& previews, std::string_view id, std::string_view name,
+               double length) {
+    auto& demo = previews.transition;
     if (demo && demo->id == id) {
         demo.reset();
         return;
     }
-    end_others(state);
+    end_others(previews);
     demo = TransitionDemo{
-        state.editing.pick, std::string(id), std::string(name), Clock::now(), std::isfinite(length) ? length : 0.5,
-        state.playhead};
+        session.editing.pick, std::string(id), std::string(name), Clock::now(), std::isfinite(length) ? length : 0.5,
+        session.playhead};
 }
 
 }  // namespace transitions
@@ -125,7 +126,7 @@ bool stopped(EditorState& state, std::string_view key) {
 
 void start(EditorState& state, std::string_view key, std::string_view label,
            std::vector<kavro_core::overlays::Overlay> layers, double length) {
-    end_others(state);
+    end_others(state.demo_parts());
     state.text_ui.demo = TextDemo{state.editing.pick, std::string(key), std::string(label), std::move(layers),
                                   Clock::now(),       length,           state.playhead};
 }
@@ -191,10 +192,10 @@ bool shown(const EditorState& state) {
     return state.effects_ui.demo || state.transitions_ui.demo || state.text_ui.demo;
 }
 
-void end_all(EditorState& state) {
-    state.effects_ui.demo.reset();
-    state.transitions_ui.demo.reset();
-    state.text_ui.demo.reset();
+void end_all(const Demos& previews) {
+    previews.effect.reset();
+    previews.transition.reset();
+    previews.text.reset();
 }
 
 void upkeep(const ui::Ui& ui, EditorState& state) {

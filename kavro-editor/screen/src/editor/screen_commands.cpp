@@ -57,7 +57,7 @@ void escape(EditorState& state) {
     if (state.stickers_ui.draw) {
         state.stickers_ui.draw.reset();  // the pen stops; nothing is added
     } else if (demos::shown(state)) {
-        demos::end_all(state);
+        demos::end_all(state.demo_parts());
     } else if (state.details_ui.colour.pick) {
         state.details_ui.colour.pick.reset();  // a pending pipette ends first, leaving the selection
     } else if (state.timeline_drag) {

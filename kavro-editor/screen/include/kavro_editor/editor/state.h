@@ -47,6 +47,10 @@ struct MaskParts;
 namespace timelines {
 struct Parts;
 }
+namespace demos {
+struct Demos;
+}
+struct TransitionsTabParts;
 
 using export_window::ExportWin;
 
@@ -126,6 +130,10 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     [[nodiscard]] isolate::Parts isolate_parts();
     /// What the timelines' tabs work with of this editor.
     [[nodiscard]] timelines::Parts timelines_parts();
+    /// The library previews of this editor and the playback they stop.
+    [[nodiscard]] demos::Demos demo_parts();
+    /// What the Transitions tab works with of this editor.
+    [[nodiscard]] TransitionsTabParts transitions_tab_parts();
     /// The editor settings of the timeline now.
     [[nodiscard]] EditorFlags editor_flags() const {
         return {editing.snapping,

@@ -385,7 +385,7 @@ void effects_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
             use_tile(state, todo.tile);
             break;
         case Todo::Kind::Demo:
-            demo_tile(state, todo.tile);
+            demo_tile(state, state.demo_parts(), todo.tile);
             break;
         case Todo::Kind::Favourite:
             toggle_favourite(fui.prefs, todo.tile.id);
