@@ -117,24 +117,25 @@ std::vector<kavro_core::overlays::Overlay> TextDemo::placed(std::uint64_t top) c
 namespace {
 
 // Stops the preview under `key` when it plays; true when it did.
-bool stopped(EditorState& state, std::string_view key) {
-    auto& demo = state.text_ui.demo;
+bool stopped(const demos::Demos& previews, std::string_view key) {
+    auto& demo = previews.text;
     if (!demo || demo->key != key) return false;
     demo.reset();
     return true;
 }
 
-void start(EditorState& state, std::string_view key, std::string_view label,
+void start(const Session& session, const demos::Demos& previews, std::string_view key, std::string_view label,
            std::vector<kavro_core::overlays::Overlay> layers, double length) {
-    end_others(state.demo_parts());
-    state.text_ui.demo = TextDemo{state.editing.pick, std::string(key), std::string(label), std::move(layers),
-                                  Clock::now(),       length,           state.playhead};
+    end_others(previews);
+    previews.text = TextDemo{session.editing.pick, std::string(key), std::string(label), std::move(layers),
+                             Clock::now(),         length,           session.playhead};
 }
 
 }  // namespace
 
-void play_template(EditorState& state, std::string_view key, const kavro_text::registry::TemplateEntry& entry) {
-    if (stopped(state, key)) return;
+void play_template(Session& session, const demos::Demos& previews, std::string_view key,
+                   const kavro_text::registry::TemplateEntry& entry) {
+    if (stopped(previews, key)) return;
     namespace tl = kavro_text::template_layers;
     const auto world = kavro_text::live::world();
     std::vector<kavro_core::overlays::Overlay> layers;
@@ -144,24 +145,26 @@ void play_template(EditorState& state, std::string_view key, const kavro_text::r
         std::size_t visuals = 0, made = 0;
         const tl::IdMakers ids{[&visuals] { return fmt::format("demo-visual-{}", ++visuals); },
                                [&made] { return fmt::format("demo-{}", ++made); }};
-        layers = tl::template_overlays(world->fonts, entry.scene, {state.doc.frame(), lanes, "demo-group", 0, 1}, ids);
+        layers =
+            tl::template_overlays(world->fonts, entry.scene, {session.doc.frame(), lanes, "demo-group", 0, 1}, ids);
     }
     if (layers.empty()) {
-        state.say(titles::FONTS_LOADING);
+        session.say(titles::FONTS_LOADING);
         return;
     }
     const double length = tl::scene_duration(entry.scene);
-    start(state, key, entry.name, std::move(layers),
+    start(session, previews, key, entry.name, std::move(layers),
           std::isfinite(length) ? std::clamp(length, TEMPLATE_SHORTEST, TEMPLATE_LONGEST) : tl::DEFAULT_DURATION);
 }
 
-void play(EditorState& state, std::string_view key, std::string_view label, const kavro_core::json::Value& recipe) {
-    if (stopped(state, key)) return;
+void play(Session& session, const demos::Demos& previews, std::string_view key, std::string_view label,
+          const kavro_core::json::Value& recipe) {
+    if (stopped(previews, key)) return;
     // The visual's own counter is not the project's: nothing the preview makes is ever stored.
     std::uint64_t counter = 0;
     auto visual = titles::new_title_visual(recipe, counter);
     if (!visual) {
-        state.say(titles::FONTS_LOADING);
+        session.say(titles::FONTS_LOADING);
         return;
     }
     visual->id = "demo-text";
@@ -171,10 +174,10 @@ void play(EditorState& state, std::string_view key, std::string_view label, cons
     const auto [w, h] = kavro_core::model::stored_size(*visual);
     layer.visual = std::move(*visual);
     namespace lt = kavro_core::edits::live_text;
-    lt::place_centred(layer, lt::first_scale(w.value_or(1), h.value_or(1), state.doc.frame()));
+    lt::place_centred(layer, lt::first_scale(w.value_or(1), h.value_or(1), session.doc.frame()));
     std::vector<kavro_core::overlays::Overlay> layers;
     layers.push_back(std::move(layer));
-    start(state, key, label, std::move(layers), TITLE_LENGTH);
+    start(session, previews, key, label, std::move(layers), TITLE_LENGTH);
 }
 
 }  // namespace text::demo

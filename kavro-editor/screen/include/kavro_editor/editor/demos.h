@@ -69,10 +69,12 @@ inline constexpr double TEMPLATE_LONGEST = 10;
 
 /// Plays a new title holding `recipe` under `key` and `label`, or stops the one playing under `key`. Before the
 /// fonts have loaded, or when the recipe does not read as a title, it says so and a running preview goes on.
-void play(EditorState& state, std::string_view key, std::string_view label, const kavro_core::json::Value& recipe);
+void play(Session& session, const demos::Demos& previews, std::string_view key, std::string_view label,
+          const kavro_core::json::Value& recipe);
 /// The same for a text template's layers, one lane per element, for the scene's length (held to
 /// `TEMPLATE_SHORTEST` … `TEMPLATE_LONGEST`).
-void play_template(EditorState& state, std::string_view key, const kavro_text::registry::TemplateEntry& entry);
+void play_template(Session& session, const demos::Demos& previews, std::string_view key,
+                   const kavro_text::registry::TemplateEntry& entry);
 
 }  // namespace kavro_editor::editor::text::demo
 
