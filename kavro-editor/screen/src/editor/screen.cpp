@@ -211,7 +211,7 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
     } else if (state.left_tab == 3) {
         stickers::stickers_tab(host, ui, ed, left, state, state.stickers_ui);
     } else if (state.left_tab == effects::EFFECTS_TAB) {
-        effects::effects_tab(ui, ed, left, state);
+        effects::effects_tab(ui, ed, left, state, state.effects_tab_parts());
     } else if (state.left_tab == TRANSITIONS_TAB) {
         transitions_tab(ui, ed, left, state, state.transitions_tab_parts());
     } else if (state.left_tab == captions::tab::CAPTIONS_TAB) {

@@ -3,6 +3,7 @@
 #include "kavro_core/format.h"
 #include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/details/mask_card.h"
+#include "kavro_editor/editor/effects/tab.h"
 #include "kavro_editor/editor/isolate.h"
 #include "kavro_editor/editor/timelines.h"
 #include "kavro_editor/editor/transitions_tab.h"
@@ -152,6 +153,10 @@ isolate::Parts EditorState::isolate_parts() { return {isolate_ui, data_folder, r
 timelines::Parts EditorState::timelines_parts() { return {timelines_ui, captions_ui.track, zoom}; }
 
 demos::Demos EditorState::demo_parts() { return {*this, effects_ui.demo, transitions_ui.demo, text_ui.demo}; }
+
+effects::TabParts EditorState::effects_tab_parts() {
+    return {{effects_ui, pin_ui, mask_ui}, library, layer_drag, demo_parts()};
+}
 
 TransitionsTabParts EditorState::transitions_tab_parts() {
     return {transitions_ui, library, media, transition_drag, demo_parts()};

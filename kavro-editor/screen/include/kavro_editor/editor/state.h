@@ -51,6 +51,9 @@ namespace demos {
 struct Demos;
 }
 struct TransitionsTabParts;
+namespace effects {
+struct TabParts;
+}
 
 using export_window::ExportWin;
 
@@ -134,6 +137,8 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     [[nodiscard]] demos::Demos demo_parts();
     /// What the Transitions tab works with of this editor.
     [[nodiscard]] TransitionsTabParts transitions_tab_parts();
+    /// What the Effects tab works with of this editor.
+    [[nodiscard]] effects::TabParts effects_tab_parts();
     /// The editor settings of the timeline now.
     [[nodiscard]] EditorFlags editor_flags() const {
         return {editing.snapping,
