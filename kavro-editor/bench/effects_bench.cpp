@@ -32,7 +32,11 @@ namespace {
 
 namespace json = kavro_core::json;
 
-using EffectsTab = support::EditorPanel<&editor::effects::effects_tab>;
+// The tab over the editor's session and its parts, as the left panel draws it.
+void effects_tab(const ui::Ui& ui, const editor::tokens::Ed& ed, const ui::Rect& rect, editor::EditorState& state) {
+    editor::effects::effects_tab(ui, ed, rect, state, state.effects_tab_parts());
+}
+using EffectsTab = support::EditorPanel<&effects_tab>;
 
 // Installs `items` (content-library item texts) as the engine library.
 void install(const std::vector<std::string>& items) {

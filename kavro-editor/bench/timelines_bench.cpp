@@ -23,13 +23,13 @@ void BM_SwitchTimelines(benchmark::State& bench) {
         return;
     }
     namespace timelines = kavro_editor::editor::timelines;
-    if (!timelines::add(*state, timelines::Copy::Yes)) {
+    if (!timelines::add(*state, state->timelines_parts(), timelines::Copy::Yes)) {
         bench.SkipWithError("the copy was not made");
         return;
     }
     std::string next = "t1";
     const auto times = bench_editor::timed_frames(bench, [&] {
-        if (!timelines::switch_to(*state, next)) {
+        if (!timelines::switch_to(*state, state->timelines_parts(), next)) {
             bench.SkipWithError("the timeline did not open");
         }
         next = next == "t1" ? "t2" : "t1";
@@ -44,7 +44,7 @@ void BM_SwitchTimelines(benchmark::State& bench) {
 void BM_OpenAStoredTimeline(benchmark::State& bench) {
     auto first = bench_editor::large_own_editor();
     namespace timelines = kavro_editor::editor::timelines;
-    if (!first || !timelines::add(*first, timelines::Copy::Yes)) {
+    if (!first || !timelines::add(*first, first->timelines_parts(), timelines::Copy::Yes)) {
         bench.SkipWithError("the two timelines were not made");
         return;
     }
@@ -62,7 +62,7 @@ void BM_OpenAStoredTimeline(benchmark::State& bench) {
             "large-1", kavro_core::editor_doc::EditorDoc::make(valid->take_project(), "/nonexistent/large-1"), true);
         bench.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
-        const bool opened = timelines::switch_to(*state, "t1");
+        const bool opened = timelines::switch_to(*state, state->timelines_parts(), "t1");
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         bench.SetIterationTime(ms / 1000);
         times.push_back(ms);

@@ -31,7 +31,12 @@ using namespace kavro_editor;
 namespace {
 
 using Ms = std::chrono::duration<double, std::milli>;
-using TransitionsTab = support::EditorPanel<&editor::transitions_tab>;
+
+// The tab over the editor's session and its parts, as the left panel draws it.
+void transitions_tab(const ui::Ui& ui, const editor::tokens::Ed& ed, const ui::Rect& rect, editor::EditorState& state) {
+    editor::transitions_tab(ui, ed, rect, state, state.transitions_tab_parts());
+}
+using TransitionsTab = support::EditorPanel<&transitions_tab>;
 
 void BM_TransitionsTabFrame(benchmark::State& bench) {
     auto text = kavro_core::json::parse(kavro_core::fixtures::large_project_text({}));

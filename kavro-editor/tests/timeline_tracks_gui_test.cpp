@@ -182,7 +182,7 @@ TEST_F(Tracks, TimelinesKeepTheirOwnUndoAndPlayhead) {
 
 TEST_F(Tracks, TheTabMenuRenamesPinsAndDeletesATimeline) {
     const auto items = state->doc.project.items;
-    ASSERT_TRUE(timelines::add(*state, timelines::Copy::Yes));
+    ASSERT_TRUE(timelines::add(*state, state->timelines_parts(), timelines::Copy::Yes));
     frame();
     frame();
     EXPECT_EQ(timelines::open_name(*state), "Timeline 1 copy");

@@ -34,6 +34,30 @@ double chart_cell(const json::Array* values, std::size_t i) {
     return std::clamp(x, -CHART_VALUE_LIMIT, CHART_VALUE_LIMIT);
 }
 
+constexpr std::string_view CHART_KEYS[] = {"kind",   "type",       "title", "columns", "rows",      "theme",
+                                           "labels", "background", "font",  "anim",    "animLength"};
+
+/// The row's other keys with its own two as null placeholders; empty when it holds only its own keys.
+json::Object row_kept(const json::Object& row) {
+    const bool other =
+        std::ranges::any_of(row, [](const auto& kv) { return kv.key() != "label" && kv.key() != "values"; });
+    if (!other) return {};
+    json::Object kept = row;
+    json::set(kept, "label", nullptr);
+    json::set(kept, "values", nullptr);
+    return kept;
+}
+
+/// `o` without `key`, the other keys in their order.
+void remove_in_order(json::Object& o, std::string_view key) {
+    if (!o.contains(key)) return;
+    json::Object out;
+    out.reserve(o.size() - 1);
+    for (const auto& kv : o)
+        if (kv.key() != key) out.emplace(kv.key(), kv.value());
+    o = std::move(out);
+}
+
 }  // namespace
 
 std::string pick(const json::Value* value, std::initializer_list<std::string_view> words, std::string_view fallback) {
@@ -102,6 +126,7 @@ std::optional<ChartGraphic> chart_of(const json::Value& value) {
         if (c.rows.size() == MAX_ROWS) break;
         if (!r.is_object()) continue;
         ChartRow row;
+        row.kept = row_kept(r.get_object());
         row.label = text(field(r.get_object(), "label"), 40);
         const auto* values = field(r.get_object(), "values");
         const json::Array* list = values != nullptr && values->is_array() ? &values->get_array() : nullptr;
@@ -138,6 +163,20 @@ json::Value ChartGraphic::to_value() const {
     return o;
 }
 
+json::Value ChartGraphic::written_over(const json::Value& stored) const {
+    json::Value fresh = to_value();
+    if (!stored.is_object()) return fresh;
+    json::Object out = stored.get_object();
+    const json::Object& own = fresh.get_object();
+    for (const std::string_view key : CHART_KEYS) {
+        if (const auto* v = own.if_contains(key))
+            json::set(out, key, *v);
+        else
+            remove_in_order(out, key);
+    }
+    return out;
+}
+
 json::Value ChartGraphic::columns_value() const {
     json::Array cols;
     for (const auto& c : columns) cols.emplace_back(c);
@@ -148,11 +187,11 @@ json::Value ChartGraphic::rows_value() const {
     using kavro_core::json::num;
     json::Array rs;
     for (const auto& r : rows) {
-        json::Object ro;
-        ro["label"] = r.label;
+        json::Object ro = r.kept;
         json::Array vs;
         for (const double v : r.values) vs.push_back(num(v));
-        ro["values"] = std::move(vs);
+        json::set(ro, "label", json::Value(r.label));
+        json::set(ro, "values", std::move(vs));
         rs.emplace_back(std::move(ro));
     }
     return rs;

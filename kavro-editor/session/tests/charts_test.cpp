@@ -1,15 +1,19 @@
 // Chart layers through the session alone: sample charts placed as one step, changes and table edits as one step
-// each (nothing for a change that changes nothing), the table limits, typed numbers and pasted tables.
+// each (nothing for a change that changes nothing), keys the chart does not define kept through its edits, the
+// table limits, typed numbers and pasted tables.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "../../../kavro-core/tests/support/temp_dir.h"
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/json.h"
+#include "kavro_core/model/visual.h"
 #include "kavro_editor/editor/charts/edits.h"
 #include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/stickers/actions.h"
 #include "support/own_session.h"
 
 namespace charts_test {
@@ -76,6 +80,66 @@ TEST_F(Charts, ChangesAndTableEditsAreOneStepEach) {
     EXPECT_EQ(last_label(), "Changed Pie chart");
     EXPECT_EQ(kavro_core::model::creator_name(s->doc.overlays[0].visual), std::optional<std::string_view>("Pie chart"));
     EXPECT_FALSE(ch::change_chart(*s, "nothing", ch::Patch{{"type", "bar"}}));
+}
+
+TEST_F(Charts, KeysTheChartDoesNotDefineKeepTheirPlacesAndValuesThroughEdits) {
+    // Unknown keys before, between and after the chart's own, one holding a fraction, and in two of the rows.
+    const std::string stored =
+        R"({"note":{"by":"me","v":1.5},"kind":"chart","type":"bar","title":"T","columns":["2025"],)"
+        R"("rows":[{"label":"A","values":[1],"colour":"#ff0000"},{"id":7,"label":"B","values":[2]},)"
+        R"({"label":"C","values":[3]}],"theme":"kavro","x-extra":[1,2.5],"labels":true,"background":"none",)"
+        R"("anim":"grow","animLength":1,"tail":null})";
+    auto graphic = json::parse(stored);
+    ASSERT_TRUE(graphic);
+    json::Object v{{"id", "chart-test"}, {"kind", "image"},      {"pexelsId", 0},     {"query", ""},
+                   {"sourceUrl", ""},    {"creatorName", "Bar"}, {"creatorUrl", ""},  {"thumbnailUrl", ""},
+                   {"width", 1200},      {"height", 675},        {"source", "local"}, {"graphic", *graphic}};
+    auto visual = kavro_core::model::read_visual(std::move(v));
+    ASSERT_TRUE(visual);
+    const auto id = kavro_editor::editor::stickers::place_layer(*s, std::move(*visual), "Bar chart");
+    ASSERT_TRUE(id);
+    auto now = [&] { return json::to_text(*kavro_core::model::graphic(s->doc.overlays[0].visual)); };
+    ASSERT_EQ(now(), stored);
+    auto chart = [&] { return *ch::chart_of_layer(*s, *id); };
+    const auto replaced = [](std::string text, std::string_view from, std::string_view to) {
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        return text;
+    };
+
+    const auto table = [&](ch::TableEdit edit) { return [&, edit] { return ch::table_patch(chart(), edit); }; };
+    const auto patch = [](ch::Patch p) { return [p] { return p; }; };
+    struct Case {
+        const char* name;
+        std::function<ch::Patch()> patch;  // made from the chart as the cases before left it
+        std::string_view from, to;         // the one change to the stored text; none: nothing changes
+    };
+    const Case cases[] = {
+        {"a cell given its own value", table(ch::CellValue{0, 0, "1"}), "", ""},
+        {"the theme", patch({{"theme", "ocean"}}), R"("theme":"kavro")", R"("theme":"ocean")"},
+        {"a cell of a row with its own key", table(ch::CellValue{0, 0, "5"}), R"("values":[1],"colour")",
+         R"("values":[5],"colour")"},
+        {"a row label", table(ch::RowLabel{1, "Bee"}), R"("label":"B")", R"("label":"Bee")"},
+        {"a row removed", table(ch::RemoveRow{2}), R"(,{"label":"C","values":[3]})", ""},
+        {"the title cleared", patch({{"title", ""}}), R"("title":"T",)", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = now();
+        const bool changed = ch::change_chart(*s, *id, c.patch());
+        EXPECT_EQ(changed, !c.from.empty());
+        EXPECT_EQ(now(), c.from.empty() ? before : replaced(before, c.from, c.to));
+        if (changed) {
+            EXPECT_TRUE(s->undo());
+            EXPECT_EQ(now(), before) << "undone whole";
+            EXPECT_TRUE(s->redo());
+        }
+    }
+    // The title written again comes back after the keys it stood among, which keep their order.
+    EXPECT_TRUE(ch::change_chart(*s, *id, ch::Patch{{"title", "New"}}));
+    EXPECT_TRUE(now().ends_with(R"("tail":null,"title":"New"})")) << now();
+    EXPECT_TRUE(now().starts_with(R"({"note":{"by":"me","v":1.5},"kind":"chart","type":"bar","columns")")) << now();
 }
 
 TEST(ChartTables, EditsKeepToTheLimits) {

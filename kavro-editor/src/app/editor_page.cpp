@@ -189,7 +189,7 @@ void KavroApp::install_editor() {
         state->say(*sentence);
     }
     // A project saved with another timeline open than its pinned one opens on the pinned one.
-    (void)editor::timelines::open_pinned(*state);
+    (void)editor::timelines::open_pinned(*state, state->timelines_parts());
     // Straight from another project's editor: that one goes as it does when its project is left.
     drop_editor();
     editor_ = std::move(state);

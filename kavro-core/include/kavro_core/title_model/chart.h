@@ -17,6 +17,9 @@ namespace kavro_core::title_model::charts {
 struct ChartRow {
     std::string label;           ///< at most 40 UTF-16 code units
     std::vector<double> values;  ///< one per column, finite, within ±1e12
+    /// A stored row's keys the chart does not define, in their stored order, with "label" and "values" standing in
+    /// it as null to hold their places; empty for a row that holds no other keys.
+    json::Object kept{};
     bool operator==(const ChartRow&) const = default;
 };
 
@@ -35,6 +38,10 @@ struct ChartGraphic {
 
     /// The chart as a JSON object in the stored key order.
     [[nodiscard]] json::Value to_value() const;
+    /// The chart written over `stored` (the graphic it was read from): the chart's keys take their values in place
+    /// (one the chart now writes and `stored` lacks is appended, one it no longer writes is removed), every other
+    /// key keeps its value and place. Over a non-object it is `to_value()`.
+    [[nodiscard]] json::Value written_over(const json::Value& stored) const;
     /// The stored forms of the table alone: "columns" (the column names) and "rows" ([{"label", "values"}, …]).
     [[nodiscard]] json::Value columns_value() const;
     [[nodiscard]] json::Value rows_value() const;

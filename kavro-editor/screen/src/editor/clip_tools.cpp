@@ -23,38 +23,38 @@ std::size_t changed(const kavro_core::lists::List<T>& before, const kavro_core::
 
 }  // namespace
 
-std::optional<Together> picked_trim(const EditorState& state, double old_time, double new_time,
+std::optional<Together> picked_trim(const Session& session, double old_time, double new_time,
                                     kavro_core::edits::trim_together::Edge edge) {
-    const auto layers = state.editing.pick.overlays();
-    const auto musics = state.editing.pick.musics();
+    const auto layers = session.editing.pick.overlays();
+    const auto musics = session.editing.pick.musics();
     if (layers.size() + musics.size() < 2 || !std::isfinite(new_time)) {
         return std::nullopt;
     }
-    const double fps = state.doc.frame_rate();
+    const double fps = session.doc.frame_rate();
     Together together{
-        kavro_core::edits::trim_together::trim_together(state.doc.overlays, state.doc.music, layers, musics, old_time,
-                                                        new_time, fps, state.latest_end(), edge),
+        kavro_core::edits::trim_together::trim_together(session.doc.overlays, session.doc.music, layers, musics,
+                                                        old_time, new_time, fps, session.latest_end(), edge),
         0};
     together.changed =
-        changed(state.doc.overlays, together.lists.overlays) + changed(state.doc.music, together.lists.music);
+        changed(session.doc.overlays, together.lists.overlays) + changed(session.doc.music, together.lists.music);
     if (together.changed < 2) {
         return std::nullopt;
     }
     return together;
 }
 
-bool trim_picked_together(EditorState& state, double old_time, double new_time,
+bool trim_picked_together(Session& session, double old_time, double new_time,
                           kavro_core::edits::trim_together::Edge edge) {
-    auto together = picked_trim(state, old_time, new_time, edge);
+    auto together = picked_trim(session, old_time, new_time, edge);
     if (!together) {
         return false;
     }
-    return state.edit(fmt::format("Trimmed {} clips together", together->changed),
-                      [t = std::move(together->lists)](Snapshot s) mutable {
-                          s.overlays = std::move(t.overlays);
-                          s.music = std::move(t.music);
-                          return s;
-                      });
+    return session.edit(fmt::format("Trimmed {} clips together", together->changed),
+                        [t = std::move(together->lists)](Snapshot s) mutable {
+                            s.overlays = std::move(t.overlays);
+                            s.music = std::move(t.music);
+                            return s;
+                        });
 }
 
 }  // namespace kavro_editor::editor::clip_tools

@@ -38,9 +38,9 @@ bool undisturbed(const EditorState& state, const Pick& pick, double at) {
 }
 
 // One preview at a time: a new one ends the others.
-void end_others(EditorState& state) {
-    if (state.playing) state.stop();
-    demos::end_all(state);
+void end_others(const demos::Demos& previews) {
+    if (previews.playback.playing) previews.playback.stop();
+    demos::end_all(previews);
 }
 
 // The lane above every lane of `list` (0 when it is empty).
@@ -55,18 +55,18 @@ std::uint64_t top_lane(const List& list) {
 
 namespace effects {
 
-void demo_tile(EditorState& state, const EffectTile& tile) {
-    auto& demo = state.effects_ui.demo;
+void demo_tile(Session& session, const demos::Demos& previews, const EffectTile& tile) {
+    auto& demo = previews.effect;
     if (demo && demo->id == tile.id) {
         demo.reset();
         return;
     }
     if (!tile.ready) {
-        state.say(not_downloaded(tile.id, tile.name));
+        session.say(not_downloaded(tile.id, tile.name));
         return;
     }
-    end_others(state);
-    demo = EffectDemo{state.editing.pick, tile.id, tile.group, tile.name, Clock::now(), state.playhead};
+    end_others(previews);
+    demo = EffectDemo{session.editing.pick, tile.id, tile.group, tile.name, Clock::now(), session.playhead};
 }
 
 }  // namespace effects
@@ -87,16 +87,17 @@ double TransitionDemo::progress(double t) const {
     return std::clamp((t - HOLD_A) / std::max(length, 0.05), 0.0, 1.0);
 }
 
-void demo_tile(EditorState& state, std::string_view id, std::string_view name, double length) {
-    auto& demo = state.transitions_ui.demo;
+void demo_tile(Session& session, const demos::Demos& previews, std::string_view id, std::string_view name,
+               double length) {
+    auto& demo = previews.transition;
     if (demo && demo->id == id) {
         demo.reset();
         return;
     }
-    end_others(state);
+    end_others(previews);
     demo = TransitionDemo{
-        state.editing.pick, std::string(id), std::string(name), Clock::now(), std::isfinite(length) ? length : 0.5,
-        state.playhead};
+        session.editing.pick, std::string(id), std::string(name), Clock::now(), std::isfinite(length) ? length : 0.5,
+        session.playhead};
 }
 
 }  // namespace transitions
@@ -116,24 +117,25 @@ std::vector<kavro_core::overlays::Overlay> TextDemo::placed(std::uint64_t top) c
 namespace {
 
 // Stops the preview under `key` when it plays; true when it did.
-bool stopped(EditorState& state, std::string_view key) {
-    auto& demo = state.text_ui.demo;
+bool stopped(const demos::Demos& previews, std::string_view key) {
+    auto& demo = previews.text;
     if (!demo || demo->key != key) return false;
     demo.reset();
     return true;
 }
 
-void start(EditorState& state, std::string_view key, std::string_view label,
+void start(const Session& session, const demos::Demos& previews, std::string_view key, std::string_view label,
            std::vector<kavro_core::overlays::Overlay> layers, double length) {
-    end_others(state);
-    state.text_ui.demo = TextDemo{state.editing.pick, std::string(key), std::string(label), std::move(layers),
-                                  Clock::now(),       length,           state.playhead};
+    end_others(previews);
+    previews.text = TextDemo{session.editing.pick, std::string(key), std::string(label), std::move(layers),
+                             Clock::now(),         length,           session.playhead};
 }
 
 }  // namespace
 
-void play_template(EditorState& state, std::string_view key, const kavro_text::registry::TemplateEntry& entry) {
-    if (stopped(state, key)) return;
+void play_template(Session& session, const demos::Demos& previews, std::string_view key,
+                   const kavro_text::registry::TemplateEntry& entry) {
+    if (stopped(previews, key)) return;
     namespace tl = kavro_text::template_layers;
     const auto world = kavro_text::live::world();
     std::vector<kavro_core::overlays::Overlay> layers;
@@ -143,24 +145,26 @@ void play_template(EditorState& state, std::string_view key, const kavro_text::r
         std::size_t visuals = 0, made = 0;
         const tl::IdMakers ids{[&visuals] { return fmt::format("demo-visual-{}", ++visuals); },
                                [&made] { return fmt::format("demo-{}", ++made); }};
-        layers = tl::template_overlays(world->fonts, entry.scene, {state.doc.frame(), lanes, "demo-group", 0, 1}, ids);
+        layers =
+            tl::template_overlays(world->fonts, entry.scene, {session.doc.frame(), lanes, "demo-group", 0, 1}, ids);
     }
     if (layers.empty()) {
-        state.say(titles::FONTS_LOADING);
+        session.say(titles::FONTS_LOADING);
         return;
     }
     const double length = tl::scene_duration(entry.scene);
-    start(state, key, entry.name, std::move(layers),
+    start(session, previews, key, entry.name, std::move(layers),
           std::isfinite(length) ? std::clamp(length, TEMPLATE_SHORTEST, TEMPLATE_LONGEST) : tl::DEFAULT_DURATION);
 }
 
-void play(EditorState& state, std::string_view key, std::string_view label, const kavro_core::json::Value& recipe) {
-    if (stopped(state, key)) return;
+void play(Session& session, const demos::Demos& previews, std::string_view key, std::string_view label,
+          const kavro_core::json::Value& recipe) {
+    if (stopped(previews, key)) return;
     // The visual's own counter is not the project's: nothing the preview makes is ever stored.
     std::uint64_t counter = 0;
     auto visual = titles::new_title_visual(recipe, counter);
     if (!visual) {
-        state.say(titles::FONTS_LOADING);
+        session.say(titles::FONTS_LOADING);
         return;
     }
     visual->id = "demo-text";
@@ -170,10 +174,10 @@ void play(EditorState& state, std::string_view key, std::string_view label, cons
     const auto [w, h] = kavro_core::model::stored_size(*visual);
     layer.visual = std::move(*visual);
     namespace lt = kavro_core::edits::live_text;
-    lt::place_centred(layer, lt::first_scale(w.value_or(1), h.value_or(1), state.doc.frame()));
+    lt::place_centred(layer, lt::first_scale(w.value_or(1), h.value_or(1), session.doc.frame()));
     std::vector<kavro_core::overlays::Overlay> layers;
     layers.push_back(std::move(layer));
-    start(state, key, label, std::move(layers), TITLE_LENGTH);
+    start(session, previews, key, label, std::move(layers), TITLE_LENGTH);
 }
 
 }  // namespace text::demo
@@ -191,10 +195,10 @@ bool shown(const EditorState& state) {
     return state.effects_ui.demo || state.transitions_ui.demo || state.text_ui.demo;
 }
 
-void end_all(EditorState& state) {
-    state.effects_ui.demo.reset();
-    state.transitions_ui.demo.reset();
-    state.text_ui.demo.reset();
+void end_all(const Demos& previews) {
+    previews.effect.reset();
+    previews.transition.reset();
+    previews.text.reset();
 }
 
 void upkeep(const ui::Ui& ui, EditorState& state) {

@@ -9,6 +9,7 @@
 #include "kavro_editor/editor/details/chooser.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/services.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/os.h"
@@ -38,9 +39,9 @@ bool flat_button(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, std:
 }
 
 // An own-footage project with at least one cut showing a picture or clip can be kept as a template.
-bool can_be_template(const EditorState& state) {
-    const auto& items = state.doc.project.items;
-    return kavro_core::model::is_own(state.doc.project) &&
+bool can_be_template(const Session& session) {
+    const auto& items = session.doc.project.items;
+    return kavro_core::model::is_own(session.doc.project) &&
            std::any_of(items.begin(), items.end(), [](const kavro_core::model::Item& cut) {
                return cut.visual.has_value() && !kavro_core::model::is_gap(cut);
            });
@@ -53,26 +54,26 @@ std::string resolution_words(std::string_view quality) {
     return quality == "720p" ? "720p" : "1080p";
 }
 
-std::string save_words(const EditorState& state) {
-    if (state.editing.save_error) {
+std::string save_words(const Session& session) {
+    if (session.editing.save_error) {
         return "Not saved";
     }
-    return state.save_pending() ? "Saving\u2026" : "Saved";
+    return session.save_pending() ? "Saving\u2026" : "Saved";
 }
 
 // The one picked cut when it is a gap: its index.
-std::optional<std::size_t> picked_gap(const EditorState& state) {
-    const auto& pick = state.editing.pick;
-    if (!pick.cut || !pick.cut_set.empty() || *pick.cut >= state.doc.project.items.size()) {
+std::optional<std::size_t> picked_gap(const Session& session) {
+    const auto& pick = session.editing.pick;
+    if (!pick.cut || !pick.cut_set.empty() || *pick.cut >= session.doc.project.items.size()) {
         return std::nullopt;
     }
     const auto index = static_cast<std::size_t>(*pick.cut);
-    return model::is_gap(state.doc.project.items[index]) ? std::optional<std::size_t>(index) : std::nullopt;
+    return model::is_gap(session.doc.project.items[index]) ? std::optional<std::size_t>(index) : std::nullopt;
 }
 
-void gap_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& d, EditorState& state, std::size_t gap) {
+void gap_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& d, Session& session, std::size_t gap) {
     header(ui, ed, d, "Details");
-    const auto& cut = state.doc.project.items[gap];
+    const auto& cut = session.doc.project.items[gap];
     const double length = std::isfinite(cut.end - cut.start) ? cut.end - cut.start : 0.0;
     const float line = d.min_y + HEADER + 14;
     view::text(ui, widgets::LEFT_CENTER, fmt::format("Gap \u00B7 {:.1f} s", length), 590, ed.text_strong, d.min_x + 14,
@@ -85,10 +86,10 @@ void gap_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& d, EditorS
     }
     const float top = line + 30;
     if (flat_button(ui, ed, {d.min_x + 14, top, d.min_x + 98, top + 28}, "ed-gap", "Close gap")) {
-        state.close_gap_at(gap);
+        session.close_gap_at(gap);
     }
     if (flat_button(ui, ed, {d.min_x + 106, top, d.min_x + 210, top + 28}, "ed-gap", "Close all gaps")) {
-        state.close_every_gap();
+        session.close_every_gap();
     }
 }
 
@@ -102,19 +103,19 @@ std::string length_words(double seconds) {
     return fmt::format("{}:{:02}:{:02}", whole / 3600, whole / 60 % 60, whole % 60);
 }
 
-DetailsAsk project_details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, const EditorState& state) {
+DetailsAsk project_details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, const Session& session) {
     DetailsAsk ask;
     const auto scroll = ui::begin_scroll(ui, "ed-details-project", area);
     const ui::Ui& in = scroll.ui;
     const float x = scroll.left + 14;
     float y = scroll.top + 20.5f;
-    view::row(in, ed, "Name", state.doc.project.name, x, y);
+    view::row(in, ed, "Name", session.doc.project.name, x, y);
 
     // The folder, wrapped beside its caption, with the button that shows it in the file manager.
     y += 21;
     view::text(in, widgets::LEFT_CENTER, "Path", 400, ed.text_muted, x, y, 12);
     const float wrap = std::max(area.width() - 212, 80.0f);
-    const std::string path = state.doc.folder.string();
+    const std::string path = session.doc.folder.string();
     const auto laid = widgets::text(in, widgets::LEFT_TOP, path, fonts::sf(400, 11), ed.text, x + 124, y - 7, wrap);
     const float path_h = std::max(laid.height, 14.0f);
     const float reveal_x = x + 124 + std::min(laid.width, wrap) + 4;
@@ -125,7 +126,7 @@ DetailsAsk project_details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rec
     }
 
     y += std::max(path_h, 18.0f) + 15;
-    view::row(in, ed, "Saved", save_words(state), x, y);
+    view::row(in, ed, "Saved", save_words(session), x, y);
     y += 28;
     // No account backup in this build: nothing of the project is on an account yet.
     view::row(in, ed, "Account", "Not saved yet", x, y);
@@ -134,8 +135,8 @@ DetailsAsk project_details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rec
     ui::line(in, area.min_x, y, area.max_x, y, ed.line, 1);
 
     y += 20;
-    const auto& options = state.doc.project.options;
-    view::row(in, ed, "Aspect ratio", state.doc.frame(), x, y);
+    const auto& options = session.doc.project.options;
+    view::row(in, ed, "Aspect ratio", session.doc.frame(), x, y);
     y += 27.5f;
     view::row(in, ed, "Resolution", resolution_words(options.quality), x, y);
     y += 27.5f;
@@ -273,9 +274,9 @@ void right_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, c
     }
 }
 
-void history_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& l, EditorState& state) {
+void history_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& l, Session& session) {
     header(ui, ed, l, "History");
-    const auto& versions = state.editing.versions;
+    const auto& versions = session.editing.versions;
     view::text(ui, {widgets::HAlign::Right, widgets::VAlign::Center},
                fmt::format("{} version{}", versions.size(), versions.size() == 1 ? "" : "s"), 400, ed.text_muted,
                l.max_x - 12, l.min_y + HEADER / 2, 11);
@@ -286,17 +287,18 @@ void history_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& l, Ed
     }
     std::size_t current = 0;
     const std::optional<std::string> id =
-        state.editing.current_version ? state.editing.current_version
-                                      : (versions.empty() ? std::nullopt : std::optional<std::string>(versions[0].id));
+        session.editing.current_version
+            ? session.editing.current_version
+            : (versions.empty() ? std::nullopt : std::optional<std::string>(versions[0].id));
     if (id) {
         const auto it =
             std::find_if(versions.begin(), versions.end(), [&](const edit::Version& v) { return v.id == *id; });
         current = it == versions.end() ? 0 : static_cast<std::size_t>(it - versions.begin());
     }
     const std::vector<edit::Version> copy = versions;
-    if (const auto chosen =
-            history_list(ui, ed, {l.min_x, l.min_y + 42, l.max_x, l.max_y - 6}, state.save_pending(), copy, current)) {
-        state.revert_to(*chosen);
+    if (const auto chosen = history_list(ui, ed, {l.min_x, l.min_y + 42, l.max_x, l.max_y - 6}, session.save_pending(),
+                                         copy, current)) {
+        session.revert_to(*chosen);
     }
 }
 

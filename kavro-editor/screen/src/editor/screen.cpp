@@ -211,9 +211,9 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
     } else if (state.left_tab == 3) {
         stickers::stickers_tab(host, ui, ed, left, state, state.stickers_ui);
     } else if (state.left_tab == effects::EFFECTS_TAB) {
-        effects::effects_tab(ui, ed, left, state);
+        effects::effects_tab(ui, ed, left, state, state.effects_tab_parts());
     } else if (state.left_tab == TRANSITIONS_TAB) {
-        transitions_tab(ui, ed, left, state);
+        transitions_tab(ui, ed, left, state, state.transitions_tab_parts());
     } else if (state.left_tab == captions::tab::CAPTIONS_TAB) {
         captions::tab::captions_tab(host, ui, ed, left, state, state.captions_ui);
     } else if (state.left_tab == 7) {
@@ -544,9 +544,10 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     cover::window(ui, ed, screen, *state, state->cover);
     tracks_view::link_window(ui, ed, screen, *state, state->timeline_view);
     tracks_view::delete_ask(ui, ed, screen, *state, state->timeline_view, state->captions_ui.track, state->lane_sizes);
-    timelines::delete_ask(ui, ed, screen, *state);
+    timelines::delete_ask(ui, ed, screen, *state, state->timelines_parts());
     captions::tab::remove_ask(ui, ed, screen, *state, state->captions_ui);
-    timelines::media_menu(ui, ed, *state, kavro_editor::prefs::edit_settings(host.prefs.prefs()).photo_seconds);
+    timelines::media_menu(ui, ed, *state, state->timelines_parts(),
+                          kavro_editor::prefs::edit_settings(host.prefs.prefs()).photo_seconds);
     if (shortcuts::window(ui, ed, screen, state->shortcuts_open)) {
         host.sheets.open_settings(account::SHORTCUTS_PAGE);
     }

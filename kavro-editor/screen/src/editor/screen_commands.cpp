@@ -57,7 +57,7 @@ void escape(EditorState& state) {
     if (state.stickers_ui.draw) {
         state.stickers_ui.draw.reset();  // the pen stops; nothing is added
     } else if (demos::shown(state)) {
-        demos::end_all(state);
+        demos::end_all(state.demo_parts());
     } else if (state.details_ui.colour.pick) {
         state.details_ui.colour.pick.reset();  // a pending pipette ends first, leaving the selection
     } else if (state.timeline_drag) {
@@ -154,7 +154,8 @@ void add_view(Rows& r) {
     });
     r.add("keyLanes", [](EditorState& s, const Args&) { s.key_lanes = !s.key_lanes; });
     r.add(
-        "newTimeline", [](EditorState& s, const Args&) { (void)timelines::add(s, timelines::Copy::No); },
+        "newTimeline",
+        [](EditorState& s, const Args&) { (void)timelines::add(s, s.timelines_parts(), timelines::Copy::No); },
         "New timeline");
     r.add("playerZoomIn", [](EditorState& s, const Args&) { zoom_player(s.tools_ui, 1); });
     r.add("playerZoomOut", [](EditorState& s, const Args&) { zoom_player(s.tools_ui, -1); });

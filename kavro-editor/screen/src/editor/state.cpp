@@ -1,8 +1,12 @@
 #include "kavro_editor/editor/state.h"
 
 #include "kavro_core/format.h"
+#include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/details/mask_card.h"
+#include "kavro_editor/editor/effects/tab.h"
 #include "kavro_editor/editor/isolate.h"
+#include "kavro_editor/editor/timelines.h"
+#include "kavro_editor/editor/transitions_tab.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,6 +149,18 @@ void EditorState::play_pause() {
 }
 
 isolate::Parts EditorState::isolate_parts() { return {isolate_ui, data_folder, reveal_request}; }
+
+timelines::Parts EditorState::timelines_parts() { return {timelines_ui, captions_ui.track, zoom}; }
+
+demos::Demos EditorState::demo_parts() { return {*this, effects_ui.demo, transitions_ui.demo, text_ui.demo}; }
+
+effects::TabParts EditorState::effects_tab_parts() {
+    return {{effects_ui, pin_ui, mask_ui}, library, layer_drag, demo_parts()};
+}
+
+TransitionsTabParts EditorState::transitions_tab_parts() {
+    return {transitions_ui, library, media, transition_drag, demo_parts()};
+}
 
 details::MaskParts EditorState::mask_parts() {
     return {*this, mask_ui, pin_ui, details_ui.colour, text_ui, shift_step};

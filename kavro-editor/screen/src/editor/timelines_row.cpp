@@ -34,12 +34,13 @@ std::string shortened(const ui::Ui& ui, const std::string& name, const fonts::Fo
     return s + "…";
 }
 
-void tab_menu(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state) {
-    auto& menu = state.timelines_ui.menu;
+void tab_menu(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts,
+              std::optional<PsDraft>& settings) {
+    auto& menu = parts.ui.menu;
     if (!menu) {
         return;
     }
-    const auto tabs = list(state);
+    const auto tabs = list(session);
     const auto tab = std::find_if(tabs.begin(), tabs.end(), [&](const auto& t) { return t.meta.id == menu->id; });
     if (tab == tabs.end()) {
         menu.reset();
@@ -66,31 +67,32 @@ void tab_menu(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state) {
     menu.reset();
     switch (out.chosen->second) {
         case 0:
-            state.timelines_ui.rename = TimelinesUi::Rename{id, name};
+            parts.ui.rename = TimelinesUi::Rename{id, name};
             break;
         case 1:
-            if (open || switch_to(state, id)) {
-                (void)add(state, Copy::Yes);
+            if (open || switch_to(session, parts, id)) {
+                (void)add(session, parts, Copy::Yes);
             }
             break;
         case 2:
-            if (open || switch_to(state, id)) {
-                state.open_project_settings();
+            if (open || switch_to(session, parts, id)) {
+                settings = session.settings_draft();
             }
             break;
         case 3:
-            (void)pin(state, id);
+            (void)pin(session, id);
             break;
         default:
-            state.timelines_ui.delete_ask = id;
+            parts.ui.delete_ask = id;
             break;
     }
 }
 
 }  // namespace
 
-ui::Rect row(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& panel, EditorState& state) {
-    const auto tabs = list(state);
+ui::Rect row(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& panel, Session& session, const Parts& parts,
+             std::optional<PsDraft>& settings) {
+    const auto tabs = list(session);
     if (tabs.size() < 2) {
         return panel;
     }
@@ -99,7 +101,7 @@ ui::Rect row(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& panel, Edit
     ui::fill_rect(ui, band, ed.sidebar, 8);
     ui::fill_rect(ui, {band.min_x, band.min_y + 8, band.max_x, band.max_y}, ed.sidebar);  // square lower corners
     const fonts::FontId font = fonts::sf(510, 12);
-    TimelinesUi& t = state.timelines_ui;
+    TimelinesUi& t = parts.ui;
     float x = panel.min_x + 8;
     const float limit = panel.max_x - 40;
     const float top = panel.min_y + 4;
@@ -125,7 +127,7 @@ ui::Rect row(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& panel, Edit
             } else if (e.lost_focus) {
                 const TimelinesUi::Rename done = *t.rename;
                 t.rename.reset();
-                (void)rename(state, done.id, done.text);
+                (void)rename(session, done.id, done.text);
             }
             x += width + 4;
             continue;
@@ -161,17 +163,17 @@ ui::Rect row(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& panel, Edit
     }
     const bool room = tabs.size() < MAX_TIMELINES;
     if (view::icon_btn(ui, ed, {x + 2, top, x + 28, bottom}, "plus", "New timeline", c.ink_soft, 13, room).clicked) {
-        (void)add(state, Copy::No);
+        (void)add(session, parts, Copy::No);
     }
     if (to_open) {
-        (void)switch_to(state, *to_open);
+        (void)switch_to(session, parts, *to_open);
     }
-    tab_menu(ui, ed, state);
+    tab_menu(ui, ed, session, parts, settings);
     return {panel.min_x, panel.min_y + ROW_H, panel.max_x, panel.max_y};
 }
 
-void delete_ask(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state) {
-    auto& ask = state.timelines_ui.delete_ask;
+void delete_ask(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Session& session, const Parts& parts) {
+    auto& ask = parts.ui.delete_ask;
     if (!ask) {
         return;
     }
@@ -186,24 +188,24 @@ void delete_ask(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, 
     const std::string id = *ask;
     ask.reset();
     if (answer == tracks_view::Answer::Yes) {
-        (void)remove(state, id);
+        (void)remove(session, parts, id);
     }
 }
 
-void media_menu(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, double photo_seconds) {
-    auto& at = state.timelines_ui.media_menu;
+void media_menu(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts, double photo_seconds) {
+    auto& at = parts.ui.media_menu;
     if (!at) {
         return;
     }
-    const std::size_t picked = state.bin.picked.size();
+    const std::size_t picked = session.bin.picked.size();
     const std::string label = picked < 2 ? std::string("New timeline with selected item")
                                          : fmt::format("New timeline with {} selected items", picked);
-    const bool enabled = count(state) < MAX_TIMELINES && kavro_core::model::is_own(state.doc.project);
+    const bool enabled = count(session) < MAX_TIMELINES && kavro_core::model::is_own(session.doc.project);
     const std::array<tracks_view::Section, 1> sections = {tracks_view::Section{"Timeline", {{label, false, enabled}}}};
     const auto out = tracks_view::pop_rows(ui, ed, "ed-media-file-menu", sections, at->first, at->second);
     if (out.chosen) {
         at.reset();
-        new_with_picked(state, photo_seconds);
+        new_with_picked(session, parts, photo_seconds);
     } else if (out.dismissed) {
         at.reset();
     }

@@ -14,10 +14,14 @@
 #include "kavro_core/media_views.h"
 #include "kavro_core/transitions.h"
 #include "kavro_editor/editor/demos.h"
+#include "kavro_editor/editor/media.h"
+#include "kavro_editor/editor/panels.h"
+#include "kavro_editor/editor/playback.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/side_nav.h"
-#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/transition_previews.h"
 #include "kavro_editor/editor/transitions.h"
+#include "kavro_editor/editor/transitions_ui.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
@@ -266,35 +270,36 @@ float tile_grid(const ui::Ui& ui, const tokens::Ed& ed, TransitionsUi& tui,
 }
 
 // Carries out what the tab was asked this frame.
-void act(EditorState& state, TransitionsUi& tui, const Asked& asked) {
+void act(Session& session, const TransitionsTabParts& parts, const Asked& asked) {
+    TransitionsUi& tui = parts.ui;
     if (asked.star) {
         toggle_favourite(tui.prefs, *asked.star);
     } else if (asked.drag) {
-        state.transition_drag = TransitionDrag{*asked.drag};
+        parts.drag = TransitionDrag{*asked.drag};
     } else if (asked.demo) {
-        transitions::demo_tile(state, asked.demo->id, asked.demo->name, asked.demo->length);
+        transitions::demo_tile(session, parts.demos, asked.demo->id, asked.demo->name, asked.demo->length);
     } else if (asked.use) {
         tui.demo.reset();
-        if (const auto target = state.transition_target()) {
-            if (state.apply_transition_tile(*target, *asked.use)) {
-                library::chips::record_use(state.library, "transition", *asked.use);
+        if (const auto target = session.transition_target()) {
+            if (session.apply_transition_tile(*target, *asked.use)) {
+                library::chips::record_use(parts.library, "transition", *asked.use);
             }
             note_recent(tui.prefs, *asked.use);
-            state.play_around(*target);
+            parts.demos.playback.play_around(*target);
         } else {
-            state.say("A transition goes between two clips \u2014 add another clip to the timeline first.");
+            session.say("A transition goes between two clips \u2014 add another clip to the timeline first.");
         }
     }
 }
 
 }  // namespace
 
-void say_failed_shaders(EditorState& state) {
+void say_failed_shaders(Session& session) {
     for (const std::string& program : kavro_render::lab::take_failed_programs()) {
         // A program's id carries its library version after an "@".
         const std::string_view id = std::string_view(program).substr(0, program.find('@'));
-        state.say(fmt::format("“{}” couldn’t be drawn: its shader didn’t compile, so it shows as a dissolve.",
-                              transitions::name_of(id)));
+        session.say(fmt::format("“{}” couldn’t be drawn: its shader didn’t compile, so it shows as a dissolve.",
+                                transitions::name_of(id)));
     }
 }
 
@@ -304,8 +309,9 @@ TileGrid tile_grid_of(float width) {
     return {columns, side};
 }
 
-void transitions_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
-    TransitionsUi& tui = state.transitions_ui;
+void transitions_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& session,
+                     const TransitionsTabParts& parts) {
+    TransitionsUi& tui = parts.ui;
     tui.previews->pump(ui.gui());
     const auto groups = side_items();
     const auto nav = side_nav::simple(ui, ed, rect, groups, tui.group, "ed-tr-group");
@@ -316,15 +322,15 @@ void transitions_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rec
     search_box(ui, ed, area, tui);
 
     const std::vector<tiles::TransitionTile> all = tiles::tiles();
-    const std::vector<Section> sections = shown_sections(state.library, tui, all);
+    const std::vector<Section> sections = shown_sections(parts.library, tui, all);
     Marks marks;
-    const auto target = state.transition_target();
+    const auto target = session.transition_target();
     if (target) {
-        if (const auto now = kavro_core::edits::transitions::CutTransition::of(state.doc.project.items[*target]))
+        if (const auto now = kavro_core::edits::transitions::CutTransition::of(session.doc.project.items[*target]))
             marks.in_use = now->type;
     }
     // With no current cut point, cuts 0 and 1 are the sides.
-    marks.sides = preview_sides(state, state.media, target.value_or(1));
+    marks.sides = preview_sides(session, parts.media, target.value_or(1));
     if (tui.demo) marks.demo = tui.demo->id;
 
     const ui::Rect list{area.min_x, area.min_y + HEADER, area.max_x, area.max_y};
@@ -353,7 +359,7 @@ void transitions_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rec
     if (!over_any) tui.hovered.reset();
     ui::end_scroll(y - scroll.top + 12);
     // One action a frame, after the tab is drawn.
-    act(state, tui, asked);
+    act(session, parts, asked);
 }
 
 }  // namespace kavro_editor::editor

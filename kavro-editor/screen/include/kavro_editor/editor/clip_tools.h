@@ -20,12 +20,12 @@ struct Together {
 /// With more than one layer or music clip picked, the layers and music clips with `edge` of each picked clip whose
 /// edge lies at `old_time` (within half a frame) moved to `new_time`. None when fewer than two clips would change
 /// (the one clip is then trimmed alone). A drag's live preview shows it; `trim_picked_together` makes it.
-[[nodiscard]] std::optional<Together> picked_trim(const EditorState& state, double old_time, double new_time,
+[[nodiscard]] std::optional<Together> picked_trim(const Session& session, double old_time, double new_time,
                                                   kavro_core::edits::trim_together::Edge edge);
 
 /// `picked_trim` as one undo step, "Trimmed {} clips together", and true; false when it gives none (nothing
 /// changes, and the caller then trims the one clip alone).
-bool trim_picked_together(EditorState& state, double old_time, double new_time,
+bool trim_picked_together(Session& session, double old_time, double new_time,
                           kavro_core::edits::trim_together::Edge edge);
 
 /// Takes the clip jobs that have ended (the reverse, the clip tool) and makes their steps. UI thread, at the start

@@ -22,7 +22,21 @@ struct Project;
 
 namespace kavro_editor::editor {
 class EditorState;
-}
+class Playback;
+class Session;
+}  // namespace kavro_editor::editor
+
+namespace kavro_editor::editor::demos {
+
+/// The previews (at most one of them shown) and the playback a new one stops.
+struct Demos {
+    Playback& playback;
+    std::optional<effects::EffectDemo>& effect;
+    std::optional<transitions::TransitionDemo>& transition;
+    std::optional<text::demo::TextDemo>& text;
+};
+
+}  // namespace kavro_editor::editor::demos
 
 namespace kavro_editor::editor::effects {
 
@@ -33,14 +47,15 @@ inline constexpr double DEMO_LENGTH = 3;
 
 /// Starts the preview of `tile` in the player, or ends it when it is the one shown (a second click). A tile that
 /// cannot be drawn on this computer says so and starts nothing. Playback stops first.
-void demo_tile(EditorState& state, const EffectTile& tile);
+void demo_tile(Session& session, const demos::Demos& previews, const EffectTile& tile);
 
 }  // namespace kavro_editor::editor::effects
 
 namespace kavro_editor::editor::transitions {
 
 /// Starts the preview of transition `id` (named `name`, `length` seconds long), or ends it when it is shown.
-void demo_tile(EditorState& state, std::string_view id, std::string_view name, double length);
+void demo_tile(Session& session, const demos::Demos& previews, std::string_view id, std::string_view name,
+               double length);
 
 }  // namespace kavro_editor::editor::transitions
 
@@ -54,10 +69,12 @@ inline constexpr double TEMPLATE_LONGEST = 10;
 
 /// Plays a new title holding `recipe` under `key` and `label`, or stops the one playing under `key`. Before the
 /// fonts have loaded, or when the recipe does not read as a title, it says so and a running preview goes on.
-void play(EditorState& state, std::string_view key, std::string_view label, const kavro_core::json::Value& recipe);
+void play(Session& session, const demos::Demos& previews, std::string_view key, std::string_view label,
+          const kavro_core::json::Value& recipe);
 /// The same for a text template's layers, one lane per element, for the scene's length (held to
 /// `TEMPLATE_SHORTEST` … `TEMPLATE_LONGEST`).
-void play_template(EditorState& state, std::string_view key, const kavro_text::registry::TemplateEntry& entry);
+void play_template(Session& session, const demos::Demos& previews, std::string_view key,
+                   const kavro_text::registry::TemplateEntry& entry);
 
 }  // namespace kavro_editor::editor::text::demo
 
@@ -92,7 +109,7 @@ void add_to(kavro_render::frames::Project& project, const EditorState& state);
 bool transition_layer(const ui::Ui& ui, const ui::Rect& picture, EditorState& state);
 
 /// Ends every preview.
-void end_all(EditorState& state);
+void end_all(const Demos& previews);
 
 /// The clock of the preview the transport row drives (the effect preview first, then a transition's, then a
 /// text's): whether it runs, and the seconds played of its length; none without a preview.

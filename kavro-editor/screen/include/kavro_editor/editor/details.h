@@ -8,13 +8,14 @@
 #include <string>
 
 #include "kavro_editor/editor/edit/project_store.h"
-#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
+class EditorState;
+class Session;
 struct Services;
-}
+}  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::details {
 
@@ -25,7 +26,7 @@ struct DetailsAsk {
 
 /// The project's details inside `area`: name, folder, save state, account state, aspect ratio, resolution and frame
 /// rate. Changes nothing itself.
-DetailsAsk project_details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, const EditorState& state);
+DetailsAsk project_details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, const Session& session);
 
 /// The saved versions inside `area` as a column of rows, newest first, the current one marked (none while `saving`)
 /// and a "Revert" button on every other row. The id of the version whose "Revert" was clicked.
@@ -40,6 +41,6 @@ std::optional<std::string> history_list(const ui::Ui& ui, const tokens::Ed& ed, 
 /// (see `details::details`), else the project details with the "Modify" button.
 void right_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& d, EditorState& state);
 /// The history panel in region `l` (the left panel's History tab); a chosen version is reverted to.
-void history_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& l, EditorState& state);
+void history_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& l, Session& session);
 
 }  // namespace kavro_editor::editor::details

@@ -44,6 +44,16 @@ struct Parts;
 namespace details {
 struct MaskParts;
 }
+namespace timelines {
+struct Parts;
+}
+namespace demos {
+struct Demos;
+}
+struct TransitionsTabParts;
+namespace effects {
+struct TabParts;
+}
 
 using export_window::ExportWin;
 
@@ -121,6 +131,14 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     [[nodiscard]] details::MaskParts mask_parts();
     /// What the voice isolation sections work with of this editor.
     [[nodiscard]] isolate::Parts isolate_parts();
+    /// What the timelines' tabs work with of this editor.
+    [[nodiscard]] timelines::Parts timelines_parts();
+    /// The library previews of this editor and the playback they stop.
+    [[nodiscard]] demos::Demos demo_parts();
+    /// What the Transitions tab works with of this editor.
+    [[nodiscard]] TransitionsTabParts transitions_tab_parts();
+    /// What the Effects tab works with of this editor.
+    [[nodiscard]] effects::TabParts effects_tab_parts();
     /// The editor settings of the timeline now.
     [[nodiscard]] EditorFlags editor_flags() const {
         return {editing.snapping,

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "kavro_core/json.h"
+#include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/left_tabs.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/editor/transition_previews.h"
@@ -19,7 +20,21 @@
 
 namespace kavro_editor::editor {
 
-class EditorState;
+struct LibraryHub;
+struct TransitionDrag;
+struct TransitionsUi;
+namespace media {
+class EditorMedia;
+}
+
+/// What the tab works with beside the session.
+struct TransitionsTabParts {
+    TransitionsUi& ui;
+    LibraryHub& library;                  ///< the chips shown and the uses recorded
+    media::EditorMedia& media;            ///< the pictures on both sides of the cut point, for the tiles
+    std::optional<TransitionDrag>& drag;  ///< a tile dragged towards the timeline
+    demos::Demos demos;                   ///< the tiles' previews; a tile put in plays around its cut point
+};
 
 /// What a transition picture shows and under which keys: transition `id` with its stored settings `params` (none:
 /// its defaults) between `sides`, its still under `still`,
@@ -47,7 +62,7 @@ bool paint_transition(const ui::Ui& ui, transitions::preview::Previews& previews
 
 /// Says once, for each library transition whose shader did not compile since the last call, that it shows as a
 /// dissolve (UI thread; called every frame).
-void say_failed_shaders(EditorState& state);
+void say_failed_shaders(Session& session);
 
 /// The tile grid over a width: columns of squares `side` points wide, 8 apart.
 struct TileGrid {
@@ -60,6 +75,7 @@ struct TileGrid {
 [[nodiscard]] TileGrid tile_grid_of(float width);
 
 /// Draws the tab over `rect` and carries out what it was asked this frame (UI thread).
-void transitions_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state);
+void transitions_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& session,
+                     const TransitionsTabParts& parts);
 
 }  // namespace kavro_editor::editor

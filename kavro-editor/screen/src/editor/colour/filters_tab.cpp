@@ -480,7 +480,7 @@ void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
     // The engine's filter presets by section: its film presets join the built-in film looks, the other sections
     // get side entries of their own.
     // A copy: a tile's click may install another library this frame.
-    const std::vector<effects::Section> sections = effects::filter_lists(state);
+    const std::vector<effects::Section> sections = effects::filter_lists(state.effects_ui, state.library);
     const effects::Section* film = nullptr;
     std::vector<const effects::Section*> others;
     for (const effects::Section& section : sections) {

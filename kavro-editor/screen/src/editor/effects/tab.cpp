@@ -14,8 +14,12 @@
 #include "kavro_core/library_uses.h"
 #include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/effect_clips.h"
+#include "kavro_editor/editor/effects/effects_ui.h"
+#include "kavro_editor/editor/handles/pin.h"
+#include "kavro_editor/editor/masks/edit.h"
+#include "kavro_editor/editor/panels.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/side_nav.h"
-#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
@@ -62,7 +66,7 @@ void placeholder(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r) {
                  ed.text_muted, 22);
 }
 
-void tile(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const ui::Rect& square, const EffectTile& t,
+void tile(const ui::Ui& ui, const tokens::Ed& ed, EffectsUi& fui, const ui::Rect& square, const EffectTile& t,
           std::string_view scope, bool in_use, bool favourite, Todo& todo) {
     // The star and the "+" lie over the tile, so they claim the pointer before the tile does.
     const std::string key = fmt::format("{}/{}", scope, t.id);
@@ -89,7 +93,6 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const ui::
         }
     }
     const auto hit = widgets::hit(ui, square, ui.id_of("ed-fx-tile", key), t.name, widgets::Sense::Click);
-    auto& fui = state.effects_ui;
     std::optional<ui::Texture> texture;
     if (over && t.ready) {
         // The pointer's tile plays its clip through: every picture of it is asked for at once, so the job draws them
@@ -128,7 +131,7 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const ui::
     if (!texture) {
         placeholder(ui, ed, square);
     }
-    const bool shown = state.effects_ui.demo && state.effects_ui.demo->id == t.id;
+    const bool shown = fui.demo && fui.demo->id == t.id;
     if (in_use || shown || over) {
         ui::stroke_rect(ui, square, in_use || shown ? ed.accent : ed.text, 6, in_use || shown ? 2.0f : 1.0f);
     }
@@ -164,25 +167,26 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const ui::
 }
 
 // The id of the effect of the picked plain effect clip, if any: its tile is drawn as in use.
-std::optional<std::string> in_use(const EditorState& state) {
-    const auto& pick = state.editing.pick;
+std::optional<std::string> in_use(const Session& session) {
+    const auto& pick = session.editing.pick;
     if (!pick.effect) return std::nullopt;
-    for (const auto& e : state.doc.effects) {
+    for (const auto& e : session.doc.effects) {
         if (e.id == *pick.effect && !e.kind) return e.effect;
     }
     return std::nullopt;
 }
 
 // Draws the tiles of a grid from `top` whose squares meet the scroll area's visible part; the grid's height.
-float tile_grid(const ui::Scroll& scroll, const tokens::Ed& ed, EditorState& state, const Grid& grid,
-                const std::vector<EffectTile>& shown, std::string_view scope, float left, float top, Todo& todo) {
-    const auto used = in_use(state);
-    const auto favs = favourites(state.effects_ui.prefs);
+float tile_grid(const ui::Scroll& scroll, const tokens::Ed& ed, const Session& session, EffectsUi& fui,
+                const Grid& grid, const std::vector<EffectTile>& shown, std::string_view scope, float left, float top,
+                Todo& todo) {
+    const auto used = in_use(session);
+    const auto favs = favourites(fui.prefs);
     for (std::size_t n = 0; n < shown.size(); ++n) {
         const ui::Rect square = grid.square(n, left, top);
         if (square.max_y + 26 < scroll.visible.min_y || square.min_y > scroll.visible.max_y) continue;
         const bool favourite = std::find(favs.begin(), favs.end(), shown[n].id) != favs.end();
-        tile(scroll.ui, ed, state, square, shown[n], scope, used == shown[n].id, favourite, todo);
+        tile(scroll.ui, ed, fui, square, shown[n], scope, used == shown[n].id, favourite, todo);
     }
     return grid.height(shown.size());
 }
@@ -190,14 +194,14 @@ float tile_grid(const ui::Scroll& scroll, const tokens::Ed& ed, EditorState& sta
 // A list of the library tabs from the library's index and the installed libraries, built again only when the
 // index is read again or another library is installed.
 template <class T, class Build>
-const T& from_libraries(EditorState& state, Cached<T>& cache, Build build) {
-    const auto index = library::chips::index_of(state.library);
+const T& from_libraries(LibraryHub& library, Cached<T>& cache, Build build) {
+    const auto index = library::chips::index_of(library);
     const ListsSource now{index.reads, kavro_render::lab::library(), kavro_qm::library::library()};
     return cache.get(now, [&] { return build(LibraryIndex{index.index, index.folder}); });
 }
 
-const EffectsUi::Lists& tile_lists(EditorState& state) {
-    return from_libraries(state, state.effects_ui.lists, [](const LibraryIndex& from) {
+const EffectsUi::Lists& tile_lists(EffectsUi& fui, LibraryHub& library) {
+    return from_libraries(library, fui.lists, [](const LibraryIndex& from) {
         return EffectsUi::Lists{engine_sections(from), library_tiles(from)};
     });
 }
@@ -299,44 +303,44 @@ void added(const Session& session, const AddedParts& parts, const std::string& e
     }
 }
 
-void use_tile(EditorState& state, const EffectTile& tile) {
-    if (state.doc.project.kind == kavro_core::model::Kind::Lyric) {
+void use_tile(Session& session, const TabParts& parts, const EffectTile& tile) {
+    if (session.doc.project.kind == kavro_core::model::Kind::Lyric) {
         return;
     }
     if (!tile.ready) {
         // It would be downloaded first; this build has no downloads.
-        state.say(not_downloaded(tile.id, tile.name));
+        session.say(not_downloaded(tile.id, tile.name));
         return;
     }
     bool used = false;
-    const auto& pick = state.editing.pick;
-    const auto picked = pick.effect ? std::find_if(state.doc.effects.begin(), state.doc.effects.end(),
+    const auto& pick = session.editing.pick;
+    const auto picked = pick.effect ? std::find_if(session.doc.effects.begin(), session.doc.effects.end(),
                                                    [&](const auto& e) { return e.id == *pick.effect; })
-                                    : state.doc.effects.end();
-    if (picked != state.doc.effects.end() && !picked->kind) {
-        used = replace_effect(state, picked->id, tile.id);
+                                    : session.doc.effects.end();
+    if (picked != session.doc.effects.end() && !picked->kind) {
+        used = replace_effect(session, picked->id, tile.id);
     } else {
-        used = add_effect_at(state, tile.id, std::nullopt, state.playhead).has_value();
+        used = add_effect_at(session, tile.id, std::nullopt, session.playhead).has_value();
         if (used) {
-            added(state, {state.effects_ui, state.pin_ui, state.mask_ui}, tile.id);
+            added(session, parts.added, tile.id);
         }
     }
     if (used) {
-        note_recent(state.effects_ui.prefs, tile.id);
-        library::chips::record_use(state.library, "effect", tile.id);
+        note_recent(parts.added.tab.prefs, tile.id);
+        library::chips::record_use(parts.library, "effect", tile.id);
     }
 }
 
-const std::vector<Section>& filter_lists(EditorState& state) {
-    return from_libraries(state, state.effects_ui.filter_sections,
-                          [](const LibraryIndex& from) { return filter_sections(from); });
+const std::vector<Section>& filter_lists(EffectsUi& tab, LibraryHub& library) {
+    return from_libraries(library, tab.filter_sections, [](const LibraryIndex& from) { return filter_sections(from); });
 }
 
-void effects_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
-    EffectsUi& fui = state.effects_ui;
+void effects_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& session,
+                 const TabParts& parts) {
+    EffectsUi& fui = parts.added.tab;
     fui.previews->pump(ui.gui());
     fui.pictures->pump(ui.gui());
-    const auto lists = tile_lists(state);
+    const auto lists = tile_lists(fui, parts.library);
     const auto& sections = lists.sections;
     const auto& library = lists.tiles;
     const auto nav = side_nav::simple(ui, ed, rect, side_items(sections), fui.group, "ed-fx-group");
@@ -356,19 +360,19 @@ void effects_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
     if (library.empty() && sections.empty()) {
         line(scroll, ed, "The library's effects show here once it is on this computer.", x, y);
     } else if (const auto order =
-                   library::chips::order(state.library, "effect", fui.chip, chip_candidates(sections, library),
+                   library::chips::order(parts.library, "effect", fui.chip, chip_candidates(sections, library),
                                          favourites(fui.prefs), recent(fui.prefs))) {
         const auto shown = chip_tiles(sections, library, *order, fui.search);
         if (shown.empty()) {
             line(scroll, ed, kavro_core::library_uses::empty_line(fui.chip), x, y);
         }
-        y += tile_grid(scroll, ed, state, grid, shown, "tile", x, y, todo);
+        y += tile_grid(scroll, ed, session, fui, grid, shown, "tile", x, y, todo);
     } else {
         const auto shelves = group_shelves(sections, library, fui.group, fui.search);
         for (const Shelf& shelf : shelves) {
             view::text(scroll.ui, widgets::LEFT_CENTER, shelf.heading, 700, ed.text, x, y + 16, 12.5f);
             y += 24;
-            y += tile_grid(scroll, ed, state, grid, shelf.tiles, shelf.scope, x, y, todo) + 6;
+            y += tile_grid(scroll, ed, session, fui, grid, shelf.tiles, shelf.scope, x, y, todo) + 6;
         }
         if (shelves.empty()) {
             line(scroll, ed, "Nothing matches", x, y);
@@ -382,16 +386,16 @@ void effects_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
             break;
         case Todo::Kind::Use:
             fui.demo.reset();
-            use_tile(state, todo.tile);
+            use_tile(session, parts, todo.tile);
             break;
         case Todo::Kind::Demo:
-            demo_tile(state, todo.tile);
+            demo_tile(session, parts.demos, todo.tile);
             break;
         case Todo::Kind::Favourite:
             toggle_favourite(fui.prefs, todo.tile.id);
             break;
         case Todo::Kind::Drag:
-            state.layer_drag = LayerDrag{todo.tile.name, todo.tile.id, std::nullopt, std::nullopt};
+            parts.drag = LayerDrag{todo.tile.name, todo.tile.id, std::nullopt, std::nullopt};
             break;
     }
 }

@@ -262,7 +262,10 @@ class ShelfFrame {
             });
         } else {
             if (hit.hovered) ui::tooltip(ui_, "Click to preview \u00b7 + to add at the playhead");
-            if (hit.clicked) ask([this] { demo::play(state_, "default", "Default text", fresh_text(state_, t_)); });
+            if (hit.clicked)
+                ask([this] {
+                    demo::play(state_, state_.demo_parts(), "default", "Default text", fresh_text(state_, t_));
+                });
             if (hit.drag_started) drag_title(fresh_text(state_, t_));
         }
         y_ += 76;
@@ -322,7 +325,7 @@ class ShelfFrame {
                     if (titles::add_text_template(state_, entry, t_.layer_counter)) used("template", entry.id);
                 });
             } else if (hit.clicked) {
-                ask([this, key, entry = e] { demo::play_template(state_, key, entry); });
+                ask([this, key, entry = e] { demo::play_template(state_, state_.demo_parts(), key, entry); });
             }
         };
         library_shelf<reg::TemplateEntry>("templates", "template", reg::template_categories(catalogue.templates),
@@ -362,7 +365,9 @@ class ShelfFrame {
                 used("text", l.id);
             });
         } else if (hit.clicked) {
-            ask([this, key, l] { demo::play(state_, key, l.name, with_patch(state_, look_patch(l))); });
+            ask([this, key, l] {
+                demo::play(state_, state_.demo_parts(), key, l.name, with_patch(state_, look_patch(l)));
+            });
         } else if (hit.drag) {
             drag_title(with_patch(state_, look_patch(l)));
         }

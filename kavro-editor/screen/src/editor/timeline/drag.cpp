@@ -361,7 +361,7 @@ void update_layer(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& snappe
 
 // The dragged edge of a picked layer or music clip, which the other picked clips' edges at the same time follow:
 // its time now and which edge it is; none when the dragged clip is not picked.
-std::optional<std::pair<double, kavro_core::edits::trim_together::Edge>> picked_edge(const EditorState& s,
+std::optional<std::pair<double, kavro_core::edits::trim_together::Edge>> picked_edge(const Session& s,
                                                                                      const Target& target) {
     const auto& pick = s.editing.pick;
     const auto ids = target.kind == Kind::Layer ? pick.overlays() : pick.musics();
@@ -378,7 +378,7 @@ std::optional<std::pair<double, kavro_core::edits::trim_together::Edge>> picked_
 
 // The picked layers and music clips trimmed together at the dragged clip's edge as one undo step; false when the
 // dragged clip is not picked or that trims fewer than two clips (the dragged clip is then trimmed alone).
-bool trim_picked(EditorState& s, const Target& target, double t) {
+bool trim_picked(Session& s, const Target& target, double t) {
     const auto edge = picked_edge(s, target);
     return edge && clip_tools::trim_picked_together(s, edge->first, t, edge->second);
 }

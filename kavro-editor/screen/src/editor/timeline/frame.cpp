@@ -69,7 +69,7 @@ void Frame::node(std::string_view key, std::string label, const ui::Rect& bounds
 void Frame::run() {
     state_.end_scrub_sound();
     ui::fill_rect(ui_, rect_, colors_.panel, 8);
-    r_ = timelines::row(ui_, ed_, rect_, state_);
+    r_ = timelines::row(ui_, ed_, rect_, state_, state_.timelines_parts(), state_.ps_draft);
     lanes_ = {r_.min_x + HEADS_WIDTH, r_.min_y + TOOLBAR_HEIGHT, r_.max_x - 4, r_.max_y - 4};
     width_ = std::max(static_cast<double>(lanes_.width()), 0.0);
     state_.view_width = width_;

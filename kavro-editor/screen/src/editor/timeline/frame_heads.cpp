@@ -420,7 +420,8 @@ void Frame::head_options() {
     } else if (main && section == 1) {
         state_.wave_size = static_cast<WaveSize>(size);
     } else if (main) {
-        (void)timelines::add(state_, choice == 1 ? timelines::Copy::Yes : timelines::Copy::No);
+        (void)timelines::add(state_, state_.timelines_parts(),
+                             choice == 1 ? timelines::Copy::Yes : timelines::Copy::No);
     } else if (section == 0) {
         heads::set_lane_size(state_.lane_sizes, row, size);
     } else {

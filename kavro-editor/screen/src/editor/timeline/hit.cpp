@@ -241,7 +241,7 @@ edit::Pick pick_of(const Target& t) {
     return p;
 }
 
-std::pair<double, double> start_of(const EditorState& s, const Target& t) {
+std::pair<double, double> start_of(const Session& s, const Target& t) {
     const auto& cuts = s.doc.project.items;
     auto by_id = [&t](const auto& list) -> std::pair<double, double> {
         for (const auto& clip : list) {

@@ -40,6 +40,12 @@ const Overlay* layer_of(const Session& s, std::string_view id) {
     return nullptr;
 }
 
+/// The chart written over the layer's stored graphic, so keys the chart does not define stay as they are.
+json::Value written_over(const ChartGraphic& chart, const Overlay& o) {
+    const json::Value* g = model::graphic(o.visual);
+    return g != nullptr ? chart.written_over(*g) : chart.to_value();
+}
+
 }  // namespace
 
 std::string type_name(std::string_view type) {
@@ -114,7 +120,7 @@ void preview_chart(Session& s, std::string_view id, const std::optional<Patch>& 
             for (const Overlay& o : s.doc.overlays) {
                 if (o.id != id) continue;
                 shown = o;
-                json::set(shown->visual.extra, "graphic", next->to_value());
+                json::set(shown->visual.extra, "graphic", written_over(*next, o));
                 break;
             }
         }
@@ -130,12 +136,12 @@ bool change_chart(Session& s, std::string_view id, const Patch& patch, std::opti
     if (!next) return false;
     const std::string name = type_name(next->chart_type);
     return s.edit_with(fmt::format("Changed {}", name), merge_key,
-                       [id = std::string(id), graphic = next->to_value(), name](Snapshot snap) {
+                       [id = std::string(id), chart = *next, name](Snapshot snap) {
                            bool first = true;
                            snap.overlays.edit_if([&](const Overlay& o) { return first && o.id == id; },
                                                  [&](Overlay& o) {
                                                      first = false;
-                                                     json::set(o.visual.extra, "graphic", graphic);
+                                                     json::set(o.visual.extra, "graphic", written_over(chart, o));
                                                      json::set(o.visual.extra, "creatorName", json::Value(name));
                                                  });
                            return snap;

@@ -7,20 +7,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/effect_tiles.h"
 #include "kavro_editor/editor/left_tabs.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-class EditorState;
 class Session;
 struct EffectsUi;
+struct LayerDrag;
+struct LibraryHub;
 namespace mask_edit {
 struct MaskEditUi;
 }
@@ -86,15 +89,23 @@ struct AddedParts {
 /// the picture ("part-blur", "part-mosaic"), whose mask is then edited on the picture, else on Basic.
 void added(const Session& session, const AddedParts& parts, const std::string& effect);
 
+/// What the tab works with beside the session.
+struct TabParts {
+    AddedParts added;                ///< the tab's own state, and the editors a new effect clip opens
+    LibraryHub& library;             ///< the chips, the lists read from the library's index and the uses recorded
+    std::optional<LayerDrag>& drag;  ///< a tile dragged towards the Effects track
+    demos::Demos demos;              ///< the tiles' previews in the player
+};
+
 /// Uses an effect from the tab: replaces the effect of the picked plain effect clip, else adds it at the playhead;
 /// a use that changed the project puts the effect first among the recent ones. Nothing in a lyric project.
-void use_tile(EditorState& state, const EffectTile& tile);
+void use_tile(Session& session, const TabParts& parts, const EffectTile& tile);
 
 /// The engine filter sections the Filters tab lists (`filter_sections` of the content library's index), built again
 /// only when the index is read again or another library is installed (UI thread).
-[[nodiscard]] const std::vector<Section>& filter_lists(EditorState& state);
+[[nodiscard]] const std::vector<Section>& filter_lists(EffectsUi& tab, LibraryHub& library);
 
 /// Draws the tab over `rect` and carries out what it was asked this frame (UI thread).
-void effects_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state);
+void effects_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& session, const TabParts& parts);
 
 }  // namespace kavro_editor::editor::effects

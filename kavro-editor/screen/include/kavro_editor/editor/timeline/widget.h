@@ -51,7 +51,7 @@ namespace kavro_editor::editor::timeline::drag {
 /// The pick a target stands for: that item alone.
 [[nodiscard]] edit::Pick pick_of(const Target& target);
 /// The target's start and end, seconds; (0, 0) when it is gone.
-[[nodiscard]] std::pair<double, double> start_of(const EditorState& state, const Target& target);
+[[nodiscard]] std::pair<double, double> start_of(const Session& session, const Target& target);
 /// One click: `toggle` is Ctrl (⌘ elsewhere), `range` is Shift; `t` the press time.
 void click(EditorState& state, std::optional<Target> target, bool toggle, bool range, double t);
 /// The pick of everything a content rectangle crosses (cuts, layers, music clips).
