@@ -47,7 +47,7 @@ void keep_those_there(std::set<std::string>& picked, const edit::List<Clip>& cli
 
 }  // namespace
 
-Snapshot SessionCore::snapshot() const { return edit::snapshot_of(doc); }
+Snapshot SessionCore::snapshot() const { return edit::snapshot_of(doc, kept_copy_.values_of(doc.project.options)); }
 
 void SessionCore::apply(Snapshot next) { install(std::move(next)); }
 
@@ -72,6 +72,7 @@ void SessionCore::install(Snapshot next) {
     static_cast<kavro_core::kept_options::Values&>(replaced) =
         kavro_core::kept_options::put_values(options, std::move(static_cast<kavro_core::kept_options::Values&>(next)));
     edit::free_elsewhere(std::move(replaced));
+    kept_copy_.start(options);
     options.orientation = std::move(next.frame.orientation);
     options.frame = std::move(next.frame.frame);
     options.canvas = std::move(next.frame.canvas);
