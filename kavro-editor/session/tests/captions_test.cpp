@@ -438,12 +438,16 @@ TEST(RowEditsOnALongTrack, RowsPagedAroundAnEditAreThoseOfTheWholeTrack) {
     }
 }
 
-// The snapshots after an edit share the kept caption settings (copied once, off the edit) while the options hold
-// what the edit installed; a write to the options outside an edit is what the next snapshot and edit see.
+// The snapshots after an edit share the kept caption settings (copied once, on a job started in the first quiet
+// frame) while the options hold what the edit installed; a write to the options outside an edit is what the next
+// snapshot and edit see.
 TEST(CaptionSnapshots, ShareTheInstalledSettingsUntilTheOptionsChange) {
     auto session = session_of();
     ASSERT_TRUE(cap::import_cues(*session, 0, THREE));
     ASSERT_TRUE(cap::edit_row_text(*session, 0, 1, "How is it"));
+    // The frame that shows the edit, then a quiet one that starts the copy.
+    session->tidy();
+    session->tidy();
     const auto first = session->snapshot();
     const auto second = session->snapshot();
     ASSERT_TRUE(first.captions && second.captions);

@@ -56,7 +56,13 @@ bool SessionCore::tidy() {
         // An edit went in since the last look (or this is the first frame): this frame shows it; the work waits for
         // the next one.
         tidied_at_ = editing.edit_count;
-        return !graveyard_.empty() || !edit::List<kavro_core::model::Item>::make_ready(doc.project.items.size(), 0);
+        return !graveyard_.empty() || !kept_copy_.made_of(doc.project.options) ||
+               !edit::List<kavro_core::model::Item>::make_ready(doc.project.items.size(), 0);
+    }
+    // The option values are copied for the next edit once the frame showing this one is drawn: copied while it is
+    // drawn, they slowed it by half under load.
+    if (!kept_copy_.made_of(doc.project.options)) {
+        kept_copy_.start(doc.project.options);
     }
     graveyard_.free_piece();
     // Room for the copies of every cut a ripple may move, so that the edit finds its memory in place.
@@ -72,7 +78,6 @@ void SessionCore::install(Snapshot next) {
     static_cast<kavro_core::kept_options::Values&>(replaced) =
         kavro_core::kept_options::put_values(options, std::move(static_cast<kavro_core::kept_options::Values&>(next)));
     edit::free_elsewhere(std::move(replaced));
-    kept_copy_.start(options);
     options.orientation = std::move(next.frame.orientation);
     options.frame = std::move(next.frame.frame);
     options.canvas = std::move(next.frame.canvas);

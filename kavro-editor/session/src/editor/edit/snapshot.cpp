@@ -63,9 +63,13 @@ void KeptCopy::start(const kavro_core::model::Options& options) {
         job_ = kavro_core::work::start(
             made_, [from = kavro_core::model::Options{options}] { return kavro_core::kept_options::values_of(from); });
     } catch (const std::system_error&) {
-        // No thread to be had: the next snapshot copies the values itself.
-        extra_ = {};
+        // No thread to be had: copied here, in the quiet frame.
+        values_ = kavro_core::kept_options::values_of(options);
     }
+}
+
+bool KeptCopy::made_of(const kavro_core::model::Options& options) const {
+    return (values_ || job_.started()) && options.extra.shares(extra_);
 }
 
 kavro_core::kept_options::Values KeptCopy::values_of(const kavro_core::model::Options& options) {

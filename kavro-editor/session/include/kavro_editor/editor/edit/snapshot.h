@@ -155,14 +155,17 @@ class Graveyard {
     std::deque<Snapshot> graves_;
 };
 
-/// The options' kept values as shared trees, copied on a job of their own from the options an install left, so that
-/// the next snapshot shares them instead of copying a long caption track's words on the UI thread. The copy holds
-/// the options' tree it reads: any later write to the options' kept keys copies that tree first, so a copy made of
-/// it stands for the options exactly while they still hold it. UI thread only.
+/// The options' kept values as shared trees, copied on a job of their own from the options an install left (in the
+/// first quiet frame after it), so that the next snapshot shares them instead of copying a long caption track's
+/// words on the UI thread. The copy holds the options' tree it reads: any later write to the options' kept keys
+/// copies that tree first, so a copy made of it stands for the options exactly while they still hold it. UI thread
+/// only.
 class KeptCopy {
   public:
-    /// Starts copying the kept values of `options` (those just installed); a copy under way is let go.
+    /// Starts copying the kept values of `options`; a copy under way is let go.
     void start(const kavro_core::model::Options& options);
+    /// Whether a copy of the values `options` hold is made or under way.
+    [[nodiscard]] bool made_of(const kavro_core::model::Options& options) const;
     /// The kept values of `options`: the copy when it was made of the tree they hold (waited for while under way),
     /// else a copy made here.
     [[nodiscard]] kavro_core::kept_options::Values values_of(const kavro_core::model::Options& options);
