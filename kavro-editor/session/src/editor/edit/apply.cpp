@@ -56,11 +56,10 @@ bool SessionCore::tidy() {
         // An edit went in since the last look (or this is the first frame): this frame shows it; the work waits for
         // the next one.
         tidied_at_ = editing.edit_count;
-        return !graveyard_.empty() || !kept_copy_.made_of(doc.project.options) ||
-               !edit::List<kavro_core::model::Item>::make_ready(doc.project.items.size(), 0);
+        return !graveyard_.empty() || !edit::List<kavro_core::model::Item>::make_ready(doc.project.items.size(), 0);
     }
-    // The option values are copied for the next edit once the frame showing this one is drawn: copied while it is
-    // drawn, they slowed it by half under load.
+    // The option values are copied for the next edit once the frame showing this one is drawn (copied while it is
+    // drawn, they slowed it by half under load). No frame is asked for: without one, the next edit copies them.
     if (!kept_copy_.made_of(doc.project.options)) {
         kept_copy_.start(doc.project.options);
     }
