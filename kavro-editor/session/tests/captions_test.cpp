@@ -353,7 +353,7 @@ TEST_F(RowEdits, TheViewAnEditHandsOnIsTheTrackAsReadBack) {
         const cap::TrackView read = cap::track_view(*session, 0);
         EXPECT_EQ(handed->words, read.words);
         EXPECT_EQ(handed->rows, read.rows);
-        EXPECT_EQ(handed->base, read.base);
+        EXPECT_EQ(*handed->base, *read.base);
         EXPECT_EQ(handed->on, read.on);
     }
     // Undo installs another state: its view is read from it.
@@ -386,6 +386,84 @@ TEST_F(RowEdits, FindAndReplaceAcrossCaptions) {
     EXPECT_EQ(row_texts(*session), (std::vector<std::string>{"Hello there", "How is it going", "Fine thanks"}));
     EXPECT_EQ(cap::replace_in(*session, 0, "h", ""), 3u);
     EXPECT_EQ(row_texts(*session), (std::vector<std::string>{"ello tere", "ow is it going", "Fine tanks"}));
+}
+
+// A row edit pages again only the rows around the edited words; the rows it hands on must be those of paging the
+// whole track, on a track whose captions run into each other (held pages pushing the next one later, pages bridged
+// over short pauses), start with a dash or carry a colour, at its first and last rows too.
+TEST(RowEditsOnALongTrack, RowsPagedAroundAnEditAreThoseOfTheWholeTrack) {
+    auto session = session_of();
+    std::vector<files::Cue> cues;
+    double t = 0.5;
+    for (int k = 0; k < 40; ++k) {
+        const double length = 0.2 + 0.15 * (k % 7);
+        std::string text = k % 5 == 0 ? "\u2014 well" : "so";
+        for (int w = 0; w < k % 6; ++w) {
+            text += " word" + std::to_string(w);
+        }
+        cues.push_back({t, t + length, text});
+        t += length + (k % 4 == 0 ? 0.0 : 0.05 * (k % 4));
+    }
+    ASSERT_TRUE(cap::import_cues(*session, 0, cues));
+    const auto last = [](const Session& s) { return cap::track_view(s, 0).rows.size() - 1; };
+    const struct Case {
+        const char* what;
+        std::function<bool(Session&)> edit;
+    } cases[] = {
+        {"a colour first", [](Session& s) { return cap::recolour_row(s, 0, 7, "#ff0000"); }},
+        {"longer words", [](Session& s) { return cap::edit_row_text(s, 0, 7, "now these are many more words here"); }},
+        {"fewer words", [](Session& s) { return cap::edit_row_text(s, 0, 12, "one"); }},
+        {"a dash first", [](Session& s) { return cap::edit_row_text(s, 0, 13, "\u2014 and then"); }},
+        {"the first row", [](Session& s) { return cap::edit_row_text(s, 0, 0, "at the very start"); }},
+        {"the last row", [last](Session& s) { return cap::edit_row_text(s, 0, last(s), "the end of it all"); }},
+        {"deleted", [](Session& s) { return cap::edit_row_text(s, 0, 20, ""); }},
+        {"the first row deleted", [](Session& s) { return cap::edit_row_text(s, 0, 0, ""); }},
+        {"retimed longer", [](Session& s) { return cap::retime_row(s, 0, 9, 0, 1000); }},
+        {"retimed shorter",
+         [](Session& s) { return cap::retime_row(s, 0, 15, 0, 1000) && cap::retime_row(s, 0, 16, 0, 1000); }},
+        {"the last row retimed",
+         [](Session& s) {
+             const auto view = cap::track_view(s, 0);
+             const auto& row = view.rows.back();
+             return cap::retime_row(s, 0, view.rows.size() - 1, view.words.words[row.first].start + 0.05, 999);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.edit(*session));
+        const auto handed = cap::shown_view(*session, 0);
+        const cap::TrackView read = cap::track_view(*session, 0);
+        EXPECT_EQ(handed->words, read.words);
+        EXPECT_EQ(handed->rows, read.rows);
+    }
+}
+
+// The snapshots after an edit share the kept caption settings (copied once, on a job started in the first quiet
+// frame) while the options hold what the edit installed; a write to the options outside an edit is what the next
+// snapshot and edit see.
+TEST(CaptionSnapshots, ShareTheInstalledSettingsUntilTheOptionsChange) {
+    auto session = session_of();
+    ASSERT_TRUE(cap::import_cues(*session, 0, THREE));
+    ASSERT_TRUE(cap::edit_row_text(*session, 0, 1, "How is it"));
+    // The frame that shows the edit, then a quiet one that starts the copy.
+    session->tidy();
+    session->tidy();
+    const auto first = session->snapshot();
+    const auto second = session->snapshot();
+    ASSERT_TRUE(first.captions && second.captions);
+    EXPECT_TRUE(first.captions->shares(*second.captions));
+    EXPECT_TRUE(json::equal(**first.captions, *session->doc.project.options.extra.if_contains("captions")));
+
+    const json::Value written = json::Object{{"template", "bold-pop"}, {"on", false}};
+    session->doc.project.options.extra["captions"] = written;
+    const auto third = session->snapshot();
+    ASSERT_TRUE(third.captions);
+    EXPECT_TRUE(json::equal(**third.captions, written));
+    EXPECT_TRUE(cap::set_shown(*session, 0, true));
+    EXPECT_EQ(session->undo(), "Captions shown");
+    EXPECT_TRUE(json::equal(*session->doc.project.options.extra.if_contains("captions"), written));
+    EXPECT_EQ(session->undo(), "Edited caption 2");
+    EXPECT_EQ(row_texts(*session), (std::vector<std::string>{"Hello there", "How are you", "Fine thanks"}));
 }
 
 TEST(CaptionLanguages, EditsReachOnlyAStoredLanguage) {

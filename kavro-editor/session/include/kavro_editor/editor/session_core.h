@@ -220,6 +220,8 @@ class SessionCore {
     SessionListener nobody_;
     SessionListener* listener_ = &nobody_;
     edit::Graveyard graveyard_;
+    /// The option values the last install left, copied on a job for the next snapshot to share.
+    mutable edit::KeptCopy kept_copy_;
     /// `edit_count` when `tidy` last looked; none before the first frame, which it leaves alone too.
     std::optional<std::uint64_t> tidied_at_;
     /// What earlier transactions learned about the lists they installed, so that the next one reads only the part

@@ -78,9 +78,92 @@ std::pair<double, double> words_span(const TrackView& view, const CaptionPage& r
     return {view.words.words[row.first].start, view.words.words[row.last - 1].end};
 }
 
+// Words [first, old_last) of a view replaced by words [first, new_last) in the words stored next.
+struct Replaced {
+    std::size_t first = 0;
+    std::size_t old_last = 0;
+    std::size_t new_last = 0;
+};
+
+// The rows of `words` with caption starts `breaks` paged as `before`'s rows were, made anew only around the words
+// `replaced`: their rows, the row before them and the row after them, paged with one more row whose start the row
+// after ends by. None when that could give other rows than paging every word: the row before or the row after not
+// coming out as it was (a change reaching further, or a row pushed later by the one before it).
+std::optional<std::vector<CaptionPage>> repaged(const TrackView& before, const CaptionWords& words,
+                                                const std::optional<std::vector<bool>>& breaks, Replaced replaced) {
+    const std::vector<CaptionPage>& rows = before.rows;
+    if (!breaks || rows.empty() || replaced.first > replaced.old_last || replaced.old_last > before.words.size() ||
+        replaced.first > replaced.new_last) {
+        return std::nullopt;
+    }
+    const auto delta = static_cast<std::ptrdiff_t>(replaced.new_last) - static_cast<std::ptrdiff_t>(replaced.old_last);
+    const auto shift = [delta](std::size_t k) {
+        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(k) + delta);
+    };
+    // The row holding word `word` of the words before (the first row for a word before it).
+    const auto row_at = [&rows](std::size_t word) {
+        const auto at = std::upper_bound(rows.begin(), rows.end(), word,
+                                         [](std::size_t w, const CaptionPage& row) { return w < row.first; });
+        return at == rows.begin() ? std::size_t{0} : static_cast<std::size_t>(at - rows.begin() - 1);
+    };
+    const std::size_t from = row_at(replaced.first);
+    const std::size_t to = std::max(from, row_at(std::max(replaced.old_last, replaced.first + 1) - 1));
+    const std::size_t head = from > 0 ? from - 1 : from;
+    const std::size_t after = to + 1;
+    const std::size_t begin = rows[head].first;
+    const std::size_t end = after + 1 < rows.size() ? shift(rows[after + 1].last) : words.size();
+    if (begin > replaced.first || end < replaced.new_last || end > words.size() || begin >= end ||
+        (after < rows.size() && rows[after].first < replaced.old_last)) {
+        return std::nullopt;
+    }
+    const auto part_words = std::span<const TimedWord>(words.words).subspan(begin, end - begin);
+    const std::optional<std::vector<bool>> part_breaks(std::vector<bool>(
+        breaks->begin() + static_cast<std::ptrdiff_t>(begin), breaks->begin() + static_cast<std::ptrdiff_t>(end)));
+    // Paged by its caption starts, as the whole track is.
+    if (std::find(part_breaks->begin(), part_breaks->end(), true) == part_breaks->end()) {
+        return std::nullopt;
+    }
+    std::vector<CaptionPage> made = kavro_text::captions::caption_pages(
+        part_words, part_breaks, end == words.size() ? before.paged_to : std::nullopt, before.paging);
+    for (CaptionPage& page : made) {
+        page.first += begin;
+        page.last += begin;
+    }
+    const auto shifted = [&](const CaptionPage& row) {
+        CaptionPage out = row;
+        out.first = shift(row.first);
+        out.last = shift(row.last);
+        return out;
+    };
+    // The row before comes out as it was, so the rows made start as paging every word starts them.
+    if (made.empty() || (head < from && made.front() != rows[head])) {
+        return std::nullopt;
+    }
+    // The row after comes out as it was (shifted), so every row past it is as it was.
+    std::size_t keep = made.size();
+    if (after < rows.size()) {
+        const auto at = std::find_if(made.begin(), made.end(),
+                                     [&](const CaptionPage& p) { return p.first == shift(rows[after].first); });
+        if (at == made.end() || *at != shifted(rows[after])) {
+            return std::nullopt;
+        }
+        keep = static_cast<std::size_t>(at - made.begin());
+    }
+    std::vector<CaptionPage> out;
+    out.reserve(rows.size() + keep);
+    out.insert(out.end(), rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(head));
+    out.insert(out.end(), made.begin(), made.begin() + static_cast<std::ptrdiff_t>(keep));
+    for (std::size_t r = after; r < rows.size(); ++r) {
+        out.push_back(shifted(rows[r]));
+    }
+    return out;
+}
+
 // The view of track `track` whose shown words are `words`: its rows are the pages the picture shows, paged by the
-// track's template once the library's templates are in.
-TrackView paged_view(const SessionCore& session, std::size_t track, std::vector<TimedWord> base, CaptionWords words) {
+// track's template once the library's templates are in. Given `before` (the view the words were edited from) and
+// the words `replaced`, only the rows around those words are paged again when that surely gives the same rows.
+TrackView paged_view(const SessionCore& session, std::size_t track, std::shared_ptr<const std::vector<TimedWord>> base,
+                     CaptionWords words, const TrackView* before = nullptr, std::optional<Replaced> replaced = {}) {
     const auto& project = session.doc.project;
     TrackView view;
     view.library = kavro_text::captions::installed_templates();
@@ -98,9 +181,16 @@ TrackView paged_view(const SessionCore& session, std::size_t track, std::vector<
         settings != nullptr && settings->is_object()
             ? std::optional<json::Value>(kavro_core::caption_words::without_words(settings->get_object()))
             : std::nullopt;
-    view.rows = kavro_text::captions::caption_pages(
-        view.words.words, breaks, project.duration > 0 ? std::optional(project.duration) : std::nullopt,
-        kavro_text::captions::track_paging(look ? &*look : settings, view.library ? *view.library : plain));
+    view.paging = kavro_text::captions::track_paging(look ? &*look : settings, view.library ? *view.library : plain);
+    view.paged_to = project.duration > 0 ? std::optional(project.duration) : std::nullopt;
+    if (before != nullptr && replaced && before->library == view.library && before->paging == view.paging &&
+        before->paged_to == view.paged_to) {
+        if (auto rows = repaged(*before, view.words, breaks, *replaced)) {
+            view.rows = std::move(*rows);
+            return view;
+        }
+    }
+    view.rows = kavro_text::captions::caption_pages(view.words.words, breaks, view.paged_to, view.paging);
     return view;
 }
 
@@ -108,9 +198,9 @@ TrackView paged_view(const SessionCore& session, std::size_t track, std::vector<
 
 TrackView track_view(const SessionCore& session, std::size_t track) {
     const auto& project = session.doc.project;
-    std::vector<TimedWord> base = tw::base_words(project, track);
+    auto base = std::make_shared<const std::vector<TimedWord>>(tw::base_words(project, track));
     CaptionWords words =
-        tw::shown_words(kavro_text::captions::track_settings(project, track), base, tw::base_exact(project, track));
+        tw::shown_words(kavro_text::captions::track_settings(project, track), *base, tw::base_exact(project, track));
     return paged_view(session, track, std::move(base), std::move(words));
 }
 
@@ -221,11 +311,24 @@ commands::Result add_manual_captions(SessionCore& session, std::size_t track, st
     return commands::Done{};
 }
 
-bool set_words(SessionCore& session, std::size_t track, CaptionWords words, std::string_view label,
-               std::optional<std::string_view> merge_key, bool turn_on) {
+namespace {
+
+// `set_words` of words made from the view `before` of the track by replacing the words `replaced`: the rows of the
+// view the edit keeps are paged again only around them.
+bool store_words(SessionCore& session, std::size_t track, CaptionWords words, std::string_view label,
+                 std::optional<std::string_view> merge_key, bool turn_on,
+                 const std::shared_ptr<const TrackView>& before = nullptr, std::optional<Replaced> replaced = {}) {
     const auto& project = session.doc.project;
-    const std::vector<TimedWord> base = tw::base_words(project, track);
-    auto value = tw::with_words(kavro_text::captions::track_settings(project, track), base, words, turn_on);
+    const json::Value* settings = kavro_text::captions::track_settings(project, track);
+    // The base words of the view kept of the track while the project is as it was then, else read.
+    const auto& kept = session.caption_view;
+    auto base = kept.view && kept.edit_count == session.editing.edit_count && kept.track == track && kept.view->base
+                    ? kept.view->base
+                    : std::make_shared<const std::vector<TimedWord>>(tw::base_words(project, track));
+    // Stored settings that read keep their heard words, so the base words stay those of before; words stored where
+    // there were none become the heard words.
+    const bool same_base = !base->empty() && kavro_text::captions::settings::readable_settings(settings);
+    auto value = tw::with_words(settings, *base, words, turn_on);
     if (!value) {
         return false;
     }
@@ -235,11 +338,22 @@ bool set_words(SessionCore& session, std::size_t track, CaptionWords words, std:
         })) {
         return false;
     }
+    if (!same_base) {
+        base = std::make_shared<const std::vector<TimedWord>>(tw::base_words(project, track));
+    }
     // The track now shows the words as stored: their view is made from them rather than read back.
-    session.caption_view = {session.editing.edit_count, track,
-                            std::make_shared<const TrackView>(paged_view(session, track, tw::base_words(project, track),
-                                                                         tw::as_read_back(std::move(words))))};
+    session.caption_view = {
+        session.editing.edit_count, track,
+        std::make_shared<const TrackView>(
+            paged_view(session, track, std::move(base), tw::as_read_back(std::move(words)), before.get(), replaced))};
     return true;
+}
+
+}  // namespace
+
+bool set_words(SessionCore& session, std::size_t track, CaptionWords words, std::string_view label,
+               std::optional<std::string_view> merge_key, bool turn_on) {
+    return store_words(session, track, std::move(words), label, merge_key, turn_on);
 }
 
 kavro_text::captions::settings::CaptionSettings settings_of(const SessionCore& session, std::size_t track) {
@@ -303,7 +417,8 @@ bool edit_row_text(SessionCore& session, std::size_t track, std::size_t row, std
     }
     const std::string label =
         fresh.size() == 0 ? fmt::format("Deleted caption {}", row + 1) : fmt::format("Edited caption {}", row + 1);
-    return set_words(session, track, std::move(words), label);
+    return store_words(session, track, std::move(words), label, std::nullopt, false, shown,
+                       Replaced{page.first, page.last, page.first + fresh.size()});
 }
 
 bool retime_row(SessionCore& session, std::size_t track, std::size_t row, double start, double end) {
@@ -339,7 +454,8 @@ bool retime_row(SessionCore& session, std::size_t track, std::size_t row, double
         words.exact[k] = false;
     }
     words.words[page.last - 1].end = e;
-    return set_words(session, track, std::move(words), fmt::format("Caption {} time", row + 1));
+    return store_words(session, track, std::move(words), fmt::format("Caption {} time", row + 1), std::nullopt, false,
+                       shown, Replaced{page.first, page.last, page.last});
 }
 
 bool split_row(SessionCore& session, std::size_t track, std::size_t row, std::optional<std::size_t> word) {

@@ -47,7 +47,7 @@ void keep_those_there(std::set<std::string>& picked, const edit::List<Clip>& cli
 
 }  // namespace
 
-Snapshot SessionCore::snapshot() const { return edit::snapshot_of(doc); }
+Snapshot SessionCore::snapshot() const { return edit::snapshot_of(doc, kept_copy_.values_of(doc.project.options)); }
 
 void SessionCore::apply(Snapshot next) { install(std::move(next)); }
 
@@ -57,6 +57,11 @@ bool SessionCore::tidy() {
         // the next one.
         tidied_at_ = editing.edit_count;
         return !graveyard_.empty() || !edit::List<kavro_core::model::Item>::make_ready(doc.project.items.size(), 0);
+    }
+    // The option values are copied for the next edit once the frame showing this one is drawn (copied while it is
+    // drawn, they slowed it by half under load). No frame is asked for: without one, the next edit copies them.
+    if (!kept_copy_.made_of(doc.project.options)) {
+        kept_copy_.start(doc.project.options);
     }
     graveyard_.free_piece();
     // Room for the copies of every cut a ripple may move, so that the edit finds its memory in place.

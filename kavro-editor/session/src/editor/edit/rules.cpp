@@ -101,16 +101,46 @@ bool content_gaps(const kavro_core::lists::List<kavro_core::model::Item>& cuts) 
     return kavro_core::own_track::needs_packing(cuts);
 }
 
-double captions_end(const Snapshot& s) {
-    double end = kavro_text::captions::captions_end_of(s.captions ? &s.captions->get() : nullptr);
-    if (s.caption_languages && s.caption_languages->is_array()) {
-        for (const json::Value& language : s.caption_languages->get_array()) {
+namespace {
+
+// The latest end of the captions of a main track's settings, or of every track of a caption languages list.
+struct MainCaptionsEnd {
+    double end = 0;
+};
+struct LanguagesEnd {
+    double end = 0;
+};
+
+double languages_end(const json::Value& languages) {
+    double end = 0;
+    if (languages.is_array()) {
+        for (const json::Value& language : languages.get_array()) {
             const auto entry = kavro_core::caption_tracks::language_entry_of(language);
-            const json::Value* captions = entry ? entry->captions : nullptr;
-            const double e = kavro_text::captions::captions_end_of(captions);
+            const double e = kavro_text::captions::captions_end_of(entry ? entry->captions : nullptr);
             if (e > end) {
                 end = e;
             }
+        }
+    }
+    return end;
+}
+
+}  // namespace
+
+double captions_end(const Snapshot& s) {
+    // Kept with the stored trees: every edit of a project asks, and a track's words are read once per change of them.
+    double end = s.captions ? s.captions
+                                  ->view<MainCaptionsEnd>([](const json::Value& v) {
+                                      return MainCaptionsEnd{kavro_text::captions::captions_end_of(&v)};
+                                  })
+                                  .end
+                            : kavro_text::captions::captions_end_of(nullptr);
+    if (s.caption_languages) {
+        const double e =
+            s.caption_languages->view<LanguagesEnd>([](const json::Value& v) { return LanguagesEnd{languages_end(v)}; })
+                .end;
+        if (e > end) {
+            end = e;
         }
     }
     return end;

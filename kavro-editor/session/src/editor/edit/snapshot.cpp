@@ -2,6 +2,9 @@
 
 #include "kavro_core/work/disposer.h"
 
+#include <system_error>
+#include <utility>
+
 namespace kavro_editor::editor::edit {
 
 void free_elsewhere(Snapshot&& s) {
@@ -12,17 +15,78 @@ void free_elsewhere(Snapshot&& s) {
     freeing.take(std::move(s));
 }
 
-Snapshot settings_of(const kavro_core::model::Options& options) {
+namespace {
+
+// The frame settings and the values `values` of options `options` (the lists left empty).
+Snapshot settings_with(const kavro_core::model::Options& options, kavro_core::kept_options::Values values) {
     Snapshot s;
     s.frame = {options.orientation, options.frame, options.canvas, options.frame_rate};
-    static_cast<kavro_core::kept_options::Values&>(s) = kavro_core::kept_options::values_of(options);
+    static_cast<kavro_core::kept_options::Values&>(s) = std::move(values);
     return s;
 }
 
+}  // namespace
+
+Snapshot settings_of(const kavro_core::model::Options& options) {
+    return settings_with(options, kavro_core::kept_options::values_of(options));
+}
+
 Snapshot snapshot_of(const kavro_core::editor_doc::EditorDoc& doc) {
-    Snapshot s = settings_of(doc.project.options);
+    return snapshot_of(doc, kavro_core::kept_options::values_of(doc.project.options));
+}
+
+Snapshot snapshot_of(const kavro_core::editor_doc::EditorDoc& doc, kavro_core::kept_options::Values values) {
+    Snapshot s = settings_with(doc.project.options, std::move(values));
     each_list([&](auto list) { list.of(s) = list.of(doc); });
     return s;
+}
+
+void KeptCopy::start(const kavro_core::model::Options& options) {
+    if (!values_ && job_.started()) {
+        // A copy still under way ends on the job that lets go of values, not here.
+        static kavro_core::work::Disposer<kavro_core::work::Job> ending;
+        ending.take(std::move(job_));
+    }
+    if (values_) {
+        Snapshot held;
+        static_cast<kavro_core::kept_options::Values&>(held) = std::move(*values_);
+        free_elsewhere(std::move(held));
+        values_.reset();
+    }
+    // The options' tree held before may be the last holder of the values an install replaced (a caption track's
+    // words): it goes on the job that lets go of values.
+    static kavro_core::work::Disposer<kavro_core::json::Kept> letting_go;
+    letting_go.take(std::exchange(extra_, options.extra));
+    made_ = std::make_shared<Channel>(1);
+    try {
+        // Only the tree of kept keys is read there: the copy of the options shares it and copies nothing else long.
+        job_ = kavro_core::work::start(
+            made_, [from = kavro_core::model::Options{options}] { return kavro_core::kept_options::values_of(from); });
+    } catch (const std::system_error&) {
+        // No thread to be had: copied here, in the quiet frame.
+        values_ = kavro_core::kept_options::values_of(options);
+    }
+}
+
+bool KeptCopy::made_of(const kavro_core::model::Options& options) const {
+    return (values_ || job_.started()) && options.extra.shares(extra_);
+}
+
+kavro_core::kept_options::Values KeptCopy::values_of(const kavro_core::model::Options& options) {
+    if (!job_.started() && !values_) {
+        return kavro_core::kept_options::values_of(options);
+    }
+    if (!options.extra.shares(extra_)) {
+        return kavro_core::kept_options::values_of(options);
+    }
+    if (!values_) {
+        values_ = made_->receive();
+        job_.join();
+        if (!values_) {
+            return kavro_core::kept_options::values_of(options);
+        }
+    }
+    return *values_;
 }
 
 }  // namespace kavro_editor::editor::edit

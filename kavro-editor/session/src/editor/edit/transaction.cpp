@@ -361,9 +361,10 @@ std::shared_ptr<void> SessionCore::take_heavy_parts() {
         decltype(editing.history) history;
         std::shared_ptr<edit::Memo> memo;
         edit::Graveyard graveyard;
+        edit::KeptCopy kept;
     };
-    return std::make_shared<Heavy>(
-        Heavy{std::move(doc), std::move(editing.history), std::move(memo_), std::move(graveyard_)});
+    return std::make_shared<Heavy>(Heavy{std::move(doc), std::move(editing.history), std::move(memo_),
+                                         std::move(graveyard_), std::move(kept_copy_)});
 }
 
 SessionCore::Outcome SessionCore::transact(std::string_view label, std::optional<std::string_view> key, Change change) {

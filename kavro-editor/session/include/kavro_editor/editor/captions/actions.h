@@ -37,12 +37,16 @@ using kavro_text::captions::track_words::CaptionWords;
 /// What a caption track shows now: its base words (what its edits are signed with), its words after the user's
 /// edits, and their caption pages (the panel's rows), in time order.
 struct TrackView {
-    std::vector<kavro_text::captions::TimedWord> base;
+    /// Shared: the view an edit makes of the words it stored holds the base words of the view it edited.
+    std::shared_ptr<const std::vector<kavro_text::captions::TimedWord>> base;
     CaptionWords words;
     std::vector<CaptionPage> rows;
     bool on = false;  ///< the track's captions are shown
     /// The caption templates the rows were paged by (null: none installed yet, paged as the plain template).
     std::shared_ptr<const kavro_text::captions::templates::CaptionLibrary> library;
+    /// The paging the rows were made by, and the time the last row ends by (none: its last word's end).
+    kavro_text::captions::TrackPaging paging;
+    std::optional<double> paged_to;
 };
 
 /// The caption track `track` of the session's project as it stands, paged as its template says.

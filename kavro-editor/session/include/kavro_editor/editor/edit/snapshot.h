@@ -24,6 +24,8 @@
 #include "kavro_core/model.h"
 #include "kavro_core/music.h"
 #include "kavro_core/overlays.h"
+#include "kavro_core/work/channel.h"
+#include "kavro_core/work/job.h"
 
 namespace kavro_editor::editor::edit {
 
@@ -153,6 +155,29 @@ class Graveyard {
     std::deque<Snapshot> graves_;
 };
 
+/// The options' kept values as shared trees, copied on a job of their own from the options an install left (in the
+/// first quiet frame after it), so that the next snapshot shares them instead of copying a long caption track's
+/// words on the UI thread. The copy holds the options' tree it reads: any later write to the options' kept keys
+/// copies that tree first, so a copy made of it stands for the options exactly while they still hold it. UI thread
+/// only.
+class KeptCopy {
+  public:
+    /// Starts copying the kept values of `options`; a copy under way is let go.
+    void start(const kavro_core::model::Options& options);
+    /// Whether a copy of the values `options` hold is made or under way.
+    [[nodiscard]] bool made_of(const kavro_core::model::Options& options) const;
+    /// The kept values of `options`: the copy when it was made of the tree they hold (waited for while under way),
+    /// else a copy made here.
+    [[nodiscard]] kavro_core::kept_options::Values values_of(const kavro_core::model::Options& options);
+
+  private:
+    using Channel = kavro_core::work::Channel<kavro_core::kept_options::Values>;
+    kavro_core::json::Kept extra_;  ///< the tree the copy is made of
+    std::shared_ptr<Channel> made_;
+    kavro_core::work::Job job_;
+    std::optional<kavro_core::kept_options::Values> values_;  ///< the copy, once taken from the job
+};
+
 /// What earlier edit transactions learned about the lists they installed (private to the transaction).
 struct Memo;
 
@@ -161,5 +186,8 @@ struct Memo;
 
 /// The frame settings and option values of a project's options (the lists left empty).
 [[nodiscard]] Snapshot settings_of(const kavro_core::model::Options& options);
+/// `snapshot_of` with the option values `values` (those of the document, shared).
+[[nodiscard]] Snapshot snapshot_of(const kavro_core::editor_doc::EditorDoc& doc,
+                                   kavro_core::kept_options::Values values);
 
 }  // namespace kavro_editor::editor::edit
