@@ -816,6 +816,91 @@ std::shared_ptr<const kavro_text::live::TextWorld> world_with_animations(
         kavro_text::live::TextWorld::of(kavro_text::test::dejavu_book(), library));
 }
 
+// The library index's caption templates and caption animations not on this computer follow the kept ones on the
+// Templates page and the Motion page; a click on one applies nothing and says why.
+TEST_F(CaptionsTab, TheIndexsCaptionsAndAnimationsNotOnThisComputerFollowTheKeptOnesAndAClickSaysWhy) {
+    open({in / "talk.srt"});
+    import_next();
+    click("How are you", Role::Button);
+    step();
+    const fs::path folder = data / "library";
+    fs::create_directories(folder);
+    std::ofstream(folder / "index.json") << R"({"items":[
+        {"id":"w1","kind":"caption","appId":"cap-karaoke","origin":"builtin","name":"Karaoke night"},
+        {"id":"w2","kind":"caption","appId":"cap-news","origin":"builtin","name":"Newsroom","group":"editorial"},
+        {"id":"w3","kind":"animation","appId":"anim:caption:out-swoop","origin":"builtin","name":"Swoop away"},
+        {"id":"w4","kind":"animation","appId":"anim:caption:in-rise","origin":"builtin","name":"Rise up"}]})";
+    kavro_core::library::Library library;
+    library.folder = folder;
+    kavro_core::library::KeptItem fade;
+    fade.kind = "animation";
+    fade.app_id = "anim:caption:out-fade";
+    fade.data = kavro_core::json::parse(R"({"definition":{"id":"out-fade","type":"out","impl":"fade","name":"Fade",)"
+                                        R"("status":"implemented","duration":0.5,"params":{}}})")
+                    .value();
+    library.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(fade));
+    kavro_text::live::set_world(std::make_shared<const kavro_text::live::TextWorld>(
+        kavro_text::live::TextWorld::of(kavro_text::test::dejavu_book(), library)));
+    struct Reset {
+        ~Reset() { kavro_text::live::set_world(nullptr); }
+    } reset;
+    const auto plain = kavro_text::captions::templates::plain_template();
+    const std::string plain_name = plain->name.empty() ? plain->id : plain->name;
+    const auto settings = [&] {
+        const auto* s = kavro_text::captions::track_settings(state->doc.project, 0);
+        return s != nullptr ? *s : kavro_core::json::Value();
+    };
+    struct Case {
+        std::string_view page;
+        std::function<void()> show;
+        std::string kept;
+        std::string_view waiting, elsewhere;
+    };
+    const Case cases[] = {
+        {"motion, out",
+         [&] {
+             click("Motion", Role::Button);
+             step();
+             click("Out", Role::Button);
+             step();
+         },
+         "Fade", "Swoop away", "Rise up"},
+        {"templates",
+         [&] {
+             click("Templates");
+             state->captions_ui.shelf = "kavro";
+             step();
+         },
+         plain_name, "Karaoke night", "Newsroom"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        c.show();
+        const auto* kept = node(c.kept, Role::Button);
+        const auto* waiting = node(c.waiting, Role::Button);
+        ASSERT_NE(kept, nullptr);
+        ASSERT_NE(waiting, nullptr) << "the index's item not on this computer has its tile";
+        EXPECT_EQ(node(c.elsewhere, Role::Button), nullptr) << "another shelf's or slot's item is not here";
+        const bool after =
+            waiting->bounds.min_y > kept->bounds.min_y + 1 ||
+            (std::abs(waiting->bounds.min_y - kept->bounds.min_y) <= 1 && waiting->bounds.min_x > kept->bounds.min_x);
+        EXPECT_TRUE(after) << "waiting tiles follow the kept ones";
+        EXPECT_NE(node("Not on this computer yet. Downloads come with the network features."), nullptr)
+            << "the download mark says why";
+
+        const auto before = settings();
+        const std::size_t steps = state->editing.history.undo_steps().size();
+        window.click(*this, waiting->bounds.center_x(), waiting->bounds.center_y());
+        step();
+        step();
+        EXPECT_EQ(state->editing.history.undo_steps().size(), steps) << "nothing is applied";
+        EXPECT_EQ(settings(), before) << "the captions are unchanged";
+        ASSERT_FALSE(app->toasts().empty());
+        EXPECT_EQ(app->toasts().back().text,
+                  fmt::format("\u201c{}\u201d isn\u2019t downloaded on this computer yet.", c.waiting));
+    }
+}
+
 // The Motion page narrows a slot's animations by words and by library chip, keeps stars and recents among the
 // animation favourites as "caption:{id}", and a star never applies its animation.
 TEST_F(CaptionsTab, TheMotionPageStarsFindsAndNarrowsTheSlotsAnimations) {

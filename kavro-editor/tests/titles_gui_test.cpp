@@ -2013,6 +2013,83 @@ TEST_F(TitlesGui, TheFontListShowsTheIndexsFontsAsWaitingAndSaysThereAreNoDownlo
     EXPECT_EQ(item().typography.font_family, "Quiet Mono") << "a library font whose family is here is chosen";
 }
 
+TEST_F(TitlesGui, TheIndexsLooksTemplatesAndMotionsNotOnThisComputerFollowTheKeptOnesAndAClickSaysWhy) {
+    open();
+    // A library folder whose index lists items not kept here: an effect, a style, a template and two motions.
+    const fs::path folder = data / "library";
+    fs::create_directories(folder);
+    std::ofstream(folder / "index.json") << R"({"items":[
+        {"id":"w1","kind":"text","appId":"fx-ember","origin":"builtin","name":"Ember glow","group":"glow"},
+        {"id":"w2","kind":"text","appId":"st-chalk","origin":"builtin","name":"Chalk","group":"basic"},
+        {"id":"w3","kind":"template","appId":"tpl-flash","origin":"builtin","name":"Flash sale","group":"promo"},
+        {"id":"w4","kind":"animation","appId":"anim:text:in-slide","origin":"builtin","name":"Slide in"},
+        {"id":"w5","kind":"animation","appId":"anim:text:out-drop","origin":"builtin","name":"Drop out"}]})";
+    kavro_core::library::Library library;
+    library.folder = folder;
+    for (const std::string_view text : {
+             R"({"kind":"text","name":"Neon sign","group":"glow","appId":"fx-neon","data":{"kind":"effect",)"
+             R"("look":{"fill":{"kind":"solid","color":"#22d3ee"}}}})",
+             R"({"kind":"text","name":"Red alert","group":"basic","appId":"st-red","data":{"kind":"style",)"
+             R"("look":{"fill":{"kind":"solid","color":"#ff4d4d"}}}})",
+             R"({"kind":"animation","name":"Fade","appId":"anim:text:in-fade","data":{"motion":{"id":"in-fade",)"
+             R"("phase":"in","name":"Fade","category":"fade","duration":0.5,)"
+             R"("keyframes":[{"at":0,"pose":{"opacity":0}},{"at":1,"pose":{"opacity":1}}]}}})",
+         }) {
+        auto kept = kavro_core::library::kept_item_of(*kavro_core::json::parse(text));
+        ASSERT_TRUE(kept) << text;
+        library.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(std::move(*kept)));
+    }
+    ASSERT_NO_FATAL_FAILURE(two_families(library));
+    click("Text");
+    add_title();
+    ASSERT_NE(title(), nullptr);
+    const kavro_core::json::Value recipe = *kavro_core::edits::live_text::title_recipe(*title());
+    constexpr std::string_view NO_DOWNLOADS = "Not on this computer yet. Downloads come with the network features.";
+    struct Case {
+        std::string_view shelf;
+        std::function<void()> show;
+        std::string_view kept, waiting, elsewhere;
+    };
+    const auto text_shelf = [&](std::size_t view) {
+        return [this, view] {
+            state->text_ui.view = view;
+            frames(2);
+        };
+    };
+    const Case cases[] = {
+        {"templates", text_shelf(1), "Welcome", "Flash sale", "Chalk"},
+        {"effects", text_shelf(2), "Neon sign", "Ember glow", "Chalk"},
+        {"styles", text_shelf(3), "Red alert", "Chalk", "Ember glow"},
+        {"in motions", [&] { click("Motion"); }, "In motion: Fade", "In motion: Slide in", "In motion: Drop out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shelf);
+        c.show();
+        const auto* kept = node(c.kept, Role::Button);
+        const auto* waiting = node(c.waiting, Role::Button);
+        ASSERT_NE(kept, nullptr);
+        ASSERT_NE(waiting, nullptr) << "the index's item not on this computer has its tile";
+        EXPECT_EQ(node(c.elsewhere, Role::Button), nullptr) << "another list's waiting item is not here";
+        const bool after =
+            waiting->bounds.min_y > kept->bounds.min_y + 1 ||
+            (std::abs(waiting->bounds.min_y - kept->bounds.min_y) <= 1 && waiting->bounds.min_x > kept->bounds.min_x);
+        EXPECT_TRUE(after) << "waiting tiles follow the kept ones";
+        EXPECT_NE(node(NO_DOWNLOADS), nullptr) << "the download mark says why";
+
+        const std::size_t before = steps();
+        window.click(drive, waiting->bounds.center_x(), waiting->bounds.center_y());
+        frames(2);
+        EXPECT_EQ(steps(), before) << "nothing is applied";
+        EXPECT_EQ(*kavro_core::edits::live_text::title_recipe(*title()), recipe) << "the title is unchanged";
+        EXPECT_FALSE(state->text_ui.demo) << "nor tried in the player";
+        ASSERT_FALSE(app->toasts().empty());
+        const std::string name(
+            c.waiting.substr(c.waiting.find(": ") == std::string_view::npos ? 0 : c.waiting.find(": ") + 2));
+        EXPECT_EQ(app->toasts().back().text,
+                  fmt::format("\u201c{}\u201d isn\u2019t downloaded on this computer yet.", name));
+    }
+}
+
 TEST_F(TitlesGui, TextStylesOfThePresetsFolderWinAtStartAndTheFolderFollowsEachSave) {
     const fs::path presets = data / "data" / "presets" / "presets.json";
     fs::create_directories(presets.parent_path());

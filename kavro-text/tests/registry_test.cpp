@@ -184,6 +184,27 @@ TEST(RegistryCategories, CountInTableOrder) {
               (std::vector<C>{{"all", "All", 2}, {"title", "Titles", 1}, {"ending", "Endings", 1}}));
 }
 
+// The library's items not on this computer count under "all" and their known categories; a category only they have
+// is added after the others, one the table does not know is not.
+TEST(RegistryCategories, WaitingItemsCountUnderAllAndTheirKnownCategories) {
+    using C = reg::Category;
+    using Waiting = std::vector<std::string_view>;
+    EXPECT_EQ(reg::look_categories(looks(), Waiting{"comic", "sparkle", "retro", "glow", "retro"}),
+              (std::vector<C>{{"all", "All", 9},
+                              {"trending", "Trending", 2},
+                              {"glow", "Glow & Neon", 3},
+                              {"metal", "3D & Metal", 1},
+                              {"comic", "Comic", 2},
+                              {"retro", "Retro", 2}}));
+    EXPECT_EQ(reg::template_categories({}, Waiting{"promo", ""}),
+              (std::vector<C>{{"all", "All", 2}, {"promo", "Promo", 1}}));
+    std::vector<reg::MotionEntry> motions(1);
+    motions[0].category = "slide";
+    EXPECT_EQ(reg::motion_categories(motions, Waiting{"fade", "slide"}),
+              (std::vector<C>{{"all", "All", 3}, {"slide", "Slide", 2}, {"fade", "Fade", 1}}));
+    EXPECT_EQ(reg::template_categories({}, {}), (std::vector<C>{{"all", "All", 0}})) << "nothing waiting";
+}
+
 TEST(RegistrySearch, MatchesNormalisedWordsAnywhere) {
     struct Case {
         std::string_view query;

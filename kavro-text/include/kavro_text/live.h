@@ -116,6 +116,15 @@ struct TextCatalogue {
 /// library holds. A library without a folder or an index that does not read lists no index rows.
 [[nodiscard]] TextCatalogue catalogue_of(const kavro_core::library::Library& library);
 
+/// The items of a waiting list a shelf shows, in list order: those labelled `label` (any label when none is given),
+/// of group `group` (any group when it is empty or "all"), whose name and group hold every word of `search`
+/// (`registry::matches_query`).
+[[nodiscard]] std::vector<const Waiting*> waiting_of(const std::vector<Waiting>& list,
+                                                     std::optional<std::string_view> label, std::string_view group,
+                                                     std::string_view search);
+/// The groups of `items`, one an item, in their order (the categories a shelf's chips count them under).
+[[nodiscard]] std::vector<std::string_view> groups_of(const std::vector<const Waiting*>& items);
+
 /// Everything drawing text needs besides the item.
 struct TextWorld {
     fonts::book::BookPtr fonts;

@@ -78,11 +78,18 @@ struct Category {
 [[nodiscard]] const std::vector<TemplateEntry>& builtin_templates();
 
 /// "all" with every entry, "trending" when any preset is, then each look category that has entries, in order.
-[[nodiscard]] std::vector<Category> look_categories(const std::vector<LookPreset>& presets);
+/// `waiting` are the categories of the library's items not on this computer, one an item: "all" counts them too,
+/// and each known category some of them have counts them (and is listed, in table order after the others, when no
+/// entry has it); unknown categories count only under "all".
+[[nodiscard]] std::vector<Category> look_categories(const std::vector<LookPreset>& presets,
+                                                    const std::vector<std::string_view>& waiting = {});
 /// "all", then each motion category that has entries, in order; unknown categories count only under "all".
-[[nodiscard]] std::vector<Category> motion_categories(const std::vector<MotionEntry>& entries);
-/// "all", then each template category that has entries, in order.
-[[nodiscard]] std::vector<Category> template_categories(const std::vector<TemplateEntry>& entries);
+/// `waiting` as for `look_categories`.
+[[nodiscard]] std::vector<Category> motion_categories(const std::vector<MotionEntry>& entries,
+                                                      const std::vector<std::string_view>& waiting = {});
+/// "all", then each template category that has entries, in order. `waiting` as for `look_categories`.
+[[nodiscard]] std::vector<Category> template_categories(const std::vector<TemplateEntry>& entries,
+                                                        const std::vector<std::string_view>& waiting = {});
 
 /// True when every white-space separated word of the query occurs in the non-empty fields joined by single
 /// spaces, both lower-cased, decomposed (NFKD) and stripped of combining diacritical marks. An empty query matches.

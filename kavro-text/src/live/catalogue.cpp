@@ -120,4 +120,23 @@ TextCatalogue catalogue_of(const kavro_core::library::Library& library) {
     return c;
 }
 
+std::vector<const Waiting*> waiting_of(const std::vector<Waiting>& list, std::optional<std::string_view> label,
+                                       std::string_view group, std::string_view search) {
+    std::vector<const Waiting*> out;
+    for (const Waiting& w : list) {
+        if (label && w.label != *label) continue;
+        if (!group.empty() && group != "all" && w.group != group) continue;
+        if (!registry::matches_query(search, {w.name, w.group})) continue;
+        out.push_back(&w);
+    }
+    return out;
+}
+
+std::vector<std::string_view> groups_of(const std::vector<const Waiting*>& items) {
+    std::vector<std::string_view> out;
+    out.reserve(items.size());
+    for (const Waiting* w : items) out.emplace_back(w->group);
+    return out;
+}
+
 }  // namespace kavro_text::live

@@ -76,30 +76,54 @@ void append_categories(std::vector<Category>& to, std::vector<Category> more) {
     to.insert(to.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
 
+// The waiting items' categories counted into `to`: all of them under "all", each known one under its category,
+// which is added in table order when missing.
+void count_waiting(std::vector<Category>& to, std::span<const CategoryRow> table,
+                   const std::vector<std::string_view>& waiting) {
+    if (waiting.empty()) return;
+    to.front().count += waiting.size();  // "all" comes first
+    for (const auto& [id, label] : table) {
+        const auto n = static_cast<std::size_t>(std::count(waiting.begin(), waiting.end(), id));
+        if (n == 0) continue;
+        const auto at = std::find_if(to.begin(), to.end(), [&](const Category& c) { return c.id == id; });
+        if (at != to.end()) {
+            at->count += n;
+        } else {
+            to.push_back({std::string(id), std::string(label), n});
+        }
+    }
+}
+
 void append(std::vector<std::string>& to, const std::vector<std::string>& more) {
     to.insert(to.end(), more.begin(), more.end());
 }
 
 }  // namespace
 
-std::vector<Category> look_categories(const std::vector<LookPreset>& presets) {
+std::vector<Category> look_categories(const std::vector<LookPreset>& presets,
+                                      const std::vector<std::string_view>& waiting) {
     std::vector<Category> out{{"all", "All", presets.size()}};
     const auto trending = static_cast<std::size_t>(
         std::count_if(presets.begin(), presets.end(), [](const LookPreset& p) { return p.trending; }));
     if (trending > 0) out.push_back({"trending", "Trending", trending});
     append_categories(out, categories(presets, LOOK_CATEGORIES));
+    count_waiting(out, LOOK_CATEGORIES, waiting);
     return out;
 }
 
-std::vector<Category> motion_categories(const std::vector<MotionEntry>& entries) {
+std::vector<Category> motion_categories(const std::vector<MotionEntry>& entries,
+                                        const std::vector<std::string_view>& waiting) {
     std::vector<Category> out{{"all", "All", entries.size()}};
     append_categories(out, categories(entries, MOTION_CATEGORIES));
+    count_waiting(out, MOTION_CATEGORIES, waiting);
     return out;
 }
 
-std::vector<Category> template_categories(const std::vector<TemplateEntry>& entries) {
+std::vector<Category> template_categories(const std::vector<TemplateEntry>& entries,
+                                          const std::vector<std::string_view>& waiting) {
     std::vector<Category> out{{"all", "All", entries.size()}};
     append_categories(out, categories(entries, TEMPLATE_CATEGORIES));
+    count_waiting(out, TEMPLATE_CATEGORIES, waiting);
     return out;
 }
 

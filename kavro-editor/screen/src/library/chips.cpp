@@ -14,10 +14,12 @@
 #include "kavro_core/library_uses/index.h"
 #include "kavro_core/library_uses/uses.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/effect_tiles.h"
 #include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/inspector/tabs.h"
+#include "kavro_editor/textures.h"
 #include "kavro_editor/widgets.h"
 
 namespace kavro_editor::library::chips {
@@ -178,6 +180,32 @@ void mark(const ui::Ui& ui, const editor::tokens::Ed& ed, const ui::Rect& square
     ui::fill_rect(ui, disc, ui::Color{0, 0, 0, static_cast<std::uint8_t>(bright ? 140 : online ? 80 : 50)}, 8);
     icons::paint(ui, {badge.min_x + 3, badge.min_y + 3, badge.max_x - 3, badge.max_y - 3}, "arrow-down",
                  bright ? ui::WHITE : ui::Color{110, 110, 110, static_cast<std::uint8_t>(online ? 110 : 60)}, 10);
+}
+
+void placeholder(const ui::Ui& ui, const editor::tokens::Ed& ed, const ui::Rect& square) {
+    ui::fill_rect(ui, square, ed.control, 6);
+    icons::paint(ui, {square.center_x() - 11, square.center_y() - 11, square.center_x() + 11, square.center_y() + 11},
+                 "sparkles", ed.text_muted, 22);
+}
+
+void not_here(const ui::Ui& ui, const editor::tokens::Ed& ed, const ui::Rect& square, bool hovered) {
+    mark(ui, ed, square, Mark::None, hovered, false, 0);
+    widgets::readable(ui, {square.min_x + 4, square.max_y - 20, square.min_x + 20, square.max_y - 4},
+                      editor::effects::NOT_HERE);
+    if (hovered) ui::tooltip(ui, editor::effects::NOT_HERE);
+}
+
+void waiting_square(const ui::Ui& ui, const editor::tokens::Ed& ed, editor::effects::PictureShelf& pictures,
+                    const ui::Rect& square, std::string_view key, const std::optional<std::filesystem::path>& picture,
+                    bool hovered) {
+    std::optional<ui::Texture> shown;
+    if (picture) shown = pictures.picture(key, *picture);
+    if (shown && shown->width > 0) {
+        textures::paint_cover(ui, *shown, square, 6, 1);
+    } else {
+        placeholder(ui, ed, square);
+    }
+    not_here(ui, ed, square, hovered);
 }
 
 }  // namespace kavro_editor::library::tiles

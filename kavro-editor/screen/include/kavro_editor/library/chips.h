@@ -13,6 +13,7 @@
 
 #include "kavro_core/json.h"
 #include "kavro_core/library_uses.h"
+#include "kavro_editor/editor/effects/previews.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 
@@ -71,5 +72,18 @@ enum class Mark : std::uint8_t { None, Waiting, Failed };
 /// failure, else an arrow on a disc, brighter when `hovered` and fainter when the service is offline.
 void mark(const ui::Ui& ui, const editor::tokens::Ed& ed, const ui::Rect& square, Mark mark, bool hovered, bool online,
           double seconds);
+
+/// Fills the picture square `square` of a tile with nothing to show yet: the control colour and a sparkle.
+void placeholder(const ui::Ui& ui, const editor::tokens::Ed& ed, const ui::Rect& square);
+
+/// Marks the picture square `square` of an item that is not on this computer and cannot be fetched in this build:
+/// the download badge, which reads out `editor::effects::NOT_HERE` and shows it while `hovered`.
+void not_here(const ui::Ui& ui, const editor::tokens::Ed& ed, const ui::Rect& square, bool hovered);
+
+/// Paints the picture square of a library item waiting to be fetched: its preview picture `picture` (read on
+/// `pictures`' job under `key`) covering `square`, else the placeholder; then `not_here`.
+void waiting_square(const ui::Ui& ui, const editor::tokens::Ed& ed, editor::effects::PictureShelf& pictures,
+                    const ui::Rect& square, std::string_view key, const std::optional<std::filesystem::path>& picture,
+                    bool hovered);
 
 }  // namespace kavro_editor::library::tiles

@@ -13,6 +13,7 @@
 #include "kavro_editor/editor/captions/tiles.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/details/motion_tiles.h"
+#include "kavro_editor/editor/effect_clips.h"
 #include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/view.h"
@@ -185,24 +186,39 @@ std::vector<std::pair<std::string, std::string>> anim_entries(const kavro_text::
     return entries;
 }
 
-// The tiles of `entries` from `y` down, each with its star; a click tries and sets the slot's animation. The bottom
-// of the last tile.
+// The library's caption animations of the slot not on this computer whose name holds every search word.
+std::vector<const kavro_text::live::Waiting*> waiting_anims(const kavro_text::live::TextWorld& world, const Slot& slot,
+                                                            std::string_view search) {
+    std::vector<const kavro_text::live::Waiting*> out;
+    if (!world.catalogue) return out;
+    for (const auto* w : kavro_text::live::waiting_of(world.catalogue->waiting_caption_motions, slot.key, {}, {})) {
+        if (holds_every_term(w->name, search)) out.push_back(w);
+    }
+    return out;
+}
+
+// The tiles of `entries` from `y` down, each with its star, then those of `waiting`; a click on an entry tries and
+// sets the slot's animation, one on a waiting animation says it cannot be fetched here. The bottom of the last tile.
 float anim_tiles(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, LibraryPrefs& anim_prefs,
                  const cs::CaptionSettings& settings, const Slot& slot, const std::optional<std::string>& current,
-                 const std::vector<std::pair<std::string, std::string>>& entries, float x, float y, float width) {
+                 const std::vector<std::pair<std::string, std::string>>& entries,
+                 const std::vector<const kavro_text::live::Waiting*>& waiting, float x, float y, float width) {
     const std::vector<std::string> favs = favourites(anim_prefs);
     CaptionTiles& shelf = tiles_of(ui, cui.tiles);
     const std::size_t columns = std::max<std::size_t>(static_cast<std::size_t>((width + 8) / 84), 2);
     const float w = (width - static_cast<float>(columns - 1) * 8) / static_cast<float>(columns);
     const auto at = ui::pointer();
+    const auto cell = [&](std::size_t i) {
+        const float tx = x + (w + 8) * static_cast<float>(i % columns);
+        const float ty = y + (w + 26) * static_cast<float>(i / columns);
+        return ui::Rect{tx, ty, tx + w, ty + w + 20};
+    };
     float bottom = y;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto& [id, name] = entries[i];
         const bool none = id == "none";
         const std::string key = anim_key(id);
-        const float tx = x + (w + 8) * static_cast<float>(i % columns);
-        const float ty = y + (w + 26) * static_cast<float>(i / columns);
-        const ui::Rect tile{tx, ty, tx + w, ty + w + 20};
+        const ui::Rect tile = cell(i);
         bottom = tile.max_y;
         // The star lies over the tile, so it claims the pointer before the tile does.
         const bool favourite = !none && std::find(favs.begin(), favs.end(), key) != favs.end();
@@ -258,6 +274,14 @@ float anim_tiles(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Caption
             (void)set_caption_anim(state, cui, slot.key, slot.label, id, name);
         }
     }
+    cui.waiting_pictures->pump(ui.gui());
+    for (std::size_t k = 0; k < waiting.size(); ++k) {
+        const ui::Rect tile = cell(entries.size() + k);
+        bottom = tile.max_y;
+        if (waiting_tile(ui, ed, *cui.waiting_pictures, tile, fmt::format("capanim:{}", waiting[k]->id), *waiting[k])) {
+            state.say(effects::not_downloaded({}, waiting[k]->name));
+        }
+    }
     return bottom;
 }
 
@@ -288,12 +312,16 @@ float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Captio
         current.reset();
     }
     const auto entries = anim_entries(*world, slot, dui.anim_search, chip, anim_prefs);
+    // The library's animations not on this computer follow on the first chip only.
+    const auto waiting = chip == mt::CHIP_ALL ? waiting_anims(*world, slot, dui.anim_search)
+                                              : std::vector<const kavro_text::live::Waiting*>{};
     const bool searching = dui.anim_search.find_first_not_of(' ') != std::string::npos;
-    if (entries.empty()) {
+    if (entries.empty() && waiting.empty()) {
         text(ui, widgets::LEFT_CENTER, mt::empty_line(chip, searching), 400, ed.text, x, y + 14, 12);
         return y + 32 - top;
     }
-    const float bottom = anim_tiles(ui, ed, state, cui, anim_prefs, settings, slot, current, entries, x, y, width);
+    const float bottom =
+        anim_tiles(ui, ed, state, cui, anim_prefs, settings, slot, current, entries, waiting, x, y, width);
     y = bottom + 6;
     if (motion && current && !slot.control.empty()) {
         const double value =

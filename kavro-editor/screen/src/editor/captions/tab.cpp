@@ -17,6 +17,7 @@
 #include "kavro_editor/editor/captions/shelves.h"
 #include "kavro_editor/editor/captions/tiles.h"
 #include "kavro_editor/editor/dialogs.h"
+#include "kavro_editor/editor/effect_clips.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/side_nav.h"
@@ -371,7 +372,17 @@ void templates(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Ses
         const auto settings = captions::settings_of(state, cui.track);
         const std::string current = settings.on ? settings.template_id : std::string();
         const auto kept = sh::on_shelf(all, cui.shelf);
-        if (kept.empty()) {
+        // The library's templates of this shelf not on this computer; one without a group is filed as a template
+        // without one is.
+        std::vector<const kavro_text::live::Waiting*> waiting;
+        if (world->catalogue) {
+            for (const auto& item : world->catalogue->waiting_captions) {
+                if ((item.group.empty() ? sh::KAVRO : std::string_view(item.group)) == cui.shelf) {
+                    waiting.push_back(&item);
+                }
+            }
+        }
+        if (kept.empty() && waiting.empty()) {
             text(scroll.ui, widgets::LEFT_CENTER, "None kept on this computer yet", 400, ed.text_muted, x,
                  grid_top + 17, 12);
             grid_top += 30;
@@ -391,6 +402,16 @@ void templates(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Ses
             }
             if (r.clicked) {
                 (void)pick_style(state, cui.track, t.id, name);
+            }
+        }
+        // The waiting templates follow; they cannot be fetched here.
+        cui.waiting_pictures->pump(ui.gui());
+        for (std::size_t k = 0; k < waiting.size(); ++k) {
+            const auto& item = *waiting[k];
+            const ui::Rect tile = cell(x, grid_top, w, columns, kept.size() + k);
+            bottom = tile.max_y;
+            if (waiting_tile(scroll.ui, ed, *cui.waiting_pictures, tile, fmt::format("style:{}", item.id), item)) {
+                state.say(effects::not_downloaded({}, item.name));
             }
         }
     }

@@ -1,5 +1,8 @@
 #include "kavro_editor/editor/captions/tiles.h"
 
+#include "kavro_editor/editor/view.h"
+#include "kavro_editor/library/chips.h"
+#include "kavro_editor/widgets.h"
 #include "kavro_text/canvas.h"
 #include "kavro_text/captions/draw.h"
 #include "kavro_text/captions/layout.h"
@@ -50,6 +53,17 @@ bool paint_tile(const ui::Ui& ui, const std::optional<ui::Texture>& texture, con
     }
     ui::image(ui, *texture, rect, 0, 0, 1, 1, ui::Color{255, 255, 255, 255}, 6);
     return true;
+}
+
+bool waiting_tile(const ui::Ui& ui, const tokens::Ed& ed, effects::PictureShelf& pictures, const ui::Rect& tile,
+                  std::string_view key, const kavro_text::live::Waiting& item) {
+    const auto r = widgets::hit(ui, tile, ui.id_of("ed-cap-waiting", key), item.name, widgets::Sense::Click);
+    ui::fill_rect(ui, tile, r.hovered ? ed.control_hover : ed.control, 8);
+    library::tiles::waiting_square(ui, ed, pictures, {tile.min_x + 4, tile.min_y + 4, tile.max_x - 4, tile.max_y - 22},
+                                   key, item.picture, r.hovered);
+    view::text(ui, widgets::CENTER, view::short_text(item.name, 14), 400, ed.text_muted, tile.center_x(),
+               tile.max_y - 11, 10.5F);
+    return r.clicked;
 }
 
 }  // namespace kavro_editor::editor::captions

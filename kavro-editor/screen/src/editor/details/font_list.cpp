@@ -174,7 +174,7 @@ void away_row(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, const picker:
     std::optional<ui::Texture> picture;
     if (font.download && font.download->second) {
         // Keyed apart from the effect tiles' pictures, whose texture names the same kind of shelf makes.
-        picture = tui.font_pictures->picture(fmt::format("font:{}", font.family), *font.download->second);
+        picture = tui.waiting_pictures->picture(fmt::format("font:{}", font.family), *font.download->second);
         if (picture && picture->width <= 0) picture.reset();  // the file did not read
     }
     const float room = std::max(row.width() - 26 - 56, 0.0f);
@@ -252,7 +252,7 @@ float font_list(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, std::string
     }
 
     tui.font_samples->pump(ui.gui());
-    tui.font_pictures->pump(ui.gui());
+    tui.waiting_pictures->pump(ui.gui());
     const auto favs = font_favourites(tui.prefs);
     const float list_h = std::min(MOST_LIST_H, static_cast<float>(rows.size()) * ROW_H + 8);
     const ui::Rect area{x, y, x + w, y + list_h};

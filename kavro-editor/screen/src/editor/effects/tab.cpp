@@ -60,12 +60,6 @@ struct Todo {
     EffectTile tile;
 };
 
-void placeholder(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r) {
-    ui::fill_rect(ui, r, ed.control, 6);
-    icons::paint(ui, {r.center_x() - 11, r.center_y() - 11, r.center_x() + 11, r.center_y() + 11}, "sparkles",
-                 ed.text_muted, 22);
-}
-
 void tile(const ui::Ui& ui, const tokens::Ed& ed, EffectsUi& fui, const ui::Rect& square, const EffectTile& t,
           std::string_view scope, bool in_use, bool favourite, Todo& todo) {
     // The star and the "+" lie over the tile, so they claim the pointer before the tile does.
@@ -129,7 +123,7 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, EffectsUi& fui, const ui::Rect
         }
     }
     if (!texture) {
-        placeholder(ui, ed, square);
+        library::tiles::placeholder(ui, ed, square);
     }
     const bool shown = fui.demo && fui.demo->id == t.id;
     if (in_use || shown || over) {
@@ -142,9 +136,7 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, EffectsUi& fui, const ui::Rect
     }
     if (!t.ready) {
         // Nothing is fetched on this computer: the badge says the effect is not here, a click says so in words.
-        library::tiles::mark(ui, ed, square, library::tiles::Mark::None, over, false, 0);
-        widgets::readable(ui, {square.min_x + 4, square.max_y - 20, square.min_x + 20, square.max_y - 4}, NOT_HERE);
-        if (over) ui::tooltip(ui, NOT_HERE);
+        library::tiles::not_here(ui, ed, square, over);
     }
     if (star) {
         icons::paint(ui, {star->min_x + 3, star->min_y + 3, star->max_x - 3, star->max_y - 3}, "star",

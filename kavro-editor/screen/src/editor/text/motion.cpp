@@ -14,6 +14,7 @@
 #include "kavro_core/motion_slot.h"
 #include "kavro_editor/editor/colour/kit.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/effect_clips.h"
 #include "kavro_editor/editor/shapes/edits.h"
 #include "kavro_editor/editor/text/tab.h"
 #include "kavro_editor/editor/text/tiles.h"
@@ -24,6 +25,7 @@
 #include "kavro_editor/inspector/cards.h"
 #include "kavro_editor/inspector/fields.h"
 #include "kavro_editor/inspector/slider.h"
+#include "kavro_editor/library/chips.h"
 #include "kavro_editor/widgets.h"
 #include "kavro_text/build.h"
 #include "kavro_text/cards.h"
@@ -113,42 +115,59 @@ kavro_text::cards::FindLook find_look(std::shared_ptr<const kavro_text::live::Te
     };
 }
 
-// The tiles of the phase's motions, four a row; the motion clicked, acted on once the grid is drawn.
-const reg::MotionEntry* motion_grid(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui,
-                                    const std::shared_ptr<const kavro_text::live::TextCatalogue>& catalogue,
-                                    const std::vector<const reg::MotionEntry*>& shown, const Phase& phase,
-                                    std::optional<std::string_view> current, float x, float& y, float w) {
-    if (shown.empty()) {
+// What was clicked on the motion grid, acted on once the grid is drawn: a motion, or a motion of the library not
+// on this computer.
+struct GridClick {
+    const reg::MotionEntry* motion = nullptr;
+    const kavro_text::live::Waiting* waiting = nullptr;
+};
+
+// The tiles of the phase's motions, four a row, then those of the library's motions not on this computer.
+GridClick motion_grid(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui,
+                      const std::shared_ptr<const kavro_text::live::TextCatalogue>& catalogue,
+                      const std::vector<const reg::MotionEntry*>& shown,
+                      const std::vector<const kavro_text::live::Waiting*>& waiting, const Phase& phase,
+                      std::optional<std::string_view> current, float x, float& y, float w) {
+    if (shown.empty() && waiting.empty()) {
         view::text(ui, widgets::LEFT_CENTER, "Nothing matches", 400, ed.text_muted, x, y + 10, 12);
         y += 30 + 6;  // the line, then the empty grid's own bottom margin
-        return nullptr;
+        return {};
     }
     const float t = (w - 24) / 4;
-    const reg::MotionEntry* clicked = nullptr;
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        const reg::MotionEntry& m = *shown[i];
+    GridClick clicked;
+    const std::size_t count = shown.size() + waiting.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool here = i < shown.size();
+        const std::string& id = here ? shown[i]->id : waiting[i - shown.size()]->id;
+        const std::string& name = here ? shown[i]->name : waiting[i - shown.size()]->name;
         const float tx = x + (t + 8) * static_cast<float>(i % 4);
         const float ty = y + (t + 26) * static_cast<float>(i / 4);
         const ui::Rect square{tx, ty, tx + t, ty + t};
-        const std::string key = fmt::format("anim:{}", m.id);
+        const std::string key = fmt::format("anim:{}", id);
         const auto hit = widgets::hit(ui, {tx, ty, tx + t, ty + t + 20}, ui.id_of("ed-gw-anim-tile", key),
-                                      fmt::format("{}: {}", phase.heading, m.name), widgets::Sense::Click);
-        const bool loop = phase.key == "loop";
-        tiles::paint_square(
-            ui, ed, *tui.tiles, square, key,
-            [motion = m.motion, loop, look = find_look(catalogue)] {
-                return loop ? kavro_text::cards::loop_card(motion, look) : kavro_text::cards::phase_card(motion, look);
-            },
-            hit.hovered);
-        if (current == std::optional<std::string_view>(m.id)) {
+                                      fmt::format("{}: {}", phase.heading, name), widgets::Sense::Click);
+        if (here) {
+            const bool loop = phase.key == "loop";
+            tiles::paint_square(
+                ui, ed, *tui.tiles, square, key,
+                [motion = shown[i]->motion, loop, look = find_look(catalogue)] {
+                    return loop ? kavro_text::cards::loop_card(motion, look)
+                                : kavro_text::cards::phase_card(motion, look);
+                },
+                hit.hovered);
+        } else {
+            library::tiles::waiting_square(ui, ed, *tui.waiting_pictures, square, key,
+                                           waiting[i - shown.size()]->picture, hit.hovered);
+        }
+        if (here && current == std::optional<std::string_view>(id)) {
             ui::stroke_rect(ui, square, ed.accent, 6, 2);
         } else if (hit.hovered) {
             ui::stroke_rect(ui, square, ed.accent, 6, 1);
         }
-        widgets::text(ui, widgets::LEFT_CENTER, m.name, fonts::sf(400, 11), ed.text, tx + 2, ty + t + 10, t - 2);
-        if (hit.clicked) clicked = &m;
+        widgets::text(ui, widgets::LEFT_CENTER, name, fonts::sf(400, 11), ed.text, tx + 2, ty + t + 10, t - 2);
+        if (hit.clicked) clicked = here ? GridClick{shown[i], nullptr} : GridClick{nullptr, waiting[i - shown.size()]};
     }
-    y += (t + 26) * static_cast<float>((shown.size() + 3) / 4) + 6;
+    y += (t + 26) * static_cast<float>((count + 3) / 4) + 6;
     return clicked;
 }
 
@@ -329,13 +348,23 @@ float motion_tab(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi&
     for (const auto& m : world->catalogue->motions) {
         if (m.phase == phase.key) of_phase.push_back(m);
     }
-    y += search_and_chips(ui, ed, tui.motion_search[p], reg::motion_categories(of_phase), tui.motion_cat[p],
-                          "animations", x, y, x + w);
+    const auto& waiting_motions = world->catalogue->waiting_motions;
+    const auto waiting_groups =
+        kavro_text::live::groups_of(kavro_text::live::waiting_of(waiting_motions, phase.key, {}, {}));
+    y += search_and_chips(ui, ed, tui.motion_search[p], reg::motion_categories(of_phase, waiting_groups),
+                          tui.motion_cat[p], "animations", x, y, x + w);
     const json::Object* slot = layer.slot(phase.key);
     const auto read = slot != nullptr ? std::optional(kavro_core::motion_slot::read_slot(*slot)) : std::nullopt;
     const auto current = read && read->id ? std::optional<std::string_view>(*read->id) : std::nullopt;
     const auto shown = reg::filter_motions(of_phase, tui.motion_cat[p], tui.motion_search[p]);
-    if (const reg::MotionEntry* picked = motion_grid(ui, ed, tui, world->catalogue, shown, phase, current, x, y, w)) {
+    const auto waiting =
+        kavro_text::live::waiting_of(waiting_motions, phase.key, tui.motion_cat[p], tui.motion_search[p]);
+    tui.waiting_pictures->pump(ui.gui());
+    const GridClick click = motion_grid(ui, ed, tui, world->catalogue, shown, waiting, phase, current, x, y, w);
+    if (click.waiting != nullptr) {
+        // It cannot be fetched in this build: nothing is applied.
+        state.say(effects::not_downloaded({}, click.waiting->name));
+    } else if (const reg::MotionEntry* picked = click.motion) {
         // A pick gives the phase the motion's own defaults, also when it was the chosen motion already.
         json::Value fresh = phase.key == "loop" ? kavro_text::build::loop_slot_for(picked->motion)
                                                 : kavro_text::build::phase_slot_for(picked->motion);

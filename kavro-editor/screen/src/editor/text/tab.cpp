@@ -15,6 +15,7 @@
 #include "kavro_core/title_recipe.h"
 #include "kavro_editor/editor/charts/edits.h"
 #include "kavro_editor/editor/demos.h"
+#include "kavro_editor/editor/effect_clips.h"
 #include "kavro_editor/editor/side_nav.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/text/find_bar.h"
@@ -38,6 +39,7 @@ namespace json = kavro_core::json;
 namespace cards = kavro_text::cards;
 namespace reg = kavro_text::registry;
 namespace uses = kavro_core::library_uses;
+namespace live = kavro_text::live;
 using kavro_text::edits::TextPatch;
 using shelves::Shelf;
 
@@ -57,6 +59,8 @@ struct TileParts {
     bool plus = false;
     enum class Corner : std::uint8_t { None, Star, Delete } corner = Corner::None;
     bool starred = false;
+    /// A library item not on this computer: its own picture and the download mark stand for the card.
+    const live::Waiting* waiting = nullptr;
 };
 
 // The picked title layer, if one.
@@ -188,7 +192,12 @@ class ShelfFrame {
                     .clicked;
         }
         const auto r = widgets::hit(ui_, rect, ui_.id_of("text-tile", key), name, widgets::Sense::Click);
-        tiles::paint_square(ui_, ed_, *t_.tiles, square, key, scene, r.hovered);
+        if (parts.waiting != nullptr) {
+            library::tiles::waiting_square(ui_, ed_, *t_.waiting_pictures, square, key, parts.waiting->picture,
+                                           r.hovered);
+        } else {
+            tiles::paint_square(ui_, ed_, *t_.tiles, square, key, scene, r.hovered);
+        }
         if (parts.selected)
             ui::stroke_rect(ui_, square, ed_.accent, 6, 2.0f);
         else if (r.hovered)
@@ -280,31 +289,54 @@ class ShelfFrame {
         }
     }
 
+    // The library items of a shelf that are not on this computer, after its own: those of `list` with the label
+    // `label` (any label when none), as tiles keyed `{key}{id}`.
+    struct WaitingTiles {
+        const std::vector<live::Waiting>& list;
+        std::optional<std::string_view> label;
+        std::string_view key;
+    };
+
+    // A waiting tile cannot be fetched in this build: a click applies nothing and says so.
+    void waiting_tile(std::size_t at, float top, std::string_view key, const live::Waiting& w) {
+        TileParts parts;
+        parts.waiting = &w;
+        if (tile(at, top, fmt::format("{}{}", key, w.id), w.name, {}, parts).clicked) {
+            ask([this, name = w.name] { state_.say(effects::not_downloaded({}, name)); });
+        }
+    }
+
     // One library shelf: its search and category chips, the library chips, then each item the chip's order keeps
-    // as a tile in its place, or the shelf's empty line. `filter` gives the items of a category and search words;
-    // `draw` draws one item's tile at its grid place under the grid's top. `search_kind` names the search box,
-    // `use_kind` the library kind whose uses and favourites (`favourites`) the chips order by.
+    // as a tile in its place, the waiting items after them, or the shelf's empty line. `filter` gives the items of a
+    // category and search words; `draw` draws one item's tile at its grid place under the grid's top. `search_kind`
+    // names the search box, `use_kind` the library kind whose uses and favourites (`favourites`) the chips order by.
     template <class Item, class Filter, class Draw>
     void library_shelf(std::string_view search_kind, std::string_view use_kind,
                        const std::vector<reg::Category>& categories, const Filter& filter,
-                       std::vector<std::string> favourites, const Draw& draw) {
+                       std::vector<std::string> favourites, const Draw& draw, const WaitingTiles& waiting_tiles) {
         const std::size_t v = t_.view;
         y_ += search_and_chips(ui_, ed_, t_.search[v], categories, t_.cat[v], search_kind, left_, y_, right());
         const std::vector<const Item*> items = filter(t_.cat[v], t_.search[v]);
+        const auto waiting = live::waiting_of(waiting_tiles.list, waiting_tiles.label, t_.cat[v], t_.search[v]);
         y_ +=
             library::chips::row(ui_, ed_, t_.order_chip[v], fmt::format("ed-text-chip-{}", v), left_, y_, width_ - 28) +
             10;
         std::vector<std::string> ids;
         for (const Item* item : items) ids.push_back(item->id);
+        for (const auto* w : waiting) ids.push_back(w->id);
         const auto order = chip_order(use_kind, t_.order_chip[v], ids, std::move(favourites));
-        if (empty_shelf(order, items.size(), t_.order_chip[v], t_.search[v])) return;
+        if (empty_shelf(order, items.size() + waiting.size(), t_.order_chip[v], t_.search[v])) return;
         const float top = y_;
         std::size_t shown = 0;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            const auto at = place(order, i, items[i]->id);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            const auto at = place(order, i, ids[i]);
             if (!at) continue;
             ++shown;
-            draw(*items[i], *at, top);
+            if (i < items.size()) {
+                draw(*items[i], *at, top);
+            } else {
+                waiting_tile(*at, top, waiting_tiles.key, *waiting[i - items.size()]);
+            }
         }
         y_ += grid_.height(order ? order->size() : shown);
     }
@@ -328,8 +360,10 @@ class ShelfFrame {
                 ask([this, key, entry = e] { demo::play_template(state_, state_.demo_parts(), key, entry); });
             }
         };
-        library_shelf<reg::TemplateEntry>("templates", "template", reg::template_categories(catalogue.templates),
-                                          filter, {}, draw);
+        const auto waiting = live::groups_of(live::waiting_of(catalogue.waiting_templates, std::nullopt, {}, {}));
+        library_shelf<reg::TemplateEntry>("templates", "template",
+                                          reg::template_categories(catalogue.templates, waiting), filter, {}, draw,
+                                          {catalogue.waiting_templates, std::nullopt, "tpl:"});
     }
 
     void looks(const kavro_text::live::TextCatalogue& catalogue, std::string_view kind) {
@@ -350,7 +384,9 @@ class ShelfFrame {
                                   {playing(key) || current == l.id, !picked, TileParts::Corner::Star, starred});
             look_clicks(hit, l, key, picked);
         };
-        library_shelf<reg::LookPreset>(kind, "text", reg::look_categories(of_kind), filter, stars, draw);
+        const auto waiting = live::groups_of(live::waiting_of(catalogue.waiting_looks, kind, {}, {}));
+        library_shelf<reg::LookPreset>(kind, "text", reg::look_categories(of_kind, waiting), filter, stars, draw,
+                                       {catalogue.waiting_looks, kind, "look:"});
     }
 
     // A star toggles the look's favourite mark; with a title picked a click restyles it, otherwise a click plays a
@@ -531,6 +567,7 @@ void text_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Edit
                    body.min_y + 20, 12);
         return;
     }
+    t.waiting_pictures->pump(ui.gui());
     const ui::Scroll scroll = ui::begin_scroll(ui, fmt::format("ed-text-tab{}", t.view), body);
     ShelfFrame frame(scroll, ed, body.width(), state);
     ui::end_scroll(frame.run(catalogue));

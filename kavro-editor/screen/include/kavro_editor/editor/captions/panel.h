@@ -20,6 +20,7 @@
 #include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/captions/heard.h"
 #include "kavro_editor/editor/captions/languages.h"
+#include "kavro_editor/editor/effects/previews.h"
 #include "kavro_editor/editor/library_prefs.h"
 
 namespace kavro_editor::editor::captions {
@@ -109,6 +110,8 @@ struct CaptionsUi {
     CaptionDetailsUi details;
     /// The pictures of the template and animation tiles, drawn on a job; made on first use.
     std::shared_ptr<CaptionTiles> tiles;
+    /// The library's preview pictures of its captions and caption animations that are not on this computer.
+    std::shared_ptr<effects::PictureShelf> waiting_pictures = std::make_shared<effects::PictureShelf>();
 };
 
 }  // namespace kavro_editor::editor::captions

@@ -8,7 +8,9 @@
 #include <optional>
 #include <vector>
 
+#include "kavro_editor/editor/effects/previews.h"
 #include "kavro_editor/editor/tile_shelf.h"
+#include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 #include "kavro_text/captions/sample.h"
 #include "kavro_text/live.h"
@@ -46,5 +48,11 @@ CaptionTiles& tiles_of(const ui::Ui& ui, std::shared_ptr<CaptionTiles>& tiles);
 
 /// Paints a tile's picture over `rect` (a square) when it is drawn; false while it is not.
 bool paint_tile(const ui::Ui& ui, const std::optional<ui::Texture>& texture, const ui::Rect& rect);
+
+/// Draws `tile` (a cell of a caption grid) for library item `item`, which is not on this computer: its preview
+/// picture (read on `pictures`' job under `key`) or the placeholder, with the download mark, and its name below.
+/// Whether it was clicked; it cannot be fetched in this build, so the caller applies nothing.
+bool waiting_tile(const ui::Ui& ui, const tokens::Ed& ed, effects::PictureShelf& pictures, const ui::Rect& tile,
+                  std::string_view key, const kavro_text::live::Waiting& item);
 
 }  // namespace kavro_editor::editor::captions

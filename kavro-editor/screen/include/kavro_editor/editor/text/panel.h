@@ -118,8 +118,9 @@ struct TextUi {
     /// fonts are not counted.
     LibraryHub* library = nullptr;
     std::shared_ptr<text::font_samples::SampleShelf> font_samples = std::make_shared<text::font_samples::SampleShelf>();
-    /// The library's preview pictures of its fonts that are not on this computer, by family.
-    std::shared_ptr<effects::PictureShelf> font_pictures = std::make_shared<effects::PictureShelf>();
+    /// The library's preview pictures of its items that are not on this computer: fonts under "font:{family}", the
+    /// Text tab's and the motion tab's waiting tiles under their tile keys.
+    std::shared_ptr<effects::PictureShelf> waiting_pictures = std::make_shared<effects::PictureShelf>();
     /// The title whose path is being drawn in the player; none while drawing mode is off.
     std::optional<std::string> path_drawing{};
     /// The stroke being drawn, in points from the top left of the player picture.
