@@ -100,14 +100,14 @@ float gBand(float h, int k) {
   float t = clamp(abs(d) / (d < 0.0 ? left : right), 0.0, 1.0);
   return 1.0 - t * t * (3.0 - 2.0 * t);
 }
-float gCurveAt(sampler2D t, float i, float row) {
-  vec4 v = fx_texel(t, vec2((i + 0.5) / 256.0, (row + 0.5) / 3.0));
-  return (floor(v.r * 255.0 + 0.5) * 256.0 + floor(v.g * 255.0 + 0.5)) / 65535.0;
-}
+// Texel i of a row holds the 16-bit levels of entries i and i + 1 (high and low bytes in red and green, then in blue
+// and alpha): one read for both ends of the step.
 float gCurve(sampler2D t, float x, float row) {
   float p = clamp(x, 0.0, 1.0) * 255.0;
   float i = floor(p);
-  return mix(gCurveAt(t, i, row), gCurveAt(t, min(i + 1.0, 255.0), row), p - i);
+  vec4 v = floor(fx_texel(t, vec2((i + 0.5) / 256.0, (row + 0.5) / 3.0)) * 255.0 + 0.5);
+  vec2 q = (v.xz * 256.0 + v.yw) / 65535.0;
+  return mix(q.x, q.y, p - i);
 }
 // The stage's parameters are read where they lie: an array passed by value is copied whole for every pixel.
 vec4 gS(int stage, int k) { return stage == 0 ? uA[k] : uB[k]; }
