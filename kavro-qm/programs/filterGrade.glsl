@@ -82,23 +82,23 @@ vec3 gFromHsl(float h, float s, float l) {
   else c = vec3(C, 0.0, X);
   return c + (l - C / 2.0);
 }
-float gCenter(int k) {
-  if (k == 0) return 0.0;
-  if (k == 1) return 30.0;
-  if (k == 2) return 60.0;
-  if (k == 3) return 120.0;
-  if (k == 4) return 180.0;
-  if (k == 5) return 240.0;
-  if (k == 6) return 270.0;
-  return 300.0;
-}
-float gBand(float h, int k) {
-  float c = gCenter(k);
-  float left = mod(c - gCenter(k == 0 ? 7 : k - 1) + 360.0, 360.0);
-  float right = mod(gCenter(k == 7 ? 0 : k + 1) - c + 360.0, 360.0);
-  float d = mod(h - c + 540.0, 360.0) - 180.0;
-  float t = clamp(abs(d) / (d < 0.0 ? left : right), 0.0, 1.0);
-  return 1.0 - t * t * (3.0 - 2.0 * t);
+// The stage's parameters are read where they lie: an array passed by value is copied whole for every pixel.
+vec4 gS(int stage, int k) { return stage == 0 ? uA[k] : uB[k]; }
+// The eight hue bands' adjustments weighed at the hue h: each band's weight is a smooth tent over its neighbours'
+// centres (0, 30, 60, 120, 180, 240, 270 and 300 degrees), so a hue between two neighbouring centres lies in those two
+// bands alone, weighed 1 - S(t) and 1 - S(1 - t) = S(t) with S(t) = t²(3 - 2t): one easing instead of eight tents.
+vec3 gBands(float h, int stage) {
+  float lo = 0.0, span = 30.0;
+  vec3 a = gS(stage, S_HSL).xyz, b = gS(stage, S_HSL + 1).xyz;
+  if (h >= 30.0) { lo = 30.0; a = b; b = gS(stage, S_HSL + 2).xyz; }
+  if (h >= 60.0) { lo = 60.0; span = 60.0; a = b; b = gS(stage, S_HSL + 3).xyz; }
+  if (h >= 120.0) { lo = 120.0; a = b; b = gS(stage, S_HSL + 4).xyz; }
+  if (h >= 180.0) { lo = 180.0; a = b; b = gS(stage, S_HSL + 5).xyz; }
+  if (h >= 240.0) { lo = 240.0; span = 30.0; a = b; b = gS(stage, S_HSL + 6).xyz; }
+  if (h >= 270.0) { lo = 270.0; a = b; b = gS(stage, S_HSL + 7).xyz; }
+  if (h >= 300.0) { lo = 300.0; span = 60.0; a = b; b = gS(stage, S_HSL).xyz; }
+  float t = clamp((h - lo) / span, 0.0, 1.0);
+  return mix(a, b, t * t * (3.0 - 2.0 * t));
 }
 // Texel i of a row holds the 16-bit levels of entries i and i + 1 (high and low bytes in red and green, then in blue
 // and alpha): one read for both ends of the step.
@@ -109,8 +109,6 @@ float gCurve(sampler2D t, float x, float row) {
   vec2 q = (v.xz * 256.0 + v.yw) / 65535.0;
   return mix(q.x, q.y, p - i);
 }
-// The stage's parameters are read where they lie: an array passed by value is copied whole for every pixel.
-vec4 gS(int stage, int k) { return stage == 0 ? uA[k] : uB[k]; }
 vec3 gColours(vec3 c, int stage) {
   vec4 tone = gS(stage, S_TONE), wb = gS(stage, S_WB), col = gS(stage, S_COLOR), flags = gS(stage, S_FLAGS);
   // A shoulder comes only with a raised exposure.
@@ -152,8 +150,7 @@ vec3 gColours(vec3 c, int stage) {
     float gate = smoothstep(0.02, 0.16, gChroma(c));
     if (gate > 0.0) {
       vec3 hsl = gToHsl(c);
-      vec3 acc = vec3(0.0);
-      for (int k = 0; k < 8; k++) acc += gBand(hsl.x, k) * gS(stage, S_HSL + k).xyz;
+      vec3 acc = gBands(hsl.x, stage);
       vec3 o = gFromHsl(hsl.x + acc.x * gate, clamp(hsl.y * (1.0 + acc.y * gate), 0.0, 1.0),
                         clamp(hsl.z + acc.z * 0.2 * gate, 0.0, 1.0));
       c = gFit(o, gLuma(o));
