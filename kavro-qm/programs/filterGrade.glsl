@@ -30,8 +30,10 @@ float gExposed(float c, float k, float s) {
   c = max(c, 0.0);
   bool curved = c > 0.04045;
   float base = (c + 0.055) / 1.055, straight = c / 12.92 * k;
-  bool cross = curved ? base <= pow(0.0031308 / k, 1.0 / 2.4) : straight > 0.0031308;
-  float plain = curved ? 1.055 * base * pow(k, 1.0 / 2.4) - 0.055 : 12.92 * straight;
+  // (0.0031308 ÷ k)^(1/2.4) = 0.0031308^(1/2.4) ÷ k^(1/2.4): one power for both.
+  float root = pow(k, 1.0 / 2.4);
+  bool cross = curved ? base * root <= 0.0904738460 : straight > 0.0031308;
+  float plain = curved ? 1.055 * base * root - 0.055 : 12.92 * straight;
   bool shoulder = s < 1.0 && !cross && plain > s;
   float l = log2(curved ? base : straight);
   float e = exp2(shoulder ? (s - plain) / (1.0 - s) * 1.4426950408889634 : curved ? 2.4 * l : l / 2.4);
@@ -61,12 +63,12 @@ vec3 gToHsl(vec3 c) {
   float l = (mx + mn) / 2.0, d = mx - mn;
   if (d < 0.000001) return vec3(0.0, 0.0, l);
   float s = min(1.0, d / (1.0 - abs(2.0 * l - 1.0) + 0.000001));
-  float h;
-  if (mx == c.r) h = mod((c.g - c.b) / d, 6.0);
-  else if (mx == c.g) h = (c.b - c.r) / d + 2.0;
-  else h = (c.r - c.g) / d + 4.0;
+  // One division for whichever channel is largest; the red sextant's remainder by 6 of a value in -1..1 is the
+  // value itself, or the value plus 6 below 0.
+  vec2 part = mx == c.r ? vec2(c.g - c.b, 0.0) : mx == c.g ? vec2(c.b - c.r, 2.0) : vec2(c.r - c.g, 4.0);
+  float h = part.x / d + part.y;
+  if (h < 0.0) h += 6.0;
   h *= 60.0;
-  if (h < 0.0) h += 360.0;
   return vec3(h, s, l);
 }
 vec3 gFromHsl(float h, float s, float l) {
