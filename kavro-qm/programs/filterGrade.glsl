@@ -48,15 +48,15 @@ float gContrast(float x, float e) {
 }
 float gLuma(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
 float gChroma(vec3 c) { return max(c.r, max(c.g, c.b)) - min(c.r, min(c.g, c.b)); }
+// The distance of each channel from y shrunk just enough to bring every channel into 0..1: a channel v above 1
+// allows (1 - y) ÷ (v - y) of it, any other y ÷ (y - v), one division each. For a channel within 0..1 the latter is
+// at least 1 and changes nothing.
 vec3 gFit(vec3 c, float L) {
   float y = clamp(L, 0.0, 1.0);
-  float k = 1.0;
-  for (int i = 0; i < 3; i++) {
-    float v = c[i];
-    if (v > 1.0 && v - y > 0.000001) k = min(k, (1.0 - y) / (v - y));
-    else if (v < 0.0 && y - v > 0.000001) k = min(k, y / (y - v));
-  }
-  return y + (c - y) * k;
+  bvec3 up = greaterThan(c, vec3(1.0));
+  vec3 num = mix(vec3(y), vec3(1.0 - y), up), den = mix(y - c, c - y, up);
+  vec3 q = mix(vec3(1.0), num / den, greaterThan(den, vec3(0.000001)));
+  return y + (c - y) * min(1.0, min(q.x, min(q.y, q.z)));
 }
 vec3 gToHsl(vec3 c) {
   float mx = max(c.r, max(c.g, c.b)), mn = min(c.r, min(c.g, c.b));
