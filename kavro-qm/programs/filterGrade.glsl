@@ -30,8 +30,10 @@ float gExposed(float c, float k, float s) {
   c = max(c, 0.0);
   bool curved = c > 0.04045;
   float base = (c + 0.055) / 1.055, straight = c / 12.92 * k;
-  bool cross = curved ? base <= pow(0.0031308 / k, 1.0 / 2.4) : straight > 0.0031308;
-  float plain = curved ? 1.055 * base * pow(k, 1.0 / 2.4) - 0.055 : 12.92 * straight;
+  // (0.0031308 ÷ k)^(1/2.4) = 0.0031308^(1/2.4) ÷ k^(1/2.4): one power for both.
+  float root = pow(k, 1.0 / 2.4);
+  bool cross = curved ? base * root <= 0.0904738460 : straight > 0.0031308;
+  float plain = curved ? 1.055 * base * root - 0.055 : 12.92 * straight;
   bool shoulder = s < 1.0 && !cross && plain > s;
   float l = log2(curved ? base : straight);
   float e = exp2(shoulder ? (s - plain) / (1.0 - s) * 1.4426950408889634 : curved ? 2.4 * l : l / 2.4);
@@ -46,27 +48,27 @@ float gContrast(float x, float e) {
 }
 float gLuma(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
 float gChroma(vec3 c) { return max(c.r, max(c.g, c.b)) - min(c.r, min(c.g, c.b)); }
+// The distance of each channel from y shrunk just enough to bring every channel into 0..1: a channel v above 1
+// allows (1 - y) ÷ (v - y) of it, any other y ÷ (y - v), one division each. For a channel within 0..1 the latter is
+// at least 1 and changes nothing.
 vec3 gFit(vec3 c, float L) {
   float y = clamp(L, 0.0, 1.0);
-  float k = 1.0;
-  for (int i = 0; i < 3; i++) {
-    float v = c[i];
-    if (v > 1.0 && v - y > 0.000001) k = min(k, (1.0 - y) / (v - y));
-    else if (v < 0.0 && y - v > 0.000001) k = min(k, y / (y - v));
-  }
-  return y + (c - y) * k;
+  bvec3 up = greaterThan(c, vec3(1.0));
+  vec3 num = mix(vec3(y), vec3(1.0 - y), up), den = mix(y - c, c - y, up);
+  vec3 q = mix(vec3(1.0), num / den, greaterThan(den, vec3(0.000001)));
+  return y + (c - y) * min(1.0, min(q.x, min(q.y, q.z)));
 }
 vec3 gToHsl(vec3 c) {
   float mx = max(c.r, max(c.g, c.b)), mn = min(c.r, min(c.g, c.b));
   float l = (mx + mn) / 2.0, d = mx - mn;
   if (d < 0.000001) return vec3(0.0, 0.0, l);
   float s = min(1.0, d / (1.0 - abs(2.0 * l - 1.0) + 0.000001));
-  float h;
-  if (mx == c.r) h = mod((c.g - c.b) / d, 6.0);
-  else if (mx == c.g) h = (c.b - c.r) / d + 2.0;
-  else h = (c.r - c.g) / d + 4.0;
+  // One division for whichever channel is largest; the red sextant's remainder by 6 of a value in -1..1 is the
+  // value itself, or the value plus 6 below 0.
+  vec2 part = mx == c.r ? vec2(c.g - c.b, 0.0) : mx == c.g ? vec2(c.b - c.r, 2.0) : vec2(c.r - c.g, 4.0);
+  float h = part.x / d + part.y;
+  if (h < 0.0) h += 6.0;
   h *= 60.0;
-  if (h < 0.0) h += 360.0;
   return vec3(h, s, l);
 }
 vec3 gFromHsl(float h, float s, float l) {
@@ -82,35 +84,33 @@ vec3 gFromHsl(float h, float s, float l) {
   else c = vec3(C, 0.0, X);
   return c + (l - C / 2.0);
 }
-float gCenter(int k) {
-  if (k == 0) return 0.0;
-  if (k == 1) return 30.0;
-  if (k == 2) return 60.0;
-  if (k == 3) return 120.0;
-  if (k == 4) return 180.0;
-  if (k == 5) return 240.0;
-  if (k == 6) return 270.0;
-  return 300.0;
+// The stage's parameters are read where they lie: an array passed by value is copied whole for every pixel.
+vec4 gS(int stage, int k) { return stage == 0 ? uA[k] : uB[k]; }
+// The eight hue bands' adjustments weighed at the hue h: each band's weight is a smooth tent over its neighbours'
+// centres (0, 30, 60, 120, 180, 240, 270 and 300 degrees), so a hue between two neighbouring centres lies in those two
+// bands alone, weighed 1 - S(t) and 1 - S(1 - t) = S(t) with S(t) = t²(3 - 2t): one easing instead of eight tents.
+vec3 gBands(float h, int stage) {
+  float lo = 0.0, span = 30.0;
+  vec3 a = gS(stage, S_HSL).xyz, b = gS(stage, S_HSL + 1).xyz;
+  if (h >= 30.0) { lo = 30.0; a = b; b = gS(stage, S_HSL + 2).xyz; }
+  if (h >= 60.0) { lo = 60.0; span = 60.0; a = b; b = gS(stage, S_HSL + 3).xyz; }
+  if (h >= 120.0) { lo = 120.0; a = b; b = gS(stage, S_HSL + 4).xyz; }
+  if (h >= 180.0) { lo = 180.0; a = b; b = gS(stage, S_HSL + 5).xyz; }
+  if (h >= 240.0) { lo = 240.0; span = 30.0; a = b; b = gS(stage, S_HSL + 6).xyz; }
+  if (h >= 270.0) { lo = 270.0; a = b; b = gS(stage, S_HSL + 7).xyz; }
+  if (h >= 300.0) { lo = 300.0; span = 60.0; a = b; b = gS(stage, S_HSL).xyz; }
+  float t = clamp((h - lo) / span, 0.0, 1.0);
+  return mix(a, b, t * t * (3.0 - 2.0 * t));
 }
-float gBand(float h, int k) {
-  float c = gCenter(k);
-  float left = mod(c - gCenter(k == 0 ? 7 : k - 1) + 360.0, 360.0);
-  float right = mod(gCenter(k == 7 ? 0 : k + 1) - c + 360.0, 360.0);
-  float d = mod(h - c + 540.0, 360.0) - 180.0;
-  float t = clamp(abs(d) / (d < 0.0 ? left : right), 0.0, 1.0);
-  return 1.0 - t * t * (3.0 - 2.0 * t);
-}
-float gCurveAt(sampler2D t, float i, float row) {
-  vec4 v = fx_texel(t, vec2((i + 0.5) / 256.0, (row + 0.5) / 3.0));
-  return (floor(v.r * 255.0 + 0.5) * 256.0 + floor(v.g * 255.0 + 0.5)) / 65535.0;
-}
+// Texel i of a row holds the 16-bit levels of entries i and i + 1 (high and low bytes in red and green, then in blue
+// and alpha): one read for both ends of the step.
 float gCurve(sampler2D t, float x, float row) {
   float p = clamp(x, 0.0, 1.0) * 255.0;
   float i = floor(p);
-  return mix(gCurveAt(t, i, row), gCurveAt(t, min(i + 1.0, 255.0), row), p - i);
+  vec4 v = floor(fx_texel(t, vec2((i + 0.5) / 256.0, (row + 0.5) / 3.0)) * 255.0 + 0.5);
+  vec2 q = (v.xz * 256.0 + v.yw) / 65535.0;
+  return mix(q.x, q.y, p - i);
 }
-// The stage's parameters are read where they lie: an array passed by value is copied whole for every pixel.
-vec4 gS(int stage, int k) { return stage == 0 ? uA[k] : uB[k]; }
 vec3 gColours(vec3 c, int stage) {
   vec4 tone = gS(stage, S_TONE), wb = gS(stage, S_WB), col = gS(stage, S_COLOR), flags = gS(stage, S_FLAGS);
   // A shoulder comes only with a raised exposure.
@@ -152,8 +152,7 @@ vec3 gColours(vec3 c, int stage) {
     float gate = smoothstep(0.02, 0.16, gChroma(c));
     if (gate > 0.0) {
       vec3 hsl = gToHsl(c);
-      vec3 acc = vec3(0.0);
-      for (int k = 0; k < 8; k++) acc += gBand(hsl.x, k) * gS(stage, S_HSL + k).xyz;
+      vec3 acc = gBands(hsl.x, stage);
       vec3 o = gFromHsl(hsl.x + acc.x * gate, clamp(hsl.y * (1.0 + acc.y * gate), 0.0, 1.0),
                         clamp(hsl.z + acc.z * 0.2 * gate, 0.0, 1.0));
       c = gFit(o, gLuma(o));

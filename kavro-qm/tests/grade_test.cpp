@@ -98,4 +98,32 @@ TEST(QmPack, WhiteBalanceAndCurves) {
     EXPECT_EQ(pack::curve_function({{0.2, 0.3}})(0.7), 0.7);
 }
 
+// The full program reads both ends of a curve step from one texel: entry i in red and green, entry i + 1 in blue and
+// alpha, and the last entry of each row twice.
+TEST(QmPack, CurvePairsHoldEachEntryAndTheNext) {
+    const params::Curve id = {{0, 0}, {1, 1}}, m = {{0, 0.1}, {0.4, 0.7}, {1, 0.9}}, b = {{0, 0.3}, {1, 1}};
+    const auto lut = pack::curve_lut(m, id, id, b);
+    const auto pairs = pack::curve_pairs(lut);
+    ASSERT_EQ(pairs.size(), lut.size());
+    for (std::size_t row = 0; row < 3; ++row) {
+        for (std::size_t i = 0; i < 256; ++i) {
+            const std::size_t t = (row * 256 + i) * 4, next = (row * 256 + std::min<std::size_t>(i + 1, 255)) * 4;
+            ASSERT_EQ(pairs[t], lut[t]) << row << " " << i;
+            ASSERT_EQ(pairs[t + 1], lut[t + 1]) << row << " " << i;
+            ASSERT_EQ(pairs[t + 2], lut[next]) << row << " " << i;
+            ASSERT_EQ(pairs[t + 3], lut[next + 1]) << row << " " << i;
+        }
+    }
+    // Full program passes carry the table in this form under the curves' key.
+    auto curved = std::make_shared<const pack::Packed>(
+        pack::pack_stage(read(R"({"curves": {"master": [[0, 0.1], [0.4, 0.7], [1, 0.9]]}})"), 1));
+    auto item = pack::filter_item(curved, pack::FilterPrimitive::Way::Program);
+    ASSERT_TRUE(item);
+    kavro_qm::effects::Values none;
+    const auto pass = item->layers[0].prim->passes({&none})[0];
+    EXPECT_EQ(pass.data[0].second.key, "curve:" + curved->lut_key);
+    EXPECT_EQ(*pass.data[0].second.texels, pack::curve_pairs(*curved->lut));
+    EXPECT_EQ(*pass.data[1].second.texels, pack::curve_pairs(*pack::identity_lut()));
+}
+
 }  // namespace

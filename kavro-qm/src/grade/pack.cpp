@@ -145,6 +145,26 @@ const std::shared_ptr<const std::vector<std::uint8_t>>& identity_lut() {
     return lut;
 }
 
+std::vector<std::uint8_t> curve_pairs(const std::vector<std::uint8_t>& lut) {
+    std::vector<std::uint8_t> out(lut.size());
+    for (std::size_t t = 0; t < lut.size() / 4; ++t) {
+        const std::size_t next = t % 256 == 255 ? t : t + 1;
+        out[t * 4] = lut[t * 4], out[t * 4 + 1] = lut[t * 4 + 1];
+        out[t * 4 + 2] = lut[next * 4], out[t * 4 + 3] = lut[next * 4 + 1];
+    }
+    return out;
+}
+
+namespace {
+
+const std::shared_ptr<const std::vector<std::uint8_t>>& identity_pairs() {
+    static const std::shared_ptr<const std::vector<std::uint8_t>> pairs =
+        std::make_shared<const std::vector<std::uint8_t>>(curve_pairs(*identity_lut()));
+    return pairs;
+}
+
+}  // namespace
+
 Packed pack_stage(const params::Grade& g, double strength) {
     std::array<double, 96> s{};
     auto slot = [&s](int i, double x, double y, double z, double w) {
@@ -205,6 +225,12 @@ Packed pack_stage(const params::Grade& g, double strength) {
     return p;
 }
 
+FilterPrimitive::FilterPrimitive(std::shared_ptr<const Packed> packed, Way way)
+    : packed_(std::move(packed)), way_(way) {
+    if (way_ == Way::Program && packed_->lut)
+        pairs_ = std::make_shared<const std::vector<std::uint8_t>>(curve_pairs(*packed_->lut));
+}
+
 const std::vector<effects::ParamDef>& FilterPrimitive::params() const {
     static const std::vector<effects::ParamDef> none;
     return none;
@@ -232,9 +258,10 @@ std::vector<effects::PassSpec> FilterPrimitive::passes(const effects::FrameInput
     effects::PassSpec pass{"filterGrade", std::nullopt, {}, {}, {}};
     pass.uniforms.emplace_back("uA", std::vector<float>(packed_->slots.begin(), packed_->slots.end()));
     pass.uniforms.emplace_back("uB", std::vector<float>(96, 0.0f));
-    pass.data.emplace_back("uCurveA", effects::DataTexture{"curve:" + packed_->lut_key,
-                                                           packed_->lut ? packed_->lut : identity_lut(), 256, 3});
-    pass.data.emplace_back("uCurveB", effects::DataTexture{"curve:identity", identity_lut(), 256, 3});
+    // Every texture under a "curve:" key holds its table as `curve_pairs`.
+    pass.data.emplace_back(
+        "uCurveA", effects::DataTexture{"curve:" + packed_->lut_key, pairs_ ? pairs_ : identity_pairs(), 256, 3});
+    pass.data.emplace_back("uCurveB", effects::DataTexture{"curve:identity", identity_pairs(), 256, 3});
     return {std::move(pass)};
 }
 

@@ -155,7 +155,8 @@ Target qm_acquire(Renderer& r, Encoder& e, std::vector<Target>& busy, std::uint3
 }
 
 // Programs read every texture turned over, so a data texture goes up with its rows in reverse order and its rows
-// are found where the program looks for them.
+// are found where the program looks for them. Its bytes go up as they are: the alpha of a table is a number like
+// the others, not a coverage to premultiply the texel by.
 Tex qm_data_texture(Renderer& r, Encoder& encoder, const kavro_qm::effects::DataTexture& d) {
     auto& s = qm_state_of(r.parts());
     for (auto it = s.data.begin(); it != s.data.end(); ++it) {
@@ -171,7 +172,7 @@ Tex qm_data_texture(Renderer& r, Encoder& encoder, const kavro_qm::effects::Data
             std::memcpy(reversed->data() + row * (d.height - 1 - y), d.texels->data() + row * y, row);
     }
     Picture pic{0, reversed, d.width, d.height, std::nullopt};
-    s.data.emplace_back(d.key, r.upload(encoder, pic, 1));
+    s.data.emplace_back(d.key, r.upload(encoder, pic, 1, nullptr, PictureAlpha::Premultiplied));
     if (s.data.size() > 24) s.data.pop_front();
     return s.data.back().second;
 }

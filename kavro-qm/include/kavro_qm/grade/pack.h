@@ -36,6 +36,10 @@ struct Packed {
                                      const params::Curve& blue);
 /// The curve table of four identity curves, made once.
 [[nodiscard]] const std::shared_ptr<const std::vector<std::uint8_t>>& identity_lut();
+/// A curve table as the "filterGrade" program reads it: texel i of a row holds the 16-bit levels of entries i and
+/// i + 1 (entry 255 twice in the last texel), high and low bytes in red and green, then in blue and alpha, so that
+/// each channel's curve is one texel read.
+[[nodiscard]] std::vector<std::uint8_t> curve_pairs(const std::vector<std::uint8_t>& lut);
 
 /// R'G'B' levels of one pixel, 0..1.
 using Rgb = std::array<float, 3>;
@@ -59,8 +63,7 @@ class FilterPrimitive final : public effects::Primitive {
   public:
     /// How a grade is drawn: its colours through a table, or every step by the full program.
     enum class Way { Table, Program };
-    explicit FilterPrimitive(std::shared_ptr<const Packed> packed, Way way = Way::Table)
-        : packed_(std::move(packed)), way_(way) {}
+    explicit FilterPrimitive(std::shared_ptr<const Packed> packed, Way way = Way::Table);
     [[nodiscard]] std::string_view id() const override { return "filter"; }
     [[nodiscard]] const std::vector<effects::ParamDef>& params() const override;
     [[nodiscard]] std::vector<effects::PassSpec> passes(const effects::FrameInput& in) const override;
@@ -69,6 +72,8 @@ class FilterPrimitive final : public effects::Primitive {
   private:
     std::shared_ptr<const Packed> packed_;
     Way way_;
+    /// `curve_pairs` of the packed curves, for the full program.
+    std::shared_ptr<const std::vector<std::uint8_t>> pairs_;
 };
 
 /// The drawn item of a packed grade; none when the grade is switched off (neutral, or strength 0).
