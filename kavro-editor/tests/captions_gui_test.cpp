@@ -881,10 +881,7 @@ TEST_F(CaptionsTab, TheIndexsCaptionsAndAnimationsNotOnThisComputerFollowTheKept
         ASSERT_NE(kept, nullptr);
         ASSERT_NE(waiting, nullptr) << "the index's item not on this computer has its tile";
         EXPECT_EQ(node(c.elsewhere, Role::Button), nullptr) << "another shelf's or slot's item is not here";
-        const bool after =
-            waiting->bounds.min_y > kept->bounds.min_y + 1 ||
-            (std::abs(waiting->bounds.min_y - kept->bounds.min_y) <= 1 && waiting->bounds.min_x > kept->bounds.min_x);
-        EXPECT_TRUE(after) << "waiting tiles follow the kept ones";
+        EXPECT_TRUE(support::reads_after(*kept, *waiting)) << "waiting tiles follow the kept ones";
         EXPECT_NE(node("Not on this computer yet. Downloads come with the network features."), nullptr)
             << "the download mark says why";
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -55,6 +56,12 @@ inline const kavro_editor::ui::a11y::Node* last_node(const kavro_editor::ui::a11
         }
     }
     return found;
+}
+
+/// Whether `b` comes after `a` in reading order: on a lower row, or on the same row (within a pixel) further right.
+inline bool reads_after(const kavro_editor::ui::a11y::Node& a, const kavro_editor::ui::a11y::Node& b) {
+    return b.bounds.min_y > a.bounds.min_y + 1 ||
+           (std::abs(b.bounds.min_y - a.bounds.min_y) <= 1 && b.bounds.min_x > a.bounds.min_x);
 }
 
 /// A test that draws the application's frames itself in a headless window and acts through the accessibility
