@@ -423,11 +423,12 @@ TEST_F(Opening, TheEditorComesAStepPerFrameWithTheSavedGapsClosedAsAStepOfTheirO
 
 namespace {
 
-/// Project "trip-1" (Trip) of own footage with `cuts` cuts (`editor_fixture::saved_cut`), those `gap` picks being
-/// gaps, and the titles.
+/// Project `id` (Trip) of own footage with `cuts` cuts (`editor_fixture::saved_cut`), those `gap` picks being gaps,
+/// and the titles.
 template <class Gap>
-kavro_core::json::Value saved_own_project(int cuts, Gap gap, const std::vector<std::string>& titles) {
-    return *kavro_core::json::parse(editor_fixture::saved_project("trip-1", "Trip", "own", cuts, gap, titles));
+kavro_core::json::Value saved_own_project(int cuts, Gap gap, const std::vector<std::string>& titles,
+                                          std::string_view id = "trip-1") {
+    return *kavro_core::json::parse(editor_fixture::saved_project(id, "Trip", "own", cuts, gap, titles));
 }
 
 /// Whether a toast says what the opening left out.
@@ -448,16 +449,20 @@ TEST_F(Opening, TitlesFollowTheSavedGapsTheMagnetClosesAndWhatIsLeftOutIsSaid) {
         int extra_titles;  // titles over the first two cuts on lanes 1 to 9, the last past the 100 a project holds
         std::vector<std::pair<std::string, double>> kept;  // title id → start after opening
         const char* said;                                  // the sentence of what was left out; empty when nothing was
+        // Each case opens a project of its own: the save of the project the case before closed may still land.
+        const char* project;
     };
     const std::vector<Case> cases = {
         {"titles over cuts after a gap move with them",
          0,
          {{"front", 0.25}, {"after-first", 4.25}, {"after-second", 8.25}},
-         ""},
+         "",
+         "trip-1"},
         {"titles beyond what a project holds are said to be left out",
          98,
          {{"front", 0.25}, {"after-first", 4.25}, {"after-second", 8.25}},
-         "1 saved clip (a layer, music or effect) could not be kept and was left out."},
+         "1 saved clip (a layer, music or effect) could not be kept and was left out.",
+         "next-2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -468,10 +473,10 @@ TEST_F(Opening, TitlesFollowTheSavedGapsTheMagnetClosesAndWhatIsLeftOutIsSaid) {
         for (int k = 0; k < c.extra_titles; ++k) {
             titles.push_back(editor_fixture::saved_title(fmt::format("x-{}", k), (k / 9) * 0.36, 0.3, 1 + k % 9));
         }
-        store->documents["trip-1"] = saved_own_project(
-            8, [](int k) { return k == 2 || k == 5; }, titles);
+        store->documents[c.project] = saved_own_project(
+            8, [](int k) { return k == 2 || k == 5; }, titles, c.project);
         store->release_opens();
-        app->open("trip-1");
+        app->open(c.project);
         ASSERT_TRUE(frames_until([&] { return app->editor() != nullptr; }));
         auto& state = *app->editor();
         ASSERT_EQ(state.doc.project.items.size(), 6u) << "the saved gaps are closed";
