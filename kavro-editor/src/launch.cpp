@@ -4,16 +4,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include "detail/resources.h"
 #include "detail/svg.h"
-#include "kavro_core/anim_recipe.h"
 #include "kavro_core/library.h"
 #include "kavro_core/sound/denoise/ai.h"
-#include "kavro_core/transitions.h"
 #include "kavro_core/utf8.h"
-#include "kavro_core/work/job.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/backdrop.h"
 #include "kavro_editor/crash_reports.h"
@@ -25,9 +25,9 @@
 #include "kavro_media/probe.h"
 #include "kavro_os/memory.h"
 #include "kavro_qm/library.h"
-#include "kavro_render/lab/library.h"
 #include "kavro_speech/denoise.h"
 #include "kavro_text/live.h"
+#include "library_watch.h"
 
 namespace kavro_editor::launch {
 
@@ -36,28 +36,6 @@ std::atomic<bool> CAMERA_BUBBLE_SHOWN{false};
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The library transitions, effect programs and animation recipes the planner draws, from the data folder's items.
-// The built-in transitions are always part of it: a folder whose items leave some out would otherwise turn those
-// into plain cuts.
-void install_lab(const kavro_core::library::Library& items) {
-    kavro_core::anim_recipe::set_recipes(kavro_core::anim_recipe::kept_recipes(items), {});
-    kavro_core::library::Library all = items;
-    for (const auto& info : kavro_core::transitions::classics()) {
-        const bool held = std::any_of(all.items.begin(), all.items.end(), [&](const auto& item) {
-            return item && item->kind == "transition" && item->app_id == info.id;
-        });
-        if (held) {
-            continue;
-        }
-        kavro_core::json::Object text{{"kind", "transition"}, {"name", info.name}, {"appId", info.id}};
-        if (auto item = kavro_core::library::kept_item_of(kavro_core::json::Value(std::move(text)))) {
-            all.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(std::move(*item)));
-        }
-    }
-    kavro_render::lab::set_library(
-        std::make_shared<const kavro_render::lab::LabLibrary>(kavro_render::lab::LabLibrary::of(all)));
-}
 
 constexpr std::string_view STEP_WINDOW_START = "window starting";
 constexpr std::string_view STEP_WINDOW_READY = "window ready";
@@ -231,8 +209,7 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
         // Engine effects and filters, caption templates and animations, and text motions all come from the data
         // folder's library items, read once.
         const auto items = kavro_qm::library::read_item_folder(folders.data / "library");
-        for (const auto& problem : kavro_qm::library::install(items)) trace(problem);
-        install_lab(items);
+        for (const auto& problem : library_watch::install(items)) trace(problem);
         for (const auto& problem : kavro_text::live::load_world(folders.data / "fonts", items)) {
             trace(problem);
         }
@@ -270,15 +247,24 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
     // The fonts load beside the window, with the data folder's library items: the engine's effect and filter
     // presets, the caption templates and animations, and the text motions come from there. Until they are in, engine
     // effects and filters leave the frame as it is and text layers and captions draw nothing. What could not be
-    // loaded is said in the log, and start-up goes on.
-    const kavro_core::work::Job text_fonts([fonts = folders.data / "fonts", library = folders.data / "library"] {
-        const auto items = kavro_qm::library::read_item_folder(library);
-        for (const auto& problem : kavro_qm::library::install(items)) trace(problem);
-        install_lab(items);
-        for (const auto& problem : kavro_text::live::load_world(fonts, items)) {
-            trace(problem);
-        }
-    });
+    // loaded is said in the log, and start-up goes on. The same thread then installs the library again whenever its
+    // folder changes, and asks the window for a frame once the window is there.
+    const auto window_wake = std::make_shared<std::pair<std::mutex, std::function<void()>>>();
+    const library_watch::Watch library_folder = library_watch::reinstalling(
+        folders.data / "library",
+        [fonts = folders.data / "fonts"](const kavro_core::library::Library& items) {
+            for (const auto& problem : library_watch::install(items)) trace(problem);
+            for (const auto& problem : kavro_text::live::load_world(fonts, items)) trace(problem);
+        },
+        [](const std::string& problem) { trace(problem); },
+        [window_wake] {
+            std::function<void()> wake;
+            {
+                std::scoped_lock held(window_wake->first);
+                wake = window_wake->second;
+            }
+            if (wake) wake();
+        });
     const auto options = window_options(flavor_value);
     applog::start_step(STEP_WINDOW_START);
     auto result = kavro_os::window::run(options, [&](kavro_os::window::Context& ctx) {
@@ -286,6 +272,10 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
         applog::start_step(STEP_WINDOW_READY);
         auto menu = services::install_menu();
         auto application = std::make_unique<app::KavroApp>(folders, ctx, app::JobMode::Threads);
+        {
+            std::scoped_lock held(window_wake->first);
+            window_wake->second = ctx.waker();
+        }
         application->set_started(started);
         // Modals show a blurred copy of the window behind them from now on.
         backdrop::ENABLED = true;

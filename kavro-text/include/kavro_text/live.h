@@ -151,6 +151,11 @@ struct TextWorld {
 [[nodiscard]] std::shared_ptr<const TextWorld> world();
 /// Replaces the world; the previous one lives while anything still holds it.
 void set_world(std::shared_ptr<const TextWorld> world);
+/// Replaces the world over its own fonts with the world of `library` (motions, caption templates, catalogue and
+/// looks read again), so that a library that changed on disk shows without reading the fonts again. A world
+/// installed meanwhile by another thread is taken as the base instead of being lost. False when no world is
+/// installed yet (the first install reads the library itself).
+bool reload_library(const kavro_core::library::Library& library);
 
 /// Fills a font book from the font sources and installs it as the world. Slow (reads the system's fonts): call it
 /// off the interface thread. Gives a sentence for the log for each font source that stopped short (see

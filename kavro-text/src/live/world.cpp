@@ -103,6 +103,19 @@ void set_world(std::shared_ptr<const TextWorld> w) {
     world_slot() = std::move(w);
 }
 
+bool reload_library(const kavro_core::library::Library& library) {
+    for (;;) {
+        const auto base = world();
+        if (!base) return false;
+        auto next = std::make_shared<const TextWorld>(TextWorld::of(base->fonts, library));
+        std::unique_lock lock(world_lock());
+        if (world_slot() == base) {
+            world_slot() = std::move(next);
+            return true;
+        }
+    }
+}
+
 TextWorld TextWorld::of(fonts::book::BookPtr fonts, const kavro_core::library::Library& library) {
     auto book = std::make_shared<engine::motion::MotionBook>();
     for (const auto& item : library.of_kind("animation")) {

@@ -197,6 +197,28 @@ std::vector<const kavro_text::live::Waiting*> waiting_anims(const kavro_text::li
     return out;
 }
 
+// The star of an animation tile, in its top right corner: there while the tile is a favourite or under the
+// pointer `at`. It is registered before the tile under it, so it claims the pointer first.
+struct TileStar {
+    ui::Rect rect;
+    bool clicked = false;
+};
+std::optional<TileStar> star_over(const ui::Ui& ui, const ui::Rect& tile, std::string_view id, std::string_view name,
+                                  bool favourite, const std::optional<std::pair<float, float>>& at) {
+    const bool over = at && tile.contains(at->first, at->second);
+    if (!favourite && !over) return std::nullopt;
+    const ui::Rect r{tile.max_x - 20, tile.min_y + 2, tile.max_x - 2, tile.min_y + 20};
+    const bool clicked =
+        widgets::hit(ui, r, ui.id_of("ed-cap-anim-star", id),
+                     fmt::format("{} {}", favourite ? "Unfavourite" : "Favourite", name), widgets::Sense::Click)
+            .clicked;
+    return TileStar{r, clicked};
+}
+void paint_star(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, bool favourite) {
+    icons::paint(ui, {r.min_x + 3, r.min_y + 3, r.max_x - 3, r.max_y - 3}, "star",
+                 favourite ? ed.accent : ed.text_muted, 12);
+}
+
 // The tiles of `entries` from `y` down, each with its star, then those of `waiting`; a click on an entry tries and
 // sets the slot's animation, one on a waiting animation says it cannot be fetched here. The bottom of the last tile.
 float anim_tiles(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, LibraryPrefs& anim_prefs,
@@ -222,16 +244,8 @@ float anim_tiles(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Caption
         bottom = tile.max_y;
         // The star lies over the tile, so it claims the pointer before the tile does.
         const bool favourite = !none && std::find(favs.begin(), favs.end(), key) != favs.end();
-        const bool over = at && tile.contains(at->first, at->second);
-        std::optional<ui::Rect> star;
-        bool starred = false;
-        if (!none && (favourite || over)) {
-            star = ui::Rect{tile.max_x - 20, tile.min_y + 2, tile.max_x - 2, tile.min_y + 20};
-            starred =
-                widgets::hit(ui, *star, ui.id_of("ed-cap-anim-star", id),
-                             fmt::format("{} {}", favourite ? "Unfavourite" : "Favourite", name), widgets::Sense::Click)
-                    .clicked;
-        }
+        const auto star = none ? std::nullopt : star_over(ui, tile, id, name, favourite, at);
+        const bool starred = star && star->clicked;
         const auto r = widgets::hit(ui, tile, ui.id_of("ed-cap-anim", id), name, widgets::Sense::Click);
         const bool chosen = none ? !current : current == id;
         ui::fill_rect(ui, tile, r.hovered ? ed.control_hover : ed.control, 8);
@@ -256,10 +270,7 @@ float anim_tiles(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Caption
                      tile.min_y + (tile.height() - 20) / 2, 15);
             }
         }
-        if (star) {
-            icons::paint(ui, {star->min_x + 3, star->min_y + 3, star->max_x - 3, star->max_y - 3}, "star",
-                         favourite ? ed.accent : ed.text_muted, 12);
-        }
+        if (star) paint_star(ui, ed, star->rect, favourite);
         text(ui, widgets::CENTER, view::short_text(name, 14), 400, ed.text_muted, tile.center_x(), tile.max_y - 11,
              10.5F);
         if (r.hovered) {
@@ -274,12 +285,23 @@ float anim_tiles(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Caption
             (void)set_caption_anim(state, cui, slot.key, slot.label, id, name);
         }
     }
+    // The waiting animations are starred like the kept ones, under their library key; a click says they cannot be
+    // fetched here.
     cui.waiting_pictures->pump(ui.gui());
     for (std::size_t k = 0; k < waiting.size(); ++k) {
+        const auto& item = *waiting[k];
         const ui::Rect tile = cell(entries.size() + k);
         bottom = tile.max_y;
-        if (waiting_tile(ui, ed, *cui.waiting_pictures, tile, fmt::format("capanim:{}", waiting[k]->id), *waiting[k])) {
-            state.say(effects::not_downloaded({}, waiting[k]->name));
+        const std::string key = anim_key(item.id);
+        const bool favourite = std::find(favs.begin(), favs.end(), key) != favs.end();
+        const auto star = star_over(ui, tile, item.id, item.name, favourite, at);
+        const bool clicked =
+            waiting_tile(ui, ed, *cui.waiting_pictures, tile, fmt::format("capanim:{}", item.id), item);
+        if (star) paint_star(ui, ed, star->rect, favourite);
+        if (star && star->clicked) {
+            toggle_favourite(anim_prefs, key);
+        } else if (clicked) {
+            state.say(effects::not_downloaded({}, item.name));
         }
     }
     return bottom;

@@ -27,6 +27,7 @@
 #include "kavro_editor/widgets.h"
 #include "kavro_text/fonts/book.h"
 #include "kavro_text/fonts/groups.h"
+#include "kavro_text/fonts/kept.h"
 #include "kavro_text/fonts/picker.h"
 #include "kavro_text/live.h"
 
@@ -76,8 +77,9 @@ struct Offered {
 };
 
 // The fonts the list offers: the picker's (own fonts first, then the catalogue's), then this computer's other
-// families by name, filed by the group their file says; fonts this computer lacks last, in their order.
-std::vector<Offered> offered(TextUi& tui, const std::vector<std::string>& own) {
+// families by name, filed by the group their file says; fonts this computer lacks last: the families the project
+// names that nothing here offers (group "more"), then the catalogue's, in their order.
+std::vector<Offered> offered(TextUi& tui, const std::vector<std::string>& own, const std::vector<std::string>& named) {
     const auto all = text::font_families();
     std::unordered_set<std::string> here;
     for (const auto& f : all) here.insert(kavro_text::fonts::book::key(f));
@@ -89,19 +91,24 @@ std::vector<Offered> offered(TextUi& tui, const std::vector<std::string>& own) {
     static const std::vector<picker::PickerFont> NONE;
     std::vector<Offered> out;
     std::vector<Offered> away;
-    std::unordered_set<std::string> named;
+    std::unordered_set<std::string> named_keys;
     for (auto& f : picker::picker_fonts(world && world->catalogue ? world->catalogue->fonts : NONE, mine)) {
         const std::string key = kavro_text::fonts::book::key(f.family);
-        named.insert(key);
+        named_keys.insert(key);
         const bool has = here.contains(key);
         (has ? out : away).push_back({std::move(f), has});
     }
     const auto& of = groups(tui);
     for (const auto& f : all) {
         const std::string key = kavro_text::fonts::book::key(f);
-        if (named.contains(key)) continue;
+        if (named_keys.contains(key)) continue;
         const auto g = of.find(key);
         out.push_back({picker::library_font(f, f, g != of.end() ? g->second : "more", nullptr), true});
+    }
+    for (const auto& f : named) {
+        const std::string key = kavro_text::fonts::book::key(f);
+        if (here.contains(key) || !named_keys.insert(key).second) continue;
+        out.push_back({picker::library_font(f, f, "more", nullptr), false});
     }
     std::move(away.begin(), away.end(), std::back_inserter(out));
     return out;
@@ -159,14 +166,27 @@ float group_chips(const ui::Ui& ui, const tokens::Ed& ed, FontFind& find, const 
     return places.back().y + 28 - y;
 }
 
+// The favourite star of a font row, 16 in from its right edge; whether it was clicked. It sits over the row and
+// takes the click from it.
+bool star_button(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& row, const std::string& family,
+                 bool favourite) {
+    const float sx = row.max_x - 16;
+    return view::icon_btn(ui, ed, {sx - 11, row.center_y() - 11, sx + 11, row.center_y() + 11}, "star",
+                          fmt::format("{} {}", favourite ? "Unfavourite" : "Favourite", family),
+                          favourite ? ed.accent : ed.text_muted, 13, true)
+        .clicked;
+}
+
 // The row of a font this computer does not have, which cannot draw a title: it says so, and a click chooses
-// nothing and says why. A library font that would be fetched shows its preview picture and the download mark,
-// which tells that there are no downloads here.
-void away_row(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, const picker::PickerFont& font, const ui::Rect& row,
-              bool current, FontListUse& use) {
+// nothing and says why; its star keeps it among the favourites like any font's. A library font that would be
+// fetched shows its preview picture and the download mark, which tells that there are no downloads here. True when
+// its star was clicked.
+bool away_row(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, const picker::PickerFont& font, const ui::Rect& row,
+              bool current, bool favourite, FontListUse& use) {
     const auto r =
         widgets::hit_below(ui, row, ui.id_of("font", font.family), fmt::format("{}: {}", font.name, NOT_HERE));
-    if (r.clicked) use.away = font.name;
+    const bool star = star_button(ui, ed, row, font.family, favourite);
+    if (r.clicked && !star) use.away = font.name;
     if (current) {
         icons::paint(ui, {row.min_x + 6, row.center_y() - 6, row.min_x + 18, row.center_y() + 6}, "check",
                      ed.text_muted, 12);
@@ -190,14 +210,15 @@ void away_row(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, const picker:
         view::text(ui, widgets::LEFT_CENTER, font.name, 400, ed.text_muted, row.min_x + 26, row.center_y(), 13);
     }
     if (!font.download) {
-        widgets::text(ui, widgets::RIGHT_CENTER, NOT_HERE, fonts::sf(400, 11), ed.text_muted, row.max_x - 14,
+        widgets::text(ui, widgets::RIGHT_CENTER, NOT_HERE, fonts::sf(400, 11), ed.text_muted, row.max_x - 32,
                       row.center_y(), row.width() / 2);
-        return;
+        return star;
     }
     const ui::Rect mark{row.max_x - 46, row.center_y() - 6, row.max_x - 34, row.center_y() + 6};
     icons::paint(ui, mark, "download", ed.text_muted, 12);
     widgets::readable(ui, mark, effects::NOT_HERE);
     if (r.hovered) ui::tooltip(ui, effects::NOT_HERE);
+    return star;
 }
 
 // The search box over the list; its height.
@@ -217,7 +238,8 @@ float search_box(const ui::Ui& ui, const tokens::Ed& ed, std::string& query, std
 }  // namespace
 
 float font_list(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, std::string_view key, std::string_view current,
-                const std::vector<std::string>& own, float x, float y, float w, FontListUse& use) {
+                const std::vector<std::string>& own, const std::vector<std::string>& named, float x, float y, float w,
+                FontListUse& use) {
     if (tui.font_find.key != key) tui.font_find = FontFind{std::string(key), {}, 0};
     FontFind& find = tui.font_find;
     const float top = y;
@@ -232,7 +254,7 @@ float font_list(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, std::string
         if (chip == 0) find.category.reset();
     }
 
-    const std::vector<Offered> all = by_chip(tui, offered(tui, own));
+    const std::vector<Offered> all = by_chip(tui, offered(tui, own, named));
     std::vector<std::string_view> kinds;
     for (const auto& f : all) {
         if (!f.font.own) kinds.push_back(f.font.group);
@@ -270,8 +292,11 @@ float font_list(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, std::string
         was_own = mine;
         const ui::Rect row{x + 4, ly, x + w - 4, ly + ROW_H};
         ly += ROW_H;
+        const bool fav = std::find(favs.begin(), favs.end(), family) != favs.end();
         if (!offer->here) {
-            away_row(list.ui, ed, tui, font, row, kavro_text::fonts::book::key(family) == current_key, use);
+            if (away_row(list.ui, ed, tui, font, row, kavro_text::fonts::book::key(family) == current_key, fav, use)) {
+                starred = family;
+            }
             continue;
         }
         // The star and the remove button sit over the row and take the click from it.
@@ -301,12 +326,7 @@ float font_list(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, std::string
             view::text(list.ui, widgets::LEFT_CENTER, font.name, 400, on ? ed.accent_text : ed.text, row.min_x + 26,
                        row.center_y(), 13);
         }
-        const bool fav = std::find(favs.begin(), favs.end(), family) != favs.end();
-        const float sx = row.max_x - 16;
-        const bool star = view::icon_btn(list.ui, ed, {sx - 11, row.center_y() - 11, sx + 11, row.center_y() + 11},
-                                         "star", fmt::format("{} {}", fav ? "Unfavourite" : "Favourite", family),
-                                         fav ? ed.accent : ed.text_muted, 13, true)
-                              .clicked;
+        const bool star = star_button(list.ui, ed, row, family, fav);
         const float rx = row.max_x - 40;
         const bool remove =
             mine && view::icon_btn(list.ui, ed, {rx - 11, row.center_y() - 11, rx + 11, row.center_y() + 11}, "x",
@@ -349,7 +369,9 @@ float font_picker(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi
     ui::stroke_rect(pop, at, ed.line, 10, 1);
     float y = py + 8;
     FontListUse use;
-    y += font_list(pop, ed, tui, list, current, text::own_families(tui), px + 8, y, pw - 16, use) + 8;
+    // The families the project's titles name, so that one this computer lacks is listed (and can be told apart).
+    const auto named = kavro_text::fonts::kept::used_families(state.doc.overlays);
+    y += font_list(pop, ed, tui, list, current, text::own_families(tui), named, px + 8, y, pw - 16, use) + 8;
     if (use.removed) text::serve_font_removal(state, tui, *use.removed);
     if (use.away) state.say(effects::not_downloaded({}, *use.away));
     pick.hovered = use.hovered;

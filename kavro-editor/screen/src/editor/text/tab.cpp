@@ -290,18 +290,30 @@ class ShelfFrame {
     }
 
     // The library items of a shelf that are not on this computer, after its own: those of `list` with the label
-    // `label` (any label when none), as tiles keyed `{key}{id}`.
+    // `label` (any label when none), as tiles keyed `{key}{id}`. They carry what the shelf's own tiles carry: a "+"
+    // when `plus`, and a star when `stars` (the shelf's favourites) is given.
     struct WaitingTiles {
         const std::vector<live::Waiting>& list;
         std::optional<std::string_view> label;
         std::string_view key;
+        bool plus = false;
+        const std::vector<std::string>* stars = nullptr;
     };
 
-    // A waiting tile cannot be fetched in this build: a click applies nothing and says so.
-    void waiting_tile(std::size_t at, float top, std::string_view key, const live::Waiting& w) {
+    // A waiting tile: its star marks it as a favourite like any other tile; what would fetch it (a click, its "+" or
+    // a drag) applies nothing, since there are no downloads here, and says so.
+    void waiting_tile(std::size_t at, float top, const WaitingTiles& from, const live::Waiting& w) {
         TileParts parts;
         parts.waiting = &w;
-        if (tile(at, top, fmt::format("{}{}", key, w.id), w.name, {}, parts).clicked) {
+        parts.plus = from.plus;
+        if (from.stars != nullptr) {
+            parts.corner = TileParts::Corner::Star;
+            parts.starred = std::find(from.stars->begin(), from.stars->end(), w.id) != from.stars->end();
+        }
+        const auto hit = tile(at, top, fmt::format("{}{}", from.key, w.id), w.name, {}, parts);
+        if (hit.corner) {
+            ask([this, id = w.id] { star(id); });
+        } else if (hit.clicked || hit.plus || hit.drag) {
             ask([this, name = w.name] { state_.say(effects::not_downloaded({}, name)); });
         }
     }
@@ -335,7 +347,7 @@ class ShelfFrame {
             if (i < items.size()) {
                 draw(*items[i], *at, top);
             } else {
-                waiting_tile(*at, top, waiting_tiles.key, *waiting[i - items.size()]);
+                waiting_tile(*at, top, waiting_tiles, *waiting[i - items.size()]);
             }
         }
         y_ += grid_.height(order ? order->size() : shown);
@@ -363,7 +375,7 @@ class ShelfFrame {
         const auto waiting = live::groups_of(live::waiting_of(catalogue.waiting_templates, std::nullopt, {}, {}));
         library_shelf<reg::TemplateEntry>("templates", "template",
                                           reg::template_categories(catalogue.templates, waiting), filter, {}, draw,
-                                          {catalogue.waiting_templates, std::nullopt, "tpl:"});
+                                          {catalogue.waiting_templates, std::nullopt, "tpl:", true});
     }
 
     void looks(const kavro_text::live::TextCatalogue& catalogue, std::string_view kind) {
@@ -386,7 +398,7 @@ class ShelfFrame {
         };
         const auto waiting = live::groups_of(live::waiting_of(catalogue.waiting_looks, kind, {}, {}));
         library_shelf<reg::LookPreset>(kind, "text", reg::look_categories(of_kind, waiting), filter, stars, draw,
-                                       {catalogue.waiting_looks, kind, "look:"});
+                                       {catalogue.waiting_looks, kind, "look:", !picked, &stars});
     }
 
     // A star toggles the look's favourite mark; with a title picked a click restyles it, otherwise a click plays a

@@ -28,10 +28,12 @@ struct FontListUse {
 /// Favourites, Recent) and the font groups' chips, then a row per font of the picker (own fonts first, the
 /// catalogue's, this computer's other families) showing its sample in its own face, `current` ticked (case
 /// ignored), a star that keeps it among the favourite fonts, and a remove button on each of the user's `own`
-/// families; last the catalogue's fonts this computer lacks, each saying so. The
-/// search and chip live in `tui` while this key's list is open. The height used.
+/// families; last the fonts this computer lacks, each saying so and with its star: the families of `named` (the
+/// project's) that nothing else lists, then the catalogue's. The search and chip live in `tui` while this key's
+/// list is open. The height used.
 float font_list(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, std::string_view key, std::string_view current,
-                const std::vector<std::string>& own, float x, float y, float w, FontListUse& use);
+                const std::vector<std::string>& own, const std::vector<std::string>& named, float x, float y, float w,
+                FontListUse& use);
 
 /// What a font picker did this frame.
 struct FontPick {
