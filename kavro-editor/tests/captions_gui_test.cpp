@@ -896,6 +896,29 @@ TEST_F(CaptionsTab, TheIndexsCaptionsAndAnimationsNotOnThisComputerFollowTheKept
         EXPECT_EQ(app->toasts().back().text,
                   fmt::format("\u201c{}\u201d isn\u2019t downloaded on this computer yet.", c.waiting));
     }
+
+    // A waiting animation takes a star like a kept one, in the same favourites, and nothing else changes.
+    cases[0].show();
+    const auto before = settings();
+    const std::size_t steps = state->editing.history.undo_steps().size();
+    const auto star = [&](std::string_view label) {
+        const auto* tile = node("Swoop away", Role::Button);
+        ASSERT_NE(tile, nullptr);
+        window.move_pointer(tile->bounds.center_x(), tile->bounds.center_y());
+        step();
+        const auto* button = node(label, Role::Button);
+        ASSERT_NE(button, nullptr) << label;
+        window.click(*this, button->bounds.center_x(), button->bounds.center_y());
+        step();
+        step();
+    };
+    ASSERT_NO_FATAL_FAILURE(star("Favourite Swoop away"));
+    EXPECT_EQ(editor::favourites(state->anim_ui.prefs), std::vector<std::string>{"caption:anim:caption:out-swoop"});
+    EXPECT_NE(node("Unfavourite Swoop away", Role::Button), nullptr);
+    ASSERT_NO_FATAL_FAILURE(star("Unfavourite Swoop away"));
+    EXPECT_TRUE(editor::favourites(state->anim_ui.prefs).empty());
+    EXPECT_EQ(state->editing.history.undo_steps().size(), steps) << "a star is no edit";
+    EXPECT_EQ(settings(), before);
 }
 
 // The Motion page narrows a slot's animations by words and by library chip, keeps stars and recents among the

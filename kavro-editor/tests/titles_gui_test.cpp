@@ -174,7 +174,6 @@ class TitlesGui : public support::EditorGui {
         for (int i = 0; i < count; ++i) key(step);
         frames(2);
     }
-    // Adds a title at the playhead with the "+" of the Add text shelf's Default text box.
     // Two families in the text world: DejaVu Sans and the same face named "Quiet Mono".
     void two_families(const kavro_core::library::Library& library = {}) {
         const std::string file = kavro_os::read_all(kavro_text::test::DEJAVU).value_or(std::string{});
@@ -190,6 +189,33 @@ class TitlesGui : public support::EditorGui {
         kavro_text::live::set_world(
             std::make_shared<const kavro_text::live::TextWorld>(kavro_text::live::TextWorld::of(book, library)));
     }
+    // A library folder whose index lists items not kept here (an effect, a style, a template and two motions) beside
+    // kept ones of each shelf; the library read from it.
+    void waiting_library(kavro_core::library::Library& library) {
+        const fs::path folder = data / "library";
+        fs::create_directories(folder);
+        std::ofstream(folder / "index.json") << R"({"items":[
+            {"id":"w1","kind":"text","appId":"fx-ember","origin":"builtin","name":"Ember glow","group":"glow"},
+            {"id":"w2","kind":"text","appId":"st-chalk","origin":"builtin","name":"Chalk","group":"basic"},
+            {"id":"w3","kind":"template","appId":"tpl-flash","origin":"builtin","name":"Flash sale","group":"promo"},
+            {"id":"w4","kind":"animation","appId":"anim:text:in-slide","origin":"builtin","name":"Slide in"},
+            {"id":"w5","kind":"animation","appId":"anim:text:out-drop","origin":"builtin","name":"Drop out"}]})";
+        library.folder = folder;
+        for (const std::string_view text : {
+                 R"({"kind":"text","name":"Neon sign","group":"glow","appId":"fx-neon","data":{"kind":"effect",)"
+                 R"("look":{"fill":{"kind":"solid","color":"#22d3ee"}}}})",
+                 R"({"kind":"text","name":"Red alert","group":"basic","appId":"st-red","data":{"kind":"style",)"
+                 R"("look":{"fill":{"kind":"solid","color":"#ff4d4d"}}}})",
+                 R"({"kind":"animation","name":"Fade","appId":"anim:text:in-fade","data":{"motion":{"id":"in-fade",)"
+                 R"("phase":"in","name":"Fade","category":"fade","duration":0.5,)"
+                 R"("keyframes":[{"at":0,"pose":{"opacity":0}},{"at":1,"pose":{"opacity":1}}]}}})",
+             }) {
+            auto kept = kavro_core::library::kept_item_of(*kavro_core::json::parse(text));
+            ASSERT_TRUE(kept) << text;
+            library.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(std::move(*kept)));
+        }
+    }
+    // Adds a title at the playhead with the "+" of the Add text shelf's Default text box.
     void add_title() {
         if (node("Default text", Role::Button) == nullptr) click("Add text");
         const auto* box = node("Default text", Role::Button);
@@ -2013,32 +2039,72 @@ TEST_F(TitlesGui, TheFontListShowsTheIndexsFontsAsWaitingAndSaysThereAreNoDownlo
     EXPECT_EQ(item().typography.font_family, "Quiet Mono") << "a library font whose family is here is chosen";
 }
 
-TEST_F(TitlesGui, TheIndexsLooksTemplatesAndMotionsNotOnThisComputerFollowTheKeptOnesAndAClickSaysWhy) {
+// Fonts this computer lacks in the font list: a family a title of the project names, and a library font of the
+// index. Each row says so; choosing one applies nothing and says why; its star keeps it among the favourite fonts
+// like any other.
+TEST_F(TitlesGui, TheFontListShowsTheProjectsMissingFontsAndStarsTheFontsThisComputerLacks) {
     open();
-    // A library folder whose index lists items not kept here: an effect, a style, a template and two motions.
     const fs::path folder = data / "library";
     fs::create_directories(folder);
     std::ofstream(folder / "index.json") << R"({"items":[
-        {"id":"w1","kind":"text","appId":"fx-ember","origin":"builtin","name":"Ember glow","group":"glow"},
-        {"id":"w2","kind":"text","appId":"st-chalk","origin":"builtin","name":"Chalk","group":"basic"},
-        {"id":"w3","kind":"template","appId":"tpl-flash","origin":"builtin","name":"Flash sale","group":"promo"},
-        {"id":"w4","kind":"animation","appId":"anim:text:in-slide","origin":"builtin","name":"Slide in"},
-        {"id":"w5","kind":"animation","appId":"anim:text:out-drop","origin":"builtin","name":"Drop out"}]})";
+        {"id":"a1","kind":"font","appId":"f-far","origin":"builtin","name":"Far Script","group":"script",
+         "font":{"family":"Far Away"}}]})";
     kavro_core::library::Library library;
     library.folder = folder;
-    for (const std::string_view text : {
-             R"({"kind":"text","name":"Neon sign","group":"glow","appId":"fx-neon","data":{"kind":"effect",)"
-             R"("look":{"fill":{"kind":"solid","color":"#22d3ee"}}}})",
-             R"({"kind":"text","name":"Red alert","group":"basic","appId":"st-red","data":{"kind":"style",)"
-             R"("look":{"fill":{"kind":"solid","color":"#ff4d4d"}}}})",
-             R"({"kind":"animation","name":"Fade","appId":"anim:text:in-fade","data":{"motion":{"id":"in-fade",)"
-             R"("phase":"in","name":"Fade","category":"fade","duration":0.5,)"
-             R"("keyframes":[{"at":0,"pose":{"opacity":0}},{"at":1,"pose":{"opacity":1}}]}}})",
-         }) {
-        auto kept = kavro_core::library::kept_item_of(*kavro_core::json::parse(text));
-        ASSERT_TRUE(kept) << text;
-        library.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(std::move(*kept)));
+    ASSERT_NO_FATAL_FAILURE(two_families(library));
+    click("Text");
+    add_title();
+    ASSERT_NE(title(), nullptr);
+    kavro_text::edits::TextPatch lost;
+    lost.typography = boost::json::object{{"fontFamily", "Lost Grotesk"}};
+    ASSERT_TRUE(editor::titles::change_text(*state, title()->id, lost));
+    frames(2);
+    click("Lost Grotesk");
+    const auto search = [&](std::string_view words) {
+        state->text_ui.font_find.query = std::string(words);
+        frames(2);
+    };
+    struct Case {
+        std::string_view query, row, name, family;
+    };
+    const Case cases[] = {
+        {"lost", "Lost Grotesk: Not on this computer", "Lost Grotesk", "Lost Grotesk"},
+        {"far", "Far Script: Not on this computer", "Far Script", "Far Away"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        search(c.query);
+        ASSERT_NE(node(c.row, Role::Button), nullptr) << "the font this computer lacks is listed and says so";
+        const std::size_t before = steps();
+        click(c.row, Role::Button);
+        EXPECT_EQ(steps(), before) << "a font that is not here is not chosen";
+        ASSERT_FALSE(app->toasts().empty());
+        EXPECT_EQ(app->toasts().back().text,
+                  fmt::format("\u201c{}\u201d isn\u2019t downloaded on this computer yet.", c.name));
+        EXPECT_EQ(item().typography.font_family, "Lost Grotesk") << "the title keeps its font";
+
+        const std::string star = fmt::format("Favourite {}", c.family);
+        click(star, Role::Button);
+        EXPECT_EQ(editor::font_favourites(state->text_ui.prefs).front(), c.family);
+        EXPECT_EQ(steps(), before) << "a star is no edit";
+        EXPECT_EQ(item().typography.font_family, "Lost Grotesk");
+        EXPECT_NE(node(fmt::format("Unfavourite {}", c.family), Role::Button), nullptr);
+        EXPECT_NE(node("Search fonts", Role::TextField), nullptr) << "the list stays open";
     }
+    EXPECT_EQ(editor::font_favourites(state->text_ui.prefs), (std::vector<std::string>{"Far Away", "Lost Grotesk"}));
+    search("");
+    state->text_ui.font_find.chip = 4;  // Favourites
+    frames(2);
+    EXPECT_NE(node("Lost Grotesk: Not on this computer", Role::Button), nullptr) << "the Favourites chip lists it";
+    EXPECT_EQ(node("Quiet Mono", Role::Button), nullptr);
+    click("Unfavourite Lost Grotesk", Role::Button);
+    EXPECT_EQ(editor::font_favourites(state->text_ui.prefs), (std::vector<std::string>{"Far Away"}));
+}
+
+TEST_F(TitlesGui, TheIndexsLooksTemplatesAndMotionsNotOnThisComputerFollowTheKeptOnesAndAClickSaysWhy) {
+    open();
+    kavro_core::library::Library library;
+    ASSERT_NO_FATAL_FAILURE(waiting_library(library));
     ASSERT_NO_FATAL_FAILURE(two_families(library));
     click("Text");
     add_title();
@@ -2085,6 +2151,89 @@ TEST_F(TitlesGui, TheIndexsLooksTemplatesAndMotionsNotOnThisComputerFollowTheKep
         EXPECT_EQ(app->toasts().back().text,
                   fmt::format("\u201c{}\u201d isn\u2019t downloaded on this computer yet.", name));
     }
+}
+
+// What a person does with a tile of the Text tab whose item is not on this computer: its "+" and a drag would fetch
+// it, so they apply nothing and say why; its star marks it as a favourite in the same list the kept looks use,
+// and the Favourites chip then shows it.
+TEST_F(TitlesGui, TheIndexsTilesNotOnThisComputerTakeAStarAndTheirPlusAndDragSayWhy) {
+    open();
+    kavro_core::library::Library library;
+    ASSERT_NO_FATAL_FAILURE(waiting_library(library));
+    ASSERT_NO_FATAL_FAILURE(two_families(library));
+    click("Text");
+    // When the toasts last showed `text` (the epoch when they do not): each showing renews the one toast.
+    const auto shown_at = [&](const std::string& text) {
+        app::Clock::time_point at{};
+        for (const auto& t : app->toasts()) {
+            if (t.text == text) at = t.until;
+        }
+        return at;
+    };
+    const auto hover = [&](std::string_view name) {
+        const auto* n = node(name, Role::Button);
+        ASSERT_NE(n, nullptr) << name;
+        window.move_pointer(n->bounds.center_x(), n->bounds.center_y());
+        frames(2);
+    };
+    // The tiles of this frame, each asked to fetch in every way that would.
+    struct Case {
+        std::size_t shelf;
+        std::string_view waiting;
+    };
+    for (const Case& c : {Case{1, "Flash sale"}, Case{2, "Ember glow"}, Case{3, "Chalk"}}) {
+        SCOPED_TRACE(c.waiting);
+        state->text_ui.view = c.shelf;
+        frames(2);
+        const std::size_t before = steps();
+        const std::size_t layers = state->doc.overlays.size();
+        const auto stars = editor::favourites(state->text_ui.prefs);
+        const std::function<void()> gestures[] = {
+            [&] {
+                ASSERT_NO_FATAL_FAILURE(hover(c.waiting));
+                press(fmt::format("Add {}", c.waiting), Role::Button);
+                frames(2);
+            },
+            [&] { EditorGui::drag(c.waiting, Role::Button, 200, 3); },
+        };
+        const std::string why = fmt::format("\u201c{}\u201d isn\u2019t downloaded on this computer yet.", c.waiting);
+        for (const auto& gesture : gestures) {
+            const auto since = shown_at(why);
+            ASSERT_NO_FATAL_FAILURE(gesture());
+            EXPECT_GT(shown_at(why), since) << "it says why: " << toasts();
+            EXPECT_EQ(steps(), before) << "nothing is applied";
+            EXPECT_EQ(state->doc.overlays.size(), layers) << "no title is added";
+            EXPECT_FALSE(state->media_drag) << "nothing is carried to the timeline";
+            EXPECT_FALSE(state->text_ui.demo) << "nor tried in the player";
+            EXPECT_EQ(editor::favourites(state->text_ui.prefs), stars) << "the favourites are as they were";
+        }
+    }
+
+    // Stars: the waiting look's and a kept one's land in one list, newest first, and the chip lists both.
+    state->text_ui.view = 2;
+    frames(2);
+    const std::size_t before = steps();
+    const auto toasted = app->toasts();
+    for (const std::string_view name : {"Neon sign", "Ember glow"}) {
+        ASSERT_NO_FATAL_FAILURE(hover(name));
+        press(fmt::format("Add {} to favourites", name), Role::Button);
+        frames(2);
+    }
+    EXPECT_EQ(editor::favourites(state->text_ui.prefs), (std::vector<std::string>{"fx-ember", "fx-neon"}));
+    EXPECT_EQ(steps(), before);
+    EXPECT_EQ(app->toasts().size(), toasted.size()) << "a star fetches nothing: " << toasts();
+    ASSERT_NO_FATAL_FAILURE(hover("Ember glow"));
+    EXPECT_NE(node("Remove Ember glow from favourites", Role::Button), nullptr);
+    state->text_ui.order_chip[2] = 4;  // Favourites
+    frames(2);
+    EXPECT_NE(node("Ember glow", Role::Button), nullptr) << "the Favourites chip shows the waiting look";
+    EXPECT_NE(node("Neon sign", Role::Button), nullptr);
+    ASSERT_NO_FATAL_FAILURE(hover("Ember glow"));
+    press("Remove Ember glow from favourites", Role::Button);
+    frames(2);
+    EXPECT_EQ(editor::favourites(state->text_ui.prefs), (std::vector<std::string>{"fx-neon"}));
+    EXPECT_EQ(node("Ember glow", Role::Button), nullptr) << "unstarred, it leaves the Favourites chip";
+    EXPECT_EQ(steps(), before);
 }
 
 TEST_F(TitlesGui, TextStylesOfThePresetsFolderWinAtStartAndTheFolderFollowsEachSave) {

@@ -74,6 +74,8 @@ const std::unordered_map<std::string, std::string>& groups(TextUi& tui) {
 struct Offered {
     picker::PickerFont font;
     bool here = true;
+    /// Listed only because the project names it: its group is not known, so it makes no group chip appear.
+    bool named_only = false;
 };
 
 // The fonts the list offers: the picker's (own fonts first, then the catalogue's), then this computer's other
@@ -108,7 +110,7 @@ std::vector<Offered> offered(TextUi& tui, const std::vector<std::string>& own, c
     for (const auto& f : named) {
         const std::string key = kavro_text::fonts::book::key(f);
         if (here.contains(key) || !named_keys.insert(key).second) continue;
-        out.push_back({picker::library_font(f, f, "more", nullptr), false});
+        out.push_back({picker::library_font(f, f, "more", nullptr), false, true});
     }
     std::move(away.begin(), away.end(), std::back_inserter(out));
     return out;
@@ -257,7 +259,7 @@ float font_list(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, std::string
     const std::vector<Offered> all = by_chip(tui, offered(tui, own, named));
     std::vector<std::string_view> kinds;
     for (const auto& f : all) {
-        if (!f.font.own) kinds.push_back(f.font.group);
+        if (!f.font.own && !f.named_only) kinds.push_back(f.font.group);
     }
     if (const float h = group_chips(ui, ed, find, kinds, x, y, w); h > 0) y += h + 6;
     std::vector<picker::PickerFont> fonts;
