@@ -177,20 +177,23 @@ class ShelfFrame {
         const ui::Rect square{x, y, x + t, y + t};
         TileHit out;
         const auto plus = parts.plus ? plus_hit(ui_, square, key, name) : std::nullopt;
+        // The corner button is registered before the tile under it, so that it takes the pointer first, and
+        // painted again over the tile's picture, which would hide it.
         const ui::Rect corner{square.max_x - 20, square.min_y + 2, square.max_x - 2, square.min_y + 20};
+        std::optional<ui::Response> corner_hit;
+        const std::string_view corner_icon = parts.corner == TileParts::Corner::Star ? "star" : "x";
+        const ui::Color corner_colour =
+            parts.corner == TileParts::Corner::Star && parts.starred ? ed_.accent : ed_.text;
         if (parts.corner == TileParts::Corner::Star) {
-            out.corner =
-                view::icon_btn(
-                    ui_, ed_, corner, "star",
-                    fmt::format(fmt::runtime(parts.starred ? "Remove {} from favourites" : "Add {} to favourites"),
-                                name),
-                    parts.starred ? ed_.accent : ed_.text, 11, true)
-                    .clicked;
+            corner_hit = view::icon_btn(
+                ui_, ed_, corner, corner_icon,
+                fmt::format(fmt::runtime(parts.starred ? "Remove {} from favourites" : "Add {} to favourites"), name),
+                corner_colour, 11, true);
         } else if (parts.corner == TileParts::Corner::Delete) {
-            out.corner =
-                view::icon_btn(ui_, ed_, corner, "x", fmt::format("Delete preset {}", name), ed_.text, 11, true)
-                    .clicked;
+            corner_hit = view::icon_btn(ui_, ed_, corner, corner_icon, fmt::format("Delete preset {}", name),
+                                        corner_colour, 11, true);
         }
+        out.corner = corner_hit && corner_hit->clicked;
         const auto r = widgets::hit(ui_, rect, ui_.id_of("text-tile", key), name, widgets::Sense::Click);
         if (parts.waiting != nullptr) {
             library::tiles::waiting_square(ui_, ed_, *t_.waiting_pictures, square, key, parts.waiting->picture,
@@ -202,6 +205,10 @@ class ShelfFrame {
             ui::stroke_rect(ui_, square, ed_.accent, 6, 2.0f);
         else if (r.hovered)
             ui::stroke_rect(ui_, square, ed_.accent, 6, 1.0f);
+        if (corner_hit) {
+            if (corner_hit->hovered) ui::fill_rect(ui_, corner, ed_.control, 6);
+            icons::paint(ui_, corner, corner_icon, corner_colour, 11);
+        }
         if (plus) paint_plus(ui_, ed_, square, *plus);
         // The name is cut to the tile's width.
         widgets::text(ui_, widgets::LEFT_CENTER, name, fonts::sf(400, 11), ed_.text, x + 2, y + t + 10, t - 2);
