@@ -1,6 +1,7 @@
 #include "kavro_core/text.h"
 
 #include "detail/text.h"
+#include "kavro_core/utf8.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -9,15 +10,17 @@
 
 namespace kavro_core::text {
 
+std::size_t utf16_units(char32_t c) { return c >= 0x10000 ? 2 : 1; }
+
 std::string utf16_prefix(std::string_view s, std::size_t limit) {
     std::size_t units = 0;
     std::size_t i = 0;
     while (i < s.size()) {
-        const detail::Char c = detail::char_at(s, i);
-        const std::size_t w = c.cp >= 0x10000 ? 2 : 1;
+        const utf8::Decoded c = utf8::decode(s, i);
+        const std::size_t w = utf16_units(c.c);
         if (units + w > limit) break;
         units += w;
-        i += c.len;
+        i = c.next;
     }
     return std::string(s.substr(0, i));
 }
@@ -25,9 +28,9 @@ std::string utf16_prefix(std::string_view s, std::size_t limit) {
 std::size_t utf16_length(std::string_view s) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < s.size();) {
-        const detail::Char c = detail::char_at(s, i);
-        n += c.cp >= 0x10000 ? 2 : 1;
-        i += c.len;
+        const utf8::Decoded c = utf8::decode(s, i);
+        n += utf16_units(c.c);
+        i = c.next;
     }
     return n;
 }

@@ -34,7 +34,7 @@ Decoded decode(std::string_view s, std::size_t at) {
     if (c0 < 0x80) {
         return {c0, at + 1};
     }
-    int len = c0 >= 0xF0 && c0 < 0xF5 ? 4 : c0 >= 0xE0 ? 3 : c0 >= 0xC2 && c0 < 0xE0 ? 2 : 0;
+    int len = c0 >= 0xF5 ? 0 : c0 >= 0xF0 ? 4 : c0 >= 0xE0 ? 3 : c0 >= 0xC2 ? 2 : 0;
     if (len == 0 || at + static_cast<std::size_t>(len) > s.size()) {
         return {0xFFFD, at + 1};
     }

@@ -126,3 +126,124 @@ TEST(FrameGrid, SnapsToTheNearestFrameAndTestsAFrameOnEachSide) {
         EXPECT_EQ(frame_grid::frame_each_side(c.start, c.end, s, c.fps), c.each_side);
     }
 }
+
+namespace {
+constexpr double NAN_VALUE = std::numeric_limits<double>::quiet_NaN();
+constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr std::int64_t MOST = static_cast<std::int64_t>(frame_grid::FRAME_LIMIT);
+}  // namespace
+
+TEST(FrameGrid, TheFrameOnScreenIsTheLastOneStartedEvenForTimesStoredFromFrames) {
+    struct Case {
+        double t, fps;
+        std::int64_t frame;
+    };
+    const Case cases[] = {
+        {123.0 / 30, 30, 123},  // 30 × (123 / 30) is a hair below 123
+        {4.0999, 30, 122},     {61 / 29.97, 29.97, 61}, {29 / 23.976, 23.976, 29}, {0, 30, 0},        {-0.01, 30, -1},
+        {NAN_VALUE, 30, 0},    {1, NAN_VALUE, 0},       {1e300, 30, MOST},         {-INF, 30, -MOST},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.t << " at " << c.fps);
+        EXPECT_EQ(frame_grid::shown_index(c.t, c.fps), c.frame);
+    }
+}
+
+TEST(FrameGrid, ASpanHoldsEveryFrameStartingInsideIt) {
+    struct Case {
+        double duration, fps;
+        std::int64_t count, last;
+    };
+    const Case cases[] = {
+        {3, 30, 90, 89},
+        {31.0 / 30, 30, 31, 30},         // 30 × (31 / 30) is a hair above 31: no 32nd frame
+        {125 / 29.97, 29.97, 125, 124},  // the same at 29.97
+        {25 / 23.976, 23.976, 25, 24},
+        {31.0 / 30 + 1e-9, 30, 31, 30},  // a nanosecond over the last frame's end adds none
+        {4.11, 30, 124, 123},            // a part of a frame counts as a frame
+        {10, 29.97, 300, 299},
+        {0, 30, 0, 0},
+        {-1, 30, 0, 0},
+        {NAN_VALUE, 30, 0, 0},
+        {2, NAN_VALUE, 0, 0},
+        {1e300, 30, MOST, MOST - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.duration << " at " << c.fps);
+        EXPECT_EQ(frame_grid::frame_count(c.duration, c.fps), c.count);
+        EXPECT_EQ(frame_grid::last_frame(c.duration, c.fps), c.last);
+    }
+}
+
+TEST(FrameGrid, ACopyOfAClipHasItsNearestWholeFramesAndAtLeastOne) {
+    struct Case {
+        double length, fps;
+        std::int64_t frames;
+    };
+    const Case cases[] = {
+        {2, 30, 60},    {2.016, 30, 60}, {2.017, 30, 61}, {10, 29.97, 300},   {1.0 / 60, 30, 1},  // half rounds up
+        {0.001, 30, 1}, {0, 30, 1},      {-3, 30, 1},     {NAN_VALUE, 30, 1}, {1, NAN_VALUE, 1}, {1e300, 30, MOST},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.length << " at " << c.fps);
+        EXPECT_EQ(frame_grid::copy_frames(c.length, c.fps), c.frames);
+    }
+}
+
+TEST(FrameGrid, ConsecutiveFramesShareNoSoundSampleAndMissNone) {
+    struct Case {
+        std::int64_t frame;
+        double fps;
+        std::size_t first;
+    };
+    const Case cases[] = {
+        {0, 30, 0},       {1, 30, 1600},     {1, 29.97, 1602},
+        {2, 29.97, 3203}, {1, 23.976, 2002}, {30000, 30000.0 / 1001, 48048000},  // a thousand and one seconds
+        {-1, 30, 0},      {1, NAN_VALUE, 0}, {1, 0, static_cast<std::size_t>(MOST)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.frame << " at " << c.fps);
+        EXPECT_EQ(frame_grid::first_sample(c.frame, c.fps, 48000), c.first);
+    }
+    // Over a long run at a rate whose frames are no whole number of samples, the frames' slices tile the sound.
+    std::size_t total = 0;
+    for (std::int64_t k = 0; k < 30000; ++k) {
+        const double fps = 30000.0 / 1001;
+        const std::size_t a = frame_grid::first_sample(k, fps, 48000), b = frame_grid::first_sample(k + 1, fps, 48000);
+        ASSERT_GE(b - a, 1601U) << k;
+        ASSERT_LE(b - a, 1602U) << k;
+        total += b - a;
+    }
+    EXPECT_EQ(total, 48048000U);
+}
+
+TEST(FrameGrid, AClockCountsWholeFramesASecond) {
+    struct Case {
+        std::int64_t frame;
+        double fps;
+        double rate;
+        frame_grid::Clock clock;
+    };
+    const Case cases[] = {
+        {0, 30, 30, {0, 0}},
+        {29, 30, 30, {0, 29}},
+        {30, 30, 30, {1, 0}},
+        {3 * 3600 * 30 + 7, 30, 30, {3 * 3600, 7}},
+        {59, 29.97, 30, {1, 29}},
+        {47, 23.976, 24, {1, 23}},
+        {-1, 30, 30, {-1, 29}},
+        {-30, 30, 30, {-1, 0}},
+        {5, 0, 1, {5, 0}},
+        {5, NAN_VALUE, 1, {5, 0}},
+        {5, -24, 1, {5, 0}},
+        {5, 0.4, 1, {5, 0}},
+        {7, 1e300, frame_grid::FRAME_LIMIT, {0, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.frame << " at " << c.fps);
+        EXPECT_EQ(frame_grid::whole_rate(c.fps), c.rate);
+        const frame_grid::Clock got = frame_grid::clock_of(c.frame, c.fps);
+        EXPECT_EQ(got.seconds, c.clock.seconds);
+        EXPECT_EQ(got.frame, c.clock.frame);
+    }
+}

@@ -47,6 +47,42 @@ TEST(Utf16Length, CountsSurrogatePairsTwice) {
     }
 }
 
+// Each byte that starts no well-formed sequence is one U+FFFD, one unit, as the text engine's UTF-16 text holds
+// it: the length and the prefix read the same characters.
+TEST(Utf16Length, EachByteOfAMalformedSequenceIsOneUnit) {
+    struct Case {
+        const char* what;
+        std::string in;
+        std::size_t length;
+        std::size_t limit;
+        std::string prefix;
+    };
+    const Case cases[] = {
+        {"overlong slash",
+         "\xC0\xAF"
+         "a",
+         3, 1, "\xC0"},
+        {"overlong NUL in three bytes", "\xE0\x80\x80", 3, 2, "\xE0\x80"},
+        {"surrogate",
+         "\xED\xA0\x80"
+         "b",
+         4, 3, "\xED\xA0\x80"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", 4, 2, "\xF4\x90"},
+        {"lead byte F5", "\xF5\x80\x80\x80", 4, 2, "\xF5\x80"},
+        {"lead byte FF", "\xFF\x80\x80", 3, 1, "\xFF"},
+        {"cut-off pair", "a\xF0\x9F\x98", 4, 2, "a\xF0"},
+        {"cut-off at the end", "\xC3", 1, 0, ""},
+        {"stray continuation", "\x80\xBF", 2, 1, "\x80"},
+        {"bad byte before a pair", "\xFF\xF0\x9F\x98\x80", 3, 2, "\xFF"},  // the pair is never split
+        {"well-formed after bad", "\xC0\xC3\xA9", 2, 2, "\xC0\xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(utf16_length(c.in), c.length);
+        EXPECT_EQ(utf16_prefix(c.in, c.limit), c.prefix);
+    }
+}
+
 TEST(Trims, EachRuleKeepsWhatTheOthersRemove) {
     using Trim = std::string_view (*)(std::string_view);
     struct Case {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 using namespace kavro_core;
 
 namespace {
@@ -32,10 +34,33 @@ TEST(Utf8Lossy, KeepsWellFormedTextAndReplacesEachBadByte) {
         {"U+10FFFF", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
         {"cut off at the end", "ab\xE2\x82", "ab" + r(2)},
         {"never in UTF-8", "\xFE\xFF", r(2)},
+        {"lead bytes past F4", "\xF5\x80\x80\x80 \xFF\x80\x80", r(4) + " " + r(3)},
+    };
+    // The characters `decode` reads, written out again, are the lossy text: both see the same bad bytes.
+    const auto decoded = [](std::string_view in) {
+        std::string out;
+        for (std::size_t at = 0; at < in.size();) {
+            const utf8::Decoded d = utf8::decode(in, at);
+            const auto c = static_cast<std::uint32_t>(d.c);
+            if (c < 0x80) {
+                out += static_cast<char>(c);
+            } else if (c < 0x800) {
+                out += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+            } else if (c < 0x10000) {
+                out += {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+                        static_cast<char>(0x80 | (c & 0x3F))};
+            } else {
+                out += {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
+                        static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+            }
+            at = d.next;
+        }
+        return out;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(utf8::lossy(c.in), c.out);
+        EXPECT_EQ(decoded(c.in), c.out);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "kavro_export/cover.h"
 
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/text.h"
 
 #include "kavro_text/build.h"
@@ -18,10 +19,14 @@ namespace {
 
 double safe(double x) { return std::isfinite(x) ? x : 0.0; }
 
-// The project's last frame at `fps` (0 for an empty project).
+// The project's last frame at `fps`, the last one the export writes (0 for an empty project).
 std::int64_t last_frame(const kavro_core::editor_doc::EditorDoc& doc, double fps) {
-    const double frames = std::floor(fps * std::max(safe(doc.project.duration), 0.0));
-    return static_cast<std::int64_t>(std::clamp(frames, 1.0, 1e12)) - 1;
+    return kavro_core::frame_grid::last_frame(doc.project.duration, fps);
+}
+
+// The frame on screen at `t`, inside the project.
+std::int64_t frame_at(const kavro_core::editor_doc::EditorDoc& doc, double t, double fps) {
+    return std::clamp<std::int64_t>(kavro_core::frame_grid::shown_index(t, fps), 0, last_frame(doc, fps));
 }
 
 // The project frame rate, 30 when the project has none usable.
@@ -82,9 +87,8 @@ std::optional<Picture> render_cover(const kavro_core::editor_doc::EditorDoc& doc
     }
     const double fps = project_fps(doc);
     // A time at or past the end takes the last frame: the frame at the duration itself shows nothing.
-    const double t = std::clamp(safe(cover.at), 0.0, std::max(safe(doc.project.duration), 0.0));
-    const auto frame = std::min(static_cast<std::int64_t>(std::floor(fps * t)), last_frame(doc, fps));
-    auto base = draw(frames::Project::of(doc, frames::Project::Burn::Captions, hidden), frame, fps, drawer);
+    auto base = draw(frames::Project::of(doc, frames::Project::Burn::Captions, hidden),
+                     frame_at(doc, safe(cover.at), fps), fps, drawer);
     if (base) lay_title(*base, cover);
     return base;
 }
@@ -104,13 +108,9 @@ std::vector<Picture> frames_at(const kavro_core::editor_doc::EditorDoc& doc, con
     out.reserve(times.size());
     if (times.empty()) return out;
     const double fps = project_fps(doc);
-    const std::int64_t last = last_frame(doc, fps);
     const frames::Project project = frames::Project::of(doc, frames::Project::Burn::Captions);
-    for (const double t : times) {
-        const double f = std::floor(std::max(safe(t), 0.0) * fps);
-        const auto frame = std::min(static_cast<std::int64_t>(std::min(f, 1e12)), last);
-        out.push_back(draw(project, frame, fps, drawer).value_or(Picture{}));
-    }
+    for (const double t : times)
+        out.push_back(draw(project, frame_at(doc, safe(t), fps), fps, drawer).value_or(Picture{}));
     return out;
 }
 

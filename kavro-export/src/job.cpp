@@ -183,7 +183,7 @@ tl::expected<void, ExportError> write_stills(const ExportJob& job, const std::ve
         if (cancel.load()) return tl::make_unexpected(ExportError::cancelled());
         progress(Progress{done, total, k, n, Part::Stills, 1});
         const auto frame =
-            static_cast<std::int64_t>(std::floor(input.fps * static_cast<double>(frames[k]) / input.project_fps));
+            kavro_core::frame_grid::shown_index(static_cast<double>(frames[k]) / input.project_fps, input.fps);
         auto drawn = drawer.draw(project, frame, input.fps, frames::Alpha::Premultiplied);
         if (!drawn && drawn.error().kind == frames::DrawError::Kind::Cancelled)
             return tl::make_unexpected(ExportError::cancelled());
@@ -364,13 +364,9 @@ double export_fps(double fps) {
 
 std::pair<std::int64_t, std::int64_t> frame_span(double fps, double duration,
                                                  std::optional<std::pair<double, double>> range) {
-    const double c = std::ceil(fps * std::max(0.0, duration) - 1e-6);
-    const auto count = std::isfinite(c) && c > 0 ? static_cast<std::int64_t>(std::min(c, 1e12)) : 0;
+    const std::int64_t count = kavro_core::frame_grid::frame_count(duration, fps);
     if (!range) return {0, count};
-    auto frame_of = [&](double t) {
-        const double f = kavro_core::frame_grid::frames(t, fps);
-        return std::isfinite(f) ? static_cast<std::int64_t>(std::clamp(f, -1e12, 1e12)) : 0;
-    };
+    auto frame_of = [&](double t) { return kavro_core::frame_grid::frame_index(t, fps); };
     const std::int64_t first =
         std::min(std::max<std::int64_t>(count, 1) - 1, std::max<std::int64_t>(0, frame_of(range->first)));
     const std::int64_t end = std::min(std::max(frame_of(range->second), first + 1), count);

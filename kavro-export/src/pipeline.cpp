@@ -1,6 +1,7 @@
 // The three stages of the video file and the channels between them.
 #include "detail/pipeline.h"
 
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/work/channel.h"
 #include "kavro_render/frames.h"
 #include "kavro_render/frames/cpu_draw.h"
@@ -154,10 +155,8 @@ void encoder_stage(kavro_media::encode::VideoWriter& writer, Channel<Finished>& 
 
 // The frame's slice of each sound: samples [round(i / fps × 48000), round((i + 1) / fps × 48000)).
 kavro_core::sound::Channels slice(const kavro_core::sound::Channels& mix, std::int64_t i, double fps) {
-    const auto at = [&](std::int64_t k) {
-        return static_cast<std::size_t>(std::max(0.0, std::round(static_cast<double>(k) / fps * RATE)));
-    };
-    const std::size_t a = at(i), b = at(i + 1);
+    const std::size_t a = kavro_core::frame_grid::first_sample(i, fps, RATE);
+    const std::size_t b = kavro_core::frame_grid::first_sample(i + 1, fps, RATE);
     kavro_core::sound::Channels out;
     for (const auto& c : mix) {
         const std::size_t from = std::min(a, c.size()), to = std::min(b, c.size());

@@ -4,6 +4,7 @@
 #include "kavro_text/captions/files.h"
 
 #include "kavro_core/export_settings.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/frames.h"
 
 #include <fmt/format.h>
@@ -118,11 +119,13 @@ std::string_view codec_label(std::string_view codec) {
 }
 
 std::string still_label(std::int64_t frame, double fps) {
-    const auto r = static_cast<std::int64_t>(std::max(1.0, std::round(fps)));
-    const double x = std::floor(static_cast<double>(frame) / fps * static_cast<double>(r) + 0.000001);
-    const auto n = std::isfinite(x) && x > 0 ? static_cast<std::int64_t>(x) : 0;
-    const std::int64_t ff = n % r, t = n / r;
-    return fmt::format("{:02}-{:02}-{:02}-{:02}", t / 3600, t % 3600 / 60, t % 60, ff);
+    // The frame's time on a clock of whole frames a second, so that 29.97 counts 0 … 29 in each second.
+    namespace grid = kavro_core::frame_grid;
+    const double r = grid::whole_rate(fps);
+    const grid::Clock c =
+        grid::clock_of(std::max<std::int64_t>(grid::shown_index(static_cast<double>(frame) / fps, r), 0), r);
+    const std::int64_t t = c.seconds;
+    return fmt::format("{:02}-{:02}-{:02}-{:02}", t / 3600, t % 3600 / 60, t % 60, c.frame);
 }
 
 std::string format_duration(double seconds) {

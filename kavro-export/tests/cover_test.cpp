@@ -175,3 +175,34 @@ TEST(Cover, FramesAtTimesAndJpeg) {
 }
 
 }  // namespace
+
+// Red until 123 / 30 s, blue after: a time stored from a frame lands on that frame although 30 × (123 / 30) is a
+// hair below 123, and a project ending inside a frame has that frame as its last, as the export writes it.
+TEST(Cover, ATimeOnAFrameTakesThatFrameAndTheLastFrameIsTheExportsLast) {
+    const fs::path folder = media_test::scratch() / "cover-boundary";
+    fs::create_directories(folder / "media");
+    fs::copy_file(solid("cover-red.mp4", "red"), folder / "media" / "red.mp4", fs::copy_options::overwrite_existing);
+    fs::copy_file(solid("cover-blue.mp4", "blue"), folder / "media" / "blue.mp4", fs::copy_options::overwrite_existing);
+    const double cut = 123.0 / 30;
+    frames_test::ProjectSpec p;
+    p.duration = cut + 0.01;
+    p.items = frames_test::cut(0, cut - 0.5, cut, "media/red.mp4") + "," +
+              frames_test::cut(1, cut, cut + 0.01, "media/blue.mp4");
+    p.options = R"("frameRate":30,)";
+    const auto doc = frames_test::open(p, folder);
+    frames::FrameDrawer drawer(FRAME_W, FRAME_H);
+    struct Case {
+        double at;
+        bool red;
+    };
+    for (const Case c : {Case{cut - 0.02, true}, Case{cut, false}, Case{99, false}}) {
+        SCOPED_TRACE(c.at);
+        const auto picture = cover::render_cover(doc, Cover{.at = c.at}, drawer);
+        ASSERT_TRUE(picture);
+        EXPECT_TRUE(c.red ? reddish(at(*picture, 80, 45)) : bluish(at(*picture, 80, 45)));
+    }
+    const auto pictures = cover::frames_at(doc, {cut, 99}, drawer);
+    ASSERT_EQ(pictures.size(), 2U);
+    EXPECT_TRUE(bluish(at(pictures[0], 10, 10)));
+    EXPECT_TRUE(bluish(at(pictures[1], 10, 10))) << "past the end: the last frame";
+}

@@ -3,6 +3,7 @@
 
 #include "detail/av.h"
 #include "detail/clip_sound.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_media/decode.h"
 #include "kavro_media/encode.h"
 #include "kavro_media/probe.h"
@@ -40,7 +41,7 @@ tl::expected<void, MediaError> write_copy(const std::filesystem::path& source, c
     auto writer =
         encode::VideoWriter::create(copy, copy_spec({out_w, out_h, fps, 0.12, 1'000'000.0, 40'000'000.0, key_seconds}));
     if (!writer) return tl::make_unexpected(writer.error());
-    const std::size_t frames = std::max<std::size_t>(static_cast<std::size_t>(std::llround(length * fps)), 1);
+    const std::size_t frames = static_cast<std::size_t>(kavro_core::frame_grid::copy_frames(length, fps));
     std::vector<std::uint8_t> buffer;
     // A frame the decoder gives as 4:2:0 planes in the copy's own space at its size goes to the encoder as it is,
     // without the two colour conversions through RGBA.

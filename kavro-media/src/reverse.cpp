@@ -2,6 +2,7 @@
 #include "kavro_os/fs.h"
 
 #include "detail/clip_sound.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_media/decode.h"
 #include "kavro_media/encode.h"
 
@@ -178,7 +179,7 @@ tl::expected<double, MediaError> write_reversed(const std::filesystem::path& sou
     // The frames decoded on the way from a key frame to a chunk's first frame are the next chunk's: kept, they are
     // not decoded again from that key frame.
     reader->keep_in(std::make_shared<decode::DecodedFrames>(CHUNK_BYTES));
-    plan.frames = std::max<std::size_t>(static_cast<std::size_t>(std::llround(plan.length * plan.fps)), 1);
+    plan.frames = static_cast<std::size_t>(kavro_core::frame_grid::copy_frames(plan.length, plan.fps));
 
     const auto samples = static_cast<std::size_t>(std::llround(plan.length * CLIP_SOUND_RATE));
     auto sound = detail::clip_sound(source, samples, true);

@@ -1,5 +1,6 @@
 #include "kavro_media/scenes.h"
 
+#include "kavro_core/frame_grid.h"
 #include "kavro_media/decode.h"
 
 #include <algorithm>
@@ -17,7 +18,7 @@ std::optional<std::vector<kavro_core::scenes::SceneFrame>> scene_frames(const st
     reader->set_out_size(32, 18);
     const double fps = reader->fps();
     const double span = std::max(end - start, 0.000001);
-    const auto n = std::max<std::size_t>(static_cast<std::size_t>(std::ceil(span * fps)), 1);
+    const auto n = static_cast<std::size_t>(kavro_core::frame_grid::last_frame(span, fps) + 1);
     std::vector<kavro_core::scenes::SceneFrame> frames;
     for (std::size_t i = 0; i < n; ++i) {
         if (cancel.load()) return std::nullopt;

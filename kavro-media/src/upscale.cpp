@@ -2,6 +2,7 @@
 #include "kavro_os/fs.h"
 
 #include "detail/clip_sound.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_media/decode.h"
 #include "kavro_media/encode.h"
 
@@ -41,7 +42,7 @@ tl::expected<double, MediaError> write_upscaled(const std::filesystem::path& sou
     }
     const auto [out_w, out_h] = upscaled_size(w, h);
     const double fps = reader->fps();
-    const std::size_t frames = std::max<std::size_t>(static_cast<std::size_t>(std::llround(length * fps)), 1);
+    const std::size_t frames = static_cast<std::size_t>(kavro_core::frame_grid::copy_frames(length, fps));
     const double copy_length = static_cast<double>(frames) / fps;
 
     const auto samples = static_cast<std::size_t>(std::llround(copy_length * CLIP_SOUND_RATE));

@@ -280,6 +280,51 @@ TEST(FindReplace, ReplacingCountsInUnitsAndKeepsTheBytesAroundWhole) {
     EXPECT_EQ(boost::json::serialize(second->at("spans")), R"([{"start":7,"end":13,"bold":true}])");
 }
 
+// Words found and spans moved count the same UTF-16 units: each byte of a malformed sequence is one.
+TEST(FindReplace, SpansAfterMalformedBytesMoveWithTheFoundWords) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string spans;
+        std::string replaced;
+        std::string moved;
+        std::size_t cd_at;
+    };
+    const Case cases[] = {
+        {"overlong",
+         "\xC0\xAF"
+         "ab cd",
+         R"([{"start":5,"end":7,"bold":true}])",
+         "\xC0\xAF"
+         "xyz cd",
+         R"([{"start":6,"end":8,"bold":true}])", 5},
+        {"surrogate",
+         "\xED\xA0\x80"
+         "ab cd",
+         R"([{"start":6,"end":8,"bold":true}])",
+         "\xED\xA0\x80"
+         "xyz cd",
+         R"([{"start":7,"end":9,"bold":true}])", 6},
+        {"lead byte F5",
+         "\xF5\x80\x80"
+         "ab cd",
+         R"([{"start":6,"end":8,"bold":true}])",
+         "\xF5\x80\x80"
+         "xyz cd",
+         R"([{"start":7,"end":9,"bold":true}])", 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto title = recipe(R"("text":"x","spans":)" + c.spans);
+        title.as_object()["text"] = c.text;
+        const auto out = edits::replaced_recipe(title, "ab", "xyz", edits::MatchCase::Yes);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(std::string_view(out->at("text").as_string()), c.replaced);
+        EXPECT_EQ(boost::json::serialize(out->at("spans")), c.moved);
+        EXPECT_EQ(edits::positions(c.text, "cd", edits::MatchCase::Yes), std::vector<std::size_t>{c.cd_at});
+    }
+}
+
 TEST(FindReplace, ReplacesEveryWordAndMovesTheSpans) {
     const auto r = edits::replace_all("aaaa", "aa", "b", edits::MatchCase::Yes);
     EXPECT_EQ(r.text, "bb");

@@ -1,9 +1,11 @@
-// The frame grid of a project: where times snap to at a frame rate, and the "at least one frame" test every split
-// makes. One home for both, so that the editor's buttons and the edits they run always agree.
+// The frame grid of a project: where times snap to at a frame rate, how many frames a span holds, which sound
+// samples a frame carries, how a frame number reads on a clock, and the "at least one frame" test every split
+// makes. One home for all of them, so that the editor, the renderer and the export always agree on a frame.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace kavro_core::frame_grid {
@@ -36,19 +38,66 @@ inline constexpr double DEFAULT_RATE = 30;
 /// for absurd stored times.
 inline constexpr double FRAME_LIMIT = 2305843009213693952.0;  // 2^61
 
-/// `frames` as a frame number, saturated at ±FRAME_LIMIT; NaN counts as frame 0.
-[[nodiscard]] inline std::int64_t frame_index(double t, double fps) {
-    const double f = frames(t, fps);
+/// A frame position as a frame number, saturated at ±FRAME_LIMIT; NaN counts as frame 0.
+[[nodiscard]] inline std::int64_t saturated(double f) {
     if (std::isnan(f)) return 0;
     return static_cast<std::int64_t>(std::clamp(f, -FRAME_LIMIT, FRAME_LIMIT));
 }
 
+/// `frames` as a frame number, saturated at ±FRAME_LIMIT; NaN counts as frame 0.
+[[nodiscard]] inline std::int64_t frame_index(double t, double fps) { return saturated(frames(t, fps)); }
+
+/// `shown` as a frame number, saturated at ±FRAME_LIMIT; NaN counts as frame 0.
+[[nodiscard]] inline std::int64_t shown_index(double t, double fps) { return saturated(shown(t, fps)); }
+
 /// The number of frames of a project `duration` seconds long: ceil(duration·fps − 0.000001), and 0 when that is
-/// negative (or not a number).
+/// negative (or not a number). The microframe of slack keeps a duration stored from n / fps at n frames.
 [[nodiscard]] inline std::int64_t frame_count(double duration, double fps) {
     const double f = std::ceil(fps * duration - 0.000001);
     if (!(f > 0)) return 0;
     return static_cast<std::int64_t>(std::min(f, FRAME_LIMIT));
+}
+
+/// The last frame of a project `duration` seconds long: `frame_count − 1`, and frame 0 for an empty project.
+[[nodiscard]] inline std::int64_t last_frame(double duration, double fps) {
+    return std::max<std::int64_t>(frame_count(duration, fps), 1) - 1;
+}
+
+/// The number of frames a copy of a clip `length` seconds long is made of: the whole number nearest to
+/// length·fps, at least one (also for a length or rate that is not a number).
+[[nodiscard]] inline std::int64_t copy_frames(double length, double fps) {
+    return std::max<std::int64_t>(frame_index(length, fps), 1);
+}
+
+/// The first sound sample of frame `frame` at `fps`, at `rate` samples a second: round(frame / fps · rate), and 0
+/// for frames before the start (or a rate that is not a number). Frame k's sound is samples
+/// [first_sample(k), first_sample(k + 1)), so consecutive frames share no sample and miss none.
+[[nodiscard]] inline std::size_t first_sample(std::int64_t frame, double fps, double rate) {
+    const double s = std::round(static_cast<double>(frame) / fps * rate);
+    if (!(s > 0)) return 0;
+    return static_cast<std::size_t>(std::min(s, FRAME_LIMIT));
+}
+
+/// The whole frames a second a clock counts at: `fps` rounded (halves away from zero), from 1 to FRAME_LIMIT; NaN
+/// counts as 1.
+[[nodiscard]] inline double whole_rate(double fps) {
+    const double r = std::round(fps);
+    return r >= 1 ? std::min(r, FRAME_LIMIT) : 1;
+}
+
+/// A frame number on a clock: whole seconds and the frame inside the second.
+struct Clock {
+    std::int64_t seconds = 0;
+    std::int64_t frame = 0;  ///< 0 … whole_rate − 1
+};
+
+/// Frame number `frame` of a clock counting `whole_rate(fps)` frames a second. Frames before the start count
+/// back from the second before (frame −1 at 30 is second −1, frame 29).
+[[nodiscard]] inline Clock clock_of(std::int64_t frame, double fps) {
+    const auto r = static_cast<std::int64_t>(whole_rate(fps));
+    std::int64_t s = frame / r;
+    if (frame % r != 0 && frame < 0) --s;
+    return {s, frame - s * r};
 }
 
 /// At least one frame at `fps` lies from `from` to `to`. False when any argument is not a number.

@@ -8,13 +8,18 @@
 
 namespace kavro_core::text {
 
-/// The longest prefix of whole characters of `s` whose length in UTF-16 code units is at most `limit` (a
-/// character outside the Basic Multilingual Plane counts 2). A limit of 0 gives the empty text.
-[[nodiscard]] std::string utf16_prefix(std::string_view s, std::size_t limit);
+/// The UTF-16 code units of one character: 2 outside the Basic Multilingual Plane, else 1.
+[[nodiscard]] std::size_t utf16_units(char32_t c);
 
-/// The length of the text in UTF-16 code units: a character outside the Basic Multilingual Plane counts 2, a byte
-/// that starts no character counts 1.
+/// The length of the text in UTF-16 code units, characters read as `kavro_core::utf8::decode` reads them: a
+/// character outside the Basic Multilingual Plane counts 2, and each byte that starts no well-formed sequence
+/// (an overlong form, a surrogate, a code point above U+10FFFF, a cut-off sequence) counts 1, as the U+FFFD it
+/// becomes in the text engine's UTF-16 text. Offsets of found words and styled spans are counted by this rule.
 [[nodiscard]] std::size_t utf16_length(std::string_view s);
+
+/// The longest prefix of whole characters of `s` (read as `utf16_length` reads them) whose length in UTF-16 code
+/// units is at most `limit`. A limit of 0 gives the empty text.
+[[nodiscard]] std::string utf16_prefix(std::string_view s, std::size_t limit);
 
 // Each trim returns a view into `s`. They differ in what counts as white space, so a reader keeps the rule of the
 // format it reads.

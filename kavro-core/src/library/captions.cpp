@@ -67,4 +67,6 @@ std::optional<std::string_view> props_font_family(const json::Object& props) {
     return json::str_of(props, "fontFamily");
 }
 
+const json::Object* props_shadow(const json::Object& props) { return object_member(props, "shadow"); }
+
 }  // namespace kavro_core::library::captions

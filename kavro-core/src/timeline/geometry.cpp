@@ -1,5 +1,7 @@
 #include "kavro_core/timeline/geometry.h"
 
+#include "kavro_core/frame_grid.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -67,12 +69,6 @@ struct Row {
 };
 
 bool in_row(const LaneBox& b, double y) { return b.height > 0 && b.top - 1 <= y && y < b.top + b.height + 1; }
-
-// Frames per second as a whole number, at least 1 (halves away from zero; NaN counts as 1).
-double whole_rate(double fps) {
-    double r = std::round(fps);
-    return r >= 1 ? r : 1;
-}
 
 // A whole number of a double, kept inside the 64-bit range; NaN counts as 0.
 std::int64_t whole(double x) {
@@ -239,7 +235,7 @@ TickSteps ruler_ticks_at(double scale, double fps) {
         }
     }
     if (row->major < 1) {
-        const double r = whole_rate(fps);
+        const double r = frame_grid::whole_rate(fps);
         for (const FrameRow& f : FRAME_ROWS) {
             if (scale * f.major_frames / r >= MIN_TICK_SPACING) return {f.major_frames / r, f.minor_frames / r};
         }
@@ -257,11 +253,11 @@ std::string tick_label(double t, double step) {
 
 std::string tick_label_at(double t, double step, double fps) {
     if (step >= 1) return tick_label(t, step);
-    const std::int64_t r = whole(whole_rate(fps));
-    const std::int64_t f = whole(std::round(t * fps));
-    const std::int64_t in_second = floor_mod(f, r);
-    if (in_second != 0) return fmt::format("{}f", in_second);
-    return clock_text(floor_div(f, r));
+    // The ticks stand on the grid of whole frames a second, so the label counts frames on that grid too.
+    const double r = frame_grid::whole_rate(fps);
+    const frame_grid::Clock c = frame_grid::clock_of(frame_grid::frame_index(t, r), r);
+    if (c.frame != 0) return fmt::format("{}f", c.frame);
+    return clock_text(c.seconds);
 }
 
 }  // namespace kavro_core::timeline::geometry

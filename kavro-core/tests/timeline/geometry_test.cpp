@@ -247,12 +247,22 @@ TEST(TickLabel, FramesInsideASecond) {
         double fps;
         std::string text;
     };
-    const Case cases[] =
-        {
-            {1.5, 0.5, 30, "15f"},          {2, 0.5, 30, "00:02"},      {2, 1, 30, "00:02"},
-            {1.0 / 30, 1.0 / 30, 30, "1f"}, {3661, 0.5, 30, "1:01:01"}, {1.5, 0.5, 29.97, "15f"},
-            {0.5, 0.5, 0, "00:00"},  // a frame rate of 0 counts as one frame a second
-        };
+    const Case cases[] = {
+        {1.5, 0.5, 30, "15f"},
+        {2, 0.5, 30, "00:02"},
+        {2, 1, 30, "00:02"},
+        {1.0 / 30, 1.0 / 30, 30, "1f"},
+        {3661, 0.5, 30, "1:01:01"},
+        {1.5, 0.5, 29.97, "15f"},
+        {0.4, 0.5, 0, "00:00"},  // a frame rate of 0 counts as one frame a second
+        {0.6, 0.5, 0, "00:01"},
+        // Ticks stand on whole frames a second: a tick at 17 s at 29.97 is a second, not frame 29.
+        {17, 0.5, 29.97, "00:17"},
+        {100, 0.5, 29.97, "01:40"},
+        {100.5, 0.5, 23.976, "12f"},
+        {0.3333, 1.0 / 3, 30, "10f"},  // a tick's time kept to four decimals stays on its frame
+        {-1.0 / 30, 0.5, 30, "29f"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t);
         EXPECT_EQ(tick_label_at(c.t, c.step, c.fps), c.text);

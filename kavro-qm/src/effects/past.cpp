@@ -34,7 +34,7 @@ std::optional<PastPlan> past_plan(const std::vector<ResolvedLayer>& layers, doub
     if (std::none_of(layers.begin(), layers.end(), [](const ResolvedLayer& l) { return l.prim->temporal(); }))
         return std::nullopt;
     if (!(fps > 0) || !std::isfinite(fps) || !std::isfinite(duration)) return std::nullopt;
-    const auto frames = std::max<std::int64_t>(static_cast<std::int64_t>(std::ceil(duration * fps)), 1);
+    const auto frames = kavro_core::frame_grid::last_frame(duration, fps) + 1;
     // Effects longer than an hour at any rate are not walked frame by frame.
     if (frames > 3600 * 120) return std::nullopt;
     PastPlan plan;

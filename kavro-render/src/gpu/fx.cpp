@@ -7,6 +7,7 @@
 
 #include "gpu/parts.h"
 #include "gpu/shaders.h"
+#include "kavro_core/frame_grid.h"
 
 namespace kavro_render::gpu {
 namespace {
@@ -113,7 +114,7 @@ void engine_effect(Renderer& r, Encoder& e, const Target& frame, const effects::
         auto& stores = r.parts().qm_kept;
         if (!stores.contains(draw.id) && stores.size() > 7) stores.clear();
         auto& kept = stores[draw.id];
-        const auto now = static_cast<std::int64_t>(std::floor(draw.t * draw.fps + 0.5));
+        const auto now = kavro_core::frame_grid::frame_index(draw.t, draw.fps);
         kept.keep(plan->first, *plan->second, now, [&] {
             Target copy = r.target(e, w, h);
             r.copy(e, frame, copy);

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "gpu/parts.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/hash.h"
 #include "kavro_qm/grade/pack.h"
 #include "kavro_qm/programs.h"
@@ -429,14 +430,9 @@ class QmRun {
 
     std::optional<Tex> layer(std::ptrdiff_t i, const kavro_qm::effects::ResolvedLayer& layer, double u) {
         const QmFrame f = frame_at(u, layer.speed, layer.seed);
-        kavro_qm::effects::FrameInput in{&layer.values,
-                                         f.time,
-                                         f.duration,
-                                         f.progress,
-                                         static_cast<std::int64_t>(std::floor(u * moment_.fps + 1e-6)),
-                                         moment_.fps,
-                                         layer.seed,
-                                         {w_, h_}};
+        kavro_qm::effects::FrameInput in{
+            &layer.values, f.time,     f.duration, f.progress, kavro_core::frame_grid::shown_index(u, moment_.fps),
+            moment_.fps,   layer.seed, {w_, h_}};
         double at = u;
         if (auto r = layer.prim->remap(in)) at = std::isfinite(*r) ? std::max(*r, 0.0) : 0.0;
         const auto input = eval(i - 1, at);

@@ -184,8 +184,8 @@ void effects_of(const Props& p, double fs, CaptionTextStyle& s) {
         s.stroke = TextStroke{split_colour(p.text("strokeColor")).first, sw / fs};
         s.word_spacing_em = std::min(sw / fs, 0.12);
     }
-    if (const auto* sh = p.o.if_contains("shadow"); sh != nullptr && sh->is_object()) {
-        const Props d{sh->get_object()};
+    if (const js::object* sh = kavro_core::library::captions::props_shadow(p.o)) {
+        const Props d{*sh};
         const auto [c, a] = split_colour(d.text("color"));
         s.shadow = TextShadow{c, a, d.num("x") / fs, d.num("y") / fs, d.num("blur") / fs};
     }

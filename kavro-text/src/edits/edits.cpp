@@ -146,7 +146,7 @@ std::vector<std::pair<std::size_t, std::size_t>> edit_ranges(std::string_view te
     const auto byte_at = [&](std::size_t target) {
         while (units < target && byte < text.size()) {
             const detail::Decoded d = detail::decode(text, byte);
-            units += d.c >= 0x10000 ? 2 : 1;
+            units += kavro_core::text::utf16_units(d.c);
             byte = d.next;
         }
         return byte;
@@ -385,14 +385,12 @@ json::value track_style(const json::value& mate, const json::value& source) {
     json::value out = mate;
     json::object& o = edit_object(out);
     const json::object* from = source.if_object();
-    const json::value* typography = from != nullptr ? from->if_contains("typography") : nullptr;
-    json::object typo = typography != nullptr && typography->is_object() ? typography->get_object() : json::object{};
-    const json::value* own = o.if_contains("typography");
-    const json::value* size = own != nullptr && own->is_object() ? own->get_object().if_contains("fontSize") : nullptr;
+    const auto style = kavro_core::title_recipe::parts_of(source);
+    json::object typo = style.typography != nullptr ? *style.typography : json::object{};
+    const json::value* size = kavro_core::title_recipe::parts_of(out).font_size;
     typo["fontSize"] = size != nullptr ? *size : json::value(96);
     o["typography"] = std::move(typo);
-    const json::value* look = from != nullptr ? from->if_contains("look") : nullptr;
-    o["look"] = look != nullptr ? *look : json::value(json::object{});
+    o["look"] = style.look != nullptr ? *style.look : json::value(json::object{});
     static constexpr std::array<std::string_view, 2> OWN = {"lookId", "bubble"};
     for (const std::string_view key : OWN) o.erase(key);
     for (const std::string_view key : OWN) {

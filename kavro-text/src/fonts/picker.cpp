@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "kavro_core/library/captions.h"
 #include "kavro_text/fonts/groups.h"
 #include "kavro_text/layout/segment.h"
 
@@ -58,9 +59,7 @@ PickerFont library_font(std::string family, std::string_view name, std::string_v
     const std::string category(string_of(data, "category").value_or(""));
     const std::string tags = tags_of(data);
     f.words = search_words({f.name, f.family, f.sample, category, tags, groups::group_words(f.group)});
-    const auto* o = data.if_object();
-    const auto* rtl = o != nullptr ? o->if_contains("rtl") : nullptr;
-    f.rtl = rtl != nullptr && rtl->is_bool() && rtl->get_bool();
+    f.rtl = kavro_core::library::captions::font_parts_of(data).rtl;
     return f;
 }
 

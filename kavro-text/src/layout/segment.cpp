@@ -1,6 +1,7 @@
 #include "kavro_text/layout/segment.h"
 
 #include "detail/unicode.h"
+#include "kavro_core/text.h"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -66,16 +67,6 @@ std::vector<std::string> units_of(std::string_view word) {
         out.emplace_back(word.substr(starts[i], end - starts[i]));
     }
     return out;
-}
-
-std::size_t units16(std::string_view s) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < s.size();) {
-        const auto d = kavro_text::detail::decode(s, i);
-        i = d.next;
-        n += d.c > 0xFFFF ? 2 : 1;
-    }
-    return n;
 }
 
 }  // namespace
@@ -193,7 +184,7 @@ std::vector<std::pair<std::size_t, std::size_t>> piece_offsets(std::string_view 
             continue;
         }
         const auto d = kavro_text::detail::decode(text, i);
-        offset16 += d.c > 0xFFFF ? 2 : 1;
+        offset16 += kavro_core::text::utf16_units(d.c);
         i = d.next;
     }
     for (std::size_t li = 0; li < lines.size(); ++li) {
@@ -204,11 +195,11 @@ std::vector<std::pair<std::size_t, std::size_t>> piece_offsets(std::string_view 
             const std::string_view word = line.substr(word_byte, end_byte - word_byte);
             std::vector<std::pair<std::size_t, std::size_t>> own;
             if (needs_whole_word(word)) {
-                own.emplace_back(0, units16(word));
+                own.emplace_back(0, kavro_core::text::utf16_length(word));
             } else {
                 std::size_t pos = 0;
                 for (const auto& u : units_of(word)) {
-                    const std::size_t n = units16(u);
+                    const std::size_t n = kavro_core::text::utf16_length(u);
                     own.emplace_back(pos, pos + n);
                     pos += n;
                 }
@@ -217,7 +208,8 @@ std::vector<std::pair<std::size_t, std::size_t>> piece_offsets(std::string_view 
             const SegmentWord* seg =
                 li < segmented.size() && counter < segmented[li].size() ? &segmented[li][counter] : nullptr;
             if (seg && seg->units.size() != own.size()) {
-                for (std::size_t k = 0; k < seg->units.size(); ++k) out.emplace_back(base, base + units16(word));
+                for (std::size_t k = 0; k < seg->units.size(); ++k)
+                    out.emplace_back(base, base + kavro_core::text::utf16_length(word));
             } else {
                 for (const auto& [a, b] : own) out.emplace_back(base + a, base + b);
             }
@@ -233,7 +225,7 @@ std::vector<std::pair<std::size_t, std::size_t>> piece_offsets(std::string_view 
                 word_byte = i;
                 word16 = at16;
             }
-            at16 += d.c > 0xFFFF ? 2 : 1;
+            at16 += kavro_core::text::utf16_units(d.c);
             i = d.next;
         }
         if (in_word) finish_word(line.size());

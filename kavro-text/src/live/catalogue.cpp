@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "kavro_core/fsx.h"
+#include "kavro_core/library/captions.h"
 #include "kavro_core/library/index_items.h"
 #include "kavro_core/text.h"
 #include "kavro_text/registry.h"
@@ -43,12 +44,8 @@ void add_installed(TextCatalogue& c, std::vector<PickerFont>& found, const lib::
     } else if (item.kind == "font" && item.origin == BUILTIN && item.app_id) {
         // A font item names its family and the group the picker files it under; items naming the same family
         // are each kept.
-        const auto* data = item.data.if_object();
-        const auto* family = data != nullptr ? data->if_contains("family") : nullptr;
-        if (family != nullptr && family->is_string()) {
-            found.push_back(
-                fonts::picker::library_font(std::string(family->get_string()), item.name, item.group, item.data));
-        }
+        if (const auto family = lib::captions::font_parts_of(item.data).family)
+            found.push_back(fonts::picker::library_font(std::string(*family), item.name, item.group, item.data));
     }
 }
 
@@ -56,10 +53,9 @@ void add_installed(TextCatalogue& c, std::vector<PickerFont>& found, const lib::
 // around it aside).
 void add_index_font(std::vector<PickerFont>& found, const lib::IndexRow& row,
                     std::optional<std::filesystem::path> picture) {
-    const auto* description = row.font.if_object();
-    const auto* family = description != nullptr ? description->if_contains("family") : nullptr;
-    if (family == nullptr || !family->is_string()) return;
-    const std::string_view name = kavro_core::text::trim(family->get_string());
+    const auto family = lib::captions::font_parts_of(row.font).family;
+    if (!family) return;
+    const std::string_view name = kavro_core::text::trim(*family);
     if (name.empty()) return;
     const bool listed = std::any_of(found.begin(), found.end(),
                                     [&](const PickerFont& f) { return same_ascii_letters(f.family, name); });

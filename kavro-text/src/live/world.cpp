@@ -2,6 +2,7 @@
 // item and draw it with the installed world.
 #include "kavro_text/live.h"
 
+#include "kavro_core/library/registry.h"
 #include "kavro_text/fonts/source.h"
 #include "kavro_text/registry.h"
 
@@ -120,11 +121,10 @@ TextWorld TextWorld::of(fonts::book::BookPtr fonts, const kavro_core::library::L
     auto book = std::make_shared<engine::motion::MotionBook>();
     for (const auto& item : library.of_kind("animation")) {
         if (!item->data.is_object()) continue;
-        const auto* m = item->data.get_object().if_contains("motion");
-        if (m == nullptr || !m->is_object()) continue;
-        const auto* id = m->get_object().if_contains("id");
-        if (id == nullptr || !id->is_string()) continue;
-        if (auto motion = engine::motion::motion_of(*m)) book->put(std::string(id->get_string()), std::move(*motion));
+        const auto parts = kavro_core::library::registry::motion_parts_of(item->data.get_object());
+        if (parts.motion == nullptr || !parts.id) continue;
+        if (auto motion = engine::motion::motion_of(*parts.motion))
+            book->put(std::string(*parts.id), std::move(*motion));
     }
     std::vector<captions::templates::ItemRef> refs;
     for (const auto& item : library.items)

@@ -59,4 +59,7 @@ struct FontParts {
 /// A lab style's props' "fontFamily" when it is a string.
 [[nodiscard]] std::optional<std::string_view> props_font_family(const json::Object& props);
 
+/// A lab style's props' "shadow" when it is an object.
+[[nodiscard]] const json::Object* props_shadow(const json::Object& props);
+
 }  // namespace kavro_core::library::captions

@@ -136,9 +136,13 @@ std::vector<Offered> by_chip(const TextUi& tui, std::vector<Offered> fonts) {
 
 // The group chips after the library chips: one for each group some family that is not an own font has, in the
 // groups' order. A click chooses the group, or takes it off when it was the chosen one. The height used.
-float group_chips(const ui::Ui& ui, const tokens::Ed& ed, FontFind& find, const std::vector<std::string_view>& shown,
-                  float x, float y, float w) {
+float group_chips(const ui::Ui& ui, const tokens::Ed& ed, FontFind& find, const std::vector<Offered>& offered, float x,
+                  float y, float w) {
     namespace fg = kavro_text::fonts::groups;
+    std::vector<std::string_view> shown;
+    for (const auto& f : offered) {
+        if (!f.font.own && !f.named_only) shown.push_back(f.font.group);
+    }
     std::vector<fg::FontGroup> chips;
     for (const fg::FontGroup& g : fg::FONT_GROUPS) {
         if (std::find(shown.begin(), shown.end(), g.key) != shown.end()) chips.push_back(g);
@@ -237,16 +241,12 @@ float search_box(const ui::Ui& ui, const tokens::Ed& ed, std::string& query, std
     return 34;
 }
 
-}  // namespace
-
-float font_list(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, std::string_view key, std::string_view current,
-                const std::vector<std::string>& own, const std::vector<std::string>& named, float x, float y, float w,
-                FontListUse& use) {
-    if (tui.font_find.key != key) tui.font_find = FontFind{std::string(key), {}, 0};
-    FontFind& find = tui.font_find;
+// The search box and the library chips over the list; their height. "All" is lit only while no group is chosen,
+// and a click on it takes the group off too.
+float search_and_chips(const ui::Ui& ui, const tokens::Ed& ed, FontFind& find, std::string_view key, float x, float y,
+                       float w) {
     const float top = y;
     y += search_box(ui, ed, find.query, key, x, y, w);
-    // "All" is lit only while no group is chosen, and a click on it takes the group off too.
     constexpr std::size_t NO_CHIP = std::size(uses::CHIP_LABELS);
     std::size_t chip = find.chip == 0 && find.category ? NO_CHIP : find.chip;
     const std::size_t lit = chip;
@@ -255,19 +255,79 @@ float font_list(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, std::string
         find.chip = chip;
         if (chip == 0) find.category.reset();
     }
+    return y - top;
+}
 
-    const std::vector<Offered> all = by_chip(tui, offered(tui, own, named));
-    std::vector<std::string_view> kinds;
-    for (const auto& f : all) {
-        if (!f.font.own && !f.named_only) kinds.push_back(f.font.group);
-    }
-    if (const float h = group_chips(ui, ed, find, kinds, x, y, w); h > 0) y += h + 6;
+// The offered fonts the search and the chosen group leave, in the list's order.
+std::vector<const Offered*> matching(const std::vector<Offered>& all, const FontFind& find) {
     std::vector<picker::PickerFont> fonts;
     for (const auto& f : all) fonts.push_back(f.font);
     std::vector<const Offered*> rows;
     for (const picker::PickerFont* f : picker::find_fonts(fonts, find.query, find.category)) {
         rows.push_back(&all[static_cast<std::size_t>(f - fonts.data())]);
     }
+    return rows;
+}
+
+// The row of a font this computer has: its sample (or name), a check when it is the current font, the star and,
+// for an own font, the remove button, which sit over the row and take the click from it. Hovering, choosing and
+// removing go to `use`; true when the star was clicked.
+bool here_row(const ui::Ui& ui, const ui::Ui& list_ui, const tokens::Ed& ed, TextUi& tui,
+              const picker::PickerFont& font, const ui::Rect& row, bool on, bool fav, FontListUse& use) {
+    const std::string& family = font.family;
+    const auto r = widgets::hit_below(list_ui, row, list_ui.id_of("font", family), font.name);
+    if (r.hovered || on) ui::fill_rect(list_ui, row, on ? ed.accent_soft : ed.control_hover, 6);
+    if (on) {
+        icons::paint(list_ui, {row.min_x + 6, row.center_y() - 6, row.min_x + 18, row.center_y() + 6}, "check",
+                     ed.accent, 12);
+    }
+    float room = std::max(row.width() - 26 - 56, 0.0f);
+    if (font.sample != font.name) {
+        // A sample of its own words: the font's name stands at the right, before the buttons.
+        const auto name_font = fonts::sf(400, 11);
+        const float name_w = std::min(widgets::text_width(ui, font.name, name_font), room / 2);
+        widgets::text(list_ui, widgets::RIGHT_CENTER, font.name, name_font, ed.text_muted, row.max_x - 56,
+                      row.center_y(), name_w);
+        room = std::max(room - name_w - 8, 0.0f);
+    }
+    if (const auto tex = text::font_samples::sample(*tui.font_samples, family, font.sample, ed.text)) {
+        const float shown = std::min(room, SAMPLE_SHOWN_W);
+        ui::image(list_ui, *tex,
+                  {row.min_x + 26, row.center_y() - SAMPLE_SHOWN_H / 2, row.min_x + 26 + shown,
+                   row.center_y() + SAMPLE_SHOWN_H / 2},
+                  0, 0, shown / SAMPLE_SHOWN_W, 1, ui::Color{255, 255, 255, 255});
+    } else {
+        view::text(list_ui, widgets::LEFT_CENTER, font.name, 400, on ? ed.accent_text : ed.text, row.min_x + 26,
+                   row.center_y(), 13);
+    }
+    const bool star = star_button(list_ui, ed, row, family, fav);
+    const float rx = row.max_x - 40;
+    const bool remove =
+        font.own && view::icon_btn(list_ui, ed, {rx - 11, row.center_y() - 11, rx + 11, row.center_y() + 11}, "x",
+                                   fmt::format("Remove {}", family), ed.text_muted, 12, true)
+                        .clicked;
+    if (r.hovered) use.hovered = family;
+    if (star) return true;
+    if (remove) {
+        use.removed = family;
+    } else if (r.clicked) {
+        use.chosen = family;
+    }
+    return false;
+}
+
+}  // namespace
+
+float font_list(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, std::string_view key, std::string_view current,
+                const std::vector<std::string>& own, const std::vector<std::string>& named, float x, float y, float w,
+                FontListUse& use) {
+    if (tui.font_find.key != key) tui.font_find = FontFind{std::string(key), {}, 0};
+    FontFind& find = tui.font_find;
+    const float top = y;
+    y += search_and_chips(ui, ed, find, key, x, y, w);
+    const std::vector<Offered> all = by_chip(tui, offered(tui, own, named));
+    if (const float h = group_chips(ui, ed, find, all, x, y, w); h > 0) y += h + 6;
+    const std::vector<const Offered*> rows = matching(all, find);
     if (rows.empty()) {
         const std::string_view line =
             find.query.empty() && find.chip >= 1 && find.chip <= 5 ? uses::empty_line(find.chip) : "No fonts match";
@@ -294,54 +354,13 @@ float font_list(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, std::string
         was_own = mine;
         const ui::Rect row{x + 4, ly, x + w - 4, ly + ROW_H};
         ly += ROW_H;
+        const bool on = kavro_text::fonts::book::key(family) == current_key;
         const bool fav = std::find(favs.begin(), favs.end(), family) != favs.end();
         if (!offer->here) {
-            if (away_row(list.ui, ed, tui, font, row, kavro_text::fonts::book::key(family) == current_key, fav, use)) {
-                starred = family;
-            }
+            if (away_row(list.ui, ed, tui, font, row, on, fav, use)) starred = family;
             continue;
         }
-        // The star and the remove button sit over the row and take the click from it.
-        const auto r = widgets::hit_below(list.ui, row, list.ui.id_of("font", family), font.name);
-        const bool on = kavro_text::fonts::book::key(family) == current_key;
-        if (r.hovered || on) ui::fill_rect(list.ui, row, on ? ed.accent_soft : ed.control_hover, 6);
-        if (on) {
-            icons::paint(list.ui, {row.min_x + 6, row.center_y() - 6, row.min_x + 18, row.center_y() + 6}, "check",
-                         ed.accent, 12);
-        }
-        float room = std::max(row.width() - 26 - 56, 0.0f);
-        if (font.sample != font.name) {
-            // A sample of its own words: the font's name stands at the right, before the buttons.
-            const auto name_font = fonts::sf(400, 11);
-            const float name_w = std::min(widgets::text_width(ui, font.name, name_font), room / 2);
-            widgets::text(list.ui, widgets::RIGHT_CENTER, font.name, name_font, ed.text_muted, row.max_x - 56,
-                          row.center_y(), name_w);
-            room = std::max(room - name_w - 8, 0.0f);
-        }
-        if (const auto tex = text::font_samples::sample(*tui.font_samples, family, font.sample, ed.text)) {
-            const float shown = std::min(room, SAMPLE_SHOWN_W);
-            ui::image(list.ui, *tex,
-                      {row.min_x + 26, row.center_y() - SAMPLE_SHOWN_H / 2, row.min_x + 26 + shown,
-                       row.center_y() + SAMPLE_SHOWN_H / 2},
-                      0, 0, shown / SAMPLE_SHOWN_W, 1, ui::Color{255, 255, 255, 255});
-        } else {
-            view::text(list.ui, widgets::LEFT_CENTER, font.name, 400, on ? ed.accent_text : ed.text, row.min_x + 26,
-                       row.center_y(), 13);
-        }
-        const bool star = star_button(list.ui, ed, row, family, fav);
-        const float rx = row.max_x - 40;
-        const bool remove =
-            mine && view::icon_btn(list.ui, ed, {rx - 11, row.center_y() - 11, rx + 11, row.center_y() + 11}, "x",
-                                   fmt::format("Remove {}", family), ed.text_muted, 12, true)
-                        .clicked;
-        if (r.hovered) use.hovered = family;
-        if (star) {
-            starred = family;
-        } else if (remove) {
-            use.removed = family;
-        } else if (r.clicked) {
-            use.chosen = family;
-        }
+        if (here_row(ui, list.ui, ed, tui, font, row, on, fav, use)) starred = family;
     }
     ui::end_scroll(ly - list.top + 4);
     if (starred) {

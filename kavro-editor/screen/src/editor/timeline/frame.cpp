@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editor/timeline/rules.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/timeline/hover_card.h"
 #include "kavro_editor/editor/timeline/keyframes.h"
@@ -120,7 +121,7 @@ void Frame::hover_preview(const std::optional<std::pair<float, float>>& p, bool 
             view.hover_time.reset();
         } else {
             const double fps = this->fps();
-            const double t = std::round(std::clamp(time_at(p->first), 0.0, state_.length()) * fps) / fps;
+            const double t = kavro_core::frame_grid::snap(std::clamp(time_at(p->first), 0.0, state_.length()), fps);
             if (!view.hover_time || *view.hover_time != t) {
                 view.hover_time = t;
                 if (state_.editing.axis_audio) {

@@ -6,6 +6,8 @@
 
 #include "kavro_qm/effects/prims/painters.h"
 
+#include "kavro_core/frame_grid.h"
+
 namespace kavro_qm::effects::prims::painters {
 
 namespace {
@@ -151,10 +153,11 @@ void battery(Canvas& canvas, std::string_view colour, double x, double y, double
 
 std::string timecode(double t, double seed, double fps) {
     const double a = t + std::floor(3600 * effects::rand({501}, seed)) + 3600;
-    const double whole = std::floor(a);
-    const double hh = std::floor(whole / 3600), mm = std::floor(std::fmod(whole / 60, 60.0)),
-                 ss = std::floor(std::fmod(whole, 60.0)), ff = std::floor(fps * (a - std::trunc(a)));
-    return fmt::format("{}:{}:{}:{}", digits(hh, 2), digits(mm, 2), digits(ss, 2), digits(ff, 2));
+    namespace grid = kavro_core::frame_grid;
+    const grid::Clock c = grid::clock_of(grid::shown_index(a, grid::whole_rate(fps)), fps);
+    const auto part = [](std::int64_t v) { return digits(static_cast<double>(v), 2); };
+    return fmt::format("{}:{}:{}:{}", part(c.seconds / 3600), part(c.seconds / 60 % 60), part(c.seconds % 60),
+                       part(c.frame));
 }
 
 double seven_seg(Canvas& canvas, std::string_view text, std::string_view colour, double x, double y, double h,
