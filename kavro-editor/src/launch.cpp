@@ -180,6 +180,32 @@ kavro_os::window::ClearColor Shell::clear_color() const {
     return {12.0f / 255.0f, 12.0f / 255.0f, 12.0f / 255.0f, 1.0f};
 }
 
+// The window's waker once the window is there, for threads that started before it.
+using WindowWake = std::pair<std::mutex, std::function<void()>>;
+
+// The fonts load beside the window, with the data folder's library items: the engine's effect and filter
+// presets, the caption templates and animations, and the text motions come from there. Until they are in, engine
+// effects and filters leave the frame as it is and text layers and captions draw nothing. What could not be
+// loaded is said in the log, and start-up goes on. The same thread then installs the library again whenever its
+// folder changes, and asks the window for a frame once the window is there.
+library_watch::Watch watch_library(const app::Folders& folders, const std::shared_ptr<WindowWake>& window_wake) {
+    return library_watch::reinstalling(
+        folders.data / "library",
+        [fonts = folders.data / "fonts"](const kavro_core::library::Library& items) {
+            for (const auto& problem : library_watch::install(items)) trace(problem);
+            for (const auto& problem : kavro_text::live::load_world(fonts, items)) trace(problem);
+        },
+        [](const std::string& problem) { trace(problem); },
+        [window_wake] {
+            std::function<void()> wake;
+            {
+                std::scoped_lock held(window_wake->first);
+                wake = window_wake->second;
+            }
+            if (wake) wake();
+        });
+}
+
 int main(std::uint8_t flavor_value, int argc, char** argv) {
     flavor::FLAVOR.store(flavor_value);
     // Playback and export make and free pictures of several megabytes a frame.
@@ -244,27 +270,8 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
     kavro_media::probe::init();
     applog::start_step("media ready");
 
-    // The fonts load beside the window, with the data folder's library items: the engine's effect and filter
-    // presets, the caption templates and animations, and the text motions come from there. Until they are in, engine
-    // effects and filters leave the frame as it is and text layers and captions draw nothing. What could not be
-    // loaded is said in the log, and start-up goes on. The same thread then installs the library again whenever its
-    // folder changes, and asks the window for a frame once the window is there.
-    const auto window_wake = std::make_shared<std::pair<std::mutex, std::function<void()>>>();
-    const library_watch::Watch library_folder = library_watch::reinstalling(
-        folders.data / "library",
-        [fonts = folders.data / "fonts"](const kavro_core::library::Library& items) {
-            for (const auto& problem : library_watch::install(items)) trace(problem);
-            for (const auto& problem : kavro_text::live::load_world(fonts, items)) trace(problem);
-        },
-        [](const std::string& problem) { trace(problem); },
-        [window_wake] {
-            std::function<void()> wake;
-            {
-                std::scoped_lock held(window_wake->first);
-                wake = window_wake->second;
-            }
-            if (wake) wake();
-        });
+    const auto window_wake = std::make_shared<WindowWake>();
+    const library_watch::Watch library_folder = watch_library(folders, window_wake);
     const auto options = window_options(flavor_value);
     applog::start_step(STEP_WINDOW_START);
     auto result = kavro_os::window::run(options, [&](kavro_os::window::Context& ctx) {
