@@ -168,8 +168,10 @@ model::Item paste_attrs_on_cut(model::Item cut, const AttrCopy& copy, const std:
                                const PasteOpts& opts) {
     const std::vector<std::string_view> fit = attrs_fit(copy, ids, KIND_CUT, cut);
     if (fit.empty()) return cut;
-    (void)paste_parts(cut.visual, cut.extra, false, copy, fit, static_cast<bool>(opts.remeasure), cut.end - cut.start,
+    std::optional<model::Visual> visual = cut.visual.copy();
+    (void)paste_parts(visual, cut.extra, false, copy, fit, static_cast<bool>(opts.remeasure), cut.end - cut.start,
                       opts.scale_keys);
+    cut.visual = std::move(visual);
     if (std::find(fit.begin(), fit.end(), "speed") != fit.end()) cut = edits::cuts::fit_video_offset(std::move(cut));
     return cut;
 }

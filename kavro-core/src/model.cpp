@@ -161,10 +161,15 @@ Object write_visual(const Visual& v, json::Storage sp) {
     return o;
 }
 
+namespace {
+Value visual_or_null(const Visual* v, json::Storage sp) { return v ? Value(write_visual(*v, sp)) : Value(nullptr, sp); }
+}  // namespace
+
 Value write_optional_visual(const std::optional<Visual>& v, json::Storage sp) {
-    if (!v) return Value(nullptr, sp);
-    return Value(write_visual(*v, sp));
+    return visual_or_null(v ? &*v : nullptr, sp);
 }
+
+Value write_optional_visual(const SharedVisual& v, json::Storage sp) { return visual_or_null(v.get(), sp); }
 
 json::Array write_visuals(const std::vector<Visual>& list) {
     json::Array a;

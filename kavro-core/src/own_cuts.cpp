@@ -259,7 +259,7 @@ std::optional<lists::List<Item>> layer_to_cut(lists::List<Item> cuts, const over
     // A cut's visual must name its stock id and source address, a layer's need not (stickers, own pictures made
     // in the editor): a layer without them lowers with 0 and an empty address, as imported files carry them, so
     // that every layer the track accepts becomes a cut the document keeps.
-    json::Kept& kept = cut.visual->extra;
+    json::Kept& kept = cut.visual.edit().extra;
     if (const json::Value* id = kept.if_contains("pexelsId"); id == nullptr || !json::as_number(*id)) {
         kept["pexelsId"] = 0;
     }

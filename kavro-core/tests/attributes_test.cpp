@@ -113,7 +113,7 @@ TEST(Attributes, WhatATargetTakes) {
 TEST(AttributePaste, CutsAndLayers) {
     const AttrCopy speedy = AttrCopy::of(video_cut(R"({"curve": {"name": "hero"}})"));
     model::Item target = video_cut(R"({"speed": 3, "pitch": true, "opacity": 0.5})");
-    target.visual->extra["durationSeconds"] = 4;
+    target.visual.edit().extra["durationSeconds"] = 4;
     target.video_offset = 3.5;
     model::Item out = paste_attrs_on_cut(target, speedy, {"speed"}, PasteOpts{});
     EXPECT_EQ(clips::kept_text(out), R"({"opacity":0.5,"curve":{"name":"hero"}})");

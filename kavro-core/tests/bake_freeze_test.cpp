@@ -18,7 +18,7 @@ clips::Cuts compound_track() {
     for (int k = 0; k < 7; ++k) {
         const bool member = k >= 3 && k <= 5;
         c.push_back(clips::scripted_cut(k, k + 1, member ? R"({"compound": {"id": "cp1", "name": "Intro"}})" : "{}"));
-        c.edit_back().visual->id = "v" + std::to_string(k);
+        c.edit_back().visual.edit().id = "v" + std::to_string(k);
     }
     return clips::track(c);
 }

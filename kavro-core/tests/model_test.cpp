@@ -204,7 +204,7 @@ TEST(ItemRecord, KeptKeyReaders) {
 
     Item clip = with("");
     EXPECT_TRUE(shown(clip).is_clip());
-    clip.visual->kind = "Video";
+    clip.visual.edit().kind = "Video";
     EXPECT_FALSE(shown(clip).is_clip());
     clip.visual.reset();
     EXPECT_FALSE(shown(clip).is_clip());
@@ -222,6 +222,52 @@ TEST(ItemRecord, EqualityFollowsJsonEquality) {
     EXPECT_EQ(a, b);
     b.extra = parsed(R"({"off":false,"speed":1.0})").as_object();
     EXPECT_NE(a, b);
+}
+
+// Copies of a cut share its visual until one of them changes it: the change is that copy's alone, whichever way it
+// is made, and the copy still saves and compares as a cut of its own.
+TEST(ItemRecord, CopiesShareTheVisualUntilOneChangesIt) {
+    const Item cut = read_item(parsed(CUT).as_object()).value();
+    const std::string saved = json::to_text(write_item(cut));
+    struct Case {
+        const char* name;
+        void (*change)(Item&);
+    };
+    const Case cases[] = {
+        {"its id", [](Item& c) { c.visual.edit().id = "v2"; }},
+        {"its kept keys", [](Item& c) { c.visual.edit().extra["width"] = 640; }},
+        {"a new visual",
+         [](Item& c) {
+             c.visual = Visual{"v3", "image", {}};
+         }},
+        {"made in place",
+         [](Item& c) {
+             c.visual.emplace(Visual{"v4", "image", {}});
+         }},
+        {"none", [](Item& c) { c.visual = std::nullopt; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Item copy = cut;
+        EXPECT_TRUE(copy.visual.shares(cut.visual));
+        c.change(copy);
+        EXPECT_FALSE(copy.visual.shares(cut.visual));
+        EXPECT_NE(copy, cut);
+        EXPECT_EQ(json::to_text(write_item(cut)), saved) << "the cut copied from is unchanged";
+        EXPECT_NE(json::to_text(write_item(copy)), saved);
+    }
+
+    // Equal visuals held apart compare equal; a cut without one equals only another without one.
+    Item apart = cut;
+    apart.visual = cut.visual.copy();
+    EXPECT_FALSE(apart.visual.shares(cut.visual));
+    EXPECT_EQ(apart, cut);
+    EXPECT_EQ(cut.visual, *cut.visual.copy());
+    Item none = cut;
+    none.visual.reset();
+    EXPECT_NE(none, cut);
+    EXPECT_EQ(none.visual, std::nullopt);
+    EXPECT_THROW((void)none.visual.value(), std::bad_optional_access);
 }
 
 TEST(ProjectRecord, SchemaVersionClamp) {

@@ -18,7 +18,7 @@ namespace {
 // A video cut of footage `duration` seconds long playing from `offset`, with kept keys from `kept`.
 Item video(double start, double end, double duration, double offset = 0, std::string_view kept = "{}") {
     Item c = clips::scripted_cut(start, end, kept, true);
-    c.visual->extra["durationSeconds"] = duration;
+    c.visual.edit().extra["durationSeconds"] = duration;
     c.video_offset = offset;
     return c;
 }
@@ -26,7 +26,7 @@ Item video(double start, double end, double duration, double offset = 0, std::st
 // Each cut tells itself apart by its visual id.
 clips::Cuts named(clips::Cuts cuts) {
     for (std::size_t k = 0; k < cuts.size(); ++k) {
-        if (cuts[k].visual && !model::is_gap(cuts[k])) cuts.edit(k).visual->id = std::string(1, char('A' + k));
+        if (cuts[k].visual && !model::is_gap(cuts[k])) cuts.edit(k).visual.edit().id = std::string(1, char('A' + k));
     }
     return clips::track(std::move(cuts));
 }

@@ -237,7 +237,7 @@ TEST(RippleDelete, TheCutsThatMoveKeepSharingTheirTrees) {
     for (int k = 0; k < 6; ++k) {
         Item c = clips::scripted_cut(k, k + 1, R"({"transitionIn": {"type": "dissolve", "duration": 0.5}, "speed": 2})",
                                      true);
-        c.visual->extra = json::Object{{"localPath", "media/clip.mp4"}, {"durationSeconds", 30}};
+        c.visual.edit().extra = json::Object{{"localPath", "media/clip.mp4"}, {"durationSeconds", 30}};
         track.push_back(std::move(c));
     }
     track = clips::track(std::move(track));

@@ -26,7 +26,7 @@ model::Item cut(double start, double end, std::string_view extra = "{}", std::op
     item.start = start;
     item.end = end;
     item.visual = model::Visual{"v1", std::string(kind), {}};
-    if (media) item.visual->extra["durationSeconds"] = *media;
+    if (media) item.visual.edit().extra["durationSeconds"] = *media;
     item.extra = object(extra);
     return item;
 }
@@ -373,7 +373,7 @@ TEST(MediaBounds, StartRoomKeepsTheSpanInsideTheMedia) {
         double room;
     };
     model::Item text_media = cut(0, 4, "{}");
-    text_media.visual->extra["durationSeconds"] = "10";
+    text_media.visual.edit().extra["durationSeconds"] = "10";
     const Case cases[] = {
         {"speed 1", cut(0, 4, "{}", 10), 5.4},
         {"speed 2", cut(0, 2, R"({"speed":2})", 10), 5.4},

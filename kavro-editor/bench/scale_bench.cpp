@@ -35,6 +35,7 @@ using namespace kavro_editor::editor;
 namespace {
 
 using bench_editor::median;
+using bench_editor::worst;
 
 using Ms = std::chrono::duration<double, std::milli>;
 
@@ -106,6 +107,7 @@ void split_and_undo(benchmark::State& bench, bool own, bool time_undo) {
         times.push_back(ms);
     }
     bench.counters["median_ms"] = median(times);
+    bench.counters["worst_ms"] = worst(times);
 }
 
 void BM_SplitAtSize(benchmark::State& bench) { split_and_undo(bench, false, false); }
@@ -147,6 +149,7 @@ void command_at_size(benchmark::State& bench, bool own, const std::function<void
         }
     }
     bench.counters["median_ms"] = median(times);
+    bench.counters["worst_ms"] = worst(times);
 }
 
 void pick_middle(EditorState& s, std::size_t middle) { s.editing.pick.cut = middle; }

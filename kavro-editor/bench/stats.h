@@ -24,6 +24,10 @@ namespace bench_editor {
 }
 
 [[nodiscard]] inline double median(std::vector<double> v) { return percentile(std::move(v), 0.5); }
+/// The longest of the times; 0 for none.
+[[nodiscard]] inline double worst(const std::vector<double>& v) {
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
 
 /// Runs `frame()` once an iteration of `bench`, each timed by hand as the iteration's time; the times in ms.
 template <class Frame>

@@ -31,9 +31,9 @@ TEST(BakeNames, StemsAndClipNames) {
     auto cut = clips::cut(0, 2, "video");
     cut.keyword = "sea";
     EXPECT_EQ(bake::clip_name(cut, true), "sea (rendered)") << "no creator: the keyword";
-    cut.visual->extra["creatorName"] = std::string(130, 'x');
+    cut.visual.edit().extra["creatorName"] = std::string(130, 'x');
     EXPECT_EQ(bake::clip_name(cut, true), std::string(120, 'x')) << "cut to 120 characters";
-    cut.visual->extra["creatorName"] = "walk.mp4";
+    cut.visual.edit().extra["creatorName"] = "walk.mp4";
     EXPECT_EQ(bake::clip_name(cut, true), "walk.mp4 (rendered)");
     EXPECT_EQ(bake::clip_name(cut, false), "Merged clip");
 }

@@ -77,8 +77,8 @@ inline kavro_core::editor_doc::EditorDoc doc_of(Tracks t) {
             cut.motion = kavro_core::own_track::neutral_motion();
         }
         if (cut.visual && !cut.visual->extra.contains("sourceUrl")) {
-            cut.visual->extra["sourceUrl"] = "media/" + cut.visual->id + ".mp4";
-            cut.visual->extra["pexelsId"] = 0;
+            cut.visual.edit().extra["sourceUrl"] = "media/" + cut.visual->id + ".mp4";
+            cut.visual.edit().extra["pexelsId"] = 0;
         }
     }
     project.items = clips::track(std::move(t.cuts));

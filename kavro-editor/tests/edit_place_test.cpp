@@ -24,7 +24,7 @@ Pick cut_pick(std::uint64_t i) {
 // A video cut whose footage lasts `media` seconds.
 Item footage(double start, double end, double media, std::string_view id) {
     Item c = clips::cut(start, end, "video", "{}", id);
-    c.visual->extra["durationSeconds"] = media;
+    c.visual.edit().extra["durationSeconds"] = media;
     return c;
 }
 

@@ -518,7 +518,7 @@ TEST_F(Transaction, AChangeOfAnyOneFieldOfACutIsRecordedWithLinkFollowingOn) {
          [](Item& c) {
              c.motion = kavro_core::json::Object{{"zoomFrom", 2}};
          }},
-        {"the visual's kept keys", [](Item& c) { c.visual->extra["alt"] = "sea"; }},
+        {"the visual's kept keys", [](Item& c) { c.visual.edit().extra["alt"] = "sea"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

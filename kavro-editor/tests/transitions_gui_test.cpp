@@ -999,8 +999,8 @@ TEST_F(TransitionsGui, PreviewsShowTheCutsOwnPictures) {
     const auto pictures = [&](const kavro_core::json::Value& before, const kavro_core::json::Value& after) {
         auto s = state->snapshot();
         auto a = s.items[0], b = s.items[1], c = s.items[2];
-        a.visual->extra.edit()["thumbnailUrl"] = before;
-        b.visual->extra.edit()["thumbnailUrl"] = after;
+        a.visual.edit().extra.edit()["thumbnailUrl"] = before;
+        b.visual.edit().extra.edit()["thumbnailUrl"] = after;
         s.items = clips::track({a, b, c});
         state->apply(s);
     };

@@ -104,7 +104,7 @@ struct Item {
     json::Kept extra;
     EditMark mark;  ///< not saved, not compared
     std::uint64_t phrase_index = 0;
-    std::optional<Visual> visual;
+    SharedVisual visual;
     double video_offset = 0;
     json::Shared<json::Value> motion;  ///< the picture's move, not interpreted here
     std::string keyword;
@@ -115,7 +115,7 @@ static_assert(std::is_nothrow_move_constructible_v<Item>, "lists of cuts move th
 
 }  // namespace kavro_core::model
 
-/// The counts of the storage a copy of a cut shares (its kept keys, its visual's, its motion): a ripple copying every
+/// The counts of the storage a copy of a cut shares (its kept keys, its visual, its motion): a ripple copying every
 /// later cut of a long track spent some two fifths of its time waiting for them.
 template <>
 struct kavro_core::lists::FetchParts<kavro_core::model::Item> {
@@ -123,9 +123,7 @@ struct kavro_core::lists::FetchParts<kavro_core::model::Item> {
     [[gnu::always_inline]] static void ahead(const kavro_core::model::Item& item) {
         item.extra.fetch_ahead();
         item.motion.fetch_ahead();
-        if (item.visual) {
-            item.visual->extra.fetch_ahead();
-        }
+        item.visual.fetch_ahead();
     }
 };
 
@@ -196,6 +194,7 @@ class Shown {
 namespace detail {
 inline const Visual* visual_ptr(const std::optional<Visual>& v) { return v ? &*v : nullptr; }
 inline const Visual* visual_ptr(const Visual& v) { return &v; }
+inline const Visual* visual_ptr(const SharedVisual& v) { return v.get(); }
 }  // namespace detail
 
 /// `Shown` over any record with the members `start`, `end`, `visual`, `video_offset` and `extra`.

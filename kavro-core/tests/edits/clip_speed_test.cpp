@@ -17,7 +17,7 @@ namespace {
 
 model::Item footage(double start, double end, double duration, std::string_view kept = "{}") {
     model::Item c = clips::scripted_cut(start, end, kept, true);
-    c.visual->extra["durationSeconds"] = duration;
+    c.visual.edit().extra["durationSeconds"] = duration;
     return c;
 }
 
@@ -125,7 +125,7 @@ TEST(ClipSpeed, FitOwnTimingAfterAnotherEdit) {
     EXPECT_EQ(cs::fit_own_timing(in, 0, in[0]), in);
 
     model::Item other = before;
-    other.visual->id = "other";
+    other.visual.edit().id = "other";
     const clips::Cuts too_long = clips::track({footage(0, 8, 3)});
     out = cs::fit_own_timing(too_long, 0, other);
     EXPECT_EQ(out[0].end, 3);  // kept within its media

@@ -29,7 +29,7 @@ kavro_core::lists::List<Item> split(const kavro_core::lists::List<Item>& cuts, s
 Item footage_cut(double start, double end, double offset, std::string_view extra = "{}", double duration = 30) {
     Item c = clips::cut(start, end, "video", extra);
     c.video_offset = offset;
-    c.visual->extra["durationSeconds"] = duration;
+    c.visual.edit().extra["durationSeconds"] = duration;
     return c;
 }
 
@@ -310,7 +310,7 @@ TEST(FitVideoOffset, KeepsFootageInsideItsMedia) {
     no_duration.video_offset = 9;
     Item picture = clips::cut(0, 4, "image");
     picture.video_offset = 9;
-    picture.visual->extra["durationSeconds"] = 3;
+    picture.visual.edit().extra["durationSeconds"] = 3;
     const Case cases[] = {
         {"room left", footage_cut(0, 4, 9, "{}", 10), 5.4},
         {"short footage", footage_cut(0, 4, 9, "{}", 3), 0},

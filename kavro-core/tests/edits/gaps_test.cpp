@@ -19,7 +19,7 @@ constexpr const char* WIPE = R"({"transitionIn": {"type": "wipe", "duration": 1}
 // A clip cut of `media` seconds of footage starting `offset` into it, with one keyframe at `key_t` s into the cut.
 Item clip(double start, double end, double media, double offset) {
     Item c = clips::scripted_cut(start, end, R"({"keys": {"opacity": [{"t": 1, "v": 0.5}]}})", true);
-    c.visual->extra["durationSeconds"] = media;
+    c.visual.edit().extra["durationSeconds"] = media;
     c.video_offset = offset;
     return c;
 }

@@ -14,7 +14,7 @@ namespace {
 
 paste::PastePiece piece(double length, std::string_view kept = "{}", std::string_view id = "p") {
     Item c = clips::scripted_cut(0, length, kept);
-    c.visual->id = std::string(id);
+    c.visual.edit().id = std::string(id);
     return paste::PastePiece{edits::cuts::cut_content(c), length};
 }
 

@@ -261,7 +261,7 @@ TEST(BuildScene, CutLabelsAndBadges) {
     items.edit(1).extra["weakReason"] = "close-up";
     items.edit(2).keyword = "";
     items.edit(2).extra["item"] = object(R"({"text":7})");
-    items.edit(2).visual->extra["vision"] = object(R"({"tier":"strong"})");
+    items.edit(2).visual.edit().extra["vision"] = object(R"({"tier":"strong"})");
     SceneInput in(items, 4, 30);
     in.visual_label = [](const model::Visual& v) { return v.id == "v1" ? std::string("creator") : std::string(); };
 
@@ -301,7 +301,7 @@ TEST(BuildScene, VisionBadge) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vision);
         kavro_core::lists::List<model::Item> items = {cut(0, 0, (c.width_px + 1) / 100)};
-        items.edit(0).visual->extra["vision"] = parsed(c.vision);
+        items.edit(0).visual.edit().extra["vision"] = parsed(c.vision);
         const SceneInput in(items, 1, 30);
         EXPECT_EQ(whole(in).clips[0].vision, c.badge);
     }
