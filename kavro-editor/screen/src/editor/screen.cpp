@@ -594,7 +594,7 @@ void serve_requests(const Services& host) {
     }
     // A clip's sound job (separating it, matching it with the voice) becomes its step here, whatever page is open.
     bool sounding = false;
-    if (details::poll_sound_work(*state, sounding)) {
+    if (details::poll_sound_work(*state, state->details_ui, sounding)) {
         host.gui.window().repaint_after(std::chrono::milliseconds(0));
     } else if (sounding) {
         host.gui.window().repaint_after(std::chrono::milliseconds(100));

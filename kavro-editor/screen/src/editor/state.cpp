@@ -1,10 +1,14 @@
 #include "kavro_editor/editor/state.h"
 
 #include "kavro_core/format.h"
+#include "kavro_editor/editor/colour/colour_tab.h"
 #include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/details/mask_card.h"
 #include "kavro_editor/editor/effects/tab.h"
+#include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/isolate.h"
+#include "kavro_editor/editor/menus.h"
+#include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/timelines.h"
 #include "kavro_editor/editor/transitions_tab.h"
 
@@ -161,6 +165,33 @@ effects::TabParts EditorState::effects_tab_parts() {
 TransitionsTabParts EditorState::transitions_tab_parts() {
     return {transitions_ui, library, media, transition_drag, demo_parts()};
 }
+
+menus::Parts EditorState::menu_parts() {
+    return {*this,
+            open_menu,
+            command_table,
+            captions_ui,
+            bake_job,
+            tool_job,
+            reverse_job,
+            details_ui.sound_work,
+            timeline_view.open_compound,
+            key_lanes,
+            replace_request,
+            export_selection_request};
+}
+
+export_window::Parts EditorState::export_parts() { return {*this, export_win}; }
+
+std::optional<export_window::Parts> export_window::open_parts(const Services& host) {
+    EditorState* const editor = host.project.editor();
+    if (editor == nullptr) {
+        return std::nullopt;
+    }
+    return editor->export_parts();
+}
+
+colour::Parts EditorState::colour_parts() { return {details_ui.colour, looks, player, left_tab, mask_parts()}; }
 
 details::MaskParts EditorState::mask_parts() {
     return {*this, mask_ui, pin_ui, details_ui.colour, text_ui, shift_step};

@@ -44,6 +44,9 @@ struct Parts;
 namespace details {
 struct MaskParts;
 }
+namespace colour {
+struct Parts;
+}
 namespace timelines {
 struct Parts;
 }
@@ -53,6 +56,12 @@ struct Demos;
 struct TransitionsTabParts;
 namespace effects {
 struct TabParts;
+}
+namespace export_window {
+struct Parts;
+}
+namespace menus {
+struct Parts;
 }
 
 using export_window::ExportWin;
@@ -129,6 +138,8 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     }
     /// What the Mask cards work with of this editor.
     [[nodiscard]] details::MaskParts mask_parts();
+    /// What the Colour page and the key cards work with of this editor.
+    [[nodiscard]] colour::Parts colour_parts();
     /// What the voice isolation sections work with of this editor.
     [[nodiscard]] isolate::Parts isolate_parts();
     /// What the timelines' tabs work with of this editor.
@@ -139,6 +150,10 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     [[nodiscard]] TransitionsTabParts transitions_tab_parts();
     /// What the Effects tab works with of this editor.
     [[nodiscard]] effects::TabParts effects_tab_parts();
+    /// What the timeline's context menu works with of this editor.
+    [[nodiscard]] menus::Parts menu_parts();
+    /// What the export window works with of this editor.
+    [[nodiscard]] export_window::Parts export_parts();
     /// The editor settings of the timeline now.
     [[nodiscard]] EditorFlags editor_flags() const {
         return {editing.snapping,

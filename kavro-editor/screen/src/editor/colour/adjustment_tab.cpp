@@ -347,9 +347,9 @@ bool layer_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Ed
                    });
     }
     y += 40;
-    y += filter_section(scroll.ui, ed, state, target, *values, x + 14, y, w - 28) + 4;
+    y += filter_section(scroll.ui, ed, state, state.colour_parts(), target, *values, x + 14, y, w - 28) + 4;
     y = inspector::cards::split(scroll.ui, c, x + 14, w - 28, y);
-    y += adjust_section(scroll.ui, ed, state, target, *values, x + 14, y, w - 28);
+    y += adjust_section(scroll.ui, ed, state, state.colour_parts(), target, *values, x + 14, y, w - 28);
     const float bottom = inspector::cards::end(scroll.ui, c, y);
     ui::end_scroll(bottom - top + 24);
     return true;

@@ -18,6 +18,7 @@
 #include "kavro_editor/editor/details/quality.h"
 #include "kavro_editor/editor/details/sound_page.h"
 #include "kavro_editor/editor/details/speed_page.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/inspector/cards.h"
 #include "kavro_editor/inspector/tabs.h"
 
@@ -77,10 +78,10 @@ float picture_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
         return crop_section(in, ed, state, state.shift_step, target, values, cx, cy, cw);
     });
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
-        return colour::chroma_section(in, ed, state, target, values, cx, cy, cw);
+        return colour::chroma_section(in, ed, state, state.colour_parts(), target, values, cx, cy, cw);
     });
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
-        return colour::luma_section(in, ed, state, target, values, cx, cy, cw);
+        return colour::luma_section(in, ed, state, state.colour_parts(), target, values, cx, cy, cw);
     });
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
         inspector::cards::card_title(in, c, "eraser", "Remove background", cx, cy);
@@ -109,7 +110,7 @@ float page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Tar
         return motion_page(ui, ed, state, state.motion_parts(), target, x, y, width);
     }
     if (tab == "Colour") {
-        return colour::colour_tab(ui, ed, state, target, values, x, y, width);
+        return colour::colour_tab(ui, ed, state, state.colour_parts(), target, values, x, y, width);
     }
     if (tab == "Mask") {
         return mask_card(ui, ed, state, state.mask_parts(), target, values, MaskScope::Clip, x, y, width);
