@@ -11,6 +11,7 @@
 #include "../tests/support/editor_panel.h"
 #include "kavro_core/json.h"
 #include "kavro_editor/editor/details/chooser.h"
+#include "kavro_editor/editor/details/parts.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_os/headless.h"
 #include "large_editor.h"
@@ -27,7 +28,11 @@ using Ms = std::chrono::duration<double, std::milli>;
 // The right panel of a 1440 x 940 editor.
 const ui::Rect PANEL{1080, 40, 1440, 640};
 
-using DetailsPanel = support::EditorPanel<&editor::details::details>;
+// The details of the selection over the editor's session and its parts, as the right panel draws them.
+bool details(const ui::Ui& ui, const editor::tokens::Ed& ed, const ui::Rect& rect, editor::EditorState& state) {
+    return editor::details::details(ui, ed, rect, state, state.details_parts());
+}
+using DetailsPanel = support::EditorPanel<&details>;
 
 // Ten keyed properties, each with three keys over the cut.
 std::string ten_keyed(double length) {

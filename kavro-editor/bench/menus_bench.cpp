@@ -65,8 +65,8 @@ void BM_OpenCutMenu(benchmark::State& bench) {
     state->playhead = state->doc.project.items[MIDDLE_CUT].start + 0.5;
     const timeline::drag::Target hit{timeline::drag::Target::Kind::Cut, MIDDLE_CUT, {}, std::nullopt};
     for (auto _ : bench) {
-        menus::open_at(*state, hit, 400, 300, 1);
-        benchmark::DoNotOptimize(menus::menu_for(*state, *state->open_menu));
+        menus::open_at(state->menu_parts(), hit, 400, 300, 1);
+        benchmark::DoNotOptimize(menus::menu_for(state->menu_parts(), *state->open_menu));
     }
 }
 BENCHMARK(BM_OpenCutMenu)->Unit(benchmark::kMillisecond);

@@ -649,7 +649,7 @@ TEST_F(CaptionsTab, TheTimelineShowsTheRowsAndTheirMenuRowsWork) {
     EXPECT_EQ(state->editing.pick.caption_row, 1u);
 
     const auto why = [&](std::size_t row, std::string_view id) -> std::optional<std::string> {
-        for (const auto& e : editor::menus::caption_menu(*state, row)) {
+        for (const auto& e : editor::menus::caption_menu(state->menu_parts(), row)) {
             if (e.row && e.row->id == id) {
                 return e.row->why;
             }

@@ -116,14 +116,14 @@ TEST_F(Compound, DefaultNamesFillTheFirstFreeNumberAndTheMenuRowsRun) {
     ASSERT_TRUE(ct::rename_compound(*state, runs()[1].id, "Compound clip 3"));
     // The menu's rows: take the first apart, then group again: the first free number, 1, is used again.
     pick({0});
-    (void)menus::run(*state, {menus::MenuTarget::Kind::Cut, 0, {}}, "ungroupCompound:0");
+    (void)menus::run(state->menu_parts(), {menus::MenuTarget::Kind::Cut, 0, {}}, "ungroupCompound:0");
     ASSERT_EQ(runs().size(), 1U);
     pick({0, 1});
-    (void)menus::run(*state, {menus::MenuTarget::Kind::Cuts, 0, {}}, "makeCompound:0");
+    (void)menus::run(state->menu_parts(), {menus::MenuTarget::Kind::Cuts, 0, {}}, "makeCompound:0");
     EXPECT_EQ(last_label(*state), "Made Compound clip 1");
-    (void)menus::run(*state, {menus::MenuTarget::Kind::Cut, 0, {}}, "openCompound:0");
+    (void)menus::run(state->menu_parts(), {menus::MenuTarget::Kind::Cut, 0, {}}, "openCompound:0");
     EXPECT_TRUE(state->timeline_view.open_compound);
-    (void)menus::run(*state, {menus::MenuTarget::Kind::Cut, 0, {}}, "openCompound:0");
+    (void)menus::run(state->menu_parts(), {menus::MenuTarget::Kind::Cut, 0, {}}, "openCompound:0");
     EXPECT_FALSE(state->timeline_view.open_compound) << "the row closes the open clip";
 }
 

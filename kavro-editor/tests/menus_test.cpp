@@ -63,9 +63,9 @@ struct Menus : EditorTest {
             .with_effects({clips::effect("fx", 0, 1, 3, kavro_core::effects::LayerKind::Adjust),
                            clips::effect("flt", 1, 1, 3, kavro_core::effects::LayerKind::Filter)});
     }
-    std::vector<Entry> entries() const { return menus::menu_for(*state, *state->open_menu); }
+    std::vector<Entry> entries() const { return menus::menu_for(state->menu_parts(), *state->open_menu); }
     std::vector<Entry> for_target(MenuTarget target) const {
-        return menus::menu_for(*state, menus::OpenMenu{std::move(target), std::nullopt, {0, 0}, 0});
+        return menus::menu_for(state->menu_parts(), menus::OpenMenu{std::move(target), std::nullopt, {0, 0}, 0});
     }
     void lock(TrackId track) {
         state->editing.locked.insert(track);
@@ -115,7 +115,7 @@ TEST_F(Menus, ASecondaryClickPicksWhatItHitsUnlessItIsPartOfTheBiggerPick) {
         SCOPED_TRACE(c.name);
         state->editing.pick = c.before;
         state->open_menu.reset();
-        menus::open_at(*state, c.hit, 100, 200, 7);
+        menus::open_at(state->menu_parts(), c.hit, 100, 200, 7);
         ASSERT_TRUE(state->open_menu);
         EXPECT_EQ(state->open_menu->target, c.target);
         EXPECT_EQ(state->open_menu->pos, std::pair(100.0f, 200.0f));
@@ -145,7 +145,7 @@ TEST_F(Menus, TheMenuKeyOpensForThePickInItsOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         state->editing.pick = c.pick;
-        menus::open_for_pick(*state, 1, 2, 3);
+        menus::open_for_pick(state->menu_parts(), 1, 2, 3);
         EXPECT_EQ(state->open_menu->target, c.target);
         EXPECT_EQ(state->editing.pick, c.pick);
     }
@@ -154,9 +154,9 @@ TEST_F(Menus, TheMenuKeyOpensForThePickInItsOrder) {
 // ---- One cut -------------------------------------------------------------------------------------------------
 
 TEST_F(Menus, ACutsMenuFollowsThePlayheadTheLockAndTheKindOfProject) {
-    EXPECT_TRUE(menus::cut_menu(*state, 3).empty());
+    EXPECT_TRUE(menus::cut_menu(state->menu_parts(), 3).empty());
     state->playhead = 7;  // inside the picture cut
-    auto picture_cut = menus::cut_menu(*state, 2);
+    auto picture_cut = menus::cut_menu(state->menu_parts(), 2);
     EXPECT_EQ(picture_cut.size(), 19U) << "no scenes or separate-audio rows on a picture";
     EXPECT_EQ(why_of(picture_cut, "freeze"), "Freeze frame works on a video clip — put the playhead on one.");
     EXPECT_EQ(menus::find_row(picture_cut, "reverse"), nullptr);
@@ -166,14 +166,14 @@ TEST_F(Menus, ACutsMenuFollowsThePlayheadTheLockAndTheKindOfProject) {
     EXPECT_EQ(menus::find_row(picture_cut, "merge"), nullptr);
     EXPECT_EQ(menus::find_row(picture_cut, "deleteMarkersIn:6:10")->label, "Delete markers in this clip");
 
-    auto video_cut = menus::cut_menu(*state, 0);
+    auto video_cut = menus::cut_menu(state->menu_parts(), 0);
     EXPECT_EQ(video_cut.size(), 21U);
     EXPECT_EQ(why_of(video_cut, "split"), "Move the playhead onto this clip first");
     EXPECT_EQ(why_of(video_cut, "moveLeft"), "This is the first cut");
     EXPECT_EQ(menus::find_row(video_cut, "reverse")->label, "Reverse");
 
     lock(TrackId{TK::Main, 0});
-    video_cut = menus::cut_menu(*state, 0);
+    video_cut = menus::cut_menu(state->menu_parts(), 0);
     for (const char* id : {"cut", "delete", "split", "moveLeft", "mirrorH", "rotate", "toggleOff", "freeze"}) {
         EXPECT_EQ(why_of(video_cut, id), "The Pictures track is locked.") << id;
     }
@@ -181,11 +181,12 @@ TEST_F(Menus, ACutsMenuFollowsThePlayheadTheLockAndTheKindOfProject) {
     state->editing.pick = Pick{};
     state->editing.pick.cut = 0;
     state->editing.clipboard = state->selection_copy();
-    EXPECT_EQ(why_of(video_cut = menus::cut_menu(*state, 0), "paste"), std::nullopt) << "paste ignores the lock";
+    EXPECT_EQ(why_of(video_cut = menus::cut_menu(state->menu_parts(), 0), "paste"), std::nullopt)
+        << "paste ignores the lock";
     EXPECT_EQ(why_of(video_cut, "pasteInsert"), "The Pictures track is locked.");
 
     open(busy().of_kind(std::nullopt));
-    const auto narrated = menus::cut_menu(*state, 2);
+    const auto narrated = menus::cut_menu(state->menu_parts(), 2);
     EXPECT_EQ(menus::find_row(narrated, "delete")->label, "Delete (leave a gap)");
     for (const char* id : {"merge", "nextPicture", "deleteWithNarration"}) {
         EXPECT_EQ(why_of(narrated, id), "Not in this build yet") << id;
@@ -193,17 +194,17 @@ TEST_F(Menus, ACutsMenuFollowsThePlayheadTheLockAndTheKindOfProject) {
 }
 
 TEST_F(Menus, AGapHasFourEntriesThatFollowTheClipboard) {
-    auto gap = menus::cut_menu(*state, 1);
+    auto gap = menus::cut_menu(state->menu_parts(), 1);
     EXPECT_EQ(labels(gap), (std::vector<std::string>{"Paste into this gap", "-", "Close gap", "Close all gaps"}));
     EXPECT_EQ(why_of(gap, "pasteIntoGap"), "Nothing copied yet");
     EXPECT_TRUE(menus::find_row(gap, "closeGap:1"));
     state->editing.clipboard = clipboard::Copied{kavro_core::lists::List<Overlay>{picture("x", 0, 0, 1)}};
-    EXPECT_EQ(why_of(menus::cut_menu(*state, 1), "pasteIntoGap"), "Copy a cut first");
+    EXPECT_EQ(why_of(menus::cut_menu(state->menu_parts(), 1), "pasteIntoGap"), "Copy a cut first");
     state->editing.pick = Pick{};
     state->editing.pick.cut = 0;
     state->editing.clipboard = state->selection_copy();
     lock(TrackId{TK::Main, 0});
-    EXPECT_EQ(why_of(menus::cut_menu(*state, 1), "pasteIntoGap"), "The Pictures track is locked.");
+    EXPECT_EQ(why_of(menus::cut_menu(state->menu_parts(), 1), "pasteIntoGap"), "The Pictures track is locked.");
 }
 
 // ---- Several clips and one clip ------------------------------------------------------------------------------
@@ -281,35 +282,35 @@ TEST_F(Menus, TransitionsMarkersAndTheEmptyTimeline) {
     auto items = state->doc.project.items;
     items.edit(2).extra["transitionIn"] = kavro_core::json::Object{{"id", "fade"}};
     state->doc.project.items = items;
-    const auto none_here = menus::transition_menu(*state, 0);
+    const auto none_here = menus::transition_menu(state->menu_parts(), 0);
     EXPECT_EQ(why_of(none_here, "applyAll:0"), "There are no transitions");
     EXPECT_EQ(why_of(none_here, "removeTransition:0"), "There are no transitions");
     EXPECT_EQ(why_of(none_here, "removeAllTransitions"), std::nullopt);
 
-    EXPECT_EQ(why_of(menus::marker_menu(*state), "deleteAllMarkers"), "No markers yet");
+    EXPECT_EQ(why_of(menus::marker_menu(state->menu_parts()), "deleteAllMarkers"), "No markers yet");
 
     state->playhead = 5;
-    auto empty = menus::empty_menu(*state);
+    auto empty = menus::empty_menu(state->menu_parts());
     EXPECT_EQ(empty.size(), 13U);
     EXPECT_EQ(why_of(empty, "closeGapAt:1"), std::nullopt);
     EXPECT_EQ(why_of(empty, "renderPreview"), "Not in this build yet");
     state->playhead = 1;
-    EXPECT_EQ(why_of(menus::empty_menu(*state), "closeGapAt:0"), "No gap under the playhead");
+    EXPECT_EQ(why_of(menus::empty_menu(state->menu_parts()), "closeGapAt:0"), "No gap under the playhead");
 
     open(cuts({}));
-    empty = menus::empty_menu(*state);
+    empty = menus::empty_menu(state->menu_parts());
     EXPECT_EQ(why_of(empty, "closeAllGaps"), "The main track has no gaps");
     EXPECT_EQ(why_of(empty, "selectAll"), "There are no cuts");
 }
 
 TEST_F(Menus, RowsShowTheUsersOwnKeys) {
     const auto before = keymap::current();
-    EXPECT_EQ(menus::find_row(menus::cut_menu(*state, 0), "copy")->keys, "Ctrl+C");
-    EXPECT_EQ(menus::find_row(menus::cut_menu(*state, 0), "moveLeft")->keys, "Alt+←");
+    EXPECT_EQ(menus::find_row(menus::cut_menu(state->menu_parts(), 0), "copy")->keys, "Ctrl+C");
+    EXPECT_EQ(menus::find_row(menus::cut_menu(state->menu_parts(), 0), "moveLeft")->keys, "Alt+←");
     keymap::Keymap mine = before;
     mine.set_key("copy", "Mod+Shift+KeyK");
     keymap::set_current(mine);
-    EXPECT_EQ(menus::find_row(menus::cut_menu(*state, 0), "copy")->keys, "Shift+Ctrl+K");
+    EXPECT_EQ(menus::find_row(menus::cut_menu(state->menu_parts(), 0), "copy")->keys, "Shift+Ctrl+K");
     keymap::set_current(before);
 }
 
@@ -334,16 +335,16 @@ TEST_F(Menus, RowsRunTheirCommandsAsOneStepEach) {
     state->editing.pick.overlay_set = {"g2", "solo"};
     const MenuTarget several{MK::Layers, 0, {}};
     for (const char* id : {"align:8", "align:x", "align:"}) {
-        EXPECT_FALSE(menus::run(*state, several, id));
+        EXPECT_FALSE(menus::run(state->menu_parts(), several, id));
         EXPECT_EQ(steps(), 0U) << id;
     }
-    EXPECT_FALSE(menus::run(*state, several, "align:7"));
+    EXPECT_FALSE(menus::run(state->menu_parts(), several, "align:7"));
     ASSERT_EQ(steps(), 1U);
     EXPECT_EQ(last_label(*state), "Distribute vertically");
 
     // arrange with any tail but the three named sends to the back.
     state->editing.pick = Pick::of_overlay("g2");
-    menus::run(*state, several, "arrange:other");
+    menus::run(state->menu_parts(), several, "arrange:other");
     EXPECT_EQ(steps(), 2U);
 
     // Transitions of the picked cuts, one step whatever each cut had.
@@ -353,17 +354,17 @@ TEST_F(Menus, RowsRunTheirCommandsAsOneStepEach) {
     state->editing.pick = Pick{};
     state->editing.pick.cut = 0;
     state->editing.pick.cut_set = {2};
-    menus::run(*state, {MK::Cuts, 0, {}}, "removeTransitions");
+    menus::run(state->menu_parts(), {MK::Cuts, 0, {}}, "removeTransitions");
     EXPECT_EQ(last_label(*state), "Removed the transitions of 2 cuts");
     EXPECT_FALSE(state->doc.project.items[0].extra.contains("transitionIn"));
 
     // Marker spans need both numbers.
     state->doc.markers = kavro_core::lists::List<kavro_core::edits::markers::Marker>{{"k", 1.5, "", {}}};
     const std::size_t before = steps();
-    menus::run(*state, {MK::Cut, 0, {}}, "deleteMarkersIn:1.5");
-    menus::run(*state, {MK::Cut, 0, {}}, "deleteMarkersIn:a:2");
+    menus::run(state->menu_parts(), {MK::Cut, 0, {}}, "deleteMarkersIn:1.5");
+    menus::run(state->menu_parts(), {MK::Cut, 0, {}}, "deleteMarkersIn:a:2");
     EXPECT_EQ(steps(), before);
-    menus::run(*state, {MK::Cut, 0, {}}, "deleteMarkersIn:0:4");
+    menus::run(state->menu_parts(), {MK::Cut, 0, {}}, "deleteMarkersIn:0:4");
     EXPECT_EQ(last_label(*state), "Deleted 1 marker");
 }
 
@@ -421,11 +422,13 @@ TEST_F(Menus, EveryRowRunsACommandOfTheTableOrSaysItIsNotBuiltYet) {
 }
 
 TEST_F(Menus, RequestsForTheEditorScreen) {
-    EXPECT_EQ(menus::run(*state, {MK::Cuts, 0, {}}, "replace"), std::nullopt) << "several cuts: no one clip";
-    EXPECT_EQ(menus::run(*state, {MK::Layer, 0, "solo"}, "replace"),
+    EXPECT_EQ(menus::run(state->menu_parts(), {MK::Cuts, 0, {}}, "replace"), std::nullopt)
+        << "several cuts: no one clip";
+    EXPECT_EQ(menus::run(state->menu_parts(), {MK::Layer, 0, "solo"}, "replace"),
               menus::MenuAsk(menus::Replace{details::Layer{"solo"}}));
-    EXPECT_EQ(menus::run(*state, {MK::Empty, 0, {}}, "exportClips"), menus::MenuAsk(menus::ExportSelection{}));
-    EXPECT_EQ(menus::run(*state, {MK::Cut, 0, {}}, "noSuchRow"), std::nullopt);
+    EXPECT_EQ(menus::run(state->menu_parts(), {MK::Empty, 0, {}}, "exportClips"),
+              menus::MenuAsk(menus::ExportSelection{}));
+    EXPECT_EQ(menus::run(state->menu_parts(), {MK::Cut, 0, {}}, "noSuchRow"), std::nullopt);
 }
 
 // "Save preset" keeps a title's style or a clip's adjustments outside the undo history; the row says when a clip has
@@ -472,10 +475,10 @@ TEST_F(SavePreset, KeepsATitlesStyleOrAClipsAdjustmentsAndNothingElse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target.id.empty() ? std::to_string(c.target.index) : c.target.id);
         const bool look = c.look;
-        const auto rows = menus::menu_for(state, menus::OpenMenu{c.target, std::nullopt, {0, 0}, 0});
+        const auto rows = menus::menu_for(state.menu_parts(), menus::OpenMenu{c.target, std::nullopt, {0, 0}, 0});
         EXPECT_EQ(why_of(rows, "savePreset"), look ? std::nullopt : std::optional<std::string>(clip_windows::NO_LOOK));
         const std::size_t said = state.messages.size();
-        (void)menus::run(state, c.target, "savePreset");
+        (void)menus::run(state.menu_parts(), c.target, "savePreset");
         EXPECT_EQ(steps(), 0U) << "a preset is no change of the project";
         EXPECT_EQ(state.messages.size() > said ? state.messages.back() : std::string(), c.said);
         const auto list = kavro_core::looks::presets::presets_of(state.looks.adjust_presets);

@@ -136,7 +136,7 @@ TEST_F(Quality, StabilizeReadsTheShakeOnAWorkerAndWritesThePathAsOneStep) {
 TEST_F(Quality, AStoppedReadingChangesNothingAndSaysNothing) {
     pick_cut(0);
     const std::size_t was = steps();
-    ASSERT_TRUE(details::start_stabilize(*state, details::Cut{0}));
+    ASSERT_TRUE(details::start_stabilize(*state, state->stab_job, details::Cut{0}));
     state->stab_job->work.cancel();
     ASSERT_NO_FATAL_FAILURE(until_read());
     EXPECT_EQ(steps(), was);

@@ -224,7 +224,7 @@ TEST_F(SpeedGui, FreezeFrameFromThePageTheMenuRowAndTheCommand) {
     // The menu row of a cut under the playhead is enabled and runs the same command.
     state->seek(0.5);
     frames(2);
-    const auto menu = editor::menus::cut_menu(*state, 0);
+    const auto menu = editor::menus::cut_menu(state->menu_parts(), 0);
     const auto* row = editor::menus::find_row(menu, "freeze");
     ASSERT_NE(row, nullptr);
     EXPECT_FALSE(row->why) << *row->why;

@@ -16,13 +16,14 @@
 #include "kavro_editor/app/home_lists.h"
 #include "kavro_editor/app/home_state.h"
 #include "kavro_editor/app/jobs.h"
-#include "kavro_editor/app/opening.h"  // with it the editor's state, which the open project's parts hold
+#include "kavro_editor/app/opening.h"
 #include "kavro_editor/app/page_services.h"
 #include "kavro_editor/app/pages.h"
 #include "kavro_editor/app/project_store.h"
 #include "kavro_editor/app/toasts.h"
 #include "kavro_editor/brand_ui.h"
 #include "kavro_editor/editor/dialogs.h"
+#include "kavro_editor/editor/state.h"  // the open project's editor, which these parts hold
 #include "kavro_editor/prefs.h"
 #include "kavro_editor/services.h"
 #include "kavro_editor/templates/model.h"

@@ -11,7 +11,10 @@
 #include "kavro_core/lists.h"
 #include "kavro_core/model.h"
 #include "kavro_editor/app/jobs.h"
-#include "kavro_editor/editor/state.h"
+
+namespace kavro_editor::editor {
+class EditorState;
+}
 
 namespace kavro_editor::app {
 

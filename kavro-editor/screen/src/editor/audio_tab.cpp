@@ -22,9 +22,11 @@
 #include "kavro_editor/editor/bin_view.h"
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/dialogs.h"
+#include "kavro_editor/editor/listen.h"
+#include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/player_row.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/side_nav.h"
-#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
@@ -76,8 +78,8 @@ struct Todo {
 };
 
 // The tab's waveform strips, made when first asked for.
-waves::Waves& strips(EditorState& state) {
-    auto& w = state.audio_ui.waves;
+waves::Waves& strips(const audio::Parts& parts) {
+    auto& w = parts.tab.waves;
     if (!w) w = std::make_shared<waves::Waves>();
     return *w;
 }
@@ -105,16 +107,16 @@ void wave_strip(const ui::Ui& ui, waves::Waves& strips, std::string_view key, co
 }
 
 // The strip of a sound of the bin (its entry), drawn from its file in the project.
-void sound_wave(const ui::Ui& ui, EditorState& state, std::string_view key, const json::Object& entry,
-                const ui::Rect& box) {
+void sound_wave(const ui::Ui& ui, Session& state, const audio::Parts& parts, std::string_view key,
+                const json::Object& entry, const ui::Rect& box) {
     const auto url = kavro_core::bin_folders::sound_facts_of(entry).url;
     if (const auto file = kavro_core::media_files::music_file(state.doc.folder, "file", url)) {
-        wave_strip(ui, strips(state), key, {*file, waves::WaveOf::From::Sound}, box);
+        wave_strip(ui, strips(parts), key, {*file, waves::WaveOf::From::Sound}, box);
     }
 }
 
 // One library row with its top at `y`.
-void library_row(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& state, waves::Waves& strips,
+void library_row(const ui::Ui& ui, const tokens::Ed& ed, const audio::Parts& parts, waves::Waves& strips,
                  const lib::LibRow& row, bool favourite, float left, float y, float width, std::size_t index,
                  Todo& todo) {
     const float right = left + width;
@@ -126,7 +128,7 @@ void library_row(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& stat
 
     // The buttons claim the pointer before the row under them, which takes drags onto the timeline.
     const std::string key = row.preview_key();
-    const bool playing = state.listen.playing(key);
+    const bool playing = parts.listen.playing(key);
     const auto play = round_button(ui, left + 16, m, ui.id_of("ed-audio-lib-play", row.id),
                                    playing ? std::string("Stop") : fmt::format("Listen to {}", row.name), ed.control,
                                    playing ? "pause" : "play", ed.text_strong, true, widgets::lift(ed.control_hover));
@@ -142,8 +144,8 @@ void library_row(const ui::Ui& ui, const tokens::Ed& ed, const EditorState& stat
     }
     if (star_hit.clicked) todo = {Todo::Kind::Star, index};
 
-    const bool adding = state.audio_ui.adding.has_value();
-    const bool this_adding = adding && *state.audio_ui.adding == key;
+    const bool adding = parts.tab.adding.has_value();
+    const bool this_adding = adding && *parts.tab.adding == key;
     const auto add =
         round_button(ui, right - 16, m, ui.id_of("ed-audio-lib-add", row.id),
                      fmt::format("Add {} at the playhead", row.name), ed.accent, this_adding ? "loader-circle" : "plus",
@@ -203,9 +205,9 @@ float group_chips(const ui::Ui& ui, const tokens::Ed& ed, lib::Kind kind, const 
 }
 
 // The content library's list of one kind; the y below it.
-float library_section(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, lib::Kind kind,
-                      float left, float top, float width) {
-    AudioUi& a = state.audio_ui;
+float library_section(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, Session& state,
+                      const audio::Parts& parts, lib::Kind kind, float left, float top, float width) {
+    AudioUi& a = parts.tab;
     const std::size_t k = kind_index(kind);
     if (!a.rows[k]) {
         const fs::path folder = host.project.data_folder() / "library";
@@ -243,14 +245,14 @@ float library_section(const Services& host, const ui::Ui& ui, const tokens::Ed& 
     const auto shown =
         chip == lib::Chip::All
             ? lib::shown(rows, filter, {})
-            : lib::shown(rows, filter, library::chips::input(state.library, lib::kind_name(kind), favourites, recent));
+            : lib::shown(rows, filter, library::chips::input(parts.library, lib::kind_name(kind), favourites, recent));
     // Only the rows in sight are drawn: a library of a thousand rows costs a screenful.
     const ui::Rect sight = ui::visible_rect();
     Todo todo;
     for (const std::size_t i : shown) {
         if (y + ROW_H >= sight.min_y && y <= sight.max_y) {
             const bool favourite = std::find(favourites.begin(), favourites.end(), rows[i].key) != favourites.end();
-            library_row(ui, ed, state, strips(state), rows[i], favourite, left, y, width, i, todo);
+            library_row(ui, ed, parts, strips(parts), rows[i], favourite, left, y, width, i, todo);
         }
         y += ROW_STEP;
     }
@@ -263,10 +265,10 @@ float library_section(const Services& host, const ui::Ui& ui, const tokens::Ed& 
     }
     switch (todo.what) {
         case Todo::Kind::Listen:
-            audio::listen_library(state, rows[todo.row]);
+            audio::listen_library(state, parts, rows[todo.row]);
             break;
         case Todo::Kind::Add:
-            audio::add_library_row(state, rows[todo.row], kind);
+            audio::add_library_row(state, parts, rows[todo.row], kind);
             break;
         case Todo::Kind::Star:
             toggle_favourite(prefs, rows[todo.row].key);
@@ -274,7 +276,7 @@ float library_section(const Services& host, const ui::Ui& ui, const tokens::Ed& 
         case Todo::Kind::Drag: {
             const auto& row = rows[todo.row];
             json::Object named{{"track", json::Object{{"title", row.name}}}};
-            state.sound_drag = SoundDrag{std::move(named), std::nullopt, std::pair{row, kind}};
+            parts.drag = SoundDrag{std::move(named), std::nullopt, std::pair{row, kind}};
             break;
         }
         case Todo::Kind::None:
@@ -286,9 +288,9 @@ float library_section(const Services& host, const ui::Ui& ui, const tokens::Ed& 
 // The search of the free services: the kind's field, for music the genre button (its box is put in `genre_button`)
 // and the chosen genre's chip, then the answer in the results' place. This build has no client of the services, so
 // the answer says that searching comes with the network features.
-float search_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, lib::Kind kind, float x, float y,
-                     float w, std::optional<ui::Rect>& genre_button) {
-    AudioUi& a = state.audio_ui;
+float search_section(const ui::Ui& ui, const tokens::Ed& ed, const audio::Parts& parts, lib::Kind kind, float x,
+                     float y, float w, std::optional<ui::Rect>& genre_button) {
+    AudioUi& a = parts.tab;
     const std::size_t k = kind_index(kind);
     const bool music = kind == lib::Kind::Music;
     const float top = y;
@@ -361,9 +363,10 @@ void genre_menu(const ui::Ui& ui, const tokens::Ed& ed, AudioUi& a, const ui::Re
 }
 
 // The "Yours" shelf: an own music file added at the playhead, then the sounds of the bin.
-float yours(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, bool& pick, float x, float y, float w) {
+float yours(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const audio::Parts& parts, bool& pick, float x,
+            float y, float w) {
     const bool lyric = state.doc.project.kind == kavro_core::model::Kind::Lyric;
-    const bool usable = !lyric && !state.audio_ui.adding;
+    const bool usable = !lyric && !parts.tab.adding;
     const std::string_view label = "Add a music file\u2026";
     const auto face = fonts::sf(510, 12);
     const ui::Rect button{x, y, x + std::min(widgets::text_width(ui, label, face) + 40, w), y + 28};
@@ -375,11 +378,10 @@ float yours(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, bool& pi
     icons::paint(ui, ui::Rect::xywh(x + 10, button.center_y() - 7, 14, 14), "file-audio", ink, 14);
     widgets::text(ui, widgets::LEFT_CENTER, label, face, ink, x + 30, button.center_y(), 0);
     if (file.hovered) {
-        ui::tooltip(ui, lyric ? audio::YOURS_LYRIC
-                        : state.audio_ui.adding
-                            ? audio::YOURS_ADDING
-                            : "mp3, m4a or wav, up to 200 MB \u2014 added at the playhead and kept in "
-                              "the project.");
+        ui::tooltip(ui, lyric              ? audio::YOURS_LYRIC
+                        : parts.tab.adding ? audio::YOURS_ADDING
+                                           : "mp3, m4a or wav, up to 200 MB \u2014 added at the playhead and kept in "
+                                             "the project.");
     }
     if (file.clicked && usable) pick = true;
     y += 40;
@@ -391,15 +393,15 @@ float yours(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, bool& pi
         const auto* sound = std::get_if<json::Object>(&item.source);
         if (sound == nullptr) continue;
         ++shown;
-        const bool playing = state.listen.playing(item.id);
+        const bool playing = parts.listen.playing(item.id);
         if (round_button(ui, x + 13, y + 14, ui.id_of("ed-yours-play", item.id),
                          playing ? std::string("Stop") : fmt::format("Play {}", item.title), ed.control,
                          playing ? "pause" : "audio-lines", ed.text_strong)
                 .clicked) {
-            audio::listen_sound(state, item.id, *sound);
+            audio::listen_sound(state, parts, item.id, *sound);
         }
         widgets::text(ui, widgets::LEFT_CENTER, item.title, fonts::sf(510, 12), ed.text, x + 32, y + 8, w - 162);
-        sound_wave(ui, state, item.id, *sound, {x + 32, y + 18, x + 32 + std::min(w - 162, 160.0f), y + 28});
+        sound_wave(ui, state, parts, item.id, *sound, {x + 32, y + 18, x + 32 + std::min(w - 162, 160.0f), y + 28});
         widgets::text(ui, widgets::LEFT_CENTER, length_text(item.duration), fonts::sf(400, 11.5f), ed.text_muted,
                       x + w - 120, y + 14, 40);
         if (view::btn(ui, ed, {x + w - 70, y, x + w, y + 28}, "Add", "plus", fmt::format("audio-add-{}", item.id))
@@ -419,10 +421,10 @@ constexpr std::string_view EXTRACT_TIP = "Take a video file\u2019s sound into th
 
 // The "Extracted" shelf: the sounds taken out of videos, each played, added at the playhead, dragged onto the
 // timeline or removed; `pick` is set when a video is asked for.
-float extracted_shelf(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, bool& pick, float x, float y,
-                      float w) {
-    const bool usable = !state.audio_ui.extracting && state.doc.project.kind != kavro_core::model::Kind::Lyric;
-    const std::string label = state.audio_ui.extracting ? "Taking the sound\u2026" : "Extract from a video\u2026";
+float extracted_shelf(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const audio::Parts& parts, bool& pick,
+                      float x, float y, float w) {
+    const bool usable = !parts.tab.extracting && state.doc.project.kind != kavro_core::model::Kind::Lyric;
+    const std::string label = parts.tab.extracting ? "Taking the sound\u2026" : "Extract from a video\u2026";
     const auto rows = state.extracted();
     if (rows.empty()) {
         const ui::Rect box{x, y, x + w, y + 96};
@@ -454,7 +456,7 @@ float extracted_shelf(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state
         const auto& [id, entry] = rows[i];
         const auto facts = kavro_core::bin_folders::sound_facts_of(entry);
         const ui::Rect whole{x, y, x + w, y + 36};
-        const bool playing = state.listen.playing(id);
+        const bool playing = parts.listen.playing(id);
         const auto at = ui::pointer();
         if ((at && whole.contains(at->first, at->second)) || playing) ui::fill_rect(ui, whole, ed.control_hover, 6);
         const auto play = round_button(ui, x + 13, y + 18, ui.id_of("ed-extracted-play", id),
@@ -462,7 +464,7 @@ float extracted_shelf(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state
                                        playing ? "pause" : "audio-lines", ed.text_strong);
         if (play.clicked) std::tie(ask, asked) = std::pair{Ask::Play, i};
         row_text(ui, facts.title, fonts::sf(510, 12), ed.text, x + 34, y + 4, std::max(w - 136, 20.0f));
-        sound_wave(ui, state, id, entry, {x + 34, y + 22, x + 34 + std::min(w - 136, 160.0f), y + 32});
+        sound_wave(ui, state, parts, id, entry, {x + 34, y + 22, x + 34 + std::min(w - 136, 160.0f), y + 32});
         row_text(ui, length_text(facts.duration), fonts::sf(400, 11), ed.text_muted, x + w - 66, y + 11, 60, true);
         const auto add = round_button(ui, x + w - 44, y + 18, ui.id_of("ed-extracted-add", id),
                                       fmt::format("Add {} at the playhead", facts.title), ed.control, "plus",
@@ -483,16 +485,16 @@ float extracted_shelf(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state
         const auto& [id, entry] = rows[asked];
         switch (ask) {
             case Ask::Play:
-                audio::listen_sound(state, id, entry);
+                audio::listen_sound(state, parts, id, entry);
                 break;
             case Ask::Place:
                 (void)state.add_sound(entry, std::nullopt, state.playhead);
                 break;
             case Ask::Remove:
-                audio::remove_sound(state, id);
+                audio::remove_sound(state, parts, id);
                 break;
             case Ask::Drag:
-                state.sound_drag = SoundDrag{entry, std::nullopt, std::nullopt};
+                parts.drag = SoundDrag{entry, std::nullopt, std::nullopt};
                 break;
             case Ask::None:
                 break;
@@ -503,9 +505,9 @@ float extracted_shelf(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state
 
 // Starts an add job making a track from `make`, under `key`.
 template <class Make>
-void start_add(EditorState& state, std::string key, lib::Kind kind, std::string library_key,
+void start_add(const audio::Parts& parts, std::string key, lib::Kind kind, std::string library_key,
                std::optional<audio::Landing> landing, Make make) {
-    AudioUi& a = state.audio_ui;
+    AudioUi& a = parts.tab;
     a.adding = std::move(key);
     a.add_job = kavro_core::work::start(
         a.added, [make = std::move(make), kind, library_key = std::move(library_key), landing]() {
@@ -517,48 +519,48 @@ void start_add(EditorState& state, std::string key, lib::Kind kind, std::string 
 
 namespace audio {
 
-void listen_to(EditorState& state, std::string key, const std::optional<std::filesystem::path>& file,
-               std::string_view missing) {
-    if (state.listen.playing(key)) {
-        state.listen.stop();
+void listen_to(Session& state, const audio::Parts& parts, std::string key,
+               const std::optional<std::filesystem::path>& file, std::string_view missing) {
+    if (parts.listen.playing(key)) {
+        parts.listen.stop();
         return;
     }
     if (!file) {
         state.say(missing);
         return;
     }
-    state.listen.play(std::move(key), *file);
+    parts.listen.play(std::move(key), *file);
 }
 
-void listen_library(EditorState& state, const library::LibRow& row) {
-    listen_to(state, row.preview_key(), row.file, library::NEEDS_INTERNET);
+void listen_library(Session& state, const audio::Parts& parts, const library::LibRow& row) {
+    listen_to(state, parts, row.preview_key(), row.file, library::NEEDS_INTERNET);
 }
 
-void listen_sound(EditorState& state, const std::string& id, const json::Object& entry) {
+void listen_sound(Session& state, const audio::Parts& parts, const std::string& id, const json::Object& entry) {
     const auto facts = kavro_core::bin_folders::sound_facts_of(entry);
-    listen_to(state, id, kavro_core::media_files::music_file(state.doc.folder, "file", facts.url),
+    listen_to(state, parts, id, kavro_core::media_files::music_file(state.doc.folder, "file", facts.url),
               fmt::format("The file of {} isn\u2019t in the project any more.", facts.title));
 }
 
-void remove_sound(EditorState& state, std::string_view id) {
-    if (state.listen.playing(id)) state.listen.stop();
+void remove_sound(Session& state, const audio::Parts& parts, std::string_view id) {
+    if (parts.listen.playing(id)) parts.listen.stop();
     state.remove_audio_from_bin(id);
 }
 
-void add_library_row(EditorState& state, const library::LibRow& row, library::Kind kind,
+void add_library_row(Session& state, const audio::Parts& parts, const library::LibRow& row, library::Kind kind,
                      std::optional<Landing> landing) {
-    if (state.audio_ui.adding || state.doc.project.kind == kavro_core::model::Kind::Lyric) return;
+    if (parts.tab.adding || state.doc.project.kind == kavro_core::model::Kind::Lyric) return;
     if (!row.file) {
         state.say(std::string(library::NEEDS_INTERNET));
         return;
     }
-    start_add(state, row.preview_key(), kind, row.key, landing,
+    start_add(parts, row.preview_key(), kind, row.key, landing,
               [folder = state.doc.folder, row] { return library::library_track(folder, row); });
 }
 
-void add_own_music(EditorState& state, const fs::path& file) {
-    if (state.audio_ui.adding || state.doc.project.kind == kavro_core::model::Kind::Lyric) return;
-    start_add(state, "file", library::Kind::Music, "", std::nullopt,
+void add_own_music(Session& state, const audio::Parts& parts, const fs::path& file) {
+    if (parts.tab.adding || state.doc.project.kind == kavro_core::model::Kind::Lyric) return;
+    start_add(parts, "file", library::Kind::Music, "", std::nullopt,
               [folder = state.doc.folder, file]() -> tl::expected<json::Object, EditorError> {
                   auto imported = kavro_media::own_music::import_music_to(folder, file);
                   if (!imported) return tl::make_unexpected(EditorError{imported.error().text});
@@ -566,8 +568,8 @@ void add_own_music(EditorState& state, const fs::path& file) {
               });
 }
 
-void extract_audio(EditorState& state, const fs::path& video) {
-    AudioUi& a = state.audio_ui;
+void extract_audio(Session& state, const audio::Parts& parts, const fs::path& video) {
+    AudioUi& a = parts.tab;
     if (a.extracting || state.doc.project.kind == kavro_core::model::Kind::Lyric) return;
     a.extracting = true;
     a.extract_job = kavro_core::work::start(a.taken, [folder = state.doc.folder, video]() {
@@ -585,8 +587,8 @@ void extract_audio(EditorState& state, const fs::path& video) {
 namespace {
 
 // Takes a finished extraction into the bin; true when one was there.
-bool collect_extract(const Services& host, EditorState& state) {
-    AudioUi& a = state.audio_ui;
+bool collect_extract(const Services& host, Session& state, const audio::Parts& parts) {
+    AudioUi& a = parts.tab;
     if (!a.extracting) return false;
     auto taken = a.taken->try_receive();
     if (!taken) {
@@ -606,10 +608,10 @@ bool collect_extract(const Services& host, EditorState& state) {
 
 }  // namespace
 
-bool serve(const Services& host, EditorState& state) {
-    AudioUi& a = state.audio_ui;
-    if (state.listen.busy()) host.gui.window().repaint_after(std::chrono::milliseconds(100));
-    const bool extracted = collect_extract(host, state);
+bool serve(const Services& host, Session& state, const audio::Parts& parts) {
+    AudioUi& a = parts.tab;
+    if (parts.listen.busy()) host.gui.window().repaint_after(std::chrono::milliseconds(100));
+    const bool extracted = collect_extract(host, state, parts);
     if (!a.adding) return extracted;
     auto added = a.added->try_receive();
     if (!added) {
@@ -628,15 +630,16 @@ bool serve(const Services& host, EditorState& state) {
                                                     : kavro_core::edits::music::AddKind::Music;
     if (state.add_sound(entry, lane, start, as) && !added->key.empty()) {
         note_recent(a.prefs(added->kind), added->key);
-        kavro_editor::library::chips::record_use(state.library, lib::kind_name(added->kind), added->key);
+        kavro_editor::library::chips::record_use(parts.library, lib::kind_name(added->kind), added->key);
     }
     return true;
 }
 
 }  // namespace audio
 
-void audio_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
-    AudioUi& a = state.audio_ui;
+void audio_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state,
+               const audio::Parts& parts) {
+    AudioUi& a = parts.tab;
     const std::vector<std::string> labels(audio::SHELF_LABELS.begin(), audio::SHELF_LABELS.end());
     const auto nav = side_nav::indexed(ui, ed, rect, labels, static_cast<std::size_t>(a.view), "ed-audio-view");
     if (nav.clicked && *nav.clicked < labels.size()) a.view = static_cast<Shelf>(*nav.clicked);
@@ -651,18 +654,18 @@ void audio_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, con
     std::optional<ui::Rect> genre_button;
     switch (a.view) {
         case Shelf::Yours:
-            y = yours(scroll.ui, ed, state, pick, x, y, w);
+            y = yours(scroll.ui, ed, state, parts, pick, x, y, w);
             break;
         case Shelf::Music:
         case Shelf::Effects: {
             const auto kind = a.view == Shelf::Music ? lib::Kind::Music : lib::Kind::Sound;
-            y = library_section(host, scroll.ui, ed, state, kind, x, y, w);
+            y = library_section(host, scroll.ui, ed, state, parts, kind, x, y, w);
             a.ask();
-            y = search_section(scroll.ui, ed, state, kind, x, y, w, genre_button);
+            y = search_section(scroll.ui, ed, parts, kind, x, y, w, genre_button);
             break;
         }
         case Shelf::Extracted:
-            y = extracted_shelf(scroll.ui, ed, state, pick_video, x, y, w);
+            y = extracted_shelf(scroll.ui, ed, state, parts, pick_video, x, y, w);
             break;
     }
     ui::end_scroll(y - scroll.top + 12);
@@ -680,7 +683,7 @@ void audio_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, con
         if (auto problem = host.dialogs.take_problem()) {
             state.say(*problem);
         } else if (picked) {
-            audio::add_own_music(state, *picked);
+            audio::add_own_music(state, parts, *picked);
         }
     }
     if (pick_video) {
@@ -688,7 +691,7 @@ void audio_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, con
         if (auto problem = host.dialogs.take_problem()) {
             state.say(*problem);
         } else if (picked) {
-            audio::extract_audio(state, *picked);
+            audio::extract_audio(state, parts, *picked);
         }
     }
 }

@@ -15,8 +15,12 @@
 #include "kavro_core/media_views.h"
 #include "kavro_core/music.h"
 #include "kavro_editor/editor/audio_tab.h"
+#include "kavro_editor/editor/listen.h"
+#include "kavro_editor/editor/media.h"
+#include "kavro_editor/editor/panels.h"
+#include "kavro_editor/editor/playback.h"
 #include "kavro_editor/editor/services.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/tracks_view.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
@@ -93,14 +97,15 @@ bool inside(const ui::Rect& r, std::pair<float, float> p) {
     return p.first >= r.min_x && p.first <= r.max_x && p.second >= r.min_y && p.second <= r.max_y;
 }
 
-void open_menu(EditorState& state, BinUi::Menu menu, const ui::Rect& anchor) {
-    auto& b = state.bin_ui;
+void open_menu(const Parts& parts, BinUi::Menu menu, const ui::Rect& anchor) {
+    auto& b = parts.bin;
     b.menu = b.menu == menu ? BinUi::Menu::None : menu;
     b.menu_x = anchor.min_x;
     b.menu_y = anchor.max_y + 4;
 }
 
-void header(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
+void header(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state,
+            const Parts& parts) {
     const float y = area.min_y + 8;
     const float import_w = widgets::text_width(ui, "Import", fonts::sf(590, 12.5f)) + 44;
     if (view::btn_primary_named(ui, ed, {area.min_x + 10, y, area.min_x + 10 + import_w, y + 28}, "Import",
@@ -111,7 +116,7 @@ void header(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const 
     float x = area.min_x + 10 + import_w + 4;
     const ui::Rect more{x, y + 2, x + 24, y + 26};
     if (view::icon_btn(ui, ed, more, "chevron-down", "More ways to import", ed.text_strong, 14, true).clicked) {
-        open_menu(state, BinUi::Menu::Import, more);
+        open_menu(parts, BinUi::Menu::Import, more);
     }
     x = more.max_x + 6;
     const ui::Rect folder{x, y, x + 28, y + 28};
@@ -125,10 +130,10 @@ void header(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const 
     float right = area.max_x - 10;
     if (room >= 99) {
         const ui::Rect r{right - 29, y, right, y + 28};
-        if (view::icon_btn(ui, ed, r, state.bin_list ? "layout-grid" : "list",
-                           state.bin_list ? "Show as grid" : "Show as list", ed.text_strong, 15, true)
+        if (view::icon_btn(ui, ed, r, parts.list ? "layout-grid" : "list", parts.list ? "Show as grid" : "Show as list",
+                           ed.text_strong, 15, true)
                 .clicked) {
-            state.bin_list = !state.bin_list;
+            parts.list = !parts.list;
         }
         right = r.min_x - 6;
     }
@@ -136,7 +141,7 @@ void header(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const 
         const ui::Rect r{right - 29, y, right, y + 28};
         const std::string label = fmt::format("Sort: {}", media_actions::sort_label(state.bin.sort));
         if (view::icon_btn(ui, ed, r, "arrow-up-down", label, ed.text_strong, 15, true).clicked) {
-            open_menu(state, BinUi::Menu::Sort, r);
+            open_menu(parts, BinUi::Menu::Sort, r);
         }
         right = r.min_x - 6;
     }
@@ -153,13 +158,13 @@ void header(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const 
     icons::paint(ui, ui::Rect::xywh(r.center_x() - 6.5f, r.center_y() - 6.5f, 13, 13), "funnel",
                  filtered ? ed.accent : ed.text_strong, 13);
     if (hit.clicked) {
-        open_menu(state, BinUi::Menu::Filter, r);
+        open_menu(parts, BinUi::Menu::Filter, r);
     }
 }
 
 // The crumbs from the top of the bin to the open folder; each is a place to drop on.
 float crumbs(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, float top, const bf::Folders& folders,
-             EditorState& state, std::vector<DropSpot>& spots) {
+             Session& state, std::vector<DropSpot>& spots) {
     std::vector<DropSpot> path{{{}, std::nullopt, "Import"}};
     for (const auto& f : bf::folder_path(folders, state.bin.folder)) {
         path.push_back({{}, f.id, f.name});
@@ -211,7 +216,7 @@ float crumbs(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, float
 
 // The sub-folders of the open folder as tiles; the rows they take, in grid rows.
 std::size_t folder_tiles(const ui::Ui& ui, const tokens::Ed& ed, const Grid& grid, float top,
-                         const bf::Folders& folders, EditorState& state, std::vector<DropSpot>& spots) {
+                         const bf::Folders& folders, Session& state, const Parts& parts, std::vector<DropSpot>& spots) {
     std::size_t k = 0;
     std::optional<std::string> open;
     const auto pointer = ui::pointer();
@@ -221,7 +226,7 @@ std::size_t folder_tiles(const ui::Ui& ui, const tokens::Ed& ed, const Grid& gri
         }
         const ui::Rect r = grid.cell(k++, top);
         const bool over = pointer && inside(r, *pointer) && inside(ui::visible_rect(), *pointer);
-        const bool target = state.bin_ui.drag && pointer && inside(r, *pointer);
+        const bool target = parts.bin.drag && pointer && inside(r, *pointer);
         ui::fill_rect(ui, r, target ? ed.accent_soft : ed.field, 8);
         if (target) {
             ui::stroke_rect(ui, r, ed.accent, 8, 1.5f);
@@ -229,7 +234,7 @@ std::size_t folder_tiles(const ui::Ui& ui, const tokens::Ed& ed, const Grid& gri
         icons::paint(ui, ui::Rect::xywh(r.center_x() - 15, r.center_y() - 15, 30, 30), "folder", ed.text_muted, 30);
         text(ui, widgets::LEFT_CENTER, std::to_string(bin_view::folder_count(state.doc.project.extra, f.id)), 590,
              ed.text_muted, r.max_x - 18, r.min_y + 12, 10);
-        auto& renaming = state.bin_ui.renaming;
+        auto& renaming = parts.bin.renaming;
         const ui::Rect caption{r.min_x, r.max_y + 2, r.max_x, r.max_y + CAPTION};
         if (renaming && renaming->first == f.id) {
             const auto edit = widgets::text_edit(ui, caption, ui.id_of("ed-bin-rename", f.id), renaming->second,
@@ -244,23 +249,23 @@ std::size_t folder_tiles(const ui::Ui& ui, const tokens::Ed& ed, const Grid& gri
             text(ui, widgets::LEFT_CENTER, view::short_text(f.name, 22), 400, ed.text, r.min_x + 2, caption.center_y(),
                  11);
         }
-        if (over || (state.bin_ui.menu == BinUi::Menu::Folder && state.bin_ui.menu_folder == f.id)) {
+        if (over || (parts.bin.menu == BinUi::Menu::Folder && parts.bin.menu_folder == f.id)) {
             const ui::Rect more{r.max_x - 26, r.min_y + 4, r.max_x - 4, r.min_y + 26};
             if (view::icon_btn(ui, ed, more, "ellipsis", "Folder options: " + f.name, ed.text_strong, 12, true)
                     .clicked) {
-                open_menu(state, BinUi::Menu::Folder, more);
-                state.bin_ui.menu_folder = f.id;
+                open_menu(parts, BinUi::Menu::Folder, more);
+                parts.bin.menu_folder = f.id;
             }
         }
         const auto hit = widgets::hit(ui, r, ui.id_of("ed-bin-folder", f.id), "Open " + f.name, widgets::Sense::Click);
         if (hit.secondary_clicked && pointer) {
-            state.bin_ui.menu = BinUi::Menu::Folder;
-            state.bin_ui.menu_folder = f.id;
-            state.bin_ui.menu_x = pointer->first;
-            state.bin_ui.menu_y = pointer->second;
+            parts.bin.menu = BinUi::Menu::Folder;
+            parts.bin.menu_folder = f.id;
+            parts.bin.menu_x = pointer->first;
+            parts.bin.menu_y = pointer->second;
         }
         if (hit.drag_started) {
-            state.bin_ui.drag = BinUi::Drag{f.id, true};
+            parts.bin.drag = BinUi::Drag{f.id, true};
         } else if (hit.clicked) {
             open = f.id;
         }
@@ -274,7 +279,7 @@ std::size_t folder_tiles(const ui::Ui& ui, const tokens::Ed& ed, const Grid& gri
 }
 
 // A click on an item: Ctrl toggles it, Shift picks the run from the last picked one, else it alone.
-void pick(EditorState& state, const std::vector<BinItem>& items, std::size_t at) {
+void pick(Session& state, const std::vector<BinItem>& items, std::size_t at) {
     auto& picked = state.bin.picked;
     const ImGuiIO& io = ImGui::GetIO();
     const std::string& id = items[at].id;
@@ -303,12 +308,12 @@ void pick(EditorState& state, const std::vector<BinItem>& items, std::size_t at)
 
 // The drag of an item begins: a picture or clip (with the other picked ones) towards the timeline, a sound towards
 // the music lanes; either may also land on a bin folder.
-void start_drag(EditorState& state, const std::vector<BinItem>& items, const BinItem& item) {
+void start_drag(Session& state, const Parts& parts, const std::vector<BinItem>& items, const BinItem& item) {
     if (auto missing = state.bin_item_missing(item)) {
         state.say(*missing);
         return;
     }
-    state.bin_ui.drag = BinUi::Drag{item.id, false};
+    parts.bin.drag = BinUi::Drag{item.id, false};
     if (const auto* v = item.visual()) {
         MediaDrag drag{*v, {}, {}};
         const auto& picked = state.bin.picked;
@@ -320,18 +325,18 @@ void start_drag(EditorState& state, const std::vector<BinItem>& items, const Bin
                 }
             }
         }
-        state.media_drag = std::move(drag);
+        parts.media_drag = std::move(drag);
         return;
     }
-    state.sound_drag = SoundDrag{std::get<json::Object>(item.source), std::nullopt, std::nullopt};
+    parts.audio.drag = SoundDrag{std::get<json::Object>(item.source), std::nullopt, std::nullopt};
 }
 
-void thumb(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const BinItem& item, const ui::Rect& r,
+void thumb(const ui::Ui& ui, const tokens::Ed& ed, const Parts& parts, const BinItem& item, const ui::Rect& r,
            float icon) {
     ui::fill_rect(ui, r, ed.field, 6);
     if (const auto* v = item.visual()) {
         if (const auto source = kavro_core::media_views::thumbnail_of(*v)) {
-            if (const auto tex = state.media.thumb(ui.gui(), *source)) {
+            if (const auto tex = parts.media.thumb(ui.gui(), *source)) {
                 // Cropped to fill the tile, the visible part centred.
                 const float sx = r.width() / static_cast<float>(std::max(tex->width, 1));
                 const float sy = r.height() / static_cast<float>(std::max(tex->height, 1));
@@ -344,13 +349,13 @@ void thumb(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Bin
         return;
     }
     // A sound: its icon, or a pause sign while it plays on the preview stream.
-    const bool playing = state.listen.playing(item.id);
+    const bool playing = parts.audio.listen.playing(item.id);
     icons::paint(ui, ui::Rect::xywh(r.center_x() - icon / 2, r.center_y() - icon / 2, icon, icon),
                  playing ? "pause" : "audio-lines", playing ? ed.accent : ed.text_muted, icon);
 }
 
 // The In/Out bar under the previewed clip's tile.
-void range_bar(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const BinItem& item, const ui::Rect& tile) {
+void range_bar(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const BinItem& item, const ui::Rect& tile) {
     const auto range = state.bin_range_of(item.id);
     const double d = item.duration;
     if (!range || !(d > 0.1)) {
@@ -414,16 +419,16 @@ void tile_buttons(const ui::Ui& ui, const tokens::Ed& ed, const BinItem& item, c
     }
 }
 
-bool picked(const EditorState& state, const BinItem& item) {
+bool picked(const Session& state, const BinItem& item) {
     const auto& p = state.bin.picked;
     return std::find(p.begin(), p.end(), item.id) != p.end() ||
            (state.preview && item.visual() && state.preview->visual.id == item.id);
 }
 
 // One item in grid or list form; `r` is its tile (grid) or row (list).
-void item_view(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const std::vector<BinItem>& items,
-               std::size_t k, const ui::Rect& r, bool list, const std::set<std::string, std::less<>>& used,
-               Pending& pending) {
+void item_view(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Parts& parts,
+               const std::vector<BinItem>& items, std::size_t k, const ui::Rect& r, bool list,
+               const std::set<std::string, std::less<>>& used, Pending& pending) {
     const BinItem& item = items[k];
     const ui::Ui tile_ui = ui.child(item.id);
     // The tile's buttons take the pointer before the tile does, so they are drawn (and hit) first.
@@ -434,7 +439,7 @@ void item_view(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const
         if (over || selected) {
             ui::fill_rect(ui, r, ed.control, 6);
         }
-        thumb(ui, ed, state, item, {r.min_x + 4, r.min_y + 4, r.min_x + 40, r.min_y + 28}, 14);
+        thumb(ui, ed, parts, item, {r.min_x + 4, r.min_y + 4, r.min_x + 40, r.min_y + 28}, 14);
         const float name_x = r.min_x + 50;
         const float kind_x = name_x + std::max(r.width() - 274, 60.0f) + 6;
         text(ui, widgets::LEFT_CENTER, view::short_text(item.title, 26), 400, ed.text_strong, name_x, r.center_y(), 12);
@@ -445,7 +450,7 @@ void item_view(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const
         text(ui, widgets::LEFT_CENTER, bin_view::size_text(item.bytes), 400, ed.text_soft, kind_x + 92, r.center_y(),
              11);
     } else {
-        thumb(ui, ed, state, item, r, 20);
+        thumb(ui, ed, parts, item, r, 20);
         if (selected) {
             ui::stroke_rect(ui, r, ed.accent, 6, 2);
         }
@@ -459,7 +464,7 @@ void item_view(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const
         text(ui, widgets::LEFT_CENTER, view::short_text(item.title, 22), 400, ed.text, r.min_x + 2,
              r.max_y + CAPTION / 2 + 1, 11);
     }
-    const bool dragging = state.bin_ui.drag && state.bin_ui.drag->id == item.id;
+    const bool dragging = parts.bin.drag && parts.bin.drag->id == item.id;
     if (over || dragging) {
         if (list) {
             tile_buttons(tile_ui, ed, item, {r.max_x - 50, r.center_y() - 10, r.max_x - 30, r.center_y() + 10},
@@ -477,13 +482,13 @@ void item_view(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const
         if (std::find(state.bin.picked.begin(), state.bin.picked.end(), item.id) == state.bin.picked.end()) {
             state.bin.picked = {item.id};
         }
-        state.bin_ui.menu = BinUi::Menu::Item;
-        state.bin_ui.menu_item = item.id;
-        state.bin_ui.menu_x = pointer->first;
-        state.bin_ui.menu_y = pointer->second;
+        parts.bin.menu = BinUi::Menu::Item;
+        parts.bin.menu_item = item.id;
+        parts.bin.menu_x = pointer->first;
+        parts.bin.menu_y = pointer->second;
     }
     if (hit.drag_started) {
-        start_drag(state, items, item);
+        start_drag(state, parts, items, item);
     } else if (hit.clicked) {
         pick(state, items, k);
         const ImGuiIO& io = ImGui::GetIO();
@@ -498,8 +503,8 @@ void item_view(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const
 }
 
 // The items of the open folder from `top` down; the height they take.
-float items_view(const ui::Ui& ui, const tokens::Ed& ed, const Grid& grid, float top, EditorState& state,
-                 const std::vector<BinItem>& items, Pending& pending) {
+float items_view(const ui::Ui& ui, const tokens::Ed& ed, const Grid& grid, float top, Session& state,
+                 const Parts& parts, const std::vector<BinItem>& items, Pending& pending) {
     std::set<std::string, std::less<>> used;
     for (const auto& cut : state.doc.project.items) {
         if (cut.visual) {
@@ -510,7 +515,7 @@ float items_view(const ui::Ui& ui, const tokens::Ed& ed, const Grid& grid, float
         used.insert(o.visual.id);
     }
     const ui::Rect seen = ui::visible_rect();
-    if (state.bin_list) {
+    if (parts.list) {
         float y = top + 24;
         const float x0 = grid.left + 50;
         const float kind_x = x0 + std::max(grid.width - 274, 60.0f) + 6;
@@ -521,7 +526,7 @@ float items_view(const ui::Ui& ui, const tokens::Ed& ed, const Grid& grid, float
         for (std::size_t k = 0; k < items.size(); ++k, y += ROW_STEP) {
             const ui::Rect r{grid.left, y, grid.left + grid.width, y + 32};
             if (r.max_y >= seen.min_y && r.min_y <= seen.max_y) {
-                item_view(ui, ed, state, items, k, r, true, used, pending);
+                item_view(ui, ed, state, parts, items, k, r, true, used, pending);
             }
         }
         return y - top;
@@ -531,14 +536,14 @@ float items_view(const ui::Ui& ui, const tokens::Ed& ed, const Grid& grid, float
         const ui::Rect r = grid.cell(k, top);
         // Only tiles in view are drawn: a bin of thousands scrolls at the cost of what shows.
         if (r.max_y + CAPTION + 40 >= seen.min_y && r.min_y <= seen.max_y) {
-            item_view(ui, ed, state, items, k, r, false, used, pending);
+            item_view(ui, ed, state, parts, items, k, r, false, used, pending);
         }
     }
     const std::size_t rows = (items.size() + grid.columns - 1) / grid.columns;
     return static_cast<float>(rows) * grid.step_y() + 40;
 }
 
-void act(const Services& host, EditorState& state, Pending& pending) {
+void act(const Services& host, Session& state, const Parts& parts, Pending& pending) {
     const double photo = kavro_editor::prefs::edit_settings(host.prefs.prefs()).photo_seconds;
     if (pending.use) {
         state.use_bin_item(*pending.use, photo);
@@ -551,19 +556,19 @@ void act(const Services& host, EditorState& state, Pending& pending) {
     }
     if (pending.listen) {
         if (const auto* entry = std::get_if<json::Object>(&pending.listen->source)) {
-            audio::listen_sound(state, pending.listen->id, *entry);
+            audio::listen_sound(state, parts.audio, pending.listen->id, *entry);
         }
     }
     if (pending.preview) {
         // The clip's file joins the cache's map once, so its small frames can be made off this thread.
-        state.media.add_visual(*pending.preview->visual());
+        parts.media.add_visual(*pending.preview->visual());
         state.preview_visual(*pending.preview->visual(), pending.preview->id);
     }
 }
 
 // A drag inside the bin ends on release: onto a crumb or a folder tile it moves what was dragged there.
-void drop(EditorState& state, const std::vector<DropSpot>& spots) {
-    auto& drag = state.bin_ui.drag;
+void drop(Session& state, const Parts& parts, const std::vector<DropSpot>& spots) {
+    auto& drag = parts.bin.drag;
     const ImGuiIO& io = ImGui::GetIO();
     if (!drag || !(io.MouseReleased[0] || !io.MouseDown[0])) {
         return;
@@ -585,14 +590,14 @@ void drop(EditorState& state, const std::vector<DropSpot>& spots) {
         return;
     }
     if (state.bin_move({what.id}, spot->folder)) {
-        state.media_drag.reset();  // the timeline does not take it as well
-        state.sound_drag.reset();
+        parts.media_drag.reset();  // the timeline does not take it as well
+        parts.audio.drag.reset();
         state.say("Moved to " + spot->name);
     }
 }
 
 // A row of the item menu: 0 use, 1 remove from the bin only, 2 delete from the whole project.
-void item_menu(const Services& host, EditorState& state, const std::string& id, std::size_t row) {
+void item_menu(const Services& host, Session& state, const Parts& parts, const std::string& id, std::size_t row) {
     auto items = state.bin_items();
     const auto it = std::find_if(items.begin(), items.end(), [&](const BinItem& i) { return i.id == id; });
     if (it == items.end()) {
@@ -601,7 +606,7 @@ void item_menu(const Services& host, EditorState& state, const std::string& id, 
     if (row == 0) {
         state.use_bin_item(*it, kavro_editor::prefs::edit_settings(host.prefs.prefs()).photo_seconds);
     } else if (row == 1) {
-        it->is_sound() ? audio::remove_sound(state, id) : state.remove_from_bin(id);
+        it->is_sound() ? audio::remove_sound(state, parts.audio, id) : state.remove_from_bin(id);
     } else {
         std::vector<BinItem> one;
         one.push_back(std::move(*it));
@@ -609,8 +614,8 @@ void item_menu(const Services& host, EditorState& state, const std::string& id, 
     }
 }
 
-void menus(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, EditorState& state) {
-    auto& b = state.bin_ui;
+void menus(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Parts& parts) {
+    auto& b = parts.bin;
     using Section = tracks_view::Section;
     std::vector<Section> sections;
     std::string id;
@@ -687,7 +692,7 @@ void menus(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, EditorS
             break;
         }
         case BinUi::Menu::Item:
-            item_menu(host, state, b.menu_item, row);
+            item_menu(host, state, parts, b.menu_item, row);
             break;
         case BinUi::Menu::None:
             break;
@@ -696,16 +701,16 @@ void menus(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, EditorS
 
 }  // namespace
 
-bool bin_is_empty(const EditorState& state) {
+bool bin_is_empty(const Session& state) {
     const auto& lists = bf::bin_lists(state.doc.project.extra);
     return lists.media.empty() && lists.sounds.empty() && lists.folders.empty();
 }
 
-bool preview_layer(const ui::Ui& ui, const ui::Rect& picture, EditorState& state) {
+bool preview_layer(const ui::Ui& ui, const ui::Rect& picture, Session& state, const Parts& parts) {
     if (!state.preview) {
         return false;
     }
-    if (state.preview->pick != state.editing.pick || state.playing) {
+    if (state.preview->pick != state.editing.pick || parts.playback.playing) {
         state.preview.reset();
         return false;
     }
@@ -715,11 +720,11 @@ bool preview_layer(const ui::Ui& ui, const ui::Rect& picture, EditorState& state
     const auto t = bin_view::preview_time(preview, state.bin_range_of(preview.visual.id),
                                           std::chrono::steady_clock::now() - preview.started);
     if (t) {
-        tex = state.media.frame(ui.gui(), preview.visual.id, *t);
+        tex = parts.media.frame(ui.gui(), preview.visual.id, *t);
     }
     if (!tex) {
         if (const auto source = kavro_core::media_views::thumbnail_of(preview.visual)) {
-            tex = state.media.thumb(ui.gui(), *source);
+            tex = parts.media.thumb(ui.gui(), *source);
         }
     }
     if (tex) {
@@ -748,11 +753,12 @@ std::string clock_text(double seconds) {
     return fmt::format("{:02}:{:02}", whole / 60, whole % 60);
 }
 
-void bin_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
+void bin_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state,
+               const Parts& parts) {
     if (const auto p = ui::pointer(); p && ui::pointer_pressed()) {
         state.bin.focused = inside(area, *p);
     }
-    header(host, ui, ed, area, state);
+    header(host, ui, ed, area, state, parts);
     // A copy: a rename or move below writes the list while its tiles are drawn.
     const bf::Folders folders = bf::bin_lists(state.doc.project.extra).folders;
     if (state.bin.folder && std::none_of(folders.begin(), folders.end(),
@@ -767,7 +773,7 @@ void bin_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, con
     const ui::Rect body{area.min_x, top, area.max_x, area.max_y};
     const auto scroll = ui::begin_scroll(ui, "ed-bin-scroll", body);
     const Grid grid = Grid::of(body);
-    const std::size_t folder_rows = folder_tiles(scroll.ui, ed, grid, scroll.top, folders, state, spots);
+    const std::size_t folder_rows = folder_tiles(scroll.ui, ed, grid, scroll.top, folders, state, parts, spots);
     const float items_top = scroll.top + static_cast<float>(folder_rows) * grid.step_y();
     const auto& items = state.bin_items();
     Pending pending;
@@ -775,12 +781,12 @@ void bin_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, con
     if (items.empty() && folder_rows == 0) {
         text(scroll.ui, widgets::CENTER, "Nothing here yet.", 400, ed.text_muted, body.center_x(), items_top + 40, 12);
     } else {
-        height += items_view(scroll.ui, ed, grid, items_top, state, items, pending);
+        height += items_view(scroll.ui, ed, grid, items_top, state, parts, items, pending);
     }
     ui::end_scroll(height);
-    drop(state, spots);
-    act(host, state, pending);
-    menus(host, ui, ed, state);
+    drop(state, parts, spots);
+    act(host, state, parts, pending);
+    menus(host, ui, ed, state, parts);
 }
 
 }  // namespace kavro_editor::editor::bin_panel

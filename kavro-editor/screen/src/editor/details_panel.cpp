@@ -7,9 +7,10 @@
 
 #include "kavro_editor/editor/details.h"
 #include "kavro_editor/editor/details/chooser.h"
+#include "kavro_editor/editor/details/parts.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/services.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/os.h"
@@ -240,23 +241,24 @@ std::optional<std::string> history_list(const ui::Ui& ui, const tokens::Ed& ed, 
     return revert;
 }
 
-void right_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& d, EditorState& state) {
+void right_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& d, Session& session,
+                 const Parts& parts) {
     ui::fill_rect(ui, d, ed.card, 8);
-    if (const auto gap = picked_gap(state)) {
-        gap_card(ui, ed, d, state, *gap);
+    if (const auto gap = picked_gap(session)) {
+        gap_card(ui, ed, d, session, *gap);
         return;
     }
-    if (details(ui, ed, d, state)) {
+    if (details(ui, ed, d, session, parts)) {
         return;
     }
     header(ui, ed, d, "Details");
-    const auto ask = project_details(ui, ed, {d.min_x, d.min_y + HEADER, d.max_x, d.max_y - 45}, state);
+    const auto ask = project_details(ui, ed, {d.min_x, d.min_y + HEADER, d.max_x, d.max_y - 45}, session);
     ui::line(ui, d.min_x, d.max_y - 45, d.max_x, d.max_y - 45, ed.line, 1);
     const float top = d.max_y - 45 + 9;
     if (flat_button(ui, ed, {d.max_x - 12 - 60.8f, top, d.max_x - 12, top + 28}, "ed-details-foot", "Modify")) {
-        state.open_project_settings();
+        parts.settings = session.settings_draft();
     }
-    if (can_be_template(state)) {
+    if (can_be_template(session)) {
         const float right = d.max_x - 12 - 60.8f - 6.5f;
         const ui::Rect r{right - 118.5f, top, right, top + 28};
         const bool clicked = flat_button(ui, ed, r, "ed-details-foot", "Save as template");
@@ -270,7 +272,7 @@ void right_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, c
         }
     }
     if (ask.show_folder) {
-        host.dialogs.reveal(state.doc.folder);
+        host.dialogs.reveal(session.doc.folder);
     }
 }
 

@@ -322,7 +322,7 @@ void handles::handles(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& pi
     // Controls drawn later over the band around the picture (the transport row) take the pointer from it.
     const ui::Response r = widgets::hit_below(ui, area, ui.id_of("ed-player-handles"), "Preview");
     if (mask_edit::layer(ui, ed, picture, state) || pin_edit::layer(ui, ed, picture, state) ||
-        colour::pipette(ui, ed, picture, state)) {
+        colour::pipette(ui, ed, picture, state, state.colour_parts())) {
         return;
     }
     if (shapes::draw::layer(ui, ed, picture, state, state.stickers_ui.draw, state.playing,

@@ -12,6 +12,7 @@
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/services.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/inspector/slider.h"
 #include "kavro_os/window.h"
 

@@ -26,6 +26,7 @@
 #include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/details.h"
 #include "kavro_editor/editor/details/canvas_card.h"
+#include "kavro_editor/editor/details/parts.h"
 #include "kavro_editor/editor/details/sound_page.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/effects/drag.h"
@@ -197,7 +198,7 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
         if (state.media_view == 6 && bin_panel::bin_is_empty(state)) {
             import_view(host, ui, ed, content);
         } else if (state.media_view == 6) {
-            bin_panel::bin_panel(host, ui, ed, content, state);
+            bin_panel::bin_panel(host, ui, ed, content, state, state.bin_parts());
         } else if (state.media_view == 4) {
             yours::kit_view(host, ui, ed, content, state, state.yours_ui, state.text_ui);
         } else {
@@ -205,9 +206,9 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
                              state.media_view);
         }
     } else if (state.left_tab == 1) {
-        audio_tab(host, ui, ed, left, state);
+        audio_tab(host, ui, ed, left, state, state.audio_parts());
     } else if (state.left_tab == 2) {
-        text::text_tab(ui, ed, left, state);
+        text::text_tab(ui, ed, left, state, state.text_tab_parts());
     } else if (state.left_tab == 3) {
         stickers::stickers_tab(host, ui, ed, left, state, state.stickers_ui);
     } else if (state.left_tab == effects::EFFECTS_TAB) {
@@ -217,9 +218,9 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
     } else if (state.left_tab == captions::tab::CAPTIONS_TAB) {
         captions::tab::captions_tab(host, ui, ed, left, state, state.captions_ui);
     } else if (state.left_tab == 7) {
-        colour::filters_tab(ui, ed, left, state);
+        colour::filters_tab(ui, ed, left, state, state.filters_parts());
     } else if (state.left_tab == 8) {
-        colour::adjustment_tab(ui, ed, left, state);
+        colour::adjustment_tab(ui, ed, left, state, state.colour_parts(), state.layer_drag);
     } else if (state.left_tab == 9) {
         details::history_panel(ui, ed, left, state);
     } else if (state.left_tab == 10) {
@@ -343,7 +344,7 @@ void media_drag(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
         SoundDrag drag = std::move(*state.sound_drag);
         state.sound_drag.reset();
         if (drag.target && drag.row) {
-            audio::add_library_row(state, drag.row->first, drag.row->second, *drag.target);
+            audio::add_library_row(state, state.audio_parts(), drag.row->first, drag.row->second, *drag.target);
         } else if (drag.target) {
             (void)state.add_sound(drag.sound, drag.target->first, drag.target->second);
         }
@@ -458,8 +459,8 @@ static void player_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& 
         demos::upkeep(ui, state);
         player::paint(ui, picture, state);
         // A bin item or a library preview covers the video; the layers under it are not edited through it.
-        if (!bin_panel::preview_layer(ui, fit, state) && !demos::transition_layer(ui, picture, state) &&
-            !demos::shown(state)) {
+        if (!bin_panel::preview_layer(ui, fit, state, state.bin_parts()) &&
+            !demos::transition_layer(ui, picture, state) && !demos::shown(state)) {
             handles::handles(ui, ed, picture, area, state);
         }
         player_row::guides(ui, picture, state);
@@ -521,7 +522,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     left_panel(host, ui, ed, g.left, *state);
     // The player fills its region once it exists.
     player_view(ui, ed, g.player, *state);
-    details::right_panel(host, ui, ed, g.right, *state);
+    details::right_panel(host, ui, ed, g.right, *state, state->details_parts());
     timeline::timeline(ui.child("timeline"), ed, g.timeline, *state);
     edges(ui, g, screen, *state);
     file_drop(host, ui, ed, screen, g);
@@ -594,16 +595,16 @@ void serve_requests(const Services& host) {
     }
     // A clip's sound job (separating it, matching it with the voice) becomes its step here, whatever page is open.
     bool sounding = false;
-    if (details::poll_sound_work(*state, sounding)) {
+    if (details::poll_sound_work(*state, state->details_ui, sounding)) {
         host.gui.window().repaint_after(std::chrono::milliseconds(0));
     } else if (sounding) {
         host.gui.window().repaint_after(std::chrono::milliseconds(100));
     }
     say_failed_shaders(*state);
-    colour::serve_lut_import(host, *state);
-    colour::serve_look_work(host, *state);
+    colour::serve_lut_import(host, *state, state->filters_parts());
+    colour::serve_look_work(host, *state, state->details_ui.colour);
     stickers::serve_add_file(host, *state, state->stickers_ui);
-    (void)audio::serve(host, *state);
+    (void)audio::serve(host, *state, state->audio_parts());
 }
 
 void save_snapshot(const Services& host) {

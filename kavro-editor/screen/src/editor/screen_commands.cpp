@@ -143,7 +143,7 @@ void add_view(Rows& r) {
         const auto at = s.timeline_view.last
                             ? std::pair{s.timeline_view.last->lanes.center_x(), s.timeline_view.last->lanes.center_y()}
                             : std::pair{400.0f, 400.0f};
-        menus::open_for_pick(s, at.first, at.second, a.now);
+        menus::open_for_pick(s.menu_parts(), at.first, at.second, a.now);
     });
     r.add("zoomIn", [](EditorState& s, const Args&) { s.zoom_to(s.zoom * 2); });
     r.add("zoomOut", [](EditorState& s, const Args&) { s.zoom_to(s.zoom * 0.5); });
@@ -244,7 +244,7 @@ void add(commands::Table& table, EditorState& state) {
     add_view(rows);
     add_menu_only(rows);
     add_clip_pages(table, state);
-    details::add_sound_commands(table, state);
+    details::add_sound_commands(table, state, state.details_ui);
     captions::tab::add_commands(table, state, state.captions_ui);
     clip_tools::add_commands(table, state);
 }

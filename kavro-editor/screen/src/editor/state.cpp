@@ -1,10 +1,20 @@
 #include "kavro_editor/editor/state.h"
 
 #include "kavro_core/format.h"
+#include "kavro_editor/editor/audio_tab.h"
+#include "kavro_editor/editor/bin_panel.h"
+#include "kavro_editor/editor/colour/colour_tab.h"
+#include "kavro_editor/editor/colour/filters_tab.h"
 #include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/details/mask_card.h"
+#include "kavro_editor/editor/details/parts.h"
+#include "kavro_editor/editor/details/quality.h"
 #include "kavro_editor/editor/effects/tab.h"
+#include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/isolate.h"
+#include "kavro_editor/editor/menus.h"
+#include "kavro_editor/editor/services.h"
+#include "kavro_editor/editor/text/tab.h"
 #include "kavro_editor/editor/timelines.h"
 #include "kavro_editor/editor/transitions_tab.h"
 
@@ -161,6 +171,87 @@ effects::TabParts EditorState::effects_tab_parts() {
 TransitionsTabParts EditorState::transitions_tab_parts() {
     return {transitions_ui, library, media, transition_drag, demo_parts()};
 }
+
+EditorFlags EditorState::editor_flags() const {
+    return {editing.snapping,
+            editing.magnet,
+            editing.linkage,
+            editing.preview_axis,
+            editing.axis_audio,
+            editing.link_kinds,
+            track_size,
+            wave_size,
+            lane_sizes,
+            tools_ui.guides_on,
+            tools_ui.guide_kind,
+            tools_ui.rulers_on,
+            tools_ui.ruler_guides_on,
+            tools_ui.scope,
+            tools_ui.meters_on};
+}
+
+menus::Parts EditorState::menu_parts() {
+    return {*this,
+            open_menu,
+            command_table,
+            captions_ui,
+            bake_job,
+            tool_job,
+            reverse_job,
+            details_ui.sound_work,
+            timeline_view.open_compound,
+            key_lanes,
+            replace_request,
+            export_selection_request};
+}
+
+export_window::Parts EditorState::export_parts() { return {*this, export_win}; }
+
+std::optional<export_window::Parts> export_window::open_parts(const Services& host) {
+    EditorState* const editor = host.project.editor();
+    if (editor == nullptr) {
+        return std::nullopt;
+    }
+    return editor->export_parts();
+}
+
+details::Parts EditorState::details_parts() {
+    return {details_ui,
+            text_ui,
+            *this,
+            shift_step,
+            motion_parts(),
+            mask_parts(),
+            colour_parts(),
+            quality_parts(),
+            {details_ui, {sound, shift_step}, isolate_parts()},
+            {details_ui, {sound, shift_step}, isolate_parts(), tool_job},
+            {details_ui.speed, command_table, shift_step},
+            {*this, media, transitions_ui, text_ui, command_table, shift_step},
+            effects_ui,
+            stickers_ui.chart,
+            captions_ui,
+            anim_ui.prefs,
+            timeline_view.open_compound,
+            pin_ui,
+            cutout_ui,
+            data_folder,
+            ps_draft};
+}
+
+details::QualityParts EditorState::quality_parts() { return {stab_job, light_job, upscale, data_folder, shift_step}; }
+
+colour::FiltersParts EditorState::filters_parts() {
+    return {details_ui.colour, looks, effects_ui, library, layer_drag};
+}
+
+audio::Parts EditorState::audio_parts() { return {audio_ui, listen, sound_drag, library}; }
+
+bin_panel::Parts EditorState::bin_parts() { return {bin_ui, bin_list, media, *this, media_drag, audio_parts()}; }
+
+text::TabParts EditorState::text_tab_parts() { return {text_ui, library, media_drag, demo_parts(), captions_ui.track}; }
+
+colour::Parts EditorState::colour_parts() { return {details_ui.colour, looks, player, left_tab, mask_parts()}; }
 
 details::MaskParts EditorState::mask_parts() {
     return {*this, mask_ui, pin_ui, details_ui.colour, text_ui, shift_step};

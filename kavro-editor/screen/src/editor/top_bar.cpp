@@ -5,6 +5,7 @@
 #include "kavro_editor/chrome.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/services.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/icons.h"
 
@@ -49,12 +50,12 @@ bool top_bar(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const
     if (btn_primary_named(ui, ed, export_box, "Export", "Export", "upload", "ed-export").clicked) {
         export_window::open(host);
     }
-    if (const auto words = export_window::background_words(state)) {
+    if (const auto words = export_window::background_words(state.export_win)) {
         text(ui, widgets::Anchor{widgets::HAlign::Right, widgets::VAlign::Center}, *words, 510, ed.text_muted,
              export_box.min_x - 10, mid, 12);
         ui.gui().window().repaint_after(std::chrono::milliseconds(250));
     }
-    right = export_box.min_x - 6 - (export_window::background_words(state) ? 110 : 0);
+    right = export_box.min_x - 6 - (export_window::background_words(state.export_win) ? 110 : 0);
     const ui::Rect layout_box{right - 37, mid - 13, right, mid + 13};
     const auto layout = widgets::hit(ui, layout_box, ui.id_of("ed-layout"), "Layout", widgets::Sense::Click);
     if (layout.hovered) {

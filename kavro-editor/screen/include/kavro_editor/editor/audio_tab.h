@@ -14,40 +14,57 @@
 
 namespace kavro_editor::editor {
 
-class EditorState;
+class Session;
+struct LibraryHub;
+struct SoundDrag;
+namespace listen {
+class Listen;
+}
+
+namespace audio {
+/// What the tab, and the sounds it plays and adds, work with beside the session.
+struct Parts {
+    AudioUi& tab;                    ///< the tab's own state, with the add and the extraction under way
+    listen::Listen& listen;          ///< previews of sounds outside the soundtrack, on their own stream
+    std::optional<SoundDrag>& drag;  ///< a sound dragged towards the music lanes
+    LibraryHub& library;             ///< the chips and the uses recorded
+};
+}  // namespace audio
 
 /// The sentence the search box shows in place of results.
 inline constexpr std::string_view AUDIO_SEARCH_LATER = audio::SEARCH_LATER;
 
 /// The Audio tab in `rect`.
-void audio_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state);
+void audio_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& session,
+               const audio::Parts& parts);
 
 namespace audio {
 
 /// The one way a sound is listened to outside the soundtrack: plays `file` on the preview stream under `key`, or
 /// stops it when that preview plays already (a second press stops); without a file, says `missing`.
-void listen_to(EditorState& state, std::string key, const std::optional<std::filesystem::path>& file,
-               std::string_view missing);
+void listen_to(Session& session, const audio::Parts& parts, std::string key,
+               const std::optional<std::filesystem::path>& file, std::string_view missing);
 /// `listen_to` a library row's file; a row whose file is not on this computer says that it needs internet.
-void listen_library(EditorState& state, const library::LibRow& row);
+void listen_library(Session& session, const audio::Parts& parts, const library::LibRow& row);
 /// `listen_to` a sound of the bin (its entry `id`, as the key) from its file in the project; a file no longer
 /// there is said.
-void listen_sound(EditorState& state, const std::string& id, const kavro_core::json::Object& entry);
+void listen_sound(Session& session, const audio::Parts& parts, const std::string& id,
+                  const kavro_core::json::Object& entry);
 /// Takes a sound out of the bin's list, stopping its preview when it plays.
-void remove_sound(EditorState& state, std::string_view id);
+void remove_sound(Session& session, const audio::Parts& parts, std::string_view id);
 /// Copies a library row's file into the project on a job, then places it as one undo step: on `landing` (a music
 /// lane and a start time), else on a free lane at the playhead. Nothing while another add runs or in a lyric video.
-void add_library_row(EditorState& state, const library::LibRow& row, library::Kind kind,
+void add_library_row(Session& session, const audio::Parts& parts, const library::LibRow& row, library::Kind kind,
                      std::optional<Landing> landing = std::nullopt);
 /// The same for an own music file ("mp3", "m4a" or "wav").
-void add_own_music(EditorState& state, const std::filesystem::path& file);
+void add_own_music(Session& session, const audio::Parts& parts, const std::filesystem::path& file);
 /// Takes the sound of a video into the project on a job (a WAV in its media folder) and lists it among the bin's
 /// extracted sounds when done, saying "Took the sound of {name}" or why not. Nothing while one runs or in a lyric
 /// video.
-void extract_audio(EditorState& state, const std::filesystem::path& video);
+void extract_audio(Session& session, const audio::Parts& parts, const std::filesystem::path& video);
 /// Once a frame whatever tab is shown: places a finished add (noting the row in its kind's recents) or says why it
 /// failed; takes a finished extraction. True when something changed.
-bool serve(const Services& host, EditorState& state);
+bool serve(const Services& host, Session& session, const audio::Parts& parts);
 
 }  // namespace audio
 }  // namespace kavro_editor::editor

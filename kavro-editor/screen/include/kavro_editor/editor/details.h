@@ -12,12 +12,13 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-class EditorState;
 class Session;
 struct Services;
 }  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::details {
+
+struct Parts;
 
 /// What the project details asked for in this frame.
 struct DetailsAsk {
@@ -39,7 +40,8 @@ std::optional<std::string> history_list(const ui::Ui& ui, const tokens::Ed& ed, 
 
 /// The right panel in region `d`: the gap card while the one picked cut is a gap, else the details of the selection
 /// (see `details::details`), else the project details with the "Modify" button.
-void right_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& d, EditorState& state);
+void right_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& d, Session& session,
+                 const Parts& parts);
 /// The history panel in region `l` (the left panel's History tab); a chosen version is reverted to.
 void history_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& l, Session& session);
 

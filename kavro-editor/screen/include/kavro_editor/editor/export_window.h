@@ -13,14 +13,22 @@
 
 #include "kavro_core/editor_doc.h"
 #include "kavro_editor/editor/export_win.h"
-#include "kavro_editor/editor/state.h"
 #include "kavro_editor/prefs.h"
 
 namespace kavro_editor::editor {
+class Session;
 struct Services;
-}
+}  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::export_window {
+
+/// What the window works with of the open project: its session, and the window's own state (none while closed).
+struct Parts {
+    Session& session;
+    std::optional<ExportWin>& win;
+};
+/// The parts of the open project's editor; none when no project is open.
+[[nodiscard]] std::optional<Parts> open_parts(const Services& host);
 
 // ---- Opening and applying ----
 
@@ -70,14 +78,14 @@ void cover_texture(const Services& host, ExportWin& win);
 /// Each frame while an export runs: uploads a new live picture as the texture "export-live".
 void upload_live(const Services& host, ExportWin& win);
 /// "Exporting {n} %" while the window is in the background with its export running; none otherwise.
-[[nodiscard]] std::optional<std::string> background_words(const EditorState& state);
+[[nodiscard]] std::optional<std::string> background_words(const std::optional<ExportWin>& win);
 /// An independent copy of the open document for work on another thread.
-[[nodiscard]] kavro_core::editor_doc::EditorDoc doc_copy(const EditorState& state);
+[[nodiscard]] kavro_core::editor_doc::EditorDoc doc_copy(const Session& session);
 /// Whether the main caption track has pages, and the languages whose caption track has pages.
-[[nodiscard]] std::pair<bool, std::vector<std::string>> captions_out(const EditorState& state);
+[[nodiscard]] std::pair<bool, std::vector<std::string>> captions_out(const Session& session);
 /// The range an export of the window covers: the selection span, else In to Out when both marks are set in order,
 /// else none (the whole project).
-[[nodiscard]] std::optional<std::pair<double, double>> range_of(const ExportWin& win, const EditorState& state);
+[[nodiscard]] std::optional<std::pair<double, double>> range_of(const ExportWin& win, const Session& session);
 /// The outputs a run makes, in order, for the settings and whether captions are present.
 [[nodiscard]] std::vector<Part> parts_of(const ExportSettings& settings, bool captions);
 /// The file names an export with the window's settings will write.

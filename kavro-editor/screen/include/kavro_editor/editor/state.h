@@ -43,7 +43,13 @@ struct Parts;
 }
 namespace details {
 struct MaskParts;
-}
+struct Parts;
+struct QualityParts;
+}  // namespace details
+namespace colour {
+struct FiltersParts;
+struct Parts;
+}  // namespace colour
 namespace timelines {
 struct Parts;
 }
@@ -53,6 +59,21 @@ struct Demos;
 struct TransitionsTabParts;
 namespace effects {
 struct TabParts;
+}
+namespace audio {
+struct Parts;
+}
+namespace bin_panel {
+struct Parts;
+}
+namespace export_window {
+struct Parts;
+}
+namespace text {
+struct TabParts;
+}
+namespace menus {
+struct Parts;
 }
 
 using export_window::ExportWin;
@@ -129,6 +150,20 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     }
     /// What the Mask cards work with of this editor.
     [[nodiscard]] details::MaskParts mask_parts();
+    /// What the details panel works with of this editor.
+    [[nodiscard]] details::Parts details_parts();
+    /// What the Filters tab works with of this editor.
+    [[nodiscard]] colour::FiltersParts filters_parts();
+    /// What the Text tab works with of this editor.
+    [[nodiscard]] text::TabParts text_tab_parts();
+    /// What the Audio tab works with of this editor.
+    [[nodiscard]] audio::Parts audio_parts();
+    /// What the media bin works with of this editor.
+    [[nodiscard]] bin_panel::Parts bin_parts();
+    /// What the Quality card works with of this editor.
+    [[nodiscard]] details::QualityParts quality_parts();
+    /// What the Colour page and the key cards work with of this editor.
+    [[nodiscard]] colour::Parts colour_parts();
     /// What the voice isolation sections work with of this editor.
     [[nodiscard]] isolate::Parts isolate_parts();
     /// What the timelines' tabs work with of this editor.
@@ -139,24 +174,12 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     [[nodiscard]] TransitionsTabParts transitions_tab_parts();
     /// What the Effects tab works with of this editor.
     [[nodiscard]] effects::TabParts effects_tab_parts();
+    /// What the timeline's context menu works with of this editor.
+    [[nodiscard]] menus::Parts menu_parts();
+    /// What the export window works with of this editor.
+    [[nodiscard]] export_window::Parts export_parts();
     /// The editor settings of the timeline now.
-    [[nodiscard]] EditorFlags editor_flags() const {
-        return {editing.snapping,
-                editing.magnet,
-                editing.linkage,
-                editing.preview_axis,
-                editing.axis_audio,
-                editing.link_kinds,
-                track_size,
-                wave_size,
-                lane_sizes,
-                tools_ui.guides_on,
-                tools_ui.guide_kind,
-                tools_ui.rulers_on,
-                tools_ui.ruler_guides_on,
-                tools_ui.scope,
-                tools_ui.meters_on};
-    }
+    [[nodiscard]] EditorFlags editor_flags() const;
 
     // ---- Record, in release order ----
     EditorMedia media;

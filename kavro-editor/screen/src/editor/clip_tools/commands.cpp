@@ -54,7 +54,7 @@ void add_row(commands::Table& table, EditorState& state, std::string id, std::st
 bool poll(EditorState& state) {
     const bool reversed = speed_tab::poll_reverse(state, state.reverse_job);
     const bool upscaled = upscale::poll_upscale(state, state.upscale);
-    const bool steadied = details::poll_stabilize(state);
+    const bool steadied = details::poll_stabilize(state, state.stab_job);
     const bool lit = state.light_job && state.light_job->poll(state);
     return poll_tool(state, state.tool_job) || reversed || upscaled || steadied || lit;
 }

@@ -17,6 +17,7 @@
 #include "kavro_editor/editor/colour/colour_tab.h"
 #include "kavro_editor/editor/details/key_controls.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/fields.h"
 #include "kavro_editor/inspector/slider.h"
@@ -68,11 +69,11 @@ std::vector<std::string> keyed_names(std::span<const std::string_view> keys) {
     return names;
 }
 
-std::string filter_label(const EditorState& state, const Target& target) {
+std::string filter_label(const Session& session, const Target& target) {
     if (const auto* cut = std::get_if<Cut>(&target)) return fmt::format("Filter on cut {}", cut->index + 1);
     std::uint64_t lane = 0;
     if (const auto* layer = std::get_if<Layer>(&target)) {
-        for (const auto& o : state.doc.overlays) {
+        for (const auto& o : session.doc.overlays) {
             if (o.id == layer->id) lane = o.lane;
         }
     }
@@ -85,8 +86,8 @@ std::string filter_name(const kavro_core::filter::ClipFilter& f) {
     return f.id.starts_with("qm:") ? "Filter" : "LUT";
 }
 
-void filter_on_every_cut(EditorState& state, const kavro_core::filter::ClipFilter& filter) {
-    state.edit("Filter on every cut", [filter](Snapshot s) {
+void filter_on_every_cut(Session& session, const kavro_core::filter::ClipFilter& filter) {
+    session.edit("Filter on every cut", [filter](Snapshot s) {
         for (std::size_t i = 0; i < s.items.size(); ++i) {
             const auto& item = s.items[i];
             if (!item.visual || kavro_core::model::is_gap(item)) continue;
@@ -100,28 +101,28 @@ void filter_on_every_cut(EditorState& state, const kavro_core::filter::ClipFilte
 
 }  // namespace
 
-float filter_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
+float filter_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts, const Target& target,
                      const json::Object& values, float x, float y, float w) {
     const inspector::Colours c = details::kit_colours(ed);
     const auto filter = kavro_core::filter::filter_of(values);
-    const std::string label = filter_label(state, target);
+    const std::string label = filter_label(session, target);
     const std::array<HeadingButton, 1> remove = {{{"x", "Remove filter", filter.has_value()}}};
     if (heading(ui, ed, "Filter", remove, x, y, w, 13)) {
-        state.change_extra(target, label, "filter-remove",
-                           [](json::Object& v) { kavro_core::filter::set_filter(v, std::nullopt); });
+        session.change_extra(target, label, "filter-remove",
+                             [](json::Object& v) { kavro_core::filter::set_filter(v, std::nullopt); });
     }
     float cy = y + 26;
     if (!filter) {
         cy += widgets::paragraph(ui, "No filter on this picture.", fonts::sf(400, 12), ed.text_muted, x, cy, w) + 8;
         if (view::btn(ui, ed, {x, cy, x + 120, cy + 28}, "Choose a filter", std::nullopt, "ed-filter-choose").clicked) {
-            state.left_tab = 7;
+            parts.left_tab = 7;
         }
         return cy + 34 - y;
     }
     view::text(ui, widgets::LEFT_CENTER, filter_name(*filter), 510, ed.text, x, cy + 8, 12.5f);
     cy += 22;
     if (filter->id.starts_with("own:")) {
-        if (!kavro_render::colour::filter::project_lut(state.doc.folder, filter->id)) {
+        if (!kavro_render::colour::filter::project_lut(session.doc.folder, filter->id)) {
             cy +=
                 widgets::paragraph(ui,
                                    fmt::format("LUT missing \u2014 import \u201c{}\u201d again to see it. The picture "
@@ -131,22 +132,22 @@ float filter_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
                 6;
         }
     }
-    const auto shown = state.shown_extra(target);
+    const auto shown = session.shown_extra(target);
     const auto shown_filter = shown ? kavro_core::filter::filter_of(*shown) : std::nullopt;
     const double strength = shown_filter ? shown_filter->strength : filter->strength;
-    inspector::SliderSpec spec = details::slider_spec(state.shift_step, "Strength", "", 0, 0, 100, 1);
+    inspector::SliderSpec spec = details::slider_spec(parts.mask.shift_step, "Strength", "", 0, 0, 100, 1);
     if (const auto v = inspector::slider_with(ui, c, spec, x, cy, w - 58, strength)) {
         if (!kv::keys_of(values, "filter.strength").empty()) {
             const std::pair<std::string, double> write{"filter.strength", *v};
-            state.write_values(target, {&write, 1}, label, "filter-strength");
+            session.write_values(target, {&write, 1}, label, "filter-strength");
         } else {
             kavro_core::filter::ClipFilter next = *filter;
             next.strength = *v;
-            state.change_extra(target, label, "filter-strength",
-                               [next](json::Object& o) { kavro_core::filter::set_filter(o, next); });
+            session.change_extra(target, label, "filter-strength",
+                                 [next](json::Object& o) { kavro_core::filter::set_filter(o, next); });
         }
     }
-    details::key_controls(ui, ed, {x + w - 54, cy + 4, x + w, cy + 30}, state, target, "filter.strength",
+    details::key_controls(ui, ed, {x + w - 54, cy + 4, x + w, cy + 30}, session, target, "filter.strength",
                           "Filter strength");
     cy += 38;
     if (!filter->id.starts_with("qm:")) {
@@ -154,45 +155,45 @@ float filter_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
                                    false)) {
             kavro_core::filter::ClipFilter next = *filter;
             next.skin = !next.skin;
-            state.change_extra(target, label, "filter-skin",
-                               [next](json::Object& o) { kavro_core::filter::set_filter(o, next); });
+            session.change_extra(target, label, "filter-skin",
+                                 [next](json::Object& o) { kavro_core::filter::set_filter(o, next); });
         }
     }
     cy += 36;
     if (std::holds_alternative<Cut>(target) &&
         view::btn(ui, ed, {x, cy, x + 96, cy + 28}, "Apply to all", std::nullopt, "ed-filter-apply-all").clicked) {
-        filter_on_every_cut(state, *filter);
+        filter_on_every_cut(session, *filter);
     }
     return cy + 34 - y;
 }
 
 namespace {
 
-look_work::LookWork& looks_of(EditorState& state) {
-    auto& looks = state.details_ui.colour.looks;
+look_work::LookWork& looks_of(ColourUi& tab) {
+    auto& looks = tab.looks;
     if (!looks) looks = std::make_shared<look_work::LookWork>();
     return *looks;
 }
 
 // "Auto adjust" and, under it, the colour match row: the cut to match to between two arrows, and "Match".
-float auto_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target, float x, float y,
-                float w) {
-    auto& looks = looks_of(state);
+float auto_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts, const Target& target,
+                float x, float y, float w) {
+    auto& looks = looks_of(parts.tab);
     const bool busy = looks.busy();
     if (view::btn(ui, ed, {x, y, x + 120, y + 28}, busy ? "Reading…" : "Auto adjust", "wand-sparkles", "ed-auto-adjust")
             .clicked &&
         !busy) {
-        (void)looks.auto_adjust(state, {target}, "Auto adjust");
+        (void)looks.auto_adjust(session, {target}, "Auto adjust");
     }
     float h = 36;
     std::vector<std::uint64_t> candidates;
-    for (const Target& t : look_work::every_cut(state)) {
+    for (const Target& t : look_work::every_cut(session)) {
         const auto index = std::get<Cut>(t).index;
         const auto* own = std::get_if<Cut>(&target);
         if (own == nullptr || own->index != index) candidates.push_back(index);
     }
     if (candidates.empty()) return h;
-    auto& remembered = state.details_ui.colour.match_to;
+    auto& remembered = parts.tab.match_to;
     const auto at = std::find(candidates.begin(), candidates.end(), remembered);
     const std::size_t shown = at == candidates.end() ? 0 : static_cast<std::size_t>(at - candidates.begin());
     const float ry = y + h;
@@ -217,28 +218,28 @@ float auto_rows(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, cons
             .clicked &&
         !busy) {
         remembered = candidates[shown];
-        (void)looks.colour_match(state, target, candidates[shown]);
+        (void)looks.colour_match(session, target, candidates[shown]);
     }
     return h + 34;
 }
 
 }  // namespace
 
-float adjust_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
+float adjust_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts, const Target& target,
                      const json::Object& values, float x, float y, float w) {
     const inspector::Colours c = details::kit_colours(ed);
-    const auto shown = state.shown_extra(target);
+    const auto shown = session.shown_extra(target);
     const adj::Adjust a = adj::adjust_of(shown ? *shown : values);
-    const std::string label = adjust_label(state, target);
+    const std::string label = adjust_label(session, target);
 
     bool any_keys = false;
     for (const std::string_view k : adj::KEYS) any_keys = any_keys || keyed(values, k);
     const std::array<HeadingButton, 2> buttons = {{{"bookmark", "Save as preset", a != adj::Adjust{}},
                                                    {"rotate-ccw", "Reset Adjust", a != adj::Adjust{} || any_keys}}};
     const auto clicked = heading(ui, ed, "Adjust", buttons, x, y, w, 13);
-    if (clicked == 0) save_preset(state, state.looks, target);
+    if (clicked == 0) save_preset(session, parts.looks, target);
     if (clicked == 1) {
-        state.change_extra(target, label, "adjust-reset", [](json::Object& v) {
+        session.change_extra(target, label, "adjust-reset", [](json::Object& v) {
             adj::put_adjust(v, adj::Adjust{});
             kv::without_keys(v, keyed_names(adj::KEYS));
         });
@@ -251,7 +252,7 @@ float adjust_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
         const std::array<HeadingButton, 1> reset = {{{"rotate-ccw", tip, any}}};
         if (heading(ui, ed, g.title, reset, x, cy, w, 12)) {
             const std::vector<std::string_view> members(g.members.begin(), g.members.end());
-            state.change_extra(target, label, fmt::format("adjust-reset-{}", g.title), [members](json::Object& v) {
+            session.change_extra(target, label, fmt::format("adjust-reset-{}", g.title), [members](json::Object& v) {
                 adj::Adjust next = adj::adjust_of(v);
                 for (const std::string_view k : members) {
                     if (k == adj::BRILLIANCE) {
@@ -267,33 +268,33 @@ float adjust_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
         cy += 24;
         for (const std::string_view k : g.members) {
             const auto [lo, hi] = adj::range(k);
-            inspector::SliderSpec spec = details::slider_spec(state.shift_step, label_of(k), "", 0, lo, hi, 1);
+            inspector::SliderSpec spec = details::slider_spec(parts.mask.shift_step, label_of(k), "", 0, lo, hi, 1);
             const auto track = inspector::adjust_track(k);
             if (track) spec.gradient = std::span<const ui::Color>(*track);
             if (const auto v = inspector::slider_with(ui, c, spec, x, cy, w - 58, value_of(a, k))) {
                 const std::string merge = fmt::format("adjust-{}", k);
                 if (k == adj::BRILLIANCE) {
                     const double next_value = *v;
-                    state.change_extra(target, label, merge, [next_value](json::Object& o) {
+                    session.change_extra(target, label, merge, [next_value](json::Object& o) {
                         adj::Adjust next = adj::adjust_of(o);
                         next.brilliance = next_value;
                         adj::put_adjust(o, next);
                     });
                 } else {
                     const std::pair<std::string, double> write{fmt::format("adjust.{}", k), *v};
-                    state.write_values(target, {&write, 1}, label, merge);
+                    session.write_values(target, {&write, 1}, label, merge);
                 }
             }
             if (k != adj::BRILLIANCE) {
                 const std::string prop = fmt::format("adjust.{}", k);
                 details::key_controls(ui.child(fmt::format("adjust-key-{}", k)), ed,
-                                      {x + w - 54, cy + 4, x + w, cy + 30}, state, target, prop, label_of(k));
+                                      {x + w - 54, cy + 4, x + w, cy + 30}, session, target, prop, label_of(k));
             }
             cy += 34;
         }
         // An adjustment or filter layer has no picture of its own to measure.
         if (g.title == "Enhance" && !std::holds_alternative<details::Effect>(target)) {
-            cy += auto_rows(ui, ed, state, target, x, cy, w);
+            cy += auto_rows(ui, ed, session, parts, target, x, cy, w);
         }
         cy += 6;
     }

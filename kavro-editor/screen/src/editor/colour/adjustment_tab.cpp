@@ -20,8 +20,9 @@
 #include "kavro_editor/editor/colour/colour_tab.h"
 #include "kavro_editor/editor/colour/filters_tab.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/panels.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/side_nav.h"
-#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
@@ -36,8 +37,8 @@ namespace fx = kavro_core::effects;
 
 constexpr double OWN_EMPTY_END = 3;
 
-const fx::EffectClip* layer_of(const Session& state, std::string_view id) {
-    for (const auto& e : state.doc.effects) {
+const fx::EffectClip* layer_of(const Session& session, std::string_view id) {
+    for (const auto& e : session.doc.effects) {
         if (e.id == id && e.kind) return &e;
     }
     return nullptr;
@@ -86,11 +87,12 @@ struct PresetTodo {
     std::string name;
 };
 
-float yours_view(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Grid& g) {
-    ColourUi& cu = state.details_ui.colour;
+float yours_view(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts,
+                 std::optional<LayerDrag>& drag, const Grid& g) {
+    ColourUi& cu = parts.tab;
     namespace pr = kavro_core::looks::presets;
     // Drawn from a copy, so a removal shows from the next frame.
-    const std::vector<pr::AdjustPreset> list = pr::presets_of(state.looks.adjust_presets);
+    const std::vector<pr::AdjustPreset> list = pr::presets_of(parts.looks.adjust_presets);
     if (list.empty()) {
         hint(ui, ed, "Presets you save from an adjustment layer show here", g.x, g.y);
         return 24;
@@ -142,7 +144,7 @@ float yours_view(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
         } else if (hit.clicked) {
             todo = {PresetTodo::Kind::Apply, p.id, p.adjust, {}};
         } else if (hit.drag_started) {
-            state.layer_drag =
+            drag =
                 LayerDrag{p.name, {}, fx::LayerKind::Adjust, std::pair<std::string, json::Value>{"adjust", p.adjust}};
         }
     }
@@ -150,28 +152,29 @@ float yours_view(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, con
         case PresetTodo::Kind::None:
             break;
         case PresetTodo::Kind::Apply:
-            apply_preset(state, todo.adjust);
+            apply_preset(session, todo.adjust);
             break;
         case PresetTodo::Kind::Remove:
             if (auto next = pr::removed(list, todo.id)) {
-                state.looks.adjust_presets = pr::presets_json(*next);
-                state.looks.changed = true;
+                parts.looks.adjust_presets = pr::presets_json(*next);
+                parts.looks.changed = true;
             }
             break;
         case PresetTodo::Kind::Rename:
             if (auto next = pr::renamed(list, todo.id, todo.name)) {
-                state.looks.adjust_presets = pr::presets_json(*next);
-                state.looks.changed = true;
+                parts.looks.adjust_presets = pr::presets_json(*next);
+                parts.looks.changed = true;
             } else {
-                state.say("A preset needs a name: it keeps its old one.");
+                session.say("A preset needs a name: it keeps its old one.");
             }
             break;
     }
     return g.height(list.size());
 }
 
-float lut_view(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Grid& grid) {
-    ColourUi& cu = state.details_ui.colour;
+float lut_view(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts,
+               std::optional<LayerDrag>& drag, const Grid& grid) {
+    ColourUi& cu = parts.tab;
     if (view::btn(ui, ed, {grid.x, grid.y, grid.x + 90, grid.y + 28}, "Import", "plus", "ed-adj-lut-import").clicked) {
         cu.lut_import_asked = true;
     }
@@ -187,12 +190,12 @@ float lut_view(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const
         const TileHit hit = layer_tile(ui, ed, g.cell(i), own.key, own.name);
         if (!hit.clicked && !hit.drag_started) continue;
         const kavro_core::filter::ClipFilter filter{fmt::format("own:{}", own.key), own.name, 100, false};
-        ensure_in_project(state.doc.folder, state.looks, filter.id);
+        ensure_in_project(session.doc.folder, parts.looks, filter.id);
         std::pair<std::string, json::Value> entry{"filter", kavro_core::filter::filter_json(filter)};
         if (hit.clicked) {
-            add_layer_with(state, fx::LayerKind::Filter, std::move(entry), own.name, std::nullopt, state.playhead);
+            add_layer_with(session, fx::LayerKind::Filter, std::move(entry), own.name, std::nullopt, session.playhead);
         } else {
-            state.layer_drag = LayerDrag{own.name, {}, fx::LayerKind::Filter, std::move(entry)};
+            drag = LayerDrag{own.name, {}, fx::LayerKind::Filter, std::move(entry)};
         }
     }
     return 38 + g.height(luts.size());
@@ -200,36 +203,37 @@ float lut_view(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const
 
 }  // namespace
 
-std::optional<std::string> add_layer_with(Session& state, fx::LayerKind kind,
+std::optional<std::string> add_layer_with(Session& session, fx::LayerKind kind,
                                           std::optional<std::pair<std::string, json::Value>> entry,
                                           std::string_view name, std::optional<std::uint64_t> lane, double time) {
-    if (state.doc.project.kind == kavro_core::model::Kind::Lyric) return std::nullopt;
+    if (session.doc.project.kind == kavro_core::model::Kind::Lyric) return std::nullopt;
     std::string id = "fx-" + kavro_core::names::short_id();
-    double bound = state.doc.project.duration;
-    if (kavro_core::model::is_own(state.doc.project) && !(bound > 0)) bound = OWN_EMPTY_END;
+    double bound = session.doc.project.duration;
+    if (kavro_core::model::is_own(session.doc.project) && !(bound > 0)) bound = OWN_EMPTY_END;
     std::optional<kavro_core::edits::effects::KeptEntry> kept;
     if (entry) kept = kavro_core::edits::effects::KeptEntry{entry->first, entry->second};
-    auto next = kavro_core::edits::effects::add_layer(state.doc.effects, kind, kept, id, lane, time, bound);
+    auto next = kavro_core::edits::effects::add_layer(session.doc.effects, kind, kept, id, lane, time, bound);
     if (!next) {
-        state.say("No room on the Effects track there");
+        session.say("No room on the Effects track there");
         return std::nullopt;
     }
     const std::string label = kind == fx::LayerKind::Filter ? fmt::format("Added the {} filter layer", name)
                                                             : std::string("Added an adjustment layer");
-    const bool done = state.edit(label, [list = std::move(*next)](Snapshot s) {
+    const bool done = session.edit(label, [list = std::move(*next)](Snapshot s) {
         s.effects = list;
         return s;
     });
     if (!done) return std::nullopt;
     edit::Pick pick;
     pick.effect = id;
-    state.editing.pick = std::move(pick);
+    session.editing.pick = std::move(pick);
     return id;
 }
 
-void adjustment_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
-    ColourUi& cu = state.details_ui.colour;
-    if (!cu.own_luts) cu.own_luts = own_luts(state.looks);
+void adjustment_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& session, const Parts& parts,
+                    std::optional<LayerDrag>& drag) {
+    ColourUi& cu = parts.tab;
+    if (!cu.own_luts) cu.own_luts = own_luts(parts.looks);
     static const std::vector<std::string> VIEWS = {"Add adjustment", "Yours", "LUT"};
     if (cu.adjustment_view >= VIEWS.size()) cu.adjustment_view = 0;
     const auto nav = side_nav::indexed(ui, ed, rect, VIEWS, cu.adjustment_view, "ed-adj-view");
@@ -244,30 +248,30 @@ void adjustment_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect
     g.y = scroll.top + 10;
     float h = 0;
     if (cu.adjustment_view == 1) {
-        h = yours_view(scroll.ui, ed, state, g);
+        h = yours_view(scroll.ui, ed, session, parts, drag, g);
     } else if (cu.adjustment_view == 2) {
-        h = lut_view(scroll.ui, ed, state, g);
+        h = lut_view(scroll.ui, ed, session, parts, drag, g);
     } else {
         const TileHit hit = layer_tile(scroll.ui, ed, g.cell(0), "custom", "Custom adjustment");
         if (hit.clicked) {
-            add_layer_with(state, fx::LayerKind::Adjust, std::nullopt, "", std::nullopt, state.playhead);
+            add_layer_with(session, fx::LayerKind::Adjust, std::nullopt, "", std::nullopt, session.playhead);
         } else if (hit.drag_started) {
-            state.layer_drag = LayerDrag{"Adjustment", {}, fx::LayerKind::Adjust, std::nullopt};
+            drag = LayerDrag{"Adjustment", {}, fx::LayerKind::Adjust, std::nullopt};
         }
         h = g.height(1);
     }
     ui::end_scroll(h + 34);
 }
 
-void apply_preset(Session& state, const json::Object& adjust) {
-    const edit::Pick& pick = state.editing.pick;
+void apply_preset(Session& session, const json::Object& adjust) {
+    const edit::Pick& pick = session.editing.pick;
     if (pick.effect) {
-        const fx::EffectClip* layer = layer_of(state, *pick.effect);
+        const fx::EffectClip* layer = layer_of(session, *pick.effect);
         if (layer != nullptr && layer->kind == fx::LayerKind::Adjust) {
             const details::Target target = details::Effect{*pick.effect};
-            if (auto values = state.target_extra(target)) {
+            if (auto values = session.target_extra(target)) {
                 (*values)[kavro_core::adjust::ADJUST] = adjust;
-                state.edit("Changed the adjustment layer", Session::key_put(target, std::move(*values)));
+                session.edit("Changed the adjustment layer", Session::key_put(target, std::move(*values)));
             }
             return;
         }
@@ -275,31 +279,31 @@ void apply_preset(Session& state, const json::Object& adjust) {
     std::optional<details::Target> target;
     if (pick.overlay) {
         target = details::Layer{*pick.overlay};
-    } else if (const auto& items = state.doc.project.items; pick.cut && *pick.cut < items.size() &&
-                                                            items[*pick.cut].visual &&
-                                                            !kavro_core::model::is_gap(items[*pick.cut])) {
+    } else if (const auto& items = session.doc.project.items; pick.cut && *pick.cut < items.size() &&
+                                                              items[*pick.cut].visual &&
+                                                              !kavro_core::model::is_gap(items[*pick.cut])) {
         target = details::Cut{*pick.cut};
     }
     if (!target) {
-        add_layer_with(state, fx::LayerKind::Adjust, std::pair<std::string, json::Value>{"adjust", adjust}, "",
-                       std::nullopt, state.playhead);
+        add_layer_with(session, fx::LayerKind::Adjust, std::pair<std::string, json::Value>{"adjust", adjust}, "",
+                       std::nullopt, session.playhead);
         return;
     }
-    auto values = state.target_extra(*target);
+    auto values = session.target_extra(*target);
     if (!values) return;
     kavro_core::adjust::put_adjust(*values, kavro_core::adjust::read_adjust(adjust));
-    state.edit(adjust_label(state, *target), Session::key_put(*target, std::move(*values)));
+    session.edit(adjust_label(session, *target), Session::key_put(*target, std::move(*values)));
 }
 
-void save_preset(Session& state, LookLibrary& looks, const details::Target& target) {
-    const auto shown = state.shown_extra(target);
+void save_preset(Session& session, LookLibrary& looks, const details::Target& target) {
+    const auto shown = session.shown_extra(target);
     const auto adjust = shown ? kavro_core::adjust::cleaned_adjust(*shown) : std::nullopt;
     if (!adjust) {
-        state.say("Move an Adjust slider first: there is nothing to save yet.");
+        session.say("Move an Adjust slider first: there is nothing to save yet.");
         return;
     }
     const std::string name = save_look_preset(looks, "", *adjust);
-    state.say(fmt::format("Saved “{}” under Yours in the Adjustment tab", name));
+    session.say(fmt::format("Saved “{}” under Yours in the Adjustment tab", name));
 }
 
 std::string save_look_preset(LookLibrary& looks, std::string_view name, const kavro_core::json::Object& adjust) {
@@ -314,11 +318,12 @@ std::string save_look_preset(LookLibrary& looks, std::string_view name, const ka
     return given;
 }
 
-bool layer_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state, std::string_view id) {
-    const fx::EffectClip* layer = layer_of(state, id);
+bool layer_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& session, const Parts& parts,
+                std::string_view id) {
+    const fx::EffectClip* layer = layer_of(session, id);
     if (layer == nullptr) return false;
     const details::Target target = details::Effect{std::string(id)};
-    const auto values = state.target_extra(target);
+    const auto values = session.target_extra(target);
     if (!values) return false;
     const inspector::Colours c = details::kit_colours(ed);
     const bool filter_layer = layer->kind == fx::LayerKind::Filter;
@@ -338,18 +343,18 @@ bool layer_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Ed
         picked && *picked != applied) {
         const std::string to = *picked == 1 ? "main" : "all";
         const std::string layer_id(id);
-        state.edit(fmt::format("Applies to {}", *picked == 1 ? "the main track" : "everything"),
-                   [to, layer_id](Snapshot s) {
-                       for (std::size_t i = 0; i < s.effects.size(); ++i) {
-                           if (s.effects[i].id == layer_id) s.effects.edit(i).apply_to = to;
-                       }
-                       return s;
-                   });
+        session.edit(fmt::format("Applies to {}", *picked == 1 ? "the main track" : "everything"),
+                     [to, layer_id](Snapshot s) {
+                         for (std::size_t i = 0; i < s.effects.size(); ++i) {
+                             if (s.effects[i].id == layer_id) s.effects.edit(i).apply_to = to;
+                         }
+                         return s;
+                     });
     }
     y += 40;
-    y += filter_section(scroll.ui, ed, state, target, *values, x + 14, y, w - 28) + 4;
+    y += filter_section(scroll.ui, ed, session, parts, target, *values, x + 14, y, w - 28) + 4;
     y = inspector::cards::split(scroll.ui, c, x + 14, w - 28, y);
-    y += adjust_section(scroll.ui, ed, state, target, *values, x + 14, y, w - 28);
+    y += adjust_section(scroll.ui, ed, session, parts, target, *values, x + 14, y, w - 28);
     const float bottom = inspector::cards::end(scroll.ui, c, y);
     ui::end_scroll(bottom - top + 24);
     return true;

@@ -18,8 +18,9 @@
 #include "kavro_editor/editor/effect_tiles.h"
 #include "kavro_editor/editor/effects/previews.h"
 #include "kavro_editor/editor/effects/tab.h"
+#include "kavro_editor/editor/panels.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/side_nav.h"
-#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
@@ -83,9 +84,9 @@ struct LookTargets {
     std::vector<details::Target> clips;
     bool from_playhead = false;
 };
-LookTargets look_targets(const EditorState& state) {
-    const auto& pick = state.editing.pick;
-    const auto& doc = state.doc;
+LookTargets look_targets(const Session& session) {
+    const auto& pick = session.editing.pick;
+    const auto& doc = session.doc;
     LookTargets out;
     std::vector<std::string> layers;
     if (pick.overlay) layers.push_back(*pick.overlay);
@@ -112,7 +113,7 @@ LookTargets look_targets(const EditorState& state) {
     }
     if (!out.clips.empty() || !pick.is_empty() || items.empty()) return out;
     // The last cut that starts at or before the playhead (the first when the playhead lies before them all).
-    const auto after = std::upper_bound(items.begin(), items.end(), state.playhead,
+    const auto after = std::upper_bound(items.begin(), items.end(), session.playhead,
                                         [](double t, const auto& item) { return t < item.start; });
     const auto at = static_cast<std::uint64_t>(after == items.begin() ? 0 : after - items.begin() - 1);
     if (shows(at)) out = {{details::Cut{at}}, true};
@@ -120,7 +121,7 @@ LookTargets look_targets(const EditorState& state) {
 }
 
 // The undo label of a look put on (or taken off) `targets`.
-std::string look_label(const EditorState& state, const std::vector<details::Target>& targets) {
+std::string look_label(const Session& session, const std::vector<details::Target>& targets) {
     if (targets.size() > 1) {
         return std::holds_alternative<details::Cut>(targets.front())
                    ? fmt::format("Filter on {} cuts", targets.size())
@@ -129,16 +130,17 @@ std::string look_label(const EditorState& state, const std::vector<details::Targ
     if (const auto* cut = std::get_if<details::Cut>(&targets.front()))
         return fmt::format("Filter on cut {}", cut->index + 1);
     const auto& id = std::get<details::Layer>(targets.front()).id;
-    const auto layer =
-        std::find_if(state.doc.overlays.begin(), state.doc.overlays.end(), [&](const auto& o) { return o.id == id; });
-    return fmt::format("Filter of the overlay on Overlay {}", layer == state.doc.overlays.end() ? 1 : layer->lane + 1);
+    const auto layer = std::find_if(session.doc.overlays.begin(), session.doc.overlays.end(),
+                                    [&](const auto& o) { return o.id == id; });
+    return fmt::format("Filter of the overlay on Overlay {}",
+                       layer == session.doc.overlays.end() ? 1 : layer->lane + 1);
 }
 
 // The picked effect clip when it is a filter layer of the project.
-std::optional<std::string> picked_filter_layer(const EditorState& state) {
-    const auto& id = state.editing.pick.effect;
+std::optional<std::string> picked_filter_layer(const Session& session) {
+    const auto& id = session.editing.pick.effect;
     if (!id) return std::nullopt;
-    for (const auto& e : state.doc.effects) {
+    for (const auto& e : session.doc.effects) {
         if (e.id == *id) return e.kind == kavro_core::effects::LayerKind::Filter ? std::optional(e.id) : std::nullopt;
     }
     return std::nullopt;
@@ -167,34 +169,34 @@ kavro_core::filter::ClipFilter next_filter(kavro_core::filter::ClipFilter chosen
 
 // Puts `filter` on the picked filter layer, else on the picked clips (or the cut under the playhead), or takes the
 // look off when it is none ("None" on a picked filter layer deletes the layer).
-void use_look(EditorState& state, std::optional<kavro_core::filter::ClipFilter> filter) {
-    if (filter) note_recent(state.looks.filters, filter->id);
-    if (const auto layer = picked_filter_layer(state)) {
+void use_look(Session& session, const FiltersParts& parts, std::optional<kavro_core::filter::ClipFilter> filter) {
+    if (filter) note_recent(parts.looks.filters, filter->id);
+    if (const auto layer = picked_filter_layer(session)) {
         const details::Target target = details::Effect{*layer};
         if (!filter) {
-            state.editing.pick = edit::Pick::of_effect(*layer);
-            (void)state.delete_selection();
+            session.editing.pick = edit::Pick::of_effect(*layer);
+            (void)session.delete_selection();
             return;
         }
-        const auto values = state.target_extra(target);
+        const auto values = session.target_extra(target);
         const auto written = next_filter(*filter, values ? kavro_core::filter::filter_of(*values) : std::nullopt);
-        if (state.change_extra(target, "Changed the filter layer", std::nullopt,
-                               [&](json::Object& o) { kavro_core::filter::set_filter(o, written); })) {
-            library::chips::record_use(state.library, "filter", filter->id);
+        if (session.change_extra(target, "Changed the filter layer", std::nullopt,
+                                 [&](json::Object& o) { kavro_core::filter::set_filter(o, written); })) {
+            library::chips::record_use(parts.library, "filter", filter->id);
         }
         return;
     }
-    const LookTargets found = look_targets(state);
+    const LookTargets found = look_targets(session);
     const std::vector<details::Target> targets = found.clips;
     if (targets.empty()) {
-        state.say("Select a cut or an overlay with a picture first.");
+        session.say("Select a cut or an overlay with a picture first.");
         return;
     }
     if (filter) {
-        const auto values = state.target_extra(targets.front());
+        const auto values = session.target_extra(targets.front());
         filter = next_filter(*filter, values ? kavro_core::filter::filter_of(*values) : std::nullopt);
     }
-    const bool changed = state.edit(look_label(state, targets), [targets, filter](Snapshot s) {
+    const bool changed = session.edit(look_label(session, targets), [targets, filter](Snapshot s) {
         for (const auto& t : targets) {
             if (const auto* cut = std::get_if<details::Cut>(&t); cut && cut->index < s.items.size()) {
                 json::Object extra = s.items[cut->index].extra;
@@ -211,12 +213,12 @@ void use_look(EditorState& state, std::optional<kavro_core::filter::ClipFilter> 
         }
         return s;
     });
-    if (changed && filter) library::chips::record_use(state.library, "filter", filter->id);
+    if (changed && filter) library::chips::record_use(parts.library, "filter", filter->id);
     // The cut under the playhead becomes the pick, so that its page shows and the next look goes on it too.
     if (changed && found.from_playhead) {
         edit::Pick p;
         p.cut = std::get<details::Cut>(targets.front()).index;
-        state.editing.pick = p;
+        session.editing.pick = p;
     }
 }
 
@@ -258,16 +260,16 @@ LayerDrag filter_drag(const kavro_core::filter::ClipFilter& filter, std::string_
 
 // What a tile did this frame: a click puts the look on the clips, a drag starts a filter layer. A look that is not
 // on this computer cannot be dragged, and a click says so (there is no library service here to fetch it).
-void tile_action(EditorState& state, const ui::Response& hit, const kavro_core::filter::ClipFilter& filter,
-                 std::string_view label, bool ready = true) {
+void tile_action(Session& session, const FiltersParts& parts, const ui::Response& hit,
+                 const kavro_core::filter::ClipFilter& filter, std::string_view label, bool ready = true) {
     if (hit.clicked) {
         if (ready) {
-            use_look(state, filter);
+            use_look(session, parts, filter);
         } else {
-            state.say(effects::not_downloaded(filter.id, label));
+            session.say(effects::not_downloaded(filter.id, label));
         }
     } else if (hit.drag_started && ready) {
-        state.layer_drag = filter_drag(filter, label);
+        parts.drag = filter_drag(filter, label);
     }
 }
 
@@ -280,15 +282,15 @@ std::array<ui::Color, 5> builtin_strip(std::string_view name) {
     return strip;
 }
 
-std::optional<std::string> shown_filter(const EditorState& state) {
-    if (const auto layer = picked_filter_layer(state)) {
-        const auto values = state.target_extra(details::Effect{*layer});
+std::optional<std::string> shown_filter(const Session& session) {
+    if (const auto layer = picked_filter_layer(session)) {
+        const auto values = session.target_extra(details::Effect{*layer});
         const auto f = values ? kavro_core::filter::filter_of(*values) : std::nullopt;
         return f ? std::optional<std::string>(f->id) : std::nullopt;
     }
-    const auto targets = look_targets(state).clips;
+    const auto targets = look_targets(session).clips;
     if (targets.empty()) return std::nullopt;
-    const auto values = state.target_extra(targets.front());
+    const auto values = session.target_extra(targets.front());
     if (!values) return std::nullopt;
     const auto f = kavro_core::filter::filter_of(*values);
     return f ? std::optional<std::string>(f->id) : std::nullopt;
@@ -298,7 +300,8 @@ std::optional<std::string> shown_filter(const EditorState& state) {
 // steps below fill it in order.
 struct FilterGrid {
     const tokens::Ed& ed;
-    EditorState& state;
+    Session& session;
+    const FiltersParts& parts;
     ColourUi& cu;
     const std::vector<effects::Section>& sections;
     const effects::Section* film = nullptr;
@@ -337,11 +340,11 @@ struct FilterGrid {
         const bool seen = r.max_y >= area.min_y && r.min_y <= area.max_y;
         // A preset on this computer shows its drawn preview, else the library's own picture of it.
         auto picture = seen && item.ready
-                           ? state.effects_ui.previews->preview(fmt::format("{}{}", effects::FILTER_PREVIEW, item.id))
+                           ? parts.effects.previews->preview(fmt::format("{}{}", effects::FILTER_PREVIEW, item.id))
                            : std::nullopt;
         if (!picture && seen && item.picture) {
-            picture = state.effects_ui.pictures->picture(fmt::format("{}{}", effects::FILTER_PREVIEW, item.id),
-                                                         *item.picture);
+            picture =
+                parts.effects.pictures->picture(fmt::format("{}{}", effects::FILTER_PREVIEW, item.id), *item.picture);
         }
         const std::string tile_id = fmt::format("{}|{}", section.key, item.id);
         const auto hit = tile(scroll.ui, ed, r, tile_id, item.name, &NEUTRAL, current == item.id, picture);
@@ -353,13 +356,13 @@ struct FilterGrid {
                               effects::NOT_HERE);
             if (hit.hovered) ui::tooltip(scroll.ui, effects::NOT_HERE);
         }
-        tile_action(state, hit, {item.id, item.name, 100, false}, item.name, item.ready);
+        tile_action(session, parts, hit, {item.id, item.name, 100, false}, item.name, item.ready);
     }
     void builtin_tile(std::size_t i, const BuiltIn& look) {
         const std::string id = fmt::format("kavro:{}", look.name);
         const auto strip = builtin_strip(look.name);
         const std::string_view name = looks::look_name(id).value_or(look.name);
-        tile_action(state, tile(scroll.ui, ed, cell(i), id, name, &strip, current == id),
+        tile_action(session, parts, tile(scroll.ui, ed, cell(i), id, name, &strip, current == id),
                     {id, std::nullopt, 100, false}, name);
     }
 
@@ -370,9 +373,9 @@ struct FilterGrid {
         for (const effects::Section& section : sections) {
             for (const effects::EffectTile& item : section.tiles) shelf.ids.push_back(item.id);
         }
-        shelf.favourites = favourites(state.looks.filters);
-        shelf.recent = recent(state.looks.filters);
-        const auto shown = library::chips::order(state.library, "filter", cu.filter_chip, std::move(shelf.ids),
+        shelf.favourites = favourites(parts.looks.filters);
+        shelf.recent = recent(parts.looks.filters);
+        const auto shown = library::chips::order(parts.library, "filter", cu.filter_chip, std::move(shelf.ids),
                                                  std::move(shelf.favourites), std::move(shelf.recent));
         if (!shown || shown->empty()) {
             message(kavro_core::library_uses::empty_line(cu.filter_chip), 12);
@@ -434,7 +437,7 @@ struct FilterGrid {
             const std::string id = fmt::format("own:{}", own.key);
             std::array<ui::Color, 5> strip{};
             // A kept file that is gone or does not read leaves the plain colours.
-            const auto lut = kavro_render::colour::filter::lut_at(kept_lut(state.looks, own.key));
+            const auto lut = kavro_render::colour::filter::lut_at(kept_lut(parts.looks, own.key));
             for (std::size_t c = 0; c < SAMPLES.size(); ++c) {
                 strip[c] = to_colour(lut ? kavro_render::colour::lut::apply_lut(SAMPLES[c], *lut) : SAMPLES[c]);
             }
@@ -450,13 +453,13 @@ struct FilterGrid {
                          "x", ed.text_strong, 11);
             if (remove.hovered) ui::tooltip(scroll.ui, remove_tip);
             if (remove.clicked) {
-                remove_lut(state.looks, own.key);
+                remove_lut(parts.looks, own.key);
                 cu.own_luts.reset();
                 continue;
             }
             // The project keeps its own copy of a LUT before anything of it refers to the file.
-            if (hit.clicked || hit.drag_started) ensure_in_project(state.doc.folder, state.looks, id);
-            tile_action(state, hit, {id, own.name, 100, false}, own.name);
+            if (hit.clicked || hit.drag_started) ensure_in_project(session.doc.folder, parts.looks, id);
+            tile_action(session, parts, hit, {id, own.name, 100, false}, own.name);
         }
         grid_done(mine.size());
     }
@@ -474,13 +477,14 @@ struct FilterGrid {
 
 }  // namespace
 
-void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
-    ColourUi& cu = state.details_ui.colour;
-    if (!cu.own_luts) cu.own_luts = own_luts(state.looks);
+void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& session,
+                 const FiltersParts& parts) {
+    ColourUi& cu = parts.tab;
+    if (!cu.own_luts) cu.own_luts = own_luts(parts.looks);
     // The engine's filter presets by section: its film presets join the built-in film looks, the other sections
     // get side entries of their own.
     // A copy: a tile's click may install another library this frame.
-    const std::vector<effects::Section> sections = effects::filter_lists(state.effects_ui, state.library);
+    const std::vector<effects::Section> sections = effects::filter_lists(parts.effects, parts.library);
     const effects::Section* film = nullptr;
     std::vector<const effects::Section*> others;
     for (const effects::Section& section : sections) {
@@ -503,7 +507,8 @@ void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
     const std::size_t view = cu.filter_view;
     const ui::Rect area{nav.nav.max_x, rect.min_y, rect.max_x, rect.max_y};
     FilterGrid g{.ed = ed,
-                 .state = state,
+                 .session = session,
+                 .parts = parts,
                  .cu = cu,
                  .sections = sections,
                  .film = film,
@@ -517,17 +522,17 @@ void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
     g.t = (g.width - 20 - static_cast<float>(g.n - 1) * 8) / static_cast<float>(g.n);
     g.x = g.scroll.left + 10;
     g.y = g.scroll.top + 10;
-    g.current = shown_filter(state);
+    g.current = shown_filter(session);
     if (film != nullptr || !others.empty()) {
-        state.effects_ui.previews->pump(ui.gui());
-        state.effects_ui.pictures->pump(ui.gui());
+        parts.effects.previews->pump(ui.gui());
+        parts.effects.pictures->pump(ui.gui());
     }
 
     library::chips::row(g.scroll.ui, ed, cu.filter_chip, "ed-filter-chip", g.x, g.y, g.width - 28);
     g.y += library::chips::ROW_HEIGHT + 10;
     if (cu.filter_chip == 0 && view != 5) {
         if (tile(g.scroll.ui, ed, g.cell(0), "none", "None", nullptr, !g.current).clicked) {
-            use_look(state, std::nullopt);
+            use_look(session, parts, std::nullopt);
         }
         g.y += g.t + 30;
     }
@@ -624,24 +629,24 @@ tl::expected<void, std::string> keep_lut(LookLibrary& library, const CheckedLut&
 
 }  // namespace
 
-void import_luts(EditorState& state, const std::vector<fs::path>& files) {
+void import_luts(Session& session, const FiltersParts& parts, const std::vector<fs::path>& files) {
     for (const fs::path& file : files) {
         auto checked = check_lut(file);
         if (!checked) {
-            state.say(checked.error());
+            session.say(checked.error());
             continue;
         }
-        if (auto kept = keep_lut(state.looks, *checked); !kept) {
-            state.say(fmt::format("This LUT can\u2019t be used: it could not be kept ({})", kept.error()));
+        if (auto kept = keep_lut(parts.looks, *checked); !kept) {
+            session.say(fmt::format("This LUT can\u2019t be used: it could not be kept ({})", kept.error()));
         } else if (checked->resized_from) {
-            state.say(
+            session.say(
                 fmt::format("Imported \u201c{}\u201d \u2014 its table was made smaller ({} \u2192 65 points a side)",
                             checked->lut.name, *checked->resized_from));
         } else {
-            state.say(fmt::format("Imported \u201c{}\u201d", checked->lut.name));
+            session.say(fmt::format("Imported \u201c{}\u201d", checked->lut.name));
         }
     }
-    state.details_ui.colour.own_luts.reset();
+    parts.tab.own_luts.reset();
 }
 
 std::vector<OwnLut> own_luts(const LookLibrary& library) {
@@ -685,23 +690,23 @@ void ensure_in_project(const fs::path& project, const LookLibrary& library, std:
     if (kavro_os::atomic_write(*copy, *text)) kavro_render::colour::filter::forget_lut(*copy);
 }
 
-void serve_look_work(const Services& host, EditorState& state) {
-    auto& looks = state.details_ui.colour.looks;
+void serve_look_work(const Services& host, Session& session, ColourUi& tab) {
+    auto& looks = tab.looks;
     if (!looks) return;
     if (!looks->wake) looks->wake = host.gui.window().waker();
-    if (looks->poll(state)) host.gui.window().repaint_after(std::chrono::milliseconds(0));
+    if (looks->poll(session)) host.gui.window().repaint_after(std::chrono::milliseconds(0));
 }
 
-void serve_lut_import(const Services& host, EditorState& state) {
-    ColourUi& cu = state.details_ui.colour;
+void serve_lut_import(const Services& host, Session& session, const FiltersParts& parts) {
+    ColourUi& cu = parts.tab;
     if (!std::exchange(cu.lut_import_asked, false)) return;
     const auto picked =
         host.dialogs.ask({kavro_os::dialogs::Kind::OpenMany, "Choose LUT files", {{"LUT files", {"cube", "3dl"}}}, ""});
     if (auto problem = host.dialogs.take_problem()) {
-        state.say(*problem);
+        session.say(*problem);
         return;
     }
-    import_luts(state, picked);
+    import_luts(session, parts, picked);
 }
 
 }  // namespace kavro_editor::editor::colour

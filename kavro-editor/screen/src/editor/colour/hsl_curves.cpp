@@ -8,6 +8,7 @@
 
 #include "kavro_editor/editor/colour/colour_tab.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/slider.h"
 #include "kavro_editor/widgets.h"
@@ -58,17 +59,17 @@ ui::Color hue_colour(double hue, double s, double v) {
     return ui::Color{channel(5), channel(3), channel(1), 255};
 }
 
-void commit_grade(EditorState& state, const Target& target, std::string_view key,
+void commit_grade(Session& session, const Target& target, std::string_view key,
                   const std::function<void(grade::Grade&)>& change) {
-    state.change_extra(target, adjust_label(state, target), key, [&change](json::Object& v) {
+    session.change_extra(target, adjust_label(session, target), key, [&change](json::Object& v) {
         grade::Grade g = grade::grade_of(v).value_or(grade::Grade{});
         change(g);
         store_grade(v, g);
     });
 }
 
-void commit_curve(EditorState& state, const Target& target, std::size_t channel, std::vector<grade::Point> points) {
-    commit_grade(state, target, fmt::format("curve-{}", channel),
+void commit_curve(Session& session, const Target& target, std::size_t channel, std::vector<grade::Point> points) {
+    commit_grade(session, target, fmt::format("curve-{}", channel),
                  [&](grade::Grade& g) { g.curves[channel] = std::move(points); });
 }
 
@@ -83,9 +84,9 @@ std::optional<std::size_t> point_under(const std::vector<grade::Point>& points, 
     return std::nullopt;
 }
 
-void curve_box(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target, const grade::Grade& g,
-               std::size_t j, const ui::Rect& box) {
-    ColourUi& cu = state.details_ui.colour;
+void curve_box(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts, const Target& target,
+               const grade::Grade& g, std::size_t j, const ui::Rect& box) {
+    ColourUi& cu = parts.tab;
     const Channel& ch = CURVE_CHANNELS[j];
     const bool dragging = cu.curve_drag && cu.curve_drag->channel == j;
     const std::vector<grade::Point> points = dragging ? cu.curve_drag->points : curve_points(g, j);
@@ -131,7 +132,7 @@ void curve_box(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const
             std::vector<grade::Point> next = points;
             next.erase(next.begin() + static_cast<std::ptrdiff_t>(*i));
             cu.curve_drag.reset();
-            commit_curve(state, target, j, std::move(next));
+            commit_curve(session, target, j, std::move(next));
             return;
         }
     }
@@ -150,7 +151,7 @@ void curve_box(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const
                                  [](const grade::Point& a, const grade::Point& b) { return a.first < b.first; });
                 const auto at = static_cast<std::size_t>(std::find(next.begin(), next.end(), p) - next.begin());
                 cu.curve_drag = CurveDrag{j, at, next};
-                commit_curve(state, target, j, std::move(next));
+                commit_curve(session, target, j, std::move(next));
             }
         }
         return;
@@ -167,24 +168,24 @@ void curve_box(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const
         next[i].second = round4(y);
         if (next != d.points) {
             d.points = next;
-            commit_curve(state, target, j, std::move(next));
+            commit_curve(session, target, j, std::move(next));
         }
     }
     if (dragging && !hit.pressed && !hit.dragged) {
         cu.curve_drag.reset();
-        state.editing.merge_key.reset();
+        session.editing.merge_key.reset();
     }
 }
 
 }  // namespace
 
-float hsl_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
+float hsl_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts, const Target& target,
                   const grade::Grade& g, float x, float y, float w) {
-    ColourUi& cu = state.details_ui.colour;
+    ColourUi& cu = parts.tab;
     const std::array<HeadingButton, 2> buttons = {
         {{"pipette", "Pick a colour from the picture", false}, {"rotate-ccw", "Reset HSL", g.has_hsl()}}};
     if (const auto b = heading(ui, ed, "HSL", buttons, x, y, w, 13); b && *b == 1) {
-        commit_grade(state, target, "hsl-reset", [](grade::Grade& next) { next.hsl = {}; });
+        commit_grade(session, target, "hsl-reset", [](grade::Grade& next) { next.hsl = {}; });
     }
     const std::size_t band = std::min<std::size_t>(cu.hsl_band, HSL_BANDS.size() - 1);
     const float cell = std::min(w / 8, 34.0f);
@@ -205,20 +206,20 @@ float hsl_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, co
     }
     const inspector::Colours c = details::kit_colours(ed);
     for (std::size_t p = 0; p < HSL_VALUES.size(); ++p) {
-        inspector::SliderSpec spec = details::slider_spec(state.shift_step, HSL_LABELS[p], "", 0, -100, 100, 1);
+        inspector::SliderSpec spec = details::slider_spec(parts.mask.shift_step, HSL_LABELS[p], "", 0, -100, 100, 1);
         const auto track = inspector::hsl_track(HSL_VALUES[p], HSL_BANDS[band].hue);
         spec.gradient = std::span<const ui::Color>(track);
         if (const auto v =
                 inspector::slider_with(ui, c, spec, x, y + 66 + 34 * static_cast<float>(p), w, g.hsl[band][p])) {
             const double value = *v;
-            commit_grade(state, target, fmt::format("hsl-{}-{}", kavro_core::grade::BANDS[band], HSL_VALUES[p]),
+            commit_grade(session, target, fmt::format("hsl-{}-{}", kavro_core::grade::BANDS[band], HSL_VALUES[p]),
                          [&](grade::Grade& next) { next.hsl[band][p] = value; });
         }
     }
     return 168;
 }
 
-float curves_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
+float curves_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts, const Target& target,
                      const grade::Grade& g, float x, float y, float w) {
     const float h = std::clamp(0.62f * w, 120.0f, 190.0f);
     for (std::size_t j = 0; j < CURVE_CHANNELS.size(); ++j) {
@@ -229,12 +230,12 @@ float curves_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
         const std::array<HeadingButton, 2> buttons = {
             {{"pipette", pick_tip, true}, {"rotate-ccw", reset_tip, !g.curves[j].empty()}}};
         if (const auto b = heading(ui, ed, CURVE_CHANNELS[j].label, buttons, x + 12, top, w - 12, 12); b && *b == 1) {
-            commit_grade(state, target, fmt::format("curve-reset-{}", j),
+            commit_grade(session, target, fmt::format("curve-reset-{}", j),
                          [j](grade::Grade& next) { next.curves[j].clear(); });
         } else if (b) {
-            state.details_ui.colour.pick = ColourPick{ColourPick::Kind::Curve, j, target};
+            parts.tab.pick = ColourPick{ColourPick::Kind::Curve, j, target};
         }
-        curve_box(ui, ed, state, target, g, j, {x, top + 24, x + w, top + 24 + h});
+        curve_box(ui, ed, session, parts, target, g, j, {x, top + 24, x + w, top + 24 + h});
     }
     return 4 * (h + 38);
 }

@@ -10,6 +10,9 @@
 #include "kavro_editor/editor/colour/colour_tab.h"
 #include "kavro_editor/editor/details/key_controls.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/playback.h"
+#include "kavro_editor/editor/player.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/inspector/cards.h"
@@ -30,39 +33,40 @@ using details::Layer;
 keying::ChromaKey green_screen() { return {"#00B140", 35, 20, 10, false}; }
 constexpr std::string_view BLUE_SCREEN_COLOUR = "#0047BB";
 
-std::uint64_t lane_of(const EditorState& state, const Target& target) {
+std::uint64_t lane_of(const Session& session, const Target& target) {
     if (const auto* layer = std::get_if<Layer>(&target)) {
-        for (const auto& o : state.doc.overlays) {
+        for (const auto& o : session.doc.overlays) {
             if (o.id == layer->id) return o.lane;
         }
     }
     return 0;
 }
 
-std::string chroma_label(const EditorState& state, const Target& target) {
+std::string chroma_label(const Session& session, const Target& target) {
     if (const auto* cut = std::get_if<Cut>(&target)) return fmt::format("Chroma key of cut {}", cut->index + 1);
-    return fmt::format("Chroma key of the overlay on Overlay {}", lane_of(state, target) + 1);
+    return fmt::format("Chroma key of the overlay on Overlay {}", lane_of(session, target) + 1);
 }
 
-std::string luma_label(const EditorState& state, const Target& target) {
+std::string luma_label(const Session& session, const Target& target) {
     if (const auto* cut = std::get_if<Cut>(&target)) return fmt::format("Luma key of cut {}", cut->index + 1);
-    return fmt::format("Luma key of the layer on track {}", lane_of(state, target) + 1);
+    return fmt::format("Luma key of the layer on track {}", lane_of(session, target) + 1);
 }
 
-void write_chroma(EditorState& state, const Target& target, std::string_view merge,
+void write_chroma(Session& session, const Target& target, std::string_view merge,
                   const std::optional<keying::ChromaKey>& key) {
-    state.change_extra(target, chroma_label(state, target), merge,
-                       [key](json::Object& v) { keying::set_chroma(v, key); });
+    session.change_extra(target, chroma_label(session, target), merge,
+                         [key](json::Object& v) { keying::set_chroma(v, key); });
 }
 
-void write_luma(EditorState& state, const Target& target, std::string_view merge,
+void write_luma(Session& session, const Target& target, std::string_view merge,
                 const std::optional<keying::LumaKey>& key) {
-    state.change_extra(target, luma_label(state, target), merge, [key](json::Object& v) { keying::set_luma(v, key); });
+    session.change_extra(target, luma_label(session, target), merge,
+                         [key](json::Object& v) { keying::set_luma(v, key); });
 }
 
 // Every main-track cut with a picture that is not a gap gets `change`, as one step.
-void on_every_cut(EditorState& state, std::string_view label, const std::function<void(json::Object&)>& change) {
-    state.edit(label, [change](Snapshot s) {
+void on_every_cut(Session& session, std::string_view label, const std::function<void(json::Object&)>& change) {
+    session.edit(label, [change](Snapshot s) {
         for (std::size_t i = 0; i < s.items.size(); ++i) {
             const auto& item = s.items[i];
             if (!item.visual || kavro_core::model::is_gap(item)) continue;
@@ -115,10 +119,10 @@ ui::Color colour_of(std::string_view hex) {
 
 }  // namespace
 
-float chroma_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
+float chroma_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts, const Target& target,
                      const json::Object& values, float x, float y, float w) {
     const inspector::Colours c = details::kit_colours(ed);
-    ColourUi& cu = state.details_ui.colour;
+    ColourUi& cu = parts.tab;
     const auto key = keying::chroma_of(values);
     key_head(ui, ed, c,
              {"pipette", "Chroma key", "chroma", 90,
@@ -126,7 +130,7 @@ float chroma_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
               "the removed colour shows black.",
               "Chroma key on", "Remove the chroma key", "chroma-on", "chroma-reset"},
              key, x, y, w, [&](std::string_view merge, const std::optional<keying::ChromaKey>& next) {
-                 write_chroma(state, target, merge, next);
+                 write_chroma(session, target, merge, next);
              });
     float bx = x;
     if (key) {
@@ -148,17 +152,17 @@ float chroma_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
     }
     bx += pick_w + 6;
     if (view::btn(ui, ed, {bx, y + 26, bx + 100, y + 54}, "Green screen", std::nullopt, "Green screen").clicked) {
-        write_chroma(state, target, "chroma-quick", green_screen());
+        write_chroma(session, target, "chroma-quick", green_screen());
     }
     bx += 106;
     if (view::btn(ui, ed, {bx, y + 26, bx + 100, y + 54}, "Blue screen", std::nullopt, "Blue screen").clicked) {
         keying::ChromaKey blue = green_screen();
         blue.color = std::string(BLUE_SCREEN_COLOUR);
-        write_chroma(state, target, "chroma-quick", blue);
+        write_chroma(session, target, "chroma-quick", blue);
     }
     if (!key) return 62;
 
-    const auto shown = state.shown_extra(target);
+    const auto shown = session.shown_extra(target);
     const keying::ChromaKey now = (shown ? keying::chroma_of(*shown) : std::nullopt).value_or(*key);
     struct Row {
         std::string_view label, field;
@@ -171,30 +175,30 @@ float chroma_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
     for (const Row& row : ROWS) {
         const std::string path = fmt::format("chroma.{}", row.field);
         const std::string merge = fmt::format("chroma-{}", row.field);
-        const inspector::SliderSpec spec = details::slider_spec(state.shift_step, row.label, "", 0, 0, 100, 1);
+        const inspector::SliderSpec spec = details::slider_spec(parts.mask.shift_step, row.label, "", 0, 0, 100, 1);
         if (const auto v = inspector::slider_with(ui, c, spec, x, cy, w - 58, now.*row.member); v && !key->off) {
             if (!kavro_core::key_values::keys_of(values, path).empty()) {
                 const std::pair<std::string, double> write{path, *v};
-                state.write_values(target, {&write, 1}, "Chroma key", merge);
+                session.write_values(target, {&write, 1}, "Chroma key", merge);
             } else {
                 keying::ChromaKey next = *key;
                 next.*row.member = *v;
-                write_chroma(state, target, merge, next);
+                write_chroma(session, target, merge, next);
             }
         }
         details::key_controls(ui.child(fmt::format("chroma-key-{}", path)), ed, {x + w - 54, cy + 4, x + w, cy + 30},
-                              state, target, path, row.label);
+                              session, target, path, row.label);
         cy += 38;
     }
     if (!std::holds_alternative<Cut>(target)) return cy - y;
     if (view::btn(ui, ed, {x, cy + 4, x + 96, cy + 32}, "Apply to all", std::nullopt, "ed-chroma-apply-all").clicked) {
         const keying::ChromaKey copy = *key;
-        on_every_cut(state, "Chroma key on every cut", [copy](json::Object& v) { keying::set_chroma(v, copy); });
+        on_every_cut(session, "Chroma key on every cut", [copy](json::Object& v) { keying::set_chroma(v, copy); });
     }
     return cy + 38 - y;
 }
 
-float luma_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
+float luma_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts, const Target& target,
                    const json::Object& values, float x, float y, float w) {
     const inspector::Colours c = details::kit_colours(ed);
     const auto key = keying::luma_of(values);
@@ -204,7 +208,7 @@ float luma_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
               "the removed parts show black.",
               "Luma key on", "Remove the luma key", "luma-on", "luma-reset"},
              key, x, y, w, [&](std::string_view merge, const std::optional<keying::LumaKey>& next) {
-                 write_luma(state, target, merge, next);
+                 write_luma(session, target, merge, next);
              });
     for (const bool light : {false, true}) {
         const float bx = x + (light ? 114.0f : 0.0f);
@@ -218,72 +222,72 @@ float luma_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, c
             keying::LumaKey next = key.value_or(keying::LumaKey{30, 20, light, false});
             next.light = light;
             next.off = false;
-            write_luma(state, target, "luma-mode", next);
+            write_luma(session, target, "luma-mode", next);
         }
     }
     if (!key) return 62;
     float cy = y + 62;
     for (const bool soft : {false, true}) {
         const inspector::SliderSpec spec =
-            details::slider_spec(state.shift_step, soft ? "Softness" : "Level", "", 0, 0, 100, 1);
+            details::slider_spec(parts.mask.shift_step, soft ? "Softness" : "Level", "", 0, 0, 100, 1);
         if (const auto v = inspector::slider_with(ui, c, spec, x, cy, w, soft ? key->soft : key->level);
             v && !key->off) {
             keying::LumaKey next = *key;
             (soft ? next.soft : next.level) = *v;
-            write_luma(state, target, soft ? "luma-soft" : "luma-level", next);
+            write_luma(session, target, soft ? "luma-soft" : "luma-level", next);
         }
         cy += 34;
     }
     if (!std::holds_alternative<Cut>(target)) return cy - y;
     if (view::btn(ui, ed, {x, cy + 4, x + 96, cy + 32}, "Apply to all", std::nullopt, "ed-luma-apply-all").clicked) {
         const keying::LumaKey copy = *key;
-        on_every_cut(state, "Luma key on every cut", [copy](json::Object& v) { keying::set_luma(v, copy); });
+        on_every_cut(session, "Luma key on every cut", [copy](json::Object& v) { keying::set_luma(v, copy); });
     }
     return cy + 38 - y;
 }
 
-void picked(EditorState& state, const ColourPick& pick, std::array<std::uint8_t, 3> colour) {
+void picked(Session& session, ColourUi& tab, const ColourPick& pick, std::array<std::uint8_t, 3> colour) {
     switch (pick.kind) {
         case ColourPick::Kind::Chroma: {
-            const auto values = state.target_extra(pick.target);
+            const auto values = session.target_extra(pick.target);
             if (!values) return;
             keying::ChromaKey next = keying::chroma_of(*values).value_or(green_screen());
             next.color = fmt::format("#{:02X}{:02X}{:02X}", colour[0], colour[1], colour[2]);
             next.off = false;
-            write_chroma(state, pick.target, "chroma-pick", next);
+            write_chroma(session, pick.target, "chroma-pick", next);
             return;
         }
         case ColourPick::Kind::Band: {
             if (const auto band = kavro_render::colour::grade::nearest_band(colour[0], colour[1], colour[2])) {
-                state.details_ui.colour.hsl_band = *band;
+                tab.hsl_band = *band;
             }
             return;
         }
         case ColourPick::Kind::Curve: {
-            const auto values = state.target_extra(pick.target);
+            const auto values = session.target_extra(pick.target);
             if (!values || pick.channel > 3) return;
             const auto grade = kavro_core::grade::grade_of(*values).value_or(kavro_core::grade::Grade{});
             const auto points = kavro_render::colour::grade::curve_point_for(static_cast<int>(pick.channel), colour,
                                                                              curve_points(grade, pick.channel));
             if (!points) return;
             const std::size_t channel = pick.channel;
-            state.change_extra(pick.target, adjust_label(state, pick.target), fmt::format("curve-pick-{}", channel),
-                               [channel, points](json::Object& v) {
-                                   kavro_core::grade::Grade g =
-                                       kavro_core::grade::grade_of(v).value_or(kavro_core::grade::Grade{});
-                                   g.curves[channel] = *points;
-                                   store_grade(v, g);
-                               });
+            session.change_extra(pick.target, adjust_label(session, pick.target), fmt::format("curve-pick-{}", channel),
+                                 [channel, points](json::Object& v) {
+                                     kavro_core::grade::Grade g =
+                                         kavro_core::grade::grade_of(v).value_or(kavro_core::grade::Grade{});
+                                     g.curves[channel] = *points;
+                                     store_grade(v, g);
+                                 });
             return;
         }
     }
 }
 
-bool pipette(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, EditorState& state) {
-    ColourUi& cu = state.details_ui.colour;
+bool pipette(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, Session& session, const Parts& parts) {
+    ColourUi& cu = parts.tab;
     if (!cu.pick) return false;
     const auto keys = ui.gui().window().pressed_keys();
-    if (state.playing || std::find(keys.begin(), keys.end(), "Escape") != keys.end()) {
+    if (parts.mask.playback.playing || std::find(keys.begin(), keys.end(), "Escape") != keys.end()) {
         cu.pick.reset();
         return false;
     }
@@ -297,12 +301,12 @@ bool pipette(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, Ed
     view::text(ui, widgets::CENTER, banner, 510, ui::Color::hex(0xFFFFFF), band.center_x(), band.center_y(), 11.5f);
     const auto p = ui::pointer();
     if (!r.clicked || !p) return true;
-    const auto pixels = state.player.shown();
-    const auto [fw, fh] = state.player.shown_size();
+    const auto pixels = parts.player.shown();
+    const auto [fw, fh] = parts.player.shown_size();
     const double fx = (p->first - picture.min_x) / picture.width();
     const double fy = (p->second - picture.min_y) / picture.height();
     if (!pixels || fw == 0 || fh == 0 || !(fx >= 0 && fx < 1 && fy >= 0 && fy < 1)) {
-        state.say("That point isn\u2019t on the picture \u2014 click on it.");
+        session.say("That point isn\u2019t on the picture \u2014 click on it.");
         return true;
     }
     const auto px = static_cast<std::size_t>(fx * fw), py = static_cast<std::size_t>(fy * fh);
@@ -310,7 +314,7 @@ bool pipette(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, Ed
     if (i + 2 >= pixels->size()) return true;
     const ColourPick pick = *cu.pick;
     cu.pick.reset();
-    picked(state, pick, {(*pixels)[i], (*pixels)[i + 1], (*pixels)[i + 2]});
+    picked(session, cu, pick, {(*pixels)[i], (*pixels)[i + 1], (*pixels)[i + 2]});
     (void)ed;
     return true;
 }

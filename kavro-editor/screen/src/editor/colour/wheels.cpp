@@ -10,6 +10,7 @@
 
 #include "kavro_editor/editor/colour/colour_tab.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/slider.h"
 #include "kavro_editor/widgets.h"
@@ -32,9 +33,9 @@ std::array<double, 3> stored(const std::array<double, 3>& v) {
             round2(std::clamp(v[2], -1.0, 1.0))};
 }
 
-void commit_wheels(EditorState& state, const Target& target, std::string_view key,
+void commit_wheels(Session& session, const Target& target, std::string_view key,
                    const std::function<void(grade::Grade&)>& change) {
-    state.change_extra(target, adjust_label(state, target), key, [&change](json::Object& v) {
+    session.change_extra(target, adjust_label(session, target), key, [&change](json::Object& v) {
         grade::Grade g = grade::grade_of(v).value_or(grade::Grade{});
         change(g);
         store_grade(v, g);
@@ -49,14 +50,14 @@ ui::Color ring_colour(double hue) {
     return ui::Color{channel(5), channel(3), channel(1), 255};
 }
 
-float wheel(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target, std::size_t i,
-            const std::array<double, 3>& value, float xl, float yt, float c) {
-    ColourUi& cu = state.details_ui.colour;
+float wheel(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts, const Target& target,
+            std::size_t i, const std::array<double, 3>& value, float xl, float yt, float c) {
+    ColourUi& cu = parts.tab;
     const std::string label(WHEEL_LABELS[i]);
     const std::string tip = fmt::format("Reset {}", label);
     const std::array<HeadingButton, 1> reset = {{{"rotate-ccw", tip, value != std::array<double, 3>{}}}};
     if (heading(ui, ed, label, reset, xl, yt, c, 11.5f)) {
-        commit_wheels(state, target, fmt::format("wheel-reset-{}", i), [i](grade::Grade& g) { g.wheels[i] = {}; });
+        commit_wheels(session, target, fmt::format("wheel-reset-{}", i), [i](grade::Grade& g) { g.wheels[i] = {}; });
     }
     const float r = std::min((c - 8) / 2, 54.0f);
     const float cx = xl + c / 2;
@@ -90,13 +91,13 @@ float wheel(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Ta
         const double amount = std::min(std::hypot(dx, dy) / (0.8 * r), 1.0);
         const auto next = wheel_offset(cu.wheel_drag->level, amount, hue);
         if (stored(next) != stored(value)) {
-            commit_wheels(state, target, fmt::format("wheel-{}", i),
+            commit_wheels(session, target, fmt::format("wheel-{}", i),
                           [i, next](grade::Grade& g) { g.wheels[i] = stored(next); });
         }
     }
     if (mine && !hit.pressed && !hit.dragged) {
         cu.wheel_drag.reset();
-        state.editing.merge_key.reset();
+        session.editing.merge_key.reset();
     }
 
     const ui::Rect bar{xl + 6, cy + r + 8, xl + c - 6, cy + r + 22};
@@ -110,7 +111,7 @@ float wheel(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Ta
         const double level = round2_away(std::clamp(2 * t - 1, -1.0, 1.0));
         if (std::abs(level - polar.level) > 1e-9) {
             const auto next = wheel_offset(level, polar.amount, polar.hue);
-            commit_wheels(state, target, fmt::format("wheel-lum-{}", i),
+            commit_wheels(session, target, fmt::format("wheel-lum-{}", i),
                           [i, next](grade::Grade& g) { g.wheels[i] = stored(next); });
         }
     }
@@ -137,11 +138,11 @@ WheelPolar wheel_polar(const std::array<double, 3>& rgb) {
     return {m, a, h};
 }
 
-float wheels_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
+float wheels_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts, const Target& target,
                      const grade::Grade& g, float x, float y, float w) {
     const std::array<HeadingButton, 1> reset = {{{"rotate-ccw", "Reset Colour wheel", g.has_wheels()}}};
     if (heading(ui, ed, "Colour wheel", reset, x, y, w, 13)) {
-        commit_wheels(state, target, "wheels-reset", [](grade::Grade& next) {
+        commit_wheels(session, target, "wheels-reset", [](grade::Grade& next) {
             next.wheels = {};
             next.wheel_amount = 100;
             next.log_wheels = false;
@@ -150,19 +151,19 @@ float wheels_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
     if (const auto m = seg(ui, ed, MODES, g.log_wheels ? 1 : 0, "ed-wheel-mode", x, y + 28, w)) {
         const bool log = *m == 1;
         if (log != g.log_wheels) {
-            commit_wheels(state, target, "wheels-mode", [log](grade::Grade& next) { next.log_wheels = log; });
+            commit_wheels(session, target, "wheels-mode", [log](grade::Grade& next) { next.log_wheels = log; });
         }
     }
     const inspector::Colours c = details::kit_colours(ed);
-    const inspector::SliderSpec spec = details::slider_spec(state.shift_step, "Intensity", "", 0, 0, 100, 1);
+    const inspector::SliderSpec spec = details::slider_spec(parts.mask.shift_step, "Intensity", "", 0, 0, 100, 1);
     if (const auto v = inspector::slider_with(ui, c, spec, x, y + 64, w, g.wheel_amount); v && g.has_wheels()) {
         const double amount = *v;
-        commit_wheels(state, target, "wheels-amount", [amount](grade::Grade& next) { next.wheel_amount = amount; });
+        commit_wheels(session, target, "wheels-amount", [amount](grade::Grade& next) { next.wheel_amount = amount; });
     }
     const float y0 = y + 104;
     const float cell = (w - 12) / 2;
     for (std::size_t i = 0; i < 4; ++i) {
-        wheel(ui, ed, state, target, i, g.wheels[i], x + static_cast<float>(i % 2) * (cell + 12),
+        wheel(ui, ed, session, parts, target, i, g.wheels[i], x + static_cast<float>(i % 2) * (cell + 12),
               y0 + static_cast<float>(i / 2) * (cell + 72), cell);
     }
     return y0 + 2 * (cell + 72) - y;

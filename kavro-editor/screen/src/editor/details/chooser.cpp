@@ -15,16 +15,18 @@
 #include "kavro_editor/editor/compound_clips.h"
 #include "kavro_editor/editor/details/chart_panel.h"
 #include "kavro_editor/editor/details/clip_panel.h"
+#include "kavro_editor/editor/details/details_ui.h"
 #include "kavro_editor/editor/details/effect_panel.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/details/mask_card.h"
 #include "kavro_editor/editor/details/music_panel.h"
+#include "kavro_editor/editor/details/parts.h"
 #include "kavro_editor/editor/details/shape_panel.h"
 #include "kavro_editor/editor/details/sticker_panel.h"
 #include "kavro_editor/editor/details/title_panel.h"
 #include "kavro_editor/editor/details/transition_panel.h"
 #include "kavro_editor/editor/details/voice_panel.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/tabs.h"
 
@@ -42,8 +44,8 @@ void later_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, s
     later_page(ui, ed, sentence, rect.min_x + 14, rect.min_y + 52, rect.width() - 28);
 }
 
-void several_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state, std::size_t count,
-                  bool all_cuts) {
+void several_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& session, const Parts& parts,
+                  std::size_t count, bool all_cuts) {
     const std::array<std::string_view, 1> tabs = {"Details"};
     (void)inspector::tabs(ui, kit_colours(ed), rect, tabs, 0);
     const std::string words = fmt::format(fmt::runtime(all_cuts ? "{} cuts selected" : "{} clips selected"), count);
@@ -51,19 +53,18 @@ void several_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, 
                   0);
     const ui::Rect button{rect.min_x + 14, rect.min_y + 82, rect.min_x + 104, rect.min_y + 110};
     if (view::btn(ui, ed, button, "Delete", "trash-2", "ed-several-delete").clicked) {
-        state.delete_selection();
+        session.delete_selection();
     }
-    if (const auto run = clip_tools::compound_picked(state, state.timeline_view.open_compound)) {
-        (void)clip_tools::compound_section(ui, ed, state, state.timeline_view.open_compound,
-                                           state.details_ui.compound_name, *run, rect.min_x + 14, rect.min_y + 126,
-                                           rect.width() - 28);
+    if (const auto run = clip_tools::compound_picked(session, parts.open_compound)) {
+        (void)clip_tools::compound_section(ui, ed, session, parts.open_compound, parts.ui.compound_name, *run,
+                                           rect.min_x + 14, rect.min_y + 126, rect.width() - 28);
     }
 }
 
-std::size_t picked_cuts(const EditorState& state) {
-    const auto& items = state.doc.project.items;
+std::size_t picked_cuts(const Session& session) {
+    const auto& items = session.doc.project.items;
     std::size_t n = 0;
-    for (const std::uint64_t i : state.editing.pick.cuts()) {
+    for (const std::uint64_t i : session.editing.pick.cuts()) {
         n += i < items.size() && !model::is_gap(items[i]) ? 1 : 0;
     }
     return n;
@@ -77,27 +78,26 @@ std::string capitalised(std::string_view name) {
     return out;
 }
 
-bool layer_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state,
+bool layer_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& session, const Parts& parts,
                  std::string_view id) {
-    for (const auto& o : state.doc.overlays) {
+    for (const auto& o : session.doc.overlays) {
         if (o.id != id) {
             continue;
         }
         const auto kind = model::graphic_kind(o.visual);
         if (kind && (*kind == "sticker" || *kind == "animated")) {
-            sticker_panel(ui, ed, rect, state, state.motion_parts(), state.details_ui.layer_tab, o.id, o.lane + 1);
+            sticker_panel(ui, ed, rect, session, parts.motion, parts.ui.layer_tab, o.id, o.lane + 1);
         } else if (kind && *kind == "text") {
             later_panel(ui, ed, rect, "Sticker", "Sticker settings come with a later build.");
         } else if (kind && (*kind == "glyphworks-shape" || *kind == "shape")) {
-            shape_panel(ui, ed, rect, state, state.motion_parts(), state.details_ui.layer_tab, state.text_ui, o.id,
-                        o.lane + 1);
+            shape_panel(ui, ed, rect, session, parts.motion, parts.ui.layer_tab, parts.text, o.id, o.lane + 1);
         } else if (kind && *kind == "chart") {
-            chart_panel(ui, ed, rect, state, state.motion_parts(), state.details_ui.layer_tab, state.text_ui,
-                        state.stickers_ui.chart, o.id, o.lane + 1);
+            chart_panel(ui, ed, rect, session, parts.motion, parts.ui.layer_tab, parts.text, parts.chart, o.id,
+                        o.lane + 1);
         } else if (kind && *kind == "glyphworks") {
-            title_panel(ui, ed, rect, state, state.text_ui, state.shift_step, o.id);
+            title_panel(ui, ed, rect, session, parts.text, parts.shift_step, o.id);
         } else {
-            clip_panel(ui, ed, rect, state, Layer{o.id}, o.lane + 1);
+            clip_panel(ui, ed, rect, session, parts, Layer{o.id}, o.lane + 1);
         }
         return true;
     }
@@ -106,78 +106,73 @@ bool layer_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, E
 
 }  // namespace
 
-std::size_t picked_count(const EditorState& state) {
-    const edit::Pick& pick = state.editing.pick;
+std::size_t picked_count(const Session& session) {
+    const edit::Pick& pick = session.editing.pick;
     // Ids of clips that are gone are not counted, as cut indexes past the list are not: a stale layer id beside one
     // cut leaves that cut's panel.
-    std::size_t n = picked_cuts(state);
+    std::size_t n = picked_cuts(session);
     for (const std::string& id : pick.overlays()) {
-        const auto& layers = state.doc.overlays;
+        const auto& layers = session.doc.overlays;
         n += std::any_of(layers.begin(), layers.end(), [&](const auto& o) { return o.id == id; }) ? 1 : 0;
     }
     for (const std::string& id : pick.musics()) {
-        const auto& music = state.doc.music;
+        const auto& music = session.doc.music;
         n += std::any_of(music.begin(), music.end(), [&](const auto& m) { return m.id == id; }) ? 1 : 0;
     }
     return n;
 }
 
-bool details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
-    const edit::Pick pick = state.editing.pick;
-    const auto& items = state.doc.project.items;
-    if (const std::size_t count = picked_count(state); count >= 2) {
-        several_view(ui, ed, rect, state, count, picked_cuts(state) == count);
+bool details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& session, const Parts& parts) {
+    const edit::Pick pick = session.editing.pick;
+    const auto& items = session.doc.project.items;
+    if (const std::size_t count = picked_count(session); count >= 2) {
+        several_view(ui, ed, rect, session, parts, count, picked_cuts(session) == count);
         return true;
     }
     if (pick.voice) {
-        voice_panel(ui, ed, rect, state, state.details_ui, {state.sound, state.shift_step});
+        voice_panel(ui, ed, rect, session, parts.ui, parts.sound.rows);
         return true;
     }
     if (pick.caption_row) {
-        captions::details::caption_panel(ui, ed, rect, state, state.captions_ui, state.text_ui, state.anim_ui.prefs,
-                                         state.shift_step, static_cast<std::size_t>(*pick.caption_row));
+        captions::details::caption_panel(ui, ed, rect, session, parts.captions, parts.text, parts.anim_prefs,
+                                         parts.shift_step, static_cast<std::size_t>(*pick.caption_row));
         return true;
     }
     if (pick.marker) {
-        marker_panel(ui, ed, rect, state, *pick.marker);
+        marker_panel(ui, ed, rect, session, parts, *pick.marker);
         return true;
     }
     if (pick.transition && *pick.transition != 0 && *pick.transition < items.size()) {
-        transition_panel(
-            ui, ed, rect, state,
-            {state, state.media, state.transitions_ui, state.text_ui, state.command_table, state.shift_step},
-            *pick.transition);
+        transition_panel(ui, ed, rect, session, parts.transition, *pick.transition);
         return true;
     }
     if (pick.music) {
-        music_panel(ui, ed, rect, state,
-                    {state.details_ui, {state.sound, state.shift_step}, state.isolate_parts(), state.tool_job},
-                    *pick.music);
+        music_panel(ui, ed, rect, session, parts.music, *pick.music);
         return true;
     }
     if (pick.effect) {
-        const auto& fx = state.doc.effects;
-        if (colour::layer_page(ui, ed, rect, state, *pick.effect)) {
+        const auto& fx = session.doc.effects;
+        if (colour::layer_page(ui, ed, rect, session, parts.colour, *pick.effect)) {
             return true;  // an adjustment or filter layer
         }
         if (std::any_of(fx.begin(), fx.end(), [&](const auto& e) { return e.id == *pick.effect; })) {
-            effect_panel(ui, ed, rect, state, state.effects_ui, state.mask_parts(), *pick.effect);
+            effect_panel(ui, ed, rect, session, parts.effects, parts.mask, *pick.effect);
         }
         return true;
     }
-    if (pick.overlay && layer_panel(ui, ed, rect, state, *pick.overlay)) {
+    if (pick.overlay && layer_panel(ui, ed, rect, session, parts, *pick.overlay)) {
         return true;
     }
     if (pick.cut && *pick.cut < items.size() && !model::is_gap(items[*pick.cut])) {
-        clip_panel(ui, ed, rect, state, Cut{*pick.cut}, *pick.cut + 1);
+        clip_panel(ui, ed, rect, session, parts, Cut{*pick.cut}, *pick.cut + 1);
         return true;
     }
     return false;
 }
 
-void marker_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state,
+void marker_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& session, const Parts& parts,
                   std::string_view id) {
-    const auto& markers = state.doc.markers;
+    const auto& markers = session.doc.markers;
     const auto it = std::find_if(markers.begin(), markers.end(), [&](const mk::Marker& m) { return m.id == id; });
     if (it == markers.end()) {
         return;
@@ -189,23 +184,23 @@ void marker_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, 
     (void)inspector::tabs(ui, kit_colours(ed), rect, tabs, 0);
 
     view::text(ui, widgets::LEFT_CENTER, "Name", 400, ed.text_muted, l + 14, t + 62, 12);
-    auto& editing = state.details_ui.marker_edit;
+    auto& editing = parts.ui.marker_edit;
     if (!editing || editing->first != marker.id) {
-        editing = std::pair{marker.id, state.marker_name(marker.id)};
+        editing = std::pair{marker.id, session.marker_name(marker.id)};
     }
     const ui::Rect field{l + 86, t + 52, rect.max_x - 14, t + 76};
     ui::fill_rect(ui, field, ed.field, 6);
     const auto typed = widgets::text_edit(ui, {field.min_x + 8, field.min_y, field.max_x - 8, field.max_y},
                                           ui.id_of("ed-mk-name", marker.id), editing->second, fonts::sf(400, 12),
-                                          ed.text, "Marker name", state.details_ui.rename_marker);
+                                          ed.text, "Marker name", parts.ui.rename_marker);
     if (typed.focused) {
-        state.details_ui.rename_marker = false;
+        parts.ui.rename_marker = false;
     }
     if (typed.lost_focus) {
         // The session trims the name and cuts it to its longest; an empty or unchanged name makes no step.
         const std::string text = editing->second;
         editing.reset();
-        state.rename_marker(marker.id, text);
+        session.rename_marker(marker.id, text);
     }
 
     view::text(ui, widgets::LEFT_CENTER, "Colour", 400, ed.text_muted, l + 14, t + 100, 12);
@@ -223,15 +218,15 @@ void marker_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, 
         const auto hit = widgets::hit(ui, {cx - 10, cy - 10, cx + 10, cy + 10}, ui.id_of("ed-mk-colour", name),
                                       capitalised(name), widgets::Sense::Click);
         if (hit.clicked && name != current) {
-            state.colour_marker(marker.id, name);
+            session.colour_marker(marker.id, name);
         }
     }
     view::text(ui, widgets::LEFT_CENTER, fmt::format("At {}", kavro_core::format::format_timecode(marker.time)), 400,
                ed.text_muted, l + 14, t + 132, 11.5f);
     if (view::btn(ui, ed, {l + 14, t + 152, l + 130, t + 180}, "Delete marker", "trash-2", "ed-marker-delete")
             .clicked) {
-        state.editing.pick = edit::Pick::of_marker(marker.id);
-        state.delete_selection();
+        session.editing.pick = edit::Pick::of_marker(marker.id);
+        session.delete_selection();
     }
 }
 

@@ -14,7 +14,7 @@
 #include "kavro_core/picture.h"
 #include "kavro_core/stabilize.h"
 #include "kavro_editor/editor/details/kit.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/upscale_job.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/cards.h"
@@ -76,13 +76,13 @@ std::optional<std::int64_t> strength_of(const json::Object& values, std::string_
     return whole_strength(*v);
 }
 
-float strength_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
-                       const json::Object& values, const Strength& s, float x, float y, float w) {
+float strength_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const QualityParts& parts,
+                       const Target& target, const json::Object& values, const Strength& s, float x, float y, float w) {
     const inspector::Colours c = kit_colours(ed);
     const auto on = strength_of(values, s.key);
-    const std::string label = fmt::format(fmt::runtime(s.label), state.track_what(target));
+    const std::string label = fmt::format(fmt::runtime(s.label), session.track_what(target));
     if (inspector::switch_busy(ui, c, {x, y, x + w, y + ROW}, s.title, on.has_value(), s.help, false)) {
-        (void)state.change_extra(target, label, s.switch_merge, [&](json::Object& o) {
+        (void)session.change_extra(target, label, s.switch_merge, [&](json::Object& o) {
             if (on) {
                 o.erase(s.key);
             } else {
@@ -91,23 +91,21 @@ float strength_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& stat
         });
     }
     if (!on) return ROW;
-    const auto spec = slider_spec(state.shift_step, s.slider, "", 0, 1, 100, 1);
+    const auto spec = slider_spec(parts.shift_step, s.slider, "", 0, 1, 100, 1);
     if (const auto v = inspector::slider_with(ui, c, spec, x, y + ROW, w, static_cast<double>(*on))) {
-        (void)state.change_extra(target, label, s.slider_merge,
-                                 [&](json::Object& o) { o[s.key] = whole_strength(*v); });
+        (void)session.change_extra(target, label, s.slider_merge,
+                                   [&](json::Object& o) { o[s.key] = whole_strength(*v); });
     }
     return 2 * ROW;
 }
 
 // Whether the reading under way is for `target`.
-bool reading_here(const EditorState& state, const Target& target) {
-    return state.stab_job && state.stab_job->target == target;
-}
+bool reading_here(const std::optional<StabJob>& job, const Target& target) { return job && job->target == target; }
 
 // Writes `settings` (none: removes the key) as one step.
-void write_settings(EditorState& state, const Target& target, std::string_view label, std::string_view merge,
+void write_settings(Session& session, const Target& target, std::string_view label, std::string_view merge,
                     const std::optional<stab::Stabilize>& settings) {
-    (void)state.change_extra(target, label, merge, [&](json::Object& o) {
+    (void)session.change_extra(target, label, merge, [&](json::Object& o) {
         if (settings) {
             o[stab::STABILIZE] = stab::stabilize_json(*settings);
         } else {
@@ -130,9 +128,9 @@ bool progress_row(const ui::Ui& ui, const tokens::Ed& ed, std::string_view text,
 }
 
 // Writes the flicker record (none: removes it) as one step "Remove flickers".
-void write_light(EditorState& state, const Target& target, std::string_view merge,
+void write_light(Session& session, const Target& target, std::string_view merge,
                  const std::optional<kavro_core::deflicker::DeflickerData>& data) {
-    (void)state.change_extra(target, "Remove flickers", merge, [&](json::Object& o) {
+    (void)session.change_extra(target, "Remove flickers", merge, [&](json::Object& o) {
         if (data) {
             o[kavro_core::deflicker::DEFLICKER] = kavro_core::deflicker::deflicker_json(*data);
         } else {
@@ -141,9 +139,9 @@ void write_light(EditorState& state, const Target& target, std::string_view merg
     });
 }
 
-light_work::LightWork& light_of(EditorState& state) {
-    if (!state.light_job) state.light_job.emplace();
-    return *state.light_job;
+light_work::LightWork& light_of(std::optional<light_work::LightWork>& light) {
+    if (!light) light.emplace();
+    return *light;
 }
 
 // The share of a reading as a whole percentage, halves away from zero.
@@ -151,10 +149,10 @@ unsigned whole_percent(double share) { return static_cast<unsigned>(std::lround(
 
 }  // namespace
 
-float deflicker_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
-                        const json::Object& values, float x, float y, float w) {
-    light_work::LightWork& light = light_of(state);
-    (void)light.poll(state);
+float deflicker_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const QualityParts& parts,
+                        const Target& target, const json::Object& values, float x, float y, float w) {
+    light_work::LightWork& light = light_of(parts.light);
+    (void)light.poll(session);
     const inspector::Colours c = kit_colours(ed);
     const auto data = kavro_core::deflicker::deflicker_of(values);
     const bool on = data && data->strength > 0;
@@ -165,13 +163,13 @@ float deflicker_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& sta
                                false) &&
         !here) {
         if (on) {
-            write_light(state, target, "deflicker-off", std::nullopt);
+            write_light(session, target, "deflicker-off", std::nullopt);
         } else if (data) {
             auto again = *data;
             again.strength = 60;
-            write_light(state, target, "deflicker-on", again);
+            write_light(session, target, "deflicker-on", again);
         } else {
-            (void)light.start(state, target);
+            (void)light.start(session, target);
         }
     }
     y += ROW;
@@ -181,106 +179,107 @@ float deflicker_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& sta
         y += 26;
     }
     if (on) {
-        const auto spec = slider_spec(state.shift_step, "Flicker strength", "", 0, 0, 100, 1);
+        const auto spec = slider_spec(parts.shift_step, "Flicker strength", "", 0, 0, 100, 1);
         if (const auto v = inspector::slider_with(ui, c, spec, x, y, w, data->strength)) {
             auto next = *data;
             next.strength = look_num::round_away(look_num::clamp(*v, 0, 100), 1);
-            write_light(state, target, "deflicker-strength", next);
+            write_light(session, target, "deflicker-strength", next);
         }
         y += ROW;
     }
     return y - top;
 }
 
-float denoise_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
-                      const json::Object& values, float x, float y, float w) {
-    return strength_section(ui, ed, state, target, values, DENOISE, x, y, w);
+float denoise_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const QualityParts& parts,
+                      const Target& target, const json::Object& values, float x, float y, float w) {
+    return strength_section(ui, ed, session, parts, target, values, DENOISE, x, y, w);
 }
 
-float enhance_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
-                      const json::Object& values, float x, float y, float w) {
-    return strength_section(ui, ed, state, target, values, ENHANCE, x, y, w);
+float enhance_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const QualityParts& parts,
+                      const Target& target, const json::Object& values, float x, float y, float w) {
+    return strength_section(ui, ed, session, parts, target, values, ENHANCE, x, y, w);
 }
 
-float frame_blend_section(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Target& target,
+float frame_blend_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Target& target,
                           const json::Object& values, float x, float y, float w) {
     const bool on = kavro_core::picture::picture_of(values).frame_blend;
     if (inspector::switch_busy(ui, kit_colours(ed), {x, y, x + w, y + ROW}, "Frame blending", on,
                                "Mixes each frame with the next, so slow motion glides instead of repeating frames",
                                false)) {
-        (void)state.change_extra(target, fmt::format("Frame blending on {}", state.track_what(target)), "frame-blend",
-                                 [&](json::Object& o) {
-                                     if (on) {
-                                         o.erase(kavro_core::picture::FRAME_BLEND);
-                                     } else {
-                                         o[kavro_core::picture::FRAME_BLEND] = true;
-                                     }
-                                 });
+        (void)session.change_extra(target, fmt::format("Frame blending on {}", session.track_what(target)),
+                                   "frame-blend", [&](json::Object& o) {
+                                       if (on) {
+                                           o.erase(kavro_core::picture::FRAME_BLEND);
+                                       } else {
+                                           o[kavro_core::picture::FRAME_BLEND] = true;
+                                       }
+                                   });
     }
     return ROW;
 }
 
-std::string stab_what(const EditorState& state, const Target& target) { return state.track_what(target, "overlay"); }
+std::string stab_what(const Session& session, const Target& target) { return session.track_what(target, "overlay"); }
 
-bool start_stabilize(EditorState& state, const Target& target) {
-    const kavro_core::model::Visual* visual = state.visual_of(target);
+bool start_stabilize(Session& session, std::optional<StabJob>& job, const Target& target) {
+    const kavro_core::model::Visual* visual = session.visual_of(target);
     if (visual == nullptr || visual->kind != "video") {
-        state.say(NOT_A_CLIP);
+        session.say(NOT_A_CLIP);
         return false;
     }
     const auto duration = kavro_core::model::stored_duration(*visual);
     if (duration && *duration > kavro_export::stabilize::MOST_SECONDS) {
-        state.say("Stabilize reads clips up to 3 minutes long.");
+        session.say("Stabilize reads clips up to 3 minutes long.");
         return false;
     }
-    const auto file = kavro_core::media_files::local_file(state.doc.folder, *visual);
+    const auto file = kavro_core::media_files::local_file(session.doc.folder, *visual);
     if (!file) {
-        state.say(UNREAD_MOVES);
+        session.say(UNREAD_MOVES);
         return false;
     }
     const double length = duration && *duration > 0 ? *duration : kavro_export::stabilize::MOST_SECONDS;
     try {
-        state.stab_job.emplace(StabJob{
-            target, visual->id,
-            clip_job::ClipJob<tl::expected<stab::StabilizePath, EditorError>>(
-                [file = *file, length](const clip_job::Work& w) {
-                    return kavro_export::stabilize::analyze_clip(file, 0, length, w.report, w.cancel)
-                        .map_error([](kavro_export::job::ExportError e) { return editor_error(std::move(e.message)); });
-                },
-                {})});
+        job.emplace(StabJob{target, visual->id,
+                            clip_job::ClipJob<tl::expected<stab::StabilizePath, EditorError>>(
+                                [file = *file, length](const clip_job::Work& w) {
+                                    return kavro_export::stabilize::analyze_clip(file, 0, length, w.report, w.cancel)
+                                        .map_error([](kavro_export::job::ExportError e) {
+                                            return editor_error(std::move(e.message));
+                                        });
+                                },
+                                {})});
     } catch (const std::system_error&) {
-        state.say(UNREAD_MOVES);
+        session.say(UNREAD_MOVES);
         return false;
     }
     return true;
 }
 
-bool poll_stabilize(EditorState& state) {
-    if (!state.stab_job) return false;
-    auto result = state.stab_job->work.take();
+bool poll_stabilize(Session& session, std::optional<StabJob>& reading) {
+    if (!reading) return false;
+    auto result = reading->work.take();
     if (!result) return false;
-    StabJob job = std::move(*state.stab_job);
-    state.stab_job.reset();
+    StabJob job = std::move(*reading);
+    reading.reset();
     if (job.work.cancelled()) return true;
     if (!*result) {
-        state.say(UNREAD_MOVES);
+        session.say(UNREAD_MOVES);
         return true;
     }
-    const kavro_core::model::Visual* visual = state.visual_of(job.target);
+    const kavro_core::model::Visual* visual = session.visual_of(job.target);
     if (visual == nullptr || visual->id != job.visual_id) return true;  // the clip went or shows another picture
-    write_settings(state, job.target, fmt::format("Stabilize {}", stab_what(state, job.target)), "stab-on",
+    write_settings(session, job.target, fmt::format("Stabilize {}", stab_what(session, job.target)), "stab-on",
                    stab::Stabilize{50, std::move(**result)});
     return true;
 }
 
-float stabilize_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
-                        const json::Object& values, float x, float y, float w) {
-    (void)poll_stabilize(state);
+float stabilize_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const QualityParts& parts,
+                        const Target& target, const json::Object& values, float x, float y, float w) {
+    (void)poll_stabilize(session, parts.stab);
     const inspector::Colours c = kit_colours(ed);
     const auto settings = stab::stabilize_of(values);
     const bool on = settings && settings->strength > 0;
-    const bool here = reading_here(state, target);
-    const std::string what = stab_what(state, target);
+    const bool here = reading_here(parts.stab, target);
+    const std::string what = stab_what(session, target);
     const float top = y;
     if (inspector::switch_busy(ui, c, {x, y, x + w, y + ROW}, "Stabilize", on || here,
                                "Smooths the camera's shake (read from the clip itself; the picture grows a little to "
@@ -288,21 +287,21 @@ float stabilize_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& sta
                                false) &&
         !here) {
         if (on) {
-            write_settings(state, target, fmt::format("Stabilize off for {}", what), "stab-off", std::nullopt);
+            write_settings(session, target, fmt::format("Stabilize off for {}", what), "stab-off", std::nullopt);
         } else if (settings) {
-            write_settings(state, target, fmt::format("Stabilize {}", what), "stab-on",
+            write_settings(session, target, fmt::format("Stabilize {}", what), "stab-on",
                            stab::Stabilize{50, settings->path});
-        } else if (state.stab_job) {
-            state.say(READING_BUSY);
+        } else if (parts.stab) {
+            session.say(READING_BUSY);
         } else {
-            (void)start_stabilize(state, target);
+            (void)start_stabilize(session, parts.stab, target);
         }
     }
     y += ROW;
-    if (reading_here(state, target)) {
-        const unsigned percent = clip_job::percent_of(state.stab_job->work.progress());
+    if (reading_here(parts.stab, target)) {
+        const unsigned percent = clip_job::percent_of(parts.stab->work.progress());
         const std::string text = fmt::format("Reading the camera’s moves… {} %", percent);
-        if (progress_row(ui, ed, text, "Stop reading", x, y, w)) state.stab_job->work.cancel();
+        if (progress_row(ui, ed, text, "Stop reading", x, y, w)) parts.stab->work.cancel();
         y += 26;
     }
     if (on) {
@@ -310,13 +309,13 @@ float stabilize_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& sta
         if (const auto picked =
                 seg(ui, ed, {x, y + 4, x + w, y + 32}, "ed-stab-level", "Stabilize level", LEVELS, strength)) {
             const double level = std::stod(std::string(*picked));
-            write_settings(state, target, fmt::format("Stabilize strength of {}", what), "stab-strength",
+            write_settings(session, target, fmt::format("Stabilize strength of {}", what), "stab-strength",
                            stab::Stabilize{level, settings->path});
         }
         y += 36;
-        const auto spec = slider_spec(state.shift_step, "Strength", "", 0, 0, 100, 1);
+        const auto spec = slider_spec(parts.shift_step, "Strength", "", 0, 0, 100, 1);
         if (const auto v = inspector::slider_with(ui, c, spec, x, y, w, settings->strength)) {
-            write_settings(state, target, fmt::format("Stabilize strength of {}", what), "stab-strength",
+            write_settings(session, target, fmt::format("Stabilize strength of {}", what), "stab-strength",
                            stab::Stabilize{look_num::round_up(look_num::clamp(*v, 0, 100), 1), settings->path});
         }
         y += ROW;
@@ -324,21 +323,21 @@ float stabilize_section(const ui::Ui& ui, const tokens::Ed& ed, EditorState& sta
     return y - top;
 }
 
-float quality_card(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
-                   const json::Object& values, float x, float y, float w) {
+float quality_card(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const QualityParts& parts,
+                   const Target& target, const json::Object& values, float x, float y, float w) {
     const inspector::Colours c = kit_colours(ed);
-    const kavro_core::model::Visual* visual = state.visual_of(target);
+    const kavro_core::model::Visual* visual = session.visual_of(target);
     const bool video = visual != nullptr && visual->kind == "video";
     return inspector::cards::wrap(ui, c, x, y, w, [&](const ui::Ui& in, float cx, float cy, float cw) {
         inspector::cards::card_title(in, c, "sparkles", "Quality", cx, cy);
         float h = 30;
-        if (video) h += denoise_section(in, ed, state, target, values, cx, cy + h, cw);
-        h += enhance_section(in, ed, state, target, values, cx, cy + h, cw);
+        if (video) h += denoise_section(in, ed, session, parts, target, values, cx, cy + h, cw);
+        h += enhance_section(in, ed, session, parts, target, values, cx, cy + h, cw);
         if (video) {
-            const auto data = state.data_folder.empty() ? std::nullopt : std::optional(state.data_folder);
-            h += upscale::section(in, ed, state, state.upscale, data, target, cx, cy + h, cw, state.shift_step);
-            h += stabilize_section(in, ed, state, target, values, cx, cy + h, cw);
-            h += deflicker_section(in, ed, state, target, values, cx, cy + h, cw);
+            const auto data = parts.data_folder.empty() ? std::nullopt : std::optional(parts.data_folder);
+            h += upscale::section(in, ed, session, parts.upscale, data, target, cx, cy + h, cw, parts.shift_step);
+            h += stabilize_section(in, ed, session, parts, target, values, cx, cy + h, cw);
+            h += deflicker_section(in, ed, session, parts, target, values, cx, cy + h, cw);
         }
         return h;
     });

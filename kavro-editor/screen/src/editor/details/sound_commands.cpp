@@ -4,8 +4,10 @@
 #include <utility>
 
 #include "kavro_editor/editor/details/clip_panel.h"
+#include "kavro_editor/editor/details/details_ui.h"
 #include "kavro_editor/editor/details/sound_page.h"
 #include "kavro_editor/editor/menus.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/speed_tab.h"
 
 namespace kavro_editor::editor::details {
@@ -16,14 +18,12 @@ sound_panels::SoundWork& sound_work(DetailsUi& details) {
     return *work;
 }
 
-bool sound_busy(const EditorState& state) { return state.details_ui.sound_work && state.details_ui.sound_work->busy(); }
+bool sound_busy(const std::shared_ptr<sound_panels::SoundWork>& work) { return work && work->busy(); }
 
-bool sound_syncing(const EditorState& state) {
-    return state.details_ui.sound_work && state.details_ui.sound_work->syncing();
-}
+bool sound_syncing(const std::shared_ptr<sound_panels::SoundWork>& work) { return work && work->syncing(); }
 
-bool poll_sound_work(EditorState& state, bool& running) {
-    auto& work = state.details_ui.sound_work;
+bool poll_sound_work(Session& state, DetailsUi& details, bool& running) {
+    auto& work = details.sound_work;
     running = false;
     if (!work) return false;
     const bool placed = work->poll(state);
@@ -31,7 +31,7 @@ bool poll_sound_work(EditorState& state, bool& running) {
     return placed;
 }
 
-bool open_sound(EditorState& state, const Target& target) {
+bool open_sound(Session& state, DetailsUi& details, const Target& target) {
     if (!sound_panels::is_video(state, target)) return false;
     const auto values = state.target_extra(target);
     if (!values) return false;
@@ -45,33 +45,33 @@ bool open_sound(EditorState& state, const Target& target) {
     } else if (const auto* layer = std::get_if<Layer>(&target)) {
         state.editing.pick = Pick::of_overlay(layer->id);
     }
-    state.details_ui.clip_tab = static_cast<std::size_t>(sound - tabs.begin());
-    state.details_ui.sound_page = 0;
+    details.clip_tab = static_cast<std::size_t>(sound - tabs.begin());
+    details.sound_page = 0;
     return true;
 }
 
-void add_sound_commands(commands::Table& table, EditorState& state) {
+void add_sound_commands(commands::Table& table, Session& state, DetailsUi& details) {
     using Start = bool (sound_panels::SoundWork::*)(SessionClips&, const Target&);
     const std::pair<const char*, const char*> names[] = {{"separateAudio", "Separate audio"},
                                                          {"syncSound", "Sync with the voice"}};
     const Start starts[] = {&sound_panels::SoundWork::separate, &sound_panels::SoundWork::sync_with_voice};
     for (std::size_t i = 0; i < 2; ++i) {
         const std::string label = names[i].second;
-        table.add({names[i].first,
-                   label,
-                   {},
-                   [&state, label, i, start = starts[i]](Session& s, const commands::Args& a) -> commands::Result {
-                       const std::size_t before = s.messages.size();
-                       const auto target =
-                           a.target != nullptr ? menus::clip_of(*a.target) : speed_tab::speed_target(state);
-                       if (!target || !open_sound(state, *target)) {
-                           return commands::checked(s, before, label, false);
-                       }
-                       auto& work = sound_work(state.details_ui);
-                       const bool running = i == 0 ? work.busy() : work.syncing();
-                       const bool started = !running && (work.*start)(state, *target);
-                       return commands::checked(s, before, label, started);
-                   }});
+        table.add(
+            {names[i].first,
+             label,
+             {},
+             [&state, &details, label, i, start = starts[i]](Session& s, const commands::Args& a) -> commands::Result {
+                 const std::size_t before = s.messages.size();
+                 const auto target = a.target != nullptr ? menus::clip_of(*a.target) : speed_tab::speed_target(state);
+                 if (!target || !open_sound(state, details, *target)) {
+                     return commands::checked(s, before, label, false);
+                 }
+                 auto& work = sound_work(details);
+                 const bool running = i == 0 ? work.busy() : work.syncing();
+                 const bool started = !running && (work.*start)(state, *target);
+                 return commands::checked(s, before, label, started);
+             }});
     }
 }
 

@@ -23,6 +23,7 @@
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/isolate.h"
 #include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/sound.h"
 #include "kavro_editor/editor/sound_panels.h"
 #include "kavro_editor/editor/sound_work.h"
 #include "kavro_editor/editor/view.h"

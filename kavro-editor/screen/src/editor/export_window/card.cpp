@@ -15,6 +15,7 @@
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/services.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/icons.h"
 #include "kavro_export/job.h"
@@ -258,7 +259,7 @@ void free_textures(const Services& host, ExportWin& win) {
 }
 
 void act(const Services& host, const std::string& action) {
-    EditorState* state = host.project.editor();
+    const auto parts = open_parts(host);
     if (action == "start") {
         start(host);
         return;
@@ -268,22 +269,23 @@ void act(const Services& host, const std::string& action) {
         if (const auto problem = host.dialogs.take_problem()) {
             host.toasts.toast(*problem, true);
         }
-        state = host.project.editor();
-        if (chosen && state != nullptr && state->export_win) {
-            state->export_win->folder = *chosen;
-            if (state->export_win->result && !*state->export_win->result) {
-                state->export_win->result.reset();  // a refusal of the old folder no longer holds
+        const auto now = open_parts(host);
+        if (chosen && now && now->win) {
+            ExportWin& win = *now->win;
+            win.folder = *chosen;
+            if (win.result && !*win.result) {
+                win.result.reset();  // a refusal of the old folder no longer holds
             }
         }
         return;
     }
-    if (state == nullptr || !state->export_win) {
+    if (!parts || !parts->win) {
         return;
     }
-    ExportWin& win = *state->export_win;
+    ExportWin& win = *parts->win;
     if (action == "close") {
         free_textures(host, win);
-        state->export_win.reset();
+        parts->win.reset();
     } else if (action == "background") {
         win.background = true;
     } else if (action == "again") {
@@ -358,15 +360,15 @@ std::vector<fs::path> result_list(const ExportResult& r) {
 }
 
 void window(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
-    EditorState* state = host.project.editor();
-    if (state == nullptr) {
+    const auto parts = open_parts(host);
+    if (!parts) {
         return;
     }
     poll(host);
-    if (!state->export_win || state->export_win->background) {
+    if (!parts->win || parts->win->background) {
         return;
     }
-    ExportWin& win = *state->export_win;
+    ExportWin& win = *parts->win;
     cover_texture(host, win);
     upload_live(host, win);
     if (win.running) {
@@ -374,15 +376,15 @@ void window(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     }
 
     CardIn in;
-    in.duration = std::max(state->length(), 0.0);
-    in.frame = state->doc.frame();
-    in.markers = state->doc.markers.size();
-    auto [main_pages, langs] = captions_out(*state);
+    in.duration = std::max(parts->session.length(), 0.0);
+    in.frame = parts->session.doc.frame();
+    in.markers = parts->session.doc.markers.size();
+    auto [main_pages, langs] = captions_out(parts->session);
     win.main_captions = main_pages;
     win.langs = std::move(langs);
     in.captions = win.main_captions || !win.langs.empty();
-    in.mark_in = state->mark_in;
-    in.mark_out = state->mark_out;
+    in.mark_in = parts->session.mark_in;
+    in.mark_out = parts->session.mark_out;
 
     const Ed ed = Ed::of(host.prefs.prefs().night);
     CardOut out;

@@ -7,6 +7,7 @@
 #include "kavro_core/work/job.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/services.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_render/frames.h"
 
 namespace kavro_editor::editor::export_window {
@@ -44,8 +45,8 @@ std::pair<std::uint32_t, std::uint32_t> cover_size(std::string_view frame) {
 }  // namespace
 
 void cover_texture(const Services& host, ExportWin& win) {
-    EditorState* state = host.project.editor();
-    if (state == nullptr) return;
+    const auto parts = open_parts(host);
+    if (!parts) return;
     if (!win.cover_work) win.cover_work = std::make_shared<CoverWork>();
     auto& work = *win.cover_work;
     auto& window = host.gui.window();
@@ -68,20 +69,21 @@ void cover_texture(const Services& host, ExportWin& win) {
 
     // The frame shown at the cover time, within the project; absurd stored rates and times saturate instead of
     // overflowing the frame number.
-    const double rate = state->doc.frame_rate();
-    const auto last = kavro_core::frame_grid::frame_count(state->length(), rate) - 1;
+    const double rate = parts->session.doc.frame_rate();
+    const auto last = kavro_core::frame_grid::frame_count(parts->session.length(), rate) - 1;
     const double at = std::floor(rate * std::max(win.cover_time, 0.0) + 1e-6);
     const auto shown =
         static_cast<std::int64_t>(std::isnan(at) ? 0.0 : std::min(at, kavro_core::frame_grid::FRAME_LIMIT));
     const auto index = std::max<std::int64_t>(0, std::min(shown, last));
-    const auto [w, h] = cover_size(state->doc.frame());
+    const auto [w, h] = cover_size(parts->session.doc.frame());
     work.asked = win.cover_time;
     // The last draw is over (it is not running): taking its place joins it at once.
     work.drawing = kavro_core::work::start(
         work.done,
         [cover = work.shared,
-         project = frames::Project::of(state->doc, frames::Project::Burn::Captions, state->editing.hidden), index, rate,
-         w = w, h = h, time = win.cover_time]() -> CoverWork::Drawn {
+         project =
+             frames::Project::of(parts->session.doc, frames::Project::Burn::Captions, parts->session.editing.hidden),
+         index, rate, w = w, h = h, time = win.cover_time]() -> CoverWork::Drawn {
             try {
                 if (!cover->drawer || cover->drawer->width() != w || cover->drawer->height() != h) {
                     cover->drawer = std::make_unique<frames::FrameDrawer>(w, h);

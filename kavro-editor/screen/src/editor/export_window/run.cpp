@@ -10,6 +10,7 @@
 #include "kavro_editor/applog.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/services.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/os.h"
 #include "kavro_os/notify.h"
 #include "kavro_text/captions/cues.h"
@@ -102,7 +103,7 @@ Outcome run_worker(const job::ExportJob& export_job, const std::vector<std::pair
     return outcome;
 }
 
-std::size_t still_count(const ExportSettings& s, const EditorState& state) {
+std::size_t still_count(const ExportSettings& s, const Session& state) {
     if (!s.still) {
         return 0;
     }
@@ -131,14 +132,14 @@ float Running::share() const {
     return static_cast<float>(std::clamp(share, 0.0, 1.0));
 }
 
-std::optional<std::string> background_words(const EditorState& state) {
-    if (!state.export_win || !state.export_win->background || !state.export_win->running) {
+std::optional<std::string> background_words(const std::optional<ExportWin>& win) {
+    if (!win || !win->background || !win->running) {
         return std::nullopt;
     }
-    return fmt::format("Exporting {} %", static_cast<int>(state.export_win->running->share() * 100));
+    return fmt::format("Exporting {} %", static_cast<int>(win->running->share() * 100));
 }
 
-kavro_core::editor_doc::EditorDoc doc_copy(const EditorState& state) {
+kavro_core::editor_doc::EditorDoc doc_copy(const Session& state) {
     auto copy = kavro_core::editor_doc::EditorDoc::make(state.doc.project, state.doc.folder);
     copy.overlays = state.doc.overlays;
     copy.music = state.doc.music;
@@ -147,7 +148,7 @@ kavro_core::editor_doc::EditorDoc doc_copy(const EditorState& state) {
     return copy;
 }
 
-std::pair<bool, std::vector<std::string>> captions_out(const EditorState& state) {
+std::pair<bool, std::vector<std::string>> captions_out(const Session& state) {
     namespace captions = kavro_text::captions;
     const auto& project = state.doc.project;
     std::vector<std::string> languages;
@@ -159,7 +160,7 @@ std::pair<bool, std::vector<std::string>> captions_out(const EditorState& state)
     return {captions::has_captions(project, 0), std::move(languages)};
 }
 
-std::optional<std::pair<double, double>> range_of(const ExportWin& win, const EditorState& state) {
+std::optional<std::pair<double, double>> range_of(const ExportWin& win, const Session& state) {
     if (win.selection && win.span) {
         return win.span;
     }
@@ -271,11 +272,11 @@ std::optional<std::string> target_problem(const ExportWin& win) {
 }
 
 void start(const Services& host) {
-    EditorState* state = host.project.editor();
-    if (state == nullptr || !state->export_win) {
+    const auto parts = open_parts(host);
+    if (!parts || !parts->win) {
         return;
     }
-    ExportWin& win = *state->export_win;
+    ExportWin& win = *parts->win;
     if (win.running) {
         host.toasts.toast("An export is already running: wait for it to finish or cancel it first.", false);
         return;
@@ -284,7 +285,7 @@ void start(const Services& host) {
         win.result = tl::make_unexpected(ExportError::failed(*problem));
         return;
     }
-    auto [main_pages, langs] = captions_out(*state);
+    auto [main_pages, langs] = captions_out(parts->session);
     win.main_captions = main_pages;
     win.langs = std::move(langs);
     const bool captions = !win.langs.empty() || win.main_captions;
@@ -302,21 +303,21 @@ void start(const Services& host) {
     Running run;
     run.parts = parts_of(win.settings, captions);
     run.name = win.name;
-    run.files = planned_files(win, still_count(win.settings, *state), captions);
+    run.files = planned_files(win, still_count(win.settings, parts->session), captions);
     run.targets = targets.empty() ? 1 : static_cast<std::uint32_t>(targets.size());
 
     job::ExportJob export_job;
-    export_job.doc = doc_copy(*state);
-    export_job.range = range_of(win, *state);
+    export_job.doc = doc_copy(parts->session);
+    export_job.range = range_of(win, parts->session);
     export_job.settings = win.settings;
     export_job.folder = win.folder;
     export_job.name = win.name;
-    for (const auto& m : state->doc.markers) {
+    for (const auto& m : parts->session.doc.markers) {
         export_job.markers.push_back(m.time);
     }
-    export_job.playhead = state->playhead;
-    export_job.hidden = state->editing.hidden;
-    export_job.muted = state->editing.muted;
+    export_job.playhead = parts->session.playhead;
+    export_job.hidden = parts->session.editing.hidden;
+    export_job.muted = parts->session.editing.muted;
     std::weak_ptr<Cells> weak = run.cells;
     const auto wake = host.gui.window().waker();
     export_job.live = std::make_shared<job::LivePicture>(
@@ -332,8 +333,8 @@ void start(const Services& host) {
             wake_soon(*cells, wake);
         });
 
-    keep_for(host.prefs.prefs(), "exports", state->id, kavro_core::json::Value(win.settings.to_json()));
-    keep_for(host.prefs.prefs(), "exportFolders", state->id,
+    keep_for(host.prefs.prefs(), "exports", parts->session.id, kavro_core::json::Value(win.settings.to_json()));
+    keep_for(host.prefs.prefs(), "exportFolders", parts->session.id,
              kavro_core::json::Value(kavro_core::utf8::lossy(win.folder.string())));
     run.started = std::chrono::steady_clock::now();
     run.worker = kavro_core::work::start(
@@ -389,15 +390,15 @@ void upload_live(const Services& host, ExportWin& win) {
 }
 
 void poll(const Services& host) {
-    EditorState* state = host.project.editor();
-    if (state == nullptr || !state->export_win || !state->export_win->running) {
+    const auto parts = open_parts(host);
+    if (!parts || !parts->win || !parts->win->running) {
         return;
     }
-    std::optional<Outcome> sent = state->export_win->running->cells->outcome.try_receive();
+    std::optional<Outcome> sent = parts->win->running->cells->outcome.try_receive();
     if (!sent) {
         return;
     }
-    ExportWin& win = *state->export_win;
+    ExportWin& win = *parts->win;
     Running run = std::move(*win.running);
     win.running.reset();
     run.worker.join();

@@ -9,6 +9,7 @@
 #include "kavro_core/utf8.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/services.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/timelines.h"
 #include "kavro_editor/os.h"
 #include "kavro_media/encode.h"
@@ -163,49 +164,49 @@ bool save_named_preset(ExportWin& win) {
 }
 
 void open(const Services& host) {
-    EditorState* state = host.project.editor();
-    if (state == nullptr) {
+    const auto parts = open_parts(host);
+    if (!parts) {
         return;
     }
-    if (state->export_win && state->export_win->background) {
-        state->export_win->background = false;
+    if (parts->win && parts->win->background) {
+        parts->win->background = false;
         return;
     }
-    if (state->export_win && state->export_win->running) {
+    if (parts->win && parts->win->running) {
         return;  // the shown dialog keeps its running export; starting over would lose its outcome
     }
-    const auto& project = state->doc.project;
-    const ExportSettings defaults = ExportSettings::defaults(project.options.quality, state->doc.frame_rate());
-    const auto saved = kept_for(host.prefs.prefs(), "exports", state->id);
+    const auto& project = parts->session.doc.project;
+    const ExportSettings defaults = ExportSettings::defaults(project.options.quality, parts->session.doc.frame_rate());
+    const auto saved = kept_for(host.prefs.prefs(), "exports", parts->session.id);
     ExportWin win;
     win.settings = saved ? ExportSettings::from_json(*saved, defaults) : defaults;
 
-    const auto folder = kept_for(host.prefs.prefs(), "exportFolders", state->id);
+    const auto folder = kept_for(host.prefs.prefs(), "exportFolders", parts->session.id);
     if (folder && folder->is_string()) {
         win.folder = os::in_this_install(std::string_view(folder->get_string()));
     } else {
-        win.folder = state->doc.folder / "exports";
+        win.folder = parts->session.doc.folder / "exports";
     }
-    const auto timeline = timelines::open_name(*state);
+    const auto timeline = timelines::open_name(parts->session);
     win.name = timeline ? fmt::format("{} \u2014 {}", project.name, *timeline) : project.name;
     win.custom_text = shortest(win.settings.custom_mbps);
-    win.spans = state->picked_spans();
+    win.spans = parts->session.picked_spans();
     win.presets = presets_of(host.prefs.prefs());
-    win.cover_time = state->playhead;
-    win.in_out = state->mark_in.has_value() && state->mark_out.has_value();
-    state->export_win = std::move(win);
+    win.cover_time = parts->session.playhead;
+    win.in_out = parts->session.mark_in.has_value() && parts->session.mark_out.has_value();
+    parts->win = std::move(win);
 }
 
 void open_selection(const Services& host) {
-    EditorState* state = host.project.editor();
-    if (state == nullptr) {
+    const auto parts = open_parts(host);
+    if (!parts) {
         return;
     }
-    const auto span = state->picked_span();
+    const auto span = parts->session.picked_span();
     open(host);
-    if (state->export_win) {
-        state->export_win->span = span;
-        state->export_win->selection = span.has_value();
+    if (parts->win) {
+        parts->win->span = span;
+        parts->win->selection = span.has_value();
     }
 }
 

@@ -8,29 +8,32 @@
 #include "kavro_core/clip_sound.h"
 #include "kavro_core/compound.h"
 #include "kavro_core/edits/reverse.h"
+#include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/captions/panel.h"
 #include "kavro_editor/editor/clip_windows.h"
 #include "kavro_editor/editor/menus.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/speed_tab.h"
 
 namespace kavro_editor::editor::menus {
 namespace {
 
-using TK = TrackId::Kind;
+using TK = edit::TrackId::Kind;
 using Why = std::optional<std::string>;
 
 Why when(bool cond, std::string_view text) { return cond ? Why(std::string(text)) : std::nullopt; }
 
 // The cut under the playhead: the last whose start is at or before it, 0 before the first.
-std::uint64_t cut_under_playhead(const EditorState& state) {
-    const auto& cuts = state.doc.project.items;
-    const auto it = std::upper_bound(cuts.begin(), cuts.end(), state.playhead,
+std::uint64_t cut_under_playhead(const Parts& parts) {
+    const auto& cuts = parts.session.doc.project.items;
+    const auto it = std::upper_bound(cuts.begin(), cuts.end(), parts.session.playhead,
                                      [](double t, const kavro_core::model::Item& c) { return t < c.start; });
     return it == cuts.begin() ? 0 : static_cast<std::uint64_t>(it - cuts.begin() - 1);
 }
 
-std::vector<Entry> gap_menu(const EditorState& state, std::uint64_t index, const Why& lock) {
-    Why paste = detail::clipboard_why(state);
-    if (!paste && !std::holds_alternative<clipboard::Cuts>(state.editing.clipboard->held)) {
+std::vector<Entry> gap_menu(const Parts& parts, std::uint64_t index, const Why& lock) {
+    Why paste = detail::clipboard_why(parts.session);
+    if (!paste && !std::holds_alternative<clipboard::Cuts>(parts.session.editing.clipboard->held)) {
         paste = "Copy a cut first";
     }
     return {row("pasteIntoGap", "Paste into this gap", "", first_of({paste, lock})), separator(),
@@ -38,13 +41,13 @@ std::vector<Entry> gap_menu(const EditorState& state, std::uint64_t index, const
             row("closeAllGaps", "Close all gaps", "", lock)};
 }
 
-std::vector<Entry> more_list(const EditorState& state, std::uint64_t index, bool video, bool narrated, bool here,
+std::vector<Entry> more_list(const Parts& parts, std::uint64_t index, bool video, bool narrated, bool here,
                              const Why& lock) {
-    const auto& cuts = state.doc.project.items;
+    const auto& cuts = parts.session.doc.project.items;
     const kavro_core::model::Item& cut = cuts[index];
-    const Why nothing = detail::clipboard_why(state);
+    const Why nothing = detail::clipboard_why(parts.session);
     const Why at = first_of({lock, when(!here, detail::OFF_CLIP)});
-    std::vector<Entry> out = file_rows(state, details::Cut{index}, video, lock, true);
+    std::vector<Entry> out = file_rows(parts, details::Cut{index}, video, lock, true);
     out.push_back(separator());
     out.push_back(row("paste", "Paste", "Mod+KeyV", nothing));
     out.push_back(row("pasteInsert", "Paste in at the playhead", "Mod+Alt+Shift+KeyV", first_of({nothing, lock})));
@@ -67,12 +70,12 @@ std::vector<Entry> more_list(const EditorState& state, std::uint64_t index, bool
     }
     out.push_back(row(fmt::format("playAround:{}", index), "Play around it", ""));
     if (narrated && video && kavro_core::clip_sound::clip_sound_of(cut.extra)) {
-        out.push_back(row("syncSound", "Sync with the voice", "", first_of({lock, sync_why(state)})));
+        out.push_back(row("syncSound", "Sync with the voice", "", first_of({lock, sync_why(parts)})));
     }
     out.push_back(row("addMarker", "Add marker at playhead", "KeyM"));
-    out.push_back(markers_in_item(state, cut.start, cut.end, std::nullopt));
+    out.push_back(markers_in_item(parts, cut.start, cut.end, std::nullopt));
     if (const auto run = kavro_core::compound::compound_at(cuts, index)) {
-        const bool open = state.timeline_view.open_compound == run->id;
+        const bool open = parts.open_compound == run->id;
         out.push_back(
             row(fmt::format("openCompound:{}", index), open ? "Close compound clip" : "Open compound clip", ""));
         out.push_back(
@@ -86,20 +89,20 @@ std::vector<Entry> more_list(const EditorState& state, std::uint64_t index, bool
 
 }  // namespace
 
-std::vector<Entry> cut_menu(const EditorState& state, std::uint64_t index) {
-    const auto& cuts = state.doc.project.items;
+std::vector<Entry> cut_menu(const Parts& parts, std::uint64_t index) {
+    const auto& cuts = parts.session.doc.project.items;
     if (index >= cuts.size()) {
         return {};
     }
-    const Why lock = locked(state, TrackId{TK::Main, 0});
+    const Why lock = locked(parts, edit::TrackId{TK::Main, 0});
     const kavro_core::model::Item& cut = cuts[index];
     if (kavro_core::model::is_gap(cut)) {
-        return gap_menu(state, index, lock);
+        return gap_menu(parts, index, lock);
     }
     const bool video = cut.visual && cut.visual->kind == "video";
     const bool reversed = video && kavro_core::edits::reverse::is_reversed(*cut.visual);
-    const bool narrated = detail::narrated(state);
-    const bool here = cut_under_playhead(state) == index;
+    const bool narrated = detail::narrated(parts.session);
+    const bool here = cut_under_playhead(parts) == index;
     const bool off = kavro_core::model::shown(cut).is_off();
 
     std::vector<Entry> edit = {
@@ -107,7 +110,7 @@ std::vector<Entry> cut_menu(const EditorState& state, std::uint64_t index) {
             first_of({lock, when(!here, detail::OFF_CLIP), when(!video, std::string(speed_tab::FREEZE_OFF_CLIP))}))};
     if (video) {
         edit.push_back(row("reverse", reversed ? "Play forwards again" : "Reverse", "",
-                           first_of({lock, detail::reverse_why(state)})));
+                           first_of({lock, detail::reverse_why(parts)})));
     }
     edit.push_back(row("mirrorH", "Mirror", "", lock));
     edit.push_back(row("rotate", "Rotate", "", lock));
@@ -115,33 +118,33 @@ std::vector<Entry> cut_menu(const EditorState& state, std::uint64_t index) {
 
     std::vector<Entry> out = {row("copy", "Copy", "Mod+KeyC"),
                               row("cut", "Cut", "Mod+KeyX", lock),
-                              attrs_item(state),
+                              attrs_item(parts),
                               row("delete", narrated ? "Delete (leave a gap)" : "Delete", "Backspace", lock),
                               sub("edit", "Edit", std::move(edit)),
                               separator()};
     if (video) {
-        out.push_back(scenes_sub(first_of({lock, tool_why(state)})));
-        out.push_back(separate_row(state, details::Cut{index}, lock));
+        out.push_back(scenes_sub(first_of({lock, tool_why(parts)})));
+        out.push_back(separate_row(parts, details::Cut{index}, lock));
     }
     out.push_back(row("autoAdjust", "Auto adjust", "", lock));
     out.push_back(separator());
-    out.push_back(group_row(state, false, lock));
-    out.push_back(compound_row(state, index, "Create compound clip", lock));
-    out.push_back(row("savePreset", "Save preset", "", clip_windows::preset_why(state, details::Cut{index})));
+    out.push_back(group_row(parts, false, lock));
+    out.push_back(compound_row(parts, index, "Create compound clip", lock));
+    out.push_back(row("savePreset", "Save preset", "", clip_windows::preset_why(parts.session, details::Cut{index})));
     out.push_back(separator());
-    out.push_back(row("exportClips", "Export selected clips…", "", detail::export_why(state)));
+    out.push_back(row("exportClips", "Export selected clips…", "", detail::export_why(parts)));
     out.push_back(row("toggleOff", off ? "Activate clip" : "Deactivate clip", "KeyV", lock));
-    out.push_back(sub("more", "More clip actions", more_list(state, index, video, narrated, here, lock)));
+    out.push_back(sub("more", "More clip actions", more_list(parts, index, video, narrated, here, lock)));
     out.push_back(separator());
-    out.push_back(row("keyLanes", state.key_lanes ? "Hide keyframe animation" : "Show keyframe animation", "Alt+KeyK"));
-    out.push_back(range_item(state));
+    out.push_back(row("keyLanes", parts.key_lanes ? "Hide keyframe animation" : "Show keyframe animation", "Alt+KeyK"));
+    out.push_back(range_item(parts));
     out.push_back(render_item());
     return out;
 }
 
-std::vector<Entry> transition_menu(const EditorState& state, std::uint64_t index) {
-    const auto& cuts = state.doc.project.items;
-    const Why lock = locked(state, TrackId{TK::Main, 0});
+std::vector<Entry> transition_menu(const Parts& parts, std::uint64_t index) {
+    const auto& cuts = parts.session.doc.project.items;
+    const Why lock = locked(parts, edit::TrackId{TK::Main, 0});
     const bool here = index < cuts.size() && kavro_core::model::has_transition(cuts[index]);
     const bool any =
         std::any_of(cuts.begin(), cuts.end(), [](const auto& c) { return kavro_core::model::has_transition(c); });
@@ -153,22 +156,24 @@ std::vector<Entry> transition_menu(const EditorState& state, std::uint64_t index
                 first_of({lock, when(!any, "There are no transitions")}))};
 }
 
-std::vector<Entry> marker_menu(const EditorState& state) {
-    return {row("renameMarker", "Rename", ""), separator(), row("deleteMarker", "Delete", "Backspace"),
-            row("deleteAllMarkers", "Delete all markers", "", when(state.doc.markers.empty(), "No markers yet"))};
+std::vector<Entry> marker_menu(const Parts& parts) {
+    return {
+        row("renameMarker", "Rename", ""), separator(), row("deleteMarker", "Delete", "Backspace"),
+        row("deleteAllMarkers", "Delete all markers", "", when(parts.session.doc.markers.empty(), "No markers yet"))};
 }
 
-std::vector<Entry> caption_menu(const EditorState& state, std::uint64_t index) {
+std::vector<Entry> caption_menu(const Parts& parts, std::uint64_t index) {
     // The rows as the captions panel made them for this state of the project, else made now.
-    const auto& cache = state.captions_ui.rows;
+    const auto& cache = parts.captions.rows;
     const bool fresh =
-        cache.view && cache.edit_count == state.editing.edit_count && cache.track == state.captions_ui.track;
+        cache.view && cache.edit_count == parts.session.editing.edit_count && cache.track == parts.captions.track;
     const captions::TrackView made =
-        fresh ? captions::TrackView{} : captions::track_view(state, state.captions_ui.track);
+        fresh ? captions::TrackView{} : captions::track_view(parts.session, parts.captions.track);
     const auto& rows = fresh ? cache.view->rows : made.rows;
     const std::size_t pages = rows.size();
-    const Why lock = locked(state, TrackId{TK::Captions, 0});
-    const bool on = index < pages && rows[index].start <= state.playhead && state.playhead < rows[index].end;
+    const Why lock = locked(parts, edit::TrackId{TK::Captions, 0});
+    const bool on =
+        index < pages && rows[index].start <= parts.session.playhead && parts.session.playhead < rows[index].end;
     return {row("editCaptions", "Edit captions", ""),
             separator(),
             row("splitCaption", "Split at playhead", "", first_of({lock, when(!on, detail::OFF_CLIP)})),
@@ -178,34 +183,35 @@ std::vector<Entry> caption_menu(const EditorState& state, std::uint64_t index) {
             row("deleteCaption", "Delete caption", "", first_of({lock, when(index >= pages, "No caption here")}))};
 }
 
-std::vector<Entry> empty_menu(const EditorState& state) {
-    const auto& cuts = state.doc.project.items;
-    const Why lock = locked(state, TrackId{TK::Main, 0});
+std::vector<Entry> empty_menu(const Parts& parts) {
+    const auto& cuts = parts.session.doc.project.items;
+    const Why lock = locked(parts, edit::TrackId{TK::Main, 0});
     std::optional<std::size_t> gap;
     bool any_gap = false;
     for (std::size_t i = 0; i < cuts.size(); ++i) {
         if (kavro_core::model::is_gap(cuts[i])) {
             any_gap = true;
-            if (!gap && cuts[i].start <= state.playhead && state.playhead < cuts[i].end) {
+            if (!gap && cuts[i].start <= parts.session.playhead && parts.session.playhead < cuts[i].end) {
                 gap = i;
             }
         }
     }
-    const Why nothing = detail::clipboard_why(state);
-    return {row(fmt::format("closeGapAt:{}", gap.value_or(0)), "Close gap", "",
-                first_of({lock, when(!gap, "No gap under the playhead")})),
-            row("closeAllGaps", "Close all gaps", "", first_of({lock, when(!any_gap, "The main track has no gaps")})),
-            separator(),
-            row("paste", "Paste", "Mod+KeyV", nothing),
-            range_item(state),
-            render_item(),
-            separator(),
-            row("pasteInsert", "Paste in at the playhead", "Mod+Alt+Shift+KeyV", first_of({nothing, lock})),
-            row("addMarker", "Add marker at playhead", "KeyM"),
-            row("deleteAllMarkers", "Delete all markers", "", when(state.doc.markers.empty(), "No markers yet")),
-            row("selectAll", "Select all cuts", "Mod+KeyA", when(cuts.empty(), "There are no cuts")),
-            row("zoomFit", "Fit the whole video", ""),
-            row("renderPreview", "Render preview", "", std::string(NOT_BUILT))};
+    const Why nothing = detail::clipboard_why(parts.session);
+    return {
+        row(fmt::format("closeGapAt:{}", gap.value_or(0)), "Close gap", "",
+            first_of({lock, when(!gap, "No gap under the playhead")})),
+        row("closeAllGaps", "Close all gaps", "", first_of({lock, when(!any_gap, "The main track has no gaps")})),
+        separator(),
+        row("paste", "Paste", "Mod+KeyV", nothing),
+        range_item(parts),
+        render_item(),
+        separator(),
+        row("pasteInsert", "Paste in at the playhead", "Mod+Alt+Shift+KeyV", first_of({nothing, lock})),
+        row("addMarker", "Add marker at playhead", "KeyM"),
+        row("deleteAllMarkers", "Delete all markers", "", when(parts.session.doc.markers.empty(), "No markers yet")),
+        row("selectAll", "Select all cuts", "Mod+KeyA", when(cuts.empty(), "There are no cuts")),
+        row("zoomFit", "Fit the whole video", ""),
+        row("renderPreview", "Render preview", "", std::string(NOT_BUILT))};
 }
 
 }  // namespace kavro_editor::editor::menus

@@ -2,6 +2,7 @@
 // ("closeGap:3", "deleteMarkersIn:0.5:3"). Every change is one undo step of the command it runs.
 #include "editor/menus/facts.h"
 #include "kavro_editor/editor/menus.h"
+#include "kavro_editor/editor/session.h"
 
 namespace kavro_editor::editor::menus {
 
@@ -15,7 +16,7 @@ std::optional<details::Target> clip_of(const MenuTarget& target) {
     return std::nullopt;
 }
 
-std::optional<MenuAsk> run(EditorState& state, const MenuTarget& target, std::string_view id) {
+std::optional<MenuAsk> run(const Parts& parts, const MenuTarget& target, std::string_view id) {
     const auto [head, tail] = commands::head_and_tail(id);
     if (head == "replace") {
         if (const auto clip = clip_of(target)) {
@@ -27,21 +28,21 @@ std::optional<MenuAsk> run(EditorState& state, const MenuTarget& target, std::st
         return ExportSelection{};
     }
     // Every other row runs from the command table, with the id's tail as its argument and the menu's target.
-    (void)state.command_table.run(state, head, {0, tail, &target});
+    (void)parts.commands.run(parts.session, head, {0, tail, &target});
     return std::nullopt;
 }
 
-std::optional<std::string> detail::export_why(const EditorState&) { return std::nullopt; }
+std::optional<std::string> detail::export_why(const Parts&) { return std::nullopt; }
 
-std::optional<std::string> detail::reverse_why(const EditorState& state) {
-    return state.reverse_job ? std::optional<std::string>(speed_tab::REVERSE_BUSY) : std::nullopt;
+std::optional<std::string> detail::reverse_why(const Parts& parts) {
+    return parts.reverse ? std::optional<std::string>(speed_tab::REVERSE_BUSY) : std::nullopt;
 }
 
-void serve(EditorState& state, const MenuAsk& ask) {
+void serve(const Parts& parts, const MenuAsk& ask) {
     if (const auto* replace = std::get_if<Replace>(&ask)) {
-        state.replace_request = replace->target;
+        parts.replace_request = replace->target;
     } else {
-        state.export_selection_request = true;
+        parts.export_selection_request = true;
     }
 }
 

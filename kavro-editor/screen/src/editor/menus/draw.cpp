@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "kavro_editor/editor/menus.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/widgets.h"
@@ -90,12 +91,12 @@ bool is_submenu(const std::vector<Entry>& entries, std::string_view id) {
 
 }  // namespace
 
-std::optional<MenuAsk> menu(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, double time) {
-    if (!state.open_menu) {
+std::optional<MenuAsk> menu(const ui::Ui& ui, const tokens::Ed& ed, const Parts& parts, double time) {
+    if (!parts.open) {
         return std::nullopt;
     }
-    const OpenMenu open = *state.open_menu;
-    const std::vector<Entry> entries = menu_for(state, open);
+    const OpenMenu open = *parts.open;
+    const std::vector<Entry> entries = menu_for(parts, open);
     const Rect screen = ui::content_rect();
     const float h = panel_height(entries);
     const float x = std::max(std::min(open.pos.first, screen.max_x - PANEL_WIDTH - 4), 4.0f);
@@ -141,10 +142,10 @@ std::optional<MenuAsk> menu(const ui::Ui& ui, const tokens::Ed& ed, EditorState&
         }
     }
     if (chosen) {
-        state.open_menu.reset();
-        return run(state, open.target, *chosen);
+        parts.open.reset();
+        return run(parts, open.target, *chosen);
     }
-    state.open_menu->sub = sub_id;
+    parts.open->sub = sub_id;
     const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
     bool outside = false;
     const ImGuiIO& io = ImGui::GetIO();
@@ -156,7 +157,7 @@ std::optional<MenuAsk> menu(const ui::Ui& ui, const tokens::Ed& ed, EditorState&
         }
     }
     if (escape || outside) {
-        state.open_menu.reset();
+        parts.open.reset();
     }
     return std::nullopt;
 }

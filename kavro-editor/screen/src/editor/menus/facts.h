@@ -5,11 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/session.h"
-
-namespace kavro_editor::editor {
-class EditorState;
-}
 
 namespace kavro_editor::editor::menus::detail {
 
@@ -17,17 +14,17 @@ namespace kavro_editor::editor::menus::detail {
 inline constexpr std::string_view OFF_CLIP = "Move the playhead onto this clip first";
 
 /// A video made from a script or a lyric video (anything but the user's own footage).
-[[nodiscard]] inline bool narrated(const Session& state) { return !kavro_core::model::is_own(state.doc.project); }
+[[nodiscard]] inline bool narrated(const Session& session) { return !kavro_core::model::is_own(session.doc.project); }
 
 /// "Nothing copied yet" while the editor's clipboard is empty.
-[[nodiscard]] inline std::optional<std::string> clipboard_why(const Session& state) {
-    return state.editing.clipboard ? std::nullopt : std::optional<std::string>("Nothing copied yet");
+[[nodiscard]] inline std::optional<std::string> clipboard_why(const Session& session) {
+    return session.editing.clipboard ? std::nullopt : std::optional<std::string>("Nothing copied yet");
 }
 
 /// While a clip is being reversed.
-[[nodiscard]] std::optional<std::string> reverse_why(const EditorState& state);
+[[nodiscard]] std::optional<std::string> reverse_why(const Parts& parts);
 
 /// Why the picked clips cannot be exported from the menu; none when the export window can take them.
-[[nodiscard]] std::optional<std::string> export_why(const EditorState& state);
+[[nodiscard]] std::optional<std::string> export_why(const Parts& parts);
 
 }  // namespace kavro_editor::editor::menus::detail

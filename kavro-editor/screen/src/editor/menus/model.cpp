@@ -12,6 +12,7 @@
 #include "kavro_editor/editor/edit/rules.h"
 #include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/menus.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/sound_work.h"
 #include "kavro_editor/editor/tool_job.h"
 
@@ -21,8 +22,8 @@ namespace {
 using HitKind = timeline::drag::Target::Kind;
 using Kind = MenuTarget::Kind;
 
-void set_open(EditorState& state, MenuTarget target, float x, float y, double time) {
-    state.open_menu = OpenMenu{std::move(target), std::nullopt, {x, y}, time};
+void set_open(const Parts& parts, MenuTarget target, float x, float y, double time) {
+    parts.open = OpenMenu{std::move(target), std::nullopt, {x, y}, time};
 }
 
 template <class T>
@@ -32,8 +33,8 @@ bool among(const std::vector<T>& list, const T& item) {
 
 }  // namespace
 
-void open_at(EditorState& state, const std::optional<timeline::drag::Target>& hit, float x, float y, double time) {
-    Pick& pick = state.editing.pick;
+void open_at(const Parts& parts, const std::optional<timeline::drag::Target>& hit, float x, float y, double time) {
+    Pick& pick = parts.session.editing.pick;
     MenuTarget target;
     if (!hit) {
         target.kind = Kind::Empty;
@@ -56,7 +57,7 @@ void open_at(EditorState& state, const std::optional<timeline::drag::Target>& hi
                 if (!pick.overlay_set.empty() && among(pick.overlays(), hit->id)) {
                     target.kind = Kind::Layers;
                 } else {
-                    state.pick_with_group(hit->id);
+                    parts.session.pick_with_group(hit->id);
                     target = pick.overlay_set.empty() ? MenuTarget{Kind::Layer, 0, hit->id}
                                                       : MenuTarget{Kind::Layers, 0, {}};
                 }
@@ -94,11 +95,11 @@ void open_at(EditorState& state, const std::optional<timeline::drag::Target>& hi
                 break;
         }
     }
-    set_open(state, std::move(target), x, y, time);
+    set_open(parts, std::move(target), x, y, time);
 }
 
-void open_for_pick(EditorState& state, float x, float y, double time) {
-    const Pick& pick = state.editing.pick;
+void open_for_pick(const Parts& parts, float x, float y, double time) {
+    const Pick& pick = parts.session.editing.pick;
     MenuTarget target;
     if (pick.transition) {
         target = {Kind::Transition, *pick.transition, {}};
@@ -118,7 +119,7 @@ void open_for_pick(EditorState& state, float x, float y, double time) {
                  : cuts.size() == 1 ? MenuTarget{Kind::Cut, cuts.front(), {}}
                                     : MenuTarget{Kind::Cuts, 0, {}};
     }
-    set_open(state, std::move(target), x, y, time);
+    set_open(parts, std::move(target), x, y, time);
 }
 
 // ---- Builders ------------------------------------------------------------------------------------------------
@@ -134,8 +135,8 @@ Entry sub(std::string id, std::string label, std::vector<Entry> children, std::o
 
 Entry separator() { return Entry{}; }
 
-std::optional<std::string> locked(const EditorState& state, const TrackId& track) {
-    if (!state.editing.locked.contains(track)) {
+std::optional<std::string> locked(const Parts& parts, const edit::TrackId& track) {
+    if (!parts.session.editing.locked.contains(track)) {
         return std::nullopt;
     }
     return fmt::format("The {} track is locked.", edit::track_name(track));
@@ -150,14 +151,14 @@ std::optional<std::string> first_of(std::initializer_list<std::optional<std::str
     return std::nullopt;
 }
 
-Entry attrs_item(const EditorState& state) {
+Entry attrs_item(const Parts& parts) {
     return sub("attrs", "Copy/paste attributes",
                {row("copyAttrs", "Copy attributes", "Mod+Shift+KeyC"),
-                row("pasteAttrs", "Paste attributes", "Mod+Shift+KeyV", state.paste_attributes_why())});
+                row("pasteAttrs", "Paste attributes", "Mod+Shift+KeyV", parts.session.paste_attributes_why())});
 }
 
-Entry range_item(const EditorState& state) {
-    const bool none = !state.mark_in && !state.mark_out;
+Entry range_item(const Parts& parts) {
+    const bool none = !parts.session.mark_in && !parts.session.mark_out;
     return sub("range", "Range",
                {row("setIn", "In point", "KeyI"), row("setOut", "Out point", "KeyO"),
                 row("selectByClip", "Select by clip", "Shift+KeyX"), separator(),
@@ -179,17 +180,17 @@ Entry render_item() {
                 row("renderOut", "Out", "", why), separator(), row("clearRender", "Delete rendering cache", "", why)});
 }
 
-std::vector<Entry> arrange_rows(const EditorState& state) {
-    const auto why =
-        state.editing.pick.overlays().empty() ? std::optional<std::string>("Select a layer first") : std::nullopt;
+std::vector<Entry> arrange_rows(const Parts& parts) {
+    const auto why = parts.session.editing.pick.overlays().empty() ? std::optional<std::string>("Select a layer first")
+                                                                   : std::nullopt;
     return {row("arrange:forward", "Bring forward", "Mod+BracketRight", why),
             row("arrange:backward", "Send backward", "Mod+BracketLeft", why),
             row("arrange:front", "Bring to front", "Mod+Alt+BracketRight", why),
             row("arrange:back", "Send to back", "Mod+Alt+BracketLeft", why)};
 }
 
-Entry align_item(const EditorState& state, menu_actions::AlignHow how) {
-    const std::size_t picked = state.editing.pick.overlays().size();
+Entry align_item(const Parts& parts, menu_actions::AlignHow how) {
+    const std::size_t picked = parts.session.editing.pick.overlays().size();
     std::optional<std::string> why;
     if (picked < 2) {
         why = "Select two or more layers";
@@ -200,16 +201,16 @@ Entry align_item(const EditorState& state, menu_actions::AlignHow how) {
                std::move(why));
 }
 
-Entry compound_row(const EditorState& state, std::uint64_t index, std::string label, std::optional<std::string> why) {
+Entry compound_row(const Parts& parts, std::uint64_t index, std::string label, std::optional<std::string> why) {
     if (!why) {
-        const auto cuts = state.editing.pick.cuts();
+        const auto cuts = parts.session.editing.pick.cuts();
         std::vector<std::size_t> picks;
         if (among<std::uint64_t>(cuts, index)) {
             picks.assign(cuts.begin(), cuts.end());
         } else {
             picks.push_back(index);
         }
-        if (!kavro_core::compound::make_compound(state.doc.project.items, picks, "check", "check")) {
+        if (!kavro_core::compound::make_compound(parts.session.doc.project.items, picks, "check", "check")) {
             why =
                 "Pick two or more clips next to each other on the main track (no gap, not in a compound clip "
                 "already)";
@@ -218,8 +219,8 @@ Entry compound_row(const EditorState& state, std::uint64_t index, std::string la
     return row(fmt::format("makeCompound:{}", index), std::move(label), "Alt+KeyG", why);
 }
 
-Entry separate_row(const EditorState& state, const details::Target& target, std::optional<std::string> why) {
-    const kavro_core::json::Object extra = state.target_extra(target).value_or(kavro_core::json::Object{});
+Entry separate_row(const Parts& parts, const details::Target& target, std::optional<std::string> why) {
+    const kavro_core::json::Object extra = parts.session.target_extra(target).value_or(kavro_core::json::Object{});
     if (!why && !kavro_core::clip_sound::clip_sound_of(extra)) {
         why = "This clip's sound is off — nothing to separate";
     }
@@ -228,26 +229,26 @@ Entry separate_row(const EditorState& state, const details::Target& target, std:
             why = "Separate audio works at 1× speed only.";
         }
     }
-    if (!why && details::sound_busy(state)) {
+    if (!why && details::sound_busy(parts.sound)) {
         why = "The clip's sound is being separated";
     }
     return row("separateAudio", "Separate audio", "", why);
 }
 
-std::optional<std::string> sync_why(const EditorState& state) {
-    if (details::sound_syncing(state)) {
+std::optional<std::string> sync_why(const Parts& parts) {
+    if (details::sound_syncing(parts.sound)) {
         return std::string("A clip is being matched with the voice");
     }
     return std::nullopt;
 }
 
-std::optional<std::string> attach_why(const EditorState& state, std::string_view music_id) {
-    const auto from = sound_panels::separated_target(state, music_id);
+std::optional<std::string> attach_why(const Parts& parts, std::string_view music_id) {
+    const auto from = sound_panels::separated_target(parts.session, music_id);
     return from ? std::nullopt : std::optional<std::string>(from.error().message);
 }
 
-Entry markers_in_item(const EditorState& state, double start, double end, std::optional<std::string> why) {
-    if (!why && state.markers_in(start, end) == 0) {
+Entry markers_in_item(const Parts& parts, double start, double end, std::optional<std::string> why) {
+    if (!why && parts.session.markers_in(start, end) == 0) {
         why = "No markers over this clip";
     }
     return row(
@@ -255,35 +256,35 @@ Entry markers_in_item(const EditorState& state, double start, double end, std::o
         "Delete markers in this clip", "", std::move(why));
 }
 
-std::vector<Entry> file_rows(const EditorState& state, const details::Target& target, bool with_trim,
+std::vector<Entry> file_rows(const Parts& parts, const details::Target& target, bool with_trim,
                              std::optional<std::string> why, bool with_render) {
     std::vector<Entry> out;
     out.push_back(row("replace", "Replace clip", "", why));
     if (with_trim) {
-        out.push_back(row("trim", "Trim clip", "", first_of({why, clip_windows::trim_why(state, target)})));
+        out.push_back(row("trim", "Trim clip", "", first_of({why, clip_windows::trim_why(parts.session, target)})));
     }
     out.push_back(row("revealFile", "Open file location", "",
-                      state.own_file_of(target)
+                      parts.session.own_file_of(target)
                           ? std::nullopt
                           : std::optional<std::string>("Only a file of your own has a place on this computer")));
     if (with_render) {
         out.push_back(
-            row("renderClip", "Render clip", "", first_of({why, bake::bake_why(state, state.bake_job, true)})));
+            row("renderClip", "Render clip", "", first_of({why, bake::bake_why(parts.session, parts.bake, true)})));
     }
     return out;
 }
 
-Entry group_row(const EditorState& state, bool upper_track, std::optional<std::string> why) {
+Entry group_row(const Parts& parts, bool upper_track, std::optional<std::string> why) {
     if (!why && !upper_track) {
         why = "Only clips on the upper tracks can be grouped";
     }
-    if (!why && state.editing.pick.overlays().size() < 2) {
+    if (!why && parts.session.editing.pick.overlays().size() < 2) {
         why = "Pick two or more clips on the upper tracks to group them";
     }
     return row("group", "Group", "Mod+KeyG", std::move(why));
 }
 
-std::optional<std::string> tool_why(const EditorState& state) { return clip_tools::tool_busy(state.tool_job); }
+std::optional<std::string> tool_why(const Parts& parts) { return clip_tools::tool_busy(parts.tool); }
 
 const Row* find_row(const std::vector<Entry>& entries, std::string_view id) {
     for (const Entry& e : entries) {

@@ -16,8 +16,9 @@
 #include "kavro_editor/editor/charts/edits.h"
 #include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/effect_clips.h"
+#include "kavro_editor/editor/panels.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/side_nav.h"
-#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/text/find_bar.h"
 #include "kavro_editor/editor/text/shelves.h"
 #include "kavro_editor/editor/titles.h"
@@ -64,7 +65,7 @@ struct TileParts {
 };
 
 // The picked title layer, if one.
-const kavro_core::overlays::Overlay* picked_title(const EditorState& state) {
+const kavro_core::overlays::Overlay* picked_title(const Session& state) {
     const auto& pick = state.editing.pick.overlay;
     if (!pick) return nullptr;
     for (const auto& o : state.doc.overlays) {
@@ -74,14 +75,14 @@ const kavro_core::overlays::Overlay* picked_title(const EditorState& state) {
 }
 
 // The library look the picked title wears, if any.
-std::optional<std::string> picked_look(const EditorState& state) {
+std::optional<std::string> picked_look(const Session& state) {
     const auto* layer = picked_title(state);
     if (layer == nullptr) return std::nullopt;
     const auto item = kavro_text::model::glyphworks_graphic_of(*kavro_core::edits::live_text::title_recipe(*layer));
     return item ? item->look_id : std::nullopt;
 }
 
-json::Value with_patch(const EditorState& state, const TextPatch& patch) {
+json::Value with_patch(const Session& state, const TextPatch& patch) {
     return kavro_text::edits::patched_lab(titles::fresh_default(state), patch);
 }
 
@@ -94,11 +95,11 @@ TextPatch look_patch(const reg::LookPreset& l) {
 
 // The picked title takes `patch` as one step "Changed a text"; with no title picked a new title in that style is
 // added at the playhead.
-void apply_or_add(EditorState& state, const TextPatch& patch) {
+void apply_or_add(Session& state, TextUi& tab, const TextPatch& patch) {
     if (const auto* layer = picked_title(state)) {
         (void)titles::change_text(state, layer->id, patch);
     } else {
-        (void)titles::add_text(state, with_patch(state, patch), state.text_ui.layer_counter);
+        (void)titles::add_text(state, with_patch(state, patch), tab.layer_counter);
     }
 }
 
@@ -121,11 +122,12 @@ void paint_plus(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& square, 
 // while the shelf is drawn and carried out once after it, so the lists drawn are never changed while drawn.
 class ShelfFrame {
   public:
-    ShelfFrame(const ui::Scroll& scroll, const tokens::Ed& ed, float width, EditorState& state)
+    ShelfFrame(const ui::Scroll& scroll, const tokens::Ed& ed, float width, Session& session, const TabParts& parts)
         : ui_(scroll.ui),
           ed_(ed),
-          state_(state),
-          t_(state.text_ui),
+          state_(session),
+          parts_(parts),
+          t_(parts.tab),
           width_(width),
           left_(scroll.left + 10),
           y_(scroll.top + 10),
@@ -233,13 +235,13 @@ class ShelfFrame {
     std::optional<std::vector<std::string>> chip_order(std::string_view kind, std::size_t chip,
                                                        std::vector<std::string> ids,
                                                        std::vector<std::string> favourites) const {
-        return library::chips::order(state_.library, kind, chip, std::move(ids), std::move(favourites),
+        return library::chips::order(parts_.library, kind, chip, std::move(ids), std::move(favourites),
                                      recent(t_.prefs));
     }
     // An item of the library `kind` was used: it goes first among the recent ones and counts as a use here.
     void used(std::string_view kind, const std::string& id) {
         note_recent(t_.prefs, id);
-        library::chips::record_use(state_.library, kind, id);
+        library::chips::record_use(parts_.library, kind, id);
     }
     // The line of a shelf that shows nothing; true when the shelf is empty.
     bool empty_shelf(const std::optional<std::vector<std::string>>& order, std::size_t items, std::size_t chip,
@@ -279,9 +281,7 @@ class ShelfFrame {
         } else {
             if (hit.hovered) ui::tooltip(ui_, "Click to preview \u00b7 + to add at the playhead");
             if (hit.clicked)
-                ask([this] {
-                    demo::play(state_, state_.demo_parts(), "default", "Default text", fresh_text(state_, t_));
-                });
+                ask([this] { demo::play(state_, parts_.demos, "default", "Default text", fresh_text(state_, t_)); });
             if (hit.drag_started) drag_title(fresh_text(state_, t_));
         }
         y_ += 76;
@@ -290,7 +290,7 @@ class ShelfFrame {
     // Dragging a tile carries a new title to where it is dropped on the timeline.
     void drag_title(const json::Value& recipe) {
         if (auto visual = titles::new_title_visual(recipe, t_.layer_counter)) {
-            state_.media_drag = MediaDrag{std::move(*visual), {}, std::nullopt};
+            parts_.drag = MediaDrag{std::move(*visual), {}, std::nullopt};
         } else if (!kavro_text::live::world()) {
             state_.say(titles::FONTS_LOADING);
         }
@@ -376,7 +376,7 @@ class ShelfFrame {
                     if (titles::add_text_template(state_, entry, t_.layer_counter)) used("template", entry.id);
                 });
             } else if (hit.clicked) {
-                ask([this, key, entry = e] { demo::play_template(state_, state_.demo_parts(), key, entry); });
+                ask([this, key, entry = e] { demo::play_template(state_, parts_.demos, key, entry); });
             }
         };
         const auto waiting = live::groups_of(live::waiting_of(catalogue.waiting_templates, std::nullopt, {}, {}));
@@ -416,13 +416,11 @@ class ShelfFrame {
         } else if (hit.plus || (hit.clicked && picked)) {
             ask([this, l] {
                 t_.demo.reset();
-                apply_or_add(state_, look_patch(l));
+                apply_or_add(state_, t_, look_patch(l));
                 used("text", l.id);
             });
         } else if (hit.clicked) {
-            ask([this, key, l] {
-                demo::play(state_, state_.demo_parts(), key, l.name, with_patch(state_, look_patch(l)));
-            });
+            ask([this, key, l] { demo::play(state_, parts_.demos, key, l.name, with_patch(state_, look_patch(l))); });
         } else if (hit.drag) {
             drag_title(with_patch(state_, look_patch(l)));
         }
@@ -460,7 +458,7 @@ class ShelfFrame {
                 } else if (hit.clicked) {
                     TextPatch patch;
                     patch.saved_style = s.style;
-                    ask([this, patch] { apply_or_add(state_, patch); });
+                    ask([this, patch] { apply_or_add(state_, t_, patch); });
                 }
             }
             y_ += grid_.height(presets.size()) + 6;
@@ -476,7 +474,7 @@ class ShelfFrame {
                     ask([this, id = l.id] { star(id); });
                 } else if (hit.clicked) {
                     ask([this, l] {
-                        apply_or_add(state_, look_patch(l));
+                        apply_or_add(state_, t_, look_patch(l));
                         used("text", l.id);
                     });
                 }
@@ -506,7 +504,8 @@ class ShelfFrame {
 
     const ui::Ui& ui_;
     const tokens::Ed& ed_;
-    EditorState& state_;
+    Session& state_;
+    const TabParts& parts_;
     TextUi& t_;
     float width_;
     float left_;
@@ -571,12 +570,12 @@ float search_and_chips(const ui::Ui& ui, const tokens::Ed& ed, std::string& sear
     return shelves::chips_height(places, top);
 }
 
-void text_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
-    TextUi& t = state.text_ui;
+void text_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state, const TabParts& parts) {
+    TextUi& t = parts.tab;
     if (t.view >= shelves::COUNT) t.view = 0;
     side(ui, ed, rect, t);
     const ui::Rect content{rect.min_x + side_nav::WIDTH, rect.min_y, rect.max_x, rect.max_y};
-    const float bar = find::bar(ui, ed, content.min_x, content.min_y, content.max_x, state, t, state.captions_ui.track);
+    const float bar = find::bar(ui, ed, content.min_x, content.min_y, content.max_x, state, t, parts.caption_track);
     const ui::Rect body{content.min_x, content.min_y + bar, content.max_x, content.max_y};
     const auto world = kavro_text::live::world();
     const auto* catalogue = world ? world->catalogue.get() : nullptr;
@@ -588,7 +587,7 @@ void text_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Edit
     }
     t.waiting_pictures->pump(ui.gui());
     const ui::Scroll scroll = ui::begin_scroll(ui, fmt::format("ed-text-tab{}", t.view), body);
-    ShelfFrame frame(scroll, ed, body.width(), state);
+    ShelfFrame frame(scroll, ed, body.width(), state, parts);
     ui::end_scroll(frame.run(catalogue));
 }
 

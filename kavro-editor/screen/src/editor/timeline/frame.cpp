@@ -106,8 +106,8 @@ void Frame::run() {
     head_action();
     keyframes::ease_menu(ui_, ed_, state_, state_.timeline_view.keys);
     compound_bar();
-    if (auto ask = menus::menu(ui_, ed_, state_, ImGui::GetTime())) {
-        menus::serve(state_, *ask);
+    if (auto ask = menus::menu(ui_, ed_, state_.menu_parts(), ImGui::GetTime())) {
+        menus::serve(state_.menu_parts(), *ask);
     }
     tracks_view::toolbar_menus(ui_, ed_, state_, state_.timeline_view);
 }

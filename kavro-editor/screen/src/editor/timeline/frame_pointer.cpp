@@ -22,8 +22,8 @@ void Frame::pointer(const ui::Response& lanes) {
     if (io.MouseClicked[1] && p && lanes.hovered && lanes_.contains(p->first, p->second) && !state_.timeline_drag &&
         !view.keys.blocks(p->first, p->second)) {
         const auto [cx, cy] = content(p->first, p->second);
-        menus::open_at(state_, drag::hit(state_, layout_, p->second < lanes_.min_y + RULER, cx, cy), p->first,
-                       p->second, ImGui::GetTime());
+        menus::open_at(state_.menu_parts(), drag::hit(state_, layout_, p->second < lanes_.min_y + RULER, cx, cy),
+                       p->first, p->second, ImGui::GetTime());
     }
 
     hover_preview(p, io.MouseDown[0]);

@@ -10,20 +10,22 @@
 
 #include "kavro_core/effects.h"
 #include "kavro_core/json.h"
+#include "kavro_editor/editor/colour/colour_tab.h"
 #include "kavro_editor/editor/target.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-class EditorState;
 class Session;
+struct LayerDrag;
 struct LookLibrary;
 }  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::colour {
 
-/// The tab in `rect`.
-void adjustment_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state);
+/// The tab in `rect`; `drag` is a tile dragged towards the Effects track.
+void adjustment_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& session, const Parts& parts,
+                    std::optional<LayerDrag>& drag);
 
 /// Adds an adjustment layer (`kind` Adjust) or a filter layer named `name` with the kept entry `key` = `value`
 /// (none: no entry) at `time` as one step, and picks it: its id, or none when there was no room (said) or the
@@ -46,6 +48,7 @@ std::string save_look_preset(LookLibrary& looks, std::string_view name, const ka
 
 /// The details page of the adjustment or filter layer `id` in `rect`: what it applies to, its filter and its
 /// adjust sliders. False when no such layer exists.
-bool layer_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state, std::string_view id);
+bool layer_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& session, const Parts& parts,
+                std::string_view id);
 
 }  // namespace kavro_editor::editor::colour

@@ -6,6 +6,7 @@
 // copy.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,24 +20,37 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-class EditorState;
+class Session;
+struct EffectsUi;
+struct LayerDrag;
+struct LibraryHub;
 struct LookLibrary;
 }  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::colour {
 
+/// What the tab works with beside the session.
+struct FiltersParts {
+    ColourUi& tab;                   ///< the tab's view, chip and imported LUTs, and the looks job
+    LookLibrary& looks;              ///< the favourite and recent looks and the kept LUTs
+    EffectsUi& effects;              ///< the tiles' preview pictures
+    LibraryHub& library;             ///< the chips and the uses recorded
+    std::optional<LayerDrag>& drag;  ///< a tile dragged towards the Effects track
+};
+
 /// The tab in `rect`.
-void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state);
+void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& session,
+                 const FiltersParts& parts);
 
 /// Serves the tab's request for LUT files (`ColourUi::lut_import_asked`): asks for them and imports each, saying
 /// how each went.
-void serve_lut_import(const Services& host, EditorState& state);
+void serve_lut_import(const Services& host, Session& session, const FiltersParts& parts);
 /// Takes an auto adjust or colour match whose pictures were read: its step and what it says.
-void serve_look_work(const Services& host, EditorState& state);
+void serve_look_work(const Services& host, Session& session, ColourUi& tab);
 
 /// Imports each of `files` into the look library in turn (a failing file does not stop the others) and says how
 /// each went: "Imported “{name}”" (with the size a table larger than 65 points a side had), or why it was refused.
-void import_luts(EditorState& state, const std::vector<std::filesystem::path>& files);
+void import_luts(Session& session, const FiltersParts& parts, const std::vector<std::filesystem::path>& files);
 
 /// The imported LUTs of the look library, newest first: the entries of its "luts" list that are objects with an
 /// "own:" id of twelve hexadecimal digits and a name.

@@ -15,22 +15,25 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-class EditorState;
+class Session;
 }
 
 namespace kavro_editor::editor::details {
 
+struct Parts;
+
 /// The clip panel of `target` in `rect`; `number` is the cut's number or the layer's track number. Draws nothing
 /// when the record is gone.
-void clip_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state, const Target& target,
-                std::uint64_t number);
+void clip_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& session, const Parts& parts,
+                const Target& target, std::uint64_t number);
 
 /// The page of tab `tab` at (x, y), `width` wide; the height used.
-float page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target, std::uint64_t number,
-           const kavro_core::json::Object& values, std::string_view tab, float x, float y, float width);
+float page(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts, const Target& target,
+           std::uint64_t number, const kavro_core::json::Object& values, std::string_view tab, float x, float y,
+           float width);
 
 /// The Picture page: the Transform, Blend, Frame and Crop cards; the height used.
-float picture_page(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const Target& target,
+float picture_page(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts, const Target& target,
                    std::uint64_t number, const kavro_core::json::Object& values, float x, float y, float width);
 
 }  // namespace kavro_editor::editor::details

@@ -20,7 +20,6 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-class EditorState;
 class Session;
 namespace sound {
 class Sound;
@@ -99,17 +98,17 @@ struct DetailsUi;
 /// page is open.
 [[nodiscard]] sound_panels::SoundWork& sound_work(DetailsUi& details);
 /// Whether a separation, or a match with the voice, is running.
-[[nodiscard]] bool sound_busy(const EditorState& state);
-[[nodiscard]] bool sound_syncing(const EditorState& state);
+[[nodiscard]] bool sound_busy(const std::shared_ptr<sound_panels::SoundWork>& work);
+[[nodiscard]] bool sound_syncing(const std::shared_ptr<sound_panels::SoundWork>& work);
 /// Once a frame: places a finished sound job as its step. True when one was placed; `running` tells whether one is
 /// still running (so that the screen keeps drawing frames to take its answer).
-bool poll_sound_work(EditorState& state, bool& running);
+bool poll_sound_work(Session& session, DetailsUi& details, bool& running);
 /// Opens the Sound page of `target`: picks the clip and shows its Sound tab on the Basic sub-page. False for a clip
 /// without one (no video, or gone).
-bool open_sound(EditorState& state, const Target& target);
+bool open_sound(Session& session, DetailsUi& details, const Target& target);
 /// The command rows "separateAudio" and "syncSound": each opens the Sound page of the menu's clip (else of the
 /// picked one) and starts its job there.
-void add_sound_commands(commands::Table& table, EditorState& state);
+void add_sound_commands(commands::Table& table, Session& session, DetailsUi& details);
 
 /// What the Sound page reads and writes beside the session.
 struct SoundPageParts {

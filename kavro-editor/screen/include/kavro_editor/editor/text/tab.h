@@ -7,11 +7,14 @@
 // the timeline; a template tile (in the template category chosen) adds the template's layers at the playhead as
 // one group; a motion tile gives the picked title that motion.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "kavro_core/json.h"
+#include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/text/panel.h"
 #include "kavro_editor/editor/text/styles.h"
 #include "kavro_editor/editor/tokens.h"
@@ -19,13 +22,24 @@
 #include "kavro_text/registry.h"
 
 namespace kavro_editor::editor {
-class EditorState;
-}
+class Session;
+struct LibraryHub;
+struct MediaDrag;
+}  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::text {
 
+/// What the tab works with beside the session.
+struct TabParts {
+    TextUi& tab;                     ///< the tab's own state
+    LibraryHub& library;             ///< the chips and the uses recorded
+    std::optional<MediaDrag>& drag;  ///< a title dragged towards the timeline
+    demos::Demos demos;              ///< the tiles' previews in the player
+    std::size_t caption_track = 0;   ///< the captions panel's shown track, where a found caption is picked
+};
+
 /// The Text tab in `rect`.
-void text_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state);
+void text_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& session, const TabParts& parts);
 
 /// The search box (bound to `search`, announced "Search {kind}") and the category chips (`cat` the chosen id) of a
 /// list of library items from (left, top) to `right`; the height they take. A category no longer offered falls back
