@@ -5,7 +5,19 @@
 namespace kavro_core::caption_tracks {
 
 const json::Value* main_settings(const model::Options& options) {
+    if (const caption_runs::Captions* held = model::held_captions(options)) return &held->get();
     return options.extra.if_contains(kept_options::CAPTIONS);
+}
+
+const json::Value* main_shell(const model::Options& options) {
+    if (const caption_runs::Captions* held = model::held_captions(options)) return &held->shell();
+    return options.extra.if_contains(kept_options::CAPTIONS);
+}
+
+std::optional<caption_runs::Captions> main_captions(const model::Options& options) {
+    if (const caption_runs::Captions* held = model::held_captions(options)) return *held;
+    const json::Value* stored = options.extra.if_contains(kept_options::CAPTIONS);
+    return stored != nullptr ? std::optional<caption_runs::Captions>(json::Value(*stored)) : std::nullopt;
 }
 
 const json::Value* languages(const model::Options& options) {

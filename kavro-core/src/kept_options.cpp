@@ -1,5 +1,6 @@
 #include "kavro_core/kept_options.h"
 
+#include "kavro_core/caption_tracks.h"
 #include "kavro_core/music.h"
 #include "kavro_core/sound/chain.h"
 
@@ -18,9 +19,9 @@ Value copy_of(const model::Options& options, std::string_view key) {
     return v != nullptr ? Value(json::Value(*v)) : std::nullopt;
 }
 
-// The four members of `values` in the order of `KEYS`.
-std::array<Value*, 4> members(Values& values) {
-    return {&values.captions, &values.caption_languages, &values.voice_audio, &values.lane_volume};
+// The three members of `values` held as trees, in the order of `KEYS` after the captions.
+std::array<Value*, 3> trees(Values& values) {
+    return {&values.caption_languages, &values.voice_audio, &values.lane_volume};
 }
 
 bool kept(std::string_view key) { return std::find(std::begin(KEYS), std::end(KEYS), key) != std::end(KEYS); }
@@ -32,7 +33,7 @@ bool same(const Value& v, const json::Value* now) {
 }  // namespace
 
 Values values_of(const model::Options& options) {
-    return {copy_of(options, CAPTIONS), copy_of(options, CAPTION_LANGUAGES), copy_of(options, VOICE_AUDIO),
+    return {caption_tracks::main_captions(options), copy_of(options, CAPTION_LANGUAGES), copy_of(options, VOICE_AUDIO),
             copy_of(options, LANE_VOLUME)};
 }
 
@@ -48,20 +49,35 @@ Values put_values(model::Options& options, Values&& values) {
         extra = json::Kept(std::move(fresh));
     }
     Values before;
-    const auto next = members(values);
-    const auto old = members(before);
-    for (std::size_t k = 0; k < std::size(KEYS); ++k) {
+    // The captions: their place holds null while the options hold them in runs.
+    if (values.captions || extra.contains(CAPTIONS)) {
+        json::Value& at = extra[CAPTIONS];
+        if (const caption_runs::Captions* held = model::held_captions(options)) {
+            before.captions = *held;
+        } else if (!at.is_null()) {
+            before.captions = caption_runs::Captions(std::move(at));
+        }
+        options.main_captions = std::move(values.captions);
+        if (options.main_captions) {
+            at = nullptr;
+        } else {
+            extra.erase(CAPTIONS);
+        }
+    }
+    const auto next = trees(values);
+    const auto old = trees(before);
+    for (std::size_t k = 1; k < std::size(KEYS); ++k) {
         const std::string_view key = KEYS[k];
-        if (!*next[k] && !extra.contains(key)) {
+        if (!*next[k - 1] && !extra.contains(key)) {
             continue;
         }
         // A null in its place is nothing to give back (nor one the copy above left for a value it did not copy).
         json::Value& at = extra[key];
         if (!at.is_null()) {
-            *old[k] = json::Shared<json::Value>(std::move(at));
+            *old[k - 1] = json::Shared<json::Value>(std::move(at));
         }
-        if (*next[k]) {
-            at = (*next[k])->take();
+        if (*next[k - 1]) {
+            at = (*next[k - 1])->take();
         } else {
             extra.erase(key);
         }

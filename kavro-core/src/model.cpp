@@ -300,6 +300,12 @@ json::Read<Options> options_of(ValueOf<T>& value) {
 
 json::Read<Options> read_options(Value&& v) { return options_of<Take::Move>(v); }
 
+const caption_runs::Captions* held_captions(const Options& o) {
+    if (!o.main_captions) return nullptr;
+    const Value* kept = o.extra.if_contains("captions");
+    return kept != nullptr && kept->is_null() ? &*o.main_captions : nullptr;
+}
+
 Object write_options(const Options& o, json::Storage sp) {
     Object out(o.extra.size() + 11, sp);
     out.emplace("orientation", o.orientation);
@@ -313,7 +319,14 @@ Object write_options(const Options& o, json::Storage sp) {
     if (o.canvas) out.emplace("canvas", *o.canvas);
     if (o.frame_rate) out.emplace("frameRate", json::num(*o.frame_rate));
     if (o.frame_original) out.emplace("frameOriginal", *o.frame_original);
-    for (const auto& kv : o.extra) out.emplace(kv.key(), kv.value());
+    const caption_runs::Captions* held = held_captions(o);
+    for (const auto& kv : o.extra) {
+        if (held != nullptr && kv.key() == "captions") {
+            out.emplace(kv.key(), held->whole(sp));
+        } else {
+            out.emplace(kv.key(), kv.value());
+        }
+    }
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "kavro_core/kept_options.h"
 
+#include "kavro_core/caption_tracks.h"
+
 #include "support/json_text.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,15 @@ model::Options kept_extra(const char* extra) {
     model::Options o;
     o.extra = json::Kept(kavro_test::object(extra));
     return o;
+}
+
+// The kept keys as the options write them: the main captions may be held apart from the tree, in their key's place.
+json::Object written_extra(const model::Options& o) {
+    json::Object out;
+    for (const auto& kv : model::write_options(o)) {
+        if (o.extra.contains(kv.key())) out.emplace(kv.key(), kv.value());
+    }
+    return out;
 }
 
 std::optional<json::Value> kept_value(const char* text) {
@@ -55,8 +66,8 @@ TEST(KeptOptions, ValuesWriteBackInPlaceAddNewKeysLastAndDropAbsentOnes) {
                   held)
             << c.name;
         const json::Object expected = kavro_test::object(c.expected);
-        EXPECT_EQ(o.extra.get(), expected) << c.name;
-        EXPECT_EQ(kavro_test::keys_of(o.extra.get()), kavro_test::keys_of(expected)) << c.name;
+        EXPECT_EQ(written_extra(o), expected) << c.name;
+        EXPECT_EQ(kavro_test::keys_of(written_extra(o)), kavro_test::keys_of(expected)) << c.name;
         // Read back, the values are the ones written.
         EXPECT_EQ(ko::values_of(o), (ko::Values{kept_value(c.captions), kept_value(c.languages), kept_value(c.voice),
                                                 kept_value(c.lanes)}))
@@ -75,9 +86,9 @@ TEST(KeptOptions, ValuesAreMovedInAndACopySharingTheOptionsKeepsThem) {
     EXPECT_EQ(replaced, ko::Values{});
     EXPECT_EQ(copy.extra.get(), kavro_test::object(R"({"captions":{"on":true},"other":1,"laneVolume":[1]})"));
     const json::Object expected = kavro_test::object(R"({"captions":{"on":false,"words":[{"t":"a"}]},"other":1})");
-    EXPECT_EQ(o.extra.get(), expected);
-    EXPECT_EQ(kavro_test::keys_of(o.extra.get()), kavro_test::keys_of(expected));
-    EXPECT_EQ(&o.extra.get().at("captions").get_object().at("words").get_array()[0], word);
+    EXPECT_EQ(written_extra(o), expected);
+    EXPECT_EQ(kavro_test::keys_of(written_extra(o)), kavro_test::keys_of(expected));
+    EXPECT_EQ(&caption_tracks::main_settings(o)->get_object().at("words").get_array()[0], word);
 }
 
 TEST(KeptOptions, TheMixsValuesDifferOnlyByTheVoiceAndTheLanes) {

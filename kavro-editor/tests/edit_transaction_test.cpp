@@ -194,7 +194,9 @@ TEST_F(Transaction, RoomMadeForCaptionsOutlivesTheNextEdit) {
     EXPECT_EQ(state->doc.project.duration, 14);
 
     // Captions turned off no longer hold the room: the next edit drops it.
-    extra["captions"].as_object()["on"] = false;
+    // Written whole: after an edit the options hold the main captions apart from the tree, in the key's place.
+    extra["captions"] = kavro_test::parsed(
+        R"({"on":false,"template":"plain","heard":{"lang":"en","words":[{"t":"hello","s":9,"e":14}]}})");
     state->playhead = 5;
     ASSERT_TRUE(state->add_marker_at_playhead(false));
     ASSERT_EQ(state->doc.project.items.size(), 2u) << "the caption language still reaches 12 s";

@@ -160,6 +160,61 @@ TEST(WithWords, WordsThatAreAlsoHeardAreSignedAsTheReaderGivesThemBack) {
     }
 }
 
+// Settings held in runs are written as the tree is, word for word and byte for byte; an edit of a few words keeps
+// the heard words and the edits' runs it leaves, and a stored entry written otherwise than it would be is made anew.
+TEST(WithWordsHeld, WritesWhatTheTreeWritesAndKeepsWhatItLeaves) {
+    namespace runs = kavro_core::caption_runs;
+    std::vector<Cue> cues;
+    for (int k = 0; k < 400; ++k) cues.push_back(Cue{k * 3.0, k * 3.0 + 2.5, "one two three"});
+    tw::CaptionWords words = tw::srt_words(cues, FOREVER);
+    words.looks[6] = tw::CaptionLook{"#ff0000", std::nullopt};
+    words.exact[7] = true;
+    const auto text = [](const json::Value& v) { return json::to_text(v); };
+
+    // Words stored where there were none become the heard words too.
+    const auto tree = tw::with_words(nullptr, {}, words, true);
+    const auto held = tw::with_words_held(nullptr, {}, words, true);
+    ASSERT_TRUE(tree && held);
+    EXPECT_EQ(text(held->get()), text(*tree));
+
+    // A row in the middle edited: three words become four.
+    const auto base = kavro_text::captions::heard_words_of(tree->get_object());
+    tw::CaptionWords edited = words;
+    const tw::CaptionWords fresh = tw::srt_words(std::vector<Cue>{{600, 602.5, "a b c d"}}, FOREVER);
+    for (auto* list : {&edited.words}) list->erase(list->begin() + 600, list->begin() + 603);
+    edited.words.insert(edited.words.begin() + 600, fresh.words.begin(), fresh.words.end());
+    for (auto* list : {&edited.exact, &edited.breaks}) {
+        list->erase(list->begin() + 600, list->begin() + 603);
+        list->insert(list->begin() + 600, {false, false, false, false});
+    }
+    edited.breaks[600] = true;
+    edited.looks.erase(edited.looks.begin() + 600, edited.looks.begin() + 603);
+    edited.looks.insert(edited.looks.begin() + 600, 4, std::nullopt);
+    const auto tree_edit = tw::with_words(&*tree, base, edited, false);
+    const auto held_edit = tw::with_words_held(&*held, base, edited, false);
+    ASSERT_TRUE(tree_edit && held_edit);
+    EXPECT_EQ(text(held_edit->get()), text(*tree_edit));
+    EXPECT_EQ(held_edit->heard(), held->heard()) << "the heard words are shared, not copied";
+    ASSERT_TRUE(held_edit->edits() && held->edits());
+    EXPECT_EQ(held_edit->edits()->runs().front(), held->edits()->runs().front());
+    EXPECT_EQ(held_edit->edits()->runs().back(), held->edits()->runs().back());
+
+    // Stored entries whose numbers are written as 0.0 rather than 0, and settings that do not read.
+    std::string stored_text = text(*tree);
+    const auto edits_at = stored_text.find("\"edits\"");
+    stored_text.replace(stored_text.find("\"s\":0,", edits_at), 6, "\"s\":0.0,");
+    const json::Value written_otherwise = *json::parse(stored_text);
+    const json::Value unreadable = json::Object{{"on", "yes"}};
+    for (const json::Value* stored : {&written_otherwise, &unreadable}) {
+        SCOPED_TRACE(text(*stored).substr(0, 60));
+        const runs::Captions kept{json::Value(*stored)};
+        const auto from_tree = tw::with_words(stored, base, words, false);
+        const auto from_runs = tw::with_words_held(&kept, base, words, false);
+        ASSERT_TRUE(from_tree && from_runs);
+        EXPECT_EQ(text(from_runs->get()), text(*from_tree));
+    }
+}
+
 TEST(CutCaptionSpans, DropsWordsInTheCutAndMovesLaterOnesWithTheirEdits) {
     using Span = kavro_core::edits::span_cut::Span;
     // Words laid so each case of the span (10, 12) shows: a word within it, one whose middle is just past it, one

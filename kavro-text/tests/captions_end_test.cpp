@@ -1,6 +1,8 @@
 // Caption word signatures and where a caption track's words end.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -86,6 +88,43 @@ TEST(CaptionsEnd, ReadsTheLastHeardWordOrTheEditsThatStillBelongToThem) {
         SCOPED_TRACE(c.name);
         const json::Value v = parsed(c.settings);
         EXPECT_DOUBLE_EQ(captions_end_of(&v), c.want);
+        // Held with the word lists in runs, the end is read from what the runs keep.
+        EXPECT_DOUBLE_EQ(captions_end_of(kavro_core::caption_runs::Captions(json::Value(v))), c.want);
     }
     EXPECT_EQ(captions_end_of(nullptr), 0);
+}
+
+// Lists of many runs: the latest time may stand in any run, a start held back by an earlier one counts, and a list
+// longer than the readers keep counts for nothing.
+TEST(CaptionsEnd, OfListsInRunsIsTheEndOfTheTree) {
+    const auto list = [](std::size_t n, std::size_t late_at, double late_start) {
+        std::string out = "[";
+        for (std::size_t k = 0; k < n; ++k) {
+            const double s = k == late_at ? late_start : static_cast<double>(k) / 10;
+            out += fmt::format(R"({}{{"t":"w","s":{},"e":{}}})", k == 0 ? "" : ",", s, static_cast<double>(k) / 10);
+        }
+        return out + "]";
+    };
+    const struct Case {
+        const char* name;
+        std::string heard;
+        bool edits;  // edits of the heard words, the same list
+    } cases[] = {
+        {"latest in the last run", list(1000, 999, 99.9), false},
+        {"a start late in the first run", list(1000, 3, 5000), false},
+        {"edits with a start late in a middle run", list(1000, 400, 777), true},
+        {"longer than the readers keep", list(50001, 7, 1), false},
+        {"edits longer than kept fall back to the heard words", list(50001, 7, 1), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = R"({"on":true,"template":"plain","heard":{"words":)" + c.heard + "}";
+        if (c.edits) {
+            const json::Value heard_only = parsed(text + "}");
+            const std::string sig = words_signature(kavro_text::captions::heard_words_of(heard_only.get_object()));
+            text += R"(,"edits":{"for":")" + sig + R"(","words":)" + c.heard + "}";
+        }
+        const json::Value v = parsed(text + "}");
+        EXPECT_DOUBLE_EQ(captions_end_of(kavro_core::caption_runs::Captions(json::Value(v))), captions_end_of(&v));
+    }
 }

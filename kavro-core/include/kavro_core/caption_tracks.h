@@ -12,8 +12,14 @@
 
 namespace kavro_core::caption_tracks {
 
-/// The main caption track's settings as stored, of any type; null when the options hold none.
+/// The main caption track's settings as stored, of any type; null when the options hold none. Settings held in runs
+/// are joined the first time they are asked (tens of thousands of words: a reader of anything but the words takes
+/// `main_shell`).
 [[nodiscard]] const json::Value* main_settings(const model::Options& options);
+/// The same with any word list held in runs left empty (`caption_runs::Captions::shell`).
+[[nodiscard]] const json::Value* main_shell(const model::Options& options);
+/// The main caption track's settings in runs: those held so, or a copy of the stored tree; none when absent.
+[[nodiscard]] std::optional<caption_runs::Captions> main_captions(const model::Options& options);
 
 /// The language tracks as stored, of any type; null when the options hold none.
 [[nodiscard]] const json::Value* languages(const model::Options& options);

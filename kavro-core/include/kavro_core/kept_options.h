@@ -4,6 +4,7 @@
 // two.
 #pragma once
 
+#include "kavro_core/caption_runs.h"
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
 #include "kavro_core/sound/voice_audio.h"
@@ -24,10 +25,13 @@ inline constexpr std::string_view LANE_VOLUME = "laneVolume";
 /// steps share one tree (a caption track's settings hold tens of thousands of words) until a change writes a new one.
 using Value = std::optional<json::Shared<json::Value>>;
 
+/// The main caption track's settings, held with their word lists in runs shared the same way.
+using CaptionsValue = std::optional<caption_runs::Captions>;
+
 /// Copies of the four values; each is absent exactly when its key is. Values holding one tree are equal at once;
 /// others compare as JSON (any key order; 1 and 1.0 differ).
 struct Values {
-    Value captions;
+    CaptionsValue captions;
     Value caption_languages;
     Value voice_audio;
     Value lane_volume;
@@ -37,9 +41,9 @@ struct Values {
 /// The four values the options hold.
 [[nodiscard]] Values values_of(const model::Options& options);
 /// Writes the four values back in the order above: a value replaces the kept one in its place (a new key is
-/// added last), an absent one removes its key. A tree no other holder shares is moved in, not copied; none of the
-/// values replaced is copied either. Gives back those the options alone held, for the caller to free where it
-/// likes (freeing a long caption track's words takes milliseconds).
+/// added last), an absent one removes its key; the captions are kept in runs (`model::held_captions`). A tree no other
+/// holder shares is moved in, not copied; none of the values replaced is copied either. Gives back those the options
+/// alone held, for the caller to free where it likes (freeing a long caption track's words takes milliseconds).
 [[nodiscard]] Values put_values(model::Options& options, Values&& values);
 /// Whether the two values the mix is made from differ from the ones the options hold.
 [[nodiscard]] bool sound_differs(const Values& values, const model::Options& options);

@@ -6,6 +6,7 @@
 // required member.
 #pragma once
 
+#include "kavro_core/caption_runs.h"
 #include "kavro_core/json.h"
 #include "kavro_core/lists.h"
 #include "kavro_core/model/visual.h"
@@ -40,9 +41,16 @@ struct Options {
     std::optional<double> frame_rate;
     std::optional<bool> frame_original;
     json::Kept extra;
+    /// The main caption track's settings held with their words in runs, once an edit has stored them so; "captions"
+    /// in `extra` then holds null, keeping the key's place (`held_captions`).
+    std::optional<caption_runs::Captions> main_captions;
 
     bool operator==(const Options&) const = default;
 };
+
+/// The main caption track's settings held in runs: `main_captions` while "captions" in `extra` holds null; null
+/// otherwise (the settings, if any, are the tree in `extra`).
+[[nodiscard]] const caption_runs::Captions* held_captions(const Options& o);
 
 [[nodiscard]] json::Read<Options> read_options(json::Value&& v);
 [[nodiscard]] json::Object write_options(const Options& o, json::Storage sp = {});

@@ -3,6 +3,8 @@
 // find and replace.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -11,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "kavro_core/caption_tracks.h"
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/json.h"
 #include "kavro_editor/editor/captions/actions.h"
@@ -452,7 +455,8 @@ TEST(CaptionSnapshots, ShareTheInstalledSettingsUntilTheOptionsChange) {
     const auto second = session->snapshot();
     ASSERT_TRUE(first.captions && second.captions);
     EXPECT_TRUE(first.captions->shares(*second.captions));
-    EXPECT_TRUE(json::equal(**first.captions, *session->doc.project.options.extra.if_contains("captions")));
+    EXPECT_TRUE(
+        json::equal(**first.captions, *kavro_core::caption_tracks::main_settings(session->doc.project.options)));
 
     const json::Value written = json::Object{{"template", "bold-pop"}, {"on", false}};
     session->doc.project.options.extra["captions"] = written;
@@ -461,9 +465,44 @@ TEST(CaptionSnapshots, ShareTheInstalledSettingsUntilTheOptionsChange) {
     EXPECT_TRUE(json::equal(**third.captions, written));
     EXPECT_TRUE(cap::set_shown(*session, 0, true));
     EXPECT_EQ(session->undo(), "Captions shown");
-    EXPECT_TRUE(json::equal(*session->doc.project.options.extra.if_contains("captions"), written));
+    EXPECT_TRUE(json::equal(*kavro_core::caption_tracks::main_settings(session->doc.project.options), written));
     EXPECT_EQ(session->undo(), "Edited caption 2");
     EXPECT_EQ(row_texts(*session), (std::vector<std::string>{"Hello there", "How are you", "Fine thanks"}));
+}
+
+// A row edit of a long track shares with the step before it the heard words and the runs of edited words it leaves;
+// the project is written as from the whole settings, and undo and redo give back each side as it was.
+TEST(CaptionSnapshots, ARowEditCopiesNoListItLeaves) {
+    auto session = session_of();
+    std::vector<files::Cue> cues;
+    for (int k = 0; k < 300; ++k) {
+        cues.push_back({k * 3.0, k * 3.0 + 2.4, fmt::format("word {} here", k)});
+    }
+    ASSERT_TRUE(cap::import_cues(*session, 0, cues));
+    const auto text = [&] {
+        return json::to_text(*kavro_core::caption_tracks::main_settings(session->doc.project.options));
+    };
+    const auto before = session->snapshot();
+    const std::string before_text = text();
+    ASSERT_TRUE(cap::edit_row_text(*session, 0, 150, "a new row of words"));
+    const auto after = session->snapshot();
+    const std::string after_text = text();
+    ASSERT_TRUE(before.captions && after.captions);
+    ASSERT_TRUE(before.captions->heard() && before.captions->edits() && after.captions->edits());
+    EXPECT_EQ(after.captions->heard(), before.captions->heard());
+    EXPECT_EQ(after.captions->edits()->runs().front(), before.captions->edits()->runs().front());
+    EXPECT_EQ(after.captions->edits()->runs().back(), before.captions->edits()->runs().back());
+    EXPECT_NE(after_text.find("a\",\"s\""), std::string::npos);
+
+    kavro_core::model::Options whole = session->doc.project.options;
+    whole.extra["captions"] = json::parse(after_text).value();
+    EXPECT_EQ(json::to_text(json::Value(kavro_core::model::write_options(session->doc.project.options))),
+              json::to_text(json::Value(kavro_core::model::write_options(whole))));
+
+    EXPECT_EQ(session->undo(), "Edited caption 151");
+    EXPECT_EQ(text(), before_text);
+    EXPECT_TRUE(session->redo());
+    EXPECT_EQ(text(), after_text);
 }
 
 TEST(CaptionLanguages, EditsReachOnlyAStoredLanguage) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kavro_core/caption_tracks.h"
 #include "kavro_core/json.h"
 #include "kavro_editor/editor/edit/rules.h"
 #include "kavro_editor/editor/session.h"
@@ -165,7 +166,7 @@ TEST_F(TrackDelete, TheCaptionsRowTurnsTheShownCaptionsOff) {
     ASSERT_TRUE(s->delete_track(captions, 0));
     EXPECT_EQ(last_label(), "Turned the captions off");
     EXPECT_EQ(s->clips_on_track(captions), 0U);
-    const auto* kept = s->doc.project.options.extra.if_contains("captions");
+    const auto* kept = kavro_core::caption_tracks::main_settings(s->doc.project.options);
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->at("template"), json::Value("plain")) << "the captions are off, not lost";
 }

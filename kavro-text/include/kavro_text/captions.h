@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "kavro_core/caption_runs.h"
 #include "kavro_core/caption_words.h"
 #include "kavro_core/json.h"
 
@@ -68,5 +69,7 @@ bool each_edited_word(const kavro_core::json::Object& settings, const std::strin
 /// caption language's "captions"): the end of the last heard word, or of the last edited word while the edits
 /// still belong to the heard words. 0 for no value, settings that are not usable or are off, or no heard words.
 [[nodiscard]] double captions_end_of(const kavro_core::json::Value* settings);
+/// The same for settings held with their words in runs, reading only what their runs do not keep.
+[[nodiscard]] double captions_end_of(const kavro_core::caption_runs::Captions& settings);
 
 }  // namespace kavro_text::captions

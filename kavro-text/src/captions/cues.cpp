@@ -42,6 +42,10 @@ const json::Value* track_settings(const kavro_core::model::Project& project, std
     return n <= l.list.size() ? l.list[n - 1].stored : nullptr;
 }
 
+const json::Value* track_shell(const kavro_core::model::Project& project, std::size_t n) {
+    return n == 0 ? kavro_core::caption_tracks::main_shell(project.options) : track_settings(project, n);
+}
+
 std::size_t language_count(const kavro_core::model::Project& project) { return languages_of(project).list.size(); }
 
 std::string language_code(const kavro_core::model::Project& project, std::size_t n) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "kavro_core/caption_runs.h"
 #include "kavro_core/caption_words.h"
 #include "kavro_core/text.h"
 #include "kavro_text/captions.h"
@@ -132,67 +133,149 @@ std::optional<HeardWord> heard_word(std::string_view text, double start, double 
     return HeardWord{text, s, std::max(end, s)};
 }
 
-// Calls `f(text, start, end)` for each heard word of the settings in the stored form's running order (the text a
-// view, valid during the call). False, calling nothing, when the list is missing or too long.
+// A stored word list: the one in a settings tree, or one held in runs.
+class StoredList {
+  public:
+    StoredList() = default;
+    explicit StoredList(const json::Value* list)
+        : array_(list != nullptr && list->is_array() ? &list->get_array() : nullptr) {}
+    explicit StoredList(const kavro_core::caption_runs::Words* runs) : runs_(runs) {}
+
+    [[nodiscard]] bool present() const { return array_ != nullptr || runs_ != nullptr; }
+    [[nodiscard]] std::size_t size() const {
+        return array_ != nullptr ? array_->size() : runs_ != nullptr ? runs_->size() : 0;
+    }
+    [[nodiscard]] const kavro_core::caption_runs::Words* runs() const { return runs_; }
+    template <class F>
+    void each(F&& f) const {
+        if (array_ != nullptr) {
+            for (const json::Value& v : *array_) f(v);
+        } else if (runs_ != nullptr) {
+            runs_->each(f);
+        }
+    }
+    // Whether some entry is one the edited words' reader uses.
+    [[nodiscard]] bool any_usable() const {
+        if (runs_ != nullptr) {
+            return std::any_of(runs_->runs().begin(), runs_->runs().end(),
+                               [](const auto& run) { return run->edit_usable > 0; });
+        }
+        return array_ != nullptr && std::any_of(array_->begin(), array_->end(), [](const json::Value& v) {
+                   return kavro_core::caption_words::stored_word_of(v).has_value();
+               });
+    }
+
+  private:
+    const json::Array* array_ = nullptr;
+    const kavro_core::caption_runs::Words* runs_ = nullptr;
+};
+
+// The heard words' and the edited words' lists of settings: held in runs by `held`, else in the tree.
+StoredList heard_list_of(const json::Object& settings, const kavro_core::caption_runs::Captions* held) {
+    if (held != nullptr && held->heard() != nullptr) return StoredList(held->heard());
+    return StoredList(kavro_core::caption_words::heard_list(settings));
+}
+StoredList edits_list_of(const json::Object& settings, const kavro_core::caption_runs::Captions* held) {
+    if (held != nullptr && held->edits() != nullptr) return StoredList(held->edits());
+    const auto edits = kavro_core::caption_words::edits_of(settings);
+    return StoredList(edits ? edits->words : nullptr);
+}
+
+// Calls `f(text, start, end)` for each heard word of the list in the stored form's running order (the text a view,
+// valid during the call). False, calling nothing, when the list is missing or too long.
 template <class F>
-bool each_heard(const json::Object& settings, F&& f) {
-    const json::Value* list = kavro_core::caption_words::heard_list(settings);
-    if (list == nullptr || !list->is_array() || list->get_array().size() > MAX_WORDS) {
+bool each_heard(const StoredList& list, F&& f) {
+    if (!list.present() || list.size() > MAX_WORDS) {
         return false;
     }
     std::optional<double> previous;
     std::string cut;
-    for (const json::Value& v : list->get_array()) {
+    list.each([&](const json::Value& v) {
         const auto w = kavro_core::caption_words::stored_word_of(v);
         if (!w) {
-            continue;
+            return;
         }
         const auto word = heard_word(w->text, w->start, w->end, previous ? &*previous : nullptr, cut);
         if (!word) {
-            continue;
+            return;
         }
         previous = word->start;
         f(word->text, word->start, word->end);
-    }
+    });
     return true;
 }
 
-// Calls `f(entry, start, end)` for each usable edited word of the settings in running order (a start never before
-// the previous start, an end never before its start), when the settings hold edits made on words with this
-// signature. False, calling nothing, when they do not, or when no stored edited word is usable.
 template <class F>
-bool each_edited(const json::Object& settings, const std::string& signature, F&& f) {
+bool each_heard(const json::Object& settings, F&& f) {
+    return each_heard(heard_list_of(settings, nullptr), f);
+}
+
+// Whether the settings hold edits made on words with this signature in a list the edits reader keeps: not too long,
+// and empty or holding some usable entry (a list none of whose entries is usable is not the user's edits).
+bool edits_kept(const json::Object& settings, const StoredList& list, const std::string& signature) {
     const auto edits = kavro_core::caption_words::edits_of(settings);
-    const json::Value* list = edits ? edits->words : nullptr;
-    if (!edits || edits->signature != signature || list == nullptr || !list->is_array() ||
-        list->get_array().size() > MAX_WORDS) {
-        return false;
-    }
-    const json::Array& entries = list->get_array();
-    // A list none of whose entries is usable is not the user's edits (an empty list is).
-    const bool any = entries.empty() || std::any_of(entries.begin(), entries.end(), [](const json::Value& v) {
-                         return kavro_core::caption_words::stored_word_of(v).has_value();
-                     });
-    if (!any) {
+    return edits && edits->signature == signature && list.present() && list.size() <= MAX_WORDS &&
+           (list.size() == 0 || list.any_usable());
+}
+
+// Calls `f(entry, start, end)` for each usable edited word of the list in running order (a start never before the
+// previous start, an end never before its start), when the settings hold edits made on words with this signature.
+// False, calling nothing, when they do not, or when no stored edited word is usable.
+template <class F>
+bool each_edited(const json::Object& settings, const StoredList& list, const std::string& signature, F&& f) {
+    if (!edits_kept(settings, list, signature)) {
         return false;
     }
     std::optional<double> last_start;
-    for (const json::Value& v : entries) {
+    list.each([&](const json::Value& v) {
         const auto w = kavro_core::caption_words::stored_word_of(v);
         if (!w) {
-            continue;
+            return;
         }
         const auto [start, end] = edited_times(w->start, w->end, last_start);
         last_start = start;
         f(*w, start, end);
-    }
+    });
     return true;
 }
 
-std::string signature_of_heard(const json::Object& settings) {
+template <class F>
+bool each_edited(const json::Object& settings, const std::string& signature, F&& f) {
+    return each_edited(settings, edits_list_of(settings, nullptr), signature, f);
+}
+
+std::string signature_of(const StoredList& heard) {
     SignatureHash hash;
-    each_heard(settings, [&](std::string_view text, double start, double end) { hash.add(text, start, end); });
+    each_heard(heard, [&](std::string_view text, double start, double end) { hash.add(text, start, end); });
     return hash.signature();
+}
+
+std::string signature_of_heard(const json::Object& settings) { return signature_of(heard_list_of(settings, nullptr)); }
+
+// The signature of heard words held in runs, kept with them: edits leave the heard words as they are.
+struct HeardSignature {
+    std::string signature;
+};
+
+std::string signature_of_heard(const json::Object& settings, const kavro_core::caption_runs::Captions& held) {
+    if (held.heard() == nullptr) {
+        return signature_of_heard(settings);
+    }
+    return held.heard()
+        ->view<HeardSignature>(
+            [](const kavro_core::caption_runs::Words& w) { return HeardSignature{signature_of(StoredList(&w))}; })
+        .signature;
+}
+
+// The latest end the running order gives the usable words of a list: each start is held no earlier than the starts
+// before it and each end no earlier than its start, so it is the latest of all their starts and ends.
+template <class Latest>
+double latest_of(const StoredList& list, Latest latest) {
+    double end = 0;
+    for (const auto& run : list.runs()->runs()) {
+        end = std::max(end, latest(*run));
+    }
+    return end;
 }
 
 }  // namespace
@@ -261,6 +344,40 @@ double captions_end_of(const json::Value* value) {
     }
     each_heard(settings, [&](std::string_view, double, double e) { later(e); });
     return end;
+}
+
+double captions_end_of(const kavro_core::caption_runs::Captions& held) {
+    const json::Value& shell = held.shell();
+    if (held.heard() == nullptr && held.edits() == nullptr) {
+        return captions_end_of(&shell);
+    }
+    if (!captions_on(&shell)) {
+        return 0;
+    }
+    // Each run keeps the latest time of its usable entries, and the heard words their signature: an edit makes new
+    // runs only around the words it changed, so this reads only those.
+    const json::Object& settings = shell.get_object();
+    const StoredList edits = edits_list_of(settings, &held);
+    if (edits_kept(settings, edits, signature_of_heard(settings, held))) {
+        if (edits.runs() == nullptr) {
+            double end = 0;
+            each_edited(
+                settings, edits, signature_of_heard(settings, held),
+                [&](const kavro_core::caption_words::StoredWord&, double, double e) { end = std::max(end, e); });
+            return end;
+        }
+        return latest_of(edits, [](const kavro_core::caption_runs::Run& r) { return r.edit_latest; });
+    }
+    const StoredList heard = heard_list_of(settings, &held);
+    if (!heard.present() || heard.size() > MAX_WORDS) {
+        return 0;
+    }
+    if (heard.runs() == nullptr) {
+        double end = 0;
+        each_heard(heard, [&](std::string_view, double, double e) { end = std::max(end, e); });
+        return end;
+    }
+    return latest_of(heard, [](const kavro_core::caption_runs::Run& r) { return r.heard_latest; });
 }
 
 }  // namespace kavro_text::captions

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "captions/files_detail.h"
+#include "kavro_core/caption_runs.h"
 #include "kavro_core/caption_settings.h"
 #include "kavro_core/caption_tracks.h"
 #include "kavro_core/caption_words.h"
@@ -332,18 +333,21 @@ CaptionWords as_read_back(CaptionWords words) {
     return words;
 }
 
-std::optional<json::Value> with_words(const json::Value* settings, std::span<const TimedWord> base,
-                                      const CaptionWords& words, bool turn_on) {
-    // The edits reader keeps a list whole only when it is short enough and every word has finite times.
-    if (words.size() > MAX_TRACK_WORDS || !std::all_of(words.words.begin(), words.words.end(), [](const TimedWord& w) {
-            return std::isfinite(w.start) && std::isfinite(w.end);
-        })) {
-        return std::nullopt;
-    }
-    // The lists written below replace the stored ones: those are neither read nor copied.
+namespace {
+
+// The edits reader keeps a list whole only when it is short enough and every word has finite times.
+bool storable(const CaptionWords& words) {
+    return words.size() <= MAX_TRACK_WORDS &&
+           std::all_of(words.words.begin(), words.words.end(),
+                       [](const TimedWord& w) { return std::isfinite(w.start) && std::isfinite(w.end); });
+}
+
+// The settings new word lists are written into: the stored ones (or, when they do not read, the default) with the
+// edits' words and, when `heard_too`, the heard words' left empty in their places, neither read nor copied.
+json::Object settings_for_words(const json::Value* settings, bool heard_too, bool turn_on) {
     json::Object o;
     if (settings::readable_settings(settings)) {
-        o = kavro_core::caption_words::with_lists_emptied(settings->get_object(), base.empty());
+        o = kavro_core::caption_words::with_lists_emptied(settings->get_object(), heard_too);
     } else {
         o["template"] = DEFAULT_TEMPLATE;
         o["on"] = false;
@@ -351,35 +355,165 @@ std::optional<json::Value> with_words(const json::Value* settings, std::span<con
     if (turn_on) {
         o["on"] = true;
     }
-    // One walk writes the edits and, when the words are also the heard words, the heard list; the signature is
-    // made of the words as the heard-words reader will give them back, without reading the list written.
-    const bool heard_too = base.empty();
+    return o;
+}
+
+json::Object heard_entry(const TimedWord& w) {
+    kavro_core::caption_words::StoredWord entry;
+    entry.text = w.text;
+    entry.start = w.start;
+    entry.end = w.end;
+    return kavro_core::caption_words::entry_of(entry);
+}
+
+// The heard words' list of `words` and the signature of the words as the heard-words reader will give them back
+// (made without reading the list written).
+std::pair<json::Array, std::string> heard_of(const CaptionWords& words) {
     std::vector<TimedWord> signed_on;
+    signed_on.reserve(words.size());
     json::Array heard;
+    heard.reserve(words.size());
+    for (const TimedWord& w : words.words) {
+        heard.push_back(heard_entry(w));
+        add_heard_word(signed_on, w.text, w.start, w.end);
+    }
+    return {std::move(heard), words_signature(signed_on)};
+}
+
+// Whether a stored entry is exactly the one `edit_word(words, i)` makes: the same members in the same order with
+// the same values (a number stored as 2.0 is not the 2 written), so that keeping it keeps the bytes written.
+bool same_entry(const json::Value& v, const CaptionWords& words, std::size_t i) {
+    const json::Object* o = v.if_object();
+    if (o == nullptr) {
+        return false;
+    }
+    const TimedWord& w = words.words[i];
+    const bool left_out = i < words.exact.size() && !words.exact[i];
+    const bool page = i < words.breaks.size() && words.breaks[i];
+    const CaptionLook* look = i < words.looks.size() && words.looks[i] ? &*words.looks[i] : nullptr;
+    const bool color = look != nullptr && look->color;
+    const bool highlight = look != nullptr && look->highlight;
+    if (o->size() != 3 + std::size_t{left_out} + std::size_t{page} + std::size_t{color} + std::size_t{highlight}) {
+        return false;
+    }
+    auto at = o->begin();
+    const auto text = [&at](std::string_view key, std::string_view want) {
+        const auto* s = at->value().if_string();
+        return at->key() == key && s != nullptr && std::string_view(*s) == want && (++at, true);
+    };
+    const auto number = [&at](std::string_view key, double want) {
+        return at->key() == key && kavro_core::json::equal(at->value(), json::num(want)) && (++at, true);
+    };
+    const auto flag = [&at](std::string_view key) {
+        return at->key() == key && kavro_core::json::equal(at->value(), json::Value(1)) && (++at, true);
+    };
+    return text("t", w.text) && number("s", w.start) && number("e", w.end) && (!left_out || flag("x")) &&
+           (!page || flag("p")) && (!color || text("c", *look->color)) && (!highlight || text("h", *look->highlight));
+}
+
+bool same_entries(const json::Array& entries, const CaptionWords& words, std::size_t from) {
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        if (!same_entry(entries[k], words, from + k)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The edits' list of `words` in runs: the runs of `kept` at the front and at the back whose entries are those the
+// words make are kept, and only the words between them are made anew.
+kavro_core::caption_runs::WordsPtr edit_runs(const kavro_core::caption_runs::Words* kept, const CaptionWords& words) {
+    namespace runs = kavro_core::caption_runs;
+    const std::size_t n = words.size();
+    std::vector<runs::RunPtr> out;
+    std::vector<runs::RunPtr> back;
+    std::size_t head = 0;
+    std::size_t tail = n;
+    if (kept != nullptr) {
+        const auto& old = kept->runs();
+        std::size_t r = 0;
+        for (; r < old.size(); ++r) {
+            const json::Array& e = old[r]->entries;
+            if (head + e.size() > n || !same_entries(e, words, head)) {
+                break;
+            }
+            out.push_back(old[r]);
+            head += e.size();
+        }
+        for (std::size_t k = old.size(); k > r; --k) {
+            const json::Array& e = old[k - 1]->entries;
+            if (tail < head + e.size() || !same_entries(e, words, tail - e.size())) {
+                break;
+            }
+            tail -= e.size();
+            back.push_back(old[k - 1]);
+        }
+    }
+    json::Array made;
+    made.reserve(tail - head);
+    for (std::size_t i = head; i < tail; ++i) {
+        made.push_back(edit_word(words, i));
+    }
+    runs::add_runs(out, std::move(made));
+    out.insert(out.end(), back.rbegin(), back.rend());
+    return std::make_shared<const runs::Words>(std::move(out));
+}
+
+}  // namespace
+
+std::optional<json::Value> with_words(const json::Value* settings, std::span<const TimedWord> base,
+                                      const CaptionWords& words, bool turn_on) {
+    if (!storable(words)) {
+        return std::nullopt;
+    }
+    // When the words are also the heard words (no base), the heard list is written too and signs the edits.
+    const bool heard_too = base.empty();
+    json::Object o = settings_for_words(settings, heard_too, turn_on);
+    std::string signature;
     if (heard_too) {
-        signed_on.reserve(words.size());
-        heard.reserve(words.size());
+        auto [heard, signed_on] = heard_of(words);
+        kavro_core::caption_words::set_heard_list(o, std::move(heard));
+        signature = std::move(signed_on);
+    } else {
+        signature = words_signature(base);
     }
     json::Array list;
     list.reserve(words.size());
     for (std::size_t i = 0; i < words.size(); ++i) {
-        if (heard_too) {
-            const TimedWord& w = words.words[i];
-            kavro_core::caption_words::StoredWord entry;
-            entry.text = w.text;
-            entry.start = w.start;
-            entry.end = w.end;
-            heard.push_back(kavro_core::caption_words::entry_of(entry));
-            add_heard_word(signed_on, w.text, w.start, w.end);
-        }
         list.push_back(edit_word(words, i));
     }
-    if (heard_too) {
-        kavro_core::caption_words::set_heard_list(o, std::move(heard));
-    }
-    kavro_core::caption_words::set_edits(o, words_signature(heard_too ? std::span<const TimedWord>(signed_on) : base),
-                                         std::move(list));
+    kavro_core::caption_words::set_edits(o, signature, std::move(list));
     return json::Value(std::move(o));
+}
+
+std::optional<kavro_core::caption_runs::Captions> with_words_held(const kavro_core::caption_runs::Captions* settings,
+                                                                  std::span<const TimedWord> base,
+                                                                  const CaptionWords& words, bool turn_on) {
+    namespace runs = kavro_core::caption_runs;
+    if (!storable(words)) {
+        return std::nullopt;
+    }
+    const json::Value* shell = settings != nullptr ? &settings->shell() : nullptr;
+    const bool readable = settings::readable_settings(shell);
+    const bool heard_too = base.empty();
+    json::Object o = settings_for_words(shell, heard_too, turn_on);
+    runs::WordsPtr heard;
+    std::string signature;
+    if (heard_too) {
+        auto [list, signed_on] = heard_of(words);
+        heard = std::make_shared<const runs::Words>(std::move(list));
+        kavro_core::caption_words::set_heard_list(o, json::Array());
+        signature = std::move(signed_on);
+    } else {
+        // The stored heard words stand in the settings copied above, where their runs keep their place.
+        if (readable) {
+            heard = settings->heard_runs();
+        }
+        signature = words_signature(base);
+    }
+    runs::WordsPtr edits = edit_runs(readable ? settings->edits() : nullptr, words);
+    kavro_core::caption_words::set_edits(o, signature, json::Array());
+    return runs::Captions(json::Value(std::move(o)), std::move(heard), std::move(edits));
 }
 
 json::Value with_template(const json::Value* settings, std::string_view id) {

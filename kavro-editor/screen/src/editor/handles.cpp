@@ -219,7 +219,7 @@ bool handles::caption_handle(const ui::Ui& ui, const ui::Rect& picture, EditorSt
         state.editing.merge_key.reset();
         c.idle();
     }
-    const bool on = kavro_text::captions::captions_on(cap::track_settings(state.doc.project, track));
+    const bool on = kavro_text::captions::captions_on(cap::track_shell(state.doc.project, track));
     const bool hidden = state.editing.hidden.contains(
         kavro_core::timeline::scene::TrackId{kavro_core::timeline::scene::TrackId::Kind::Captions});
     const cap::burn::PageLayout* layout = on && !hidden ? shown_captions(ui, state, track) : nullptr;

@@ -19,6 +19,9 @@ namespace kavro_text::captions {
 
 /// The stored settings of caption track `n` (0 the main captions, n ≥ 1 the n-th caption language), or null.
 [[nodiscard]] const kavro_core::json::Value* track_settings(const kavro_core::model::Project& project, std::size_t n);
+/// The same with any word list held in runs left empty (`kavro_core::caption_runs::Captions::shell`): for readers of
+/// anything but the words, which would otherwise have the lists joined.
+[[nodiscard]] const kavro_core::json::Value* track_shell(const kavro_core::model::Project& project, std::size_t n);
 
 /// The number of caption languages stored in the project.
 [[nodiscard]] std::size_t language_count(const kavro_core::model::Project& project);

@@ -94,6 +94,12 @@ inline constexpr const char* DEFAULT_TEMPLATE = "bold-pop";
                                                                 std::span<const TimedWord> base,
                                                                 const CaptionWords& words, bool turn_on);
 
+/// The same for settings held in runs (`kavro_core::caption_runs`): the new edits keep the runs of `settings` whose
+/// entries stay as they were, and the heard words theirs, so that an edit of a few words makes little anew.
+[[nodiscard]] std::optional<kavro_core::caption_runs::Captions> with_words_held(
+    const kavro_core::caption_runs::Captions* settings, std::span<const TimedWord> base, const CaptionWords& words,
+    bool turn_on);
+
 /// The words as the track shows them once `with_words` has stored them: in the edits reader's running order (a
 /// start never before the previous start, an end never before its start), not cut, and with their looks in the
 /// stored colour form. Their flags stay.

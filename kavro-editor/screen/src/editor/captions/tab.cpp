@@ -505,7 +505,7 @@ std::shared_ptr<const std::vector<kavro_core::timeline::scene::CaptionSpan>> cap
                                                                                            CaptionsUi& cui) {
     // A track with its captions off shows no spans: its rows are paged only when the panel asks for them, so a long
     // script whose captions are off costs the timeline nothing.
-    if (!kavro_text::captions::captions_on(kavro_text::captions::track_settings(state.doc.project, cui.track))) {
+    if (!kavro_text::captions::captions_on(kavro_text::captions::track_shell(state.doc.project, cui.track))) {
         return nullptr;
     }
     (void)rows_of(state, cui);

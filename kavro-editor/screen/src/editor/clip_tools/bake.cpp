@@ -54,6 +54,7 @@ kavro_core::editor_doc::EditorDoc copy_document(const Session& state, std::size_
     project.kind = model::Kind::Own;
     project.extra.erase("captions");
     project.options.extra.erase("captions");
+    project.options.main_captions.reset();
     return kavro_core::editor_doc::EditorDoc::make(std::move(project), state.doc.folder);
 }
 

@@ -70,7 +70,7 @@ std::uint64_t on_lane(const edit::List<T>& list, std::uint64_t lane) {
 std::uint64_t Session::clips_on_track(const TrackId& row) const {
     switch (row.kind) {
         case TrackId::Kind::Captions: {
-            const auto* main = kavro_core::caption_tracks::main_settings(doc.project.options);
+            const auto* main = kavro_core::caption_tracks::main_shell(doc.project.options);
             const bool on = main != nullptr && main->is_object() &&
                             kavro_core::caption_settings::parts_of(main->get_object()).on == true;
             return on ? 1 : 0;

@@ -10,6 +10,7 @@
 #include <numeric>
 #include <set>
 
+#include "kavro_core/caption_tracks.h"
 #include "kavro_core/caption_words.h"
 #include "kavro_core/text.h"
 #include "kavro_editor/editor/session_core.h"
@@ -47,6 +48,15 @@ void put_track(Snapshot& s, std::size_t track, json::Value value) {
     }
 }
 
+// Writes settings held in runs as those of `track`: the main track keeps the runs; a language takes the tree.
+void put_track(Snapshot& s, std::size_t track, kavro_core::caption_runs::Captions value) {
+    if (track == 0) {
+        s.captions = std::move(value);
+        return;
+    }
+    put_track(s, track, value.whole());
+}
+
 // The view with a caption start marked at every row, so that an edit of one row leaves the others as they are.
 CaptionWords pinned(const TrackView& view) {
     CaptionWords words = view.words;
@@ -71,6 +81,40 @@ void splice(CaptionWords& words, std::size_t first, std::size_t last, const Capt
     words.exact.insert(words.exact.begin() + at, fresh.exact.begin(), fresh.exact.end());
     words.breaks.insert(words.breaks.begin() + at, fresh.breaks.begin(), fresh.breaks.end());
     words.looks.insert(words.looks.begin() + at, fresh.looks.begin(), fresh.looks.end());
+}
+
+// `pinned(view)` with words [first, last) replaced by `fresh`, made in one copy of the view's words (a track holds
+// tens of thousands: copying them and then moving the tail twice took a good part of a row edit).
+CaptionWords pinned_spliced(const TrackView& view, std::size_t first, std::size_t last, const CaptionWords& fresh) {
+    const CaptionWords& from = view.words;
+    CaptionWords out;
+    const std::size_t n = from.size() - (last - first) + fresh.size();
+    out.words.reserve(n);
+    out.exact.reserve(n);
+    out.breaks.reserve(n);
+    out.looks.reserve(n);
+    const auto copy = [&out](const CaptionWords& w, std::size_t a, std::size_t b, bool breaks) {
+        const auto at = [](std::size_t k) { return static_cast<std::ptrdiff_t>(k); };
+        out.words.insert(out.words.end(), w.words.begin() + at(a), w.words.begin() + at(b));
+        out.exact.insert(out.exact.end(), w.exact.begin() + at(a), w.exact.begin() + at(b));
+        if (breaks) {
+            out.breaks.insert(out.breaks.end(), w.breaks.begin() + at(a), w.breaks.begin() + at(b));
+        } else {
+            out.breaks.insert(out.breaks.end(), b - a, false);
+        }
+        out.looks.insert(out.looks.end(), w.looks.begin() + at(a), w.looks.begin() + at(b));
+    };
+    copy(from, 0, first, false);
+    copy(fresh, 0, fresh.size(), true);
+    copy(from, last, from.size(), false);
+    for (const CaptionPage& row : view.rows) {
+        if (row.first < first) {
+            out.breaks[row.first] = true;
+        } else if (row.first >= last && row.first < from.size()) {
+            out.breaks[row.first - last + first + fresh.size()] = true;
+        }
+    }
+    return out;
 }
 
 // The time the row's own words take (the page may be held longer than its last word).
@@ -168,7 +212,7 @@ TrackView paged_view(const SessionCore& session, std::size_t track, std::shared_
     TrackView view;
     view.library = kavro_text::captions::installed_templates();
     view.base = std::move(base);
-    const json::Value* settings = kavro_text::captions::track_settings(project, track);
+    const json::Value* settings = kavro_text::captions::track_shell(project, track);
     view.on = kavro_text::captions::captions_on(settings);
     view.words = std::move(words);
     std::optional<std::vector<bool>> breaks;
@@ -319,7 +363,7 @@ bool store_words(SessionCore& session, std::size_t track, CaptionWords words, st
                  std::optional<std::string_view> merge_key, bool turn_on,
                  const std::shared_ptr<const TrackView>& before = nullptr, std::optional<Replaced> replaced = {}) {
     const auto& project = session.doc.project;
-    const json::Value* settings = kavro_text::captions::track_settings(project, track);
+    const json::Value* settings = kavro_text::captions::track_shell(project, track);
     // The base words of the view kept of the track while the project is as it was then, else read.
     const auto& kept = session.caption_view;
     auto base = kept.view && kept.edit_count == session.editing.edit_count && kept.track == track && kept.view->base
@@ -328,7 +372,15 @@ bool store_words(SessionCore& session, std::size_t track, CaptionWords words, st
     // Stored settings that read keep their heard words, so the base words stay those of before; words stored where
     // there were none become the heard words.
     const bool same_base = !base->empty() && kavro_text::captions::settings::readable_settings(settings);
-    auto value = tw::with_words(settings, *base, words, turn_on);
+    // The main track's words are kept in runs: the edit makes anew only the runs around the words it changed.
+    std::optional<kavro_core::caption_runs::Captions> value;
+    if (track == 0) {
+        const auto held = kavro_core::caption_tracks::main_captions(project.options);
+        value = tw::with_words_held(held ? &*held : nullptr, *base, words, turn_on);
+    } else if (auto tree =
+                   tw::with_words(kavro_text::captions::track_settings(project, track), *base, words, turn_on)) {
+        value.emplace(std::move(*tree));
+    }
     if (!value) {
         return false;
     }
@@ -410,8 +462,7 @@ bool edit_row_text(SessionCore& session, std::size_t track, std::size_t row, std
     if (fresh.size() > 0 && page.first < view.words.looks.size()) {
         fresh.looks[0] = view.words.looks[page.first];
     }
-    CaptionWords words = pinned(view);
-    splice(words, page.first, page.last, fresh);
+    CaptionWords words = pinned_spliced(view, page.first, page.last, fresh);
     if (page.first < words.size()) {
         words.breaks[page.first] = true;
     }

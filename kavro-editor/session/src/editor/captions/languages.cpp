@@ -72,7 +72,7 @@ bool write_list(SessionCore& session, std::string_view label, json::Array list) 
 
 // The heard language of the main captions' settings; empty when they have none.
 std::string main_language(const SessionCore& session) {
-    const json::Value* settings = kavro_text::captions::track_settings(session.doc.project, 0);
+    const json::Value* settings = kavro_text::captions::track_shell(session.doc.project, 0);
     if (settings == nullptr || !settings->is_object()) {
         return {};
     }
@@ -109,9 +109,8 @@ std::span<const StartMode> start_modes() { return START_MODES; }
 std::vector<Chip> chips(const SessionCore& session) {
     std::vector<Chip> out;
     const std::string main = main_language(session);
-    out.push_back(
-        {main.empty() ? std::string("Main") : language_name(main), main, 0,
-         kavro_core::caption_words::captions_on(kavro_text::captions::track_settings(session.doc.project, 0))});
+    out.push_back({main.empty() ? std::string("Main") : language_name(main), main, 0,
+                   kavro_core::caption_words::captions_on(kavro_text::captions::track_shell(session.doc.project, 0))});
     const auto now = stored_languages(session);
     for (std::size_t k = 0; k < now.list.size(); ++k) {
         const auto& l = now.list[k];

@@ -130,8 +130,8 @@ double languages_end(const json::Value& languages) {
 double captions_end(const Snapshot& s) {
     // Kept with the stored trees: every edit of a project asks, and a track's words are read once per change of them.
     double end = s.captions ? s.captions
-                                  ->view<MainCaptionsEnd>([](const json::Value& v) {
-                                      return MainCaptionsEnd{kavro_text::captions::captions_end_of(&v)};
+                                  ->view<MainCaptionsEnd>([](const kavro_core::caption_runs::Captions& c) {
+                                      return MainCaptionsEnd{kavro_text::captions::captions_end_of(c)};
                                   })
                                   .end
                             : kavro_text::captions::captions_end_of(nullptr);
