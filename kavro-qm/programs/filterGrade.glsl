@@ -29,14 +29,15 @@ const int S_FLAGS = 23;
 float gExposed(float c, float k, float s) {
   c = max(c, 0.0);
   bool curved = c > 0.04045;
-  float base = (c + 0.055) / 1.055, straight = c / 12.92 * k;
+  // Divisions by numbers known in advance are written as products: the device divides for every pixel.
+  float base = (c + 0.055) * (1.0 / 1.055), straight = c * (k / 12.92);
   // (0.0031308 ÷ k)^(1/2.4) = 0.0031308^(1/2.4) ÷ k^(1/2.4): one power for both.
   float root = pow(k, 1.0 / 2.4);
   bool cross = curved ? base * root <= 0.0904738460 : straight > 0.0031308;
   float plain = curved ? 1.055 * base * root - 0.055 : 12.92 * straight;
   bool shoulder = s < 1.0 && !cross && plain > s;
   float l = log2(curved ? base : straight);
-  float e = exp2(shoulder ? (s - plain) / (1.0 - s) * 1.4426950408889634 : curved ? 2.4 * l : l / 2.4);
+  float e = exp2(shoulder ? (s - plain) * (1.4426950408889634 / (1.0 - s)) : curved ? 2.4 * l : l * (1.0 / 2.4));
   if (shoulder) return s + (1.0 - s) * (1.0 - e);
   if (!cross) return plain;
   return curved ? 12.92 * k * e : 1.055 * e - 0.055;
@@ -49,18 +50,18 @@ float gContrast(float x, float e) {
 float gLuma(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
 float gChroma(vec3 c) { return max(c.r, max(c.g, c.b)) - min(c.r, min(c.g, c.b)); }
 // The distance of each channel from y shrunk just enough to bring every channel into 0..1: a channel v above 1
-// allows (1 - y) ÷ (v - y) of it, any other y ÷ (y - v), one division each. For a channel within 0..1 the latter is
-// at least 1 and changes nothing.
+// allows (1 - y) ÷ (v - y) of it, one below 0 y ÷ (y - v). The first is smallest for the largest channel and the
+// second for the smallest, so those two alone set the limit: two divisions instead of one for every channel.
 vec3 gFit(vec3 c, float L) {
   float y = clamp(L, 0.0, 1.0);
-  bvec3 up = greaterThan(c, vec3(1.0));
-  vec3 num = mix(vec3(y), vec3(1.0 - y), up), den = mix(y - c, c - y, up);
-  vec3 q = mix(vec3(1.0), num / den, greaterThan(den, vec3(0.000001)));
-  return y + (c - y) * min(1.0, min(q.x, min(q.y, q.z)));
+  float hi = max(c.r, max(c.g, c.b)), lo = min(c.r, min(c.g, c.b));
+  float k = hi > 1.0 && hi - y > 0.000001 ? (1.0 - y) / (hi - y) : 1.0;
+  if (lo < 0.0 && y - lo > 0.000001) k = min(k, y / (y - lo));
+  return y + (c - y) * k;
 }
 vec3 gToHsl(vec3 c) {
   float mx = max(c.r, max(c.g, c.b)), mn = min(c.r, min(c.g, c.b));
-  float l = (mx + mn) / 2.0, d = mx - mn;
+  float l = (mx + mn) * 0.5, d = mx - mn;
   if (d < 0.000001) return vec3(0.0, 0.0, l);
   float s = min(1.0, d / (1.0 - abs(2.0 * l - 1.0) + 0.000001));
   // One division for whichever channel is largest; the red sextant's remainder by 6 of a value in -1..1 is the
@@ -73,7 +74,7 @@ vec3 gToHsl(vec3 c) {
 }
 vec3 gFromHsl(float h, float s, float l) {
   float C = (1.0 - abs(2.0 * l - 1.0)) * s;
-  float hp = mod(h, 360.0) / 60.0;
+  float hp = mod(h, 360.0) * (1.0 / 60.0);
   float X = C * (1.0 - abs(mod(hp, 2.0) - 1.0));
   vec3 c;
   if (hp < 1.0) c = vec3(C, X, 0.0);
@@ -82,7 +83,7 @@ vec3 gFromHsl(float h, float s, float l) {
   else if (hp < 4.0) c = vec3(0.0, X, C);
   else if (hp < 5.0) c = vec3(X, 0.0, C);
   else c = vec3(C, 0.0, X);
-  return c + (l - C / 2.0);
+  return c + (l - C * 0.5);
 }
 // The stage's parameters are read where they lie: an array passed by value is copied whole for every pixel.
 vec4 gS(int stage, int k) { return stage == 0 ? uA[k] : uB[k]; }
@@ -90,25 +91,32 @@ vec4 gS(int stage, int k) { return stage == 0 ? uA[k] : uB[k]; }
 // centres (0, 30, 60, 120, 180, 240, 270 and 300 degrees), so a hue between two neighbouring centres lies in those two
 // bands alone, weighed 1 - S(t) and 1 - S(1 - t) = S(t) with S(t) = t²(3 - 2t): one easing instead of eight tents.
 vec3 gBands(float h, int stage) {
-  float lo = 0.0, span = 30.0;
+  float lo = 0.0, per = 1.0 / 30.0;
   vec3 a = gS(stage, S_HSL).xyz, b = gS(stage, S_HSL + 1).xyz;
   if (h >= 30.0) { lo = 30.0; a = b; b = gS(stage, S_HSL + 2).xyz; }
-  if (h >= 60.0) { lo = 60.0; span = 60.0; a = b; b = gS(stage, S_HSL + 3).xyz; }
+  if (h >= 60.0) { lo = 60.0; per = 1.0 / 60.0; a = b; b = gS(stage, S_HSL + 3).xyz; }
   if (h >= 120.0) { lo = 120.0; a = b; b = gS(stage, S_HSL + 4).xyz; }
   if (h >= 180.0) { lo = 180.0; a = b; b = gS(stage, S_HSL + 5).xyz; }
-  if (h >= 240.0) { lo = 240.0; span = 30.0; a = b; b = gS(stage, S_HSL + 6).xyz; }
+  if (h >= 240.0) { lo = 240.0; per = 1.0 / 30.0; a = b; b = gS(stage, S_HSL + 6).xyz; }
   if (h >= 270.0) { lo = 270.0; a = b; b = gS(stage, S_HSL + 7).xyz; }
-  if (h >= 300.0) { lo = 300.0; span = 60.0; a = b; b = gS(stage, S_HSL).xyz; }
-  float t = clamp((h - lo) / span, 0.0, 1.0);
+  if (h >= 300.0) { lo = 300.0; per = 1.0 / 60.0; a = b; b = gS(stage, S_HSL).xyz; }
+  float t = clamp((h - lo) * per, 0.0, 1.0);
   return mix(a, b, t * t * (3.0 - 2.0 * t));
 }
+// Whether any hue band turns its hues.
+bool gHueShifted(int stage) {
+  bool any = false;
+  for (int k = 0; k < 8; k++) any = any || gS(stage, S_HSL + k).x != 0.0;
+  return any;
+}
 // Texel i of a row holds the 16-bit levels of entries i and i + 1 (high and low bytes in red and green, then in blue
-// and alpha): one read for both ends of the step.
+// and alpha): one read for both ends of the step. A byte b reads as b ÷ 255, so the level (256 high + low) ÷ 65535
+// is (256 high' + low') · 255 ÷ 65535 of the read values, off by far less than a 16-bit step.
 float gCurve(sampler2D t, float x, float row) {
   float p = clamp(x, 0.0, 1.0) * 255.0;
   float i = floor(p);
-  vec4 v = floor(fx_texel(t, vec2((i + 0.5) / 256.0, (row + 0.5) / 3.0)) * 255.0 + 0.5);
-  vec2 q = (v.xz * 256.0 + v.yw) / 65535.0;
+  vec4 v = fx_texel(t, vec2((i + 0.5) * (1.0 / 256.0), (row + 0.5) * (1.0 / 3.0)));
+  vec2 q = (v.xz * 256.0 + v.yw) * (255.0 / 65535.0);
   return mix(q.x, q.y, p - i);
 }
 vec3 gColours(vec3 c, int stage) {
@@ -153,8 +161,16 @@ vec3 gColours(vec3 c, int stage) {
     if (gate > 0.0) {
       vec3 hsl = gToHsl(c);
       vec3 acc = gBands(hsl.x, stage);
-      vec3 o = gFromHsl(hsl.x + acc.x * gate, clamp(hsl.y * (1.0 + acc.y * gate), 0.0, 1.0),
-                        clamp(hsl.z + acc.z * 0.2 * gate, 0.0, 1.0));
+      float s = clamp(hsl.y * (1.0 + acc.y * gate), 0.0, 1.0), l = clamp(hsl.z + acc.z * 0.2 * gate, 0.0, 1.0);
+      vec3 o;
+      if (gHueShifted(stage)) {
+        o = gFromHsl(hsl.x + acc.x * gate, s, l);
+      } else {
+        // At the same hue a colour is its lightness plus its chroma times a direction of that hue alone: the new
+        // colour is the new lightness plus the old colour's distance from its lightness, scaled by the new chroma
+        // over the old (which the gate keeps above 0.02).
+        o = l + (c - hsl.z) * ((1.0 - abs(2.0 * l - 1.0)) * s / gChroma(c));
+      }
       c = gFit(o, gLuma(o));
     }
   }
@@ -172,7 +188,9 @@ vec3 gColours(vec3 c, int stage) {
   }
   if (gS(stage, S_LIFT).w > 0.5) {
     vec3 y = c * gS(stage, S_GAIN).xyz + gS(stage, S_LIFT).xyz * (1.0 - c);
-    c = pow(max(y, 0.0), gS(stage, S_GAMMA).xyz);
+    vec3 g = gS(stage, S_GAMMA).xyz;
+    c = max(y, 0.0);
+    if (g != vec3(1.0)) c = pow(c, g);
     c = gFit(c, gLuma(c));
   }
   if (gS(stage, S_SPLIT_HIGH).w > 0.5) {
