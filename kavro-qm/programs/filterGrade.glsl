@@ -205,7 +205,8 @@ vec3 gStage(vec3 c, vec2 uv, int stage) {
   return fx_gradePlaced(gColours(c, stage), uv, gS(stage, S_VIGNETTE), gS(stage, S_GRAIN));
 }
 vec4 effect(vec2 uv) {
-  vec4 src = texture2D(uInput, uv);
+  // Drawn at its input's size, a pixel reads its own texel: a fetch costs a fraction of a filtered read.
+  vec4 src = uSameSize > 0.5 ? fx_straight(fx_texel(uInput, uv)) : texture2D(uInput, uv);
   vec3 c = src.rgb;
   if (uA[S_FLAGS].w > 0.5 && uA[S_FLAGS].y > 0.0) c = mix(c, gStage(c, uv, 0), uA[S_FLAGS].y);
   if (uB[S_FLAGS].w > 0.5) c = gStage(c, uv, 1);
