@@ -51,26 +51,32 @@ float gLuma(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
 float gChroma(vec3 c) { return max(c.r, max(c.g, c.b)) - min(c.r, min(c.g, c.b)); }
 // The distance of each channel from y shrunk just enough to bring every channel into 0..1: a channel v above 1
 // allows (1 - y) ÷ (v - y) of it, one below 0 y ÷ (y - v). The first is smallest for the largest channel and the
-// second for the smallest, so those two alone set the limit: two divisions instead of one for every channel.
+// second for the smallest, so those two alone set the limit; of both, the smaller is found without dividing
+// (n1 ÷ d1 < n2 ÷ d2 exactly when n1 · d2 < n2 · d1, the denominators being positive): one division in all.
 vec3 gFit(vec3 c, float L) {
   float y = clamp(L, 0.0, 1.0);
   float hi = max(c.r, max(c.g, c.b)), lo = min(c.r, min(c.g, c.b));
-  float k = hi > 1.0 && hi - y > 0.000001 ? (1.0 - y) / (hi - y) : 1.0;
-  if (lo < 0.0 && y - lo > 0.000001) k = min(k, y / (y - lo));
-  return y + (c - y) * k;
+  bool over = hi > 1.0 && hi - y > 0.000001, under = lo < 0.0 && y - lo > 0.000001;
+  vec2 a = vec2(1.0 - y, hi - y), b = vec2(y, y - lo);
+  vec2 q = over && (!under || a.x * b.y < b.x * a.y) ? a : under ? b : vec2(1.0);
+  return y + (c - y) * (q.x / q.y);
 }
-vec3 gToHsl(vec3 c) {
+// Hue, saturation and lightness, and 1 ÷ the chroma d (0 for a grey).
+vec4 gToHsl(vec3 c) {
   float mx = max(c.r, max(c.g, c.b)), mn = min(c.r, min(c.g, c.b));
   float l = (mx + mn) * 0.5, d = mx - mn;
-  if (d < 0.000001) return vec3(0.0, 0.0, l);
-  float s = min(1.0, d / (1.0 - abs(2.0 * l - 1.0) + 0.000001));
-  // One division for whichever channel is largest; the red sextant's remainder by 6 of a value in -1..1 is the
-  // value itself, or the value plus 6 below 0.
+  if (d < 0.000001) return vec4(0.0, 0.0, l, 0.0);
+  // One division for both quotients: with r = 1 ÷ (d · a), d ÷ a is d² · r and 1 ÷ d is a · r.
+  float a = 1.0 - abs(2.0 * l - 1.0) + 0.000001;
+  float r = 1.0 / (d * a), inv = a * r;
+  float s = min(1.0, d * d * r);
+  // The hue from whichever channel is largest; the red sextant's remainder by 6 of a value in -1..1 is the value
+  // itself, or the value plus 6 below 0.
   vec2 part = mx == c.r ? vec2(c.g - c.b, 0.0) : mx == c.g ? vec2(c.b - c.r, 2.0) : vec2(c.r - c.g, 4.0);
-  float h = part.x / d + part.y;
+  float h = part.x * inv + part.y;
   if (h < 0.0) h += 6.0;
   h *= 60.0;
-  return vec3(h, s, l);
+  return vec4(h, s, l, inv);
 }
 vec3 gFromHsl(float h, float s, float l) {
   float C = (1.0 - abs(2.0 * l - 1.0)) * s;
@@ -112,10 +118,10 @@ bool gHueShifted(int stage) {
 // Texel i of a row holds the 16-bit levels of entries i and i + 1 (high and low bytes in red and green, then in blue
 // and alpha): one read for both ends of the step. A byte b reads as b ÷ 255, so the level (256 high + low) ÷ 65535
 // is (256 high' + low') · 255 ÷ 65535 of the read values, off by far less than a 16-bit step.
-float gCurve(sampler2D t, float x, float row) {
+float gCurve(sampler2D t, float x, int row) {
   float p = clamp(x, 0.0, 1.0) * 255.0;
   float i = floor(p);
-  vec4 v = fx_texel(t, vec2((i + 0.5) * (1.0 / 256.0), (row + 0.5) * (1.0 / 3.0)));
+  vec4 v = fx_entry(t, clamp(int(i), 0, 255), row);
   vec2 q = (v.xz * 256.0 + v.yw) * (255.0 / 65535.0);
   return mix(q.x, q.y, p - i);
 }
@@ -159,7 +165,7 @@ vec3 gColours(vec3 c, int stage) {
   if (gS(stage, S_MONO).w > 0.5) {
     float gate = smoothstep(0.02, 0.16, gChroma(c));
     if (gate > 0.0) {
-      vec3 hsl = gToHsl(c);
+      vec4 hsl = gToHsl(c);
       vec3 acc = gBands(hsl.x, stage);
       float s = clamp(hsl.y * (1.0 + acc.y * gate), 0.0, 1.0), l = clamp(hsl.z + acc.z * 0.2 * gate, 0.0, 1.0);
       vec3 o;
@@ -169,7 +175,7 @@ vec3 gColours(vec3 c, int stage) {
         // At the same hue a colour is its lightness plus its chroma times a direction of that hue alone: the new
         // colour is the new lightness plus the old colour's distance from its lightness, scaled by the new chroma
         // over the old (which the gate keeps above 0.02).
-        o = l + (c - hsl.z) * ((1.0 - abs(2.0 * l - 1.0)) * s / gChroma(c));
+        o = l + (c - hsl.z) * ((1.0 - abs(2.0 * l - 1.0)) * s * hsl.w);
       }
       c = gFit(o, gLuma(o));
     }
@@ -183,8 +189,8 @@ vec3 gColours(vec3 c, int stage) {
     c = mix(c, vec3(m), col.w);
   }
   if (flags.x > 0.5) {
-    if (stage == 0) c = vec3(gCurve(uCurveA, c.r, 0.0), gCurve(uCurveA, c.g, 1.0), gCurve(uCurveA, c.b, 2.0));
-    else c = vec3(gCurve(uCurveB, c.r, 0.0), gCurve(uCurveB, c.g, 1.0), gCurve(uCurveB, c.b, 2.0));
+    if (stage == 0) c = vec3(gCurve(uCurveA, c.r, 0), gCurve(uCurveA, c.g, 1), gCurve(uCurveA, c.b, 2));
+    else c = vec3(gCurve(uCurveB, c.r, 0), gCurve(uCurveB, c.g, 1), gCurve(uCurveB, c.b, 2));
   }
   if (gS(stage, S_LIFT).w > 0.5) {
     vec3 y = c * gS(stage, S_GAIN).xyz + gS(stage, S_LIFT).xyz * (1.0 - c);

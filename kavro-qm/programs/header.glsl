@@ -110,11 +110,13 @@ vec3 fx_gradePlaced(vec3 c, vec2 uv, vec4 vg, vec4 gr) {
     float frame = floor(uTime * 24.0 + 0.000001);
     vec2 o = vec2(frame * 13.17 + gr.w * 3.71, frame * 7.31 + gr.w * 1.93);
     vec2 px = uv * uResolution;
-    vec2 q = floor(px / cell) + o;
+    vec2 cells = px / cell;
+    vec2 q = floor(cells) + o;
     float n = (fx_hash(q) + fx_hash(q + vec2(71.3, 13.7)) + fx_hash(q + vec2(39.1, 97.3))) * (1.0 / 3.0) - 0.5;
     if (gr.z > 0.0) {
-      float fine = max(1.0, cell * 0.5);
-      float g = fx_hash(floor(px / fine) + vec2(o.y, o.x)) - 0.5;
+      // Cells of max(1, cell ÷ 2): px over them is twice px ÷ cell, or px itself, exactly (halving is exact).
+      vec2 fine = cell >= 2.0 ? cells * 2.0 : px;
+      float g = fx_hash(floor(fine) + vec2(o.y, o.x)) - 0.5;
       n = n + (g * 0.7 - n) * gr.z * 0.5;
     }
     float L = fx_luma(c);
