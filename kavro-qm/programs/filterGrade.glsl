@@ -33,18 +33,25 @@ float gExposed(float c, float k, float s) {
   float base = (c + 0.055) * (1.0 / 1.055), straight = c * (k / 12.92);
   // (0.0031308 ÷ k)^(1/2.4) = 0.0031308^(1/2.4) ÷ k^(1/2.4): one power for both.
   float root = pow(k, 1.0 / 2.4);
-  bool cross = curved ? base * root <= 0.0904738460 : straight > 0.0031308;
+  // Scaled up, a curved level stays curved and only a straight one can cross; scaled down, only a curved one can.
+  // With k known in advance the other side of each choice is left out.
+  bool down = k < 1.0;
+  bool cross = down ? curved && base * root <= 0.0904738460 : !curved && straight > 0.0031308;
   float plain = curved ? 1.055 * base * root - 0.055 : 12.92 * straight;
   bool shoulder = s < 1.0 && !cross && plain > s;
-  float l = log2(curved ? base : straight);
-  float e = exp2(shoulder ? (s - plain) * (1.4426950408889634 / (1.0 - s)) : curved ? 2.4 * l : l * (1.0 / 2.4));
+  float l = log2(down ? base : straight);
+  float e = exp2(shoulder ? (s - plain) * (1.4426950408889634 / (1.0 - s)) : down ? 2.4 * l : l * (1.0 / 2.4));
   if (shoulder) return s + (1.0 - s) * (1.0 - e);
   if (!cross) return plain;
-  return curved ? 12.92 * k * e : 1.055 * e - 0.055;
+  return down ? 12.92 * k * e : 1.055 * e - 0.055;
 }
+// x^e for x at least 0 and e above 0, as 2^(e · log2 x): the built-in power's own handling of 0 and of negative
+// bases costs more on the software device, and 2^(e · log2 0) is 0 as well.
+float gPow(float x, float e) { return exp2(e * log2(x)); }
+vec3 gPow(vec3 x, vec3 e) { return exp2(e * log2(x)); }
 // One power for either half (the software device works out both paths of a branch).
 float gContrast(float x, float e) {
-  float t = 0.5 * pow(2.0 * min(x, 1.0 - x), e);
+  float t = 0.5 * gPow(2.0 * min(x, 1.0 - x), e);
   return x < 0.5 ? t : 1.0 - t;
 }
 float gLuma(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
@@ -134,7 +141,7 @@ vec3 gColours(vec3 c, int stage) {
   }
   c = clamp(c, 0.0, 1.0);
   if (flags.z > 0.5) {
-    if (tone.y != 1.0) c = pow(c, vec3(tone.y));
+    if (tone.y != 1.0) c = gPow(c, vec3(tone.y));
     if (tone.z != 1.0) c = vec3(gContrast(c.r, tone.z), gContrast(c.g, tone.z), gContrast(c.b, tone.z));
     vec4 rg = gS(stage, S_REGIONS);
     if (rg != vec4(0.0)) {
@@ -177,7 +184,9 @@ vec3 gColours(vec3 c, int stage) {
         // over the old (which the gate keeps above 0.02).
         o = l + (c - hsl.z) * ((1.0 - abs(2.0 * l - 1.0)) * s * hsl.w);
       }
-      c = gFit(o, gLuma(o));
+      // A lightness and saturation within 0..1 give channels within l ± (1 - |2l - 1|) ÷ 2, inside 0..1: fitting
+      // the colour into range would leave it as it is, and a clamp takes off what rounding put past the ends.
+      c = clamp(o, 0.0, 1.0);
     }
   }
   if (gS(stage, S_MIX0).w > 0.5) {
@@ -196,7 +205,7 @@ vec3 gColours(vec3 c, int stage) {
     vec3 y = c * gS(stage, S_GAIN).xyz + gS(stage, S_LIFT).xyz * (1.0 - c);
     vec3 g = gS(stage, S_GAMMA).xyz;
     c = max(y, 0.0);
-    if (g != vec3(1.0)) c = pow(c, g);
+    if (g != vec3(1.0)) c = gPow(c, g);
     c = gFit(c, gLuma(c));
   }
   if (gS(stage, S_SPLIT_HIGH).w > 0.5) {
