@@ -116,6 +116,33 @@ vec3 gBands(float h, int stage) {
   float t = clamp((h - lo) * per, 0.0, 1.0);
   return mix(a, b, t * t * (3.0 - 2.0 * t));
 }
+// Band k's own weight at the hue h: 1 at its centre, easing to 0 at its neighbours' centres on either side. The
+// remainder by 360 multiplies by 1 ÷ 360; where that rounds across a whole turn the hue lies half a turn away, past
+// every band's reach either way.
+float gTent(float h, float centre, float left, float right) {
+  float x = h - centre + 540.0;
+  float d = x - 360.0 * floor(x * (1.0 / 360.0)) - 180.0;
+  float t = clamp(abs(d) * (d < 0.0 ? 1.0 / left : 1.0 / right), 0.0, 1.0);
+  return 1.0 - t * t * (3.0 - 2.0 * t);
+}
+// The hue bands' adjustments weighed at the hue h. When at most two bands change anything (known in advance for a
+// grade built into the program), each of them is weighed by its own tent and the others are left out: fewer steps
+// than choosing the two bands around the hue.
+vec3 gWeighedBands(float h, int stage) {
+  int changing = 0;
+  for (int k = 0; k < 8; k++)
+    if (gS(stage, S_HSL + k).xyz != vec3(0.0)) changing++;
+  if (changing > 2) return gBands(h, stage);
+  vec3 acc = vec3(0.0);
+  const float centre[8] = float[8](0.0, 30.0, 60.0, 120.0, 180.0, 240.0, 270.0, 300.0);
+  const float left[8] = float[8](60.0, 30.0, 30.0, 60.0, 60.0, 60.0, 30.0, 30.0);
+  const float right[8] = float[8](30.0, 30.0, 60.0, 60.0, 60.0, 30.0, 30.0, 60.0);
+  for (int k = 0; k < 8; k++) {
+    vec3 band = gS(stage, S_HSL + k).xyz;
+    if (band != vec3(0.0)) acc += gTent(h, centre[k], left[k], right[k]) * band;
+  }
+  return acc;
+}
 // Whether any hue band turns its hues.
 bool gHueShifted(int stage) {
   bool any = false;
@@ -173,7 +200,7 @@ vec3 gColours(vec3 c, int stage) {
     float gate = smoothstep(0.02, 0.16, gChroma(c));
     if (gate > 0.0) {
       vec4 hsl = gToHsl(c);
-      vec3 acc = gBands(hsl.x, stage);
+      vec3 acc = gWeighedBands(hsl.x, stage);
       float s = clamp(hsl.y * (1.0 + acc.y * gate), 0.0, 1.0), l = clamp(hsl.z + acc.z * 0.2 * gate, 0.0, 1.0);
       vec3 o;
       if (gHueShifted(stage)) {
