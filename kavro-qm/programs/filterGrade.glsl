@@ -194,7 +194,8 @@ vec3 gColours(vec3 c, int stage) {
     } else if (col.y < 0.0) {
       f *= 1.0 + col.y * (0.4 + 0.6 * gChroma(c));
     }
-    c = gFit(L + (c - L) * f, L);
+    // A factor of at most 1 (no more saturation or vibrance) moves each channel towards the luma, within 0..1.
+    c = col.x > 0.0 || col.y > 0.0 ? gFit(L + (c - L) * f, L) : L + (c - L) * f;
   }
   if (gS(stage, S_MONO).w > 0.5) {
     float gate = smoothstep(0.02, 0.16, gChroma(c));
@@ -233,7 +234,9 @@ vec3 gColours(vec3 c, int stage) {
     vec3 g = gS(stage, S_GAMMA).xyz;
     c = max(y, 0.0);
     if (g != vec3(1.0)) c = gPow(c, g);
-    c = gFit(c, gLuma(c));
+    // With every gain at most 1 each channel lies between its lift and its gain, at least 0 after the clip, and
+    // stays within 0..1 through the power: fitting it into range would leave it as it is.
+    if (any(greaterThan(gS(stage, S_GAIN).xyz, vec3(1.0)))) c = gFit(c, gLuma(c));
   }
   if (gS(stage, S_SPLIT_HIGH).w > 0.5) {
     float m = clamp(gLuma(c) + gS(stage, S_SPLIT_SHADOW).w * 0.35, 0.0, 1.0);
