@@ -7,7 +7,8 @@ uniform vec4 uVignette;
 uniform vec4 uGrain;
 uniform float uStrength;
 vec4 effect(vec2 uv) {
-  vec4 src = texture2D(uInput, uv);
+  // Drawn at its input's size, a pixel reads its own texel: a fetch costs a fraction of a filtered read.
+  vec4 src = uSameSize > 0.5 ? fx_straight(fx_texel(uInput, uv)) : texture2D(uInput, uv);
   vec3 c = fx_cube(uTable, src.rgb);
   if (uPlaced > 0.5) c = mix(src.rgb, fx_gradePlaced(c, uv, uVignette, uGrain), uStrength);
   return vec4(c, src.a);

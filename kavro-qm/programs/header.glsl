@@ -91,31 +91,36 @@ vec3 fx_cube(sampler2D t, vec3 c) {
   return mix(fx_cubeSlice(t, r0, c), fx_cubeSlice(t, r0 + 1.0, c), r - r0);
 }
 // A graded colour's vignette (vg: amount, midpoint, feather, roundness) and film grain (gr: amount, size, roughness,
-// seed), the steps of a grade that read where and when a pixel lies, clamped to 0..1.
+// seed), the steps of a grade that read where and when a pixel lies, clamped to 0..1. Divisions by numbers that are
+// the same for every pixel are products (the device divides for every pixel), and such numbers are multiplied
+// together first; the grain's cells keep their division, as the cell a pixel falls in must not move by a rounding.
 vec3 fx_gradePlaced(vec3 c, vec2 uv, vec4 vg, vec4 gr) {
   if (vg.x != 0.0) {
     vec2 p = (uv - 0.5) * 2.0;
-    float dFrame = length(p) / 1.41421356;
-    float dCircle = length(vec2(p.x * uAspect, p.y)) / sqrt(uAspect * uAspect + 1.0);
-    float d = dFrame + (dCircle - dFrame) * (vg.w + 1.0) * 0.5;
-    float mask = smoothstep(vg.y, vg.y + vg.z, d);
-    if (vg.x > 0.0) c = c * (1.0 - vg.x * mask * 0.85);
-    else c = c + (1.0 - c) * (-vg.x) * mask * 0.8;
+    float dFrame = length(p) * 0.70710678;
+    float dCircle = length(vec2(p.x * uAspect, p.y)) * inversesqrt(uAspect * uAspect + 1.0);
+    float d = dFrame + (dCircle - dFrame) * ((vg.w + 1.0) * 0.5);
+    float t = clamp((d - vg.y) * (1.0 / vg.z), 0.0, 1.0);
+    float mask = t * t * (3.0 - 2.0 * t);
+    if (vg.x > 0.0) c = c * (1.0 - mask * (vg.x * 0.85));
+    else c = c + (1.0 - c) * (mask * (vg.x * -0.8));
   }
   if (gr.x > 0.0) {
-    float cell = max(1.0, gr.y * uResolution.y / 1080.0);
+    float cell = max(1.0, gr.y * uResolution.y * (1.0 / 1080.0));
     float frame = floor(uTime * 24.0 + 0.000001);
     vec2 o = vec2(frame * 13.17 + gr.w * 3.71, frame * 7.31 + gr.w * 1.93);
     vec2 px = uv * uResolution;
-    vec2 q = floor(px / cell) + o;
-    float n = (fx_hash(q) + fx_hash(q + vec2(71.3, 13.7)) + fx_hash(q + vec2(39.1, 97.3))) / 3.0 - 0.5;
+    vec2 cells = px / cell;
+    vec2 q = floor(cells) + o;
+    float n = (fx_hash(q) + fx_hash(q + vec2(71.3, 13.7)) + fx_hash(q + vec2(39.1, 97.3))) * (1.0 / 3.0) - 0.5;
     if (gr.z > 0.0) {
-      float fine = max(1.0, cell * 0.5);
-      float g = fx_hash(floor(px / fine) + vec2(o.y, o.x)) - 0.5;
-      n = n + (g * 0.7 - n) * gr.z * 0.5;
+      // Cells of max(1, cell ÷ 2): px over them is twice px ÷ cell, or px itself, exactly (halving is exact).
+      vec2 fine = cell >= 2.0 ? cells * 2.0 : px;
+      float g = fx_hash(floor(fine) + vec2(o.y, o.x)) - 0.5;
+      n = n + (g * 0.7 - n) * (gr.z * 0.5);
     }
     float L = fx_luma(c);
-    c = c + n * gr.x * 0.3 * (0.35 + 0.65 * 4.0 * L * (1.0 - L));
+    c = c + n * (gr.x * 0.3) * (0.35 + 2.6 * L * (1.0 - L));
   }
   return clamp(c, 0.0, 1.0);
 }

@@ -35,10 +35,10 @@ std::string strip_comments(const std::string& s) {
 }
 
 constexpr std::string_view SMOOTHSTEP =
-    R"(float _fx_ss(float a, float b, float x) { float t = clamp((x - a) / (b - a), 0.0, 1.0); return t * t * (3.0 - 2.0 * t); }
-vec2 _fx_ss(vec2 a, vec2 b, vec2 x) { vec2 t = clamp((x - a) / (b - a), 0.0, 1.0); return t * t * (3.0 - 2.0 * t); }
-vec3 _fx_ss(vec3 a, vec3 b, vec3 x) { vec3 t = clamp((x - a) / (b - a), 0.0, 1.0); return t * t * (3.0 - 2.0 * t); }
-vec4 _fx_ss(vec4 a, vec4 b, vec4 x) { vec4 t = clamp((x - a) / (b - a), 0.0, 1.0); return t * t * (3.0 - 2.0 * t); }
+    R"(float _fx_ss(float a, float b, float x) { float t = clamp((x - a) * (1.0 / (b - a)), 0.0, 1.0); return t * t * (3.0 - 2.0 * t); }
+vec2 _fx_ss(vec2 a, vec2 b, vec2 x) { vec2 t = clamp((x - a) * (1.0 / (b - a)), 0.0, 1.0); return t * t * (3.0 - 2.0 * t); }
+vec3 _fx_ss(vec3 a, vec3 b, vec3 x) { vec3 t = clamp((x - a) * (1.0 / (b - a)), 0.0, 1.0); return t * t * (3.0 - 2.0 * t); }
+vec4 _fx_ss(vec4 a, vec4 b, vec4 x) { vec4 t = clamp((x - a) * (1.0 / (b - a)), 0.0, 1.0); return t * t * (3.0 - 2.0 * t); }
 vec2 _fx_ss(float a, float b, vec2 x) { return _fx_ss(vec2(a), vec2(b), x); }
 vec3 _fx_ss(float a, float b, vec3 x) { return _fx_ss(vec3(a), vec3(b), x); }
 vec4 _fx_ss(float a, float b, vec4 x) { return _fx_ss(vec4(a), vec4(b), x); }
@@ -179,8 +179,9 @@ std::string texture_bindings(const std::vector<std::string>& samplers) {
 // A uniform's bare name is defined as a word, so the helpers' own names start with an underscore and they index
 // components instead of naming them.
 constexpr std::string_view READS =
+    // One division for the three channels: the device divides for every pixel.
     "\nvec4 fx_straight(vec4 _k) {\n"
-    "  return _k[3] > 0.0 ? vec4(min(vec3(_k[0], _k[1], _k[2]) / _k[3], vec3(1.0)), _k[3]) : vec4(0.0);\n}\n"
+    "  return _k[3] > 0.0 ? vec4(min(vec3(_k[0], _k[1], _k[2]) * (1.0 / _k[3]), vec3(1.0)), _k[3]) : vec4(0.0);\n}\n"
     "vec4 _tx(texture2D _t, vec2 _p) { return fx_straight(texture(sampler2D(_t, _s), vec2(_p[0], 1.0 - _p[1]))); "
     "}\n"
     // The texel under a point as stored, neither filtered nor divided by its alpha (`fx_straight` divides it): for
@@ -194,6 +195,10 @@ constexpr std::string_view READS =
     "vec4 fx_texel_at(texture2D _t, vec2 _p, ivec2 _o) {\n"
     "  return _fx_fetch(_t, textureSize(sampler2D(_t, _s), 0), _fx_under(_t, _p), _o);\n}\n"
     "vec4 fx_texel(texture2D _t, vec2 _p) { return fx_texel_at(_t, _p, ivec2(0)); }\n"
+    // The texel of whole column `_x` and row `_y` (counted up, as a program sees its textures) as stored: for tables
+    // read entry by entry, with no point to turn into a texel. Both must lie inside the texture.
+    "vec4 fx_entry(texture2D _t, int _x, int _y) {\n"
+    "  return texelFetch(sampler2D(_t, _s), ivec2(_x, textureSize(sampler2D(_t, _s), 0)[1] - 1 - _y), 0);\n}\n"
     // The straight colours read linearly `_d` texels either way along an axis of whole texels from the texel
     // under a point, summed. Each read falls between two texels of the axis and is their mix: in a pass drawn at
     // its input's size, where the point is a texel's centre, two fetches give the filtered read for less.
@@ -245,7 +250,8 @@ Built build(const std::string& source, const Constants& constants) {
         "#version 450\nprecision highp float;\nlayout(location = 0) in vec2 vUv;\n"
         "layout(location = 0) out vec4 _out;\n";
     // Programs use falling edges (smoothstep(0.12, 0.0, d)), which the built-in leaves undefined: this form computes
-    // the same polynomial for either order of the edges. It comes before the uniforms' names are defined.
+    // the same polynomial for either order of the edges. It multiplies by 1 ÷ (b − a), a number known in advance
+    // for fixed edges (the device divides for every pixel). It comes before the uniforms' names are defined.
     out += SMOOTHSTEP;
     out += kavro_render::detail::parameter_block("_U", "  float _pad;\n" + uniforms.members + "  float _keep;\n",
                                                  "_qm_block");

@@ -876,6 +876,17 @@ TEST(QmGrade, AGradesColoursDrawnThroughATableMatchTheFullProgram) {
              "mixer": [[0.7, 0.3, 0], [0, 1, 0], [0.2, 0, 0.8]]})",
          false},
         {R"({"curves": {"master": [[0, 0], [0.25, 0.1], [0.75, 0.9], [1, 1]], "blue": [[0, 0.2], [1, 0.8]]}})", false},
+        // Bands that change saturation and lightness but turn no hue, after a saturation that pushes strong colours
+        // past both ends of the range at once.
+        {R"({"saturation": 0.6, "hsl": {"orange": {"sat": 0.8, "lum": -0.6}, "blue": {"sat": -0.7, "lum": 0.5}}})",
+         false},
+        // More than two bands, some turning their hues, after less saturation and vibrance.
+        {R"({"saturation": -0.4, "vibrance": -0.5,
+             "hsl": {"red": {"hue": 1, "sat": 0.5}, "yellow": {"hue": -1}, "green": {"sat": -1, "lum": 1},
+                     "blue": {"hue": 1, "lum": -1}}})",
+         false},
+        // Wheels that only darken: lift below 0 and gains under 1.
+        {R"({"wheels": {"shadows": {"hue": 200, "amount": 0.8, "lum": -0.5}, "highlights": {"lum": -0.6}}})", false},
         {R"({"temperature": 0.3, "vignette": {"amount": 0.4}})", true},
         {R"({"grain": {"amount": 1, "roughness": 0.8}})", true},
         {R"({"exposure": 0.6, "contrast": 0.3, "hsl": {"red": {"sat": -0.5}}, "curves": {"red": [[0, 0.1], [1, 0.9]]},
