@@ -170,11 +170,26 @@ function(kavro_unity_folders)
   endforeach()
 endfunction()
 
+# Leaves the fuzzer's coverage instrumentation out of one target's own sources.
+function(kavro_drop_fuzz_coverage target)
+  if(NOT KAVRO_FUZZ)
+    return()
+  endif()
+  get_target_property(opts ${target} COMPILE_OPTIONS)
+  if(opts)
+    list(REMOVE_ITEM opts -fsanitize=fuzzer-no-link)
+    set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS "${opts}")
+  endif()
+endfunction()
+
 # Test sources are compiled without optimisation and with line tables only: they are built on every change and
 # run once, optimising them took two thirds of the sanitizer build, and a failure still points at its file and
 # line. Libraries and benchmarks keep the build type's flags. An inline function a test also uses may be linked
 # from the test's unoptimised copy, so a library's per-sample kernels in headers are always inlined.
 # Every test program also carries the hang watch, which prints the stacks of a test that runs far too long.
+# In the build that also makes the fuzz targets, the tests' own sources keep the sanitizers but not the fuzzer's
+# coverage counters: no fuzzer runs test code, and counting every edge of it took a quarter of each test source's
+# compile time. The libraries the tests link are instrumented as before.
 function(kavro_test_programs)
   foreach(dir ${ARGN})
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -182,6 +197,7 @@ function(kavro_test_programs)
       if(t MATCHES "_tests$")
         target_compile_options(${t} PRIVATE -O0 -g1)
         target_link_libraries(${t} PRIVATE kavro_test_watch)
+        kavro_drop_fuzz_coverage(${t})
       endif()
       # The support headers that tests and benchmarks share declare the paths some of them read.
       if(t MATCHES "_(tests|bench)$")
