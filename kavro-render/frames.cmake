@@ -22,8 +22,7 @@ if(KAVRO_TESTS)
     ${PROJECT_SOURCE_DIR}/kavro-media/tests/support/media.cpp)
   target_include_directories(kavro_render_frames_tests PRIVATE tests/frames src ${PROJECT_SOURCE_DIR}/kavro-media/tests
     ${PROJECT_SOURCE_DIR}/kavro-text/tests)
-  target_compile_definitions(kavro_render_frames_tests PRIVATE
-    KAVRO_MEDIA_TEST_CACHE="${CMAKE_CURRENT_BINARY_DIR}/test-media")
+  kavro_test_paths(kavro_render_frames_tests MEDIA_CACHE "${CMAKE_CURRENT_BINARY_DIR}/test-media")
   target_link_libraries(kavro_render_frames_tests PRIVATE kavro_render_frames kavro_text
     PkgConfig::RENDER_FRAMES_TEST_AV kavro_warnings GTest::gtest GTest::gtest_main)
   # Frames drawn on the GPU load the Vulkan driver, which is unloaded before the leak check runs.

@@ -8,11 +8,13 @@
 #include <sstream>
 #include <string>
 
+#include "kavro_test/paths.h"
+
 namespace kavro_core::fixtures {
 
 /// Reads a file of tests/data as text; empty when it cannot be read.
 inline std::string data_file(const std::string& name) {
-    std::ifstream in(std::string(KAVRO_CORE_TEST_DATA) + "/" + name, std::ios::binary);
+    std::ifstream in(std::string(kavro_test::paths::CORE_DATA) + "/" + name, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#define KAVRO_CORE_TEST_DATA ""
 #include "kavro_core/edits/layers.h"
 #include "kavro_core/own_track.h"
 #include "kavro_core/validate.h"

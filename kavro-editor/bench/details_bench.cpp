@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#define KAVRO_CORE_TEST_DATA ""
 #include "../tests/support/editor_panel.h"
 #include "kavro_core/json.h"
 #include "kavro_editor/editor/details/chooser.h"

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#define KAVRO_CORE_TEST_DATA ""
 #include "../../kavro-core/tests/fixtures.h"
 #include "kavro_core/own_track.h"
 #include "kavro_core/validate.h"

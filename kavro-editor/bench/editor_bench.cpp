@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#define KAVRO_CORE_TEST_DATA ""
 #include "../../kavro-core/tests/fixtures.h"
 #include "home_setup.h"
 #include "kavro_editor/app/app.h"

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#define KAVRO_CORE_TEST_DATA ""
 #include "kavro_editor/editor/handles/geometry.h"
 #include "kavro_render/plan/planner.h"
 #include "large_editor.h"

@@ -15,7 +15,6 @@
 #include <string>
 #include <thread>
 
-#define KAVRO_CORE_TEST_DATA ""
 #include "../../kavro-core/tests/fixtures.h"
 #include "home_setup.h"
 

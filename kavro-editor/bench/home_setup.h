@@ -15,9 +15,6 @@
 #include <thread>
 #include <vector>
 
-#ifndef KAVRO_CORE_TEST_DATA
-#define KAVRO_CORE_TEST_DATA ""  // the generated projects read no fixture file
-#endif
 #include "../../kavro-core/tests/fixtures.h"
 #include "drive.h"
 #include "kavro_editor/app/app.h"

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#define KAVRO_CORE_TEST_DATA ""
 #include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/keys.h"
 #include "kavro_editor/editor/menus.h"

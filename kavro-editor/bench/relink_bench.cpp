@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#define KAVRO_CORE_TEST_DATA ""
 #include "kavro_core/model.h"
 #include "large_editor.h"
 #include "stats.h"

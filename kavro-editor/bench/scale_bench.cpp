@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#define KAVRO_CORE_TEST_DATA ""
 #include "../../kavro-core/tests/fixtures.h"
 #include "../tests/editor_fixture.h"
 #include "home_setup.h"

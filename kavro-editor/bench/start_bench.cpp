@@ -14,6 +14,7 @@
 
 #include "kavro_editor/app/project_store.h"
 #include "kavro_os/temp_folder.h"
+#include "kavro_test/paths.h"
 
 extern char** environ;
 
@@ -35,9 +36,9 @@ double first_frame_ms(const std::filesystem::path& data) {
     ::setenv("KAVRO_TRACE_START", "", 1);
     ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    char* argv[] = {const_cast<char*>(KAVRO_EXE), nullptr};
+    char* argv[] = {const_cast<char*>(kavro_test::paths::KAVRO_EXE), nullptr};
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, KAVRO_EXE, &actions, nullptr, argv, environ);
+    const int rc = posix_spawn(&pid, kavro_test::paths::KAVRO_EXE, &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(err[1]);
     if (rc != 0) {

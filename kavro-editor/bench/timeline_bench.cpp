@@ -9,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-#define KAVRO_CORE_TEST_DATA ""
 #include "../../kavro-core/tests/fixtures.h"
 #include "../tests/support/editor_panel.h"
 #include "kavro_core/validate.h"

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#define KAVRO_CORE_TEST_DATA ""
 #include "kavro_editor/editor/timelines.h"
 #include "large_editor.h"
 #include "stats.h"

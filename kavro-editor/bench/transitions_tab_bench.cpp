@@ -13,7 +13,6 @@
 
 #include <fmt/format.h>
 
-#define KAVRO_CORE_TEST_DATA ""
 #include "../../kavro-core/tests/fixtures.h"
 #include "../tests/support/editor_panel.h"
 #include "kavro_core/library.h"

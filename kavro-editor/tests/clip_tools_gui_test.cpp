@@ -22,6 +22,7 @@
 #include "kavro_media/decode.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
+#include "kavro_test/paths.h"
 #include "support/drive.h"
 #include "support/editor_gui.h"
 
@@ -124,7 +125,7 @@ const editor::details::Target CUT_0 = editor::details::Cut{0};
 void keep_stand_in_upscaler(const fs::path& data_folder) {
     const fs::path to = data_folder / "models" / "esrgan" / "real_esrgan_general_x4v3.onnx";
     fs::create_directories(to.parent_path());
-    fs::copy_file(fs::path(KAVRO_SPEECH_TEST_MODELS) / "upscale_nearest.onnx", to,
+    fs::copy_file(fs::path(kavro_test::paths::SPEECH_MODELS) / "upscale_nearest.onnx", to,
                   fs::copy_options::overwrite_existing);
 }
 

@@ -25,6 +25,7 @@
 #include "kavro_os/fs.h"
 #include "kavro_os/headless.h"
 #include "kavro_qm/library.h"
+#include "kavro_test/paths.h"
 #include "support/drive.h"
 #include "support/editor_gui.h"
 
@@ -824,7 +825,7 @@ namespace {
 void keep_stand_in(const fs::path& data_folder, std::string_view model, const fs::path& where) {
     const fs::path to = data_folder / "models" / where;
     fs::create_directories(to.parent_path());
-    fs::copy_file(fs::path(KAVRO_SPEECH_TEST_MODELS) / (std::string(model) + ".onnx"), to,
+    fs::copy_file(fs::path(kavro_test::paths::SPEECH_MODELS) / (std::string(model) + ".onnx"), to,
                   fs::copy_options::overwrite_existing);
 }
 

@@ -1,6 +1,7 @@
 // The voice isolation job's work with stand-ins for the separation network: a mono source made into two stereo
 // files, and every way it ends early with its sentence.
 #include "kavro_editor/editor/isolate.h"
+#include "kavro_test/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 namespace iso = kavro_editor::editor::isolate;
 
-fs::path model(std::string_view name) { return fs::path(KAVRO_SPEECH_TEST_MODELS) / (std::string(name) + ".onnx"); }
+fs::path model(std::string_view name) {
+    return fs::path(kavro_test::paths::SPEECH_MODELS) / (std::string(name) + ".onnx");
+}
 
 double rms(const std::vector<float>& v) {
     double sum = 0;

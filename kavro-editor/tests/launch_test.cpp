@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include "kavro_os/folders.h"
 #include "kavro_os/temp_folder.h"
+#include "kavro_test/paths.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -87,7 +88,7 @@ namespace {
 int spawn_program(pid_t& pid, const posix_spawn_file_actions_t& actions, std::vector<char*>& argv) {
     int error = 0;
     for (int attempt = 0; attempt < 200; ++attempt) {
-        error = posix_spawn(&pid, KAVRO_EXE, &actions, nullptr, argv.data(), environ);
+        error = posix_spawn(&pid, kavro_test::paths::KAVRO_EXE, &actions, nullptr, argv.data(), environ);
         if (error == 0 || (error != ETXTBSY && error != ENOENT && error != EAGAIN && error != ENOMEM)) {
             break;
         }
@@ -118,7 +119,7 @@ struct Program {
         ::setenv("KAVRO_PROJECTS_ROOT", (data / "projects").c_str(), 1);
         ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        args.insert(args.begin(), KAVRO_EXE);
+        args.insert(args.begin(), kavro_test::paths::KAVRO_EXE);
         std::vector<char*> argv;
         for (auto& a : args) {
             argv.push_back(a.data());
@@ -126,7 +127,7 @@ struct Program {
         argv.push_back(nullptr);
         if (const int error = spawn_program(pid, actions, argv); error != 0) {
             pid = -1;
-            failure = fmt::format("{} could not be started: {}", KAVRO_EXE, std::strerror(error));
+            failure = fmt::format("{} could not be started: {}", kavro_test::paths::KAVRO_EXE, std::strerror(error));
         }
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);

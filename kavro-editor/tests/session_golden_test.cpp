@@ -10,6 +10,7 @@
 #include "../session/tests/support/saving.h"
 #include "kavro_editor/editor/keys.h"
 #include "kavro_editor/editor/state.h"
+#include "kavro_test/paths.h"
 
 namespace session_golden_test {
 namespace {
@@ -21,7 +22,7 @@ using namespace session_saving;
 
 TEST(EditorSave, SplitDeleteUndoRedoByKeysWritesTheSessionsFile) {
     kavro_test::TempDir root;
-    lay_project(root.path(), "trip", fs::path(KAVRO_SESSION_TEST_DATA) / "trip.json");
+    lay_project(root.path(), "trip", fs::path(kavro_test::paths::SESSION_DATA) / "trip.json");
     auto store = std::make_shared<CoreStore>(root.path());
     auto opened = store->open("trip");
     ASSERT_TRUE(opened.has_value()) << opened.error().message;
@@ -44,14 +45,14 @@ TEST(EditorSave, SplitDeleteUndoRedoByKeysWritesTheSessionsFile) {
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(state.saved(*saved), std::nullopt);
     EXPECT_EQ(kavro_test::slurp(root.path() / "trip" / "project.json"),
-              kavro_test::slurp(fs::path(KAVRO_SESSION_TEST_DATA) / "split_delete_undo_redo.json"));
+              kavro_test::slurp(fs::path(kavro_test::paths::SESSION_DATA) / "split_delete_undo_redo.json"));
 }
 
 // Every action of the key table has its row in the editor's command table (the session's or the screen's), under the
 // key table's label; only "export" is the caller's own (it opens the export window).
 TEST(EditorCommands, EveryKeyActionHasItsRow) {
     kavro_test::TempDir root;
-    lay_project(root.path(), "trip", fs::path(KAVRO_SESSION_TEST_DATA) / "trip.json");
+    lay_project(root.path(), "trip", fs::path(kavro_test::paths::SESSION_DATA) / "trip.json");
     CoreStore store(root.path());
     auto opened = store.open("trip");
     ASSERT_TRUE(opened.has_value()) << opened.error().message;

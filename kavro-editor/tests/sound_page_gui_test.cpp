@@ -27,6 +27,7 @@
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
+#include "kavro_test/paths.h"
 #include "support/drive.h"
 #include "support/exported.h"
 #include "support/frames_until.h"
@@ -554,7 +555,8 @@ TEST_F(SoundPage, IsolatingTheVoiceRunsTheModelAndTheMixPlaysTheChosenPart) {
     EXPECT_NE(node("Show the folder"), nullptr);
 
     fs::create_directories(folder);
-    fs::copy_file(fs::path(KAVRO_SPEECH_TEST_MODELS) / "isolate_scale.onnx", folder / "htdemucs_fp16weights.onnx");
+    fs::copy_file(fs::path(kavro_test::paths::SPEECH_MODELS) / "isolate_scale.onnx",
+                  folder / "htdemucs_fp16weights.onnx");
     const auto said = [&] {
         return std::find_if(app->toasts().begin(), app->toasts().end(),
                             [](const auto& t) { return t.text == "Voice isolated"; }) != app->toasts().end();

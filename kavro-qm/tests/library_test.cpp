@@ -3,6 +3,7 @@
 #include "kavro_qm/library.h"
 #include "kavro_qm/effects/registry.h"
 #include "kavro_qm/effects/resolve.h"
+#include "kavro_test/paths.h"
 
 #include <cmath>
 
@@ -17,7 +18,8 @@ using effects::Value;
 namespace json = kavro_core::json;
 
 library::QmLibrary test_library() {
-    return library::QmLibrary::of(library::read_item_folder(KAVRO_QM_TEST_DATA "/presets"));
+    return library::QmLibrary::of(
+        library::read_item_folder(std::filesystem::path(kavro_test::paths::QM_DATA) / "presets"));
 }
 
 TEST(QmLibrary, ReadsPresetsFromItemFiles) {
@@ -99,7 +101,7 @@ TEST(QmResolve, ControlsDriveLayerValues) {
 // Presets that can never be drawn are said once, when the library is made, and no other is; a stack past the layer
 // limit is refused whole, the limit itself is drawn.
 TEST(QmLibrary, SaysOnceWhichEffectsCanNeverBeDrawn) {
-    auto lib_items = library::read_item_folder(KAVRO_QM_TEST_DATA "/presets");
+    auto lib_items = library::read_item_folder(std::filesystem::path(kavro_test::paths::QM_DATA) / "presets");
     auto stack = [](const char* id, std::size_t layers) {
         std::string list;
         for (std::size_t i = 0; i < layers; ++i) list += std::string(i ? "," : "") + R"({"use": "vignette"})";

@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <string_view>
 
+#include "kavro_test/paths.h"
+
 namespace kavro_speech::testing {
 
 inline std::filesystem::path test_model(std::string_view name) {
-    return std::filesystem::path(KAVRO_SPEECH_TEST_MODELS) / (std::string(name) + ".onnx");
+    return std::filesystem::path(kavro_test::paths::SPEECH_MODELS) / (std::string(name) + ".onnx");
 }
 
 }  // namespace kavro_speech::testing

@@ -5,6 +5,7 @@
 #include <boost/json.hpp>
 
 #include "golden.h"
+#include "kavro_test/paths.h"
 #include "support/dejavu_book.h"
 
 #include "kavro_os/fs.h"
@@ -26,7 +27,7 @@ namespace {
 
 const templates::CaptionLibrary& library() {
     static const auto lib =
-        templates::CaptionLibrary::from_folder(std::filesystem::path(KAVRO_TEXT_TEST_DATA) / "captions");
+        templates::CaptionLibrary::from_folder(std::filesystem::path(kavro_test::paths::TEXT_DATA) / "captions");
     return lib;
 }
 

@@ -2,6 +2,7 @@
 // picture, and which animations play in it.
 #include <gtest/gtest.h>
 
+#include "kavro_test/paths.h"
 #include "support/dejavu_book.h"
 
 #include "kavro_text/captions/motion.h"
@@ -76,8 +77,8 @@ TEST(SampleLayout, AnimatedStylesPlayTheirLoopButNoPageTransitions) {
         data.push_back(boost::json::parse(d));
     // A library style with default entrance, exit and loop: the boxed test template with animated-style
     // information.
-    auto boxed =
-        boost::json::parse(kavro_os::read_all(std::string(KAVRO_TEXT_TEST_DATA) + "/captions/boxed.json").value());
+    auto boxed = boost::json::parse(
+        kavro_os::read_all(std::string(kavro_test::paths::TEXT_DATA) + "/captions/boxed.json").value());
     auto& tpl = boxed.as_object()["template"].as_object();
     tpl["id"] = "styled";
     tpl["lab"] =

@@ -5,6 +5,7 @@
 #include <boost/json.hpp>
 
 #include "kavro_core/json.h"
+#include "kavro_test/paths.h"
 #include "kavro_text/captions/settings.h"
 #include "kavro_text/captions/templates.h"
 
@@ -168,7 +169,8 @@ TEST(CaptionLibrary, ListsEveryAnimationBySlotInItemOrder) {
 }
 
 TEST(CaptionLibrary, ReadsTheTemplateFilesOfAFolder) {
-    const auto lib = templates::CaptionLibrary::from_folder(std::filesystem::path(KAVRO_TEXT_TEST_DATA) / "captions");
+    const auto lib =
+        templates::CaptionLibrary::from_folder(std::filesystem::path(kavro_test::paths::TEXT_DATA) / "captions");
     EXPECT_EQ(lib.find("karaoke-yellow")->highlight.mode, "karaoke");
     EXPECT_EQ(lib.find("boxed")->text.background->mode, "line");
     EXPECT_EQ(lib.find("broken")->id, "plain");  // its file breaks the rules

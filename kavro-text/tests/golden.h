@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "kavro_test/paths.h"
+
 namespace kavro_text::test {
 
 struct Picture {
@@ -20,7 +22,7 @@ struct Picture {
     std::vector<std::uint8_t> rgba;  ///< straight alpha
 };
 
-inline std::filesystem::path golden_dir() { return std::filesystem::path(KAVRO_TEXT_TEST_DATA) / "golden"; }
+inline std::filesystem::path golden_dir() { return std::filesystem::path(kavro_test::paths::TEXT_DATA) / "golden"; }
 
 inline bool write_png(const Picture& p, const std::filesystem::path& path) {
     std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> s(

@@ -13,6 +13,7 @@
 #include "../../../kavro-core/tests/support/temp_dir.h"
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/session.h"
+#include "kavro_test/paths.h"
 #include "support/saving.h"
 
 namespace session_save_test {
@@ -26,7 +27,7 @@ using namespace session_saving;
 
 TEST(SessionSave, SplitDeleteUndoRedoWritesTheEditorsFile) {
     kavro_test::TempDir root;
-    lay_project(root.path(), "trip", fs::path(KAVRO_SESSION_TEST_DATA) / "trip.json");
+    lay_project(root.path(), "trip", fs::path(kavro_test::paths::SESSION_DATA) / "trip.json");
     auto store = std::make_shared<CoreStore>(root.path());
     auto opened = store->open("trip");
     ASSERT_TRUE(opened.has_value()) << opened.error().message;
@@ -50,7 +51,7 @@ TEST(SessionSave, SplitDeleteUndoRedoWritesTheEditorsFile) {
     EXPECT_EQ(session.saved(*saved), std::nullopt);
     EXPECT_EQ(store->recorded.size(), 1u);
     const std::string written = kavro_test::slurp(root.path() / "trip" / "project.json");
-    EXPECT_EQ(written, kavro_test::slurp(fs::path(KAVRO_SESSION_TEST_DATA) / "split_delete_undo_redo.json"))
+    EXPECT_EQ(written, kavro_test::slurp(fs::path(kavro_test::paths::SESSION_DATA) / "split_delete_undo_redo.json"))
         << "written:\n"
         << written;
 }
@@ -59,7 +60,7 @@ TEST(SessionSave, SplitDeleteUndoRedoWritesTheEditorsFile) {
 // table's otherwise; one that ran carries what the session said.
 TEST(SessionCommands, RefusalsCarryTheSentenceShown) {
     kavro_test::TempDir root;
-    lay_project(root.path(), "trip", fs::path(KAVRO_SESSION_TEST_DATA) / "trip.json");
+    lay_project(root.path(), "trip", fs::path(kavro_test::paths::SESSION_DATA) / "trip.json");
     CoreStore store(root.path());
     auto opened = store.open("trip");
     ASSERT_TRUE(opened.has_value()) << opened.error().message;
@@ -105,7 +106,7 @@ TEST(SessionCommands, RefusalsCarryTheSentenceShown) {
 // the project are refused without one; ids split at their first colon only.
 TEST(SessionCommands, ApplicationRowsRunWithoutAProject) {
     kavro_test::TempDir root;
-    lay_project(root.path(), "trip", fs::path(KAVRO_SESSION_TEST_DATA) / "trip.json");
+    lay_project(root.path(), "trip", fs::path(kavro_test::paths::SESSION_DATA) / "trip.json");
     CoreStore store(root.path());
     auto opened = store.open("trip");
     ASSERT_TRUE(opened.has_value()) << opened.error().message;
@@ -134,7 +135,7 @@ TEST(SessionCommands, ApplicationRowsRunWithoutAProject) {
 // The rows only the context menus have act on the menu's target, and on nothing without the right one.
 TEST(SessionCommands, MenuRowsActOnTheMenusTarget) {
     kavro_test::TempDir root;
-    lay_project(root.path(), "trip", fs::path(KAVRO_SESSION_TEST_DATA) / "trip.json");
+    lay_project(root.path(), "trip", fs::path(kavro_test::paths::SESSION_DATA) / "trip.json");
     CoreStore store(root.path());
     auto opened = store.open("trip");
     ASSERT_TRUE(opened.has_value()) << opened.error().message;

@@ -10,6 +10,7 @@
 #include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/captions/languages.h"
 #include "kavro_editor/editor/captions/transcript.h"
+#include "kavro_test/paths.h"
 #include "support/own_session.h"
 
 namespace transcript_test {
@@ -68,7 +69,7 @@ TEST(TranscriptSpans, FillersPausesAndPickedWords) {
 class TranscriptCut : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::ifstream f(std::filesystem::path(KAVRO_SESSION_TEST_DATA) / "trip.json");
+        std::ifstream f(std::filesystem::path(kavro_test::paths::SESSION_DATA) / "trip.json");
         std::stringstream text;
         text << f.rdbuf();
         // Ten seconds of own footage in three cuts (0–4, 4–7, 7–10 s) with captions and a second language.

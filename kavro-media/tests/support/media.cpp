@@ -2,6 +2,7 @@
 
 #include "kavro_os/fs.h"
 #include "kavro_os/temp_folder.h"
+#include "kavro_test/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path cache() {
-    fs::path dir = KAVRO_MEDIA_TEST_CACHE;
+    fs::path dir = kavro_test::paths::MEDIA_CACHE;
     fs::create_directories(dir);
     return dir;
 }
