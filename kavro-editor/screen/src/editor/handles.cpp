@@ -91,8 +91,8 @@ void dashed(const ui::Ui& ui, const ui::Rect& picture, const handles::Corners& c
     }
 }
 
-std::int64_t shown_frame(const EditorState& state) {
-    return player::frame_at(timeline::preview_time(state), state.doc.frame_rate(), state.length());
+std::int64_t shown_frame(EditorState& state) {
+    return player::frame_at(timeline::preview_time(state.timeline_parts()), state.doc.frame_rate(), state.length());
 }
 
 bool escape_pressed(const ui::Ui& ui) {

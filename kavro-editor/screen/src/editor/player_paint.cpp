@@ -300,7 +300,7 @@ void draw_ahead(Player::Impl& p, EditorState& state, std::optional<frames::Proje
 // The frame's number.
 std::int64_t want(ui::Gui& gui, Player::Impl& p, EditorState& state, std::optional<frames::Project>& project,
                   double rate, std::uint32_t w, std::uint32_t h) {
-    const std::int64_t frame = frame_at(timeline::preview_time(state), rate, state.length());
+    const std::int64_t frame = frame_at(timeline::preview_time(state.timeline_parts()), rate, state.length());
     const std::uint64_t key = frame_key(p, state, frame, rate, w, h);
     if (p.shown_key == key) {
         return frame;

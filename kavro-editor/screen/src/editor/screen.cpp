@@ -522,7 +522,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     // The player fills its region once it exists.
     player_view(ui, ed, g.player, *state);
     details::right_panel(host, ui, ed, g.right, *state);
-    timeline::timeline(ui.child("timeline"), ed, g.timeline, *state);
+    timeline::timeline(ui.child("timeline"), ed, g.timeline, state->timeline_parts());
     edges(ui, g, screen, *state);
     file_drop(host, ui, ed, screen, g);
     if (!transition_drag(ui, ed, screen, *state, *state, state->transition_drag, state->timeline_view,

@@ -5,6 +5,8 @@
 #include "kavro_editor/editor/details/mask_card.h"
 #include "kavro_editor/editor/effects/tab.h"
 #include "kavro_editor/editor/isolate.h"
+#include "kavro_editor/editor/menus.h"
+#include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/editor/timelines.h"
 #include "kavro_editor/editor/transitions_tab.h"
 
@@ -151,6 +153,28 @@ void EditorState::play_pause() {
 isolate::Parts EditorState::isolate_parts() { return {isolate_ui, data_folder, reveal_request}; }
 
 timelines::Parts EditorState::timelines_parts() { return {timelines_ui, captions_ui.track, zoom}; }
+
+timeline::Parts EditorState::timeline_parts() {
+    timeline::Services services{[this](double t) { scrub_to(t); },
+                                [this](double t) { scrub_sound(t); },
+                                [this] { end_scrub_sound(); },
+                                [this](double z) { zoom_to(z); },
+                                [this] { return fit(); },
+                                [this] { toggle_recorder(); },
+                                [this] { open_screen_recorder(); },
+                                [this](const std::optional<timeline::drag::Target>& hit, float x, float y,
+                                       double time) { menus::open_at(*this, hit, x, y, time); },
+                                [this](const ui::Ui& ui, const tokens::Ed& ed, double time) {
+                                    if (auto ask = menus::menu(ui, ed, *this, time)) {
+                                        menus::serve(*this, *ask);
+                                    }
+                                },
+                                [this] { return demos::shown_time(*this); }};
+    return {*this,         *this,         zoom,       scroll,     view_width,        timeline_view,
+            timeline_drag, key_lanes,     track_size, wave_size,  lane_sizes,        looping,
+            follow_trim,   shift_step,    media_drag, sound_drag, transition_drag,   captions_ui,
+            media,         command_table, cover,      ps_draft,   timelines_parts(), std::move(services)};
+}
 
 demos::Demos EditorState::demo_parts() { return {*this, effects_ui.demo, transitions_ui.demo, text_ui.demo}; }
 

@@ -47,6 +47,9 @@ struct MaskParts;
 namespace timelines {
 struct Parts;
 }
+namespace timeline {
+struct Parts;
+}
 namespace demos {
 struct Demos;
 }
@@ -133,6 +136,8 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     [[nodiscard]] isolate::Parts isolate_parts();
     /// What the timelines' tabs work with of this editor.
     [[nodiscard]] timelines::Parts timelines_parts();
+    /// What the timeline panel works with of this editor, its services calling back into it.
+    [[nodiscard]] timeline::Parts timeline_parts();
     /// The library previews of this editor and the playback they stop.
     [[nodiscard]] demos::Demos demo_parts();
     /// What the Transitions tab works with of this editor.
