@@ -1,11 +1,14 @@
 #include "kavro_editor/editor/state.h"
 
 #include "kavro_core/format.h"
+#include "kavro_editor/editor/colour/colour_tab.h"
 #include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/details/mask_card.h"
 #include "kavro_editor/editor/effects/tab.h"
+#include "kavro_editor/editor/handles.h"
 #include "kavro_editor/editor/isolate.h"
 #include "kavro_editor/editor/menus.h"
+#include "kavro_editor/editor/player_row.h"
 #include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/editor/timelines.h"
 #include "kavro_editor/editor/transitions_tab.h"
@@ -174,6 +177,35 @@ timeline::Parts EditorState::timeline_parts() {
             timeline_drag, key_lanes,     track_size, wave_size,  lane_sizes,        looping,
             follow_trim,   shift_step,    media_drag, sound_drag, transition_drag,   captions_ui,
             media,         command_table, cover,      ps_draft,   timelines_parts(), std::move(services)};
+}
+
+player_row::Parts EditorState::player_row_parts() {
+    player_row::Services services{[this] { play_pause(); },
+                                  [this](double t) { return clock_text(t); },
+                                  [this](double speed) { set_rate(speed); },
+                                  [this] { clear_ruler_guides(); },
+                                  [this] { return demos::transport_clock(*this); },
+                                  [this] { demos::toggle_clock(*this); },
+                                  [this] { return demos::title(*this); }};
+    return {*this,        *this,           player_ui, tools_ui,      looping,
+            frames_clock, preview_quality, shuttle,   command_table, std::move(services)};
+}
+
+handles::Parts EditorState::handles_parts() {
+    return {*this,
+            *this,
+            player,
+            handles_ui,
+            pin_ui,
+            mask_ui,
+            stickers_ui.draw,
+            text_ui,
+            tools_ui,
+            captions_ui.track,
+            [this] { return timeline::preview_time(timeline_parts()); },
+            [this](const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture) {
+                return colour::pipette(ui, ed, picture, *this);
+            }};
 }
 
 demos::Demos EditorState::demo_parts() { return {*this, effects_ui.demo, transitions_ui.demo, text_ui.demo}; }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editor/timeline/rules.h"
+#include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/timeline/hover_card.h"
 #include "kavro_editor/editor/timeline/keyframes.h"
 #include "kavro_editor/editor/timelines.h"

@@ -14,6 +14,7 @@
 #include "kavro_core/frame_grid.h"
 #include "kavro_editor/editor/compound_clips.h"
 #include "kavro_editor/editor/effects.h"
+#include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/transitions.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"

@@ -10,6 +10,7 @@
 #include "editor/timeline/rules.h"
 #include "kavro_editor/editor/compound_clips.h"
 #include "kavro_editor/editor/menus.h"
+#include "kavro_editor/editor/panels.h"
 
 namespace kavro_editor::editor::timeline {
 

@@ -13,7 +13,10 @@
 #include "kavro_core/lines.h"
 #include "kavro_core/speed.h"
 #include "kavro_core/transitions.h"
+#include "kavro_editor/editor/captions/panel.h"
 #include "kavro_editor/editor/captions/tab.h"
+#include "kavro_editor/editor/media.h"
+#include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/timeline/heads.h"
 
 namespace kavro_editor::editor::timeline {

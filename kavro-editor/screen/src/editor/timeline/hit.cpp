@@ -7,6 +7,7 @@
 #include "kavro_core/compound.h"
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/lines.h"
+#include "kavro_editor/editor/captions/panel.h"
 #include "kavro_editor/editor/compound_clips.h"
 #include "kavro_editor/editor/timeline/widget.h"
 

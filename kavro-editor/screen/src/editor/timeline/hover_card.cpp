@@ -12,6 +12,8 @@
 #include "editor/timeline/draw.h"
 #include "kavro_core/cut_marks.h"
 #include "kavro_core/media_views.h"
+#include "kavro_editor/editor/captions/panel.h"
+#include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/timeline/paint.h"
 #include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/editor/tokens.h"

@@ -9,6 +9,7 @@
 #include "kavro_core/edits/snap.h"
 #include "kavro_core/lines.h"
 #include "kavro_core/music.h"
+#include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/timeline/widget.h"
 
 namespace kavro_editor::editor::timeline::drag {
