@@ -457,7 +457,7 @@ static void player_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& 
         const ui::Rect picture = player_tools::zoomed_rect(fit, state.tools_ui.player_zoom, state.tools_ui.player_pan);
         ui::push_clip(ui, picture_area);
         demos::upkeep(ui, state);
-        player::paint(ui, picture, state);
+        player::paint(ui, picture, state.player_parts());
         // A bin item or a library preview covers the video; the layers under it are not edited through it.
         if (!bin_panel::preview_layer(ui, fit, state) && !demos::transition_layer(ui, picture, state) &&
             !demos::shown(state)) {
@@ -511,7 +511,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     // Before the full-screen player returns early, so the second window stays while the player fills the screen.
     player_tools::second_screen(ui, state->tools_ui, state->player, *state);
     if (player_row::full_screen(ui, screen, state->player_row_parts(), window,
-                                [&](const ui::Rect& r) { player::paint(ui, r, *state); })) {
+                                [&](const ui::Rect& r) { player::paint(ui, r, state->player_parts()); })) {
         return;
     }
 
@@ -558,7 +558,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
         return;
     }
     // Whatever moved the playhead after the player was painted (the timeline, a menu) has its frame asked for now.
-    player::follow(ui, *state);
+    player::follow(ui, state->player_parts());
     project_settings::serve_picture(host, *state, state->ps_draft);
     cover::serve_pick(host, *state, state->cover);
     details::serve_canvas_picture(host, *state, state->details_ui.canvas_picture);

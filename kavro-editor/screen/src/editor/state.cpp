@@ -8,6 +8,7 @@
 #include "kavro_editor/editor/handles.h"
 #include "kavro_editor/editor/isolate.h"
 #include "kavro_editor/editor/menus.h"
+#include "kavro_editor/editor/player_paint.h"
 #include "kavro_editor/editor/player_row.h"
 #include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/editor/timelines.h"
@@ -206,6 +207,20 @@ handles::Parts EditorState::handles_parts() {
             [this](const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture) {
                 return colour::pipette(ui, ed, picture, *this);
             }};
+}
+
+player::Parts EditorState::player_parts() {
+    return {*this,
+            *this,
+            player,
+            player_ui,
+            tools_ui,
+            shuttle,
+            preview_quality,
+            render_cache_mb,
+            [this] { return timeline::preview_time(timeline_parts()); },
+            [this] { return demos::frame_words(*this); },
+            [this](kavro_render::frames::Project& project) { demos::add_to(project, *this); }};
 }
 
 demos::Demos EditorState::demo_parts() { return {*this, effects_ui.demo, transitions_ui.demo, text_ui.demo}; }

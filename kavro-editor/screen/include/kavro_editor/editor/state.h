@@ -56,6 +56,9 @@ struct Parts;
 namespace handles {
 struct Parts;
 }
+namespace player {
+struct Parts;
+}
 namespace demos {
 struct Demos;
 }
@@ -148,6 +151,8 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     [[nodiscard]] player_row::Parts player_row_parts();
     /// What the on-picture editors work with of this editor.
     [[nodiscard]] handles::Parts handles_parts();
+    /// What the player's painting works with of this editor.
+    [[nodiscard]] player::Parts player_parts();
     /// The library previews of this editor and the playback they stop.
     [[nodiscard]] demos::Demos demo_parts();
     /// What the Transitions tab works with of this editor.
