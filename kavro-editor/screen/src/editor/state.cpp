@@ -154,73 +154,108 @@ void EditorState::play_pause() {
     }
 }
 
+namespace {
+
+// The time whose frame the player shows, worked out as the timeline does.
+double player_time(EditorState& state) { return timeline::preview_time(state.timeline_parts()); }
+
+}  // namespace
+
 isolate::Parts EditorState::isolate_parts() { return {isolate_ui, data_folder, reveal_request}; }
 
 timelines::Parts EditorState::timelines_parts() { return {timelines_ui, captions_ui.track, zoom}; }
 
 timeline::Parts EditorState::timeline_parts() {
-    timeline::Services services{[this](double t) { scrub_to(t); },
-                                [this](double t) { scrub_sound(t); },
-                                [this] { end_scrub_sound(); },
-                                [this](double z) { zoom_to(z); },
-                                [this] { return fit(); },
-                                [this] { toggle_recorder(); },
-                                [this] { open_screen_recorder(); },
-                                [this](const std::optional<timeline::drag::Target>& hit, float x, float y,
-                                       double time) { menus::open_at(*this, hit, x, y, time); },
-                                [this](const ui::Ui& ui, const tokens::Ed& ed, double time) {
-                                    if (auto ask = menus::menu(ui, ed, *this, time)) {
-                                        menus::serve(*this, *ask);
-                                    }
-                                },
-                                [this] { return demos::shown_time(*this); }};
-    return {*this,         *this,         zoom,       scroll,     view_width,        timeline_view,
-            timeline_drag, key_lanes,     track_size, wave_size,  lane_sizes,        looping,
-            follow_trim,   shift_step,    media_drag, sound_drag, transition_drag,   captions_ui,
-            media,         command_table, cover,      ps_draft,   timelines_parts(), std::move(services)};
+    timeline::Services services{.scrub_to = [this](double t) { scrub_to(t); },
+                                .scrub_sound = [this](double t) { scrub_sound(t); },
+                                .end_scrub_sound = [this] { end_scrub_sound(); },
+                                .zoom_to = [this](double z) { zoom_to(z); },
+                                .fit = [this] { return fit(); },
+                                .toggle_recorder = [this] { toggle_recorder(); },
+                                .open_screen_recorder = [this] { open_screen_recorder(); },
+                                .open_menu = [this](const std::optional<timeline::drag::Target>& hit, float x, float y,
+                                                    double time) { menus::open_at(*this, hit, x, y, time); },
+                                .menus =
+                                    [this](const ui::Ui& ui, const tokens::Ed& ed, double time) {
+                                        if (auto ask = menus::menu(ui, ed, *this, time)) {
+                                            menus::serve(*this, *ask);
+                                        }
+                                    },
+                                .shown_demo = [this] { return demos::shown_time(*this); }};
+    return {.session = *this,
+            .playback = *this,
+            .zoom = zoom,
+            .scroll = scroll,
+            .view_width = view_width,
+            .view = timeline_view,
+            .live_drag = timeline_drag,
+            .key_lanes = key_lanes,
+            .track_size = track_size,
+            .wave_size = wave_size,
+            .lane_sizes = lane_sizes,
+            .looping = looping,
+            .follow_trim = follow_trim,
+            .shift_step = shift_step,
+            .media_drag = media_drag,
+            .sound_drag = sound_drag,
+            .transition_drag = transition_drag,
+            .captions = captions_ui,
+            .media = media,
+            .commands = command_table,
+            .cover = cover,
+            .ps_draft = ps_draft,
+            .timelines = timelines_parts(),
+            .services = std::move(services)};
 }
 
 player_row::Parts EditorState::player_row_parts() {
-    player_row::Services services{[this] { play_pause(); },
-                                  [this](double t) { return clock_text(t); },
-                                  [this](double speed) { set_rate(speed); },
-                                  [this] { clear_ruler_guides(); },
-                                  [this] { return demos::transport_clock(*this); },
-                                  [this] { demos::toggle_clock(*this); },
-                                  [this] { return demos::title(*this); }};
-    return {*this,        *this,           player_ui, tools_ui,      looping,
-            frames_clock, preview_quality, shuttle,   command_table, std::move(services)};
+    player_row::Services services{.play_pause = [this] { play_pause(); },
+                                  .clock_text = [this](double t) { return clock_text(t); },
+                                  .set_rate = [this](double speed) { set_rate(speed); },
+                                  .clear_ruler_guides = [this] { clear_ruler_guides(); },
+                                  .demo_clock = [this] { return demos::transport_clock(*this); },
+                                  .toggle_demo_clock = [this] { demos::toggle_clock(*this); },
+                                  .demo_title = [this] { return demos::title(*this); }};
+    return {.session = *this,
+            .playback = *this,
+            .player = player_ui,
+            .tools = tools_ui,
+            .looping = looping,
+            .frames_clock = frames_clock,
+            .preview_quality = preview_quality,
+            .shuttle = shuttle,
+            .commands = command_table,
+            .services = std::move(services)};
 }
 
 handles::Parts EditorState::handles_parts() {
-    return {*this,
-            *this,
-            player,
-            handles_ui,
-            pin_ui,
-            mask_ui,
-            stickers_ui.draw,
-            text_ui,
-            tools_ui,
-            captions_ui.track,
-            [this] { return timeline::preview_time(timeline_parts()); },
-            [this](const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture) {
-                return colour::pipette(ui, ed, picture, *this);
-            }};
+    return {.session = *this,
+            .playback = *this,
+            .player = player,
+            .handles = handles_ui,
+            .pin = pin_ui,
+            .mask = mask_ui,
+            .draw = stickers_ui.draw,
+            .text = text_ui,
+            .tools = tools_ui,
+            .caption_track = captions_ui.track,
+            .preview_time = [this] { return player_time(*this); },
+            .pipette = [this](const ui::Ui& ui, const tokens::Ed& ed,
+                              const ui::Rect& picture) { return colour::pipette(ui, ed, picture, *this); }};
 }
 
 player::Parts EditorState::player_parts() {
-    return {*this,
-            *this,
-            player,
-            player_ui,
-            tools_ui,
-            shuttle,
-            preview_quality,
-            render_cache_mb,
-            [this] { return timeline::preview_time(timeline_parts()); },
-            [this] { return demos::frame_words(*this); },
-            [this](kavro_render::frames::Project& project) { demos::add_to(project, *this); }};
+    return {.session = *this,
+            .playback = *this,
+            .player = player,
+            .ui = player_ui,
+            .tools = tools_ui,
+            .shuttle = shuttle,
+            .preview_quality = preview_quality,
+            .render_cache_mb = render_cache_mb,
+            .preview_time = [this] { return player_time(*this); },
+            .demo_words = [this] { return demos::frame_words(*this); },
+            .add_demo = [this](kavro_render::frames::Project& project) { demos::add_to(project, *this); }};
 }
 
 demos::Demos EditorState::demo_parts() { return {*this, effects_ui.demo, transitions_ui.demo, text_ui.demo}; }
