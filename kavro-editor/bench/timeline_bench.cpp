@@ -142,8 +142,9 @@ void BM_TimelineDragFrame(benchmark::State& bench) {
     for (auto _ : bench) {
         t += 0.05;
         const auto t0 = std::chrono::steady_clock::now();
-        editor::timeline::drag::update(*state, d, {kavro_core::timeline::geometry::LaneHit::Kind::Layer, layer.lane},
-                                       layout, false, false, t);
+        editor::timeline::drag::update(state->timeline_parts(), d,
+                                       {kavro_core::timeline::geometry::LaneHit::Kind::Layer, layer.lane}, layout,
+                                       false, false, t);
         state->timeline_drag = d;
         window.frame(panel);
         const double ms = Ms(std::chrono::steady_clock::now() - t0).count();
@@ -173,7 +174,7 @@ void BM_TimelineDragCommit(benchmark::State& bench) {
         d.moved = true;
         bench.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
-        editor::timeline::drag::finish(*state, std::move(d));
+        editor::timeline::drag::finish(state->timeline_parts(), std::move(d));
         const double ms = Ms(std::chrono::steady_clock::now() - t0).count();
         bench.SetIterationTime(ms / 1000);
         times.push_back(ms);

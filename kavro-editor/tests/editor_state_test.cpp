@@ -277,7 +277,7 @@ TEST_F(Editor, TrimmingMovesThePlayheadToTheDraggedEdge) {
         d.moved = c.moved;
         state->playing = c.playing;
         state->follow_trim = c.follow;
-        const auto at = timeline::drag::follow_time(*state, d);
+        const auto at = timeline::drag::follow_time(state->timeline_parts(), d);
         ASSERT_EQ(at.has_value(), c.want.has_value());
         if (at) {
             EXPECT_NEAR(*at, *c.want, 1e-12);

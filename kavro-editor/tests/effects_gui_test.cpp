@@ -336,7 +336,7 @@ TEST_F(EffectsGui, AClickTriesTheEffectInThePlayerWithoutChangingTheProject) {
     EXPECT_EQ(title->kind, "Effects");
     EXPECT_EQ(title->name, "Red ring");
     EXPECT_TRUE(frames_until([&] { return edge_red() > plain + 60; })) << "the ring shows while the preview moves";
-    EXPECT_GE(timeline::preview_time(*state), 5) << "it plays from the playhead";
+    EXPECT_GE(timeline::preview_time(state->timeline_parts()), 5) << "it plays from the playhead";
 
     // The transport's play button and clock are the preview's while it is shown: it stops and restarts it. A loaded
     // machine can take longer than the preview's length to draw the frames above, so its clock starts again here.
@@ -362,7 +362,7 @@ TEST_F(EffectsGui, AClickTriesTheEffectInThePlayerWithoutChangingTheProject) {
     state->effects_ui.demo->started = std::chrono::steady_clock::now() - std::chrono::seconds(4);
     frame();
     EXPECT_FALSE(state->effects_ui.demo->started);
-    EXPECT_DOUBLE_EQ(timeline::preview_time(*state), 5);
+    EXPECT_DOUBLE_EQ(timeline::preview_time(state->timeline_parts()), 5);
     ASSERT_TRUE(preview_settled());
     EXPECT_GT(edge_red(), plain + 60);
     EXPECT_EQ(state->doc.effects, saved) << "the project has no clip of it";

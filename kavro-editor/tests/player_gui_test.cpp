@@ -120,7 +120,7 @@ TEST_F(PlayerScreen, ThePlayerMenuSetsSpeedZoomAndGuidesFromItsGridAndChips) {
     namespace player_row = editor::player_row;
     using player_row::Entry;
     const auto row = [&](std::string_view text) -> std::optional<Entry> {
-        for (const Entry& e : player_row::player_menu_entries(*state)) {
+        for (const Entry& e : player_row::player_menu_entries(state->player_row_parts())) {
             if (e.text == text) return e;
         }
         return std::nullopt;
@@ -133,7 +133,7 @@ TEST_F(PlayerScreen, ThePlayerMenuSetsSpeedZoomAndGuidesFromItsGridAndChips) {
     frame();
     EXPECT_DOUBLE_EQ(state->tools_ui.rate, 1.5);
     EXPECT_FALSE(state->player_ui.player_menu_open);
-    const auto rows = player_row::player_menu_entries(*state);
+    const auto rows = player_row::player_menu_entries(state->player_row_parts());
     ASSERT_EQ(rows.back().kind, Entry::Kind::Grid);
     ASSERT_EQ(rows.back().cells.size(), 4u);
     std::vector<std::string> labels;

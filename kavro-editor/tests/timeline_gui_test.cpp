@@ -522,8 +522,8 @@ TEST_F(Timeline, ThousandRandomDragsEachLeaveADocumentThatValidates) {
                                         << target.id << " edge " << (target.edge ? static_cast<int>(*target.edge) : -1)
                                         << " over " << static_cast<int>(lane.kind) << "/" << lane.lane << " at " << t
                                         << (state->editing.magnet ? " magnet" : "") << (option ? " copy" : ""));
-        timeline::drag::update(*state, d, lane, layout, command, option, t);
-        timeline::drag::finish(*state, std::move(d));
+        timeline::drag::update(state->timeline_parts(), d, lane, layout, command, option, t);
+        timeline::drag::finish(state->timeline_parts(), std::move(d));
         const auto valid = kavro_core::validate::validate(kavro_core::json::Value(state->doc.data()));
         ASSERT_TRUE(valid.has_value()) << valid.error().message;
         (void)end;
@@ -562,7 +562,7 @@ TEST_F(Timeline, AGroupedLayerLetGoOnALaneBorderMovesWithItsGroup) {
         d.shown = c.grouped ? 2.75 : 3;
         d.moved = true;
         d.new_lane = 1;
-        timeline::drag::finish(*state, std::move(d));
+        timeline::drag::finish(state->timeline_parts(), std::move(d));
         ASSERT_EQ(steps(), before + 1);
         EXPECT_EQ(last_step(), c.step);
         std::vector<std::pair<double, std::uint64_t>> got;
@@ -869,14 +869,15 @@ TEST_F(Timeline, ThePreviewAxisShowsTheHoveredFrameUntilThePointerLeavesOrPresse
     ASSERT_TRUE(state->timeline_view.hover_time.has_value());
     EXPECT_NEAR(*state->timeline_view.hover_time, std::round(2.51 * 30) / 30, 0.02) << "a frame of the grid";
     EXPECT_NEAR(std::fmod(*state->timeline_view.hover_time * 30 + 1e-6, 1.0), 0, 1e-4);
-    EXPECT_EQ(timeline::preview_time(*state), *state->timeline_view.hover_time) << "the player shows the hover";
+    EXPECT_EQ(timeline::preview_time(state->timeline_parts()), *state->timeline_view.hover_time)
+        << "the player shows the hover";
     EXPECT_NE(node("Hovered frame"), nullptr);
     EXPECT_DOUBLE_EQ(state->playhead, 1) << "hovering never moves the playhead";
 
     window.move_pointer(x_at(2.5), ruler_y());
     frame();
     EXPECT_FALSE(state->timeline_view.hover_time.has_value()) << "the ruler is not part of the hover";
-    EXPECT_DOUBLE_EQ(timeline::preview_time(*state), 1);
+    EXPECT_DOUBLE_EQ(timeline::preview_time(state->timeline_parts()), 1);
 
     window.move_pointer(x_at(3), main);
     frame();
@@ -893,7 +894,7 @@ TEST_F(Timeline, ThePreviewAxisShowsTheHoveredFrameUntilThePointerLeavesOrPresse
     window.move_pointer(x_at(4), main);
     frame();
     EXPECT_FALSE(state->editing.preview_axis);
-    EXPECT_DOUBLE_EQ(timeline::preview_time(*state), state->playhead);
+    EXPECT_DOUBLE_EQ(timeline::preview_time(state->timeline_parts()), state->playhead);
 }
 
 TEST_F(Timeline, ThePreviewAxisMenuChoosesWhetherTheHoverSounds) {
@@ -1193,7 +1194,7 @@ TEST_F(Timeline, WhereMediaLandsFollowsTheProjectKindAndTheLaneUnderThePointer) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         state->doc.project.kind = c.kind;
-        const auto got = timeline::drag::media_drop_at(*state, picture, x_at(c.t), c.y);
+        const auto got = timeline::drag::media_drop_at(state->timeline_parts(), picture, x_at(c.t), c.y);
         ASSERT_EQ(got.has_value(), c.want.has_value());
         if (got) {
             EXPECT_EQ(got->kind, c.want->kind);
@@ -1206,7 +1207,8 @@ TEST_F(Timeline, WhereMediaLandsFollowsTheProjectKindAndTheLaneUnderThePointer) 
             EXPECT_EQ(got->new_lane, c.want->new_lane);
         }
     }
-    EXPECT_FALSE(timeline::drag::media_drop_at(*state, picture, last().lanes.max_x + 5, y_mid(layout.main)));
+    EXPECT_FALSE(
+        timeline::drag::media_drop_at(state->timeline_parts(), picture, last().lanes.max_x + 5, y_mid(layout.main)));
 }
 
 TEST_F(Timeline, RandomMediaDropsEachLeaveADocumentThatValidates) {
@@ -1220,7 +1222,7 @@ TEST_F(Timeline, RandomMediaDropsEachLeaveADocumentThatValidates) {
                                       : bin_video("v" + std::to_string(i), static_cast<double>(rng() % 40) / 4);
         const float px = x(rng);
         const float py = y(rng);
-        if (const auto landing = timeline::drag::media_drop_at(*state, visual, px, py)) {
+        if (const auto landing = timeline::drag::media_drop_at(state->timeline_parts(), visual, px, py)) {
             state->drop_media(visual, timeline::drag::drop_target_of(*landing), 3);
         }
         const auto valid = kavro_core::validate::validate(kavro_core::json::Value(state->doc.data()));

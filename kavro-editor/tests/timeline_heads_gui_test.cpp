@@ -158,7 +158,7 @@ TEST_F(Heads, TheOptionsSetARowsHeightForTheProject) {
     state->lane_sizes[key] = "huge";
     frame();
     frame();
-    EXPECT_EQ(timeline::heads::lane_size(*state, {Kind::Overlay, lane}), std::nullopt);
+    EXPECT_EQ(timeline::heads::lane_size(state->lane_sizes, {Kind::Overlay, lane}), std::nullopt);
     EXPECT_DOUBLE_EQ(state->timeline_view.last->layout.overlays[lane].height, before);
 }
 

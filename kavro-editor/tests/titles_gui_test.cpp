@@ -955,7 +955,7 @@ TEST_F(TitlesGui, TheDefaultTextTriesItsTitleInThePlayerBeforeItsPlusAddsIt) {
     state->text_ui.demo->started = std::chrono::steady_clock::now() - std::chrono::seconds(4);
     frames(2);
     EXPECT_FALSE(state->text_ui.demo->started);
-    EXPECT_DOUBLE_EQ(editor::timeline::preview_time(*state), 2);
+    EXPECT_DOUBLE_EQ(editor::timeline::preview_time(state->timeline_parts()), 2);
     settle();
     EXPECT_GT(title_pixels(), 200);
     EXPECT_EQ(title(), nullptr) << "the project has no title";

@@ -34,7 +34,13 @@ struct EditorPanel final : kavro_os::window::App {
     kavro_os::window::ClearColor clear_color() const override { return {}; }
 };
 
+/// The timeline panel, drawn from the parts the editor state gives it, as the editor screen draws it.
+inline void draw_timeline(const kavro_editor::ui::Ui& ui, const kavro_editor::editor::tokens::Ed& ed,
+                          const kavro_editor::ui::Rect& area, kavro_editor::editor::EditorState& state) {
+    kavro_editor::editor::timeline::timeline(ui, ed, area, state.timeline_parts());
+}
+
 /// The timeline panel.
-using TimelinePanel = EditorPanel<&kavro_editor::editor::timeline::timeline>;
+using TimelinePanel = EditorPanel<&draw_timeline>;
 
 }  // namespace support

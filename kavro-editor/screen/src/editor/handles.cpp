@@ -1,6 +1,5 @@
 // The on-picture editors of the preview: layer handles and corner-pin editing, drawn over the painted picture.
 #include "kavro_editor/editor/handles.h"
-#include "kavro_editor/editor/colour/colour_tab.h"
 
 #include <imgui.h>
 
@@ -13,11 +12,13 @@
 #include "kavro_editor/editor/handles/pin.h"
 #include "kavro_editor/editor/masks/edit.h"
 #include "kavro_editor/editor/masks/geometry.h"
+#include "kavro_editor/editor/panels.h"
+#include "kavro_editor/editor/player.h"
 #include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/editor/shapes/draw.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/stickers/ui.h"
+#include "kavro_editor/editor/text/panel.h"
 #include "kavro_editor/editor/text/path.h"
-#include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/widgets.h"
@@ -91,8 +92,8 @@ void dashed(const ui::Ui& ui, const ui::Rect& picture, const handles::Corners& c
     }
 }
 
-std::int64_t shown_frame(const EditorState& state) {
-    return player::frame_at(timeline::preview_time(state), state.doc.frame_rate(), state.length());
+std::int64_t shown_frame(const handles::Parts& parts) {
+    return player::frame_at(parts.preview_time(), parts.session.doc.frame_rate(), parts.session.length());
 }
 
 bool escape_pressed(const ui::Ui& ui) {
@@ -146,27 +147,27 @@ void paint_snaps(const ui::Ui& ui, const ui::Rect& picture, const handles::Handl
 
 // A press on the picture: the handle of the selection under it, else the layer under it becomes the selection and
 // is moved. Starts the gesture when there is a box to change.
-void start_gesture(EditorState& state, const ui::Rect& picture, handles::Point p, bool on_picture) {
+void start_gesture(const handles::Parts& parts, const ui::Rect& picture, handles::Point p, bool on_picture) {
     const double w = picture.width(), h = picture.height();
-    const std::int64_t frame = shown_frame(state);
-    const auto& drawn = state.player.drawn_sizes();
-    auto box = handles::active(state, drawn, frame, w, h);
+    const std::int64_t frame = shown_frame(parts);
+    const auto& drawn = parts.player.drawn_sizes();
+    auto box = handles::active(parts.session, drawn, frame, w, h);
     std::optional<handles::Kind> kind = box ? handles::grab(*box, p, w, h) : std::nullopt;
     if (!kind) {
         // Zoomed in, the picture shows only a part of the frame: clicking there never changes the selection.
-        if (!on_picture || state.tools_ui.player_zoom > 1) {
+        if (!on_picture || parts.tools.player_zoom > 1) {
             return;
         }
-        const auto pick = handles::under(state, drawn, frame, p, w, h);
+        const auto pick = handles::under(parts.session, drawn, frame, p, w, h);
         if (!pick) {
             return;
         }
-        state.editing.pick = *pick;
+        parts.session.editing.pick = *pick;
         kind = handles::Kind::Move;
-        box = handles::active(state, drawn, frame, w, h);
+        box = handles::active(parts.session, drawn, frame, w, h);
     }
     if (box) {
-        state.handles_ui.drag = handles::BoxDrag{box->box, box->target, box->base, p, false, *kind};
+        parts.handles.drag = handles::BoxDrag{box->box, box->target, box->base, p, false, *kind};
     }
 }
 
@@ -178,8 +179,8 @@ namespace cap = kavro_text::captions;
 
 // The shown caption track's layout. It is made on a job from a copy of the document (a track of thousands of
 // words takes longer than a frame to lay out); until the job is done the track's layout made before stays shown.
-const cap::burn::PageLayout* shown_captions(const ui::Ui& ui, EditorState& state, std::size_t track) {
-    handles::CaptionHandleUi& c = state.handles_ui.captions;
+const cap::burn::PageLayout* shown_captions(const ui::Ui& ui, const handles::Parts& parts, std::size_t track) {
+    handles::CaptionHandleUi& c = parts.handles.captions;
     if (c.layout_track != track) {
         c.layout.reset();
         c.layout_edit = ~std::uint64_t{0};
@@ -197,12 +198,13 @@ const cap::burn::PageLayout* shown_captions(const ui::Ui& ui, EditorState& state
         c.making = {};
         c.made.reset();
     }
-    if (c.layout_edit != state.editing.edit_count) {
+    if (c.layout_edit != parts.session.editing.edit_count) {
         c.made = std::make_shared<kavro_core::work::Channel<std::shared_ptr<const cap::burn::PageLayout>>>();
-        c.making_edit = state.editing.edit_count;
+        c.making_edit = parts.session.editing.edit_count;
         c.making_track = track;
         c.making = kavro_core::work::start(
-            c.made, [project = state.doc.project, track] { return cap::burn::captions_of_track(project, track); },
+            c.made,
+            [project = parts.session.doc.project, track] { return cap::burn::captions_of_track(project, track); },
             ui.gui().window().waker());
     }
     return c.layout.get();
@@ -210,44 +212,46 @@ const cap::burn::PageLayout* shown_captions(const ui::Ui& ui, EditorState& state
 
 }  // namespace
 
-bool handles::caption_handle(const ui::Ui& ui, const ui::Rect& picture, EditorState& state, const ui::Response& r) {
-    CaptionHandleUi& c = state.handles_ui.captions;
-    const std::size_t track = state.captions_ui.track;
+bool handles::caption_handle(const ui::Ui& ui, const ui::Rect& picture, const handles::Parts& parts,
+                             const ui::Response& r) {
+    CaptionHandleUi& c = parts.handles.captions;
+    const std::size_t track = parts.caption_track;
     // Another track shown while a gesture runs ends the gesture: it holds the settings of the track it began on,
     // which must not be written into this one.
     if (c.drag && c.layout_track != track) {
-        state.editing.merge_key.reset();
+        parts.session.editing.merge_key.reset();
         c.idle();
     }
-    const bool on = kavro_text::captions::captions_on(cap::track_shell(state.doc.project, track));
-    const bool hidden = state.editing.hidden.contains(
+    const bool on = kavro_text::captions::captions_on(cap::track_shell(parts.session.doc.project, track));
+    const bool hidden = parts.session.editing.hidden.contains(
         kavro_core::timeline::scene::TrackId{kavro_core::timeline::scene::TrackId::Kind::Captions});
-    const cap::burn::PageLayout* layout = on && !hidden ? shown_captions(ui, state, track) : nullptr;
+    const cap::burn::PageLayout* layout = on && !hidden ? shown_captions(ui, parts, track) : nullptr;
     if (layout == nullptr) {
         if (c.drag) {
-            state.editing.merge_key.reset();
+            parts.session.editing.merge_key.reset();
         }
         c.idle();
         return false;
     }
     // The box is found in the frame's own pixels, at the playhead itself (not the time a hover previews).
-    const auto [fw, fh] = player_tools::frame_px(state);
+    const auto [fw, fh] = player_tools::frame_px(parts.session);
     const auto width = static_cast<std::uint32_t>(std::lround(fw));
     const auto height = static_cast<std::uint32_t>(std::lround(fh));
     std::optional<CaptionRect> box;
-    if (const auto b = layout->box_at(state.playhead, width, height)) {
+    if (const auto b = layout->box_at(parts.session.playhead, width, height)) {
         box = caption_on_picture({b->left, b->top, b->right, b->bottom}, width, height,
                                  {picture.min_x, picture.min_y, picture.max_x, picture.max_y});
     }
     const auto pointer = ui::pointer();
     // A press starts a gesture on the captions, or deselects them when it misses.
-    if (!c.drag && !state.handles_ui.drag && r.pressed && ui::pointer_pressed() && pointer) {
+    if (!c.drag && !parts.handles.drag && r.pressed && ui::pointer_pressed() && pointer) {
         const Point at{pointer->first, pointer->second};
         const auto kind = box ? caption_grab(*box, c.selected, at) : std::nullopt;
         if (kind) {
             c.selected = true;
             // The settings are read with all the track's words once, at the press.
-            c.drag = CaptionDrag{captions::settings_of(state, track), at, {box->centre_x(), box->centre_y()}, *kind};
+            c.drag =
+                CaptionDrag{captions::settings_of(parts.session, track), at, {box->centre_x(), box->centre_y()}, *kind};
         } else {
             c.selected = false;
         }
@@ -262,18 +266,18 @@ bool handles::caption_handle(const ui::Ui& ui, const ui::Rect& picture, EditorSt
             const auto moved =
                 cap::settings::drag_caption(d.start, library, height <= width, pointer->first - d.press.first,
                                             pointer->second - d.press.second, picture.width(), picture.height());
-            captions::change_settings(state, track, moved, "Move captions", "caption-drag");
+            captions::change_settings(parts.session, track, moved, "Move captions", "caption-drag");
         } else if (d.kind == CaptionGrab::Scale) {
             const double from = std::hypot(d.press.first - d.centre.first, d.press.second - d.centre.second);
             const double to = std::hypot(pointer->first - d.centre.first, pointer->second - d.centre.second);
-            captions::change_settings(state, track, cap::settings::scale_caption(d.start, from, to), "Caption size",
-                                      "caption-scale");
+            captions::change_settings(parts.session, track, cap::settings::scale_caption(d.start, from, to),
+                                      "Caption size", "caption-scale");
         }
     }
     const bool running = c.drag.has_value();
     if (c.drag && (r.drag_stopped || !r.pressed)) {
         c.drag.reset();
-        state.editing.merge_key.reset();
+        parts.session.editing.merge_key.reset();
     }
     if (!box) {
         return running;
@@ -289,7 +293,7 @@ bool handles::caption_handle(const ui::Ui& ui, const ui::Rect& picture, EditorSt
                                    std::pair{shown.max_x, shown.max_y}, std::pair{shown.min_x, shown.max_y}}) {
             dot(ui, x, y, 5.5f, ui::WHITE, OUTLINE_DARK, 1);
         }
-    } else if (pointer && shown.contains(pointer->first, pointer->second) && !state.handles_ui.drag) {
+    } else if (pointer && shown.contains(pointer->first, pointer->second) && !parts.handles.drag) {
         const double bw = shown.width(), bh = shown.height();
         dashed(ui, shown, handles::Corners{{{0, 0}, {bw, 0}, {bw, bh}, {0, bh}}}, ui::Color{255, 255, 255, 140}, 1.5f,
                5, 4);
@@ -299,20 +303,20 @@ bool handles::caption_handle(const ui::Ui& ui, const ui::Rect& picture, EditorSt
 }
 
 void handles::handles(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, const ui::Rect& bounds,
-                      EditorState& state) {
+                      const handles::Parts& parts) {
     // The picture's place, for outside tools that point at things on it.
     widgets::readable(ui, picture, "Preview picture");
-    HandlesUi& h = state.handles_ui;
+    HandlesUi& h = parts.handles;
     h.snap_x.clear();
     h.snap_y.clear();
-    if (state.playing || state.doc.project.kind == kavro_core::model::Kind::Lyric) {
+    if (parts.playback.playing || parts.session.doc.project.kind == kavro_core::model::Kind::Lyric) {
         if (h.drag) {
-            end_gesture(state, h);
+            end_gesture(parts.session, h);
         }
-        state.pin_ui.pin_editing.reset();
-        state.pin_ui.pin_drag.reset();
-        state.mask_ui.end();
-        state.stickers_ui.draw.reset();
+        parts.pin.pin_editing.reset();
+        parts.pin.pin_drag.reset();
+        parts.mask.end();
+        parts.draw.reset();
         return;
     }
     const ui::Rect area = overlap(grown(picture, static_cast<float>(REACH_PT)), bounds);
@@ -321,19 +325,20 @@ void handles::handles(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& pi
     }
     // Controls drawn later over the band around the picture (the transport row) take the pointer from it.
     const ui::Response r = widgets::hit_below(ui, area, ui.id_of("ed-player-handles"), "Preview");
-    if (mask_edit::layer(ui, ed, picture, state) || pin_edit::layer(ui, ed, picture, state) ||
-        colour::pipette(ui, ed, picture, state, state.colour_parts())) {
+    if (mask_edit::layer(ui, ed, picture, parts) || pin_edit::layer(ui, ed, picture, parts) ||
+        parts.pipette(ui, ed, picture)) {
         return;
     }
-    if (shapes::draw::layer(ui, ed, picture, state, state.stickers_ui.draw, state.playing,
+    if (shapes::draw::layer(ui, ed, picture, parts.session, parts.draw, parts.playback.playing,
                             {escape_pressed(ui), enter_pressed(ui)})) {
         return;
     }
-    if (text::path::layer(ui, ed, picture, state, state.text_ui,
-                          {state.player.drawn_sizes(), shown_frame(state), state.playing}, escape_pressed(ui))) {
+    if (text::path::layer(ui, ed, picture, parts.session, parts.text,
+                          {parts.player.drawn_sizes(), shown_frame(parts), parts.playback.playing},
+                          escape_pressed(ui))) {
         return;
     }
-    if (caption_handle(ui, picture, state, r)) {
+    if (caption_handle(ui, picture, parts, r)) {
         return;
     }
     const double w = picture.width(), hh = picture.height();
@@ -341,40 +346,40 @@ void handles::handles(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& pi
     if (!h.drag && r.pressed && ui::pointer_pressed() && p) {
         const auto screen = ui::pointer();
         if (area.contains(screen->first, screen->second)) {
-            start_gesture(state, picture, *p, picture.contains(screen->first, screen->second));
+            start_gesture(parts, picture, *p, picture.contains(screen->first, screen->second));
         }
     }
     if (h.drag && r.dragged && p) {
-        const auto [x_guides, y_guides] = player_tools::ruler_lines(state.tools_ui, w, hh);
+        const auto [x_guides, y_guides] = player_tools::ruler_lines(parts.tools, w, hh);
         const Dragged d = drag_to(*h.drag, *p, w, hh, x_guides, y_guides);
         if (!unchanged(*h.drag, d.box)) {
-            write(state, *h.drag, d.box);
+            write(parts.session, *h.drag, d.box);
         }
         h.snap_x = d.x_lines;
         h.snap_y = d.y_lines;
     }
     if (h.drag && (r.drag_stopped || !r.pressed)) {
-        end_gesture(state, h);
+        end_gesture(parts.session, h);
     }
-    if (const auto box = active(state, state.player.drawn_sizes(), shown_frame(state), w, hh)) {
+    if (const auto box = active(parts.session, parts.player.drawn_sizes(), shown_frame(parts), w, hh)) {
         paint_box(ui, picture, *box);
     }
     paint_snaps(ui, picture, h);
 }
 
-bool pin_edit::layer(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, EditorState& state) {
-    PinEditUi& pin = state.pin_ui;
+bool pin_edit::layer(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, const handles::Parts& parts) {
+    PinEditUi& pin = parts.pin;
     if (!pin.pin_editing) {
         return false;
     }
-    if (state.playing || !still_picked(state, *pin.pin_editing) || escape_pressed(ui)) {
+    if (parts.playback.playing || !still_picked(parts.session, *pin.pin_editing) || escape_pressed(ui)) {
         pin.pin_editing.reset();
         pin.pin_drag.reset();
         return false;
     }
     const details::Target target = *pin.pin_editing;
     const double w = picture.width(), h = picture.height();
-    const auto box = handles::active(state, state.player.drawn_sizes(), shown_frame(state), w, h);
+    const auto box = handles::active(parts.session, parts.player.drawn_sizes(), shown_frame(parts), w, h);
     if (!box || !(box->target == target)) {
         return true;  // not on the picture now: the mode holds the picture and shows nothing
     }
@@ -382,20 +387,20 @@ bool pin_edit::layer(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& pic
     const ui::Response r = widgets::hit(ui, picture, ui.id_of("ed-pin-edit"), "Corner pin", widgets::Sense::Click);
     const auto q = pointer_in(picture);
     if (ui::pointer_pressed() && q && r.hovered) {
-        if (const auto corner = nearest(pin_corners(where, pin_now(state, target)), *q)) {
-            grab(pin, pin_now(state, target), *corner);
+        if (const auto corner = nearest(pin_corners(where, pin_now(parts.session, target)), *q)) {
+            grab(pin, pin_now(parts.session, target), *corner);
         }
     } else if (r.pressed && pin.pin_drag && q) {
         const CornerPin next = dragged(pin.pin_drag->start, pin.pin_drag->corner, *q, where);
-        if (!(next == pin_now(state, target))) {
-            write(state, target, next, pin.pin_drag->key);
+        if (!(next == pin_now(parts.session, target))) {
+            write(parts.session, target, next, pin.pin_drag->key);
         }
     }
     if (!r.pressed) {
         pin.pin_drag.reset();
     }
 
-    const Corners c = pin_corners(where, pin_now(state, target));
+    const Corners c = pin_corners(where, pin_now(parts.session, target));
     ui::push_clip(ui, picture);
     dashed(ui, picture, c, ui::WHITE, 1.5f, 6, 4);
     for (const auto& [x, y] : c) {
@@ -494,24 +499,24 @@ void paint_pen(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, 
 
 }  // namespace
 
-bool mask_edit::layer(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, EditorState& state) {
-    MaskEditUi& edit = state.mask_ui;
+bool mask_edit::layer(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, const handles::Parts& parts) {
+    MaskEditUi& edit = parts.mask;
     if (!edit.target) {
         return false;
     }
-    if (state.playing || escape_pressed(ui) || !pin_edit::still_picked(state, *edit.target)) {
+    if (parts.playback.playing || escape_pressed(ui) || !pin_edit::still_picked(parts.session, *edit.target)) {
         edit.end();
         return false;
     }
     const details::Target target = *edit.target;
-    const auto shown = shown_mask(state, target);
+    const auto shown = shown_mask(parts.session, target);
     if (!shown) {
         edit.end();
         return false;
     }
     const double w = picture.width(), h = picture.height();
-    const auto box = handles::active(state, state.player.drawn_sizes(), shown_frame(state), w, h);
-    const auto where = place(state, target, box, w, h);
+    const auto box = handles::active(parts.session, parts.player.drawn_sizes(), shown_frame(parts), w, h);
+    const auto where = place(parts.session, target, box, w, h);
     if (!where) {
         return false;  // not on the picture now: editing stays on and the player's handles show
     }
@@ -519,15 +524,15 @@ bool mask_edit::layer(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& pi
     const ImGuiIO& io = ImGui::GetIO();
     const auto q = pointer_in(picture);
     if (ui::pointer_pressed() && q && r.hovered) {
-        press(state, edit, *shown, *where, *q, io.KeyAlt);
+        press(parts.session, edit, *shown, *where, *q, io.KeyAlt);
     } else if (r.pressed && edit.drag && q) {
-        drag_to(state, edit, *where, *q, io.KeyShift);
+        drag_to(parts.session, edit, *where, *q, io.KeyShift);
     }
     if (!r.pressed) {
         edit.drag.reset();
     }
 
-    const auto now = shown_mask(state, target).value_or(*shown);
+    const auto now = shown_mask(parts.session, target).value_or(*shown);
     const auto [W, H] = where->layer_size;
     const auto on = [&](handles::Point p) { return mask_geometry::layer_to_frame(*where, p, W, H); };
     ui::push_clip(ui, picture);

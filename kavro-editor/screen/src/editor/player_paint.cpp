@@ -11,9 +11,8 @@
 #include "kavro_core/caption_tracks.h"
 #include "kavro_core/frames.h"
 #include "kavro_core/hash.h"
-#include "kavro_editor/editor/demos.h"
-#include "kavro_editor/editor/state.h"
-#include "kavro_editor/editor/timeline/widget.h"
+#include "kavro_editor/editor/panels.h"
+#include "kavro_editor/editor/player.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/widgets.h"
 #include "kavro_render/plan/layer.h"
@@ -32,9 +31,9 @@ using TrackKind = kavro_core::timeline::scene::TrackId::Kind;
 
 // The hidden rows of the timeline that change the picture, as text: the captions, the main track and the layer and
 // effect lanes, in a fixed order.
-std::string hidden_rows(const EditorState& state) {
+std::string hidden_rows(const Parts& parts) {
     std::vector<std::pair<int, std::uint64_t>> rows;
-    for (const auto& row : state.editing.hidden) {
+    for (const auto& row : parts.session.editing.hidden) {
         if (row.kind == TrackKind::Main || row.kind == TrackKind::Overlay || row.kind == TrackKind::Effects ||
             row.kind == TrackKind::Captions) {
             rows.emplace_back(static_cast<int>(row.kind), row.has_lane() ? row.lane : 0);
@@ -53,13 +52,13 @@ std::string hidden_rows(const EditorState& state) {
 // caption layouts shown (they follow an edit a little later) and what a library preview adds. An edit gives every
 // frame a new key; the render thread still finds the drawings of the frames it left as they were by what they are
 // made of (`Drawings`), and the cache moves them to their new keys.
-std::uint64_t frame_key(const Player::Impl& p, const EditorState& state, std::int64_t frame, double rate,
-                        std::uint32_t w, std::uint32_t h) {
+std::uint64_t frame_key(const Player::Impl& p, const Parts& parts, std::int64_t frame, double rate, std::uint32_t w,
+                        std::uint32_t h) {
     const auto world = kavro_text::live::world();
-    return kavro_core::hash::text_key(fmt::format("{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}", state.editing.edit_count,
-                                                  hidden_rows(state), frame, w, h, rate, state.doc.folder.string(),
-                                                  fmt::ptr(world ? world.get() : nullptr), p.captions.serial,
-                                                  state.layer_preview_serial, demos::frame_words(state)));
+    return kavro_core::hash::text_key(
+        fmt::format("{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}", parts.session.editing.edit_count, hidden_rows(parts), frame, w,
+                    h, rate, parts.session.doc.folder.string(), fmt::ptr(world ? world.get() : nullptr),
+                    p.captions.serial, parts.session.layer_preview_serial, parts.demo_words()));
 }
 
 // The key of what the project's caption tracks are made of: their settings (which hold the words of a language
@@ -79,14 +78,14 @@ std::optional<std::uint64_t> captions_made_of(const kavro_core::model::Project& 
 
 // Whether the preview shows captions: not while the captions row is hidden or before the text world is loaded
 // (there is nothing to draw them with).
-bool captions_shown(const EditorState& state) {
+bool captions_shown(const Parts& parts) {
     const auto world = kavro_text::live::world();
-    return !state.editing.hidden.contains(TrackId{TrackKind::Captions, 0}) && world && world->fonts;
+    return !parts.session.editing.hidden.contains(TrackId{TrackKind::Captions, 0}) && world && world->fonts;
 }
 
 // Takes the layouts a finished job made, and starts laying out the document's captions when they were made for an
 // earlier edit and no job runs. A finished job wakes the window.
-void lay_out_captions(const ui::Ui& ui, Player::Impl& p, const EditorState& state) {
+void lay_out_captions(const ui::Ui& ui, Player::Impl& p, const Parts& parts) {
     auto& c = p.captions;
     if (c.made) {
         auto got = c.made->try_receive();
@@ -102,14 +101,14 @@ void lay_out_captions(const ui::Ui& ui, Player::Impl& p, const EditorState& stat
         c.making = {};
         c.made.reset();
     }
-    if (!captions_shown(state) || c.edit_count == state.editing.edit_count) {
+    if (!captions_shown(parts) || c.edit_count == parts.session.editing.edit_count) {
         return;
     }
     c.made = std::make_shared<kavro_core::work::Channel<Player::Impl::Captions::Made>>();
-    c.making_edit = state.editing.edit_count;
+    c.making_edit = parts.session.editing.edit_count;
     c.making = kavro_core::work::start(
         c.made,
-        [project = state.doc.project, before = c.made_of] {
+        [project = parts.session.doc.project, before = c.made_of] {
             Player::Impl::Captions::Made out;
             out.made_of = captions_made_of(project);
             if (out.made_of != before) {
@@ -123,20 +122,19 @@ void lay_out_captions(const ui::Ui& ui, Player::Impl& p, const EditorState& stat
 
 // The caption tracks the preview shows: none while they are not shown, else every track that is on, as last laid
 // out (`lay_out_captions`).
-const std::vector<kavro_render::captions::ShownLayout>& shown_captions(const Player::Impl& p,
-                                                                       const EditorState& state) {
+const std::vector<kavro_render::captions::ShownLayout>& shown_captions(const Player::Impl& p, const Parts& parts) {
     static const std::vector<kavro_render::captions::ShownLayout> none;
-    return captions_shown(state) ? p.captions.shown : none;
+    return captions_shown(parts) ? p.captions.shown : none;
 }
 
 // The project as the preview shows it: what lies on tracks hidden in the timeline is left out, as the export leaves
 // it out; a library preview adds its effect or text. The lists kept share their elements with the document's.
-frames::Project shown_project(Player::Impl& p, const EditorState& state) {
-    p.slots.copies->set_project(state.doc.folder);
-    frames::Project project = frames::Project::of(state.doc);
-    project.captions = shown_captions(p, state);
-    project.leave_out(state.editing.hidden);
-    if (const auto& preview = state.layer_preview) {
+frames::Project shown_project(Player::Impl& p, const Parts& parts) {
+    p.slots.copies->set_project(parts.session.doc.folder);
+    frames::Project project = frames::Project::of(parts.session.doc);
+    project.captions = shown_captions(p, parts);
+    project.leave_out(parts.session.editing.hidden);
+    if (const auto& preview = parts.session.layer_preview) {
         bool first = true;
         project.overlays.edit_if([&](const auto& o) { return first && o.id == preview->id; },
                                  [&](auto& o) {
@@ -144,7 +142,7 @@ frames::Project shown_project(Player::Impl& p, const EditorState& state) {
                                      o = *preview;
                                  });
     }
-    demos::add_to(project, state);
+    parts.add_demo(project);
     return project;
 }
 
@@ -168,14 +166,14 @@ void note_sizes(handles::DrawnSizes& sizes, const kavro_render::plan::FramePlan&
 // Shows a drawn frame: uploaded, and cached when it lacks nothing. A frame that failed leaves the old picture and
 // says why, once for a run of frames failing the same way. A stand-in is shown only while its frame is the one
 // wanted, and is neither cached nor taken for that frame.
-void show(ui::Gui& gui, Player::Impl& p, EditorState& state, Result& frame) {
+void show(ui::Gui& gui, Player::Impl& p, const Parts& parts, Result& frame) {
     if (frame.stand_in && frame.key != p.asked_key) {
         return;
     }
     if (!frame.drawn) {
         if (p.said != frame.drawn.error()) {
             p.said = frame.drawn.error();
-            state.say(frame.drawn.error());
+            parts.session.say(frame.drawn.error());
         }
         p.shown_key = frame.key;  // asked and answered: not asked again until something changes
         return;
@@ -200,14 +198,14 @@ void show(ui::Gui& gui, Player::Impl& p, EditorState& state, Result& frame) {
         return;
     }
     if (d.missing.empty()) {
-        p.cache.put(frame.key, d.rgba, static_cast<std::size_t>(state.render_cache_mb) << 20);
+        p.cache.put(frame.key, d.rgba, static_cast<std::size_t>(parts.render_cache_mb) << 20);
     }
 }
 
 // Takes what the render thread finished: the frame wanted now is shown (also when it was drawn ahead and the
 // playhead has reached it meanwhile), frames drawn ahead wait for the playhead, a snapshot is left for the editor
 // to write out.
-void take_results(ui::Gui& gui, Player::Impl& p, EditorState& state) {
+void take_results(ui::Gui& gui, Player::Impl& p, const Parts& parts) {
     std::optional<Result> frame;
     std::optional<Result> snapshot;
     std::vector<Result> ahead;
@@ -222,18 +220,18 @@ void take_results(ui::Gui& gui, Player::Impl& p, EditorState& state) {
     if (snapshot) {
         p.snapshot_waiting = false;
         if (snapshot->snapshot) {
-            state.player_ui.pending_snapshot = std::move(snapshot->snapshot);
+            parts.ui.pending_snapshot = std::move(snapshot->snapshot);
         } else {
-            state.say("The frame could not be saved as a picture.");
+            parts.session.say("The frame could not be saved as a picture.");
         }
     }
     if (frame) {
-        show(gui, p, state, *frame);
+        show(gui, p, parts, *frame);
     }
     for (Result& r : ahead) {
         std::erase(p.ahead_keys, r.key);
         if (r.key == p.asked_key && r.key != p.shown_key) {
-            show(gui, p, state, r);
+            show(gui, p, parts, r);
         } else if (r.drawn) {
             p.ahead_ready.push_back(std::move(r));
         }
@@ -241,7 +239,7 @@ void take_results(ui::Gui& gui, Player::Impl& p, EditorState& state) {
 }
 
 // With a scope shown every picture comes from a fresh drawing, which makes its scope sample.
-bool cache_open(const EditorState& state) { return state.render_cache_mb > 0 && !state.tools_ui.scope; }
+bool cache_open(const Parts& parts) { return parts.render_cache_mb > 0 && !parts.tools.scope; }
 
 // Frames drawn ahead of playback: while playing forward, the render thread draws the next frames the playhead will
 // reach (all of them asked at once, drawn one after the other after the frame wanted now: asked one per UI frame,
@@ -252,10 +250,10 @@ bool cache_open(const EditorState& state) { return state.render_cache_mb > 0 && 
 // eight 5 to 12.
 constexpr int DRAWN_AHEAD = 8;
 
-void draw_ahead(Player::Impl& p, EditorState& state, std::optional<frames::Project>& project, std::int64_t frame,
+void draw_ahead(Player::Impl& p, const Parts& parts, std::optional<frames::Project>& project, std::int64_t frame,
                 double rate, std::uint32_t w, std::uint32_t h) {
-    const double speed = state.shuttle > 1 ? state.shuttle : state.tools_ui.rate;
-    const bool forward = state.playing && state.shuttle >= 0 && speed > 0 && std::isfinite(speed);
+    const double speed = parts.shuttle > 1 ? parts.shuttle : parts.tools.rate;
+    const bool forward = parts.playback.playing && parts.shuttle >= 0 && speed > 0 && std::isfinite(speed);
     std::erase_if(p.ahead_ready, [&](const Result& r) { return !forward || r.frame <= frame; });
     p.drop_passed(forward ? std::optional(frame) : std::nullopt);
     if (!forward) {
@@ -263,18 +261,18 @@ void draw_ahead(Player::Impl& p, EditorState& state, std::optional<frames::Proje
     }
     // The frames shown at this speed: every frame up to normal speed, every n-th at n times it.
     const auto step = static_cast<std::int64_t>(std::clamp(std::round(speed), 1.0, 64.0));
-    const double length = state.length();
+    const double length = parts.session.length();
     for (int i = 1; i <= DRAWN_AHEAD; ++i) {
         const std::int64_t next = frame + i * step;
         if (frame_at((static_cast<double>(next) + 0.5) / rate, rate, length) != next) {
             return;  // past the end
         }
-        const std::uint64_t key = frame_key(p, state, next, rate, w, h);
+        const std::uint64_t key = frame_key(p, parts, next, rate, w, h);
         if (p.asked_ahead(key) ||
             std::any_of(p.ahead_ready.begin(), p.ahead_ready.end(), [&](const Result& r) { return r.key == key; })) {
             continue;
         }
-        if (const Pixels cached = cache_open(state) ? p.cache.get(key) : nullptr) {
+        if (const Pixels cached = cache_open(parts) ? p.cache.get(key) : nullptr) {
             Result r;
             r.key = key;
             r.frame = next;
@@ -286,11 +284,11 @@ void draw_ahead(Player::Impl& p, EditorState& state, std::optional<frames::Proje
             continue;
         }
         if (!project) {
-            project = shown_project(p, state);
+            project = shown_project(p, parts);
         }
         Request request{*project, next, rate, w, h, key, std::nullopt};
         request.ahead = true;
-        request.scope = state.tools_ui.scope;
+        request.scope = parts.tools.scope;
         p.ask(std::move(request));
     }
 }
@@ -298,27 +296,27 @@ void draw_ahead(Player::Impl& p, EditorState& state, std::optional<frames::Proje
 // Puts the frame at the preview time on screen when it is at hand (drawn ahead, or in the drawn-frame cache), else
 // asks the render thread for it once: a seek while not playing shows the nearest pictures ready at once first.
 // The frame's number.
-std::int64_t want(ui::Gui& gui, Player::Impl& p, EditorState& state, std::optional<frames::Project>& project,
+std::int64_t want(ui::Gui& gui, Player::Impl& p, const Parts& parts, std::optional<frames::Project>& project,
                   double rate, std::uint32_t w, std::uint32_t h) {
-    const std::int64_t frame = frame_at(timeline::preview_time(state), rate, state.length());
-    const std::uint64_t key = frame_key(p, state, frame, rate, w, h);
+    const std::int64_t frame = frame_at(parts.preview_time(), rate, parts.session.length());
+    const std::uint64_t key = frame_key(p, parts, frame, rate, w, h);
     if (p.shown_key == key) {
         return frame;
     }
     if (auto ready = p.ready(key)) {
         p.asked_key = key;
-        show(gui, p, state, *ready);
-    } else if (const Pixels cached = cache_open(state) ? p.cache.get(key) : nullptr) {
+        show(gui, p, parts, *ready);
+    } else if (const Pixels cached = cache_open(parts) ? p.cache.get(key) : nullptr) {
         p.missing.clear();
         p.upload(gui, cached, w, h, key);
         p.asked_key = key;
     } else if (p.asked_key != key) {
         p.asked_key = key;
         if (!p.claim_ahead(key)) {
-            project = shown_project(p, state);
+            project = shown_project(p, parts);
             Request request{*project, frame, rate, w, h, key, std::nullopt};
-            request.scope = state.tools_ui.scope;
-            request.seek = !state.playing && state.shuttle == 0;
+            request.scope = parts.tools.scope;
+            request.seek = !parts.playback.playing && parts.shuttle == 0;
             request.drag = p.dragging;
             p.ask(std::move(request));
         }
@@ -328,54 +326,55 @@ std::int64_t want(ui::Gui& gui, Player::Impl& p, EditorState& state, std::option
 
 }  // namespace
 
-void follow(const ui::Ui& ui, EditorState& state) {
-    Player::Impl& p = state.player.impl();
+void follow(const ui::Ui& ui, const Parts& parts) {
+    Player::Impl& p = parts.player.impl();
     if (!p.painted_size) {
         return;
     }
     const auto [w, h] = *p.painted_size;
-    lay_out_captions(ui, p, state);
+    lay_out_captions(ui, p, parts);
     std::optional<frames::Project> project;
-    want(ui.gui(), p, state, project, state.doc.frame_rate(), w, h);
+    want(ui.gui(), p, parts, project, parts.session.doc.frame_rate(), w, h);
 }
 
-void paint(const ui::Ui& ui, const ui::Rect& rect, EditorState& state) {
-    Player::Impl& p = state.player.impl();
+void paint(const ui::Ui& ui, const ui::Rect& rect, const Parts& parts) {
+    Player::Impl& p = parts.player.impl();
     ui::Gui& gui = ui.gui();
-    const auto preview = preview_dims(state.doc.frame(), static_cast<std::uint8_t>(state.preview_quality));
+    const auto preview = preview_dims(parts.session.doc.frame(), static_cast<std::uint8_t>(parts.preview_quality));
     auto [w, h] = render_size(rect.width(), rect.height(), gui.window().pixels_per_point(), preview);
-    const double rate = state.doc.frame_rate();
+    const double rate = parts.session.doc.frame_rate();
     // While a slider or a box is being dragged the picture is drawn smaller, so that it keeps up with the drag;
     // a frame is asked for when the gesture will have paused, which draws the full size.
-    const auto left = drag_left(state.editing, state.clock());
+    const auto left = drag_left(parts.session.editing, parts.session.clock());
     p.dragging = left.has_value();
     if (left) {
         std::tie(w, h) = drag_size({w, h});
         gui.window().repaint_after(*left + std::chrono::milliseconds(1));
     }
 
-    if (state.player_ui.snapshot_requested) {
-        state.player_ui.snapshot_requested = false;
+    if (parts.ui.snapshot_requested) {
+        parts.ui.snapshot_requested = false;
         // The timecode of the file name counts whole frames per second; an absurd rate is held to a countable one.
         const auto fps = static_cast<unsigned>(std::lround(std::clamp(rate, 1.0, 1'000'000.0)));
         // A saved frame has the project's own picture size, whatever the preview's quality.
         const auto [sw, sh] = kavro_core::frames::picture_size(
-            kavro_core::frames::project_short_side(state.doc.project.options.quality), state.doc.frame());
-        Request snap{shown_project(p, state),
-                     frame_at(state.playhead, rate, state.length()),
+            kavro_core::frames::project_short_side(parts.session.doc.project.options.quality),
+            parts.session.doc.frame());
+        Request snap{shown_project(p, parts),
+                     frame_at(parts.session.playhead, rate, parts.session.length()),
                      rate,
                      sw,
                      sh,
                      0,
-                     snapshot_name(state.doc.project.name, fps, std::max(state.playhead, 0.0))};
+                     snapshot_name(parts.session.doc.project.name, fps, std::max(parts.session.playhead, 0.0))};
         p.snapshot_waiting = true;
         p.ask(std::move(snap));
     }
 
-    take_results(gui, p, state);
-    lay_out_captions(ui, p, state);
+    take_results(gui, p, parts);
+    lay_out_captions(ui, p, parts);
 
-    if (!state.tools_ui.scope) {
+    if (!parts.tools.scope) {
         p.scope_sample.reset();
         p.scope_kind.reset();
         p.scope_picture.clear();
@@ -389,8 +388,8 @@ void paint(const ui::Ui& ui, const ui::Rect& rect, EditorState& state) {
 
     p.painted_size = std::pair{w, h};
     std::optional<frames::Project> project;
-    const std::int64_t frame = want(gui, p, state, project, rate, w, h);
-    draw_ahead(p, state, project, frame, rate, w, h);
+    const std::int64_t frame = want(gui, p, parts, project, rate, w, h);
+    draw_ahead(p, parts, project, frame, rate, w, h);
 
     if (p.texture) {
         ui::image(ui, *p.texture, rect, 0, 0, 1, 1, ui::WHITE);

@@ -16,6 +16,8 @@
 #include "kavro_core/model.h"
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/demos.h"
+#include "kavro_editor/editor/panels.h"
+#include "kavro_editor/editor/player.h"
 #include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
@@ -68,17 +70,17 @@ ui::Response toggle_btn(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& 
 ui::Rect centred(float cx, float cy, float w, float h) { return {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2}; }
 
 // The preview quality chip: the quality's name and a chevron; a click opens or closes its menu.
-void quality_chip(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
+void quality_chip(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, const Parts& parts) {
     const auto r = widgets::hit(ui, rect, ui.id_of("ed-quality"), "Preview quality", widgets::Sense::Click);
     if (r.hovered) {
         ui::fill_rect(ui, rect, ed.control, 6);
     }
-    const auto q = static_cast<std::size_t>(state.preview_quality);
+    const auto q = static_cast<std::size_t>(parts.preview_quality);
     view::text(ui, widgets::LEFT_CENTER, QUALITIES[std::min<std::size_t>(q, 3)].name, 400, ed.text, rect.min_x + 10,
                rect.center_y(), 11);
     icons::paint(ui, centred(rect.max_x - 12, rect.center_y(), 11, 11), "chevron-down", ed.text, 11);
     if (r.clicked) {
-        auto& p = state.player_ui;
+        auto& p = parts.player;
         p.quality_menu_open = !p.quality_menu_open;
         if (p.quality_menu_open) {
             p.quality_menu_anchor = rect;
@@ -88,19 +90,19 @@ void quality_chip(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, 
 
 // The frame ratio chip: the frame shape (cut to five bytes and an ellipsis when longer than six); a click opens or
 // closes the ratio menu. A lyric video keeps its shape.
-void ratio_chip(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
-    const bool enabled = state.doc.project.kind != kavro_core::model::Kind::Lyric;
+void ratio_chip(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, const Parts& parts) {
+    const bool enabled = parts.session.doc.project.kind != kavro_core::model::Kind::Lyric;
     auto r = widgets::hit(ui, rect, ui.id_of("ed-ratio"), "Ratio", widgets::Sense::Click);
     if (r.hovered && enabled) {
         ui::fill_rect(ui, rect, ed.control, 6);
     }
-    const std::string frame = state.doc.frame();
+    const std::string frame = parts.session.doc.frame();
     const std::string label = frame.size() <= 6 ? frame : fmt::format("{}…", frame.substr(0, 5));
     const ui::Color colour = enabled ? ed.text : ed.text_muted;
     view::text(ui, widgets::LEFT_CENTER, label, 400, colour, rect.min_x + 6, rect.center_y(), 11);
     icons::paint(ui, centred(rect.max_x - 9, rect.center_y(), 10, 10), "chevron-down", colour, 10);
     if (r.clicked && enabled) {
-        auto& p = state.player_ui;
+        auto& p = parts.player;
         p.ratio_menu_open = !p.ratio_menu_open;
         if (p.ratio_menu_open) {
             p.ratio_menu_anchor = rect;
@@ -154,41 +156,42 @@ std::string speed_badge(double shuttle) {
     return fmt::format("{} {}×", shuttle > 0 ? "▶▶" : "◀◀", speed_words(std::abs(shuttle)));
 }
 
-void transport(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& row, EditorState& state) {
+void transport(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& row, const Parts& parts) {
     const float left = row.min_x;
     const float right = row.max_x;
     const float c = row.center_y();
 
     if (view::icon_btn(ui, ed, centred(left + 22, c, 28, 28), "skip-back", "Previous cut point", ed.text, 15, true)
             .clicked) {
-        state.jump_cut_point(-1);
+        parts.session.jump_cut_point(-1);
     }
     // A library preview in the player is what the play button and the clock drive while it is shown.
-    const auto demo = demos::transport_clock(state);
-    const bool playing = demo ? demo->running : state.playing;
+    const auto demo = parts.services.demo_clock();
+    const bool playing = demo ? demo->running : parts.playback.playing;
     const std::string_view tip = demo ? (playing ? "Pause preview" : "Play preview") : (playing ? "Pause" : "Play");
     if (view::icon_btn(ui, ed, centred(left + 54, c, 32, 32), playing ? "pause" : "play", tip, ed.text_strong, 18, true)
             .clicked) {
         if (demo) {
-            demos::toggle_clock(state);
+            parts.services.toggle_demo_clock();
         } else {
-            state.play_pause();
+            parts.services.play_pause();
         }
     }
     if (view::icon_btn(ui, ed, centred(left + 86, c, 28, 28), "skip-forward", "Next cut point", ed.text, 15, true)
             .clicked) {
-        state.jump_cut_point(1);
+        parts.session.jump_cut_point(1);
     }
 
     // The clock: the playhead, then the total (or a preview's time and length).
-    const double shown = demo ? demo->elapsed : state.playhead;
-    const double whole = demo ? demo->length : state.length();
-    const auto now = view::text(ui, widgets::LEFT_CENTER, state.clock_text(shown), 510, ed.text, left + 102, c, 12);
-    const auto total = view::text(ui, widgets::LEFT_CENTER, fmt::format(" / {}", state.clock_text(whole)), 400,
+    const double shown = demo ? demo->elapsed : parts.session.playhead;
+    const double whole = demo ? demo->length : parts.session.length();
+    const auto now =
+        view::text(ui, widgets::LEFT_CENTER, parts.services.clock_text(shown), 510, ed.text, left + 102, c, 12);
+    const auto total = view::text(ui, widgets::LEFT_CENTER, fmt::format(" / {}", parts.services.clock_text(whole)), 400,
                                   ed.text_muted, left + 102 + now.width, c, 12);
     float end = left + 102 + now.width + total.width;
 
-    if (const std::string badge = speed_badge(state.shuttle); !badge.empty()) {
+    if (const std::string badge = speed_badge(parts.shuttle); !badge.empty()) {
         const fonts::FontId font = fonts::sf(590, 11);
         const float w = widgets::text_width(ui, badge, font) + 12;
         const ui::Rect pill{end + 6, c - 9, end + 6 + w, c + 9};
@@ -211,25 +214,25 @@ void transport(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& row, Edit
                 if (view::icon_btn(ui, ed, centred(slot.center_x(), c, 28, 28), "maximize-2", "Watch full screen",
                                    ed.text, 14, true)
                         .clicked) {
-                    state.player_ui.full_screen_wanted = true;
+                    parts.player.full_screen_wanted = true;
                 }
                 break;
             case Item::Snapshot:
                 if (view::icon_btn(ui, ed, centred(slot.center_x(), c, 28, 28), "camera", "Snapshot", ed.text, 14, true)
                         .clicked) {
-                    state.player_ui.snapshot_requested = true;
+                    parts.player.snapshot_requested = true;
                 }
                 break;
             case Item::Quality:
-                quality_chip(ui, ed, centred(slot.center_x(), c, 72, 26), state);
+                quality_chip(ui, ed, centred(slot.center_x(), c, 72, 26), parts);
                 break;
             case Item::Ratio:
-                ratio_chip(ui, ed, centred(slot.center_x(), c, 50.6f, 26), state);
+                ratio_chip(ui, ed, centred(slot.center_x(), c, 50.6f, 26), parts);
                 break;
             case Item::Loop:
-                if (toggle_btn(ui, ed, centred(slot.center_x(), c, 28, 28), "repeat", "Loop", 14, state.looping)
+                if (toggle_btn(ui, ed, centred(slot.center_x(), c, 28, 28), "repeat", "Loop", 14, parts.looping)
                         .clicked) {
-                    state.looping = !state.looping;
+                    parts.looping = !parts.looping;
                 }
                 break;
         }
@@ -237,8 +240,8 @@ void transport(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& row, Edit
 
     // "Show frames" sits after the clock when the row has room for it.
     if (row.width() > 420 && x - (end + 8) > 34) {
-        if (toggle_btn(ui, ed, centred(end + 18, c, 22, 22), "film", "Show frames", 13, state.frames_clock).clicked) {
-            state.frames_clock = !state.frames_clock;
+        if (toggle_btn(ui, ed, centred(end + 18, c, 22, 22), "film", "Show frames", 13, parts.frames_clock).clicked) {
+            parts.frames_clock = !parts.frames_clock;
         }
     }
 }
@@ -251,9 +254,9 @@ void leave_full_screen(PlayerUi& p) {
 }
 }  // namespace
 
-bool full_screen(const ui::Ui& ui, const ui::Rect& screen, EditorState& state, kavro_os::window::Context& window,
+bool full_screen(const ui::Ui& ui, const ui::Rect& screen, const Parts& parts, kavro_os::window::Context& window,
                  const std::function<void(const ui::Rect&)>& picture) {
-    PlayerUi& p = state.player_ui;
+    PlayerUi& p = parts.player;
     const std::optional<bool> is_full = window.full_screen();
     if (p.full_screen_wanted && !p.full_screen_active) {
         window.set_full_screen(true);
@@ -277,7 +280,7 @@ bool full_screen(const ui::Ui& ui, const ui::Rect& screen, EditorState& state, k
     }
 
     ui::fill_rect(ui, screen, ui::Color{0, 0, 0, 255});
-    const auto ratio = kavro_core::frames::ratio(state.doc.frame());
+    const auto ratio = kavro_core::frames::ratio(parts.session.doc.frame());
     const double scale = std::min(screen.width() / ratio.width, screen.height() / ratio.height);
     const auto w = static_cast<float>(ratio.width * scale);
     const auto h = static_cast<float>(ratio.height * scale);
@@ -311,14 +314,14 @@ constexpr std::array<std::string_view, 4> GUIDE_NAMES = {"Safe margins", "TikTok
 
 }  // namespace
 
-void guides(const ui::Ui& ui, const ui::Rect& frame, const EditorState& state) {
+void guides(const ui::Ui& ui, const ui::Rect& frame, const Parts& parts) {
     namespace g = kavro_core::guides;
-    if (!state.tools_ui.guides_on) return;
+    if (!parts.tools.guides_on) return;
     ui::push_clip(ui, frame);
     const float w = frame.width();
     const float h = frame.height();
     // The platforms' zones are for an upright 9:16 picture; every other frame gets the margins.
-    const g::GuideKind kind = state.doc.frame() == "9:16" ? state.tools_ui.guide_kind : g::GuideKind::Margins;
+    const g::GuideKind kind = parts.session.doc.frame() == "9:16" ? parts.tools.guide_kind : g::GuideKind::Margins;
     if (kind == g::GuideKind::Margins) {
         const auto inset = [&](float share) {
             return ui::Rect{frame.min_x + w * share, frame.min_y + h * share, frame.max_x - w * share,
@@ -370,9 +373,9 @@ std::string cut_counter(const kavro_core::model::Project& project, double playhe
     return fmt::format("· Clip {} of {}", before + 1, clips);
 }
 
-void title(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& header, const EditorState& state) {
+void title(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& header, const Parts& parts) {
     const float y = header.center_y();
-    if (const auto demo = demos::title(state)) {
+    if (const auto demo = parts.services.demo_title()) {
         const auto painted = view::text(ui, widgets::LEFT_CENTER, fmt::format("Previewing \u2014 {}", demo->kind), 590,
                                         ed.text, header.min_x + 12, y, 12);
         view::text(ui, widgets::LEFT_CENTER, fmt::format("\u00b7 {} \u00b7 not in the video yet", demo->name), 400,
@@ -380,24 +383,24 @@ void title(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& header, const
         return;
     }
     const auto painted = view::text(ui, widgets::LEFT_CENTER, "Player", 590, ed.text, header.min_x + 12, y, 12);
-    const std::string counter = cut_counter(state.doc.project, state.playhead);
+    const std::string counter = cut_counter(parts.session.doc.project, parts.session.playhead);
     if (!counter.empty()) {
         view::text(ui, widgets::LEFT_CENTER, counter, 400, ed.text_muted, painted.left + painted.width + 8, y, 11.5f);
     }
 }
 
-void head_buttons(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& header, EditorState& state) {
+void head_buttons(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& header, const Parts& parts) {
     const float t = header.min_y;
     const float r = header.max_x;
-    player_tools::zoom_chip(ui, ed, state.tools_ui, r - 64, t + 16.5f);
-    if (toggle_btn(ui, ed, {r - 64, t + 2.5f, r - 36, t + 30.5f}, "grid-3x3", "Guides", 14, state.tools_ui.guides_on)
+    player_tools::zoom_chip(ui, ed, parts.tools, r - 64, t + 16.5f);
+    if (toggle_btn(ui, ed, {r - 64, t + 2.5f, r - 36, t + 30.5f}, "grid-3x3", "Guides", 14, parts.tools.guides_on)
             .clicked) {
-        state.tools_ui.guides_on = !state.tools_ui.guides_on;
+        parts.tools.guides_on = !parts.tools.guides_on;
     }
     const ui::Rect more{r - 34, t + 2.5f, r - 6, t + 30.5f};
     if (view::icon_btn(ui, ed, more, "ellipsis", "Player menu", ed.text_muted, 14, true).clicked) {
-        state.player_ui.player_menu_open = !state.player_ui.player_menu_open;
-        state.player_ui.player_menu_anchor = more;
+        parts.player.player_menu_open = !parts.player.player_menu_open;
+        parts.player.player_menu_anchor = more;
     }
 }
 
@@ -408,14 +411,14 @@ constexpr std::array<double, 4> PLAY_SPEEDS = {0.5, 1, 1.5, 2};
 
 // What a row of the player menu does with the cell or chip chosen in it (0 for an item): a command of the table,
 // or a change of the player's own view state.
-using Act = std::function<void(EditorState&, std::size_t)>;
+using Act = std::function<void(const Parts&, std::size_t)>;
 
 struct MenuRows {
     std::vector<Entry> entries;
     std::vector<Act> acts;  // one per entry; empty for separators and headers
 };
 
-void run(EditorState& state, std::string_view command) { (void)state.command_table.run(state, command); }
+void run(const Parts& parts, std::string_view command) { (void)parts.commands.run(parts.session, command); }
 
 // The key a command of the table is bound to first, as the menu shows it.
 std::string key_of(std::string_view command) {
@@ -423,8 +426,8 @@ std::string key_of(std::string_view command) {
     return keys.empty() ? std::string() : keys.front();
 }
 
-MenuRows player_menu_rows(const EditorState& state) {
-    const ToolsUi& tools = state.tools_ui;
+MenuRows player_menu_rows(const Parts& parts) {
+    const ToolsUi& tools = parts.tools;
     MenuRows rows;
     const auto add = [&](Entry entry, Act act) {
         rows.entries.push_back(std::move(entry));
@@ -433,50 +436,51 @@ MenuRows player_menu_rows(const EditorState& state) {
     const auto separator = [&] { add(Entry::separator(), {}); };
     const auto toggle = [&](std::string label, bool on, bool ToolsUi::*flag) {
         add(Entry::item(std::move(label), "", on),
-            [flag](EditorState& s, std::size_t) { s.tools_ui.*flag = !(s.tools_ui.*flag); });
+            [flag](const Parts& s, std::size_t) { s.tools.*flag = !(s.tools.*flag); });
     };
     // A row that runs a command of the table shows the command's key.
     const auto command = [&](std::string label, std::string_view id, bool ticked) {
-        add(Entry::item(std::move(label), key_of(id), ticked), [id](EditorState& s, std::size_t) { run(s, id); });
+        add(Entry::item(std::move(label), key_of(id), ticked), [id](const Parts& s, std::size_t) { run(s, id); });
     };
     command("Previous cut point", "prevCutPoint", false);
     command("Next cut point", "nextCutPoint", false);
     separator();
-    command("Loop", "loop", state.looping);
+    command("Loop", "loop", parts.looping);
     separator();
     toggle("Guides", tools.guides_on, &ToolsUi::guides_on);
     if (tools.guides_on) {
         // The platforms' zones only apply to an upright 9:16 frame; elsewhere their rows are greyed and the
         // margins count as the kind shown.
-        const bool upright = state.doc.frame() == "9:16";
+        const bool upright = parts.session.doc.frame() == "9:16";
         const auto shown = upright ? tools.guide_kind : kavro_core::guides::GuideKind::Margins;
         for (std::size_t i = 0; i < GUIDE_NAMES.size(); ++i) {
             const auto kind = static_cast<kavro_core::guides::GuideKind>(i);
             add(Entry::item(std::string(GUIDE_NAMES[i]), "", shown == kind, i == 0 || upright),
-                [kind](EditorState& s, std::size_t) { s.tools_ui.guide_kind = kind; });
+                [kind](const Parts& s, std::size_t) { s.tools.guide_kind = kind; });
         }
     }
     separator();
     add(Entry::chip_row("Zoom", {{"\u2212", "Zoom out"},
                                  {fmt::format("{}%", std::lround(tools.player_zoom * 100)), "Fit"},
                                  {"+", "Zoom in"}}),
-        [](EditorState& s, std::size_t chip) {
+        [](const Parts& s, std::size_t chip) {
             constexpr std::array<std::string_view, 3> ZOOMS = {"playerZoomOut", "playerFit", "playerZoomIn"};
             if (chip < ZOOMS.size()) run(s, ZOOMS[chip]);
         });
     command("Rulers", "rulers", tools.rulers_on);
     command("Ruler guides", "rulerGuides", tools.ruler_guides_on);
     if (!tools.guides_x.empty() || !tools.guides_y.empty()) {
-        add(Entry::item("Clear ruler guides", "", false), [](EditorState& s, std::size_t) { s.clear_ruler_guides(); });
+        add(Entry::item("Clear ruler guides", "", false),
+            [](const Parts& s, std::size_t) { s.services.clear_ruler_guides(); });
     }
     separator();
     add(Entry::header("Scopes"), {});
     for (std::size_t i = 0; i < player_tools::SCOPE_LABELS.size(); ++i) {
         const auto kind = static_cast<player_tools::ScopeKind>(i);
         add(Entry::item(std::string(player_tools::SCOPE_LABELS[i]), "", tools.scope == kind),
-            [kind](EditorState& s, std::size_t) {
+            [kind](const Parts& s, std::size_t) {
                 // Choosing the shown scope hides it.
-                s.tools_ui.scope = s.tools_ui.scope == kind ? std::nullopt : std::optional(kind);
+                s.tools.scope = s.tools.scope == kind ? std::nullopt : std::optional(kind);
             });
     }
     toggle("Sound meters", tools.meters_on, &ToolsUi::meters_on);
@@ -486,46 +490,46 @@ MenuRows player_menu_rows(const EditorState& state) {
     std::vector<Entry::Cell> speeds;
     for (const double speed : PLAY_SPEEDS)
         speeds.push_back({fmt::format("{}×", speed), std::abs(tools.rate - speed) < 1e-9});
-    add(Entry::grid(std::move(speeds), PLAY_SPEEDS.size()), [](EditorState& s, std::size_t cell) {
-        if (cell < PLAY_SPEEDS.size()) s.set_rate(PLAY_SPEEDS[cell]);
+    add(Entry::grid(std::move(speeds), PLAY_SPEEDS.size()), [](const Parts& s, std::size_t cell) {
+        if (cell < PLAY_SPEEDS.size()) s.services.set_rate(PLAY_SPEEDS[cell]);
     });
     return rows;
 }
 
-void player_menu(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state) {
-    PlayerUi& p = state.player_ui;
-    const MenuRows rows = player_menu_rows(state);
+void player_menu(const ui::Ui& ui, const tokens::Ed& ed, const Parts& parts) {
+    PlayerUi& p = parts.player;
+    const MenuRows rows = player_menu_rows(parts);
     const Choice choice = menu(ui, ed, "ed-player-menu", p.player_menu_anchor, false, false, rows.entries);
     if (choice.chosen && choice.row < rows.acts.size()) {
         p.player_menu_open = false;
-        if (rows.acts[choice.row]) rows.acts[choice.row](state, choice.index);
+        if (rows.acts[choice.row]) rows.acts[choice.row](parts, choice.index);
     } else if (choice.close) {
         p.player_menu_open = false;
     }
 }
 
-void quality_menu(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state) {
-    PlayerUi& p = state.player_ui;
+void quality_menu(const ui::Ui& ui, const tokens::Ed& ed, const Parts& parts) {
+    PlayerUi& p = parts.player;
     std::vector<Entry> rows;
     for (std::size_t i = 0; i < QUALITIES.size(); ++i) {
         rows.push_back(Entry::item(std::string(QUALITIES[i].name), std::string(QUALITIES[i].detail),
-                                   static_cast<std::size_t>(state.preview_quality) == i));
+                                   static_cast<std::size_t>(parts.preview_quality) == i));
     }
     const Choice choice = menu(ui, ed, "ed-quality-menu", p.quality_menu_anchor, true, true, rows);
     if (choice.chosen && choice.row < QUALITIES.size()) {
-        state.preview_quality = static_cast<PreviewQuality>(choice.row);
+        parts.preview_quality = static_cast<PreviewQuality>(choice.row);
         p.quality_menu_open = false;
     } else if (choice.close) {
         p.quality_menu_open = false;
     }
 }
 
-void ratio_menu(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state) {
-    PlayerUi& p = state.player_ui;
-    const std::string frame = state.doc.frame();
+void ratio_menu(const ui::Ui& ui, const tokens::Ed& ed, const Parts& parts) {
+    PlayerUi& p = parts.player;
+    const std::string frame = parts.session.doc.frame();
     std::vector<Entry::Cell> shapes;
     for (const auto shape : SHAPES) shapes.push_back({std::string(shape), frame == shape});
-    const auto background = state.ratio_background();
+    const auto background = parts.session.ratio_background();
     std::vector<Entry::Cell> backgrounds;
     for (const auto& [label, value] : BACKGROUNDS) backgrounds.push_back({std::string(label), background == value});
     const std::array<Entry, 5> rows = {Entry::header("Shape"), Entry::grid(std::move(shapes), 3), Entry::separator(),
@@ -533,9 +537,9 @@ void ratio_menu(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state) {
     const Choice choice = menu(ui, ed, "ed-ratio-menu", p.ratio_menu_anchor, true, true, rows);
     // A choice leaves the menu open, so that shape and background can be tried in turn.
     if (choice.chosen && choice.row == 1 && choice.index < SHAPES.size()) {
-        state.change_frame(std::string(SHAPES[choice.index]), state.doc.project.options.canvas);
+        parts.session.change_frame(std::string(SHAPES[choice.index]), parts.session.doc.project.options.canvas);
     } else if (choice.chosen && choice.row == 4 && choice.index < BACKGROUNDS.size()) {
-        state.set_ratio_background(BACKGROUNDS[choice.index].second);
+        parts.session.set_ratio_background(BACKGROUNDS[choice.index].second);
     } else if (choice.close) {
         p.ratio_menu_open = false;
     }
@@ -543,12 +547,12 @@ void ratio_menu(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state) {
 
 }  // namespace
 
-std::vector<Entry> player_menu_entries(const EditorState& state) { return player_menu_rows(state).entries; }
+std::vector<Entry> player_menu_entries(const Parts& parts) { return player_menu_rows(parts).entries; }
 
-void menus(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state) {
-    if (state.player_ui.player_menu_open) player_menu(ui, ed, state);
-    if (state.player_ui.quality_menu_open) quality_menu(ui, ed, state);
-    if (state.player_ui.ratio_menu_open) ratio_menu(ui, ed, state);
+void menus(const ui::Ui& ui, const tokens::Ed& ed, const Parts& parts) {
+    if (parts.player.player_menu_open) player_menu(ui, ed, parts);
+    if (parts.player.quality_menu_open) quality_menu(ui, ed, parts);
+    if (parts.player.ratio_menu_open) ratio_menu(ui, ed, parts);
 }
 
 }  // namespace kavro_editor::editor::player_row

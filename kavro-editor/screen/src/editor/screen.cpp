@@ -442,6 +442,7 @@ Regions frame(const ui::Rect& r, const EditorState& state) {
 // The player region: the picture fitted between the header and the transport row, then the row.
 static void player_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
     ui::fill_rect(ui, area, ed.card, 8);
+    const player_row::Parts row_parts = state.player_row_parts();
     const ui::Rect picture_area{area.min_x + 12, area.min_y + PLAYER_HEADER, area.max_x - 12,
                                 area.max_y - TRANSPORT_ROW};
     if (picture_area.width() > 1 && picture_area.height() > 1) {
@@ -457,13 +458,13 @@ static void player_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& 
         const ui::Rect picture = player_tools::zoomed_rect(fit, state.tools_ui.player_zoom, state.tools_ui.player_pan);
         ui::push_clip(ui, picture_area);
         demos::upkeep(ui, state);
-        player::paint(ui, picture, state);
+        player::paint(ui, picture, state.player_parts());
         // A bin item or a library preview covers the video; the layers under it are not edited through it.
         if (!bin_panel::preview_layer(ui, fit, state, state.bin_parts()) &&
             !demos::transition_layer(ui, picture, state) && !demos::shown(state)) {
-            handles::handles(ui, ed, picture, area, state);
+            handles::handles(ui, ed, picture, area, state.handles_parts());
         }
-        player_row::guides(ui, picture, state);
+        player_row::guides(ui, picture, row_parts);
         ui::pop_clip(ui);
         // The rulers come before the guide lines so that a press on a ruler is the ruler's even where a guide
         // line runs under it; the lines stop at the rulers.
@@ -481,10 +482,10 @@ static void player_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& 
         state.tools_ui.fit_rect.reset();
     }
     const ui::Rect header{area.min_x, area.min_y, area.max_x, area.min_y + PLAYER_HEADER};
-    player_row::title(ui, ed, header, state);
-    player_row::head_buttons(ui, ed, header, state);
+    player_row::title(ui, ed, header, row_parts);
+    player_row::head_buttons(ui, ed, header, row_parts);
     const ui::Rect row{area.min_x, area.max_y - TRANSPORT_ROW, area.max_x, area.max_y};
-    player_row::transport(ui.child("player-row"), ed, row, state);
+    player_row::transport(ui.child("player-row"), ed, row, row_parts);
 }
 
 void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
@@ -510,7 +511,8 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
 
     // Before the full-screen player returns early, so the second window stays while the player fills the screen.
     player_tools::second_screen(ui, state->tools_ui, state->player, *state);
-    if (player_row::full_screen(ui, screen, *state, window, [&](const ui::Rect& r) { player::paint(ui, r, *state); })) {
+    if (player_row::full_screen(ui, screen, state->player_row_parts(), window,
+                                [&](const ui::Rect& r) { player::paint(ui, r, state->player_parts()); })) {
         return;
     }
 
@@ -523,7 +525,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     // The player fills its region once it exists.
     player_view(ui, ed, g.player, *state);
     details::right_panel(host, ui, ed, g.right, *state, state->details_parts());
-    timeline::timeline(ui.child("timeline"), ed, g.timeline, *state);
+    timeline::timeline(ui.child("timeline"), ed, g.timeline, state->timeline_parts());
     edges(ui, g, screen, *state);
     file_drop(host, ui, ed, screen, g);
     if (!transition_drag(ui, ed, screen, *state, *state, state->transition_drag, state->timeline_view,
@@ -536,7 +538,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
                                {state->effects_ui, state->pin_ui, state->mask_ui}})) {
         media_drag(host, ui, ed, screen, *state);
     }
-    player_row::menus(ui, ed, *state);
+    player_row::menus(ui, ed, state->player_row_parts());
     layouts::layout_menu(ui, host.prefs.prefs().night, *state, *state, screen.height() - TOP_BAR);
     project_settings::dialog(ui, ed, screen, *state, state->ps_draft, state->text_ui);
     attr_dialog::window(ui, ed, screen, *state);
@@ -557,7 +559,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
         return;
     }
     // Whatever moved the playhead after the player was painted (the timeline, a menu) has its frame asked for now.
-    player::follow(ui, *state);
+    player::follow(ui, state->player_parts());
     project_settings::serve_picture(host, *state, state->ps_draft);
     cover::serve_pick(host, *state, state->cover);
     details::serve_canvas_picture(host, *state, state->details_ui.canvas_picture);

@@ -11,10 +11,14 @@
 #include "kavro_editor/editor/details/quality.h"
 #include "kavro_editor/editor/effects/tab.h"
 #include "kavro_editor/editor/export_window.h"
+#include "kavro_editor/editor/handles.h"
 #include "kavro_editor/editor/isolate.h"
 #include "kavro_editor/editor/menus.h"
+#include "kavro_editor/editor/player_paint.h"
+#include "kavro_editor/editor/player_row.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/text/tab.h"
+#include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/editor/timelines.h"
 #include "kavro_editor/editor/transitions_tab.h"
 
@@ -158,9 +162,110 @@ void EditorState::play_pause() {
     }
 }
 
+namespace {
+
+// The time whose frame the player shows, worked out as the timeline does.
+double player_time(EditorState& state) { return timeline::preview_time(state.timeline_parts()); }
+
+}  // namespace
+
 isolate::Parts EditorState::isolate_parts() { return {isolate_ui, data_folder, reveal_request}; }
 
 timelines::Parts EditorState::timelines_parts() { return {timelines_ui, captions_ui.track, zoom}; }
+
+timeline::Parts EditorState::timeline_parts() {
+    timeline::Services services{.scrub_to = [this](double t) { scrub_to(t); },
+                                .scrub_sound = [this](double t) { scrub_sound(t); },
+                                .end_scrub_sound = [this] { end_scrub_sound(); },
+                                .zoom_to = [this](double z) { zoom_to(z); },
+                                .fit = [this] { return fit(); },
+                                .toggle_recorder = [this] { toggle_recorder(); },
+                                .open_screen_recorder = [this] { open_screen_recorder(); },
+                                .open_menu = [this](const std::optional<timeline::drag::Target>& hit, float x, float y,
+                                                    double time) { menus::open_at(menu_parts(), hit, x, y, time); },
+                                .menus =
+                                    [this](const ui::Ui& ui, const tokens::Ed& ed, double time) {
+                                        if (auto ask = menus::menu(ui, ed, menu_parts(), time)) {
+                                            menus::serve(menu_parts(), *ask);
+                                        }
+                                    },
+                                .shown_demo = [this] { return demos::shown_time(*this); }};
+    return {.session = *this,
+            .playback = *this,
+            .zoom = zoom,
+            .scroll = scroll,
+            .view_width = view_width,
+            .view = timeline_view,
+            .live_drag = timeline_drag,
+            .key_lanes = key_lanes,
+            .track_size = track_size,
+            .wave_size = wave_size,
+            .lane_sizes = lane_sizes,
+            .looping = looping,
+            .follow_trim = follow_trim,
+            .shift_step = shift_step,
+            .media_drag = media_drag,
+            .sound_drag = sound_drag,
+            .transition_drag = transition_drag,
+            .captions = captions_ui,
+            .media = media,
+            .commands = command_table,
+            .cover = cover,
+            .ps_draft = ps_draft,
+            .timelines = timelines_parts(),
+            .services = std::move(services)};
+}
+
+player_row::Parts EditorState::player_row_parts() {
+    player_row::Services services{.play_pause = [this] { play_pause(); },
+                                  .clock_text = [this](double t) { return clock_text(t); },
+                                  .set_rate = [this](double speed) { set_rate(speed); },
+                                  .clear_ruler_guides = [this] { clear_ruler_guides(); },
+                                  .demo_clock = [this] { return demos::transport_clock(*this); },
+                                  .toggle_demo_clock = [this] { demos::toggle_clock(*this); },
+                                  .demo_title = [this] { return demos::title(*this); }};
+    return {.session = *this,
+            .playback = *this,
+            .player = player_ui,
+            .tools = tools_ui,
+            .looping = looping,
+            .frames_clock = frames_clock,
+            .preview_quality = preview_quality,
+            .shuttle = shuttle,
+            .commands = command_table,
+            .services = std::move(services)};
+}
+
+handles::Parts EditorState::handles_parts() {
+    return {
+        .session = *this,
+        .playback = *this,
+        .player = player,
+        .handles = handles_ui,
+        .pin = pin_ui,
+        .mask = mask_ui,
+        .draw = stickers_ui.draw,
+        .text = text_ui,
+        .tools = tools_ui,
+        .caption_track = captions_ui.track,
+        .preview_time = [this] { return player_time(*this); },
+        .pipette = [this](const ui::Ui& ui, const tokens::Ed& ed,
+                          const ui::Rect& picture) { return colour::pipette(ui, ed, picture, *this, colour_parts()); }};
+}
+
+player::Parts EditorState::player_parts() {
+    return {.session = *this,
+            .playback = *this,
+            .player = player,
+            .ui = player_ui,
+            .tools = tools_ui,
+            .shuttle = shuttle,
+            .preview_quality = preview_quality,
+            .render_cache_mb = render_cache_mb,
+            .preview_time = [this] { return player_time(*this); },
+            .demo_words = [this] { return demos::frame_words(*this); },
+            .add_demo = [this](kavro_render::frames::Project& project) { demos::add_to(project, *this); }};
+}
 
 demos::Demos EditorState::demo_parts() { return {*this, effects_ui.demo, transitions_ui.demo, text_ui.demo}; }
 

@@ -3,18 +3,63 @@
 // its shuttle badge, "Show frames", and the right-hand group (loop, full screen) that drops members when narrow.
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/playback.h"
+#include "kavro_editor/editor/screen_layout.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 #include "kavro_os/window.h"
 
+namespace kavro_editor::editor {
+struct ToolsUi;
+namespace commands {
+class Table;
+}
+namespace demos {
+struct Title;
+struct PreviewClock;
+}  // namespace demos
+}  // namespace kavro_editor::editor
+
 namespace kavro_editor::editor::player_row {
+
+struct PlayerUi;
+
+/// What the player's row, header and menus ask of the editor around them, for the UI thread: play and pause, the
+/// clock's text, the playback speed, the ruler guides and the library preview that may be in charge of the player.
+struct Services {
+    std::function<void()> play_pause;
+    std::function<std::string(double)> clock_text;  ///< a time as the transport shows it
+    std::function<void(double)> set_rate;           ///< the playback speed
+    std::function<void()> clear_ruler_guides;
+    std::function<std::optional<demos::PreviewClock>()> demo_clock;  ///< the shown preview's clock; none without one
+    std::function<void()> toggle_demo_clock;                         ///< starts or stops that clock
+    std::function<std::optional<demos::Title>()> demo_title;         ///< what the shown preview is; none without one
+};
+
+/// What the player's row, header and menus work with: the session, the play state, the player's own view state and
+/// tools, the screen settings they show and change, the command table and the services above. The references
+/// outlive it.
+struct Parts {
+    Session& session;
+    Playback& playback;
+    PlayerUi& player;
+    ToolsUi& tools;
+    bool& looping;
+    bool& frames_clock;  ///< the clock counts frames
+    PreviewQuality& preview_quality;
+    const double& shuttle;  ///< the shuttle's speed; 0 or 1 when none
+    const commands::Table& commands;
+    Services services;
+};
 
 /// Members of the right-hand group, rightmost first.
 enum class Item : std::uint8_t { FullScreen = 0, Snapshot = 1, Quality = 2, Ratio = 3, Loop = 4 };
@@ -31,21 +76,21 @@ enum class Item : std::uint8_t { FullScreen = 0, Snapshot = 1, Quality = 2, Rati
 [[nodiscard]] std::string speed_badge(double shuttle);
 
 /// Draws the transport row in `row` and acts on its clicks.
-void transport(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& row, EditorState& state);
+void transport(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& row, const Parts& parts);
 
 /// The player header's count of the cut at `playhead`: "· Clip 2 of 5" (or "· Gap") in a project of the user's
 /// own footage, which counts only the cuts that are not gaps; "· Cut 2 of 5" in other projects; empty with no cut.
 [[nodiscard]] std::string cut_counter(const kavro_core::model::Project& project, double playhead);
 
 /// The player header's title "Player" and the cut counter beside it, at the left of `header`.
-void title(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& header, const EditorState& state);
+void title(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& header, const Parts& parts);
 
 /// The two buttons of the player's header `header`: the guides switch and the "Player menu" button.
-void head_buttons(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& header, EditorState& state);
+void head_buttons(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& header, const Parts& parts);
 
 /// The framing guides over the picture `frame` while they are on: safe margins and thirds, or on a 9:16 frame the
 /// chosen platform's covered zones and its safe area.
-void guides(const ui::Ui& ui, const ui::Rect& frame, const EditorState& state);
+void guides(const ui::Ui& ui, const ui::Rect& frame, const Parts& parts);
 
 /// One row of a popup menu: an item (label, shortcut, tick, enabled), a separator, a section header, a grid of
 /// choice cells, or a labelled row of small chips.
@@ -99,16 +144,16 @@ Choice menu(const ui::Ui& ui, const tokens::Ed& ed, std::string_view id, const u
 
 /// The rows of the "Player menu" for the editor as it stands: cut points, loop, guides, zoom, rulers, scopes,
 /// meters, another screen and the playback speeds.
-[[nodiscard]] std::vector<Entry> player_menu_entries(const EditorState& state);
+[[nodiscard]] std::vector<Entry> player_menu_entries(const Parts& parts);
 
 /// Draws the open player, quality or ratio menu over the editor (after the row) and applies the choice: a quality sets
 /// the preview quality and closes its menu; a shape or background changes the frame and leaves the ratio menu open.
-void menus(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state);
+void menus(const ui::Ui& ui, const tokens::Ed& ed, const Parts& parts);
 
 /// Keeps the window's full-screen state in step with the request; while the full-screen view shows, paints it
 /// over `screen` and returns true (the caller then draws nothing else this frame). `picture` paints the preview
 /// into the rectangle it is given.
-bool full_screen(const ui::Ui& ui, const ui::Rect& screen, EditorState& state, kavro_os::window::Context& window,
+bool full_screen(const ui::Ui& ui, const ui::Rect& screen, const Parts& parts, kavro_os::window::Context& window,
                  const std::function<void(const ui::Rect&)>& picture);
 
 }  // namespace kavro_editor::editor::player_row

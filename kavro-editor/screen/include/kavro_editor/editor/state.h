@@ -53,6 +53,18 @@ struct Parts;
 namespace timelines {
 struct Parts;
 }
+namespace timeline {
+struct Parts;
+}
+namespace player_row {
+struct Parts;
+}
+namespace handles {
+struct Parts;
+}
+namespace player {
+struct Parts;
+}
 namespace demos {
 struct Demos;
 }
@@ -168,6 +180,14 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     [[nodiscard]] isolate::Parts isolate_parts();
     /// What the timelines' tabs work with of this editor.
     [[nodiscard]] timelines::Parts timelines_parts();
+    /// What the timeline panel works with of this editor, its services calling back into it.
+    [[nodiscard]] timeline::Parts timeline_parts();
+    /// What the player's row, header and menus work with of this editor.
+    [[nodiscard]] player_row::Parts player_row_parts();
+    /// What the on-picture editors work with of this editor.
+    [[nodiscard]] handles::Parts handles_parts();
+    /// What the player's painting works with of this editor.
+    [[nodiscard]] player::Parts player_parts();
     /// The library previews of this editor and the playback they stop.
     [[nodiscard]] demos::Demos demo_parts();
     /// What the Transitions tab works with of this editor.

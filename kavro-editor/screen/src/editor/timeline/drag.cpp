@@ -38,12 +38,12 @@ constexpr std::uint8_t MARKER = 5;
 
 using kavro_editor::editor::timeline::rules::own;
 
-double fps_of(const EditorState& s) { return s.doc.frame_rate(); }
+double fps_of(const Session& s) { return s.doc.frame_rate(); }
 
-std::vector<snap::SnapTarget> snap_points(const EditorState& s, const Target& t) {
+std::vector<snap::SnapTarget> snap_points(const Parts& s, const Target& t) {
     std::vector<snap::SnapTarget> points;
     const bool cut = t.kind == Kind::Cut || t.kind == Kind::CutEnd || t.kind == Kind::CutStart;
-    const auto& items = s.doc.project.items;
+    const auto& items = s.session.doc.project.items;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (!(cut && i == t.index)) {
             points.push_back({items[i].start, CLIP_EDGE});
@@ -58,13 +58,13 @@ std::vector<snap::SnapTarget> snap_points(const EditorState& s, const Target& t)
             }
         }
     };
-    clips(s.doc.overlays, Kind::Layer);
-    clips(s.doc.music, Kind::Music);
-    clips(s.doc.effects, Kind::Effect);
-    for (const auto& m : s.doc.markers) {
+    clips(s.session.doc.overlays, Kind::Layer);
+    clips(s.session.doc.music, Kind::Music);
+    clips(s.session.doc.effects, Kind::Effect);
+    for (const auto& m : s.session.doc.markers) {
         points.push_back({m.time, MARKER});
     }
-    for (const auto& m : s.doc.music) {
+    for (const auto& m : s.session.doc.music) {
         if (!m.off) {
             for (const double b : kavro_core::music::shown_beats(m)) {
                 points.push_back({b, BEAT});
@@ -102,9 +102,9 @@ struct EdgeStep {
     snap::Snapped snapped;  ///< the pointer's time snapped to a target, before the frame grid
 };
 
-EdgeStep edge_step(const EditorState& s, const Snapper& snapper, double t) {
+EdgeStep edge_step(const Parts& s, const Snapper& snapper, double t) {
     const snap::Snapped snapped = snapper.at(t);
-    return {kavro_core::frame_grid::snap(snapped.time, fps_of(s)), snapped};
+    return {kavro_core::frame_grid::snap(snapped.time, fps_of(s.session)), snapped};
 }
 
 // The dragged edge shown at `x`, and the snap line where the edge still sits on the target it snapped to (the
@@ -155,19 +155,19 @@ void preview_move(kavro_core::lists::List<Clip>& clips, const TlDrag& d, std::op
 }
 
 // Every picked layer and music clip moved with the dragged one, by the body rule.
-void update_many(EditorState& s, TlDrag& d, const Snapper& snapper, double t, edit::Snapshot& p) {
-    const auto [start0, end0] = start_of(s, d.target);
+void update_many(const Parts& s, TlDrag& d, const Snapper& snapper, double t, edit::Snapshot& p) {
+    const auto [start0, end0] = start_of(s.session, d.target);
     const double start = follow_body(d, snapper, t, end0 - start0);
     d.lifted = false;
     d.lane.reset();
-    if (auto moved = menu_actions::moved_picked(p, s.editing.pick.overlays(), s.editing.pick.musics(), start - start0,
-                                                s.latest_end())) {
+    if (auto moved = menu_actions::moved_picked(p, s.session.editing.pick.overlays(), s.session.editing.pick.musics(),
+                                                start - start0, s.session.latest_end())) {
         p = std::move(*moved);
     }
 }
 
-void update_cut_body(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& snapper, double t, edit::Snapshot& p) {
-    const auto& items = s.doc.project.items;
+void update_cut_body(const Parts& s, TlDrag& d, LaneHit lane, const Snapper& snapper, double t, edit::Snapshot& p) {
+    const auto& items = s.session.doc.project.items;
     const std::size_t i = d.target.index;
     if (i >= items.size()) {
         return;
@@ -180,7 +180,7 @@ void update_cut_body(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& sna
         d.landing.reset();
         d.lifted = lane.kind != LaneHit::Kind::Layer;
         d.lane = lane.kind == LaneHit::Kind::Layer ? std::optional<std::uint64_t>(lane.lane) : std::nullopt;
-        actions::LiftRules rules{own(s) && s.editing.magnet, own(s), s.latest_end()};
+        actions::LiftRules rules{own(s.session) && s.session.editing.magnet, own(s.session), s.session.latest_end()};
         if (auto lifted = actions::lift_cut(p, i, d.lane, d.copy ? Copy::Yes : Copy::No, rules, "ov-draft", start)) {
             p = std::move(*lifted);
         }
@@ -188,7 +188,7 @@ void update_cut_body(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& sna
     }
     d.lifted = false;
     d.lane.reset();
-    if (own(s) && s.editing.magnet) {
+    if (own(s.session) && s.session.editing.magnet) {
         d.shown = t;
         d.snap.reset();
         std::size_t j = items.size();
@@ -210,7 +210,7 @@ void update_cut_body(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& sna
         if (!to) {
             return;
         }
-        const auto picked = s.editing.pick.cuts();
+        const auto picked = s.session.editing.pick.cuts();
         if (d.copy) {
             p.items = kavro_core::own_track::copy_own_cut(p.items, i, *to);
         } else if (picked.size() >= 2 && std::find(picked.begin(), picked.end(), i) != picked.end()) {
@@ -221,13 +221,13 @@ void update_cut_body(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& sna
         }
         return;
     }
-    if (own(s)) {
+    if (own(s.session)) {
         const auto [start0, snapped] = snapper.body(t - d.grab, length);
         const double start = std::max(start0, 0.0);
         d.snap = snapped;
         d.shown = start;
         d.landing = Landing{i, start};
-        const auto picked = s.editing.pick.cuts();
+        const auto picked = s.session.editing.pick.cuts();
         if (!d.copy && picked.size() > 1 && std::find(picked.begin(), picked.end(), i) != picked.end()) {
             p.items = kavro_core::own_track::place_own_cuts(
                 p.items, std::vector<std::size_t>(picked.begin(), picked.end()), start - items[i].start);
@@ -258,20 +258,20 @@ void update_cut_body(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& sna
     }
 }
 
-void update_cut_end(EditorState& s, TlDrag& d, const Snapper& snapper, double t, edit::Snapshot& p) {
-    const auto& items = s.doc.project.items;
+void update_cut_end(const Parts& s, TlDrag& d, const Snapper& snapper, double t, edit::Snapshot& p) {
+    const auto& items = s.session.doc.project.items;
     const std::size_t i = d.target.index;
     if (i >= items.size()) {
         return;
     }
     const EdgeStep step = edge_step(s, snapper, t);
     double x = step.time;
-    if (own(s) && s.editing.magnet) {
+    if (own(s.session) && s.session.editing.magnet) {
         const double lo = items[i].start + kavro_core::own_track::MIN_CUT_SECONDS;
         const double hi = kavro_core::own_track::source_end(items[i]).value_or(std::numeric_limits<double>::infinity());
         x = clamp_into(x, lo, std::max(lo, hi));
         p.items = kavro_core::own_track::trim_own_end(p.items, i, x);
-    } else if (own(s)) {
+    } else if (own(s.session)) {
         if (const auto range = kavro_core::own_track::own_end_range_free(items, i)) {
             x = clamp_into(x, range->earliest, range->latest);
         }
@@ -282,8 +282,8 @@ void update_cut_end(EditorState& s, TlDrag& d, const Snapper& snapper, double t,
     show_edge(d, x, step.snapped);
 }
 
-void update_cut_start(EditorState& s, TlDrag& d, const Snapper& snapper, double t, edit::Snapshot& p) {
-    const auto& items = s.doc.project.items;
+void update_cut_start(const Parts& s, TlDrag& d, const Snapper& snapper, double t, edit::Snapshot& p) {
+    const auto& items = s.session.doc.project.items;
     const std::size_t i = d.target.index;
     if (i >= items.size() || kavro_core::model::is_gap(items[i])) {
         return;
@@ -296,7 +296,7 @@ void update_cut_start(EditorState& s, TlDrag& d, const Snapper& snapper, double 
         lo = cut.start -
              cut.video_offset / std::max(kavro_core::speed::rate_of(kavro_core::model::shown(cut)), 0.000001);
     }
-    if (s.editing.magnet) {
+    if (s.session.editing.magnet) {
         lo = std::max(lo, cut.start - kavro_core::own_track::MAX_START_REACH);
     } else {
         double previous = 0;
@@ -312,12 +312,13 @@ void update_cut_start(EditorState& s, TlDrag& d, const Snapper& snapper, double 
     const double x = clamp_into(step.time, lo, hi);
     show_edge(d, x, step.snapped);
     p.items = kavro_core::own_track::trim_own_start(
-        p.items, i, s.editing.magnet ? kavro_core::own_track::Trim::Ripple : kavro_core::own_track::Trim::Free, x);
+        p.items, i, s.session.editing.magnet ? kavro_core::own_track::Trim::Ripple : kavro_core::own_track::Trim::Free,
+        x);
 }
 
-void update_layer(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& snapper, double t, bool option,
+void update_layer(const Parts& s, TlDrag& d, LaneHit lane, const Snapper& snapper, double t, bool option,
                   edit::Snapshot& p) {
-    if (lane.kind == LaneHit::Kind::Main && own(s) && !d.new_lane) {
+    if (lane.kind == LaneHit::Kind::Main && own(s.session) && !d.new_lane) {
         if (auto lowered = actions::lower_layer(p, d.target.id, d.copy ? Copy::Yes : Copy::No, t)) {
             p = std::move(lowered->first);
             d.shown = t;
@@ -329,14 +330,14 @@ void update_layer(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& snappe
         }
     }
     d.landing.reset();
-    const auto [start0, end0] = start_of(s, d.target);
+    const auto [start0, end0] = start_of(s.session, d.target);
     const double start = follow_body(d, snapper, t, end0 - start0);
     if (!option && picked_many(s, d.target)) {
         update_many(s, d, snapper, t, p);
         return;
     }
     std::uint64_t current = 0;
-    for (const auto& o : s.doc.overlays) {
+    for (const auto& o : s.session.doc.overlays) {
         if (o.id == d.target.id) {
             current = o.lane;
         }
@@ -356,7 +357,7 @@ void update_layer(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& snappe
         d.lane = *d.new_lane;
     }
     const std::optional<std::uint64_t> wanted = d.lifted ? std::optional<std::uint64_t>(top_lane(p.overlays)) : d.lane;
-    preview_move(p.overlays, d, wanted, start, s.latest_end());
+    preview_move(p.overlays, d, wanted, start, s.session.latest_end());
 }
 
 // The dragged edge of a picked layer or music clip, which the other picked clips' edges at the same time follow:
@@ -385,18 +386,18 @@ bool trim_picked(Session& s, const Target& target, double t) {
 
 // The preview of an edge drag of a layer, music or effect clip: the picked clips trimmed together when the drop
 // trims them so, else the dragged clip alone.
-void update_clip_edge(EditorState& s, TlDrag& d, const Snapper& snapper, double t, edit::Snapshot& p) {
+void update_clip_edge(const Parts& s, TlDrag& d, const Snapper& snapper, double t, edit::Snapshot& p) {
     namespace timed = kavro_core::edits::timed;
     const EdgeStep step = edge_step(s, snapper, t);
     show_edge(d, step.time, step.snapped);
-    if (const auto edge = picked_edge(s, d.target)) {
-        if (auto together = clip_tools::picked_trim(s, edge->first, d.shown, edge->second)) {
+    if (const auto edge = picked_edge(s.session, d.target)) {
+        if (auto together = clip_tools::picked_trim(s.session, edge->first, d.shown, edge->second)) {
             p.overlays = std::move(together->lists.overlays);
             p.music = std::move(together->lists.music);
             return;
         }
     }
-    const double latest = s.latest_end();
+    const double latest = s.session.latest_end();
     const timed::Edge edge = *d.target.edge == Edge::End ? timed::Edge::End : timed::Edge::Start;
     actions::detail::with_clip_kind(clip_kind(d.target.kind), [&]<class Texts>(Texts) {
         actions::detail::change_list(Texts::Lists::of(p), [&](const auto& clips) {
@@ -405,17 +406,17 @@ void update_clip_edge(EditorState& s, TlDrag& d, const Snapper& snapper, double 
     });
 }
 
-void update_music(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& snapper, double t, bool option,
+void update_music(const Parts& s, TlDrag& d, LaneHit lane, const Snapper& snapper, double t, bool option,
                   edit::Snapshot& p) {
     if (!option && picked_many(s, d.target)) {
         update_many(s, d, snapper, t, p);
         return;
     }
-    const auto [start0, end0] = start_of(s, d.target);
+    const auto [start0, end0] = start_of(s.session, d.target);
     const double start = follow_body(d, snapper, t, end0 - start0);
-    const double latest = s.latest_end();
+    const double latest = s.session.latest_end();
     std::uint64_t lanes = 1;
-    for (const auto& m : s.doc.music) {
+    for (const auto& m : s.session.doc.music) {
         lanes = std::max(lanes, m.lane + 1);
     }
     if (lane.kind == LaneHit::Kind::Music) {
@@ -429,12 +430,12 @@ void update_music(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& snappe
     preview_move(p.music, d, d.lane, start, latest);
 }
 
-void update_effect(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& snapper, double t, edit::Snapshot& p) {
-    const auto [start0, end0] = start_of(s, d.target);
+void update_effect(const Parts& s, TlDrag& d, LaneHit lane, const Snapper& snapper, double t, edit::Snapshot& p) {
+    const auto [start0, end0] = start_of(s.session, d.target);
     const double start = follow_body(d, snapper, t, end0 - start0);
-    const double latest = s.latest_end();
+    const double latest = s.session.latest_end();
     std::uint64_t lanes = 0;
-    for (const auto& e : s.doc.effects) {
+    for (const auto& e : s.session.doc.effects) {
         lanes = std::max(lanes, e.lane + 1);
     }
     if (lane.kind == LaneHit::Kind::Effect) {
@@ -450,7 +451,7 @@ void update_effect(EditorState& s, TlDrag& d, LaneHit lane, const Snapper& snapp
 
 }  // namespace
 
-double transition_length_at(const EditorState& s, std::size_t cut, double t) {
+double transition_length_at(const Session& s, std::size_t cut, double t) {
     const auto& items = s.doc.project.items;
     if (cut == 0 || cut >= items.size() || !std::isfinite(t)) {
         return 0.2;
@@ -462,15 +463,16 @@ double transition_length_at(const EditorState& s, std::size_t cut, double t) {
     return std::floor(std::min(std::max(tenths, 0.2), limit) * 10 + 0.5) / 10;
 }
 
-std::optional<double> follow_time(const EditorState& s, const TlDrag& d) {
-    if (!d.moved || !d.target.is_edge() || d.target.kind == Kind::TransitionEdge || s.playing || !s.follow_trim) {
+std::optional<double> follow_time(const Parts& s, const TlDrag& d) {
+    if (!d.moved || !d.target.is_edge() || d.target.kind == Kind::TransitionEdge || s.playback.playing ||
+        !s.follow_trim) {
         return std::nullopt;
     }
     const bool end = d.target.kind == Kind::CutEnd || (d.target.edge && *d.target.edge == Edge::End);
-    return end ? std::max(d.shown - 1 / fps_of(s), 0.0) : d.shown;
+    return end ? std::max(d.shown - 1 / fps_of(s.session), 0.0) : d.shown;
 }
 
-std::optional<TrimmedClip> trimmed_clip(const EditorState& s, const TlDrag& d) {
+std::optional<TrimmedClip> trimmed_clip(const Session& s, const TlDrag& d) {
     if (!d.moved || !d.preview || !d.target.is_edge()) {
         return std::nullopt;
     }
@@ -504,25 +506,26 @@ std::optional<TrimmedClip> trimmed_clip(const EditorState& s, const TlDrag& d) {
     }
 }
 
-void update(EditorState& s, TlDrag& d, LaneHit lane, const geometry::LaneLayout&, bool command, bool option, double t) {
+void update(const Parts& s, TlDrag& d, LaneHit lane, const geometry::LaneLayout&, bool command, bool option, double t) {
     d.moved = true;
     d.copy = option;
     if (!std::isfinite(t)) {
         return;
     }
-    const bool off = command || !s.editing.snapping;
+    const bool off = command || !s.session.editing.snapping;
     // The playhead a dragged time snaps to is the one the press found. Following a trim puts the playhead a frame
     // before the dragged edge: an edge snapping to its own follower would creep back a frame in every frame drawn
     // while the pointer rests, and the drop would leave another length than the one read during the drag.
     const Snapper snapper{snap_points(s, d.target), off ? snap::Snapping::Off : snap::Snapping::On, s.zoom,
-                          s.timeline_view.playhead_at_press};
-    edit::Snapshot p = s.snapshot();
+                          s.view.playhead_at_press};
+    edit::Snapshot p = s.session.snapshot();
     switch (d.target.kind) {
         case Kind::Marker: {
             const auto snapped = snapper.at(t);
             d.shown = snapped.time;
             d.snap = snapped.target ? std::optional<double>(snapped.time) : std::nullopt;
-            p.markers = kavro_core::edits::markers::move_marker(p.markers, d.target.id, snapped.time, s.length());
+            p.markers =
+                kavro_core::edits::markers::move_marker(p.markers, d.target.id, snapped.time, s.session.length());
             break;
         }
         case Kind::Layer:
@@ -549,7 +552,7 @@ void update(EditorState& s, TlDrag& d, LaneHit lane, const geometry::LaneLayout&
             break;
         case Kind::TransitionEdge: {
             const std::size_t i = d.target.index;
-            d.shown = transition_length_at(s, i, t);
+            d.shown = transition_length_at(s.session, i, t);
             d.snap.reset();
             if (auto changed = kavro_core::edits::transitions::set_length(p.items, i, d.shown)) {
                 p.items = std::move(*changed);
@@ -564,50 +567,51 @@ void update(EditorState& s, TlDrag& d, LaneHit lane, const geometry::LaneLayout&
     d.preview = std::move(p);
 }
 
-void finish(EditorState& s, TlDrag d) {
+void finish(const Parts& s, TlDrag d) {
     if (!d.moved) {
         return;
     }
     const double t = d.shown;
     const Copy copy = d.copy ? Copy::Yes : Copy::No;
-    const auto& items = s.doc.project.items;
+    const auto& items = s.session.doc.project.items;
     switch (d.target.kind) {
         case Kind::Cut: {
             const std::size_t i = d.target.index;
             if (i >= items.size()) {
                 return;
             }
-            const auto picked = s.editing.pick.cuts();
+            const auto picked = s.session.editing.pick.cuts();
             const bool among = std::find(picked.begin(), picked.end(), i) != picked.end();
             if (d.lifted || d.lane) {
-                (void)s.lift_cut_to(i, d.lifted ? std::nullopt : d.lane, copy, t);
-            } else if (own(s) && !s.editing.magnet) {
+                (void)s.session.lift_cut_to(i, d.lifted ? std::nullopt : d.lane, copy, t);
+            } else if (own(s.session) && !s.session.editing.magnet) {
                 if (!d.copy && picked.size() > 1 && among) {
-                    s.place_own_many(std::vector<std::size_t>(picked.begin(), picked.end()), t - items[i].start);
+                    s.session.place_own_many(std::vector<std::size_t>(picked.begin(), picked.end()),
+                                             t - items[i].start);
                 } else {
-                    s.place_own(i, copy, t);
+                    s.session.place_own(i, copy, t);
                 }
-            } else if (d.landing && own(s) && !d.copy && picked.size() >= 2 && among) {
-                s.move_own_many(std::vector<std::size_t>(picked.begin(), picked.end()), d.landing->cut);
-            } else if (!d.landing && own(s)) {
+            } else if (d.landing && own(s.session) && !d.copy && picked.size() >= 2 && among) {
+                s.session.move_own_many(std::vector<std::size_t>(picked.begin(), picked.end()), d.landing->cut);
+            } else if (!d.landing && own(s.session)) {
                 if (std::abs(t - (d.grab + d.start)) > 0.3) {
-                    s.say(
+                    s.session.say(
                         "The main track's magnet keeps clips together. Turn it off (P, or the magnet button) to "
                         "place clips anywhere.");
                 }
-            } else if (d.landing && own(s)) {
-                s.move_own(i, d.landing->cut, copy);
+            } else if (d.landing && own(s.session)) {
+                s.session.move_own(i, d.landing->cut, copy);
             } else if (d.landing) {
-                s.drop_cut_on(i, d.landing->cut, d.landing->time);
+                s.session.drop_cut_on(i, d.landing->cut, d.landing->time);
             }
             break;
         }
         case Kind::CutEnd:
-            s.trim_cut_edge(d.target.index, t);
-            s.editing.pick = pick_of(Target{Kind::Cut, d.target.index, {}, {}});
+            s.session.trim_cut_edge(d.target.index, t);
+            s.session.editing.pick = pick_of(Target{Kind::Cut, d.target.index, {}, {}});
             break;
         case Kind::CutStart:
-            s.trim_cut_start(d.target.index, t);
+            s.session.trim_cut_start(d.target.index, t);
             break;
         case Kind::Layer:
         case Kind::Music:
@@ -617,40 +621,42 @@ void finish(EditorState& s, TlDrag d) {
             // A refused drop leaves the project as it was; the session said why.
             if (d.target.edge) {
                 // Only layers and music clips are trimmed together with the other picked clips.
-                if (!trim_picked(s, d.target, t)) {
-                    (void)s.trim_clip_edge(kind, d.target.id, *d.target.edge == Edge::End, t);
+                if (!trim_picked(s.session, d.target, t)) {
+                    (void)s.session.trim_clip_edge(kind, d.target.id, *d.target.edge == Edge::End, t);
                 }
             } else if (layer && d.landing) {
-                (void)s.lower_layer_to(d.target.id, d.landing->time, copy);
+                (void)s.session.lower_layer_to(d.target.id, d.landing->time, copy);
             } else if (!d.copy && picked_many(s, d.target)) {
-                (void)s.move_picked_by(t - d.start);
-            } else if (layer && kavro_core::edits::groups::group_members(s.doc.overlays, d.target.id).size() > 1) {
+                (void)s.session.move_picked_by(t - d.start);
+            } else if (layer &&
+                       kavro_core::edits::groups::group_members(s.session.doc.overlays, d.target.id).size() > 1) {
                 // A grouped layer takes its group along, also when it was let go on a lane border: the drag moves
                 // them in time only.
-                const auto& layers = s.doc.overlays;
+                const auto& layers = s.session.doc.overlays;
                 const auto found =
                     std::find_if(layers.begin(), layers.end(), [&](const auto& o) { return o.id == d.target.id; });
                 const double offset = found != layers.end() ? t - found->start : 0;
                 if (copy == Copy::Yes) {
-                    s.copy_group_by(d.target.id, offset);
+                    s.session.copy_group_by(d.target.id, offset);
                 } else {
-                    s.move_group_by(d.target.id, offset);
+                    s.session.move_group_by(d.target.id, offset);
                 }
             } else if (d.new_lane) {
-                (void)s.move_clip_to_new_lane(kind, d.target.id, *d.new_lane, copy, t);
+                (void)s.session.move_clip_to_new_lane(kind, d.target.id, *d.new_lane, copy, t);
             } else {
                 const bool lifted = layer && d.lifted;
-                (void)s.move_clip_to(kind, d.target.id,
-                                     lifted ? std::optional<std::uint64_t>(top_lane(s.doc.overlays)) : d.lane, copy, t);
+                (void)s.session.move_clip_to(
+                    kind, d.target.id, lifted ? std::optional<std::uint64_t>(top_lane(s.session.doc.overlays)) : d.lane,
+                    copy, t);
             }
             break;
         }
         case Kind::Marker:
-            s.move_marker_to(d.target.id, t);
+            s.session.move_marker_to(d.target.id, t);
             break;
         case Kind::TransitionEdge:
-            s.change_transition_length(t, d.target.index);
-            s.editing.pick = pick_of(Target{Kind::Transition, d.target.index, {}, {}});
+            s.session.change_transition_length(t, d.target.index);
+            s.session.editing.pick = pick_of(Target{Kind::Transition, d.target.index, {}, {}});
             break;
         case Kind::Caption:
         case Kind::Transition:

@@ -8,7 +8,7 @@
 
 #include "editor/timeline/rules.h"
 #include "kavro_core/frame_grid.h"
-#include "kavro_editor/editor/menus.h"
+#include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/timeline/hover_card.h"
 #include "kavro_editor/editor/timeline/keyframes.h"
 #include "kavro_editor/editor/timelines.h"
@@ -19,16 +19,16 @@ namespace kavro_editor::editor::timeline {
 
 namespace {
 
-void auto_fit(EditorState& state, double width) {
-    View& v = state.timeline_view;
-    const double d = state.length();
-    const bool due = state.zoom <= 0 || (v.fitted_scale && d > 0 && state.zoom == *v.fitted_scale &&
-                                         (v.fitted_duration <= 0 || d * state.zoom + 16 > 0.92 * width));
+void auto_fit(const Parts& parts, double width) {
+    View& v = parts.view;
+    const double d = parts.session.length();
+    const bool due = parts.zoom <= 0 || (v.fitted_scale && d > 0 && parts.zoom == *v.fitted_scale &&
+                                         (v.fitted_duration <= 0 || d * parts.zoom + 16 > 0.92 * width));
     if (!due) {
         return;
     }
-    state.zoom = auto_fit_scale(d, width);
-    v.fitted_scale = state.zoom;
+    parts.zoom = auto_fit_scale(d, width);
+    v.fitted_scale = parts.zoom;
     v.fitted_duration = d;
 }
 
@@ -36,25 +36,31 @@ void auto_fit(EditorState& state, double width) {
 
 const kavro_core::timeline::scene::Scene& Frame::scene() const { return drawn_->scene; }
 
-Frame::Frame(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state)
-    : ui_(ui), ed_(ed), state_(state), colors_(paint::Colors::of(ed.night)), rect_(rect), r_(rect) {}
+Frame::Frame(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, const Parts& parts)
+    : ui_(ui),
+      ed_(ed),
+      p_(parts),
+      session_(parts.session),
+      colors_(paint::Colors::of(ed.night)),
+      rect_(rect),
+      r_(rect) {}
 
-void timeline(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state) {
-    Frame f(ui, ed, rect, state);
+void timeline(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, const Parts& parts) {
+    Frame f(ui, ed, rect, parts);
     f.run();
 }
 
 double Frame::time_at(float screen_x) const {
-    return std::max((screen_x - origin_.first - 16) / std::max(state_.zoom, rules::MIN_SCALE), 0.0);
+    return std::max((screen_x - origin_.first - 16) / std::max(p_.zoom, rules::MIN_SCALE), 0.0);
 }
 
 std::pair<double, double> Frame::content(float x, float y) const { return {x - origin_.first, y - origin_.second}; }
 
-double Frame::fps() const { return state_.doc.frame_rate(); }
+double Frame::fps() const { return session_.doc.frame_rate(); }
 
-bool Frame::own() const { return kavro_core::model::is_own(state_.doc.project); }
+bool Frame::own() const { return kavro_core::model::is_own(session_.doc.project); }
 
-bool Frame::lyric() const { return state_.doc.project.kind == kavro_core::model::Kind::Lyric; }
+bool Frame::lyric() const { return session_.doc.project.kind == kavro_core::model::Kind::Lyric; }
 
 ui::Rect Frame::tracks() const { return {lanes_.min_x, lanes_.min_y + RULER, lanes_.max_x, lanes_.max_y}; }
 
@@ -68,14 +74,14 @@ void Frame::node(std::string_view key, std::string label, const ui::Rect& bounds
 }
 
 void Frame::run() {
-    state_.end_scrub_sound();
+    p_.services.end_scrub_sound();
     ui::fill_rect(ui_, rect_, colors_.panel, 8);
-    r_ = timelines::row(ui_, ed_, rect_, state_, state_.timelines_parts(), state_.ps_draft);
+    r_ = timelines::row(ui_, ed_, rect_, session_, p_.timelines, p_.ps_draft);
     lanes_ = {r_.min_x + HEADS_WIDTH, r_.min_y + TOOLBAR_HEIGHT, r_.max_x - 4, r_.max_y - 4};
     width_ = std::max(static_cast<double>(lanes_.width()), 0.0);
-    state_.view_width = width_;
-    auto_fit(state_, width_);
-    if (!(state_.zoom > 0) || !std::isfinite(state_.zoom)) {
+    p_.view_width = width_;
+    auto_fit(p_, width_);
+    if (!(p_.zoom > 0) || !std::isfinite(p_.zoom)) {
         // Lanes too narrow to fit anything yet; the fit is tried again next frame.
         return;
     }
@@ -85,9 +91,9 @@ void Frame::run() {
     const ui::Response lanes = widgets::hit_below(ui_, lanes_, ui_.id_of("ed-lanes"), "Timeline");
     wheel(lanes);
     pointer(lanes);
-    hover_card::show(ui_, ed_, state_, lanes_, layout_, origin_, sources_ ? &*sources_ : nullptr);
+    hover_card::show(ui_, ed_, p_, lanes_, layout_, origin_, sources_ ? &*sources_ : nullptr);
 
-    args_.label_left = state_.scroll;
+    args_.label_left = p_.scroll;
     ui::push_clip(ui_, tracks());
     paint_lanes();
     effect_clips();
@@ -97,35 +103,33 @@ void Frame::run() {
     trim_label();
     ui::pop_clip(ui_);
     heads();
-    keyframes::diamonds(ui_, ed_, tracks(), state_, state_.timeline_view.keys, state_.zoom, layout_, origin_);
-    if (state_.key_lanes) {
-        keyframes::key_lanes(ui_, ed_, tracks(), state_, state_.timeline_view.keys, state_.zoom, layout_, origin_);
+    keyframes::diamonds(ui_, ed_, tracks(), session_, p_.view.keys, p_.zoom, layout_, origin_);
+    if (p_.key_lanes) {
+        keyframes::key_lanes(ui_, ed_, tracks(), session_, p_.view.keys, p_.zoom, layout_, origin_);
     }
     ruler();
     playhead();
     head_action();
-    keyframes::ease_menu(ui_, ed_, state_, state_.timeline_view.keys);
+    keyframes::ease_menu(ui_, ed_, session_, p_.view.keys);
     compound_bar();
-    if (auto ask = menus::menu(ui_, ed_, state_.menu_parts(), ImGui::GetTime())) {
-        menus::serve(state_.menu_parts(), *ask);
-    }
-    tracks_view::toolbar_menus(ui_, ed_, state_, state_.timeline_view);
+    p_.services.menus(ui_, ed_, ImGui::GetTime());
+    tracks_view::toolbar_menus(ui_, ed_, session_, p_.view);
 }
 
 void Frame::hover_preview(const std::optional<std::pair<float, float>>& p, bool held) {
-    View& view = state_.timeline_view;
-    if (state_.editing.preview_axis) {
+    View& view = p_.view;
+    if (session_.editing.preview_axis) {
         const bool counts = p && p->first >= lanes_.min_x && p->first <= lanes_.max_x &&
                             p->second > lanes_.min_y + RULER && p->second <= lanes_.max_y;
-        if (held || state_.playing || state_.editing.tool != edit::Tool::Select || state_.timeline_drag || !counts) {
+        if (held || p_.playback.playing || session_.editing.tool != edit::Tool::Select || p_.live_drag || !counts) {
             view.hover_time.reset();
         } else {
             const double fps = this->fps();
-            const double t = kavro_core::frame_grid::snap(std::clamp(time_at(p->first), 0.0, state_.length()), fps);
+            const double t = kavro_core::frame_grid::snap(std::clamp(time_at(p->first), 0.0, session_.length()), fps);
             if (!view.hover_time || *view.hover_time != t) {
                 view.hover_time = t;
-                if (state_.editing.axis_audio) {
-                    state_.scrub_sound(t);  // a short burst of the sound at the hovered frame
+                if (session_.editing.axis_audio) {
+                    p_.services.scrub_sound(t);  // a short burst of the sound at the hovered frame
                 }
             }
         }
@@ -144,10 +148,10 @@ void Frame::wheel(const ui::Response& lanes) {
     if (std::abs(f - 1) > 0.0001) {
         const auto p = ui::pointer();
         const double anchor = p ? p->first - lanes_.min_x : width_ / 2;
-        zoom_about(state_, f, anchor);
+        zoom_about(p_, f, anchor);
     } else if (!command) {
-        state_.scroll = std::max(state_.scroll - dx, 0.0);
-        state_.timeline_view.scroll_y = std::max(state_.timeline_view.scroll_y - dy, 0.0);
+        p_.scroll = std::max(p_.scroll - dx, 0.0);
+        p_.view.scroll_y = std::max(p_.view.scroll_y - dy, 0.0);
     }
 }
 

@@ -84,7 +84,7 @@ struct HeadRow {
 
 class Frame {
   public:
-    Frame(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, EditorState& state);
+    Frame(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, const Parts& parts);
     void run();
 
   private:
@@ -172,7 +172,8 @@ class Frame {
 
     const ui::Ui& ui_;
     const tokens::Ed& ed_;
-    EditorState& state_;
+    const Parts& p_;
+    Session& session_;  ///< the parts' session
     paint::Colors colors_;
     ui::Rect rect_;
     ui::Rect r_;        ///< the panel below the tabs row

@@ -10,6 +10,7 @@
 
 #include "editor/timeline/frame.h"
 #include "kavro_editor/editor/captions/languages.h"
+#include "kavro_editor/editor/captions/panel.h"
 #include "kavro_editor/editor/cover.h"
 #include "kavro_editor/editor/edit/rules.h"
 #include "kavro_editor/editor/timeline/heads.h"
@@ -71,10 +72,10 @@ std::map<std::string, std::string> sizes_after_delete(const std::map<std::string
     return out;
 }
 
-std::optional<std::uint8_t> lane_size(const EditorState& state, const TrackId& row) {
+std::optional<std::uint8_t> lane_size(const std::map<std::string, std::string>& sizes, const TrackId& row) {
     const auto key = lane_key(row);
-    const auto found = key ? state.lane_sizes.find(*key) : state.lane_sizes.end();
-    if (found == state.lane_sizes.end()) {
+    const auto found = key ? sizes.find(*key) : sizes.end();
+    if (found == sizes.end()) {
         return std::nullopt;
     }
     for (std::uint8_t i = 0; i < 3; ++i) {
@@ -93,10 +94,10 @@ using TrackKind = TrackId::Kind;
 
 // Per layer lane: "video" for a lane with a picture or video layer, "text" when every layer on it is a text, else
 // "sticker" (a lane without layers too). One walk over the layers, however many lanes there are.
-std::vector<std::string_view> layer_kinds(const EditorState& state, std::size_t lanes, const std::vector<bool>& media) {
+std::vector<std::string_view> layer_kinds(const Session& session, std::size_t lanes, const std::vector<bool>& media) {
     enum : std::uint8_t { EMPTY, TEXT, OTHER };
     std::vector<std::uint8_t> seen(lanes, EMPTY);
-    for (const auto& o : state.doc.overlays) {
+    for (const auto& o : session.doc.overlays) {
         if (o.lane >= lanes || seen[o.lane] == OTHER) {
             continue;
         }
@@ -115,11 +116,11 @@ std::vector<std::string_view> layer_kinds(const EditorState& state, std::size_t 
 }
 
 // "Captions", or with caption languages "Captions · {name}" of the track the timeline shows.
-std::string captions_row_name(const EditorState& state) {
-    const auto chips = captions::languages::chips(state);
+std::string captions_row_name(const Session& session, std::size_t track) {
+    const auto chips = captions::languages::chips(session);
     if (chips.size() > 1) {
         for (const auto& chip : chips) {
-            if (chip.index == state.captions_ui.track) {
+            if (chip.index == track) {
                 return fmt::format("Captions · {}", chip.name);
             }
         }
@@ -128,20 +129,23 @@ std::string captions_row_name(const EditorState& state) {
 }
 
 // Rows of numbered lanes leave their name empty: it is made only for the heads drawn.
-std::vector<HeadRow> head_rows(const EditorState& state, const geometry::LaneLayout& layout) {
+std::vector<HeadRow> head_rows(const Parts& parts, const geometry::LaneLayout& layout) {
     std::vector<HeadRow> rows;
     rows.reserve(layout.effects.size() + layout.overlays.size() + layout.music.size() + 4);
     for (std::size_t n = 0; n < layout.effects.size(); ++n) {
         const double h = layout.effects[n].height > 0 ? layout.effects[n].height : 24;
         rows.push_back({layout.effects[n].top, h, "effect", {}, {TrackKind::Effects, n}});
     }
-    const auto kinds = layer_kinds(state, layout.overlays.size(), layout.media);
+    const auto kinds = layer_kinds(parts.session, layout.overlays.size(), layout.media);
     for (std::size_t n = 0; n < layout.overlays.size(); ++n) {
         rows.push_back({layout.overlays[n].top, layout.overlays[n].height, kinds[n], {}, {TrackKind::Overlay, n}});
     }
     if (layout.captions.height > 0) {
-        rows.push_back(
-            {layout.captions.top, layout.captions.height, "text", captions_row_name(state), {TrackKind::Captions, 0}});
+        rows.push_back({layout.captions.top,
+                        layout.captions.height,
+                        "text",
+                        captions_row_name(parts.session, parts.captions.track),
+                        {TrackKind::Captions, 0}});
     }
     if (layout.lines.height > 0) {
         rows.push_back({layout.lines.top, layout.lines.height, "text", "Lines", {TrackKind::Captions, 0}});
@@ -185,11 +189,11 @@ bool same_row(const TrackId& a, const TrackId& b) { return a == b; }
 }  // namespace
 
 void Frame::heads() {
-    const std::vector<HeadRow> rows = head_rows(state_, layout_);
+    const std::vector<HeadRow> rows = head_rows(p_, layout_);
     const ui::Rect band = tracks();
     ui::push_clip(ui_, {r_.min_x, band.min_y, lanes_.min_x, band.max_y});
     const float x0 = r_.min_x;
-    const auto& editing = state_.editing;
+    const auto& editing = session_.editing;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const HeadRow& row = rows[i];
         const auto top = static_cast<float>(origin_.second + row.top);
@@ -228,8 +232,7 @@ void Frame::heads() {
                 {3, HeadRequest::Kind::Mute, muted, "volume-x", "volume-2",
                  fmt::format(fmt::runtime(muted ? "Unmute {} in the preview" : "Mute {} in the preview"), name)});
         }
-        const bool options_open =
-            state_.timeline_view.heads.options && same_row(state_.timeline_view.heads.options->row, row.id);
+        const bool options_open = p_.view.heads.options && same_row(p_.view.heads.options->row, row.id);
         buttons.push_back({4, HeadRequest::Kind::Options, options_open, "ellipsis", "ellipsis",
                            row.id.kind == TrackKind::Main ? "Main track options" : "Track options"});
         for (const Button& b : buttons) {
@@ -273,7 +276,7 @@ void Frame::cover_button(const TrackId& row, const ui::Rect& r) {
 }
 
 void Frame::head_drag(const std::vector<HeadRow>& rows) {
-    auto& drag = state_.timeline_view.heads.drag;
+    auto& drag = p_.view.heads.drag;
     const ImGuiIO& io = ImGui::GetIO();
     const auto p = ui::pointer();
     const float x0 = r_.min_x;
@@ -338,16 +341,16 @@ void Frame::head_action() {
         return;
     }
     const HeadRequest ask = *std::exchange(head_request_, std::nullopt);
-    auto& options = state_.timeline_view.heads.options;
+    auto& options = p_.view.heads.options;
     switch (ask.kind) {
         case HeadRequest::Kind::Lock:
-            state_.toggle_track(TrackSwitch::Lock, ask.row);
+            session_.toggle_track(TrackSwitch::Lock, ask.row);
             break;
         case HeadRequest::Kind::Hide:
-            state_.toggle_track(TrackSwitch::Hide, ask.row);
+            session_.toggle_track(TrackSwitch::Hide, ask.row);
             break;
         case HeadRequest::Kind::Mute:
-            state_.toggle_track(TrackSwitch::Mute, ask.row);
+            session_.toggle_track(TrackSwitch::Mute, ask.row);
             break;
         case HeadRequest::Kind::Options:
             if (options && options->row == ask.row) {
@@ -357,10 +360,10 @@ void Frame::head_action() {
             }
             break;
         case HeadRequest::Kind::Move:
-            (void)state_.move_track(ask.row, ask.to);
+            (void)session_.move_track(ask.row, ask.to);
             break;
         case HeadRequest::Kind::Cover:
-            cover::open_cover(state_, state_.cover);
+            cover::open_cover(session_, p_.cover);
             break;
     }
     head_options();
@@ -369,7 +372,7 @@ void Frame::head_action() {
 // The options popup of a row: the main track's height and waveform size (editor-wide) and its timelines; another
 // row's height (kept per project) and the deletion of the row with its clips, which asks first.
 void Frame::head_options() {
-    auto& options = state_.timeline_view.heads.options;
+    auto& options = p_.view.heads.options;
     if (!options) {
         return;
     }
@@ -392,17 +395,17 @@ void Frame::head_options() {
     if (main) {
         id = "ed-main-track-menu";
         sections.push_back(
-            {"Track height", size_rows(static_cast<std::uint8_t>(state_.track_size), {SIZES[0], SIZES[1], SIZES[2]})});
-        sections.push_back({"Audio waveform size",
-                            size_rows(static_cast<std::uint8_t>(state_.wave_size), {"Small", "Default", "Large"})});
-        if (kavro_core::model::is_own(state_.doc.project)) {
-            const bool room = timelines::count(state_) < timelines::MAX_TIMELINES;
+            {"Track height", size_rows(static_cast<std::uint8_t>(p_.track_size), {SIZES[0], SIZES[1], SIZES[2]})});
+        sections.push_back(
+            {"Audio waveform size", size_rows(static_cast<std::uint8_t>(p_.wave_size), {"Small", "Default", "Large"})});
+        if (kavro_core::model::is_own(session_.doc.project)) {
+            const bool room = timelines::count(session_) < timelines::MAX_TIMELINES;
             sections.push_back({"Timeline", {{"New timeline", false, room}, {"Duplicate timeline", false, room}}});
         }
     } else {
-        sections.push_back(
-            {"Row height", size_rows(heads::lane_size(state_, row).value_or(1), {SIZES[0], SIZES[1], SIZES[2]})});
-        const bool deletable = state_.clips_on_track(row) != 0 && !state_.editing.locked.contains(row);
+        sections.push_back({"Row height", size_rows(heads::lane_size(p_.lane_sizes, row).value_or(1),
+                                                    {SIZES[0], SIZES[1], SIZES[2]})});
+        const bool deletable = session_.clips_on_track(row) != 0 && !session_.editing.locked.contains(row);
         sections.push_back({"Track", {{"Delete track", false, deletable}}});
     }
     const auto out = tracks_view::pop_rows(ui_, ed_, id, sections, options->at.first, options->at.second);
@@ -416,16 +419,15 @@ void Frame::head_options() {
     const auto [section, choice] = *out.chosen;
     const auto size = static_cast<std::uint8_t>(choice);
     if (main && section == 0) {
-        state_.track_size = static_cast<TrackSize>(size);
+        p_.track_size = static_cast<TrackSize>(size);
     } else if (main && section == 1) {
-        state_.wave_size = static_cast<WaveSize>(size);
+        p_.wave_size = static_cast<WaveSize>(size);
     } else if (main) {
-        (void)timelines::add(state_, state_.timelines_parts(),
-                             choice == 1 ? timelines::Copy::Yes : timelines::Copy::No);
+        (void)timelines::add(session_, p_.timelines, choice == 1 ? timelines::Copy::Yes : timelines::Copy::No);
     } else if (section == 0) {
-        heads::set_lane_size(state_.lane_sizes, row, size);
+        heads::set_lane_size(p_.lane_sizes, row, size);
     } else {
-        state_.timeline_view.heads.delete_ask = row;
+        p_.view.heads.delete_ask = row;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "kavro_core/frame_grid.h"
 #include "kavro_editor/editor/compound_clips.h"
 #include "kavro_editor/editor/effects.h"
+#include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/transitions.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
@@ -30,17 +31,16 @@ namespace scene = kavro_core::timeline::scene;
 
 void Frame::effect_clips() {
     const paint::draw::Pen pen{ui_, origin_};
-    const auto& effects = state_.timeline_drag && state_.timeline_drag->preview ? state_.timeline_drag->preview->effects
-                                                                                : state_.doc.effects;
+    const auto& effects = p_.live_drag && p_.live_drag->preview ? p_.live_drag->preview->effects : session_.doc.effects;
     const auto font = fonts::sf(400, 11);
     for (const auto& e : effects) {
         if (e.lane >= layout_.effects.size()) {
             continue;
         }
         const auto& box = layout_.effects[e.lane];
-        const double x = 16 + e.start * state_.zoom;
-        const double w = std::max((e.end - e.start) * state_.zoom - 1, 2.0);
-        if (x + w < state_.scroll || x > state_.scroll + width_) {
+        const double x = 16 + e.start * p_.zoom;
+        const double w = std::max((e.end - e.start) * p_.zoom - 1, 2.0);
+        if (x + w < p_.scroll || x > p_.scroll + width_) {
             continue;
         }
         using Kind = kavro_core::effects::LayerKind;
@@ -58,7 +58,7 @@ void Frame::effect_clips() {
         const double h = box.height - 2;
         paint::draw::fill(pen, x, y, w, h, body, 4);
         paint::draw::outline(pen, x, y, w, h, ui::Color{0, 0, 0, 71}, 4, 1);
-        if (state_.editing.pick.effect == e.id) {
+        if (session_.editing.pick.effect == e.id) {
             paint::draw::outline(pen, x, y, w, h, colors_.ink, 4, 1.5);
         }
         const ui::Rect r =
@@ -93,27 +93,27 @@ std::vector<std::size_t> Frame::shown_cut_points(const edit::List<kavro_core::mo
     const auto p = ui::pointer();
     const scene::TrackMarks& marks = *drawn_->marks;
     const auto& with_transition = marks.transitions;
-    const double from = (state_.scroll - 20 - 16) / std::max(state_.zoom, rules::MIN_SCALE);
+    const double from = (p_.scroll - 20 - 16) / std::max(p_.zoom, rules::MIN_SCALE);
     const auto first = std::lower_bound(with_transition.begin(), with_transition.end(), from,
                                         [&](const scene::TrackMarks::Transition& w, double t) {
                                             return w.cut < items.size() && items[w.cut].start < t;
                                         });
-    const double to = (state_.scroll + width_ + 20 - 16) / std::max(state_.zoom, rules::MIN_SCALE);
+    const double to = (p_.scroll + width_ + 20 - 16) / std::max(p_.zoom, rules::MIN_SCALE);
     for (auto it = first; it != with_transition.end() && it->cut < items.size() && items[it->cut].start <= to; ++it) {
         shown.push_back(it->cut);
     }
-    for (const auto& i : {state_.editing.pick.transition, state_.timeline_view.hover_join}) {
+    for (const auto& i : {session_.editing.pick.transition, p_.view.hover_join}) {
         if (i) {
             shown.push_back(static_cast<std::size_t>(*i));
         }
     }
     if (p && tracks().contains(p->first, p->second)) {
         // Points whose button (18 points wide) may hold the pointer.
-        const double t = (p->first - origin_.first - 16 - 9) / std::max(state_.zoom, rules::MIN_SCALE);
+        const double t = (p->first - origin_.first - 16 - 9) / std::max(p_.zoom, rules::MIN_SCALE);
         const auto at = std::lower_bound(items.begin(), items.end(), t,
                                          [](const kavro_core::model::Item& c, double t) { return c.start < t; });
         for (auto i = static_cast<std::size_t>(at - items.begin()); i < items.size(); ++i) {
-            if (16 + items[i].start * state_.zoom + origin_.first > p->first + 9) {
+            if (16 + items[i].start * p_.zoom + origin_.first > p->first + 9) {
                 break;
             }
             shown.push_back(i);
@@ -130,14 +130,14 @@ void Frame::cut_points() {
     if (lyric() || layout_.main.height <= 0) {
         return;
     }
-    const auto& items = state_.timeline_drag && state_.timeline_drag->preview ? state_.timeline_drag->preview->items
-                                                                              : state_.doc.project.items;
+    const auto& items =
+        p_.live_drag && p_.live_drag->preview ? p_.live_drag->preview->items : session_.doc.project.items;
     const paint::draw::Pen pen{ui_, origin_};
     const double z = layout_.main.top;
     const double h = layout_.main.height;
     const double icon_top = z + 1 + (h - 18) * 0.5;
     const auto p = ui::pointer();
-    const auto& pick = state_.editing.pick;
+    const auto& pick = session_.editing.pick;
     const ui::Rect tracks = this->tracks();
     auto screen = [this](double x0, double y0, double x1, double y1) {
         return ui::Rect{static_cast<float>(x0 + origin_.first), static_cast<float>(y0 + origin_.second),
@@ -148,8 +148,8 @@ void Frame::cut_points() {
         if (i < 1 || i >= items.size()) {
             continue;
         }
-        const double b = 16 + items[i].start * state_.zoom;
-        if (b < state_.scroll - 20 || b > state_.scroll + width_ + 20) {
+        const double b = 16 + items[i].start * p_.zoom;
+        if (b < p_.scroll - 20 || b > p_.scroll + width_ + 20) {
             continue;
         }
         const scene::TrackMarks::Transition* transition = marks.transition_at(i);
@@ -157,7 +157,7 @@ void Frame::cut_points() {
             const ui::Rect button = screen(b - 9, z + h - 22, b + 9, z + h - 4);
             const bool hovered = p && tracks.contains(p->first, p->second) && button.contains(p->first, p->second);
             const bool picked = pick.transition == i;
-            const bool near = state_.timeline_view.hover_join == i;
+            const bool near = p_.view.hover_join == i;
             if (!(picked || near || hovered)) {
                 continue;
             }
@@ -176,7 +176,7 @@ void Frame::cut_points() {
             }
         } else {
             const bool is_picked = pick.transition == i;
-            const double w = is_picked ? rules::picked_mark_half(state_, state_.zoom, i) : 8.0;
+            const double w = is_picked ? rules::picked_mark_half(session_, p_.zoom, i) : 8.0;
             const ui::Rect whole = screen(b - w, icon_top, b + w, icon_top + 16);
             const ui::Rect mark = intersect(whole, tracks);
             if (mark.width() > 0 && mark.height() > 0) {
@@ -195,8 +195,8 @@ void Frame::cut_points() {
 // The picked transition's two length handles at the ends of its mark, taller while dragged or under the pointer,
 // and while one is dragged the length it gives on a pill above the mark.
 void Frame::transition_handles() {
-    const auto& pick = state_.editing.pick;
-    const auto& items = state_.doc.project.items;
+    const auto& pick = session_.editing.pick;
+    const auto& items = session_.doc.project.items;
     if (lyric() || layout_.main.height <= 0 || !pick.transition) {
         return;
     }
@@ -208,15 +208,14 @@ void Frame::transition_handles() {
     const double top = layout_.main.top;
     const double h = layout_.main.height;
     const double mid = top + 1 + (h - 2) / 2;
-    const double c = 16 + items[j].start * state_.zoom;
+    const double c = 16 + items[j].start * p_.zoom;
     const auto p = ui::pointer();
     const ui::Rect tracks = this->tracks();
-    const drag::TlDrag* d = state_.timeline_drag ? &*state_.timeline_drag : nullptr;
+    const drag::TlDrag* d = p_.live_drag ? &*p_.live_drag : nullptr;
     const bool dragging =
         d != nullptr && d->target.kind == drag::Target::Kind::TransitionEdge && d->target.index == j && d->moved;
     // While dragged, the handles stay at the ends of the mark the drag's length draws.
-    const double w =
-        dragging ? std::max(d->shown * state_.zoom * 0.5, 8.0) : rules::picked_mark_half(state_, state_.zoom, j);
+    const double w = dragging ? std::max(d->shown * p_.zoom * 0.5, 8.0) : rules::picked_mark_half(session_, p_.zoom, j);
     for (const bool left : {true, false}) {
         const double x = left ? c - w - 2.5 : c + w + 2.5;
         const bool near = p && tracks.contains(p->first, p->second) && std::abs(p->first - origin_.first - x) <= 4 &&
@@ -289,11 +288,11 @@ void Frame::clip_labels() {
 // While an edge is dragged, the length the trim leaves the clip, on a pill over the dragged edge above the clip's
 // lane (inside its top when no room is left above it).
 void Frame::trim_label() {
-    if (!state_.timeline_drag) {
+    if (!p_.live_drag) {
         return;
     }
-    const drag::TlDrag& d = *state_.timeline_drag;
-    const auto clip = drag::trimmed_clip(state_, d);
+    const drag::TlDrag& d = *p_.live_drag;
+    const auto clip = drag::trimmed_clip(session_, d);
     if (!clip) {
         return;
     }
@@ -312,7 +311,7 @@ void Frame::trim_label() {
     const auto font = fonts::sf(590, 11);
     const double w = paint::text_width(text, font) + 12;
     constexpr double H = 15;
-    const double x = 16 + (at_end ? clip->end : clip->start) * state_.zoom - w / 2;
+    const double x = 16 + (at_end ? clip->end : clip->start) * p_.zoom - w / 2;
     const double above = box->top - H - 3;
     const double y = above + origin_.second >= lanes_.min_y + RULER ? above : box->top + 3;
     const paint::draw::Pen pen{ui_, origin_};
@@ -341,21 +340,20 @@ void Frame::ruler() {
 // The in and out points' band and the markers on the ruler.
 void Frame::ruler_marks(const ui::Rect& band) {
     const double fps = this->fps();
-    auto px = [this](double t) { return lanes_.min_x + 16 + t * state_.zoom - state_.scroll; };
-    if (state_.mark_in || state_.mark_out) {
-        const double a = std::max(state_.mark_in.value_or(0), 0.0);
-        const double b = std::min(state_.mark_out.value_or(state_.length()), state_.length());
+    auto px = [this](double t) { return lanes_.min_x + 16 + t * p_.zoom - p_.scroll; };
+    if (session_.mark_in || session_.mark_out) {
+        const double a = std::max(session_.mark_in.value_or(0), 0.0);
+        const double b = std::min(session_.mark_out.value_or(session_.length()), session_.length());
         if (b - a > 0.5 / fps) {
             const ui::Rect inout{static_cast<float>(px(a)), lanes_.min_y + 2, static_cast<float>(px(b)),
                                  lanes_.min_y + 22};
-            ui::fill_rect(ui_, inout, colors_.accent.times(state_.looping ? 0.35f : 0.2f), 2);
+            ui::fill_rect(ui_, inout, colors_.accent.times(p_.looping ? 0.35f : 0.2f), 2);
             ui::fill_rect(ui_, {inout.min_x, inout.min_y, inout.min_x + 2, inout.max_y}, colors_.accent);
             ui::fill_rect(ui_, {inout.max_x - 2, inout.min_y, inout.max_x, inout.max_y}, colors_.accent);
             node("tl-inout", "In and out points", intersect(inout, band));
         }
     }
-    const auto& markers = state_.timeline_drag && state_.timeline_drag->preview ? state_.timeline_drag->preview->markers
-                                                                                : state_.doc.markers;
+    const auto& markers = p_.live_drag && p_.live_drag->preview ? p_.live_drag->preview->markers : session_.doc.markers;
     const paint::draw::Pen pen{ui_, {0, 0}};
     const float t_top = lanes_.min_y + 12;
     for (const auto& m : markers) {
@@ -363,7 +361,7 @@ void Frame::ruler_marks(const ui::Rect& band) {
         if (x < lanes_.min_x - 6 || x > lanes_.max_x + 6) {
             continue;
         }
-        const bool picked = state_.editing.pick.marker == m.id;
+        const bool picked = session_.editing.pick.marker == m.id;
         const ui::Color fill = picked ? colors_.white : ui::Color::hex(m.hex());
         paint::draw::convex(
             pen, {{x - 5, t_top}, {x + 5, t_top}, {x + 5, t_top + 7.2}, {x, t_top + 12}, {x - 5, t_top + 7.2}}, fill);
@@ -372,22 +370,22 @@ void Frame::ruler_marks(const ui::Rect& band) {
                 pen, {{x - 5, t_top}, {x + 5, t_top}, {x + 5, t_top + 7.2}, {x, t_top + 12}, {x - 5, t_top + 7.2}},
                 colors_.ink, 1.5, true);
         }
-        node("tl-marker", state_.marker_name(m.id),
+        node("tl-marker", session_.marker_name(m.id),
              {static_cast<float>(x - 5), t_top, static_cast<float>(x + 5), t_top + 12});
     }
 }
 
 void Frame::playhead() {
-    View& view = state_.timeline_view;
+    View& view = p_.view;
     const double fps = this->fps();
-    auto px = [this](double t) { return lanes_.min_x + 16 + t * state_.zoom - state_.scroll; };
+    auto px = [this](double t) { return lanes_.min_x + 16 + t * p_.zoom - p_.scroll; };
     ui::push_clip(ui_, lanes_);
-    if (state_.timeline_drag && state_.timeline_drag->snap) {
-        const float x = static_cast<float>(std::round(px(*state_.timeline_drag->snap)) + 0.5);
+    if (p_.live_drag && p_.live_drag->snap) {
+        const float x = static_cast<float>(std::round(px(*p_.live_drag->snap)) + 0.5);
         ui::line(ui_, x, lanes_.min_y, x, lanes_.max_y, colors_.snap, 1);
     }
 
-    if (state_.editing.preview_axis && view.hover_time && !state_.playing) {
+    if (session_.editing.preview_axis && view.hover_time && !p_.playback.playing) {
         const float x = static_cast<float>(std::round(px(*view.hover_time)) + 0.5);
         // Under the ruler only: the ruler keeps its own marks.
         ui::line(ui_, x, lanes_.min_y + RULER, x, lanes_.max_y, colors_.ink_dim, 1);
@@ -395,26 +393,25 @@ void Frame::playhead() {
     }
 
     // Follow the playhead while playing: page forward when it passes the right edge.
-    const double head = state_.playhead * state_.zoom + 16;
-    if (state_.playing) {
-        const bool out = head < state_.scroll || head > state_.scroll + width_ - (view.jumped ? 0 : 24);
-        const bool was_in =
-            view.previous_playhead_x >= state_.scroll && view.previous_playhead_x <= state_.scroll + width_;
+    const double head = session_.playhead * p_.zoom + 16;
+    if (p_.playback.playing) {
+        const bool out = head < p_.scroll || head > p_.scroll + width_ - (view.jumped ? 0 : 24);
+        const bool was_in = view.previous_playhead_x >= p_.scroll && view.previous_playhead_x <= p_.scroll + width_;
         if (out && (view.jumped || was_in)) {
-            state_.scroll = std::max(head - 0.1 * width_, 0.0);
+            p_.scroll = std::max(head - 0.1 * width_, 0.0);
         }
     }
     view.jumped = false;
     view.previous_playhead_x = head;
 
-    if (static_cast<float>(state_.zoom / fps) >= 8.0f) {
-        const double f = kavro_core::frame_grid::shown_start(state_.playhead, fps);
-        ui::fill_rect(ui_,
-                      {static_cast<float>(px(f)), lanes_.min_y + 2, static_cast<float>(px(f) + state_.zoom / fps),
-                       lanes_.min_y + 22},
-                      colors_.raised.times(0.8f), 2);
+    if (static_cast<float>(p_.zoom / fps) >= 8.0f) {
+        const double f = kavro_core::frame_grid::shown_start(session_.playhead, fps);
+        ui::fill_rect(
+            ui_,
+            {static_cast<float>(px(f)), lanes_.min_y + 2, static_cast<float>(px(f) + p_.zoom / fps), lanes_.min_y + 22},
+            colors_.raised.times(0.8f), 2);
     }
-    const float x = static_cast<float>(std::round(px(state_.playhead)) + 0.5);
+    const float x = static_cast<float>(std::round(px(session_.playhead)) + 0.5);
     ui::line(ui_, x, lanes_.min_y + 4, x, lanes_.max_y, colors_.playhead, 1);
     const ui::Rect cap{x - 5, lanes_.min_y, x + 5, lanes_.min_y + 14};
     const paint::draw::Pen screen{ui_, {0, 0}};
@@ -428,10 +425,10 @@ void Frame::playhead() {
 // While a compound clip is open: "Inside {name}" over the top left of the lanes, with Close. A compound clip that
 // is gone (an undo) is closed instead.
 void Frame::compound_bar() {
-    auto& open = state_.timeline_view.open_compound;
+    auto& open = p_.view.open_compound;
     if (!open) return;
     std::optional<kavro_core::compound::CompoundRun> run;
-    for (auto& r : kavro_core::compound::compound_runs(state_.doc.project.items)) {
+    for (auto& r : kavro_core::compound::compound_runs(session_.doc.project.items)) {
         if (r.id == *open) {
             run = std::move(r);
             break;
@@ -454,7 +451,7 @@ void Frame::compound_bar() {
                                  std::nullopt, "ed-compound-close")
                            .clicked;
     ui::end_floating();
-    if (close) (void)clip_tools::close_compound(state_, state_.timeline_view.open_compound);
+    if (close) (void)clip_tools::close_compound(session_, p_.view.open_compound);
 }
 
 }  // namespace kavro_editor::editor::timeline

@@ -13,7 +13,10 @@
 #include "kavro_core/lines.h"
 #include "kavro_core/speed.h"
 #include "kavro_core/transitions.h"
+#include "kavro_editor/editor/captions/panel.h"
 #include "kavro_editor/editor/captions/tab.h"
+#include "kavro_editor/editor/media.h"
+#include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/timeline/heads.h"
 
 namespace kavro_editor::editor::timeline {
@@ -22,12 +25,13 @@ namespace {
 
 namespace scene = kavro_core::timeline::scene;
 
-void clamp_scroll_x(EditorState& state, double width) {
-    const double most = std::max(std::max(width / 2 + std::ceil(state.length() * state.zoom) + 32, width) - width, 0.0);
-    if (!(state.scroll >= 0)) {
-        state.scroll = 0;
+void clamp_scroll_x(const Parts& parts, double width) {
+    const double most =
+        std::max(std::max(width / 2 + std::ceil(parts.session.length() * parts.zoom) + 32, width) - width, 0.0);
+    if (!(parts.scroll >= 0)) {
+        parts.scroll = 0;
     }
-    state.scroll = std::min(state.scroll, most);
+    parts.scroll = std::min(parts.scroll, most);
 }
 
 // How many lists of cuts the view keeps the marks of: the one drawn, and those an undo or redo draws next.
@@ -133,11 +137,10 @@ void add_strips(View::Drawn& next) {
 }  // namespace
 
 void Frame::assemble() {
-    View& view = state_.timeline_view;
-    const edit::Snapshot* preview =
-        state_.timeline_drag && state_.timeline_drag->preview ? &*state_.timeline_drag->preview : nullptr;
-    clamp_scroll_x(state_, width_);
-    hover_join(preview ? preview->items : state_.doc.project.items);
+    View& view = p_.view;
+    const edit::Snapshot* preview = p_.live_drag && p_.live_drag->preview ? &*p_.live_drag->preview : nullptr;
+    clamp_scroll_x(p_, width_);
+    hover_join(preview ? preview->items : session_.doc.project.items);
     const std::optional<drag::MediaLanding> media = media_landing();
 
     // What this frame draws from; the scene of an earlier frame drawn from the same things is taken again.
@@ -159,7 +162,7 @@ void Frame::assemble() {
 // The join of main-track cuts nearest the pointer. Hover values read the last frame's layout: this frame's does not
 // exist yet.
 void Frame::hover_join(const edit::List<kavro_core::model::Item>& items) {
-    View& view = state_.timeline_view;
+    View& view = p_.view;
     view.hover_join.reset();
     if (!view.last || items.size() < 2) {
         return;
@@ -172,7 +175,7 @@ void Frame::hover_join(const edit::List<kavro_core::model::Item>& items) {
     if (geometry::hit_lane(view.last->layout, y).kind != geometry::LaneHit::Kind::Main) {
         return;
     }
-    const double t = std::max((p->first - view.last->origin.first - 16) / std::max(state_.zoom, rules::MIN_SCALE), 0.0);
+    const double t = std::max((p->first - view.last->origin.first - 16) / std::max(p_.zoom, rules::MIN_SCALE), 0.0);
     const std::size_t n = items.size();
     const std::size_t i = kavro_core::lines::cut_index_at(items, t).value_or(n - 1);
     const std::size_t j = std::max<std::size_t>(i, 1);
@@ -183,23 +186,22 @@ void Frame::hover_join(const edit::List<kavro_core::model::Item>& items) {
 // Media dragged in from the bin: where it would land, kept for the drop and shown on the lanes.
 std::optional<drag::MediaLanding> Frame::media_landing() {
     std::optional<drag::MediaLanding> media;
-    if (state_.media_drag) {
+    if (p_.media_drag) {
         if (const auto p = ui::pointer()) {
-            media = drag::media_drop_at(state_, state_.media_drag->visual, p->first, p->second);
+            media = drag::media_drop_at(p_, p_.media_drag->visual, p->first, p->second);
         }
-        state_.media_drag->target = media ? std::optional(drag::drop_target_of(*media)) : std::nullopt;
+        p_.media_drag->target = media ? std::optional(drag::drop_target_of(*media)) : std::nullopt;
     }
-    if (state_.sound_drag) {
+    if (p_.sound_drag) {
         const auto p = ui::pointer();
-        state_.sound_drag->target =
-            p ? drag::sound_drop_at(state_, p->first, p->second, ImGui::GetIO().KeyCtrl) : std::nullopt;
+        p_.sound_drag->target = p ? drag::sound_drop_at(p_, p->first, p->second, ImGui::GetIO().KeyCtrl) : std::nullopt;
     }
     return media;
 }
 
 std::shared_ptr<View::Drawn> Frame::drawn_input(const edit::Snapshot* preview) {
-    const auto& doc = state_.doc;
-    const View& view = state_.timeline_view;
+    const auto& doc = session_.doc;
+    const View& view = p_.view;
     auto next = std::make_shared<View::Drawn>();
     next->items = preview ? preview->items : doc.project.items;
     next->overlays = preview ? preview->overlays : doc.overlays;
@@ -210,36 +212,37 @@ std::shared_ptr<View::Drawn> Frame::drawn_input(const edit::Snapshot* preview) {
     next->span_count = doc.spans.size();
     next->line_starts = &doc.line_starts;
     next->line_start_count = doc.line_starts.size();
-    next->duration = state_.length();
+    next->duration = session_.length();
     next->fps = fps();
-    next->zoom = state_.zoom;
-    next->scroll = state_.scroll;
+    next->zoom = p_.zoom;
+    next->scroll = p_.scroll;
     next->width = width_;
     next->height = lanes_.height();
-    next->pick = state_.editing.pick;
+    next->pick = session_.editing.pick;
     next->hover_join = view.hover_join;
     next->open_compound = view.open_compound;
-    next->muted = state_.editing.muted;
-    next->link_marks = own() && state_.editing.linkage;
-    next->link_kinds = state_.editing.link_kinds;
-    next->track_size = static_cast<int>(state_.track_size);
-    next->wave_size = static_cast<int>(state_.wave_size);
-    next->lane_sizes = state_.lane_sizes;
+    next->muted = session_.editing.muted;
+    next->link_marks = own() && session_.editing.linkage;
+    next->link_kinds = session_.editing.link_kinds;
+    next->track_size = static_cast<int>(p_.track_size);
+    next->wave_size = static_cast<int>(p_.wave_size);
+    next->lane_sizes = p_.lane_sizes;
     // The shown caption track gets its row while its captions are on; a project without captions keeps none.
-    next->captions = captions::tab::caption_spans(state_, state_.captions_ui);
+    next->captions = captions::tab::caption_spans(session_, p_.captions);
     return next;
 }
 
 void Frame::build_scene(View::Drawn& next, const edit::Snapshot* preview,
                         const std::optional<drag::MediaLanding>& media) {
-    View& view = state_.timeline_view;
-    const auto& doc = state_.doc;
+    View& view = p_.view;
+    const auto& doc = session_.doc;
     const auto& items = next.items;
     // The scene input holds the windows by reference: a preview's live here until the scene is built.
     const kavro_core::transitions::Windows windows =
-        preview ? kavro_core::transitions::Windows(items, fps(), state_.length()) : kavro_core::transitions::Windows();
+        preview ? kavro_core::transitions::Windows(items, fps(), session_.length())
+                : kavro_core::transitions::Windows();
     next.marks = marks_of(view, items, !preview);
-    scene::SceneInput in(items, state_.length(), fps());
+    scene::SceneInput in(items, session_.length(), fps());
     in.marks = next.marks.get();
     if (media) {
         show_landing(in, *media);
@@ -258,17 +261,17 @@ void Frame::build_scene(View::Drawn& next, const edit::Snapshot* preview,
     in.music = next.music;
     in.effect_lanes = lanes_of(next.effects, 0);
     in.music_lanes = lanes_of(next.music, 1);
-    show_pick(in, state_.editing.pick);
+    show_pick(in, session_.editing.pick);
     in.hover_join = view.hover_join;
     in.open_compound = view.open_compound;
-    in.muted = state_.editing.muted;
+    in.muted = session_.editing.muted;
     in.own_project = own();
-    in.link_marks = in.own_project && state_.editing.linkage;
-    in.link_kinds = state_.editing.link_kinds;
+    in.link_marks = in.own_project && session_.editing.linkage;
+    in.link_kinds = session_.editing.link_kinds;
     in.visual_label = [](const kavro_core::model::Visual& v) { return creator_of(v); };
     in.overlay_label = [](const kavro_core::overlays::Overlay& o) { return creator_of(o.visual); };
 
-    next.scene = scene::build_scene(in, state_.zoom, state_.scroll, width_);
+    next.scene = scene::build_scene(in, p_.zoom, p_.scroll, width_);
     for (auto& clip : next.scene.clips) {
         clip.picked = clip.picked || in.picked_cuts.contains(clip.index);
     }
@@ -277,9 +280,9 @@ void Frame::build_scene(View::Drawn& next, const edit::Snapshot* preview,
     lanes.height = std::max(static_cast<double>(lanes_.height()) - RULER, 0.0);
     lanes.media = geometry::media_lanes(next.overlays);
     lanes.own_project = in.own_project;
-    lanes.wave = static_cast<geometry::WaveSize>(state_.wave_size);
+    lanes.wave = static_cast<geometry::WaveSize>(p_.wave_size);
     lane_sizes(lanes);
-    next.layout = paint::scene_layout(next.scene, static_cast<geometry::TrackSize>(state_.track_size), next.lanes);
+    next.layout = paint::scene_layout(next.scene, static_cast<geometry::TrackSize>(p_.track_size), next.lanes);
     add_strips(next);
 }
 
@@ -287,10 +290,10 @@ void Frame::build_scene(View::Drawn& next, const edit::Snapshot* preview,
 void Frame::lane_sizes(geometry::LaneInput& lanes) const {
     using TrackKind = TrackId::Kind;
     const auto size = [&](TrackKind kind, std::uint64_t lane) {
-        const auto s = heads::lane_size(state_, TrackId{kind, lane});
+        const auto s = heads::lane_size(p_.lane_sizes, TrackId{kind, lane});
         return s ? std::optional(static_cast<geometry::TrackSize>(*s)) : std::nullopt;
     };
-    const std::uint64_t overlays = std::max<std::uint64_t>(lanes_of(state_.doc.overlays, 1), 1);
+    const std::uint64_t overlays = std::max<std::uint64_t>(lanes_of(session_.doc.overlays, 1), 1);
     lanes.sizes.assign(overlays, geometry::UNSET_SIZE);
     for (std::uint64_t n = 0; n < overlays; ++n) {
         if (const auto s = size(TrackKind::Overlay, n)) {
@@ -310,31 +313,31 @@ void Frame::lane_sizes(geometry::LaneInput& lanes) const {
 
 // The lanes' vertical scroll within the layout, and where the content's origin lies on screen.
 void Frame::place_lanes() {
-    View& view = state_.timeline_view;
+    View& view = p_.view;
     lane_input_ = drawn_->lanes;
     layout_ = drawn_->layout;
     const double visible = std::max(static_cast<double>(lanes_.height()), 0.0);
     const double most_y = std::max(std::max(layout_.height, visible) - visible, 0.0);
     view.scroll_y = std::clamp(std::isfinite(view.scroll_y) ? view.scroll_y : 0.0, 0.0, most_y);
-    origin_ = {static_cast<float>(lanes_.min_x - state_.scroll), static_cast<float>(lanes_.min_y - view.scroll_y)};
+    origin_ = {static_cast<float>(lanes_.min_x - p_.scroll), static_cast<float>(lanes_.min_y - view.scroll_y)};
     view.last = View::Last{lanes_, origin_, layout_};
 }
 
 void Frame::paint_args() {
-    args_.left = state_.scroll;
+    args_.left = p_.scroll;
     args_.width = width_;
-    sources_.emplace(ui_.gui(), state_.media);
+    sources_.emplace(ui_.gui(), p_.media);
     args_.sources = &*sources_;
-    args_.voice_peaks = voice_level(state_.media.voice(), state_.zoom);
-    args_.zoom = state_.zoom;
-    args_.duration = state_.length();
+    args_.voice_peaks = voice_level(p_.media.voice(), p_.zoom);
+    args_.zoom = p_.zoom;
+    args_.duration = session_.length();
     args_.origin = origin_;
     args_.time = ImGui::GetTime();
     args_.colors = colors_;
     args_.lanes = lane_input_;
-    args_.track_size = static_cast<geometry::TrackSize>(state_.track_size);
+    args_.track_size = static_cast<geometry::TrackSize>(p_.track_size);
     args_.wave_size = lane_input_.wave;
-    args_.voice_gain = state_.editing.muted.contains(TrackId{TrackId::Kind::Voice, 0}) ? 0 : 1;
+    args_.voice_gain = session_.editing.muted.contains(TrackId{TrackId::Kind::Voice, 0}) ? 0 : 1;
     args_.cut_strips = drawn_->cut_strips;
     args_.layer_strips = drawn_->layer_strips;
 }

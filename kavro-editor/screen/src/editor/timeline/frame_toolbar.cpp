@@ -61,7 +61,7 @@ void Frame::tool_menu(const ui::Ui& bar) {
     const float y0 = r_.min_y;
     static constexpr std::string_view TOOL_ICONS[] = {"mouse-pointer-2", "kv-split", "hand"};
     static constexpr std::string_view TOOL_LABELS[] = {"Select tool (A)", "Blade tool (B)", "Hand tool (H)"};
-    const auto tool = static_cast<std::size_t>(state_.editing.tool);
+    const auto tool = static_cast<std::size_t>(session_.editing.tool);
     const ui::Rect tool_rect{x0 + 8, y0 + 2, x0 + 42, y0 + 30};
     const ui::Response tool_hit =
         widgets::hit(bar, tool_rect, bar.id_of("ed-tool-menu"), TOOL_LABELS[tool % 3], widgets::Sense::Click);
@@ -72,15 +72,15 @@ void Frame::tool_menu(const ui::Ui& bar) {
     icons::paint(bar, {x0 + 12, y0 + 8, x0 + 28, y0 + 24}, TOOL_ICONS[tool % 3], colors_.ink_soft, 16);
     icons::paint(bar, {x0 + 29.5f, y0 + 11.5f, x0 + 38.5f, y0 + 20.5f}, "chevron-down", colors_.ink_dim, 9);
     if (tool_hit.clicked) {
-        state_.editing.tool = state_.editing.tool == edit::Tool::Select ? edit::Tool::Blade : edit::Tool::Select;
+        session_.editing.tool = session_.editing.tool == edit::Tool::Select ? edit::Tool::Blade : edit::Tool::Select;
     }
 }
 
 void Frame::history_buttons(const ui::Ui& bar) {
     const float x0 = r_.min_x;
     const float y0 = r_.min_y;
-    const auto& undo_steps = state_.editing.history.undo_steps();
-    const auto& redo_steps = state_.editing.history.redo_steps();
+    const auto& undo_steps = session_.editing.history.undo_steps();
+    const auto& redo_steps = session_.editing.history.redo_steps();
     run_command(bar, x0 + 59, "undo-2", "Undo", "undo");
     run_command(bar, x0 + 89, "redo-2", "Redo", "redo");
     const ui::Rect undo_rect{x0 + 59, y0 + 2, x0 + 87, y0 + 30};
@@ -97,9 +97,9 @@ void Frame::history_buttons(const ui::Ui& bar) {
 // The editing buttons run their rows of the command table: the same command and rule as the keys and menus.
 void Frame::run_command(const ui::Ui& bar, float left, std::string_view icon, std::string_view label,
                         std::string_view id) {
-    const commands::Table& table = state_.command_table;
-    if (bar_button(bar, left, icon, label, table.enabled(state_, id))) {
-        (void)table.run(state_, id);
+    const commands::Table& table = p_.commands;
+    if (bar_button(bar, left, icon, label, table.enabled(session_, id))) {
+        (void)table.run(session_, id);
     }
 }
 
@@ -124,7 +124,7 @@ void Frame::keyframe_button(const ui::Ui& bar, float left, float y0) {
         return key.empty() ? std::string(text) : fmt::format("{} ({})", text, key);
     };
     const std::string add_tip = keyed("Keyframe every value of the selected clip at the playhead");
-    const std::string_view word = state_.key_button_state();
+    const std::string_view word = session_.key_button_state();
     const Look look = word == "none"     ? Look{"Add keyframe", "Select a clip to keyframe it", false}
                       : word == "off"    ? Look{"Add keyframe", "Move the playhead onto it to set a keyframe.", false}
                       : word == "add"    ? Look{"Add keyframe", add_tip, true}
@@ -145,7 +145,7 @@ void Frame::keyframe_button(const ui::Ui& bar, float left, float y0) {
         ui::tooltip(bar, look.tip);
     }
     if (r.clicked && look.enabled) {
-        (void)state_.toggle_keys_at_playhead();
+        (void)session_.toggle_keys_at_playhead();
     }
 }
 
@@ -153,17 +153,17 @@ void Frame::zoom_controls(const ui::Ui& bar) {
     const float xr = r_.max_x;
     const float y0 = r_.min_y;
     if (bar_button(bar, xr - 36, "zoom-in", "Zoom the timeline in", true)) {
-        state_.zoom_to(state_.zoom * 2);
+        p_.services.zoom_to(p_.zoom * 2);
     }
     if (bar_button(bar, xr - 208, "zoom-out", "Zoom the timeline out", true)) {
-        state_.zoom_to(state_.zoom * 0.5);
+        p_.services.zoom_to(p_.zoom * 0.5);
     }
     if (bar_button(bar, xr - 238, "kv-zoom-fit", "Fit the whole video", true)) {
-        (void)state_.fit();
+        (void)p_.services.fit();
     }
     const ui::Rect slider{xr - 176, y0 + 5, xr - 40, y0 + 27};
     const ui::Response zoom = widgets::hit(bar, slider, bar.id_of("ed-zoom"), "Zoom", widgets::Sense::Click);
-    const int value = slider_value(state_.zoom);
+    const int value = slider_value(p_.zoom);
     ui::fill_rect(bar, {slider.min_x + 10, slider.center_y() - 1.5f, slider.max_x - 10, slider.center_y() + 1.5f},
                   colors_.shade, 2);
     const float knob = slider.min_x + 10 + (slider.width() - 20) * static_cast<float>(value) / 100;
@@ -172,7 +172,7 @@ void Frame::zoom_controls(const ui::Ui& bar) {
         const double p =
             std::clamp((ui::pointer()->first - slider.min_x - 10) / std::max(slider.width() - 20, 1.0f), 0.0f, 1.0f);
         const double next = slider_scale(static_cast<int>(std::lround(100 * p)));
-        state_.zoom_to(next);
+        p_.services.zoom_to(next);
     }
 }
 
@@ -180,10 +180,10 @@ void Frame::mode_buttons(const ui::Ui& bar) {
     const float xr = r_.max_x;
     const float y0 = r_.min_y;
     const bool own = this->own();
-    if (bar_button(bar, xr - 340, "kv-linkage", "Linkage", own, own && state_.editing.linkage)) {
-        state_.editing.linkage = !state_.editing.linkage;
+    if (bar_button(bar, xr - 340, "kv-linkage", "Linkage", own, own && session_.editing.linkage)) {
+        session_.editing.linkage = !session_.editing.linkage;
     }
-    View& view = state_.timeline_view;
+    View& view = p_.view;
     // A menu chevron flips its menu open, anchored 120 points left of the chevron and under the band.
     auto chevron = [&](float left, std::string_view label, std::optional<std::pair<float, float>>& menu) {
         const ui::Rect more{left, y0 + 3, left + 14, y0 + 29};
@@ -194,24 +194,24 @@ void Frame::mode_buttons(const ui::Ui& bar) {
         }
     };
     chevron(xr - 312, "Linkage — more", view.link_menu);
-    if (bar_button(bar, xr - 296, "kv-axis", "Preview axis", true, state_.editing.preview_axis)) {
-        state_.editing.preview_axis = !state_.editing.preview_axis;
+    if (bar_button(bar, xr - 296, "kv-axis", "Preview axis", true, session_.editing.preview_axis)) {
+        session_.editing.preview_axis = !session_.editing.preview_axis;
         view.hover_time.reset();
     }
     chevron(xr - 268, "Preview axis — more", view.axis_menu);
-    if (bar_button(bar, xr - 370, "kv-snap", "Snapping", true, state_.editing.snapping)) {
-        state_.editing.snapping = !state_.editing.snapping;
+    if (bar_button(bar, xr - 370, "kv-snap", "Snapping", true, session_.editing.snapping)) {
+        session_.editing.snapping = !session_.editing.snapping;
     }
-    if (bar_button(bar, xr - 400, "kv-magnet", "Main track magnet", own, own && state_.editing.magnet)) {
-        state_.toggle_magnet();
+    if (bar_button(bar, xr - 400, "kv-magnet", "Main track magnet", own, own && session_.editing.magnet)) {
+        session_.toggle_magnet();
     }
     bar_separator(bar, xr - 409);
     const bool records = !lyric();
     if (bar_button(bar, xr - 446, "mic", "Record a voiceover", records)) {
-        state_.toggle_recorder();
+        p_.services.toggle_recorder();
     }
     if (bar_button(bar, xr - 478, "monitor-play", "Record screen", records)) {
-        state_.open_screen_recorder();
+        p_.services.open_screen_recorder();
     }
 }
 

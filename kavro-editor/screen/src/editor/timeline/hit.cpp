@@ -7,6 +7,7 @@
 #include "kavro_core/compound.h"
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/lines.h"
+#include "kavro_editor/editor/captions/panel.h"
 #include "kavro_editor/editor/compound_clips.h"
 #include "kavro_editor/editor/timeline/widget.h"
 
@@ -21,7 +22,7 @@ constexpr double GRIP = 6;
 using kavro_editor::editor::timeline::rules::MIN_SCALE;
 
 using kavro_editor::editor::timeline::rules::own;
-double px(const EditorState& s, double t) { return 16 + t * s.zoom; }
+double px(const Parts& s, double t) { return 16 + t * s.zoom; }
 
 /// The edge of a clip drawn from l to r that x falls on: quarters of a narrow clip, 6-point grips of a wide one.
 std::optional<Edge> edge_at(double x, double l, double r) {
@@ -46,7 +47,7 @@ std::optional<Edge> edge_at(double x, double l, double r) {
 }
 
 template <class List>
-std::optional<Target> hit_clips(const EditorState& s, const List& clips, Kind kind, std::uint64_t lane, double x) {
+std::optional<Target> hit_clips(const Parts& s, const List& clips, Kind kind, std::uint64_t lane, double x) {
     for (const auto& clip : clips) {
         if (clip.lane != lane) {
             continue;
@@ -60,30 +61,29 @@ std::optional<Target> hit_clips(const EditorState& s, const List& clips, Kind ki
     return std::nullopt;
 }
 
-bool has_transition(const EditorState& s, std::size_t cut) { return s.doc.windows.contains(cut); }
+bool has_transition(const Parts& s, std::size_t cut) { return s.session.doc.windows.contains(cut); }
 
-double mark_half_of(const EditorState& s, std::size_t cut) { return rules::picked_mark_half(s, s.zoom, cut); }
+double mark_half_of(const Parts& s, std::size_t cut) { return rules::picked_mark_half(s.session, s.zoom, cut); }
 
 /// Whether cut `i` lies inside a closed compound run and is not its last cut.
-bool inside_closed_run(const std::vector<kavro_core::compound::CompoundRun>& runs, const EditorState& s,
-                       std::size_t i) {
+bool inside_closed_run(const std::vector<kavro_core::compound::CompoundRun>& runs, const Parts& s, std::size_t i) {
     for (const auto& run : runs) {
-        if (i >= run.first && i < run.last && s.timeline_view.open_compound != run.id) {
+        if (i >= run.first && i < run.last && s.view.open_compound != run.id) {
             return true;
         }
     }
     return false;
 }
 
-std::optional<Target> hit_main(const EditorState& s, const geometry::LaneLayout& layout, double x, double y) {
-    const auto& cuts = s.doc.project.items;
+std::optional<Target> hit_main(const Parts& s, const geometry::LaneLayout& layout, double x, double y) {
+    const auto& cuts = s.session.doc.project.items;
     const std::size_t n = cuts.size();
     const double top = layout.main.top;
     const double height = layout.main.height;
     const double icon_top = top + 1 + (height - 18) * 0.5;
     const bool in_icons = y >= icon_top && y <= icon_top + 16;
     const bool in_buttons = y >= top + height - 22 && y <= top + height - 4;
-    const auto& pick = s.editing.pick;
+    const auto& pick = s.session.editing.pick;
 
     if (pick.transition && *pick.transition > 0 && *pick.transition < n && has_transition(s, *pick.transition)) {
         const std::size_t j = *pick.transition;
@@ -103,13 +103,14 @@ std::optional<Target> hit_main(const EditorState& s, const geometry::LaneLayout&
             if (std::abs(x - b) <= half && in_icons) {
                 return Target{Kind::Transition, i, {}, {}};
             }
-        } else if (x >= b - 9 && x <= b + 9 && in_buttons && s.doc.project.kind != kavro_core::model::Kind::Lyric) {
+        } else if (x >= b - 9 && x <= b + 9 && in_buttons &&
+                   s.session.doc.project.kind != kavro_core::model::Kind::Lyric) {
             return Target{Kind::Transition, i, {}, {}};
         }
     }
 
     const auto runs = kavro_core::compound::compound_runs(cuts);
-    if (own(s)) {
+    if (own(s.session)) {
         std::optional<Target> best;
         bool best_inside = false;
         double best_distance = 0;
@@ -143,12 +144,12 @@ std::optional<Target> hit_main(const EditorState& s, const geometry::LaneLayout&
         if (std::abs(x - px(s, cuts[i].end)) > GRIP || inside_closed_run(runs, s, i)) {
             continue;
         }
-        if (own(s) ? !kavro_core::model::is_gap(cuts[i]) : i + 1 < n) {
+        if (own(s.session) ? !kavro_core::model::is_gap(cuts[i]) : i + 1 < n) {
             return Target{Kind::CutEnd, i, {}, {}};
         }
     }
     std::size_t limit = n;
-    if (own(s)) {
+    if (own(s.session)) {
         while (limit > 0 && kavro_core::model::is_gap(cuts[limit - 1])) {
             --limit;
         }
@@ -163,13 +164,12 @@ std::optional<Target> hit_main(const EditorState& s, const geometry::LaneLayout&
 
 }  // namespace
 
-std::optional<Target> hit(const EditorState& s, const geometry::LaneLayout& layout, bool in_marker_row, double x,
-                          double y) {
+std::optional<Target> hit(const Parts& s, const geometry::LaneLayout& layout, bool in_marker_row, double x, double y) {
     if (!std::isfinite(x) || !std::isfinite(y)) {
         return std::nullopt;
     }
     if (in_marker_row) {
-        for (const auto& marker : s.doc.markers) {
+        for (const auto& marker : s.session.doc.markers) {
             if (std::abs(px(s, marker.time) - x) <= GRIP) {
                 return Target{Kind::Marker, 0, marker.id, {}};
             }
@@ -179,13 +179,13 @@ std::optional<Target> hit(const EditorState& s, const geometry::LaneLayout& layo
     const LaneHit lane = geometry::hit_lane(layout, y);
     switch (lane.kind) {
         case LaneHit::Kind::Effect:
-            return hit_clips(s, s.doc.effects, Kind::Effect, lane.lane, x);
+            return hit_clips(s, s.session.doc.effects, Kind::Effect, lane.lane, x);
         case LaneHit::Kind::Layer:
-            return hit_clips(s, s.doc.overlays, Kind::Layer, lane.lane, x);
+            return hit_clips(s, s.session.doc.overlays, Kind::Layer, lane.lane, x);
         case LaneHit::Kind::Music:
-            return hit_clips(s, s.doc.music, Kind::Music, lane.lane, x);
+            return hit_clips(s, s.session.doc.music, Kind::Music, lane.lane, x);
         case LaneHit::Kind::Voice:
-            if (own(s)) {
+            if (own(s.session)) {
                 return std::nullopt;
             }
             return Target{Kind::Voiceover, 0, {}, {}};
@@ -193,7 +193,7 @@ std::optional<Target> hit(const EditorState& s, const geometry::LaneLayout& layo
             return hit_main(s, layout, x, y);
         case LaneHit::Kind::Captions:
             // The caption rows as the captions panel last made them for the timeline.
-            if (const auto& spans = s.captions_ui.rows.spans) {
+            if (const auto& spans = s.captions.rows.spans) {
                 for (std::size_t k = 0; k < spans->size(); ++k) {
                     const auto& span = (*spans)[k];
                     if (px(s, span.start) <= x && x < px(s, span.end)) {
@@ -302,8 +302,8 @@ void toggle_in(std::optional<T>& single, std::set<T>& set, const T& item) {
 
 }  // namespace
 
-void click(EditorState& s, std::optional<Target> target, bool toggle, bool range, double t) {
-    edit::Pick& pick = s.editing.pick;
+void click(const Parts& s, std::optional<Target> target, bool toggle, bool range, double t) {
+    edit::Pick& pick = s.session.editing.pick;
     if (!target) {
         pick = {};
         return;
@@ -321,13 +321,13 @@ void click(EditorState& s, std::optional<Target> target, bool toggle, bool range
     if (kind == Kind::Transition && !has_transition(s, target->index)) {
         // The "+" at a cut point adds the default transition (its row of the command table), which becomes the pick.
         const std::string tail = fmt::format("{}", target->index);
-        if (s.command_table.run(s, "addTransition", {0, tail, nullptr})) s.play_around(target->index);
+        if (s.commands.run(s.session, "addTransition", {0, tail, nullptr})) s.playback.play_around(target->index);
         pick = pick_of(*target);
         return;
     }
-    if (s.editing.tool == edit::Tool::Blade && kind != Kind::Marker && kind != Kind::Transition &&
+    if (s.session.editing.tool == edit::Tool::Blade && kind != Kind::Marker && kind != Kind::Transition &&
         kind != Kind::TransitionEdge) {
-        s.blade_at(pick_of(*target), t);
+        s.session.blade_at(pick_of(*target), t);
         return;
     }
     if (range && cut_kind && pick.cut) {
@@ -356,17 +356,17 @@ void click(EditorState& s, std::optional<Target> target, bool toggle, bool range
     }
     if (kind == Kind::Layer) {
         // A click on a grouped layer picks its whole group.
-        s.pick_with_group(target->id);
+        s.session.pick_with_group(target->id);
         return;
     }
     // A click on a cut of a closed compound clip picks the whole clip.
-    if (kind == Kind::Cut && clip_tools::pick_compound_cut(s, s.timeline_view.open_compound, target->index)) {
+    if (kind == Kind::Cut && clip_tools::pick_compound_cut(s.session, s.view.open_compound, target->index)) {
         return;
     }
     pick = pick_of(*target);
 }
 
-edit::Pick marquee_pick(const EditorState& s, const geometry::LaneLayout& layout, double x0, double y0, double x1,
+edit::Pick marquee_pick(const Parts& s, const geometry::LaneLayout& layout, double x0, double y0, double x1,
                         double y1) {
     const double scale = std::max(s.zoom, MIN_SCALE);
     const double t0 = (std::min(x0, x1) - 16) / scale;
@@ -381,7 +381,7 @@ edit::Pick marquee_pick(const EditorState& s, const geometry::LaneLayout& layout
     edit::Pick pick;
     std::vector<std::uint64_t> cuts;
     if (meets(layout.main)) {
-        const auto& items = s.doc.project.items;
+        const auto& items = s.session.doc.project.items;
         for (std::size_t i = 0; i < items.size(); ++i) {
             if (!kavro_core::model::is_gap(items[i]) && in_time(items[i].start, items[i].end)) {
                 cuts.push_back(i);
@@ -389,7 +389,7 @@ edit::Pick marquee_pick(const EditorState& s, const geometry::LaneLayout& layout
         }
     }
     std::vector<std::string> layers;
-    for (const auto& o : s.doc.overlays) {
+    for (const auto& o : s.session.doc.overlays) {
         geometry::LaneBox box{layout.layers_top, 24};
         if (o.lane < layout.overlays.size()) {
             box = layout.overlays[o.lane];
@@ -401,7 +401,7 @@ edit::Pick marquee_pick(const EditorState& s, const geometry::LaneLayout& layout
         }
     }
     std::vector<std::string> music;
-    for (const auto& m : s.doc.music) {
+    for (const auto& m : s.session.doc.music) {
         if (m.lane < layout.music.size() && meets(layout.music[m.lane]) && in_time(m.start, m.end)) {
             music.push_back(m.id);
         }
@@ -482,8 +482,8 @@ edit::Pick add_picks(const edit::Pick& base, edit::Pick added) {
     return p;
 }
 
-bool picked_many(const EditorState& s, const Target& t) {
-    const auto& pick = s.editing.pick;
+bool picked_many(const Parts& s, const Target& t) {
+    const auto& pick = s.session.editing.pick;
     const auto layers = pick.overlays();
     const auto music = pick.musics();
     const bool in = (t.kind == Kind::Layer && std::find(layers.begin(), layers.end(), t.id) != layers.end()) ||

@@ -12,7 +12,8 @@
 #include "editor/timeline/draw.h"
 #include "kavro_core/cut_marks.h"
 #include "kavro_core/media_views.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/captions/panel.h"
+#include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/timeline/paint.h"
 #include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/editor/tokens.h"
@@ -39,25 +40,25 @@ void hide(HoverCard& card, double now) {
     card.shown = false;
 }
 
-const Pages& pages_of(const EditorState& state) {
-    const auto& spans = state.captions_ui.rows.spans;
+const Pages& pages_of(const Parts& parts) {
+    const auto& spans = parts.captions.rows.spans;
     return spans ? *spans : NO_PAGES;
 }
 
 // Whatever else the timeline is being used for hides the card.
-bool busy(const EditorState& state) {
+bool busy(const Parts& parts) {
     const ImGuiIO& io = ImGui::GetIO();
     const bool held = io.MouseDown[0] || io.MouseDown[1] || io.MouseDown[2];
     const bool moving = io.MouseWheel != 0 || io.MouseWheelH != 0;
     const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
-    return held || moving || escape || state.timeline_drag || state.timeline_view.marquee || state.media_drag ||
-           state.sound_drag || state.transition_drag;
+    return held || moving || escape || parts.live_drag || parts.view.marquee || parts.media_drag || parts.sound_drag ||
+           parts.transition_drag;
 }
 
 // What lies under a content point: a cut body that is not a gap (away from its edges), or a caption page.
-std::optional<Hovered> hovered_at(const EditorState& state, const kavro_core::timeline::geometry::LaneLayout& layout,
+std::optional<Hovered> hovered_at(const Parts& parts, const kavro_core::timeline::geometry::LaneLayout& layout,
                                   double x, double y) {
-    const auto target = drag::hit(state, layout, false, x, y);
+    const auto target = drag::hit(parts, layout, false, x, y);
     if (!target) {
         return std::nullopt;
     }
@@ -67,7 +68,7 @@ std::optional<Hovered> hovered_at(const EditorState& state, const kavro_core::ti
     if (target->kind != drag::Target::Kind::Cut) {
         return std::nullopt;
     }
-    const auto& items = state.doc.project.items;
+    const auto& items = parts.session.doc.project.items;
     if (target->index >= items.size() || kavro_core::model::is_gap(items[target->index])) {
         return std::nullopt;
     }
@@ -96,32 +97,32 @@ std::string page_time(double seconds) {
     return fmt::format("{}:{:02}:{:02}.{:02}", hours, minutes, secs, cs);
 }
 
-std::pair<std::string, std::string> head(const EditorState& state, const Hovered& what, const Pages& pages) {
+std::pair<std::string, std::string> head(const Session& session, const Hovered& what, const Pages& pages) {
     if (what.kind == Hovered::Kind::Caption) {
         const auto& page = pages.at(what.index);
         return {fmt::format("Caption {}", what.index + 1),
                 fmt::format("{} \u2013 {}", page_time(page.start), page_time(page.end))};
     }
     const std::size_t index = what.index;
-    const auto& items = state.doc.project.items;
+    const auto& items = session.doc.project.items;
     std::size_t n = 1;
     for (std::size_t i = 0; i < index && i < items.size(); ++i) {
         n += kavro_core::model::is_gap(items[i]) ? 0 : 1;
     }
     const auto& cut = items[index];
-    std::string title = kavro_core::model::is_own(state.doc.project)
+    std::string title = kavro_core::model::is_own(session.doc.project)
                             ? fmt::format("Clip {}", n)
                             : fmt::format("Cut {} \u00b7 Line {}", n, cut.phrase_index + 1);
     return {std::move(title), fmt::format("{:.1f} s", cut.end - cut.start)};
 }
 
-std::vector<Line> card_lines(const EditorState& state, const Hovered& what, const Pages& pages) {
+std::vector<Line> card_lines(const Session& session, const Hovered& what, const Pages& pages) {
     std::vector<Line> lines;
     if (what.kind == Hovered::Kind::Caption) {
         lines.push_back({pages.at(what.index).text, 12, MAIN_TEXT});
         return lines;
     }
-    const auto& cut = state.doc.project.items[what.index];
+    const auto& cut = session.doc.project.items[what.index];
     // The cut's line of the script when it has one, else its keyword.
     std::string words = cut.keyword;
     if (const auto line = kavro_core::cut_marks::script_line(cut); line && !line->empty()) {
@@ -134,7 +135,7 @@ std::vector<Line> card_lines(const EditorState& state, const Hovered& what, cons
         lines.push_back({"\u26a0 No picture yet", 11, WARNING});
     } else {
         lines.push_back({kavro_core::media_views::tile_name(*cut.visual), 11, MEDIA_NAME});
-        if (kavro_core::media_views::is_missing(state.doc.folder, *cut.visual)) {
+        if (kavro_core::media_views::is_missing(session.doc.folder, *cut.visual)) {
             lines.push_back({"\u26a0 Its file is missing \u2014 Find file\u2026 on its Picture page", 11, WARNING});
         }
     }
@@ -147,20 +148,20 @@ std::vector<Line> card_lines(const EditorState& state, const Hovered& what, cons
     return lines;
 }
 
-void show(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const ui::Rect& lanes,
+void show(const ui::Ui& ui, const tokens::Ed& ed, const Parts& parts, const ui::Rect& lanes,
           const kavro_core::timeline::geometry::LaneLayout& layout, std::pair<float, float> origin,
           const paint::PaintSources* sources) {
-    HoverCard& card = state.timeline_view.hover_card;
+    HoverCard& card = parts.view.hover_card;
     const double now = ImGui::GetTime();
-    if (busy(state)) {
+    if (busy(parts)) {
         hide(card, now);
         return;
     }
     const auto p = ui::pointer();
     std::optional<Hovered> target;
     if (p && p->first >= lanes.min_x && p->first <= lanes.max_x && p->second > lanes.min_y + RULER_BAND &&
-        p->second <= lanes.max_y && !state.timeline_view.keys.blocks(p->first, p->second)) {
-        target = hovered_at(state, layout, p->first - origin.first, p->second - origin.second);
+        p->second <= lanes.max_y && !parts.view.keys.blocks(p->first, p->second)) {
+        target = hovered_at(parts, layout, p->first - origin.first, p->second - origin.second);
     }
     if (!target) {
         hide(card, now);
@@ -178,9 +179,9 @@ void show(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const ui::
         ui.gui().window().repaint_after(std::chrono::milliseconds(150));
         return;
     }
-    const Pages& pages = pages_of(state);
+    const Pages& pages = pages_of(parts);
     const bool caption = target->kind == Hovered::Kind::Caption;
-    if (caption ? target->index >= pages.size() : target->index >= state.doc.project.items.size()) {
+    if (caption ? target->index >= pages.size() : target->index >= parts.session.doc.project.items.size()) {
         return;
     }
     double start = 0, end = 0;
@@ -190,7 +191,7 @@ void show(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const ui::
         start = pages[target->index].start;
         end = pages[target->index].end;
     } else {
-        const auto& item = state.doc.project.items[target->index];
+        const auto& item = parts.session.doc.project.items[target->index];
         start = item.start;
         end = item.end;
         if (item.visual) {
@@ -201,8 +202,8 @@ void show(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const ui::
         }
     }
     const auto& lane = caption ? layout.captions : layout.main;
-    const auto [title, subtitle] = head(state, *target, pages);
-    const std::vector<Line> lines = card_lines(state, *target, pages);
+    const auto [title, subtitle] = head(parts.session, *target, pages);
+    const std::vector<Line> lines = card_lines(parts.session, *target, pages);
     float h = (thumbed ? 160.0f : 28.0f) + 6;
     std::vector<float> heights;
     for (const Line& line : lines) {
@@ -210,8 +211,8 @@ void show(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const ui::
         h += heights.back() + 4;
     }
     const ui::Rect screen = ui::content_rect();
-    const float span_left = std::max(origin.first + 16 + static_cast<float>(start * state.zoom), lanes.min_x);
-    const float span_right = std::min(origin.first + 16 + static_cast<float>(end * state.zoom), lanes.max_x);
+    const float span_left = std::max(origin.first + 16 + static_cast<float>(start * parts.zoom), lanes.min_x);
+    const float span_right = std::min(origin.first + 16 + static_cast<float>(end * parts.zoom), lanes.max_x);
     const float x = std::clamp((span_left + span_right) / 2 - CARD_W / 2, screen.min_x + 8,
                                std::max(screen.max_x - 256, screen.min_x + 8));
     const float top = std::max(origin.second + static_cast<float>(lane.top), lanes.min_y);

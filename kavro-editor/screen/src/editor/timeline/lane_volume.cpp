@@ -34,12 +34,12 @@ std::pair<float, float> heads::lane_pop_origin(float left, float top, float righ
 }
 
 void Frame::lane_volume_pop() {
-    auto& options = state_.timeline_view.heads.options;
+    auto& options = p_.view.heads.options;
     const heads::TrackId row = options->row;
     const std::uint64_t lane = row.lane;
-    const double volume = sound_panels::lane_volume(state_, lane);
-    const std::uint8_t size = heads::lane_size(state_, row).value_or(1);
-    const bool deletable = state_.clips_on_track(row) != 0 && !state_.editing.locked.contains(row);
+    const double volume = sound_panels::lane_volume(session_, lane);
+    const std::uint8_t size = heads::lane_size(p_.lane_sizes, row).value_or(1);
+    const bool deletable = session_.clips_on_track(row) != 0 && !session_.editing.locked.contains(row);
 
     const ui::Rect content = ui::content_rect();
     const auto [px, py] =
@@ -48,7 +48,7 @@ void Frame::lane_volume_pop() {
     const ui::Ui area = ui::begin_floating(ui_.gui(), "ed-lane-volume", P);
     ui::fill_rect(area, P, ed_.card, 12);
     ui::stroke_rect(area, P, ed_.line, 12, 1);
-    const auto spec = details::slider_spec(state_.shift_step, "Track volume", " dB", 1, -60, 20, 0.1);
+    const auto spec = details::slider_spec(p_.shift_step, "Track volume", " dB", 1, -60, 20, 0.1);
     const auto changed =
         inspector::slider_with(area, details::kit_colours(ed_), spec, P.min_x + 12, P.min_y + 12, POP_W - 24, volume);
     ui::line(area, P.min_x + 8, P.min_y + 58, P.max_x - 8, P.min_y + 58, ed_.line, 1);
@@ -76,12 +76,12 @@ void Frame::lane_volume_pop() {
     delete_asked = choice("Delete track", "ed-mu-delete", top, deletable, false);
     ui::end_floating();
 
-    if (changed) (void)sound_panels::set_lane_volume(state_, lane, *changed);
+    if (changed) (void)sound_panels::set_lane_volume(session_, lane, *changed);
     if (chosen) {
-        heads::set_lane_size(state_.lane_sizes, row, *chosen);
+        heads::set_lane_size(p_.lane_sizes, row, *chosen);
         options.reset();
     } else if (delete_asked) {
-        state_.timeline_view.heads.delete_ask = row;
+        p_.view.heads.delete_ask = row;
         options.reset();
     } else if (tracks_view::escape_pressed(ui_)) {
         options.reset();

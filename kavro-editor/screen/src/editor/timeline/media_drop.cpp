@@ -9,6 +9,7 @@
 #include "kavro_core/edits/snap.h"
 #include "kavro_core/lines.h"
 #include "kavro_core/music.h"
+#include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/timeline/widget.h"
 
 namespace kavro_editor::editor::timeline::drag {
@@ -22,26 +23,26 @@ namespace snap = kavro_core::edits::snap;
 
 using kavro_editor::editor::timeline::rules::MIN_SCALE;
 
-std::optional<MediaLanding> onto_cut(const EditorState& state, double t) {
-    if (const auto i = kavro_core::lines::cut_index_at(state.doc.project.items, t)) {
+std::optional<MediaLanding> onto_cut(const Parts& parts, double t) {
+    if (const auto i = kavro_core::lines::cut_index_at(parts.session.doc.project.items, t)) {
         return MediaLanding{.kind = MediaLanding::Kind::OntoCut, .cut = *i};
     }
     return std::nullopt;
 }
 
 // Over an own project's main track: after the last cut that is not a gap it appends, over a cut it lands on it.
-std::optional<MediaLanding> own_main(const EditorState& state, double t) {
-    const auto& items = state.doc.project.items;
+std::optional<MediaLanding> own_main(const Parts& parts, double t) {
+    const auto& items = parts.session.doc.project.items;
     const auto last =
         std::find_if(items.rbegin(), items.rend(), [](const model::Item& c) { return !model::is_gap(c); });
     if (last == items.rend() || t >= last->end) {
         const auto position = static_cast<std::size_t>(items.rend() - last);
         return MediaLanding{.kind = MediaLanding::Kind::MainEnd, .cut = position};
     }
-    return onto_cut(state, t);
+    return onto_cut(parts, t);
 }
 
-std::optional<MediaLanding> as_layer(const EditorState& state, const model::Visual& visual, LaneHit lane, double t) {
+std::optional<MediaLanding> as_layer(const Parts& parts, const model::Visual& visual, LaneHit lane, double t) {
     MediaLanding landing{.kind = MediaLanding::Kind::Layer};
     switch (lane.kind) {
         case LaneHit::Kind::Effect:
@@ -58,11 +59,11 @@ std::optional<MediaLanding> as_layer(const EditorState& state, const model::Visu
         default:
             return std::nullopt;
     }
-    double limit = state.doc.project.duration;
-    if (kavro_core::model::is_own(state.doc.project) && !(limit > 0)) {
+    double limit = parts.session.doc.project.duration;
+    if (kavro_core::model::is_own(parts.session.doc.project) && !(limit > 0)) {
         limit = layers::own_length(visual);  // an empty own project makes room for the media
     }
-    const auto& overlays = state.doc.overlays;
+    const auto& overlays = parts.session.doc.overlays;
     const auto wanted = landing.existing ? std::optional(landing.wanted) : std::nullopt;
     const auto placed = layers::place_drop(overlays, visual, wanted, t, limit, "__ghost");
     if (!placed) {
@@ -87,56 +88,56 @@ std::optional<MediaLanding> as_layer(const EditorState& state, const model::Visu
 
 }  // namespace
 
-std::optional<MediaLanding> media_drop_at(const EditorState& state, const model::Visual& visual, float x, float y) {
-    const auto& last = state.timeline_view.last;
+std::optional<MediaLanding> media_drop_at(const Parts& parts, const model::Visual& visual, float x, float y) {
+    const auto& last = parts.view.last;
     if (!last || !last->lanes.contains(x, y)) {
         return std::nullopt;
     }
-    const double t = std::max((x - last->origin.first - 16) / std::max(state.zoom, MIN_SCALE), 0.0);
+    const double t = std::max((x - last->origin.first - 16) / std::max(parts.zoom, MIN_SCALE), 0.0);
     if (!std::isfinite(t)) {
         return std::nullopt;
     }
     const LaneHit lane = geometry::hit_lane(last->layout, y - last->origin.second);
     const bool main = lane.kind == LaneHit::Kind::Main;
-    if (kavro_core::model::is_own(state.doc.project)) {
-        if (state.doc.project.items.empty()) {
+    if (kavro_core::model::is_own(parts.session.doc.project)) {
+        if (parts.session.doc.project.items.empty()) {
             return MediaLanding{.kind = MediaLanding::Kind::MainEnd, .cut = 0};
         }
-        return main ? own_main(state, t) : as_layer(state, visual, lane, t);
+        return main ? own_main(parts, t) : as_layer(parts, visual, lane, t);
     }
     if (main) {
-        return onto_cut(state, t);
+        return onto_cut(parts, t);
     }
-    if (!(state.doc.project.duration > 0)) {
+    if (!(parts.session.doc.project.duration > 0)) {
         return std::nullopt;
     }
-    return as_layer(state, visual, lane, t);
+    return as_layer(parts, visual, lane, t);
 }
 
-std::optional<audio::Landing> sound_drop_at(const EditorState& state, float x, float y, bool command) {
-    const auto& last = state.timeline_view.last;
+std::optional<audio::Landing> sound_drop_at(const Parts& parts, float x, float y, bool command) {
+    const auto& last = parts.view.last;
     if (!last || !last->lanes.contains(x, y)) {
         return std::nullopt;
     }
-    if (!(state.doc.project.duration > 0) && !kavro_core::model::is_own(state.doc.project)) {
+    if (!(parts.session.doc.project.duration > 0) && !kavro_core::model::is_own(parts.session.doc.project)) {
         return std::nullopt;
     }
-    const double t = std::max((x - last->origin.first - 16) / std::max(state.zoom, MIN_SCALE), 0.0);
+    const double t = std::max((x - last->origin.first - 16) / std::max(parts.zoom, MIN_SCALE), 0.0);
     if (!std::isfinite(t)) {
         return std::nullopt;
     }
     // Cut and music clip edges and the playhead pull the drop within reach, unless snapping is off or held off.
     std::vector<snap::SnapTarget> points;
-    for (const auto& cut : state.doc.project.items) {
+    for (const auto& cut : parts.session.doc.project.items) {
         points.push_back({cut.start, rules::CLIP_EDGE});
         points.push_back({cut.end, rules::CLIP_EDGE});
     }
-    for (const auto& m : state.doc.music) {
+    for (const auto& m : parts.session.doc.music) {
         points.push_back({m.start, rules::CLIP_EDGE});
         points.push_back({m.end, rules::CLIP_EDGE});
     }
-    const auto on = command || !state.editing.snapping ? snap::Snapping::Off : snap::Snapping::On;
-    const double at = snap::snap_time(points, snap::Playhead::Included, on, t, state.zoom, state.playhead).time;
+    const auto on = command || !parts.session.editing.snapping ? snap::Snapping::Off : snap::Snapping::On;
+    const double at = snap::snap_time(points, snap::Playhead::Included, on, t, parts.zoom, parts.session.playhead).time;
 
     // Above the music rows (the video lanes, the main track) any free lane takes it; on a row, that row; below the
     // last, a new one while there are fewer than four.

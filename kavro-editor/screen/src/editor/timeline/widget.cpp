@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kavro_editor/editor/demos.h"
-
 namespace kavro_editor::editor::timeline {
 
 double auto_fit_scale(double duration, double width) {
@@ -14,10 +12,10 @@ double auto_fit_scale(double duration, double width) {
     return std::max(width - 36, 0.0) / span;
 }
 
-void zoom_about(EditorState& state, double factor, double anchor) {
-    const TimelineZoom next = zoomed_about({state.zoom, state.scroll}, factor, anchor);
-    state.zoom = next.zoom;
-    state.scroll = next.scroll;
+void zoom_about(const Parts& parts, double factor, double anchor) {
+    const TimelineZoom next = zoomed_about({parts.zoom, parts.scroll}, factor, anchor);
+    parts.zoom = next.zoom;
+    parts.scroll = next.scroll;
 }
 
 int slider_value(double scale) {
@@ -30,10 +28,10 @@ double slider_scale(int value) {
     return std::clamp(std::exp(value / 100.0 * std::log(15000.0) - std::log(5.0)), MIN_ZOOM, MAX_ZOOM);
 }
 
-double preview_time(const EditorState& state) {
-    if (const auto demo = demos::shown_time(state)) return *demo;
-    const auto& hover = state.timeline_view.hover_time;
-    return state.editing.preview_axis && hover && !state.playing ? *hover : state.playhead;
+double preview_time(const Parts& parts) {
+    if (const auto demo = parts.services.shown_demo()) return *demo;
+    const auto& hover = parts.view.hover_time;
+    return parts.session.editing.preview_axis && hover && !parts.playback.playing ? *hover : parts.session.playhead;
 }
 
 }  // namespace kavro_editor::editor::timeline

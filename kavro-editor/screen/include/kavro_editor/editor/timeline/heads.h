@@ -12,10 +12,6 @@
 
 #include "kavro_core/timeline/scene.h"
 
-namespace kavro_editor::editor {
-class EditorState;
-}
-
 namespace kavro_editor::editor::timeline::heads {
 
 using TrackId = kavro_core::timeline::scene::TrackId;
@@ -53,8 +49,9 @@ void set_lane_size(std::map<std::string, std::string>& sizes, const TrackId& row
 /// of the lanes above move down one ("ov3" → "ov2", "ov04" → "ov3"); keys of other forms and families stay.
 [[nodiscard]] std::map<std::string, std::string> sizes_after_delete(const std::map<std::string, std::string>& sizes,
                                                                     std::string_view prefix, std::uint64_t lane);
-/// The size stored for a row (0 short, 1 default, 2 tall); none when unset or not one of the three names.
-[[nodiscard]] std::optional<std::uint8_t> lane_size(const EditorState& state, const TrackId& row);
+/// The size stored in `sizes` for a row (0 short, 1 default, 2 tall); none when unset or not one of the three names.
+[[nodiscard]] std::optional<std::uint8_t> lane_size(const std::map<std::string, std::string>& sizes,
+                                                    const TrackId& row);
 
 /// The top-left corner of a music lane's popup (380 × 214) opened at `at`, moved to stay 4 inside the content area
 /// (left, top, right, bottom).

@@ -13,11 +13,15 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-class EditorState;
+class Session;
 namespace tokens {
 struct Ed;
 }
 }  // namespace kavro_editor::editor
+
+namespace kavro_editor::editor::timeline {
+struct Parts;
+}
 
 namespace kavro_editor::editor::timeline::paint {
 class PaintSources;
@@ -42,15 +46,14 @@ struct Line {
 
 /// The title and subtitle: for a cut "Clip {}" (own projects) or "Cut {} · Line {}", and "{:.1f} s"; for a
 /// caption page "Caption {}" and its start and end.
-[[nodiscard]] std::pair<std::string, std::string> head(const EditorState& state, const Hovered& what,
-                                                       const Pages& pages);
+[[nodiscard]] std::pair<std::string, std::string> head(const Session& session, const Hovered& what, const Pages& pages);
 /// The card's lines: a cut's words (its script line, else its keyword), its media's name or "⚠ No picture yet", a
 /// missing file and why the picture is weak; a caption page's text.
-[[nodiscard]] std::vector<Line> card_lines(const EditorState& state, const Hovered& what, const Pages& pages);
+[[nodiscard]] std::vector<Line> card_lines(const Session& session, const Hovered& what, const Pages& pages);
 
 /// Draws the card for this frame (or hides it); `lanes` is the lanes rectangle with the ruler at its top; a cut's
 /// picture comes from `sources` (none: no picture).
-void show(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state, const ui::Rect& lanes,
+void show(const ui::Ui& ui, const tokens::Ed& ed, const Parts& parts, const ui::Rect& lanes,
           const kavro_core::timeline::geometry::LaneLayout& layout, std::pair<float, float> origin,
           const paint::PaintSources* sources);
 
