@@ -199,6 +199,28 @@ TEST(WithWordsHeld, WritesWhatTheTreeWritesAndKeepsWhatItLeaves) {
     EXPECT_EQ(held_edit->edits()->runs().front(), held->edits()->runs().front());
     EXPECT_EQ(held_edit->edits()->runs().back(), held->edits()->runs().back());
 
+    // Base words whose signature was hashed once, when the view of them was made, sign as the words themselves do;
+    // none mean the words are the heard words too.
+    const tw::BaseWords none{{}};
+    const tw::BaseWords kept_base{base};
+    const struct Signed {
+        const char* what;
+        std::optional<json::Value> tree_form;
+        std::optional<runs::Captions> held_form;
+        const json::Value& want;
+    } signed_cases[] = {
+        {"no base", tw::with_words(nullptr, none, words, true), tw::with_words_held(nullptr, none, words, true), *tree},
+        {"a kept base", tw::with_words(&*tree, kept_base, edited, false),
+         tw::with_words_held(&*held, kept_base, edited, false), *tree_edit},
+    };
+    for (const Signed& c : signed_cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.tree_form && c.held_form);
+        EXPECT_EQ(text(*c.tree_form), text(c.want));
+        EXPECT_EQ(text(c.held_form->get()), text(c.want));
+        EXPECT_EQ(tw::shown_words(&c.want, kept_base), tw::shown_words(&c.want, base));
+    }
+
     // Stored entries whose numbers are written as 0.0 rather than 0, and settings that do not read.
     std::string stored_text = text(*tree);
     const auto edits_at = stored_text.find("\"edits\"");

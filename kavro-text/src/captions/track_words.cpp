@@ -301,7 +301,11 @@ std::vector<std::optional<CaptionLook>> caption_looks(const CaptionWords& words)
     return out;
 }
 
-CaptionWords shown_words(const json::Value* settings, std::span<const TimedWord> base, const std::vector<bool>& exact) {
+namespace {
+
+// `shown_words` of base words whose signature is `signature`.
+CaptionWords shown_signed(const json::Value* settings, std::span<const TimedWord> base, const std::string& signature,
+                          const std::vector<bool>& exact) {
     CaptionWords out;
     if (settings != nullptr && settings->is_object()) {
         // One walk over the stored edits gives each word with its flags and look.
@@ -309,7 +313,7 @@ CaptionWords shown_words(const json::Value* settings, std::span<const TimedWord>
             out.push(TimedWord{std::string(w.text), start, end, false}, !w.left_out, w.page,
                      w.has_look ? shown_look(w.color, w.highlight) : std::nullopt);
         };
-        if (each_edited_word(settings->get_object(), words_signature(base), shown)) {
+        if (each_edited_word(settings->get_object(), signature, shown)) {
             return out;
         }
     }
@@ -317,6 +321,16 @@ CaptionWords shown_words(const json::Value* settings, std::span<const TimedWord>
         out.push(base[k], k >= exact.size() || exact[k], false);
     }
     return out;
+}
+
+}  // namespace
+
+CaptionWords shown_words(const json::Value* settings, std::span<const TimedWord> base, const std::vector<bool>& exact) {
+    return shown_signed(settings, base, words_signature(base), exact);
+}
+
+CaptionWords shown_words(const json::Value* settings, const BaseWords& base, const std::vector<bool>& exact) {
+    return shown_signed(settings, base.words(), base.signature(), exact);
 }
 
 CaptionWords as_read_back(CaptionWords words) {
@@ -459,15 +473,14 @@ kavro_core::caption_runs::WordsPtr edit_runs(const kavro_core::caption_runs::Wor
     return std::make_shared<const runs::Words>(std::move(out));
 }
 
-}  // namespace
-
-std::optional<json::Value> with_words(const json::Value* settings, std::span<const TimedWord> base,
-                                      const CaptionWords& words, bool turn_on) {
+// `with_words` on base words whose signature is `base_signature`; `heard_too` when there are none.
+std::optional<json::Value> with_words_signed(const json::Value* settings, bool heard_too,
+                                             const std::string& base_signature, const CaptionWords& words,
+                                             bool turn_on) {
     if (!storable(words)) {
         return std::nullopt;
     }
     // When the words are also the heard words (no base), the heard list is written too and signs the edits.
-    const bool heard_too = base.empty();
     json::Object o = settings_for_words(settings, heard_too, turn_on);
     std::string signature;
     if (heard_too) {
@@ -475,7 +488,7 @@ std::optional<json::Value> with_words(const json::Value* settings, std::span<con
         kavro_core::caption_words::set_heard_list(o, std::move(heard));
         signature = std::move(signed_on);
     } else {
-        signature = words_signature(base);
+        signature = base_signature;
     }
     json::Array list;
     list.reserve(words.size());
@@ -486,16 +499,16 @@ std::optional<json::Value> with_words(const json::Value* settings, std::span<con
     return json::Value(std::move(o));
 }
 
-std::optional<kavro_core::caption_runs::Captions> with_words_held(const kavro_core::caption_runs::Captions* settings,
-                                                                  std::span<const TimedWord> base,
-                                                                  const CaptionWords& words, bool turn_on) {
+// `with_words_held` on base words whose signature is `base_signature`; `heard_too` when there are none.
+std::optional<kavro_core::caption_runs::Captions> held_signed(const kavro_core::caption_runs::Captions* settings,
+                                                              bool heard_too, const std::string& base_signature,
+                                                              const CaptionWords& words, bool turn_on) {
     namespace runs = kavro_core::caption_runs;
     if (!storable(words)) {
         return std::nullopt;
     }
     const json::Value* shell = settings != nullptr ? &settings->shell() : nullptr;
     const bool readable = settings::readable_settings(shell);
-    const bool heard_too = base.empty();
     json::Object o = settings_for_words(shell, heard_too, turn_on);
     runs::WordsPtr heard;
     std::string signature;
@@ -509,11 +522,35 @@ std::optional<kavro_core::caption_runs::Captions> with_words_held(const kavro_co
         if (readable) {
             heard = settings->heard_runs();
         }
-        signature = words_signature(base);
+        signature = base_signature;
     }
     runs::WordsPtr edits = edit_runs(readable ? settings->edits() : nullptr, words);
     kavro_core::caption_words::set_edits(o, signature, json::Array());
     return runs::Captions(json::Value(std::move(o)), std::move(heard), std::move(edits));
+}
+
+}  // namespace
+
+std::optional<json::Value> with_words(const json::Value* settings, std::span<const TimedWord> base,
+                                      const CaptionWords& words, bool turn_on) {
+    return with_words_signed(settings, base.empty(), words_signature(base), words, turn_on);
+}
+
+std::optional<json::Value> with_words(const json::Value* settings, const BaseWords& base, const CaptionWords& words,
+                                      bool turn_on) {
+    return with_words_signed(settings, base.words().empty(), base.signature(), words, turn_on);
+}
+
+std::optional<kavro_core::caption_runs::Captions> with_words_held(const kavro_core::caption_runs::Captions* settings,
+                                                                  std::span<const TimedWord> base,
+                                                                  const CaptionWords& words, bool turn_on) {
+    return held_signed(settings, base.empty(), words_signature(base), words, turn_on);
+}
+
+std::optional<kavro_core::caption_runs::Captions> with_words_held(const kavro_core::caption_runs::Captions* settings,
+                                                                  const BaseWords& base, const CaptionWords& words,
+                                                                  bool turn_on) {
+    return held_signed(settings, base.words().empty(), base.signature(), words, turn_on);
 }
 
 json::Value with_template(const json::Value* settings, std::string_view id) {

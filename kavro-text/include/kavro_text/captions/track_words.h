@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kavro_core/edits/span_cut.h"
@@ -81,9 +82,28 @@ inline constexpr const char* DEFAULT_TEMPLATE = "bold-pop";
 /// word timings, else none (every word exact).
 [[nodiscard]] std::vector<bool> base_exact(const kavro_core::model::Project& project, std::size_t n);
 
+/// A track's base words with their signature (`words_signature`), hashed once when made: a view of the track
+/// keeps them, and each edit made from that view signs its words with the signature kept.
+class BaseWords {
+  public:
+    explicit BaseWords(std::vector<TimedWord> words) : words_(std::move(words)), signature_(words_signature(words_)) {}
+
+    [[nodiscard]] const std::vector<TimedWord>& words() const { return words_; }
+    [[nodiscard]] const std::string& signature() const { return signature_; }
+
+    bool operator==(const BaseWords&) const = default;
+
+  private:
+    std::vector<TimedWord> words_;
+    std::string signature_;
+};
+
 /// The words the track shows now with their flags: its stored edits when they were made on `base`, else `base`
 /// with the exact flags `exact` (a word past its end is exact), no break and no look.
 [[nodiscard]] CaptionWords shown_words(const kavro_core::json::Value* settings, std::span<const TimedWord> base,
+                                       const std::vector<bool>& exact = {});
+/// The same with the base words' kept signature.
+[[nodiscard]] CaptionWords shown_words(const kavro_core::json::Value* settings, const BaseWords& base,
                                        const std::vector<bool>& exact = {});
 
 /// The stored settings of a track (none, or unusable: the default, captions off) with `words` as its edits,
@@ -93,12 +113,19 @@ inline constexpr const char* DEFAULT_TEMPLATE = "bold-pop";
 [[nodiscard]] std::optional<kavro_core::json::Value> with_words(const kavro_core::json::Value* settings,
                                                                 std::span<const TimedWord> base,
                                                                 const CaptionWords& words, bool turn_on);
+/// The same with the base words' kept signature.
+[[nodiscard]] std::optional<kavro_core::json::Value> with_words(const kavro_core::json::Value* settings,
+                                                                const BaseWords& base, const CaptionWords& words,
+                                                                bool turn_on);
 
 /// The same for settings held in runs (`kavro_core::caption_runs`): the new edits keep the runs of `settings` whose
 /// entries stay as they were, and the heard words theirs, so that an edit of a few words makes little anew.
 [[nodiscard]] std::optional<kavro_core::caption_runs::Captions> with_words_held(
     const kavro_core::caption_runs::Captions* settings, std::span<const TimedWord> base, const CaptionWords& words,
     bool turn_on);
+/// The same with the base words' kept signature: an edit from a kept view hashes none of the base words.
+[[nodiscard]] std::optional<kavro_core::caption_runs::Captions> with_words_held(
+    const kavro_core::caption_runs::Captions* settings, const BaseWords& base, const CaptionWords& words, bool turn_on);
 
 /// The words as the track shows them once `with_words` has stored them: in the edits reader's running order (a
 /// start never before the previous start, an end never before its start), not cut, and with their looks in the

@@ -206,7 +206,7 @@ std::optional<std::vector<CaptionPage>> repaged(const TrackView& before, const C
 // The view of track `track` whose shown words are `words`: its rows are the pages the picture shows, paged by the
 // track's template once the library's templates are in. Given `before` (the view the words were edited from) and
 // the words `replaced`, only the rows around those words are paged again when that surely gives the same rows.
-TrackView paged_view(const SessionCore& session, std::size_t track, std::shared_ptr<const std::vector<TimedWord>> base,
+TrackView paged_view(const SessionCore& session, std::size_t track, std::shared_ptr<const tw::BaseWords> base,
                      CaptionWords words, const TrackView* before = nullptr, std::optional<Replaced> replaced = {}) {
     const auto& project = session.doc.project;
     TrackView view;
@@ -242,7 +242,7 @@ TrackView paged_view(const SessionCore& session, std::size_t track, std::shared_
 
 TrackView track_view(const SessionCore& session, std::size_t track) {
     const auto& project = session.doc.project;
-    auto base = std::make_shared<const std::vector<TimedWord>>(tw::base_words(project, track));
+    auto base = std::make_shared<const tw::BaseWords>(tw::base_words(project, track));
     CaptionWords words =
         tw::shown_words(kavro_text::captions::track_settings(project, track), *base, tw::base_exact(project, track));
     return paged_view(session, track, std::move(base), std::move(words));
@@ -368,10 +368,10 @@ bool store_words(SessionCore& session, std::size_t track, CaptionWords words, st
     const auto& kept = session.caption_view;
     auto base = kept.view && kept.edit_count == session.editing.edit_count && kept.track == track && kept.view->base
                     ? kept.view->base
-                    : std::make_shared<const std::vector<TimedWord>>(tw::base_words(project, track));
+                    : std::make_shared<const tw::BaseWords>(tw::base_words(project, track));
     // Stored settings that read keep their heard words, so the base words stay those of before; words stored where
     // there were none become the heard words.
-    const bool same_base = !base->empty() && kavro_text::captions::settings::readable_settings(settings);
+    const bool same_base = !base->words().empty() && kavro_text::captions::settings::readable_settings(settings);
     // The main track's words are kept in runs: the edit makes anew only the runs around the words it changed.
     std::optional<kavro_core::caption_runs::Captions> value;
     if (track == 0) {
@@ -391,7 +391,7 @@ bool store_words(SessionCore& session, std::size_t track, CaptionWords words, st
         return false;
     }
     if (!same_base) {
-        base = std::make_shared<const std::vector<TimedWord>>(tw::base_words(project, track));
+        base = std::make_shared<const tw::BaseWords>(tw::base_words(project, track));
     }
     // The track now shows the words as stored: their view is made from them rather than read back.
     session.caption_view = {

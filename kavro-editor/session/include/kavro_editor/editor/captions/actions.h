@@ -37,8 +37,9 @@ using kavro_text::captions::track_words::CaptionWords;
 /// What a caption track shows now: its base words (what its edits are signed with), its words after the user's
 /// edits, and their caption pages (the panel's rows), in time order.
 struct TrackView {
-    /// Shared: the view an edit makes of the words it stored holds the base words of the view it edited.
-    std::shared_ptr<const std::vector<kavro_text::captions::TimedWord>> base;
+    /// Shared: the view an edit makes of the words it stored holds the base words (and their signature, hashed
+    /// once) of the view it edited.
+    std::shared_ptr<const kavro_text::captions::track_words::BaseWords> base;
     CaptionWords words;
     std::vector<CaptionPage> rows;
     bool on = false;  ///< the track's captions are shown
