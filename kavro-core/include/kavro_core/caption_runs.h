@@ -45,21 +45,7 @@ class Readings {
     /// The reading `read()` of kind `View`; one kind of reading must always be made by the same rule.
     template <class View, class Reader>
     [[nodiscard]] const View& view(Reader&& read) const {
-        const void* kind = &json::detail::MEMO_KIND<View>;
-        std::shared_ptr<const json::detail::Memo> head = memo_.load(std::memory_order_acquire);
-        for (const json::detail::Memo* m = head.get(); m != nullptr; m = m->next.get()) {
-            if (m->kind == kind) return *static_cast<const View*>(m->value.get());
-        }
-        auto made = std::make_shared<const json::detail::Memo>(
-            json::detail::Memo{kind, std::make_shared<const View>(read()), head});
-        const View* mine = static_cast<const View*>(made->value.get());
-        while (!memo_.compare_exchange_weak(head, made, std::memory_order_acq_rel)) {
-            for (const json::detail::Memo* m = head.get(); m != nullptr; m = m->next.get()) {
-                if (m->kind == kind) return *static_cast<const View*>(m->value.get());
-            }
-            made = std::make_shared<const json::detail::Memo>(json::detail::Memo{kind, made->value, head});
-        }
-        return *mine;
+        return json::detail::kept_reading<View>(memo_, std::forward<Reader>(read));
     }
 
   private:

@@ -60,6 +60,27 @@ struct Memo {
 template <class View>
 inline constexpr char MEMO_KIND = 0;
 
+/// The reading of kind `View` kept in `memo`, made by `read()` the first time it is asked. Several threads may ask
+/// at once: each may make the reading, and the first one kept is the one every caller gets.
+template <class View, class Reader>
+[[nodiscard]] const View& kept_reading(std::atomic<std::shared_ptr<const Memo>>& memo, Reader&& read) {
+    const void* kind = &MEMO_KIND<View>;
+    std::shared_ptr<const Memo> head = memo.load(std::memory_order_acquire);
+    for (const Memo* m = head.get(); m != nullptr; m = m->next.get()) {
+        if (m->kind == kind) return *static_cast<const View*>(m->value.get());
+    }
+    auto made = std::make_shared<const Memo>(Memo{kind, std::make_shared<const View>(read()), head});
+    const View* mine = static_cast<const View*>(made->value.get());
+    while (!memo.compare_exchange_weak(head, made, std::memory_order_acq_rel)) {
+        // Another thread kept a reading first: use its reading of this kind when it made one.
+        for (const Memo* m = head.get(); m != nullptr; m = m->next.get()) {
+            if (m->kind == kind) return *static_cast<const View*>(m->value.get());
+        }
+        made = std::make_shared<const Memo>(Memo{kind, made->value, head});
+    }
+    return *mine;
+}
+
 /// A shared tree and the typed readings made of it so far.
 template <class T>
 struct Node {
@@ -122,22 +143,7 @@ class Shared {
             static const View empty = read(none());
             return empty;
         }
-        const void* kind = &detail::MEMO_KIND<View>;
-        std::shared_ptr<const detail::Memo> head = tree_->memo.load(std::memory_order_acquire);
-        for (const detail::Memo* m = head.get(); m != nullptr; m = m->next.get()) {
-            if (m->kind == kind) return *static_cast<const View*>(m->value.get());
-        }
-        auto made = std::make_shared<const detail::Memo>(
-            detail::Memo{kind, std::make_shared<const View>(read(std::as_const(tree_->tree))), head});
-        const View* mine = static_cast<const View*>(made->value.get());
-        while (!tree_->memo.compare_exchange_weak(head, made, std::memory_order_acq_rel)) {
-            // Another thread kept a reading first: use its reading of this kind when it made one.
-            for (const detail::Memo* m = head.get(); m != nullptr; m = m->next.get()) {
-                if (m->kind == kind) return *static_cast<const View*>(m->value.get());
-            }
-            made = std::make_shared<const detail::Memo>(detail::Memo{kind, made->value, head});
-        }
-        return *mine;
+        return detail::kept_reading<View>(tree_->memo, [&] { return read(std::as_const(tree_->tree)); });
     }
 
     /// Whether both hold the same stored tree.
