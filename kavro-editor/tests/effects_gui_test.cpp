@@ -331,7 +331,7 @@ TEST_F(EffectsGui, AClickTriesTheEffectInThePlayerWithoutChangingTheProject) {
         ASSERT_TRUE(state->effects_ui.demo);
     };
     ASSERT_NO_FATAL_FAILURE(start());
-    const auto title = demos::title(*state);
+    const auto title = demos::title(state->demo_parts());
     ASSERT_TRUE(title);
     EXPECT_EQ(title->kind, "Effects");
     EXPECT_EQ(title->name, "Red ring");
@@ -343,7 +343,7 @@ TEST_F(EffectsGui, AClickTriesTheEffectInThePlayerWithoutChangingTheProject) {
     ASSERT_TRUE(state->effects_ui.demo);
     state->effects_ui.demo->started = std::chrono::steady_clock::now();
     frame();
-    auto clock = demos::transport_clock(*state);
+    auto clock = demos::transport_clock(state->demo_parts());
     ASSERT_TRUE(clock);
     EXPECT_TRUE(clock->running);
     EXPECT_DOUBLE_EQ(clock->length, effects::DEMO_LENGTH);
@@ -353,7 +353,7 @@ TEST_F(EffectsGui, AClickTriesTheEffectInThePlayerWithoutChangingTheProject) {
     EXPECT_FALSE(state->playing) << "the project does not play";
     click("Play preview");
     ASSERT_TRUE(state->effects_ui.demo);
-    clock = demos::transport_clock(*state);
+    clock = demos::transport_clock(state->demo_parts());
     ASSERT_TRUE(clock);
     EXPECT_TRUE(clock->running);
     EXPECT_LT(clock->elapsed, effects::DEMO_LENGTH);
@@ -393,7 +393,7 @@ TEST_F(EffectsGui, AClickTriesTheEffectInThePlayerWithoutChangingTheProject) {
         c.act();
         frame();
         EXPECT_FALSE(state->effects_ui.demo);
-        EXPECT_FALSE(demos::title(*state));
+        EXPECT_FALSE(demos::title(state->demo_parts()));
     }
     state->stop();
     state->seek(5);

@@ -946,7 +946,7 @@ TEST_F(TitlesGui, TheDefaultTextTriesItsTitleInThePlayerBeforeItsPlusAddsIt) {
     click("Default text");
     ASSERT_TRUE(state->text_ui.demo);
     EXPECT_EQ(state->text_ui.demo->key, "default");
-    const auto shown = editor::demos::title(*state);
+    const auto shown = editor::demos::title(state->demo_parts());
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->kind, "Text");
     EXPECT_EQ(shown->name, "Default text");

@@ -391,7 +391,7 @@ TEST_F(TransitionsGui, AClickedTileTriesTheTransitionOverThePictureUntilTheTabIs
     frame();
     ASSERT_TRUE(state->transitions_ui.demo);
     EXPECT_DOUBLE_EQ(state->transitions_ui.demo->length, 0.4);
-    const auto title = demos::title(*state);
+    const auto title = demos::title(state->demo_parts());
     ASSERT_TRUE(title);
     EXPECT_EQ(title->kind, "Transitions");
     EXPECT_EQ(title->name, "Whip pan");
@@ -419,7 +419,7 @@ TEST_F(TransitionsGui, AClickedTileTriesTheTransitionOverThePictureUntilTheTabIs
     state->left_tab = 4;
     frame();
     EXPECT_FALSE(state->transitions_ui.demo);
-    EXPECT_FALSE(demos::title(*state));
+    EXPECT_FALSE(demos::title(state->demo_parts()));
     EXPECT_EQ(steps(), before);
     for (std::size_t i = 1; i < 3; ++i) EXPECT_EQ(at(i), std::nullopt);
 }

@@ -1,5 +1,6 @@
 #include "kavro_editor/editor/clip_tools.h"
 #include "kavro_core/frame_grid.h"
+#include "kavro_editor/editor/session.h"
 
 #include <fmt/format.h>
 

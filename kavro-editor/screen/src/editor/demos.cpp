@@ -12,7 +12,8 @@
 #include "kavro_editor/editor/effect_tiles.h"
 #include "kavro_editor/editor/effects/previews.h"
 #include "kavro_editor/editor/left_tabs.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/playback.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/titles.h"
 #include "kavro_editor/editor/transition_previews.h"
 #include "kavro_editor/editor/transition_sides.h"
@@ -33,8 +34,10 @@ double since(const std::optional<Instant>& started, Instant now) {
 }
 
 // Whether a preview started with `pick` at `at` may go on: nothing was picked, played or moved since.
-bool undisturbed(const EditorState& state, const Pick& pick, double at) {
-    return state.editing.pick == pick && !state.playing && state.shuttle == 0 && std::abs(state.playhead - at) <= 1e-6;
+bool undisturbed(const demos::Stage& stage, const Pick& pick, double at) {
+    const Session& session = stage.session;
+    return session.editing.pick == pick && !stage.previews.playback.playing && stage.shuttle == 0 &&
+           std::abs(session.playhead - at) <= 1e-6;
 }
 
 // One preview at a time: a new one ends the others.
@@ -184,16 +187,14 @@ void play(Session& session, const demos::Demos& previews, std::string_view key, 
 
 namespace demos {
 
-std::optional<Title> title(const EditorState& state) {
-    if (const auto& d = state.effects_ui.demo) return Title{"Effects", d->name};
-    if (const auto& d = state.transitions_ui.demo) return Title{"Transitions", d->name};
-    if (const auto& d = state.text_ui.demo) return Title{"Text", d->label};
+std::optional<Title> title(const Demos& previews) {
+    if (const auto& d = previews.effect) return Title{"Effects", d->name};
+    if (const auto& d = previews.transition) return Title{"Transitions", d->name};
+    if (const auto& d = previews.text) return Title{"Text", d->label};
     return std::nullopt;
 }
 
-bool shown(const EditorState& state) {
-    return state.effects_ui.demo || state.transitions_ui.demo || state.text_ui.demo;
-}
+bool shown(const Demos& previews) { return previews.effect || previews.transition || previews.text; }
 
 void end_all(const Demos& previews) {
     previews.effect.reset();
@@ -201,36 +202,36 @@ void end_all(const Demos& previews) {
     previews.text.reset();
 }
 
-void upkeep(const ui::Ui& ui, EditorState& state) {
+void upkeep(const ui::Ui& ui, const Stage& stage) {
     const Instant now = Clock::now();
-    auto& fx = state.effects_ui.demo;
-    if (fx && (!undisturbed(state, fx->pick, fx->at) || state.left_tab != effects::EFFECTS_TAB)) fx.reset();
+    auto& fx = stage.previews.effect;
+    if (fx && (!undisturbed(stage, fx->pick, fx->at) || stage.left_tab != effects::EFFECTS_TAB)) fx.reset();
     if (fx && since(fx->started, now) >= effects::DEMO_LENGTH) fx->started.reset();
-    auto& tr = state.transitions_ui.demo;
-    if (tr && (!undisturbed(state, tr->pick, tr->playhead) || state.left_tab != TRANSITIONS_TAB)) tr.reset();
-    auto& tx = state.text_ui.demo;
-    if (tx && !undisturbed(state, tx->pick, tx->at)) tx.reset();
+    auto& tr = stage.previews.transition;
+    if (tr && (!undisturbed(stage, tr->pick, tr->playhead) || stage.left_tab != TRANSITIONS_TAB)) tr.reset();
+    auto& tx = stage.previews.text;
+    if (tx && !undisturbed(stage, tx->pick, tx->at)) tx.reset();
     if (tx && since(tx->started, now) >= tx->length) tx->started.reset();
     const bool moving = (fx && fx->started) || (tr && tr->started) || (tx && tx->started);
     if (moving) {
-        const double rate = std::clamp(state.doc.frame_rate(), 1.0, 120.0);
+        const double rate = std::clamp(stage.session.doc.frame_rate(), 1.0, 120.0);
         ui.gui().window().repaint_after(std::chrono::milliseconds(static_cast<int>(1000 / rate)));
     }
 }
 
-std::optional<double> shown_time(const EditorState& state) {
+std::optional<double> shown_time(const Session& session, const Demos& previews) {
     const Instant now = Clock::now();
     const auto from = [&](double at, const std::optional<Instant>& started, double length) {
-        return std::clamp(at + std::min(since(started, now), length), 0.0, std::max(state.length(), 0.0));
+        return std::clamp(at + std::min(since(started, now), length), 0.0, std::max(session.length(), 0.0));
     };
-    if (const auto& d = state.effects_ui.demo) return from(d->at, d->started, effects::DEMO_LENGTH);
-    if (state.transitions_ui.demo) return std::nullopt;
-    if (const auto& d = state.text_ui.demo) return from(d->at, d->started, d->length);
+    if (const auto& d = previews.effect) return from(d->at, d->started, effects::DEMO_LENGTH);
+    if (previews.transition) return std::nullopt;
+    if (const auto& d = previews.text) return from(d->at, d->started, d->length);
     return std::nullopt;
 }
 
-void add_to(kavro_render::frames::Project& project, const EditorState& state) {
-    if (const auto& d = state.effects_ui.demo) {
+void add_to(kavro_render::frames::Project& project, const Demos& previews) {
+    if (const auto& d = previews.effect) {
         // A whole-frame pass over everything, above every effect of the project, timed from the preview's start,
         // as a new clip of the effect would draw it.
         kavro_core::effects::EffectClip clip;
@@ -257,35 +258,35 @@ void add_to(kavro_render::frames::Project& project, const EditorState& state) {
                 project.overlays.push_back(std::move(layer));
             }
         }
-    } else if (state.transitions_ui.demo) {
+    } else if (previews.transition) {
         return;
-    } else if (const auto& d = state.text_ui.demo) {
+    } else if (const auto& d = previews.text) {
         for (auto& o : d->placed(top_lane(project.overlays))) project.overlays.push_back(std::move(o));
     }
 }
 
-std::string frame_words(const EditorState& state) {
-    if (const auto& d = state.effects_ui.demo) return fmt::format("fx:{}@{}", d->id, d->at);
-    if (state.transitions_ui.demo) return {};
-    if (const auto& d = state.text_ui.demo) return fmt::format("tx:{}@{}", d->key, d->at);
+std::string frame_words(const Demos& previews) {
+    if (const auto& d = previews.effect) return fmt::format("fx:{}@{}", d->id, d->at);
+    if (previews.transition) return {};
+    if (const auto& d = previews.text) return fmt::format("tx:{}@{}", d->key, d->at);
     return {};
 }
 
-std::optional<PreviewClock> transport_clock(const EditorState& state) {
+std::optional<PreviewClock> transport_clock(const Demos& previews) {
     const Instant now = Clock::now();
     const auto of = [&](const std::optional<Instant>& started, double length) {
         const double t = since(started, now);
         return PreviewClock{started.has_value(), t < length ? t : 0, length};
     };
-    if (const auto& d = state.effects_ui.demo) return of(d->started, effects::DEMO_LENGTH);
-    if (const auto& d = state.transitions_ui.demo) {
+    if (const auto& d = previews.effect) return of(d->started, effects::DEMO_LENGTH);
+    if (const auto& d = previews.transition) {
         return of(d->started, d->length + transitions::TransitionDemo::HOLD_A + transitions::TransitionDemo::HOLD_B);
     }
-    if (const auto& d = state.text_ui.demo) return of(d->started, d->length);
+    if (const auto& d = previews.text) return of(d->started, d->length);
     return std::nullopt;
 }
 
-void toggle_clock(EditorState& state) {
+void toggle_clock(const Demos& previews) {
     const auto flip = [](std::optional<Instant>& started) {
         if (started) {
             started.reset();
@@ -293,25 +294,25 @@ void toggle_clock(EditorState& state) {
             started = Clock::now();
         }
     };
-    if (auto& d = state.effects_ui.demo) {
+    if (auto& d = previews.effect) {
         flip(d->started);
-    } else if (auto& t = state.transitions_ui.demo) {
+    } else if (auto& t = previews.transition) {
         flip(t->started);
-    } else if (auto& x = state.text_ui.demo) {
+    } else if (auto& x = previews.text) {
         flip(x->started);
     }
 }
 
-bool transition_layer(const ui::Ui& ui, const ui::Rect& picture, EditorState& state) {
-    auto& demo = state.transitions_ui.demo;
-    if (!demo || state.effects_ui.demo) return false;
+bool transition_layer(const ui::Ui& ui, const ui::Rect& picture, const Stage& stage) {
+    auto& demo = stage.previews.transition;
+    if (!demo || stage.previews.effect) return false;
     namespace preview = transitions::preview;
     const double t = demo->time(Clock::now());
     const double p = demo->progress(t);
-    auto& shelf = *state.transitions_ui.previews;
+    auto& shelf = stage.pictures;
     // Between the pictures of the current cut point, at the picture's size in pixels but no more than 960 on its
     // longer side.
-    const auto sides = preview_sides(state, state.media, state.transition_target().value_or(1));
+    const auto sides = preview_sides(stage.session, stage.media, stage.session.transition_target().value_or(1));
     const double ppp = ui.gui().window().pixels_per_point();
     const double longer = std::max(picture.width(), picture.height()) * ppp;
     const double scale = longer > 0 ? std::min(960 / longer, 1.0) : 1.0;

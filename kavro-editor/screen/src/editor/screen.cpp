@@ -42,6 +42,7 @@
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/shortcuts.h"
 #include "kavro_editor/editor/side_nav.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/stickers/tab.h"
 #include "kavro_editor/editor/text/font_import.h"
 #include "kavro_editor/editor/text/tab.h"
@@ -457,11 +458,11 @@ static void player_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& 
         // Zoomed, the picture grows about its centre, moves by the pan and is cut to the player.
         const ui::Rect picture = player_tools::zoomed_rect(fit, state.tools_ui.player_zoom, state.tools_ui.player_pan);
         ui::push_clip(ui, picture_area);
-        demos::upkeep(ui, state);
+        demos::upkeep(ui, state.demo_stage());
         player::paint(ui, picture, state.player_parts());
         // A bin item or a library preview covers the video; the layers under it are not edited through it.
         if (!bin_panel::preview_layer(ui, fit, state, state.bin_parts()) &&
-            !demos::transition_layer(ui, picture, state) && !demos::shown(state)) {
+            !demos::transition_layer(ui, picture, state.demo_stage()) && !demos::shown(state.demo_parts())) {
             handles::handles(ui, ed, picture, area, state.handles_parts());
         }
         player_row::guides(ui, picture, row_parts);
@@ -477,7 +478,7 @@ static void player_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& 
         player_tools::pan_and_zoom(ui, picture_area, state.tools_ui,
                                    {state.handles_ui.drag.has_value(),
                                     state.details_ui.colour.pick.has_value() || state.mask_ui.drag.has_value()});
-        clip_tools::cards(ui, ed, fit, state);
+        clip_tools::cards(ui, ed, fit, state.clip_tool_parts());
     } else {
         state.tools_ui.fit_rect.reset();
     }
@@ -517,10 +518,10 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     }
 
     const Regions g = frame(screen, *state);
-    if (top_bar(host, ui, ed, g.top, *state)) {
+    if (top_bar(host, ui, ed, g.top, state->top_bar_parts())) {
         return;
     }
-    rail(ui, ed, g.rail, *state);
+    rail(ui, ed, g.rail, state->left_tab);
     left_panel(host, ui, ed, g.left, *state);
     // The player fills its region once it exists.
     player_view(ui, ed, g.player, *state);
@@ -592,7 +593,7 @@ void serve_requests(const Services& host) {
     if (state->freezing.poll(*state)) {
         host.gui.window().repaint_after(std::chrono::milliseconds(0));
     }
-    if (clip_tools::poll(*state)) {
+    if (clip_tools::poll(state->clip_tool_parts())) {
         host.gui.window().repaint_after(std::chrono::milliseconds(0));
     }
     // A clip's sound job (separating it, matching it with the voice) becomes its step here, whatever page is open.

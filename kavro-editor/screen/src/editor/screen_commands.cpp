@@ -56,7 +56,7 @@ void shuttle_back(EditorState& state) {
 void escape(EditorState& state) {
     if (state.stickers_ui.draw) {
         state.stickers_ui.draw.reset();  // the pen stops; nothing is added
-    } else if (demos::shown(state)) {
+    } else if (demos::shown(state.demo_parts())) {
         demos::end_all(state.demo_parts());
     } else if (state.details_ui.colour.pick) {
         state.details_ui.colour.pick.reset();  // a pending pipette ends first, leaving the selection
@@ -246,7 +246,7 @@ void add(commands::Table& table, EditorState& state) {
     add_clip_pages(table, state);
     details::add_sound_commands(table, state, state.details_ui);
     captions::tab::add_commands(table, state, state.captions_ui);
-    clip_tools::add_commands(table, state);
+    clip_tools::add_commands(table, state.clip_tool_parts());
 }
 
 }  // namespace kavro_editor::editor::screen_commands

@@ -3,6 +3,7 @@
 #include "kavro_core/format.h"
 #include "kavro_editor/editor/audio_tab.h"
 #include "kavro_editor/editor/bin_panel.h"
+#include "kavro_editor/editor/clip_tools.h"
 #include "kavro_editor/editor/colour/colour_tab.h"
 #include "kavro_editor/editor/colour/filters_tab.h"
 #include "kavro_editor/editor/demos.h"
@@ -21,6 +22,7 @@
 #include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/editor/timelines.h"
 #include "kavro_editor/editor/transitions_tab.h"
+#include "kavro_editor/editor/view.h"
 
 #include <algorithm>
 #include <cmath>
@@ -189,7 +191,7 @@ timeline::Parts EditorState::timeline_parts() {
                                             menus::serve(menu_parts(), *ask);
                                         }
                                     },
-                                .shown_demo = [this] { return demos::shown_time(*this); }};
+                                .shown_demo = [this] { return demos::shown_time(*this, demo_parts()); }};
     return {.session = *this,
             .playback = *this,
             .zoom = zoom,
@@ -221,9 +223,9 @@ player_row::Parts EditorState::player_row_parts() {
                                   .clock_text = [this](double t) { return clock_text(t); },
                                   .set_rate = [this](double speed) { set_rate(speed); },
                                   .clear_ruler_guides = [this] { clear_ruler_guides(); },
-                                  .demo_clock = [this] { return demos::transport_clock(*this); },
-                                  .toggle_demo_clock = [this] { demos::toggle_clock(*this); },
-                                  .demo_title = [this] { return demos::title(*this); }};
+                                  .demo_clock = [this] { return demos::transport_clock(demo_parts()); },
+                                  .toggle_demo_clock = [this] { demos::toggle_clock(demo_parts()); },
+                                  .demo_title = [this] { return demos::title(demo_parts()); }};
     return {.session = *this,
             .playback = *this,
             .player = player_ui,
@@ -263,11 +265,39 @@ player::Parts EditorState::player_parts() {
             .preview_quality = preview_quality,
             .render_cache_mb = render_cache_mb,
             .preview_time = [this] { return player_time(*this); },
-            .demo_words = [this] { return demos::frame_words(*this); },
-            .add_demo = [this](kavro_render::frames::Project& project) { demos::add_to(project, *this); }};
+            .demo_words = [this] { return demos::frame_words(demo_parts()); },
+            .add_demo = [this](kavro_render::frames::Project& project) { demos::add_to(project, demo_parts()); }};
 }
 
 demos::Demos EditorState::demo_parts() { return {*this, effects_ui.demo, transitions_ui.demo, text_ui.demo}; }
+
+demos::Stage EditorState::demo_stage() {
+    return {.session = *this,
+            .previews = demo_parts(),
+            .shuttle = shuttle,
+            .left_tab = left_tab,
+            .media = media,
+            .pictures = *transitions_ui.previews};
+}
+
+clip_tools::Parts EditorState::clip_tool_parts() {
+    return {.session = *this,
+            .reverse_job = reverse_job,
+            .upscale = upscale,
+            .tool_job = tool_job,
+            .bake_job = bake_job,
+            .stab_job = stab_job,
+            .light_job = light_job,
+            .colour_looks = details_ui.colour.looks,
+            .looks = looks,
+            .text_ui = text_ui,
+            .open_compound = timeline_view.open_compound};
+}
+
+view::TopBarParts EditorState::top_bar_parts() {
+    return {
+        .session = *this, .shortcuts_open = shortcuts_open, .layout_menu_at = layout_menu_at, .export_win = export_win};
+}
 
 effects::TabParts EditorState::effects_tab_parts() {
     return {{effects_ui, pin_ui, mask_ui}, library, layer_drag, demo_parts()};

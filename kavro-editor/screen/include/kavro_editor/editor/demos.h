@@ -21,9 +21,14 @@ struct Project;
 }
 
 namespace kavro_editor::editor {
-class EditorState;
 class Playback;
 class Session;
+namespace media {
+class EditorMedia;
+}
+namespace transitions::preview {
+class Previews;
+}
 }  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::demos {
@@ -86,27 +91,40 @@ struct Title {
     std::string_view kind;
     std::string name;
 };
-[[nodiscard]] std::optional<Title> title(const EditorState& state);
+[[nodiscard]] std::optional<Title> title(const Demos& previews);
+
+/// What the previews follow of an editor around the player: the session whose pick, playhead and video they
+/// watch, the previews, the backwards shuttle and the open library tab, and for a transition's pass the media and
+/// the pictures drawn for it.
+struct Stage {
+    const Session& session;
+    Demos previews;
+    double shuttle = 0;
+    std::uint8_t left_tab = 0;
+    media::EditorMedia& media;
+    transitions::preview::Previews& pictures;
+};
 
 /// Whether a preview covers the picture (the on-picture handles are not offered meanwhile).
-[[nodiscard]] bool shown(const EditorState& state);
+[[nodiscard]] bool shown(const Demos& previews);
 
 /// Each frame before the player paints: ends the previews whose selection, playhead, playback or library tab
 /// changed, rests those that played through and keeps the window drawing while one moves.
-void upkeep(const ui::Ui& ui, EditorState& state);
+void upkeep(const ui::Ui& ui, const Stage& stage);
 
-/// The project time the player shows while an effect or text preview plays; none without one.
-[[nodiscard]] std::optional<double> shown_time(const EditorState& state);
+/// The project time the player shows while an effect or text preview plays, within the video of `session`; none
+/// without one.
+[[nodiscard]] std::optional<double> shown_time(const Session& session, const Demos& previews);
 
 /// Adds the previewed effect or text to the project the player draws (not to the document); an effect over a frame
 /// with nothing on it comes with the demo picture under it.
-void add_to(kavro_render::frames::Project& project, const EditorState& state);
+void add_to(kavro_render::frames::Project& project, const Demos& previews);
 
 /// What the preview changes in a drawn frame, for the player's frame key; empty without one.
-[[nodiscard]] std::string frame_words(const EditorState& state);
+[[nodiscard]] std::string frame_words(const Demos& previews);
 
 /// Paints a running transition preview over `picture`; false without one.
-bool transition_layer(const ui::Ui& ui, const ui::Rect& picture, EditorState& state);
+bool transition_layer(const ui::Ui& ui, const ui::Rect& picture, const Stage& stage);
 
 /// Ends every preview.
 void end_all(const Demos& previews);
@@ -118,8 +136,8 @@ struct PreviewClock {
     double elapsed = 0;
     double length = 0;
 };
-[[nodiscard]] std::optional<PreviewClock> transport_clock(const EditorState& state);
+[[nodiscard]] std::optional<PreviewClock> transport_clock(const Demos& previews);
 /// The transport's play button while a preview is in charge: starts its clock when it stands, else stops it.
-void toggle_clock(EditorState& state);
+void toggle_clock(const Demos& previews);
 
 }  // namespace kavro_editor::editor::demos

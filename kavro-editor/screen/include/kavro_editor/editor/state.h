@@ -67,6 +67,10 @@ struct Parts;
 }
 namespace demos {
 struct Demos;
+struct Stage;
+}  // namespace demos
+namespace clip_tools {
+struct Parts;
 }
 struct TransitionsTabParts;
 namespace effects {
@@ -86,6 +90,9 @@ struct TabParts;
 }
 namespace menus {
 struct Parts;
+}
+namespace view {
+struct TopBarParts;
 }
 
 using export_window::ExportWin;
@@ -190,6 +197,12 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     [[nodiscard]] player::Parts player_parts();
     /// The library previews of this editor and the playback they stop.
     [[nodiscard]] demos::Demos demo_parts();
+    /// What the library previews follow of this editor around the player.
+    [[nodiscard]] demos::Stage demo_stage();
+    /// What the clip tools and their jobs work with of this editor.
+    [[nodiscard]] clip_tools::Parts clip_tool_parts();
+    /// What the top bar works with of this editor.
+    [[nodiscard]] view::TopBarParts top_bar_parts();
     /// What the Transitions tab works with of this editor.
     [[nodiscard]] TransitionsTabParts transitions_tab_parts();
     /// What the Effects tab works with of this editor.

@@ -2,6 +2,7 @@
 // The editor screen and the small drawing and wording helpers its panels share.
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +15,11 @@
 
 namespace kavro_editor::editor {
 class EditorState;
+class Session;
 struct Services;
+namespace export_window {
+struct ExportWin;
+}
 }  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::view {
@@ -52,9 +57,19 @@ inline constexpr std::size_t TAB_COUNT = 11;
 
 /// The top bar in region `top`: back, mark, title, save time, theme and layout buttons. True when the way back was
 /// taken (the project is closed then and nothing more of the editor may be drawn in this frame).
-bool top_bar(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& top, EditorState& state);
-/// The rail of the left panel's eleven tabs: nine from the top, History and Templates at the foot.
-void rail(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, EditorState& state);
+/// What the top bar works with of an editor: the project named in the title, the shortcuts sheet and the layout
+/// menu its buttons open, and the export said beside its button.
+struct TopBarParts {
+    const Session& session;
+    bool& shortcuts_open;
+    std::optional<ui::Rect>& layout_menu_at;
+    const std::optional<export_window::ExportWin>& export_win;
+};
+bool top_bar(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& top,
+             const TopBarParts& parts);
+/// The rail of the left panel's eleven tabs: nine from the top, History and Templates at the foot; a click sets
+/// `left_tab`.
+void rail(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, std::uint8_t& left_tab);
 
 // ---- Drawing helpers ----------------------------------------------------------------------------
 
