@@ -27,6 +27,7 @@
 #include "kavro_editor/editor/listen.h"
 #include "kavro_editor/editor/media.h"
 #include "kavro_editor/editor/panels.h"
+#include "kavro_editor/editor/parts_fwd.h"
 #include "kavro_editor/editor/playback.h"
 #include "kavro_editor/editor/player.h"
 #include "kavro_editor/editor/screen_layout.h"
@@ -37,63 +38,6 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-
-namespace isolate {
-struct Parts;
-}
-namespace details {
-struct MaskParts;
-struct Parts;
-struct QualityParts;
-}  // namespace details
-namespace colour {
-struct FiltersParts;
-struct Parts;
-}  // namespace colour
-namespace timelines {
-struct Parts;
-}
-namespace timeline {
-struct Parts;
-}
-namespace player_row {
-struct Parts;
-}
-namespace handles {
-struct Parts;
-}
-namespace player {
-struct Parts;
-}
-namespace demos {
-struct Demos;
-struct Stage;
-}  // namespace demos
-namespace clip_tools {
-struct Parts;
-}
-struct TransitionsTabParts;
-namespace effects {
-struct TabParts;
-}
-namespace audio {
-struct Parts;
-}
-namespace bin_panel {
-struct Parts;
-}
-namespace export_window {
-struct Parts;
-}
-namespace text {
-struct TabParts;
-}
-namespace menus {
-struct Parts;
-}
-namespace view {
-struct TopBarParts;
-}
 
 using export_window::ExportWin;
 
@@ -107,8 +51,6 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
                 std::optional<std::pair<media::Files, media::Files>> files = std::nullopt);
     EditorState(const EditorState&) = delete;
     EditorState& operator=(const EditorState&) = delete;
-
-    // ---- Playback and timeline view ----
 
     // ---- Playback and timeline view (the edit point `playhead` and `seek` are the session's) ----
 
