@@ -21,8 +21,9 @@ using bench_editor::MIDDLE_CUT;
 // bound actions run.
 void dispatch(EditorState& state, const std::vector<std::string>& pressed) {
     const keys::Plan todo = keys::plan(keymap::current(), pressed);
+    const keys::Parts parts = state.key_parts();
     for (const auto action : todo.actions) {
-        benchmark::DoNotOptimize(keys::run(state, action, 1));
+        benchmark::DoNotOptimize(keys::run(parts, action, 1));
     }
 }
 

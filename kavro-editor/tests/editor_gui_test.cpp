@@ -146,7 +146,7 @@ TEST_F(EditorScreen, OpensFromHomeWithItsRegionsResizesAndSavesOnTheWayBack) {
     EXPECT_EQ(state->media_view, 5);
     frame();
     EXPECT_NE(node("Clips from a web link come with the network features."), nullptr);
-    EXPECT_FALSE(editor::keys::blocked(*state)) << "the Link view leaves the editor's keys working";
+    EXPECT_FALSE(editor::keys::blocked(state->key_parts())) << "the Link view leaves the editor's keys working";
     click("Everything");
     EXPECT_EQ(state->media_view, 0);
 

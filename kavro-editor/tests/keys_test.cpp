@@ -95,7 +95,7 @@ struct Probe final : kavro_os::window::App {
     char field[64] = {};
 
     void frame(kavro_os::window::Context& ctx) override {
-        exported = keys::dispatch(*state, ctx, 1.0) || exported;
+        exported = keys::dispatch(state->key_parts(), ctx, 1.0) || exported;
         left = ctx.pressed_keys();
         gui_saw_key = false;
         for (int k = 0; k < ImGuiKey_COUNT; ++k) {
@@ -210,7 +210,7 @@ TEST(KeyDispatch, EveryBindingOfTheTableRunsItsActionOncePerPressAndGoesNoFurthe
             }
             EXPECT_FALSE(probe.exported);
             auto once = prepared(def.id);
-            (void)keys::run(*once, def.id, 1.0);
+            (void)keys::run(once->key_parts(), def.id, 1.0);
             // A new compound clip's id is made afresh each time.
             const auto ids_masked = [](const std::string& text) {
                 return std::regex_replace(text, std::regex("cc-[0-9a-f]{8}"), "cc-id");
@@ -286,11 +286,11 @@ TEST(KeyDispatch, PlayheadShuttleAndEscapeKeys) {
     auto s = fresh();
     std::vector<double> speeds;
     for (int i = 0; i < 6; ++i) {
-        (void)keys::run(*s, "shuttleBack");
+        (void)keys::run(s->key_parts(), "shuttleBack");
         speeds.push_back(s->shuttle);
     }
     EXPECT_EQ(speeds, (std::vector<double>{-1, -2, -4, -8, -16, -16}));
-    (void)keys::run(*s, "shuttleStop");
+    (void)keys::run(s->key_parts(), "shuttleStop");
     EXPECT_EQ(s->shuttle, 0);
     EXPECT_FALSE(s->reverse_clock);
 
@@ -306,16 +306,16 @@ TEST(KeyDispatch, PlayheadShuttleAndEscapeKeys) {
             t->doc.project.options.frame_rate = *c.rate;
         }
         t->many_frames = c.many;
-        (void)keys::run(*t, "manyForward");
+        (void)keys::run(t->key_parts(), "manyForward");
         EXPECT_NEAR(t->playhead, 2 + c.moved, 1e-9);
-        (void)keys::run(*t, "manyBack");
+        (void)keys::run(t->key_parts(), "manyBack");
         EXPECT_NEAR(t->playhead, 2, 1e-9);
     }
 
     // Play at the very end starts again from the beginning.
     auto end = fresh();
     end->seek(end->length() - 0.0005);
-    (void)keys::run(*end, "playPause");
+    (void)keys::run(end->key_parts(), "playPause");
     EXPECT_TRUE(end->playing);
     EXPECT_EQ(end->playhead, 0);
 
@@ -325,14 +325,14 @@ TEST(KeyDispatch, PlayheadShuttleAndEscapeKeys) {
     esc->editing.pick.cut_set = {1};
     ASSERT_TRUE(clip_tools::make_compound_from_pick(*esc));
     ASSERT_TRUE(clip_tools::open_compound_at(*esc, esc->timeline_view.open_compound, 1));
-    (void)keys::run(*esc, "escape");
+    (void)keys::run(esc->key_parts(), "escape");
     EXPECT_FALSE(esc->timeline_view.open_compound);
     EXPECT_EQ(esc->editing.pick.cuts(), (std::vector<std::uint64_t>{0, 1}));
-    (void)keys::run(*esc, "escape");
+    (void)keys::run(esc->key_parts(), "escape");
     EXPECT_TRUE(esc->editing.pick.is_empty());
     esc->timeline_view.open_compound = "cc-gone";
     esc->editing.pick.cut = 0;
-    (void)keys::run(*esc, "escape");
+    (void)keys::run(esc->key_parts(), "escape");
     EXPECT_FALSE(esc->timeline_view.open_compound);
     EXPECT_TRUE(esc->editing.pick.is_empty());
 
@@ -340,13 +340,13 @@ TEST(KeyDispatch, PlayheadShuttleAndEscapeKeys) {
     for (const auto kind : {std::optional<Kind>(Kind::Own), std::optional<Kind>(Kind::Lyric), std::optional<Kind>()}) {
         auto k = editor_of(busy().of_kind(kind));
         const bool before = k->editing.linkage;
-        (void)keys::run(*k, "linkage");
+        (void)keys::run(k->key_parts(), "linkage");
         EXPECT_EQ(k->editing.linkage, kind == Kind::Own ? !before : before);
     }
 
     // The menu key before the timeline was ever drawn opens at (400, 400).
     auto menu = fresh();
-    (void)keys::run(*menu, "contextMenu", 7);
+    (void)keys::run(menu->key_parts(), "contextMenu", 7);
     ASSERT_TRUE(menu->open_menu);
     EXPECT_EQ(menu->open_menu->pos, (std::pair<float, float>{400, 400}));
     EXPECT_EQ(menu->open_menu->opened_at, 7);

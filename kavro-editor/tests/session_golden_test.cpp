@@ -35,7 +35,7 @@ TEST(EditorSave, SplitDeleteUndoRedoByKeysWritesTheSessionsFile) {
     for (const char* action : {"split", "delete", "undo", "redo"}) {
         SCOPED_TRACE(action);
         const std::size_t steps = state.editing.edit_count;
-        (void)kavro_editor::editor::keys::run(state, action);
+        (void)kavro_editor::editor::keys::run(state.key_parts(), action);
         EXPECT_EQ(state.editing.edit_count, steps + 1);
     }
     ASSERT_TRUE(state.save_now());

@@ -203,7 +203,7 @@ TEST_F(ShortcutsGui, ChangeShortcutsRecordsANewKeyAndKeepsItInThePreferences) {
     EXPECT_FALSE(app->settings_sheet().page());
     window.press_combo(drive, "KeyK");
     EXPECT_TRUE(state->playing);
-    (void)keys::run(*state, "playPause");
+    (void)keys::run(state->key_parts(), "playPause");
     open_from_top_bar();
     EXPECT_EQ(keys_on_row("Play / pause"), "K");
 }

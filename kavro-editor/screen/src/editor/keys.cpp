@@ -9,10 +9,18 @@
 #include <cmath>
 #include <utility>
 
+#include "kavro_editor/editor/captions/panel.h"
+#include "kavro_editor/editor/details/details_ui.h"
+#include "kavro_editor/editor/export_win.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/menus.h"
+#include "kavro_editor/editor/panels.h"
+#include "kavro_editor/editor/player.h"
+#include "kavro_editor/editor/screen_layout.h"
 #include "kavro_editor/editor/services.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/timeline/view_state.h"
+#include "kavro_editor/editor/timelines_ui.h"
 #include "kavro_editor/inspector/slider.h"
 #include "kavro_os/window.h"
 
@@ -41,25 +49,25 @@ Plan plan(const keymap::Keymap& keymap, std::span<const std::string> pressed) {
     return out;
 }
 
-bool blocked(const EditorState& state) {
-    return state.ps_draft || state.shortcuts_open || (state.export_win && !state.export_win->background) ||
-           state.player_ui.ratio_menu_open || state.player_ui.quality_menu_open || state.open_menu ||
-           state.layout_menu_at || state.attr_paste || state.link_ui.open || state.details_ui.crop.open ||
-           state.details_ui.trim.open || state.timeline_view.axis_menu || state.timeline_view.link_menu ||
-           state.timeline_view.link_window || state.timeline_view.heads.delete_ask || state.timelines_ui.menu ||
-           state.timelines_ui.rename || state.timelines_ui.delete_ask || state.timelines_ui.media_menu ||
-           language_row_open(state.captions_ui.languages);
+bool blocked(const Parts& parts) {
+    const timeline::View& view = parts.timeline;
+    return parts.project_settings || parts.shortcuts_open || (parts.export_win && !parts.export_win->background) ||
+           parts.player.ratio_menu_open || parts.player.quality_menu_open || parts.open_menu ||
+           parts.layout.layout_menu_at || parts.session.attr_paste || parts.link.open || parts.details.crop.open ||
+           parts.details.trim.open || view.axis_menu || view.link_menu || view.link_window || view.heads.delete_ask ||
+           parts.timelines.menu || parts.timelines.rename || parts.timelines.delete_ask || parts.timelines.media_menu ||
+           language_row_open(parts.captions.languages);
 }
 
-std::optional<std::string> run(EditorState& state, std::string_view action, double now) {
-    if (state.command_table.find(action) == nullptr) {
+std::optional<std::string> run(const Parts& parts, std::string_view action, double now) {
+    if (parts.commands.find(action) == nullptr) {
         return std::nullopt;  // "export" and ids outside the table
     }
-    auto done = state.command_table.run(state, action, {now, {}});
+    auto done = parts.commands.run(parts.session, action, {now, {}});
     return done ? std::move(done->clipboard) : std::nullopt;
 }
 
-bool dispatch(EditorState& state, kavro_os::window::Context& window, double now) {
+bool dispatch(const Parts& parts, kavro_os::window::Context& window, double now) {
     const std::vector<std::string> pressed = window.pressed_keys();
     if (pressed.empty()) {
         return false;
@@ -73,7 +81,7 @@ bool dispatch(EditorState& state, kavro_os::window::Context& window, double now)
     for (const std::string_view action : todo.actions) {
         if (action == "export") {
             export_asked = true;
-        } else if (auto text = run(state, action, now)) {
+        } else if (auto text = run(parts, action, now)) {
             copied = std::move(text);
         }
     }
@@ -84,10 +92,10 @@ bool dispatch(EditorState& state, kavro_os::window::Context& window, double now)
 }
 
 void handle(const Services& host, kavro_os::window::Context& window) {
-    EditorState* state = host.project.editor();
+    const std::optional<Parts> parts = open_parts(host);
     // A font list drawn in the last frame closes on Escape itself; the selection stays.
-    const bool font_list = state != nullptr && std::exchange(state->text_ui.font_list_drawn, false);
-    if (state == nullptr || ui::keyboard_taken() || host.sheets.settings_page()) {
+    const bool font_list = parts && std::exchange(parts->font_list_drawn, false);
+    if (!parts || ui::keyboard_taken() || host.sheets.settings_page()) {
         return;
     }
     const std::vector<std::string> pressed = window.pressed_keys();
@@ -105,25 +113,25 @@ void handle(const Services& host, kavro_os::window::Context& window) {
         host.sheets.open_settings(1);
         return;
     }
-    if (blocked(*state)) {
+    if (blocked(*parts)) {
         return;
     }
-    if (state->player_ui.full_screen_wanted) {
+    if (parts->player.full_screen_wanted) {
         if (const auto esc = std::find(pressed.begin(), pressed.end(), "Escape"); esc != pressed.end()) {
             window.take_key(static_cast<std::size_t>(esc - pressed.begin()));
-            state->player_ui.full_screen_wanted = false;
+            parts->player.full_screen_wanted = false;
             return;
         }
     }
-    if (dispatch(*state, window, ImGui::GetTime())) {
+    if (dispatch(*parts, window, ImGui::GetTime())) {
         export_window::open(host);
     }
 }
 
 tl::expected<Done, commands::CommandError> run_action(const Services& host, std::string_view action,
                                                       kavro_os::window::Context* window) {
-    EditorState* state = host.project.editor();
-    if (state == nullptr) {
+    const std::optional<Parts> parts = open_parts(host);
+    if (!parts) {
         return tl::unexpected(commands::CommandError{"No project is open in the editor."});
     }
     if (keymap::def(action) == nullptr) {
@@ -134,7 +142,7 @@ tl::expected<Done, commands::CommandError> run_action(const Services& host, std:
         return Done{};
     }
     auto done =
-        state->command_table.run(*state, action, {ImGui::GetCurrentContext() != nullptr ? ImGui::GetTime() : 0, {}});
+        parts->commands.run(parts->session, action, {ImGui::GetCurrentContext() != nullptr ? ImGui::GetTime() : 0, {}});
     if (done && done->clipboard && window != nullptr) {
         window->set_clipboard_text(*done->clipboard);
     }

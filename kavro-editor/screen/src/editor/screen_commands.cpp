@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,8 +20,10 @@
 #include "kavro_editor/editor/details/trim_window.h"
 #include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/menus.h"
+#include "kavro_editor/editor/panels.h"
+#include "kavro_editor/editor/playback.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/speed_tab.h"
-#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/timeline/keyframes.h"
 #include "kavro_editor/editor/timelines.h"
 
@@ -39,150 +42,152 @@ void zoom_player(ToolsUi& tools, int direction) {
 }
 
 /// The backwards shuttle: 1×, then 2, 4, 8 and 16× on each further press while it runs backwards.
-void shuttle_back(EditorState& state) {
+void shuttle_back(const Parts& p) {
     double speed = 1;
-    if (state.shuttle < 0) {
-        const double size = -state.shuttle;
+    if (p.shuttle < 0) {
+        const double size = -p.shuttle;
         speed = size < 1 ? 1 : size < 2 ? 2 : size < 4 ? 4 : size < 8 ? 8 : 16;
     }
-    if (state.playing) {
-        state.stop();
+    if (p.playback.playing) {
+        p.playback.stop();
     }
-    state.shuttle = -speed;
-    state.reverse_clock = state.clock();
+    p.shuttle = -speed;
+    p.reverse_clock = p.session.clock();
 }
 
 /// Escape leaves the innermost state, one per press.
-void escape(EditorState& state) {
-    if (state.stickers_ui.draw) {
-        state.stickers_ui.draw.reset();  // the pen stops; nothing is added
-    } else if (demos::shown(state.demo_parts())) {
-        demos::end_all(state.demo_parts());
-    } else if (state.details_ui.colour.pick) {
-        state.details_ui.colour.pick.reset();  // a pending pipette ends first, leaving the selection
-    } else if (state.timeline_drag) {
-        state.timeline_drag.reset();
-    } else if (state.timeline_view.open_compound) {
-        (void)clip_tools::close_compound(state, state.timeline_view.open_compound);
+void escape(const Parts& p) {
+    if (p.stickers.draw) {
+        p.stickers.draw.reset();  // the pen stops; nothing is added
+    } else if (demos::shown(p.demos)) {
+        demos::end_all(p.demos);
+    } else if (p.details.colour.pick) {
+        p.details.colour.pick.reset();  // a pending pipette ends first, leaving the selection
+    } else if (p.timeline_drag) {
+        p.timeline_drag.reset();
+    } else if (p.timeline_view.open_compound) {
+        (void)clip_tools::close_compound(p.session, p.timeline_view.open_compound);
     } else {
-        state.editing.pick = Pick{};
+        p.session.editing.pick = Pick{};
     }
 }
 
-/// The table's rows for `state`; each always does its work.
+/// The table's rows over `parts`; each always does its work.
 struct Rows {
     commands::Table& table;
-    EditorState& state;
+    std::shared_ptr<const Parts> parts;
 
     /// Adds row `id` labelled as the key table labels it, else `fallback` (rows only the context menus have).
-    void add(std::string_view id, std::function<void(EditorState&, const Args&)> step, std::string_view fallback = {}) {
+    void add(std::string_view id, std::function<void(const Parts&, const Args&)> step, std::string_view fallback = {}) {
         const keymap::Def* def = keymap::def(id);
         table.add({std::string(id),
                    std::string(def != nullptr ? def->label : fallback),
                    {},
-                   [&state = state, step = std::move(step)](Session&, const Args& a) -> commands::Result {
-                       step(state, a);
+                   [parts = parts, step = std::move(step)](Session&, const Args& a) -> commands::Result {
+                       step(*parts, a);
                        return Done{};
                    }});
     }
 };
 
 void add_playing(Rows& r) {
-    r.add("playPause", [](EditorState& s, const Args&) { s.play_pause(); });
-    r.add("shuttleBack", [](EditorState& s, const Args&) { shuttle_back(s); });
-    r.add("shuttleStop", [](EditorState& s, const Args&) {
-        if (s.playing) {
-            s.stop();
+    r.add("playPause", [](const Parts& p, const Args&) { p.services.play_pause(); });
+    r.add("shuttleBack", [](const Parts& p, const Args&) { shuttle_back(p); });
+    r.add("shuttleStop", [](const Parts& p, const Args&) {
+        if (p.playback.playing) {
+            p.playback.stop();
         }
-        s.shuttle = 0;
-        s.reverse_clock.reset();
+        p.shuttle = 0;
+        p.reverse_clock.reset();
     });
-    r.add("shuttleForward", [](EditorState& s, const Args&) { s.shuttle_forward(); });
+    r.add("shuttleForward", [](const Parts& p, const Args&) { p.services.shuttle_forward(); });
     for (const auto& [id, sign] : {std::pair{"manyBack", -1.0}, std::pair{"manyForward", 1.0}}) {
-        r.add(id, [sign](EditorState& s, const Args&) {
-            const double step = 1 / s.doc.frame_rate() * static_cast<double>(s.many_frames);
-            s.seek(s.playhead + sign * step);
+        r.add(id, [sign](const Parts& p, const Args&) {
+            const double step = 1 / p.session.doc.frame_rate() * static_cast<double>(p.many_frames);
+            p.session.seek(p.session.playhead + sign * step);
         });
     }
-    r.add("loop", [](EditorState& s, const Args&) { s.looping = !s.looping; });
+    r.add("loop", [](const Parts& p, const Args&) { p.looping = !p.looping; });
 }
 
 // The Speed page of the picked clip, in either mode.
-void add_clip_pages(commands::Table& table, EditorState& state) {
+void add_clip_pages(commands::Table& table, const std::shared_ptr<const Parts>& parts) {
     for (const auto& [id, mode] :
          {std::pair{"speedPanel", details::SpeedMode::Standard}, std::pair{"curvePanel", details::SpeedMode::Curve}}) {
         const keymap::Def* def = keymap::def(id);
         const std::string label(def != nullptr ? def->label : "Speed");
-        table.add({id, label, {}, [&state, mode, label](Session& s, const Args&) -> commands::Result {
+        table.add({id, label, {}, [parts, mode, label](Session& s, const Args&) -> commands::Result {
                        const std::size_t before = s.messages.size();
-                       return commands::checked(s, before, label, details::open_speed(state, state.details_ui, mode));
+                       return commands::checked(s, before, label,
+                                                details::open_speed(parts->session, parts->details, mode));
                    }});
     }
     // The crop window of the menu's clip, else of the picked one.
-    table.add({"crop", "Crop", {}, [&state](Session& s, const Args& a) -> commands::Result {
+    table.add({"crop", "Crop", {}, [parts](Session& s, const Args& a) -> commands::Result {
                    const std::size_t before = s.messages.size();
-                   auto target = a.target != nullptr ? menus::clip_of(*a.target) : speed_tab::speed_target(state);
+                   auto target =
+                       a.target != nullptr ? menus::clip_of(*a.target) : speed_tab::speed_target(parts->session);
                    return commands::checked(s, before, "Crop",
-                                            target && details::open_crop(state, state.details_ui.crop, *target));
+                                            target && details::open_crop(parts->session, parts->details.crop, *target));
                }});
     // The trim window of the menu's clip, else of the picked one.
-    table.add({"trim", "Trim clip", {}, [&state](Session& s, const Args& a) -> commands::Result {
+    table.add({"trim", "Trim clip", {}, [parts](Session& s, const Args& a) -> commands::Result {
                    const std::size_t before = s.messages.size();
-                   auto target = a.target != nullptr ? menus::clip_of(*a.target) : speed_tab::speed_target(state);
+                   auto target =
+                       a.target != nullptr ? menus::clip_of(*a.target) : speed_tab::speed_target(parts->session);
                    return commands::checked(s, before, "Trim clip",
-                                            target && details::open_trim(state, state.details_ui.trim, *target));
+                                            target && details::open_trim(parts->session, parts->details.trim, *target));
                }});
 }
 
 void add_view(Rows& r) {
     // The Text tab; its find-and-replace box comes with the text panel.
-    r.add("find", [](EditorState& s, const Args&) { s.left_tab = 2; });
-    r.add("escape", [](EditorState& s, const Args&) { escape(s); });
-    r.add("contextMenu", [](EditorState& s, const Args& a) {
+    r.add("find", [](const Parts& p, const Args&) { p.left_tab = 2; });
+    r.add("escape", [](const Parts& p, const Args&) { escape(p); });
+    r.add("contextMenu", [](const Parts& p, const Args& a) {
         // At the middle of the timeline's lanes as last drawn; before the timeline was ever drawn, at (400, 400).
-        const auto at = s.timeline_view.last
-                            ? std::pair{s.timeline_view.last->lanes.center_x(), s.timeline_view.last->lanes.center_y()}
-                            : std::pair{400.0f, 400.0f};
-        menus::open_for_pick(s.menu_parts(), at.first, at.second, a.now);
+        const auto& last = p.timeline_view.last;
+        const auto at = last ? std::pair{last->lanes.center_x(), last->lanes.center_y()} : std::pair{400.0f, 400.0f};
+        p.services.open_menu(at.first, at.second, a.now);
     });
-    r.add("zoomIn", [](EditorState& s, const Args&) { s.zoom_to(s.zoom * 2); });
-    r.add("zoomOut", [](EditorState& s, const Args&) { s.zoom_to(s.zoom * 0.5); });
-    r.add("zoomFit", [](EditorState& s, const Args&) { (void)s.fit(); });
-    r.add("previewAxis", [](EditorState& s, const Args&) {
-        s.editing.preview_axis = !s.editing.preview_axis;
-        s.layer_drag.reset();
+    r.add("zoomIn", [](const Parts& p, const Args&) { p.services.zoom_to(p.zoom * 2); });
+    r.add("zoomOut", [](const Parts& p, const Args&) { p.services.zoom_to(p.zoom * 0.5); });
+    r.add("zoomFit", [](const Parts& p, const Args&) { (void)p.services.fit(); });
+    r.add("previewAxis", [](const Parts& p, const Args&) {
+        p.session.editing.preview_axis = !p.session.editing.preview_axis;
+        p.layer_drag.reset();
     });
-    r.add("keyLanes", [](EditorState& s, const Args&) { s.key_lanes = !s.key_lanes; });
+    r.add("keyLanes", [](const Parts& p, const Args&) { p.key_lanes = !p.key_lanes; });
     r.add(
         "newTimeline",
-        [](EditorState& s, const Args&) { (void)timelines::add(s, s.timelines_parts(), timelines::Copy::No); },
+        [](const Parts& p, const Args&) { (void)timelines::add(p.session, p.timelines, timelines::Copy::No); },
         "New timeline");
-    r.add("playerZoomIn", [](EditorState& s, const Args&) { zoom_player(s.tools_ui, 1); });
-    r.add("playerZoomOut", [](EditorState& s, const Args&) { zoom_player(s.tools_ui, -1); });
-    r.add("playerFit", [](EditorState& s, const Args&) {
-        s.tools_ui.player_zoom = 1;
-        s.tools_ui.player_pan = {0, 0};
+    r.add("playerZoomIn", [](const Parts& p, const Args&) { zoom_player(p.tools, 1); });
+    r.add("playerZoomOut", [](const Parts& p, const Args&) { zoom_player(p.tools, -1); });
+    r.add("playerFit", [](const Parts& p, const Args&) {
+        p.tools.player_zoom = 1;
+        p.tools.player_pan = {0, 0};
     });
-    r.add("rulers", [](EditorState& s, const Args&) { s.tools_ui.rulers_on = !s.tools_ui.rulers_on; });
-    r.add("rulerGuides", [](EditorState& s, const Args&) { s.tools_ui.ruler_guides_on = !s.tools_ui.ruler_guides_on; });
+    r.add("rulers", [](const Parts& p, const Args&) { p.tools.rulers_on = !p.tools.rulers_on; });
+    r.add("rulerGuides", [](const Parts& p, const Args&) { p.tools.ruler_guides_on = !p.tools.ruler_guides_on; });
     static constexpr std::array<std::string_view, 9> TABS = {"tabMedia",    "tabAudio",   "tabText",
                                                              "tabStickers", "tabEffects", "tabTransitions",
                                                              "tabCaptions", "tabFilters", "tabAdjustment"};
     for (std::size_t i = 0; i < TABS.size(); ++i) {
-        r.add(TABS[i], [i](EditorState& s, const Args&) { s.left_tab = static_cast<std::uint8_t>(i); });
+        r.add(TABS[i], [i](const Parts& p, const Args&) { p.left_tab = static_cast<std::uint8_t>(i); });
     }
 }
 
 // Asks the desktop to show the own media file of the menu's clip in its folder.
-void reveal(EditorState& state, const menus::MenuTarget& target) {
+void reveal(const Parts& p, const menus::MenuTarget& target) {
     std::optional<std::filesystem::path> file;
     if (target.kind == menus::MenuTarget::Kind::Music) {
-        file = state.own_music_file_of(target.id);
+        file = p.session.own_music_file_of(target.id);
     } else if (const auto clip = menus::clip_of(target)) {
-        file = state.own_file_of(*clip);
+        file = p.session.own_file_of(*clip);
     }
     if (file) {
-        state.reveal_request = std::move(*file);
+        p.reveal_request = std::move(*file);
     }
 }
 
@@ -191,81 +196,65 @@ void add_menu_only(Rows& r) {
     // The marker menu opens on a picked marker; its name field in the details takes the keyboard.
     r.add(
         "renameMarker",
-        [](EditorState& s, const Args&) { s.details_ui.rename_marker = s.editing.pick.marker.has_value(); }, "Rename");
+        [](const Parts& p, const Args&) { p.details.rename_marker = p.session.editing.pick.marker.has_value(); },
+        "Rename");
     r.add(
         "playAround",
-        [](EditorState& s, const Args& a) {
+        [](const Parts& p, const Args& a) {
             if (const auto n = commands::whole_arg(a.tail)) {
-                s.play_around(*n);
+                p.playback.play_around(*n);
             }
         },
         "Play around it");
     for (const std::string_view id : {"revealFile", "revealMusic"}) {
         r.add(
             id,
-            [](EditorState& s, const Args& a) {
+            [](const Parts& p, const Args& a) {
                 if (a.target != nullptr) {
-                    reveal(s, *a.target);
+                    reveal(p, *a.target);
                 }
             },
             "Open file location");
     }
 }
 
-}  // namespace
-
 // The Delete key takes the key picked in the key lanes first, then the words picked on the transcript; with none
 // picked it deletes as the session does.
-void add_key_delete(commands::Table& table, EditorState& state) {
+void add_key_delete(commands::Table& table, const std::shared_ptr<const Parts>& parts) {
     const commands::Command* plain = table.find("delete");
     if (plain == nullptr || !std::holds_alternative<commands::SessionRun>(plain->run)) {
         return;
     }
     commands::Command row = *plain;
-    row.run = [&state, run = std::get<commands::SessionRun>(plain->run)](Session& s,
-                                                                         const Args& a) -> commands::Result {
-        if (timeline::keyframes::delete_picked_key(state, state.key_lanes, state.timeline_view.keys) ||
-            captions::tab::delete_transcript_pick(state, state.captions_ui, state.left_tab)) {
+    row.run = [parts, run = std::get<commands::SessionRun>(plain->run)](Session& s, const Args& a) -> commands::Result {
+        const Parts& p = *parts;
+        if (timeline::keyframes::delete_picked_key(p.session, p.key_lanes, p.timeline_view.keys) ||
+            captions::tab::delete_transcript_pick(p.session, p.captions, p.left_tab)) {
             return commands::Done{};
         }
         return run(s, a);
     };
-    row.enabled = [&state, enabled = plain->enabled](const Session& s) {
-        return (state.key_lanes && state.timeline_view.keys.picked) ||
-               captions::tab::transcript_pick_shown(state.captions_ui, state.left_tab) || !enabled || enabled(s);
+    row.enabled = [parts, enabled = plain->enabled](const Session& s) {
+        const Parts& p = *parts;
+        return (p.key_lanes && p.timeline_view.keys.picked) ||
+               captions::tab::transcript_pick_shown(p.captions, p.left_tab) || !enabled || enabled(s);
     };
     table.add(std::move(row));
 }
 
-void add(commands::Table& table, EditorState& state) {
-    add_key_delete(table, state);
-    Rows rows{table, state};
+}  // namespace
+
+void add(commands::Table& table, const Parts& parts) {
+    const auto shared = std::make_shared<const Parts>(parts);
+    add_key_delete(table, shared);
+    Rows rows{table, shared};
     add_playing(rows);
     add_view(rows);
     add_menu_only(rows);
-    add_clip_pages(table, state);
-    details::add_sound_commands(table, state, state.details_ui);
-    captions::tab::add_commands(table, state, state.captions_ui);
-    clip_tools::add_commands(table, state.clip_tool_parts());
+    add_clip_pages(table, shared);
+    details::add_sound_commands(table, parts.session, parts.details);
+    captions::tab::add_commands(table, parts.session, parts.captions);
+    clip_tools::add_commands(table, parts.clip_tools);
 }
 
 }  // namespace kavro_editor::editor::screen_commands
-
-namespace kavro_editor::editor {
-
-// The editor state is made here, with the screen's commands beside the session's: the state itself does not know
-// the list of commands, so the modules the commands reach (menus, pages, tools) do not lead back into it.
-EditorState::EditorState(std::string project_id, kavro_core::editor_doc::EditorDoc opened, bool no_audio,
-                         std::optional<std::pair<media::Files, media::Files>> files)
-    : Session(std::move(project_id), std::move(opened)), sound(no_audio), silent(no_audio) {
-    if (files) {
-        media.take_files(doc.folder, std::move(*files));
-    } else {
-        media.refresh(doc);
-    }
-    SessionCore::listen(this);
-    commands::add_editing(command_table);
-    screen_commands::add(command_table, *this);
-}
-
-}  // namespace kavro_editor::editor

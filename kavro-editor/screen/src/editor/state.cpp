@@ -14,9 +14,11 @@
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/handles.h"
 #include "kavro_editor/editor/isolate.h"
+#include "kavro_editor/editor/keys.h"
 #include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/player_paint.h"
 #include "kavro_editor/editor/player_row.h"
+#include "kavro_editor/editor/screen_commands.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/text/tab.h"
 #include "kavro_editor/editor/timeline/widget.h"
@@ -33,6 +35,21 @@ namespace {
 double seconds_between(Instant from, Instant to) { return std::chrono::duration<double>(to - from).count(); }
 
 }  // namespace
+
+// The screen's commands are added beside the session's, over parts of the state made once here: the references
+// stay valid for the state's life, which the command table shares.
+EditorState::EditorState(std::string project_id, kavro_core::editor_doc::EditorDoc opened, bool no_audio,
+                         std::optional<std::pair<media::Files, media::Files>> files)
+    : Session(std::move(project_id), std::move(opened)), sound(no_audio), silent(no_audio) {
+    if (files) {
+        media.take_files(doc.folder, std::move(*files));
+    } else {
+        media.refresh(doc);
+    }
+    SessionCore::listen(this);
+    commands::add_editing(command_table);
+    screen_commands::add(command_table, screen_command_parts());
+}
 
 void EditorState::restart_clock() {
     play_clock = clock();
@@ -292,6 +309,61 @@ clip_tools::Parts EditorState::clip_tool_parts() {
             .looks = looks,
             .text_ui = text_ui,
             .open_compound = timeline_view.open_compound};
+}
+
+screen_commands::Parts EditorState::screen_command_parts() {
+    screen_commands::Services services{
+        .play_pause = [this] { play_pause(); },
+        .shuttle_forward = [this] { shuttle_forward(); },
+        .zoom_to = [this](double z) { zoom_to(z); },
+        .fit = [this] { return fit(); },
+        .open_menu = [this](float x, float y, double now) { menus::open_for_pick(menu_parts(), x, y, now); }};
+    return {.session = *this,
+            .playback = *this,
+            .services = std::move(services),
+            .shuttle = shuttle,
+            .reverse_clock = reverse_clock,
+            .many_frames = many_frames,
+            .looping = looping,
+            .key_lanes = key_lanes,
+            .zoom = zoom,
+            .left_tab = left_tab,
+            .timeline_view = timeline_view,
+            .timeline_drag = timeline_drag,
+            .layer_drag = layer_drag,
+            .tools = tools_ui,
+            .stickers = stickers_ui,
+            .details = details_ui,
+            .captions = captions_ui,
+            .reveal_request = reveal_request,
+            .demos = demo_parts(),
+            .timelines = timelines_parts(),
+            .clip_tools = clip_tool_parts()};
+}
+
+keys::Parts EditorState::key_parts() {
+    return {.session = *this,
+            .commands = command_table,
+            .player = player_ui,
+            .font_list_drawn = text_ui.font_list_drawn,
+            .shortcuts_open = shortcuts_open,
+            .project_settings = ps_draft,
+            .export_win = export_win,
+            .open_menu = open_menu,
+            .layout = *this,
+            .link = link_ui,
+            .details = details_ui,
+            .timeline = timeline_view,
+            .timelines = timelines_ui,
+            .captions = captions_ui};
+}
+
+std::optional<keys::Parts> keys::open_parts(const Services& host) {
+    EditorState* const editor = host.project.editor();
+    if (editor == nullptr) {
+        return std::nullopt;
+    }
+    return editor->key_parts();
 }
 
 view::TopBarParts EditorState::top_bar_parts() {

@@ -60,5 +60,11 @@ struct Parts;
 namespace view {
 struct TopBarParts;
 }
+namespace keys {
+struct Parts;
+}
+namespace screen_commands {
+struct Parts;
+}
 
 }  // namespace kavro_editor::editor

@@ -46,7 +46,7 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     /// Builds the state of project `id` from its opened document. `silent` opens no audio output. `files`: the
     /// document's media files when they were looked up already (`media::files_of`, off the UI thread); looked up
     /// here otherwise. Reads no preferences; cannot fail. The command table holds the session's editing commands
-    /// and the screen's (made in screen_commands.cpp, which holds the list).
+    /// and the screen's (`screen_commands::add`, which holds the list).
     EditorState(std::string id, kavro_core::editor_doc::EditorDoc doc, bool silent,
                 std::optional<std::pair<media::Files, media::Files>> files = std::nullopt);
     EditorState(const EditorState&) = delete;
@@ -153,6 +153,8 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     [[nodiscard]] menus::Parts menu_parts();
     /// What the export window works with of this editor.
     [[nodiscard]] export_window::Parts export_parts();
+    /// What the key dispatch works with of this editor.
+    [[nodiscard]] keys::Parts key_parts();
     /// The editor settings of the timeline now.
     [[nodiscard]] EditorFlags editor_flags() const;
 
@@ -257,6 +259,8 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     EditorFlags written_flags;                      ///< as last copied into the preferences
 
   private:
+    /// What the screen's commands act on of this editor; made once, for the command table.
+    [[nodiscard]] screen_commands::Parts screen_command_parts();
     void restart_clock();
     void sound_at(double t);
     // What the session tells the screen.
