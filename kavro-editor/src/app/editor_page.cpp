@@ -163,16 +163,8 @@ void KavroApp::build_editor(std::string_view id) {
 
     // Preferences (the magnet among them). The pinned timeline comes with the timeline tabs.
     const auto kept = kavro_core::json::parse(prefs_.kept);
-    editor::prefs::take(*state, kept && kept->is_object() ? kept->get_object() : kavro_core::json::Object(),
-                        folders_.data);
-    const auto settings = prefs::edit_settings(prefs_);
-    state->output_device = settings.output;
-    state->drop_frame = settings.drop_frame;
-    state->many_frames = settings.many_frames;
-    state->shift_step = settings.shift_step;
-    state->render_cache_mb = settings.render_cache_mb;
-    state->scrub_audio = settings.scrub_audio;
-    state->follow_trim = settings.follow_trim;
+    editor::prefs::take(editor::prefs::parts_of(*state),
+                        kept && kept->is_object() ? kept->get_object() : kavro_core::json::Object(), folders_.data);
     state->player.set_waker(waker());
     state->media.open(state->doc, waker());
     state->sound.set_waker(waker());
@@ -227,16 +219,17 @@ bool draw_editor(KavroApp& app, const ui::Ui& ui, const ui::Rect& content, kavro
     // The layout, the panel sizes, the timeline's settings and the panels' lists go into the preferences when they
     // change; a panel edge being dragged is written once, when the drag ends, not on every frame of it.
     const bool dragging = state->edge_drag.edge != editor::EdgeDrag::Edge::None;
+    const editor::prefs::Parts parts = editor::prefs::parts_of(*state);
     if (!dragging && (state->panel_sizes() != state->written_sizes || state->editor_flags() != state->written_flags ||
-                      editor::prefs::panels_changed(*state))) {
+                      editor::prefs::panels_changed(parts))) {
         auto kept = kavro_core::json::parse(app.prefs().kept);
         kavro_core::json::Object doc;
         if (kept && kept->is_object()) {
             doc = std::move(kept->get_object());
         }
-        const bool sizes = editor::prefs::put_sizes(*state, doc);
-        const bool panels = editor::prefs::put_panels(*state, doc);
-        const bool flags = editor::prefs::put_flags(*state, doc);
+        const bool sizes = editor::prefs::put_sizes(parts, doc);
+        const bool panels = editor::prefs::put_panels(parts, doc);
+        const bool flags = editor::prefs::put_flags(parts, doc);
         state->written_sizes = state->panel_sizes();
         state->written_flags = state->editor_flags();
         if (sizes || panels || flags) {
