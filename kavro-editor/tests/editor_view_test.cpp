@@ -350,6 +350,8 @@ TEST(EditorPrefs, AFileTakenAndWrittenBackIsTheSameFile) {
     const prefs::Parts parts = prefs::parts_of(*state);
     json::Object doc = object_of(file);
     prefs::take(parts, doc, "/data");
+    EXPECT_TRUE(state->drop_frame) << "the edit settings come with the rest";
+    EXPECT_EQ(state->many_frames, 5u);
     state->looks.changed = true;
     for (LibraryPrefs* list : {&state->looks.filters, &state->text_ui.prefs, &state->captions_ui.presets,
                                &state->stickers_ui.prefs, &state->transitions_ui.prefs, &state->effects_ui.prefs,

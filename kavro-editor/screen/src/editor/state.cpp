@@ -10,6 +10,7 @@
 #include "kavro_editor/editor/details/mask_card.h"
 #include "kavro_editor/editor/details/parts.h"
 #include "kavro_editor/editor/details/quality.h"
+#include "kavro_editor/editor/editor_ptr.h"
 #include "kavro_editor/editor/effects/tab.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/handles.h"
@@ -307,6 +308,8 @@ effects::TabParts EditorState::effects_tab_parts() {
 TransitionsTabParts EditorState::transitions_tab_parts() {
     return {transitions_ui, library, media, transition_drag, demo_parts()};
 }
+
+void DropEditor::operator()(EditorState* state) const noexcept { delete state; }
 
 EditorFlags EditorState::editor_flags() const {
     return prefs::flags_of(editing, tools_ui, track_size, wave_size, lane_sizes);
