@@ -12,6 +12,7 @@
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/timelines.h"
 #include "kavro_editor/editor/view.h"
+#include "kavro_editor/templates/page.h"
 #include "kavro_text/fonts/kept.h"
 
 namespace kavro_editor::app {

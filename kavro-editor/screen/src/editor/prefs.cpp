@@ -6,6 +6,7 @@
 #include "kavro_editor/editor/audio/audio_ui.h"
 #include "kavro_editor/editor/captions/panel.h"
 #include "kavro_editor/editor/panels.h"
+#include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/text/panel.h"
 
