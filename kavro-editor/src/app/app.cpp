@@ -1,5 +1,4 @@
 #include "kavro_editor/app/app.h"
-#include "kavro_editor/editor/session.h"
 
 #include <fmt/format.h>
 
@@ -19,6 +18,7 @@
 #include "kavro_editor/crash_reports.h"
 #include "kavro_editor/editor/cutout.h"
 #include "kavro_editor/editor/keymap.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/yours.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/frame.h"

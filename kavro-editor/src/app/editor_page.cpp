@@ -1,4 +1,5 @@
-// Opening a project into the editor, drawing the editor page and leaving it.
+// Opening a project into the editor, drawing the editor page and leaving it: the application's one source that
+// works with the open editor's whole state (the others reach the editor's session through `session()`).
 
 #include <fmt/format.h>
 
