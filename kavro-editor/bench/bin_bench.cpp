@@ -13,6 +13,7 @@
 #include "drive.h"
 #include "kavro_core/json.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
 #include "kavro_os/temp_folder.h"

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/window.h"
 

@@ -33,6 +33,7 @@
 #include "kavro_core/utc.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/export_window.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_export/job.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"

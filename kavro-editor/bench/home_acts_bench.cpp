@@ -17,6 +17,7 @@
 
 #include "../../kavro-core/tests/fixtures.h"
 #include "home_setup.h"
+#include "kavro_editor/editor/state.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "../../kavro-core/tests/fixtures.h"
 #include "drive.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "stats.h"

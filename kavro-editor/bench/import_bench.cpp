@@ -15,6 +15,7 @@
 
 #include "drive.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"

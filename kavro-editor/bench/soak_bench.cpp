@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "kavro_editor/editor/state.h"
 #include "kavro_os/process.h"
 #include "preview_editor.h"
 

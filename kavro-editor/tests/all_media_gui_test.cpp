@@ -13,6 +13,7 @@
 #include "kavro_core/model.h"
 #include "kavro_core/music.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/prefs.h"
 #include "kavro_os/folders.h"
 #include "support/drive.h"

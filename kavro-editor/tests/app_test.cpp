@@ -17,6 +17,7 @@
 #include "harness.h"
 #include "kavro_core/overlays.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/launch.h"
 #include "support/drive.h"
 

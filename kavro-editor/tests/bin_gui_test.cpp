@@ -11,6 +11,7 @@
 #include "fake_audio.h"
 #include "kavro_core/bin_folders.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_os/folders.h"
 #include "support/drive.h"
 

@@ -5,6 +5,7 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/audio_tab.h"
 #include "kavro_editor/editor/keys.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"

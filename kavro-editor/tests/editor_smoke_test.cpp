@@ -4,6 +4,7 @@
 
 #include "editor_fixture.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/temp_folder.h"
 #include "support/shots.h"

@@ -234,7 +234,7 @@ TEST(EditorPrefs, TakesKnownValuesAndFallsBackOnOthers) {
         ["studio",null,null,null],{"layout":"timeline"},{"layout":"adjust"}]},
         "laneSizes":[["other",{"music:0":"tall"}],["trip-1",{"overlay:0":"short","music:1":"giant"}]],
         "stickers":["a"]})");
-    prefs::take(*state, doc, "/data");
+    prefs::take(prefs::parts_of(*state), doc, "/data");
     EXPECT_EQ(state->layout, "adjust");
     EXPECT_EQ(state->left_width, 410);
     EXPECT_FALSE(state->right_width);
@@ -255,26 +255,26 @@ TEST(EditorPrefs, TakesKnownValuesAndFallsBackOnOthers) {
     EXPECT_EQ(state->looks.lut_folder, std::filesystem::path("/data/luts"));
 
     auto unknown = small_editor();
-    prefs::take(*unknown, object_of(R"({"editor":{"layout":"cinema"}})"), "/data");
+    prefs::take(prefs::parts_of(*unknown), object_of(R"({"editor":{"layout":"cinema"}})"), "/data");
     EXPECT_EQ(unknown->layout, "studio");
 }
 
 TEST(EditorPrefs, WritesSizesBackOnlyWhenTheyChange) {
     auto state = small_editor();
     json::Object doc;
-    EXPECT_TRUE(prefs::put_sizes(*state, doc));
-    EXPECT_FALSE(prefs::put_sizes(*state, doc));
+    EXPECT_TRUE(prefs::put_sizes(prefs::parts_of(*state), doc));
+    EXPECT_FALSE(prefs::put_sizes(prefs::parts_of(*state), doc));
     state->left_width = 420;
-    EXPECT_TRUE(prefs::put_sizes(*state, doc));
+    EXPECT_TRUE(prefs::put_sizes(prefs::parts_of(*state), doc));
     EXPECT_EQ(json::num_of(doc["editor"].get_object(), "leftW"), 420);
     state->left_width.reset();
-    EXPECT_TRUE(prefs::put_sizes(*state, doc));
+    EXPECT_TRUE(prefs::put_sizes(prefs::parts_of(*state), doc));
     EXPECT_FALSE(doc["editor"].get_object().contains("leftW"));
 
     state->effects_ui.prefs = {json::parse(R"({"fav":[1]})").value(), true};
-    EXPECT_TRUE(prefs::put_panels(*state, doc));
+    EXPECT_TRUE(prefs::put_panels(prefs::parts_of(*state), doc));
     EXPECT_FALSE(state->effects_ui.prefs.changed);
-    EXPECT_FALSE(prefs::put_panels(*state, doc));
+    EXPECT_FALSE(prefs::put_panels(prefs::parts_of(*state), doc));
 }
 
 // The open project's row sizes go back under its own entry of "laneSizes"; other projects' entries stay, and an
@@ -283,8 +283,8 @@ TEST(EditorPrefs, LaneSizesGoBackUnderTheProjectsOwnEntry) {
     auto state = small_editor();
     json::Object doc = object_of(R"({"laneSizes":[["other",{"ov0":"tall"}]]})");
     state->lane_sizes = {{"ov1", "short"}, {"mu0", "tall"}};
-    EXPECT_TRUE(prefs::put_flags(*state, doc));
-    EXPECT_FALSE(prefs::put_flags(*state, doc)) << "nothing changed since";
+    EXPECT_TRUE(prefs::put_flags(prefs::parts_of(*state), doc));
+    EXPECT_FALSE(prefs::put_flags(prefs::parts_of(*state), doc)) << "nothing changed since";
     const auto& list = doc["laneSizes"].get_array();
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0], json::parse(R"(["other",{"ov0":"tall"}])").value());
@@ -292,11 +292,11 @@ TEST(EditorPrefs, LaneSizesGoBackUnderTheProjectsOwnEntry) {
 
     // Read back by a fresh editor of the same project, the sizes are the same.
     auto again = small_editor();
-    prefs::take(*again, doc, "/data");
+    prefs::take(prefs::parts_of(*again), doc, "/data");
     EXPECT_EQ(again->lane_sizes, state->lane_sizes);
 
     state->lane_sizes.clear();
-    EXPECT_TRUE(prefs::put_flags(*state, doc));
+    EXPECT_TRUE(prefs::put_flags(prefs::parts_of(*state), doc));
     EXPECT_EQ(doc["laneSizes"].get_array().size(), 1u);
 }
 
@@ -311,22 +311,59 @@ TEST(EditorPrefs, ThePlayerToolSwitchesGoBackAndReadBackTheSame) {
     state->tools_ui.ruler_guides_on = true;
     state->tools_ui.scope = editor::player_tools::ScopeKind::Vectorscope;
     state->tools_ui.meters_on = true;
-    EXPECT_TRUE(prefs::put_flags(*state, doc));
+    EXPECT_TRUE(prefs::put_flags(prefs::parts_of(*state), doc));
     const auto& ed = doc["editor"].get_object();
     EXPECT_EQ(ed.at("scope"), json::Value("vectorscope"));
     EXPECT_EQ(ed.at("guideKind"), json::Value("shorts"));
     auto again = small_editor();
-    prefs::take(*again, doc, "/data");
+    prefs::take(prefs::parts_of(*again), doc, "/data");
     EXPECT_EQ(again->editor_flags(), state->editor_flags());
 
     state->tools_ui.scope.reset();
     state->tools_ui.meters_on = false;
-    EXPECT_TRUE(prefs::put_flags(*state, doc));
+    EXPECT_TRUE(prefs::put_flags(prefs::parts_of(*state), doc));
     EXPECT_TRUE(doc["editor"].get_object().at("scope").is_null());
     EXPECT_EQ(doc["editor"].get_object().at("meters"), json::Value(false));
-    prefs::take(*again, doc, "/data");
+    prefs::take(prefs::parts_of(*again), doc, "/data");
     EXPECT_FALSE(again->tools_ui.scope);
     EXPECT_FALSE(again->tools_ui.meters_on);
+}
+
+// A preferences file as the program writes it, every value the editor keeps set away from its default, with other
+// projects' row sizes and keys the editor does not own: taken by a newly opened editor and written back (every
+// panel list marked changed), it is the same file byte for byte and nothing is reported changed.
+TEST(EditorPrefs, AFileTakenAndWrittenBackIsTheSameFile) {
+    const std::string file = json::to_text(object_of(R"({"night":true,"edit":{"dropFrame":true,"manyFrames":5},
+        "editor":{"layout":"adjust","leftW":410.5,"rightW":300,"timelineH":250.25,"snapping":false,
+        "mainMagnet":false,"linkage":false,"previewAxis":true,"axisAudio":true,"guides":true,"rulers":true,
+        "rulerGuides":true,"meters":true,"guideKind":"reels","scope":"histogram","trackSize":"tall",
+        "waveSize":"small","linkKinds":[false,true,true,false,true,true,false,true],"framesClock":false,
+        "binList":true,"previewQuality":"low","binSort":"length","binDesc":true,
+        "record":{"mic":"usb","bubbleShape":"square"},
+        "savedLayouts":[null,{"layout":"player","left":300,"right":null,"timelineHeight":220},
+        {"layout":"studio","left":null,"right":null,"timelineHeight":null}]},
+        "laneSizes":[["other",{"music:0":"tall"}],["trip-1",{"overlay:0":"short","music:1":"tall"}]],
+        "adjustPresets":[{"id":"p1"}],"luts":["warm.cube"],"filters":{"fav":["f1"]},"text":{"fav":["t1"]},
+        "captionPresets":[{"id":"c1"}],"stickers":{"recent":["s1"]},"transitions":{"fav":["x1"]},
+        "effects":{"fav":["e1"]},"animations":{"fav":["a1"]},"music":{"fav":["m1"]},"sounds":{"fav":["n1"]}})"));
+    auto state = small_editor();
+    const prefs::Parts parts = prefs::parts_of(*state);
+    json::Object doc = object_of(file);
+    prefs::take(parts, doc, "/data");
+    EXPECT_TRUE(state->drop_frame) << "the edit settings come with the rest";
+    EXPECT_EQ(state->many_frames, 5u);
+    state->looks.changed = true;
+    for (LibraryPrefs* list : {&state->looks.filters, &state->text_ui.prefs, &state->captions_ui.presets,
+                               &state->stickers_ui.prefs, &state->transitions_ui.prefs, &state->effects_ui.prefs,
+                               &state->anim_ui.prefs, &state->audio_ui.music, &state->audio_ui.sounds}) {
+        list->changed = true;
+    }
+    EXPECT_TRUE(prefs::panels_changed(parts));
+    EXPECT_FALSE(prefs::put_sizes(parts, doc));
+    EXPECT_FALSE(prefs::put_flags(parts, doc));
+    EXPECT_FALSE(prefs::put_panels(parts, doc));
+    EXPECT_FALSE(prefs::panels_changed(parts)) << "writing clears every mark";
+    EXPECT_EQ(json::to_text(doc), file);
 }
 
 }  // namespace editor_view_test

@@ -16,6 +16,7 @@
 #include "kavro_core/json.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/export_window.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_os/notify.h"
 #include "kavro_os/temp_folder.h"
 #include "support/app_on_project.h"

@@ -4,6 +4,7 @@
 
 #include "editor_fixture.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/home_keys.h"
 #include "support/app_on_project.h"
 

@@ -16,6 +16,7 @@
 #include "kavro_core/transfer.h"
 #include "kavro_core/utc.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/fs.h"
 #include "kavro_os/headless.h"

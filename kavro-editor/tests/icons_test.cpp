@@ -5,6 +5,7 @@
 
 #include "detail/svg_worker.h"
 #include "harness.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/flavor.h"
 #include "kavro_editor/icons.h"
 #include "support/app_on_project.h"

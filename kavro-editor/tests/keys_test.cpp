@@ -15,6 +15,7 @@
 #include "kavro_editor/editor/compound_clips.h"
 #include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/keys.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_os/headless.h"
 #include "support/app_on_project.h"
 

@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/mac_menu.h"
 #include "kavro_editor/palette.h"
 #include "support/app_on_project.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "editor_fixture.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/palette.h"
 #include "support/app_on_project.h"
 

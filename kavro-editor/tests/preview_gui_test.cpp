@@ -25,6 +25,7 @@
 #include "kavro_editor/editor/captions/tab.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/player_tools.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_export/job.h"
 #include "kavro_media/decode.h"
 #include "kavro_os/folders.h"

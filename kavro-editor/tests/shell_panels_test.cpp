@@ -7,6 +7,7 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/details.h"
 #include "kavro_editor/editor/layout_menu.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
 #include "support/app_on_project.h"
 

@@ -8,6 +8,7 @@
 #include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/keys.h"
 #include "kavro_editor/editor/shortcuts.h"
+#include "kavro_editor/editor/state.h"
 #include "support/app_on_project.h"
 
 namespace shortcuts_gui_test {

@@ -23,6 +23,7 @@
 #include "kavro_editor/editor/isolate.h"
 #include "kavro_editor/editor/menu_target.h"
 #include "kavro_editor/editor/sound_panels.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/timeline/heads.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"

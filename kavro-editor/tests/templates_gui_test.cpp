@@ -9,6 +9,7 @@
 
 #include "kavro_core/json.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/templates/page.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/process.h"

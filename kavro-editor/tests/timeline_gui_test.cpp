@@ -14,6 +14,7 @@
 #include "kavro_core/validate.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/effects.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/timeline/widget.h"
 #include "support/app_on_project.h"
 

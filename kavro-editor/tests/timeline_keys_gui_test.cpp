@@ -8,6 +8,7 @@
 
 #include "kavro_core/key_values/props.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/timeline/keyframes.h"
 #include "kavro_editor/editor/timeline/widget.h"
 #include "support/app_on_project.h"

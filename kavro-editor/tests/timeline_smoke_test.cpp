@@ -6,6 +6,7 @@
 
 #include "editor_fixture.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_os/folders.h"
 #include "support/shots.h"
 

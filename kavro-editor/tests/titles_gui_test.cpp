@@ -20,6 +20,7 @@
 #include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/library_prefs.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/text/path.h"
 #include "kavro_editor/editor/text/styles.h"

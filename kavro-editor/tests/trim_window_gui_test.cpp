@@ -16,6 +16,7 @@
 #include "kavro_editor/editor/clip_windows.h"
 #include "kavro_editor/editor/details/trim_window.h"
 #include "kavro_editor/editor/dialogs.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "support/drive.h"

@@ -84,8 +84,8 @@ std::string_view missing_service(int page) {
 
 // The saved player clock: the open editor's, else the preferences'.
 bool saved_clock(const editor::Services& host) {
-    if (const auto* state = host.project.editor()) {
-        return editor::prefs::frames_clock(*state);
+    if (auto* state = host.project.editor()) {
+        return editor::prefs::frames_clock(editor::prefs::parts_of(*state));
     }
     return prefs::frames_clock(host.prefs.prefs());
 }
@@ -338,7 +338,7 @@ void SettingsSheet::save(const editor::Services& host, const std::shared_ptr<kav
     prefs::set_edit_settings(host.prefs.prefs(), settings);
     prefs::set_frames_clock(host.prefs.prefs(), pending_clock_);
     if (auto* state = host.project.editor()) {
-        editor::prefs::take_edit_settings(*state, settings, pending_clock_, output);
+        editor::prefs::take_edit_settings(editor::prefs::parts_of(*state), settings, pending_clock_, output);
     }
     host.prefs.save();
     pending_edit_.reset();

@@ -18,6 +18,7 @@
 #include "kavro_editor/crash_reports.h"
 #include "kavro_editor/editor/cutout.h"
 #include "kavro_editor/editor/keymap.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/yours.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/frame.h"
@@ -122,14 +123,14 @@ KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
 editor::commands::Result KavroApp::run_command(std::string_view id, double now) {
     const auto [head, tail] = editor::commands::head_and_tail(id);
     if (editor_) {
-        return editor_->command_table.run(*editor_, head, {now, tail});
+        return commands().run(*session(), head, {now, tail});
     }
     return commands_.run_without_session(head, {now, tail});
 }
 
 void KavroApp::finish_writes(std::chrono::milliseconds limit) {
-    if (editor_ && editor_->save_pending()) {
-        editor_->save_now();
+    if (editor_ && session()->save_pending()) {
+        session()->save_now();
     }
     if (!jobs_.wait(limit)) {
         applog::line("quit: a save was still being written");
@@ -207,12 +208,12 @@ void KavroApp::handle(Done done) {
                        }
                    },
                    [&](done::Saved& s) {
-                       if (editor_ && editor_->id == s.project) {
-                           if (auto failed = editor_->saved(s)) {
+                       if (editor_ && session()->id == s.project) {
+                           if (auto failed = session()->saved(s)) {
                                toast(fmt::format("Couldn\u2019t save: {}", *failed), true);
                            } else if (s.what == done::Saved::What::Save) {
                                // The top bar's "Auto saved" time: the store stamped the file about now.
-                               editor_->doc.project.updated_at =
+                               session()->doc.project.updated_at =
                                    kavro_core::utc::rfc3339_ms(std::chrono::system_clock::now());
                            }
                        } else if (s.error) {
@@ -259,8 +260,8 @@ void KavroApp::handle(Done done) {
                    },
                    [&](done::Opening& o) { take_opening(std::move(o)); },
                    [&](done::VersionRead& r) {
-                       if (editor_ && editor_->id == r.project) {
-                           editor_->reverted(std::move(r));
+                       if (editor_ && session()->id == r.project) {
+                           session()->reverted(std::move(r));
                        }
                    },
                },

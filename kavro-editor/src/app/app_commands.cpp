@@ -63,13 +63,7 @@ void KavroApp::add_app_commands(editor::commands::Table& table) {
             a.close_editor();
         }
     });
-    row("shortcuts", "Keyboard shortcuts", [](KavroApp& a, const Args&) {
-        if (auto* state = a.editor()) {
-            state->shortcuts_open = true;
-        } else {
-            a.sheets().open_settings(account::SHORTCUTS_PAGE);
-        }
-    });
+    row("shortcuts", "Keyboard shortcuts", [](KavroApp& a, const Args&) { a.show_shortcuts(); });
     row("settings", "Settings", [](KavroApp& a, const Args&) { a.sheets().open_settings(account::EDITING_PAGE); });
     row("about", "About Kavro", [](KavroApp& a, const Args&) { a.sheets().open_settings(account::ABOUT_PAGE); });
     row("trash", "Open Trash", [](KavroApp& a, const Args&) { a.open_trash(true); });

@@ -1,15 +1,19 @@
-// Opening a project into the editor, drawing the editor page and leaving it.
+// Opening a project into the editor, drawing the editor page and leaving it: the application's one source that
+// works with the open editor's whole state (the others reach the editor's session through `session()`).
 
 #include <fmt/format.h>
 
 #include "kavro_core/project_fonts.h"
 #include "kavro_core/validate.h"
+#include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/keys.h"
 #include "kavro_editor/editor/prefs.h"
 #include "kavro_editor/editor/services.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/timelines.h"
 #include "kavro_editor/editor/view.h"
+#include "kavro_editor/templates/page.h"
 #include "kavro_text/fonts/kept.h"
 
 namespace kavro_editor::app {
@@ -27,6 +31,21 @@ std::optional<std::string> left_out_sentence(std::uint64_t dropped) {
         return std::string("1 saved clip (a layer, music or effect) could not be kept and was left out.");
     }
     return fmt::format("{} saved clips (layers, music or effects) could not be kept and were left out.", dropped);
+}
+
+// Drops an editor. Its document, undo steps and the timeline's marks hold every cut of the project: freeing them
+// takes longer than a frame on a large project, so a job frees them. The rest of the editor (its textures, its
+// threads) goes here.
+void let_go(Jobs& jobs, editor::EditorPtr editor) {
+    if (!editor) {
+        return;
+    }
+    auto leftovers = editor->take_heavy_parts();
+    editor.reset();
+    jobs.run({}, [leftovers = std::move(leftovers)]() mutable {
+        leftovers.reset();
+        return Done{done::Saved{}};
+    });
 }
 
 }  // namespace
@@ -120,8 +139,8 @@ void KavroApp::build_editor(std::string_view id) {
     // The opening's job built the document and read the saved versions.
     done::Opening::Ready ready = std::move(*opening_.ready);
     opening_.ready.reset();
-    auto state = std::make_unique<editor::EditorState>(std::string(id), std::move(ready.doc),
-                                                       jobs_.mode() == JobMode::Inline, std::move(ready.files));
+    editor::EditorPtr state{new editor::EditorState(std::string(id), std::move(ready.doc),
+                                                    jobs_.mode() == JobMode::Inline, std::move(ready.files))};
 
     auto& line = write_lines_[std::string(id)];
     if (!line) {
@@ -163,16 +182,8 @@ void KavroApp::build_editor(std::string_view id) {
 
     // Preferences (the magnet among them). The pinned timeline comes with the timeline tabs.
     const auto kept = kavro_core::json::parse(prefs_.kept);
-    editor::prefs::take(*state, kept && kept->is_object() ? kept->get_object() : kavro_core::json::Object(),
-                        folders_.data);
-    const auto settings = prefs::edit_settings(prefs_);
-    state->output_device = settings.output;
-    state->drop_frame = settings.drop_frame;
-    state->many_frames = settings.many_frames;
-    state->shift_step = settings.shift_step;
-    state->render_cache_mb = settings.render_cache_mb;
-    state->scrub_audio = settings.scrub_audio;
-    state->follow_trim = settings.follow_trim;
+    editor::prefs::take(editor::prefs::parts_of(*state),
+                        kept && kept->is_object() ? kept->get_object() : kavro_core::json::Object(), folders_.data);
     state->player.set_waker(waker());
     state->media.open(state->doc, waker());
     state->sound.set_waker(waker());
@@ -181,7 +192,7 @@ void KavroApp::build_editor(std::string_view id) {
 }
 
 void KavroApp::install_editor() {
-    std::unique_ptr<editor::EditorState> state = std::move(opening_.building->state);
+    editor::EditorPtr state = std::move(opening_.building->state);
     opening_.building.reset();
     opening_.id.reset();
     state->seek(prefs_.playhead(state->id));
@@ -198,6 +209,73 @@ void KavroApp::install_editor() {
     // A project just made from a template gets the template's layout now that its editor exists.
     fill_pending();
 }
+
+void KavroApp::fill_pending() {
+    if (!editor_ || !pending_fill_ || pending_fill_->id != editor_->id) {
+        return;  // a result for another project waits for that project's editor
+    }
+    done::Template made = std::move(*pending_fill_);
+    pending_fill_.reset();
+    templates::fill(*editor_, editor_->text_ui.layer_counter, std::move(made.read), std::move(made.use),
+                    prefs::edit_settings(prefs_).photo_seconds);
+}
+
+void KavroApp::drop_editor() {
+    if (editor_) {
+        if (editor_->export_win && editor_->export_win->running) {
+            editor_->export_win->running->cells->cancel.store(true);
+            toast(fmt::format("The export of \u201c{}\u201d stopped when you left its project \u2014 export it again "
+                              "from its editor.",
+                              editor_->export_win->running->name),
+                  false);
+        }
+        // The save runs on as a job after the editor is gone (the project moves into it); a failure is shown when
+        // it comes back.
+        if (editor_->save_pending()) {
+            editor_->save_now_and_release();
+        }
+        // Where the user was, for the "Resume at" of the last-opened card and the next opening. The preferences
+        // file is written with fsync, on a job (a later write overtakes it).
+        prefs_.keep_playhead(editor_->id, editor_->playhead);
+        jobs_.run(waker(), [write = prefs_writer()] {
+            write();
+            return Done{done::Saved{}};
+        });
+    }
+    let_go(jobs_, std::move(editor_));
+}
+
+void KavroApp::brand_kit_changed() {
+    if (editor_) {
+        editor_->yours_ui.kit.reset();  // the editor's brand kit page reads the changed kit again
+    }
+}
+
+void KavroApp::stop_opening() {
+    if (opening_.stop) {
+        opening_.stop->store(true);
+    }
+    opening_.stop.reset();
+    opening_.id.reset();
+    if (opening_.building) {
+        let_go(jobs_, std::move(opening_.building->state));
+        opening_.building.reset();
+    }
+}
+
+void KavroApp::show_shortcuts() {
+    if (editor_) {
+        editor_->shortcuts_open = true;
+    } else {
+        sheets().open_settings(account::SHORTCUTS_PAGE);
+    }
+}
+
+editor::Session* AppParts::session() { return editor_.get(); }
+
+const editor::Session* AppParts::session() const { return editor_.get(); }
+
+const editor::commands::Table& AppParts::commands() const { return editor_ ? editor_->command_table : commands_; }
 
 bool draw_editor(KavroApp& app, const ui::Ui& ui, const ui::Rect& content, kavro_os::window::Context& ctx) {
     const auto& id = std::get<page::Project>(app.page()).id;
@@ -227,16 +305,17 @@ bool draw_editor(KavroApp& app, const ui::Ui& ui, const ui::Rect& content, kavro
     // The layout, the panel sizes, the timeline's settings and the panels' lists go into the preferences when they
     // change; a panel edge being dragged is written once, when the drag ends, not on every frame of it.
     const bool dragging = state->edge_drag.edge != editor::EdgeDrag::Edge::None;
+    const editor::prefs::Parts parts = editor::prefs::parts_of(*state);
     if (!dragging && (state->panel_sizes() != state->written_sizes || state->editor_flags() != state->written_flags ||
-                      editor::prefs::panels_changed(*state))) {
+                      editor::prefs::panels_changed(parts))) {
         auto kept = kavro_core::json::parse(app.prefs().kept);
         kavro_core::json::Object doc;
         if (kept && kept->is_object()) {
             doc = std::move(kept->get_object());
         }
-        const bool sizes = editor::prefs::put_sizes(*state, doc);
-        const bool panels = editor::prefs::put_panels(*state, doc);
-        const bool flags = editor::prefs::put_flags(*state, doc);
+        const bool sizes = editor::prefs::put_sizes(parts, doc);
+        const bool panels = editor::prefs::put_panels(parts, doc);
+        const bool flags = editor::prefs::put_flags(parts, doc);
         state->written_sizes = state->panel_sizes();
         state->written_flags = state->editor_flags();
         if (sizes || panels || flags) {

@@ -9,26 +9,10 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/editor/edit/rules.h"
+#include "kavro_editor/editor/session.h"
 
 namespace kavro_editor::app {
-namespace {
-
-// Drops an editor. Its document, undo steps and the timeline's marks hold every cut of the project: freeing them
-// takes longer than a frame on a large project, so a job frees them. The rest of the editor (its textures, its
-// threads) goes here.
-void let_go(Jobs& jobs, std::unique_ptr<editor::EditorState> editor) {
-    if (!editor) {
-        return;
-    }
-    auto leftovers = editor->take_heavy_parts();
-    editor.reset();
-    jobs.run({}, [leftovers = std::move(leftovers)]() mutable {
-        leftovers.reset();
-        return Done{done::Saved{}};
-    });
-}
-
-}  // namespace
+namespace {}  // namespace
 
 done::Opening read_for_editor(ProjectStore& store, const fs::path& projects, std::string id, std::uint64_t ticket,
                               const std::atomic<bool>& stop) {
@@ -123,18 +107,6 @@ void KavroApp::open(std::string_view id) {
                stop = opening_.stop]() -> Done { return read_for_editor(*store, projects, id, ticket, *stop); });
 }
 
-void KavroApp::stop_opening() {
-    if (opening_.stop) {
-        opening_.stop->store(true);
-    }
-    opening_.stop.reset();
-    opening_.id.reset();
-    if (opening_.building) {
-        let_go(jobs_, std::move(opening_.building->state));
-        opening_.building.reset();
-    }
-}
-
 void KavroApp::take_opening(done::Opening opening) {
     const auto* page = std::get_if<page::Project>(&page_);
     if (opening.ticket != opening_.ticket || !opening_.id || page == nullptr || page->id != opening.id) {
@@ -148,36 +120,11 @@ void KavroApp::take_opening(done::Opening opening) {
     opened_ = std::move(opening.opened);
     // A project opened again while its editor is open keeps that editor. Otherwise the opening lasts until the
     // editor built from the result is installed (the page says it is opening meanwhile).
-    if (!(editor_ && editor_->id == opening.id) && opening.ready) {
+    if (!(editor_ && session()->id == opening.id) && opening.ready) {
         opening_.ready = std::move(opening.ready);
     } else {
         opening_.id.reset();
     }
-}
-
-void KavroApp::drop_editor() {
-    if (editor_) {
-        if (editor_->export_win && editor_->export_win->running) {
-            editor_->export_win->running->cells->cancel.store(true);
-            toast(fmt::format("The export of \u201c{}\u201d stopped when you left its project \u2014 export it again "
-                              "from its editor.",
-                              editor_->export_win->running->name),
-                  false);
-        }
-        // The save runs on as a job after the editor is gone (the project moves into it); a failure is shown when
-        // it comes back.
-        if (editor_->save_pending()) {
-            editor_->save_now_and_release();
-        }
-        // Where the user was, for the "Resume at" of the last-opened card and the next opening. The preferences
-        // file is written with fsync, on a job (a later write overtakes it).
-        prefs_.keep_playhead(editor_->id, editor_->playhead);
-        jobs_.run(waker(), [write = prefs_writer()] {
-            write();
-            return Done{done::Saved{}};
-        });
-    }
-    let_go(jobs_, std::move(editor_));
 }
 
 void KavroApp::close_editor() {

@@ -10,6 +10,7 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/editor/folder_groups.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_os/folders.h"
 
 namespace kavro_editor::app {
@@ -147,7 +148,7 @@ std::string adding(std::size_t files) {
 namespace {
 
 // Room left in the open project's media bin.
-std::size_t bin_room(const editor::EditorState& state) {
+std::size_t bin_room(const editor::Session& state) {
     std::size_t room = kavro_media::import::BIN_LIMIT;
     const std::size_t held = kavro_core::bin_folders::bin_lists(state.doc.project.extra).media.size();
     room = held >= room ? 0 : room - held;
@@ -204,12 +205,12 @@ void KavroApp::editor_import(std::vector<std::filesystem::path> files, bool plac
     if (!editor_ || files.empty()) {
         return;
     }
-    const std::size_t room = bin_room(*editor_);
+    const std::size_t room = bin_room(*session());
     const auto settings = prefs::edit_settings(prefs_);
     const auto placement =
         settings.link_media ? kavro_media::import::Placement::Link : kavro_media::import::Placement::Copy;
     busy_ = adding(files.size());
-    jobs_.run(waker(), [store = store_, id = editor_->id, files = std::move(files), room, placement, place] {
+    jobs_.run(waker(), [store = store_, id = session()->id, files = std::move(files), room, placement, place] {
         return Done{done::Read{id, store->read_files(id, files, room, placement), place}};
     });
 }
@@ -231,7 +232,7 @@ void KavroApp::editor_import_tree(const std::filesystem::path& folder) {
     busy_ = fmt::format("Adding {}\u2026", folder.filename().empty() ? folder.parent_path().filename().string()
                                                                      : folder.filename().string());
     // The tree is walked on the job too: a folder of thousands of files never holds a frame.
-    jobs_.run(waker(), [store = store_, id = editor_->id, folder, room = bin_room(*editor_), placement] {
+    jobs_.run(waker(), [store = store_, id = session()->id, folder, room = bin_room(*session()), placement] {
         const auto groups = editor::bin_view::folder_groups(folder);
         ReadFiles all;
         bool any = false;
@@ -257,7 +258,7 @@ ReadFiles KavroApp::read_one(const std::filesystem::path& file) {
     }
     const auto placement = prefs::edit_settings(prefs_).link_media ? kavro_media::import::Placement::Link
                                                                    : kavro_media::import::Placement::Copy;
-    return store_->read_files(editor_->id, {file}, std::max<std::size_t>(bin_room(*editor_), 1), placement);
+    return store_->read_files(session()->id, {file}, std::max<std::size_t>(bin_room(*session()), 1), placement);
 }
 
 void KavroApp::replace_clip(const editor::details::Target& target) {
@@ -272,25 +273,25 @@ void KavroApp::replace_clip(const editor::details::Target& target) {
     if (!read.visuals.empty()) {
         first = read.visuals.front();
     }
-    editor_->add_read(std::move(read), false, prefs::edit_settings(prefs_).photo_seconds);
+    session()->add_read(std::move(read), false, prefs::edit_settings(prefs_).photo_seconds);
     if (!first) {
-        editor_->say("That file couldn't be used");
+        session()->say("That file couldn't be used");
         return;
     }
-    editor_->replace_with(target, std::move(*first));
+    session()->replace_with(target, std::move(*first));
 }
 
 void KavroApp::take_read(done::Read r) {
-    if (!editor_ || editor_->id != r.project) {
+    if (!editor_ || session()->id != r.project) {
         return;  // the project was closed meanwhile
     }
     const std::size_t added = r.read.visuals.size() + r.read.sounds.size();
     const bool all_read = r.read.failed.empty();
-    editor_->add_read(std::move(r.read), r.place, prefs::edit_settings(prefs_).photo_seconds);
+    session()->add_read(std::move(r.read), r.place, prefs::edit_settings(prefs_).photo_seconds);
     if (all_read && added == 1) {
-        editor_->say("Imported 1 file");
+        session()->say("Imported 1 file");
     } else if (all_read && added > 1) {
-        editor_->say(fmt::format("Imported {} files", added));
+        session()->say(fmt::format("Imported {} files", added));
     }
 }
 

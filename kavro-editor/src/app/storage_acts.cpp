@@ -76,12 +76,6 @@ void KavroApp::open_brand_kit() {
     brand = brand_card::BrandUi{kavro_core::brand_kit::list(editor::yours::kit_of(folders_.data)), ""};
 }
 
-void KavroApp::brand_kit_changed() {
-    if (editor_) {
-        editor_->yours_ui.kit.reset();  // the editor's brand kit page reads the changed kit again
-    }
-}
-
 void KavroApp::add_brand_files(std::vector<std::filesystem::path> files) {
     busy_ = adding(files.size());
     jobs_.run(waker(), [kit = editor::yours::kit_of(folders_.data), files = std::move(files)] {

@@ -7,6 +7,7 @@
 #include "kavro_core/json.h"
 #include "kavro_core/presets_folder.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/templates/page.h"
 
 namespace kavro_editor::app {
@@ -29,7 +30,7 @@ void KavroApp::save_as_template() {
     if (!editor_) {
         return;
     }
-    auto made = templates::template_of(editor_->doc, templates::new_template_id());
+    auto made = templates::template_of(session()->doc, templates::new_template_id());
     if (!made) {
         toast("Only a video of your own with pictures or clips can be a template.", true);
         return;
@@ -117,16 +118,6 @@ void KavroApp::take_template(done::Template made) {
     const std::string id = made.id;
     pending_fill_ = std::move(made);
     open(id);
-}
-
-void KavroApp::fill_pending() {
-    if (!editor_ || !pending_fill_ || pending_fill_->id != editor_->id) {
-        return;  // a result for another project waits for that project's editor
-    }
-    done::Template made = std::move(*pending_fill_);
-    pending_fill_.reset();
-    templates::fill(*editor_, editor_->text_ui.layer_counter, std::move(made.read), std::move(made.use),
-                    prefs::edit_settings(prefs_).photo_seconds);
 }
 
 }  // namespace kavro_editor::app

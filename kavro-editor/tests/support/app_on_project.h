@@ -14,6 +14,7 @@
 #include "editor_fixture.h"
 #include "kavro_core/overlays.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "support/drive.h"

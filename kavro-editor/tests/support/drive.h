@@ -17,6 +17,7 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/app/project_store.h"
 #include "kavro_editor/editor/dialogs.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_editor/ui.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"

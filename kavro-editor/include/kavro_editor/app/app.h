@@ -26,6 +26,7 @@
 #include "kavro_editor/brand_ui.h"
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/dialogs.h"
+#include "kavro_editor/editor/target.h"
 #include "kavro_editor/home/view.h"
 #include "kavro_editor/prefs.h"
 #include "kavro_editor/services.h"
@@ -67,6 +68,8 @@ class KavroApp : public AppParts {
     /// freed on a job), goes home and reads the home lists again on a job; the home page shows the lists it had
     /// until the new ones arrive.
     void close_editor();
+    /// Shows the keyboard shortcuts: the open editor's list over the editor, else the settings sheet's page.
+    void show_shortcuts();
     /// The project the "Last opened" card offers: the most recently opened one still listed, else the first
     /// listed; none when nothing is listed.
     [[nodiscard]] std::optional<home::view::HomeProject> last_opened() const override;

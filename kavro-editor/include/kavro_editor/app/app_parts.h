@@ -22,8 +22,9 @@
 #include "kavro_editor/app/project_store.h"
 #include "kavro_editor/app/toasts.h"
 #include "kavro_editor/brand_ui.h"
+#include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/dialogs.h"
-#include "kavro_editor/editor/state.h"  // the open project's editor, which these parts hold
+#include "kavro_editor/editor/editor_ptr.h"
 #include "kavro_editor/prefs.h"
 #include "kavro_editor/services.h"
 #include "kavro_editor/templates/model.h"
@@ -36,6 +37,13 @@
 namespace kavro_editor::account {
 class SettingsSheet;
 }
+
+namespace kavro_editor::editor {
+class Session;
+namespace edit {
+class WriteLine;
+}
+}  // namespace kavro_editor::editor
 
 namespace kavro_editor::app {
 
@@ -115,11 +123,12 @@ class AppParts : public PageServices {
     /// The open project's editor, or null.
     [[nodiscard]] editor::EditorState* editor() { return editor_.get(); }
     [[nodiscard]] const editor::EditorState* editor() const { return editor_.get(); }
+    /// The open project's editing session (its editor's), or null.
+    [[nodiscard]] editor::Session* session();
+    [[nodiscard]] const editor::Session* session() const;
     /// The command table in force: the open editor's (which holds the application's commands too), else the
     /// application's own, whose editing rows are refused without a project.
-    [[nodiscard]] const editor::commands::Table& commands() const override {
-        return editor_ ? editor_->command_table : commands_;
-    }
+    [[nodiscard]] const editor::commands::Table& commands() const override;
     /// The result of the last `open`: the opened project or the store's refusal; none after `close_editor`.
     [[nodiscard]] const std::optional<tl::expected<Opened, StoreError>>& opened() const override { return opened_; }
     [[nodiscard]] Dialogs& dialogs() override { return dialogs_; }
@@ -163,7 +172,7 @@ class AppParts : public PageServices {
     std::optional<done::Template> pending_fill_;
     /// Shared with the editors' device openers, which may still be at work after their editor went.
     std::shared_ptr<kavro_os::audio::Output> audio_;
-    std::unique_ptr<editor::EditorState> editor_;
+    editor::EditorPtr editor_;
     /// The application's commands, run while no editor is open (an open editor's table holds them as well).
     editor::commands::Table commands_;
     /// The write line of each project opened in this run, so that writes of a project closed and opened again

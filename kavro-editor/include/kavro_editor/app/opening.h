@@ -11,10 +11,7 @@
 #include "kavro_core/lists.h"
 #include "kavro_core/model.h"
 #include "kavro_editor/app/jobs.h"
-
-namespace kavro_editor::editor {
-class EditorState;
-}
+#include "kavro_editor/editor/editor_ptr.h"
 
 namespace kavro_editor::app {
 
@@ -29,7 +26,7 @@ struct EditorOpening {
     std::optional<done::Opening::Ready> ready;
     /// The editor being built from `ready`, a step per frame.
     struct Building {
-        std::unique_ptr<editor::EditorState> state;
+        editor::EditorPtr state;
         std::optional<kavro_core::own_track::Track> packed;  ///< see `Opening::Ready`
         bool gaps_closed = false;
     };

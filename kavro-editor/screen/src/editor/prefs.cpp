@@ -3,7 +3,12 @@
 #include "kavro_core/library_uses/uses.h"
 
 #include "kavro_core/preferences.h"
-#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/audio/audio_ui.h"
+#include "kavro_editor/editor/captions/panel.h"
+#include "kavro_editor/editor/panels.h"
+#include "kavro_editor/editor/player_tools.h"
+#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/text/panel.h"
 
 #include <algorithm>
 #include <array>
@@ -40,15 +45,25 @@ std::size_t choice(const std::optional<std::string>& text, const std::array<std:
     return fallback;
 }
 
-void take_lane_sizes(EditorState& state, const json::Object& prefs) {
-    auto sizes = preferences::lane_sizes_of(prefs, state.id);
+void take_lane_sizes(const Parts& p, const json::Object& prefs) {
+    auto sizes = preferences::lane_sizes_of(prefs, p.project);
     if (!sizes) {
         return;
     }
-    state.lane_sizes.clear();
+    p.lane_sizes.clear();
     for (auto& [key, size] : *sizes) {
-        state.lane_sizes.emplace(std::move(key), std::move(size));
+        p.lane_sizes.emplace(std::move(key), std::move(size));
     }
+}
+
+// The values of the edit settings page that an open editor follows.
+void take_edit_fields(const EditFields& e, const preferences::EditSettings& settings) {
+    e.drop_frame = settings.drop_frame;
+    e.many_frames = settings.many_frames;
+    e.shift_step = settings.shift_step;
+    e.render_cache_mb = settings.render_cache_mb;
+    e.scrub_audio = settings.scrub_audio;
+    e.follow_trim = settings.follow_trim;
 }
 
 // Writes `value` under `key` when it differs; true when it did.
@@ -70,93 +85,115 @@ bool put_list(json::Object& prefs, std::string_view key, LibraryPrefs& panel) {
 
 }  // namespace
 
-void take(EditorState& state, const json::Object& prefs, const std::filesystem::path& data_folder) {
-    const preferences::EditorGroup ed = preferences::editor_group_of(prefs);
-    take_flag(ed.snapping, state.editing.snapping);
-    take_flag(ed.magnet, state.editing.magnet);
-    take_flag(ed.linkage, state.editing.linkage);
-    state.timeline_height = size_of(ed.timeline_height);
-    state.left_width = size_of(ed.left_width);
-    state.right_width = size_of(ed.right_width);
+EditorFlags flags_of(const edit::Editing& editing, const ToolsUi& tools, TrackSize track_size, WaveSize wave_size,
+                     const std::map<std::string, std::string>& lane_sizes) {
+    return {editing.snapping,
+            editing.magnet,
+            editing.linkage,
+            editing.preview_axis,
+            editing.axis_audio,
+            editing.link_kinds,
+            track_size,
+            wave_size,
+            lane_sizes,
+            tools.guides_on,
+            tools.guide_kind,
+            tools.rulers_on,
+            tools.ruler_guides_on,
+            tools.scope,
+            tools.meters_on};
+}
+
+namespace {
+
+EditorFlags flags_now(const Parts& p) { return flags_of(p.editing, p.tools, p.track_size, p.wave_size, p.lane_sizes); }
+
+// The "editor" group's switches, sizes and player tools.
+void take_editor_group(const Parts& p, const preferences::EditorGroup& ed) {
+    take_flag(ed.snapping, p.editing.snapping);
+    take_flag(ed.magnet, p.editing.magnet);
+    take_flag(ed.linkage, p.editing.linkage);
+    p.layout.timeline_height = size_of(ed.timeline_height);
+    p.layout.left_width = size_of(ed.left_width);
+    p.layout.right_width = size_of(ed.right_width);
     if (ed.layout && layouts::is_layout(*ed.layout)) {
-        state.layout = *ed.layout;
+        p.layout.layout = *ed.layout;
     }
     if (ed.saved_layouts) {
         const auto& list = *ed.saved_layouts;
         for (std::size_t i = 0; i < layouts::SLOTS && i < list.size(); ++i) {
             auto slot = layouts::read_slot(list[i]);
-            state.saved_layouts[i] = slot ? std::move(*slot) : std::nullopt;
+            p.layout.saved_layouts[i] = slot ? std::move(*slot) : std::nullopt;
         }
     }
-    take_flag(ed.bin_list, state.bin_list);
+    take_flag(ed.bin_list, p.bin_list);
     if (ed.record) {
-        state.record_prefs.stored = *ed.record;
+        p.record.stored = *ed.record;
         if (ed.bubble_shape) {
-            state.record_prefs.bubble_shape = *ed.bubble_shape;
+            p.record.bubble_shape = *ed.bubble_shape;
         }
     }
-    take_flag(ed.preview_axis, state.editing.preview_axis);
-    take_flag(ed.axis_audio, state.editing.axis_audio);
-    state.track_size = static_cast<TrackSize>(choice(ed.track_size, TRACK_SIZES, 1));
-    state.wave_size = static_cast<WaveSize>(choice(ed.wave_size, WAVE_SIZES, 1));
-    take_flag(ed.frames_clock, state.frames_clock);
-    state.preview_quality = static_cast<PreviewQuality>(
+    take_flag(ed.preview_axis, p.editing.preview_axis);
+    take_flag(ed.axis_audio, p.editing.axis_audio);
+    p.track_size = static_cast<TrackSize>(choice(ed.track_size, TRACK_SIZES, 1));
+    p.wave_size = static_cast<WaveSize>(choice(ed.wave_size, WAVE_SIZES, 1));
+    take_flag(ed.frames_clock, p.frames_clock);
+    p.preview_quality = static_cast<PreviewQuality>(
         choice(ed.preview_quality, std::array<std::string_view, 4>{"full", "high", "medium", "low"}, 1));
-    take_flag(ed.guides, state.tools_ui.guides_on);
-    state.tools_ui.guide_kind = static_cast<kavro_core::guides::GuideKind>(choice(ed.guide_kind, GUIDE_KINDS, 0));
-    take_flag(ed.rulers, state.tools_ui.rulers_on);
-    take_flag(ed.ruler_guides, state.tools_ui.ruler_guides_on);
+    take_flag(ed.guides, p.tools.guides_on);
+    p.tools.guide_kind = static_cast<kavro_core::guides::GuideKind>(choice(ed.guide_kind, GUIDE_KINDS, 0));
+    take_flag(ed.rulers, p.tools.rulers_on);
+    take_flag(ed.ruler_guides, p.tools.ruler_guides_on);
     // Null, a missing key or any other text shows no scope.
-    state.tools_ui.scope.reset();
+    p.tools.scope.reset();
     if (ed.scope) {
         for (std::size_t i = 0; i < player_tools::SCOPE_PREFS.size(); ++i) {
             if (*ed.scope == player_tools::SCOPE_PREFS[i]) {
-                state.tools_ui.scope = static_cast<player_tools::ScopeKind>(i);
+                p.tools.scope = static_cast<player_tools::ScopeKind>(i);
             }
         }
     }
-    take_flag(ed.meters, state.tools_ui.meters_on);
-    state.bin.sort = static_cast<media_actions::BinSort>(
+    take_flag(ed.meters, p.tools.meters_on);
+    p.bin.sort = static_cast<media_actions::BinSort>(
         choice(ed.bin_sort, std::array<std::string_view, 4>{"added", "name", "length", "size"}, 0));
-    take_flag(ed.bin_descending, state.bin.descending);
+    take_flag(ed.bin_descending, p.bin.descending);
     if (ed.link_kinds) {
         const auto& l = *ed.link_kinds;
-        state.editing.link_kinds = {l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]};
+        p.editing.link_kinds = {l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]};
     }
-    take_lane_sizes(state, prefs);
+}
 
+// The panels' lists, and the folders and library they read with.
+void take_panels(const Panels& p, const json::Object& prefs, const std::filesystem::path& data_folder) {
     preferences::PanelLists lists = preferences::panel_lists_of(prefs);
-    state.looks = {std::move(lists.adjust_presets),  std::move(lists.luts), data_folder / "luts", false, 0,
-                   {std::move(lists.filters), false}};
-    state.text_ui = {{std::move(lists.text), false}, data_folder / "fonts", std::nullopt};
-    state.text_ui.library = &state.library;
-    state.captions_ui.presets = {std::move(lists.caption_presets), false};
-    state.stickers_ui = {{std::move(lists.stickers), false}};
-    state.transitions_ui = TransitionsUi{};
-    state.transitions_ui.prefs = {std::move(lists.transitions), false};
-    state.effects_ui.prefs = {std::move(lists.effects), false};
-    state.effects_ui.demo.reset();
-    state.anim_ui = {{std::move(lists.animations), false}};
-    state.audio_ui.music = {std::move(lists.music), false};
-    state.audio_ui.sounds = {std::move(lists.sounds), false};
-    state.audio_ui.preview_dir = data_folder / "cache" / "listen";
-    state.data_folder = data_folder;
-    state.library = {data_folder / kavro_core::library_uses::USES_FILE, std::nullopt,
-                     data_folder / "library" / "index.json", nullptr};
-    state.written_sizes = state.panel_sizes();
-    state.written_flags = state.editor_flags();
+    p.looks = {std::move(lists.adjust_presets),  std::move(lists.luts), data_folder / "luts", false, 0,
+               {std::move(lists.filters), false}};
+    p.text = {{std::move(lists.text), false}, data_folder / "fonts", std::nullopt};
+    p.text.library = &p.library;
+    p.captions.presets = {std::move(lists.caption_presets), false};
+    p.stickers = {{std::move(lists.stickers), false}};
+    p.transitions = TransitionsUi{};
+    p.transitions.prefs = {std::move(lists.transitions), false};
+    p.effects.prefs = {std::move(lists.effects), false};
+    p.effects.demo.reset();
+    p.animations = {{std::move(lists.animations), false}};
+    p.audio.music = {std::move(lists.music), false};
+    p.audio.sounds = {std::move(lists.sounds), false};
+    p.audio.preview_dir = data_folder / "cache" / "listen";
+    p.library = {data_folder / kavro_core::library_uses::USES_FILE, std::nullopt,
+                 data_folder / "library" / "index.json", nullptr};
 }
 
 // The open project's entry of "laneSizes" ([project id, {lane key: size}]), dropped when it sizes no row; the other
 // projects' entries stay as they are.
-bool put_lane_sizes(const EditorState& state, json::Object& prefs) {
-    json::Array kept = preferences::other_lane_sizes(prefs, state.id);
-    if (!state.lane_sizes.empty()) {
+bool put_lane_sizes(const Parts& p, json::Object& prefs) {
+    json::Array kept = preferences::other_lane_sizes(prefs, p.project);
+    if (!p.lane_sizes.empty()) {
         json::Object sizes;
-        for (const auto& [key, size] : state.lane_sizes) {
+        for (const auto& [key, size] : p.lane_sizes) {
             sizes[key] = size;
         }
-        kept.push_back(json::Array{json::Value(state.id), json::Value(std::move(sizes))});
+        kept.push_back(json::Array{json::Value(p.project), json::Value(std::move(sizes))});
     }
     if (kept.empty()) {
         return prefs.erase(preferences::LANE_SIZES) > 0;
@@ -164,9 +201,23 @@ bool put_lane_sizes(const EditorState& state, json::Object& prefs) {
     return put(prefs, preferences::LANE_SIZES, json::Value(std::move(kept)));
 }
 
-bool put_flags(const EditorState& state, json::Object& prefs) {
+}  // namespace
+
+void take(const Parts& p, const json::Object& prefs, const std::filesystem::path& data_folder) {
+    take_editor_group(p, preferences::editor_group_of(prefs));
+    preferences::EditSettings settings = preferences::edit_settings_of(prefs);
+    take_edit_fields(p.edit, settings);
+    p.edit.output_device = std::move(settings.output);
+    take_lane_sizes(p, prefs);
+    take_panels(p.panels, prefs, data_folder);
+    p.data_folder = data_folder;
+    p.written_sizes = p.layout.panel_sizes();
+    p.written_flags = flags_now(p);
+}
+
+bool put_flags(const Parts& p, json::Object& prefs) {
     json::Object& ed = preferences::editor_group(prefs);
-    const EditorFlags f = state.editor_flags();
+    const EditorFlags f = flags_now(p);
     bool changed = false;
     for (const auto& [key, on] :
          {std::pair{"snapping", f.snapping}, std::pair{"mainMagnet", f.magnet}, std::pair{"linkage", f.linkage},
@@ -196,32 +247,28 @@ bool put_flags(const EditorState& state, json::Object& prefs) {
         }
         changed |= put(ed, "linkKinds", json::Value(std::move(list)));
     }
-    changed |= put_lane_sizes(state, prefs);
+    changed |= put_lane_sizes(p, prefs);
     return changed;
 }
 
-void take_edit_settings(EditorState& state, const kavro_core::preferences::EditSettings& settings, bool frames_clock,
+void take_edit_settings(const Parts& p, const kavro_core::preferences::EditSettings& settings, bool frames_clock,
                         std::shared_ptr<kavro_os::audio::Output> output) {
-    state.frames_clock = frames_clock;
-    state.drop_frame = settings.drop_frame;
-    state.many_frames = settings.many_frames;
-    state.shift_step = settings.shift_step;
-    state.render_cache_mb = settings.render_cache_mb;
-    state.scrub_audio = settings.scrub_audio;
-    state.follow_trim = settings.follow_trim;
-    if (state.output_device != settings.output) {
-        state.output_device = settings.output;
-        state.open_sound(std::move(output), state.output_device);
+    p.frames_clock = frames_clock;
+    take_edit_fields(p.edit, settings);
+    if (p.edit.output_device != settings.output) {
+        p.edit.output_device = settings.output;
+        p.reopen_sound(std::move(output));
     }
 }
 
-bool frames_clock(const EditorState& state) { return state.frames_clock; }
+bool frames_clock(const Parts& p) { return p.frames_clock; }
 
-bool put_sizes(const EditorState& state, json::Object& prefs) {
+bool put_sizes(const Parts& p, json::Object& prefs) {
+    const ScreenLayout& layout = p.layout;
     json::Object& ed = preferences::editor_group(prefs);
-    bool changed = put(ed, "layout", json::Value(state.layout));
-    for (const auto& [key, size] : {std::pair{"leftW", state.left_width}, std::pair{"rightW", state.right_width},
-                                    std::pair{"timelineH", state.timeline_height}}) {
+    bool changed = put(ed, "layout", json::Value(layout.layout));
+    for (const auto& [key, size] : {std::pair{"leftW", layout.left_width}, std::pair{"rightW", layout.right_width},
+                                    std::pair{"timelineH", layout.timeline_height}}) {
         if (size) {
             changed |= put(ed, key, json::num(static_cast<double>(*size)));
         } else {
@@ -229,9 +276,9 @@ bool put_sizes(const EditorState& state, json::Object& prefs) {
         }
     }
     // The slots are shared by every project; an empty list means none was ever read or saved.
-    if (!state.saved_layouts.empty()) {
+    if (!layout.saved_layouts.empty()) {
         json::Array slots;
-        for (const auto& slot : state.saved_layouts) {
+        for (const auto& slot : layout.saved_layouts) {
             slots.push_back(layouts::write_slot(slot));
         }
         changed |= put(ed, "savedLayouts", json::Value(std::move(slots)));
@@ -239,29 +286,31 @@ bool put_sizes(const EditorState& state, json::Object& prefs) {
     return changed;
 }
 
-bool put_panels(EditorState& state, json::Object& prefs) {
+bool put_panels(const Parts& parts, json::Object& prefs) {
+    const Panels& p = parts.panels;
     bool changed = false;
-    if (state.looks.changed) {
-        state.looks.changed = false;
-        changed |= put(prefs, "adjustPresets", state.looks.adjust_presets);
-        changed |= put(prefs, "luts", state.looks.luts);
+    if (p.looks.changed) {
+        p.looks.changed = false;
+        changed |= put(prefs, "adjustPresets", p.looks.adjust_presets);
+        changed |= put(prefs, "luts", p.looks.luts);
     }
-    changed |= put_list(prefs, "stickers", state.stickers_ui.prefs);
-    changed |= put_list(prefs, "effects", state.effects_ui.prefs);
-    changed |= put_list(prefs, "filters", state.looks.filters);
-    changed |= put_list(prefs, "animations", state.anim_ui.prefs);
-    changed |= put_list(prefs, "music", state.audio_ui.music);
-    changed |= put_list(prefs, "sounds", state.audio_ui.sounds);
-    changed |= put_list(prefs, "transitions", state.transitions_ui.prefs);
-    changed |= put_list(prefs, "captionPresets", state.captions_ui.presets);
-    changed |= put_list(prefs, "text", state.text_ui.prefs);
+    changed |= put_list(prefs, "stickers", p.stickers.prefs);
+    changed |= put_list(prefs, "effects", p.effects.prefs);
+    changed |= put_list(prefs, "filters", p.looks.filters);
+    changed |= put_list(prefs, "animations", p.animations.prefs);
+    changed |= put_list(prefs, "music", p.audio.music);
+    changed |= put_list(prefs, "sounds", p.audio.sounds);
+    changed |= put_list(prefs, "transitions", p.transitions.prefs);
+    changed |= put_list(prefs, "captionPresets", p.captions.presets);
+    changed |= put_list(prefs, "text", p.text.prefs);
     return changed;
 }
 
-bool panels_changed(const EditorState& s) {
-    return s.looks.changed || s.looks.filters.changed || s.stickers_ui.prefs.changed || s.effects_ui.prefs.changed ||
-           s.anim_ui.prefs.changed || s.audio_ui.music.changed || s.audio_ui.sounds.changed ||
-           s.transitions_ui.prefs.changed || s.captions_ui.presets.changed || s.text_ui.prefs.changed;
+bool panels_changed(const Parts& parts) {
+    const Panels& p = parts.panels;
+    return p.looks.changed || p.looks.filters.changed || p.stickers.prefs.changed || p.effects.prefs.changed ||
+           p.animations.prefs.changed || p.audio.music.changed || p.audio.sounds.changed ||
+           p.transitions.prefs.changed || p.captions.presets.changed || p.text.prefs.changed;
 }
 
 }  // namespace kavro_editor::editor::prefs

@@ -10,6 +10,7 @@
 #include "kavro_editor/editor/details/mask_card.h"
 #include "kavro_editor/editor/details/parts.h"
 #include "kavro_editor/editor/details/quality.h"
+#include "kavro_editor/editor/editor_ptr.h"
 #include "kavro_editor/editor/effects/tab.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/handles.h"
@@ -18,6 +19,7 @@
 #include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/player_paint.h"
 #include "kavro_editor/editor/player_row.h"
+#include "kavro_editor/editor/prefs.h"
 #include "kavro_editor/editor/screen_commands.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/text/tab.h"
@@ -379,22 +381,35 @@ TransitionsTabParts EditorState::transitions_tab_parts() {
     return {transitions_ui, library, media, transition_drag, demo_parts()};
 }
 
+void DropEditor::operator()(EditorState* state) const noexcept { delete state; }
+
 EditorFlags EditorState::editor_flags() const {
-    return {editing.snapping,
-            editing.magnet,
-            editing.linkage,
-            editing.preview_axis,
-            editing.axis_audio,
-            editing.link_kinds,
-            track_size,
-            wave_size,
-            lane_sizes,
-            tools_ui.guides_on,
-            tools_ui.guide_kind,
-            tools_ui.rulers_on,
-            tools_ui.ruler_guides_on,
-            tools_ui.scope,
-            tools_ui.meters_on};
+    return prefs::flags_of(editing, tools_ui, track_size, wave_size, lane_sizes);
+}
+
+prefs::Parts prefs::parts_of(EditorState& s) {
+    return {.project = s.id,
+            .layout = s,
+            .editing = s.editing,
+            .tools = s.tools_ui,
+            .bin = s.bin,
+            .bin_list = s.bin_list,
+            .record = s.record_prefs,
+            .track_size = s.track_size,
+            .wave_size = s.wave_size,
+            .lane_sizes = s.lane_sizes,
+            .frames_clock = s.frames_clock,
+            .preview_quality = s.preview_quality,
+            .edit = {s.output_device, s.drop_frame, s.many_frames, s.shift_step, s.render_cache_mb, s.scrub_audio,
+                     s.follow_trim},
+            .panels = {s.looks, s.text_ui, s.captions_ui, s.stickers_ui, s.transitions_ui, s.effects_ui, s.anim_ui,
+                       s.audio_ui, s.library},
+            .data_folder = s.data_folder,
+            .written_sizes = s.written_sizes,
+            .written_flags = s.written_flags,
+            .reopen_sound = [&s](std::shared_ptr<kavro_os::audio::Output> output) {
+                s.open_sound(std::move(output), s.output_device);
+            }};
 }
 
 menus::Parts EditorState::menu_parts() {

@@ -44,6 +44,11 @@ struct ScreenLayout {
     std::optional<float> right_width;
     std::optional<float> timeline_height;
     std::optional<ui::Rect> layout_menu_at;  ///< under this rectangle while the layout menu is open
+
+    /// The layout and panel sizes now.
+    [[nodiscard]] PanelSizes panel_sizes() const {
+        return {layout, left_width, right_width, timeline_height, saved_layouts};
+    }
 };
 
 /// Sizes of the timeline rows and waveforms.

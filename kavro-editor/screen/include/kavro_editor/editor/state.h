@@ -101,10 +101,6 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     /// Opens the project settings dialog with a fresh draft of the open project's settings.
     void open_project_settings();
 
-    /// The layout and panel sizes now.
-    [[nodiscard]] PanelSizes panel_sizes() const {
-        return {layout, left_width, right_width, timeline_height, saved_layouts};
-    }
     /// What the Motion page works with of this editor.
     [[nodiscard]] details::MotionParts motion_parts() {
         return {*this, details_ui.motion, anim_ui.prefs, media, shift_step};
