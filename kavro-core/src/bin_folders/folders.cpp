@@ -10,6 +10,8 @@
 #include "kavro_core/bin_folders.h"
 #include "kavro_core/fsx.h"
 
+#include "kavro_core/icu_text.h"
+
 namespace kavro_core::bin_folders {
 namespace {
 
@@ -48,8 +50,7 @@ const BinFolder* find(const Folders& folders, std::string_view id) {
 }
 
 std::string lower(std::string_view s) {
-    icu::UnicodeString u =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<std::int32_t>(s.size())));
+    icu::UnicodeString u = icu_text::from_utf8(s);
     u.toLower(icu::Locale::getRoot());
     std::string out;
     u.toUTF8String(out);
