@@ -32,9 +32,8 @@ std::u32string lowered(std::string_view s) {
     }
     const std::u16string wide = kavro_core::text::utf16(s);
     const auto wide_len = static_cast<int32_t>(wide.size());
-    UErrorCode status = U_ZERO_ERROR;
     std::u16string lower(static_cast<std::size_t>(wide_len) * 3 + 4, u'\0');
-    status = U_ZERO_ERROR;
+    UErrorCode status = U_ZERO_ERROR;
     const int32_t lower_len =
         u_strToLower(lower.data(), static_cast<int32_t>(lower.size()), wide.data(), wide_len, "", &status);
     if (U_FAILURE(status)) {
