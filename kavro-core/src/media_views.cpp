@@ -1,6 +1,7 @@
 #include "kavro_core/media_views.h"
 
 #include "kavro_core/credits.h"
+#include "kavro_core/icu_text.h"
 #include "kavro_core/media_files.h"
 #include "kavro_core/speed.h"
 #include "kavro_core/text.h"
@@ -27,7 +28,7 @@ constexpr double LENGTH_SLACK = 0.001;
 
 // Full lower case, so that a search for "ÉTÉ" finds "été".
 std::string lower(std::string_view s) {
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+    icu::UnicodeString u = icu_text::from_utf8(s);
     u.toLower(icu::Locale::getRoot());
     std::string out;
     u.toUTF8String(out);

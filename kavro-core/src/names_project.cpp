@@ -2,6 +2,7 @@
 #include "kavro_core/names.h"
 
 #include "detail/text.h"
+#include "kavro_core/icu_text.h"
 #include "kavro_core/text.h"
 
 #include <fmt/format.h>
@@ -66,8 +67,7 @@ std::string next_copy_name(std::string_view name, std::span<const std::string> e
 
 std::string slugify(std::string_view name) {
     UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString u =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+    icu::UnicodeString u = icu_text::from_utf8(name);
     const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(status);
     if (U_SUCCESS(status)) {
         icu::UnicodeString decomposed = nfkd->normalize(u, status);

@@ -35,6 +35,23 @@ std::size_t utf16_length(std::string_view s) {
     return n;
 }
 
+std::u16string utf16(std::string_view s) {
+    std::u16string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const utf8::Decoded d = utf8::decode(s, i);
+        if (d.c >= 0x10000) {
+            const char32_t v = d.c - 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(d.c));
+        }
+        i = d.next;
+    }
+    return out;
+}
+
 std::string_view trim(std::string_view s) {
     std::size_t begin = s.size();
     std::size_t end = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kavro_core/bin_folders.h"
+#include "kavro_core/text.h"
 
 namespace bf = kavro_core::bin_folders;
 namespace json = kavro_core::json;
@@ -83,6 +84,28 @@ TEST(BinFolders, NewFoldersKeepTheLimitsAndGetUniqueNames) {
     }
     EXPECT_FALSE(bf::new_folder(many, "One more", std::nullopt, "f-cccccc")) << "the 201st folder";
     EXPECT_TRUE(bf::is_folder_id(bf::random_folder_id()));
+}
+
+// A name is cut to 60 UTF-16 units counted as every other length is: each byte of a malformed sequence is one
+// U+FFFD, so the cut name is never longer than the limit by that count.
+TEST(BinFolders, MalformedBytesOfANameCountOneUnitEach) {
+    struct Case {
+        const char* what;
+        std::string bad;
+        std::string replaced;
+    };
+    const Case cases[] = {
+        {"cut-off three-byte sequence", "\xE2\x82", "\uFFFD\uFFFD"},
+        {"cut-off four-byte sequence", "\xF0\x9F\x98", "\uFFFD\uFFFD\uFFFD"},
+        {"lone continuation byte", "\x80", "\uFFFD"},
+        {"overlong form", "\xC0\xAF", "\uFFFD\uFFFD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = bf::clean_name(c.bad + std::string(bf::MAX_NAME, 'a'));
+        EXPECT_EQ(name, c.replaced + std::string(bf::MAX_NAME - kavro_core::text::utf16_length(c.bad), 'a'));
+        EXPECT_EQ(kavro_core::text::utf16_length(name), bf::MAX_NAME);
+    }
 }
 
 TEST(BinFolders, MovesRefuseCyclesAndDepthAndDeletesLiftTheChildren) {

@@ -1,5 +1,7 @@
 #include "kavro_core/text.h"
 
+#include "kavro_core/icu_text.h"
+
 #include <gtest/gtest.h>
 
 namespace kavro_core::text {
@@ -80,6 +82,69 @@ TEST(Utf16Length, EachByteOfAMalformedSequenceIsOneUnit) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(utf16_length(c.in), c.length);
         EXPECT_EQ(utf16_prefix(c.in, c.limit), c.prefix);
+    }
+}
+
+// The UTF-16 form of a text, and the ICU string made from it, hold one U+FFFD for each byte that starts no
+// well-formed sequence, as the length counts them; the text after the bad bytes keeps its place.
+TEST(Utf16, EachMalformedByteIsOneReplacementUnit) {
+    constexpr char16_t R = 0xFFFD;
+    struct Case {
+        const char* what;
+        std::string in;
+        std::u16string want;
+    };
+    const Case cases[] = {
+        {"cut-off two-byte sequence",
+         "\xC3"
+         "ab",
+         {R, u'a', u'b'}},
+        {"cut-off three-byte sequence",
+         "\xE2\x82"
+         "ab",
+         {R, R, u'a', u'b'}},
+        {"cut-off four-byte sequence",
+         "\xF0\x9F\x98"
+         "ab",
+         {R, R, R, u'a', u'b'}},
+        {"cut-off sequence at the end", "a\xF0\x9F\x98", {u'a', R, R, R}},
+        {"lone continuation bytes",
+         "\x80\xBF"
+         "ab",
+         {R, R, u'a', u'b'}},
+        {"lead byte F5",
+         "\xF5\x80\x80\x80"
+         "ab",
+         {R, R, R, R, u'a', u'b'}},
+        {"lead byte FF",
+         "\xFF"
+         "ab",
+         {R, u'a', u'b'}},
+        {"overlong two-byte form",
+         "\xC0\xAF"
+         "ab",
+         {R, R, u'a', u'b'}},
+        {"overlong three-byte form",
+         "\xE0\x80\xAF"
+         "ab",
+         {R, R, R, u'a', u'b'}},
+        {"surrogate",
+         "\xED\xA0\x80"
+         "ab",
+         {R, R, R, u'a', u'b'}},
+        {"above U+10FFFF",
+         "\xF4\x90\x80\x80"
+         "ab",
+         {R, R, R, R, u'a', u'b'}},
+        {"well-formed text after bad bytes", "\xE2\x82\xC3\xA9\xF0\x9F\x98\x80", {R, R, 0xE9, 0xD83D, 0xDE00}},
+        {"well-formed text", "\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80", {0xE9, u't', 0xE9, u' ', 0xD83D, 0xDE00}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(utf16(c.in), c.want);
+        EXPECT_EQ(utf16_length(c.in), c.want.size());
+        const icu::UnicodeString u = icu_text::from_utf8(c.in);
+        EXPECT_EQ(std::u16string(u.getBuffer(), static_cast<std::size_t>(u.length())), c.want);
     }
 }
 

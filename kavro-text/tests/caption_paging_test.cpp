@@ -125,6 +125,14 @@ TEST(LineWidth, WeighsScripts) {
         SCOPED_TRACE(text);
         EXPECT_DOUBLE_EQ(line_width(text), want);
     }
+    // Each byte of a malformed sequence is one character, as the UTF-16 text holds it.
+    const std::pair<std::string, double> malformed[] = {
+        {"\xE2\x82xy", 4}, {"\xF0\x9F\x98x", 4}, {"\x80\xBFx", 3}, {"\xC3x", 2}, {"\xC0\xAFx", 3},
+    };
+    for (const auto& [text, want] : malformed) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        EXPECT_DOUBLE_EQ(line_width(text), want);
+    }
 }
 
 TEST(CutBy, MaxWordsDealsEvenlyAndMovesTrailingWeakWords) {

@@ -1,6 +1,7 @@
 #include "kavro_text/layout.h"
 #include "kavro_text/layout/inline.h"
 #include "kavro_text/layout/segment.h"
+#include "kavro_text/registry.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +217,44 @@ TEST(Layout, CanvasFont) {
     EXPECT_TRUE(layout::canvas_font(book, "X", false, 400, 12.5).starts_with("400 12.5px "));
     EXPECT_NE(layout::canvas_font(book, "   ", false, 400, 12).find("\"Kavro Caption Montserrat\""), std::string::npos);
     EXPECT_TRUE(layout::canvas_font(book, "X", true, 400, 12).starts_with("italic "));
+}
+
+// Malformed bytes before a word: case mapping, the units of a word and their offsets read each bad byte as one
+// U+FFFD, one UTF-16 unit, as the typed text's offsets count them, so the letters after them keep their places.
+TEST(Segment, MalformedBytesAreOneUnitEach) {
+    using namespace layout::segment;
+    using Offsets = std::vector<std::pair<std::size_t, std::size_t>>;
+    struct Case {
+        const char* what;
+        std::string bad;
+        std::size_t units;  // U+FFFD characters the bad bytes read as
+    };
+    const Case cases[] = {
+        {"cut-off two-byte sequence", "\xC3", 1},
+        {"cut-off three-byte sequence", "\xE2\x82", 2},
+        {"cut-off four-byte sequence", "\xF0\x9F\x98", 3},
+        {"lone continuation bytes", "\x80\xBF", 2},
+        {"lead bytes F5 and FF", "\xF5\xFF", 2},
+        {"overlong form", "\xE0\x80\xAF", 3},
+        {"surrogate", "\xED\xA0\x80", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string replaced;
+        for (std::size_t i = 0; i < c.units; ++i) replaced += "\uFFFD";
+        const std::string text = c.bad + "ab";
+        EXPECT_EQ(apply_case(text, TextCase::Upper), replaced + "AB");
+        EXPECT_EQ(apply_case(text, TextCase::Lower), replaced + "ab");
+        EXPECT_EQ(apply_case(text, TextCase::Title), replaced + "Ab");
+        Offsets each;
+        for (std::size_t i = 0; i < c.units + 2; ++i) each.emplace_back(i, i + 1);
+        for (const TextCase mode : {TextCase::None, TextCase::Upper}) {
+            EXPECT_EQ(segment_text(text, mode)[0][0].units.size(), c.units + 2);
+            EXPECT_EQ(piece_offsets(text, mode), each);
+        }
+        // A cut by UTF-16 units keeps the bad bytes' units and then the letters.
+        EXPECT_EQ(registry::cut(text + "c", c.units + 1), replaced + "a");
+    }
 }
 
 TEST(Segment, LinesWordsUnitsAndOffsets) {

@@ -21,6 +21,11 @@ namespace kavro_core::text {
 /// units is at most `limit`. A limit of 0 gives the empty text.
 [[nodiscard]] std::string utf16_prefix(std::string_view s, std::size_t limit);
 
+/// The text as UTF-16 code units, characters read as `utf16_length` reads them: each byte that starts no
+/// well-formed sequence becomes one U+FFFD, so the result is `utf16_length(s)` units long and an offset into it is
+/// an offset by that rule. Every UTF-8 to UTF-16 conversion (case mapping, segmentation, search) goes through it.
+[[nodiscard]] std::u16string utf16(std::string_view s);
+
 // Each trim returns a view into `s`. They differ in what counts as white space, so a reader keeps the rule of the
 // format it reads.
 

@@ -13,6 +13,8 @@
 #include "kavro_core/bin_folders.h"
 #include "kavro_core/music.h"
 
+#include "kavro_core/icu_text.h"
+
 namespace kavro_core::bin_folders {
 namespace {
 
@@ -74,8 +76,7 @@ json::Array as_array(std::vector<json::Value> entries) {
 // Case and accents folded: decomposed, combining marks dropped, lower-cased.
 std::u32string fold(std::string_view s) {
     UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString u =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<std::int32_t>(s.size())));
+    icu::UnicodeString u = icu_text::from_utf8(s);
     const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
     if (U_SUCCESS(status)) {
         icu::UnicodeString d = nfd->normalize(u, status);

@@ -9,6 +9,8 @@
 
 #include "kavro_core/bin_folders.h"
 #include "kavro_core/fsx.h"
+#include "kavro_core/icu_text.h"
+#include "kavro_core/utf8.h"
 
 namespace kavro_core::bin_folders {
 namespace {
@@ -19,14 +21,13 @@ bool js_space(UChar32 c) {
            c == 0xFEFF;
 }
 
+// Read as UTF-16 lengths read them: each byte that starts no well-formed sequence is one U+FFFD.
 std::vector<UChar32> code_points(std::string_view s) {
     std::vector<UChar32> out;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(s.data());
-    const auto n = static_cast<std::int32_t>(s.size());
-    for (std::int32_t i = 0; i < n;) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, i, n, c);
-        out.push_back(c < 0 ? 0xFFFD : c);
+    for (std::size_t i = 0; i < s.size();) {
+        const utf8::Decoded d = utf8::decode(s, i);
+        out.push_back(static_cast<UChar32>(d.c));
+        i = d.next;
     }
     return out;
 }
@@ -48,8 +49,7 @@ const BinFolder* find(const Folders& folders, std::string_view id) {
 }
 
 std::string lower(std::string_view s) {
-    icu::UnicodeString u =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<std::int32_t>(s.size())));
+    icu::UnicodeString u = icu_text::from_utf8(s);
     u.toLower(icu::Locale::getRoot());
     std::string out;
     u.toUTF8String(out);

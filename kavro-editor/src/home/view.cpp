@@ -1,5 +1,6 @@
 #include "kavro_editor/home/view.h"
 
+#include "kavro_core/text.h"
 #include "kavro_core/utc.h"
 
 #include <unicode/uchar.h>
@@ -29,16 +30,10 @@ std::u32string lowered(std::string_view s) {
         }
         return out;
     }
-    UErrorCode status = U_ZERO_ERROR;
-    std::u16string wide(s.size() + 1, u'\0');
-    int32_t wide_len = 0;
-    u_strFromUTF8WithSub(wide.data(), static_cast<int32_t>(wide.size()), &wide_len, s.data(),
-                         static_cast<int32_t>(s.size()), 0xFFFD, nullptr, &status);
-    if (U_FAILURE(status)) {
-        return out;
-    }
+    const std::u16string wide = kavro_core::text::utf16(s);
+    const auto wide_len = static_cast<int32_t>(wide.size());
     std::u16string lower(static_cast<std::size_t>(wide_len) * 3 + 4, u'\0');
-    status = U_ZERO_ERROR;
+    UErrorCode status = U_ZERO_ERROR;
     const int32_t lower_len =
         u_strToLower(lower.data(), static_cast<int32_t>(lower.size()), wide.data(), wide_len, "", &status);
     if (U_FAILURE(status)) {

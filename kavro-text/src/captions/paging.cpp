@@ -1,6 +1,7 @@
 // Caption paging: caption words from source words, page groups by breaks or splitters, and page times.
 #include "kavro_text/captions/paging.h"
 #include "kavro_core/text.h"
+#include "kavro_core/utf8.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -20,14 +21,13 @@ constexpr std::array<std::string_view, 32> WEAK = {
     "if",   "that", "which", "who",  "whose", "when", "where", "while", "because", "than",
 };
 
+// Each byte that starts no well-formed sequence is one U+FFFD, as the UTF-16 text holds it.
 template <class Fn>
 void each_char(std::string_view s, Fn fn) {
-    const auto n = static_cast<std::int32_t>(s.size());
-    std::int32_t i = 0;
-    while (i < n) {
-        UChar32 c = 0;
-        U8_NEXT(s.data(), i, n, c);
-        fn(c < 0 ? 0xFFFD : c);
+    for (std::size_t i = 0; i < s.size();) {
+        const auto d = kavro_core::utf8::decode(s, i);
+        fn(static_cast<UChar32>(d.c));
+        i = d.next;
     }
 }
 
@@ -191,13 +191,10 @@ bool trailing_mark(UChar32 c) {
 // The byte offsets at which each character of `s` begins, and its code point.
 std::vector<std::pair<std::size_t, UChar32>> placed_chars(std::string_view s) {
     std::vector<std::pair<std::size_t, UChar32>> out;
-    std::int32_t i = 0;
-    const auto n = static_cast<std::int32_t>(s.size());
-    while (i < n) {
-        const std::int32_t at = i;
-        UChar32 c = 0;
-        U8_NEXT(s.data(), i, n, c);
-        out.emplace_back(static_cast<std::size_t>(at), c < 0 ? 0xFFFD : c);
+    for (std::size_t i = 0; i < s.size();) {
+        const auto d = kavro_core::utf8::decode(s, i);
+        out.emplace_back(i, static_cast<UChar32>(d.c));
+        i = d.next;
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #include "kavro_text/captions/track.h"
 
+#include "kavro_core/icu_text.h"
 #include "kavro_text/captions/draw.h"
 
 #include "kavro_core/number_card.h"
@@ -47,7 +48,7 @@ bool starts_title_word(UChar32 c) {
 // the text or follows white space, a quote, an opening bracket or a hyphen in upper case).
 std::string cased(const std::string& text, const std::string& letter_case) {
     if (letter_case != "upper" && letter_case != "lower" && letter_case != "title") return text;
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
+    icu::UnicodeString u = kavro_core::icu_text::from_utf8(text);
     if (letter_case == "upper") {
         u.toUpper(icu::Locale::getRoot());
     } else {

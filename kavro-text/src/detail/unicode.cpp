@@ -1,10 +1,12 @@
 #include "detail/unicode.h"
 
+#include "kavro_core/icu_text.h"
+#include "kavro_core/text.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <unicode/utext.h>
 
 #include <memory>
 
@@ -14,26 +16,7 @@ bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)
 
 std::string lower(std::string_view s) {
     std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())))
-        .toLower()
-        .toUTF8String(out);
-    return out;
-}
-
-std::u16string utf16(std::string_view s) {
-    std::u16string out;
-    out.reserve(s.size());
-    for (std::size_t at = 0; at < s.size();) {
-        const Decoded d = decode(s, at);
-        if (d.c >= 0x10000) {
-            const char32_t v = d.c - 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(d.c));
-        }
-        at = d.next;
-    }
+    kavro_core::icu_text::from_utf8(s).toLower().toUTF8String(out);
     return out;
 }
 
@@ -69,25 +52,31 @@ std::vector<std::size_t> grapheme_starts(std::string_view s) {
         return out;
     }
     icu::BreakIterator* it = characters();
-    UErrorCode err = U_ZERO_ERROR;
-    UText* ut = utext_openUTF8(nullptr, s.data(), static_cast<int64_t>(s.size()), &err);
-    if (!it || U_FAILURE(err)) {
-        if (ut) {
-            utext_close(ut);
-        }
+    if (!it) {
         for (std::size_t at = 0; at < s.size(); at = decode(s, at).next) {
             out.push_back(at);
         }
         return out;
     }
-    it->setText(ut, err);
-    for (int32_t p = it->first(); p != icu::BreakIterator::DONE && static_cast<std::size_t>(p) < s.size();
-         p = it->next()) {
-        out.push_back(static_cast<std::size_t>(p));
+    // The clusters are found in the text's UTF-16 form by the one reading of malformed bytes (ICU's own UTF-8
+    // reading would make one character of a cut-off sequence); `byte_of` maps each unit back to its byte.
+    const std::u16string units = utf16(s);
+    std::vector<std::size_t> byte_of;
+    byte_of.reserve(units.size() + 1);
+    for (std::size_t at = 0; at < s.size();) {
+        const Decoded d = decode(s, at);
+        byte_of.insert(byte_of.end(), kavro_core::text::utf16_units(d.c), at);
+        at = d.next;
     }
-    // Leave the iterator without a pointer into `s`.
+    byte_of.push_back(s.size());
+    const icu::UnicodeString text(false, units.data(), static_cast<int32_t>(units.size()));
+    it->setText(text);
+    for (int32_t p = it->first(); p != icu::BreakIterator::DONE && static_cast<std::size_t>(p) < units.size();
+         p = it->next()) {
+        out.push_back(byte_of[static_cast<std::size_t>(p)]);
+    }
+    // Leave the iterator without a pointer into `units`.
     it->setText(icu::UnicodeString());
-    utext_close(ut);
     return out;
 }
 

@@ -1,6 +1,7 @@
 // Small Unicode helpers over UTF-8 text: white space, decoding, UTF-16, lower-casing and grapheme boundaries.
 #pragma once
 
+#include "kavro_core/text.h"
 #include "kavro_core/utf8.h"
 
 #include <cstddef>
@@ -19,7 +20,7 @@ using kavro_core::utf8::Decoded;
 [[nodiscard]] std::string lower(std::string_view s);
 /// The text as UTF-16 code units; a byte that starts no character reads as U+FFFD, one unit, as
 /// `kavro_core::text::utf16_length` counts it.
-[[nodiscard]] std::u16string utf16(std::string_view s);
+using kavro_core::text::utf16;
 /// Full Unicode lower-casing of UTF-16 text, the same in every locale.
 [[nodiscard]] std::u16string lower(std::u16string_view s);
 /// Byte offsets at which the extended grapheme clusters of `s` begin, increasing.

@@ -1,6 +1,7 @@
 #include "kavro_text/layout/segment.h"
 
 #include "detail/unicode.h"
+#include "kavro_core/icu_text.h"
 #include "kavro_core/text.h"
 
 #include <unicode/locid.h>
@@ -30,9 +31,7 @@ std::string utf8_of(const icu::UnicodeString& u) {
     return out;
 }
 
-icu::UnicodeString utf16_of(std::string_view s) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-}
+icu::UnicodeString utf16_of(std::string_view s) { return kavro_core::icu_text::from_utf8(s); }
 
 std::string title_case(std::string_view text) {
     const icu::UnicodeString lowered = utf16_of(text).toLower(icu::Locale::getRoot());

@@ -3,6 +3,7 @@
 #include "kavro_text/model.h"
 #include "kavro_text/registry.h"
 
+#include "kavro_core/icu_text.h"
 #include "registry/tables.h"
 
 #include <kavro_core/json.h>
@@ -70,7 +71,7 @@ bool readable_look(const parts::LookParts& def) {
 }  // namespace
 
 std::string cut(std::string_view text, std::size_t max) {
-    const auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    const auto u = kavro_core::icu_text::from_utf8(text);
     if (static_cast<std::size_t>(u.length()) <= max) return std::string(text);
     std::string out;
     // toUTF8String writes an unpaired surrogate as U+FFFD.

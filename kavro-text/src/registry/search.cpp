@@ -2,6 +2,7 @@
 #include "kavro_text/registry.h"
 
 #include "detail/unicode.h"
+#include "kavro_core/icu_text.h"
 #include "registry/tables.h"
 
 #include <unicode/locid.h>
@@ -16,7 +17,7 @@ namespace {
 
 // Lower-cased (full case mapping), decomposed for compatibility, without combining diacritical marks.
 std::string normalised(std::string_view s) {
-    auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<std::int32_t>(s.size())));
+    auto u = kavro_core::icu_text::from_utf8(s);
     u.toLower(icu::Locale::getRoot());
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(status);

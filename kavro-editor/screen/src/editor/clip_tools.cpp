@@ -1,6 +1,6 @@
 #include "kavro_editor/editor/clip_tools.h"
 #include "kavro_core/frame_grid.h"
-#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/session_core.h"
 
 #include <fmt/format.h>
 
@@ -24,7 +24,7 @@ std::size_t changed(const kavro_core::lists::List<T>& before, const kavro_core::
 
 }  // namespace
 
-std::optional<Together> picked_trim(const Session& session, double old_time, double new_time,
+std::optional<Together> picked_trim(const SessionCore& session, double old_time, double new_time,
                                     kavro_core::edits::trim_together::Edge edge) {
     const auto layers = session.editing.pick.overlays();
     const auto musics = session.editing.pick.musics();
@@ -44,7 +44,7 @@ std::optional<Together> picked_trim(const Session& session, double old_time, dou
     return together;
 }
 
-bool trim_picked_together(Session& session, double old_time, double new_time,
+bool trim_picked_together(SessionCore& session, double old_time, double new_time,
                           kavro_core::edits::trim_together::Edge edge) {
     auto together = picked_trim(session, old_time, new_time, edge);
     if (!together) {

@@ -7,7 +7,7 @@
 #include <array>
 #include <cmath>
 
-#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/session_clips.h"
 #include "kavro_media/decode.h"
 
 namespace kavro_editor::editor::light_work {
@@ -75,7 +75,7 @@ tl::expected<kavro_core::deflicker::DeflickerData, EditorError> analyze_light(co
 
 LightWork::~LightWork() = default;
 
-bool LightWork::start(Session& s, const details::Target& target) {
+bool LightWork::start(SessionClips& s, const details::Target& target) {
     if (busy()) {
         s.say(BUSY);
         return false;
@@ -106,7 +106,7 @@ bool LightWork::start(Session& s, const details::Target& target) {
     return true;
 }
 
-bool LightWork::poll(Session& s) {
+bool LightWork::poll(SessionClips& s) {
     auto done = done_->try_receive();
     if (!done) return false;
     job_.join();
@@ -121,7 +121,7 @@ bool LightWork::poll(Session& s) {
     auto values = s.target_extra(done->target);
     if (visual == nullptr || visual->id != done->visual_id || !values) return true;  // the clip went or changed
     (*values)[kavro_core::deflicker::DEFLICKER] = kavro_core::deflicker::deflicker_json(*done->data);
-    s.edit_merge("Remove flickers", "deflicker-on", Session::key_put(done->target, std::move(*values)));
+    s.edit_merge("Remove flickers", "deflicker-on", SessionClips::key_put(done->target, std::move(*values)));
     return true;
 }
 

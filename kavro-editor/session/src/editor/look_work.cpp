@@ -9,7 +9,7 @@
 #include "kavro_core/adjust.h"
 #include "kavro_core/media_files.h"
 #include "kavro_core/model.h"
-#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/session_clips.h"
 #include "kavro_media/decode.h"
 #include "kavro_media/picture.h"
 
@@ -31,13 +31,13 @@ bool all_zero(const al::Corrections& c) {
 }
 
 // One step writing each clip's values; nothing when no clip changes.
-bool commit(Session& s, const std::string& label, const std::vector<std::pair<Target, al::Corrections>>& writes) {
+bool commit(SessionClips& s, const std::string& label, const std::vector<std::pair<Target, al::Corrections>>& writes) {
     std::vector<Change> puts;
     for (const auto& [target, c] : writes) {
         auto values = s.target_extra(target);
         if (!values) continue;
         put_values(*values, c);
-        puts.push_back(Session::key_put(target, std::move(*values)));
+        puts.push_back(SessionClips::key_put(target, std::move(*values)));
     }
     return s.edit(label, [puts](Snapshot snap) {
         for (const Change& put : puts) snap = put(std::move(snap));
@@ -47,7 +47,7 @@ bool commit(Session& s, const std::string& label, const std::vector<std::pair<Ta
 
 }  // namespace
 
-std::optional<LookRead> look_read(const Session& s, const Target& target) {
+std::optional<LookRead> look_read(const SessionClips& s, const Target& target) {
     const kavro_core::model::Visual* visual = nullptr;
     double start = 0, end = 0, offset = 0;
     if (const auto* cut = std::get_if<Cut>(&target)) {
@@ -100,7 +100,7 @@ std::optional<LookStats> read_stats(const LookRead& read) {
     return al::measure_look(pictures);
 }
 
-std::vector<Target> every_cut(const Session& s) {
+std::vector<Target> every_cut(const SessionClips& s) {
     std::vector<Target> out;
     const auto& items = s.doc.project.items;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -111,7 +111,7 @@ std::vector<Target> every_cut(const Session& s) {
 
 LookWork::~LookWork() = default;
 
-bool LookWork::auto_adjust(Session& s, const std::vector<Target>& targets, std::string label) {
+bool LookWork::auto_adjust(SessionClips& s, const std::vector<Target>& targets, std::string label) {
     std::vector<LookRead> reads;
     std::vector<Target> unread;
     for (const Target& t : targets) {
@@ -127,7 +127,7 @@ bool LookWork::auto_adjust(Session& s, const std::vector<Target>& targets, std::
     return start(s, std::move(reads), std::move(unread), std::move(done), std::nullopt);
 }
 
-bool LookWork::auto_adjust_read(Session& s, LookRead read, std::string label) {
+bool LookWork::auto_adjust_read(SessionClips& s, LookRead read, std::string label) {
     Done done;
     done.label = std::move(label);
     std::vector<LookRead> reads;
@@ -135,7 +135,7 @@ bool LookWork::auto_adjust_read(Session& s, LookRead read, std::string label) {
     return start(s, std::move(reads), {}, std::move(done), std::nullopt);
 }
 
-bool LookWork::colour_match(Session& s, const Target& target, std::uint64_t reference) {
+bool LookWork::colour_match(SessionClips& s, const Target& target, std::uint64_t reference) {
     Done done;
     done.label = fmt::format("Colour match to cut {}", reference + 1);
     done.reference = reference;
@@ -150,7 +150,7 @@ bool LookWork::colour_match(Session& s, const Target& target, std::uint64_t refe
     return start(s, std::move(reads), {}, std::move(done), std::move(ref));
 }
 
-bool LookWork::start(Session& s, std::vector<LookRead> reads, std::vector<Target> unread, Done done,
+bool LookWork::start(SessionClips& s, std::vector<LookRead> reads, std::vector<Target> unread, Done done,
                      std::optional<LookRead> reference) {
     if (busy()) {
         s.say("The colours of a clip are being read already.");
@@ -169,7 +169,7 @@ bool LookWork::start(Session& s, std::vector<LookRead> reads, std::vector<Target
 
 void LookWork::finish() { job_.join(); }
 
-bool LookWork::poll(Session& s) {
+bool LookWork::poll(SessionClips& s) {
     auto done = done_->try_receive();
     if (!done) return false;
     job_.join();

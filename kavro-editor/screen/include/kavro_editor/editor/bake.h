@@ -20,7 +20,7 @@ struct Rect;
 }  // namespace kavro_editor::ui
 
 namespace kavro_editor::editor {
-class Session;
+class SessionCore;
 namespace tokens {
 struct Ed;
 }
@@ -44,15 +44,15 @@ struct BakeJob {
 
 /// Why the session's pick cannot be rendered (`render`) or merged while `job` is the render at work (if any); none
 /// when it can.
-[[nodiscard]] std::optional<std::string> bake_why(const Session& session, const std::optional<BakeJob>& job,
+[[nodiscard]] std::optional<std::string> bake_why(const SessionCore& session, const std::optional<BakeJob>& job,
                                                   bool render);
 /// Starts `job` for the session's pick, or says why it cannot. True when a job started.
-bool bake_picked(Session& session, std::optional<BakeJob>& job, bool render);
+bool bake_picked(SessionCore& session, std::optional<BakeJob>& job, bool render);
 /// Takes a job that has ended and replaces its range in the session, or says why nothing was changed. Never waits;
 /// true when a job ended. UI thread.
-bool poll_bake(Session& session, std::optional<BakeJob>& job);
+bool poll_bake(SessionCore& session, std::optional<BakeJob>& job);
 /// Polls the job, then draws its progress card centred on `area` while one is at work.
-void bake_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& session,
+void bake_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, SessionCore& session,
                std::optional<BakeJob>& job);
 
 /// "local-{render|merge}-{12 hex digits}" from the clock in nanoseconds and a counter that differs per stem.

@@ -12,7 +12,8 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-class Session;
+class SessionClips;
+class SessionCore;
 struct LookLibrary;
 struct TextUi;
 namespace bake {
@@ -42,10 +43,11 @@ namespace kavro_editor::editor::clip_tools {
 
 struct ToolJob;
 
-/// What the clip tools work with of an editor: the session they edit, the slot of each clip job and the places a
-/// kept look goes. Built by `EditorState::clip_tool_parts`; it lives as long as the editor.
+/// What the clip tools work with of an editor: the session's clip layer they read and edit through (the document,
+/// the pick, the edit transaction, the messages, a clip's values through its target), the slot of each clip job
+/// and the places a kept look goes. Built by `EditorState::clip_tool_parts`; it lives as long as the editor.
 struct Parts {
-    Session& session;
+    SessionClips& session;
     std::optional<speed_tab::ReverseJob>& reverse_job;
     upscale::Upscale& upscale;
     std::optional<ToolJob>& tool_job;
@@ -67,12 +69,12 @@ struct Together {
 /// With more than one layer or music clip picked, the layers and music clips with `edge` of each picked clip whose
 /// edge lies at `old_time` (within half a frame) moved to `new_time`. None when fewer than two clips would change
 /// (the one clip is then trimmed alone). A drag's live preview shows it; `trim_picked_together` makes it.
-[[nodiscard]] std::optional<Together> picked_trim(const Session& session, double old_time, double new_time,
+[[nodiscard]] std::optional<Together> picked_trim(const SessionCore& session, double old_time, double new_time,
                                                   kavro_core::edits::trim_together::Edge edge);
 
 /// `picked_trim` as one undo step, "Trimmed {} clips together", and true; false when it gives none (nothing
 /// changes, and the caller then trims the one clip alone).
-bool trim_picked_together(Session& session, double old_time, double new_time,
+bool trim_picked_together(SessionCore& session, double old_time, double new_time,
                           kavro_core::edits::trim_together::Edge edge);
 
 /// Takes the clip jobs that have ended (the reverse, the clip tool) and makes their steps. UI thread, at the start

@@ -19,7 +19,7 @@ struct Rect;
 }  // namespace kavro_editor::ui
 
 namespace kavro_editor::editor {
-class Session;
+class SessionCore;
 namespace tokens {
 struct Ed;
 }
@@ -58,28 +58,28 @@ struct ToolJob {
 
 /// Looks for the scene changes of the video clip at `target` (with `group`, only those between scenes of different
 /// colour) and splits it there when they are found. Says why not; true when the job started (kept in `slot`).
-bool split_scenes_as(Session& session, std::optional<ToolJob>& slot, const details::Target& target, bool group);
+bool split_scenes_as(SessionCore& session, std::optional<ToolJob>& slot, const details::Target& target, bool group);
 
 /// Finds the beats of music clip `music_id` and stores them on it. Says why not; true when the job started (kept in
 /// `slot`).
-bool find_beats(Session& session, std::optional<ToolJob>& slot, std::string_view music_id);
+bool find_beats(SessionCore& session, std::optional<ToolJob>& slot, std::string_view music_id);
 
 /// Lines the picked layers (2 to 9 video clips over the main track) up by their sound on a worker and makes them
 /// one multi-camera clip when it ends. Says why not; true when the job started.
-bool make_multicam_from_pick(Session& session, std::optional<ToolJob>& slot);
+bool make_multicam_from_pick(SessionCore& session, std::optional<ToolJob>& slot);
 
 /// Shows angle `angle` (from 0) of multi-camera layer `id` from the playhead on (the layer split there when the
 /// playhead is inside it), as one step "Angle {n}", picking the layer that shows it. Says why not; true when done.
-bool switch_angle_here(Session& session, std::string_view id, std::uint64_t angle);
+bool switch_angle_here(SessionCore& session, std::string_view id, std::uint64_t angle);
 
 /// The Multi-camera section of layer `id`'s page: one button per angle, the shown one marked. The height used; 0
 /// when the layer is no multi-camera clip.
-float multicam_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, std::string_view id, float x, float y,
-                       float width);
+float multicam_section(const ui::Ui& ui, const tokens::Ed& ed, SessionCore& session, std::string_view id, float x,
+                       float y, float width);
 
 /// Takes a clip tool that has ended and applies its answer (a cancelled one is dropped silently). Never waits;
 /// true when a job ended, and `slot` is empty again. UI thread, once a frame.
-bool poll_tool(Session& session, std::optional<ToolJob>& slot);
+bool poll_tool(SessionCore& session, std::optional<ToolJob>& slot);
 
 /// Why a clip tool cannot start now, naming the one at work ("Looking for scene changes…", "Finding beats…");
 /// none while no tool works.
@@ -91,11 +91,11 @@ bool poll_tool(Session& session, std::optional<ToolJob>& slot);
 /// The Beats section of music clip `clip`'s details page at (x, y), `width` wide: Find beats (while it has none),
 /// the count and tempo with the Beat 1 / Beat 2 choice, Mark beat / Remove beat at the playhead, Clear beats. The
 /// height used.
-float beats_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, std::optional<ToolJob>& slot,
+float beats_section(const ui::Ui& ui, const tokens::Ed& ed, SessionCore& session, std::optional<ToolJob>& slot,
                     const kavro_core::music::MusicClip& clip, float x, float y, float width);
 
 /// The clip tool's progress card centred on `area` with Cancel; polls first, draws nothing without a job in `slot`.
-void tool_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& session,
+void tool_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, SessionCore& session,
                std::optional<ToolJob>& slot);
 
 }  // namespace kavro_editor::editor::clip_tools

@@ -25,7 +25,7 @@ struct Rect;
 }  // namespace kavro_editor::ui
 
 namespace kavro_editor::editor {
-class Session;
+class SessionCore;
 namespace tokens {
 struct Ed;
 }
@@ -55,28 +55,28 @@ struct Upscale {
 
 /// Starts upscaling the clip at `target` from its low-resolution source at `strength` percent, with the model kept
 /// under `data_folder` (none: nothing happens, nothing is said). Says why not; true when the job started.
-bool upscale_clip(Session& session, Upscale& up, const std::optional<std::filesystem::path>& data_folder,
+bool upscale_clip(SessionCore& session, Upscale& up, const std::optional<std::filesystem::path>& data_folder,
                   const details::Target& target, double strength);
 
 /// Takes an upscale that has ended: swaps the copy in ("AI upscale done"), or says why not. Never waits; true
 /// when a job ended. UI thread, once a frame.
-bool poll_upscale(Session& session, Upscale& up);
+bool poll_upscale(SessionCore& session, Upscale& up);
 
 /// Shows `next` on the clip at `target` still showing `shown`, as one step labelled `label`; only the visual
 /// changes. False when no such clip is left, in a lyric video, or when the step was refused.
-bool swap_upscaled(Session& s, const details::Target& target, const kavro_core::model::Visual& shown,
+bool swap_upscaled(SessionCore& s, const details::Target& target, const kavro_core::model::Visual& shown,
                    const kavro_core::model::Visual& next, std::string_view label);
 
 /// Puts an upscaled clip back on its source ("AI upscale off"); false, saying nothing, for any other clip.
-bool remove_upscale(Session& s, const details::Target& target);
+bool remove_upscale(SessionCore& s, const details::Target& target);
 
 /// The Picture page's "AI upscale" section: the switch, the strength slider and, for an upscaled clip whose strength
 /// differs from the slider's, Apply. The height used; 0 when the clip shows no footage.
-float section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, Upscale& up,
+float section(const ui::Ui& ui, const tokens::Ed& ed, SessionCore& session, Upscale& up,
               const std::optional<std::filesystem::path>& data_folder, const details::Target& target, float x, float y,
               float width, std::uint32_t shift_step);
 
 /// The upscale's progress card centred on `area` with Stop; polls first, draws nothing without a job.
-void card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& session, Upscale& up);
+void card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, SessionCore& session, Upscale& up);
 
 }  // namespace kavro_editor::editor::upscale

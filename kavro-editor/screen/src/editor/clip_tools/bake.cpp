@@ -17,7 +17,7 @@
 #include "kavro_core/export_settings.h"
 #include "kavro_core/media_views.h"
 #include "kavro_core/utf8.h"
-#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/session_core.h"
 #include "kavro_export/job.h"
 #include "kavro_media/decode.h"
 
@@ -33,17 +33,17 @@ constexpr std::string_view BUSY = "Clips are being rendered \u2014 wait or cance
 
 std::atomic<std::uint64_t> STEMS{0};
 
-std::filesystem::path media_folder(const Session& state) { return state.doc.folder / "media"; }
+std::filesystem::path media_folder(const SessionCore& state) { return state.doc.folder / "media"; }
 std::string relative_path(const std::string& stem) { return fmt::format("media/{}.mp4", stem); }
 
 // The range of the pick on the main track, or why there is none.
-std::variant<core_bake::Range, core_bake::BakeWhy> run_of(const Session& state) {
+std::variant<core_bake::Range, core_bake::BakeWhy> run_of(const SessionCore& state) {
     const auto picked = state.editing.pick.cuts();
     return core_bake::bake_run(state.doc.project.items, std::vector<std::size_t>(picked.begin(), picked.end()));
 }
 
 // The copy document of the range: the project with only the range's cuts, beginning at 0, and no captions.
-kavro_core::editor_doc::EditorDoc copy_document(const Session& state, std::size_t first, std::size_t last) {
+kavro_core::editor_doc::EditorDoc copy_document(const SessionCore& state, std::size_t first, std::size_t last) {
     model::Project project = state.doc.project;
     const auto& items = state.doc.project.items;
     kavro_core::lists::List<model::Item> range;
@@ -59,7 +59,7 @@ kavro_core::editor_doc::EditorDoc copy_document(const Session& state, std::size_
 }
 
 // Whether the cuts `first`…`last` are still the ones the job started from: the same times and the same visuals.
-bool range_unchanged(const Session& state, const BakeJob& job) {
+bool range_unchanged(const SessionCore& state, const BakeJob& job) {
     const auto& items = state.doc.project.items;
     if (job.last >= items.size() || job.last + 1 < job.first || job.last - job.first + 1 != job.cuts.size()) {
         return false;
@@ -97,7 +97,7 @@ model::Visual rendered_visual(const BakeJob& job, std::uint32_t width, std::uint
     return *model::read_visual(std::move(v));
 }
 
-void remove_file(const Session& state, const std::string& stem) {
+void remove_file(const SessionCore& state, const std::string& stem) {
     std::error_code ec;
     std::filesystem::remove(state.doc.folder / relative_path(stem), ec);
 }
@@ -116,7 +116,7 @@ std::string clip_name(const model::Item& first, bool render) {
     return std::string(kavro_core::utf8::first(fmt::format("{} (rendered)", base), NAME_CHARS));
 }
 
-std::optional<std::string> bake_why(const Session& state, const std::optional<BakeJob>& job, bool render) {
+std::optional<std::string> bake_why(const SessionCore& state, const std::optional<BakeJob>& job, bool render) {
     if (job) return std::string(BUSY);
     const std::size_t picked = state.editing.pick.cuts().size();
     if (render && picked != 1) return std::string("Pick one clip to render it.");
@@ -126,7 +126,7 @@ std::optional<std::string> bake_why(const Session& state, const std::optional<Ba
     return std::nullopt;
 }
 
-bool bake_picked(Session& state, std::optional<BakeJob>& bake_job, bool render) {
+bool bake_picked(SessionCore& state, std::optional<BakeJob>& bake_job, bool render) {
     if (const auto why = bake_why(state, bake_job, render)) {
         state.say(*why);
         return false;
@@ -186,7 +186,7 @@ bool bake_picked(Session& state, std::optional<BakeJob>& bake_job, bool render) 
     return true;
 }
 
-bool poll_bake(Session& state, std::optional<BakeJob>& bake_job) {
+bool poll_bake(SessionCore& state, std::optional<BakeJob>& bake_job) {
     if (!bake_job) return false;
     auto outcome = bake_job->work.take();
     if (!outcome) return false;
@@ -222,7 +222,7 @@ bool poll_bake(Session& state, std::optional<BakeJob>& bake_job) {
     return true;
 }
 
-void bake_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& session,
+void bake_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, SessionCore& session,
                std::optional<BakeJob>& job) {
     (void)poll_bake(session, job);
     if (!job) return;

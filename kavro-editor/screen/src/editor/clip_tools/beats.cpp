@@ -9,7 +9,7 @@
 #include "kavro_core/sound/beats.h"
 #include "kavro_editor/editor/beat_marks.h"
 #include "kavro_editor/editor/details/kit.h"
-#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/session_core.h"
 #include "kavro_editor/editor/tool_job.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
@@ -29,7 +29,7 @@ void hover_tip(const ui::Ui& ui, const ui::Rect& rect, std::string_view text) {
 
 }  // namespace
 
-float beats_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, std::optional<ToolJob>& slot,
+float beats_section(const ui::Ui& ui, const tokens::Ed& ed, SessionCore& session, std::optional<ToolJob>& slot,
                     const kavro_core::music::MusicClip& clip, float x, float y0, float w) {
     widgets::text(ui, widgets::LEFT_CENTER, "Beats", fonts::FontId{13, "sf590"}, ed.text_strong, x, y0 + 10, 0);
     widgets::readable(ui, {x, y0, x + w, y0 + 22}, "Beats");

@@ -24,12 +24,12 @@ namespace kavro_editor::editor::clip_tools {
 namespace {
 
 // The menu's clip, else the picked layer or cut.
-std::optional<details::Target> clip_for(const Session& session, const commands::Args& a) {
+std::optional<details::Target> clip_for(const SessionCore& session, const commands::Args& a) {
     return a.target != nullptr ? menus::clip_of(*a.target) : speed_tab::speed_target(session);
 }
 
 // The menu's item, an effect clip too, else the picked layer or cut.
-std::optional<details::Target> item_for(const Session& session, const commands::Args& a) {
+std::optional<details::Target> item_for(const SessionCore& session, const commands::Args& a) {
     if (a.target != nullptr && a.target->kind == menus::MenuTarget::Kind::Effect) {
         return details::Effect{a.target->id};
     }
@@ -37,7 +37,7 @@ std::optional<details::Target> item_for(const Session& session, const commands::
 }
 
 using Step = bool (*)(const Parts&, const details::Target&);
-using TargetOf = std::optional<details::Target> (*)(const Session&, const commands::Args&);
+using TargetOf = std::optional<details::Target> (*)(const SessionCore&, const commands::Args&);
 
 // Adds row `id` labelled `label` whose step answers whether it did its work on the clip `target_of` names.
 void add_row(commands::Table& table, const Parts& parts, std::string id, std::string label, Step step,
@@ -55,7 +55,7 @@ void add_row(commands::Table& table, const Parts& parts, std::string id, std::st
 }  // namespace
 
 bool poll(const Parts& parts) {
-    Session& session = parts.session;
+    SessionClips& session = parts.session;
     const bool reversed = speed_tab::poll_reverse(session, parts.reverse_job);
     const bool upscaled = upscale::poll_upscale(session, parts.upscale);
     const bool steadied = details::poll_stabilize(session, parts.stab_job);

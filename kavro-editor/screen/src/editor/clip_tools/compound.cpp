@@ -10,7 +10,7 @@
 
 #include "kavro_core/text.h"
 #include "kavro_core/utf8.h"
-#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/session_core.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/widgets.h"
@@ -33,7 +33,7 @@ std::uint64_t now_ns() {
                : 0;
 }
 
-std::vector<std::size_t> picked(const Session& state) {
+std::vector<std::size_t> picked(const SessionCore& state) {
     const auto cuts = state.editing.pick.cuts();
     return {cuts.begin(), cuts.end()};
 }
@@ -47,14 +47,14 @@ std::string hex8(std::uint64_t now, std::uint64_t counter) {
 
 std::string fresh_hex8() { return hex8(now_ns(), IDS.fetch_add(1)); }
 
-void pick_run(Session& state, std::size_t first, std::size_t last) {
+void pick_run(SessionCore& state, std::size_t first, std::size_t last) {
     Pick pick;
     pick.cut = first;
     for (std::size_t i = first + 1; i <= last; ++i) pick.cut_set.insert(i);
     state.editing.pick = std::move(pick);
 }
 
-bool make_compound_from_pick(Session& state) {
+bool make_compound_from_pick(SessionCore& state) {
     const auto cuts = picked(state);
     if (cuts.empty()) return false;
     const std::string id = "cc-" + fresh_hex8();
@@ -76,7 +76,7 @@ bool make_compound_from_pick(Session& state) {
     return true;
 }
 
-bool ungroup_picked_compound(Session& state, OpenCompound& open) {
+bool ungroup_picked_compound(SessionCore& state, OpenCompound& open) {
     std::optional<cc::CompoundRun> run;
     for (const std::size_t i : picked(state)) {
         if ((run = cc::compound_at(state.doc.project.items, i))) break;
@@ -90,7 +90,7 @@ bool ungroup_picked_compound(Session& state, OpenCompound& open) {
     });
 }
 
-bool rename_compound(Session& state, std::string_view id, std::string_view name) {
+bool rename_compound(SessionCore& state, std::string_view id, std::string_view name) {
     const std::string trimmed(kavro_core::utf8::first(kavro_core::text::trim(name), NAME_CHARS));
     if (trimmed.empty()) return false;
     const std::string key(id);
@@ -100,7 +100,7 @@ bool rename_compound(Session& state, std::string_view id, std::string_view name)
     });
 }
 
-bool open_compound_at(Session& state, OpenCompound& open, std::size_t cut) {
+bool open_compound_at(SessionCore& state, OpenCompound& open, std::size_t cut) {
     const auto run = cc::compound_at(state.doc.project.items, cut);
     if (!run) return false;
     open = run->id;
@@ -110,7 +110,7 @@ bool open_compound_at(Session& state, OpenCompound& open, std::size_t cut) {
     return true;
 }
 
-bool close_compound(Session& state, OpenCompound& open) {
+bool close_compound(SessionCore& state, OpenCompound& open) {
     const auto id = std::exchange(open, std::nullopt);
     if (!id) return false;
     std::optional<std::size_t> first, last;
@@ -128,7 +128,7 @@ bool close_compound(Session& state, OpenCompound& open) {
     return true;
 }
 
-std::optional<cc::CompoundRun> compound_picked(const Session& state, const OpenCompound& open) {
+std::optional<cc::CompoundRun> compound_picked(const SessionCore& state, const OpenCompound& open) {
     const auto cuts = picked(state);
     if (cuts.empty()) return std::nullopt;
     const auto run = cc::compound_at(state.doc.project.items, cuts.front());
@@ -139,7 +139,7 @@ std::optional<cc::CompoundRun> compound_picked(const Session& state, const OpenC
     return run;
 }
 
-bool pick_compound_cut(Session& state, const OpenCompound& open, std::size_t cut) {
+bool pick_compound_cut(SessionCore& state, const OpenCompound& open, std::size_t cut) {
     const auto run = cc::compound_at(state.doc.project.items, cut);
     if (!run || open == run->id) return false;
     pick_run(state, run->first, run->last);
@@ -147,7 +147,7 @@ bool pick_compound_cut(Session& state, const OpenCompound& open, std::size_t cut
     return true;
 }
 
-float compound_section(const ui::Ui& ui, const tokens::Ed& ed, Session& state, OpenCompound& open,
+float compound_section(const ui::Ui& ui, const tokens::Ed& ed, SessionCore& state, OpenCompound& open,
                        std::optional<std::pair<std::string, std::string>>& edit, const cc::CompoundRun& run, float x,
                        float y, float width) {
     if (!edit || edit->first != run.id) edit = std::pair{run.id, run.name};

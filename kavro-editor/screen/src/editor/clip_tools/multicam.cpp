@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "kavro_core/edits/multicam.h"
-#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/session_core.h"
 #include "kavro_editor/editor/tool_job.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/ui.h"
@@ -15,8 +15,8 @@
 
 namespace kavro_editor::editor::clip_tools {
 
-float multicam_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, std::string_view id, float x, float y,
-                       float width) {
+float multicam_section(const ui::Ui& ui, const tokens::Ed& ed, SessionCore& session, std::string_view id, float x,
+                       float y, float width) {
     const auto& layers = session.doc.overlays;
     const auto it = std::find_if(layers.begin(), layers.end(), [&](const auto& o) { return o.id == id; });
     if (it == layers.end()) {

@@ -10,7 +10,7 @@
 #include "editor/clip_tools/swap.h"
 #include "kavro_core/edits/reverse.h"
 #include "kavro_core/media_files.h"
-#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/session_core.h"
 #include "kavro_editor/editor/speed_tab.h"
 #include "kavro_media/reverse.h"
 #include "kavro_os/fs.h"
@@ -25,7 +25,7 @@ constexpr std::string_view NOT_VIDEO = "Select a video clip to reverse it";
 
 }  // namespace
 
-std::optional<Visual> shown_video(const Session& s, const details::Target& target) {
+std::optional<Visual> shown_video(const SessionCore& s, const details::Target& target) {
     std::optional<Visual> visual;
     if (const auto* cut = std::get_if<details::Cut>(&target)) {
         const auto& items = s.doc.project.items;
@@ -46,14 +46,14 @@ std::optional<Visual> shown_video(const Session& s, const details::Target& targe
     return visual;
 }
 
-bool swap_reversed(Session& s, const details::Target& target, std::string_view old_id, const Visual& visual,
+bool swap_reversed(SessionCore& s, const details::Target& target, std::string_view old_id, const Visual& visual,
                    std::string_view label, double length) {
     return clip_tools::detail::swap_clip_visual(s, target, old_id, label, [visual, length](auto& clip) {
         kavro_core::edits::reverse::swap_visual(clip, visual, length);
     });
 }
 
-bool reverse_clip(Session& session, std::optional<ReverseJob>& slot, const details::Target& target) {
+bool reverse_clip(SessionCore& session, std::optional<ReverseJob>& slot, const details::Target& target) {
     if (slot) {
         session.say(REVERSE_BUSY);
         return false;
@@ -107,7 +107,7 @@ bool reverse_clip(Session& session, std::optional<ReverseJob>& slot, const detai
     return true;
 }
 
-bool poll_reverse(Session& session, std::optional<ReverseJob>& slot) {
+bool poll_reverse(SessionCore& session, std::optional<ReverseJob>& slot) {
     if (!slot) {
         return false;
     }
@@ -134,7 +134,7 @@ bool poll_reverse(Session& session, std::optional<ReverseJob>& slot) {
     return true;
 }
 
-void reverse_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& session,
+void reverse_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, SessionCore& session,
                   std::optional<ReverseJob>& slot) {
     (void)poll_reverse(session, slot);
     if (!slot) {

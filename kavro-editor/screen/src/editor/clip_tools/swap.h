@@ -12,7 +12,7 @@
 #include <tl/expected.hpp>
 
 #include "kavro_core/model.h"
-#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/session_core.h"
 #include "kavro_editor/editor/target.h"
 #include "kavro_editor/error.h"
 #include "kavro_export/job.h"
@@ -46,7 +46,7 @@ tl::expected<double, EditorError> write_copy(const std::filesystem::path& out, c
 /// such layer (`overlays::Overlay&`), as one step labelled `label`. False when no such clip is left, in a lyric
 /// video, or when the step was refused or changed nothing.
 template <class Change>
-bool swap_clip_visual(Session& s, const details::Target& target, std::string_view old_id, std::string_view label,
+bool swap_clip_visual(SessionCore& s, const details::Target& target, std::string_view old_id, std::string_view label,
                       Change change) {
     if (!kavro_core::model::is_own(s.doc.project)) {
         return false;

@@ -16,7 +16,7 @@
 #include "kavro_core/sound/sync.h"
 #include "kavro_core/speed.h"
 #include "kavro_editor/editor/compound_clips.h"
-#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/session_core.h"
 #include "kavro_media/audio.h"
 #include "kavro_media/scenes.h"
 
@@ -46,7 +46,7 @@ Span span_of(const Clip& clip) {
 }
 
 // The video clip at `target`: its visual and shown span.
-std::optional<std::pair<kavro_core::model::Visual, Span>> video_of(const Session& session,
+std::optional<std::pair<kavro_core::model::Visual, Span>> video_of(const SessionCore& session,
                                                                    const details::Target& target) {
     if (const auto* cut = std::get_if<details::Cut>(&target)) {
         const auto& items = session.doc.project.items;
@@ -74,7 +74,7 @@ bool start(std::optional<ToolJob>& slot, ToolOn on, std::function<ToolOut(const 
     return true;
 }
 
-void apply_scenes(Session& session, const details::Target& target, const std::vector<double>& changes) {
+void apply_scenes(SessionCore& session, const details::Target& target, const std::vector<double>& changes) {
     const double frame = 1 / session.doc.frame_rate();
     const auto clip = video_of(session, target);
     if (!clip) {
@@ -115,7 +115,7 @@ void apply_scenes(Session& session, const details::Target& target, const std::ve
     });
 }
 
-void apply_beats(Session& session, const std::string& id, const std::vector<double>& beats) {
+void apply_beats(SessionCore& session, const std::string& id, const std::vector<double>& beats) {
     if (beats.size() < 2) {
         session.say("No beat found in this music");
         return;
@@ -156,7 +156,7 @@ std::optional<std::vector<float>> mono_sound(const std::optional<fs::path>& file
 }
 
 // The picked layers in angle order: by start, then by lane (a stable sort of the list order).
-std::vector<const kavro_core::overlays::Overlay*> angle_order(const Session& session,
+std::vector<const kavro_core::overlays::Overlay*> angle_order(const SessionCore& session,
                                                               const std::vector<std::string>& ids) {
     std::vector<const kavro_core::overlays::Overlay*> out;
     for (const auto& o : session.doc.overlays) {
@@ -196,7 +196,7 @@ MulticamOut line_up(const std::vector<std::pair<std::string, std::optional<fs::p
     return out;
 }
 
-void apply_multicam(Session& session, const std::vector<std::string>& ids, const MulticamOut& found) {
+void apply_multicam(SessionCore& session, const std::vector<std::string>& ids, const MulticamOut& found) {
     const auto order = angle_order(session, ids);
     if (order.empty()) {
         return;
@@ -248,7 +248,7 @@ std::optional<std::string> tool_busy(const std::optional<ToolJob>& slot) {
     return std::string("Looking for scene changes…");
 }
 
-bool split_scenes_as(Session& session, std::optional<ToolJob>& slot, const details::Target& target, bool group) {
+bool split_scenes_as(SessionCore& session, std::optional<ToolJob>& slot, const details::Target& target, bool group) {
     if (slot) {
         session.say(TOOL_BUSY);
         return false;
@@ -273,7 +273,7 @@ bool split_scenes_as(Session& session, std::optional<ToolJob>& slot, const detai
     });
 }
 
-bool find_beats(Session& session, std::optional<ToolJob>& slot, std::string_view music_id) {
+bool find_beats(SessionCore& session, std::optional<ToolJob>& slot, std::string_view music_id) {
     if (slot) {
         session.say(TOOL_BUSY);
         return false;
@@ -297,7 +297,7 @@ bool find_beats(Session& session, std::optional<ToolJob>& slot, std::string_view
                  });
 }
 
-bool poll_tool(Session& session, std::optional<ToolJob>& slot) {
+bool poll_tool(SessionCore& session, std::optional<ToolJob>& slot) {
     if (!slot) {
         return false;
     }
@@ -329,7 +329,7 @@ bool poll_tool(Session& session, std::optional<ToolJob>& slot) {
     return true;
 }
 
-void tool_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& session,
+void tool_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, SessionCore& session,
                std::optional<ToolJob>& slot) {
     (void)poll_tool(session, slot);
     if (!slot) {
@@ -347,7 +347,7 @@ void tool_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Ses
     }
 }
 
-bool make_multicam_from_pick(Session& session, std::optional<ToolJob>& slot) {
+bool make_multicam_from_pick(SessionCore& session, std::optional<ToolJob>& slot) {
     const std::vector<std::string> ids = session.editing.pick.overlays();
     if (!kavro_core::edits::multicam::make_multicam(session.doc.overlays, ids, {}, "check")) {
         session.say("Pick 2 to 9 clips on the tracks over the video.");
@@ -365,7 +365,7 @@ bool make_multicam_from_pick(Session& session, std::optional<ToolJob>& slot) {
                  [clips = std::move(clips)](const clip_job::Work& w) -> ToolOut { return line_up(clips, w); });
 }
 
-bool switch_angle_here(Session& session, std::string_view id, std::uint64_t angle) {
+bool switch_angle_here(SessionCore& session, std::string_view id, std::uint64_t angle) {
     const auto& layers = session.doc.overlays;
     const auto it = std::find_if(layers.begin(), layers.end(), [&](const auto& o) { return o.id == id; });
     if (it == layers.end() || !kavro_core::edits::multicam::multicam_of(it->extra)) {

@@ -12,7 +12,7 @@
 #include "kavro_core/media_files.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/reverse_job.h"
-#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/session_core.h"
 #include "kavro_editor/editor/speed_tab.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/fields.h"
@@ -42,12 +42,12 @@ double whole(double v) { return kavro_core::look_num::round_away(v, 1); }
 
 }  // namespace
 
-bool swap_upscaled(Session& s, const details::Target& target, const Visual& shown, const Visual& next,
+bool swap_upscaled(SessionCore& s, const details::Target& target, const Visual& shown, const Visual& next,
                    std::string_view label) {
     return clip_tools::detail::swap_clip_visual(s, target, shown.id, label, [next](auto& clip) { clip.visual = next; });
 }
 
-bool remove_upscale(Session& s, const details::Target& target) {
+bool remove_upscale(SessionCore& s, const details::Target& target) {
     const auto shown = speed_tab::shown_video(s, target);
     if (!shown) {
         return false;
@@ -59,7 +59,7 @@ bool remove_upscale(Session& s, const details::Target& target) {
     return swap_upscaled(s, target, *shown, *source, "AI upscale off");
 }
 
-bool upscale_clip(Session& session, Upscale& up, const std::optional<fs::path>& data_folder,
+bool upscale_clip(SessionCore& session, Upscale& up, const std::optional<fs::path>& data_folder,
                   const details::Target& target, double strength) {
     if (up.job) {
         session.say(UPSCALE_BUSY);
@@ -129,7 +129,7 @@ bool upscale_clip(Session& session, Upscale& up, const std::optional<fs::path>& 
     return true;
 }
 
-bool poll_upscale(Session& session, Upscale& up) {
+bool poll_upscale(SessionCore& session, Upscale& up) {
     if (!up.job) {
         return false;
     }
@@ -164,7 +164,7 @@ bool poll_upscale(Session& session, Upscale& up) {
     return true;
 }
 
-float section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, Upscale& up,
+float section(const ui::Ui& ui, const tokens::Ed& ed, SessionCore& session, Upscale& up,
               const std::optional<fs::path>& data_folder, const details::Target& target, float x, float y, float width,
               std::uint32_t shift_step) {
     const auto shown = speed_tab::shown_video(session, target);
@@ -202,7 +202,7 @@ float section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, Upscale&
     return 68;
 }
 
-void card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& session, Upscale& up) {
+void card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, SessionCore& session, Upscale& up) {
     (void)poll_upscale(session, up);
     if (!up.job) {
         return;

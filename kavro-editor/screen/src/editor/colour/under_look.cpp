@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "kavro_core/effects.h"
-#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/session_clips.h"
 #include "kavro_export/cover.h"
 #include "kavro_render/colour/auto_look.h"
 #include "kavro_render/frames.h"
@@ -20,7 +20,7 @@ constexpr std::uint32_t DRAW_W = 320, DRAW_H = 180;
 
 }  // namespace
 
-std::optional<look_work::LookRead> under_read(const Session& state, std::string_view id) {
+std::optional<look_work::LookRead> under_read(const SessionClips& state, std::string_view id) {
     const auto& effects = state.doc.effects;
     const auto it = std::find_if(effects.begin(), effects.end(), [&](const kavro_core::effects::EffectClip& c) {
         return c.id == id && c.kind == kavro_core::effects::LayerKind::Adjust;
@@ -46,7 +46,7 @@ std::optional<look_work::LookRead> under_read(const Session& state, std::string_
     return read;
 }
 
-bool auto_adjust_under(Session& state, std::shared_ptr<look_work::LookWork>& looks, std::string_view id) {
+bool auto_adjust_under(SessionClips& state, std::shared_ptr<look_work::LookWork>& looks, std::string_view id) {
     auto read = under_read(state, id);
     if (!read) {
         state.say("Auto adjust couldn’t read this picture.");

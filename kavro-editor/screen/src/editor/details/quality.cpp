@@ -14,7 +14,7 @@
 #include "kavro_core/picture.h"
 #include "kavro_core/stabilize.h"
 #include "kavro_editor/editor/details/kit.h"
-#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/session_clips.h"
 #include "kavro_editor/editor/upscale_job.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/inspector/cards.h"
@@ -76,7 +76,7 @@ std::optional<std::int64_t> strength_of(const json::Object& values, std::string_
     return whole_strength(*v);
 }
 
-float strength_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const QualityParts& parts,
+float strength_section(const ui::Ui& ui, const tokens::Ed& ed, SessionClips& session, const QualityParts& parts,
                        const Target& target, const json::Object& values, const Strength& s, float x, float y, float w) {
     const inspector::Colours c = kit_colours(ed);
     const auto on = strength_of(values, s.key);
@@ -103,7 +103,7 @@ float strength_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session,
 bool reading_here(const std::optional<StabJob>& job, const Target& target) { return job && job->target == target; }
 
 // Writes `settings` (none: removes the key) as one step.
-void write_settings(Session& session, const Target& target, std::string_view label, std::string_view merge,
+void write_settings(SessionClips& session, const Target& target, std::string_view label, std::string_view merge,
                     const std::optional<stab::Stabilize>& settings) {
     (void)session.change_extra(target, label, merge, [&](json::Object& o) {
         if (settings) {
@@ -128,7 +128,7 @@ bool progress_row(const ui::Ui& ui, const tokens::Ed& ed, std::string_view text,
 }
 
 // Writes the flicker record (none: removes it) as one step "Remove flickers".
-void write_light(Session& session, const Target& target, std::string_view merge,
+void write_light(SessionClips& session, const Target& target, std::string_view merge,
                  const std::optional<kavro_core::deflicker::DeflickerData>& data) {
     (void)session.change_extra(target, "Remove flickers", merge, [&](json::Object& o) {
         if (data) {
@@ -149,7 +149,7 @@ unsigned whole_percent(double share) { return static_cast<unsigned>(std::lround(
 
 }  // namespace
 
-float deflicker_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const QualityParts& parts,
+float deflicker_section(const ui::Ui& ui, const tokens::Ed& ed, SessionClips& session, const QualityParts& parts,
                         const Target& target, const json::Object& values, float x, float y, float w) {
     light_work::LightWork& light = light_of(parts.light);
     (void)light.poll(session);
@@ -190,17 +190,17 @@ float deflicker_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session
     return y - top;
 }
 
-float denoise_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const QualityParts& parts,
+float denoise_section(const ui::Ui& ui, const tokens::Ed& ed, SessionClips& session, const QualityParts& parts,
                       const Target& target, const json::Object& values, float x, float y, float w) {
     return strength_section(ui, ed, session, parts, target, values, DENOISE, x, y, w);
 }
 
-float enhance_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const QualityParts& parts,
+float enhance_section(const ui::Ui& ui, const tokens::Ed& ed, SessionClips& session, const QualityParts& parts,
                       const Target& target, const json::Object& values, float x, float y, float w) {
     return strength_section(ui, ed, session, parts, target, values, ENHANCE, x, y, w);
 }
 
-float frame_blend_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Target& target,
+float frame_blend_section(const ui::Ui& ui, const tokens::Ed& ed, SessionClips& session, const Target& target,
                           const json::Object& values, float x, float y, float w) {
     const bool on = kavro_core::picture::picture_of(values).frame_blend;
     if (inspector::switch_busy(ui, kit_colours(ed), {x, y, x + w, y + ROW}, "Frame blending", on,
@@ -218,9 +218,11 @@ float frame_blend_section(const ui::Ui& ui, const tokens::Ed& ed, Session& sessi
     return ROW;
 }
 
-std::string stab_what(const Session& session, const Target& target) { return session.track_what(target, "overlay"); }
+std::string stab_what(const SessionClips& session, const Target& target) {
+    return session.track_what(target, "overlay");
+}
 
-bool start_stabilize(Session& session, std::optional<StabJob>& job, const Target& target) {
+bool start_stabilize(SessionClips& session, std::optional<StabJob>& job, const Target& target) {
     const kavro_core::model::Visual* visual = session.visual_of(target);
     if (visual == nullptr || visual->kind != "video") {
         session.say(NOT_A_CLIP);
@@ -254,7 +256,7 @@ bool start_stabilize(Session& session, std::optional<StabJob>& job, const Target
     return true;
 }
 
-bool poll_stabilize(Session& session, std::optional<StabJob>& reading) {
+bool poll_stabilize(SessionClips& session, std::optional<StabJob>& reading) {
     if (!reading) return false;
     auto result = reading->work.take();
     if (!result) return false;
@@ -272,7 +274,7 @@ bool poll_stabilize(Session& session, std::optional<StabJob>& reading) {
     return true;
 }
 
-float stabilize_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const QualityParts& parts,
+float stabilize_section(const ui::Ui& ui, const tokens::Ed& ed, SessionClips& session, const QualityParts& parts,
                         const Target& target, const json::Object& values, float x, float y, float w) {
     (void)poll_stabilize(session, parts.stab);
     const inspector::Colours c = kit_colours(ed);
@@ -323,7 +325,7 @@ float stabilize_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session
     return y - top;
 }
 
-float quality_card(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const QualityParts& parts,
+float quality_card(const ui::Ui& ui, const tokens::Ed& ed, SessionClips& session, const QualityParts& parts,
                    const Target& target, const json::Object& values, float x, float y, float w) {
     const inspector::Colours c = kit_colours(ed);
     const kavro_core::model::Visual* visual = session.visual_of(target);

@@ -24,7 +24,8 @@
 
 namespace kavro_editor::editor {
 class Session;
-}
+class SessionClips;
+}  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::clip_windows {
 
@@ -142,8 +143,8 @@ using PresetLook = std::variant<TextLook, AdjustLook>;
 
 /// What "Save preset" would keep of `item`: a text title's style (never its adjustments), else the adjustments of
 /// a cut, a layer or an adjustment layer when it holds any; none for anything else.
-[[nodiscard]] std::optional<PresetLook> preset_look(const Session& s, const details::Target& item);
+[[nodiscard]] std::optional<PresetLook> preset_look(const SessionClips& s, const details::Target& item);
 /// None when `item` has a look to keep, else `NO_LOOK`.
-[[nodiscard]] std::optional<std::string> preset_why(const Session& s, const details::Target& item);
+[[nodiscard]] std::optional<std::string> preset_why(const SessionClips& s, const details::Target& item);
 
 }  // namespace kavro_editor::editor::clip_windows

@@ -21,7 +21,7 @@
 #include "kavro_editor/error.h"
 
 namespace kavro_editor::editor {
-class Session;
+class SessionClips;
 }
 
 namespace kavro_editor::editor::light_work {
@@ -63,7 +63,7 @@ class LightWork {
     /// Starts reading the light of `target` (a video cut or layer) from the start of its file for its stored
     /// length ("durationSeconds", else `LONGEST_READ`). False, and said, when it cannot start: another analysis
     /// runs, the clip is gone or is no video, or its file is missing.
-    bool start(Session& s, const details::Target& target);
+    bool start(SessionClips& s, const details::Target& target);
     /// The clip being measured; none while idle.
     [[nodiscard]] const std::optional<details::Target>& target() const { return target_; }
     /// Asks the analysis to stop; its end then says so and changes nothing.
@@ -76,7 +76,7 @@ class LightWork {
     /// Takes an analysis that ended: writes the levels as one step "Remove flickers" (merge key "deflicker-on"),
     /// says a failed reading, and drops a stopped one or one whose clip went or shows another visual. Whether one
     /// ended. UI thread.
-    bool poll(Session& s);
+    bool poll(SessionClips& s);
 
   private:
     struct Done {

@@ -16,7 +16,7 @@
 #include "kavro_render/colour/auto_look.h"
 
 namespace kavro_editor::editor {
-class Session;
+class SessionClips;
 }
 
 namespace kavro_editor::editor::look_work {
@@ -38,12 +38,12 @@ struct LookRead {
 
 /// The read of a cut (by index, with a visual) or a layer (by id); none for an effect, a gap or a clip whose file
 /// is not on this computer.
-[[nodiscard]] std::optional<LookRead> look_read(const Session& s, const details::Target& target);
+[[nodiscard]] std::optional<LookRead> look_read(const SessionClips& s, const details::Target& target);
 /// Ten frames of a video across the clip (320 points at most), or the one still picture, measured (any thread);
 /// none when nothing could be read.
 [[nodiscard]] std::optional<LookStats> read_stats(const LookRead& read);
 /// The targets of every main-track cut that has a picture and is not a gap, in track order.
-[[nodiscard]] std::vector<details::Target> every_cut(const Session& s);
+[[nodiscard]] std::vector<details::Target> every_cut(const SessionClips& s);
 
 /// The one colour read under way.
 class LookWork {
@@ -57,16 +57,16 @@ class LookWork {
     std::function<void()> wake;
 
     /// Reads the targets' pictures for an auto adjust labelled `label`. False (and said) while a read runs.
-    bool auto_adjust(Session& s, const std::vector<details::Target>& targets, std::string label);
+    bool auto_adjust(SessionClips& s, const std::vector<details::Target>& targets, std::string label);
     /// The same for one read made by the caller.
-    bool auto_adjust_read(Session& s, LookRead read, std::string label);
+    bool auto_adjust_read(SessionClips& s, LookRead read, std::string label);
     /// Reads the target's and the reference cut's pictures to match the one to the other.
-    bool colour_match(Session& s, const details::Target& target, std::uint64_t reference);
+    bool colour_match(SessionClips& s, const details::Target& target, std::uint64_t reference);
     [[nodiscard]] bool busy() const { return job_.started(); }
     /// Waits for a read under way (tests, and a session that goes away).
     void finish();
     /// Takes a read that ended: says what it found and makes the step. Whether one ended. UI thread.
-    bool poll(Session& s);
+    bool poll(SessionClips& s);
 
   private:
     struct Done {
@@ -76,7 +76,7 @@ class LookWork {
         std::vector<std::pair<details::Target, std::optional<LookStats>>> read;
         std::optional<LookStats> reference_stats;
     };
-    bool start(Session& s, std::vector<LookRead> reads, std::vector<details::Target> unread, Done done,
+    bool start(SessionClips& s, std::vector<LookRead> reads, std::vector<details::Target> unread, Done done,
                std::optional<LookRead> reference);
     std::shared_ptr<kavro_core::work::Channel<Done>> done_ = std::make_shared<kavro_core::work::Channel<Done>>();
     kavro_core::work::Job job_;

@@ -13,7 +13,8 @@
 
 namespace kavro_editor::editor {
 class Session;
-}
+class SessionCore;
+}  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::speed_tab {
 
@@ -74,6 +75,6 @@ bool set_cut_start(Session& s, std::size_t index, double start);
 bool start_velocity(Session& s, std::size_t index, std::string_view preset);
 
 /// The clip the speed commands act on: the picked layer, else the picked cut; none with neither.
-[[nodiscard]] std::optional<details::Target> speed_target(const Session& s);
+[[nodiscard]] std::optional<details::Target> speed_target(const SessionCore& s);
 
 }  // namespace kavro_editor::editor::speed_tab

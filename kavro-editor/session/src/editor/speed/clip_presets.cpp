@@ -6,13 +6,13 @@
 #include "kavro_core/edits/live_text.h"
 #include "kavro_core/effects.h"
 #include "kavro_editor/editor/clip_windows.h"
-#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/session_clips.h"
 
 namespace kavro_editor::editor::clip_windows {
 namespace {
 
 // The adjustments the item keeps, when it holds any value that is not zero.
-std::optional<PresetLook> adjust_look(const Session& s, const details::Target& item) {
+std::optional<PresetLook> adjust_look(const SessionClips& s, const details::Target& item) {
     const auto values = s.target_extra(item);
     if (!values) return std::nullopt;
     auto adjust = kavro_core::adjust::cleaned_adjust(*values);
@@ -22,7 +22,7 @@ std::optional<PresetLook> adjust_look(const Session& s, const details::Target& i
 
 }  // namespace
 
-std::optional<PresetLook> preset_look(const Session& s, const details::Target& item) {
+std::optional<PresetLook> preset_look(const SessionClips& s, const details::Target& item) {
     if (const auto* cut = std::get_if<details::Cut>(&item)) {
         if (cut->index >= s.doc.project.items.size()) return std::nullopt;
         return adjust_look(s, item);
@@ -48,7 +48,7 @@ std::optional<PresetLook> preset_look(const Session& s, const details::Target& i
     return std::nullopt;
 }
 
-std::optional<std::string> preset_why(const Session& s, const details::Target& item) {
+std::optional<std::string> preset_why(const SessionClips& s, const details::Target& item) {
     return preset_look(s, item) ? std::nullopt : std::optional<std::string>(NO_LOOK);
 }
 

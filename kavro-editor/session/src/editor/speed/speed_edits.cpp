@@ -63,7 +63,7 @@ double speed_at_position(double p) {
     return clip_speed::stored_speed(SPEED_KNOTS[k] + f * (SPEED_KNOTS[k + 1] - SPEED_KNOTS[k]));
 }
 
-std::optional<Target> speed_target(const Session& s) {
+std::optional<Target> speed_target(const SessionCore& s) {
     if (s.editing.pick.overlay) {
         return Layer{*s.editing.pick.overlay};
     }

@@ -17,7 +17,7 @@
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-class Session;
+class SessionClips;
 namespace upscale {
 struct Upscale;
 }
@@ -38,32 +38,32 @@ struct QualityParts {
 };
 
 /// "Reduce image noise" ("pictureDenoise") and its strength: 34 points off, 68 on.
-float denoise_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const QualityParts& parts,
+float denoise_section(const ui::Ui& ui, const tokens::Ed& ed, SessionClips& session, const QualityParts& parts,
                       const Target& target, const kavro_core::json::Object& values, float x, float y, float w);
 /// "Enhance quality" ("enhance") and its strength: 34 points off, 68 on.
-float enhance_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const QualityParts& parts,
+float enhance_section(const ui::Ui& ui, const tokens::Ed& ed, SessionClips& session, const QualityParts& parts,
                       const Target& target, const kavro_core::json::Object& values, float x, float y, float w);
 /// "Frame blending" ("frameBlend"): 34 points.
-float frame_blend_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Target& target,
+float frame_blend_section(const ui::Ui& ui, const tokens::Ed& ed, SessionClips& session, const Target& target,
                           const kavro_core::json::Object& values, float x, float y, float w);
 /// "Remove flickers" ("deflicker"): the switch, while reading the progress row with its stop, while on the
 /// strength slider.
-float deflicker_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const QualityParts& parts,
+float deflicker_section(const ui::Ui& ui, const tokens::Ed& ed, SessionClips& session, const QualityParts& parts,
                         const Target& target, const kavro_core::json::Object& values, float x, float y, float w);
 /// "Stabilize": the switch, while reading the progress row with its stop, while on the level and strength rows.
-float stabilize_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const QualityParts& parts,
+float stabilize_section(const ui::Ui& ui, const tokens::Ed& ed, SessionClips& session, const QualityParts& parts,
                         const Target& target, const kavro_core::json::Object& values, float x, float y, float w);
 
 /// The card with the sections a clip has (noise, stabilise and flickers only for a video); the height used.
-float quality_card(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const QualityParts& parts,
+float quality_card(const ui::Ui& ui, const tokens::Ed& ed, SessionClips& session, const QualityParts& parts,
                    const Target& target, const kavro_core::json::Object& values, float x, float y, float w);
 
 /// "cut {n}" or "the overlay on track {n}": the clip in stabilise's labels.
-[[nodiscard]] std::string stab_what(const Session& session, const Target& target);
+[[nodiscard]] std::string stab_what(const SessionClips& session, const Target& target);
 /// Starts reading the camera moves of the video clip at `target`; says why not. True when it started.
-bool start_stabilize(Session& session, std::optional<StabJob>& job, const Target& target);
+bool start_stabilize(SessionClips& session, std::optional<StabJob>& job, const Target& target);
 /// Takes a reading that has ended: writes its path at strength 50 as one step, says a failure, drops a stopped
 /// one or one whose clip went. Never waits; true when one ended. UI thread, once a frame.
-bool poll_stabilize(Session& session, std::optional<StabJob>& job);
+bool poll_stabilize(SessionClips& session, std::optional<StabJob>& job);
 
 }  // namespace kavro_editor::editor::details
