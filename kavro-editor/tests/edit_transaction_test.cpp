@@ -374,6 +374,34 @@ TEST_F(Transaction, LeftoverWorkWaitsForAFrameWithoutAnEdit) {
     expect_in_step();
 }
 
+// A track the transactions stopped remembering (pushed out by newer ones) may be the last holder of the copies a
+// ripple made: it is let go in the quiet frames after the edits, not on another thread while the next edit copies
+// the same cuts, and once they have passed nothing holds it.
+TEST_F(Transaction, TracksNoLongerRememberedAreLetGoInQuietFrames) {
+    open(cuts({clips::cut(0, 4), clips::cut(4, 8), clips::cut(8, 12)}));
+    const auto last_end = [](double end) {
+        return [end](Snapshot s) {
+            s.items.edit_back().end = end;
+            return s;
+        };
+    };
+    ASSERT_TRUE(state->edit("Longer", last_end(13)));
+    const edit::List<Item> held = state->doc.project.items;
+    ASSERT_TRUE(state->undo());
+    // The undone step goes with the next edit; the later edits each make a track of their own to remember, enough to
+    // push the first out and few enough that no more wait than the quiet frames take.
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(state->edit("Longer", last_end(14 + k)));
+        EXPECT_FALSE(held.alone()) << "nothing is let go while edits follow each other";
+    }
+    while (state->tidy()) {
+    }
+    EXPECT_TRUE(held.alone()) << "the quiet frames let go of every other holder";
+    expect_in_step();
+    EXPECT_EQ(state->doc.project.items.back().end, 18);
+}
+
 // Quiet frames make ready the memory for copies of every cut of the main track, a piece a frame, and ask for frames
 // until it is; the frame that shows an edit leaves it for the next.
 TEST_F(Transaction, QuietFramesMakeReadyTheMemoryForCopiesOfEveryCut) {

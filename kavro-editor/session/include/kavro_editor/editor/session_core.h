@@ -214,6 +214,8 @@ class SessionCore {
     /// Starts saving the document `build` makes (see `save_now`); there must be jobs to save with.
     bool save_with(std::function<kavro_core::json::Value()> build);
     void install(Snapshot next);
+    /// Hands the lists the memo let go of to the graveyard, to be freed in quiet frames.
+    void bury_dropped();
     void start_write(edit::Saved::What what, std::vector<std::string> names,
                      std::function<edit::Saved(edit::ProjectStore&)> write);
 

@@ -52,6 +52,7 @@ Snapshot SessionCore::snapshot() const { return edit::snapshot_of(doc, kept_copy
 void SessionCore::apply(Snapshot next) { install(std::move(next)); }
 
 bool SessionCore::tidy() {
+    bury_dropped();
     if (tidied_at_ != editing.edit_count) {
         // An edit went in since the last look (or this is the first frame): this frame shows it; the work waits for
         // the next one.

@@ -21,12 +21,13 @@ class Recent {
   public:
     static constexpr std::size_t SIZE = 4;
 
-    Recent() = default;
+    /// `dropped`: where the lists of entries pushed out by newer ones go (see `Memo::dropped`).
+    explicit Recent(std::vector<Snapshot>& dropped) : dropped_(dropped) {}
     Recent(const Recent&) = delete;
     Recent& operator=(const Recent&) = delete;
     ~Recent() {
         while (!entries_.empty()) {
-            drop_last();
+            free_elsewhere(take_last());
         }
     }
 
@@ -57,8 +58,11 @@ class Recent {
     }
 
   private:
-    // The list of the oldest entry may be the last holder of its table: it is freed off this thread.
-    void drop_last() {
+    // The list of the oldest entry may be the last holder of its table (the copies a ripple made of every later cut):
+    // it waits for the editor's quiet frames rather than being freed while the edit that dropped it goes on.
+    void drop_last() { dropped_.push_back(take_last()); }
+
+    Snapshot take_last() {
         Snapshot s;
         each_list([&](auto l) {
             if constexpr (std::is_same_v<std::remove_cvref_t<decltype(l.of(s))>, List<T>>) {
@@ -66,17 +70,32 @@ class Recent {
             }
         });
         entries_.pop_back();
-        free_elsewhere(std::move(s));
+        return s;
     }
 
+    std::vector<Snapshot>& dropped_;
     std::deque<std::pair<List<T>, Facts>> entries_;
 };
 
 struct Memo {
-    Recent<kavro_core::model::Item, kavro_core::own_track::TrackFacts> tracks;
-    Recent<kavro_core::overlays::Overlay, kavro_core::edits::link::ClipIndex> layers;
-    Recent<kavro_core::music::MusicClip, kavro_core::edits::link::ClipIndex> music;
-    Recent<kavro_core::effects::EffectClip, kavro_core::edits::link::ClipIndex> effects;
+    Memo() = default;
+    Memo(const Memo&) = delete;
+    Memo& operator=(const Memo&) = delete;
+    ~Memo() {
+        for (Snapshot& s : dropped) {
+            free_elsewhere(std::move(s));
+        }
+    }
+
+    /// The lists of entries pushed out since the session last took them (`SessionCore::bury_dropped`), which hands
+    /// them to its graveyard. Freed on a background thread at once, the copies a ripple of a long track made were
+    /// let go while the next edit copied the same cuts again: both threads then wrote the same shared counts, and
+    /// the edit waited for each of them to come back from the other processor.
+    std::vector<Snapshot> dropped;
+    Recent<kavro_core::model::Item, kavro_core::own_track::TrackFacts> tracks{dropped};
+    Recent<kavro_core::overlays::Overlay, kavro_core::edits::link::ClipIndex> layers{dropped};
+    Recent<kavro_core::music::MusicClip, kavro_core::edits::link::ClipIndex> music{dropped};
+    Recent<kavro_core::effects::EffectClip, kavro_core::edits::link::ClipIndex> effects{dropped};
     /// While a transaction runs: the track its ripple made of the track before, and the positions it took out
     /// (`own_track::Track::dropped`), so that following finds the moved cuts by their places.
     std::optional<std::pair<List<kavro_core::model::Item>, std::vector<std::size_t>>> rippled;

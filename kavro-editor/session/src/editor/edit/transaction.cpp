@@ -353,6 +353,17 @@ void SessionCore::know_track(const edit::List<kavro_core::model::Item>& items,
         memo_ = std::make_shared<edit::Memo>();
     }
     memo_->tracks.remember(items, facts);
+    bury_dropped();
+}
+
+void SessionCore::bury_dropped() {
+    if (!memo_) {
+        return;
+    }
+    for (Snapshot& s : memo_->dropped) {
+        graveyard_.keep(std::move(s));
+    }
+    memo_->dropped.clear();
 }
 
 std::shared_ptr<void> SessionCore::take_heavy_parts() {
@@ -368,7 +379,9 @@ std::shared_ptr<void> SessionCore::take_heavy_parts() {
 }
 
 SessionCore::Outcome SessionCore::transact(std::string_view label, std::optional<std::string_view> key, Change change) {
-    return Transaction(*this, label, key).run(std::move(change));
+    const Outcome outcome = Transaction(*this, label, key).run(std::move(change));
+    bury_dropped();
+    return outcome;
 }
 
 }  // namespace kavro_editor::editor
