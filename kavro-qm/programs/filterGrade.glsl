@@ -1,5 +1,8 @@
 uniform vec4 uA[24];
 uniform vec4 uB[24];
+// Each stage's vignette and grain terms for the drawn frame (`fx_gradePlaced`).
+uniform vec4 uTermsA[2];
+uniform vec4 uTermsB[2];
 uniform sampler2D uCurveA;
 uniform sampler2D uCurveB;
 const int S_TONE = 0;
@@ -247,7 +250,8 @@ vec3 gColours(vec3 c, int stage) {
   return c;
 }
 vec3 gStage(vec3 c, vec2 uv, int stage) {
-  return fx_gradePlaced(gColours(c, stage), uv, gS(stage, S_VIGNETTE), gS(stage, S_GRAIN));
+  vec4 vt = stage == 0 ? uTermsA[0] : uTermsB[0], gt = stage == 0 ? uTermsA[1] : uTermsB[1];
+  return fx_gradePlaced(gColours(c, stage), uv, gS(stage, S_VIGNETTE), vt, gS(stage, S_GRAIN), gt);
 }
 vec4 effect(vec2 uv) {
   // Drawn at its input's size, a pixel reads its own texel: a fetch costs a fraction of a filtered read.

@@ -91,24 +91,26 @@ vec3 fx_cube(sampler2D t, vec3 c) {
   return mix(fx_cubeSlice(t, r0, c), fx_cubeSlice(t, r0 + 1.0, c), r - r0);
 }
 // A graded colour's vignette (vg: amount, midpoint, feather, roundness) and film grain (gr: amount, size, roughness,
-// seed), the steps of a grade that read where and when a pixel lies, clamped to 0..1. Divisions by numbers that are
-// the same for every pixel are products (the device divides for every pixel), and such numbers are multiplied
-// together first; the grain's cells keep their division, as the cell a pixel falls in must not move by a rounding.
-vec3 fx_gradePlaced(vec3 c, vec2 uv, vec4 vg, vec4 gr) {
+// seed), the steps of a grade that read where and when a pixel lies, clamped to 0..1. What stays the same over the
+// drawn frame is worked out once for it (`placed_terms`): vt holds the vignette's distance scales and offset, so
+// that (d - midpoint) ÷ feather is |p| vt.x + |(p.x · aspect, p.y)| vt.y - vt.z for p = uv - 0.5, and vt.w the
+// aspect squared; gt holds the grain's cell size in pixels and the frame's offset of the cells. The grain's cells
+// keep their division, as the cell a pixel falls in must not move by a rounding.
+vec3 fx_gradePlaced(vec3 c, vec2 uv, vec4 vg, vec4 vt, vec4 gr, vec4 gt) {
   if (vg.x != 0.0) {
-    vec2 p = (uv - 0.5) * 2.0;
-    float dFrame = length(p) * 0.70710678;
-    float dCircle = length(vec2(p.x * uAspect, p.y)) * inversesqrt(uAspect * uAspect + 1.0);
-    float d = dFrame + (dCircle - dFrame) * ((vg.w + 1.0) * 0.5);
-    float t = clamp((d - vg.y) * (1.0 / vg.z), 0.0, 1.0);
+    vec2 p = uv - 0.5;
+    float x2 = p.x * p.x, y2 = p.y * p.y;
+    // A roundness of 1 reads the circle alone and one of -1 the frame alone.
+    float dFrame = vg.w < 1.0 ? sqrt(x2 + y2) * vt.x : 0.0;
+    float dCircle = vg.w > -1.0 ? sqrt(x2 * vt.w + y2) * vt.y : 0.0;
+    float t = clamp(dFrame + dCircle - vt.z, 0.0, 1.0);
     float mask = t * t * (3.0 - 2.0 * t);
     if (vg.x > 0.0) c = c * (1.0 - mask * (vg.x * 0.85));
     else c = c + (1.0 - c) * (mask * (vg.x * -0.8));
   }
   if (gr.x > 0.0) {
-    float cell = max(1.0, gr.y * uResolution.y * (1.0 / 1080.0));
-    float frame = floor(uTime * 24.0 + 0.000001);
-    vec2 o = vec2(frame * 13.17 + gr.w * 3.71, frame * 7.31 + gr.w * 1.93);
+    float cell = gt.x;
+    vec2 o = gt.yz;
     vec2 px = uv * uResolution;
     vec2 cells = px / cell;
     vec2 q = floor(cells) + o;

@@ -251,11 +251,44 @@ std::optional<Packed> colour_steps_of(const Packed& p) {
     return c;
 }
 
-void add_placed_steps(const Packed& p, effects::PassSpec& pass) {
+std::vector<float> placed_terms(const Packed& p, const effects::FrameInput& in) {
+    std::vector<float> terms(8, 0.0f);
+    const Vec4 vg = slot(p, VIGNETTE), gr = slot(p, GRAIN);
+    const auto w = double(in.size[0]), h = double(std::max(in.size[1], 1u));
+    if (vg.x != 0) {
+        // The distance from the centre is the frame's, |2p| ÷ √2, eased towards the circle's, |2 (p.x · aspect, p.y)|
+        // ÷ √(aspect² + 1), by (roundness + 1) ÷ 2; the smooth step then reads (distance - midpoint) ÷ feather. The
+        // aspect is the drawn frame's, narrowed to single precision as the programs' own `uAspect` is.
+        const double aspect = double(static_cast<float>(w / h)), round = (double(vg.w) + 1) * 0.5;
+        const double feather = vg.z;
+        terms[0] = static_cast<float>(2 * (1 - round) / (std::sqrt(2.0) * feather));
+        terms[1] = static_cast<float>(2 * round / (std::sqrt(aspect * aspect + 1) * feather));
+        terms[2] = static_cast<float>(vg.y / feather);
+        terms[3] = static_cast<float>(aspect * aspect);
+    }
+    if (gr.x > 0) {
+        // Worked in single precision with the very steps the device took when the program worked them out at every
+        // pixel (it scales the size by 1 ÷ 1080 first), so that the grain's cells and their noise stay exactly
+        // where they were: a cell size one rounding off moves the cell edges it brings to a pixel centre.
+        const float resolution_y = static_cast<float>(h);
+        const float per_height = gr.y * (1.0f / 1080.0f);
+        terms[4] = std::max(1.0f, resolution_y * per_height);
+        const float steps = static_cast<float>(in.time) * 24.0f;
+        const float frame = std::floor(steps + 0.000001f);
+        const float fx = frame * 13.17f, fy = frame * 7.31f;
+        const float sx = gr.w * 3.71f, sy = gr.w * 1.93f;
+        terms[5] = fx + sx;
+        terms[6] = fy + sy;
+    }
+    return terms;
+}
+
+void add_placed_steps(const Packed& p, const effects::FrameInput& in, effects::PassSpec& pass) {
     const auto values = [&p](std::size_t k) { return std::vector<float>(&p.slots[k * 4], &p.slots[k * 4] + 4); };
     pass.uniforms.emplace_back("uPlaced", std::vector<float>{1.0f});
     pass.uniforms.emplace_back("uVignette", values(VIGNETTE));
     pass.uniforms.emplace_back("uGrain", values(GRAIN));
+    pass.uniforms.emplace_back("uTerms", placed_terms(p, in));
     pass.uniforms.emplace_back("uStrength", std::vector<float>{slot(p, FLAGS).y});
 }
 

@@ -236,7 +236,7 @@ const std::vector<effects::ParamDef>& FilterPrimitive::params() const {
     return none;
 }
 
-std::vector<effects::PassSpec> FilterPrimitive::passes(const effects::FrameInput&) const {
+std::vector<effects::PassSpec> FilterPrimitive::passes(const effects::FrameInput& in) const {
     // A grade of the colours alone is one lookup between eight table nodes: a fifth of the full program's time on
     // the software device, which runs all of its paths for every pixel. A grade with a vignette or grain reads its
     // colour steps (about fifteen powers and exponentials a pixel) from the table of those steps at full strength
@@ -251,13 +251,15 @@ std::vector<effects::PassSpec> FilterPrimitive::passes(const effects::FrameInput
             effects::PassSpec pass{"filterTable", std::nullopt, {}, {}, {}};
             pass.data.emplace_back("uTable", effects::DataTexture{table_key(colours), std::move(table),
                                                                   TABLE_NODES * TABLE_NODES, TABLE_NODES});
-            if (steps) add_placed_steps(*packed_, pass);
+            if (steps) add_placed_steps(*packed_, in, pass);
             return {std::move(pass)};
         }
     }
     effects::PassSpec pass{"filterGrade", std::nullopt, {}, {}, {}};
     pass.uniforms.emplace_back("uA", std::vector<float>(packed_->slots.begin(), packed_->slots.end()));
     pass.uniforms.emplace_back("uB", std::vector<float>(96, 0.0f));
+    pass.uniforms.emplace_back("uTermsA", placed_terms(*packed_, in));
+    pass.uniforms.emplace_back("uTermsB", std::vector<float>(8, 0.0f));
     // Every texture under a "curve:" key holds its table as `curve_pairs`.
     pass.data.emplace_back(
         "uCurveA", effects::DataTexture{"curve:" + packed_->lut_key, pairs_ ? pairs_ : identity_pairs(), 256, 3});
