@@ -254,12 +254,11 @@ std::optional<Packed> colour_steps_of(const Packed& p) {
 std::vector<float> placed_terms(const Packed& p, const effects::FrameInput& in) {
     std::vector<float> terms(8, 0.0f);
     const Vec4 vg = slot(p, VIGNETTE), gr = slot(p, GRAIN);
-    const auto w = double(in.size[0]), h = double(std::max(in.size[1], 1u));
     if (vg.x != 0) {
         // The distance from the centre is the frame's, |2p| ÷ √2, eased towards the circle's, |2 (p.x · aspect, p.y)|
         // ÷ √(aspect² + 1), by (roundness + 1) ÷ 2; the smooth step then reads (distance - midpoint) ÷ feather. The
-        // aspect is the drawn frame's, narrowed to single precision as the programs' own `uAspect` is.
-        const double aspect = double(static_cast<float>(w / h)), round = (double(vg.w) + 1) * 0.5;
+        // aspect is the drawn frame's, as the programs' own `uAspect` holds it.
+        const double aspect = double(effects::drawn_aspect(in.size[0], in.size[1])), round = (double(vg.w) + 1) * 0.5;
         const double feather = vg.z;
         terms[0] = static_cast<float>(2 * (1 - round) / (std::sqrt(2.0) * feather));
         terms[1] = static_cast<float>(2 * round / (std::sqrt(aspect * aspect + 1) * feather));
@@ -270,7 +269,7 @@ std::vector<float> placed_terms(const Packed& p, const effects::FrameInput& in) 
         // Worked in single precision with the very steps the device took when the program worked them out at every
         // pixel (it scales the size by 1 ÷ 1080 first), so that the grain's cells and their noise stay exactly
         // where they were: a cell size one rounding off moves the cell edges it brings to a pixel centre.
-        const float resolution_y = static_cast<float>(h);
+        const float resolution_y = static_cast<float>(std::max(in.size[1], 1u));
         const float per_height = gr.y * (1.0f / 1080.0f);
         terms[4] = std::max(1.0f, resolution_y * per_height);
         const float steps = static_cast<float>(in.time) * 24.0f;

@@ -226,7 +226,7 @@ bool qm_draw(Renderer& r, Encoder& encoder, const QmStep& step, const Target& in
     const double seed = std::isfinite(f.seed) ? std::fmod(std::trunc(f.seed), 4294967296.0) : 0;
     std::uint32_t x = static_cast<std::uint32_t>(static_cast<std::int64_t>(seed < 0 ? seed + 4294967296.0 : seed));
     x ^= x >> 16, x *= 0x7feb352du, x ^= x >> 15, x *= 0x846ca68bu, x ^= x >> 16;
-    Uniforms all = {{"uAspect", {float(double(f.w) / std::max(f.h, 1u))}},
+    Uniforms all = {{"uAspect", {kavro_qm::effects::drawn_aspect(f.w, f.h)}},
                     {"uTime", {float(f.time)}},
                     {"uProgress", {float(f.progress)}},
                     {"uDuration", {float(f.duration)}},

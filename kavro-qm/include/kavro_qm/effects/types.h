@@ -115,6 +115,12 @@ struct PassSpec {
     PassSpec& input(std::string name, PassInput in);
 };
 
+/// The drawn frame's width over its height as the programs' `uAspect` holds it (single precision; a height of 0
+/// counts as 1). Terms worked out on the CPU for a pass use this same value so they agree with the device.
+[[nodiscard]] inline float drawn_aspect(std::uint32_t width, std::uint32_t height) {
+    return static_cast<float>(double(width) / double(height == 0 ? 1u : height));
+}
+
 /// What a primitive receives for one layer at one moment.
 struct FrameInput {
     const Values* values = nullptr;  ///< never null when handed to a primitive
