@@ -16,6 +16,7 @@
 #include "kavro_editor/editor/handles.h"
 #include "kavro_editor/editor/isolate.h"
 #include "kavro_editor/editor/keys.h"
+#include "kavro_editor/editor/lifecycle.h"
 #include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/player_paint.h"
 #include "kavro_editor/editor/player_row.h"
@@ -27,6 +28,7 @@
 #include "kavro_editor/editor/timelines.h"
 #include "kavro_editor/editor/transitions_tab.h"
 #include "kavro_editor/editor/view.h"
+#include "kavro_os/window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -611,3 +613,107 @@ void EditorState::open_screen_recorder() { say("Recording the screen isn't avail
 void EditorState::open_project_settings() { ps_draft = settings_draft(); }
 
 }  // namespace kavro_editor::editor
+
+namespace kavro_editor::editor::lifecycle {
+
+using namespace std::chrono_literals;
+
+EditorPtr make(std::string id, kavro_core::editor_doc::EditorDoc doc, bool silent,
+               std::pair<media::Files, media::Files> files) {
+    return EditorPtr{new EditorState(std::move(id), std::move(doc), silent, std::move(files))};
+}
+
+Session& session(EditorState& editor) { return editor; }
+
+const Session& session(const EditorState& editor) { return editor; }
+
+commands::Table& commands(EditorState& editor) { return editor.command_table; }
+
+const commands::Table& commands(const EditorState& editor) { return editor.command_table; }
+
+void keep_marks(EditorState& editor, std::vector<kavro_core::timeline::scene::ListMarks> marks) {
+    editor.timeline_view.marks = std::move(marks);
+}
+
+void start(EditorState& editor, const kavro_core::json::Object& kept, const std::filesystem::path& data_folder,
+           const std::function<void()>& waker, std::shared_ptr<kavro_os::audio::Output> output) {
+    prefs::take(prefs::parts_of(editor), kept, data_folder);
+    editor.player.set_waker(waker);
+    editor.media.open(editor.doc, waker);
+    editor.sound.set_waker(waker);
+    editor.open_sound(std::move(output), editor.output_device);
+}
+
+void close_saved_gaps(EditorState& editor, std::optional<kavro_core::own_track::Track> packed) {
+    editor.close_gaps_if_magnet(packed);
+    if (!editor.editing.magnet && packed) {
+        std::erase_if(editor.timeline_view.marks, [&](const auto& m) { return m.items.shares(packed->cuts); });
+        edit::Snapshot s;
+        s.items = std::move(packed->cuts);
+        edit::free_elsewhere(std::move(s));
+    }
+}
+
+void open_pinned(EditorState& editor) { (void)timelines::open_pinned(editor, editor.timelines_parts()); }
+
+std::uint64_t& layer_counter(EditorState& editor) { return editor.text_ui.layer_counter; }
+
+void after_frame(const Services& services, kavro_os::window::Context& ctx) {
+    EditorState* state = services.project.editor();
+    if (state == nullptr) {
+        return;  // the screen left the project in this frame
+    }
+    state->autosave();
+    for (const auto& message : state->messages) {
+        services.toasts.toast(message, false);
+    }
+    state->messages.clear();
+    if (state->save_pending()) {
+        ctx.repaint_after(250ms);
+    }
+    // What edits left to do is done in frames without an edit, a piece per frame.
+    if (state->tidy()) {
+        ctx.repaint_after(50ms);
+    }
+    const bool dragging = state->edge_drag.edge != EdgeDrag::Edge::None;
+    const prefs::Parts parts = prefs::parts_of(*state);
+    if (!dragging && (state->panel_sizes() != state->written_sizes || state->editor_flags() != state->written_flags ||
+                      prefs::panels_changed(parts))) {
+        auto& kept_text = services.prefs.prefs().kept;
+        auto kept = kavro_core::json::parse(kept_text);
+        kavro_core::json::Object doc;
+        if (kept && kept->is_object()) {
+            doc = std::move(kept->get_object());
+        }
+        const bool sizes = prefs::put_sizes(parts, doc);
+        const bool panels = prefs::put_panels(parts, doc);
+        const bool flags = prefs::put_flags(parts, doc);
+        state->written_sizes = state->panel_sizes();
+        state->written_flags = state->editor_flags();
+        if (sizes || panels || flags) {
+            kept_text = kavro_core::json::to_text(doc);
+            services.prefs.save();
+        }
+    }
+}
+
+bool busy(const EditorState& editor) {
+    return (editor.export_win && editor.export_win->running.has_value()) || editor.reverse_job || editor.upscale.job ||
+           editor.tool_job || editor.bake_job || editor.stab_job || editor.light_job;
+}
+
+std::optional<std::string> stop_export(EditorState& editor) {
+    if (!editor.export_win || !editor.export_win->running) {
+        return std::nullopt;
+    }
+    editor.export_win->running->cells->cancel.store(true);
+    return editor.export_win->running->name;
+}
+
+std::shared_ptr<void> take_heavy_parts(EditorState& editor) { return editor.take_heavy_parts(); }
+
+void brand_kit_changed(EditorState& editor) { editor.yours_ui.kit.reset(); }
+
+void show_shortcuts(EditorState& editor) { editor.shortcuts_open = true; }
+
+}  // namespace kavro_editor::editor::lifecycle
