@@ -123,7 +123,7 @@ void EditorState::scrub_to(double t) {
     const double before = playhead;
     seek(t);
     const double fps = doc.frame_rate();
-    if (!playing && scrub_audio && std::abs(playhead - before) >= 1 / fps) {
+    if (!playing && edit_settings.scrub_audio && std::abs(playhead - before) >= 1 / fps) {
         scrub_sound(playhead);
     }
 }
@@ -225,8 +225,8 @@ timeline::Parts EditorState::timeline_parts() {
             .wave_size = wave_size,
             .lane_sizes = lane_sizes,
             .looping = looping,
-            .follow_trim = follow_trim,
-            .shift_step = shift_step,
+            .follow_trim = edit_settings.follow_trim,
+            .shift_step = edit_settings.shift_step,
             .media_drag = media_drag,
             .sound_drag = sound_drag,
             .transition_drag = transition_drag,
@@ -284,7 +284,7 @@ player::Parts EditorState::player_parts() {
             .tools = tools_ui,
             .shuttle = shuttle,
             .preview_quality = preview_quality,
-            .render_cache_mb = render_cache_mb,
+            .render_cache_mb = edit_settings.render_cache_mb,
             .preview_time = [this] { return player_time(*this); },
             .demo_words = [this] { return demos::frame_words(demo_parts()); },
             .add_demo = [this](kavro_render::frames::Project& project) { demos::add_to(project, demo_parts()); }};
@@ -327,7 +327,7 @@ screen_commands::Parts EditorState::screen_command_parts() {
             .services = std::move(services),
             .shuttle = shuttle,
             .reverse_clock = reverse_clock,
-            .many_frames = many_frames,
+            .many_frames = edit_settings.many_frames,
             .looping = looping,
             .key_lanes = key_lanes,
             .zoom = zoom,
@@ -402,15 +402,14 @@ prefs::Parts prefs::parts_of(EditorState& s) {
             .lane_sizes = s.lane_sizes,
             .frames_clock = s.frames_clock,
             .preview_quality = s.preview_quality,
-            .edit = {s.output_device, s.drop_frame, s.many_frames, s.shift_step, s.render_cache_mb, s.scrub_audio,
-                     s.follow_trim},
+            .edit = s.edit_settings,
             .panels = {s.looks, s.text_ui, s.captions_ui, s.stickers_ui, s.transitions_ui, s.effects_ui, s.anim_ui,
                        s.audio_ui, s.library},
             .data_folder = s.data_folder,
             .written_sizes = s.written_sizes,
             .written_flags = s.written_flags,
             .reopen_sound = [&s](std::shared_ptr<kavro_os::audio::Output> output) {
-                s.open_sound(std::move(output), s.output_device);
+                s.open_sound(std::move(output), s.edit_settings.output);
             }};
 }
 
@@ -443,15 +442,15 @@ details::Parts EditorState::details_parts() {
     return {details_ui,
             text_ui,
             *this,
-            shift_step,
+            edit_settings.shift_step,
             motion_parts(),
             mask_parts(),
             colour_parts(),
             quality_parts(),
-            {details_ui, {sound, shift_step}, isolate_parts()},
-            {details_ui, {sound, shift_step}, isolate_parts(), tool_job},
-            {details_ui.speed, command_table, shift_step},
-            {*this, media, transitions_ui, text_ui, command_table, shift_step},
+            {details_ui, {sound, edit_settings.shift_step}, isolate_parts()},
+            {details_ui, {sound, edit_settings.shift_step}, isolate_parts(), tool_job},
+            {details_ui.speed, command_table, edit_settings.shift_step},
+            {*this, media, transitions_ui, text_ui, command_table, edit_settings.shift_step},
             effects_ui,
             stickers_ui.chart,
             captions_ui,
@@ -463,7 +462,9 @@ details::Parts EditorState::details_parts() {
             ps_draft};
 }
 
-details::QualityParts EditorState::quality_parts() { return {stab_job, light_job, upscale, data_folder, shift_step}; }
+details::QualityParts EditorState::quality_parts() {
+    return {stab_job, light_job, upscale, data_folder, edit_settings.shift_step};
+}
 
 colour::FiltersParts EditorState::filters_parts() {
     return {details_ui.colour, looks, effects_ui, library, layer_drag};
@@ -478,11 +479,11 @@ text::TabParts EditorState::text_tab_parts() { return {text_ui, library, media_d
 colour::Parts EditorState::colour_parts() { return {details_ui.colour, looks, player, left_tab, mask_parts()}; }
 
 details::MaskParts EditorState::mask_parts() {
-    return {*this, mask_ui, pin_ui, details_ui.colour, text_ui, shift_step};
+    return {*this, mask_ui, pin_ui, details_ui.colour, text_ui, edit_settings.shift_step};
 }
 
 std::string EditorState::clock_text(double t) const {
-    return kavro_core::format::clock_text(t, doc.frame_rate(), frames_clock, drop_frame);
+    return kavro_core::format::clock_text(t, doc.frame_rate(), frames_clock, edit_settings.drop_frame);
 }
 
 void EditorState::tick() {
@@ -641,7 +642,7 @@ void start(EditorState& editor, const kavro_core::json::Object& kept, const std:
     editor.player.set_waker(waker);
     editor.media.open(editor.doc, waker);
     editor.sound.set_waker(waker);
-    editor.open_sound(std::move(output), editor.output_device);
+    editor.open_sound(std::move(output), editor.edit_settings.output);
 }
 
 void close_saved_gaps(EditorState& editor, std::optional<kavro_core::own_track::Track> packed) {
