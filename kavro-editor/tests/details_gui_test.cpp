@@ -209,7 +209,7 @@ TEST_F(Details, AClickedSliderStepsWithTheArrowsAndThePlayheadStays) {
     frame();
     EXPECT_NEAR(state->box_now(editor::details::Cut{0})->scale, 0.06, 1e-9);
     EXPECT_DOUBLE_EQ(state->playhead, 1) << "the arrow stepped the slider, not the playhead";
-    state->shift_step = 20;  // the edit settings' Shift step
+    state->edit_settings.shift_step = 20;  // the edit settings' Shift step
     window.press_combo(drive, "Shift+ArrowRight");
     frame();
     EXPECT_NEAR(state->box_now(editor::details::Cut{0})->scale, 0.26, 1e-9);

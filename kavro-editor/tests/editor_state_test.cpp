@@ -220,7 +220,7 @@ TEST_F(Editor, ScrubbingPlaysAShortSoundOnlyWhenAskedAndPaused) {
     EXPECT_FALSE(state->sound.sounding.load()) << "the scrub sound is off by default";
     EXPECT_FALSE(state->scrub_sound_until);
 
-    state->scrub_audio = true;
+    state->edit_settings.scrub_audio = true;
     state->scrub_to(2 + 1.0 / 60);
     EXPECT_FALSE(state->sound.sounding.load()) << "less than one frame makes no sound";
     state->scrub_to(2.5);
@@ -276,7 +276,7 @@ TEST_F(Editor, TrimmingMovesThePlayheadToTheDraggedEdge) {
         d.shown = c.shown;
         d.moved = c.moved;
         state->playing = c.playing;
-        state->follow_trim = c.follow;
+        state->edit_settings.follow_trim = c.follow;
         const auto at = timeline::drag::follow_time(state->timeline_parts(), d);
         ASSERT_EQ(at.has_value(), c.want.has_value());
         if (at) {

@@ -350,8 +350,8 @@ TEST(EditorPrefs, AFileTakenAndWrittenBackIsTheSameFile) {
     const prefs::Parts parts = prefs::parts_of(*state);
     json::Object doc = object_of(file);
     prefs::take(parts, doc, "/data");
-    EXPECT_TRUE(state->drop_frame) << "the edit settings come with the rest";
-    EXPECT_EQ(state->many_frames, 5u);
+    EXPECT_TRUE(state->edit_settings.drop_frame) << "the edit settings come with the rest";
+    EXPECT_EQ(state->edit_settings.many_frames, 5u);
     state->looks.changed = true;
     for (LibraryPrefs* list : {&state->looks.filters, &state->text_ui.prefs, &state->captions_ui.presets,
                                &state->stickers_ui.prefs, &state->transitions_ui.prefs, &state->effects_ui.prefs,
@@ -364,6 +364,43 @@ TEST(EditorPrefs, AFileTakenAndWrittenBackIsTheSameFile) {
     EXPECT_FALSE(prefs::put_panels(parts, doc));
     EXPECT_FALSE(prefs::panels_changed(parts)) << "writing clears every mark";
     EXPECT_EQ(json::to_text(doc), file);
+}
+
+TEST(EditorPrefs, SavedEditSettingsReachTheEditorAndOnlyAnotherOutputReopensTheSound) {
+    const std::optional<std::string> usb = "USB speakers";
+    struct Case {
+        const char* name;
+        std::optional<std::string> before;
+        std::optional<std::string> saved;
+        int reopened;
+    };
+    for (const Case& c :
+         {Case{"the default output kept", std::nullopt, std::nullopt, 0}, Case{"a device chosen", std::nullopt, usb, 1},
+          Case{"the same device kept", usb, usb, 0}, Case{"back to the default", usb, std::nullopt, 1}}) {
+        SCOPED_TRACE(c.name);
+        auto state = small_editor();
+        state->edit_settings.output = c.before;
+        prefs::Parts parts = prefs::parts_of(*state);
+        std::vector<std::optional<std::string>> opened_on;
+        parts.reopen_sound = [&](std::shared_ptr<kavro_os::audio::Output>) {
+            opened_on.push_back(state->edit_settings.output);
+        };
+        kavro_core::preferences::EditSettings saved;
+        saved.output = c.saved;
+        saved.many_frames = 7;
+        saved.shift_step = 20;
+        saved.drop_frame = true;
+        saved.scrub_audio = true;
+        saved.follow_trim = false;
+        saved.render_cache_mb = 256;
+        prefs::take_edit_settings(parts, saved, false, nullptr);
+        EXPECT_EQ(state->edit_settings, saved);
+        EXPECT_FALSE(state->frames_clock);
+        ASSERT_EQ(opened_on.size(), static_cast<std::size_t>(c.reopened));
+        if (c.reopened > 0) {
+            EXPECT_EQ(opened_on.front(), c.saved) << "the sound opens on the output just saved";
+        }
+    }
 }
 
 }  // namespace editor_view_test

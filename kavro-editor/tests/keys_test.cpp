@@ -306,7 +306,7 @@ TEST(KeyDispatch, PlayheadShuttleAndEscapeKeys) {
         if (c.rate) {
             t->doc.project.options.frame_rate = *c.rate;
         }
-        t->many_frames = c.many;
+        t->edit_settings.many_frames = c.many;
         (void)keys::run(t->key_parts(), "manyForward");
         EXPECT_NEAR(t->playhead, 2 + c.moved, 1e-9);
         (void)keys::run(t->key_parts(), "manyBack");

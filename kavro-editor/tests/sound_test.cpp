@@ -266,7 +266,7 @@ struct SoundOutput : EditorTest {
 
     void open_playing(double seconds) {
         open(cuts({clips::cut(0, seconds)}), false);
-        state->open_sound(shared_output, state->output_device);
+        state->open_sound(shared_output, state->edit_settings.output);
         ASSERT_TRUE(settled());
     }
 };
@@ -292,7 +292,7 @@ TEST_F(SoundOutput, AnEditorGoesWithoutWaitingForItsDeviceToOpen) {
     std::promise<void> slow_device;
     output.hold = slow_device.get_future().share();
     open(cuts({clips::cut(0, 4)}), false);
-    state->open_sound(shared_output, state->output_device);
+    state->open_sound(shared_output, state->edit_settings.output);
     ASSERT_TRUE(eventually([&] { return output.held.load() == 1; })) << "the open is under way";
     const auto closing = output.closing;
     const std::weak_ptr<fake_audio::Output> left = shared_output;
@@ -338,7 +338,7 @@ TEST_F(SoundOutput, PlayBeforeTheDeviceOpensRunsSilentAndTheSoundJoinsAtThePlayh
     std::promise<void> slow_device;
     output.hold = slow_device.get_future().share();
     open(cuts({clips::cut(0, 10)}), false);
-    state->open_sound(shared_output, state->output_device);
+    state->open_sound(shared_output, state->edit_settings.output);
     ASSERT_TRUE(eventually([&] { return state->sound.ready(); })) << "the premix does not wait for the device";
     EXPECT_TRUE(state->sound.opening());
     EXPECT_FALSE(state->sound.streaming());
@@ -366,13 +366,13 @@ TEST_F(SoundOutput, TheLastDeviceAskedForWinsAndTheOldStreamPlaysUntilItIsTaken)
     std::promise<void> slow_device;
     output.hold = slow_device.get_future().share();
 
-    state->output_device = "USB speakers";
-    state->open_sound(shared_output, state->output_device);
+    state->edit_settings.output = "USB speakers";
+    state->open_sound(shared_output, state->edit_settings.output);
     ASSERT_TRUE(eventually([&] { return output.held == 1; }));
     state->tick();
     EXPECT_TRUE(state->sound.streaming()) << "the default plays on while the new device opens";
-    state->output_device.reset();
-    state->open_sound(shared_output, state->output_device);  // changed back before the first open ended
+    state->edit_settings.output.reset();
+    state->open_sound(shared_output, state->edit_settings.output);  // changed back before the first open ended
 
     slow_device.set_value();
     ASSERT_TRUE(settled());
@@ -385,8 +385,8 @@ TEST_F(SoundOutput, ALostDeviceFallsBackToTheDefaultThenToSilenceWithAMessage) {
     output.devices.push_back({"USB speakers", 48000, 2});
     output.devices[0].rate = 44100;
     open(cuts({clips::cut(0, 4)}), false);
-    state->output_device = "USB speakers";
-    state->open_sound(shared_output, state->output_device);
+    state->edit_settings.output = "USB speakers";
+    state->open_sound(shared_output, state->edit_settings.output);
     ASSERT_TRUE(settled());
     EXPECT_EQ(output.opened_on, "USB speakers");
 
@@ -412,8 +412,8 @@ TEST_F(SoundOutput, ALostDeviceFallsBackToTheDefaultThenToSilenceWithAMessage) {
     output.devices[0] = {"", 48000, 2, false, false};
     output.devices[1].lost = false;
     state->messages.clear();
-    state->output_device = "USB speakers";
-    state->open_sound(shared_output, state->output_device);
+    state->edit_settings.output = "USB speakers";
+    state->open_sound(shared_output, state->edit_settings.output);
     ASSERT_TRUE(settled());
     ASSERT_TRUE(state->sound.streaming());
     output.devices[1].lost = true;

@@ -646,7 +646,7 @@ TEST_F(Timeline, ATrimsLabelPreviewAndResultShareOneSnappedTime) {
     frame();
     const auto base = state->snapshot();
     state->editing.snapping = true;
-    state->follow_trim = true;
+    state->edit_settings.follow_trim = true;
     using Box = std::function<const LaneBox&()>;
     const Box main = [&]() -> const LaneBox& { return last().layout.main; };
     const Box layers = [&]() -> const LaneBox& { return last().layout.overlays[0]; };

@@ -1,17 +1,20 @@
 // Opening a project into the editor, drawing the editor page and leaving it: the application's one source that
-// works with the open editor's whole state (the others reach the editor's session through `session()`).
+// takes the open editor through its steps (`editor::lifecycle`); the others reach the editor's session through
+// `session()`.
 
 #include <fmt/format.h>
+
+#include <utility>
 
 #include "kavro_core/project_fonts.h"
 #include "kavro_core/validate.h"
 #include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/keys.h"
-#include "kavro_editor/editor/prefs.h"
+#include "kavro_editor/editor/lifecycle.h"
 #include "kavro_editor/editor/services.h"
-#include "kavro_editor/editor/state.h"
-#include "kavro_editor/editor/timelines.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/templates/page.h"
 #include "kavro_text/fonts/kept.h"
@@ -40,7 +43,7 @@ void let_go(Jobs& jobs, editor::EditorPtr editor) {
     if (!editor) {
         return;
     }
-    auto leftovers = editor->take_heavy_parts();
+    auto leftovers = editor::lifecycle::take_heavy_parts(*editor);
     editor.reset();
     jobs.run({}, [leftovers = std::move(leftovers)]() mutable {
         leftovers.reset();
@@ -85,10 +88,10 @@ const editor::Services& KavroApp::editor_services() {
 }
 
 bool KavroApp::editor_for(std::string_view id) {
-    if (editor_ && editor_->id == id) {
+    if (editor_ && editor::lifecycle::session(*editor_).id == id) {
         return true;
     }
-    if (opening_.building && opening_.building->state->id != id) {
+    if (opening_.building && editor::lifecycle::session(*opening_.building->state).id != id) {
         opening_.building.reset();
     }
     // On a large project each step below takes a good part of a frame: with jobs on threads they go in frames of
@@ -114,16 +117,7 @@ bool KavroApp::editor_for(std::string_view id) {
         opening_.building->gaps_closed = true;
         if (auto packed = std::move(opening_.building->packed)) {
             opening_.building->packed.reset();
-            auto& state = *opening_.building->state;
-            state.close_gaps_if_magnet(packed);
-            if (!state.editing.magnet) {
-                // The track stays as saved: the closed one (mostly cuts of its own) and its marks are let go, the
-                // track off this thread.
-                std::erase_if(state.timeline_view.marks, [&](const auto& m) { return m.items.shares(packed->cuts); });
-                editor::edit::Snapshot s;
-                s.items = std::move(packed->cuts);
-                editor::edit::free_elsewhere(std::move(s));
-            }
+            editor::lifecycle::close_saved_gaps(*opening_.building->state, std::move(packed));
             if (stepwise) {
                 gui_.window().repaint_after(0ms);
                 return false;
@@ -139,8 +133,9 @@ void KavroApp::build_editor(std::string_view id) {
     // The opening's job built the document and read the saved versions.
     done::Opening::Ready ready = std::move(*opening_.ready);
     opening_.ready.reset();
-    editor::EditorPtr state{new editor::EditorState(std::string(id), std::move(ready.doc),
-                                                    jobs_.mode() == JobMode::Inline, std::move(ready.files))};
+    editor::EditorPtr editor = editor::lifecycle::make(std::string(id), std::move(ready.doc),
+                                                       jobs_.mode() == JobMode::Inline, std::move(ready.files));
+    editor::Session* state = &editor::lifecycle::session(*editor);
 
     auto& line = write_lines_[std::string(id)];
     if (!line) {
@@ -160,7 +155,7 @@ void KavroApp::build_editor(std::string_view id) {
         state->editing.versions.push_back(std::move(v));
     }
     state->editing.current_version = std::move(ready.current_version);
-    state->timeline_view.marks = std::move(ready.marks);
+    editor::lifecycle::keep_marks(*editor, std::move(ready.marks));
     for (const auto& [items, facts] : ready.facts) {
         state->know_track(items, facts);
     }
@@ -182,61 +177,57 @@ void KavroApp::build_editor(std::string_view id) {
 
     // Preferences (the magnet among them). The pinned timeline comes with the timeline tabs.
     const auto kept = kavro_core::json::parse(prefs_.kept);
-    editor::prefs::take(editor::prefs::parts_of(*state),
-                        kept && kept->is_object() ? kept->get_object() : kavro_core::json::Object(), folders_.data);
-    state->player.set_waker(waker());
-    state->media.open(state->doc, waker());
-    state->sound.set_waker(waker());
-    state->open_sound(audio_output(), state->output_device);
-    opening_.building = EditorOpening::Building{std::move(state), std::move(ready.packed), false};
+    editor::lifecycle::start(*editor, kept && kept->is_object() ? kept->get_object() : kavro_core::json::Object(),
+                             folders_.data, waker(), audio_output());
+    opening_.building = EditorOpening::Building{std::move(editor), std::move(ready.packed), false};
 }
 
 void KavroApp::install_editor() {
-    editor::EditorPtr state = std::move(opening_.building->state);
+    editor::EditorPtr editor = std::move(opening_.building->state);
     opening_.building.reset();
     opening_.id.reset();
-    state->seek(prefs_.playhead(state->id));
-    if (const auto sentence = left_out_sentence(state->doc.dropped)) {
-        state->say(*sentence);
+    editor::Session& state = editor::lifecycle::session(*editor);
+    state.seek(prefs_.playhead(state.id));
+    if (const auto sentence = left_out_sentence(state.doc.dropped)) {
+        state.say(*sentence);
     }
-    // A project saved with another timeline open than its pinned one opens on the pinned one.
-    (void)editor::timelines::open_pinned(*state, state->timelines_parts());
+    editor::lifecycle::open_pinned(*editor);
     // Straight from another project's editor: that one goes as it does when its project is left.
     drop_editor();
-    editor_ = std::move(state);
+    editor_ = std::move(editor);
     // Keys, menus and the palette find the application's commands in the editor's one table.
-    add_app_commands(editor_->command_table);
+    add_app_commands(editor::lifecycle::commands(*editor_));
     // A project just made from a template gets the template's layout now that its editor exists.
     fill_pending();
 }
 
 void KavroApp::fill_pending() {
-    if (!editor_ || !pending_fill_ || pending_fill_->id != editor_->id) {
+    if (!editor_ || !pending_fill_ || pending_fill_->id != session()->id) {
         return;  // a result for another project waits for that project's editor
     }
     done::Template made = std::move(*pending_fill_);
     pending_fill_.reset();
-    templates::fill(*editor_, editor_->text_ui.layer_counter, std::move(made.read), std::move(made.use),
+    templates::fill(*session(), editor::lifecycle::layer_counter(*editor_), std::move(made.read), std::move(made.use),
                     prefs::edit_settings(prefs_).photo_seconds);
 }
 
 void KavroApp::drop_editor() {
     if (editor_) {
-        if (editor_->export_win && editor_->export_win->running) {
-            editor_->export_win->running->cells->cancel.store(true);
+        if (const auto stopped = editor::lifecycle::stop_export(*editor_)) {
             toast(fmt::format("The export of \u201c{}\u201d stopped when you left its project \u2014 export it again "
                               "from its editor.",
-                              editor_->export_win->running->name),
+                              *stopped),
                   false);
         }
+        editor::Session& state = *session();
         // The save runs on as a job after the editor is gone (the project moves into it); a failure is shown when
         // it comes back.
-        if (editor_->save_pending()) {
-            editor_->save_now_and_release();
+        if (state.save_pending()) {
+            state.save_now_and_release();
         }
         // Where the user was, for the "Resume at" of the last-opened card and the next opening. The preferences
         // file is written with fsync, on a job (a later write overtakes it).
-        prefs_.keep_playhead(editor_->id, editor_->playhead);
+        prefs_.keep_playhead(state.id, state.playhead);
         jobs_.run(waker(), [write = prefs_writer()] {
             write();
             return Done{done::Saved{}};
@@ -247,7 +238,7 @@ void KavroApp::drop_editor() {
 
 void KavroApp::brand_kit_changed() {
     if (editor_) {
-        editor_->yours_ui.kit.reset();  // the editor's brand kit page reads the changed kit again
+        editor::lifecycle::brand_kit_changed(*editor_);
     }
 }
 
@@ -265,17 +256,21 @@ void KavroApp::stop_opening() {
 
 void KavroApp::show_shortcuts() {
     if (editor_) {
-        editor_->shortcuts_open = true;
+        editor::lifecycle::show_shortcuts(*editor_);
     } else {
         sheets().open_settings(account::SHORTCUTS_PAGE);
     }
 }
 
-editor::Session* AppParts::session() { return editor_.get(); }
+editor::Session* AppParts::session() { return editor_ ? &editor::lifecycle::session(*editor_) : nullptr; }
 
-const editor::Session* AppParts::session() const { return editor_.get(); }
+const editor::Session* AppParts::session() const {
+    return editor_ ? &editor::lifecycle::session(std::as_const(*editor_)) : nullptr;
+}
 
-const editor::commands::Table& AppParts::commands() const { return editor_ ? editor_->command_table : commands_; }
+const editor::commands::Table& AppParts::commands() const {
+    return editor_ ? editor::lifecycle::commands(std::as_const(*editor_)) : commands_;
+}
 
 bool draw_editor(KavroApp& app, const ui::Ui& ui, const ui::Rect& content, kavro_os::window::Context& ctx) {
     const auto& id = std::get<page::Project>(app.page()).id;
@@ -285,54 +280,13 @@ bool draw_editor(KavroApp& app, const ui::Ui& ui, const ui::Rect& content, kavro
     const editor::Services& services = app.editor_services();
     editor::keys::handle(services, ctx);
     editor::view::editor(services, ui, content);
-    auto* state = app.editor();
-    if (state == nullptr) {
-        return true;  // the screen left the project in this frame
-    }
-    // Housekeeping: the autosave once its second has passed, then the editor's messages as toasts.
-    state->autosave();
-    for (const auto& message : state->messages) {
-        app.toast(message, false);
-    }
-    state->messages.clear();
-    if (state->save_pending()) {
-        ctx.repaint_after(250ms);
-    }
-    // What edits left to do is done in frames without an edit, a piece per frame.
-    if (state->tidy()) {
-        ctx.repaint_after(50ms);
-    }
-    // The layout, the panel sizes, the timeline's settings and the panels' lists go into the preferences when they
-    // change; a panel edge being dragged is written once, when the drag ends, not on every frame of it.
-    const bool dragging = state->edge_drag.edge != editor::EdgeDrag::Edge::None;
-    const editor::prefs::Parts parts = editor::prefs::parts_of(*state);
-    if (!dragging && (state->panel_sizes() != state->written_sizes || state->editor_flags() != state->written_flags ||
-                      editor::prefs::panels_changed(parts))) {
-        auto kept = kavro_core::json::parse(app.prefs().kept);
-        kavro_core::json::Object doc;
-        if (kept && kept->is_object()) {
-            doc = std::move(kept->get_object());
-        }
-        const bool sizes = editor::prefs::put_sizes(parts, doc);
-        const bool panels = editor::prefs::put_panels(parts, doc);
-        const bool flags = editor::prefs::put_flags(parts, doc);
-        state->written_sizes = state->panel_sizes();
-        state->written_flags = state->editor_flags();
-        if (sizes || panels || flags) {
-            app.prefs().kept = kavro_core::json::to_text(doc);
-            app.save_prefs();
-        }
-    }
+    editor::lifecycle::after_frame(services, ctx);
     return true;
 }
 
 bool editor_busy(const KavroApp& app) {
     const auto* state = app.editor();
-    if (state == nullptr) {
-        return false;
-    }
-    return (state->export_win && state->export_win->running.has_value()) || state->reverse_job || state->upscale.job ||
-           state->tool_job || state->bake_job || state->stab_job || state->light_job;
+    return state != nullptr && editor::lifecycle::busy(*state);
 }
 
 }  // namespace kavro_editor::app

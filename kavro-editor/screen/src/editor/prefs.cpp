@@ -56,16 +56,6 @@ void take_lane_sizes(const Parts& p, const json::Object& prefs) {
     }
 }
 
-// The values of the edit settings page that an open editor follows.
-void take_edit_fields(const EditFields& e, const preferences::EditSettings& settings) {
-    e.drop_frame = settings.drop_frame;
-    e.many_frames = settings.many_frames;
-    e.shift_step = settings.shift_step;
-    e.render_cache_mb = settings.render_cache_mb;
-    e.scrub_audio = settings.scrub_audio;
-    e.follow_trim = settings.follow_trim;
-}
-
 // Writes `value` under `key` when it differs; true when it did.
 bool put(json::Object& o, std::string_view key, json::Value value) {
     if (const auto* old = o.if_contains(key); old != nullptr && *old == value) {
@@ -205,9 +195,7 @@ bool put_lane_sizes(const Parts& p, json::Object& prefs) {
 
 void take(const Parts& p, const json::Object& prefs, const std::filesystem::path& data_folder) {
     take_editor_group(p, preferences::editor_group_of(prefs));
-    preferences::EditSettings settings = preferences::edit_settings_of(prefs);
-    take_edit_fields(p.edit, settings);
-    p.edit.output_device = std::move(settings.output);
+    p.edit = preferences::edit_settings_of(prefs);
     take_lane_sizes(p, prefs);
     take_panels(p.panels, prefs, data_folder);
     p.data_folder = data_folder;
@@ -254,9 +242,9 @@ bool put_flags(const Parts& p, json::Object& prefs) {
 void take_edit_settings(const Parts& p, const kavro_core::preferences::EditSettings& settings, bool frames_clock,
                         std::shared_ptr<kavro_os::audio::Output> output) {
     p.frames_clock = frames_clock;
-    take_edit_fields(p.edit, settings);
-    if (p.edit.output_device != settings.output) {
-        p.edit.output_device = settings.output;
+    const bool other_output = p.edit.output != settings.output;
+    p.edit = settings;
+    if (other_output) {
         p.reopen_sound(std::move(output));
     }
 }

@@ -16,6 +16,7 @@
 #include "kavro_editor/editor/handles.h"
 #include "kavro_editor/editor/isolate.h"
 #include "kavro_editor/editor/keys.h"
+#include "kavro_editor/editor/lifecycle.h"
 #include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/player_paint.h"
 #include "kavro_editor/editor/player_row.h"
@@ -27,6 +28,7 @@
 #include "kavro_editor/editor/timelines.h"
 #include "kavro_editor/editor/transitions_tab.h"
 #include "kavro_editor/editor/view.h"
+#include "kavro_os/window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -121,7 +123,7 @@ void EditorState::scrub_to(double t) {
     const double before = playhead;
     seek(t);
     const double fps = doc.frame_rate();
-    if (!playing && scrub_audio && std::abs(playhead - before) >= 1 / fps) {
+    if (!playing && edit_settings.scrub_audio && std::abs(playhead - before) >= 1 / fps) {
         scrub_sound(playhead);
     }
 }
@@ -223,8 +225,8 @@ timeline::Parts EditorState::timeline_parts() {
             .wave_size = wave_size,
             .lane_sizes = lane_sizes,
             .looping = looping,
-            .follow_trim = follow_trim,
-            .shift_step = shift_step,
+            .follow_trim = edit_settings.follow_trim,
+            .shift_step = edit_settings.shift_step,
             .media_drag = media_drag,
             .sound_drag = sound_drag,
             .transition_drag = transition_drag,
@@ -282,7 +284,7 @@ player::Parts EditorState::player_parts() {
             .tools = tools_ui,
             .shuttle = shuttle,
             .preview_quality = preview_quality,
-            .render_cache_mb = render_cache_mb,
+            .render_cache_mb = edit_settings.render_cache_mb,
             .preview_time = [this] { return player_time(*this); },
             .demo_words = [this] { return demos::frame_words(demo_parts()); },
             .add_demo = [this](kavro_render::frames::Project& project) { demos::add_to(project, demo_parts()); }};
@@ -325,7 +327,7 @@ screen_commands::Parts EditorState::screen_command_parts() {
             .services = std::move(services),
             .shuttle = shuttle,
             .reverse_clock = reverse_clock,
-            .many_frames = many_frames,
+            .many_frames = edit_settings.many_frames,
             .looping = looping,
             .key_lanes = key_lanes,
             .zoom = zoom,
@@ -400,15 +402,14 @@ prefs::Parts prefs::parts_of(EditorState& s) {
             .lane_sizes = s.lane_sizes,
             .frames_clock = s.frames_clock,
             .preview_quality = s.preview_quality,
-            .edit = {s.output_device, s.drop_frame, s.many_frames, s.shift_step, s.render_cache_mb, s.scrub_audio,
-                     s.follow_trim},
+            .edit = s.edit_settings,
             .panels = {s.looks, s.text_ui, s.captions_ui, s.stickers_ui, s.transitions_ui, s.effects_ui, s.anim_ui,
                        s.audio_ui, s.library},
             .data_folder = s.data_folder,
             .written_sizes = s.written_sizes,
             .written_flags = s.written_flags,
             .reopen_sound = [&s](std::shared_ptr<kavro_os::audio::Output> output) {
-                s.open_sound(std::move(output), s.output_device);
+                s.open_sound(std::move(output), s.edit_settings.output);
             }};
 }
 
@@ -441,15 +442,15 @@ details::Parts EditorState::details_parts() {
     return {details_ui,
             text_ui,
             *this,
-            shift_step,
+            edit_settings.shift_step,
             motion_parts(),
             mask_parts(),
             colour_parts(),
             quality_parts(),
-            {details_ui, {sound, shift_step}, isolate_parts()},
-            {details_ui, {sound, shift_step}, isolate_parts(), tool_job},
-            {details_ui.speed, command_table, shift_step},
-            {*this, media, transitions_ui, text_ui, command_table, shift_step},
+            {details_ui, {sound, edit_settings.shift_step}, isolate_parts()},
+            {details_ui, {sound, edit_settings.shift_step}, isolate_parts(), tool_job},
+            {details_ui.speed, command_table, edit_settings.shift_step},
+            {*this, media, transitions_ui, text_ui, command_table, edit_settings.shift_step},
             effects_ui,
             stickers_ui.chart,
             captions_ui,
@@ -461,7 +462,9 @@ details::Parts EditorState::details_parts() {
             ps_draft};
 }
 
-details::QualityParts EditorState::quality_parts() { return {stab_job, light_job, upscale, data_folder, shift_step}; }
+details::QualityParts EditorState::quality_parts() {
+    return {stab_job, light_job, upscale, data_folder, edit_settings.shift_step};
+}
 
 colour::FiltersParts EditorState::filters_parts() {
     return {details_ui.colour, looks, effects_ui, library, layer_drag};
@@ -476,11 +479,11 @@ text::TabParts EditorState::text_tab_parts() { return {text_ui, library, media_d
 colour::Parts EditorState::colour_parts() { return {details_ui.colour, looks, player, left_tab, mask_parts()}; }
 
 details::MaskParts EditorState::mask_parts() {
-    return {*this, mask_ui, pin_ui, details_ui.colour, text_ui, shift_step};
+    return {*this, mask_ui, pin_ui, details_ui.colour, text_ui, edit_settings.shift_step};
 }
 
 std::string EditorState::clock_text(double t) const {
-    return kavro_core::format::clock_text(t, doc.frame_rate(), frames_clock, drop_frame);
+    return kavro_core::format::clock_text(t, doc.frame_rate(), frames_clock, edit_settings.drop_frame);
 }
 
 void EditorState::tick() {
@@ -611,3 +614,107 @@ void EditorState::open_screen_recorder() { say("Recording the screen isn't avail
 void EditorState::open_project_settings() { ps_draft = settings_draft(); }
 
 }  // namespace kavro_editor::editor
+
+namespace kavro_editor::editor::lifecycle {
+
+using namespace std::chrono_literals;
+
+EditorPtr make(std::string id, kavro_core::editor_doc::EditorDoc doc, bool silent,
+               std::pair<media::Files, media::Files> files) {
+    return EditorPtr{new EditorState(std::move(id), std::move(doc), silent, std::move(files))};
+}
+
+Session& session(EditorState& editor) { return editor; }
+
+const Session& session(const EditorState& editor) { return editor; }
+
+commands::Table& commands(EditorState& editor) { return editor.command_table; }
+
+const commands::Table& commands(const EditorState& editor) { return editor.command_table; }
+
+void keep_marks(EditorState& editor, std::vector<kavro_core::timeline::scene::ListMarks> marks) {
+    editor.timeline_view.marks = std::move(marks);
+}
+
+void start(EditorState& editor, const kavro_core::json::Object& kept, const std::filesystem::path& data_folder,
+           const std::function<void()>& waker, std::shared_ptr<kavro_os::audio::Output> output) {
+    prefs::take(prefs::parts_of(editor), kept, data_folder);
+    editor.player.set_waker(waker);
+    editor.media.open(editor.doc, waker);
+    editor.sound.set_waker(waker);
+    editor.open_sound(std::move(output), editor.edit_settings.output);
+}
+
+void close_saved_gaps(EditorState& editor, std::optional<kavro_core::own_track::Track> packed) {
+    editor.close_gaps_if_magnet(packed);
+    if (!editor.editing.magnet && packed) {
+        std::erase_if(editor.timeline_view.marks, [&](const auto& m) { return m.items.shares(packed->cuts); });
+        edit::Snapshot s;
+        s.items = std::move(packed->cuts);
+        edit::free_elsewhere(std::move(s));
+    }
+}
+
+void open_pinned(EditorState& editor) { (void)timelines::open_pinned(editor, editor.timelines_parts()); }
+
+std::uint64_t& layer_counter(EditorState& editor) { return editor.text_ui.layer_counter; }
+
+void after_frame(const Services& services, kavro_os::window::Context& ctx) {
+    EditorState* state = services.project.editor();
+    if (state == nullptr) {
+        return;  // the screen left the project in this frame
+    }
+    state->autosave();
+    for (const auto& message : state->messages) {
+        services.toasts.toast(message, false);
+    }
+    state->messages.clear();
+    if (state->save_pending()) {
+        ctx.repaint_after(250ms);
+    }
+    // What edits left to do is done in frames without an edit, a piece per frame.
+    if (state->tidy()) {
+        ctx.repaint_after(50ms);
+    }
+    const bool dragging = state->edge_drag.edge != EdgeDrag::Edge::None;
+    const prefs::Parts parts = prefs::parts_of(*state);
+    if (!dragging && (state->panel_sizes() != state->written_sizes || state->editor_flags() != state->written_flags ||
+                      prefs::panels_changed(parts))) {
+        auto& kept_text = services.prefs.prefs().kept;
+        auto kept = kavro_core::json::parse(kept_text);
+        kavro_core::json::Object doc;
+        if (kept && kept->is_object()) {
+            doc = std::move(kept->get_object());
+        }
+        const bool sizes = prefs::put_sizes(parts, doc);
+        const bool panels = prefs::put_panels(parts, doc);
+        const bool flags = prefs::put_flags(parts, doc);
+        state->written_sizes = state->panel_sizes();
+        state->written_flags = state->editor_flags();
+        if (sizes || panels || flags) {
+            kept_text = kavro_core::json::to_text(doc);
+            services.prefs.save();
+        }
+    }
+}
+
+bool busy(const EditorState& editor) {
+    return (editor.export_win && editor.export_win->running.has_value()) || editor.reverse_job || editor.upscale.job ||
+           editor.tool_job || editor.bake_job || editor.stab_job || editor.light_job;
+}
+
+std::optional<std::string> stop_export(EditorState& editor) {
+    if (!editor.export_win || !editor.export_win->running) {
+        return std::nullopt;
+    }
+    editor.export_win->running->cells->cancel.store(true);
+    return editor.export_win->running->name;
+}
+
+std::shared_ptr<void> take_heavy_parts(EditorState& editor) { return editor.take_heavy_parts(); }
+
+void brand_kit_changed(EditorState& editor) { editor.yours_ui.kit.reset(); }
+
+void show_shortcuts(EditorState& editor) { editor.shortcuts_open = true; }
+
+}  // namespace kavro_editor::editor::lifecycle

@@ -65,17 +65,6 @@ struct Panels {
     LibraryHub& library;
 };
 
-/// The settings of the edit settings page an open editor follows (the rest are read where they are used).
-struct EditFields {
-    std::optional<std::string>& output_device;  ///< the sound output by name; none: the system default
-    bool& drop_frame;
-    std::uint32_t& many_frames;
-    std::uint32_t& shift_step;
-    std::uint32_t& render_cache_mb;
-    bool& scrub_audio;
-    bool& follow_trim;
-};
-
 /// What the preferences set and keep of an open editor, each value in its owner.
 struct Parts {
     const std::string& project;  ///< the open project's id: its entry of "laneSizes"
@@ -90,12 +79,12 @@ struct Parts {
     std::map<std::string, std::string>& lane_sizes;  ///< the open project's row sizes, by lane key
     bool& frames_clock;
     PreviewQuality& preview_quality;
-    EditFields edit;
+    kavro_core::preferences::EditSettings& edit;  ///< the edit settings the editor follows
     Panels panels;
     std::filesystem::path& data_folder;  ///< for the editor's own caches
     PanelSizes& written_sizes;           ///< as last copied into the preferences
     EditorFlags& written_flags;          ///< as last copied into the preferences
-    /// Opens the editor's sound on `output` at the device `edit.output_device` names.
+    /// Opens the editor's sound on `output` at the device `edit.output` names.
     std::function<void(std::shared_ptr<kavro_os::audio::Output> output)> reopen_sound;
 };
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "kavro_core/preferences.h"
 #include "kavro_editor/editor/all_media.h"
 #include "kavro_editor/editor/captions/panel.h"
 #include "kavro_editor/editor/commands.h"
@@ -103,7 +104,7 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
 
     /// What the Motion page works with of this editor.
     [[nodiscard]] details::MotionParts motion_parts() {
-        return {*this, details_ui.motion, anim_ui.prefs, media, shift_step};
+        return {*this, details_ui.motion, anim_ui.prefs, media, edit_settings.shift_step};
     }
     /// What the Mask cards work with of this editor.
     [[nodiscard]] details::MaskParts mask_parts();
@@ -241,13 +242,10 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     WaveSize wave_size = WaveSize::Middle;
     bool frames_clock = true;
     PreviewQuality preview_quality = PreviewQuality::High;
-    std::optional<std::string> output_device;  ///< the sound output named in the edit settings; none: the default
-    bool drop_frame = false;                   ///< the frame clock counts drop-frame timecode (edit settings)
-    std::uint32_t many_frames = 10;            ///< frames of one many-frames step of the keys (edit settings)
-    std::uint32_t shift_step = 10;             ///< slider steps of one Shift+arrow on a details slider (edit settings)
-    std::uint32_t render_cache_mb = 512;       ///< MiB of drawn preview frames kept (edit settings; 0: none)
-    bool scrub_audio = false;                  ///< dragging the playhead plays short bits of sound (edit settings)
-    bool follow_trim = true;  ///< the playhead follows a dragged edge so the player shows it (edit settings)
+    /// The edit settings, as taken when the project opened and whenever they are saved. The editor follows the sound
+    /// output, the clock's drop-frame count, the many-frames step of the keys, the Shift+arrow step of the sliders,
+    /// the drawn preview frames kept, the scrubbing sound and the playhead following a dragged edge.
+    kavro_core::preferences::EditSettings edit_settings;
     std::optional<Instant> scrub_sound_until;       ///< when the scrub sound ends (`scrub_sound`)
     std::map<std::string, std::string> lane_sizes;  ///< lane key → "short", "default" or "tall"
     std::filesystem::path data_folder;              ///< for the editor's own caches
