@@ -26,14 +26,7 @@ constexpr std::array<std::string_view, 3> GENERATED = {"glyphworks", "glyphworks
 // round a clip's length to their own time base.
 constexpr double LENGTH_SLACK = 0.001;
 
-// Full lower case, so that a search for "ÉTÉ" finds "été".
-std::string lower(std::string_view s) {
-    icu::UnicodeString u = icu_text::from_utf8(s);
-    u.toLower(icu::Locale::getRoot());
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
+using icu_text::lower;
 
 std::string text_of(const model::Visual& v, std::string_view key) {
     return std::string(json::str_of(v.extra, key).value_or(""));

@@ -48,13 +48,7 @@ const BinFolder* find(const Folders& folders, std::string_view id) {
     return it == folders.end() ? nullptr : &*it;
 }
 
-std::string lower(std::string_view s) {
-    icu::UnicodeString u = icu_text::from_utf8(s);
-    u.toLower(icu::Locale::getRoot());
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
+using icu_text::lower;
 
 }  // namespace
 
