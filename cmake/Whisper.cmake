@@ -18,7 +18,11 @@ endforeach()
 # than the build machine's own CPU, so a build runs on other computers of that class.
 #
 # The sanitizer builds instrument ggml for addresses only: its vector kernels read unaligned words on purpose,
-# which the undefined-behaviour checks would stop at.
+# which the undefined-behaviour checks would stop at. ggml's compute kernels (the operations, the vector and
+# quantised dot products) are compiled with no instrumentation at all: they run only when a loaded model
+# transcribes, which no fuzz target does, and instrumenting them doubled their compile time. Everything that
+# reads a model file (whisper's loader, ggml's tensors, buffers and weight repacking) stays instrumented, with
+# the fuzzer's coverage counters, since a fuzz target feeds it arbitrary model files.
 # ggml stamps the commit of the git folder around its source into its objects; here that is this project's
 # commit, which would make every commit compile ggml again. A stand-in for git that answers nothing keeps the
 # stamp at "unknown".
@@ -36,5 +40,11 @@ foreach(o ${_opts})
 endforeach()
 set_directory_properties(PROPERTIES COMPILE_OPTIONS "${_whisper_opts}")
 add_subdirectory("${_whisper_dir}" "${CMAKE_BINARY_DIR}/whisper.cpp" EXCLUDE_FROM_ALL SYSTEM)
+if(KAVRO_SANITIZE OR KAVRO_FUZZ)
+  set(_kernels ops.cpp unary-ops.cpp binary-ops.cpp vec.cpp arch/x86/quants.c)
+  list(TRANSFORM _kernels PREPEND "${_whisper_dir}/ggml/src/ggml-cpu/")
+  set_source_files_properties(${_kernels} TARGET_DIRECTORY ggml-cpu PROPERTIES COMPILE_OPTIONS
+    "-fno-sanitize=address;-fno-sanitize=fuzzer-no-link")
+endif()
 set_directory_properties(PROPERTIES COMPILE_OPTIONS "${_opts}")
 unset(GIT_EXE)
