@@ -233,13 +233,24 @@ TEST(FrameDrawer, ReadyPicturesStandInUntilTheExactFrameIsDrawn) {
         Colour stand_in;       // none: the exact frame comes at once
         Colour kept_stand_in;  // the same drawn for the player, whose clips keep the pictures decoded while paused
         std::array<int, 3> exact;
+        // The player's reader decodes on after the picture shown while the drawing thread goes on; how far it got
+        // when the frame is asked for depends on the threads' timing: a later picture before the frame (here one of
+        // frames 30-33) stands in as well, and the frame itself may already be decoded.
+        Colour kept_later = {};
     };
     const Case cases[] = {
-        {20, RED, RED, BLUE},   // a seek: the key frame at 0
-        {21, {}, {}, BLUE},     // the next frame
-        {35, BLUE, BLUE, RED},  // on past a key frame too near to seek to: the picture shown, frame 21
-        {10, RED, {}, RED},     // back: the key frame at 0, or the picture kept
-        {10, {}, {}, RED},      // the frame drawn last
+        {20, RED, RED, BLUE},        // a seek: the key frame at 0
+        {21, {}, {}, BLUE},          // the next frame
+        {35, BLUE, BLUE, RED, RED},  // on past a key frame too near to seek to: the picture shown, frame 21
+        {10, RED, {}, RED},          // back: the key frame at 0, or the picture kept
+        {10, {}, {}, RED},           // the frame drawn last
+    };
+    const auto shows = [](const frames::Drawn& d, std::array<int, 3> want) {
+        const auto got = pixel(d, 80, 45);
+        for (int c = 0; c < 3; ++c) {
+            if (std::abs(got[c] - want[c]) > 12) return false;
+        }
+        return got[3] == 255;
     };
     for (const auto ahead : {kavro_render::sources::Ahead::No, kavro_render::sources::Ahead::Yes}) {
         SCOPED_TRACE(static_cast<int>(ahead));
@@ -250,8 +261,13 @@ TEST(FrameDrawer, ReadyPicturesStandInUntilTheExactFrameIsDrawn) {
             auto first = drawer.draw(project, c.frame, 30, frames::Alpha::Premultiplied, {},
                                      kavro_render::sources::Pictures::Ready);
             ASSERT_TRUE(first) << first.error().message;
+            const bool read_on = ahead == kavro_render::sources::Ahead::Yes && c.kept_later;
+            if (read_on && !first->stand_in) {
+                expect_colour(*first, 80, 45, c.exact);
+                continue;
+            }
             ASSERT_EQ(first->stand_in, stand_in.has_value());
-            expect_colour(*first, 80, 45, stand_in.value_or(c.exact));
+            if (!(read_on && shows(*first, *c.kept_later))) expect_colour(*first, 80, 45, stand_in.value_or(c.exact));
             if (!stand_in) continue;
             auto exact = drawer.draw(project, c.frame, 30);
             ASSERT_TRUE(exact) << exact.error().message;
