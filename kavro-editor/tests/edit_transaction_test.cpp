@@ -1,6 +1,9 @@
 // The edit transaction, applying, undo and redo, and the track switches, driven through `EditorState`.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <random>
 
 #include "edit_fixture.h"
@@ -396,6 +399,11 @@ TEST_F(Transaction, TracksNoLongerRememberedAreLetGoInQuietFrames) {
         EXPECT_FALSE(held.alone()) << "nothing is let go while edits follow each other";
     }
     while (state->tidy()) {
+    }
+    // Threads of the screen may hold a count of the track a moment longer (they let go of the lists they were given
+    // on their own threads, which the load can delay): they are waited for, a bounded time.
+    for (int waited = 0; !held.alone() && waited < 500; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(held.alone()) << "the quiet frames let go of every other holder";
     expect_in_step();
