@@ -1,5 +1,6 @@
-// Every editing command on the large fixture project (5,000 cuts, 2,000 layers, 500 music clips, own footage)
-// through the whole edit transaction. Goal: each under a quarter of a 60 Hz frame (4 ms), median.
+// Every editing command on the large fixture project (5,000 cuts, 2,000 layers, 500 music clips, own footage), and on
+// the same project grown to 50,000 cuts with everything else grown alike, through the whole edit transaction. Goal:
+// each under a quarter of a 60 Hz frame (4 ms) at both sizes, every time (`max_ms`).
 //
 // Each iteration picks what the command works on and runs any step it needs first (untimed), times the command
 // alone, then undoes every step it made (untimed), so that every iteration starts from the same project. The
@@ -40,28 +41,29 @@ using bench_editor::MIDDLE_CUT;
 
 // One command: what it works on (untimed; false when it cannot be set up) and the command itself (true when it
 // made an edit).
+// Both take the cut the command works at (the middle cut of the track).
 struct Command {
     const char* name;
-    std::function<bool(EditorState&)> prepare;
-    std::function<bool(EditorState&)> run;
+    std::function<bool(EditorState&, std::size_t)> prepare;
+    std::function<bool(EditorState&, std::size_t)> run;
 };
 
-bool nothing(EditorState&) { return true; }
+bool nothing(EditorState&, std::size_t) { return true; }
 
-// The first video cut from the middle on, whose source has room to slip.
-std::size_t first_video(const EditorState& s) {
+// The first video cut from `middle` on, whose source has room to slip.
+std::size_t first_video(const EditorState& s, std::size_t middle) {
     const auto& items = s.doc.project.items;
-    for (std::size_t i = MIDDLE_CUT; i < items.size(); ++i) {
+    for (std::size_t i = middle; i < items.size(); ++i) {
         if (items[i].visual && items[i].visual->kind == "video") {
             return i;
         }
     }
-    return MIDDLE_CUT;
+    return middle;
 }
 
 // Lifting onto a layer track is refused at 100 layers: the lift runs with the first 50 layers of the fixture,
 // set as an edit step of its own that the iteration undoes.
-bool keep_fifty_layers(EditorState& s) {
+bool keep_fifty_layers(EditorState& s, std::size_t /*middle*/) {
     return s.edit("Kept 50 layers", [](Snapshot snap) {
         std::size_t seen = 0;
         snap.overlays.erase_if([&](const kavro_core::overlays::Overlay&) { return seen++ >= 50; });
@@ -76,169 +78,176 @@ const std::string& effect_id(const EditorState& s) { return s.doc.effects[s.doc.
 std::vector<Command> commands() {
     return {
         {"Split",
-         [](EditorState& s) {
-             s.playhead = s.doc.project.items[MIDDLE_CUT].start + 1.01;
+         [](EditorState& s, std::size_t mid) {
+             s.playhead = s.doc.project.items[mid].start + 1.01;
              return true;
          },
-         [](EditorState& s) { return s.split_at_playhead(); }},
+         [](EditorState& s, std::size_t /*mid*/) { return s.split_at_playhead(); }},
         {"DeleteCut",
-         [](EditorState& s) {
-             s.editing.pick = cut_pick(MIDDLE_CUT);
+         [](EditorState& s, std::size_t mid) {
+             s.editing.pick = cut_pick(mid);
              return true;
          },
-         [](EditorState& s) { return s.delete_selection(); }},
+         [](EditorState& s, std::size_t /*mid*/) { return s.delete_selection(); }},
         {"DeleteLayer",
-         [](EditorState& s) {
+         [](EditorState& s, std::size_t /*mid*/) {
              s.editing.pick = Pick::of_overlay(layer_id(s));
              return true;
          },
-         [](EditorState& s) { return s.delete_selection(); }},
+         [](EditorState& s, std::size_t /*mid*/) { return s.delete_selection(); }},
         {"AddMarker",
-         [](EditorState& s) {
-             s.playhead = s.doc.project.items[MIDDLE_CUT].start + 0.5;
+         [](EditorState& s, std::size_t mid) {
+             s.playhead = s.doc.project.items[mid].start + 0.5;
              return true;
          },
-         [](EditorState& s) { return s.add_marker_at_playhead(false).has_value(); }},
+         [](EditorState& s, std::size_t /*mid*/) { return s.add_marker_at_playhead(false).has_value(); }},
         {"TrimCutEnd", nothing,
-         [](EditorState& s) {
-             const auto& c = s.doc.project.items[MIDDLE_CUT];
-             return s.trim_cut_edge(MIDDLE_CUT, c.end - 0.5);
+         [](EditorState& s, std::size_t mid) {
+             const auto& c = s.doc.project.items[mid];
+             return s.trim_cut_edge(mid, c.end - 0.5);
          }},
         {"TrimLayerEnd", nothing,
-         [](EditorState& s) {
+         [](EditorState& s, std::size_t /*mid*/) {
              const std::string id = layer_id(s);
              const auto& o = s.doc.overlays[s.doc.overlays.size() / 2];
              return s.trim_clip_edge(ClipKind::Overlay, id, true, o.end - 0.4).has_value();
          }},
         {"TrimMusicEnd", nothing,
-         [](EditorState& s) {
+         [](EditorState& s, std::size_t /*mid*/) {
              const std::string id = music_id(s);
              return s.trim_clip_edge(ClipKind::Music, id, true, s.doc.music[s.doc.music.size() / 2].end - 1)
                  .has_value();
          }},
         {"TrimEffectEnd", nothing,
-         [](EditorState& s) {
+         [](EditorState& s, std::size_t /*mid*/) {
              const std::string id = effect_id(s);
              return s.trim_clip_edge(ClipKind::Effect, id, true, s.doc.effects[s.doc.effects.size() / 2].end - 1)
                  .has_value();
          }},
         {"MoveLayer", nothing,
-         [](EditorState& s) {
+         [](EditorState& s, std::size_t /*mid*/) {
              const auto& o = s.doc.overlays[s.doc.overlays.size() / 2];
              const std::string id = o.id;
              return s.move_clip_to(ClipKind::Overlay, id, o.lane, Copy::No, o.start + 0.1).has_value();
          }},
         {"MoveMusic", nothing,
-         [](EditorState& s) {
+         [](EditorState& s, std::size_t /*mid*/) {
              const auto& m = s.doc.music[s.doc.music.size() / 2];
              const std::string id = m.id;
              return s.move_clip_to(ClipKind::Music, id, m.lane, Copy::No, m.start + 0.5).has_value();
          }},
-        {"MoveCut", nothing, [](EditorState& s) { return s.move_own(MIDDLE_CUT, MIDDLE_CUT + 100, Copy::No); }},
+        {"MoveCut", nothing, [](EditorState& s, std::size_t mid) { return s.move_own(mid, mid + 100, Copy::No); }},
         {"PlaceCut", nothing,
-         [](EditorState& s) { return s.place_own(MIDDLE_CUT, Copy::No, s.doc.project.items[MIDDLE_CUT + 50].start); }},
+         [](EditorState& s, std::size_t mid) {
+             return s.place_own(mid, Copy::No, s.doc.project.items[mid + 50].start);
+         }},
         {"Slip",
-         [](EditorState& s) {
-             s.editing.pick = cut_pick(first_video(s));
+         [](EditorState& s, std::size_t mid) {
+             s.editing.pick = cut_pick(first_video(s, mid));
              return true;
          },
-         [](EditorState& s) { return s.slip_picked(5); }},
+         [](EditorState& s, std::size_t /*mid*/) { return s.slip_picked(5); }},
         {"Swap",
-         [](EditorState& s) {
-             s.editing.pick = cut_pick(MIDDLE_CUT);
+         [](EditorState& s, std::size_t mid) {
+             s.editing.pick = cut_pick(mid);
              return true;
          },
-         [](EditorState& s) { return s.swap_picked(1); }},
+         [](EditorState& s, std::size_t /*mid*/) { return s.swap_picked(1); }},
         {"LiftCut", keep_fifty_layers,
-         [](EditorState& s) {
-             return s.lift_cut_to(MIDDLE_CUT, std::nullopt, Copy::No, s.doc.project.items[MIDDLE_CUT].start)
-                 .has_value();
+         [](EditorState& s, std::size_t mid) {
+             return s.lift_cut_to(mid, std::nullopt, Copy::No, s.doc.project.items[mid].start).has_value();
          }},
         {"LowerLayer",
-         [](EditorState& s) {
-             return keep_fifty_layers(s) &&
-                    s.lift_cut_to(MIDDLE_CUT, std::nullopt, Copy::Yes, s.doc.project.items[MIDDLE_CUT].start);
+         [](EditorState& s, std::size_t mid) {
+             return keep_fifty_layers(s, mid) &&
+                    s.lift_cut_to(mid, std::nullopt, Copy::Yes, s.doc.project.items[mid].start);
          },
-         [](EditorState& s) {
+         [](EditorState& s, std::size_t mid) {
              const std::string id = *s.editing.pick.overlay;
-             return s.lower_layer_to(id, s.doc.project.items[MIDDLE_CUT + 10].start, Copy::No).has_value();
+             return s.lower_layer_to(id, s.doc.project.items[mid + 10].start, Copy::No).has_value();
          }},
         {"CutToClipboard",
-         [](EditorState& s) {
-             s.editing.pick = cut_pick(MIDDLE_CUT);
+         [](EditorState& s, std::size_t mid) {
+             s.editing.pick = cut_pick(mid);
              return true;
          },
-         [](EditorState& s) { return s.cut_selection(); }},
+         [](EditorState& s, std::size_t /*mid*/) { return s.cut_selection(); }},
         {"PasteCuts",
-         [](EditorState& s) {
-             s.editing.pick = cut_pick(MIDDLE_CUT);
+         [](EditorState& s, std::size_t mid) {
+             s.editing.pick = cut_pick(mid);
              if (!s.copy_selection()) {
                  return false;
              }
-             s.editing.pick = cut_pick(MIDDLE_CUT + 20);
+             s.editing.pick = cut_pick(mid + 20);
              return true;
          },
-         [](EditorState& s) { return s.paste_selection(Look::Whole); }},
+         [](EditorState& s, std::size_t /*mid*/) { return s.paste_selection(Look::Whole); }},
         {"PasteLook",
-         [](EditorState& s) {
-             s.editing.pick = cut_pick(MIDDLE_CUT);
+         [](EditorState& s, std::size_t mid) {
+             s.editing.pick = cut_pick(mid);
              if (!s.copy_selection()) {
                  return false;
              }
-             s.editing.pick = cut_pick(MIDDLE_CUT + 20);
+             s.editing.pick = cut_pick(mid + 20);
              return true;
          },
-         [](EditorState& s) { return s.paste_selection(Look::Only); }},
+         [](EditorState& s, std::size_t /*mid*/) { return s.paste_selection(Look::Only); }},
         {"PasteInsert",
-         [](EditorState& s) {
-             s.editing.pick = cut_pick(MIDDLE_CUT);
+         [](EditorState& s, std::size_t mid) {
+             s.editing.pick = cut_pick(mid);
              if (!s.copy_selection()) {
                  return false;
              }
-             s.playhead = s.doc.project.items[MIDDLE_CUT + 20].start;
+             s.playhead = s.doc.project.items[mid + 20].start;
              return true;
          },
-         [](EditorState& s) { return s.paste_insert(); }},
+         [](EditorState& s, std::size_t /*mid*/) { return s.paste_insert(); }},
         {"DuplicateLayer",
-         [](EditorState& s) {
+         [](EditorState& s, std::size_t /*mid*/) {
              s.editing.pick = Pick::of_overlay(layer_id(s));
              return true;
          },
-         [](EditorState& s) { return s.duplicate_selection(); }},
+         [](EditorState& s, std::size_t /*mid*/) { return s.duplicate_selection(); }},
         {"TurnOff",
-         [](EditorState& s) {
-             s.editing.pick = cut_pick(MIDDLE_CUT);
+         [](EditorState& s, std::size_t mid) {
+             s.editing.pick = cut_pick(mid);
              return true;
          },
-         [](EditorState& s) { return s.toggle_off(); }},
+         [](EditorState& s, std::size_t /*mid*/) { return s.toggle_off(); }},
         {"NudgeVolume",
-         [](EditorState& s) {
-             s.editing.pick = cut_pick(MIDDLE_CUT);
+         [](EditorState& s, std::size_t mid) {
+             s.editing.pick = cut_pick(mid);
              return true;
          },
-         [](EditorState& s) { return s.nudge_volume(1); }},
+         [](EditorState& s, std::size_t /*mid*/) { return s.nudge_volume(1); }},
         {"BringLayerForward",
-         [](EditorState& s) {
+         [](EditorState& s, std::size_t /*mid*/) {
              s.editing.pick = Pick::of_overlay(layer_id(s));
              return true;
          },
-         [](EditorState& s) {
+         [](EditorState& s, std::size_t /*mid*/) {
              const std::size_t before = s.editing.history.undo_steps().size();
              s.arrange(kavro_core::edits::layers::ArrangeStep::BringToFront);
              return s.editing.history.undo_steps().size() > before;
          }},
         {"CloseGaps",
-         [](EditorState& s) {
+         [](EditorState& s, std::size_t mid) {
              s.editing.magnet = false;
-             s.editing.pick = cut_pick(MIDDLE_CUT);
+             s.editing.pick = cut_pick(mid);
              return s.delete_selection();
          },
-         [](EditorState& s) { return s.close_every_gap(); }},
+         [](EditorState& s, std::size_t /*mid*/) { return s.close_every_gap(); }},
     };
 }
 
+// At the fixture's 5,000 cuts, or at `bench.range(0)` cuts with everything else grown alike, the command works at
+// the cut as far along the track as the fixture's middle cut.
 void BM_Command(benchmark::State& bench, const Command& command) {
-    auto state = bench_editor::large_own_editor();
+    const int cuts = static_cast<int>(bench.range(0));
+    const std::size_t middle = MIDDLE_CUT * static_cast<std::size_t>(cuts) / kavro_core::fixtures::LargeSizes{}.cuts;
+    auto state = cuts == kavro_core::fixtures::LargeSizes{}.cuts
+                     ? bench_editor::large_own_editor()
+                     : bench_editor::large_own_editor(bench_editor::grown(cuts));
     if (!state) {
         bench.SkipWithError("the fixture project did not validate");
         return;
@@ -251,7 +260,7 @@ void BM_Command(benchmark::State& bench, const Command& command) {
         const std::size_t steps = state->editing.history.undo_steps().size();
         state->editing.pick = {};
         state->editing.magnet = magnet;
-        if (!command.prepare(*state)) {
+        if (!command.prepare(*state, middle)) {
             bench.SkipWithError("the command could not be set up");
             break;
         }
@@ -259,7 +268,7 @@ void BM_Command(benchmark::State& bench, const Command& command) {
         bench.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         const std::size_t before = state->editing.history.undo_steps().size();
-        const bool made = command.run(*state) && state->editing.history.undo_steps().size() > before;
+        const bool made = command.run(*state, middle) && state->editing.history.undo_steps().size() > before;
         const double ms = Ms(std::chrono::steady_clock::now() - t0).count();
         bench.SetIterationTime(ms / 1000);
         times.push_back(ms);
@@ -283,6 +292,8 @@ const int registered = [] {
     static const std::vector<Command> all = commands();
     for (const Command& c : all) {
         benchmark::RegisterBenchmark((std::string("BM_Command/") + c.name).c_str(), BM_Command, c)
+            ->Arg(kavro_core::fixtures::LargeSizes{}.cuts)
+            ->Arg(50000)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(20);

@@ -21,12 +21,10 @@
 #include "kavro_editor/editor/state.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
+#include "large_editor.h"
 #include "stats.h"
 
 namespace bench_editor {
-
-/// The generated project's sizes at `cuts` cuts, with everything else grown alike.
-inline kavro_core::fixtures::LargeSizes grown(int cuts) { return {cuts, cuts * 2 / 5, cuts / 10, cuts * 2}; }
 
 /// The project of `text` (made an own-footage project, which the home page lists) as "large-1", and an application
 /// with its fonts installed showing the home page.

@@ -15,9 +15,14 @@ namespace bench_editor {
 /// The index of the cut in the middle of the large project.
 inline constexpr std::size_t MIDDLE_CUT = 2500;
 
-/// The large project as own footage, its gaps closed as the magnet would have; none when it does not read.
-inline std::unique_ptr<kavro_editor::editor::EditorState> large_own_editor() {
-    auto text = kavro_core::json::parse(kavro_core::fixtures::large_project_text());
+/// The generated project's sizes at `cuts` cuts, with everything else grown alike.
+inline kavro_core::fixtures::LargeSizes grown(int cuts) { return {cuts, cuts * 2 / 5, cuts / 10, cuts * 2}; }
+
+/// The large project (or the generated one of `sizes`) as own footage, its gaps closed as the magnet would have;
+/// none when it does not read.
+inline std::unique_ptr<kavro_editor::editor::EditorState> large_own_editor(
+    const kavro_core::fixtures::LargeSizes& sizes = {}) {
+    auto text = kavro_core::json::parse(kavro_core::fixtures::large_project_text(sizes));
     if (!text) {
         return nullptr;
     }
