@@ -37,8 +37,6 @@ Pick cut_pick(std::uint64_t i) {
     return p;
 }
 
-using bench_editor::MIDDLE_CUT;
-
 // One command: what it works on (untimed; false when it cannot be set up) and the command itself (true when it
 // made an edit).
 // Both take the cut the command works at (the middle cut of the track).
@@ -240,14 +238,12 @@ std::vector<Command> commands() {
     };
 }
 
-// At the fixture's 5,000 cuts, or at `bench.range(0)` cuts with everything else grown alike, the command works at
-// the cut as far along the track as the fixture's middle cut.
+// On the project grown to `bench.range(0)` cuts, the command works at the cut as far along the track as the
+// fixture's middle cut.
 void BM_Command(benchmark::State& bench, const Command& command) {
     const int cuts = static_cast<int>(bench.range(0));
-    const std::size_t middle = MIDDLE_CUT * static_cast<std::size_t>(cuts) / kavro_core::fixtures::LargeSizes{}.cuts;
-    auto state = cuts == kavro_core::fixtures::LargeSizes{}.cuts
-                     ? bench_editor::large_own_editor()
-                     : bench_editor::large_own_editor(bench_editor::grown(cuts));
+    const std::size_t middle = bench_editor::middle_cut_at(cuts);
+    auto state = bench_editor::large_own_editor(bench_editor::grown(cuts));
     if (!state) {
         bench.SkipWithError("the fixture project did not validate");
         return;

@@ -15,8 +15,16 @@ namespace bench_editor {
 /// The index of the cut in the middle of the large project.
 inline constexpr std::size_t MIDDLE_CUT = 2500;
 
-/// The generated project's sizes at `cuts` cuts, with everything else grown alike.
+/// The generated project's sizes at `cuts` cuts, with everything else grown alike (at 5,000 cuts, the large fixture's
+/// own sizes).
 inline kavro_core::fixtures::LargeSizes grown(int cuts) { return {cuts, cuts * 2 / 5, cuts / 10, cuts * 2}; }
+
+/// The cut as far along the own-footage track of the project grown to `cuts` cuts as `MIDDLE_CUT` is along the
+/// large fixture's.
+inline std::size_t middle_cut_at(int cuts) {
+    return MIDDLE_CUT * static_cast<std::size_t>(cuts) /
+           static_cast<std::size_t>(kavro_core::fixtures::LargeSizes{}.cuts);
+}
 
 /// The large project (or the generated one of `sizes`) as own footage, its gaps closed as the magnet would have;
 /// none when it does not read.

@@ -1,7 +1,7 @@
 // The Speed page's slider dragged over a cut in the middle of the large own-footage project (5,000 cuts, 2,000
-// layers, 500 music clips): each frame of the drag is one speed change through the edit transaction, folded into
-// the drag's one undo step, and every later cut moves with the changed length. Goal: each frame's edit under 4 ms,
-// median.
+// layers, 500 music clips), and of the same project grown to 50,000 cuts: each frame of the drag is one speed change
+// through the edit transaction, folded into the drag's one undo step, and every later cut moves with the changed
+// length. Goal: each frame's edit under 4 ms, every frame (`worst_ms`).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -20,22 +20,23 @@ namespace {
 
 using Ms = std::chrono::duration<double, std::milli>;
 
-// The first video cut at or after the middle of the track.
-std::optional<std::size_t> middle_video_cut(const editor::EditorState& state) {
+// The first video cut at or after `middle`.
+std::optional<std::size_t> middle_video_cut(const editor::EditorState& state, std::size_t middle) {
     const auto& items = state.doc.project.items;
-    for (std::size_t i = bench_editor::MIDDLE_CUT; i < items.size(); ++i) {
+    for (std::size_t i = middle; i < items.size(); ++i) {
         if (items[i].visual && items[i].visual->kind == "video") return i;
     }
     return std::nullopt;
 }
 
 void BM_SpeedSliderDragFrame(benchmark::State& bench) {
-    auto state = bench_editor::large_own_editor();
+    const int cuts = static_cast<int>(bench.range(0));
+    auto state = bench_editor::large_own_editor(bench_editor::grown(cuts));
     if (!state) {
         bench.SkipWithError("the fixture project did not validate");
         return;
     }
-    const auto index = middle_video_cut(*state);
+    const auto index = middle_video_cut(*state, bench_editor::middle_cut_at(cuts));
     if (!index) {
         bench.SkipWithError("the fixture has no video cut past its middle");
         return;
@@ -56,9 +57,15 @@ void BM_SpeedSliderDragFrame(benchmark::State& bench) {
         times.push_back(ms);
     }
     bench.counters["median_ms"] = bench_editor::median(times);
+    bench.counters["worst_ms"] = bench_editor::worst(times);
     bench.counters["undo_steps"] = static_cast<double>(state->editing.history.undo_steps().size());
 }
 
 }  // namespace
 
-BENCHMARK(BM_SpeedSliderDragFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(120);
+BENCHMARK(BM_SpeedSliderDragFrame)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(120);
