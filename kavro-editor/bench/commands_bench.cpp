@@ -52,7 +52,7 @@ bool nothing(EditorState&) { return true; }
 std::size_t first_video(const EditorState& s) {
     const auto& items = s.doc.project.items;
     for (std::size_t i = MIDDLE_CUT; i < items.size(); ++i) {
-        if (items[i].visual && items[i].visual->kind == "video") {
+        if (items[i].shot().visual && items[i].shot().visual->kind == "video") {
             return i;
         }
     }
