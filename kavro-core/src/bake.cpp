@@ -54,10 +54,10 @@ lists::List<Item> baked_timeline(const lists::List<Item>& cuts, std::size_t firs
     if (first > last || last >= cuts.size()) return cuts;
     const Item& head = cuts[first];
     Item baked;
-    baked.edit_shot().keyword = head.shot().keyword;
     baked.start = head.start;
     baked.end = cuts[last].end;
     auto& shot = baked.edit_shot();
+    shot.keyword = head.shot().keyword;
     shot.phrase_index = head.shot().phrase_index;
     shot.visual = std::move(rendered);
     shot.motion = own_track::neutral_motion();

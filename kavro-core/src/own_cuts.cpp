@@ -256,20 +256,20 @@ std::optional<lists::List<Item>> layer_to_cut(lists::List<Item> cuts, const over
     cut.extra = layer.extra;
     json::remove(cut.extra, "group");
     json::remove(cut.extra, "madeBy");
-    cut.edit_shot().visual = layer.visual;
+    auto& shot = cut.edit_shot();
+    shot.visual = layer.visual;
+    shot.video_offset = layer.video_offset;
+    shot.motion = neutral_motion();
     // A cut's visual must name its stock id and source address, a layer's need not (stickers, own pictures made
     // in the editor): a layer without them lowers with 0 and an empty address, as imported files carry them, so
     // that every layer the track accepts becomes a cut the document keeps.
-    json::Kept& kept = cut.edit_shot().visual.edit().extra;
+    json::Kept& kept = shot.visual.edit().extra;
     if (const json::Value* id = kept.if_contains("pexelsId"); id == nullptr || !json::as_number(*id)) {
         kept["pexelsId"] = 0;
     }
     if (const json::Value* url = kept.if_contains("sourceUrl"); url == nullptr || !url->is_string()) {
         kept["sourceUrl"] = "";
     }
-    auto& shot = cut.edit_shot();
-    shot.video_offset = layer.video_offset;
-    shot.motion = neutral_motion();
     return insert_shifting(std::move(cuts), std::move(cut), position, length);
 }
 

@@ -221,7 +221,6 @@ class Shown {
 namespace detail {
 inline const Visual* visual_ptr(const std::optional<Visual>& v) { return v ? &*v : nullptr; }
 inline const Visual* visual_ptr(const Visual& v) { return &v; }
-inline const Visual* visual_ptr(const SharedVisual& v) { return v.get(); }
 
 /// What a record shows: its own `visual` and `video_offset` members, or a cut's shot.
 template <class Clip>

@@ -36,11 +36,11 @@ lists::List<Item> around(const lists::List<Item>& cuts, std::size_t index, lists
 
 Item still_of(const Item& source, model::Visual picture, const LookAt& look, double local) {
     Item still;
-    still.edit_shot().keyword = source.shot().keyword;
     still.index_shift = source.index_shift;
     still.start = source.start;
     still.end = source.end;
     auto& shot = still.edit_shot();
+    shot.keyword = source.shot().keyword;
     shot.phrase_index = source.shot().phrase_index;
     shot.visual = std::move(picture);
     shot.motion = own_track::neutral_motion();

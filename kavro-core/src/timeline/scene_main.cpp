@@ -103,7 +103,7 @@ void add_compound(Scene& scene, const Track& t, std::size_t first, std::size_t l
     d.x = x_of(head.start, t.scale);
     d.width = box_width(length, t.scale);
     d.narrow = d.width < NARROW_PX;
-    d.thumb = thumb_of(model::detail::visual_ptr(head.shot().visual));
+    d.thumb = thumb_of(head.shot().visual.get());
     if (d.width >= MIN_LABEL_PX) d.label = std::string(name);
     d.length = length_text(length, d.width);
     d.compound = CompoundTag{std::string(name), last - first + 1};
@@ -203,7 +203,7 @@ void add_cut(Scene& scene, const Track& t, std::size_t i, bool dimmed) {
     if (d.width >= MIN_LABEL_PX) d.label = cut_label(in, c);
     if (in.badges) d.weak = weak_of(c);
     add_animation(d, in, c, length, t.scale);
-    const model::Visual* visual = model::detail::visual_ptr(c.shot().visual);
+    const model::Visual* visual = c.shot().visual.get();
     d.thumb = thumb_of(visual);
     d.video = shown.is_clip();
     const json::Value* item = c.extra.if_contains("item");
