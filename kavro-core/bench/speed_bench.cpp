@@ -12,7 +12,7 @@ model::Item footage(const char* extra) {
     model::Item item;
     item.start = 0;
     item.end = 8;
-    item.visual = model::Visual{"v", "video", {}};
+    item.edit_shot().visual = model::Visual{"v", "video", {}};
     item.extra = json::parse(extra)->as_object();
     return item;
 }

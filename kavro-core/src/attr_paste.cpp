@@ -168,10 +168,10 @@ model::Item paste_attrs_on_cut(model::Item cut, const AttrCopy& copy, const std:
                                const PasteOpts& opts) {
     const std::vector<std::string_view> fit = attrs_fit(copy, ids, KIND_CUT, cut);
     if (fit.empty()) return cut;
-    std::optional<model::Visual> visual = cut.visual.copy();
+    std::optional<model::Visual> visual = cut.shot().visual.copy();
     (void)paste_parts(visual, cut.extra, false, copy, fit, static_cast<bool>(opts.remeasure), cut.end - cut.start,
                       opts.scale_keys);
-    cut.visual = std::move(visual);
+    cut.edit_shot().visual = std::move(visual);
     if (std::find(fit.begin(), fit.end(), "speed") != fit.end()) cut = edits::cuts::fit_video_offset(std::move(cut));
     return cut;
 }

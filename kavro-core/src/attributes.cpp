@@ -77,7 +77,7 @@ const json::Object* sound_of(const json::Kept& kept) {
 }
 
 const model::Visual* visual_of(const Copied& c) {
-    if (const auto* cut = std::get_if<model::Item>(&c)) return cut->visual ? &*cut->visual : nullptr;
+    if (const auto* cut = std::get_if<model::Item>(&c)) return cut->shot().visual ? &*cut->shot().visual : nullptr;
     if (const auto* layer = std::get_if<overlays::Overlay>(&c)) return &layer->visual;
     return nullptr;
 }

@@ -54,12 +54,13 @@ lists::List<Item> baked_timeline(const lists::List<Item>& cuts, std::size_t firs
     if (first > last || last >= cuts.size()) return cuts;
     const Item& head = cuts[first];
     Item baked;
-    baked.keyword = head.keyword;
     baked.start = head.start;
     baked.end = cuts[last].end;
-    baked.phrase_index = head.phrase_index;
-    baked.visual = std::move(rendered);
-    baked.motion = own_track::neutral_motion();
+    auto& shot = baked.edit_shot();
+    shot.keyword = head.shot().keyword;
+    shot.phrase_index = head.shot().phrase_index;
+    shot.visual = std::move(rendered);
+    shot.motion = own_track::neutral_motion();
     if (const json::Value* t = head.extra.if_contains("transitionIn")) baked.extra["transitionIn"] = *t;
     if (sound == Sound::Yes) baked.extra["sound"] = json::Object{{"volumeDb", 0}};
     baked.extra["chosen"] = true;

@@ -54,7 +54,8 @@ double fitted_offset(double offset, double used, const model::Visual& replacemen
 template <class Clip>
 double reach_of(const Clip& clip) {
     const double shown = std::max(clip.end - clip.start, 0.0);
-    return std::max(clip.video_offset, 0.0) + shown * speed::rate_of(model::shown(clip));
+    const auto view = model::shown(clip);
+    return std::max(view.video_offset(), 0.0) + shown * speed::rate_of(view);
 }
 
 }  // namespace
@@ -86,7 +87,7 @@ std::vector<model::Visual> project_media(const lists::List<model::Item>& items,
         if (seen.insert(v.id).second) out.push_back(v);
     };
     for (const auto& cut : items) {
-        if (cut.visual) add(*cut.visual);
+        if (cut.shot().visual) add(*cut.shot().visual);
     }
     for (const auto& pool : pools) {
         for (const auto& v : pool) add(v);
@@ -101,7 +102,7 @@ std::set<std::string, std::less<>> used_ids(const lists::List<model::Item>& item
                                             const lists::List<overlays::Overlay>& overlays) {
     std::set<std::string, std::less<>> ids;
     for (const auto& cut : items) {
-        if (cut.visual) ids.insert(cut.visual->id);
+        if (cut.shot().visual) ids.insert(cut.shot().visual->id);
     }
     for (const auto& layer : overlays) ids.insert(layer.visual.id);
     return ids;
@@ -194,7 +195,8 @@ double footage_used(const lists::List<model::Item>& items, const lists::List<ove
                     std::string_view id) {
     double used = 0;
     for (const auto& cut : items) {
-        if (cut.visual && cut.visual->id == id && cut.visual->kind == "video") used = std::max(used, reach_of(cut));
+        if (cut.shot().visual && cut.shot().visual->id == id && cut.shot().visual->kind == "video")
+            used = std::max(used, reach_of(cut));
     }
     for (const auto& layer : overlays) {
         if (layer.visual.id == id && layer.visual.kind == "video") used = std::max(used, reach_of(layer));
@@ -207,8 +209,8 @@ std::optional<std::string> refusal(const lists::List<model::Item>& items,
                                    const model::Visual& replacement) {
     std::optional<std::string_view> old_kind;
     for (const auto& cut : items) {
-        if (cut.visual && cut.visual->id == id) {
-            old_kind = cut.visual->kind;
+        if (cut.shot().visual && cut.shot().visual->id == id) {
+            old_kind = cut.shot().visual->kind;
             break;
         }
     }
@@ -243,11 +245,12 @@ std::optional<Relinked> relink_everywhere(const lists::List<model::Item>& items,
     const model::Visual fresh = stand_in(replacement);
     for (std::size_t k = 0; k < out.items.size(); ++k) {
         const auto& cut = out.items[k];
-        if (!cut.visual || cut.visual->id != id) continue;
-        const double used = reach_of(cut) - std::max(cut.video_offset, 0.0);
+        if (!cut.shot().visual || cut.shot().visual->id != id) continue;
+        const double used = reach_of(cut) - std::max(cut.shot().video_offset, 0.0);
         model::Item& changed = out.items.edit(k);
-        changed.visual = fresh;
-        changed.video_offset = fitted_offset(changed.video_offset, used, fresh);
+        auto& shot = changed.edit_shot();
+        shot.visual = fresh;
+        shot.video_offset = fitted_offset(changed.shot().video_offset, used, fresh);
         ++out.places;
     }
     for (std::size_t k = 0; k < out.overlays.size(); ++k) {
@@ -308,7 +311,7 @@ bool links_a_file(const model::Visual& v) { return model::linked_path(v).has_val
 std::size_t linked_count(const lists::List<model::Item>& items, const lists::List<overlays::Overlay>& overlays,
                          const json::Kept& project_extra) {
     std::size_t n = 0;
-    for (const auto& cut : items) n += cut.visual && links_a_file(*cut.visual) ? 1 : 0;
+    for (const auto& cut : items) n += cut.shot().visual && links_a_file(*cut.shot().visual) ? 1 : 0;
     for (const auto& layer : overlays) n += links_a_file(layer.visual) ? 1 : 0;
     if (const auto* bin = project_extra.if_contains("bin"); bin != nullptr && bin->is_array()) {
         for (const auto& entry : bin->get_array()) {
@@ -325,7 +328,7 @@ json::Value linked_document(const lists::List<model::Item>& items, const lists::
     };
     json::Array cuts;
     for (const auto& cut : items) {
-        if (cut.visual && links_a_file(*cut.visual)) cuts.push_back(wrapped(*cut.visual));
+        if (cut.shot().visual && links_a_file(*cut.shot().visual)) cuts.push_back(wrapped(*cut.shot().visual));
     }
     json::Array layers;
     for (const auto& layer : overlays) {

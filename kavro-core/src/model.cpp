@@ -334,9 +334,12 @@ Object write_options(const Options& o, json::Storage sp) {
 
 namespace {
 
+const Shot DEFAULT_SHOT{};
+
 template <Take T>
 json::Read<Item> item_from(ObjectOf<T>& o) {
     Item item;
+    Shot shot;  // set on the cut at the end, in one allocation
     enum { INDEX, START, END, PHRASE, OFFSET, MOTION, KEYWORD, N };
     bool seen[N] = {};
     for (auto& kv : o) {
@@ -352,25 +355,25 @@ json::Read<Item> item_from(ObjectOf<T>& o) {
         if (key == "index" || key == "phraseIndex") {
             auto n = take_count(v);
             if (!n) return tl::make_unexpected(n.error());
-            (key == "index" ? item.index_shift : item.phrase_index) = *n;
+            (key == "index" ? item.index_shift : shot.phrase_index) = *n;
             seen[key == "index" ? INDEX : PHRASE] = true;
         } else if (key == "start") {
             if (!number(item.start, START)) return tl::make_unexpected(json::wrong_type(v, "f64"));
         } else if (key == "end") {
             if (!number(item.end, END)) return tl::make_unexpected(json::wrong_type(v, "f64"));
         } else if (key == "videoOffset") {
-            if (!number(item.video_offset, OFFSET)) return tl::make_unexpected(json::wrong_type(v, "f64"));
+            if (!number(shot.video_offset, OFFSET)) return tl::make_unexpected(json::wrong_type(v, "f64"));
         } else if (key == "visual") {
             auto vis = optional_visual_of<T>(v);
             if (!vis) return tl::make_unexpected(vis.error());
-            item.visual = std::move(*vis);
+            shot.visual = std::move(*vis);
         } else if (key == "motion") {
-            if constexpr (T != Take::Check) item.motion = hand_on<T>(v);
+            if constexpr (T != Take::Check) shot.motion = hand_on<T>(v);
             seen[MOTION] = true;
         } else if (key == "keyword") {
             auto s = take_string(v);
             if (!s) return tl::make_unexpected(s.error());
-            item.keyword = std::move(*s);
+            shot.keyword = std::move(*s);
             seen[KEYWORD] = true;
         } else {
             keep<T>(item.extra, key, v, o.end() - &kv);
@@ -381,6 +384,9 @@ json::Read<Item> item_from(ObjectOf<T>& o) {
     static constexpr int ORDER[N] = {INDEX, START, END, PHRASE, OFFSET, MOTION, KEYWORD};
     for (int slot : ORDER) {
         if (!seen[slot]) return tl::make_unexpected(json::missing_field(REQUIRED[slot]));
+    }
+    if constexpr (T != Take::Check) {
+        if (shot != DEFAULT_SHOT) item.edit_shot() = std::move(shot);
     }
     return item;
 }
@@ -419,11 +425,12 @@ Object write_item(const Item& item, std::uint64_t position, json::Storage sp) {
     o.emplace("index", position + item.index_shift);
     o.emplace("start", json::num(item.start));
     o.emplace("end", json::num(item.end));
-    o.emplace("phraseIndex", item.phrase_index);
-    o.emplace("visual", write_optional_visual(item.visual, sp));
-    o.emplace("videoOffset", json::num(item.video_offset));
-    o.emplace("motion", item.motion);
-    o.emplace("keyword", item.keyword);
+    const Shot& shot = item.shot();
+    o.emplace("phraseIndex", shot.phrase_index);
+    o.emplace("visual", write_optional_visual(shot.visual, sp));
+    o.emplace("videoOffset", json::num(shot.video_offset));
+    o.emplace("motion", shot.motion);
+    o.emplace("keyword", shot.keyword);
     for (const auto& kv : item.extra) o.emplace(kv.key(), kv.value());
     return o;
 }

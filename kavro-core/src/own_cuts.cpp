@@ -21,7 +21,7 @@ constexpr double TOUCH = 0.000001;
 
 std::ptrdiff_t at(std::size_t k) { return static_cast<std::ptrdiff_t>(k); }
 
-bool is_video(const Item& cut) { return cut.visual && cut.visual->kind == "video"; }
+bool is_video(const Item& cut) { return cut.shot().visual && cut.shot().visual->kind == "video"; }
 
 double limited_by_source(const Item& cut, double end) {
     const auto latest = source_end(cut);
@@ -31,7 +31,7 @@ double limited_by_source(const Item& cut, double end) {
 // The earliest start the cut's footage allows; none for a picture.
 std::optional<double> source_start(const Item& cut) {
     if (!is_video(cut)) return std::nullopt;
-    return cut.start - cut.video_offset / speed::rate_of(model::shown(cut));
+    return cut.start - cut.shot().video_offset / speed::rate_of(model::shown(cut));
 }
 
 // The start of the first cut after `position` that is not a gap.
@@ -74,10 +74,10 @@ lists::List<Item> insert_shifting(lists::List<Item> cuts, Item cut, std::size_t 
 
 std::optional<double> source_end(const Item& cut) {
     if (!is_video(cut)) return std::nullopt;
-    const auto duration = json::num_of(cut.visual->extra, "durationSeconds");
+    const auto duration = json::num_of(cut.shot().visual->extra, "durationSeconds");
     if (!duration || *duration == 0) return std::nullopt;
     const double rate = speed::rate_of(model::shown(cut));
-    return std::max(cut.start + MIN_CUT_SECONDS, cut.start + std::max(*duration - cut.video_offset, 0.0) / rate);
+    return std::max(cut.start + MIN_CUT_SECONDS, cut.start + std::max(*duration - cut.shot().video_offset, 0.0) / rate);
 }
 
 lists::List<Item> move_own_cut(lists::List<Item> cuts, std::size_t from, std::size_t to) {
@@ -148,7 +148,8 @@ lists::List<Item> trim_own_start(lists::List<Item> cuts, std::size_t position, T
     Item cut = old;
     const double d = wanted - old.start;
     if (is_video(cut)) {
-        cut.video_offset = json::round_us(std::max(cut.video_offset + d * speed::rate_of(model::shown(old)), 0.0));
+        cut.edit_shot().video_offset =
+            json::round_us(std::max(cut.shot().video_offset + d * speed::rate_of(model::shown(old)), 0.0));
     }
     edits::set_keys(cut.extra, edits::shift_keys(cut.extra.if_contains("keys"), d));
     cut.start = wanted;
@@ -255,19 +256,20 @@ std::optional<lists::List<Item>> layer_to_cut(lists::List<Item> cuts, const over
     cut.extra = layer.extra;
     json::remove(cut.extra, "group");
     json::remove(cut.extra, "madeBy");
-    cut.visual = layer.visual;
+    auto& shot = cut.edit_shot();
+    shot.visual = layer.visual;
+    shot.video_offset = layer.video_offset;
+    shot.motion = neutral_motion();
     // A cut's visual must name its stock id and source address, a layer's need not (stickers, own pictures made
     // in the editor): a layer without them lowers with 0 and an empty address, as imported files carry them, so
     // that every layer the track accepts becomes a cut the document keeps.
-    json::Kept& kept = cut.visual.edit().extra;
+    json::Kept& kept = shot.visual.edit().extra;
     if (const json::Value* id = kept.if_contains("pexelsId"); id == nullptr || !json::as_number(*id)) {
         kept["pexelsId"] = 0;
     }
     if (const json::Value* url = kept.if_contains("sourceUrl"); url == nullptr || !url->is_string()) {
         kept["sourceUrl"] = "";
     }
-    cut.video_offset = layer.video_offset;
-    cut.motion = neutral_motion();
     return insert_shifting(std::move(cuts), std::move(cut), position, length);
 }
 

@@ -236,10 +236,11 @@ lists::List<Item> insert_own_cut(lists::List<Item> cuts, model::Visual visual, s
     Item cut;
     cut.start = p == 0 ? 0 : cuts[p - 1].end;
     cut.end = json::round_us(cut.start + length);
-    cut.phrase_index = 0;
-    cut.video_offset = offset;
-    cut.visual = std::move(visual);
-    cut.motion = neutral_motion();
+    auto& shot = cut.edit_shot();
+    shot.phrase_index = 0;
+    shot.video_offset = offset;
+    shot.visual = std::move(visual);
+    shot.motion = neutral_motion();
     if (video) cut.extra = json::Object{{"sound", json::Object{{"volumeDb", 0}}}};
     const double shift = cut.end - cut.start;
 

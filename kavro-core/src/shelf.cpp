@@ -36,8 +36,8 @@ std::optional<model::Project> read_project(const fs::path& folder) {
 
 std::optional<std::string> embedded_thumbnail(const model::Project& p) {
     for (const auto& item : p.items) {
-        if (!item.visual) continue;
-        auto url = json::str_of(item.visual->extra, "thumbnailUrl");
+        if (!item.shot().visual) continue;
+        auto url = json::str_of(item.shot().visual->extra, "thumbnailUrl");
         if (url && url->size() >= 11 && url->size() <= 273'131 && url->starts_with("data:image/")) {
             return std::string(*url);
         }

@@ -187,10 +187,10 @@ std::optional<VideoTemplate> template_from(const TemplateSource& source, std::st
     if (!source.own) return std::nullopt;
     VideoTemplate t;
     for (const model::Item& cut : source.items) {
-        if (!cut.visual || model::is_gap(cut)) continue;
+        if (!cut.shot().visual || model::is_gap(cut)) continue;
         Object slot;
         slot.emplace("length", json::num_value(round3(cut.end - cut.start)));
-        slot.emplace("kind", cut.visual->kind == "video" ? "video" : "image");
+        slot.emplace("kind", cut.shot().visual->kind == "video" ? "video" : "image");
         copy_looks(cut.extra, slot, false);
         t.slots.push_back(std::move(slot));
     }
@@ -257,10 +257,11 @@ lists::List<model::Item> filled_items(const VideoTemplate& t, const std::vector<
         cut.start = round3(sum);
         sum += d;
         cut.end = round3(sum);
-        cut.phrase_index = 0;
-        cut.visual = visual;
-        cut.video_offset = 0;
-        cut.motion = own_track::neutral_motion();
+        auto& shot = cut.edit_shot();
+        shot.phrase_index = 0;
+        shot.visual = visual;
+        shot.video_offset = 0;
+        shot.motion = own_track::neutral_motion();
         copy_looks(slot, cut.extra.edit(), k == 0);
         if (visual.kind == "video") cut.extra["sound"] = Object{{"volumeDb", 0}};
         out.push_back(std::move(cut));

@@ -102,7 +102,7 @@ TEST(Attributes, WhatATargetTakes) {
         EXPECT_EQ(attrs_fit(from_cut, all, c.kind, c.target), c.want);
     }
     model::Item bare = picture_cut();
-    bare.visual.reset();
+    bare.edit_shot().visual.reset();
     EXPECT_EQ(attrs_fit(from_cut, all, KIND_CUT, bare), (Ids{"position", "opacity", "animation"}));
     EXPECT_EQ(attrs_fit(AttrCopy::of(music_of()), all, KIND_MUSIC, music_of()),
               (Ids{"volume", "fades", "duck", "fillChannel", "voiceFx"}));
@@ -113,11 +113,12 @@ TEST(Attributes, WhatATargetTakes) {
 TEST(AttributePaste, CutsAndLayers) {
     const AttrCopy speedy = AttrCopy::of(video_cut(R"({"curve": {"name": "hero"}})"));
     model::Item target = video_cut(R"({"speed": 3, "pitch": true, "opacity": 0.5})");
-    target.visual.edit().extra["durationSeconds"] = 4;
-    target.video_offset = 3.5;
+    auto& shot = target.edit_shot();
+    shot.visual.edit().extra["durationSeconds"] = 4;
+    shot.video_offset = 3.5;
     model::Item out = paste_attrs_on_cut(target, speedy, {"speed"}, PasteOpts{});
     EXPECT_EQ(clips::kept_text(out), R"({"opacity":0.5,"curve":{"name":"hero"}})");
-    EXPECT_LT(out.video_offset, 3.5);  // refitted inside the footage
+    EXPECT_LT(out.shot().video_offset, 3.5);  // refitted inside the footage
 
     const AttrCopy keyed = AttrCopy::of(video_cut(R"({"keys": {"opacity": [{"t": 1, "v": 0}, {"v": 1}]}})"));
     PasteOpts stretch;

@@ -18,7 +18,7 @@ clips::Cuts compound_track() {
     for (int k = 0; k < 7; ++k) {
         const bool member = k >= 3 && k <= 5;
         c.push_back(clips::scripted_cut(k, k + 1, member ? R"({"compound": {"id": "cp1", "name": "Intro"}})" : "{}"));
-        c.edit_back().visual.edit().id = "v" + std::to_string(k);
+        c.edit_back().edit_shot().visual.edit().id = "v" + std::to_string(k);
     }
     return clips::track(c);
 }
@@ -55,12 +55,12 @@ TEST(BakedTimeline, OneCutTakesTheRange) {
     in.edit(2).extra["transitionIn"] = json::Object{{"type", "blur"}, {"duration", 1}};
     const clips::Cuts out = bake::baked_timeline(in, 2, 4, model::Visual{"render", "video", {}}, bake::Sound::Yes);
     ASSERT_EQ(out.size(), 5u);
-    EXPECT_EQ(out[2].visual->id, "render");
+    EXPECT_EQ(out[2].shot().visual->id, "render");
     EXPECT_EQ(out[2].start, 2);
     EXPECT_EQ(out[2].end, 5);
     EXPECT_EQ(clips::kept_text(out[2]),
               R"({"transitionIn":{"type":"blur","duration":1},"sound":{"volumeDb":0},"chosen":true})");
-    EXPECT_EQ(out[3].visual->id, "v5");
+    EXPECT_EQ(out[3].shot().visual->id, "v5");
     EXPECT_EQ(clips::indexes(out), (std::vector<std::uint64_t>{0, 1, 2, 3, 4}));
     EXPECT_EQ(clips::kept_text(bake::baked_timeline(in, 0, 0, model::Visual{"r", "video", {}}, bake::Sound::No)[0]),
               R"({"chosen":true})");
@@ -110,7 +110,7 @@ TEST(FreezeOwn, StillBeforeAfterOrBetweenTheHalves) {
         EXPECT_EQ(out->second, c.still);
         EXPECT_EQ(clips::spans(out->first), c.spans);
         const Item& still = out->first[c.still];
-        EXPECT_EQ(still.visual->id, "still");
+        EXPECT_EQ(still.shot().visual->id, "still");
         EXPECT_TRUE(json::flag_of(still.extra, "chosen"));
         EXPECT_FALSE(still.extra.contains("keys"));
         EXPECT_TRUE(still.extra.contains("opacity"));
@@ -132,7 +132,7 @@ TEST(FreezeVoice, NothingMoves) {
     ASSERT_TRUE(out);
     EXPECT_EQ(out->second, 2u);
     EXPECT_EQ(clips::spans(out->first), (clips::Spans{{0, 2}, {2, 5}, {5, 8}, {8, 9}}));
-    EXPECT_EQ(out->first[2].visual->id, "still");
+    EXPECT_EQ(out->first[2].shot().visual->id, "still");
     EXPECT_EQ(json::as_number(out->first[2].extra.at("opacity")), 0);  // the look at the frozen frame
 
     out = freeze::freeze_voice(footage_track(), 1, pic, look_at, 2, 30);

@@ -22,7 +22,7 @@ Item cut(std::size_t i) {
     Item c;
     c.start = static_cast<double>(i);
     c.end = c.start + 1;
-    c.keyword = "k" + std::to_string(i);
+    c.edit_shot().keyword = "k" + std::to_string(i);
     c.extra["chosen"] = true;
     return c;
 }

@@ -80,7 +80,7 @@ TEST(IsWeakCut, NoPictureOrAPictureMarkedWeak) {
         SCOPED_TRACE(c.name);
         model::Item cut;
         cut.extra = object(c.cut_extra);
-        if (c.visual_extra != nullptr) cut.visual = model::Visual{"v", "image", object(c.visual_extra)};
+        if (c.visual_extra != nullptr) cut.edit_shot().visual = model::Visual{"v", "image", object(c.visual_extra)};
         EXPECT_EQ(cut_marks::is_weak_cut(cut), c.weak);
     }
 }

@@ -197,12 +197,12 @@ TEST(CutMotion, ReadsEachMemberOrItsDefault) {
         EXPECT_EQ(motion::motion_of(value), c.want);
     }
     model::Item item;
-    item.motion = kavro_test::parsed(R"({"zoomFrom":1,"zoomTo":1.2})");
+    item.edit_shot().motion = kavro_test::parsed(R"({"zoomFrom":1,"zoomTo":1.2})");
     const model::Item copy = item;
-    EXPECT_EQ(&motion::motion_of(copy.motion), &motion::motion_of(item.motion));
-    item.motion.edit().as_object()["zoomTo"] = 2;
-    EXPECT_EQ(motion::motion_of(item.motion).zoom_to, 2);
-    EXPECT_EQ(motion::motion_of(copy.motion).zoom_to, 1.2);
+    EXPECT_EQ(&motion::motion_of(copy.shot().motion), &motion::motion_of(item.shot().motion));
+    item.edit_shot().motion.edit().as_object()["zoomTo"] = 2;
+    EXPECT_EQ(motion::motion_of(item.shot().motion).zoom_to, 2);
+    EXPECT_EQ(motion::motion_of(copy.shot().motion).zoom_to, 1.2);
 }
 
 TEST(CutTransition, RemovingItPutsTheLastKeptKeyInItsPlace) {

@@ -19,8 +19,9 @@ model::Item cut(std::string_view visual_text, double start, double end, double o
     model::Item c;
     c.start = start;
     c.end = end;
-    c.video_offset = offset;
-    c.visual = visual(visual_text);
+    auto& shot = c.edit_shot();
+    shot.video_offset = offset;
+    shot.visual = visual(visual_text);
     return c;
 }
 
@@ -159,13 +160,13 @@ TEST(Relink, EveryUseAndOnlyThoseUses) {
     const auto relinked = mv::relink_everywhere(u.items, u.layers, "clip", replacement);
     ASSERT_TRUE(relinked);
     EXPECT_EQ(relinked->places, 3U);
-    EXPECT_EQ(relinked->items[0].visual->id, "new");
-    EXPECT_FALSE(relinked->items[0].visual->extra.contains("replaced"));
-    EXPECT_EQ(relinked->items[0].video_offset, 1);
-    EXPECT_EQ(relinked->items[2].video_offset, 6);
+    EXPECT_EQ(relinked->items[0].shot().visual->id, "new");
+    EXPECT_FALSE(relinked->items[0].shot().visual->extra.contains("replaced"));
+    EXPECT_EQ(relinked->items[0].shot().video_offset, 1);
+    EXPECT_EQ(relinked->items[2].shot().video_offset, 6);
     EXPECT_EQ(relinked->overlays[0].visual.id, "new");
     EXPECT_TRUE(relinked->items.shares(1, u.items, 1)) << "a cut of other media is not copied";
-    EXPECT_EQ(u.items[0].visual->id, "clip") << "the tracks given are left as they were";
+    EXPECT_EQ(u.items[0].shot().visual->id, "clip") << "the tracks given are left as they were";
 
     EXPECT_FALSE(mv::relink_everywhere(u.items, u.layers, "unknown", replacement));
 
@@ -173,7 +174,7 @@ TEST(Relink, EveryUseAndOnlyThoseUses) {
     const auto shorter =
         mv::relink_everywhere(u.items, u.layers, "clip", visual(R"({"id":"n2","kind":"video","durationSeconds":7.5})"));
     ASSERT_TRUE(shorter);
-    EXPECT_EQ(shorter->items[2].video_offset, 5.5) << "8 s reached in a 7.5 s clip: the cut starts earlier";
+    EXPECT_EQ(shorter->items[2].shot().video_offset, 5.5) << "8 s reached in a 7.5 s clip: the cut starts earlier";
 }
 
 TEST(Relink, RefusesAnotherKindOrAShorterClip) {
@@ -292,11 +293,11 @@ TEST(LinkedMedia, CountDocumentAndCopiesTaken) {
     EXPECT_FALSE(doc.as_object().contains("other"));
 
     const std::vector<mv::CopiedFile> copied = {{"/x/a.mp4", "media/a.mp4", "media/a-2.mp4"}};
-    auto v = *items[0].visual;
+    auto v = *items[0].shot().visual;
     EXPECT_TRUE(mv::take_copy(v, copied));
     EXPECT_EQ(model::local_path(v), "media/a-2.mp4");
     EXPECT_FALSE(model::linked_path(v));
-    auto pic = *items[2].visual;
+    auto pic = *items[2].shot().visual;
     EXPECT_FALSE(mv::take_copy(pic, copied));
     EXPECT_EQ(mv::take_copies(extra, copied), 2U) << "the bin record of a and the other timeline's cut";
     EXPECT_EQ(mv::linked_count({}, {}, extra), 1U) << "b was not copied and stays linked";

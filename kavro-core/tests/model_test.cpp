@@ -204,9 +204,9 @@ TEST(ItemRecord, KeptKeyReaders) {
 
     Item clip = with("");
     EXPECT_TRUE(shown(clip).is_clip());
-    clip.visual.edit().kind = "Video";
+    clip.edit_shot().visual.edit().kind = "Video";
     EXPECT_FALSE(shown(clip).is_clip());
-    clip.visual.reset();
+    clip.edit_shot().visual.reset();
     EXPECT_FALSE(shown(clip).is_clip());
     const Shown& view = shown(clip);
     EXPECT_EQ(view.end(), 14.5);
@@ -234,24 +234,24 @@ TEST(ItemRecord, CopiesShareTheVisualUntilOneChangesIt) {
         void (*change)(Item&);
     };
     const Case cases[] = {
-        {"its id", [](Item& c) { c.visual.edit().id = "v2"; }},
-        {"its kept keys", [](Item& c) { c.visual.edit().extra["width"] = 640; }},
+        {"its id", [](Item& c) { c.edit_shot().visual.edit().id = "v2"; }},
+        {"its kept keys", [](Item& c) { c.edit_shot().visual.edit().extra["width"] = 640; }},
         {"a new visual",
          [](Item& c) {
-             c.visual = Visual{"v3", "image", {}};
+             c.edit_shot().visual = Visual{"v3", "image", {}};
          }},
         {"made in place",
          [](Item& c) {
-             c.visual.emplace(Visual{"v4", "image", {}});
+             c.edit_shot().visual.emplace(Visual{"v4", "image", {}});
          }},
-        {"none", [](Item& c) { c.visual = std::nullopt; }},
+        {"none", [](Item& c) { c.edit_shot().visual = std::nullopt; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Item copy = cut;
-        EXPECT_TRUE(copy.visual.shares(cut.visual));
+        EXPECT_TRUE(copy.shot().visual.shares(cut.shot().visual));
         c.change(copy);
-        EXPECT_FALSE(copy.visual.shares(cut.visual));
+        EXPECT_FALSE(copy.shot().visual.shares(cut.shot().visual));
         EXPECT_NE(copy, cut);
         EXPECT_EQ(json::to_text(write_item(cut)), saved) << "the cut copied from is unchanged";
         EXPECT_NE(json::to_text(write_item(copy)), saved);
@@ -259,15 +259,106 @@ TEST(ItemRecord, CopiesShareTheVisualUntilOneChangesIt) {
 
     // Equal visuals held apart compare equal; a cut without one equals only another without one.
     Item apart = cut;
-    apart.visual = cut.visual.copy();
-    EXPECT_FALSE(apart.visual.shares(cut.visual));
+    apart.edit_shot().visual = cut.shot().visual.copy();
+    EXPECT_FALSE(apart.shot().visual.shares(cut.shot().visual));
     EXPECT_EQ(apart, cut);
-    EXPECT_EQ(cut.visual, *cut.visual.copy());
+    EXPECT_EQ(cut.shot().visual, *cut.shot().visual.copy());
     Item none = cut;
-    none.visual.reset();
+    none.edit_shot().visual.reset();
     EXPECT_NE(none, cut);
-    EXPECT_EQ(none.visual, std::nullopt);
-    EXPECT_THROW((void)none.visual.value(), std::bad_optional_access);
+    EXPECT_EQ(none.shot().visual, std::nullopt);
+    EXPECT_THROW((void)none.shot().visual.value(), std::bad_optional_access);
+}
+
+// A shared value reads as a default until it is given one, and a copy is changed apart from what it was copied from.
+TEST(SharedValueHolder, CopiesOnWriteAndReadsADefaultWhenUnset) {
+    const SharedValue<std::string> unset;
+    EXPECT_EQ(unset.held(), nullptr);
+    EXPECT_EQ(unset.get(), "");
+    EXPECT_EQ(unset, SharedValue<std::string>(std::string())) << "unset equals a stored default";
+    EXPECT_NE(unset, SharedValue<std::string>(std::string("a")));
+
+    SharedValue<std::string> made;
+    made.edit() = "made";
+    EXPECT_EQ(made.get(), "made") << "editing an unset holder gives it a value";
+
+    const SharedValue<std::string> original(std::string("first"));
+    SharedValue<std::string> copy = original;
+    EXPECT_TRUE(copy.shares(original));
+    copy.edit() += " changed";
+    EXPECT_FALSE(copy.shares(original));
+    EXPECT_EQ(original.get(), "first");
+    EXPECT_EQ(copy.get(), "first changed");
+    const std::string* sole = &copy.edit();
+    EXPECT_EQ(&copy.edit(), sole) << "a value no other holder shares is changed in place";
+
+    SharedValue<std::string> apart(std::string("first"));
+    EXPECT_FALSE(apart.shares(original));
+    EXPECT_EQ(apart, original) << "equal values held apart compare equal";
+    apart.reset();
+    EXPECT_EQ(apart.held(), nullptr);
+    EXPECT_EQ(apart, unset);
+}
+
+// Copies of a cut share what it shows until one of them changes a part of it: the change is that copy's alone, and a
+// visual the change leaves alone stays the same stored visual, so what is keyed on the visual still finds it.
+TEST(ItemRecord, CopiesShareTheShotUntilOneChangesIt) {
+    const Item cut = read_item(parsed(CUT).as_object()).value();
+    const std::string saved = json::to_text(write_item(cut));
+    struct Case {
+        const char* name;
+        void (*change)(Shot&);
+        bool keeps_visual;
+    };
+    const Case cases[] = {
+        {"its phrase", [](Shot& s) { s.phrase_index = 4; }, true},
+        {"its footage offset", [](Shot& s) { s.video_offset = 1.5; }, true},
+        {"its move", [](Shot& s) { s.motion = parsed(R"({"zoomTo":2})"); }, true},
+        {"its keyword", [](Shot& s) { s.keyword = "sea"; }, true},
+        {"its visual", [](Shot& s) { s.visual.edit().id = "v2"; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Item copy = cut;
+        EXPECT_TRUE(copy.shares_shot(cut));
+        c.change(copy.edit_shot());
+        EXPECT_FALSE(copy.shares_shot(cut));
+        EXPECT_EQ(copy.shot().visual.shares(cut.shot().visual), c.keeps_visual);
+        EXPECT_NE(copy, cut);
+        EXPECT_EQ(json::to_text(write_item(cut)), saved) << "the cut copied from is unchanged";
+        EXPECT_NE(json::to_text(write_item(copy)), saved);
+    }
+
+    // Times and kept keys are the cut's own: changing them leaves the shot shared.
+    Item moved = cut;
+    moved.start += 1;
+    moved.extra["gap"] = true;
+    EXPECT_TRUE(moved.shares_shot(cut));
+
+    // An equal shot held apart compares equal.
+    Item apart = cut;
+    apart.edit_shot() = Shot(cut.shot());
+    EXPECT_FALSE(apart.shares_shot(cut));
+    EXPECT_EQ(apart, cut);
+}
+
+// A cut that shows nothing of its own holds no shot, reads the default one, and equals a cut holding a default shot;
+// read from a file, such a cut holds none either and still saves every key.
+TEST(ItemRecord, ACutShowingNothingHoldsNoShot) {
+    const Item bare;
+    EXPECT_EQ(bare.shot(), Shot{});
+    Item stored;
+    stored.edit_shot() = Shot{};
+    EXPECT_FALSE(stored.shares_shot(bare));
+    EXPECT_EQ(stored, bare);
+    stored.edit_shot().keyword = "k";
+    EXPECT_NE(stored, bare);
+
+    const char* const text = R"({"index":0,"start":0,"end":1,"phraseIndex":0,"visual":null,)"
+                             R"("videoOffset":0,"motion":null,"keyword":""})";
+    const Item read = read_item(parsed(text).as_object()).value();
+    EXPECT_TRUE(read.shares_shot(bare)) << "no storage is made for a default shot";
+    EXPECT_EQ(json::to_text(write_item(read)), json::to_text(parsed(text)));
 }
 
 TEST(ProjectRecord, SchemaVersionClamp) {
@@ -359,8 +450,8 @@ TEST(ProjectRecord, BorrowedReadEqualsTheConsumingOneAndLeavesTheDocument) {
     EXPECT_EQ(json::to_text(document), before);
     const json::Storage heap;
     EXPECT_EQ(borrowed->extra.storage().get(), heap.get());
-    EXPECT_EQ(borrowed->items[0].motion.storage().get(), heap.get());
-    EXPECT_EQ(borrowed->items[0].visual->extra.storage().get(), heap.get());
+    EXPECT_EQ(borrowed->items[0].shot().motion.storage().get(), heap.get());
+    EXPECT_EQ(borrowed->items[0].shot().visual->extra.storage().get(), heap.get());
     EXPECT_EQ(borrowed->phrases.storage().get(), heap.get());
 
     auto refused = parsed(text);

@@ -18,22 +18,24 @@ namespace {
 // A video cut of footage `duration` seconds long playing from `offset`, with kept keys from `kept`.
 Item video(double start, double end, double duration, double offset = 0, std::string_view kept = "{}") {
     Item c = clips::scripted_cut(start, end, kept, true);
-    c.visual.edit().extra["durationSeconds"] = duration;
-    c.video_offset = offset;
+    auto& shot = c.edit_shot();
+    shot.visual.edit().extra["durationSeconds"] = duration;
+    shot.video_offset = offset;
     return c;
 }
 
 // Each cut tells itself apart by its visual id.
 clips::Cuts named(clips::Cuts cuts) {
     for (std::size_t k = 0; k < cuts.size(); ++k) {
-        if (cuts[k].visual && !model::is_gap(cuts[k])) cuts.edit(k).visual.edit().id = std::string(1, char('A' + k));
+        if (cuts[k].shot().visual && !model::is_gap(cuts[k]))
+            cuts.edit(k).edit_shot().visual.edit().id = std::string(1, char('A' + k));
     }
     return clips::track(std::move(cuts));
 }
 
 std::string order(const clips::Cuts& cuts) {
     std::string out;
-    for (const Item& c : cuts) out += model::is_gap(c) ? "_" : c.visual->id;
+    for (const Item& c : cuts) out += model::is_gap(c) ? "_" : c.shot().visual->id;
     return out;
 }
 
@@ -165,7 +167,7 @@ TEST(TrimOwnStart, BoundsOfTheFreeAndRippleForms) {
         const clips::Cuts in = named(c.track);
         const clips::Cuts out = own_track::trim_own_start(in, last, c.trim, c.start);
         const Item& trimmed = out.back();
-        EXPECT_EQ(trimmed.visual->id, in[last].visual->id);
+        EXPECT_EQ(trimmed.shot().visual->id, in[last].shot().visual->id);
         if (c.trim == Trim::Free) {
             EXPECT_DOUBLE_EQ(trimmed.start, c.want_start);
             EXPECT_DOUBLE_EQ(trimmed.end, in[last].end);  // the end stays
@@ -174,7 +176,7 @@ TEST(TrimOwnStart, BoundsOfTheFreeAndRippleForms) {
             EXPECT_DOUBLE_EQ(trimmed.start, in[last - 1].end);
             EXPECT_DOUBLE_EQ(trimmed.end - trimmed.start, in[last].end - in[last].start + 2);
         }
-        EXPECT_DOUBLE_EQ(trimmed.video_offset, c.want_offset);
+        EXPECT_DOUBLE_EQ(trimmed.shot().video_offset, c.want_offset);
     }
 }
 
@@ -215,7 +217,7 @@ TEST(TrimOwnEndFree, NeverPastTheNextCutAndTheRangeAgrees) {
         SCOPED_TRACE(c.name);
         const clips::Cuts out = own_track::trim_own_end_free(in, c.position, c.end);
         const auto it = std::find_if(out.begin(), out.end(), [&](const Item& x) {
-            return x.visual && x.visual->id == in[c.position].visual->id;
+            return x.shot().visual && x.shot().visual->id == in[c.position].shot().visual->id;
         });
         ASSERT_NE(it, out.end());
         EXPECT_DOUBLE_EQ(it->end, c.want);
@@ -253,7 +255,8 @@ TEST(PlaceOwnCut, LandsBeforeOrAfterTheCutItMeets) {
         SCOPED_TRACE(c.name);
         const clips::Cuts out = own_track::place_own_cut(in, 0, c.placing, c.start);
         EXPECT_EQ(order(out), c.want);
-        const auto placed = std::find_if(out.rbegin(), out.rend(), [](const Item& x) { return x.visual->id == "A"; });
+        const auto placed =
+            std::find_if(out.rbegin(), out.rend(), [](const Item& x) { return x.shot().visual->id == "A"; });
         EXPECT_DOUBLE_EQ(placed->start, c.placed_start);
         EXPECT_DOUBLE_EQ(placed->end, c.placed_start + 4);
         clips::expect_contiguous(out);
@@ -312,13 +315,13 @@ TEST(OwnCutInsert, LengthOffsetAndSoundFromTheMedia) {
         const clips::Cuts out = own_track::insert_own_cut(in, v, 1, 3);
         ASSERT_EQ(out.size(), 4u);
         const Item& made = out[1];
-        EXPECT_EQ(made.visual->id, "new");
-        EXPECT_FALSE(made.visual->extra.contains("bin"));
+        EXPECT_EQ(made.shot().visual->id, "new");
+        EXPECT_FALSE(made.shot().visual->extra.contains("bin"));
         EXPECT_EQ(made.start, 2);
         EXPECT_NEAR(made.end - 2, c.want_length, 1e-6);
-        EXPECT_EQ(made.video_offset, c.want_offset);
+        EXPECT_EQ(made.shot().video_offset, c.want_offset);
         EXPECT_EQ(clips::kept_text(made), c.want_kept);
-        EXPECT_EQ(made.motion, json::Value(own_track::neutral_motion()));
+        EXPECT_EQ(made.shot().motion, json::Value(own_track::neutral_motion()));
         EXPECT_EQ(clips::kinds(out), "ccgc");  // the gap stays, moved on
         EXPECT_NEAR(out[2].start, made.end, 1e-6);
         EXPECT_EQ(clips::indexes(out), (std::vector<std::uint64_t>{0, 1, 2, 3}));
@@ -349,8 +352,8 @@ TEST(LayerToCut, LowersPicturesAndFootageOnly) {
     model::Visual kept = layer.visual;
     kept.extra["pexelsId"] = 0;
     kept.extra["sourceUrl"] = "";
-    EXPECT_EQ((*out)[1].visual, kept) << "given what the main track needs of a visual";
-    EXPECT_EQ((*out)[1].video_offset, 1.25);
+    EXPECT_EQ((*out)[1].shot().visual, kept) << "given what the main track needs of a visual";
+    EXPECT_EQ((*out)[1].shot().video_offset, 1.25);
     EXPECT_EQ(clips::kept_text((*out)[1]), R"({"opacity":0.5})");
 
     overlays::Overlay text = layer;

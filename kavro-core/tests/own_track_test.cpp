@@ -49,16 +49,17 @@ TEST(LaidOut, OnlyTheFirstCutLosesItsTransition) {
         clips::scripted_cut(4, 6, R"({"transitionIn": {"type": "dissolve", "duration": 0.5}, "speed": 2, "chosen": 1})",
                             true),
         clips::scripted_cut(6, 8, R"({"transitionIn": {"type": "wipe", "duration": 1}})")};
-    in.edit(0).video_offset = 3;
-    in.edit(0).phrase_index = 4;
+    auto& shot = in.edit(0).edit_shot();
+    shot.video_offset = 3;
+    shot.phrase_index = 4;
     const clips::Cuts out = own_track::laid_out(in);
     // Swap removal: the last kept key takes the removed key's place.
     EXPECT_EQ(clips::kept_text(out[0]), R"({"chosen":1,"speed":2})");
     EXPECT_EQ(clips::kept_text(out[1]), clips::kept_text(in[1]));
-    EXPECT_EQ(out[0].video_offset, 3);
-    EXPECT_EQ(out[0].phrase_index, 4u);
-    EXPECT_EQ(out[0].visual, in[0].visual);
-    EXPECT_EQ(out[0].motion, in[0].motion);
+    EXPECT_EQ(out[0].shot().video_offset, 3);
+    EXPECT_EQ(out[0].shot().phrase_index, 4u);
+    EXPECT_EQ(out[0].shot().visual, in[0].shot().visual);
+    EXPECT_EQ(out[0].shot().motion, in[0].shot().motion);
 }
 
 TEST(Packed, RemovesGapsAndClosesUp) {
@@ -107,17 +108,18 @@ TEST(Packed, MagnetPacksOnlyForAGapBeforeTheLastCut) {
 
 TEST(WithGaps, OrdersByStartAndFillsHoles) {
     clips::Cuts in = clips::track({clips::scripted_cut(3, 5, R"({"hookIntro": true})"), clips::scripted_cut(0, 2)});
-    in.edit(0).phrase_index = 7;
-    in.edit(0).keyword = "hill";
+    auto& shot = in.edit(0).edit_shot();
+    shot.phrase_index = 7;
+    shot.keyword = "hill";
     const clips::Cuts out = own_track::with_gaps(in);
     ASSERT_EQ(clips::kinds(out), "cgc");
     EXPECT_EQ(clips::spans(out), (clips::Spans{{0, 2}, {2, 3}, {3, 5}}));
     EXPECT_EQ(clips::indexes(out), (std::vector<std::uint64_t>{0, 1, 2}));
     // The gap is made from the cut after it.
-    EXPECT_EQ(out[1].phrase_index, 7u);
-    EXPECT_EQ(out[1].keyword, "hill");
+    EXPECT_EQ(out[1].shot().phrase_index, 7u);
+    EXPECT_EQ(out[1].shot().keyword, "hill");
     EXPECT_EQ(clips::kept_text(out[1]), R"({"gap":true,"hookIntro":true})");
-    EXPECT_FALSE(out[1].visual.has_value());
+    EXPECT_FALSE(out[1].shot().visual.has_value());
 }
 
 TEST(WithGaps, EdgeCases) {
@@ -237,7 +239,7 @@ TEST(RippleDelete, TheCutsThatMoveKeepSharingTheirTrees) {
     for (int k = 0; k < 6; ++k) {
         Item c = clips::scripted_cut(k, k + 1, R"({"transitionIn": {"type": "dissolve", "duration": 0.5}, "speed": 2})",
                                      true);
-        c.visual.edit().extra = json::Object{{"localPath", "media/clip.mp4"}, {"durationSeconds", 30}};
+        c.edit_shot().visual.edit().extra = json::Object{{"localPath", "media/clip.mp4"}, {"durationSeconds", 30}};
         track.push_back(std::move(c));
     }
     track = clips::track(std::move(track));
@@ -249,8 +251,8 @@ TEST(RippleDelete, TheCutsThatMoveKeepSharingTheirTrees) {
         const Item& before = track[k + 1];
         EXPECT_EQ(out[k].start, before.start - 1);
         EXPECT_TRUE(out[k].extra.shares(before.extra));
-        EXPECT_TRUE(out[k].motion.shares(before.motion));
-        EXPECT_TRUE(out[k].visual->extra.shares(before.visual->extra));
+        EXPECT_TRUE(out[k].shot().motion.shares(before.shot().motion));
+        EXPECT_TRUE(out[k].shot().visual->extra.shares(before.shot().visual->extra));
     }
 }
 
@@ -303,9 +305,9 @@ TEST(InsertOwnCut, LengthOffsetAndSoundFromTheMedia) {
         const clips::Cuts out = own_track::insert_own_cut({}, media(c.kind, c.kept), std::nullopt, 4);
         ASSERT_EQ(out.size(), 1u);
         EXPECT_EQ(clips::spans(out), (clips::Spans{{0, c.length}}));
-        EXPECT_EQ(out[0].video_offset, c.offset);
-        EXPECT_FALSE(out[0].visual->extra.contains("bin"));
-        EXPECT_EQ(out[0].motion, json::Value(own_track::neutral_motion()));
+        EXPECT_EQ(out[0].shot().video_offset, c.offset);
+        EXPECT_FALSE(out[0].shot().visual->extra.contains("bin"));
+        EXPECT_EQ(out[0].shot().motion, json::Value(own_track::neutral_motion()));
         EXPECT_EQ(clips::kept_text(out[0]), c.sound ? R"({"sound":{"volumeDb":0}})" : "{}");
     }
 }

@@ -25,8 +25,8 @@ model::Item cut(double start, double end, std::string_view extra = "{}", std::op
     model::Item item;
     item.start = start;
     item.end = end;
-    item.visual = model::Visual{"v1", std::string(kind), {}};
-    if (media) item.visual.edit().extra["durationSeconds"] = *media;
+    item.edit_shot().visual = model::Visual{"v1", std::string(kind), {}};
+    if (media) item.edit_shot().visual.edit().extra["durationSeconds"] = *media;
     item.extra = object(extra);
     return item;
 }
@@ -98,9 +98,9 @@ TEST(ClipSpeed, SettingsOfAClipThatIsNotFootageAreIgnored) {
     model::Item picture = cut(0, 4, extra, 10, "image");
     model::Item wrong_case = cut(0, 4, extra, 10, "Video");
     model::Item no_visual = cut(0, 4, extra);
-    no_visual.visual.reset();
+    no_visual.edit_shot().visual.reset();
     for (const model::Item* item : {&picture, &wrong_case, &no_visual}) {
-        SCOPED_TRACE(item->visual ? item->visual->kind : "no visual");
+        SCOPED_TRACE(item->shot().visual ? item->shot().visual->kind : "no visual");
         auto clip = model::shown(*item);
         EXPECT_DOUBLE_EQ(speed::clip_offset_at(clip, 2.5), 2.5);
         EXPECT_DOUBLE_EQ(speed::rate_of(clip), 1);
@@ -373,7 +373,7 @@ TEST(MediaBounds, StartRoomKeepsTheSpanInsideTheMedia) {
         double room;
     };
     model::Item text_media = cut(0, 4, "{}");
-    text_media.visual.edit().extra["durationSeconds"] = "10";
+    text_media.edit_shot().visual.edit().extra["durationSeconds"] = "10";
     const Case cases[] = {
         {"speed 1", cut(0, 4, "{}", 10), 5.4},
         {"speed 2", cut(0, 2, R"({"speed":2})", 10), 5.4},
@@ -408,7 +408,7 @@ TEST(MediaBounds, HoldSecondsCountsTimelineTimePastTheMedia) {
     };
     for (Case c : cases) {
         SCOPED_TRACE(c.name);
-        c.item.video_offset = c.video_offset;
+        c.item.edit_shot().video_offset = c.video_offset;
         EXPECT_NEAR(speed::hold_seconds(model::shown(c.item)), c.hold, 1e-12);
     }
 }

@@ -98,7 +98,7 @@ TEST(TemplateFrom, RefusesWhatHasNoScene) {
         kavro_core::lists::List<kavro_core::model::Item> items;
     };
     kavro_core::model::Item blank = clips::scripted_cut(0, 1);
-    blank.visual.reset();
+    blank.edit_shot().visual.reset();
     const Case cases[] = {
         {"not own footage", false, {clips::scripted_cut(0, 1)}},
         {"gaps only", true, {clips::scripted_gap(0, 1), clips::scripted_gap(1, 2)}},
@@ -235,14 +235,14 @@ TEST(FilledItems, ScenesTakeVisualsInTurnAndShortClipsShortenTheirScene) {
     ASSERT_EQ(cuts.size(), 3u);
     EXPECT_EQ(clips::spans(cuts), (clips::Spans{{0, 3}, {3, 5}, {5, 5}}))
         << "the 3 s clip cuts its 5 s scene; a scene without length lasts 0";
-    EXPECT_EQ(cuts[2].visual->id, "V") << "visuals start over";
+    EXPECT_EQ(cuts[2].shot().visual->id, "V") << "visuals start over";
     EXPECT_EQ(clips::kept_text(cuts[0]), R"({"filter":"warm","sound":{"volumeDb":0}})")
         << "the first cut never takes a transition; a clip is heard";
     EXPECT_EQ(clips::kept_text(cuts[1]), R"({"transitionIn":{"type":"wipe"}})");
-    EXPECT_EQ(json::to_text(cuts[1].motion), json::to_text(kavro_core::own_track::neutral_motion()));
+    EXPECT_EQ(json::to_text(cuts[1].shot().motion), json::to_text(kavro_core::own_track::neutral_motion()));
     EXPECT_EQ(clips::indexes(cuts), (std::vector<std::uint64_t>{0, 1, 2}));
 
-    EXPECT_EQ(templates::filled_items(t, {pic("A"), pic("B"), pic("C"), pic("D"), pic("E")})[2].visual->id, "C")
+    EXPECT_EQ(templates::filled_items(t, {pic("A"), pic("B"), pic("C"), pic("D"), pic("E")})[2].shot().visual->id, "C")
         << "extra visuals are not used";
     EXPECT_TRUE(templates::filled_items(t, {}).empty());
     EXPECT_TRUE(templates::filled_items(VideoTemplate{}, {pic("A")}).empty());

@@ -23,7 +23,7 @@ TEST(Validate, CleanProjectPassesUnchanged) {
     EXPECT_EQ(v.project().id, "p-1");
     EXPECT_EQ(v.project().schema_version, 1);
     ASSERT_EQ(v.project().items.size(), 1u);
-    EXPECT_EQ(v.project().items[0].visual->id, "v1");
+    EXPECT_EQ(v.project().items[0].shot().visual->id, "v1");
     EXPECT_EQ(v.project().options.cut_length_mode, "free");
 }
 

@@ -52,7 +52,7 @@ bool nothing(EditorState&, std::size_t) { return true; }
 std::size_t first_video(const EditorState& s, std::size_t middle) {
     const auto& items = s.doc.project.items;
     for (std::size_t i = middle; i < items.size(); ++i) {
-        if (items[i].visual && items[i].visual->kind == "video") {
+        if (items[i].shot().visual && items[i].shot().visual->kind == "video") {
             return i;
         }
     }

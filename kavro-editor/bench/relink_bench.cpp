@@ -46,7 +46,7 @@ void BM_RelinkAFileOf5000Cuts(benchmark::State& bench) {
     }
     state->doc.project.duration = items[items.size() - 1].end;
     for (std::size_t k = 0; k < items.size(); ++k) {
-        items.edit(k).visual = lost;
+        items.edit(k).edit_shot().visual = lost;
     }
     const auto stand_in = clip("found", "media/found.mp4");
     std::vector<double> times;

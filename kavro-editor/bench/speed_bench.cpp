@@ -24,7 +24,7 @@ using Ms = std::chrono::duration<double, std::milli>;
 std::optional<std::size_t> middle_video_cut(const editor::EditorState& state, std::size_t middle) {
     const auto& items = state.doc.project.items;
     for (std::size_t i = middle; i < items.size(); ++i) {
-        if (items[i].visual && items[i].visual->kind == "video") return i;
+        if (items[i].shot().visual && items[i].shot().visual->kind == "video") return i;
     }
     return std::nullopt;
 }

@@ -65,7 +65,7 @@ class AllMedia : public support::AppFrames {
         step();
     }
     fs::path file_of(std::size_t cut) {
-        const auto& v = *state().doc.project.items[cut].visual;
+        const auto& v = *state().doc.project.items[cut].shot().visual;
         return state().doc.folder / std::string(kavro_core::model::local_path(v).value_or(""));
     }
     bool shown(std::string_view label) { return node(label) != nullptr; }
@@ -87,7 +87,7 @@ TEST_F(AllMedia, ARenamedFileIsMarkedMissingAndRelinkedEverywhereInOneStep) {
     ASSERT_NE(app->editor(), nullptr);
     ASSERT_EQ(state().doc.project.items.size(), 2U);
     // The clip a second time on the main track, and once on a layer track.
-    const auto clip_visual = *state().doc.project.items[0].visual;
+    const auto clip_visual = *state().doc.project.items[0].shot().visual;
     ASSERT_TRUE(state().add_to_own_video({clip_visual}, std::nullopt, 3));
     ASSERT_TRUE(state().add_overlay(clip_visual, std::nullopt, 0).has_value());
     click("Everything");
@@ -123,9 +123,9 @@ TEST_F(AllMedia, ARenamedFileIsMarkedMissingAndRelinkedEverywhereInOneStep) {
     settle();
     EXPECT_TRUE(toasted("The file is used in 3 places.")) << ::testing::PrintToString(toast_texts());
     const auto& items = state().doc.project.items;
-    EXPECT_EQ(items[0].visual->id, items[2].visual->id);
-    EXPECT_NE(items[0].visual->id, clip_visual.id);
-    EXPECT_EQ(state().doc.overlays[0].visual.id, items[0].visual->id);
+    EXPECT_EQ(items[0].shot().visual->id, items[2].shot().visual->id);
+    EXPECT_NE(items[0].shot().visual->id, clip_visual.id);
+    EXPECT_EQ(state().doc.overlays[0].visual.id, items[0].shot().visual->id);
     EXPECT_TRUE(fs::is_regular_file(file_of(0)));
     later();
     settle();
@@ -218,14 +218,14 @@ TEST_F(AllMedia, LinkedMediaAreCopiedInOnAJob) {
     // Onto the main track as well, so the copy reaches the cut.
     state().add_read(app->read_one(clip), true, 3);
     ASSERT_FALSE(state().doc.project.items.empty());
-    ASSERT_TRUE(kavro_core::model::linked_path(*state().doc.project.items[0].visual).has_value());
+    ASSERT_TRUE(kavro_core::model::linked_path(*state().doc.project.items[0].shot().visual).has_value());
     click("Everything");
     settle();
     click("Copy media into the project");
     settle();
     EXPECT_TRUE(toasted("3 files copied into the project."))
         << ::testing::PrintToString(toast_texts()) << ": two bin records and the cut";
-    EXPECT_FALSE(kavro_core::model::linked_path(*state().doc.project.items[0].visual).has_value());
+    EXPECT_FALSE(kavro_core::model::linked_path(*state().doc.project.items[0].shot().visual).has_value());
     EXPECT_TRUE(fs::is_regular_file(file_of(0)));
     EXPECT_EQ(state().linked_count(), 0U);
     EXPECT_FALSE(shown("Copy media into the project")) << "nothing is linked any more";

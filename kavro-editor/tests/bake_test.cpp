@@ -29,11 +29,11 @@ TEST(BakeNames, StemsAndClipNames) {
     EXPECT_NE(bake::stem_of(true, 5, 1), bake::stem_of(true, 5, 2)) << "the counter tells stems of one instant apart";
 
     auto cut = clips::cut(0, 2, "video");
-    cut.keyword = "sea";
+    cut.edit_shot().keyword = "sea";
     EXPECT_EQ(bake::clip_name(cut, true), "sea (rendered)") << "no creator: the keyword";
-    cut.visual.edit().extra["creatorName"] = std::string(130, 'x');
+    cut.edit_shot().visual.edit().extra["creatorName"] = std::string(130, 'x');
     EXPECT_EQ(bake::clip_name(cut, true), std::string(120, 'x')) << "cut to 120 characters";
-    cut.visual.edit().extra["creatorName"] = "walk.mp4";
+    cut.edit_shot().visual.edit().extra["creatorName"] = "walk.mp4";
     EXPECT_EQ(bake::clip_name(cut, true), "walk.mp4 (rendered)");
     EXPECT_EQ(bake::clip_name(cut, false), "Merged clip");
 }
@@ -97,9 +97,9 @@ TEST_F(BakeGui, TwoCutsMergeIntoOneFileAndOneCutAsOneStep) {
     ASSERT_EQ(items.size(), 2U);
     EXPECT_EQ(std::pair(items[0].start, items[0].end), std::pair(0.0, 4.0));
     EXPECT_EQ(std::pair(items[1].start, items[1].end), std::pair(4.0, 6.0)) << "the cut after the range follows";
-    ASSERT_TRUE(items[0].visual);
-    EXPECT_EQ(kavro_core::model::creator_name(*items[0].visual), std::optional<std::string_view>("Merged clip"));
-    const auto path = kavro_core::model::local_path(*items[0].visual);
+    ASSERT_TRUE(items[0].shot().visual);
+    EXPECT_EQ(kavro_core::model::creator_name(*items[0].shot().visual), std::optional<std::string_view>("Merged clip"));
+    const auto path = kavro_core::model::local_path(*items[0].shot().visual);
     ASSERT_TRUE(path);
     EXPECT_TRUE(std::regex_match(std::string(*path), std::regex(R"(^media/local-merge-[0-9a-f]{12}\.mp4$)"))) << *path;
     const fs::path file = data / "projects" / "p1" / *path;

@@ -212,7 +212,7 @@ TEST_F(BinPanel, ImportedMediaIsListedFilteredSortedPlacedFoldedRemovedAndDelete
     std::size_t was = steps();
     drag_node(clip_title, x_at(1), y_of(state->timeline_view.last->layout.main));
     ASSERT_EQ(state->doc.project.items.size(), 1u);
-    EXPECT_EQ(state->doc.project.items[0].visual->kind, "video");
+    EXPECT_EQ(state->doc.project.items[0].shot().visual->kind, "video");
     EXPECT_EQ(steps(), was + 1);
     ASSERT_FALSE(state->timeline_view.last->layout.music.empty());
     was = steps();
@@ -241,7 +241,7 @@ TEST_F(BinPanel, ImportedMediaIsListedFilteredSortedPlacedFoldedRemovedAndDelete
     ASSERT_EQ(state->doc.project.items.size(), 2u);
     const auto& added = state->doc.project.items[1];
     EXPECT_NEAR(added.end - added.start, range->out - range->in, 1e-3) << "the cut uses the marked part";
-    EXPECT_NEAR(added.video_offset, range->in, 1e-9);
+    EXPECT_NEAR(added.shot().video_offset, range->in, 1e-9);
 
     // A folder two levels deep, and the picture moved into it by dragging.
     new_folder();

@@ -146,7 +146,7 @@ TEST_F(ClipTools, AIUpscaleSwapsInALargerCopyAsOneStepAndOffPutsTheSourceBack) {
     EXPECT_NE(starting("AI upscale done"), nullptr) << "said in a toast";
     ASSERT_EQ(steps(), was + 1);
     EXPECT_EQ(last_label(), "AI upscale (50%)");
-    const auto visual = *state->doc.project.items[0].visual;
+    const auto visual = *state->doc.project.items[0].shot().visual;
     EXPECT_EQ(kavro_core::model::stored_size(visual), std::make_pair(std::optional(256.0), std::optional(192.0)))
         << "64 × 48 grows four times, its short side short of 1080";
     EXPECT_EQ(kavro_core::edits::upscale::upscale_strength(visual), 50);
@@ -163,10 +163,10 @@ TEST_F(ClipTools, AIUpscaleSwapsInALargerCopyAsOneStepAndOffPutsTheSourceBack) {
     EXPECT_EQ(state->upscale.job->visual.id, "c");
     until_done();
     EXPECT_EQ(last_label(), "AI upscale (75%)");
-    EXPECT_EQ(kavro_core::edits::upscale::upscale_original(*state->doc.project.items[0].visual)->id, "c");
+    EXPECT_EQ(kavro_core::edits::upscale::upscale_original(*state->doc.project.items[0].shot().visual)->id, "c");
     ASSERT_TRUE(editor::upscale::remove_upscale(*state, CUT_0));
     EXPECT_EQ(last_label(), "AI upscale off");
-    EXPECT_EQ(state->doc.project.items[0].visual->id, "c");
+    EXPECT_EQ(state->doc.project.items[0].shot().visual->id, "c");
     EXPECT_EQ(media_files().size(), 3u) << "copies stay in the media folder";
     EXPECT_FALSE(editor::upscale::remove_upscale(*state, CUT_0)) << "not an upscaled copy";
 }
@@ -245,7 +245,7 @@ TEST_F(ClipTools, ReverseShowsTheCardThenSwapsInTheCopyAsOneStep) {
     frame();
     ASSERT_EQ(steps(), was + 1);
     EXPECT_EQ(last_label(), "Reversed the clip");
-    const auto& visual = *state->doc.project.items[0].visual;
+    const auto& visual = *state->doc.project.items[0].shot().visual;
     ASSERT_TRUE(kavro_core::edits::reverse::is_reversed(visual));
     const auto copy = kavro_core::media_files::local_file(folder, visual);
     ASSERT_TRUE(copy);
@@ -257,12 +257,12 @@ TEST_F(ClipTools, ReverseShowsTheCardThenSwapsInTheCopyAsOneStep) {
 
     // Undo puts the forward clip back; "Play forwards again" does so as a step of its own, at once.
     ASSERT_TRUE(state->undo());
-    EXPECT_EQ(state->doc.project.items[0].visual->id, "c");
+    EXPECT_EQ(state->doc.project.items[0].shot().visual->id, "c");
     ASSERT_TRUE(state->redo());
     run("reverse", FIRST_CUT);
     EXPECT_FALSE(state->reverse_job) << "no file work";
     EXPECT_EQ(last_label(), "Played the clip forwards");
-    EXPECT_EQ(state->doc.project.items[0].visual->id, "c");
+    EXPECT_EQ(state->doc.project.items[0].shot().visual->id, "c");
 }
 
 TEST_F(ClipTools, CancelledReverseLeavesNoFileAndNoStep) {
@@ -312,7 +312,7 @@ TEST_F(ClipTools, SceneSplitCutsAGeneratedClipAtItsThreeScenes) {
     ASSERT_EQ(cuts.size(), 4u);
     for (std::size_t k = 0; k < 4; ++k) {
         EXPECT_NEAR(cuts[k].start, 1.6 * double(k), 0.041) << k;
-        EXPECT_NEAR(cuts[k].video_offset, 1.6 * double(k), 0.041) << k;
+        EXPECT_NEAR(cuts[k].shot().video_offset, 1.6 * double(k), 0.041) << k;
     }
 }
 

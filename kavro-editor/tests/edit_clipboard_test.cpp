@@ -167,7 +167,7 @@ TEST_F(Clipboard, CopiedClipsPasteBackAtThePlayheadWithNewIds) {
 
 TEST_F(Clipboard, CopiedCutsPasteOntoPickedCutsWholeOrAsALook) {
     Item source = looked(0, 2, "video", R"({"opacity":0.5,"speed":2,"keys":{"opacity":[1]}})", "src");
-    source.video_offset = 1;
+    source.edit_shot().video_offset = 1;
     Item picture = looked(2, 4, "image", R"({"crop":{"x":1},"keys":{"volume":[3]}})", "pic");
     open(cuts({source, picture, clips::gap(4, 5), looked(5, 7, "video", "{}", "vid")}).of_kind(std::nullopt));
     state->editing.pick = cuts_pick(0);
@@ -182,21 +182,21 @@ TEST_F(Clipboard, CopiedCutsPasteOntoPickedCutsWholeOrAsALook) {
     ASSERT_TRUE(state->paste_selection(Look::Only));
     EXPECT_EQ(last_label(*state), "Pasted the look on 3 cuts");
     const auto& items = state->doc.project.items;
-    EXPECT_EQ(items[1].visual->id, "pic");
+    EXPECT_EQ(items[1].shot().visual->id, "pic");
     EXPECT_FALSE(items[1].extra.contains("speed"));
     EXPECT_FALSE(items[1].extra.contains("crop"));
     EXPECT_EQ(items[1].extra.at("opacity"), kavro_test::parsed("0.5"));
     EXPECT_EQ(items[1].extra.at("keys"), kavro_test::parsed(R"({"opacity":[1],"volume":[3]})"));
     EXPECT_TRUE(kavro_core::model::is_gap(items[2])) << "the gap stays a gap";
     EXPECT_EQ(items[3].extra.at("speed"), kavro_test::parsed("2"));
-    EXPECT_EQ(items[3].visual->id, "vid");
+    EXPECT_EQ(items[3].shot().visual->id, "vid");
 
     // The whole content: the picked cut shows the copied visual and is marked chosen; its times stay.
     state->editing.pick = cuts_pick(3);
     ASSERT_TRUE(state->paste_selection(Look::Whole));
     EXPECT_EQ(last_label(*state), "Pasted on cut 4");
-    EXPECT_EQ(items[3].visual->id, "src");
-    EXPECT_EQ(items[3].video_offset, 1);
+    EXPECT_EQ(items[3].shot().visual->id, "src");
+    EXPECT_EQ(items[3].shot().video_offset, 1);
     EXPECT_EQ(items[3].start, 5);
     EXPECT_EQ(items[3].extra.at("chosen"), kavro_core::json::Value(true));
 

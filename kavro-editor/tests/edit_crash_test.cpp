@@ -51,7 +51,7 @@ constexpr const char* ID = "trip-1";
                         Item& cut = cuts.edit(c);
                         cut.start = static_cast<double>(c) * 3;
                         cut.end = cut.start + 3;
-                        cut.video_offset = 0;
+                        cut.edit_shot().video_offset = 0;
                     }
                     s.items = std::move(cuts);
                     return s;

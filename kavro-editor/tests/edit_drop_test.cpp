@@ -110,13 +110,13 @@ TEST_F(Dropping, TheTargetChoosesBetweenNewCutsAndANewPicture) {
     named.extra["creatorName"] = "Ann";
     ASSERT_TRUE(state->drop_media(named, drop::MainAt{1}, 1.5));
     ASSERT_EQ(state->doc.project.items.size(), 3u);
-    EXPECT_EQ(state->doc.project.items[1].visual->id, "p");
+    EXPECT_EQ(state->doc.project.items[1].shot().visual->id, "p");
     EXPECT_DOUBLE_EQ(state->doc.project.items[1].end, 3.5) << "a picture lasts the length it is given";
     EXPECT_DOUBLE_EQ(state->doc.project.items[2].start, 3.5) << "the cuts after it move along";
     EXPECT_EQ(last_label(*state), "Added Ann");
 
     ASSERT_TRUE(state->drop_media(video("v", 60), drop::OntoCut{2}, 1.5));
-    EXPECT_EQ(state->doc.project.items[2].visual->id, "v");
+    EXPECT_EQ(state->doc.project.items[2].shot().visual->id, "v");
     EXPECT_EQ(last_label(*state), "Replaced visual of cut 3");
     EXPECT_EQ(steps(), 2u);
 

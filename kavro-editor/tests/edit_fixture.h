@@ -73,12 +73,13 @@ inline kavro_core::editor_doc::EditorDoc doc_of(Tracks t) {
     project.kind = t.kind;
     for (Item& cut : t.cuts) {
         // What a stored cut always has, so that saved versions of the project read back.
-        if (cut.motion.is_null()) {
-            cut.motion = kavro_core::own_track::neutral_motion();
+        if (cut.shot().motion.is_null()) {
+            cut.edit_shot().motion = kavro_core::own_track::neutral_motion();
         }
-        if (cut.visual && !cut.visual->extra.contains("sourceUrl")) {
-            cut.visual.edit().extra["sourceUrl"] = "media/" + cut.visual->id + ".mp4";
-            cut.visual.edit().extra["pexelsId"] = 0;
+        if (cut.shot().visual && !cut.shot().visual->extra.contains("sourceUrl")) {
+            auto& shot = cut.edit_shot();
+            shot.visual.edit().extra["sourceUrl"] = "media/" + cut.shot().visual->id + ".mp4";
+            shot.visual.edit().extra["pexelsId"] = 0;
         }
     }
     project.items = clips::track(std::move(t.cuts));

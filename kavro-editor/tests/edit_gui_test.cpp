@@ -138,7 +138,7 @@ TEST_F(EditKeys, CopyAndPasteKeysGoThroughTheEditorClipboardAndTheDesktopOne) {
     state->playhead = 0;
     window.press_combo(drive, "Mod+Alt+Shift+KeyV");
     ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(items[0].visual, items[2].visual);
+    EXPECT_EQ(items[0].shot().visual, items[2].shot().visual);
     EXPECT_EQ(state->editing.pick.cut, 0u);
     EXPECT_EQ(state->editing.history.undo_steps().back().label, "Pasted a cut in at 0:00.00");
 

@@ -24,7 +24,7 @@ Pick cut_pick(std::uint64_t i) {
 // A video cut whose footage lasts `media` seconds.
 Item footage(double start, double end, double media, std::string_view id) {
     Item c = clips::cut(start, end, "video", "{}", id);
-    c.visual.edit().extra["durationSeconds"] = media;
+    c.edit_shot().visual.edit().extra["durationSeconds"] = media;
     return c;
 }
 
@@ -219,11 +219,11 @@ TEST_F(Placing, ScriptCutsDropIntoGapsOrSwapContent) {
     EXPECT_EQ(last_label(*state), "Moved cut 1 into a gap");
     const auto& items = state->doc.project.items;
     ASSERT_TRUE(state->editing.pick.cut);
-    EXPECT_EQ(items[*state->editing.pick.cut].visual->id, "a");
+    EXPECT_EQ(items[*state->editing.pick.cut].shot().visual->id, "a");
     ASSERT_TRUE(state->undo());
     ASSERT_TRUE(state->drop_cut_on(0, 1, 3));
     EXPECT_EQ(last_label(*state), "Swapped cuts 1 and 2");
-    EXPECT_EQ(items[1].visual->id, "a");
+    EXPECT_EQ(items[1].shot().visual->id, "a");
     EXPECT_EQ(items[1].start, 2);
     EXPECT_EQ(state->editing.pick, cut_pick(1));
 
@@ -232,7 +232,7 @@ TEST_F(Placing, ScriptCutsDropIntoGapsOrSwapContent) {
     EXPECT_FALSE(state->swap_picked(-1));
     ASSERT_TRUE(state->swap_picked(1));
     EXPECT_EQ(state->editing.pick, cut_pick(1));
-    EXPECT_EQ(items[0].visual->id, "a");
+    EXPECT_EQ(items[0].shot().visual->id, "a");
 }
 
 TEST_F(Placing, OwnCutsMoveAndPlaceAndArePickedAgain) {
@@ -240,7 +240,7 @@ TEST_F(Placing, OwnCutsMoveAndPlaceAndArePickedAgain) {
                clips::cut(3, 4, "image", "{}", "c")}));
     ASSERT_TRUE(state->move_own(0, 2, Copy::No));
     EXPECT_EQ(last_label(*state), "Moved cut 1 to 3");
-    EXPECT_EQ(state->doc.project.items[2].visual->id, "a");
+    EXPECT_EQ(state->doc.project.items[2].shot().visual->id, "a");
     EXPECT_EQ(state->editing.pick, cut_pick(2));
     EXPECT_FALSE(state->move_own(1, 1, Copy::No));
     state->editing.pick = cut_pick(0);
@@ -266,7 +266,7 @@ TEST_F(Placing, SlippingMovesTheSourceByFramesWithinItsRoom) {
         ASSERT_TRUE(state->slip_picked(5));
         wait(500ms);
     }
-    EXPECT_NEAR(state->doc.project.items[0].video_offset, 2.0 / 3, 0.000002) << "each slip rounds to 1 µs";
+    EXPECT_NEAR(state->doc.project.items[0].shot().video_offset, 2.0 / 3, 0.000002) << "each slip rounds to 1 µs";
     EXPECT_EQ(steps(), 1u);
     EXPECT_EQ(last_label(*state), "Clip start of cut 1");
     ASSERT_TRUE(state->undo());

@@ -31,10 +31,10 @@ TEST_F(Replacing, ACutOfOwnFootageTakesTheNewMediaAndShrinksToWhatTheFootageHold
         ASSERT_TRUE(state->replace_with(details::Cut{0}, c.visual));
         const auto& items = state->doc.project.items;
         ASSERT_EQ(items.size(), 2u);
-        EXPECT_EQ(items[0].visual->id, c.visual.id);
-        EXPECT_FALSE(items[0].visual->extra.contains("bin")) << "the bin's record stays in the bin";
+        EXPECT_EQ(items[0].shot().visual->id, c.visual.id);
+        EXPECT_FALSE(items[0].shot().visual->extra.contains("bin")) << "the bin's record stays in the bin";
         EXPECT_DOUBLE_EQ(items[0].end, c.end_of_cut_1);
-        EXPECT_DOUBLE_EQ(items[0].video_offset, c.offset);
+        EXPECT_DOUBLE_EQ(items[0].shot().video_offset, c.offset);
         EXPECT_DOUBLE_EQ(items[1].start, c.end_of_cut_1) << "the track closes up behind a trimmed cut";
         EXPECT_DOUBLE_EQ(items[1].end - items[1].start, 3) << "the next cut keeps its length";
         EXPECT_EQ(last_label(*state), "Replaced visual of cut 1");
@@ -42,7 +42,7 @@ TEST_F(Replacing, ACutOfOwnFootageTakesTheNewMediaAndShrinksToWhatTheFootageHold
         expect_in_step();
 
         EXPECT_EQ(state->undo(), "Replaced visual of cut 1");
-        EXPECT_EQ(state->doc.project.items[0].visual->id, "old");
+        EXPECT_EQ(state->doc.project.items[0].shot().visual->id, "old");
         EXPECT_DOUBLE_EQ(state->doc.project.items[0].end, 4);
     }
 }
@@ -77,7 +77,7 @@ TEST_F(Replacing, ALockedTrackRefusesTheReplacement) {
     open(cuts({clips::cut(0, 4)}));
     state->toggle_track(TrackSwitch::Lock, TrackId{TrackId::Kind::Main, 0});
     EXPECT_FALSE(state->replace_with(details::Cut{0}, picture("p")));
-    EXPECT_EQ(state->doc.project.items[0].visual->id, "vis-0.000000");
+    EXPECT_EQ(state->doc.project.items[0].shot().visual->id, "vis-0.000000");
     EXPECT_EQ(steps(), 0u);
 }
 

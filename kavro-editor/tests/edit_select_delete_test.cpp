@@ -18,10 +18,10 @@ struct Commands : EditorTest {};
 
 TEST_F(Commands, ClipKeysNameTheVisualTheOffsetAndTheLength) {
     Item c = clips::cut(2, 4.25, "image", "{}", "k3x9");
-    c.video_offset = 1.5;
+    c.edit_shot().video_offset = 1.5;
     EXPECT_EQ(actions::clip_key(c), "k3x9|1.5000|2.2500");
     Item g = clips::gap(0, 1.00004);
-    g.video_offset = -0.25;
+    g.edit_shot().video_offset = -0.25;
     EXPECT_EQ(actions::clip_key(g), "|-0.2500|1.0000");
 }
 
@@ -100,7 +100,7 @@ TEST_F(Commands, ClosingAGapFollowsTheKindOfProject) {
         double first_offset;
     };
     Item late = clips::cut(1, 4, "video");
-    late.video_offset = 0.4;
+    late.edit_shot().video_offset = 0.4;
     const Case cases[] = {
         {"own closes up", Kind::Own, {clips::cut(0, 2), clips::gap(2, 3), clips::cut(3, 5)}, 1, {{0, 2}, {2, 4}}, 0},
         {"script grows the cut before",
@@ -120,7 +120,7 @@ TEST_F(Commands, ClosingAGapFollowsTheKindOfProject) {
         EXPECT_FALSE(state->close_gap_at(99));
         ASSERT_TRUE(state->close_gap_at(c.index));
         EXPECT_EQ(spans(*state), c.want);
-        EXPECT_EQ(state->doc.project.items[0].video_offset, c.first_offset);
+        EXPECT_EQ(state->doc.project.items[0].shot().video_offset, c.first_offset);
         EXPECT_EQ(last_label(*state), "Closed a gap");
         EXPECT_EQ(steps(), 1u);
         EXPECT_EQ(state->editing.pick, cuts_pick(0));

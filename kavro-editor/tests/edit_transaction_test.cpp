@@ -549,14 +549,14 @@ TEST_F(Transaction, AChangeOfAnyOneFieldOfACutIsRecordedWithLinkFollowingOn) {
     const Case cases[] = {
         {"a kept key no record declares", [](Item& c) { c.extra["clipNote"] = "keep"; }},
         {"a kept key changed", [](Item& c) { c.extra["hookIntro"] = true; }},
-        {"keyword", [](Item& c) { c.keyword = "beach"; }},
-        {"phrase index", [](Item& c) { c.phrase_index = 7; }},
+        {"keyword", [](Item& c) { c.edit_shot().keyword = "beach"; }},
+        {"phrase index", [](Item& c) { c.edit_shot().phrase_index = 7; }},
         {"the saved index", [](Item& c) { c.index_shift = 3; }},
         {"motion",
          [](Item& c) {
-             c.motion = kavro_core::json::Object{{"zoomFrom", 2}};
+             c.edit_shot().motion = kavro_core::json::Object{{"zoomFrom", 2}};
          }},
-        {"the visual's kept keys", [](Item& c) { c.visual.edit().extra["alt"] = "sea"; }},
+        {"the visual's kept keys", [](Item& c) { c.edit_shot().visual.edit().extra["alt"] = "sea"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -108,9 +108,9 @@ TEST_F(Importing, ChosenFilesBecomeAProjectThatOpensWithItsMediaInside) {
     ASSERT_NE(app->editor(), nullptr);
     const auto& items = app->editor()->doc.project.items;
     ASSERT_EQ(items.size(), 2u) << "the clip and the picture, in the order picked";
-    EXPECT_EQ(items[0].visual->kind, "video");
+    EXPECT_EQ(items[0].shot().visual->kind, "video");
     EXPECT_EQ(json::to_text(items[0].extra), R"({"sound":{"volumeDb":0}})") << "a clip's cut is heard";
-    EXPECT_EQ(items[1].visual->kind, "image");
+    EXPECT_EQ(items[1].shot().visual->kind, "image");
     EXPECT_NEAR(items[1].end - items[1].start, 3, 1e-9) << "a picture lasts the default three seconds";
     EXPECT_EQ(app->editor()->doc.project.options.orientation, "landscape") << "the first clip sets the shape";
 
@@ -172,7 +172,7 @@ TEST_F(Importing, FilesDroppedOnTheEditorGoToTheBinOrOntoTheTimeline) {
     step();
     EXPECT_EQ(bin_size(), 2u) << "the new entry goes in front of the old one";
     ASSERT_EQ(state.doc.project.items.size(), 1u);
-    EXPECT_EQ(state.doc.project.items[0].visual->kind, "video");
+    EXPECT_EQ(state.doc.project.items[0].shot().visual->kind, "video");
     EXPECT_EQ(state.editing.pick.cut, 0u) << "the new cut is picked";
     EXPECT_TRUE(toasted("broken.mp4: " + BAD_VIDEO));
     EXPECT_FALSE(toasted("Imported 2 files")) << "no success line when a file failed";
@@ -253,7 +253,7 @@ TEST_F(Importing, AClipsMediaIsReplacedByAPickedFileAtOnce) {
     EXPECT_FALSE(state.replace_request.has_value()) << "the request is taken when served";
     ASSERT_EQ(state.doc.project.items.size(), 2u);
     const auto& cut = state.doc.project.items[0];
-    EXPECT_EQ(cut.visual->kind, "video");
+    EXPECT_EQ(cut.shot().visual->kind, "video");
     EXPECT_NEAR(cut.end, 1.5, 0.05);
     EXPECT_EQ(bin_size(), 3u) << "the replacement is in the media bin too";
     EXPECT_EQ(state.editing.history.undo_steps().back().label, "Replaced visual of cut 1");
@@ -264,7 +264,7 @@ TEST_F(Importing, AClipsMediaIsReplacedByAPickedFileAtOnce) {
     step();
     EXPECT_TRUE(toasted("That file couldn't be used")) << ::testing::PrintToString(toast_texts());
     EXPECT_TRUE(toasted("broken.mp4: " + BAD_VIDEO));
-    EXPECT_EQ(state.doc.project.items[1].visual->kind, "video");
+    EXPECT_EQ(state.doc.project.items[1].shot().visual->kind, "video");
     EXPECT_EQ(state.editing.history.undo_steps().back().label, "Replaced visual of cut 1");
 
     // A cancelled dialog does nothing.

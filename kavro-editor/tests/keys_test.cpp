@@ -31,8 +31,9 @@ Tracks busy() {
     auto l2 = clips::layer("L2", 1, 1, 3, "");
     // The first cut can slip both ways inside its 20 s of footage and has a look of its own.
     auto first = clips::cut(0, 4, "video");
-    first.visual.edit().extra["durationSeconds"] = 20;
-    first.video_offset = 1;
+    auto& shot = first.edit_shot();
+    shot.visual.edit().extra["durationSeconds"] = 20;
+    shot.video_offset = 1;
     first.extra["opacity"] = 0.5;
     return cuts({first, clips::cut(4, 8, "image"), clips::cut(8, 12, "video")})
         .with_layers({l1, l2})

@@ -614,8 +614,8 @@ TEST_F(Arranging, EveryPictureLayerLowersIntoACutTheDocumentKeeps) {
     ASSERT_EQ(cuts.size(), 3U);
     const auto extra_of = [&](std::string_view visual) {
         for (const auto& c : cuts) {
-            if (c.visual && c.visual->id == visual) {
-                return kavro_core::json::to_text(c.visual->extra);
+            if (c.shot().visual && c.shot().visual->id == visual) {
+                return kavro_core::json::to_text(c.shot().visual->extra);
             }
         }
         return std::string("(none)");

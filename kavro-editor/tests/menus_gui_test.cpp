@@ -41,7 +41,7 @@ struct MenuGui : support::AppOnProject {
         first.start = 0;
         first.end = 4;
         auto gap = clips::gap(4, 6);
-        gap.motion = kavro_core::own_track::neutral_motion();
+        gap.edit_shot().motion = kavro_core::own_track::neutral_motion();
         last.start = 6;
         last.end = 10;
         last.extra["transitionIn"] = kavro_core::json::Object{{"type", "fade"}, {"duration", 0.5}};

@@ -498,7 +498,7 @@ TEST_F(SoundPage, SyncWithTheVoiceFindsAKnownOffsetWithinAFrame) {
     frame();
     EXPECT_EQ(steps(), was + 1);
     EXPECT_EQ(last_label(), "Synced the clip with the voice");
-    EXPECT_NEAR(state->doc.project.items[0].video_offset, 0.4, 1.0 / 30) << "within a frame";
+    EXPECT_NEAR(state->doc.project.items[0].shot().video_offset, 0.4, 1.0 / 30) << "within a frame";
     EXPECT_NE(std::find_if(app->toasts().begin(), app->toasts().end(),
                            [](const auto& t) { return t.text == "Moved 0.40 s to match the voice"; }),
               app->toasts().end());

@@ -215,11 +215,11 @@ TEST_F(SpeedGui, FreezeFrameFromThePageTheMenuRowAndTheCommand) {
     ASSERT_EQ(state->doc.project.items.size(), 4U) << "the cut split around a 3 s still";
     ASSERT_TRUE(state->editing.pick.cut);
     const auto& still = cut(*state->editing.pick.cut);
-    ASSERT_TRUE(still.visual);
-    EXPECT_EQ(still.visual->kind, "image");
+    ASSERT_TRUE(still.shot().visual);
+    EXPECT_EQ(still.shot().visual->kind, "image");
     EXPECT_DOUBLE_EQ(still.end - still.start, 3);
-    EXPECT_TRUE(
-        fs::exists(state->doc.folder / std::string(*kavro_core::json::str_of(still.visual->extra, "localPath"))));
+    EXPECT_TRUE(fs::exists(state->doc.folder /
+                           std::string(*kavro_core::json::str_of(still.shot().visual->extra, "localPath"))));
 
     // The menu row of a cut under the playhead is enabled and runs the same command.
     state->seek(0.5);

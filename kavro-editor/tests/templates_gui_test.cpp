@@ -107,8 +107,8 @@ TEST_F(Templates, AKeptTemplateIsListedAndMakesAProjectFromChosenFiles) {
     auto& state = *app->editor();
     const auto& items = state.doc.project.items;
     ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0].visual->kind, "image");
-    EXPECT_EQ(items[1].visual->kind, "image");
+    EXPECT_EQ(items[0].shot().visual->kind, "image");
+    EXPECT_EQ(items[1].shot().visual->kind, "image");
     EXPECT_NEAR(items[0].end, 1.5, 1e-9) << "a picture takes the whole scene";
     EXPECT_NEAR(items[1].end, 4.5, 1e-9);
     EXPECT_EQ(state.doc.frame(), "4:3") << "the template's frame, taken from the first clip of the kept project";
@@ -145,7 +145,7 @@ TEST_F(Templates, AChosenFileThatVanishedIsSaidOnceAndTheOtherFilesFillItsScene)
     EXPECT_EQ(said, 1u) << ::testing::PrintToString(toast_texts());
     const auto& items = app->editor()->doc.project.items;
     ASSERT_EQ(items.size(), 2u) << "the vanished file's scene repeats the other file";
-    EXPECT_EQ(items[0].visual->id, items[1].visual->id);
+    EXPECT_EQ(items[0].shot().visual->id, items[1].shot().visual->id);
 }
 
 TEST_F(Templates, TheFillingWindowClearsCancelsAndTheTemplateCanBeRemoved) {

@@ -1039,8 +1039,8 @@ TEST_F(Timeline, MediaFromTheBinLandsOnTheMainTrackAsOneUndoStep) {
 
     EXPECT_FALSE(state->media_drag.has_value());
     ASSERT_EQ(state->doc.project.items.size(), 3u);
-    ASSERT_TRUE(state->doc.project.items[2].visual.has_value());
-    EXPECT_EQ(state->doc.project.items[2].visual->id, "bin-pic");
+    ASSERT_TRUE(state->doc.project.items[2].shot().visual.has_value());
+    EXPECT_EQ(state->doc.project.items[2].shot().visual->id, "bin-pic");
     EXPECT_NEAR(state->doc.project.items[2].start, 8, 1e-9);
     EXPECT_EQ(steps(), was + 1);
     EXPECT_EQ(last_step(), "Added Ann");
@@ -1051,7 +1051,7 @@ TEST_F(Timeline, MediaFromTheBinLandsOnTheMainTrackAsOneUndoStep) {
     // Over a cut it takes that cut's place: its picture is replaced, the cut keeps its time.
     drag_media(MediaDrag{bin_video("bin-clip", 30), {}, {}}, x_at(1), main);
     EXPECT_EQ(state->doc.project.items.size(), 2u);
-    EXPECT_EQ(state->doc.project.items[0].visual->id, "bin-clip");
+    EXPECT_EQ(state->doc.project.items[0].shot().visual->id, "bin-clip");
     EXPECT_NEAR(state->doc.project.items[0].end, 4, 1e-9);
     EXPECT_EQ(last_step(), "Replaced visual of cut 1");
     EXPECT_EQ(steps(), was + 1) << "the undone step is gone, the new one is the only one";
@@ -1061,9 +1061,9 @@ TEST_F(Timeline, MediaFromTheBinLandsOnTheMainTrackAsOneUndoStep) {
     many.more = {bin_picture("p2"), bin_video("v3", 2)};
     drag_media(std::move(many), x_at(8.6), main);
     ASSERT_EQ(state->doc.project.items.size(), 5u);
-    EXPECT_EQ(state->doc.project.items[2].visual->id, "p1");
-    EXPECT_EQ(state->doc.project.items[3].visual->id, "p2");
-    EXPECT_EQ(state->doc.project.items[4].visual->id, "v3");
+    EXPECT_EQ(state->doc.project.items[2].shot().visual->id, "p1");
+    EXPECT_EQ(state->doc.project.items[3].shot().visual->id, "p2");
+    EXPECT_EQ(state->doc.project.items[4].shot().visual->id, "v3");
     EXPECT_NEAR(state->doc.project.items[4].end - state->doc.project.items[4].start, 2, 1e-9);
     EXPECT_EQ(last_step(), "Added 3 files");
     EXPECT_EQ(state->editing.pick.cut, 4u);

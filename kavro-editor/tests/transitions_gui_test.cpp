@@ -51,7 +51,7 @@ struct TransitionsGui : support::AppOnProject {
         a.start = 0, a.end = 4;
         b.start = 4, b.end = 7;
         c.start = 7, c.end = 10;
-        a.phrase_index = 0, b.phrase_index = 0, c.phrase_index = 1;
+        a.edit_shot().phrase_index = 0, b.edit_shot().phrase_index = 0, c.edit_shot().phrase_index = 1;
         s.items = clips::track({a, b, c});
         state->apply(s);
         state->editing.snapping = false;
@@ -999,8 +999,8 @@ TEST_F(TransitionsGui, PreviewsShowTheCutsOwnPictures) {
     const auto pictures = [&](const kavro_core::json::Value& before, const kavro_core::json::Value& after) {
         auto s = state->snapshot();
         auto a = s.items[0], b = s.items[1], c = s.items[2];
-        a.visual.edit().extra.edit()["thumbnailUrl"] = before;
-        b.visual.edit().extra.edit()["thumbnailUrl"] = after;
+        a.edit_shot().visual.edit().extra.edit()["thumbnailUrl"] = before;
+        b.edit_shot().visual.edit().extra.edit()["thumbnailUrl"] = after;
         s.items = clips::track({a, b, c});
         state->apply(s);
     };
@@ -1068,7 +1068,7 @@ class TransitionMixGui : public support::EditorGui {
         start_app(data / "data");
         ASSERT_NO_FATAL_FAILURE(open_p1());
         auto s = state->snapshot();
-        s.items.edit(1).video_offset = 4;
+        s.items.edit(1).edit_shot().video_offset = 4;
         state->apply(s);
     }
     support::Rgb at(double t) {

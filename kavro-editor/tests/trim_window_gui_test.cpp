@@ -147,20 +147,20 @@ TEST_F(TrimGui, InAndOutDraggedOverTheStripTrimTheCutInOneStep) {
     const double out_s = span().out_s;
     EXPECT_NEAR(in_s, 2, 0.05);
     EXPECT_NEAR(out_s, 5, 0.05);
-    EXPECT_DOUBLE_EQ(cut(0).video_offset, 1) << "nothing changes before Confirm";
+    EXPECT_DOUBLE_EQ(cut(0).shot().video_offset, 1) << "nothing changes before Confirm";
 
     const std::size_t before = steps();
     click("Confirm");
     EXPECT_FALSE(state->details_ui.trim.open) << "Confirm closes the window";
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(state->editing.history.undo_steps().back().label, "Trim clip 1");
-    EXPECT_DOUBLE_EQ(cut(0).video_offset, in_s);
+    EXPECT_DOUBLE_EQ(cut(0).shot().video_offset, in_s);
     EXPECT_NEAR(cut(0).end, out_s - in_s, 1e-6);
     EXPECT_NEAR(cut(1).start, cut(0).end, 1e-6) << "the next cut follows the trimmed one";
 
     state->undo();
     frames(2);
-    EXPECT_DOUBLE_EQ(cut(0).video_offset, 1);
+    EXPECT_DOUBLE_EQ(cut(0).shot().video_offset, 1);
     EXPECT_DOUBLE_EQ(cut(0).end, 2);
 }
 

@@ -108,7 +108,7 @@ tl::expected<ImportReport, StoreError> import_files(Store& store, std::string_vi
     if (!typed) return tl::make_unexpected(StoreError{"project-invalid", typed.error().message});
 
     const bool shows_picture = std::any_of(typed->items.begin(), typed->items.end(), [](const model::Item& it) {
-        return it.visual.has_value() && !model::is_gap(it);
+        return it.shot().visual.has_value() && !model::is_gap(it);
     });
     kavro_core::edits::original_frame::adopt_original_frame(project, read.visuals.front(), shows_picture);
 

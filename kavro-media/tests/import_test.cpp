@@ -320,10 +320,10 @@ TEST_F(ImportFiles, NewCutsFollowTheLastRealCut) {
     auto read = model::read_items(json::Value(after.at("items")));
     ASSERT_TRUE(read.has_value());
     ASSERT_EQ(read->size(), 4u);  // the trailing gap is gone: nothing else reaches past the new cuts
-    EXPECT_EQ((*read)[2].visual->kind, "image");
+    EXPECT_EQ((*read)[2].shot().visual->kind, "image");
     EXPECT_EQ((*read)[2].start, 4);
     EXPECT_EQ((*read)[2].end, 7);
-    EXPECT_EQ((*read)[3].visual->kind, "video");
+    EXPECT_EQ((*read)[3].shot().visual->kind, "video");
     EXPECT_NEAR((*read)[3].end, 9.0, 0.05);  // the clip's own 2 s
     EXPECT_EQ(json::num_of(after, "duration"), (*read)[3].end);
 }
@@ -335,7 +335,7 @@ TEST_F(ImportFiles, VideoCutsCarryTheirSoundPicturesNone) {
     auto read = model::read_items(json::Value(after.at("items")));
     ASSERT_TRUE(read.has_value());
     ASSERT_EQ(read->size(), 2u);
-    ASSERT_EQ((*read)[0].visual->kind, "video");
+    ASSERT_EQ((*read)[0].shot().visual->kind, "video");
     EXPECT_EQ(json::to_text((*read)[0].extra), R"({"sound":{"volumeDb":0}})");
     EXPECT_FALSE((*read)[1].extra.contains("sound"));
 }
@@ -362,7 +362,7 @@ TEST(ImportHelpers, FramesRatesAndLayerEnds) {
 
     kavro_core::lists::List<model::Item> track(1);
     track.edit(0).end = 5;
-    track.edit(0).visual = model::Visual{"v", "image", {}};
+    track.edit(0).edit_shot().visual = model::Visual{"v", "image", {}};
     EXPECT_EQ(with_layer_room(track, 5.0000005).size(), 1u);
     auto longer = with_layer_room(track, 8);
     ASSERT_EQ(longer.size(), 2u);

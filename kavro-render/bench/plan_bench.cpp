@@ -29,7 +29,8 @@ struct Fixture {
             const std::string extra =
                 i % 4 == 0 && i > 0 ? R"({"transitionIn": {"type": "dissolve", "duration": 0.5}})" : "{}";
             project.items.push_back(cut(i, i + 1, visual(video ? "vid" : "pic", video ? "video" : "image"), extra));
-            project.items.edit_back().motion = kavro_core::json::parse(R"({"zoomFrom": 1, "zoomTo": 1.2})").value();
+            project.items.edit_back().edit_shot().motion =
+                kavro_core::json::parse(R"({"zoomFrom": 1, "zoomTo": 1.2})").value();
         }
         project.duration = cuts;
         const double mid = cuts / 2.0;

@@ -85,7 +85,7 @@ inline kavro_core::model::Item cut(double start, double end, std::optional<kavro
     kavro_core::model::Item item;
     item.start = start;
     item.end = end;
-    item.visual = std::move(v);
+    item.edit_shot().visual = std::move(v);
     auto e = json::parse(extra);
     if (e && e->is_object()) item.extra = e->get_object();
     return item;

@@ -75,7 +75,7 @@ TEST(PlanFrame, AVideoCutShowsItsMediaTimeAndFrameMix) {
     test::Project p;
     p.items = {cut(0, 4, visual("a", "image")),
                cut(4, 8, visual("v1", "video"), R"({"frameBlend": true, "enhance": 80, "pictureDenoise": 10})")};
-    p.items.edit(1).video_offset = 2;
+    p.items.edit(1).edit_shot().video_offset = 2;
     p.duration = 8;
     const FramePlan plan = plan_frame(p.doc(), media, 150, FRAME_W, FRAME_H, 30);  // 5 s: 1 s into the cut
     // The first cut has no file: listed by its id, and only when it is planned.
@@ -171,7 +171,7 @@ TEST(PlanFrame, PhotoMotionZoomsAndPans) {
         media.add("p", "/m/p.jpg", Pair{2000, 1000});
         test::Project p;
         p.items = {cut(0, 4, visual("p", "image"))};
-        p.items.edit(0).motion = json::parse(c.keys).value();
+        p.items.edit(0).edit_shot().motion = json::parse(c.keys).value();
         p.duration = 4;
         const rects::Rect r = only_layer(plan_frame(p.doc(), media, c.frame, FRAME_W, FRAME_H, 30)).picture;
         EXPECT_NEAR(r.x, c.want.x, 1e-9);
@@ -184,7 +184,7 @@ TEST(PlanFrame, PhotoMotionZoomsAndPans) {
     media.add("p", "/m/p.jpg", Pair{2000, 1000});
     test::Project p;
     p.items = {cut(0, 4, visual("p", "image"), R"({"canvas": {"background": "black"}})")};
-    p.items.edit(0).motion = json::parse(R"({"zoomFrom": 1, "zoomTo": 1.2, "ease": true})").value();
+    p.items.edit(0).edit_shot().motion = json::parse(R"({"zoomFrom": 1, "zoomTo": 1.2, "ease": true})").value();
     p.duration = 4;
     EXPECT_NEAR(only_layer(plan_frame(p.doc(), media, 60, FRAME_W, FRAME_H, 30)).picture.w, 1920 * 1.1, 1e-9);
     p.items.edit(0).extra.erase("canvas");
@@ -197,7 +197,7 @@ TEST(PlanFrame, AVideoIsCroppedAroundItsFocusAndNeverZoomed) {
     test::Project p;
     // A square video in a wide frame: the full width is kept, the crop centred on the focus box's centre.
     p.items = {cut(0, 4, visual("v", "video", R"({"vision": {"focus": {"x": 0.1, "y": 0.7, "w": 0.2, "h": 0.2}}})"))};
-    p.items.edit(0).motion = json::parse(R"({"zoomFrom": 2, "zoomTo": 2})").value();
+    p.items.edit(0).edit_shot().motion = json::parse(R"({"zoomFrom": 2, "zoomTo": 2})").value();
     p.duration = 4;
     // Crop height round(1000 / (16/9)) = 563, y0 = round(clamp(800 - 281.5, 0, 437)) = 437.
     const rects::Rect r = only_layer(plan_frame(p.doc(), media, 0, FRAME_W, FRAME_H, 30)).picture;

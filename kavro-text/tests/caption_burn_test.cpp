@@ -407,7 +407,7 @@ kavro_core::model::Item cut(double start, double end, bool picture, const char* 
     kavro_core::model::Item item;
     item.start = start;
     item.end = end;
-    if (picture) item.visual = kavro_core::model::Visual{"v", "image", {}};
+    if (picture) item.edit_shot().visual = kavro_core::model::Visual{"v", "image", {}};
     if (overlay != nullptr) json::set(item.extra, "overlay", json::parse(overlay).value());
     if (lead_in > 0) json::set(item.extra, "transitionIn", json::Object{{"type", "fade"}, {"duration", lead_in}});
     return item;

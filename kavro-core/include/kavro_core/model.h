@@ -9,6 +9,7 @@
 #include "kavro_core/caption_runs.h"
 #include "kavro_core/json.h"
 #include "kavro_core/lists.h"
+#include "kavro_core/model/shared_value.h"
 #include "kavro_core/model/visual.h"
 
 #include <atomic>
@@ -99,6 +100,18 @@ class EditMark {
     mutable std::atomic<double> start_{0};
 };
 
+/// What a cut shows: its phrase, its visual and where in the footage it starts, its move and its keyword. A cut holds
+/// it as one shared part, so that copying a cut (a ripple copies every later cut of a long track) takes one count.
+struct Shot {
+    std::uint64_t phrase_index = 0;
+    SharedVisual visual;
+    double video_offset = 0;
+    json::Shared<json::Value> motion;  ///< the picture's move, not interpreted here
+    std::string keyword;
+
+    bool operator==(const Shot&) const = default;
+};
+
 struct Item {
     // The members a walk over every cut of a long track reads (its place, times, kept keys and mark) come first,
     // side by side: such a walk then reads a line or two of each cut, not four.
@@ -111,27 +124,33 @@ struct Item {
     double end = 0;
     json::Kept extra;
     EditMark mark;  ///< not saved, not compared
-    std::uint64_t phrase_index = 0;
-    SharedVisual visual;
-    double video_offset = 0;
-    json::Shared<json::Value> motion;  ///< the picture's move, not interpreted here
-    std::string keyword;
+
+    /// What the cut shows, read only (a default shot when none was set).
+    [[nodiscard]] const Shot& shot() const { return shot_.get(); }
+    /// What the cut shows, to change in place; copied first when another cut shares it. Change several of its
+    /// members through one reference.
+    [[nodiscard]] Shot& edit_shot() { return shot_.edit(); }
+    /// Whether both cuts hold the same stored shot.
+    [[nodiscard]] bool shares_shot(const Item& other) const { return shot_.shares(other.shot_); }
 
     bool operator==(const Item&) const = default;
+
+  private:
+    friend struct lists::FetchParts<Item>;
+    SharedValue<Shot> shot_;
 };
 static_assert(std::is_nothrow_move_constructible_v<Item>, "lists of cuts move their cuts");
 
 }  // namespace kavro_core::model
 
-/// The counts of the storage a copy of a cut shares (its kept keys, its visual, its motion): a ripple copying every
-/// later cut of a long track spent some two fifths of its time waiting for them.
+/// The counts of the storage a copy of a cut shares (its kept keys and its shot): a ripple copying every later cut of
+/// a long track spent some two fifths of its time waiting for them.
 template <>
 struct kavro_core::lists::FetchParts<kavro_core::model::Item> {
     // Inlined: an out-of-line function made of prefetches alone is taken for one without effect and its call dropped.
     [[gnu::always_inline]] static void ahead(const kavro_core::model::Item& item) {
         item.extra.fetch_ahead();
-        item.motion.fetch_ahead();
-        item.visual.fetch_ahead();
+        item.shot_.fetch_ahead();
     }
 };
 
@@ -202,10 +221,21 @@ class Shown {
 namespace detail {
 inline const Visual* visual_ptr(const std::optional<Visual>& v) { return v ? &*v : nullptr; }
 inline const Visual* visual_ptr(const Visual& v) { return &v; }
-inline const Visual* visual_ptr(const SharedVisual& v) { return v.get(); }
+
+/// What a record shows: its own `visual` and `video_offset` members, or a cut's shot.
+template <class Clip>
+const Visual* visual_of(const Clip& clip) {
+    return visual_ptr(clip.visual);
+}
+inline const Visual* visual_of(const Item& item) { return item.shot().visual.get(); }
+template <class Clip>
+double video_offset_of(const Clip& clip) {
+    return clip.video_offset;
+}
+inline double video_offset_of(const Item& item) { return item.shot().video_offset; }
 }  // namespace detail
 
-/// `Shown` over any record with the members `start`, `end`, `visual`, `video_offset` and `extra`.
+/// `Shown` over a cut, or over any record with the members `start`, `end`, `visual`, `video_offset` and `extra`.
 /// Holds a reference: the record must outlive the view.
 template <class Clip>
 class ShownOf final : public Shown {
@@ -213,8 +243,8 @@ class ShownOf final : public Shown {
     explicit ShownOf(const Clip& clip) : clip_(clip) {}
     double start() const override { return clip_.start; }
     double end() const override { return clip_.end; }
-    const Visual* visual() const override { return detail::visual_ptr(clip_.visual); }
-    double video_offset() const override { return clip_.video_offset; }
+    const Visual* visual() const override { return detail::visual_of(clip_); }
+    double video_offset() const override { return detail::video_offset_of(clip_); }
     const json::Kept& extra() const override { return clip_.extra; }
 
   private:

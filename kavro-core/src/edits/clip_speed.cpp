@@ -18,7 +18,7 @@ namespace {
 constexpr double UNCHANGED = 0.000000001;
 constexpr double MIN_CUT_SECONDS = own_track::MIN_CUT_SECONDS;
 
-bool is_video_cut(const Item& cut) { return cut.visual && cut.visual->kind == "video"; }
+bool is_video_cut(const Item& cut) { return cut.shot().visual && cut.shot().visual->kind == "video"; }
 
 double number_or(const json::Kept& kept, std::string_view key, double fallback) {
     return json::num_of(kept, key).value_or(fallback);
@@ -264,16 +264,16 @@ lists::List<Item> set_clip_start(const lists::List<Item>& cuts, std::size_t inde
     if (index >= cuts.size() || !is_video_cut(cuts[index]) || !std::isfinite(offset)) return cuts;
     const double upper = speed::start_room(cuts[index]);
     const double o = json::round_us(std::clamp(offset, 0.0, upper));
-    if (std::abs(o - cuts[index].video_offset) < UNCHANGED) return cuts;
+    if (std::abs(o - cuts[index].shot().video_offset) < UNCHANGED) return cuts;
     lists::List<Item> out = cuts;
-    out.edit(index).video_offset = o;
+    out.edit(index).edit_shot().video_offset = o;
     return out;
 }
 
 lists::List<Item> fit_own_timing(const lists::List<Item>& cuts, std::size_t index, const Item& old_cut) {
     if (index >= cuts.size() || !is_video_cut(cuts[index])) return cuts;
     const Item& cut = cuts[index];
-    if (old_cut.visual && old_cut.visual->id == cut.visual->id) {
+    if (old_cut.shot().visual && old_cut.shot().visual->id == cut.shot().visual->id) {
         const json::Value* a = old_cut.extra.if_contains("curve");
         const json::Value* b = cut.extra.if_contains("curve");
         const bool same_curve = (a == nullptr && b == nullptr) || (a != nullptr && b != nullptr && *a == *b);

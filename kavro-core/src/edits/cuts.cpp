@@ -25,7 +25,7 @@ bool eases(const json::Object& motion) {
 
 // A still picture zooms linearly over each piece and shows the same zoom on both sides of the split.
 void split_zoom(const Item& cut, double f, Item& first, Item& second) {
-    json::Object motion = cut.motion.is_object() ? cut.motion.get_object() : json::Object();
+    json::Object motion = cut.shot().motion.is_object() ? cut.shot().motion.get_object() : json::Object();
     const double from = json::num_of(motion, "zoomFrom").value_or(1);
     const double to = json::num_of(motion, "zoomTo").value_or(1);
     const double mid = from + (to - from) * (eases(motion) ? ease_in_out(f) : f);
@@ -33,13 +33,13 @@ void split_zoom(const Item& cut, double f, Item& first, Item& second) {
     json::Object head = motion;
     json::set(head, "zoomTo", json::num_value(mid));
     json::set(motion, "zoomFrom", json::num_value(mid));
-    first.motion = std::move(head);
-    second.motion = std::move(motion);
+    first.edit_shot().motion = std::move(head);
+    second.edit_shot().motion = std::move(motion);
 }
 
 void split_footage(const Item& cut, double w, double f, Item& first, Item& second) {
     const auto shown = model::shown(cut);
-    second.video_offset = cut.video_offset + speed::clip_offset_at(shown, w);
+    second.edit_shot().video_offset = cut.shot().video_offset + speed::clip_offset_at(shown, w);
     if (auto curve = speed::curve_of(shown)) {
         auto [head, tail] = speed::split_curve(*curve, f);
         json::set(first.extra, "curve", speed::write_curve(head));
@@ -53,8 +53,8 @@ double shortest(const Item& cut) {
 }
 
 bool same_visual(const Item& a, const Item& b) {
-    if (a.visual.has_value() != b.visual.has_value()) return false;
-    return !a.visual || a.visual->id == b.visual->id;
+    if (a.shot().visual.has_value() != b.shot().visual.has_value()) return false;
+    return !a.shot().visual || a.shot().visual->id == b.shot().visual->id;
 }
 
 }  // namespace
@@ -76,9 +76,9 @@ lists::List<Item> split_at_frame(lists::List<Item> cuts, std::size_t index, doub
     first.end = t;
     second.start = t;
     json::remove(second.extra, "transitionIn");
-    if (cut.visual) {
+    if (cut.shot().visual) {
         const double f = w / (cut.end - cut.start);
-        if (cut.visual->kind == "video") {
+        if (cut.shot().visual->kind == "video") {
             split_footage(cut, w, f, first, second);
         } else {
             split_zoom(cut, f, first, second);
@@ -123,7 +123,7 @@ lists::List<Item> split_looks(const Item& cut, lists::List<Item> pieces) {
         } else {
             json::set(piece.extra, "animation", std::move(a));
         }
-        if (!piece.visual) {
+        if (!piece.shot().visual) {
             json::remove(piece.extra, "adjust");
             json::remove(piece.extra, "filter");
         }
@@ -137,9 +137,9 @@ CutContent cut_content(const Item& cut) {
     for (std::string_view key : CONTENT_KEYS) {
         if (const json::Value* v = cut.extra.if_contains(key)) c.keys.emplace(key, *v);
     }
-    c.visual = cut.visual;
-    c.motion = cut.motion;
-    c.video_offset = cut.video_offset;
+    c.visual = cut.shot().visual;
+    c.motion = cut.shot().motion;
+    c.video_offset = cut.shot().video_offset;
     return c;
 }
 
@@ -147,9 +147,10 @@ Item with_content(Item cut, const CutContent& content) {
     for (std::string_view key : CONTENT_KEYS) json::remove(cut.extra, key);
     json::remove(cut.extra, "weakReason");
     json::remove(cut.extra, "replaced");
-    cut.visual = content.visual;
-    cut.video_offset = content.video_offset;
-    cut.motion = content.motion;
+    auto& shot = cut.edit_shot();
+    shot.visual = content.visual;
+    shot.video_offset = content.video_offset;
+    shot.motion = content.motion;
     for (const auto& kv : content.keys) json::set(cut.extra, kv.key(), kv.value());
     return fit_video_offset(std::move(cut));
 }
@@ -189,12 +190,12 @@ lists::List<Item> roll_cut(lists::List<Item> cuts, std::size_t index, double tim
 }
 
 Item fit_video_offset(Item cut) {
-    if (!cut.visual || cut.visual->kind != "video") return cut;
-    const std::optional<double> duration = json::num_of(cut.visual->extra, "durationSeconds");
+    if (!cut.shot().visual || cut.shot().visual->kind != "video") return cut;
+    const std::optional<double> duration = json::num_of(cut.shot().visual->extra, "durationSeconds");
     if (!duration || *duration == 0) return cut;
     // The same room the speed module gives a cut's start on its media (0.6 s spare at the end).
     const double ceiling = *duration > 0 ? speed::start_room(cut) : 0;
-    if (cut.video_offset > ceiling) cut.video_offset = ceiling;
+    if (cut.shot().video_offset > ceiling) cut.edit_shot().video_offset = ceiling;
     return cut;
 }
 

@@ -21,8 +21,8 @@ constexpr std::string_view LOOK_KEYS[] = {"transform", "adjust", "animation", "o
                                           "flip",      "filter", "chroma",    "mask",    "grade"};
 
 bool freezable(const lists::List<Item>& cuts, std::size_t index) {
-    return index < cuts.size() && !model::is_gap(cuts[index]) && cuts[index].visual &&
-           cuts[index].visual->kind == "video";
+    return index < cuts.size() && !model::is_gap(cuts[index]) && cuts[index].shot().visual &&
+           cuts[index].shot().visual->kind == "video";
 }
 
 lists::List<Item> around(const lists::List<Item>& cuts, std::size_t index, lists::List<Item> pieces) {
@@ -36,13 +36,14 @@ lists::List<Item> around(const lists::List<Item>& cuts, std::size_t index, lists
 
 Item still_of(const Item& source, model::Visual picture, const LookAt& look, double local) {
     Item still;
-    still.keyword = source.keyword;
     still.index_shift = source.index_shift;
     still.start = source.start;
     still.end = source.end;
-    still.phrase_index = source.phrase_index;
-    still.visual = std::move(picture);
-    still.motion = own_track::neutral_motion();
+    auto& shot = still.edit_shot();
+    shot.keyword = source.shot().keyword;
+    shot.phrase_index = source.shot().phrase_index;
+    shot.visual = std::move(picture);
+    shot.motion = own_track::neutral_motion();
     still.extra["chosen"] = true;
     for (std::string_view key : SOURCE_KEYS) {
         if (const json::Value* v = source.extra.if_contains(key)) still.extra[key] = *v;

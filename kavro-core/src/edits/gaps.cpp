@@ -37,7 +37,7 @@ bool close_in_place(lists::List<Item>& cuts, std::size_t p, std::size_t next) {
     if (model::shown(after).is_clip()) {
         // The footage starts earlier by what the stretch plays, so the frames already shown stay in place.
         const double rate = speed::rate_of(model::shown(after));
-        after.video_offset = std::max(after.video_offset - (g1 - g0) * rate, 0.0);
+        after.edit_shot().video_offset = std::max(after.shot().video_offset - (g1 - g0) * rate, 0.0);
     }
     after.start = g0;
     if (const json::Value* keys = after.extra.if_contains("keys")) {
@@ -56,9 +56,10 @@ Item as_gap(const Item& cut) {
     gap.index_shift = cut.index_shift;
     gap.start = cut.start;
     gap.end = cut.end;
-    gap.phrase_index = cut.phrase_index;
-    gap.keyword = cut.keyword;
-    gap.motion = own_track::neutral_motion();
+    auto& shot = gap.edit_shot();
+    shot.phrase_index = cut.shot().phrase_index;
+    shot.keyword = cut.shot().keyword;
+    shot.motion = own_track::neutral_motion();
     gap.extra["gap"] = true;
     if (trailer(cut)) gap.extra["hookIntro"] = true;
     return gap;
@@ -257,7 +258,7 @@ std::optional<lists::List<Item>> move_cut_to_gap(const lists::List<Item>& cuts, 
     Item moved = cuts[from];
     moved.start = s;
     moved.end = e;
-    moved.phrase_index = hole.phrase_index;
+    moved.edit_shot().phrase_index = hole.shot().phrase_index;
     json::remove(moved.extra, "hookIntro");
     if (trailer(hole)) json::set(moved.extra, "hookIntro", true);
     json::remove(moved.extra, "transitionIn");

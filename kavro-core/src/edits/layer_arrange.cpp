@@ -102,7 +102,7 @@ std::optional<std::pair<lists::List<Overlay>, std::string>> cut_to_layer(const l
                                                                          const model::Item& cut,
                                                                          std::optional<std::uint64_t> wanted_lane,
                                                                          std::string id, double start, double limit) {
-    if (layers.size() >= MAX_LAYERS || model::is_gap(cut) || !cut.visual) return std::nullopt;
+    if (layers.size() >= MAX_LAYERS || model::is_gap(cut) || !cut.shot().visual) return std::nullopt;
     const double length = cut.end - cut.start;
     if (!(length > 0) || !(length <= limit + TOUCH)) return std::nullopt;
     if (!std::isfinite(start)) start = cut.start;
@@ -117,12 +117,12 @@ std::optional<std::pair<lists::List<Overlay>, std::string>> cut_to_layer(const l
     json::set(o, "end", number(e));
     // A cut's visual needs no "thumbnailUrl", a layer's does: a cut without one lifts with an empty one, so that
     // every cut the main track accepts can become a layer.
-    json::Object visual = model::write_visual(*cut.visual);
+    json::Object visual = model::write_visual(*cut.shot().visual);
     if (const json::Value* thumb = visual.if_contains("thumbnailUrl"); thumb == nullptr || !thumb->is_string()) {
         json::set(visual, "thumbnailUrl", json::Value(""));
     }
     json::set(o, "visual", json::Value(std::move(visual)));
-    json::set(o, "videoOffset", number(cut.video_offset));
+    json::set(o, "videoOffset", number(cut.shot().video_offset));
     json::remove(o, "group");
     json::remove(o, "madeBy");
     auto layer = overlays::clean_one(json::Value(std::move(o)), limit);

@@ -27,7 +27,7 @@ double rate(const model::Item& cut) { return speed::rate_of(model::shown(cut)); 
 // "curve") of a video cut, so a copy that still shares its original's kept keys and is a clip just as it was (a
 // cut moved by a ripple, say) keeps its rate.
 bool same_rate(const model::Item& was, const model::Item& cut) {
-    const auto video = [](const model::Item& c) { return c.visual && c.visual->kind == "video"; };
+    const auto video = [](const model::Item& c) { return c.shot().visual && c.shot().visual->kind == "video"; };
     return was.extra.shares(cut.extra) && video(was) == video(cut);
 }
 

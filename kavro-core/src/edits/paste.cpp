@@ -24,12 +24,13 @@ Item placed(const PastePiece& piece, const Item* target, double start, double en
     cut.extra = piece.content.keys;
     json::set(cut.extra, "chosen", true);
     if (target != nullptr && json::flag_of(target->extra, "hookIntro")) json::set(cut.extra, "hookIntro", true);
-    cut.visual = piece.content.visual;
-    cut.video_offset = piece.content.video_offset;
-    cut.motion = piece.content.motion.is_null() ? json::Value(own_track::neutral_motion()) : piece.content.motion;
+    auto& shot = cut.edit_shot();
+    shot.visual = piece.content.visual;
+    shot.video_offset = piece.content.video_offset;
+    shot.motion = piece.content.motion.is_null() ? json::Value(own_track::neutral_motion()) : piece.content.motion;
     if (target != nullptr) {
-        cut.keyword = target->keyword;
-        cut.phrase_index = target->phrase_index;
+        shot.keyword = target->shot().keyword;
+        shot.phrase_index = target->shot().phrase_index;
     }
     cut.start = start;
     cut.end = end;

@@ -44,7 +44,7 @@ void add_room(lists::List<Item>& out, const Plan& p) {
     Item gap;
     gap.start = p.track_end;
     gap.end = p.room_end;
-    gap.motion = own_track::neutral_motion();
+    gap.edit_shot().motion = own_track::neutral_motion();
     gap.extra["gap"] = true;
     out.push_back(std::move(gap));
 }

@@ -132,7 +132,7 @@ std::optional<lists::List<Item>> apply_at(const lists::List<Item>& cuts, std::si
 std::vector<std::size_t> line_start_cuts(const lists::List<Item>& cuts) {
     std::vector<std::size_t> out;
     for (std::size_t k = 1; k < cuts.size(); ++k) {
-        if (cuts[k].phrase_index != cuts[k - 1].phrase_index) out.push_back(k);
+        if (cuts[k].shot().phrase_index != cuts[k - 1].shot().phrase_index) out.push_back(k);
     }
     return out;
 }

@@ -53,8 +53,8 @@ std::optional<std::pair<lists::List<model::Item>, lists::List<kavro_core::effect
     const auto p =
         std::find_if(std::begin(PRESETS), std::end(PRESETS), [&](const Preset& x) { return x.name == preset; });
     if (p == std::end(PRESETS)) return std::nullopt;
-    if (index >= cuts.size() || model::is_gap(cuts[index]) || !cuts[index].visual ||
-        cuts[index].visual->kind != "video") {
+    if (index >= cuts.size() || model::is_gap(cuts[index]) || !cuts[index].shot().visual ||
+        cuts[index].shot().visual->kind != "video") {
         return std::nullopt;
     }
     lists::List<model::Item> items = clip_speed::set_curve(cuts, index, p->curve, timing);

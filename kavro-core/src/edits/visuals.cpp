@@ -78,26 +78,29 @@ json::Object pick_image_motion(std::uint32_t& state) {
 
 Item place_visual(Item cut, std::optional<model::Visual> visual, std::uint32_t& state) {
     if (!visual) {
-        cut.video_offset = 0;
-        cut.motion = own_track::neutral_motion();
+        auto& shot = cut.edit_shot();
+        shot.video_offset = 0;
+        shot.motion = own_track::neutral_motion();
     } else if (visual->kind == "video") {
-        cut.video_offset = clip_offset_for(*visual, state, cut.end - cut.start);
-        cut.motion = own_track::neutral_motion();
+        auto& shot = cut.edit_shot();
+        shot.video_offset = clip_offset_for(*visual, state, cut.end - cut.start);
+        shot.motion = own_track::neutral_motion();
     } else {
-        cut.video_offset = 0;
+        cut.edit_shot().video_offset = 0;
         std::optional<json::Value> previous;
-        if (cut.visual && cut.visual->kind == "image" && json::str_of(cut.extra, "weakReason") != "close-up") {
-            previous = cut.motion;
+        if (cut.shot().visual && cut.shot().visual->kind == "image" &&
+            json::str_of(cut.extra, "weakReason") != "close-up") {
+            previous = cut.shot().motion;
         }
         const json::Object* vision = object_at(visual->extra, "vision");
         const json::Object* focus = vision != nullptr ? object_at(*vision, "focus") : nullptr;
         if (focus != nullptr) {
-            cut.motion = focus_motion(*focus, previous, state);
+            cut.edit_shot().motion = focus_motion(*focus, previous, state);
         } else if (!previous || (previous->is_object() && json::flag_of(previous->get_object(), "centred"))) {
-            cut.motion = pick_image_motion(state);
+            cut.edit_shot().motion = pick_image_motion(state);
         }
     }
-    cut.visual = std::move(visual);
+    cut.edit_shot().visual = std::move(visual);
     return cut;
 }
 
@@ -105,7 +108,8 @@ lists::List<Item> replace_visual(const lists::List<Item>& cuts, std::size_t inde
                                  double variation) {
     if (index >= cuts.size()) return cuts;
     const Item& old = cuts[index];
-    if ((!visual && !old.visual) || (visual && old.visual && visual->id == old.visual->id)) return cuts;
+    if ((!visual && !old.shot().visual) || (visual && old.shot().visual && visual->id == old.shot().visual->id))
+        return cuts;
     // The seed is taken modulo 2^32, as the arithmetic of a 32-bit state does.
     const double whole = std::isfinite(variation) ? std::trunc(variation) : 0;
     const double wrapped = std::fmod(whole, 4294967296.0);

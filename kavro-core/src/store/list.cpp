@@ -26,16 +26,16 @@ std::optional<std::string_view> embedded_picture(const model::Visual& v) {
 
 std::optional<std::string> thumbnail_of(const model::Project& p, bool own) {
     for (const auto& item : p.items) {
-        if (!item.visual) continue;
-        auto source = json::str_of(item.visual->extra, "source");
+        if (!item.shot().visual) continue;
+        auto source = json::str_of(item.shot().visual->extra, "source");
         if (source && *source == "local") continue;
-        auto url = json::str_of(item.visual->extra, "thumbnailUrl");
+        auto url = json::str_of(item.shot().visual->extra, "thumbnailUrl");
         return url ? std::optional<std::string>(*url) : std::nullopt;
     }
     if (!own) return std::nullopt;
     for (const auto& item : p.items) {
-        if (!item.visual) continue;
-        if (auto url = embedded_picture(*item.visual)) return std::string(*url);
+        if (!item.shot().visual) continue;
+        if (auto url = embedded_picture(*item.shot().visual)) return std::string(*url);
     }
     return std::nullopt;
 }
@@ -46,8 +46,8 @@ std::vector<std::string> pictures_of(const model::Project& project) {
     if (!kavro_core::model::is_own(project)) return out;
     for (const auto& item : project.items) {
         if (out.size() == GLANCE_PICTURES) break;
-        if (!item.visual) continue;
-        if (auto url = embedded_picture(*item.visual)) out.emplace_back(*url);
+        if (!item.shot().visual) continue;
+        if (auto url = embedded_picture(*item.shot().visual)) out.emplace_back(*url);
     }
     return out;
 }

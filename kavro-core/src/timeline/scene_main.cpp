@@ -103,7 +103,7 @@ void add_compound(Scene& scene, const Track& t, std::size_t first, std::size_t l
     d.x = x_of(head.start, t.scale);
     d.width = box_width(length, t.scale);
     d.narrow = d.width < NARROW_PX;
-    d.thumb = thumb_of(model::detail::visual_ptr(head.visual));
+    d.thumb = thumb_of(head.shot().visual.get());
     if (d.width >= MIN_LABEL_PX) d.label = std::string(name);
     d.length = length_text(length, d.width);
     d.compound = CompoundTag{std::string(name), last - first + 1};
@@ -117,11 +117,11 @@ void add_compound(Scene& scene, const Track& t, std::size_t first, std::size_t l
 }
 
 std::optional<std::string> cut_label(const SceneInput& in, const model::Item& c) {
-    std::string_view text = c.keyword;
+    std::string_view text = c.shot().keyword;
     if (const auto line = cut_marks::script_line(c)) text = *line;
     if (!text.empty()) return std::string(text);
-    if (in.visual_label && c.visual) {
-        std::string hooked = in.visual_label(*c.visual);
+    if (in.visual_label && c.shot().visual) {
+        std::string hooked = in.visual_label(*c.shot().visual);
         if (!hooked.empty()) return hooked;
     }
     return std::nullopt;
@@ -139,8 +139,8 @@ Weak weak_of(const model::Item& c) {
 }
 
 Vision vision_of(const model::Item& c) {
-    if (!c.visual) return Vision::None;
-    const json::Value* v = c.visual->extra.if_contains("vision");
+    if (!c.shot().visual) return Vision::None;
+    const json::Value* v = c.shot().visual->extra.if_contains("vision");
     if (v == nullptr || !v->is_object()) return Vision::None;
     const json::Object& o = v->get_object();
     if (auto tier = json::str_of(o, "tier")) {
@@ -203,7 +203,7 @@ void add_cut(Scene& scene, const Track& t, std::size_t i, bool dimmed) {
     if (d.width >= MIN_LABEL_PX) d.label = cut_label(in, c);
     if (in.badges) d.weak = weak_of(c);
     add_animation(d, in, c, length, t.scale);
-    const model::Visual* visual = model::detail::visual_ptr(c.visual);
+    const model::Visual* visual = c.shot().visual.get();
     d.thumb = thumb_of(visual);
     d.video = shown.is_clip();
     const json::Value* item = c.extra.if_contains("item");

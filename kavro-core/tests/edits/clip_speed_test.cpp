@@ -17,7 +17,7 @@ namespace {
 
 model::Item footage(double start, double end, double duration, std::string_view kept = "{}") {
     model::Item c = clips::scripted_cut(start, end, kept, true);
-    c.visual.edit().extra["durationSeconds"] = duration;
+    c.edit_shot().visual.edit().extra["durationSeconds"] = duration;
     return c;
 }
 
@@ -99,7 +99,7 @@ TEST(ClipSpeed, KeyframesStayOnTheirSourceFrames) {
     out = cs::set_curve(in, 0, "flashIn", Timing::OwnTrack);
     const double t = json::as_number(out[0].extra.at("keys").at("zoom").at(0).at("t")).value();
     // The key shows the same source second in the ramped cut.
-    EXPECT_NEAR(out[0].video_offset + speed::clip_offset_at(model::shown(out[0]), t), 2, 1e-5);
+    EXPECT_NEAR(out[0].shot().video_offset + speed::clip_offset_at(model::shown(out[0]), t), 2, 1e-5);
 }
 
 TEST(ClipSpeed, PitchAndSourceStart) {
@@ -109,9 +109,9 @@ TEST(ClipSpeed, PitchAndSourceStart) {
     EXPECT_EQ(cs::set_pitch(out, 0, true), out);
     EXPECT_EQ(clips::kept_text(cs::set_pitch(out, 0, false)[0]), "{}");
 
-    EXPECT_EQ(cs::set_clip_start(in, 0, 9)[0].video_offset, 5.4);  // 10 s - 4 s played - 0.6 s to spare
+    EXPECT_EQ(cs::set_clip_start(in, 0, 9)[0].shot().video_offset, 5.4);  // 10 s - 4 s played - 0.6 s to spare
     EXPECT_EQ(cs::set_clip_start(in, 0, -2), in);
-    EXPECT_EQ(cs::set_clip_start(clips::track({footage(0, 4, 0)}), 0, 3)[0].video_offset, 0);
+    EXPECT_EQ(cs::set_clip_start(clips::track({footage(0, 4, 0)}), 0, 3)[0].shot().video_offset, 0);
     EXPECT_EQ(cs::set_clip_start(in, 0, INFINITY), in);
 }
 
@@ -125,7 +125,7 @@ TEST(ClipSpeed, FitOwnTimingAfterAnotherEdit) {
     EXPECT_EQ(cs::fit_own_timing(in, 0, in[0]), in);
 
     model::Item other = before;
-    other.visual.edit().id = "other";
+    other.edit_shot().visual.edit().id = "other";
     const clips::Cuts too_long = clips::track({footage(0, 8, 3)});
     out = cs::fit_own_timing(too_long, 0, other);
     EXPECT_EQ(out[0].end, 3);  // kept within its media

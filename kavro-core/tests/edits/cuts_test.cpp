@@ -28,8 +28,9 @@ kavro_core::lists::List<Item> split(const kavro_core::lists::List<Item>& cuts, s
 // Video cut with footage of `duration` seconds.
 Item footage_cut(double start, double end, double offset, std::string_view extra = "{}", double duration = 30) {
     Item c = clips::cut(start, end, "video", extra);
-    c.video_offset = offset;
-    c.visual.edit().extra["durationSeconds"] = duration;
+    auto& shot = c.edit_shot();
+    shot.video_offset = offset;
+    shot.visual.edit().extra["durationSeconds"] = duration;
     return c;
 }
 
@@ -79,15 +80,16 @@ TEST(SplitAtFrame, TheTransitionStaysWithTheFirstPiece) {
     kavro_core::lists::List<Item> cuts =
         clips::track({clips::cut(0, 2),
                       clips::cut(2, 4, "image", R"({"transitionIn":{"type":"fade","duration":0.5},"a":1,"b":2})")});
-    cuts.edit(1).phrase_index = 7;
-    cuts.edit(1).keyword = "sea";
+    auto& shot = cuts.edit(1).edit_shot();
+    shot.phrase_index = 7;
+    shot.keyword = "sea";
     kavro_core::lists::List<Item> out = split(cuts, 1, 3);
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(json::to_text(out[1].extra), R"({"transitionIn":{"type":"fade","duration":0.5},"a":1,"b":2})");
     EXPECT_EQ(json::to_text(out[2].extra), R"({"b":2,"a":1})");
-    EXPECT_EQ(out[2].phrase_index, 7u);
-    EXPECT_EQ(out[2].keyword, "sea");
-    EXPECT_EQ(out[2].visual, cuts[1].visual);
+    EXPECT_EQ(out[2].shot().phrase_index, 7u);
+    EXPECT_EQ(out[2].shot().keyword, "sea");
+    EXPECT_EQ(out[2].shot().visual, cuts[1].shot().visual);
 }
 
 TEST(SplitAtFrame, AStillPictureKeepsItsZoomAcrossTheSplit) {
@@ -112,26 +114,26 @@ TEST(SplitAtFrame, AStillPictureKeepsItsZoomAcrossTheSplit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.motion);
         Item picture = clips::cut(0, 2);
-        picture.motion = parsed(c.motion);
+        picture.edit_shot().motion = parsed(c.motion);
         kavro_core::lists::List<Item> out = split({picture}, 0, c.at);
         ASSERT_EQ(out.size(), 2u);
-        EXPECT_EQ(json::to_text(out[0].motion), c.first);
-        EXPECT_EQ(json::to_text(out[1].motion), c.second);
+        EXPECT_EQ(json::to_text(out[0].shot().motion), c.first);
+        EXPECT_EQ(json::to_text(out[1].shot().motion), c.second);
     }
 
     // A cut without a visual keeps its motion as it was.
     Item blank = clips::cut(0, 2, "");
-    blank.motion = parsed(R"({"zoomTo":2})");
+    blank.edit_shot().motion = parsed(R"({"zoomTo":2})");
     kavro_core::lists::List<Item> out = split({blank}, 0, 1);
-    EXPECT_EQ(out[0].motion, blank.motion);
-    EXPECT_EQ(out[1].motion, blank.motion);
+    EXPECT_EQ(out[0].shot().motion, blank.shot().motion);
+    EXPECT_EQ(out[1].shot().motion, blank.shot().motion);
 }
 
 TEST(SplitAtFrame, FootageContinuesWhereTheFirstPieceStopped) {
     kavro_core::lists::List<Item> out = split({footage_cut(0, 4, 3, R"({"speed":2})")}, 0, 1);
     ASSERT_EQ(out.size(), 2u);
-    EXPECT_EQ(out[0].video_offset, 3);
-    EXPECT_EQ(out[1].video_offset, 5);
+    EXPECT_EQ(out[0].shot().video_offset, 3);
+    EXPECT_EQ(out[1].shot().video_offset, 5);
     EXPECT_EQ(json::to_text(out[1].extra), R"({"speed":2})");
 
     // A speed curve is divided: each piece gets its half, and the second piece starts at the source time the
@@ -147,7 +149,7 @@ TEST(SplitAtFrame, FootageContinuesWhereTheFirstPieceStopped) {
               json::to_text(json::Object{{"curve", speed::write_curve(head)}, {"after", 1}}));
     EXPECT_EQ(json::to_text(out[1].extra),
               json::to_text(json::Object{{"curve", speed::write_curve(tail)}, {"after", 1}}));
-    EXPECT_DOUBLE_EQ(out[1].video_offset, 1 + speed::clip_offset_at(model::shown(curved), 1));
+    EXPECT_DOUBLE_EQ(out[1].shot().video_offset, 1 + speed::clip_offset_at(model::shown(curved), 1));
 }
 
 TEST(SplitLooks, DividesAnimationLooksAndKeyframes) {
@@ -203,12 +205,13 @@ TEST(SplitAtFrame, TheSecondPieceCarriesTheLinkMarkOn) {
 TEST(CutContent, TakesAndAppliesWhatACutShows) {
     Item from =
         clips::cut(0, 2, "video", R"({"sound":{"volumeDb":-3},"speed":2,"transitionIn":{"type":"fade"},"keys":{}})");
-    from.motion = parsed(R"({"zoomTo":2})");
-    from.video_offset = 4;
+    auto& shot = from.edit_shot();
+    shot.motion = parsed(R"({"zoomTo":2})");
+    shot.video_offset = 4;
     CutContent content = edits::cuts::cut_content(from);
     EXPECT_EQ(json::to_text(content.keys), R"({"speed":2,"keys":{},"sound":{"volumeDb":-3}})");
-    EXPECT_EQ(content.visual, from.visual);
-    EXPECT_EQ(content.motion, from.motion);
+    EXPECT_EQ(content.visual, from.shot().visual);
+    EXPECT_EQ(content.motion, from.shot().motion);
     EXPECT_EQ(content.video_offset, 4);
 
     Item to = clips::cut(5, 9, "image",
@@ -217,15 +220,15 @@ TEST(CutContent, TakesAndAppliesWhatACutShows) {
     Item out = edits::cuts::with_content(to, content);
     EXPECT_EQ(json::to_text(out.extra),
               R"({"b":2,"transitionIn":{"type":"wipe"},"a":1,"speed":2,"keys":{},"sound":{"volumeDb":-3}})");
-    EXPECT_EQ(out.visual, from.visual);
-    EXPECT_EQ(out.motion, from.motion);
-    EXPECT_EQ(out.video_offset, 4);
+    EXPECT_EQ(out.shot().visual, from.shot().visual);
+    EXPECT_EQ(out.shot().motion, from.shot().motion);
+    EXPECT_EQ(out.shot().video_offset, 4);
     EXPECT_EQ(out.start, 5);
     EXPECT_EQ(out.index_shift, 3u);
 
     // The offset is fitted to the footage: 4 s at speed 2 use 8 s of a 10 s clip.
     content.visual->extra["durationSeconds"] = 10;
-    EXPECT_DOUBLE_EQ(edits::cuts::with_content(to, content).video_offset, 10 - 8 - 0.6);
+    EXPECT_DOUBLE_EQ(edits::cuts::with_content(to, content).shot().video_offset, 10 - 8 - 0.6);
 }
 
 TEST(SwapCutContent, ExchangesOnlyDifferentPictures) {
@@ -246,8 +249,8 @@ TEST(SwapCutContent, ExchangesOnlyDifferentPictures) {
             EXPECT_EQ(out, cuts);
             continue;
         }
-        EXPECT_EQ(out[c.a].visual, cuts[c.b].visual);
-        EXPECT_EQ(out[c.b].visual, cuts[c.a].visual);
+        EXPECT_EQ(out[c.a].shot().visual, cuts[c.b].shot().visual);
+        EXPECT_EQ(out[c.b].shot().visual, cuts[c.a].shot().visual);
         EXPECT_EQ(out[c.a].start, cuts[c.a].start);
         EXPECT_TRUE(json::flag_of(out[c.a].extra, "chosen"));
         EXPECT_TRUE(json::flag_of(out[c.b].extra, "chosen"));
@@ -296,8 +299,8 @@ TEST(RollCut, MovesTheEditPointWithinTheRoomBothCutsLeave) {
     // The second cut keeps its source time at its new start; both offsets are fitted to the footage.
     kavro_core::lists::List<Item> out =
         edits::cuts::roll_cut({footage_cut(0, 4, 1, "{}", 6), footage_cut(4, 8, 2, "{}", 6)}, 0, 5);
-    EXPECT_DOUBLE_EQ(out[0].video_offset, 0.4);
-    EXPECT_DOUBLE_EQ(out[1].video_offset, 2);
+    EXPECT_DOUBLE_EQ(out[0].shot().video_offset, 0.4);
+    EXPECT_DOUBLE_EQ(out[1].shot().video_offset, 2);
 }
 
 TEST(FitVideoOffset, KeepsFootageInsideItsMedia) {
@@ -307,10 +310,11 @@ TEST(FitVideoOffset, KeepsFootageInsideItsMedia) {
         double expected;
     };
     Item no_duration = clips::cut(0, 4, "video");
-    no_duration.video_offset = 9;
+    no_duration.edit_shot().video_offset = 9;
     Item picture = clips::cut(0, 4, "image");
-    picture.video_offset = 9;
-    picture.visual.edit().extra["durationSeconds"] = 3;
+    auto& shot = picture.edit_shot();
+    shot.video_offset = 9;
+    shot.visual.edit().extra["durationSeconds"] = 3;
     const Case cases[] = {
         {"room left", footage_cut(0, 4, 9, "{}", 10), 5.4},
         {"short footage", footage_cut(0, 4, 9, "{}", 3), 0},
@@ -323,6 +327,6 @@ TEST(FitVideoOffset, KeepsFootageInsideItsMedia) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_DOUBLE_EQ(edits::cuts::fit_video_offset(c.cut).video_offset, c.expected);
+        EXPECT_DOUBLE_EQ(edits::cuts::fit_video_offset(c.cut).shot().video_offset, c.expected);
     }
 }

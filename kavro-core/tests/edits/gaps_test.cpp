@@ -19,8 +19,9 @@ constexpr const char* WIPE = R"({"transitionIn": {"type": "wipe", "duration": 1}
 // A clip cut of `media` seconds of footage starting `offset` into it, with one keyframe at `key_t` s into the cut.
 Item clip(double start, double end, double media, double offset) {
     Item c = clips::scripted_cut(start, end, R"({"keys": {"opacity": [{"t": 1, "v": 0.5}]}})", true);
-    c.visual.edit().extra["durationSeconds"] = media;
-    c.video_offset = offset;
+    auto& shot = c.edit_shot();
+    shot.visual.edit().extra["durationSeconds"] = media;
+    shot.video_offset = offset;
     return c;
 }
 
@@ -34,16 +35,17 @@ TEST(AsGap, KeepsPlaceAndNamesOnly) {
     Item c = clips::scripted_cut(
         2, 5, R"({"transitionIn": {"type": "wipe", "duration": 1}, "hookIntro": true, "speed": 2})", true);
     c.index_shift = 3;
-    c.phrase_index = 4;
-    c.video_offset = 7;
+    auto& shot = c.edit_shot();
+    shot.phrase_index = 4;
+    shot.video_offset = 7;
     const Item g = gaps::as_gap(c);
     EXPECT_EQ(g.index_shift, 3u);
     EXPECT_EQ(clips::spans({g}), (clips::Spans{{2, 5}}));
-    EXPECT_EQ(g.phrase_index, 4u);
-    EXPECT_EQ(g.keyword, "sea");
-    EXPECT_FALSE(g.visual.has_value());
-    EXPECT_EQ(g.video_offset, 0);
-    EXPECT_EQ(g.motion, json::Value(own_track::neutral_motion()));
+    EXPECT_EQ(g.shot().phrase_index, 4u);
+    EXPECT_EQ(g.shot().keyword, "sea");
+    EXPECT_FALSE(g.shot().visual.has_value());
+    EXPECT_EQ(g.shot().video_offset, 0);
+    EXPECT_EQ(g.shot().motion, json::Value(own_track::neutral_motion()));
     EXPECT_EQ(clips::kept_text(g), R"({"gap":true,"hookIntro":true})");
     EXPECT_TRUE(gaps::trailer(g));
 
@@ -125,7 +127,7 @@ TEST(CloseGap, StretchesTheCutBeforeTheGapWithinItsFootage) {
         const clips::Cuts out = gaps::close_gap(track, 1);
         EXPECT_EQ(clips::spans(out), (clips::Spans{{0, 3}, {3, 5}}));
         EXPECT_EQ(clips::indexes(out), (std::vector<std::uint64_t>{0, 1}));
-        EXPECT_NEAR(out[0].video_offset, c.want_offset, 1e-9);
+        EXPECT_NEAR(out[0].shot().video_offset, c.want_offset, 1e-9);
         EXPECT_EQ(first_key_time(out[0]), 1) << "the stretched cut's start did not move";
         EXPECT_EQ(clips::kept_text(out[1]),
                   clips::kept_text(track[2]));  // the cut after keeps its transition and times
@@ -154,11 +156,11 @@ TEST(CloseGap, FirstGapIsFilledByTheCutAfterIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clips::Cuts track = clips::track({clips::scripted_gap(0, 2), c.after, clips::scripted_cut(5, 6)});
-        track.edit(1).video_offset = c.offset;
+        track.edit(1).edit_shot().video_offset = c.offset;
         const clips::Cuts out = gaps::close_gap(track, 0);
         EXPECT_EQ(clips::spans(out), (clips::Spans{{0, 5}, {5, 6}}));
         EXPECT_EQ(clips::indexes(out), (std::vector<std::uint64_t>{0, 1}));
-        EXPECT_EQ(out[0].video_offset, c.want_offset);
+        EXPECT_EQ(out[0].shot().video_offset, c.want_offset);
         EXPECT_FALSE(out[0].extra.contains("transitionIn"));
         EXPECT_EQ(first_key_time(out[0]), 3) << "the keyframe stays where it was on the timeline (at 3 s)";
     }
@@ -227,7 +229,7 @@ TEST(MoveCutToGap, PlacesTheCutInTheGap) {
         clips::Cuts track =
             clips::track({clips::scripted_cut(0, c.cut_length, WIPE), clips::scripted_cut(c.cut_length, 10),
                           clips::scripted_gap(c.g0, c.g1, true), clips::scripted_cut(c.g1, 30)});
-        track.edit(2).phrase_index = 6;
+        track.edit(2).edit_shot().phrase_index = 6;
         const auto out = gaps::move_cut_to_gap(track, 0, 2, c.t);
         ASSERT_TRUE(out.has_value());
         // The cut's old place is a gap now; the cut keeps its looks and takes the gap's phrase and hook mark.
@@ -237,9 +239,9 @@ TEST(MoveCutToGap, PlacesTheCutInTheGap) {
         const clips::Spans all = clips::spans(*out);
         EXPECT_EQ(clips::Spans(all.begin() + 2, all.end() - 1), c.want_piece);
         const Item& moved = (*out)[2 + c.kinds.find('c')];
-        EXPECT_EQ(moved.phrase_index, 6u);
+        EXPECT_EQ(moved.shot().phrase_index, 6u);
         EXPECT_EQ(clips::kept_text(moved), R"({"hookIntro":true})");
-        EXPECT_EQ(moved.visual, track[0].visual);
+        EXPECT_EQ(moved.shot().visual, track[0].shot().visual);
         for (std::size_t k = 0; k < out->size(); ++k) EXPECT_EQ(kavro_core::model::index_of(*out, k), k);
     }
 }

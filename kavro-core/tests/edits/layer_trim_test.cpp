@@ -125,8 +125,9 @@ TEST(CutToLayer, LiftsACutWithTheKeysALayerKnows) {
     model::Item c;
     c.start = 2;
     c.end = 5;
-    c.visual = model::Visual{"clip", "video", object(R"({"pexelsId": 0, "sourceUrl": "", "thumbnailUrl": ""})")};
-    c.video_offset = 1.5;
+    auto& shot = c.edit_shot();
+    shot.visual = model::Visual{"clip", "video", object(R"({"pexelsId": 0, "sourceUrl": "", "thumbnailUrl": ""})")};
+    shot.video_offset = 1.5;
     c.extra = object(R"({"speed": 2, "transitionIn": {"type": "blur", "duration": 1}, "group": "g"})");
     auto out = layers::cut_to_layer({clips::layer("o", 0, 0, 10)}, c, 0, "ov-lift", NAN, 20);
     ASSERT_TRUE(out);
@@ -135,7 +136,7 @@ TEST(CutToLayer, LiftsACutWithTheKeysALayerKnows) {
     EXPECT_EQ(made.end, 5);
     EXPECT_EQ(made.lane, 1u);
     EXPECT_EQ(made.video_offset, 1.5);
-    EXPECT_EQ(made.visual, *c.visual);
+    EXPECT_EQ(made.visual, *c.shot().visual);
     EXPECT_TRUE(made.extra.contains("speed"));
     EXPECT_FALSE(made.extra.contains("transitionIn"));
     EXPECT_FALSE(made.extra.contains("group"));
@@ -145,7 +146,7 @@ TEST(CutToLayer, LiftsACutWithTheKeysALayerKnows) {
     EXPECT_FALSE(layers::cut_to_layer({}, gap_cut, 0, "x", 0, 20));
     EXPECT_FALSE(layers::cut_to_layer({}, c, 0, "x", 0, 2));  // longer than the track
     model::Item bare = c;
-    bare.visual.reset();
+    bare.edit_shot().visual.reset();
     EXPECT_FALSE(layers::cut_to_layer({}, bare, 0, "x", 0, 20));
 }
 
@@ -157,7 +158,7 @@ TEST(CutToLayer, ACutWhoseVisualHasNoThumbnailStillLifts) {
         model::Item c;
         c.start = 4;
         c.end = 9;
-        c.visual = model::Visual{"clip", "image", object(visual)};
+        c.edit_shot().visual = model::Visual{"clip", "image", object(visual)};
         auto out = layers::cut_to_layer({clips::layer("t", 0, 0, 1)}, c, 1, "ov-lift", 6, 9);
         ASSERT_TRUE(out);
         const Overlay& made = clips::by_id(out->first, "ov-lift");

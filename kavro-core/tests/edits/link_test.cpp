@@ -191,7 +191,7 @@ TEST(FollowLinked, ClipsFollowTheirCuts) {
 
     // The middle cut plays at double speed and so lasts 5 s: the title keeps its length, its start scaled.
     kavro_core::lists::List<Item> faster = c.tagged();
-    faster.edit(1).visual.edit().kind = "video";
+    faster.edit(1).edit_shot().visual.edit().kind = "video";
     faster.edit(1).extra["speed"] = 2;
     faster.edit(1).end = 15;
     faster.edit(2).start = 15;
@@ -399,7 +399,7 @@ TEST(FollowLinked, TheKeptIndexPlacesTheSameClipsAsReadingThemAll) {
             default:
                 changed = tagged;
                 changed.edit(k).extra["speed"] = 2;
-                changed.edit(k).visual = model::Visual{"v", "video", {}};
+                changed.edit(k).edit_shot().visual = model::Visual{"v", "video", {}};
                 break;
         }
         c.follow(changed);

@@ -158,13 +158,14 @@ TEST(ReverseAndUpscale, SwapMirrorsTheOffsetOverTheUsedFootage) {
         model::Item cut;
         cut.start = c.start;
         cut.end = c.end;
-        cut.video_offset = c.offset;
-        cut.visual = model::Visual{"fwd", "video", {}};
+        auto& shot = cut.edit_shot();
+        shot.video_offset = c.offset;
+        shot.visual = model::Visual{"fwd", "video", {}};
         if (c.speed != 1) cut.extra = object(R"({"speed": 2})");
         const model::Item before = cut;
         edits::reverse::swap_visual(cut, model::Visual{"rev", "video", {}}, c.length);
-        EXPECT_NEAR(cut.video_offset, c.mirrored, 1e-9);
-        EXPECT_EQ(cut.visual->id, "rev");
+        EXPECT_NEAR(cut.shot().video_offset, c.mirrored, 1e-9);
+        EXPECT_EQ(cut.shot().visual->id, "rev");
         EXPECT_EQ(cut.start, before.start);
         EXPECT_EQ(cut.end, before.end);
         EXPECT_EQ(cut.extra, before.extra);

@@ -14,7 +14,7 @@ namespace {
 
 paste::PastePiece piece(double length, std::string_view kept = "{}", std::string_view id = "p") {
     Item c = clips::scripted_cut(0, length, kept);
-    c.visual.edit().id = std::string(id);
+    c.edit_shot().visual.edit().id = std::string(id);
     return paste::PastePiece{edits::cuts::cut_content(c), length};
 }
 
@@ -58,7 +58,7 @@ TEST(PasteIntoGap, SnapsTheStartAndFindsTheGap) {
         const Item& pasted = out->cuts[out->first];
         EXPECT_NEAR(pasted.start, c.start, 1e-6);
         EXPECT_TRUE(json::flag_of(pasted.extra, "hookIntro"));
-        EXPECT_EQ(pasted.visual->id, "p");
+        EXPECT_EQ(pasted.shot().visual->id, "p");
     }
     EXPECT_FALSE(paste::paste_into_gap(in, {piece(1)}, 7, 30));
     EXPECT_FALSE(paste::paste_into_gap(clips::track({clips::scripted_cut(0, 2)}), {piece(1)}, 0, 30));
@@ -69,7 +69,7 @@ TEST(PastePlaced, NullMotionGivesTheNeutralOne) {
     paste::PastePiece p = piece(1);
     p.content.motion = nullptr;
     const Item made = paste::placed(p, nullptr, 3, 4);
-    EXPECT_EQ(made.motion, json::Value(own_track::neutral_motion()));
+    EXPECT_EQ(made.shot().motion, json::Value(own_track::neutral_motion()));
     EXPECT_EQ(clips::kept_text(made), R"({"chosen":true})");
 }
 
@@ -90,7 +90,7 @@ TEST(InsertOwnPieces, SplitsTheCutOrGoesBesideIt) {
     out = paste::insert_own_pieces(near_start, {piece(1)}, 2.03, 30);
     ASSERT_TRUE(out);
     EXPECT_EQ(out->first, 1u);
-    EXPECT_EQ(out->cuts[1].visual->id, "p");
+    EXPECT_EQ(out->cuts[1].shot().visual->id, "p");
     EXPECT_FALSE(paste::insert_own_pieces(in, {}, 1, 30));
 }
 

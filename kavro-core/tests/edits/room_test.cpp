@@ -23,10 +23,10 @@ TEST(WithLayerRoom, GrowsThenKeepsThenShrinksWithTheLayers) {
     const Item& room = grown->back();
     EXPECT_EQ(kavro_core::model::index_of(*grown, 2), 2u);
     EXPECT_EQ(clips::kept_text(room), R"({"gap":true})");
-    EXPECT_EQ(room.keyword, "");
-    EXPECT_EQ(room.phrase_index, 0u);
-    EXPECT_FALSE(room.visual.has_value());
-    EXPECT_EQ(room.motion, json::Value(own_track::neutral_motion()));
+    EXPECT_EQ(room.shot().keyword, "");
+    EXPECT_EQ(room.shot().phrase_index, 0u);
+    EXPECT_FALSE(room.shot().visual.has_value());
+    EXPECT_EQ(room.shot().motion, json::Value(own_track::neutral_motion()));
 
     EXPECT_FALSE(with_layer_room(*grown, 12).has_value());          // already has exactly this room
     EXPECT_FALSE(with_layer_room(*grown, 12.0000004).has_value());  // the same end once rounded

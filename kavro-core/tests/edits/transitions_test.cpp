@@ -120,7 +120,7 @@ TEST(ApplyTransitions, ManyCutsLineStartsAndRanges) {
                                    clips::scripted_gap(3, 4), clips::scripted_cut(4, 5),
                                    clips::scripted_cut(5, 6, R"({"transitionIn":{"type":"blur","duration":1}})")});
     const std::uint64_t phrases[] = {0, 0, 1, 1, 2, 3};
-    for (std::size_t k = 0; k < in.size(); ++k) in.edit(k).phrase_index = phrases[k];
+    for (std::size_t k = 0; k < in.size(); ++k) in.edit(k).edit_shot().phrase_index = phrases[k];
     EXPECT_EQ(tr::line_start_cuts(in), (std::vector<std::size_t>{2, 4, 5}));
 
     auto lines = tr::apply_between_lines(in, CutTransition::make("dissolve", 0.5));

@@ -14,7 +14,7 @@ namespace {
 
 clips::Cuts footage_track() {
     Item c = clips::scripted_cut(0, 4, "{}", true);
-    c.visual.edit().extra["durationSeconds"] = 600;
+    c.edit_shot().visual.edit().extra["durationSeconds"] = 600;
     return clips::track({c, clips::scripted_cut(4, 6)});
 }
 

@@ -18,7 +18,7 @@ model::Visual visual(std::string id, std::string_view kind, std::string_view ext
     return model::Visual{std::move(id), std::string(kind), v && v->is_object() ? v->get_object() : json::Object{}};
 }
 
-std::string motion_text(const Item& c) { return json::to_text(c.motion); }
+std::string motion_text(const Item& c) { return json::to_text(c.shot().motion); }
 
 }  // namespace
 
@@ -39,11 +39,11 @@ TEST(ReplaceVisual, MarksTheCutChosenAndIsRepeatable) {
     const clips::Cuts out = visuals::replace_visual(in, 3, footage, 12.7);
     EXPECT_EQ(out, visuals::replace_visual(in, 3, footage, 12.9));  // the same seed 3 × 7919 + 12
     EXPECT_EQ(clips::kept_text(out[3]), R"({"speed":2,"chosen":true})");
-    EXPECT_EQ(out[3].visual->id, "f");
-    EXPECT_LE(out[3].video_offset, 4);
+    EXPECT_EQ(out[3].shot().visual->id, "f");
+    EXPECT_LE(out[3].shot().video_offset, 4);
 
     std::uint32_t state = 23769;
-    EXPECT_EQ(out[3].video_offset, visuals::clip_offset_for(footage, state, 5));
+    EXPECT_EQ(out[3].shot().video_offset, visuals::clip_offset_for(footage, state, 5));
 
     EXPECT_EQ(visuals::replace_visual(in, 3, visual("v", "image"), 1), in);  // the same id
     EXPECT_EQ(visuals::replace_visual(in, 9, footage, 1), in);
@@ -75,7 +75,7 @@ TEST(ClipOffsetFor, BestFrameOrRandomWithinTheFootage) {
 
 TEST(PlaceVisual, StillPictureMotions) {
     Item picture = clips::scripted_cut(0, 4, "{}");
-    picture.motion = json::Object{{"zoomFrom", 1.3}, {"panX", 0.2}};
+    picture.edit_shot().motion = json::Object{{"zoomFrom", 1.3}, {"panX", 0.2}};
     std::uint32_t state = 5;
 
     Item out = visuals::place_visual(picture, visual("p", "image", R"({"vision": {"focus": {"x": 0.5, "y": 0,
@@ -84,23 +84,23 @@ TEST(PlaceVisual, StillPictureMotions) {
     EXPECT_EQ(motion_text(out), R"({"zoomFrom":1.3,"zoomTo":1,"panX":-0.5,"panY":0.5,"centred":true,"ease":true})");
 
     out = visuals::place_visual(picture, visual("p", "image"), state);  // no focus: the motion goes on
-    EXPECT_EQ(out.motion, picture.motion);
+    EXPECT_EQ(out.shot().motion, picture.shot().motion);
 
     Item aimed = picture;
-    aimed.motion = json::Object{{"centred", true}};
+    aimed.edit_shot().motion = json::Object{{"centred", true}};
     Item close_up = clips::scripted_cut(0, 4, R"({"weakReason": "close-up"})");
     Item was_footage = clips::scripted_cut(0, 4, "{}", true);
     for (const Item* from : {&aimed, &close_up, &was_footage}) {
         std::uint32_t s = 5;
         out = visuals::place_visual(*from, visual("p", "image"), s);
         std::uint32_t again = 5;
-        EXPECT_EQ(out.motion, json::Value(visuals::pick_image_motion(again)));
+        EXPECT_EQ(out.shot().motion, json::Value(visuals::pick_image_motion(again)));
     }
 
     out = visuals::place_visual(picture, std::nullopt, state);
-    EXPECT_FALSE(out.visual);
-    EXPECT_EQ(out.video_offset, 0);
-    EXPECT_EQ(out.motion, json::Value(own_track::neutral_motion()));
+    EXPECT_FALSE(out.shot().visual);
+    EXPECT_EQ(out.shot().video_offset, 0);
+    EXPECT_EQ(out.shot().motion, json::Value(own_track::neutral_motion()));
 }
 
 TEST(PickImageMotion, ZoomsAndPansWithinBounds) {

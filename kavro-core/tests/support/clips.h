@@ -31,7 +31,8 @@ inline model::Item cut(double start, double end, std::string_view kind = "image"
     c.start = start;
     c.end = end;
     if (!kind.empty()) {
-        c.visual = model::Visual{id.empty() ? "vis-" + std::to_string(start) : std::string(id), std::string(kind), {}};
+        c.edit_shot().visual =
+            model::Visual{id.empty() ? "vis-" + std::to_string(start) : std::string(id), std::string(kind), {}};
     }
     c.extra = kavro_test::object(extra);
     return c;
@@ -44,8 +45,9 @@ inline model::Item gap(double start, double end) { return cut(start, end, "", R"
 /// zooming from 1 to 1.2, with kept keys from `kept` (JSON object text).
 inline model::Item scripted_cut(double start, double end, std::string_view kept = "{}", bool video = false) {
     model::Item c = cut(start, end, video ? "video" : "image", kept, "v");
-    c.motion = json::Object{{"zoomFrom", 1}, {"zoomTo", 1.2}};
-    c.keyword = "sea";
+    auto& shot = c.edit_shot();
+    shot.motion = json::Object{{"zoomFrom", 1}, {"zoomTo", 1.2}};
+    shot.keyword = "sea";
     return c;
 }
 

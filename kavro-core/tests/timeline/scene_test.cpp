@@ -257,11 +257,11 @@ TEST(BuildScene, GapBoxCarriesOnlyItsPlaceAndFlags) {
 TEST(BuildScene, CutLabelsAndBadges) {
     kavro_core::lists::List<model::Item> items = {cut(0, 0, 1), cut(1, 1, 2), cut(2, 2, 3), cut(3, 3, 3.5)};
     items.edit(0).extra["item"] = object(R"({"text":"On screen"})");
-    items.edit(1).keyword = "";
+    items.edit(1).edit_shot().keyword = "";
     items.edit(1).extra["weakReason"] = "close-up";
-    items.edit(2).keyword = "";
+    items.edit(2).edit_shot().keyword = "";
     items.edit(2).extra["item"] = object(R"({"text":7})");
-    items.edit(2).visual.edit().extra["vision"] = object(R"({"tier":"strong"})");
+    items.edit(2).edit_shot().visual.edit().extra["vision"] = object(R"({"tier":"strong"})");
     SceneInput in(items, 4, 30);
     in.visual_label = [](const model::Visual& v) { return v.id == "v1" ? std::string("creator") : std::string(); };
 
@@ -301,7 +301,7 @@ TEST(BuildScene, VisionBadge) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vision);
         kavro_core::lists::List<model::Item> items = {cut(0, 0, (c.width_px + 1) / 100)};
-        items.edit(0).visual.edit().extra["vision"] = parsed(c.vision);
+        items.edit(0).edit_shot().visual.edit().extra["vision"] = parsed(c.vision);
         const SceneInput in(items, 1, 30);
         EXPECT_EQ(whole(in).clips[0].vision, c.badge);
     }
@@ -341,7 +341,7 @@ TEST(BuildScene, FlaggedAndCutLength) {
 
     kavro_core::lists::List<model::Item> items = {cut(0, 0, 2), cut(1, 2, 4), cut(2, 4, 6), cut(3, 6, 8)};
     items.edit(1).extra["weak"] = true;
-    items.edit(3).visual.reset();
+    items.edit(3).edit_shot().visual.reset();
     SceneInput in(items, 8, 30);
     in.missing_media = {"v2"};
     auto flags = [&] {
@@ -392,7 +392,7 @@ TEST(BuildScene, AnimationSpansInWholeFrames) {
 
 TEST(BuildScene, CutBoxDetails) {
     kavro_core::lists::List<model::Item> items = {cut(0, 0, 1), cut(1, 1, 3, "video")};
-    items.edit(1).video_offset = 2;
+    items.edit(1).edit_shot().video_offset = 2;
     items.edit(1).extra = object(R"({"sound":{"volumeDb":0},"speed":0.5,"off":true})");
     items.edit(0).extra = object(R"({"sound":{"volumeDb":0}})");
     kavro_core::lists::List<model::Item> video = {cut(0, 0, 1, "video")};

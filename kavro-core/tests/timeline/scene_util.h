@@ -35,8 +35,9 @@ inline model::Item cut(std::size_t index, double start, double end, std::string_
     model::Item c;
     c.start = start;
     c.end = end;
-    c.visual = visual("v" + std::to_string(index), kind);
-    c.keyword = "key" + std::to_string(index);
+    auto& shot = c.edit_shot();
+    shot.visual = visual("v" + std::to_string(index), kind);
+    shot.keyword = "key" + std::to_string(index);
     return c;
 }
 

@@ -137,7 +137,7 @@ TEST_F(Bin, MarksOnClipsFollowThePreviewClock) {
     ASSERT_EQ(session->doc.project.items.size(), 1u);
     const auto& cut = session->doc.project.items[0];
     EXPECT_NEAR(cut.end - cut.start, 4, 1e-6);
-    EXPECT_NEAR(cut.video_offset, 2, 1e-6);
+    EXPECT_NEAR(cut.shot().video_offset, 2, 1e-6);
 }
 
 TEST_F(Bin, RemovingKeepsTheTimelineAndDeletingTakesEveryUseAsOneStep) {
@@ -158,7 +158,7 @@ TEST_F(Bin, RemovingKeepsTheTimelineAndDeletingTakesEveryUseAsOneStep) {
     session->bin.picked = {"clip-10", "aud-0123456789ab"};
     ASSERT_TRUE(session->bin_remove_picked());
     for (const auto& cut : session->doc.project.items) {
-        EXPECT_TRUE(!cut.visual || cut.visual->id != "clip-10") << "both cuts of the clip went";
+        EXPECT_TRUE(!cut.shot().visual || cut.shot().visual->id != "clip-10") << "both cuts of the clip went";
     }
     EXPECT_TRUE(session->doc.music.empty()) << "the song's clip went";
     EXPECT_EQ(session->editing.history.undo_steps().size(), steps + 1) << "one undo step";

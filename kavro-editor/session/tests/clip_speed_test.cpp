@@ -186,7 +186,7 @@ TEST(ClipSpeed, CutStartStaysInsideItsRoom) {
         SCOPED_TRACE(c.asked);
         Project p(false);
         speed_tab::set_cut_start(*p.session, 0, c.asked);
-        EXPECT_DOUBLE_EQ(p.cut(0).video_offset, c.stored);
+        EXPECT_DOUBLE_EQ(p.cut(0).shot().video_offset, c.stored);
     }
     Project p(false);
     EXPECT_FALSE(speed_tab::set_cut_start(*p.session, 0, std::nan("")));
@@ -325,8 +325,8 @@ TEST(ClipSpeed, FreezeInsertsThreeSecondsOrHoldsTheRest) {
         ASSERT_EQ(items.size(), c.cuts);
         ASSERT_TRUE(s.editing.pick.cut);
         const auto& picked = items[*s.editing.pick.cut];
-        ASSERT_TRUE(picked.visual);
-        EXPECT_EQ(picked.visual->id, "still");
+        ASSERT_TRUE(picked.shot().visual);
+        EXPECT_EQ(picked.shot().visual->id, "still");
         EXPECT_NEAR(picked.end, c.still_end, 1e-9);
         EXPECT_NEAR(items[items.size() - 1].end, c.end_of_last, 1e-9);
         EXPECT_TRUE(s.editing.pick.cut_set.empty() && !s.editing.pick.overlay) << "the still alone is picked";

@@ -142,7 +142,7 @@ TEST_F(LightWorkTest, PicturesMissingFilesAndAStopLeaveTheClipAlone) {
     EXPECT_FALSE(work.target());
     // A cut that shows another visual by the end gets nothing.
     ASSERT_TRUE(work.start(*s, Cut{0}));
-    s->doc.project.items.edit(0).visual.edit().id = "other";
+    s->doc.project.items.edit(0).edit_shot().visual.edit().id = "other";
     work.finish();
     ASSERT_TRUE(work.poll(*s));
     EXPECT_TRUE(said().empty());

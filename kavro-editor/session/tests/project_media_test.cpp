@@ -70,7 +70,7 @@ struct Project {
 
     [[nodiscard]] std::vector<std::string> cut_ids() const {
         std::vector<std::string> out;
-        for (const auto& c : session->doc.project.items) out.push_back(c.visual ? c.visual->id : "");
+        for (const auto& c : session->doc.project.items) out.push_back(c.shot().visual ? c.shot().visual->id : "");
         return out;
     }
     [[nodiscard]] std::string bin_local() const {
@@ -200,7 +200,7 @@ TEST(ProjectMedia, CopyLinkedInOnAJob) {
     s.media_work.poll(s);
     EXPECT_EQ(s.messages.back(), "5 files copied into the project.");
     EXPECT_EQ(s.linked_count(), 0U);
-    EXPECT_EQ(kavro_core::model::local_path(*s.doc.project.items[0].visual), "media/clip-2.mp4");
+    EXPECT_EQ(kavro_core::model::local_path(*s.doc.project.items[0].shot().visual), "media/clip-2.mp4");
     ASSERT_EQ(s.doc.overlays.size(), 1U);
     EXPECT_EQ(kavro_core::model::local_path(s.doc.overlays[0].visual), "media/clip-2.mp4");
     EXPECT_EQ(p.bin_local(), "media/clip-2.mp4");

@@ -33,7 +33,7 @@ std::unique_ptr<Session> session(const fs::path& folder, std::string_view extra,
     kavro_core::model::Item cut;
     cut.start = 0;
     cut.end = 4;
-    cut.visual =
+    cut.edit_shot().visual =
         kavro_core::model::Visual{"v0", std::move(kind), json::Kept(json::Object{{"localPath", "media/clip.mp4"}})};
     cut.extra = json::parse(extra)->as_object();
     project.items.push_back(std::move(cut));

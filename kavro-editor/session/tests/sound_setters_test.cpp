@@ -39,7 +39,7 @@ struct SoundSession {
         kavro_core::model::Item cut;
         cut.start = 0;
         cut.end = 4;
-        cut.visual = kavro_core::model::Visual{"v0", std::move(kind), json::Kept(std::move(visual))};
+        cut.edit_shot().visual = kavro_core::model::Visual{"v0", std::move(kind), json::Kept(std::move(visual))};
         cut.extra = json::parse(extra)->as_object();
         project.items.push_back(std::move(cut));
         project.duration = 4;

@@ -77,8 +77,9 @@ struct SyncSession {
         kavro_core::model::Item cut;
         cut.start = 0;
         cut.end = 3;
-        cut.visual = visual;
-        cut.video_offset = cut_offset;
+        auto& shot = cut.edit_shot();
+        shot.visual = visual;
+        shot.video_offset = cut_offset;
         cut.extra = sound;
         project.items.push_back(std::move(cut));
         project.duration = 20;
@@ -128,7 +129,7 @@ TEST(SyncWithVoice, FindsAKnownOffsetWithinAFrameAsOneStep) {
         EXPECT_EQ(t.s->editing.history.undo_steps().back().label, "Synced the clip with the voice");
         EXPECT_EQ(t.said(), c.said);
         if (std::holds_alternative<Cut>(c.target)) {
-            EXPECT_NEAR(t.s->doc.project.items[0].video_offset, c.expected, FRAME_S);
+            EXPECT_NEAR(t.s->doc.project.items[0].shot().video_offset, c.expected, FRAME_S);
             EXPECT_EQ(t.s->doc.project.items[0].start, 0);
         } else {
             const auto& layer = t.s->doc.overlays[0];
@@ -174,10 +175,10 @@ TEST(SyncWithVoice, RefusesWithOneSentenceAndLeavesTheProjectAlone) {
 TEST(SyncWithVoice, AClipMovedWhileItsSoundIsMatchedIsLeftAlone) {
     SyncSession t(0, 4);
     ASSERT_TRUE(t.work.sync_with_voice(*t.s, Cut{0}));
-    t.s->doc.project.items.edit(0).video_offset = 0.25;
+    t.s->doc.project.items.edit(0).edit_shot().video_offset = 0.25;
     EXPECT_FALSE(t.work.finish_sync(*t.s));
     EXPECT_EQ(t.said(), "The clip changed while its sound was being matched.");
-    EXPECT_EQ(t.s->doc.project.items[0].video_offset, 0.25);
+    EXPECT_EQ(t.s->doc.project.items[0].shot().video_offset, 0.25);
     EXPECT_EQ(t.steps(), 0u);
 }
 

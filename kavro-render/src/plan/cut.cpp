@@ -90,8 +90,8 @@ CutDraw cut_draw(const PlanDoc& doc, Media& media, const std::optional<kavro_cor
     const Props& props = keyed_props ? *keyed_props : stored;
     const kavro_core::looks::Look& look = props.look;
     const ShownWith shown(base, keyed ? json::Kept(*keyed) : item.extra);
-    if (model::is_gap(item) || shown.is_off() || !item.visual) return out;
-    const model::Visual& visual = *item.visual;
+    if (model::is_gap(item) || shown.is_off() || !item.shot().visual) return out;
+    const model::Visual& visual = *item.shot().visual;
 
     const auto file = media.file(visual);
     if (!file) {
@@ -111,12 +111,13 @@ CutDraw cut_draw(const PlanDoc& doc, Media& media, const std::optional<kavro_cor
     const bool video = visual.kind == "video";
     rects::Rect picture;
     if (canvas) {
-        picture = fitted(iw, ih, W, H, video ? 1 : rects::zoom_at(kavro_core::motion::motion_of(item.motion), p));
+        picture =
+            fitted(iw, ih, W, H, video ? 1 : rects::zoom_at(kavro_core::motion::motion_of(item.shot().motion), p));
     } else if (video) {
         const auto& focus = kavro_core::focus::focus_of(visual.extra);
         picture = focus ? rects::focus_rect(*focus, iw, ih, W, H) : covering(iw, ih, W, H);
     } else {
-        picture = rects::photo_rect(kavro_core::motion::motion_of(item.motion), iw, ih, W, H, p);
+        picture = rects::photo_rect(kavro_core::motion::motion_of(item.shot().motion), iw, ih, W, H, p);
     }
 
     Layer l = layer(WhoCut{index}, look, std::move(source), picture, canvas ? Underlay::No : Underlay::Yes, {iw, ih}, W,

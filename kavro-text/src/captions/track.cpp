@@ -193,7 +193,7 @@ std::vector<layout::NumberCut> number_cuts(const kavro_core::model::Project& pro
         layout::NumberCut c;
         c.start = items[i].start;
         c.end = items[i].end;
-        c.visual = items[i].visual.has_value();
+        c.visual = items[i].shot().visual.has_value();
         if (!card->label.empty()) c.label = card->label;
         c.transition_in = lead_in(i);
         c.next_transition_in = lead_in(i + 1);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kavro_core/json.h"
+#include "kavro_core/model/shared_value.h"
 
 #include <memory>
 #include <optional>
@@ -24,11 +25,11 @@ struct Visual {
     bool operator==(const Visual&) const = default;
 };
 
-/// A cut's visual, or none, held as shared immutable storage: copying a cut copies a pointer and one count, not the
-/// visual's texts and kept keys (a ripple copies every later cut of a long track, and the visual was the larger part
-/// of each copy). Reads like a `std::optional<Visual>`; a change goes through `edit()`, `emplace` or an assignment,
-/// and `edit()` first copies the visual when another holder shares it. A reference from `edit()` stays valid until
-/// the holder is next copied or assigned.
+/// A cut's visual, or none, held as shared immutable storage (`SharedValue`): copying a cut copies a pointer and one
+/// count, not the visual's texts and kept keys, and a visual keeps its identity (`shares`) while the rest of the cut
+/// changes. Reads like a `std::optional<Visual>`; a change goes through `edit()`, `emplace` or an assignment, and
+/// `edit()` first copies the visual when another holder shares it. A reference from `edit()` stays valid until the
+/// holder is next copied or assigned.
 ///
 /// A visual may be read from several threads at once; changing one is for its owner only.
 class SharedVisual {
@@ -37,60 +38,53 @@ class SharedVisual {
     // Implicit, so that a cut's visual is set from a visual or an optional one as before.
     SharedVisual(std::nullopt_t) {}  // NOLINT(google-explicit-constructor)
     SharedVisual(Visual v)           // NOLINT(google-explicit-constructor)
-        : held_(std::make_shared<Visual>(std::move(v))) {}
+        : held_(std::move(v)) {}
     SharedVisual(std::optional<Visual> v) {  // NOLINT(google-explicit-constructor)
-        if (v) held_ = std::make_shared<Visual>(std::move(*v));
+        if (v) held_.emplace(std::move(*v));
     }
 
-    [[nodiscard]] bool has_value() const { return held_ != nullptr; }
+    [[nodiscard]] bool has_value() const { return held_.held() != nullptr; }
     explicit operator bool() const { return has_value(); }
     /// The visual, read only; null when there is none.
-    [[nodiscard]] const Visual* get() const { return held_.get(); }
-    [[nodiscard]] const Visual& operator*() const { return *held_; }
-    [[nodiscard]] const Visual* operator->() const { return held_.get(); }
+    [[nodiscard]] const Visual* get() const { return held_.held(); }
+    [[nodiscard]] const Visual& operator*() const { return *held_.held(); }
+    [[nodiscard]] const Visual* operator->() const { return held_.held(); }
     /// The visual; throws `std::bad_optional_access` when there is none.
     [[nodiscard]] const Visual& value() const {
-        if (!held_) throw std::bad_optional_access();
-        return *held_;
+        if (!has_value()) throw std::bad_optional_access();
+        return *held_.held();
     }
     /// A plain copy, for code that keeps an optional visual of its own.
-    [[nodiscard]] std::optional<Visual> copy() const { return held_ ? std::optional<Visual>(*held_) : std::nullopt; }
+    [[nodiscard]] std::optional<Visual> copy() const {
+        return has_value() ? std::optional<Visual>(*get()) : std::nullopt;
+    }
     // Implicit, so that an optional visual is set from a cut's as before (it copies the visual).
     operator std::optional<Visual>() const { return copy(); }  // NOLINT(google-explicit-constructor)
 
     /// The visual to change in place (there must be one); copied first when another holder shares it.
-    [[nodiscard]] Visual& edit() {
-        if (held_.use_count() != 1) held_ = std::make_shared<Visual>(std::as_const(*held_));
-        return *held_;
-    }
+    [[nodiscard]] Visual& edit() { return held_.edit(); }
     template <class... Args>
     Visual& emplace(Args&&... args) {
-        held_ = std::make_shared<Visual>(std::forward<Args>(args)...);
-        return *held_;
+        return held_.emplace(std::forward<Args>(args)...);
     }
     void reset() { held_.reset(); }
 
     /// Whether both hold the same stored visual (or both none).
-    [[nodiscard]] bool shares(const SharedVisual& other) const { return held_ == other.held_; }
+    [[nodiscard]] bool shares(const SharedVisual& other) const { return held_.shares(other.held_); }
     /// Asks the processor for the count of the stored visual ahead of a copy, which changes it. Only a hint.
-    [[gnu::always_inline]] void fetch_ahead() const {
-        if (held_) {
-            // The count sits just before the visual in the one allocation `make_shared` made.
-            __builtin_prefetch(reinterpret_cast<const char*>(held_.get()) - sizeof(void*) * 2, 1);
-        }
-    }
+    [[gnu::always_inline]] void fetch_ahead() const { held_.fetch_ahead(); }
 
     friend bool operator==(const SharedVisual& a, const SharedVisual& b) {
-        return a.held_ == b.held_ || (a.held_ && b.held_ && *a.held_ == *b.held_);
+        return a.has_value() == b.has_value() && a.held_ == b.held_;
     }
     friend bool operator==(const SharedVisual& a, const std::optional<Visual>& b) {
-        return a.has_value() == b.has_value() && (!b || *a.held_ == *b);
+        return a.has_value() == b.has_value() && (!b || *a.get() == *b);
     }
-    friend bool operator==(const SharedVisual& a, const Visual& b) { return a.has_value() && *a.held_ == b; }
+    friend bool operator==(const SharedVisual& a, const Visual& b) { return a.has_value() && *a.get() == b; }
     friend bool operator==(const SharedVisual& a, std::nullopt_t) { return !a.has_value(); }
 
   private:
-    std::shared_ptr<Visual> held_;  // null when none; never changed while another holder shares it
+    SharedValue<Visual> held_;  // holds nothing when there is no visual
 };
 
 [[nodiscard]] json::Read<Visual> read_visual(json::Object&& o);

@@ -507,8 +507,8 @@ float items_view(const ui::Ui& ui, const tokens::Ed& ed, const Grid& grid, float
                  const Parts& parts, const std::vector<BinItem>& items, Pending& pending) {
     std::set<std::string, std::less<>> used;
     for (const auto& cut : state.doc.project.items) {
-        if (cut.visual) {
-            used.insert(cut.visual->id);
+        if (cut.shot().visual) {
+            used.insert(cut.shot().visual->id);
         }
     }
     for (const auto& o : state.doc.overlays) {

@@ -44,7 +44,7 @@ bool can_be_template(const Session& session) {
     const auto& items = session.doc.project.items;
     return kavro_core::model::is_own(session.doc.project) &&
            std::any_of(items.begin(), items.end(), [](const kavro_core::model::Item& cut) {
-               return cut.visual.has_value() && !kavro_core::model::is_gap(cut);
+               return cut.shot().visual.has_value() && !kavro_core::model::is_gap(cut);
            });
 }
 

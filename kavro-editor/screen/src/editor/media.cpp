@@ -140,8 +140,8 @@ std::pair<Files, Files> files_of(const kavro_core::editor_doc::EditorDoc& doc) {
         }
     };
     for (const auto& cut : doc.project.items) {
-        if (cut.visual) {
-            add_video(*cut.visual);
+        if (cut.shot().visual) {
+            add_video(*cut.shot().visual);
         }
     }
     for (const auto& overlay : doc.overlays) {

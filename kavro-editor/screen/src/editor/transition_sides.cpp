@@ -16,8 +16,8 @@ namespace preview = transitions::preview;
 preview::Sides preview_sides(const Session& session, EditorMedia& media, std::size_t cut) {
     const auto& items = session.doc.project.items;
     const auto side = [&](std::size_t i) -> std::optional<preview::Side> {
-        if (i >= items.size() || !items[i].visual) return std::nullopt;
-        const auto source = kavro_core::media_views::thumbnail_of(*items[i].visual);
+        if (i >= items.size() || !items[i].shot().visual) return std::nullopt;
+        const auto source = kavro_core::media_views::thumbnail_of(*items[i].shot().visual);
         if (!source) return std::nullopt;
         auto pixels = media.thumb_pixels(*source);
         if (!pixels || pixels->width == 0 || pixels->height == 0) return std::nullopt;

@@ -127,10 +127,11 @@ std::string SessionClips::key_what(const Target& target) const {
 const kavro_core::model::Visual* SessionClips::visual_of(const Target& target) const {
     if (const auto* cut = std::get_if<Cut>(&target)) {
         const auto& items = doc.project.items;
-        if (cut->index >= items.size() || kavro_core::model::is_gap(items[cut->index]) || !items[cut->index].visual) {
+        if (cut->index >= items.size() || kavro_core::model::is_gap(items[cut->index]) ||
+            !items[cut->index].shot().visual) {
             return nullptr;
         }
-        return &*items[cut->index].visual;
+        return &*items[cut->index].shot().visual;
     }
     if (const auto* layer = std::get_if<Layer>(&target)) {
         const auto* o = find_id(doc.overlays, layer->id);

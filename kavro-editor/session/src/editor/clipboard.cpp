@@ -46,8 +46,8 @@ std::string Copied::copied_text() const {
 kavro_core::model::Item with_look(const kavro_core::model::Item& target,
                                   const kavro_core::edits::cuts::CutContent& look) {
     kavro_core::model::Item out = target;
-    const bool video = target.visual && target.visual->kind == "video";
-    const bool picture = target.visual.has_value();
+    const bool video = target.shot().visual && target.shot().visual->kind == "video";
+    const bool picture = target.shot().visual.has_value();
     for (const std::string_view key : LOOK_KEYS) {
         const bool allowed = key == "speed" || key == "curve" || key == "pitch" ? video
                              : key == "adjust" || key == "filter"               ? picture

@@ -52,12 +52,13 @@ std::optional<LookRead> look_read(const SessionClips& s, const Target& target) {
     double start = 0, end = 0, offset = 0;
     if (const auto* cut = std::get_if<Cut>(&target)) {
         const auto& items = s.doc.project.items;
-        if (cut->index >= items.size() || !items[cut->index].visual || kavro_core::model::is_gap(items[cut->index])) {
+        if (cut->index >= items.size() || !items[cut->index].shot().visual ||
+            kavro_core::model::is_gap(items[cut->index])) {
             return std::nullopt;
         }
         const auto& item = items[cut->index];
-        visual = &*item.visual;
-        start = item.start, end = item.end, offset = item.video_offset;
+        visual = &*item.shot().visual;
+        start = item.start, end = item.end, offset = item.shot().video_offset;
     } else if (const auto* layer = std::get_if<Layer>(&target)) {
         for (const auto& o : s.doc.overlays) {
             if (o.id == layer->id) {
@@ -104,7 +105,7 @@ std::vector<Target> every_cut(const SessionClips& s) {
     std::vector<Target> out;
     const auto& items = s.doc.project.items;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i].visual && !kavro_core::model::is_gap(items[i])) out.emplace_back(Cut{i});
+        if (items[i].shot().visual && !kavro_core::model::is_gap(items[i])) out.emplace_back(Cut{i});
     }
     return out;
 }

@@ -67,10 +67,11 @@ bool range_unchanged(const SessionCore& state, const BakeJob& job) {
     for (std::size_t k = 0; k < job.cuts.size(); ++k) {
         const model::Item& now = items[job.first + k];
         const model::Item& then = job.cuts[k];
-        if (now.start != then.start || now.end != then.end || now.visual.has_value() != then.visual.has_value()) {
+        if (now.start != then.start || now.end != then.end ||
+            now.shot().visual.has_value() != then.shot().visual.has_value()) {
             return false;
         }
-        if (now.visual && now.visual->id != then.visual->id) return false;
+        if (now.shot().visual && now.shot().visual->id != then.shot().visual->id) return false;
     }
     return true;
 }
@@ -87,7 +88,8 @@ model::Visual rendered_visual(const BakeJob& job, std::uint32_t width, std::uint
     v["sourceUrl"] = "";
     v["creatorName"] = clip_name(first, job.render);
     v["creatorUrl"] = "";
-    const auto thumb = first.visual ? kavro_core::media_views::thumbnail_url(*first.visual) : std::nullopt;
+    const auto thumb =
+        first.shot().visual ? kavro_core::media_views::thumbnail_url(*first.shot().visual) : std::nullopt;
     v["thumbnailUrl"] = thumb.value_or("");
     v["width"] = width;
     v["height"] = height;
@@ -111,8 +113,8 @@ std::string stem_of(bool render, std::uint64_t now_ns, std::uint64_t counter) {
 
 std::string clip_name(const model::Item& first, bool render) {
     if (!render) return "Merged clip";
-    const auto creator = first.visual ? model::creator_name(*first.visual) : std::nullopt;
-    const std::string base = creator ? std::string(*creator) : first.keyword;
+    const auto creator = first.shot().visual ? model::creator_name(*first.shot().visual) : std::nullopt;
+    const std::string base = creator ? std::string(*creator) : first.shot().keyword;
     return std::string(kavro_core::utf8::first(fmt::format("{} (rendered)", base), NAME_CHARS));
 }
 

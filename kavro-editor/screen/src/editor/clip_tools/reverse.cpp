@@ -30,7 +30,7 @@ std::optional<Visual> shown_video(const SessionCore& s, const details::Target& t
     if (const auto* cut = std::get_if<details::Cut>(&target)) {
         const auto& items = s.doc.project.items;
         if (cut->index < items.size() && !kavro_core::model::is_gap(items[cut->index])) {
-            visual = items[cut->index].visual;
+            visual = items[cut->index].shot().visual;
         }
     } else if (const auto* layer = std::get_if<details::Layer>(&target)) {
         for (const auto& o : s.doc.overlays) {

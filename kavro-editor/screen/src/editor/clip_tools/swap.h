@@ -53,7 +53,9 @@ bool swap_clip_visual(SessionCore& s, const details::Target& target, std::string
     }
     if (const auto* cut = std::get_if<details::Cut>(&target)) {
         const auto& items = s.doc.project.items;
-        const auto shows = [&](std::size_t i) { return items[i].visual && items[i].visual->id == old_id; };
+        const auto shows = [&](std::size_t i) {
+            return items[i].shot().visual && items[i].shot().visual->id == old_id;
+        };
         std::optional<std::size_t> at;
         if (cut->index < items.size() && shows(cut->index)) {
             at = cut->index;

@@ -42,7 +42,8 @@ struct Span {
 
 template <class Clip>
 Span span_of(const Clip& clip) {
-    return {clip.start, clip.end, clip.video_offset, kavro_core::speed::rate_of(kavro_core::model::shown(clip))};
+    const auto view = kavro_core::model::shown(clip);
+    return {clip.start, clip.end, view.video_offset(), kavro_core::speed::rate_of(view)};
 }
 
 // The video clip at `target`: its visual and shown span.
@@ -50,10 +51,11 @@ std::optional<std::pair<kavro_core::model::Visual, Span>> video_of(const Session
                                                                    const details::Target& target) {
     if (const auto* cut = std::get_if<details::Cut>(&target)) {
         const auto& items = session.doc.project.items;
-        if (cut->index >= items.size() || kavro_core::model::is_gap(items[cut->index]) || !items[cut->index].visual) {
+        if (cut->index >= items.size() || kavro_core::model::is_gap(items[cut->index]) ||
+            !items[cut->index].shot().visual) {
             return std::nullopt;
         }
-        return std::pair{*items[cut->index].visual, span_of(items[cut->index])};
+        return std::pair{*items[cut->index].shot().visual, span_of(items[cut->index])};
     }
     if (const auto* layer = std::get_if<details::Layer>(&target)) {
         for (const auto& o : session.doc.overlays) {

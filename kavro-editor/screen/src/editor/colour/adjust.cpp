@@ -90,7 +90,7 @@ void filter_on_every_cut(Session& session, const kavro_core::filter::ClipFilter&
     session.edit("Filter on every cut", [filter](Snapshot s) {
         for (std::size_t i = 0; i < s.items.size(); ++i) {
             const auto& item = s.items[i];
-            if (!item.visual || kavro_core::model::is_gap(item)) continue;
+            if (!item.shot().visual || kavro_core::model::is_gap(item)) continue;
             json::Object extra = item.extra;
             kavro_core::filter::set_filter(extra, filter);
             if (extra != item.extra) s.items.edit(i).extra = std::move(extra);

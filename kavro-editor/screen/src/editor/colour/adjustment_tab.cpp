@@ -280,7 +280,7 @@ void apply_preset(Session& session, const json::Object& adjust) {
     if (pick.overlay) {
         target = details::Layer{*pick.overlay};
     } else if (const auto& items = session.doc.project.items; pick.cut && *pick.cut < items.size() &&
-                                                              items[*pick.cut].visual &&
+                                                              items[*pick.cut].shot().visual &&
                                                               !kavro_core::model::is_gap(items[*pick.cut])) {
         target = details::Cut{*pick.cut};
     }

@@ -101,7 +101,7 @@ LookTargets look_targets(const Session& session) {
     if (!out.clips.empty()) return out;
     const auto& items = doc.project.items;
     const auto shows = [&](std::uint64_t i) {
-        return i < items.size() && items[i].visual && !kavro_core::model::is_gap(items[i]);
+        return i < items.size() && items[i].shot().visual && !kavro_core::model::is_gap(items[i]);
     };
     std::vector<std::uint64_t> cuts;
     if (pick.cut) cuts.push_back(*pick.cut);

@@ -69,7 +69,7 @@ void on_every_cut(Session& session, std::string_view label, const std::function<
     session.edit(label, [change](Snapshot s) {
         for (std::size_t i = 0; i < s.items.size(); ++i) {
             const auto& item = s.items[i];
-            if (!item.visual || kavro_core::model::is_gap(item)) continue;
+            if (!item.shot().visual || kavro_core::model::is_gap(item)) continue;
             json::Object extra = item.extra;
             change(extra);
             if (extra != item.extra) s.items.edit(i).extra = std::move(extra);

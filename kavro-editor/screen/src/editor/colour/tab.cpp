@@ -34,7 +34,7 @@ bool look_on_every_cut(Session& session, const json::Object& values) {
         auto& items = s.items;
         for (std::size_t i = 0; i < items.size(); ++i) {
             const auto& item = items[i];
-            if (!item.visual || kavro_core::model::is_gap(item)) continue;
+            if (!item.shot().visual || kavro_core::model::is_gap(item)) continue;
             json::Object extra = item.extra;
             if (adjust) {
                 json::set(extra, kavro_core::adjust::ADJUST, *adjust);

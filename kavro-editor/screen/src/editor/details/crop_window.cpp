@@ -45,8 +45,9 @@ constexpr std::array<HandleAt, 8> HANDLES = {{{Handle::Nw, "Nw", 0, 0},
 const model::Visual* cropped_visual(const Session& session, const Target& target) {
     if (const auto* cut = std::get_if<Cut>(&target)) {
         const auto& items = session.doc.project.items;
-        if (cut->index >= items.size() || model::is_gap(items[cut->index]) || !items[cut->index].visual) return nullptr;
-        return &*items[cut->index].visual;
+        if (cut->index >= items.size() || model::is_gap(items[cut->index]) || !items[cut->index].shot().visual)
+            return nullptr;
+        return &*items[cut->index].shot().visual;
     }
     if (const auto* layer = std::get_if<Layer>(&target)) {
         for (const auto& o : session.doc.overlays) {

@@ -58,7 +58,7 @@ Clip clip_of(const Record& r, bool is_cut) {
     Clip c;
     c.start = r.start;
     c.end = r.end;
-    c.video_offset = r.video_offset;
+    c.video_offset = shown.video_offset();
     c.speed = speed::speed_of(shown);
     c.source_span = speed::clip_offset_at(shown, r.end - r.start);
     c.hold = speed::hold_seconds(shown);
@@ -75,7 +75,8 @@ std::optional<Clip> clip_of(const Session& state, const Target& target) {
         const auto& items = state.doc.project.items;
         if (cut->index >= items.size()) return std::nullopt;
         const model::Item& item = items[cut->index];
-        if (!item.visual || item.visual->kind != "video" || model::graphic_kind(*item.visual)) return std::nullopt;
+        if (!item.shot().visual || item.shot().visual->kind != "video" || model::graphic_kind(*item.shot().visual))
+            return std::nullopt;
         Clip c = clip_of(item, true);
         c.start_room = speed::start_room(item);
         return c;

@@ -69,7 +69,7 @@ void header(const ui::Ui& ui, const tokens::Ed& ed, const Session& state, const 
     widgets::text(ui, widgets::LEFT_CENTER, fmt::format("Cut point {} \u2192 {}", page.index, page.index + 1),
                   fonts::sf(590, 14), ed.text_strong, page.x, top + 60, page.w - 90);
     const bool script = !state.doc.project.kind || *state.doc.project.kind == kavro_core::model::Kind::Lyric;
-    const bool new_line = script && items[page.index].phrase_index != items[page.index - 1].phrase_index;
+    const bool new_line = script && items[page.index].shot().phrase_index != items[page.index - 1].shot().phrase_index;
     const std::string pill = fmt::format("{:.2f} s{}", items[page.index].start, new_line ? " \u00b7 new line" : "");
     const fonts::FontId font = fonts::sf(510, 11);
     const float pw = widgets::text_width(ui, pill, font) + 14;

@@ -99,8 +99,8 @@ std::vector<Entry> cut_menu(const Parts& parts, std::uint64_t index) {
     if (kavro_core::model::is_gap(cut)) {
         return gap_menu(parts, index, lock);
     }
-    const bool video = cut.visual && cut.visual->kind == "video";
-    const bool reversed = video && kavro_core::edits::reverse::is_reversed(*cut.visual);
+    const bool video = cut.shot().visual && cut.shot().visual->kind == "video";
+    const bool reversed = video && kavro_core::edits::reverse::is_reversed(*cut.shot().visual);
     const bool narrated = detail::narrated(parts.session);
     const bool here = cut_under_playhead(parts) == index;
     const bool off = kavro_core::model::shown(cut).is_off();

@@ -292,9 +292,9 @@ void update_cut_start(const Parts& s, TlDrag& d, const Snapper& snapper, double 
     const auto& cut = items[i];
     const double hi = cut.end - kavro_core::own_track::MIN_CUT_SECONDS;
     double lo = -std::numeric_limits<double>::infinity();
-    if (cut.visual && cut.visual->kind == "video") {
+    if (cut.shot().visual && cut.shot().visual->kind == "video") {
         lo = cut.start -
-             cut.video_offset / std::max(kavro_core::speed::rate_of(kavro_core::model::shown(cut)), 0.000001);
+             cut.shot().video_offset / std::max(kavro_core::speed::rate_of(kavro_core::model::shown(cut)), 0.000001);
     }
     if (s.session.editing.magnet) {
         lo = std::max(lo, cut.start - kavro_core::own_track::MAX_START_REACH);

@@ -118,8 +118,8 @@ void add_strips(View::Drawn& next) {
     for (const auto& clip : next.scene.clips) {
         if (clip.index < items.size()) {
             const auto& cut = items[clip.index];
-            if (cut.visual && cut.visual->kind == "video") {
-                next.cut_strips[clip.index] = {cut.visual->id, cut.start, cut.video_offset,
+            if (cut.shot().visual && cut.shot().visual->kind == "video") {
+                next.cut_strips[clip.index] = {cut.shot().visual->id, cut.start, cut.shot().video_offset,
                                                kavro_core::speed::rate_of(kavro_core::model::shown(cut))};
             }
         }

@@ -112,7 +112,7 @@ std::pair<std::string, std::string> head(const Session& session, const Hovered& 
     const auto& cut = items[index];
     std::string title = kavro_core::model::is_own(session.doc.project)
                             ? fmt::format("Clip {}", n)
-                            : fmt::format("Cut {} \u00b7 Line {}", n, cut.phrase_index + 1);
+                            : fmt::format("Cut {} \u00b7 Line {}", n, cut.shot().phrase_index + 1);
     return {std::move(title), fmt::format("{:.1f} s", cut.end - cut.start)};
 }
 
@@ -124,18 +124,18 @@ std::vector<Line> card_lines(const Session& session, const Hovered& what, const 
     }
     const auto& cut = session.doc.project.items[what.index];
     // The cut's line of the script when it has one, else its keyword.
-    std::string words = cut.keyword;
+    std::string words = cut.shot().keyword;
     if (const auto line = kavro_core::cut_marks::script_line(cut); line && !line->empty()) {
         words = std::string(*line);
     }
     if (!words.empty()) {
         lines.push_back({std::move(words), 12, MAIN_TEXT});
     }
-    if (!cut.visual) {
+    if (!cut.shot().visual) {
         lines.push_back({"\u26a0 No picture yet", 11, WARNING});
     } else {
-        lines.push_back({kavro_core::media_views::tile_name(*cut.visual), 11, MEDIA_NAME});
-        if (kavro_core::media_views::is_missing(session.doc.folder, *cut.visual)) {
+        lines.push_back({kavro_core::media_views::tile_name(*cut.shot().visual), 11, MEDIA_NAME});
+        if (kavro_core::media_views::is_missing(session.doc.folder, *cut.shot().visual)) {
             lines.push_back({"\u26a0 Its file is missing \u2014 Find file\u2026 on its Picture page", 11, WARNING});
         }
     }
@@ -194,8 +194,8 @@ void show(const ui::Ui& ui, const tokens::Ed& ed, const Parts& parts, const ui::
         const auto& item = parts.session.doc.project.items[target->index];
         start = item.start;
         end = item.end;
-        if (item.visual) {
-            if (const auto url = kavro_core::media_views::thumbnail_url(*item.visual)) {
+        if (item.shot().visual) {
+            if (const auto url = kavro_core::media_views::thumbnail_url(*item.shot().visual)) {
                 thumbed = true;
                 if (sources != nullptr) thumb = sources->thumb(*url);
             }

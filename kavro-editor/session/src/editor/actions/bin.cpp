@@ -179,7 +179,7 @@ bool SessionBin::delete_media(std::vector<bin_view::BinItem> items) {
     std::vector<std::size_t> cuts;
     for (std::size_t k = 0; k < doc.project.items.size(); ++k) {
         const auto& cut = doc.project.items[k];
-        if (!model::is_gap(cut) && cut.visual && media.contains(cut.visual->id)) {
+        if (!model::is_gap(cut) && cut.shot().visual && media.contains(cut.shot().visual->id)) {
             cuts.push_back(k);
         }
     }

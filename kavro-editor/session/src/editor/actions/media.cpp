@@ -80,8 +80,8 @@ bool Session::add_to_own_video(std::vector<model::Visual> visuals, std::optional
     }
     auto& options = doc.project.options;
     const auto& items = doc.project.items;
-    const bool has_real_cut =
-        std::any_of(items.begin(), items.end(), [](const model::Item& c) { return c.visual && !model::is_gap(c); });
+    const bool has_real_cut = std::any_of(items.begin(), items.end(),
+                                          [](const model::Item& c) { return c.shot().visual && !model::is_gap(c); });
     // Written into the project itself, not into the step that follows.
     if (kavro_core::edits::original_frame::adopt_original_frame(options, visuals.front(), has_real_cut)) {
         touch();
@@ -105,7 +105,7 @@ bool Session::add_to_own_video(std::vector<model::Visual> visuals, std::optional
         editing.pick = {};
         editing.pick.cut = std::min(at + count, doc.project.items.size()) - 1;
         for (std::size_t k = at; k < std::min(at + count, doc.project.items.size()); ++k) {
-            if (const auto& v = doc.project.items[k].visual) {
+            if (const auto& v = doc.project.items[k].shot().visual) {
                 listener().placed(*v);
             }
         }
@@ -131,19 +131,19 @@ bool Session::apply_visual(std::size_t index, model::Visual visual) {
         }
         s.items = kavro_core::edits::visuals::replace_visual(s.items, index, std::move(visual), seed);
         const model::Item& cut = s.items[index];
-        const bool video = cut.visual && cut.visual->kind == "video";
+        const bool video = cut.shot().visual && cut.shot().visual->kind == "video";
         if (video && (range || own)) {
-            s.items.edit(index).video_offset = range ? range->first : 0;
+            s.items.edit(index).edit_shot().video_offset = range ? range->first : 0;
         }
         if (!own) {
             return s;
         }
         double limit = std::numeric_limits<double>::infinity();
         if (video) {
-            const auto d = model::stored_duration(*cut.visual);
+            const auto d = model::stored_duration(*cut.shot().visual);
             if (d && std::isfinite(*d) && *d != 0) {
                 const double rate = kavro_core::speed::rate_of(model::shown(cut));
-                limit = std::max(cut.start + 1.0 / 30, cut.start + std::max(*d - cut.video_offset, 0.0) / rate);
+                limit = std::max(cut.start + 1.0 / 30, cut.start + std::max(*d - cut.shot().video_offset, 0.0) / rate);
             }
         }
         if (range) {
@@ -157,7 +157,7 @@ bool Session::apply_visual(std::size_t index, model::Visual visual) {
     if (done) {
         editing.pick = {};
         editing.pick.cut = index;
-        if (const auto& v = doc.project.items[index].visual) {
+        if (const auto& v = doc.project.items[index].shot().visual) {
             listener().placed(*v);
         }
     }

@@ -131,7 +131,7 @@ std::optional<details::Target> SessionClips::frame_target() const {
     if (pick.cut && pick.cuts().size() == 1) {
         const std::uint64_t i = *pick.cut;
         const auto& cuts = doc.project.items;
-        if (i < cuts.size() && cuts[i].visual && !actions::detail::gap(cuts[i])) {
+        if (i < cuts.size() && cuts[i].shot().visual && !actions::detail::gap(cuts[i])) {
             return details::Cut{i};
         }
     }
@@ -141,10 +141,10 @@ std::optional<details::Target> SessionClips::frame_target() const {
 std::optional<std::filesystem::path> SessionClips::own_file_of(const details::Target& target) const {
     if (const auto* cut = std::get_if<details::Cut>(&target)) {
         const auto& cuts = doc.project.items;
-        if (cut->index >= cuts.size() || !cuts[cut->index].visual) {
+        if (cut->index >= cuts.size() || !cuts[cut->index].shot().visual) {
             return std::nullopt;
         }
-        return own_path(doc.folder, *cuts[cut->index].visual);
+        return own_path(doc.folder, *cuts[cut->index].shot().visual);
     }
     if (const auto* layer = std::get_if<details::Layer>(&target)) {
         if (const auto* o = actions::detail::find_id(doc.overlays, layer->id)) {

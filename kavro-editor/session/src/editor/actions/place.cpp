@@ -67,7 +67,7 @@ bool Session::drop_cut_on(std::size_t from, std::size_t to, double at) {
                         kavro_core::format::to_fixed(1, std::isfinite(room) ? room : 0)));
         return false;
     }
-    const auto visual = from < items.size() ? items[from].visual : std::nullopt;
+    const auto visual = from < items.size() ? items[from].shot().visual : std::nullopt;
     const double gap_start = items[to].start;
     const double gap_end = items[to].end;
     const bool done = main_track_edit(*this, fmt::format("Moved cut {} into a gap", from + 1),
@@ -81,7 +81,7 @@ bool Session::drop_cut_on(std::size_t from, std::size_t to, double at) {
     const auto& after = doc.project.items;
     for (std::size_t i = 0; i < after.size(); ++i) {
         const Item& c = after[i];
-        if (!actions::detail::gap(c) && c.visual == visual && c.start >= gap_start - EDGE_SLACK &&
+        if (!actions::detail::gap(c) && c.shot().visual == visual && c.start >= gap_start - EDGE_SLACK &&
             c.end <= gap_end + EDGE_SLACK) {
             editing.pick = actions::detail::pick_of_cut(i);
             break;
@@ -156,7 +156,7 @@ bool Session::slip_picked(double frames) {
         return false;
     }
     const std::size_t i = *editing.pick.cut;
-    if (!items[i].visual || items[i].visual->kind != "video") {
+    if (!items[i].shot().visual || items[i].shot().visual->kind != "video") {
         return false;
     }
     if (doc.project.kind == Kind::Lyric) {
@@ -170,12 +170,12 @@ bool Session::slip_picked(double frames) {
                           }
                           const Item& cut = s.items[i];
                           const double room = kavro_core::speed::start_room(cut);
-                          const double wanted = std::min(std::max(cut.video_offset + frames / r, 0.0), room);
+                          const double wanted = std::min(std::max(cut.shot().video_offset + frames / r, 0.0), room);
                           const double offset = kavro_core::json::round_us(wanted);
-                          if (std::abs(offset - cut.video_offset) <= EDGE_SLACK) {
+                          if (std::abs(offset - cut.shot().video_offset) <= EDGE_SLACK) {
                               return s;
                           }
-                          s.items.edit(i).video_offset = offset;
+                          s.items.edit(i).edit_shot().video_offset = offset;
                           return s;
                       });
 }

@@ -105,12 +105,12 @@ void SessionProject::take_copied_in(const kavro_media::import::CopiedIn& done) {
     if (!done.placed.empty()) {
         edit("Copy media into the project", [&](Snapshot s) {
             for (std::size_t k = 0; k < s.items.size(); ++k) {
-                if (!s.items[k].visual) {
+                if (!s.items[k].shot().visual) {
                     continue;
                 }
-                auto visual = *s.items[k].visual;
+                auto visual = *s.items[k].shot().visual;
                 if (media_views::take_copy(visual, done.placed)) {
-                    s.items.edit(k).visual = std::move(visual);
+                    s.items.edit(k).edit_shot().visual = std::move(visual);
                 }
             }
             for (std::size_t k = 0; k < s.overlays.size(); ++k) {

@@ -23,12 +23,13 @@ std::string_view default_frame(std::string_view orientation) { return orientatio
 
 // The frame named by the size of the main track's first picture or clip; none without one or without a name.
 std::optional<std::string> first_clip_frame(const kavro_core::lists::List<model::Item>& items) {
-    const auto first = std::find_if(items.begin(), items.end(),
-                                    [](const model::Item& c) { return c.visual.has_value() && !model::is_gap(c); });
+    const auto first = std::find_if(items.begin(), items.end(), [](const model::Item& c) {
+        return c.shot().visual.has_value() && !model::is_gap(c);
+    });
     if (first == items.end()) {
         return std::nullopt;
     }
-    const auto [w, h] = model::stored_size(*first->visual);
+    const auto [w, h] = model::stored_size(*first->shot().visual);
     return kavro_media::import::original_frame(w.value_or(0), h.value_or(0));
 }
 

@@ -34,8 +34,8 @@ std::string four(double x) { return fmt::format("{:.4f}", x == 0 ? 0.0 : x); }
 }  // namespace
 
 std::string actions::clip_key(const Item& cut) {
-    return fmt::format("{}|{}|{}", cut.visual ? cut.visual->id : std::string(), four(cut.video_offset),
-                       four(cut.end - cut.start));
+    return fmt::format("{}|{}|{}", cut.shot().visual ? cut.shot().visual->id : std::string(),
+                       four(cut.shot().video_offset), four(cut.end - cut.start));
 }
 
 void Session::select_all() {

@@ -155,7 +155,7 @@ bool apply_animation_to_all(Session& s, std::size_t index) {
     const auto source = animation_of_target(s, Cut{index});
     return s.edit("Animation on every cut", [&source](Snapshot next) {
         for (std::size_t i = 0; i < next.items.size(); ++i) {
-            if (!next.items[i].visual) continue;
+            if (!next.items[i].shot().visual) continue;
             const auto present = anim::clip_animation(next.items[i].extra);
             if (present == source && (source || !anim::holds_animation(next.items[i].extra))) continue;
             anim::set_clip_animation(next.items.edit(i).extra, source);

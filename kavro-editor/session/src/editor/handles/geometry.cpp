@@ -43,7 +43,7 @@ bool clickable(const kavro_core::overlays::Overlay& o) {
 }
 
 bool has_picture(const kavro_core::model::Item& item) {
-    return item.visual.has_value() && !kavro_core::model::is_gap(item);
+    return item.shot().visual.has_value() && !kavro_core::model::is_gap(item);
 }
 
 Transform box_of(const Session& s, const details::Target& target) { return s.box_now(target).value_or(Transform{}); }

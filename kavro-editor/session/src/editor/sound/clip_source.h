@@ -37,7 +37,7 @@ inline std::optional<Source> find_source(const SessionClips& s, const Target& ta
     if (!is_video(s, target)) return std::nullopt;
     if (const auto* cut = std::get_if<details::Cut>(&target)) {
         const auto& item = s.doc.project.items[cut->index];
-        return source_of(item, *item.visual);
+        return source_of(item, *item.shot().visual);
     }
     const auto& layer = std::get<details::Layer>(target);
     for (const auto& o : s.doc.overlays) {

@@ -213,7 +213,7 @@ tl::expected<Target, EditorError> separated_target(const SessionClips& s, std::s
         double nearest = INFINITY;
         const auto& items = s.doc.project.items;
         for (std::size_t i = 0; i < items.size(); ++i) {
-            if (!items[i].visual || items[i].visual->id != visual) continue;
+            if (!items[i].shot().visual || items[i].shot().visual->id != visual) continue;
             const double d = std::abs(items[i].start - start);
             if (d < nearest) {
                 nearest = d;

@@ -25,7 +25,8 @@ namespace chain = kavro_core::sound::chain;
 const kavro_core::model::Visual* visual_of(const SessionClips& s, const Target& target) {
     if (const auto* cut = std::get_if<details::Cut>(&target)) {
         const auto& items = s.doc.project.items;
-        return cut->index < items.size() && items[cut->index].visual ? &*items[cut->index].visual : nullptr;
+        return cut->index < items.size() && items[cut->index].shot().visual ? &*items[cut->index].shot().visual
+                                                                            : nullptr;
     }
     if (const auto* layer = std::get_if<details::Layer>(&target)) {
         for (const auto& o : s.doc.overlays) {
@@ -69,7 +70,7 @@ bool has_sound(const SessionClips& s, const Target& target) {
     if (!file) return false;
     double offset = 0;
     if (const auto* cut = std::get_if<details::Cut>(&target)) {
-        offset = s.doc.project.items[cut->index].video_offset;
+        offset = s.doc.project.items[cut->index].shot().video_offset;
     }
     const auto sound = kavro_media::audio::decode_sound_track(*file, std::pair{offset, offset + 0.25}, 8000, {});
     return sound && sound->has_value();

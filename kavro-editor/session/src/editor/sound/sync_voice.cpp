@@ -163,7 +163,7 @@ bool SoundWork::place_sync(SessionClips& s, SyncResult result) {
     } else {
         done = s.edit("Synced the clip with the voice",
                       [i = std::get<details::Cut>(asked.target).index, moved](Snapshot snap) {
-                          if (i < snap.items.size()) snap.items.edit(i).video_offset = moved;
+                          if (i < snap.items.size()) snap.items.edit(i).edit_shot().video_offset = moved;
                           return snap;
                       });
     }

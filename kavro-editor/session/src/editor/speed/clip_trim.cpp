@@ -31,7 +31,7 @@ struct TrimClip {
 TrimClip trim_clip_of(const Session& s, const details::Target& target) {
     if (const auto* cut = std::get_if<details::Cut>(&target)) {
         const auto& items = s.doc.project.items;
-        if (cut->index < items.size() && !model::is_gap(items[cut->index]) && items[cut->index].visual) {
+        if (cut->index < items.size() && !model::is_gap(items[cut->index]) && items[cut->index].shot().visual) {
             return {&items[cut->index], nullptr};
         }
     } else if (const auto* layer = std::get_if<details::Layer>(&target)) {
@@ -52,8 +52,8 @@ std::optional<TrimSpan> span_of_clip(const Clip& clip, bool keeps_length) {
     TrimSpan span;
     span.rate = kavro_core::speed::rate_of(view);
     span.length = (clip.end - clip.start) * span.rate;
-    span.in_s = trim_hundredths(clip.video_offset);
-    span.out_s = trim_hundredths(std::min(d, clip.video_offset + span.length));
+    span.in_s = trim_hundredths(view.video_offset());
+    span.out_s = trim_hundredths(std::min(d, view.video_offset() + span.length));
     span.duration = d;
     span.keeps_length = keeps_length;
     return span;
@@ -107,7 +107,7 @@ bool commit_trim(Session& s, const details::Target& target, double in_s, double 
         return s.edit(fmt::format("Trim clip {}", index + 1), [index, in_s, length](Snapshot next) {
             if (index < next.items.size()) {
                 auto& item = next.items.edit(index);
-                item.video_offset = in_s;
+                item.edit_shot().video_offset = in_s;
                 item.end = item.start + length;
                 next.items = kavro_core::own_track::laid_out(std::move(next.items));
             }
@@ -136,7 +136,7 @@ bool commit_trim(Session& s, const details::Target& target, double in_s, double 
 
 std::optional<std::filesystem::path> trim_file_of(const Session& s, const details::Target& target) {
     const TrimClip clip = trim_clip_of(s, target);
-    const model::Visual* visual = clip.cut != nullptr     ? &*clip.cut->visual
+    const model::Visual* visual = clip.cut != nullptr     ? &*clip.cut->shot().visual
                                   : clip.layer != nullptr ? &clip.layer->visual
                                                           : nullptr;
     if (visual == nullptr) return std::nullopt;
@@ -154,13 +154,14 @@ std::vector<double> strip_times(double duration, std::size_t count) {
 std::optional<StillAt> still_at_playhead(const Session& s, const details::Target& target) {
     const TrimClip clip = trim_clip_of(s, target);
     const auto at = [&s](const auto& c) -> std::optional<StillAt> {
-        const model::Visual& visual = *model::shown(c).visual();
+        const auto view = model::shown(c);
+        const model::Visual& visual = *view.visual();
         if (model::graphic_kind(visual)) return std::nullopt;
         auto file = kavro_core::media_files::local_file(s.doc.folder, visual);
         if (!file) return std::nullopt;
         const double t = std::clamp(s.playhead - c.start, 0.0, std::max(c.end - c.start, 0.0));
         return StillAt{std::move(*file), visual.kind == "video",
-                       c.video_offset + kavro_core::speed::rate_of(model::shown(c)) * t};
+                       view.video_offset() + kavro_core::speed::rate_of(view) * t};
     };
     if (clip.cut != nullptr) return at(*clip.cut);
     if (clip.layer != nullptr) return at(*clip.layer);

@@ -25,7 +25,7 @@ bool apply_canvas_to_all(Session& s, const std::optional<looks::Canvas>& canvas)
     return s.edit("Canvas on every cut", [&canvas](Snapshot next) {
         for (std::size_t i = 0; i < next.items.size(); ++i) {
             const auto& cut = next.items[i];
-            if (!cut.visual) continue;
+            if (!cut.shot().visual) continue;
             if (looks::item_canvas(cut.extra.get()) == canvas && (canvas || !looks::holds_canvas(cut.extra.get()))) {
                 continue;
             }

@@ -107,26 +107,27 @@ tl::expected<FreezeAsk, EditorError> freeze_ask(const Session& s) {
     const auto& items = s.doc.project.items;
     const auto index = cut_at(items, t);
     const model::Item* cut = index ? &items[*index] : nullptr;
-    if (cut == nullptr || model::is_gap(*cut) || !cut->visual || cut->visual->kind != "video" || !(t < cut->end)) {
+    if (cut == nullptr || model::is_gap(*cut) || !cut->shot().visual || cut->shot().visual->kind != "video" ||
+        !(t < cut->end)) {
         return tl::make_unexpected(EditorError{std::string(FREEZE_OFF_CLIP)});
     }
     if (model::is_lyric_screen(cut->extra.get())) {
         return tl::make_unexpected(EditorError{std::string(FREEZE_LYRIC)});
     }
-    const auto file = kavro_core::media_files::local_file(s.doc.folder, *cut->visual);
+    const auto file = kavro_core::media_files::local_file(s.doc.folder, *cut->shot().visual);
     if (!file) {
         return tl::make_unexpected(EditorError{std::string(FREEZE_UNREAD)});
     }
     FreezeAsk ask;
     ask.index = *index;
     ask.time = t;
-    ask.visual_id = cut->visual->id;
+    ask.visual_id = cut->shot().visual->id;
     ask.folder = s.doc.folder;
     ask.file = *file;
-    ask.source_time = cut->video_offset + kavro_core::speed::clip_offset_at(model::shown(*cut), t - cut->start);
-    ask.name =
-        fmt::format("{} — frame {}", still_title(*cut->visual, cut->keyword), kavro_core::format::format_timecode(t));
-    ask.frame_of = frame_of(*cut->visual);
+    ask.source_time = cut->shot().video_offset + kavro_core::speed::clip_offset_at(model::shown(*cut), t - cut->start);
+    ask.name = fmt::format("{} — frame {}", still_title(*cut->shot().visual, cut->shot().keyword),
+                           kavro_core::format::format_timecode(t));
+    ask.frame_of = frame_of(*cut->shot().visual);
     return ask;
 }
 
@@ -153,7 +154,8 @@ tl::expected<model::Visual, EditorError> frozen_picture(const FreezeAsk& ask) {
 
 bool put_freeze(Session& s, const FreezeAsk& ask, model::Visual still) {
     const auto& items = s.doc.project.items;
-    if (ask.index >= items.size() || !items[ask.index].visual || items[ask.index].visual->id != ask.visual_id) {
+    if (ask.index >= items.size() || !items[ask.index].shot().visual ||
+        items[ask.index].shot().visual->id != ask.visual_id) {
         s.say(FREEZE_OFF_CLIP);
         return false;
     }
