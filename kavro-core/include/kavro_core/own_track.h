@@ -173,6 +173,9 @@ enum class Placing { Move, Copy };
 [[nodiscard]] lists::List<model::Item> place_own_cuts(lists::List<model::Item> cuts,
                                                       const std::vector<std::size_t>& positions, double shift);
 
+/// Whether `layer_to_cut` lowers the layer: a picture or footage layer (not a graphic) of some length.
+[[nodiscard]] bool lowers_to_cut(const overlays::Overlay& layer);
+
 /// Lowers a picture or footage layer (not a graphic) into the track at `position` (limited to the track's size):
 /// the cut keeps the layer's visual (given a "pexelsId" 0 and an empty "sourceUrl" when it lacks them), footage
 /// offset, length and kept keys (but "group" and "madeBy"), and the cuts after it move right. None for a graphic

@@ -131,6 +131,8 @@ class SessionCore {
     /// `edit` as the outcome of an editing call: done when a step was installed, else refused with what the
     /// transaction said (a locked track) or with nothing to say (nothing changed, a lyric project).
     [[nodiscard]] commands::Result edit_outcome(std::string_view label, Change change);
+    /// `edit_outcome` of a change run as `edit_rippling` runs it.
+    [[nodiscard]] commands::Result edit_outcome(std::string_view label, bool rippling, Change change);
     /// The latest end a clip may be given: the project's duration, or `OWN_LATEST_END` in an own project.
     [[nodiscard]] double latest_end() const;
 
