@@ -1,4 +1,5 @@
 // Cut edits of an own-footage main track: moving, copying, placing, trimming, inserting media and lowering layers.
+#include "detail/own_times.h"
 #include "kavro_core/edits/keys.h"
 #include "kavro_core/own_track.h"
 #include "kavro_core/speed.h"
@@ -16,8 +17,7 @@ namespace {
 
 // Starts and ends within this of each other count as the same time when a trim is weighed.
 constexpr double UNCHANGED = 0.000000001;
-// Clips closer than this do not overlap.
-constexpr double TOUCH = 0.000001;
+using detail::TOUCH;
 
 std::ptrdiff_t at(std::size_t k) { return static_cast<std::ptrdiff_t>(k); }
 

@@ -114,6 +114,11 @@ class SessionCore {
     /// In a change run by `edit_rippling` it marks the cuts for following (only those it moves, when it can).
     [[nodiscard]] edit::List<kavro_core::model::Item> ripple_delete(const edit::List<kavro_core::model::Item>& cuts,
                                                                     const std::vector<std::size_t>& positions);
+    /// `own_track::placed_packed` of `cuts`, a track handed to a change, with the facts the transactions know of
+    /// it (read from every cut and kept, for the transaction's magnet too, when they know none); none when it does
+    /// not apply.
+    [[nodiscard]] std::optional<edit::List<kavro_core::model::Item>> placed_packed(
+        const edit::List<kavro_core::model::Item>& cuts, std::size_t position, double start);
     /// For a change run by `edit_rippling`: `cuts` is the track the change was handed without the cuts at
     /// `positions` (ascending, each once), laid out again, made before the change ran (the opening's job closes the
     /// saved gaps). Following finds the moved cuts by those positions; gives `cuts` back for the change to install.

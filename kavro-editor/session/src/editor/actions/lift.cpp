@@ -35,12 +35,18 @@ std::optional<Snapshot> actions::lift_cut(Snapshot s, std::size_t p, std::option
 namespace {
 
 // Where a layer lowered at `at` goes in the main track: before the first cut (up to the last that is not a gap) whose
-// middle lies after `at`, else after that last cut.
-std::size_t lowering_position(const kavro_core::lists::List<Item>& items, double at) {
+// middle lies after `at`, else after that last cut. `cuts`: how many cuts come before the gaps at the back, when
+// known.
+std::size_t lowering_position(const kavro_core::lists::List<Item>& items, double at,
+                              std::optional<std::size_t> cuts = std::nullopt) {
     std::size_t m = 0;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (!actions::detail::gap(items[i])) {
-            m = i + 1;
+    if (cuts) {
+        m = *cuts;
+    } else {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (!actions::detail::gap(items[i])) {
+                m = i + 1;
+            }
         }
     }
     for (std::size_t i = 0; i < m; ++i) {
@@ -51,25 +57,34 @@ std::size_t lowering_position(const kavro_core::lists::List<Item>& items, double
     return m;
 }
 
-}  // namespace
-
-std::optional<std::pair<Snapshot, std::size_t>> actions::lower_layer(Snapshot s, std::string_view id, Copy copy,
-                                                                     double at) {
-    const auto* layer = detail::find_id(s.overlays, id);
+// The snapshot with layer `id` (or a copy) lowered into the main track at position `k`.
+std::optional<Snapshot> lowered_at(Snapshot s, std::string_view id, Copy copy, std::size_t k) {
+    const auto* layer = actions::detail::find_id(s.overlays, id);
     if (layer == nullptr) {
         return std::nullopt;
     }
-    const std::size_t k = lowering_position(s.items, at);
     auto lowered = kavro_core::own_track::layer_to_cut(s.items, *layer, k);
     if (!lowered) {
         return std::nullopt;
     }
     s.items = std::move(*lowered);
     if (copy == Copy::No) {
-        detail::replace_list(s.overlays,
-                             [&](const auto& list) { return kavro_core::edits::layers::remove_overlay(list, id); });
+        actions::detail::replace_list(
+            s.overlays, [&](const auto& list) { return kavro_core::edits::layers::remove_overlay(list, id); });
     }
-    return std::pair{std::move(s), k};
+    return s;
+}
+
+}  // namespace
+
+std::optional<std::pair<Snapshot, std::size_t>> actions::lower_layer(Snapshot s, std::string_view id, Copy copy,
+                                                                     double at) {
+    const std::size_t k = lowering_position(s.items, at);
+    auto lowered = lowered_at(std::move(s), id, copy, k);
+    if (!lowered) {
+        return std::nullopt;
+    }
+    return std::pair{std::move(*lowered), k};
 }
 
 commands::Result Session::lift_cut_to(std::size_t p, std::optional<std::uint64_t> lane, Copy copy, double at) {
@@ -107,12 +122,17 @@ commands::Result Session::lower_layer_to(std::string_view id, double at, Copy co
     if (layer == nullptr || !kavro_core::own_track::lowers_to_cut(*layer)) {
         return refuse();
     }
-    const std::size_t k = lowering_position(doc.project.items, at);
+    // Gaps known to lie only at the back of the track leave no need to look for its last cut.
+    const KnownGaps gaps = known_gaps();
+    const auto& items = doc.project.items;
+    const bool at_back = gaps.count && gaps.first + *gaps.count == items.size();
+    const std::size_t k = lowering_position(items, at, at_back ? std::optional(gaps.first) : std::nullopt);
     const std::string label =
         fmt::format("{} a layer to the main track (cut {})", copy == Copy::Yes ? "Copied" : "Moved", k + 1);
-    auto done = edit_outcome(label, [id = std::string(id), copy, at](Snapshot s) {
-        auto lowered = actions::lower_layer(s, id, copy, at);
-        return lowered ? std::move(lowered->first) : std::move(s);
+    // The change is handed this track, so the position holds for it.
+    auto done = edit_outcome(label, [id = std::string(id), copy, k](Snapshot s) {
+        auto lowered = lowered_at(s, id, copy, k);
+        return lowered ? std::move(*lowered) : std::move(s);
     });
     if (done) {
         editing.pick = actions::detail::pick_of_cut(k);
