@@ -1,4 +1,5 @@
 // Cut edits of an own-footage main track: moving, copying, placing, trimming, inserting media and lowering layers.
+#include "detail/own_times.h"
 #include "kavro_core/edits/keys.h"
 #include "kavro_core/own_track.h"
 #include "kavro_core/speed.h"
@@ -16,8 +17,7 @@ namespace {
 
 // Starts and ends within this of each other count as the same time when a trim is weighed.
 constexpr double UNCHANGED = 0.000000001;
-// Clips closer than this do not overlap.
-constexpr double TOUCH = 0.000001;
+using detail::TOUCH;
 
 std::ptrdiff_t at(std::size_t k) { return static_cast<std::ptrdiff_t>(k); }
 
@@ -61,12 +61,20 @@ lists::List<Item> insert_shifting(lists::List<Item> cuts, Item cut, std::size_t 
     p = std::min(p, cuts.size());
     cut.start = p == 0 ? 0.0 : cuts[p - 1].end;
     cut.end = json::round_us(cut.start + length);
-    for (std::size_t k = p; k < cuts.size(); ++k) {
-        cuts.edit(k).start = json::round_us(cuts[k].start + length);
-        cuts.edit(k).end = json::round_us(cuts[k].end + length);
+    // Every later cut moves: their copies are made side by side in one pass, each renumbered while at hand.
+    {
+        lists::List<Item>::Batch moving(cuts);
+        for (std::size_t k = p; k < cuts.size(); ++k) {
+            Item& later = moving.edit(k);
+            later.start = json::round_us(later.start + length);
+            later.end = json::round_us(later.end + length);
+            later.index_shift = 0;
+        }
+    }
+    for (std::size_t k = 0; k < p; ++k) {
+        if (cuts[k].index_shift != 0) cuts.edit(k).index_shift = 0;
     }
     cuts.insert(cuts.begin() + at(p), std::move(cut));
-    model::renumber(cuts);
     return cuts;
 }
 
@@ -246,12 +254,16 @@ lists::List<Item> place_own_cuts(lists::List<Item> cuts, const std::vector<std::
     return with_gaps(std::move(others));
 }
 
+bool lowers_to_cut(const overlays::Overlay& layer) {
+    if (model::graphic_kind(layer.visual)) return false;
+    if (layer.visual.kind != "image" && layer.visual.kind != "video") return false;
+    return json::round_us(layer.end - layer.start) > 0;
+}
+
 std::optional<lists::List<Item>> layer_to_cut(lists::List<Item> cuts, const overlays::Overlay& layer,
                                               std::size_t position) {
-    if (model::graphic_kind(layer.visual)) return std::nullopt;
-    if (layer.visual.kind != "image" && layer.visual.kind != "video") return std::nullopt;
+    if (!lowers_to_cut(layer)) return std::nullopt;
     const double length = json::round_us(layer.end - layer.start);
-    if (!(length > 0)) return std::nullopt;
     Item cut;
     cut.extra = layer.extra;
     json::remove(cut.extra, "group");

@@ -1,5 +1,6 @@
 #include "kavro_core/own_track.h"
 
+#include "detail/own_times.h"
 #include "kavro_core/edits/gaps.h"
 
 #include <algorithm>
@@ -32,6 +33,8 @@ class InPlace {
   public:
     explicit InPlace(lists::List<Item>& cuts) : cuts_(cuts), moving_(cuts) {}
     [[nodiscard]] const Item& at(std::size_t k, std::size_t /*j*/) const { return cuts_[k]; }
+    [[nodiscard]] static double length(std::size_t /*k*/, const Item& cut) { return cut.end - cut.start; }
+    [[nodiscard]] static bool loses_transition(std::size_t /*k*/, const Item& /*cut*/) { return false; }
     void keep(std::size_t /*j*/) {}
     [[nodiscard]] Item& move(std::size_t k, std::size_t /*j*/) { return moving_.edit(k); }
 
@@ -48,6 +51,8 @@ class Remade {
     Remade(lists::List<Item>& out, const lists::List<Item>& from, std::size_t kept)
         : from_(from), made_(out, from, kept) {}
     [[nodiscard]] const Item& at(std::size_t /*k*/, std::size_t j) const { return from_[j]; }
+    [[nodiscard]] static double length(std::size_t /*k*/, const Item& cut) { return cut.end - cut.start; }
+    [[nodiscard]] static bool loses_transition(std::size_t /*k*/, const Item& /*cut*/) { return false; }
     void keep(std::size_t j) { made_.share(j); }
     [[nodiscard]] Item& move(std::size_t /*k*/, std::size_t j) { return made_.copy(j); }
 
@@ -62,9 +67,9 @@ struct Laid {
     std::size_t first_marked = 0;
 };
 
-// Lays out `n` cuts through `cuts` (`InPlace` or `Remade`): cut `k` of the result is cut `j` of what `cuts` reads,
-// `j` being `k` plus the number of `dropped` positions (ascending) at or before it. Whether the cuts rise is worked
-// out from the times being written so that no cut is read twice. With a marking, every cut from the first one
+// Lays out `n` cuts through `cuts` (`InPlace`, `Remade` or `Placed`): cut `k` of the result is cut `j` of what `cuts`
+// reads, `j` being `k` plus the number of `dropped` positions (ascending) at or before it. Whether the cuts rise is
+// worked out from the times being written so that no cut is read twice. With a marking, every cut from the first one
 // moved or the first place a cut left on is marked where the layout reads it anyway; the cuts before are the stored
 // cuts of the track before in their places.
 template <class Cuts>
@@ -81,8 +86,9 @@ Laid lay_out_pass(Cuts& cuts, std::size_t n, const std::vector<std::size_t>& dro
         const double was = cut.start;
         const double start = end;
         // Each start is the previous end as it stands, so rounding never accumulates across the track.
-        const double stop = json::round_us(end + (cut.end - cut.start));
-        const bool moves = !same_bits(cut.start, start) || !same_bits(cut.end, stop) || cut.index_shift != 0;
+        const double stop = json::round_us(end + cuts.length(k, cut));
+        const bool strip = cuts.loses_transition(k, cut);
+        const bool moves = !same_bits(cut.start, start) || !same_bits(cut.end, stop) || cut.index_shift != 0 || strip;
         if (marking != nullptr && !marking_now && (moves || gone > 0)) {
             marking_now = true;
             found.first_marked = k;
@@ -94,6 +100,7 @@ Laid lay_out_pass(Cuts& cuts, std::size_t n, const std::vector<std::size_t>& dro
             moved.start = start;
             moved.end = stop;
             moved.index_shift = 0;
+            if (strip) json::remove(moved.extra, "transitionIn");
             laid = &moved;
         } else {
             cuts.keep(j);
@@ -176,7 +183,7 @@ lists::List<Item> with_gaps(lists::List<Item> cuts) {
     double end = 0;
     for (std::size_t k = 0; k < cuts.size(); ++k) {
         const Item& cut = cuts[k];
-        if (cut.start > end + 0.000001) {
+        if (cut.start > end + detail::HOLE) {
             Item gap = edits::gaps::as_gap(cut);
             gap.start = end;
             gap.end = cut.start;
@@ -415,6 +422,145 @@ Track ripple_delete(const lists::List<Item>& cuts, const TrackFacts& known, cons
         out.facts.tidy = tidy;
     }
     out.dropped = std::move(dropped);
+    return out;
+}
+
+}  // namespace kavro_core::own_track
+
+namespace kavro_core::own_track {
+
+namespace {
+
+// A cut of a packed, ordered track taken out and put back at another time, seen as `place_own_cut` leaves the track
+// for the magnet to pack, without making that track: the cuts in their new order, each with the times the placing
+// gives it (the cuts from where the placed one landed moved right by its length to make room) and whether a hole
+// lies before it (a gap, whose tidying takes the transition from the cut after it). Reads only the cuts asked for.
+class Placed {
+  public:
+    // `count`: the cuts of `cuts` (from the first) that are not gaps; `to`: where the placed cut stands among the
+    // others; `room_from`: the first of the others that moves right (`count` - 1 when none does).
+    struct Plan {
+        std::size_t position = 0;
+        std::size_t count = 0;
+        std::size_t to = 0;
+        std::size_t room_from = 0;
+        double start = 0;
+        double length = 0;
+    };
+
+    Placed(lists::List<Item>& out, const lists::List<Item>& cuts, const Plan& plan)
+        : cuts_(cuts), plan_(plan), made_(out, cuts, plan.count) {}
+
+    [[nodiscard]] const Item& at(std::size_t k, std::size_t /*j*/) const { return cuts_[source(k)]; }
+    void keep(std::size_t k) { made_.share(source(k)); }
+    [[nodiscard]] Item& move(std::size_t k, std::size_t /*j*/) { return made_.copy(source(k)); }
+    [[nodiscard]] double length(std::size_t k, const Item& /*cut*/) const {
+        const Times t = times(k);
+        return t.end - t.start;
+    }
+    // Whether a hole lies before the `k`th cut (read in order): it then loses its transition.
+    [[nodiscard]] bool loses_transition(std::size_t k, const Item& cut) {
+        const Times t = times(k);
+        const bool hole = t.start > last_end_ + detail::HOLE;
+        last_end_ = t.end;
+        holes_ = holes_ || hole;
+        return hole && cut.extra.contains("transitionIn");
+    }
+    /// Whether a hole lay before any cut read: the magnet then packs the track.
+    [[nodiscard]] bool holes() const { return holes_; }
+
+    // The `i`th of the cuts other than the placed one.
+    static std::size_t other(const Plan& plan, std::size_t i) { return i < plan.position ? i : i + 1; }
+
+  private:
+    struct Times {
+        double start;
+        double end;
+    };
+
+    // The position in `cuts` of the `k`th cut in the new order (`k` is the keep and move position, as `dropped` is
+    // empty).
+    [[nodiscard]] std::size_t source(std::size_t k) const {
+        if (k == plan_.to) return plan_.position;
+        return other(plan_, k < plan_.to ? k : k - 1);
+    }
+    [[nodiscard]] Times times(std::size_t k) const {
+        if (k == plan_.to) return {plan_.start, json::round_us(plan_.start + plan_.length)};
+        const std::size_t i = k < plan_.to ? k : k - 1;
+        const Item& cut = cuts_[other(plan_, i)];
+        if (i < plan_.room_from) return {cut.start, cut.end};
+        return {json::round_us(cut.start + plan_.length), json::round_us(cut.end + plan_.length)};
+    }
+
+    const lists::List<Item>& cuts_;
+    Plan plan_;
+    lists::List<Item>::Remake made_;
+    double last_end_ = 0;
+    bool holes_ = false;
+};
+
+// The first `i` of [0, n) for which `pred(i)` fails (`pred` holds for a prefix).
+template <class Pred>
+std::size_t first_failing(std::size_t n, Pred pred) {
+    std::size_t lo = 0;
+    std::size_t hi = n;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (pred(mid)) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
+}
+
+}  // namespace
+
+std::optional<lists::List<Item>> placed_packed(const lists::List<Item>& cuts, const TrackFacts& known,
+                                               std::size_t position, double start) {
+    using detail::TOUCH;
+    if (!known.sorted || !known.gaps || known.gaps->inside || std::isnan(start)) return std::nullopt;
+    Placed::Plan plan;
+    plan.position = position;
+    plan.count = std::min(known.gaps->first, cuts.size());
+    if (position >= plan.count) return std::nullopt;
+    plan.length = cuts[position].end - cuts[position].start;
+    // Shorter cuts could be passed by the cuts moved to make room for them.
+    if (!(plan.length > 2 * TOUCH)) return std::nullopt;
+    const std::size_t others = plan.count - 1;
+    const auto other = [&](std::size_t i) -> const Item& { return cuts[Placed::other(plan, i)]; };
+    // Starts of +0 and -0 rise along the track but sort apart by their bits: such a track takes the plain way.
+    const std::size_t zero = first_failing(others, [&](std::size_t i) { return other(i).start < 0; });
+    if (zero + 1 < others && other(zero).start == 0 && other(zero + 1).start == 0) return std::nullopt;
+
+    // The cut it lands on is the first that ends after it starts (the ends rise), when that one starts before it ends.
+    double s = json::round_us(std::max(start, 0.0));
+    const std::size_t q = first_failing(others, [&](std::size_t i) { return !(other(i).end > s + TOUCH); });
+    plan.room_from = others;
+    if (q < others && other(q).start < s + plan.length - TOUCH) {
+        const Item& on = other(q);
+        s = s + plan.length / 2 < (on.start + on.end) / 2 ? on.start : on.end;
+        const double from = s - TOUCH;
+        plan.room_from = first_failing(others, [&](std::size_t i) { return !(other(i).start >= from); });
+    }
+    plan.start = s;
+    // After the others that start no later (by bits, as the placing sorts them), the moved ones starting later.
+    plan.to = first_failing(others, [&](std::size_t i) {
+        const double at = i < plan.room_from ? other(i).start : json::round_us(other(i).start + plan.length);
+        return std::strong_order(at, s) <= 0;
+    });
+
+    lists::List<Item> out;
+    Laid laid;
+    bool holes = false;
+    {
+        Placed placed(out, cuts, plan);
+        laid = lay_out_pass(placed, plan.count, {}, nullptr);
+        holes = placed.holes();
+    }
+    if (!holes) return std::nullopt;
+    drop_first_transition(out, laid, nullptr);
     return out;
 }
 

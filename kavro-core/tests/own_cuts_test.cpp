@@ -266,6 +266,77 @@ TEST(PlaceOwnCut, LandsBeforeOrAfterTheCutItMeets) {
         named({clips::scripted_gap(0, 1), clips::scripted_cut(1, 2)}));
 }
 
+TEST(PlacedPacked, AsThePlainPlacingPackedByTheMagnet) {
+    const std::string fade = R"({"transitionIn": {"type": "fade", "duration": 0.5}})";
+    // Back to back, lengths off the microsecond grid, transitions on cuts that come to follow a hole.
+    const clips::Cuts tight = named({clips::scripted_cut(0, 1.3333333), clips::scripted_cut(1.3333333, 3, fade),
+                                     clips::scripted_cut(3, 4.25, fade), clips::scripted_cut(4.25, 8),
+                                     clips::scripted_cut(8, 8.5, fade), clips::scripted_cut(8.5, 12)});
+    // A hole that is no gap cut (a transition after it), gaps at the back only.
+    const clips::Cuts holed =
+        named({clips::scripted_cut(0.5, 2, fade), clips::scripted_cut(2, 4), clips::scripted_cut(4.75, 6, fade),
+               clips::scripted_cut(6, 7), clips::scripted_gap(7, 9), clips::scripted_gap(9, 10)});
+    const clips::Cuts single = named({clips::scripted_cut(0, 2)});
+    const double starts[] = {-1, 0, 0.2, 1.3333333, 1.7, 2.5, 3.9, 4.25, 6.1, 7.9, 11, 30};
+    int fast = 0;
+    for (const clips::Cuts* track : {&tight, &holed, &single}) {
+        const own_track::TrackFacts facts = own_track::facts_of(*track);
+        for (std::size_t p = 0; p < track->size(); ++p) {
+            for (const double start : starts) {
+                SCOPED_TRACE(::testing::Message() << order(*track) << " cut " << p << " at " << start);
+                const clips::Cuts placed = own_track::place_own_cut(*track, p, Placing::Move, start);
+                const auto got = own_track::placed_packed(*track, facts, p, start);
+                if (model::is_gap((*track)[p])) {
+                    EXPECT_FALSE(got.has_value());
+                    continue;
+                }
+                // Made at once exactly when the placing leaves a hole for the magnet to close.
+                ASSERT_EQ(got.has_value(), own_track::needs_packing(placed));
+                if (got) {
+                    EXPECT_EQ(*got, own_track::packed(placed));
+                    ++fast;
+                }
+            }
+        }
+    }
+    EXPECT_GT(fast, 0);
+}
+
+TEST(PlacedPacked, SharesTheCutsThatKeepTheirPlaces) {
+    clips::Cuts track;
+    for (int k = 0; k < 40; ++k) track.push_back(clips::scripted_cut(k, k + 1));
+    track = named(std::move(track));
+    const auto got = own_track::placed_packed(track, own_track::facts_of(track), 10, 19.9);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(*got, own_track::packed(own_track::place_own_cut(track, 10, Placing::Move, 19.9)));
+    // Cut 10 goes before the one that started at 20; the nine between move up, the rest stay shared.
+    EXPECT_EQ(got->common_ends(track).front, 10U);
+    EXPECT_EQ(got->common_ends(track).back, 20U);
+}
+
+TEST(PlacedPacked, TakesThePlainWayWhenTheTrackIsNotKnownPacked) {
+    const clips::Cuts gapped = named(
+        {clips::scripted_cut(0, 1), clips::scripted_gap(1, 2), clips::scripted_cut(2, 3), clips::scripted_cut(3, 4)});
+    const clips::Cuts crossed =
+        named({clips::scripted_cut(0, 3), clips::scripted_cut(1, 2), clips::scripted_cut(2, 4)});
+    const clips::Cuts blink =
+        named({clips::scripted_cut(0, 0.000001), clips::scripted_cut(0.000001, 2), clips::scripted_cut(2, 3)});
+    struct Case {
+        const char* name;
+        const clips::Cuts* track;
+        std::size_t position;
+        double start;
+    };
+    const Case cases[] = {
+        {"a gap inside", &gapped, 0, 3.5}, {"out of order", &crossed, 0, 3.5}, {"a cut too short", &blink, 0, 2.5},
+        {"a gap placed", &gapped, 1, 3.5}, {"no time", &gapped, 0, NAN},       {"past the cuts", &blink, 5, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(own_track::placed_packed(*c.track, own_track::facts_of(*c.track), c.position, c.start));
+    }
+}
+
 TEST(PlaceOwnCuts, ShiftsTheGroupAndNeverBeforeZero) {
     const clips::Cuts in = named(
         {clips::scripted_cut(0, 1), clips::scripted_cut(1, 3), clips::scripted_cut(3, 4), clips::scripted_cut(4, 8)});

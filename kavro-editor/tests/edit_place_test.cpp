@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "edit_fixture.h"
+#include "kavro_core/own_track.h"
+#include "kavro_editor/editor/actions.h"
 
 namespace edit_place_test {
 
@@ -306,6 +308,61 @@ TEST_F(Placing, LayersLowerIntoTheTrackNearTheDrop) {
     EXPECT_EQ(state->editing.pick, cut_pick(1));
     ASSERT_TRUE(state->undo());
     EXPECT_FALSE(state->lower_layer_to("gone", 1, Copy::No));
+}
+
+// An own track with transitions, a gap at its back, a layer linked over a cut, a picture layer and music; following on.
+Tracks linked_track() {
+    const std::string fade = R"({"transitionIn": {"type": "fade", "duration": 0.5}})";
+    return cuts({clips::cut(0, 2, "image", "{}", "a"), clips::cut(2, 3.5, "image", fade, "b"),
+                 clips::cut(3.5, 6, "video", "{}", "c"), clips::cut(6, 7, "image", fade, "d"),
+                 clips::cut(7, 10, "image", fade, "e"), clips::gap(10, 12)})
+        .with_layers({clips::layer("ov1", 0, 2.5, 3), clips::layer("pic", 1, 4, 5, "")})
+        .with_music({clips::music_clip("m1", 0, 0, 9)});
+}
+
+TEST_F(Placing, PlacingAndLoweringSaveWhatTheTrackEditsThroughTheTransactionDo) {
+    struct Case {
+        const char* name;
+        std::function<bool(EditorState&)> command;
+        std::function<Snapshot(Snapshot)> plain;
+    };
+    const auto place = [](std::size_t p, double at) {
+        return Case{"place", [=](EditorState& s) { return s.place_own(p, Copy::No, at); },
+                    [=](Snapshot s) {
+                        s.items =
+                            kavro_core::own_track::place_own_cut(s.items, p, kavro_core::own_track::Placing::Move, at);
+                        return s;
+                    }};
+    };
+    const auto lower = [](double at, Copy copy) {
+        return Case{"lower", [=](EditorState& s) { return s.lower_layer_to("pic", at, copy).has_value(); },
+                    [=](Snapshot s) {
+                        auto lowered = actions::lower_layer(s, "pic", copy, at);
+                        return lowered ? std::move(lowered->first) : s;
+                    }};
+    };
+    const std::pair<std::size_t, double> placings[] = {{0, 4.4}, {1, 8}, {3, 0}, {4, 1.2}, {2, 30}, {1, 2.1}, {0, 0}};
+    std::vector<Case> cases;
+    for (const auto& [p, at] : placings) cases.push_back(place(p, at));
+    for (const double at : {0.5, 3.7, 9.0, 20.0}) {
+        cases.push_back(lower(at, Copy::No));
+        cases.push_back(lower(at, Copy::Yes));
+    }
+    for (const bool magnet : {true, false}) {
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            SCOPED_TRACE(::testing::Message() << cases[k].name << " " << k << (magnet ? " magnet" : ""));
+            open(linked_track());
+            state->editing.linkage = true;
+            state->editing.magnet = magnet;
+            const bool done = cases[k].command(*state);
+            const std::string made = saved_text();
+            open(linked_track());
+            state->editing.linkage = true;
+            state->editing.magnet = magnet;
+            EXPECT_EQ(state->edit("Plain", cases[k].plain), done);
+            EXPECT_EQ(made, saved_text());
+        }
+    }
 }
 
 }  // namespace edit_place_test

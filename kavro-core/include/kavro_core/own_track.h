@@ -168,10 +168,22 @@ enum class Placing { Move, Copy };
 [[nodiscard]] lists::List<model::Item> place_own_cut(lists::List<model::Item> cuts, std::size_t position,
                                                      Placing placing, double start);
 
+/// `packed(place_own_cut(cuts, position, Placing::Move, start))`, the track the magnet makes of a placing that leaves
+/// a hole, worked out from `known`, the facts of `cuts`: the cuts are put in their new order and laid out in one
+/// pass that reads only those it lays out and shares every cut that keeps its place, its times and its transition.
+/// None (take the plain way) unless the track is known to be in order with gaps only at its back, the cut is no gap
+/// and longer than 2 µs, and the placing leaves a hole.
+[[nodiscard]] std::optional<lists::List<model::Item>> placed_packed(const lists::List<model::Item>& cuts,
+                                                                    const TrackFacts& known, std::size_t position,
+                                                                    double start);
+
 /// Moves the cuts at `positions` by `shift` seconds as a group (never before 0), landing before or after the
 /// first cut they overlap as `place_own_cut` does. Holes become gaps.
 [[nodiscard]] lists::List<model::Item> place_own_cuts(lists::List<model::Item> cuts,
                                                       const std::vector<std::size_t>& positions, double shift);
+
+/// Whether `layer_to_cut` lowers the layer: a picture or footage layer (not a graphic) of some length.
+[[nodiscard]] bool lowers_to_cut(const overlays::Overlay& layer);
 
 /// Lowers a picture or footage layer (not a graphic) into the track at `position` (limited to the track's size):
 /// the cut keeps the layer's visual (given a "pexelsId" 0 and an empty "sourceUrl" when it lacks them), footage

@@ -32,8 +32,12 @@ commands::Result SessionCore::refuse(std::string sentence) {
 }
 
 commands::Result SessionCore::edit_outcome(std::string_view label, Change change) {
+    return edit_outcome(label, false, std::move(change));
+}
+
+commands::Result SessionCore::edit_outcome(std::string_view label, bool rippling, Change change) {
     const std::size_t said_before = messages.size();
-    if (edit(label, std::move(change))) {
+    if (edit_rippling(label, rippling, std::move(change))) {
         return commands::Done{};
     }
     // The transaction said its refusal already.

@@ -18,6 +18,8 @@ enum class Copy : std::uint8_t { No, Yes };
 /// The kinds of clip that keep their own start, end and lane beside the main track.
 enum class ClipKind : std::uint8_t { Overlay, Music, Effect };
 
+class SessionCore;
+
 }  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::actions {
@@ -41,10 +43,10 @@ struct LiftRules {
 
 /// The snapshot with main-track cut `p` (or a copy) lifted onto a layer track as overlay `id` at `at`: on `lane`
 /// or the next free one above, a new top track without one. None for a gap, a position past the track, or no
-/// room.
+/// room. Given the session whose change this is, closing up goes through its ripple (`SessionCore::ripple_delete`).
 [[nodiscard]] std::optional<edit::Snapshot> lift_cut(edit::Snapshot s, std::size_t p, std::optional<std::uint64_t> lane,
                                                      Copy copy, const LiftRules& rules, const std::string& id,
-                                                     double at);
+                                                     double at, SessionCore* session = nullptr);
 
 /// The snapshot with overlay `id` (or a copy) lowered into the main track at the position nearest `at`, and that
 /// position. None for an unknown id or an overlay that is no plain picture or video.

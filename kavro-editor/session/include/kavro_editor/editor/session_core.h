@@ -114,6 +114,11 @@ class SessionCore {
     /// In a change run by `edit_rippling` it marks the cuts for following (only those it moves, when it can).
     [[nodiscard]] edit::List<kavro_core::model::Item> ripple_delete(const edit::List<kavro_core::model::Item>& cuts,
                                                                     const std::vector<std::size_t>& positions);
+    /// `own_track::placed_packed` of `cuts`, a track handed to a change, with the facts the transactions know of
+    /// it (read from every cut and kept, for the transaction's magnet too, when they know none); none when it does
+    /// not apply.
+    [[nodiscard]] std::optional<edit::List<kavro_core::model::Item>> placed_packed(
+        const edit::List<kavro_core::model::Item>& cuts, std::size_t position, double start);
     /// For a change run by `edit_rippling`: `cuts` is the track the change was handed without the cuts at
     /// `positions` (ascending, each once), laid out again, made before the change ran (the opening's job closes the
     /// saved gaps). Following finds the moved cuts by those positions; gives `cuts` back for the change to install.
@@ -131,6 +136,8 @@ class SessionCore {
     /// `edit` as the outcome of an editing call: done when a step was installed, else refused with what the
     /// transaction said (a locked track) or with nothing to say (nothing changed, a lyric project).
     [[nodiscard]] commands::Result edit_outcome(std::string_view label, Change change);
+    /// `edit_outcome` of a change run as `edit_rippling` runs it.
+    [[nodiscard]] commands::Result edit_outcome(std::string_view label, bool rippling, Change change);
     /// The latest end a clip may be given: the project's duration, or `OWN_LATEST_END` in an own project.
     [[nodiscard]] double latest_end() const;
 

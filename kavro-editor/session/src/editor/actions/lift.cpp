@@ -15,7 +15,8 @@ using kavro_core::model::Item;
 using kavro_core::model::Kind;
 
 std::optional<Snapshot> actions::lift_cut(Snapshot s, std::size_t p, std::optional<std::uint64_t> lane, Copy copy,
-                                          const LiftRules& rules, const std::string& id, double at) {
+                                          const LiftRules& rules, const std::string& id, double at,
+                                          SessionCore* session) {
     if (p >= s.items.size() || detail::gap(s.items[p])) {
         return std::nullopt;
     }
@@ -25,48 +26,74 @@ std::optional<Snapshot> actions::lift_cut(Snapshot s, std::size_t p, std::option
     }
     s.overlays = std::move(lifted->first);
     if (copy == Copy::No) {
-        s.items = detail::cut_rule(s.items, {p}, rules.own, rules.close_up);
+        s.items =
+            detail::cut_rule(s.items, {p}, rules.own, rules.close_up, kavro_core::edits::gaps::Known::Nothing, session);
     }
     return s;
 }
 
-std::optional<std::pair<Snapshot, std::size_t>> actions::lower_layer(Snapshot s, std::string_view id, Copy copy,
-                                                                     double at) {
-    const auto* layer = detail::find_id(s.overlays, id);
+namespace {
+
+// Where a layer lowered at `at` goes in the main track: before the first cut (up to the last that is not a gap) whose
+// middle lies after `at`, else after that last cut. `cuts`: how many cuts come before the gaps at the back, when
+// known.
+std::size_t lowering_position(const kavro_core::lists::List<Item>& items, double at,
+                              std::optional<std::size_t> cuts = std::nullopt) {
+    std::size_t m = 0;
+    if (cuts) {
+        m = *cuts;
+    } else {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (!actions::detail::gap(items[i])) {
+                m = i + 1;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < m; ++i) {
+        if ((items[i].start + items[i].end) / 2 > at) {
+            return i;
+        }
+    }
+    return m;
+}
+
+// The snapshot with layer `id` (or a copy) lowered into the main track at position `k`.
+std::optional<Snapshot> lowered_at(Snapshot s, std::string_view id, Copy copy, std::size_t k) {
+    const auto* layer = actions::detail::find_id(s.overlays, id);
     if (layer == nullptr) {
         return std::nullopt;
     }
-    const auto& items = s.items;
-    std::size_t m = 0;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (!detail::gap(items[i])) {
-            m = i + 1;
-        }
-    }
-    std::size_t k = m;
-    for (std::size_t i = 0; i < m; ++i) {
-        if ((items[i].start + items[i].end) / 2 > at) {
-            k = i;
-            break;
-        }
-    }
-    auto lowered = kavro_core::own_track::layer_to_cut(items, *layer, k);
+    auto lowered = kavro_core::own_track::layer_to_cut(s.items, *layer, k);
     if (!lowered) {
         return std::nullopt;
     }
     s.items = std::move(*lowered);
     if (copy == Copy::No) {
-        detail::replace_list(s.overlays,
-                             [&](const auto& list) { return kavro_core::edits::layers::remove_overlay(list, id); });
+        actions::detail::replace_list(
+            s.overlays, [&](const auto& list) { return kavro_core::edits::layers::remove_overlay(list, id); });
     }
-    return std::pair{std::move(s), k};
+    return s;
+}
+
+}  // namespace
+
+std::optional<std::pair<Snapshot, std::size_t>> actions::lower_layer(Snapshot s, std::string_view id, Copy copy,
+                                                                     double at) {
+    const std::size_t k = lowering_position(s.items, at);
+    auto lowered = lowered_at(std::move(s), id, copy, k);
+    if (!lowered) {
+        return std::nullopt;
+    }
+    return std::pair{std::move(*lowered), k};
 }
 
 commands::Result Session::lift_cut_to(std::size_t p, std::optional<std::uint64_t> lane, Copy copy, double at) {
     const bool own = kavro_core::model::is_own(doc.project);
     const actions::LiftRules rules{own && editing.magnet, own, latest_end()};
     const std::string id = "ov-" + kavro_core::names::short_id();
-    const auto trial = actions::lift_cut(snapshot(), p, lane, copy, rules, id, at);
+    // Where the overlay lands does not depend on what the lift leaves on the main track: the trial lifts a copy, so
+    // that the track is not laid out twice.
+    const auto trial = actions::lift_cut(snapshot(), p, lane, Copy::Yes, rules, id, at);
     if (!trial) {
         return refuse("At most 10 tracks of pictures over the video.");
     }
@@ -74,8 +101,10 @@ commands::Result Session::lift_cut_to(std::size_t p, std::optional<std::uint64_t
     const std::uint64_t track = landed ? landed->lane + 1 : 1;
     const std::string label =
         fmt::format("{} cut {} to track {}", copy == Copy::Yes ? "Copied" : "Moved", p + 1, track);
-    auto done = edit_outcome(label, [p, lane, copy, rules, id, at](Snapshot s) {
-        auto lifted = actions::lift_cut(s, p, lane, copy, rules, id, at);
+    // Closing up behind the cut is one ripple of the track, which marks the cuts it moves for following.
+    const bool rippling = rules.close_up && copy == Copy::No;
+    auto done = edit_outcome(label, rippling, [this, p, lane, copy, rules, id, at](Snapshot s) {
+        auto lifted = actions::lift_cut(s, p, lane, copy, rules, id, at, this);
         return lifted ? std::move(*lifted) : std::move(s);
     });
     if (done) {
@@ -88,16 +117,22 @@ commands::Result Session::lower_layer_to(std::string_view id, double at, Copy co
     if (!kavro_core::model::is_own(doc.project)) {
         return refuse();
     }
-    const auto trial = actions::lower_layer(snapshot(), id, copy, at);
-    if (!trial) {
+    // Whether the layer lowers, and where, is known without making the track (which the edit makes once).
+    const auto* layer = actions::detail::find_id(doc.overlays, id);
+    if (layer == nullptr || !kavro_core::own_track::lowers_to_cut(*layer)) {
         return refuse();
     }
-    const std::size_t k = trial->second;
+    // Gaps known to lie only at the back of the track leave no need to look for its last cut.
+    const KnownGaps gaps = known_gaps();
+    const auto& items = doc.project.items;
+    const bool at_back = gaps.count && gaps.first + *gaps.count == items.size();
+    const std::size_t k = lowering_position(items, at, at_back ? std::optional(gaps.first) : std::nullopt);
     const std::string label =
         fmt::format("{} a layer to the main track (cut {})", copy == Copy::Yes ? "Copied" : "Moved", k + 1);
-    auto done = edit_outcome(label, [id = std::string(id), copy, at](Snapshot s) {
-        auto lowered = actions::lower_layer(s, id, copy, at);
-        return lowered ? std::move(lowered->first) : std::move(s);
+    // The change is handed this track, so the position holds for it.
+    auto done = edit_outcome(label, [id = std::string(id), copy, k](Snapshot s) {
+        auto lowered = lowered_at(s, id, copy, k);
+        return lowered ? std::move(*lowered) : std::move(s);
     });
     if (done) {
         editing.pick = actions::detail::pick_of_cut(k);

@@ -119,11 +119,20 @@ bool Session::move_own_many(const std::vector<std::size_t>& cuts, std::size_t to
 bool Session::place_own(std::size_t cut, Copy copy, double at) {
     const bool copying = copy == Copy::Yes;
     const std::string label = fmt::format("{} cut {}", copying ? "Copied" : "Moved", cut + 1);
-    const bool done = main_track_edit(*this, label, [cut, copying, at](kavro_core::lists::List<Item> cuts) {
-        return kavro_core::own_track::place_own_cut(
-            std::move(cuts), cut, copying ? kavro_core::own_track::Placing::Copy : kavro_core::own_track::Placing::Move,
-            at);
-    });
+    // With the magnet on, a cut moved away leaves a hole the magnet closes: the packed track is made at once, sharing
+    // the cuts that keep their places.
+    const bool packing = !copying && kavro_core::model::is_own(doc.project) && editing.magnet;
+    const bool done =
+        main_track_edit(*this, label, [this, cut, copying, packing, at](kavro_core::lists::List<Item> cuts) {
+            if (packing) {
+                if (auto packed = placed_packed(cuts, cut, at)) {
+                    return std::move(*packed);
+                }
+            }
+            return kavro_core::own_track::place_own_cut(
+                std::move(cuts), cut,
+                copying ? kavro_core::own_track::Placing::Copy : kavro_core::own_track::Placing::Move, at);
+        });
     if (!done) {
         return false;
     }

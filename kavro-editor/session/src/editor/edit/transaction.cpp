@@ -308,6 +308,19 @@ edit::List<kavro_core::model::Item> SessionCore::ripple_delete(const edit::List<
     return std::move(out.cuts);
 }
 
+std::optional<edit::List<kavro_core::model::Item>> SessionCore::placed_packed(
+    const edit::List<kavro_core::model::Item>& cuts, std::size_t position, double start) {
+    if (!memo_) {
+        memo_ = std::make_shared<edit::Memo>();
+    }
+    // The transaction reads every cut for the magnet when it knows nothing of the track: read them here instead.
+    const kavro_core::own_track::TrackFacts* facts = memo_->tracks.find(cuts);
+    if (facts == nullptr || !facts->gaps) {
+        facts = &memo_->tracks.remember(cuts, kavro_core::own_track::facts_of(cuts));
+    }
+    return kavro_core::own_track::placed_packed(cuts, *facts, position, start);
+}
+
 edit::List<kavro_core::model::Item> SessionCore::took_out(edit::List<kavro_core::model::Item> cuts,
                                                           std::vector<std::size_t> positions) {
     if (!memo_) {
