@@ -29,6 +29,7 @@ using Ms = std::chrono::duration<double, std::milli>;
 void quiet(EditorState& s) {
     for (int frame = 0; frame < 50 && s.tidy(); ++frame) {
     }
+    bench_editor::take_copy(s);
 }
 
 Pick cut_pick(std::uint64_t i) {

@@ -2,8 +2,10 @@
 // benchmarks that time editor commands on it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
+#include <thread>
 
 #include "../../kavro-core/tests/fixtures.h"
 #include "kavro_core/own_track.h"
@@ -26,8 +28,28 @@ inline std::size_t middle_cut_at(int cuts) {
            static_cast<std::size_t>(kavro_core::fixtures::LargeSizes{}.cuts);
 }
 
-/// The large project (or the generated one of `sizes`) as own footage, its gaps closed as the magnet would have;
-/// none when it does not read.
+/// What the opening's job hands the editor of its project besides the document: the facts of its track and of its
+/// clip lists, and the memory for copies of every cut made ready.
+inline void as_opened(kavro_editor::editor::EditorState& state) {
+    const auto& items = state.doc.project.items;
+    state.know_track(items, kavro_core::own_track::facts_of(items));
+    state.know_clips(kavro_editor::editor::SessionCore::KnownClips::of(state.doc));
+    (void)kavro_core::lists::List<kavro_core::model::Item>::make_ready(items.size(), items.size());
+}
+
+/// Frames while a copy the quiet frames started is under way, until one takes it (the application draws one 50 ms
+/// on), for at most 200 ms. The thread yields between them rather than sleeping, so that the edit timed next finds
+/// its processor's caches as the quiet frames left them.
+inline void take_copy(kavro_editor::editor::EditorState& state) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (state.copying() && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::yield();
+        (void)state.tidy();
+    }
+}
+
+/// The large project (or the generated one of `sizes`) as own footage, its gaps closed as the magnet would have,
+/// as the opening hands it over (`as_opened`); none when it does not read.
 inline std::unique_ptr<kavro_editor::editor::EditorState> large_own_editor(
     const kavro_core::fixtures::LargeSizes& sizes = {}) {
     auto text = kavro_core::json::parse(kavro_core::fixtures::large_project_text(sizes));
@@ -42,8 +64,10 @@ inline std::unique_ptr<kavro_editor::editor::EditorState> large_own_editor(
     project.kind = kavro_core::model::Kind::Own;
     project.items = kavro_core::own_track::packed(std::move(project.items));
     project.duration = project.items.back().end;
-    return std::make_unique<kavro_editor::editor::EditorState>(
+    auto state = std::make_unique<kavro_editor::editor::EditorState>(
         "large-1", kavro_core::editor_doc::EditorDoc::make(std::move(project), "/nonexistent/large-1"), true);
+    as_opened(*state);
+    return state;
 }
 
 }  // namespace bench_editor

@@ -27,6 +27,7 @@
 #include "kavro_core/validate.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_os/process.h"
+#include "large_editor.h"
 #include "stats.h"
 
 using namespace kavro_editor::editor;
@@ -56,9 +57,7 @@ std::unique_ptr<EditorState> editor_of(int cuts, bool own) {
     }
     auto state = std::make_unique<EditorState>(
         "large-1", kavro_core::editor_doc::EditorDoc::make(std::move(project), "/nonexistent/large-1"), true);
-    const auto& items = state->doc.project.items;
-    state->know_track(items, kavro_core::own_track::facts_of(items));
-    (void)kavro_core::lists::List<kavro_core::model::Item>::make_ready(items.size(), items.size());
+    bench_editor::as_opened(*state);
     return state;
 }
 
@@ -132,6 +131,7 @@ void command_at_size(benchmark::State& bench, bool own, const std::function<void
         prepare(*state, middle);
         while (state->tidy()) {
         }
+        bench_editor::take_copy(*state);
         const auto t0 = std::chrono::steady_clock::now();
         const bool made = run(*state);
         const double ms = Ms(std::chrono::steady_clock::now() - t0).count();

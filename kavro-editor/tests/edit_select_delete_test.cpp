@@ -456,8 +456,9 @@ TEST_F(Commands, RippleDeletesAndClosedGapsMoveTheLinkedClipsWithTheirCuts) {
          {{0, 1}, {1, 2.5}, {2.5, 4}, {4, 6}, {6, 7}},
          {{"t2", {1.2, 2}}, {"t4", {4.5, 5.5}}, {"s5", {6.2, 6.8}}, {"e4", {6.2, 7}}}},
     };
-    // With the facts of the opened track known (as the opening's job hands them over), a ripple marks only the cuts
-    // it moves for the clips to follow; without, the whole track is marked first.
+    // With the facts of the opened track and the indexes of its clip lists known (as the opening's job hands them
+    // over), a ripple marks only the cuts it moves for the clips to follow, and following reads no clip to index the
+    // lists; without, the whole track is marked and every list indexed first.
     for (const bool known : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
@@ -466,6 +467,7 @@ TEST_F(Commands, RippleDeletesAndClosedGapsMoveTheLinkedClipsWithTheirCuts) {
             const std::string opened = saved_text();
             if (known) {
                 state->know_track(state->doc.project.items, kavro_core::own_track::facts_of(state->doc.project.items));
+                state->know_clips(SessionCore::KnownClips::of(state->doc));
             }
 
             // Deleted with the magnet on, or deleted into a gap and the gaps then closed: the same track and clips.

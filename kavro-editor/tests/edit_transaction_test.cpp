@@ -377,6 +377,42 @@ TEST_F(Transaction, LeftoverWorkWaitsForAFrameWithoutAnEdit) {
     expect_in_step();
 }
 
+// The quiet frames copy the option values for the next edit on a job, and a frame after the job made the copy takes
+// it, so that the edit finds it made and waits for no job; it stands for the options while they hold what it was
+// made of.
+TEST_F(Transaction, QuietFramesTakeTheCopyOfTheOptionValuesOnceMade) {
+    open(two_cuts_and_music());
+    auto& options = state->doc.project.options;
+    options.extra["captions"] = kavro_test::parsed(
+        R"({"on":true,"template":"plain","heard":{"lang":"en","words":[{"t":"hello","s":1,"e":2}]}})");
+    ASSERT_TRUE(state->edit("Louder", volume(-3)));
+    EXPECT_FALSE(state->copying()) << "nothing is copied before a quiet frame";
+    (void)state->tidy();
+    EXPECT_FALSE(state->copying()) << "the frame showing the edit leaves the copy for the next";
+    (void)state->tidy();
+    for (int frame = 0; state->copying() && frame < 500; ++frame) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        (void)state->tidy();
+    }
+    EXPECT_FALSE(state->copying()) << "a quiet frame took the copy";
+    const Snapshot first = state->snapshot();
+    const Snapshot second = state->snapshot();
+    ASSERT_TRUE(first.captions && second.captions);
+    EXPECT_TRUE(first.captions->shares(*second.captions)) << "both are the copy taken";
+    EXPECT_EQ(static_cast<const kavro_core::kept_options::Values&>(first),
+              kavro_core::kept_options::values_of(options));
+
+    options.extra["captions"] = kavro_core::json::Object{{"on", false}};
+    const Snapshot written = state->snapshot();
+    EXPECT_EQ(static_cast<const kavro_core::kept_options::Values&>(written),
+              kavro_core::kept_options::values_of(options))
+        << "a write to the options outside an edit is what the next snapshot sees";
+    ASSERT_TRUE(state->edit("Louder still", volume(-4)));
+    ASSERT_TRUE(state->undo());
+    EXPECT_EQ(state->doc.music[0].volume_db, -3);
+    expect_in_step();
+}
+
 // A track the transactions stopped remembering (pushed out by newer ones) may be the last holder of the copies a
 // ripple made: it is let go in the quiet frames after the edits, not on another thread while the next edit copies
 // the same cuts, and once they have passed nothing holds it.

@@ -159,6 +159,7 @@ void KavroApp::build_editor(std::string_view id) {
     for (const auto& [items, facts] : ready.facts) {
         state->know_track(items, facts);
     }
+    state->know_clips(ready.clips);
     if (state->editing.versions.empty() && ready.first_version) {
         const std::uint64_t ticket = state->saves.line->ticket();
         jobs_.run(waker(),

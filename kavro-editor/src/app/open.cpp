@@ -26,7 +26,7 @@ done::Opening read_for_editor(ProjectStore& store, const fs::path& projects, std
     // project a first version is made from.
     const fs::path folder = projects / out.id;
     done::Opening::Ready ready{
-        kavro_core::editor_doc::EditorDoc::make(out.opened->take_project(), folder), {}, {}, {}, {}, {}, {}, {}};
+        kavro_core::editor_doc::EditorDoc::make(out.opened->take_project(), folder), {}, {}, {}, {}, {}, {}, {}, {}};
     if (stop.load()) {
         return out;
     }
@@ -50,6 +50,8 @@ done::Opening read_for_editor(ProjectStore& store, const fs::path& projects, std
         // tidy), for the track opened and the one the magnet closes it to: the first step reads no cut.
         const kavro_core::own_track::TrackFacts facts = kavro_core::own_track::facts_of(items);
         ready.facts.emplace_back(items, facts);
+        // Where the clips of each list start and end, which the first edit moving cuts asks to follow them.
+        ready.clips = editor::SessionCore::KnownClips::of(ready.doc);
         // The memory for copies of every cut, so that the first ripple of a long track finds it in place (the editor's
         // quiet frames keep it ready after that).
         (void)kavro_core::lists::List<kavro_core::model::Item>::make_ready(items.size(), items.size());

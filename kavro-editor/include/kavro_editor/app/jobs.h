@@ -20,6 +20,7 @@
 #include "kavro_editor/app/project_store.h"
 #include "kavro_editor/editor/edit/saving.h"
 #include "kavro_editor/editor/media.h"
+#include "kavro_editor/editor/session_core.h"
 #include "kavro_editor/templates/model.h"
 
 namespace kavro_editor::app {
@@ -92,6 +93,8 @@ struct Opening {
         /// What the edits ask of the document's cuts and of `packed` as a whole (order, gaps), for an own project.
         std::vector<std::pair<kavro_core::lists::List<kavro_core::model::Item>, kavro_core::own_track::TrackFacts>>
             facts;
+        /// What the edits ask of the document's clip lists as a whole.
+        editor::SessionCore::KnownClips clips;
     };
     std::string id;
     std::uint64_t ticket = 0;

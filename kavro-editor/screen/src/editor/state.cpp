@@ -672,8 +672,9 @@ void after_frame(const Services& services, kavro_os::window::Context& ctx) {
     if (state->save_pending()) {
         ctx.repaint_after(250ms);
     }
-    // What edits left to do is done in frames without an edit, a piece per frame.
-    if (state->tidy()) {
+    // What edits left to do is done in frames without an edit, a piece per frame; a copy the frames started is
+    // taken in one.
+    if (state->tidy() || state->copying()) {
         ctx.repaint_after(50ms);
     }
     const bool dragging = state->edge_drag.edge != EdgeDrag::Edge::None;

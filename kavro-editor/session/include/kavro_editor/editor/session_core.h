@@ -16,6 +16,7 @@
 #include "kavro_core/attributes.h"
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/edits/gaps.h"
+#include "kavro_core/edits/link.h"
 #include "kavro_core/own_track.h"
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/edit/editing.h"
@@ -102,6 +103,11 @@ class SessionCore {
     /// that a ripple of a long track does not wait for fresh memory. The frame loop calls it once per frame; true while
     /// work is left (ask for another frame).
     bool tidy();
+    /// Whether a quiet frame started copying the option values for the next edit and none has taken the copy yet.
+    /// Taken by a quiet frame after its job made it, the copy makes the next edit wait for no job: an edit right
+    /// after the frame that started it waited for the job's thread (milliseconds on a loaded machine). The frame
+    /// loop asks for another frame while it holds.
+    [[nodiscard]] bool copying() const;
     /// Flips the lock, hide or mute switch of one timeline row. Not an edit: no step, no autosave.
     void toggle_track(TrackSwitch what, const TrackId& row);
     /// Rebuilds `editing.locks` from `editing.locked`.
@@ -109,6 +115,21 @@ class SessionCore {
     /// Keeps `facts` as those of the track `items` for the edits to come, so that an edit of that track reads no cut
     /// for them (the opening's job works them out for the opened track and for the one its saved gaps close to).
     void know_track(const edit::List<kavro_core::model::Item>& items, const kavro_core::own_track::TrackFacts& facts);
+    /// What the edits ask of each clip list as a whole (where its clips start and end), with the list it describes.
+    struct KnownClips {
+        edit::List<kavro_core::overlays::Overlay> layers;
+        kavro_core::edits::link::ClipIndex layer_index;
+        edit::List<kavro_core::music::MusicClip> music;
+        kavro_core::edits::link::ClipIndex music_index;
+        edit::List<kavro_core::effects::EffectClip> effects;
+        kavro_core::edits::link::ClipIndex effect_index;
+
+        /// Reads every clip of `doc`'s lists; any thread (the opening's job does it).
+        [[nodiscard]] static KnownClips of(const kavro_core::editor_doc::EditorDoc& doc);
+    };
+    /// Keeps `clips` for the edits to come, so that the first edit that moves cuts (and so the clips linked to them)
+    /// reads no clip to index its lists: at 50,000 cuts that took the first split a millisecond more than the rest.
+    void know_clips(const KnownClips& clips);
     /// `own_track::ripple_delete` of `cuts`, a track handed to a change: when the transactions know its facts, the
     /// facts of the result are worked out with it and kept, so that the transaction reads none of the moved cuts.
     /// In a change run by `edit_rippling` it marks the cuts for following (only those it moves, when it can).

@@ -60,15 +60,18 @@ bool SessionCore::tidy() {
         return !graveyard_.empty() || !edit::List<kavro_core::model::Item>::make_ready(doc.project.items.size(), 0);
     }
     // The option values are copied for the next edit once the frame showing this one is drawn (copied while it is
-    // drawn, they slowed it by half under load). No frame is asked for: without one, the next edit copies them.
+    // drawn, they slowed it by half under load), and taken in a frame after the copy is made (`copying`).
     if (!kept_copy_.made_of(doc.project.options)) {
         kept_copy_.start(doc.project.options);
     }
+    kept_copy_.take();
     graveyard_.free_piece();
     // Room for the copies of every cut a ripple may move, so that the edit finds its memory in place.
     const bool ready = edit::List<kavro_core::model::Item>::make_ready(doc.project.items.size(), READY_PER_FRAME);
     return !graveyard_.empty() || !ready;
 }
+
+bool SessionCore::copying() const { return kept_copy_.under_way(); }
 
 void SessionCore::install(Snapshot next) {
     auto& options = doc.project.options;

@@ -41,11 +41,21 @@ Snapshot snapshot_of(const kavro_core::editor_doc::EditorDoc& doc, kavro_core::k
     return s;
 }
 
+namespace {
+
+// Lets a copy's job end on a job of its own: after sending its copy, its thread still has to be scheduled to end,
+// and joining it on the editor's thread made an edit wait up to milliseconds for that on a loaded machine.
+void end_elsewhere(kavro_core::work::Job&& job) {
+    static kavro_core::work::Disposer<kavro_core::work::Job> ending;
+    ending.take(std::move(job));
+}
+
+}  // namespace
+
 void KeptCopy::start(const kavro_core::model::Options& options) {
-    if (!values_ && job_.started()) {
-        // A copy still under way ends on the job that lets go of values, not here.
-        static kavro_core::work::Disposer<kavro_core::work::Job> ending;
-        ending.take(std::move(job_));
+    if (job_.started()) {
+        // A copy still under way ends there too, not here.
+        end_elsewhere(std::move(job_));
     }
     if (values_) {
         Snapshot held;
@@ -68,6 +78,20 @@ void KeptCopy::start(const kavro_core::model::Options& options) {
     }
 }
 
+bool KeptCopy::take() {
+    if (values_ || !job_.started()) {
+        return false;
+    }
+    values_ = made_->try_receive();
+    if (!values_) {
+        return true;
+    }
+    end_elsewhere(std::move(job_));
+    return false;
+}
+
+bool KeptCopy::under_way() const { return !values_ && job_.started(); }
+
 bool KeptCopy::made_of(const kavro_core::model::Options& options) const {
     return (values_ || job_.started()) && options.extra.shares(extra_);
 }
@@ -81,7 +105,7 @@ kavro_core::kept_options::Values KeptCopy::values_of(const kavro_core::model::Op
     }
     if (!values_) {
         values_ = made_->receive();
-        job_.join();
+        end_elsewhere(std::move(job_));
         if (!values_) {
             return kavro_core::kept_options::values_of(options);
         }

@@ -369,6 +369,21 @@ void SessionCore::know_track(const edit::List<kavro_core::model::Item>& items,
     bury_dropped();
 }
 
+SessionCore::KnownClips SessionCore::KnownClips::of(const kavro_core::editor_doc::EditorDoc& doc) {
+    return {doc.overlays, link::ClipIndex::of(doc.overlays), doc.music, link::ClipIndex::of(doc.music),
+            doc.effects,  link::ClipIndex::of(doc.effects)};
+}
+
+void SessionCore::know_clips(const KnownClips& clips) {
+    if (!memo_) {
+        memo_ = std::make_shared<edit::Memo>();
+    }
+    memo_->layers.remember(clips.layers, clips.layer_index);
+    memo_->music.remember(clips.music, clips.music_index);
+    memo_->effects.remember(clips.effects, clips.effect_index);
+    bury_dropped();
+}
+
 void SessionCore::bury_dropped() {
     if (!memo_) {
         return;

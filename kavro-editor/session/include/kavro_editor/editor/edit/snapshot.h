@@ -164,10 +164,14 @@ class KeptCopy {
   public:
     /// Starts copying the kept values of `options`; a copy under way is let go.
     void start(const kavro_core::model::Options& options);
+    /// Takes the copy once its job has sent it, never waiting for the job; true while it is still under way.
+    bool take();
+    /// Whether a copy was started and not yet taken.
+    [[nodiscard]] bool under_way() const;
     /// Whether a copy of the values `options` hold is made or under way.
     [[nodiscard]] bool made_of(const kavro_core::model::Options& options) const;
-    /// The kept values of `options`: the copy when it was made of the tree they hold (waited for while under way),
-    /// else a copy made here.
+    /// The kept values of `options`: the copy when it was made of the tree they hold (waited for while under way,
+    /// which the quiet frames taking it spare an edit), else a copy made here.
     [[nodiscard]] kavro_core::kept_options::Values values_of(const kavro_core::model::Options& options);
 
   private:
