@@ -88,24 +88,6 @@ function(kavro_test_paths target)
   target_link_libraries(${target} PRIVATE kavro_test_paths)
 endfunction()
 
-# Precompiles the headers all of a test program's sources include, for a program whose batches spend most of their
-# time reading them (the editor's tests: the application's headers, GoogleTest, fmt, Boost.JSON). Headers are
-# named in the <...> form so that the generated header reads the same in every checkout and a clone at another
-# folder reuses the cached precompiled header and every object built with it. Only g++ uses it: clang's
-# precompiled header records the files it was made from by absolute path, so one fetched from the shared cache
-# into another checkout refers to the first checkout's files and a later miss fails to compile.
-# kavro_test_headers(<target> <header> ...), e.g. <gtest/gtest.h>.
-function(kavro_test_headers target)
-  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    return()
-  endif()
-  target_precompile_headers(${target} PRIVATE ${ARGN})
-  # The generated source of the program's paths holds three lines; reading the header would cost more.
-  get_target_property(binary_dir ${target} BINARY_DIR)
-  set_source_files_properties("${binary_dir}/${target}_paths.cpp" TARGET_DIRECTORY ${target}
-    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-endfunction()
-
 # Batched builds: each target's sources are compiled a few at a time, each batch one generated source that
 # includes its members. The headers the members share (GoogleTest, Boost.JSON, fmt, the document model) are then
 # read and their inline code compiled once per batch instead of once per file, which roughly halves a clean
