@@ -301,6 +301,8 @@ void BM_Command(benchmark::State& bench, const Command& command) {
         bench.SkipWithError("the fixture project did not validate");
         return;
     }
+    // The opening's job tells the editor the facts of the opened track, read on its thread.
+    state->know_track(state->doc.project.items, kavro_core::own_track::facts_of(state->doc.project.items));
     quiet(*state);
     const bool magnet = state->editing.magnet;
     std::vector<double> times;

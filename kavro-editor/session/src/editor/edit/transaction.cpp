@@ -326,6 +326,12 @@ SessionCore::KnownGaps SessionCore::known_gaps() {
     return {std::min(facts->gaps->first, doc.project.items.size()), facts->gaps->count};
 }
 
+std::optional<kavro_core::own_track::TrackFacts> SessionCore::known_facts(
+    const edit::List<kavro_core::model::Item>& items) {
+    const kavro_core::own_track::TrackFacts* facts = memo_ ? memo_->tracks.find(items) : nullptr;
+    return facts != nullptr ? std::optional(*facts) : std::nullopt;
+}
+
 std::optional<std::size_t> SessionCore::first_cut_under(double t) {
     const auto& items = doc.project.items;
     const kavro_core::own_track::TrackFacts* facts = memo_ ? memo_->tracks.find(items) : nullptr;
