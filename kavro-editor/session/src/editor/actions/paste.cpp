@@ -264,8 +264,7 @@ bool Session::paste_insert() {
     // Worked out once, with what the transactions know of the track: the change is handed this very track, and the
     // result stands as it is, its facts kept for the transaction (a long track's moved half is not read again).
     const kavro_core::lists::List<Item> base = doc.project.items;
-    const auto facts = known_facts(base);
-    const auto trial = insert(base, facts ? &*facts : nullptr);
+    const auto trial = insert(base, known_facts(base));
     if (!trial) {
         say("No gap at or after the playhead — a voice video is as long as its voice. Delete a cut to make room, "
             "then paste.");
