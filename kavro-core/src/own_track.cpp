@@ -123,17 +123,6 @@ void drop_first_transition(lists::List<Item>& cuts, const Laid& laid, const Mark
     json::remove(cuts.edit(0).extra, "transitionIn");
 }
 
-// `laid_out` in place; whether the cuts laid out rise along the track.
-bool lay_out(lists::List<Item>& cuts) {
-    Laid laid;
-    {
-        InPlace in_place(cuts);
-        laid = lay_out_pass(in_place, cuts.size(), {}, nullptr);
-    }
-    drop_first_transition(cuts, laid, nullptr);
-    return laid.rising;
-}
-
 // The cuts of `from` without those at `dropped` (ascending, each in range and named once), laid out, made in one
 // pass; whether they rise along the track.
 bool lay_out_without(lists::List<Item>& out, const lists::List<Item>& from, const std::vector<std::size_t>& dropped,
@@ -160,6 +149,16 @@ std::vector<std::size_t> dropped_of(const std::vector<std::size_t>& positions, s
 }
 
 }  // namespace
+
+bool lay_out(lists::List<Item>& cuts) {
+    Laid laid;
+    {
+        InPlace in_place(cuts);
+        laid = lay_out_pass(in_place, cuts.size(), {}, nullptr);
+    }
+    drop_first_transition(cuts, laid, nullptr);
+    return laid.rising;
+}
 
 lists::List<Item> laid_out(lists::List<Item> cuts) {
     lay_out(cuts);

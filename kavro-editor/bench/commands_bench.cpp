@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,13 +65,76 @@ std::size_t first_video(const EditorState& s, std::size_t middle) {
 // set as an edit step of its own that the iteration undoes.
 bool keep_fifty_layers(EditorState& s, std::size_t /*middle*/) {
     return s.edit("Kept 50 layers", [](Snapshot snap) {
-        std::size_t seen = 0;
-        snap.overlays.erase_if([&](const kavro_core::overlays::Overlay&) { return seen++ >= 50; });
+        if (snap.overlays.size() > 50) {
+            snap.overlays.erase(snap.overlays.begin() + 50, snap.overlays.end());
+        }
         return snap;
     });
 }
 
 const std::string& layer_id(const EditorState& s) { return s.doc.overlays[s.doc.overlays.size() / 2].id; }
+
+// The first cut from `from` on that `fits` accepts; none when no cut does.
+template <class Fits>
+std::optional<std::size_t> first_cut(const EditorState& s, std::size_t from, Fits fits) {
+    const auto& items = s.doc.project.items;
+    for (std::size_t i = from; i < items.size(); ++i) {
+        if (fits(items[i])) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+bool video(const kavro_core::model::Item& cut) { return cut.visual && cut.visual->kind == "video"; }
+
+// The look a paste of the look carries: a video cut with a speed of its own, and a video cut without one to take it.
+bool copy_a_look(EditorState& s, std::size_t mid) {
+    const auto from =
+        first_cut(s, mid, [](const kavro_core::model::Item& c) { return video(c) && c.extra.contains("speed"); });
+    if (!from) {
+        return false;
+    }
+    s.editing.pick = cut_pick(*from);
+    if (!s.copy_selection()) {
+        return false;
+    }
+    const auto onto = first_cut(
+        s, *from + 20, [](const kavro_core::model::Item& c) { return video(c) && !c.extra.contains("speed"); });
+    s.editing.pick = onto ? cut_pick(*onto) : Pick{};
+    return onto.has_value();
+}
+
+// A video cut from `mid` on whose sound is heard, picked for its volume.
+bool pick_cut_with_sound(EditorState& s, std::size_t mid) {
+    const auto cut =
+        first_cut(s, mid, [](const kavro_core::model::Item& c) { return video(c) && c.extra.contains("sound"); });
+    s.editing.pick = cut ? cut_pick(*cut) : Pick{};
+    return cut.has_value();
+}
+
+// The fixture's layers fill every lane wherever they lie: the layer in front of the middle layer is deleted first
+// (a step of its own that the iteration undoes), so that the middle layer has a lane to come forward to.
+bool free_a_lane_in_front(EditorState& s, std::size_t /*middle*/) {
+    const auto& picked = s.doc.overlays[s.doc.overlays.size() / 2];
+    const kavro_core::overlays::Overlay* front = nullptr;
+    for (const auto& o : s.doc.overlays) {
+        if (o.id != picked.id && o.start < picked.end && picked.start < o.end && o.lane > picked.lane &&
+            (front == nullptr || o.lane > front->lane)) {
+            front = &o;
+        }
+    }
+    if (front == nullptr) {
+        return false;
+    }
+    const std::string picked_id = picked.id;
+    s.editing.pick = Pick::of_overlay(front->id);
+    if (!s.delete_selection()) {
+        return false;
+    }
+    s.editing.pick = Pick::of_overlay(picked_id);
+    return true;
+}
 const std::string& music_id(const EditorState& s) { return s.doc.music[s.doc.music.size() / 2].id; }
 const std::string& effect_id(const EditorState& s) { return s.doc.effects[s.doc.effects.size() / 2].id; }
 
@@ -181,16 +245,7 @@ std::vector<Command> commands() {
              return true;
          },
          [](EditorState& s, std::size_t /*mid*/) { return s.paste_selection(Look::Whole); }},
-        {"PasteLook",
-         [](EditorState& s, std::size_t mid) {
-             s.editing.pick = cut_pick(mid);
-             if (!s.copy_selection()) {
-                 return false;
-             }
-             s.editing.pick = cut_pick(mid + 20);
-             return true;
-         },
-         [](EditorState& s, std::size_t /*mid*/) { return s.paste_selection(Look::Only); }},
+        {"PasteLook", copy_a_look, [](EditorState& s, std::size_t /*mid*/) { return s.paste_selection(Look::Only); }},
         {"PasteInsert",
          [](EditorState& s, std::size_t mid) {
              s.editing.pick = cut_pick(mid);
@@ -202,7 +257,10 @@ std::vector<Command> commands() {
          },
          [](EditorState& s, std::size_t /*mid*/) { return s.paste_insert(); }},
         {"DuplicateLayer",
-         [](EditorState& s, std::size_t /*mid*/) {
+         [](EditorState& s, std::size_t mid) {
+             if (!keep_fifty_layers(s, mid)) {
+                 return false;
+             }
              s.editing.pick = Pick::of_overlay(layer_id(s));
              return true;
          },
@@ -213,17 +271,8 @@ std::vector<Command> commands() {
              return true;
          },
          [](EditorState& s, std::size_t /*mid*/) { return s.toggle_off(); }},
-        {"NudgeVolume",
-         [](EditorState& s, std::size_t mid) {
-             s.editing.pick = cut_pick(mid);
-             return true;
-         },
-         [](EditorState& s, std::size_t /*mid*/) { return s.nudge_volume(1); }},
-        {"BringLayerForward",
-         [](EditorState& s, std::size_t /*mid*/) {
-             s.editing.pick = Pick::of_overlay(layer_id(s));
-             return true;
-         },
+        {"NudgeVolume", pick_cut_with_sound, [](EditorState& s, std::size_t /*mid*/) { return s.nudge_volume(1); }},
+        {"BringLayerForward", free_a_lane_in_front,
          [](EditorState& s, std::size_t /*mid*/) {
              const std::size_t before = s.editing.history.undo_steps().size();
              s.arrange(kavro_core::edits::layers::ArrangeStep::BringToFront);
@@ -249,6 +298,8 @@ void BM_Command(benchmark::State& bench, const Command& command) {
         bench.SkipWithError("the fixture project did not validate");
         return;
     }
+    // The opening's job tells the editor the facts of the opened track, read on its thread.
+    state->know_track(state->doc.project.items, kavro_core::own_track::facts_of(state->doc.project.items));
     quiet(*state);
     const bool magnet = state->editing.magnet;
     std::vector<double> times;

@@ -240,6 +240,66 @@ TEST_F(Clipboard, CopiedCutsAreInsertedAtThePlayhead) {
     EXPECT_EQ(state->messages.back(), "1 of 2 cuts went in; the last one was shortened to 1.00 s to fit the gap.");
 }
 
+// Whether or not the editor knows the facts of the track (as the opening's job hands them over), an insert makes
+// the same project, the clips after it follow alike, and the edit after it (which reads what the insert left the
+// transactions knowing) comes out the same too.
+TEST_F(Clipboard, InsertedCutsSaveAlikeWhetherTheTracksFactsAreKnown) {
+    const std::string_view fade = R"({"transitionIn": {"type": "dissolve", "duration": 0.5}})";
+    const auto track = [&](bool with_gap) {
+        std::vector<Item> c = {clips::cut(0, 2, "image", "{}", "a"), clips::cut(2, 4, "video", fade, "b"),
+                               clips::cut(4, 6, "image", "{}", "c"), clips::cut(6, 9, "image", fade, "d")};
+        if (with_gap) {
+            c.insert(c.begin() + 2, clips::gap(4, 5));
+            for (std::size_t k = 3; k < c.size(); ++k) {
+                c[k].start += 1;
+                c[k].end += 1;
+            }
+        }
+        return cuts(std::move(c))
+            .with_layers({clips::layer("t1", 0, 4.5, 5.5), clips::layer("t2", 1, 7, 8)})
+            .with_music({clips::music_clip("s1", 0, 6.5, 7.5)});
+    };
+    struct Case {
+        const char* name;
+        bool with_gap;
+        bool magnet;
+        Pick copied;
+        double playhead;
+    };
+    const Case cases[] = {
+        {"one cut into the middle of a cut, magnet on", false, true, cuts_pick(0), 3},
+        {"two cuts on an edit point, magnet on", false, true, cuts_pick(0, {2}), 4},
+        {"one cut at the start, magnet off", false, false, cuts_pick(3), 0},
+        {"past the end", false, true, cuts_pick(1), 30},
+        {"into a track with a gap, magnet off", true, false, cuts_pick(0), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> saved[2];
+        for (const bool known : {false, true}) {
+            SCOPED_TRACE(known ? "facts known" : "facts not known");
+            open(track(c.with_gap));
+            if (known) {
+                state->know_track(state->doc.project.items, kavro_core::own_track::facts_of(state->doc.project.items));
+            }
+            state->editing.magnet = c.magnet;
+            const std::string opened = saved_text();
+            state->editing.pick = c.copied;
+            ASSERT_TRUE(state->copy_selection());
+            state->playhead = c.playhead;
+            ASSERT_TRUE(state->paste_insert());
+            expect_undo_redo_exact(opened);
+            saved[known].push_back(saved_text());
+            // The next ripple reads the facts the insert left.
+            state->editing.magnet = true;
+            state->editing.pick = cuts_pick(1);
+            ASSERT_TRUE(state->delete_selection());
+            saved[known].push_back(saved_text());
+        }
+        EXPECT_EQ(saved[0], saved[1]);
+    }
+}
+
 TEST_F(Clipboard, PastingAndDuplicatingMusicKeepsWithinTheVideoAndItsLanes) {
     MusicClip a = clips::music_clip("a", 0, 0, 2);
     MusicClip b = clips::music_clip("b", 1, 3, 5);

@@ -21,6 +21,9 @@ namespace kavro_core::own_track {
 /// The cuts back to back from time 0, in the given order, each keeping its length (its end rounded to the
 /// microsecond); gap cuts are laid out like any other. The first cut loses its "transitionIn".
 [[nodiscard]] lists::List<model::Item> laid_out(lists::List<model::Item> cuts);
+/// `laid_out` in place; whether the cuts laid out rise along the track (`TrackFacts::sorted`), found from the times
+/// the layout writes, so that no cut is read again for it.
+bool lay_out(lists::List<model::Item>& cuts);
 
 /// The cuts without their gap cuts, laid out back to back: the track closed up (the main-track magnet).
 [[nodiscard]] lists::List<model::Item> packed(lists::List<model::Item> cuts);

@@ -91,17 +91,30 @@ std::optional<Inserted> paste_into_gap(const lists::List<Item>& cuts, const std:
     return out;
 }
 
+namespace {
+
+// The first cut that ends after `t`; the size of the track when none does. With the ends rising along the track
+// (`sorted`), the cuts that end after `t` are the last ones, found by halving.
+std::size_t first_ending_after(const lists::List<Item>& cuts, double t, bool sorted) {
+    const auto ends_by = [t](const Item& c) { return !(t < c.end - SAME); };
+    if (sorted) return static_cast<std::size_t>(std::partition_point(cuts.begin(), cuts.end(), ends_by) - cuts.begin());
+    return static_cast<std::size_t>(std::find_if_not(cuts.begin(), cuts.end(), ends_by) - cuts.begin());
+}
+
+// A sorted, tidy track without gaps stays tidy and without gaps when cuts that are not gaps go in and it is laid out
+// again: the layout leaves every index at its position.
+bool keeps_no_gaps(const own_track::TrackFacts* known, const lists::List<Item>& made) {
+    return known != nullptr && known->sorted && known->tidy == true && known->gaps && known->gaps->count == 0 &&
+           std::none_of(made.begin(), made.end(), model::is_gap);
+}
+
+}  // namespace
+
 std::optional<Inserted> insert_own_pieces(const lists::List<Item>& cuts, const std::vector<PastePiece>& pieces,
-                                          double time, double fps) {
+                                          double time, double fps, const own_track::TrackFacts* known) {
     if (pieces.empty()) return std::nullopt;
     const double t = snapped(time, fps);
-    std::size_t at = cuts.size();
-    for (std::size_t k = 0; k < cuts.size(); ++k) {
-        if (t < cuts[k].end - SAME) {
-            at = k;
-            break;
-        }
-    }
+    std::size_t at = first_ending_after(cuts, t, known != nullptr && known->sorted);
     lists::List<Item> track = cuts;
     if (at < track.size() && t - track[at].start > SAME) {
         lists::List<Item> split = cuts::split_at_frame(track, at, t, fps);
@@ -118,14 +131,19 @@ std::optional<Inserted> insert_own_pieces(const lists::List<Item>& cuts, const s
     }
     if (at < track.size()) json::remove(track.edit(at).extra, "transitionIn");
     const std::size_t count = made.size();
+    const bool facts_carry = keeps_no_gaps(known, made);
     track.insert(track.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(made.begin()),
                  std::make_move_iterator(made.end()));
     std::vector<std::size_t> around;
     for (std::size_t k = at == 0 ? 0 : at - 1; k <= at + count + 1; ++k) around.push_back(k);
+    const bool rising = own_track::lay_out(track);
     Inserted out;
-    out.cuts = fit_transitions_at(own_track::laid_out(std::move(track)), around, fps);
+    out.cuts = fit_transitions_at(std::move(track), around, fps);
     out.first = at;
     out.count = count;
+    if (facts_carry) {
+        out.facts = own_track::TrackFacts{rising, own_track::TrackFacts::Gaps{false, out.cuts.size(), 0}, true};
+    }
     return out;
 }
 

@@ -94,6 +94,57 @@ TEST(InsertOwnPieces, SplitsTheCutOrGoesBesideIt) {
     EXPECT_FALSE(paste::insert_own_pieces(in, {}, 1, 30));
 }
 
+// Told what is known of the track, the insert finds the same cut and makes the same track, and the facts it gives
+// of the result are those read from every cut of it; it gives them only where it can without reading.
+TEST(InsertOwnPieces, WithTheTracksFactsMakesTheSameTrackAndItsFacts) {
+    using clips::scripted_cut;
+    using clips::scripted_gap;
+    const std::string_view fade = R"({"transitionIn": {"type": "dissolve", "duration": 0.5}})";
+    const clips::Cuts laid = clips::track(
+        {scripted_cut(0, 2), scripted_cut(2, 4, fade), scripted_cut(4, 4.5), scripted_cut(4.5, 8, fade, true)});
+    struct Case {
+        const char* name;
+        clips::Cuts track;
+        double time;
+        std::size_t pieces;
+        bool facts_given;
+    };
+    const Case cases[] = {
+        {"in the middle of a cut", laid, 3, 1, true},
+        {"on an edit point, two pieces", laid, 4, 2, true},
+        {"at the start", laid, 0, 1, true},
+        {"a frame into the track", laid, 1.0 / 30, 1, true},
+        {"past the end", laid, 20, 2, true},
+        {"into a track with a hole", clips::track({scripted_cut(0, 2), scripted_cut(3, 5), scripted_cut(5, 6)}), 4, 1,
+         true},
+        {"after a cut that ends before it starts",
+         clips::track({scripted_cut(0, 2), scripted_cut(3, 2.9), scripted_cut(3.5, 4)}), 3.6, 1, true},
+        {"into a track with a gap inside",
+         clips::track({scripted_cut(0, 2), scripted_gap(2, 3), scripted_cut(3, 5, fade)}), 4, 1, false},
+        {"into a track ending in a gap", clips::track({scripted_cut(0, 2), scripted_cut(2, 4), scripted_gap(4, 5)}), 1,
+         1, false},
+        {"into a track out of order", clips::track({scripted_cut(0, 2), scripted_cut(4, 6), scripted_cut(2, 4)}), 3, 1,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<paste::PastePiece> pieces(c.pieces, piece(1.5));
+        const own_track::TrackFacts known = own_track::facts_of(c.track);
+        const auto told = paste::insert_own_pieces(c.track, pieces, c.time, 30, &known);
+        const auto read = paste::insert_own_pieces(c.track, pieces, c.time, 30);
+        ASSERT_TRUE(told && read);
+        EXPECT_EQ(told->cuts, read->cuts);
+        EXPECT_EQ(clips::spans(told->cuts), clips::spans(read->cuts));
+        EXPECT_EQ(told->first, read->first);
+        EXPECT_EQ(told->count, read->count);
+        EXPECT_FALSE(read->facts);
+        ASSERT_EQ(told->facts.has_value(), c.facts_given);
+        if (told->facts) {
+            EXPECT_EQ(*told->facts, own_track::facts_of(told->cuts));
+        }
+    }
+}
+
 TEST(FitTransitions, ShortenedToTheShorterNeighbourOrRemoved) {
     const clips::Cuts in = clips::track(
         {clips::scripted_cut(0, 3), clips::scripted_cut(3, 3.9, R"({"transitionIn": {"type": "wipe", "duration": 1.5,

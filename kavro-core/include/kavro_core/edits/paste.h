@@ -4,6 +4,7 @@
 
 #include "kavro_core/edits/cuts.h"
 #include "kavro_core/model.h"
+#include "kavro_core/own_track.h"
 
 #include <cstddef>
 #include <optional>
@@ -29,6 +30,8 @@ struct Inserted {
     std::size_t count = 0;   ///< pasted cuts
     double last_length = 0;  ///< seconds of the last pasted cut (0 for an insertion)
     bool shortened = false;  ///< a piece was placed shorter than its own length
+    /// The facts of `cuts`, when they were worked out from those of the track pasted into (see `insert_own_pieces`).
+    std::optional<own_track::TrackFacts> facts;
 
     bool operator==(const Inserted&) const = default;
 };
@@ -44,8 +47,13 @@ struct Inserted {
 
 /// The pieces inserted at `time` (snapped) into an own-footage track, splitting the cut there when it can and
 /// laying the track out; the transitions around them are fitted. None without pieces.
+///
+/// With `known`, the facts of `cuts`: the cut at `time` is found by halving when the track is in order, and when it
+/// is also tidy and holds no gap (nor does any piece), the facts of the result are given too, its order taken from
+/// the times the layout writes, so that nothing reads the moved half of a long track again.
 [[nodiscard]] std::optional<Inserted> insert_own_pieces(const lists::List<model::Item>& cuts,
-                                                        const std::vector<PastePiece>& pieces, double time, double fps);
+                                                        const std::vector<PastePiece>& pieces, double time, double fps,
+                                                        const own_track::TrackFacts* known = nullptr);
 
 /// The transitions into the cuts at `indexes` shortened to the shorter of the cut and the one before it (in
 /// tenths of a second, params dropped) or removed when under 0.2 s.

@@ -228,6 +228,9 @@ class SessionCore {
         std::optional<std::size_t> count;
     };
     [[nodiscard]] KnownGaps known_gaps();
+    /// The facts the transactions know of the track `items`; null when they know none. Valid until the next edit.
+    [[nodiscard]] const kavro_core::own_track::TrackFacts* known_facts(
+        const edit::List<kavro_core::model::Item>& items);
     /// The first cut of the main track that holds `t` (start <= t < end); found by halving when the transactions
     /// know the track is in order, else by reading every cut.
     [[nodiscard]] std::optional<std::size_t> first_cut_under(double t);

@@ -256,11 +256,15 @@ bool Session::paste_insert() {
     const double r = doc.frame_rate();
     const double at = kavro_core::frame_grid::snap(playhead, r);
     const bool own = kavro_core::model::is_own(doc.project);
-    auto insert = [own, pieces, at, r](const kavro_core::lists::List<Item>& items) {
-        return own ? kavro_core::edits::paste::insert_own_pieces(items, pieces, at, r)
+    auto insert = [own, pieces, at, r](const kavro_core::lists::List<Item>& items,
+                                       const kavro_core::own_track::TrackFacts* known) {
+        return own ? kavro_core::edits::paste::insert_own_pieces(items, pieces, at, r, known)
                    : kavro_core::edits::paste::paste_into_gap(items, pieces, at, r);
     };
-    const auto trial = insert(doc.project.items);
+    // Worked out once, with what the transactions know of the track: the change is handed this very track, and the
+    // result stands as it is, its facts kept for the transaction (a long track's moved half is not read again).
+    const kavro_core::lists::List<Item> base = doc.project.items;
+    const auto trial = insert(base, known_facts(base));
     if (!trial) {
         say("No gap at or after the playhead — a voice video is as long as its voice. Delete a cut to make room, "
             "then paste.");
@@ -270,10 +274,17 @@ bool Session::paste_insert() {
     const std::string when = kavro_core::format::format_timecode(at);
     const std::string label =
         n <= 1 ? fmt::format("Pasted a cut in at {}", when) : fmt::format("Pasted {} cuts in at {}", n, when);
-    const bool done = edit(label, [insert](Snapshot s) {
+    const bool done = edit(label, [this, insert, base, made = trial->cuts, made_facts = trial->facts](Snapshot s) {
+        if (s.items.shares(base)) {
+            s.items = made;
+            if (made_facts) {
+                know_track(made, *made_facts);
+            }
+            return s;
+        }
         actions::detail::change_list(
             s.items, [&](const kavro_core::lists::List<Item>& items) -> std::optional<kavro_core::lists::List<Item>> {
-                auto made = insert(items);
+                auto made = insert(items, nullptr);
                 return made ? std::optional(std::move(made->cuts)) : std::nullopt;
             });
         return s;

@@ -275,14 +275,14 @@ class SessionCore::Transaction {
 };
 
 kavro_core::edits::gaps::Known SessionCore::known_track() {
-    const kavro_core::own_track::TrackFacts* facts = memo_ ? memo_->tracks.find(doc.project.items) : nullptr;
+    const kavro_core::own_track::TrackFacts* facts = known_facts(doc.project.items);
     return facts != nullptr && facts->tidy == true ? kavro_core::edits::gaps::Known::Tidy
                                                    : kavro_core::edits::gaps::Known::Nothing;
 }
 
 edit::List<kavro_core::model::Item> SessionCore::ripple_delete(const edit::List<kavro_core::model::Item>& cuts,
                                                                const std::vector<std::size_t>& positions) {
-    const kavro_core::own_track::TrackFacts* facts = memo_ ? memo_->tracks.find(cuts) : nullptr;
+    const kavro_core::own_track::TrackFacts* facts = known_facts(cuts);
     // The epoch to mark in, when this is the rippling change's track and nothing has marked it yet.
     std::uint64_t epoch = 0;
     // This is the rippling change's own ripple of the track before.
@@ -332,16 +332,20 @@ edit::List<kavro_core::model::Item> SessionCore::took_out(edit::List<kavro_core:
 }
 
 SessionCore::KnownGaps SessionCore::known_gaps() {
-    const kavro_core::own_track::TrackFacts* facts = memo_ ? memo_->tracks.find(doc.project.items) : nullptr;
+    const kavro_core::own_track::TrackFacts* facts = known_facts(doc.project.items);
     if (facts == nullptr || !facts->gaps) {
         return {};
     }
     return {std::min(facts->gaps->first, doc.project.items.size()), facts->gaps->count};
 }
 
+const kavro_core::own_track::TrackFacts* SessionCore::known_facts(const edit::List<kavro_core::model::Item>& items) {
+    return memo_ ? memo_->tracks.find(items) : nullptr;
+}
+
 std::optional<std::size_t> SessionCore::first_cut_under(double t) {
     const auto& items = doc.project.items;
-    const kavro_core::own_track::TrackFacts* facts = memo_ ? memo_->tracks.find(items) : nullptr;
+    const kavro_core::own_track::TrackFacts* facts = known_facts(items);
     if (facts != nullptr && facts->sorted) {
         // The ends rise along the track, so the cuts ending after `t` are the last ones, and the first of them is
         // the only candidate: every later one starts no earlier than it.
