@@ -50,17 +50,6 @@ struct Command {
 
 bool nothing(EditorState&, std::size_t) { return true; }
 
-// The first video cut from `middle` on, whose source has room to slip.
-std::size_t first_video(const EditorState& s, std::size_t middle) {
-    const auto& items = s.doc.project.items;
-    for (std::size_t i = middle; i < items.size(); ++i) {
-        if (items[i].shot().visual && items[i].shot().visual->kind == "video") {
-            return i;
-        }
-    }
-    return middle;
-}
-
 // Lifting onto a layer track is refused at 100 layers: the lift runs with the first 50 layers of the fixture,
 // set as an edit step of its own that the iteration undoes.
 bool keep_fifty_layers(EditorState& s, std::size_t /*middle*/) {
@@ -86,7 +75,12 @@ std::optional<std::size_t> first_cut(const EditorState& s, std::size_t from, Fit
     return std::nullopt;
 }
 
-bool video(const kavro_core::model::Item& cut) { return cut.visual && cut.visual->kind == "video"; }
+bool video(const kavro_core::model::Item& cut) { return cut.shot().visual && cut.shot().visual->kind == "video"; }
+
+// The first video cut from `middle` on, whose source has room to slip.
+std::size_t first_video(const EditorState& s, std::size_t middle) {
+    return first_cut(s, middle, video).value_or(middle);
+}
 
 // The look a paste of the look carries: a video cut with a speed of its own, and a video cut without one to take it.
 bool copy_a_look(EditorState& s, std::size_t mid) {
@@ -298,8 +292,6 @@ void BM_Command(benchmark::State& bench, const Command& command) {
         bench.SkipWithError("the fixture project did not validate");
         return;
     }
-    // The opening's job tells the editor the facts of the opened track, read on its thread.
-    state->know_track(state->doc.project.items, kavro_core::own_track::facts_of(state->doc.project.items));
     quiet(*state);
     const bool magnet = state->editing.magnet;
     std::vector<double> times;
