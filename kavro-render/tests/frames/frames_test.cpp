@@ -237,13 +237,17 @@ TEST(FrameDrawer, ReadyPicturesStandInUntilTheExactFrameIsDrawn) {
         // when the frame is asked for depends on the threads' timing: a later picture before the frame (here one of
         // frames 30-33) stands in as well, and the frame itself may already be decoded.
         Colour kept_later = {};
+        // A stand-in starts the player's reader on a new stretch and drops the pictures it kept; whether those it
+        // keeps reach back to this frame depends on how the frames before were answered, which depends on the
+        // threads' timing (see `kept_later`): it may be stood in for as without read-ahead, by this picture.
+        Colour kept_busy = {};
     };
     const Case cases[] = {
-        {20, RED, RED, BLUE},        // a seek: the key frame at 0
-        {21, {}, {}, BLUE},          // the next frame
-        {35, BLUE, BLUE, RED, RED},  // on past a key frame too near to seek to: the picture shown, frame 21
-        {10, RED, {}, RED},          // back: the key frame at 0, or the picture kept
-        {10, {}, {}, RED},           // the frame drawn last
+        {20, RED, RED, BLUE},         // a seek: the key frame at 0
+        {21, {}, {}, BLUE},           // the next frame
+        {35, BLUE, BLUE, RED, RED},   // on past a key frame too near to seek to: the picture shown, frame 21
+        {10, RED, {}, RED, {}, RED},  // back: the key frame at 0, or the picture kept
+        {10, {}, {}, RED},            // the frame drawn last
     };
     const auto shows = [](const frames::Drawn& d, std::array<int, 3> want) {
         const auto got = pixel(d, 80, 45);
@@ -257,10 +261,13 @@ TEST(FrameDrawer, ReadyPicturesStandInUntilTheExactFrameIsDrawn) {
         frames::FrameDrawer drawer(FRAME_W, FRAME_H, ahead);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.frame);
-            const Colour& stand_in = ahead == kavro_render::sources::Ahead::Yes ? c.kept_stand_in : c.stand_in;
             auto first = drawer.draw(project, c.frame, 30, frames::Alpha::Premultiplied, {},
                                      kavro_render::sources::Pictures::Ready);
             ASSERT_TRUE(first) << first.error().message;
+            const bool kept = ahead == kavro_render::sources::Ahead::Yes;
+            const Colour& stand_in = !kept                            ? c.stand_in
+                                     : c.kept_busy && first->stand_in ? c.kept_busy
+                                                                      : c.kept_stand_in;
             const bool read_on = ahead == kavro_render::sources::Ahead::Yes && c.kept_later;
             if (read_on && !first->stand_in) {
                 expect_colour(*first, 80, 45, c.exact);
