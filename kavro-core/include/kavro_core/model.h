@@ -257,6 +257,21 @@ template <class Clip>
     return ShownOf<Clip>(clip);
 }
 
+/// Sets what a layer (any record with `visual` and `video_offset` members) shows and, when given, where in the
+/// visual's footage it starts.
+template <class Clip>
+void show(Clip& clip, Visual visual, std::optional<double> video_offset = std::nullopt) {
+    if (video_offset) clip.video_offset = *video_offset;
+    clip.visual = std::move(visual);
+}
+/// `show` for a cut, which holds what it shows in one shared part: the part is copied first when another cut shares
+/// it.
+inline void show(Item& cut, Visual visual, std::optional<double> video_offset = std::nullopt) {
+    Shot& shot = cut.edit_shot();
+    if (video_offset) shot.video_offset = *video_offset;
+    shot.visual = std::move(visual);
+}
+
 // ---- Project ----------------------------------------------------------------------------------
 
 enum class Kind { Own, Lyric };

@@ -65,15 +65,7 @@ template <class Clip>
 void swap_on(Clip& clip, model::Visual visual, double length) {
     const double used = std::max((clip.end - clip.start) * speed::speed_of(model::shown(clip)), 0.0);
     const double offset = mirrored_offset(length, model::shown(clip).video_offset(), used);
-    // A cut holds what it shows in one shared part; a layer holds it in its own members.
-    if constexpr (requires { clip.edit_shot(); }) {
-        model::Shot& shot = clip.edit_shot();
-        shot.video_offset = offset;
-        shot.visual = std::move(visual);
-    } else {
-        clip.video_offset = offset;
-        clip.visual = std::move(visual);
-    }
+    model::show(clip, std::move(visual), offset);
 }
 
 }  // namespace

@@ -44,14 +44,8 @@ double whole(double v) { return kavro_core::look_num::round_away(v, 1); }
 
 bool swap_upscaled(SessionCore& s, const details::Target& target, const Visual& shown, const Visual& next,
                    std::string_view label) {
-    return clip_tools::detail::swap_clip_visual(s, target, shown.id, label, [next](auto& clip) {
-        // A cut holds what it shows in one shared part; a layer holds it in its own members.
-        if constexpr (requires { clip.edit_shot(); }) {
-            clip.edit_shot().visual = next;
-        } else {
-            clip.visual = next;
-        }
-    });
+    return clip_tools::detail::swap_clip_visual(s, target, shown.id, label,
+                                                [next](auto& clip) { kavro_core::model::show(clip, next); });
 }
 
 bool remove_upscale(SessionCore& s, const details::Target& target) {
