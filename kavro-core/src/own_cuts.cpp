@@ -61,21 +61,28 @@ lists::List<Item> insert_shifting(lists::List<Item> cuts, Item cut, std::size_t 
     p = std::min(p, cuts.size());
     cut.start = p == 0 ? 0.0 : cuts[p - 1].end;
     cut.end = json::round_us(cut.start + length);
-    // Every later cut moves: their copies are made side by side in one pass, each renumbered while at hand.
+    // The track is made anew in one pass: the cuts before keep their places and stay shared, every later cut moves
+    // and is copied side by side with the others, renumbered while at hand. Copying the table of a long track first
+    // and then replacing its later half counted every cut's storage twice.
+    lists::List<Item> out;
     {
-        lists::List<Item>::Batch moving(cuts);
+        lists::List<Item>::Remake made(out, cuts, cuts.size() + 1);
+        for (std::size_t k = 0; k < p; ++k) {
+            if (cuts[k].index_shift != 0) {
+                made.copy(k).index_shift = 0;
+            } else {
+                made.share(k);
+            }
+        }
         for (std::size_t k = p; k < cuts.size(); ++k) {
-            Item& later = moving.edit(k);
+            Item& later = made.copy(k);
             later.start = json::round_us(later.start + length);
             later.end = json::round_us(later.end + length);
             later.index_shift = 0;
         }
     }
-    for (std::size_t k = 0; k < p; ++k) {
-        if (cuts[k].index_shift != 0) cuts.edit(k).index_shift = 0;
-    }
-    cuts.insert(cuts.begin() + at(p), std::move(cut));
-    return cuts;
+    out.insert(out.begin() + at(p), std::move(cut));
+    return out;
 }
 
 }  // namespace

@@ -378,6 +378,19 @@ TrackFacts facts_after(const lists::List<Item>& before, const TrackFacts& known,
     return f;
 }
 
+namespace {
+
+// Whether tidying leaves the cut at `at` as it is, seen after the cut before it: tidiness is a matter of each cut and
+// the one before it.
+bool tidy_after_previous(const lists::List<Item>& cuts, std::size_t at) {
+    edits::gaps::TidyWalk walk;
+    if (at > 0) walk.step(cuts[at - 1], model::is_gap(cuts[at - 1]));
+    walk.step(cuts[at], model::is_gap(cuts[at]));
+    return walk.tidy();
+}
+
+}  // namespace
+
 Track ripple_delete(const lists::List<Item>& cuts, const TrackFacts& known, const std::vector<std::size_t>& positions,
                     std::uint64_t mark_epoch) {
     std::vector<std::size_t> dropped = dropped_of(positions, cuts.size());
@@ -413,14 +426,44 @@ Track ripple_delete(const lists::List<Item>& cuts, const TrackFacts& known, cons
             if (k > 0 && dropped[k] == dropped[k - 1] + 1) continue;
             const std::size_t at = dropped[k] - k;  // where the cut after this run now stands
             if (at >= out.cuts.size()) break;
-            edits::gaps::TidyWalk walk;
-            if (at > 0) walk.step(out.cuts[at - 1], model::is_gap(out.cuts[at - 1]));
-            walk.step(out.cuts[at], model::is_gap(out.cuts[at]));
-            tidy = walk.tidy();
+            tidy = tidy_after_previous(out.cuts, at);
         }
         out.facts.tidy = tidy;
     }
     out.dropped = std::move(dropped);
+    return out;
+}
+
+std::optional<Track> layer_to_cut(const lists::List<Item>& cuts, const TrackFacts& known,
+                                  const overlays::Overlay& layer, std::size_t position) {
+    auto lowered = layer_to_cut(cuts, layer, position);
+    if (!lowered) return std::nullopt;
+    const std::size_t k = std::min(position, cuts.size());
+    Track out{std::move(*lowered), {}, {}};
+    const lists::List<Item>& made = out.cuts;
+    // The cuts after the new one all moved by its length, which keeps their order and kinds; only the new cut and
+    // its neighbours are read. A new gap would change where the gaps lie, and a track out of order may have come
+    // into order: its facts are then read from the moved cuts.
+    if (!known.sorted || model::is_gap(made[k])) {
+        out.facts = facts_after(cuts, known, made);
+        return out;
+    }
+    const auto fits = [&](std::size_t a) { return a + 1 >= made.size() || in_order(made[a], made[a + 1]); };
+    out.facts.sorted = (k == 0 || fits(k - 1)) && fits(k);
+    if (known.gaps) {
+        TrackFacts::Gaps gaps = *known.gaps;
+        // A cut after a gap puts that gap inside the track.
+        if (k > gaps.first) {
+            gaps.inside = true;
+        } else {
+            ++gaps.first;
+        }
+        out.facts.gaps = gaps;
+    }
+    // Every cut is renumbered; the new cut follows another and is followed by one that now follows no gap.
+    if (known.tidy == true) {
+        out.facts.tidy = tidy_after_previous(made, k) && (k + 1 >= made.size() || tidy_after_previous(made, k + 1));
+    }
     return out;
 }
 

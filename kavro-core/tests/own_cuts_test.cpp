@@ -266,6 +266,45 @@ TEST(PlaceOwnCut, LandsBeforeOrAfterTheCutItMeets) {
         named({clips::scripted_gap(0, 1), clips::scripted_cut(1, 2)}));
 }
 
+// The facts worked out from the track's own while lowering are those read from every cut of the result: tidiness
+// is carried only from a tidy track.
+TEST(LayerToCut, WithTheTracksFactsGivesTheFactsOfTheLoweredTrack) {
+    const std::string fade = R"({"transitionIn": {"type": "fade", "duration": 0.5}})";
+    const clips::Cuts tight = named({clips::scripted_cut(0, 2), clips::scripted_cut(2, 3, fade),
+                                     clips::scripted_cut(3, 4.5), clips::scripted_cut(4.5, 6, fade)});
+    const clips::Cuts gaps_at_back = named({clips::scripted_cut(0, 2), clips::scripted_cut(2, 3, fade),
+                                            clips::scripted_gap(3, 4), clips::scripted_gap(4, 5.5)});
+    const clips::Cuts gap_inside = named({clips::scripted_cut(0, 2), clips::scripted_gap(2, 3),
+                                          clips::scripted_cut(3, 4, fade), clips::scripted_cut(4, 6)});
+    // A cut that starts before the one ahead of it ends, and a transition after a gap (untidy).
+    const clips::Cuts unordered = named({clips::scripted_cut(0, 3), clips::scripted_cut(2, 4),
+                                         clips::scripted_gap(4, 5), clips::scripted_cut(5, 6, fade)});
+    overlays::Overlay plain;
+    plain.id = "ov-1";
+    plain.start = 1;
+    plain.end = 2.25;
+    plain.visual = model::Visual{"pic", "image", {}};
+    overlays::Overlay faded = plain;
+    faded.extra = object(fade);
+    for (const clips::Cuts* track : {&tight, &gaps_at_back, &gap_inside, &unordered}) {
+        const own_track::TrackFacts known = own_track::facts_of(*track);
+        for (const overlays::Overlay* layer : {&plain, &faded}) {
+            for (std::size_t k = 0; k <= track->size() + 1; ++k) {
+                SCOPED_TRACE(::testing::Message() << order(*track) << " at " << k << (layer == &faded ? " faded" : ""));
+                const auto got = own_track::layer_to_cut(*track, known, *layer, k);
+                ASSERT_TRUE(got);
+                EXPECT_EQ(got->cuts, *own_track::layer_to_cut(*track, *layer, k));
+                own_track::TrackFacts want = own_track::facts_of(got->cuts);
+                if (known.tidy != true) want.tidy.reset();
+                EXPECT_EQ(got->facts, want);
+            }
+        }
+    }
+    overlays::Overlay text = plain;
+    text.visual.extra["graphic"] = json::Object{{"kind", "text"}};
+    EXPECT_FALSE(own_track::layer_to_cut(tight, own_track::facts_of(tight), text, 1));
+}
+
 TEST(PlacedPacked, AsThePlainPlacingPackedByTheMagnet) {
     const std::string fade = R"({"transitionIn": {"type": "fade", "duration": 0.5}})";
     // Back to back, lengths off the microsecond grid, transitions on cuts that come to follow a hole.

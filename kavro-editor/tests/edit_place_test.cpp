@@ -1,5 +1,6 @@
 // Trimming edges, moving clips and tracks, placing, slipping, swapping, lifting and lowering cuts, driven through
 // `EditorState` on small projects.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,8 +8,11 @@
 #include <vector>
 
 #include "edit_fixture.h"
+#include "kavro_core/edits/paste.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/own_track.h"
 #include "kavro_editor/editor/actions.h"
+#include "kavro_editor/editor/clipboard.h"
 
 namespace edit_place_test {
 
@@ -361,6 +365,111 @@ TEST_F(Placing, PlacingAndLoweringSaveWhatTheTrackEditsThroughTheTransactionDo) 
             state->editing.magnet = magnet;
             EXPECT_EQ(state->edit("Plain", cases[k].plain), done);
             EXPECT_EQ(made, saved_text());
+        }
+    }
+}
+
+// A track with its gaps at the back or inside it, transitions, layers linked over cuts on both sides of the middle, a
+// picture layer to lower and music over most of it.
+Tracks linked_track_with(bool gap_inside) {
+    const std::string fade = R"({"transitionIn": {"type": "fade", "duration": 0.5}})";
+    std::vector<Item> c = {clips::cut(0, 2, "image", "{}", "a"), clips::cut(2, 3.5, "image", fade, "b"),
+                           clips::cut(3.5, 6, "video", "{}", "c")};
+    if (gap_inside) {
+        c.push_back(clips::gap(6, 7));
+        c.push_back(clips::cut(7, 8, "image", fade, "d"));
+        c.push_back(clips::cut(8, 11, "image", fade, "e"));
+    } else {
+        c.push_back(clips::cut(6, 7, "image", fade, "d"));
+        c.push_back(clips::cut(7, 10, "image", fade, "e"));
+        c.push_back(clips::gap(10, 12));
+    }
+    return cuts(std::move(c))
+        .with_layers({clips::layer("ov1", 0, 2.5, 3), clips::layer("pic", 1, 4, 5, ""), clips::layer("ov2", 0, 8.2, 9)})
+        .with_music({clips::music_clip("m1", 0, 0, 9), clips::music_clip("m2", 1, 7.5, 8)});
+}
+
+// With the track's facts known, as they are of an opened project, lowering a layer and pasting cuts in move the cuts
+// after the new ones without marking the track: the saved text is the plain edit's through the transaction, and
+// undo gives back the text from before.
+TEST_F(Placing, LoweringAndPastingInWithTheTracksFactsSaveWhatThePlainEditDoes) {
+    struct Case {
+        std::string name;
+        std::function<bool(EditorState&)> command;
+        std::function<Snapshot(Snapshot)> plain;
+    };
+    const auto lower = [](double at, Copy copy) {
+        return Case{fmt::format("lower at {}{}", at, copy == Copy::Yes ? ", copied" : ""),
+                    [=](EditorState& s) { return s.lower_layer_to("pic", at, copy).has_value(); },
+                    [=](Snapshot s) {
+                        auto lowered = actions::lower_layer(s, "pic", copy, at);
+                        return lowered ? std::move(lowered->first) : s;
+                    }};
+    };
+    // The cuts `copied` picks, pasted in at `at`; the plain edit pastes what the clipboard holds.
+    const auto paste = [](Pick copied, double at) {
+        return Case{fmt::format("paste at {}", at),
+                    [=](EditorState& s) {
+                        s.editing.pick = copied;
+                        s.playhead = at;
+                        return s.copy_selection() && s.paste_insert();
+                    },
+                    {}};
+    };
+    std::vector<Case> cases;
+    for (const double at : {0.5, 3.7, 6.4, 9.0, 20.0}) {
+        cases.push_back(lower(at, Copy::No));
+        cases.push_back(lower(at, Copy::Yes));
+    }
+    cases.push_back(paste(cuts_pick(0), 3.5));
+    cases.push_back(paste(cuts_pick(4, {0}), 2));
+    cases.push_back(paste(cuts_pick(1), 0));
+    cases.push_back(paste(cuts_pick(2), 30));
+    // Into the middle of a cut, which is split.
+    cases.push_back(paste(cuts_pick(0), 2.75));
+    for (const bool gap_inside : {false, true}) {
+        for (const bool magnet : {true, false}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(::testing::Message() << c.name << (gap_inside ? ", gap inside" : ", gap at the back")
+                                                  << (magnet ? ", magnet" : ""));
+                const auto start = [&] {
+                    open(linked_track_with(gap_inside));
+                    state->editing.linkage = true;
+                    state->editing.magnet = magnet;
+                };
+                start();
+                state->know_track(state->doc.project.items, kavro_core::own_track::facts_of(state->doc.project.items));
+                const std::string opened = saved_text();
+                const bool done = c.command(*state);
+                const std::string made = saved_text();
+                if (done) {
+                    expect_undo_redo_exact(opened);
+                }
+                start();
+                std::function<Snapshot(Snapshot)> plain = c.plain;
+                if (!plain) {
+                    // What the command pasted, inserted by the track edit itself.
+                    ASSERT_TRUE(c.command(*state));
+                    const auto& held = std::get<clipboard::Cuts>(state->editing.clipboard->held);
+                    std::vector<kavro_core::edits::paste::PastePiece> pieces;
+                    for (const auto& piece : held.pieces) {
+                        pieces.push_back({piece.content, piece.length});
+                    }
+                    const double at = state->playhead;
+                    const double fps = state->doc.frame_rate();
+                    ASSERT_TRUE(state->undo());
+                    plain = [pieces, at, fps](Snapshot s) {
+                        auto inserted = kavro_core::edits::paste::insert_own_pieces(
+                            s.items, pieces, kavro_core::frame_grid::snap(at, fps), fps);
+                        if (inserted) {
+                            s.items = std::move(inserted->cuts);
+                        }
+                        return s;
+                    };
+                }
+                EXPECT_EQ(state->edit("Plain", plain), done);
+                EXPECT_EQ(made, saved_text());
+            }
         }
     }
 }

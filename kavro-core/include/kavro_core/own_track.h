@@ -195,5 +195,9 @@ enum class Placing { Move, Copy };
 [[nodiscard]] std::optional<lists::List<model::Item>> layer_to_cut(lists::List<model::Item> cuts,
                                                                    const overlays::Overlay& layer,
                                                                    std::size_t position);
+/// `layer_to_cut` of a track whose facts are `known`, with the facts of the result worked out from them by reading
+/// only the new cut and its neighbours (the cuts after it all move by its length, keeping their order and kinds).
+[[nodiscard]] std::optional<Track> layer_to_cut(const lists::List<model::Item>& cuts, const TrackFacts& known,
+                                                const overlays::Overlay& layer, std::size_t position);
 
 }  // namespace kavro_core::own_track

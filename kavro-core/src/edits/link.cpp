@@ -75,16 +75,17 @@ class Touched {
     explicit Touched(std::vector<Segment> segments) : given_(std::move(segments)) {}
 
     // The touched cuts of `after` by their marks or, when `after` is `before` laid out without the cuts at
-    // `rippled_out`, by their places.
+    // `rippled_out` or with new cuts at `put_in`, by their places.
     Touched(const lists::List<model::Item>& before, const lists::List<model::Item>& after, Tags tags,
-            const std::vector<std::size_t>* rippled_out)
+            const std::vector<std::size_t>* rippled_out, const std::vector<std::size_t>* put_in)
         : ends(before.common_ends(after)),
           before_size(before.size()),
           before_(&before),
           after_(&after),
-          rippled_out_(rippled_out) {
+          rippled_out_(rippled_out),
+          put_in_(rippled_out == nullptr ? put_in : nullptr) {
         const std::size_t touched = after.size() - std::min(after.size(), ends.front + ends.back);
-        if (rippled_out_ != nullptr) {
+        if (rippled()) {
             rippled_ = touched;
             shared_marked = ends.front > 0 || ends.back > 0;
             return;
@@ -98,7 +99,7 @@ class Touched {
     }
 
     // Whether the touched cuts are known by their places (a ripple), not by marks.
-    [[nodiscard]] bool rippled() const { return rippled_out_ != nullptr; }
+    [[nodiscard]] bool rippled() const { return rippled_out_ != nullptr || put_in_ != nullptr; }
     // The touched cuts that give a segment, in track order (for a ripple, every touched cut).
     [[nodiscard]] std::size_t size() const {
         if (rippled()) return rippled_;
@@ -113,7 +114,9 @@ class Touched {
     [[nodiscard]] std::optional<Segment> segment(std::size_t k) const {
         if (after_ == nullptr) return given_[k];
         if (rippled()) {
-            const std::size_t b = place_before(ends.front + k);
+            const std::size_t j = ends.front + k;
+            if (put_in_ != nullptr && std::binary_search(put_in_->begin(), put_in_->end(), j)) return std::nullopt;
+            const std::size_t b = place_before(j);
             const double start = (*before_)[b].start;
             if (!std::isfinite(start)) return std::nullopt;
             return segment_from((*after_)[ends.front + k], {0, b, start}, *before_);
@@ -124,10 +127,28 @@ class Touched {
     // For a ripple: the `k` of the touched cut that was cut `b` of the track before; none when it was taken out or
     // is not among the touched.
     [[nodiscard]] std::optional<std::size_t> rippled_from(std::uint64_t b) const {
-        const auto& out = *rippled_out_;
-        const auto at = std::lower_bound(out.begin(), out.end(), b);
-        if (at != out.end() && *at == b) return std::nullopt;
-        const std::size_t j = b - static_cast<std::size_t>(at - out.begin());
+        std::size_t j = 0;
+        if (put_in_ != nullptr) {
+            // The cuts put in before it are those whose place, less the number put in before them, is at most `b`
+            // (`in[i] - i` never falls along the list).
+            const auto& in = *put_in_;
+            std::size_t lo = 0;
+            std::size_t hi = in.size();
+            while (lo < hi) {
+                const std::size_t mid = lo + (hi - lo) / 2;
+                if (in[mid] - mid <= b) {
+                    lo = mid + 1;
+                } else {
+                    hi = mid;
+                }
+            }
+            j = b + lo;
+        } else {
+            const auto& out = *rippled_out_;
+            const auto at = std::lower_bound(out.begin(), out.end(), b);
+            if (at != out.end() && *at == b) return std::nullopt;
+            j = b - static_cast<std::size_t>(at - out.begin());
+        }
         if (j < ends.front || j - ends.front >= rippled_) return std::nullopt;
         return j - ends.front;
     }
@@ -153,6 +174,11 @@ class Touched {
     // The place before the ripple of the cut now at `j`: the cuts taken out before it are those whose place, less
     // the number taken out before them, is at most `j`.
     [[nodiscard]] std::size_t place_before(std::size_t j) const {
+        if (put_in_ != nullptr) {
+            // Less the cuts put in before it.
+            return j -
+                   static_cast<std::size_t>(std::lower_bound(put_in_->begin(), put_in_->end(), j) - put_in_->begin());
+        }
         const auto& out = *rippled_out_;
         // `out[i] - i` never falls along the list: search for the first above `j`.
         std::size_t lo = 0;
@@ -173,6 +199,7 @@ class Touched {
     const lists::List<model::Item>* after_ = nullptr;  // null when the segments were given
     std::vector<Marked> marked_;
     const std::vector<std::size_t>* rippled_out_ = nullptr;
+    const std::vector<std::size_t>* put_in_ = nullptr;
     std::size_t rippled_ = 0;  // touched cuts of a ripple
 };
 
@@ -441,7 +468,8 @@ Followed follow_linked(const lists::List<model::Item>& before, const lists::List
                        const lists::List<overlays::Overlay>& layers, const lists::List<music::MusicClip>& music,
                        const lists::List<effects::EffectClip>& effects, const LockedLanes& locked,
                        const linkage::LinkKinds& kinds, const Known* known) {
-    const Touched touched(before, after, tags, known != nullptr ? known->rippled_out : nullptr);
+    const Touched touched(before, after, tags, known != nullptr ? known->rippled_out : nullptr,
+                          known != nullptr ? known->put_in : nullptr);
     if (touched.empty()) return {layers, music, effects};
     const Placer placer(before, tags, touched, after.back().end,
                         known != nullptr ? std::optional(known->before_sorted) : std::nullopt);

@@ -104,6 +104,11 @@ struct Known {
     /// out again (`own_track::ripple_delete`): the cut at position j of it was at j plus the number of them at or
     /// before its place. Following then reads no mark of the cuts the ripple moved (tens of thousands of them).
     const std::vector<std::size_t>* rippled_out = nullptr;
+    /// When the changed track is the track before with new cuts put in at these positions of it (ascending, each
+    /// once), the other cuts in their order, moved or laid out again: the cut at position j of it that is not one of
+    /// them was at j less the number of them before it, and the cuts put in are no pieces of the track before (they
+    /// carry no mark of it). Following then reads no mark of the moved cuts. Not given together with `rippled_out`.
+    const std::vector<std::size_t>* put_in = nullptr;
 };
 
 /// A new epoch, with no cut marked: for a change that marks the pieces it makes itself (`own_track::ripple_delete`

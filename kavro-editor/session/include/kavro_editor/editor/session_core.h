@@ -145,6 +145,16 @@ class SessionCore {
     /// saved gaps). Following finds the moved cuts by those positions; gives `cuts` back for the change to install.
     [[nodiscard]] edit::List<kavro_core::model::Item> took_out(edit::List<kavro_core::model::Item> cuts,
                                                                std::vector<std::size_t> positions);
+    /// For a change run by `edit_rippling`: `made` is `cuts`, the track the change was handed, with new cuts put in
+    /// at `positions` (ascending, each once, positions of `made`), the other cuts in their order, moved or laid out
+    /// again, and `facts` its facts when known (kept for the transaction, which then reads none of the moved cuts).
+    /// Following finds the moved cuts by their places, with no mark; gives `made` back for the change to install.
+    [[nodiscard]] edit::List<kavro_core::model::Item> put_in(
+        const edit::List<kavro_core::model::Item>& cuts, edit::List<kavro_core::model::Item> made,
+        std::vector<std::size_t> positions, const std::optional<kavro_core::own_track::TrackFacts>& facts);
+    /// For a change run by `edit_rippling` that changes `cuts`, the track it was handed, in a way its places do not
+    /// tell: marks the track whole for following first, as a plain change's transaction does.
+    void mark_whole(const edit::List<kavro_core::model::Item>& cuts);
     /// Takes out what holds every cut of the project (the document, the undo steps, what the transactions learned,
     /// the lists waiting to be freed) for another thread to free: on a large project freeing it takes longer than
     /// a frame. Only the session's destruction may follow.
@@ -265,6 +275,8 @@ class SessionCore {
     /// While a change run by `edit_rippling` runs with following on: the track it is handed, not yet marked, and the
     /// epoch its ripple marks in (`ripple_delete` takes it).
     std::optional<std::pair<edit::List<kavro_core::model::Item>, std::uint64_t>> unmarked_;
+    /// The epoch of `unmarked_` when `cuts` is its track, taken so that nothing marks in it again; none otherwise.
+    std::optional<std::uint64_t> claim_marking(const edit::List<kavro_core::model::Item>& cuts);
 };
 
 }  // namespace kavro_editor::editor

@@ -57,17 +57,32 @@ std::size_t lowering_position(const kavro_core::lists::List<Item>& items, double
     return m;
 }
 
-// The snapshot with layer `id` (or a copy) lowered into the main track at position `k`.
-std::optional<Snapshot> lowered_at(Snapshot s, std::string_view id, Copy copy, std::size_t k) {
+// The snapshot with layer `id` (or a copy) lowered into the main track at position `k`. Given the session whose
+// rippling change this is, and `facts` of the track it is handed, the new track comes with its facts and following
+// finds the moved cuts by their places.
+std::optional<Snapshot> lowered_at(Snapshot s, std::string_view id, Copy copy, std::size_t k,
+                                   SessionCore* session = nullptr,
+                                   const kavro_core::own_track::TrackFacts* facts = nullptr) {
     const auto* layer = actions::detail::find_id(s.overlays, id);
     if (layer == nullptr) {
         return std::nullopt;
     }
-    auto lowered = kavro_core::own_track::layer_to_cut(s.items, *layer, k);
-    if (!lowered) {
-        return std::nullopt;
+    if (session != nullptr && facts != nullptr) {
+        auto lowered = kavro_core::own_track::layer_to_cut(s.items, *facts, *layer, k);
+        if (!lowered) {
+            return std::nullopt;
+        }
+        s.items = session->put_in(s.items, std::move(lowered->cuts), {std::min(k, s.items.size())}, lowered->facts);
+    } else {
+        if (session != nullptr) {
+            session->mark_whole(s.items);
+        }
+        auto lowered = kavro_core::own_track::layer_to_cut(s.items, *layer, k);
+        if (!lowered) {
+            return std::nullopt;
+        }
+        s.items = std::move(*lowered);
     }
-    s.items = std::move(*lowered);
     if (copy == Copy::No) {
         actions::detail::replace_list(
             s.overlays, [&](const auto& list) { return kavro_core::edits::layers::remove_overlay(list, id); });
@@ -129,9 +144,10 @@ commands::Result Session::lower_layer_to(std::string_view id, double at, Copy co
     const std::size_t k = lowering_position(items, at, at_back ? std::optional(gaps.first) : std::nullopt);
     const std::string label =
         fmt::format("{} a layer to the main track (cut {})", copy == Copy::Yes ? "Copied" : "Moved", k + 1);
-    // The change is handed this track, so the position holds for it.
-    auto done = edit_outcome(label, [id = std::string(id), copy, k](Snapshot s) {
-        auto lowered = lowered_at(s, id, copy, k);
+    // The change is handed this track, so the position holds for it. The cuts after the new one move by its length,
+    // and following finds them by their places, not by marking the whole track.
+    auto done = edit_outcome(label, true, [this, id = std::string(id), copy, k](Snapshot s) {
+        auto lowered = lowered_at(s, id, copy, k, this, known_facts(s.items));
         return lowered ? std::move(*lowered) : std::move(s);
     });
     if (done) {

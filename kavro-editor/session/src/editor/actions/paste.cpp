@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <compare>
+#include <numeric>
 
 #include "editor/actions/common.h"
 #include "kavro_core/edits/cuts.h"
@@ -274,21 +275,33 @@ bool Session::paste_insert() {
     const std::string when = kavro_core::format::format_timecode(at);
     const std::string label =
         n <= 1 ? fmt::format("Pasted a cut in at {}", when) : fmt::format("Pasted {} cuts in at {}", n, when);
-    const bool done = edit(label, [this, insert, base, made = trial->cuts, made_facts = trial->facts](Snapshot s) {
-        if (s.items.shares(base)) {
-            s.items = made;
-            if (made_facts) {
-                know_track(made, *made_facts);
+    // Without a cut split at the playhead, the cuts after the pasted ones only moved: following finds them by their
+    // places, and the track is not marked. Following finds the pieces of a split cut by their marks, which the cuts
+    // must carry before the insert copies them: that insert is made again on the marked track.
+    const bool split = trial->cuts.size() != base.size() + n;
+    const std::size_t first = trial->first;
+    const bool done = edit_rippling(
+        label, true,
+        [this, own, insert, base, split, first, n, made = trial->cuts, made_facts = trial->facts](Snapshot s) {
+            if (s.items.shares(base) && !split) {
+                std::vector<std::size_t> pasted(n);
+                std::iota(pasted.begin(), pasted.end(), first);
+                s.items = put_in(s.items, made, std::move(pasted), made_facts);
+                return s;
+            }
+            if (s.items.shares(base) && !own) {
+                s.items = made;
+                return s;
+            }
+            mark_whole(s.items);
+            if (auto again = insert(s.items, known_facts(s.items))) {
+                if (again->facts) {
+                    know_track(again->cuts, *again->facts);
+                }
+                s.items = std::move(again->cuts);
             }
             return s;
-        }
-        actions::detail::change_list(
-            s.items, [&](const kavro_core::lists::List<Item>& items) -> std::optional<kavro_core::lists::List<Item>> {
-                auto made = insert(items, nullptr);
-                return made ? std::optional(std::move(made->cuts)) : std::nullopt;
-            });
-        return s;
-    });
+        });
     if (!done) {
         return true;
     }

@@ -96,9 +96,16 @@ struct Memo {
     Recent<kavro_core::overlays::Overlay, kavro_core::edits::link::ClipIndex> layers{dropped};
     Recent<kavro_core::music::MusicClip, kavro_core::edits::link::ClipIndex> music{dropped};
     Recent<kavro_core::effects::EffectClip, kavro_core::edits::link::ClipIndex> effects{dropped};
-    /// While a transaction runs: the track its ripple made of the track before, and the positions it took out
-    /// (`own_track::Track::dropped`), so that following finds the moved cuts by their places.
-    std::optional<std::pair<List<kavro_core::model::Item>, std::vector<std::size_t>>> rippled;
+    /// A track a change made of the track before by places: the positions a ripple took out
+    /// (`own_track::Track::dropped`), or those where it put new cuts in.
+    struct Rippled {
+        List<kavro_core::model::Item> track;
+        std::vector<std::size_t> positions;
+        bool put_in = false;
+    };
+    /// While a transaction runs: the track its change made so, so that following finds the moved cuts by their
+    /// places.
+    std::optional<Rippled> rippled;
 };
 
 }  // namespace kavro_editor::editor::edit

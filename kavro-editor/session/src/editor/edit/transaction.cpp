@@ -120,7 +120,7 @@ class SessionCore::Transaction {
         if (own_) {
             apply_magnet(after);
             if (follow_) {
-                follow_links(after, rippled && rippled->first.shares(after.items) ? &rippled->second : nullptr);
+                follow_links(after, rippled && rippled->track.shares(after.items) ? &*rippled : nullptr);
             }
             make_layer_room(after);
         }
@@ -200,17 +200,20 @@ class SessionCore::Transaction {
 
     // Layers, music and effects linked to the cuts follow them. Cuts equal to the ones before are the ones before,
     // so that nothing is recorded for them.
-    // `rippled_out`: the positions the change's ripple took out of the track before, when it made this track.
-    void follow_links(Snapshot& after, const std::vector<std::size_t>* rippled_out) {
+    // `rippled`: the places by which the change made this track of the track before, when it did.
+    void follow_links(Snapshot& after, const edit::Memo::Rippled* rippled) {
         if (after.items == before_.items) {
             after.items = before_.items;
             return;
         }
         const auto& locks = ed_.editing.locks;
         edit::Memo& memo = *ed_.memo_;
-        const link::Known known{before_facts(false).sorted, &index_of(memo.layers, after.overlays),
-                                &index_of(memo.music, after.music), &index_of(memo.effects, after.effects),
-                                rippled_out};
+        const link::Known known{before_facts(false).sorted,
+                                &index_of(memo.layers, after.overlays),
+                                &index_of(memo.music, after.music),
+                                &index_of(memo.effects, after.effects),
+                                rippled && !rippled->put_in ? &rippled->positions : nullptr,
+                                rippled && rippled->put_in ? &rippled->positions : nullptr};
         link::Followed followed = link::follow_linked(
             before_.items, after.items, tags_, after.overlays, after.music, after.effects,
             link::LockedLanes{locks.layers, locks.music, locks.effects}, ed_.editing.link_kinds, &known);
@@ -283,13 +286,13 @@ kavro_core::edits::gaps::Known SessionCore::known_track() {
 edit::List<kavro_core::model::Item> SessionCore::ripple_delete(const edit::List<kavro_core::model::Item>& cuts,
                                                                const std::vector<std::size_t>& positions) {
     const kavro_core::own_track::TrackFacts* facts = known_facts(cuts);
-    // The epoch to mark in, when this is the rippling change's track and nothing has marked it yet.
+    // The epoch to mark in, when this is the rippling change's own ripple of the track before and nothing has marked
+    // it yet.
     std::uint64_t epoch = 0;
-    // This is the rippling change's own ripple of the track before.
-    const bool own_ripple = unmarked_ && unmarked_->first.shares(cuts);
+    const auto claimed = claim_marking(cuts);
+    const bool own_ripple = claimed.has_value();
     if (own_ripple) {
-        epoch = unmarked_->second;
-        unmarked_.reset();
+        epoch = *claimed;
         // With the magnet on and gaps inside the track (or not known not to be), the magnet may pack it after the
         // change, moving cuts the ripple did not mark.
         if (facts == nullptr || (editing.magnet && (!facts->gaps || facts->gaps->inside))) {
@@ -303,7 +306,7 @@ edit::List<kavro_core::model::Item> SessionCore::ripple_delete(const edit::List<
     kavro_core::own_track::Track out = kavro_core::own_track::ripple_delete(cuts, *facts, positions, epoch);
     memo_->tracks.remember(out.cuts, out.facts);
     if (own_ripple) {
-        memo_->rippled.emplace(out.cuts, std::move(out.dropped));
+        memo_->rippled.emplace(edit::Memo::Rippled{out.cuts, std::move(out.dropped)});
     }
     return std::move(out.cuts);
 }
@@ -327,8 +330,54 @@ edit::List<kavro_core::model::Item> SessionCore::took_out(edit::List<kavro_core:
         memo_ = std::make_shared<edit::Memo>();
     }
     unmarked_.reset();
-    memo_->rippled.emplace(cuts, std::move(positions));
+    memo_->rippled.emplace(edit::Memo::Rippled{cuts, std::move(positions)});
     return cuts;
+}
+
+std::optional<std::uint64_t> SessionCore::claim_marking(const edit::List<kavro_core::model::Item>& cuts) {
+    if (!unmarked_ || !unmarked_->first.shares(cuts)) {
+        return std::nullopt;
+    }
+    const std::uint64_t epoch = unmarked_->second;
+    unmarked_.reset();
+    return epoch;
+}
+
+void SessionCore::mark_whole(const edit::List<kavro_core::model::Item>& cuts) {
+    if (const auto epoch = claim_marking(cuts)) {
+        kavro_core::edits::link::tag_items(cuts, {*epoch});
+    }
+}
+
+edit::List<kavro_core::model::Item> SessionCore::put_in(const edit::List<kavro_core::model::Item>& cuts,
+                                                        edit::List<kavro_core::model::Item> made,
+                                                        std::vector<std::size_t> positions,
+                                                        const std::optional<kavro_core::own_track::TrackFacts>& facts) {
+    if (!memo_) {
+        memo_ = std::make_shared<edit::Memo>();
+    }
+    const auto epoch = claim_marking(cuts);
+    if (facts) {
+        memo_->tracks.remember(made, *facts);
+    }
+    if (!epoch) {
+        return made;
+    }
+    // With the magnet on and gaps inside the track (or not known not to be), the magnet may pack it after the
+    // change, and the places then no longer hold: the cuts are marked as the cuts before they were made from.
+    if (editing.magnet && (!facts || !facts->gaps || facts->gaps->inside)) {
+        std::size_t in = 0;  // of the positions, those before the cut at hand
+        for (std::size_t j = 0; j < made.size(); ++j) {
+            if (in < positions.size() && positions[in] == j) {
+                ++in;
+                continue;
+            }
+            const std::size_t b = j - in;
+            made[j].mark.set({*epoch, b, cuts[b].start});
+        }
+    }
+    memo_->rippled.emplace(edit::Memo::Rippled{made, std::move(positions), true});
+    return made;
 }
 
 SessionCore::KnownGaps SessionCore::known_gaps() {
