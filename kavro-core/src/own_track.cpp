@@ -25,6 +25,8 @@ namespace {
 // How `lay_out` marks the cuts it lays out for following (as `edits::link::tag_items` marks a track in `epoch`).
 struct Marking {
     std::uint64_t epoch = 0;
+    /// Marking starts at this cut at the latest (one the change made, which no other list shares).
+    std::size_t from = SIZE_MAX;
 };
 
 // The cuts a layout reads and changes, in place: every cut of the list is laid out, and a moved one is copied
@@ -71,15 +73,17 @@ struct Laid {
 // reads, `j` being `k` plus the number of `dropped` positions (ascending) at or before it. Whether the cuts rise is
 // worked out from the times being written so that no cut is read twice. With a marking, every cut from the first one
 // moved or the first place a cut left on is marked where the layout reads it anyway; the cuts before are the stored
-// cuts of the track before in their places.
+// cuts of the track before in their places. With no cut dropped, the pass may start at cut `from` when the cuts
+// before it are known to be laid out already (and to rise).
 template <class Cuts>
-Laid lay_out_pass(Cuts& cuts, std::size_t n, const std::vector<std::size_t>& dropped, const Marking* marking) {
-    double end = 0;
-    double last_start = 0;
+Laid lay_out_pass(Cuts& cuts, std::size_t n, const std::vector<std::size_t>& dropped, const Marking* marking,
+                  std::size_t from = 0) {
+    double end = from > 0 ? cuts.at(from - 1, from - 1).end : 0;
+    double last_start = from > 0 ? cuts.at(from - 1, from - 1).start : 0;
     Laid found{true, n};
     std::size_t gone = 0;  // of the dropped positions, those before the cut at hand
     bool marking_now = false;
-    for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t k = from; k < n; ++k) {
         while (gone < dropped.size() && dropped[gone] <= k + gone) ++gone;
         const std::size_t j = k + gone;
         const Item& cut = cuts.at(k, j);
@@ -89,7 +93,7 @@ Laid lay_out_pass(Cuts& cuts, std::size_t n, const std::vector<std::size_t>& dro
         const double stop = json::round_us(end + cuts.length(k, cut));
         const bool strip = cuts.loses_transition(k, cut);
         const bool moves = !same_bits(cut.start, start) || !same_bits(cut.end, stop) || cut.index_shift != 0 || strip;
-        if (marking != nullptr && !marking_now && (moves || gone > 0)) {
+        if (marking != nullptr && !marking_now && (moves || gone > 0 || k >= marking->from)) {
             marking_now = true;
             found.first_marked = k;
         }
@@ -422,6 +426,52 @@ Track ripple_delete(const lists::List<Item>& cuts, const TrackFacts& known, cons
     }
     out.dropped = std::move(dropped);
     return out;
+}
+
+lists::List<Item> laid_out_with(lists::List<Item> cuts, CutChange change) {
+    if (change.position >= cuts.size()) return cuts;
+    cuts.set(change.position, std::move(change.cut));
+    lay_out(cuts);
+    if (change.finish) change.finish(cuts.edit(change.position));
+    return cuts;
+}
+
+std::optional<Track> laid_out_with(const lists::List<Item>& cuts, const TrackFacts& known, CutChange& change,
+                                   std::uint64_t mark_epoch) {
+    const std::size_t p = change.position;
+    if (p >= cuts.size()) return std::nullopt;
+    const Item& old = cuts[p];
+    // The marks give each cut its start before, read where the layout has the cut at hand; and the gaps stay where
+    // they were only while every cut keeps its kind.
+    if (!same_bits(old.start, change.cut.start) || model::is_gap(old) != model::is_gap(change.cut)) {
+        return std::nullopt;
+    }
+    // The cuts before a laid-out, ordered track's changed cut are already where the layout would put them.
+    const std::size_t from = known.sorted && known.laid == true ? p : 0;
+    Track out{cuts, {}, {}};
+    out.cuts.set(p, std::move(change.cut));
+    const Marking marking{mark_epoch, p};
+    const Marking* marks = mark_epoch != 0 ? &marking : nullptr;
+    Laid laid;
+    {
+        InPlace in_place(out.cuts);
+        laid = lay_out_pass(in_place, out.cuts.size(), {}, marks, from);
+    }
+    drop_first_transition(out.cuts, laid, marks);
+    if (change.finish) change.finish(out.cuts.edit(p));
+    // Starting at the changed cut, the pass saw the order of the cuts from it on; the ones before are known in order.
+    out.facts.sorted = laid.rising;
+    out.facts.gaps = known.gaps;
+    // Tidiness is a matter of each cut and the one before it, and only the changed cut changed more than its times.
+    if (known.tidy == true) {
+        out.facts.tidy = walk(out.cuts, p, std::min(p + 2, out.cuts.size()), false, nullptr, 0, true).tidy;
+    }
+    out.facts.laid = true;
+    return out;
+}
+
+lists::List<Item> laid_out_by(const LayOut& lay, const lists::List<Item>& cuts, CutChange change) {
+    return lay ? lay(cuts, std::move(change)) : laid_out_with(cuts, std::move(change));
 }
 
 }  // namespace kavro_core::own_track

@@ -87,9 +87,10 @@ bool SessionCore::edit_with(std::string_view label, std::optional<std::string_vi
     return transact(label, key, std::move(change)) == Outcome::Installed;
 }
 
-bool SessionCore::edit_rippling(std::string_view label, bool rippling, Change change) {
+bool SessionCore::edit_rippling(std::string_view label, bool rippling, Change change,
+                                std::optional<std::string_view> key) {
     rippling_ = rippling;
-    const Outcome outcome = transact(label, std::nullopt, std::move(change));
+    const Outcome outcome = transact(label, key, std::move(change));
     rippling_ = false;
     return outcome == Outcome::Installed;
 }
@@ -280,32 +281,75 @@ kavro_core::edits::gaps::Known SessionCore::known_track() {
                                                    : kavro_core::edits::gaps::Known::Nothing;
 }
 
+SessionCore::RippleMarks SessionCore::ripple_marks(const edit::List<kavro_core::model::Item>& cuts,
+                                                   const kavro_core::own_track::TrackFacts* facts) {
+    // This is the rippling change's own layout of the track before, and nothing has marked it yet.
+    if (!unmarked_ || !unmarked_->first.shares(cuts)) {
+        return {};
+    }
+    RippleMarks marks{true, unmarked_->second};
+    unmarked_.reset();
+    // With the magnet on and gaps inside the track (or not known not to be), the magnet may pack it after the
+    // change, moving cuts the layout did not mark.
+    if (facts == nullptr || (editing.magnet && (!facts->gaps || facts->gaps->inside))) {
+        kavro_core::edits::link::tag_items(cuts, {marks.epoch});
+        marks.whole = std::exchange(marks.epoch, 0);
+    }
+    return marks;
+}
+
 edit::List<kavro_core::model::Item> SessionCore::ripple_delete(const edit::List<kavro_core::model::Item>& cuts,
                                                                const std::vector<std::size_t>& positions) {
     const kavro_core::own_track::TrackFacts* facts = known_facts(cuts);
-    // The epoch to mark in, when this is the rippling change's track and nothing has marked it yet.
-    std::uint64_t epoch = 0;
-    // This is the rippling change's own ripple of the track before.
-    const bool own_ripple = unmarked_ && unmarked_->first.shares(cuts);
-    if (own_ripple) {
-        epoch = unmarked_->second;
-        unmarked_.reset();
-        // With the magnet on and gaps inside the track (or not known not to be), the magnet may pack it after the
-        // change, moving cuts the ripple did not mark.
-        if (facts == nullptr || (editing.magnet && (!facts->gaps || facts->gaps->inside))) {
-            kavro_core::edits::link::tag_items(cuts, {epoch});
-            epoch = 0;
-        }
-    }
+    const RippleMarks marks = ripple_marks(cuts, facts);
     if (facts == nullptr) {
         return kavro_core::own_track::ripple_delete(cuts, positions);
     }
-    kavro_core::own_track::Track out = kavro_core::own_track::ripple_delete(cuts, *facts, positions, epoch);
+    kavro_core::own_track::Track out = kavro_core::own_track::ripple_delete(cuts, *facts, positions, marks.epoch);
     memo_->tracks.remember(out.cuts, out.facts);
-    if (own_ripple) {
+    if (marks.own) {
         memo_->rippled.emplace(out.cuts, std::move(out.dropped));
     }
     return std::move(out.cuts);
+}
+
+kavro_core::own_track::LayOut SessionCore::one_cut_layout() {
+    return [this](const edit::List<kavro_core::model::Item>& cuts, kavro_core::own_track::CutChange change) {
+        return laid_out_with(cuts, std::move(change));
+    };
+}
+
+edit::List<kavro_core::model::Item> SessionCore::laid_out_with(const edit::List<kavro_core::model::Item>& cuts,
+                                                               kavro_core::own_track::CutChange change) {
+    const kavro_core::own_track::TrackFacts* facts = known_facts(cuts);
+    const RippleMarks marks = ripple_marks(cuts, facts);
+    // The changed cut was copied from its cut before the track was marked whole: it is marked as that cut.
+    const auto mark_changed = [&](std::uint64_t epoch) {
+        if (change.position < cuts.size()) {
+            change.cut.mark.set({epoch, change.position, cuts[change.position].start});
+        }
+    };
+    if (marks.whole != 0) {
+        mark_changed(marks.whole);
+    }
+    std::optional<kavro_core::own_track::Track> out;
+    if (facts != nullptr) {
+        out = kavro_core::own_track::laid_out_with(cuts, *facts, change, marks.epoch);
+    }
+    if (!out) {
+        // The plain layout moves cuts nothing marked.
+        if (marks.epoch != 0) {
+            kavro_core::edits::link::tag_items(cuts, {marks.epoch});
+            mark_changed(marks.epoch);
+        }
+        return kavro_core::own_track::laid_out_with(cuts, std::move(change));
+    }
+    memo_->tracks.remember(out->cuts, out->facts);
+    if (marks.own) {
+        // Every cut stands where it stood: following finds each by its place, as after a ripple that took none out.
+        memo_->rippled.emplace(out->cuts, std::vector<std::size_t>{});
+    }
+    return std::move(out->cuts);
 }
 
 std::optional<edit::List<kavro_core::model::Item>> SessionCore::placed_packed(
