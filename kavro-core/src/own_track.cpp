@@ -63,6 +63,37 @@ class Remade {
     lists::List<Item>::Remake made_;
 };
 
+// The cuts a layout reads from a track in which the cut at `position` was changed to `cut`, making the laid-out
+// track in the same pass: a cut that stays where it was is shared, one that moves is copied, and the changed cut is
+// a copy of `cut` either way. Copying the whole table first and then replacing the moved half of it counted every
+// moved cut's storage twice over.
+class Changed {
+  public:
+    Changed(lists::List<Item>& out, const lists::List<Item>& from, std::size_t position, const Item& cut)
+        : from_(from), position_(position), cut_(cut), made_(out, from, from.size()) {}
+    [[nodiscard]] const Item& at(std::size_t /*k*/, std::size_t j) const { return j == position_ ? cut_ : from_[j]; }
+    [[nodiscard]] static double length(std::size_t /*k*/, const Item& cut) { return cut.end - cut.start; }
+    [[nodiscard]] static bool loses_transition(std::size_t /*k*/, const Item& /*cut*/) { return false; }
+    void keep(std::size_t j) {
+        if (j == position_) {
+            (void)move(j, j);
+        } else {
+            made_.share(j);
+        }
+    }
+    [[nodiscard]] Item& move(std::size_t /*k*/, std::size_t j) {
+        Item& made = made_.copy(j);
+        if (j == position_) made = cut_;
+        return made;
+    }
+
+  private:
+    const lists::List<Item>& from_;
+    std::size_t position_;
+    const Item& cut_;
+    lists::List<Item>::Remake made_;
+};
+
 // What one layout pass found.
 struct Laid {
     bool rising = true;  ///< the cuts laid out rise along the track (starts and ends, as `TrackFacts::sorted` asks)
@@ -448,14 +479,15 @@ std::optional<Track> laid_out_with(const lists::List<Item>& cuts, const TrackFac
     }
     // The cuts before a laid-out, ordered track's changed cut are already where the layout would put them.
     const std::size_t from = known.sorted && known.laid == true ? p : 0;
-    Track out{cuts, {}, {}};
-    out.cuts.set(p, std::move(change.cut));
+    Track out;
     const Marking marking{mark_epoch, p};
     const Marking* marks = mark_epoch != 0 ? &marking : nullptr;
     Laid laid;
     {
-        InPlace in_place(out.cuts);
-        laid = lay_out_pass(in_place, out.cuts.size(), {}, marks, from);
+        const Item cut = std::move(change.cut);
+        Changed changed(out.cuts, cuts, p, cut);
+        for (std::size_t j = 0; j < from; ++j) changed.keep(j);
+        laid = lay_out_pass(changed, cuts.size(), {}, marks, from);
     }
     drop_first_transition(out.cuts, laid, marks);
     if (change.finish) change.finish(out.cuts.edit(p));
