@@ -135,13 +135,13 @@ lists::List<Item> move_own_cuts(lists::List<Item> cuts, const std::vector<std::s
     return packed(std::move(out));
 }
 
-lists::List<Item> trim_own_end(lists::List<Item> cuts, std::size_t position, double end) {
+lists::List<Item> trim_own_end(lists::List<Item> cuts, std::size_t position, double end, const LayOut& lay) {
     if (position >= cuts.size() || !std::isfinite(end)) return cuts;
-    Item& cut = cuts.edit(position);
-    const double wanted = limited_by_source(cut, std::max(end, cut.start + MIN_CUT_SECONDS));
-    if (std::abs(wanted - cut.end) <= UNCHANGED) return cuts;
+    const double wanted = limited_by_source(cuts[position], std::max(end, cuts[position].start + MIN_CUT_SECONDS));
+    if (std::abs(wanted - cuts[position].end) <= UNCHANGED) return cuts;
+    Item cut = cuts[position];
     cut.end = wanted;
-    return laid_out(std::move(cuts));
+    return laid_out_by(lay, cuts, {position, std::move(cut), {}});
 }
 
 lists::List<Item> trim_own_start(lists::List<Item> cuts, std::size_t position, Trim trim, double start) {

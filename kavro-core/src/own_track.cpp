@@ -25,6 +25,8 @@ namespace {
 // How `lay_out` marks the cuts it lays out for following (as `edits::link::tag_items` marks a track in `epoch`).
 struct Marking {
     std::uint64_t epoch = 0;
+    /// Marking starts at this cut at the latest (one the change made, which no other list shares).
+    std::size_t from = SIZE_MAX;
 };
 
 // The cuts a layout reads and changes, in place: every cut of the list is laid out, and a moved one is copied
@@ -61,6 +63,37 @@ class Remade {
     lists::List<Item>::Remake made_;
 };
 
+// The cuts a layout reads from a track in which the cut at `position` was changed to `cut`, making the laid-out
+// track in the same pass: a cut that stays where it was is shared, one that moves is copied, and the changed cut is
+// a copy of `cut` either way. Copying the whole table first and then replacing the moved half of it counted every
+// moved cut's storage twice over.
+class Changed {
+  public:
+    Changed(lists::List<Item>& out, const lists::List<Item>& from, std::size_t position, const Item& cut)
+        : from_(from), position_(position), cut_(cut), made_(out, from, from.size()) {}
+    [[nodiscard]] const Item& at(std::size_t /*k*/, std::size_t j) const { return j == position_ ? cut_ : from_[j]; }
+    [[nodiscard]] static double length(std::size_t /*k*/, const Item& cut) { return cut.end - cut.start; }
+    [[nodiscard]] static bool loses_transition(std::size_t /*k*/, const Item& /*cut*/) { return false; }
+    void keep(std::size_t j) {
+        if (j == position_) {
+            (void)move(j, j);
+        } else {
+            made_.share(j);
+        }
+    }
+    [[nodiscard]] Item& move(std::size_t /*k*/, std::size_t j) {
+        Item& made = made_.copy(j);
+        if (j == position_) made = cut_;
+        return made;
+    }
+
+  private:
+    const lists::List<Item>& from_;
+    std::size_t position_;
+    const Item& cut_;
+    lists::List<Item>::Remake made_;
+};
+
 // What one layout pass found.
 struct Laid {
     bool rising = true;  ///< the cuts laid out rise along the track (starts and ends, as `TrackFacts::sorted` asks)
@@ -71,15 +104,17 @@ struct Laid {
 // reads, `j` being `k` plus the number of `dropped` positions (ascending) at or before it. Whether the cuts rise is
 // worked out from the times being written so that no cut is read twice. With a marking, every cut from the first one
 // moved or the first place a cut left on is marked where the layout reads it anyway; the cuts before are the stored
-// cuts of the track before in their places.
+// cuts of the track before in their places. With no cut dropped, the pass may start at cut `from` when the cuts
+// before it are known to be laid out already (and to rise).
 template <class Cuts>
-Laid lay_out_pass(Cuts& cuts, std::size_t n, const std::vector<std::size_t>& dropped, const Marking* marking) {
-    double end = 0;
-    double last_start = 0;
+Laid lay_out_pass(Cuts& cuts, std::size_t n, const std::vector<std::size_t>& dropped, const Marking* marking,
+                  std::size_t from = 0) {
+    double end = from > 0 ? cuts.at(from - 1, from - 1).end : 0;
+    double last_start = from > 0 ? cuts.at(from - 1, from - 1).start : 0;
     Laid found{true, n};
     std::size_t gone = 0;  // of the dropped positions, those before the cut at hand
     bool marking_now = false;
-    for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t k = from; k < n; ++k) {
         while (gone < dropped.size() && dropped[gone] <= k + gone) ++gone;
         const std::size_t j = k + gone;
         const Item& cut = cuts.at(k, j);
@@ -89,7 +124,7 @@ Laid lay_out_pass(Cuts& cuts, std::size_t n, const std::vector<std::size_t>& dro
         const double stop = json::round_us(end + cuts.length(k, cut));
         const bool strip = cuts.loses_transition(k, cut);
         const bool moves = !same_bits(cut.start, start) || !same_bits(cut.end, stop) || cut.index_shift != 0 || strip;
-        if (marking != nullptr && !marking_now && (moves || gone > 0)) {
+        if (marking != nullptr && !marking_now && (moves || gone > 0 || k >= marking->from)) {
             marking_now = true;
             found.first_marked = k;
         }
@@ -465,6 +500,53 @@ std::optional<Track> layer_to_cut(const lists::List<Item>& cuts, const TrackFact
         out.facts.tidy = tidy_after_previous(made, k) && (k + 1 >= made.size() || tidy_after_previous(made, k + 1));
     }
     return out;
+}
+
+lists::List<Item> laid_out_with(lists::List<Item> cuts, CutChange change) {
+    if (change.position >= cuts.size()) return cuts;
+    cuts.set(change.position, std::move(change.cut));
+    lay_out(cuts);
+    if (change.finish) change.finish(cuts.edit(change.position));
+    return cuts;
+}
+
+std::optional<Track> laid_out_with(const lists::List<Item>& cuts, const TrackFacts& known, CutChange& change,
+                                   std::uint64_t mark_epoch) {
+    const std::size_t p = change.position;
+    if (p >= cuts.size()) return std::nullopt;
+    const Item& old = cuts[p];
+    // The marks give each cut its start before, read where the layout has the cut at hand; and the gaps stay where
+    // they were only while every cut keeps its kind.
+    if (!same_bits(old.start, change.cut.start) || model::is_gap(old) != model::is_gap(change.cut)) {
+        return std::nullopt;
+    }
+    // The cuts before a laid-out, ordered track's changed cut are already where the layout would put them.
+    const std::size_t from = known.sorted && known.laid == true ? p : 0;
+    Track out;
+    const Marking marking{mark_epoch, p};
+    const Marking* marks = mark_epoch != 0 ? &marking : nullptr;
+    Laid laid;
+    {
+        const Item cut = std::move(change.cut);
+        Changed changed(out.cuts, cuts, p, cut);
+        for (std::size_t j = 0; j < from; ++j) changed.keep(j);
+        laid = lay_out_pass(changed, cuts.size(), {}, marks, from);
+    }
+    drop_first_transition(out.cuts, laid, marks);
+    if (change.finish) change.finish(out.cuts.edit(p));
+    // Starting at the changed cut, the pass saw the order of the cuts from it on; the ones before are known in order.
+    out.facts.sorted = laid.rising;
+    out.facts.gaps = known.gaps;
+    // Tidiness is a matter of each cut and the one before it, and only the changed cut changed more than its times.
+    if (known.tidy == true) {
+        out.facts.tidy = walk(out.cuts, p, std::min(p + 2, out.cuts.size()), false, nullptr, 0, true).tidy;
+    }
+    out.facts.laid = true;
+    return out;
+}
+
+lists::List<Item> laid_out_by(const LayOut& lay, const lists::List<Item>& cuts, CutChange change) {
+    return lay ? lay(cuts, std::move(change)) : laid_out_with(cuts, std::move(change));
 }
 
 }  // namespace kavro_core::own_track

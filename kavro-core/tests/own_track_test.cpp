@@ -509,3 +509,92 @@ TEST(TrackFacts, ARippleDeleteWorksOutTheFactsOfTheTrackItLaysOut) {
         EXPECT_EQ(out.facts, want);
     }
 }
+
+TEST(LaidOutWith, GivesThePlainLayoutWithTheFactsOfTheTrack) {
+    const std::string wipe = R"({"transitionIn": {"type": "wipe", "duration": 0.5}})";
+    struct Case {
+        const char* name;
+        clips::Cuts before;
+        std::size_t position;
+        double end;  ///< the changed cut's new end
+        bool laid;   ///< the track is known to be laid out
+    };
+    const clips::Cuts packed = clips::track({clips::scripted_cut(0, 2), clips::scripted_cut(2, 4, wipe),
+                                             clips::scripted_cut(4, 6), clips::scripted_gap(6, 7)});
+    const Case cases[] = {
+        {"longer in the middle", packed, 1, 5, true},
+        {"shorter in the middle, not known laid out", packed, 1, 3, false},
+        {"the first cut", packed, 0, 0.5, true},
+        {"the trailing gap", packed, 3, 9, true},
+        {"off the microsecond grid", packed, 2, 6.0000004, true},
+        {"shorter than nothing: the track falls out of order", packed, 1, 1.5, true},
+        {"gaps inside, hook marks",
+         clips::track({clips::scripted_cut(0, 2), clips::scripted_gap(2, 3, true), clips::scripted_gap(3, 4),
+                       clips::scripted_cut(4, 5, wipe), clips::scripted_cut(5, 6)}),
+         3, 5.5, true},
+        {"a hole before the changed cut",
+         clips::track({clips::scripted_cut(0, 2), clips::scripted_cut(3, 4), clips::scripted_cut(4, 6)}), 2, 7, false},
+        {"out of order before",
+         clips::track({clips::scripted_cut(2, 4), clips::scripted_cut(0, 2), clips::scripted_cut(4, 6)}), 2, 5, false},
+        {"a first cut with a transition", clips::track({clips::scripted_cut(0, 2, wipe), clips::scripted_cut(2, 4)}), 1,
+         3, false},
+        {"not renumbered",
+         {clips::scripted_cut(0, 2), clips::scripted_gap(2, 3), clips::scripted_cut(3, 4)},
+         0,
+         1,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        own_track::TrackFacts known = own_track::facts_of(c.before);
+        if (c.laid) {
+            ASSERT_EQ(own_track::laid_out(c.before), c.before) << "a track known laid out must be";
+            known.laid = true;
+        }
+        Item cut = c.before[c.position];
+        cut.end = c.end;
+        // The finish sees the cut in its laid-out place.
+        const auto finish = [](Item& laid) { json::set(laid.extra, "laidAt", json::num(laid.start)); };
+        own_track::CutChange change{c.position, cut, finish};
+        const auto out = own_track::laid_out_with(c.before, known, change);
+        ASSERT_TRUE(out.has_value());
+        const clips::Cuts plain = own_track::laid_out_with(c.before, {c.position, cut, finish});
+        EXPECT_EQ(out->cuts, plain);
+        own_track::TrackFacts want = own_track::facts_of(plain);
+        want.laid = true;
+        if (known.tidy != true) want.tidy.reset();
+        EXPECT_EQ(out->facts, want);
+        EXPECT_EQ(own_track::laid_out(out->cuts), out->cuts) << "the result is laid out, as its facts say";
+        // The cuts before the changed one that kept their places are the stored ones.
+        for (std::size_t k = 0; k < c.position; ++k) {
+            if (c.before[k].start == out->cuts[k].start && c.before[k].end == out->cuts[k].end && c.laid) {
+                EXPECT_TRUE(out->cuts.shares(k, c.before, k)) << k;
+            }
+        }
+    }
+}
+
+TEST(LaidOutWith, TakesThePlainWayForAChangeThatMovesTheCutsStartOrKind) {
+    const clips::Cuts before =
+        clips::track({clips::scripted_cut(0, 2), clips::scripted_gap(2, 3), clips::scripted_cut(3, 4)});
+    const own_track::TrackFacts known = own_track::facts_of(before);
+    struct Case {
+        const char* name;
+        std::size_t position;
+        std::function<void(Item&)> change;
+    };
+    const Case cases[] = {
+        {"a new start", 2, [](Item& c) { c.start = 2.5; }},
+        {"a cut made a gap", 0, [](Item& c) { json::set(c.extra, "gap", true); }},
+        {"a gap made a cut", 1, [](Item& c) { json::remove(c.extra, "gap"); }},
+        {"out of range", 3, [](Item& /*c*/) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Item cut = before[std::min(c.position, before.size() - 1)];
+        c.change(cut);
+        own_track::CutChange change{c.position, cut, {}};
+        EXPECT_FALSE(own_track::laid_out_with(before, known, change).has_value());
+        EXPECT_EQ(change.cut, cut) << "the change is left to the plain way";
+    }
+}

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -50,6 +51,9 @@ struct TrackFacts {
     /// Whether the track is tidy (`edits::gaps::tidy_between` holds for all of it), so that a cut turned into a gap
     /// is tidied where it lies. None when not carried over (see `facts_after`).
     std::optional<bool> tidy;
+    /// Whether the track is laid out (`lay_out` leaves it as it is), so that a change of one cut's length lays out
+    /// only the cuts from that one on. None when not known: only such a layout tells it (see `laid_out_with`).
+    std::optional<bool> laid;
 
     bool operator==(const TrackFacts&) const = default;
 };
@@ -94,6 +98,36 @@ struct Track {
 [[nodiscard]] Track ripple_delete(const lists::List<model::Item>& cuts, const TrackFacts& known,
                                   const std::vector<std::size_t>& positions, std::uint64_t mark_epoch = 0);
 
+/// A change of one cut that lays the track out again (a new speed or curve, a trimmed end): `cut` takes the place of
+/// the cut at `position`, keeping its start and its kind (a gap stays a gap); `finish`, when given, is then done to
+/// it in its laid-out place (its keyframes re-timed to its new length), changing neither its times nor its kind.
+struct CutChange {
+    std::size_t position = 0;
+    model::Item cut;
+    std::function<void(model::Item&)> finish;
+};
+
+/// `cuts` with the cut at `change.position` replaced, laid out (`lay_out`), then finished. Unchanged when the
+/// position is out of range.
+[[nodiscard]] lists::List<model::Item> laid_out_with(lists::List<model::Item> cuts, CutChange change);
+
+/// `laid_out_with(cuts, change)` of a track whose facts are `known`, with the facts of the result, reading only what
+/// the change moves: when the track is known to be in order and laid out, the layout starts at the changed cut (the
+/// cuts before keep their places and stay shared); otherwise every cut is read, and moved only where the layout
+/// moves it. The gaps are carried and tidiness is looked at around the changed cut only. With a `mark_epoch`, the
+/// cuts from the changed one on (or from the first one moved before it) are marked as in `ripple_delete`. None, with `change` left as it was,
+/// when the position is out of range or the change does not keep the cut's start and kind (take the plain way).
+[[nodiscard]] std::optional<Track> laid_out_with(const lists::List<model::Item>& cuts, const TrackFacts& known,
+                                                 CutChange& change, std::uint64_t mark_epoch = 0);
+
+/// How a change of one cut has its track laid out: `laid_out_with`, or the editor's layout that knows the track's
+/// facts. An empty one lays out plainly.
+using LayOut = std::function<lists::List<model::Item>(const lists::List<model::Item>& cuts, CutChange change)>;
+
+/// `lay(cuts, change)`, or `laid_out_with(cuts, change)` when `lay` is empty.
+[[nodiscard]] lists::List<model::Item> laid_out_by(const LayOut& lay, const lists::List<model::Item>& cuts,
+                                                   CutChange change);
+
 /// Longest cut given to a clip inserted whole, in seconds.
 inline constexpr double LONGEST_INSERT = 60;
 
@@ -137,8 +171,9 @@ enum class Trim { Ripple, Free };
                                                      const std::vector<std::size_t>& positions, std::size_t target);
 
 /// Sets the end of the cut at `position`, at least 1/30 s after its start and no later than its footage allows,
-/// and lays the track out.
-[[nodiscard]] lists::List<model::Item> trim_own_end(lists::List<model::Item> cuts, std::size_t position, double end);
+/// and lays the track out (through `lay`, see `laid_out_by`).
+[[nodiscard]] lists::List<model::Item> trim_own_end(lists::List<model::Item> cuts, std::size_t position, double end,
+                                                    const LayOut& lay = {});
 
 /// Sets the start of the cut at `position` (not a gap), keeping its end: the footage offset moves with it and
 /// the keyframes stay on their frames. Free: no earlier than 0, the footage's first frame or the previous cut's

@@ -29,13 +29,12 @@ double source_played(const Clip& clip) {
     return speed::clip_offset_at(model::shown(clip), clip.end - clip.start);
 }
 
-// The cut at `index` takes the length that plays `source_seconds`, within its media, and the track is laid out.
-lists::List<Item> with_own_length(lists::List<Item> cuts, std::size_t index, Item cut, double source_seconds) {
+// The changed cut with the length that plays `source_seconds`, within its media.
+Item with_own_length(Item cut, double source_seconds) {
     const double wanted = cut.start + source_seconds / speed::rate_of(model::shown(cut));
     const double upper = own_track::source_end(cut).value_or(std::numeric_limits<double>::infinity());
     cut.end = std::min(upper, std::max(cut.start + MIN_CUT_SECONDS, wanted));
-    cuts.set(index, std::move(cut));
-    return own_track::laid_out(std::move(cuts));
+    return cut;
 }
 
 lists::List<Item> placed(lists::List<Item> cuts, std::size_t index, Item cut) {
@@ -43,22 +42,32 @@ lists::List<Item> placed(lists::List<Item> cuts, std::size_t index, Item cut) {
     return cuts;
 }
 
+// The keyframes of `cut`, now in the place of `old_cut`, re-timed from the cut as it was.
+void keys_following(const Item& old_cut, Item& cut) {
+    if (!old_cut.extra.contains("keys") || cut == old_cut) return;
+    if (auto keys = keys_on_their_frames(model::shown(old_cut), model::shown(cut))) {
+        json::set(cut.extra, "keys", std::move(*keys));
+    }
+}
+
 // The keyframes of the cut now at `index` re-timed from the cut as it was.
 lists::List<Item> with_keys_following(const Item& old_cut, std::size_t index, lists::List<Item> cuts) {
     if (!old_cut.extra.contains("keys") || index >= cuts.size() || cuts[index] == old_cut) return cuts;
-    if (auto keys = keys_on_their_frames(model::shown(old_cut), model::shown(cuts[index]))) {
-        json::set(cuts.edit(index).extra, "keys", std::move(*keys));
-    }
+    keys_following(old_cut, cuts.edit(index));
     return cuts;
 }
 
-// Finishes a speed or curve change of a cut: its length or source start fitted, then its keyframes re-timed.
-lists::List<Item> finish_cut(const lists::List<Item>& cuts, std::size_t index, Item changed, Timing timing) {
+// Finishes a speed or curve change of a cut: its length (the track laid out through `lay`) or source start
+// fitted, then its keyframes re-timed.
+lists::List<Item> finish_cut(const lists::List<Item>& cuts, std::size_t index, Item changed, Timing timing,
+                             const own_track::LayOut& lay) {
     const Item& old_cut = cuts[index];
-    lists::List<Item> out = timing == Timing::OwnTrack
-                                ? with_own_length(cuts, index, std::move(changed), source_played(old_cut))
-                                : placed(cuts, index, cuts::fit_video_offset(std::move(changed)));
-    return with_keys_following(old_cut, index, std::move(out));
+    if (timing == Timing::OwnTrack) {
+        Item cut = with_own_length(std::move(changed), source_played(old_cut));
+        return own_track::laid_out_by(
+            lay, cuts, {index, std::move(cut), [&old_cut](Item& laid) { keys_following(old_cut, laid); }});
+    }
+    return with_keys_following(old_cut, index, placed(cuts, index, cuts::fit_video_offset(std::move(changed))));
 }
 
 Overlay layer_with_keys(const Overlay& old_layer, Overlay layer) {
@@ -215,7 +224,8 @@ double stored_speed(double speed) {
     return std::floor(std::clamp(speed, speed::MIN_SPEED, speed::MAX_SPEED) * 100 + 0.5) / 100;
 }
 
-lists::List<Item> set_speed(const lists::List<Item>& cuts, std::size_t index, Timing timing, double speed) {
+lists::List<Item> set_speed(const lists::List<Item>& cuts, std::size_t index, Timing timing, double speed,
+                            const own_track::LayOut& lay) {
     if (index >= cuts.size() || !is_video_cut(cuts[index]) || !std::isfinite(speed)) return cuts;
     const double s = stored_speed(speed);
     const Item& old_cut = cuts[index];
@@ -227,11 +237,11 @@ lists::List<Item> set_speed(const lists::List<Item>& cuts, std::size_t index, Ti
         json::remove(changed.extra, "speed");
         json::remove(changed.extra, "pitch");
     }
-    return finish_cut(cuts, index, std::move(changed), timing);
+    return finish_cut(cuts, index, std::move(changed), timing, lay);
 }
 
 lists::List<Item> set_curve(const lists::List<Item>& cuts, std::size_t index, std::optional<std::string_view> name,
-                            Timing timing) {
+                            Timing timing, const own_track::LayOut& lay) {
     if (index >= cuts.size() || !is_video_cut(cuts[index])) return cuts;
     const Item& old_cut = cuts[index];
     const json::Value* current = old_cut.extra.if_contains("curve");
@@ -246,7 +256,7 @@ lists::List<Item> set_curve(const lists::List<Item>& cuts, std::size_t index, st
     }
     Item changed = old_cut;
     with_curve(changed.extra, preset);
-    return finish_cut(cuts, index, std::move(changed), timing);
+    return finish_cut(cuts, index, std::move(changed), timing, lay);
 }
 
 lists::List<Item> set_pitch(const lists::List<Item>& cuts, std::size_t index, bool on) {
@@ -278,7 +288,7 @@ lists::List<Item> fit_own_timing(const lists::List<Item>& cuts, std::size_t inde
         const json::Value* b = cut.extra.if_contains("curve");
         const bool same_curve = (a == nullptr && b == nullptr) || (a != nullptr && b != nullptr && *a == *b);
         if (speed::rate_of(model::shown(old_cut)) == speed::rate_of(model::shown(cut)) && same_curve) return cuts;
-        return with_own_length(cuts, index, cut, source_played(old_cut));
+        return own_track::laid_out_with(cuts, {index, with_own_length(cut, source_played(old_cut)), {}});
     }
     const double lower = cut.start + MIN_CUT_SECONDS;
     const double upper = std::max(lower, own_track::source_end(cut).value_or(std::numeric_limits<double>::infinity()));

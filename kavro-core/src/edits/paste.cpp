@@ -142,7 +142,8 @@ std::optional<Inserted> insert_own_pieces(const lists::List<Item>& cuts, const s
     out.first = at;
     out.count = count;
     if (facts_carry) {
-        out.facts = own_track::TrackFacts{rising, own_track::TrackFacts::Gaps{false, out.cuts.size(), 0}, true};
+        out.facts =
+            own_track::TrackFacts{rising, own_track::TrackFacts::Gaps{false, out.cuts.size(), 0}, true, std::nullopt};
     }
     return out;
 }

@@ -9,6 +9,7 @@
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
 #include "kavro_core/overlays.h"
+#include "kavro_core/own_track.h"
 #include "kavro_core/speed.h"
 
 #include <cstddef>
@@ -59,12 +60,15 @@ void with_curve(json::Kept& kept, const std::optional<speed::SpeedCurve>& curve)
 [[nodiscard]] double stored_speed(double speed);
 
 /// The cut at `index` at a constant `speed` (1 removes "speed", "curve" and "pitch").
+/// On the own track the cut's new length is laid out through `lay` (see `own_track::laid_out_by`).
 [[nodiscard]] lists::List<model::Item> set_speed(const lists::List<model::Item>& cuts, std::size_t index, Timing timing,
-                                                 double speed);
+                                                 double speed, const own_track::LayOut& lay = {});
 
-/// The cut at `index` with the preset `name` (none, or a name that is no preset, removes its curve).
+/// The cut at `index` with the preset `name` (none, or a name that is no preset, removes its curve); laid out as
+/// `set_speed` lays it out.
 [[nodiscard]] lists::List<model::Item> set_curve(const lists::List<model::Item>& cuts, std::size_t index,
-                                                 std::optional<std::string_view> name, Timing timing);
+                                                 std::optional<std::string_view> name, Timing timing,
+                                                 const own_track::LayOut& lay = {});
 
 /// The cut at `index` with its sound's pitch following its speed, or not.
 [[nodiscard]] lists::List<model::Item> set_pitch(const lists::List<model::Item>& cuts, std::size_t index, bool on);

@@ -85,10 +85,11 @@ class SessionCore {
     bool edit_merge(std::string_view label, std::string_view key, Change change);
     /// `edit_merge` with a key, `edit` without one.
     bool edit_with(std::string_view label, std::optional<std::string_view> key, Change change);
-    /// As `edit`; with `rippling`, for a change that changes the main track only by one `ripple_delete` of the track
-    /// it is handed, if at all: the ripple marks the cuts it moves for the linked clips to follow, so the track is
-    /// not marked whole first.
-    bool edit_rippling(std::string_view label, bool rippling, Change change);
+    /// As `edit_with`; with `rippling`, for a change that changes the main track only by one `ripple_delete` of the
+    /// track it is handed, or by one change of a cut laid out through `one_cut_layout`, if at all: that layout marks
+    /// the cuts it moves for the linked clips to follow, so the track is not marked whole first.
+    bool edit_rippling(std::string_view label, bool rippling, Change change,
+                       std::optional<std::string_view> key = std::nullopt);
     /// Installs `next` as the document's state and refreshes what follows from it: duration (own projects),
     /// transition windows, the listener (sound), edit point, pick; counts the edit and arms autosave.
     void apply(Snapshot next);
@@ -135,6 +136,11 @@ class SessionCore {
     /// In a change run by `edit_rippling` it marks the cuts for following (only those it moves, when it can).
     [[nodiscard]] edit::List<kavro_core::model::Item> ripple_delete(const edit::List<kavro_core::model::Item>& cuts,
                                                                     const std::vector<std::size_t>& positions);
+    /// The layout of a change of one cut of the track handed to a change (`own_track::LayOut`): when the
+    /// transactions know the facts of that track, `own_track::laid_out_with` them, reading and moving only what the
+    /// change moves, and the facts of the result are kept; in a change run by `edit_rippling` it marks the cuts for
+    /// following as `ripple_delete` does. The plain layout otherwise. Valid while the session is.
+    [[nodiscard]] kavro_core::own_track::LayOut one_cut_layout();
     /// `own_track::placed_packed` of `cuts`, a track handed to a change, with the facts the transactions know of
     /// it (read from every cut and kept, for the transaction's magnet too, when they know none); none when it does
     /// not apply.
@@ -255,6 +261,19 @@ class SessionCore {
     /// Starts saving the document `build` makes (see `save_now`); there must be jobs to save with.
     bool save_with(std::function<kavro_core::json::Value()> build);
     void install(Snapshot next);
+    /// For a layout of `cuts`, a track handed to a change, whose facts are `facts` (null: not known): whether it is
+    /// the rippling change's own track, and the epoch to mark the cuts it moves in (0: marked whole already, or not
+    /// to be marked); `whole`, the epoch the track was marked whole in (0: it was not).
+    struct RippleMarks {
+        bool own = false;
+        std::uint64_t epoch = 0;
+        std::uint64_t whole = 0;
+    };
+    RippleMarks ripple_marks(const edit::List<kavro_core::model::Item>& cuts,
+                             const kavro_core::own_track::TrackFacts* facts);
+    /// The track `one_cut_layout` lays out.
+    edit::List<kavro_core::model::Item> laid_out_with(const edit::List<kavro_core::model::Item>& cuts,
+                                                      kavro_core::own_track::CutChange change);
     /// Hands the lists the memo let go of to the graveyard, to be freed in quiet frames.
     void bury_dropped();
     void start_write(edit::Saved::What what, std::vector<std::string> names,
@@ -277,6 +296,9 @@ class SessionCore {
     std::optional<std::pair<edit::List<kavro_core::model::Item>, std::uint64_t>> unmarked_;
     /// The epoch of `unmarked_` when `cuts` is its track, taken so that nothing marks in it again; none otherwise.
     std::optional<std::uint64_t> claim_marking(const edit::List<kavro_core::model::Item>& cuts);
+    /// Whether the magnet may pack a main track of facts `facts` (null: not known) after a change, moving cuts the
+    /// change did not: it is on and gaps lie inside the track, or are not known not to.
+    [[nodiscard]] bool magnet_may_pack(const kavro_core::own_track::TrackFacts* facts) const;
 };
 
 }  // namespace kavro_editor::editor

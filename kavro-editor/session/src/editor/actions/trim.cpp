@@ -25,12 +25,12 @@ bool Session::trim_cut_edge(std::size_t row, double time) {
     const bool own = kavro_core::model::is_own(doc.project);
     const bool magnet = editing.magnet;
     const std::string label = fmt::format("{} {}", own ? "Changed the length of cut" : "Moved cut", row + 1);
-    return edit(label, [own, magnet, row, time](Snapshot s) {
+    return edit_rippling(label, own && magnet, [own, magnet, row, time, lay = one_cut_layout()](Snapshot s) {
         kavro_core::lists::List<Item> items = s.items;
         if (!own) {
             s.items = kavro_core::edits::cuts::roll_cut(std::move(items), row, time);
         } else if (magnet) {
-            s.items = kavro_core::own_track::trim_own_end(std::move(items), row, time);
+            s.items = kavro_core::own_track::trim_own_end(std::move(items), row, time, lay);
         } else {
             s.items = kavro_core::own_track::trim_own_end_free(std::move(items), row, time);
         }

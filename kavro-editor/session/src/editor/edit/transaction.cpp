@@ -87,9 +87,10 @@ bool SessionCore::edit_with(std::string_view label, std::optional<std::string_vi
     return transact(label, key, std::move(change)) == Outcome::Installed;
 }
 
-bool SessionCore::edit_rippling(std::string_view label, bool rippling, Change change) {
+bool SessionCore::edit_rippling(std::string_view label, bool rippling, Change change,
+                                std::optional<std::string_view> key) {
     rippling_ = rippling;
-    const Outcome outcome = transact(label, std::nullopt, std::move(change));
+    const Outcome outcome = transact(label, key, std::move(change));
     rippling_ = false;
     return outcome == Outcome::Installed;
 }
@@ -283,32 +284,74 @@ kavro_core::edits::gaps::Known SessionCore::known_track() {
                                                    : kavro_core::edits::gaps::Known::Nothing;
 }
 
+SessionCore::RippleMarks SessionCore::ripple_marks(const edit::List<kavro_core::model::Item>& cuts,
+                                                   const kavro_core::own_track::TrackFacts* facts) {
+    // This is the rippling change's own layout of the track before, and nothing has marked it yet.
+    const auto claimed = claim_marking(cuts);
+    if (!claimed) {
+        return {};
+    }
+    RippleMarks marks{true, *claimed};
+    // The magnet may move cuts the layout did not mark.
+    if (facts == nullptr || magnet_may_pack(facts)) {
+        kavro_core::edits::link::tag_items(cuts, {marks.epoch});
+        marks.whole = std::exchange(marks.epoch, 0);
+    }
+    return marks;
+}
+
 edit::List<kavro_core::model::Item> SessionCore::ripple_delete(const edit::List<kavro_core::model::Item>& cuts,
                                                                const std::vector<std::size_t>& positions) {
     const kavro_core::own_track::TrackFacts* facts = known_facts(cuts);
-    // The epoch to mark in, when this is the rippling change's own ripple of the track before and nothing has marked
-    // it yet.
-    std::uint64_t epoch = 0;
-    const auto claimed = claim_marking(cuts);
-    const bool own_ripple = claimed.has_value();
-    if (own_ripple) {
-        epoch = *claimed;
-        // With the magnet on and gaps inside the track (or not known not to be), the magnet may pack it after the
-        // change, moving cuts the ripple did not mark.
-        if (facts == nullptr || (editing.magnet && (!facts->gaps || facts->gaps->inside))) {
-            kavro_core::edits::link::tag_items(cuts, {epoch});
-            epoch = 0;
-        }
-    }
+    const RippleMarks marks = ripple_marks(cuts, facts);
     if (facts == nullptr) {
         return kavro_core::own_track::ripple_delete(cuts, positions);
     }
-    kavro_core::own_track::Track out = kavro_core::own_track::ripple_delete(cuts, *facts, positions, epoch);
+    kavro_core::own_track::Track out = kavro_core::own_track::ripple_delete(cuts, *facts, positions, marks.epoch);
     memo_->tracks.remember(out.cuts, out.facts);
-    if (own_ripple) {
+    if (marks.own) {
         memo_->rippled.emplace(edit::Memo::Rippled{out.cuts, std::move(out.dropped)});
     }
     return std::move(out.cuts);
+}
+
+kavro_core::own_track::LayOut SessionCore::one_cut_layout() {
+    return [this](const edit::List<kavro_core::model::Item>& cuts, kavro_core::own_track::CutChange change) {
+        return laid_out_with(cuts, std::move(change));
+    };
+}
+
+edit::List<kavro_core::model::Item> SessionCore::laid_out_with(const edit::List<kavro_core::model::Item>& cuts,
+                                                               kavro_core::own_track::CutChange change) {
+    const kavro_core::own_track::TrackFacts* facts = known_facts(cuts);
+    const RippleMarks marks = ripple_marks(cuts, facts);
+    // The changed cut was copied from its cut before the track was marked whole: it is marked as that cut.
+    const auto mark_changed = [&](std::uint64_t epoch) {
+        if (change.position < cuts.size()) {
+            change.cut.mark.set({epoch, change.position, cuts[change.position].start});
+        }
+    };
+    if (marks.whole != 0) {
+        mark_changed(marks.whole);
+    }
+    std::optional<kavro_core::own_track::Track> out;
+    if (facts != nullptr) {
+        out = kavro_core::own_track::laid_out_with(cuts, *facts, change, marks.epoch);
+    }
+    if (!out) {
+        // The plain layout moves cuts nothing marked.
+        if (marks.epoch != 0) {
+            kavro_core::edits::link::tag_items(cuts, {marks.epoch});
+            mark_changed(marks.epoch);
+        }
+        return kavro_core::own_track::laid_out_with(cuts, std::move(change));
+    }
+    memo_->tracks.remember(out->cuts, out->facts);
+    if (marks.own) {
+        // Every cut stands where it stood: following finds each by its place, as after a ripple that took none out.
+        memo_->rippled.emplace(edit::Memo::Rippled{out->cuts, {}});
+    }
+    return std::move(out->cuts);
 }
 
 std::optional<edit::List<kavro_core::model::Item>> SessionCore::placed_packed(
@@ -343,6 +386,10 @@ std::optional<std::uint64_t> SessionCore::claim_marking(const edit::List<kavro_c
     return epoch;
 }
 
+bool SessionCore::magnet_may_pack(const kavro_core::own_track::TrackFacts* facts) const {
+    return editing.magnet && (facts == nullptr || !facts->gaps || facts->gaps->inside);
+}
+
 void SessionCore::mark_whole(const edit::List<kavro_core::model::Item>& cuts) {
     if (const auto epoch = claim_marking(cuts)) {
         kavro_core::edits::link::tag_items(cuts, {*epoch});
@@ -363,9 +410,9 @@ edit::List<kavro_core::model::Item> SessionCore::put_in(const edit::List<kavro_c
     if (!epoch) {
         return made;
     }
-    // With the magnet on and gaps inside the track (or not known not to be), the magnet may pack it after the
-    // change, and the places then no longer hold: the cuts are marked as the cuts before they were made from.
-    if (editing.magnet && (!facts || !facts->gaps || facts->gaps->inside)) {
+    // When the magnet may pack the track, the places no longer hold: the cuts are marked as the cuts before they
+    // were made from.
+    if (magnet_may_pack(facts ? &*facts : nullptr)) {
         std::size_t in = 0;  // of the positions, those before the cut at hand
         for (std::size_t j = 0; j < made.size(); ++j) {
             if (in < positions.size() && positions[in] == j) {

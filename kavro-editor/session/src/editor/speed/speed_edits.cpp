@@ -101,14 +101,17 @@ bool set_clip_speed(Session& s, const Target& target, std::optional<std::string_
     const auto timing = timing_of(s);
     const auto end = end_of(s);
     const double latest = s.latest_end();
-    return s.edit_with(label, merge_key, [&target, timing, end, latest, speed](Snapshot next) {
+    const bool cut = std::holds_alternative<Cut>(target);
+    auto lay = s.one_cut_layout();
+    auto change = [&target, timing, end, latest, speed, &lay](Snapshot next) {
         if (const auto* cut = std::get_if<Cut>(&target)) {
-            next.items = clip_speed::set_speed(next.items, cut->index, timing, speed);
+            next.items = clip_speed::set_speed(next.items, cut->index, timing, speed, lay);
         } else if (const auto* layer = std::get_if<Layer>(&target)) {
             next.overlays = clip_speed::set_overlay_speed(next.overlays, layer->id, end, speed, latest);
         }
         return next;
-    });
+    };
+    return s.edit_rippling(label, cut, change, merge_key);
 }
 
 bool set_clip_curve(Session& s, const Target& target, std::optional<std::string_view> preset) {
@@ -122,9 +125,11 @@ bool set_clip_curve(Session& s, const Target& target, std::optional<std::string_
     const auto end = end_of(s);
     const double latest = s.latest_end();
     const std::optional<std::string_view> name = shown ? preset : std::nullopt;
-    return s.edit(label, [&target, timing, end, latest, name](Snapshot next) {
+    const bool cut = std::holds_alternative<Cut>(target);
+    auto lay = s.one_cut_layout();
+    return s.edit_rippling(label, cut, [&target, timing, end, latest, name, &lay](Snapshot next) {
         if (const auto* cut = std::get_if<Cut>(&target)) {
-            next.items = clip_speed::set_curve(next.items, cut->index, name, timing);
+            next.items = clip_speed::set_curve(next.items, cut->index, name, timing, lay);
         } else if (const auto* layer = std::get_if<Layer>(&target)) {
             next.overlays = clip_speed::set_overlay_curve(next.overlays, layer->id, name, end, latest);
         }
