@@ -115,8 +115,9 @@ struct CutChange {
 /// the change moves: when the track is known to be in order and laid out, the layout starts at the changed cut (the
 /// cuts before keep their places and stay shared); otherwise every cut is read, and moved only where the layout
 /// moves it. The gaps are carried and tidiness is looked at around the changed cut only. With a `mark_epoch`, the
-/// cuts from the changed one on (or from the first one moved before it) are marked as in `ripple_delete`. None, with `change` left as it was,
-/// when the position is out of range or the change does not keep the cut's start and kind (take the plain way).
+/// cuts from the changed one on (or from the first one moved before it) are marked as in `ripple_delete`. None, with
+/// `change` left as it was, when the position is out of range or the change does not keep the cut's start and kind
+/// (take the plain way).
 [[nodiscard]] std::optional<Track> laid_out_with(const lists::List<model::Item>& cuts, const TrackFacts& known,
                                                  CutChange& change, std::uint64_t mark_epoch = 0);
 

@@ -59,6 +59,22 @@ std::optional<Segment> segment_of(const model::Item& cut, Tags tags, const lists
     return segment_from(cut, mark, before);
 }
 
+// How many of `places` (ascending, each once: where cuts were taken out of a track or put into it) are at most `x`
+// once each is less the number before it; `places[i] - i` never falls along the list, so the count is found by halving.
+std::size_t shifted_at_most(const std::vector<std::size_t>& places, std::size_t x) {
+    std::size_t lo = 0;
+    std::size_t hi = places.size();
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (places[mid] - mid <= x) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
+}
+
 // What a change did to the track: the cuts both tracks share at their front and back (the same stored cuts, in
 // place) and the marked cuts between them, in track order. Built from the tables and the marks of the touched
 // cuts only; the segment of a touched cut is worked out when a clip asks for it, as a ripple touches every later
@@ -129,20 +145,8 @@ class Touched {
     [[nodiscard]] std::optional<std::size_t> rippled_from(std::uint64_t b) const {
         std::size_t j = 0;
         if (put_in_ != nullptr) {
-            // The cuts put in before it are those whose place, less the number put in before them, is at most `b`
-            // (`in[i] - i` never falls along the list).
-            const auto& in = *put_in_;
-            std::size_t lo = 0;
-            std::size_t hi = in.size();
-            while (lo < hi) {
-                const std::size_t mid = lo + (hi - lo) / 2;
-                if (in[mid] - mid <= b) {
-                    lo = mid + 1;
-                } else {
-                    hi = mid;
-                }
-            }
-            j = b + lo;
+            // The cuts put in before it are those whose place, less the number put in before them, is at most `b`.
+            j = b + shifted_at_most(*put_in_, b);
         } else {
             const auto& out = *rippled_out_;
             const auto at = std::lower_bound(out.begin(), out.end(), b);
@@ -179,19 +183,7 @@ class Touched {
             return j -
                    static_cast<std::size_t>(std::lower_bound(put_in_->begin(), put_in_->end(), j) - put_in_->begin());
         }
-        const auto& out = *rippled_out_;
-        // `out[i] - i` never falls along the list: search for the first above `j`.
-        std::size_t lo = 0;
-        std::size_t hi = out.size();
-        while (lo < hi) {
-            const std::size_t mid = lo + (hi - lo) / 2;
-            if (out[mid] - mid <= j) {
-                lo = mid + 1;
-            } else {
-                hi = mid;
-            }
-        }
-        return j + lo;
+        return j + shifted_at_most(*rippled_out_, j);
     }
 
     std::vector<Segment> given_;
