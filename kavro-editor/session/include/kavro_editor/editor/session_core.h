@@ -289,6 +289,8 @@ class SessionCore {
     /// What earlier transactions learned about the lists they installed, so that the next one reads only the part
     /// its change touched; private to the transaction, made by its first run.
     std::shared_ptr<edit::Memo> memo_;
+    /// `memo_`, made on first use.
+    edit::Memo& made_memo();
     /// Set by `edit_rippling` for its transaction.
     bool rippling_ = false;
     /// While a change run by `edit_rippling` runs with following on: the track it is handed, not yet marked, and the

@@ -104,9 +104,7 @@ class SessionCore::Transaction {
         using kavro_core::model::Kind;
         own_ = kavro_core::model::is_own(ed_.doc.project);
         follow_ = ed_.editing.linkage && own_;
-        if (!ed_.memo_) {
-            ed_.memo_ = std::make_shared<edit::Memo>();
-        }
+        ed_.made_memo();
     }
 
     Outcome run(Change change) {
@@ -356,24 +354,20 @@ edit::List<kavro_core::model::Item> SessionCore::laid_out_with(const edit::List<
 
 std::optional<edit::List<kavro_core::model::Item>> SessionCore::placed_packed(
     const edit::List<kavro_core::model::Item>& cuts, std::size_t position, double start) {
-    if (!memo_) {
-        memo_ = std::make_shared<edit::Memo>();
-    }
+    edit::Memo& memo = made_memo();
     // The transaction reads every cut for the magnet when it knows nothing of the track: read them here instead.
-    const kavro_core::own_track::TrackFacts* facts = memo_->tracks.find(cuts);
+    const kavro_core::own_track::TrackFacts* facts = memo.tracks.find(cuts);
     if (facts == nullptr || !facts->gaps) {
-        facts = &memo_->tracks.remember(cuts, kavro_core::own_track::facts_of(cuts));
+        facts = &memo.tracks.remember(cuts, kavro_core::own_track::facts_of(cuts));
     }
     return kavro_core::own_track::placed_packed(cuts, *facts, position, start);
 }
 
 edit::List<kavro_core::model::Item> SessionCore::took_out(edit::List<kavro_core::model::Item> cuts,
                                                           std::vector<std::size_t> positions) {
-    if (!memo_) {
-        memo_ = std::make_shared<edit::Memo>();
-    }
+    edit::Memo& memo = made_memo();
     unmarked_.reset();
-    memo_->rippled.emplace(edit::Memo::Rippled{cuts, std::move(positions)});
+    memo.rippled.emplace(edit::Memo::Rippled{cuts, std::move(positions)});
     return cuts;
 }
 
@@ -400,12 +394,10 @@ edit::List<kavro_core::model::Item> SessionCore::put_in(const edit::List<kavro_c
                                                         edit::List<kavro_core::model::Item> made,
                                                         std::vector<std::size_t> positions,
                                                         const std::optional<kavro_core::own_track::TrackFacts>& facts) {
-    if (!memo_) {
-        memo_ = std::make_shared<edit::Memo>();
-    }
+    edit::Memo& memo = made_memo();
     const auto epoch = claim_marking(cuts);
     if (facts) {
-        memo_->tracks.remember(made, *facts);
+        memo.tracks.remember(made, *facts);
     }
     if (!epoch) {
         return made;
@@ -423,7 +415,7 @@ edit::List<kavro_core::model::Item> SessionCore::put_in(const edit::List<kavro_c
             made[j].mark.set({*epoch, b, cuts[b].start});
         }
     }
-    memo_->rippled.emplace(edit::Memo::Rippled{made, std::move(positions), true});
+    memo.rippled.emplace(edit::Memo::Rippled{made, std::move(positions), true});
     return made;
 }
 
@@ -433,6 +425,13 @@ SessionCore::KnownGaps SessionCore::known_gaps() {
         return {};
     }
     return {std::min(facts->gaps->first, doc.project.items.size()), facts->gaps->count};
+}
+
+edit::Memo& SessionCore::made_memo() {
+    if (!memo_) {
+        memo_ = std::make_shared<edit::Memo>();
+    }
+    return *memo_;
 }
 
 const kavro_core::own_track::TrackFacts* SessionCore::known_facts(const edit::List<kavro_core::model::Item>& items) {
@@ -462,10 +461,7 @@ std::optional<std::size_t> SessionCore::first_cut_under(double t) {
 
 void SessionCore::know_track(const edit::List<kavro_core::model::Item>& items,
                              const kavro_core::own_track::TrackFacts& facts) {
-    if (!memo_) {
-        memo_ = std::make_shared<edit::Memo>();
-    }
-    memo_->tracks.remember(items, facts);
+    made_memo().tracks.remember(items, facts);
     bury_dropped();
 }
 
@@ -475,12 +471,10 @@ SessionCore::KnownClips SessionCore::KnownClips::of(const kavro_core::editor_doc
 }
 
 void SessionCore::know_clips(const KnownClips& clips) {
-    if (!memo_) {
-        memo_ = std::make_shared<edit::Memo>();
-    }
-    memo_->layers.remember(clips.layers, clips.layer_index);
-    memo_->music.remember(clips.music, clips.music_index);
-    memo_->effects.remember(clips.effects, clips.effect_index);
+    edit::Memo& memo = made_memo();
+    memo.layers.remember(clips.layers, clips.layer_index);
+    memo.music.remember(clips.music, clips.music_index);
+    memo.effects.remember(clips.effects, clips.effect_index);
     bury_dropped();
 }
 
