@@ -16,6 +16,7 @@
 
 #include "kavro_os/process.h"
 #include "kavro_os/temp_folder.h"
+#include "kavro_test/processes.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -24,6 +25,8 @@ using kavro_os::process::Line;
 using kavro_os::process::RunOptions;
 using kavro_os::process::Stop;
 using kavro_os::process::Stream;
+using kavro_test::group_gone;
+using kavro_test::is_running;
 
 namespace {
 
@@ -33,43 +36,6 @@ Command shell(const std::string& script, kavro_os::process::Environment env = {{
     c.args = {"-c", script};
     c.env = std::move(env);
     return c;
-}
-
-// Processes of the group that still run (zombies waiting for a parent to reap them are no longer running).
-std::vector<pid_t> running_in_group(pid_t group) {
-    std::vector<pid_t> out;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        const auto name = entry.path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(stat.substr(close + 1));
-        char state = 0;
-        pid_t parent = 0, pgrp = 0;
-        rest >> state >> parent >> pgrp;
-        if (pgrp == group && state != 'Z' && state != 'X') out.push_back(std::stoi(name));
-    }
-    return out;
-}
-
-bool is_running(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
-}
-
-// Signals are delivered at once but a killed process takes a moment to go: wait for it, with a generous bound.
-bool group_gone(pid_t group) {
-    const auto until = std::chrono::steady_clock::now() + 20s;
-    while (!running_in_group(group).empty()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
 }
 
 struct Collected {
