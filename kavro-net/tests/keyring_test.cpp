@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <iostream>
 #include <string>
 #include <thread>
 
@@ -123,7 +122,7 @@ TEST(KeysInTheKeyring, StoredReadReplacedDeletedAndNeverInTheClear) {
     EXPECT_EQ(r->code, 0) << log;
     EXPECT_NE(log.find("[  PASSED  ] 1 test."), std::string::npos) << log;
     EXPECT_EQ(log.find("SKIPPED"), std::string::npos) << log;
-    std::cout << log; ASSERT_TRUE(group);
+    ASSERT_TRUE(group);
     EXPECT_TRUE(kavro_test::group_gone(*group)) << "the keyring session left processes behind";
 
     // The keyring kept the item in its own file, encrypted; no file and no line of output holds the key.
