@@ -116,6 +116,7 @@ TEST(KeysInTheKeyring, StoredReadReplacedDeletedAndNeverInTheClear) {
         log.append(line.text).append("\n");
         int g = 0;
         if (std::sscanf(std::string(line.text).c_str(), "keyring session group %d", &g) == 1) group = g;
+        return true;
     };
     const auto r = process::run(c, o);
     ASSERT_TRUE(r) << r.error().message << "\n" << log;

@@ -268,33 +268,40 @@ void Child::kill_group() const {
 
 namespace {
 
+using LineHandler = std::function<bool(const Line&)>;
+
+enum class Taken { Ok, TooLong, Ended };
+
 // The unfinished line of one output stream and the lines handed over from it.
 class LineSplitter {
   public:
     LineSplitter(Stream stream, std::size_t max_line) : stream_(stream), max_(max_line) {}
 
-    /// Takes bytes as read; false when a line grew past the bound.
-    bool take(const char* data, std::size_t n, const std::function<void(const Line&)>& on_line) {
+    /// Takes bytes as read and hands over the lines they complete.
+    Taken take(const char* data, std::size_t n, const LineHandler& on_line) {
         buf_.append(data, n);
         std::size_t start = 0;
         for (;;) {
             const auto nl = buf_.find('\n', scan_);
             if (nl == std::string::npos) break;
-            if (nl - start > max_) return false;
-            if (on_line) on_line(Line{stream_, std::string_view(buf_).substr(start, nl - start), true});
+            if (nl - start > max_) return Taken::TooLong;
+            if (on_line && !on_line(Line{stream_, std::string_view(buf_).substr(start, nl - start), true})) {
+                return Taken::Ended;
+            }
             start = nl + 1;
             scan_ = start;
         }
         buf_.erase(0, start);
         scan_ = buf_.size();
-        return buf_.size() <= max_;
+        return buf_.size() <= max_ ? Taken::Ok : Taken::TooLong;
     }
 
     /// The stream closed: a last line without a line break is handed over.
-    void finish(const std::function<void(const Line&)>& on_line) {
-        if (!buf_.empty() && on_line) on_line(Line{stream_, buf_, false});
+    Taken finish(const LineHandler& on_line) {
+        const bool go = buf_.empty() || !on_line || on_line(Line{stream_, buf_, false});
         buf_.clear();
         scan_ = 0;
+        return go ? Taken::Ok : Taken::Ended;
     }
 
   private:
@@ -304,22 +311,23 @@ class LineSplitter {
     std::size_t scan_ = 0;
 };
 
-enum class Drained { Open, Closed, TooLong };
+enum class Drained { Open, Closed, TooLong, Ended };
 
 // Reads what the pipe holds now.
-Drained drain(int fd, LineSplitter& lines, const std::function<void(const Line&)>& on_line) {
+Drained drain(int fd, LineSplitter& lines, const LineHandler& on_line) {
     char buf[64 * 1024];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n > 0) {
-            if (!lines.take(buf, static_cast<std::size_t>(n), on_line)) return Drained::TooLong;
+            const auto taken = lines.take(buf, static_cast<std::size_t>(n), on_line);
+            if (taken == Taken::TooLong) return Drained::TooLong;
+            if (taken == Taken::Ended) return Drained::Ended;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Drained::Open;
         // End of the stream, or a read error, which ends reading with what was read.
-        lines.finish(on_line);
-        return Drained::Closed;
+        return lines.finish(on_line) == Taken::Ended ? Drained::Ended : Drained::Closed;
     }
 }
 
@@ -376,6 +384,7 @@ tl::expected<Exit, Stopped> run(const Command& command, const RunOptions& option
                 return stop(Stop::LineTooLong,
                             fmt::format("The program wrote a line longer than {} bytes.", options.max_line_bytes));
             }
+            if (state == Drained::Ended) return stop(Stop::Ended, "The program was stopped.");
             if (state == Drained::Closed) {
                 fd == child.out_fd() ? child.close_out() : child.close_err();
             }

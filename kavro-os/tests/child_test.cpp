@@ -54,6 +54,7 @@ RunOptions collecting(Collected& c) {
         } else {
             c.err.emplace_back(line.text);
         }
+        return true;
     };
     return o;
 }
@@ -89,6 +90,7 @@ TEST(ChildRun, HandsOverEveryLineAsItArrives) {
     lo.on_line = [&](const Line& line) {
         live.out.emplace_back(line.text);
         if (line.text == "ready") std::ofstream(go) << "go";
+        return true;
     };
     const auto waited = kavro_os::process::run(
         shell("echo ready; while [ ! -e '" + go.string() + "' ]; do sleep 0.01; done; echo on"), lo);
@@ -175,12 +177,26 @@ TEST(ChildRun, CancelEndsTheTree) {
     o.on_line = [&](const Line& line) {
         c.out.emplace_back(line.text);
         if (c.out.size() == 3) cancel.store(true, std::memory_order_release);
+        return true;
     };
     const auto r = kavro_os::process::run(shell(HANGING_TREE), o);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().stop, Stop::Cancelled);
     ASSERT_EQ(c.out.size(), 3u);
     EXPECT_TRUE(group_gone(std::stoi(c.out[0])));
+
+    // The line handler can end the run itself.
+    Collected h;
+    auto ho = collecting(h);
+    ho.on_line = [&](const Line& line) {
+        h.out.emplace_back(line.text);
+        return h.out.size() < 3;
+    };
+    const auto ended = kavro_os::process::run(shell(HANGING_TREE), ho);
+    ASSERT_FALSE(ended);
+    EXPECT_EQ(ended.error().stop, Stop::Ended);
+    ASSERT_EQ(h.out.size(), 3u);
+    EXPECT_TRUE(group_gone(std::stoi(h.out[0])));
 
     // A flag set from another thread is seen too.
     std::atomic<bool> later{false};

@@ -142,6 +142,7 @@ enum class Stop {
     Cancelled,    ///< the cancel flag was set while it ran
     TimedOut,     ///< it ran longer than the time limit
     LineTooLong,  ///< it wrote a line longer than the bound
+    Ended,        ///< the line handler asked to end it
 };
 struct Stopped {
     Stop stop;
@@ -158,12 +159,14 @@ struct RunOptions {
     const std::atomic<bool>* cancel = nullptr;
     /// The longest line, in bytes without its line break, either stream may write.
     std::size_t max_line_bytes = std::size_t{1} << 20;
-    /// Called on the calling thread with each line as it arrives, lines of one stream in order.
-    std::function<void(const Line&)> on_line;
+    /// Called on the calling thread with each line as it arrives, lines of one stream in order. Returning false
+    /// ends the child's tree at once (the run then stops with `Stop::Ended`).
+    std::function<bool(const Line&)> on_line;
 };
 
 /// Runs the command to its end on the calling thread: writes the input, hands over each output line as it comes,
-/// and ends the child's whole tree when the cancel flag is set, the time limit passes or a line is too long. The
+/// and ends the child's whole tree when the cancel flag is set, the time limit passes, a line is too long or the
+/// line handler says so. The
 /// child's end when it exited by itself. Nothing of the child's group outlives the call: what is left of the group
 /// when the child exits is killed at once, and the output already written is then read to its end. Output streams
 /// that are not pipes are not read.
