@@ -313,10 +313,11 @@ class LineSplitter {
 
 enum class Drained { Open, Closed, TooLong, Ended };
 
-// Reads what the pipe holds now.
+// Reads what the pipe holds now, at most 1 MiB per call: a child that writes without pause must not keep the
+// run from looking at its cancel flag and its clock.
 Drained drain(int fd, LineSplitter& lines, const LineHandler& on_line) {
     char buf[64 * 1024];
-    for (;;) {
+    for (int reads = 0; reads < 16; ++reads) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n > 0) {
             const auto taken = lines.take(buf, static_cast<std::size_t>(n), on_line);
@@ -329,12 +330,14 @@ Drained drain(int fd, LineSplitter& lines, const LineHandler& on_line) {
         // End of the stream, or a read error, which ends reading with what was read.
         return lines.finish(on_line) == Taken::Ended ? Drained::Ended : Drained::Closed;
     }
+    return Drained::Open;
 }
 
 std::string seconds_text(std::chrono::nanoseconds t) {
     const double s = std::chrono::duration<double>(t).count();
-    return s == static_cast<double>(static_cast<long long>(s)) ? fmt::format("{}", static_cast<long long>(s))
-                                                               : fmt::format("{:.1f}", s);
+    if (s == 1.0) return "1 second";
+    return s == static_cast<double>(static_cast<long long>(s)) ? fmt::format("{} seconds", static_cast<long long>(s))
+                                                               : fmt::format("{:.1f} seconds", s);
 }
 
 }  // namespace
@@ -422,8 +425,8 @@ tl::expected<Exit, Stopped> run(const Command& command, const RunOptions& option
         }
         if (cancelled) return stop(Stop::Cancelled, "The program was stopped.");
         if (late) {
-            return stop(Stop::TimedOut, fmt::format("The program did not finish within {} seconds.",
-                                                    seconds_text(*options.time_limit)));
+            return stop(Stop::TimedOut,
+                        fmt::format("The program did not finish within {}.", seconds_text(*options.time_limit)));
         }
     }
     return *child.exit();

@@ -223,6 +223,18 @@ TEST(ChildRun, BadlyBehavedChildrenGiveOneErrorAndLeaveNothing) {
         ASSERT_EQ(c.out.size(), 1u);
         EXPECT_TRUE(group_gone(std::stoi(c.out[0])));
     }
+    // Writes without a pause: the limit is still looked at.
+    {
+        RunOptions o;
+        o.time_limit = 1s;
+        std::size_t lines = 0;
+        o.on_line = [&](const Line&) { return ++lines > 0; };
+        const auto r = kavro_os::process::run(shell("exec yes"), o);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().stop, Stop::TimedOut);
+        EXPECT_EQ(r.error().message, "The program did not finish within 1 second.");
+        EXPECT_GT(lines, 0u);
+    }
     // One line of 100 MB: refused at the bound, the writers killed.
     {
         Collected c;
