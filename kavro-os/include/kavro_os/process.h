@@ -166,10 +166,9 @@ struct RunOptions {
 
 /// Runs the command to its end on the calling thread: writes the input, hands over each output line as it comes,
 /// and ends the child's whole tree when the cancel flag is set, the time limit passes, a line is too long or the
-/// line handler says so. The
-/// child's end when it exited by itself. Nothing of the child's group outlives the call: what is left of the group
-/// when the child exits is killed at once, and the output already written is then read to its end. Output streams
-/// that are not pipes are not read.
+/// line handler says so. Gives the child's end when it exited by itself. Nothing of the child's group outlives the
+/// call: what is left of the group when the child exits is killed at once, and the output already written is then
+/// read to its end. Output streams that are not pipes are not read. Starts no thread.
 [[nodiscard]] tl::expected<Exit, Stopped> run(const Command& command, const RunOptions& options);
 
 /// The system's name and release ("Linux", "6.1.0-18-amd64"); the release is empty when it cannot be read.
