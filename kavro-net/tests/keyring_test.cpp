@@ -148,12 +148,18 @@ TEST(InKeyring, StoreReadReplaceDelete) {
     std::printf("keyring session group %d\n", static_cast<int>(::getpgrp()));
     std::fflush(stdout);
 
-    // The daemon was started in the background just before this program: wait for it to take its bus name.
+    // The daemon was started in the background just before this program: wait for it to take its bus name and
+    // to have its login keyring ready for items.
     const auto until = std::chrono::steady_clock::now() + 60s;
-    while (!kavro_os::secrets::secret_service_answers()) {
+    const auto keyring = kavro_os::secrets::secret_service();
+    const kavro_os::secrets::ItemName probe{SERVICE, "ready"};
+    while (!kavro_os::secrets::secret_service_answers() || !keyring->write(probe, "ready")) {
         ASSERT_LT(std::chrono::steady_clock::now(), until) << "no Secret Service answered";
         std::this_thread::sleep_for(20ms);
     }
+    ASSERT_TRUE(keyring->remove(probe));
+    ASSERT_TRUE(keyring->read(probe));
+    EXPECT_FALSE(*keyring->read(probe));
 
     auto item = kavro_net::store::open_secret_item(SERVICE, "keys");
     ASSERT_EQ(item.keeping, kavro_net::store::Keeping::Keyring);
