@@ -348,6 +348,7 @@ tl::expected<Exit, Stopped> run(const Command& command, const RunOptions& option
     Child& child = *started;
     const auto start = Clock::now();
 
+    std::optional<Clock::time_point> exited_at;
     std::size_t input_at = 0;
     if (child.in_fd() >= 0 && options.input.empty()) child.close_in();
     LineSplitter out_lines(Stream::Out, options.max_line_bytes);
@@ -411,6 +412,7 @@ tl::expected<Exit, Stopped> run(const Command& command, const RunOptions& option
             if (*now) {
                 // The child ended by itself: nothing it left behind in its group may outlive the run, and the
                 // output already written is still read to its end.
+                exited_at = Clock::now();
                 child.kill_group();
                 child.close_in();
                 continue;
@@ -419,8 +421,9 @@ tl::expected<Exit, Stopped> run(const Command& command, const RunOptions& option
         const bool cancelled = options.cancel != nullptr && options.cancel->load(std::memory_order_acquire);
         const bool late = options.time_limit && Clock::now() - start > *options.time_limit;
         if (exited) {
-            // Only a process that left our group can still hold the output open; the exit stands.
-            if (cancelled || late) break;
+            // Only a process that left the group (a daemon of the child's) can still hold the output open: it is
+            // read for a moment more, then the exit stands.
+            if (cancelled || late || Clock::now() - *exited_at > 1s) break;
             continue;
         }
         if (cancelled) return stop(Stop::Cancelled, "The program was stopped.");

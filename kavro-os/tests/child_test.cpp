@@ -259,6 +259,19 @@ TEST(ChildRun, BadlyBehavedChildrenGiveOneErrorAndLeaveNothing) {
         ASSERT_EQ(c.out.size(), 2u);
         EXPECT_TRUE(group_gone(std::stoi(c.out[0])));
     }
+    // Exits, leaving a daemon of its own session that keeps the output open: the exit still comes back (no time
+    // limit here, so holding on for the daemon would never return).
+    {
+        Collected c;
+        auto o = collecting(c);
+        o.time_limit.reset();
+        const auto r = kavro_os::process::run(shell("setsid sleep 1000 & echo $!"), o);
+        ASSERT_EQ(c.out.size(), 1u);
+        const pid_t daemon = std::stoi(c.out[0]);
+        ::kill(daemon, SIGKILL);
+        ASSERT_TRUE(r) << r.error().message;
+        EXPECT_EQ(r->code, 0);
+    }
 }
 
 TEST(ChildRun, PassesOnlyTheAllowedEnvironment) {

@@ -168,7 +168,8 @@ struct RunOptions {
 /// and ends the child's whole tree when the cancel flag is set, the time limit passes, a line is too long or the
 /// line handler says so. Gives the child's end when it exited by itself. Nothing of the child's group outlives the
 /// call: what is left of the group when the child exits is killed at once, and the output already written is then
-/// read to its end. Output streams that are not pipes are not read. Starts no thread.
+/// read to its end (a process that left the group and holds the output open is waited for one second at most).
+/// Output streams that are not pipes are not read. Starts no thread.
 [[nodiscard]] tl::expected<Exit, Stopped> run(const Command& command, const RunOptions& options);
 
 /// The system's name and release ("Linux", "6.1.0-18-amd64"); the release is empty when it cannot be read.
