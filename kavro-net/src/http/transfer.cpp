@@ -267,6 +267,8 @@ bool configure(CURL* easy, const Exchange& ex, Progress& progress, Slist& header
     if (ex.proxy != nullptr && !ex.proxy->empty()) {
         set(CURLOPT_PROXY, ex.proxy->c_str());
         set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        // No host bypasses a proxy given here, whatever the environment's no_proxy says.
+        set(CURLOPT_NOPROXY, "");
     }
 
     for (const auto& [name, value] : request.headers) headers = append(std::move(headers), header_line(name, value));
@@ -355,6 +357,7 @@ tl::expected<HttpReply, Failure> Channels::run(const Exchange& ex, std::stop_tok
     curl_easy_getinfo(channel->easy, CURLINFO_RESPONSE_CODE, &status);
     // A handle whose transfer was cut may still hold the settings of this request; it is reset when taken.
     impl_->give_back(std::move(channel));
+    if (ex.head_status != nullptr) *ex.head_status = progress.head.status() >= 200 ? progress.head.status() : 0;
 
     if (stop.stop_requested()) return tl::make_unexpected(Failure::Stopped);
     if (progress.head_only) {

@@ -43,6 +43,8 @@ struct Exchange {
     std::optional<Address> only;
     const std::filesystem::path* ca_file = nullptr;
     const std::string* proxy = nullptr;
+    /// When set, receives the answer's final status, also when the exchange then fails (0 when none came).
+    std::uint16_t* head_status = nullptr;
 };
 
 /// The connection state one client keeps between calls: idle curl handles with their connection pools, and the
