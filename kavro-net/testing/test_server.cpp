@@ -209,6 +209,8 @@ TestServer::TestServer(ServerOptions options) : impl_(std::make_unique<Impl>()) 
         im.server = std::make_unique<httplib::Server>();
     }
     if (!im.server->is_valid()) throw std::runtime_error("test server: not valid");
+    // Without it, a head and a body written apart wait out the client's delayed acknowledgement (40 ms each).
+    im.server->set_tcp_nodelay(true);
     im.server->set_keep_alive_max_count(100000);
     im.server->set_keep_alive_timeout(30);
     im.add_builtin_routes();
