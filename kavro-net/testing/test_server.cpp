@@ -78,6 +78,7 @@ struct TestServer::Impl {
     std::map<std::string, Asked, std::less<>> last;
     std::size_t total = 0;
     bool released = false;
+    bool listening_ended = false;
     std::atomic<bool> stopping{false};
 
     void record(const httplib::Request& req) {
@@ -220,10 +221,25 @@ TestServer::TestServer(ServerOptions options) : impl_(std::make_unique<Impl>()) 
         im.port = im.server->bind_to_port(im.options.host, im.options.port) ? im.options.port : -1;
     }
     if (im.port <= 0) throw std::runtime_error("test server: cannot bind " + im.options.host);
-    im.thread = std::thread([server = im.server.get()] { server->listen_after_bind(); });
-    // The listening loop marks itself running once it polls the bound socket; connections made before that wait
-    // in the backlog anyway.
-    while (!im.server->is_running()) std::this_thread::yield();
+    im.thread = std::thread([&im] {
+        im.server->listen_after_bind();
+        std::lock_guard lock(im.mutex);
+        im.listening_ended = true;
+        im.changed.notify_all();
+    });
+    // The listening loop marks itself running once it polls the bound socket (connections made before that wait
+    // in the backlog anyway); a loop that ended at once is a server that cannot serve.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!im.server->is_running()) {
+        std::unique_lock lock(im.mutex);
+        if (im.changed.wait_for(lock, std::chrono::milliseconds(1), [&] { return im.listening_ended; }) ||
+            std::chrono::steady_clock::now() > give_up) {
+            lock.unlock();
+            im.server->stop();
+            im.thread.join();
+            throw std::runtime_error("test server: its listening loop ended before serving");
+        }
+    }
 }
 
 TestServer::~TestServer() {
