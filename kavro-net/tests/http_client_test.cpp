@@ -399,6 +399,25 @@ TEST(HttpClient, RetriesOtherAddressesAndPinsTheOneThatAnswers) {
     EXPECT_EQ(server.hits("/bytes/10"), 5u);
 }
 
+TEST(HttpClient, MovesAPinThatStopsAnsweringToAnotherAddress) {
+    auto first = std::make_unique<TestServer>(ServerOptions{.host = "127.0.0.3"});
+    const std::uint16_t port = first->port();
+    TestServer second(ServerOptions{.host = "127.0.0.4", .port = port});
+    HttpClient client(HttpOptions{.timeout = 10s, .lookup = [](const std::string&, std::uint16_t p) {
+                                      return std::vector<Address>{{"127.0.0.3", p}, {"127.0.0.4", p}};
+                                  }});
+    const std::string url = "http://localhost:" + std::to_string(port) + "/bytes/10";
+    ASSERT_TRUE(client.send(get(url)).has_value());
+    EXPECT_EQ(client.pinned("localhost"), (Address{"127.0.0.3", port}));
+    EXPECT_EQ(second.total_hits(), 0u);
+
+    // The pinned address goes away: the failed pin is dropped and not tried again; the other address takes over.
+    first.reset();
+    ASSERT_TRUE(client.send(get(url)).has_value());
+    EXPECT_EQ(client.pinned("localhost"), (Address{"127.0.0.4", port}));
+    EXPECT_EQ(second.hits("/bytes/10"), 1u);
+}
+
 TEST(HttpClient, GivesUpAfterFiveAttemptsAndLeavesNoPin) {
     // Six addresses of one port that accept and close at once.
     std::vector<std::unique_ptr<RawServer>> dead;
