@@ -101,6 +101,13 @@ TEST(SoundInfo, RateAndDuration) {
     EXPECT_EQ((*info)->rate, 48'000u);
     ASSERT_TRUE((*info)->duration.has_value());
     EXPECT_NEAR(*(*info)->duration, 2.0, 1e-3);
+    EXPECT_EQ((*info)->channels, 2u);
+    // Each stream as the decoder picks it: the first of two_tracks is mono, the second stereo.
+    const auto first = sound_info(media_test::two_tracks(), 0);
+    const auto second = sound_info(media_test::two_tracks(), 1);
+    ASSERT_TRUE(first && *first && second && *second);
+    EXPECT_EQ((*first)->channels, 1u);
+    EXPECT_EQ((*second)->channels, 2u);
 }
 
 TEST(SoundTracks, LabelsAndTrackChoice) {
