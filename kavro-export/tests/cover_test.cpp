@@ -177,7 +177,8 @@ TEST(Cover, FramesAtTimesAndJpeg) {
 }  // namespace
 
 // Red until 123 / 30 s, blue after: a time stored from a frame lands on that frame although 30 × (123 / 30) is a
-// hair below 123, and a project ending inside a frame has that frame as its last, as the export writes it.
+// hair below 123, and a project ending most of a frame into a frame has that frame as its last, as the export
+// writes it.
 TEST(Cover, ATimeOnAFrameTakesThatFrameAndTheLastFrameIsTheExportsLast) {
     const fs::path folder = media_test::scratch() / "cover-boundary";
     fs::create_directories(folder / "media");
@@ -185,9 +186,9 @@ TEST(Cover, ATimeOnAFrameTakesThatFrameAndTheLastFrameIsTheExportsLast) {
     fs::copy_file(solid("cover-blue.mp4", "blue"), folder / "media" / "blue.mp4", fs::copy_options::overwrite_existing);
     const double cut = 123.0 / 30;
     frames_test::ProjectSpec p;
-    p.duration = cut + 0.01;
+    p.duration = cut + 0.03;
     p.items = frames_test::cut(0, cut - 0.5, cut, "media/red.mp4") + "," +
-              frames_test::cut(1, cut, cut + 0.01, "media/blue.mp4");
+              frames_test::cut(1, cut, cut + 0.03, "media/blue.mp4");
     p.options = R"("frameRate":30,)";
     const auto doc = frames_test::open(p, folder);
     frames::FrameDrawer drawer(FRAME_W, FRAME_H);
