@@ -483,6 +483,26 @@ TEST_F(StickersGui, ShapeAndStickerPanelsHaveLayerCardsAndAMotionTab) {
               kavro_core::looks::Blend::Multiply);
 }
 
+TEST_F(StickersGui, ATextGraphicLayerOpensTheStickerPanel) {
+    open({},
+         R"({"id":"o1","lane":0,"start":0,"end":8,"visual":{"id":"words","kind":"image","pexelsId":0,)"
+         R"("sourceUrl":"","thumbnailUrl":"","localPath":"","width":512,"height":256,"creatorName":"Hello",)"
+         R"("graphic":{"kind":"text","text":"Hello","color":"#ffffff"}},"videoOffset":0})");
+    ASSERT_EQ(state->doc.overlays.size(), 1U);
+    state->seek(1);
+    state->editing.pick.overlay = "o1";
+    frames(2);
+    EXPECT_EQ(node("Sticker settings come with a later build."), nullptr);
+    EXPECT_NE(node("Hello"), nullptr) << "the sticker page names the layer";
+    EXPECT_NE(node("Motion"), nullptr);
+    // Its layer cards work as a sticker's do: one step each.
+    const std::size_t before = steps();
+    click("Multiply");
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(kavro_core::looks::blend_of(*state->target_extra(editor::details::Layer{"o1"})),
+              kavro_core::looks::Blend::Multiply);
+}
+
 TEST_F(StickersGui, AShapePictureIsChangedFromTheShapePanelAndBecomesALiveShape) {
     open(
         {},
