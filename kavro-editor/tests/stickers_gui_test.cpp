@@ -834,7 +834,10 @@ TEST_F(StickersGui, ChosenPicturesBecomeASequenceInTheirNumbersOrder) {
         write(file, *kavro_media::picture::png(p));
         chosen.push_back(file);
     }
-    write(folder / "notes.txt", "not a picture");
+    {
+        std::ofstream notes(folder / "notes.txt");
+        notes << "not a picture";
+    }
     chosen.push_back(folder / "notes.txt");
     open(chosen);
     state->seek(1);
