@@ -136,6 +136,38 @@ TEST_F(AllMedia, ARenamedFileIsMarkedMissingAndRelinkedEverywhereInOneStep) {
     EXPECT_EQ(state().snapshot(), before) << "one step took every use back";
 }
 
+TEST_F(AllMedia, ThePicturePageOfACutWithAMissingFileFindsItForEveryUse) {
+    start_on_store(data, Dialogs::canned({clip, picture}, std::nullopt));
+    click("choose files");
+    step();
+    ASSERT_NE(app->editor(), nullptr);
+    const auto clip_visual = *state().doc.project.items[0].shot().visual;
+    ASSERT_TRUE(state().add_to_own_video({clip_visual}, std::nullopt, 3));
+    ASSERT_TRUE(state().add_overlay(clip_visual, std::nullopt, 0).has_value());
+    constexpr std::string_view SAID = "This visual could not be loaded. Pick another one below, or use your own file.";
+    state().editing.pick = {};
+    state().editing.pick.cut = 0;
+    step();
+    step();
+    ASSERT_TRUE(shown("Cut 1") && shown("Transform")) << "the cut's Picture page is shown";
+    EXPECT_FALSE(shown(SAID)) << "a file that is there has no card";
+
+    fs::rename(file_of(0), file_of(0).parent_path() / "renamed.mp4");
+    step();
+    ASSERT_TRUE(shown(SAID)) << "the Picture page says the file is missing";
+    app->set_dialogs(Dialogs::canned({longer}, std::nullopt));
+    click("Find file\u2026");
+    settle();
+    EXPECT_TRUE(toasted("The file is used in 3 places.")) << ::testing::PrintToString(toast_texts());
+    const auto& items = state().doc.project.items;
+    EXPECT_NE(items[0].shot().visual->id, clip_visual.id);
+    EXPECT_EQ(items[2].shot().visual->id, items[0].shot().visual->id);
+    EXPECT_EQ(state().doc.overlays[0].visual.id, items[0].shot().visual->id) << "the layer's use too";
+    EXPECT_TRUE(fs::is_regular_file(file_of(0)));
+    step();
+    EXPECT_FALSE(shown(SAID));
+}
+
 TEST_F(AllMedia, SearchKindsAndStars) {
     start_on_store(data, Dialogs::canned({clip, picture}, std::nullopt));
     click("choose files");

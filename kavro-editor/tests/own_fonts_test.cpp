@@ -76,5 +76,24 @@ TEST_F(OwnFonts, ARefusedImportNamesTheFileAndKeepsNothing) {
     EXPECT_TRUE(kavro_text::fonts::own::list_own_fonts(ui.fonts_folder).empty());
 }
 
+TEST_F(OwnFonts, SeveralFilesImportTogetherEachFamilyOnceAndEachRefusalSaid) {
+    const fs::path dejavu = "/usr/share/fonts/truetype/dejavu/";
+    for (const char* file : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSerif.ttf"}) {
+        if (!fs::is_regular_file(dejavu / file)) GTEST_SKIP() << "no " << file << " on this system";
+    }
+    kavro_text::test::WithTextWorld world{kavro_text::test::dejavu_book()};
+    write(root / "notes.ttf", "just some words, no font");
+    const auto got =
+        text::import_font_files(ui, {dejavu / "DejaVuSerif.ttf", root / "notes.ttf", dejavu / "DejaVuSans-Bold.ttf",
+                                     root / "gone.otf", dejavu / "DejaVuSans.ttf"});
+    ASSERT_EQ(got.families.size(), 2U) << "the bold and regular faces add one family";
+    EXPECT_EQ(got.families[0], "DejaVu Serif");
+    EXPECT_EQ(got.families[1], "DejaVu Sans Own") << "named apart from the family the program carries";
+    EXPECT_EQ(got.errors, (std::vector<std::string>{"notes.ttf: This file is not a font (TTF, OTF, WOFF or WOFF2).",
+                                                    "gone.otf: This font file is damaged."}));
+    EXPECT_EQ(text::own_families(ui), got.families) << "the own fonts list is read again";
+    EXPECT_TRUE(text::import_font_files(ui, {}).families.empty());
+}
+
 }  // namespace
 }  // namespace own_fonts_test

@@ -275,3 +275,32 @@ TEST_F(PlayerScreen, TheSecondScreenShowsThePreviewUntilItsWindowIsClosed) {
     frame();
     EXPECT_TRUE(window.second_shown.has_value()) << "the row opens it again";
 }
+
+TEST_F(PlayerScreen, TheHeaderNamesTheRowsThePreviewLeavesOut) {
+    using editor::TrackId;
+    using editor::TrackSwitch;
+    EXPECT_EQ(editor::player_row::row_notes(state->editing), "") << "nothing hidden or muted: no note";
+    struct Case {
+        TrackSwitch what;
+        TrackId row;
+        const char* notes;
+    };
+    const Case cases[] = {
+        {TrackSwitch::Mute, {TrackId::Kind::Music, 1}, "Preview: Music 2 muted"},
+        {TrackSwitch::Hide, {TrackId::Kind::Captions, 0}, "Preview: Captions hidden \u00b7 Music 2 muted"},
+        {TrackSwitch::Hide,
+         {TrackId::Kind::Overlay, 0},
+         "Preview: Captions hidden \u00b7 Music 2 muted \u00b7 Overlay 1 hidden"},
+        {TrackSwitch::Lock,
+         {TrackId::Kind::Main, 0},
+         "Preview: Captions hidden \u00b7 Music 2 muted \u00b7 Overlay 1 hidden"},
+        {TrackSwitch::Mute, {TrackId::Kind::Music, 1}, "Preview: Captions hidden \u00b7 Overlay 1 hidden"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.notes);
+        state->toggle_track(c.what, c.row);
+        frame();
+        EXPECT_EQ(editor::player_row::row_notes(state->editing), c.notes);
+        EXPECT_NE(app->a11y().find_label(c.notes), nullptr) << "shown in the player's header";
+    }
+}

@@ -343,3 +343,19 @@ TEST_F(SettingsDialog, ModifyOpensItAndSaveChangesShapeAndRateAsUndoableSteps) {
     EXPECT_EQ(state.doc.project.options.frame, std::nullopt);
     EXPECT_EQ(state.editing.pending_steps.size(), 2u);
 }
+
+TEST(ProjectSettings, ALyricVideoRefusesAFrameChangeWithItsSentence) {
+    auto state = editor_of("own", LANDSCAPE);
+    ASSERT_NE(state, nullptr);
+    state->doc.project.kind = kavro_core::model::Kind::Lyric;
+    const auto options = state->doc.project.options;
+    for (const char* shape : {"1:1", "16:9"}) {
+        SCOPED_TRACE(shape);
+        state->messages.clear();
+        EXPECT_FALSE(state->change_frame(shape, json::Value(json::Object{{"background", "black"}})));
+        ASSERT_FALSE(state->messages.empty());
+        EXPECT_EQ(state->messages.back(), "A lyric video stays 9:16 — its screens are drawn for that frame.");
+        EXPECT_EQ(state->doc.project.options, options);
+        EXPECT_TRUE(state->editing.pending_steps.empty());
+    }
+}

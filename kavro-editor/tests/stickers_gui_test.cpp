@@ -483,6 +483,25 @@ TEST_F(StickersGui, ShapeAndStickerPanelsHaveLayerCardsAndAMotionTab) {
               kavro_core::looks::Blend::Multiply);
 }
 
+TEST_F(StickersGui, ATextGraphicLayerOpensTheStickerPanel) {
+    open({}, R"({"id":"o1","lane":0,"start":0,"end":8,"visual":{"id":"words","kind":"image","pexelsId":0,)"
+             R"("sourceUrl":"","thumbnailUrl":"","localPath":"","width":512,"height":256,"creatorName":"Hello",)"
+             R"("graphic":{"kind":"text","text":"Hello","color":"#ffffff"}},"videoOffset":0})");
+    ASSERT_EQ(state->doc.overlays.size(), 1U);
+    state->seek(1);
+    state->editing.pick.overlay = "o1";
+    frames(2);
+    EXPECT_EQ(node("Sticker settings come with a later build."), nullptr);
+    EXPECT_NE(node("Hello"), nullptr) << "the sticker page names the layer";
+    EXPECT_NE(node("Motion"), nullptr);
+    // Its layer cards work as a sticker's do: one step each.
+    const std::size_t before = steps();
+    click("Multiply");
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(kavro_core::looks::blend_of(*state->target_extra(editor::details::Layer{"o1"})),
+              kavro_core::looks::Blend::Multiply);
+}
+
 TEST_F(StickersGui, AShapePictureIsChangedFromTheShapePanelAndBecomesALiveShape) {
     open(
         {},
@@ -778,9 +797,9 @@ TEST_F(StickersGui, ThirtyNumberedPicturesBecomeAnAnimatedSticker) {
     state->seek(2);
     click("Stickers");
     click("Yours");
-    const auto* button = node("Picture sequence\u2026", Role::Button);
-    ASSERT_NE(button, nullptr);
-    window.click(drive, button->bounds.center_x(), button->bounds.center_y());
+    EXPECT_EQ(node("Choose a folder\u2026", Role::Button), nullptr) << "the sequence options show when asked for";
+    click("Picture sequence\u2026");
+    click("Choose a folder\u2026");
     const auto making = state->stickers_ui.making;
     ASSERT_NE(making, nullptr) << "the sticker is made on a worker";
     EXPECT_EQ(making->pictures, 30U);
@@ -796,6 +815,44 @@ TEST_F(StickersGui, ThirtyNumberedPicturesBecomeAnAnimatedSticker) {
         << "the made file was taken into the project and its folder removed";
     settle();
     EXPECT_GT(ink_pixels(), 300) << "the sequence sticker is in the preview";
+}
+
+TEST_F(StickersGui, ChosenPicturesBecomeASequenceInTheirNumbersOrder) {
+    // Red for the odd numbers, blue for the even; chosen out of order, with a file that is no picture.
+    const fs::path folder = data / "in" / "picked";
+    std::deque<fs::path> chosen;
+    for (const int i : {3, 1, 2}) {
+        kavro_media::picture::Picture p;
+        p.width = 32;
+        p.height = 32;
+        p.rgba.assign(32 * 32 * 4, 255);
+        for (std::size_t k = 0; k < p.rgba.size(); k += 4) {
+            p.rgba[k + 1] = 0;
+            p.rgba[k + (i % 2 == 1 ? 2 : 0)] = 0;
+        }
+        const fs::path file = folder / fmt::format("spin {}.png", i);
+        write(file, *kavro_media::picture::png(p));
+        chosen.push_back(file);
+    }
+    {
+        std::ofstream notes(folder / "notes.txt");
+        notes << "not a picture";
+    }
+    chosen.push_back(folder / "notes.txt");
+    open(chosen);
+    state->seek(1);
+    click("Stickers");
+    click("Yours");
+    click("Picture sequence\u2026");
+    click("Choose pictures\u2026");
+    const auto making = state->stickers_ui.making;
+    ASSERT_NE(making, nullptr) << "the chosen files start the maker";
+    EXPECT_EQ(making->pictures, 3U) << "only pictures are counted";
+    (void)frames_until([this] { return state->stickers_ui.making == nullptr; });
+    ASSERT_FALSE(state->stickers_ui.making) << "the worker never answered";
+    ASSERT_EQ(state->doc.overlays.size(), 1U);
+    EXPECT_EQ(last_label(), "Added spin on Overlay 1") << "named after the first picture, its number dropped";
+    EXPECT_EQ(editor::stickers::sticker_play(*state, state->doc.overlays[0].id), editor::stickers::Play::Repeat);
 }
 
 // The likeness of two RGBA pictures of one size over their colour channels, in dB (99 when equal, 0 when the sizes

@@ -1440,19 +1440,22 @@ TEST_F(TitlesGui, ADamagedOrHugeFontFileIsRefusedWithOneSentence) {
     click("Text");
     add_title();
     const std::string family = item().typography.font_family;
-    for (const char* what : {"broken.ttf", "huge.ttf"}) {
+    // Both files are chosen at once: each refusal is its own sentence, naming its file.
+    if (node("Import a font\u2026") == nullptr) click(item().typography.font_family);
+    click("Import a font\u2026");
+    frames(2);
+    const auto& toasts = app->toasts();
+    ASSERT_GE(toasts.size(), 2U);
+    for (std::size_t k = 0; k < 2; ++k) {
+        const char* what = k == 0 ? "broken.ttf" : "huge.ttf";
         SCOPED_TRACE(what);
-        if (node("Import a font\u2026") == nullptr) click(item().typography.font_family);
-        click("Import a font\u2026");
-        frames(2);
-        ASSERT_FALSE(app->toasts().empty());
-        const std::string said = app->toasts().back().text;
+        const std::string said = toasts[toasts.size() - 2 + k].text;
         const std::string named = std::string(what) + ": ";
         ASSERT_TRUE(said.starts_with(named)) << "the refused file is named: " << said;
         EXPECT_EQ(std::count(said.begin() + static_cast<std::ptrdiff_t>(named.size()), said.end(), '.'), 1) << said;
-        EXPECT_TRUE(kavro_text::fonts::own::list_own_fonts(state->text_ui.fonts_folder).empty()) << "nothing kept";
-        EXPECT_EQ(item().typography.font_family, family) << "the title keeps its font";
     }
+    EXPECT_TRUE(kavro_text::fonts::own::list_own_fonts(state->text_ui.fonts_folder).empty()) << "nothing kept";
+    EXPECT_EQ(item().typography.font_family, family) << "the title keeps its font";
     EXPECT_EQ(app->toasts().back().text, "huge.ttf: This font file is too big (15 MB at most).");
 }
 

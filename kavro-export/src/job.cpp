@@ -12,6 +12,7 @@
 #include "kavro_export/gif.h"
 #include "kavro_export/sound.h"
 #include "kavro_media/encode.h"
+#include "kavro_render/effects.h"
 #include "kavro_render/frames.h"
 #include "kavro_render/sources.h"
 #include "kavro_text/captions/cues.h"
@@ -499,6 +500,10 @@ tl::expected<ExportResult, ExportError> run_with(const ExportJob& job, std::opti
     if (frames <= 0)
         return tl::make_unexpected(ExportError::failed("The project is empty: there is nothing to export."));
     add_sound(job, input);
+    if (s.video) {
+        result.effects =
+            kavro_render::effects::effects_not_kept(job.doc.effects, input.first / input.fps, input.end / input.fps);
+    }
 
     const auto [gif_first, gif_end] = frame_span(s.gif_fps, job.doc.project.duration, range);
     const auto video_units = static_cast<std::uint64_t>(s.video ? frames : 0);

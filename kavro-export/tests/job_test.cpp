@@ -234,6 +234,44 @@ TEST(ExportJob, MissingMediaIsNamedAndDrawnBlack) {
     EXPECT_LT(last[0], 20);
 }
 
+TEST(ExportJob, EffectsThisComputerDoesNotKeepAreListedInTheResult) {
+    DissolveWithMusic fx("not-kept");
+    frames_test::ProjectSpec p;
+    p.duration = 3;
+    p.items = frames_test::cut(0, 0, 1.5, "media/a.mp4") + "," + frames_test::cut(1, 1.5, 3, "media/b.mp4");
+    p.extra = R"("effects":[{"id":"e1","lane":0,"start":0.2,"end":1,"effect":"ghost-glow","intensity":70,)"
+              R"("speed":100,"applyTo":"all"},{"id":"e2","lane":1,"start":1,"end":1.4,"effect":"qm:gone",)"
+              R"("intensity":70,"speed":100,"applyTo":"main"},{"id":"e3","lane":0,"start":2,"end":3,)"
+              R"("effect":"ghost-glow","intensity":70,"speed":100,"applyTo":"all"},{"id":"e4","lane":2,)"
+              R"("start":2.5,"end":3,"effect":"late-shine","intensity":70,"speed":100,"applyTo":"all"}],)";
+    p.options = R"("frameRate":30,)";
+    fx.job.doc = frames_test::open(p, fx.project);
+    ASSERT_EQ(fx.job.doc.effects.size(), 4U);
+    struct Case {
+        const char* name;
+        std::optional<std::pair<double, double>> range;
+        std::vector<std::string> effects;
+    };
+    const Case cases[] = {
+        {"the whole project", std::nullopt, {"ghost-glow", "qm:gone", "late-shine"}},
+        {"a range before the last effect", std::pair{0.0, 2.4}, {"ghost-glow", "qm:gone"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx.job.range = c.range;
+        auto r = run(fx.job);
+        ASSERT_TRUE(r) << r.error().debug();
+        EXPECT_TRUE(r->video) << "the video is still made, without the effects";
+        EXPECT_EQ(r->effects, c.effects);
+    }
+    fx.job.range.reset();
+    fx.job.settings.video = false;
+    fx.job.settings.audio = true;
+    auto sound_only = run(fx.job);
+    ASSERT_TRUE(sound_only) << sound_only.error().debug();
+    EXPECT_TRUE(sound_only->effects.empty()) << "a file without pictures leaves no effect out";
+}
+
 TEST(ExportJob, OtherPicturesGoThroughTheGpuRenderer) {
     DissolveWithMusic fx("gpu");
     // A 4:3 clip in a 16:9 frame is scaled to cover it: not a plain full-frame picture.

@@ -6,6 +6,7 @@
 #include "kavro_render/effects.h"
 #include "kavro_render/plan/layer.h"
 #include "kavro_render/plan/planner.h"
+#include "library_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,50 @@ TEST(EnginePass, FiltersOfClipsAndFilterLayers) {
     // Without an installed library nothing is drawn and no clip fails.
     kavro_qm::library::set_library(nullptr);
     EXPECT_FALSE(frame_pass(engine_clip("qm:soft"), 60, 30, NO_ENGINE_LUTS));
+}
+
+TEST(EffectsNotKept, NamesEachUndrawableEffectInTheSpanOnce) {
+    const EnginePresets engine({SOFT, WARM});
+    const test::LibraryGuard kept({R"({"kind": "effect", "name": "Glow", "appId": "lab:glow", "data": {
+        "shader": "vec4 effect(vec2 uv) { return vec4(uv, 0.0, 1.0); }",
+        "impl": {"kind": "webgl", "id": "glow", "parameters": []}}})"});
+    auto at = [](std::string effect, double start, double end) {
+        EffectClip c = engine_clip(std::move(effect));
+        c.start = start;
+        c.end = end;
+        return c;
+    };
+    EffectClip off = at("lab:switched-off", 0, 4);
+    off.off = true;
+    EffectClip layer = at("lab:a-layer", 0, 4);
+    layer.kind = kavro_core::effects::LayerKind::Adjust;
+    const kavro_core::lists::List<EffectClip> clips = {
+        at("lab:ghost", 0, 1),
+        at("lab:glow", 0, 4),
+        at("qm:soft", 0, 4),
+        at("qm:gone", 1, 2),
+        at("lab:ghost", 2, 3),
+        at("qm:warm", 0, 4),
+        off,
+        layer,
+        at("lab:late", 3.5, 4),
+        at("lab:early", 0, 0.5),
+    };
+    struct Case {
+        double from, to;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        // A filter preset is not an effect the engine can draw over the frame, so a clip naming one cannot be kept.
+        {0, 4, {"lab:ghost", "qm:gone", "qm:warm", "lab:late", "lab:early"}},
+        {0.5, 3.5, {"lab:ghost", "qm:gone", "qm:warm"}},
+        {2.5, 3, {"lab:ghost", "qm:warm"}},
+        {4, 5, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << "–" << c.to);
+        EXPECT_EQ(effects::effects_not_kept(clips, c.from, c.to), c.names);
+    }
 }
 
 }  // namespace

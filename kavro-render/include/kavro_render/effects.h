@@ -64,6 +64,12 @@ struct QmDraw {
 /// The draw's effect resolved against its preset in the installed engine library; none when it does not resolve.
 [[nodiscard]] std::optional<kavro_qm::effects::ResolvedItem> qm_item(const QmDraw& draw);
 
+/// The names of the effects the clips use between `from` and `to` seconds that neither the library of kept effects
+/// nor the engine's library can draw on this computer: each name once, in order of first use. Adjust and filter
+/// layers and clips that are off are not counted.
+[[nodiscard]] std::vector<std::string> effects_not_kept(
+    const kavro_core::lists::List<kavro_core::effects::EffectClip>& clips, double from, double to);
+
 /// Shared parts compare by the value they point to.
 template <class T>
 bool same_shared(const std::shared_ptr<const T>& a, const std::shared_ptr<const T>& b) {

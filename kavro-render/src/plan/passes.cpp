@@ -2,6 +2,8 @@
 #include "kavro_core/effects.h"
 #include "kavro_core/keyframes.h"
 #include "kavro_core/looks/mask.h"
+#include "kavro_qm/effects/resolve.h"
+#include "kavro_qm/library.h"
 #include "kavro_render/colour/adjust.h"
 #include "kavro_render/colour/filter.h"
 #include "kavro_render/effects.h"
@@ -49,6 +51,22 @@ std::optional<EffectDraw> effect_draw(const kavro_core::effects::EffectClip& cli
     draw.progress = unit((t - clip.start) / std::max(1 / fps, clip.end - clip.start));
     if (auto m = kavro_core::looks::mask_of(clip.extra); m && !m->custom_empty()) draw.mask = std::move(m);
     return draw;
+}
+
+std::vector<std::string> effects_not_kept(const kavro_core::lists::List<kavro_core::effects::EffectClip>& clips,
+                                          double from, double to) {
+    std::vector<std::string> out;
+    const auto kept = lab::library();
+    for (const auto& clip : clips) {
+        if (clip.kind || clip.off || !(clip.end > from && clip.start < to)) continue;
+        if (kept->effect(clip.effect) != nullptr || std::find(out.begin(), out.end(), clip.effect) != out.end())
+            continue;
+        if (const auto preset = kavro_qm::library::library()->effect(clip.effect);
+            preset && kavro_qm::effects::resolve::resolve_item(*preset, {}, "normal", 1, 1, 1))
+            continue;
+        out.push_back(clip.effect);
+    }
+    return out;
 }
 
 }  // namespace effects

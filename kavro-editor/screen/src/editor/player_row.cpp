@@ -16,6 +16,7 @@
 #include "kavro_core/model.h"
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/demos.h"
+#include "kavro_editor/editor/edit/rules.h"
 #include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/player.h"
 #include "kavro_editor/editor/player_frames.h"
@@ -396,10 +397,25 @@ void title(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& header, const
     }
 }
 
+std::string row_notes(const edit::Editing& editing) {
+    std::vector<std::string> notes;
+    for (const auto& row : editing.hidden) notes.push_back(fmt::format("{} hidden", edit::track_name(row)));
+    for (const auto& row : editing.muted) notes.push_back(fmt::format("{} muted", edit::track_name(row)));
+    if (notes.empty()) return {};
+    std::sort(notes.begin(), notes.end());
+    std::string joined;
+    for (const auto& n : notes) joined += joined.empty() ? n : fmt::format(" \u00b7 {}", n);
+    return fmt::format("Preview: {}", joined);
+}
+
 void head_buttons(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& header, const Parts& parts) {
     const float t = header.min_y;
     const float r = header.max_x;
-    player_tools::zoom_chip(ui, ed, parts.tools, r - 64, t + 16.5f);
+    const float chip = player_tools::zoom_chip(ui, ed, parts.tools, r - 64, t + 16.5f);
+    if (const std::string notes = row_notes(parts.session.editing); !notes.empty()) {
+        view::text(ui, widgets::RIGHT_CENTER, notes, 400, ed.accent_text, std::min(chip, r - 76), header.center_y(),
+                   11);
+    }
     if (toggle_btn(ui, ed, {r - 64, t + 2.5f, r - 36, t + 30.5f}, "grid-3x3", "Guides", 14, parts.tools.guides_on)
             .clicked) {
         parts.tools.guides_on = !parts.tools.guides_on;

@@ -459,7 +459,8 @@ details::Parts EditorState::details_parts() {
             pin_ui,
             cutout_ui,
             data_folder,
-            ps_draft};
+            ps_draft,
+            all_media_ui.relink_target};
 }
 
 details::QualityParts EditorState::quality_parts() {

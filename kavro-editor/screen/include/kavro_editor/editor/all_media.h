@@ -52,6 +52,13 @@ struct AllMediaUi {
 void panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state,
            AllMediaUi& page, media::EditorMedia& media, const commands::Table& commands, std::uint8_t view);
 
+/// The card shown for a visual whose file is missing, with "Find file…", which records the visual's id in
+/// `relink_target` (the view's `AllMediaUi::relink_target`, served by `serve`). Draws nothing when the file is
+/// there. The height used.
+float relink_section(const ui::Ui& ui, const tokens::Ed& ed, const Session& state,
+                     std::optional<std::string>& relink_target, const kavro_core::model::Visual& visual, float x,
+                     float y, float width);
+
 /// Once a frame, drawn or not: takes what the media jobs finished, keeps the shown view's file check fresh and asks
 /// for the file of a relink that was clicked.
 void serve(const Services& host, Session& state, AllMediaUi& page);

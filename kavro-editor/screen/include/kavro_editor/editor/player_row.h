@@ -82,6 +82,10 @@ void transport(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& row, cons
 /// own footage, which counts only the cuts that are not gaps; "· Cut 2 of 5" in other projects; empty with no cut.
 [[nodiscard]] std::string cut_counter(const kavro_core::model::Project& project, double playhead);
 
+/// The note of the rows the preview leaves out: "Preview: " and each hidden row's "{name} hidden" and muted row's
+/// "{name} muted", sorted and joined with " · "; empty when no row is hidden or muted.
+[[nodiscard]] std::string row_notes(const edit::Editing& editing);
+
 /// The player header's title "Player" and the cut counter beside it, at the left of `header`.
 void title(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& header, const Parts& parts);
 

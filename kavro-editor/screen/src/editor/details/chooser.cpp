@@ -37,13 +37,6 @@ namespace model = kavro_core::model;
 namespace mk = kavro_core::edits::markers;
 
 // A panel of a later build: its tab and one sentence.
-void later_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, std::string_view tab,
-                 std::string_view sentence) {
-    const std::array<std::string_view, 1> tabs = {tab};
-    (void)inspector::tabs(ui, kit_colours(ed), rect, tabs, 0);
-    later_page(ui, ed, sentence, rect.min_x + 14, rect.min_y + 52, rect.width() - 28);
-}
-
 void several_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& session, const Parts& parts,
                   std::size_t count, bool all_cuts) {
     const std::array<std::string_view, 1> tabs = {"Details"};
@@ -85,10 +78,8 @@ bool layer_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, S
             continue;
         }
         const auto kind = model::graphic_kind(o.visual);
-        if (kind && (*kind == "sticker" || *kind == "animated")) {
+        if (kind && (*kind == "sticker" || *kind == "animated" || *kind == "text")) {
             sticker_panel(ui, ed, rect, session, parts.motion, parts.ui.layer_tab, o.id, o.lane + 1);
-        } else if (kind && *kind == "text") {
-            later_panel(ui, ed, rect, "Sticker", "Sticker settings come with a later build.");
         } else if (kind && (*kind == "glyphworks-shape" || *kind == "shape")) {
             shape_panel(ui, ed, rect, session, parts.motion, parts.ui.layer_tab, parts.text, o.id, o.lane + 1);
         } else if (kind && *kind == "chart") {

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "kavro_core/looks/edit.h"
+#include "kavro_editor/editor/all_media.h"
 #include "kavro_editor/editor/animation_tab_ui.h"
 #include "kavro_editor/editor/colour/colour_tab.h"
 #include "kavro_editor/editor/cutout.h"
@@ -50,6 +51,16 @@ float picture_page(const ui::Ui& ui, const tokens::Ed& ed, Session& session, con
             y += 10;
         }
     }
+    // A missing file is said first, with the way to find it.
+    std::optional<model::Visual> visual;
+    if (const auto* cut = std::get_if<Cut>(&target); cut && cut->index < session.doc.project.items.size()) {
+        visual = session.doc.project.items[cut->index].shot().visual;
+    } else if (const auto* layer = std::get_if<Layer>(&target)) {
+        for (const auto& o : session.doc.overlays) {
+            if (o.id == layer->id) visual = o.visual;
+        }
+    }
+    if (visual) y += all_media::relink_section(ui, ed, session, parts.relink_target, *visual, x, y, width);
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
         return transform_section(in, ed, session, parts.shift_step, target, values, number, cx, cy, cw);
     });

@@ -200,6 +200,27 @@ void missing_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& thumb,
     }
 }
 
+}  // namespace
+
+float relink_section(const ui::Ui& ui, const tokens::Ed& ed, const Session& state,
+                     std::optional<std::string>& relink_target, const Visual& visual, float x, float y, float width) {
+    if (!kavro_core::media_views::is_missing(state.doc.folder, visual)) return 0;
+    constexpr std::string_view WORDS = "This visual could not be loaded. Pick another one below, or use your own file.";
+    const fonts::FontId font = fonts::sf(400, 12);
+    const float wrap = std::max(width - 22, 40.0F);
+    icons::paint(ui, {x, y, x + 14, y + 14}, "triangle-alert", ed.amber, 14);
+    const float text_h = widgets::wrapped_size(font, WORDS, wrap).second;
+    widgets::readable(ui, {x + 20, y, x + 20 + wrap, y + text_h}, WORDS);
+    widgets::paint_wrapped(ui, font, x + 20, y, ed.amber, WORDS, wrap);
+    const ui::Rect button{x, y + text_h + 8, x + 104, y + text_h + 36};
+    if (view::btn(ui, ed, button, "Find file\u2026", "file-search", fmt::format("relink-{}", visual.id)).clicked) {
+        relink_target = visual.id;
+    }
+    return text_h + 8 + 28 + 12;
+}
+
+namespace {
+
 void tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, const Visual& v, const TileFacts& facts,
           AllMediaUi& mui, media::EditorMedia& media, Asked& asked) {
     const std::string name = media_views::tile_name(v);

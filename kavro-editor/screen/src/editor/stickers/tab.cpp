@@ -263,11 +263,11 @@ class TabFrame {
         }
         float y = g.y0 + 42;
         const bool busy = sui_.making != nullptr;
-        if (!busy && view::btn(ui_, ed_, {g.x0 + 138, g.y0, g.x0 + 288, g.y0 + 30}, "Picture sequence\u2026", "film",
-                               "ed-stk-sequence")
-                         .clicked) {
-            sui_.sequence_asked = true;
+        const ui::Rect sequence{g.x0 + 138, g.y0, g.x0 + 288, g.y0 + 30};
+        if (!busy && view::btn(ui_, ed_, sequence, "Picture sequence\u2026", "film", "ed-stk-sequence").clicked) {
+            sui_.sequence_open = !sui_.sequence_open;
         }
+        if (!busy && sui_.sequence_open) ui::stroke_rect(ui_, sequence, ed_.accent, 6, 1.5f);
         if (busy) {
             const std::string words =
                 fmt::format("Making the sticker\u2026 {} of {}", sui_.making->done->load(), sui_.making->pictures);
@@ -280,7 +280,7 @@ class TabFrame {
             }
             ui_.gui().window().repaint_after(std::chrono::milliseconds(50));
             y += 32;
-        } else {
+        } else if (sui_.sequence_open) {
             view::text(ui_, widgets::LEFT_CENTER, "Frame rate", 400, ed_.text_muted, g.x0, y + 13, 12);
             const ui::Rect box{g.x0 + 76, y, g.x0 + 132, y + 26};
             ui::fill_rect(ui_, box, ed_.field, 5);
@@ -288,7 +288,22 @@ class TabFrame {
                 widgets::text_edit(ui_, {box.min_x + 5, box.min_y, box.max_x - 5, box.max_y}, ui_.id_of("ed-stk-rate"),
                                    sui_.rate, fonts::sf(400, 12), ed_.text, "Frame rate", false);
             if (e.lost_focus) sui_.rate = std::to_string(rate_value(sui_.rate));
-            y += 34;
+            const float usable = g.side * static_cast<float>(g.cols) + GAP * static_cast<float>(g.cols - 1);
+            const float fx = g.x0 + 140;
+            if (view::btn(ui_, ed_, {fx, y - 1, fx + 124, y + 27}, "Choose a folder\u2026", "folder-open",
+                          "ed-stk-seq-folder")
+                    .clicked) {
+                sui_.sequence_pick = SequencePick::Folder;
+            }
+            const bool wraps = fx + 124 + 6 + 124 > g.x0 + usable;
+            const float px = wraps ? fx : fx + 130;
+            const float py = wraps ? y + 33 : y - 1;
+            if (view::btn(ui_, ed_, {px, py, px + 124, py + 28}, "Choose pictures\u2026", "images",
+                          "ed-stk-seq-pictures")
+                    .clicked) {
+                sui_.sequence_pick = SequencePick::Pictures;
+            }
+            y += wraps ? 74 : 40;
         }
         const auto own = own_stickers(state_);
         if (own.empty()) {
@@ -638,14 +653,22 @@ void collect_sequence(Session& state, StickersUi& sui) {
 
 void serve_add_file(const Services& host, Session& state, StickersUi& sui) {
     collect_sequence(state, sui);
-    if (std::exchange(sui.sequence_asked, false)) {
-        const auto picked = host.dialogs.ask({kavro_os::dialogs::Kind::Folder, "Choose a folder of pictures", {}, ""});
+    if (const auto pick = std::exchange(sui.sequence_pick, std::nullopt)) {
+        const bool folder = *pick == SequencePick::Folder;
+        const auto picked =
+            folder ? host.dialogs.ask({kavro_os::dialogs::Kind::Folder, "Choose a folder of pictures", {}, ""})
+                   : host.dialogs.ask({kavro_os::dialogs::Kind::OpenMany,
+                                       "Choose pictures",
+                                       {{"PNG, JPEG or WebP", {"png", "jpg", "jpeg", "webp"}}},
+                                       ""});
+        const fs::path cache = host.project.data_folder() / "cache" / "sequence";
         if (auto problem = host.dialogs.take_problem()) {
             state.say(*problem);
+        } else if (folder && !picked.empty()) {
+            start_sequence(state, sui, folder_pictures(picked.front()), picked.front().filename().string(), cache);
         } else if (!picked.empty()) {
-            const fs::path& folder = picked.front();
-            start_sequence(state, sui, folder_pictures(folder), folder.filename().string(),
-                           host.project.data_folder() / "cache" / "sequence");
+            // Chosen files keep the dialog's order; the maker puts them in sequence order.
+            start_sequence(state, sui, picked, std::nullopt, cache);
         }
     }
     if (!std::exchange(sui.add_file, false)) return;

@@ -124,32 +124,44 @@ void serve_font_removal(Session& session, TextUi& text, std::string_view family)
     session.say(done ? fmt::format("Removed the font {}.", family) : done.error().message);
 }
 
+FontImport import_font_files(TextUi& text, const std::vector<std::filesystem::path>& files) {
+    FontImport out;
+    for (const auto& file : files) {
+        auto family = import_font(text, file);
+        if (!family) {
+            out.errors.push_back(std::move(family.error().message));
+        } else if (std::find(out.families.begin(), out.families.end(), *family) == out.families.end()) {
+            out.families.push_back(std::move(*family));
+        }
+    }
+    if (!out.families.empty()) text.own_families.reset();
+    return out;
+}
+
 void serve_font_import(const Services& host, Session& session, TextUi& text) {
     if (!std::exchange(text.font_import_asked, false)) return;
     // A waiting list gets the family; nothing else waits once this import is over.
     const auto wait = std::exchange(text.font_wait, std::nullopt);
     const auto picked = host.dialogs.ask(
-        {kavro_os::dialogs::Kind::Open, "Choose a font", {{"Fonts", {"ttf", "otf", "woff", "woff2"}}}, ""});
+        {kavro_os::dialogs::Kind::OpenMany, "Import fonts", {{"Fonts", {"ttf", "otf", "woff", "woff2"}}}, ""});
     if (auto problem = host.dialogs.take_problem()) {
         session.say(*problem);
         return;
     }
     if (picked.empty()) return;
-    const auto family = import_font(text, picked.front());
-    text.own_families.reset();
-    if (!family) {
-        session.say(family.error().message);
-        return;
-    }
+    const FontImport done = import_font_files(text, picked);
+    for (const auto& error : done.errors) session.say(error);
+    if (done.families.empty()) return;
+    const std::string& first = done.families.front();
     const auto& pick = session.editing.pick;
     if (wait) {
-        text.font_wait = FontWait{wait->list, *family};
+        text.font_wait = FontWait{wait->list, first};
     } else if (pick.overlay) {
         kavro_text::edits::TextPatch p;
-        p.typography = kavro_core::json::Object{{"fontFamily", *family}};
+        p.typography = kavro_core::json::Object{{"fontFamily", first}};
         (void)titles::change_text(session, *pick.overlay, p);
     }
-    session.say(fmt::format("Added the font {}.", *family));
+    for (const auto& family : done.families) session.say(fmt::format("Added the font {}.", family));
 }
 
 }  // namespace kavro_editor::editor::text

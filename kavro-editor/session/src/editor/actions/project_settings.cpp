@@ -123,6 +123,7 @@ void SessionProject::save_project_settings(PsDraft draft) {
 
 bool SessionProject::change_frame(const std::string& frame, std::optional<json::Value> canvas) {
     if (doc.project.kind == model::Kind::Lyric) {
+        say("A lyric video stays 9:16 — its screens are drawn for that frame.");
         return false;
     }
     const auto& options = doc.project.options;

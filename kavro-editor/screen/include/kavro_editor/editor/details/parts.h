@@ -61,6 +61,7 @@ struct Parts {
     CutoutUi& cutout;                           ///< the background removal section
     const std::filesystem::path& data_folder;   ///< the editor's caches (empty: none)
     std::optional<PsDraft>& settings;           ///< the project settings dialog, opened by "Modify"
+    std::optional<std::string>& relink_target;  ///< the missing media whose "Find file…" was clicked
 };
 
 }  // namespace kavro_editor::editor::details

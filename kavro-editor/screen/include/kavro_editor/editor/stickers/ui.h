@@ -83,6 +83,11 @@ struct Making {
 
 namespace kavro_editor::editor {
 
+namespace stickers {
+/// Where the pictures of a sequence are chosen: a folder of them, or picture files.
+enum class SequencePick { Folder, Pictures };
+}  // namespace stickers
+
 /// The Stickers tab's state.
 struct StickersUi {
     LibraryPrefs prefs;              ///< the stored "stickers" favourites and recents, kept as read; first, as stored
@@ -93,8 +98,10 @@ struct StickersUi {
     std::optional<stickers::DrawShape> draw{};  ///< the pen tool, while it is on
     stickers::ChartDraft chart{};               ///< the chart panel's typing
     std::size_t chip = 0;
-    bool sequence_asked = false;  ///< the user asked for a folder of pictures; the screen serves it
-    std::string rate = "24";      ///< the sequence's frame rate as typed
+    bool sequence_open = false;  ///< the picture-sequence options are shown
+    /// The chooser the user asked for to make a picture sequence; the screen serves it.
+    std::optional<stickers::SequencePick> sequence_pick{};
+    std::string rate = "24";  ///< the sequence's frame rate as typed
     /// The sequence sticker being made, while it is.
     std::shared_ptr<stickers::Making> making{};  ///< the library views' chip: 0 All, 1 Favourites, 2 Recent
     bool add_file = false;  ///< the user asked for a file to add as a sticker; the screen serves it
