@@ -38,4 +38,21 @@ namespace kavro_ai::json {
 /// The bracket spans of a text as (first byte, last byte) pairs, enclosing spans before those inside them.
 [[nodiscard]] std::vector<std::pair<std::size_t, std::size_t>> json_spans(std::string_view text);
 
+// ---- Schemas per provider ---------------------------------------------------------------------
+
+/// The strict structured-output form: every object closed ("additionalProperties": false, explicit "required");
+/// with `strict` every property required and the optional ones made to accept null; `nullable` makes this level
+/// accept null. Only "type", "description", "enum", "properties", "required" and "items" are kept.
+[[nodiscard]] boost::json::object convert(const boost::json::value& schema, bool strict, bool nullable);
+
+/// The schema unchanged except that every object with properties requires all of them and admits no others.
+[[nodiscard]] boost::json::value codex_strict_schema(const boost::json::value& schema);
+
+/// The subset a Gemini request takes: upper-case type names; "description", "enum", "properties", "required",
+/// "items".
+[[nodiscard]] boost::json::object to_gemini_schema(const boost::json::value& schema);
+
+/// Only the top level: "type", "required" and each property's "type".
+[[nodiscard]] boost::json::object shallow_schema(const boost::json::value& schema);
+
 }  // namespace kavro_ai::json
