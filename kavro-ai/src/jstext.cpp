@@ -48,4 +48,23 @@ bool is_js_space(char32_t c) {
            c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
 }
 
+std::vector<std::string_view> words(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    bool in_word = false;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto d = kavro_core::utf8::decode(text, at);
+        if (is_js_space(d.c)) {
+            if (in_word) out.push_back(text.substr(start, at - start));
+            in_word = false;
+        } else if (!in_word) {
+            start = at;
+            in_word = true;
+        }
+        at = d.next;
+    }
+    if (in_word) out.push_back(text.substr(start));
+    return out;
+}
+
 }  // namespace kavro_ai::jstext

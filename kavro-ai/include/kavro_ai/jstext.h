@@ -5,6 +5,7 @@
 #include <boost/json/value.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kavro_ai::jstext {
 
@@ -24,5 +25,8 @@ namespace kavro_ai::jstext {
 /// True exactly for the script engine's white space: U+0009–U+000D, U+0020, U+00A0, U+1680, U+2000–U+200A,
 /// U+2028, U+2029, U+202F, U+205F, U+3000, U+FEFF.
 [[nodiscard]] bool is_js_space(char32_t c);
+
+/// The words of a text: the pieces between `is_js_space` characters, empty pieces dropped; views into `text`.
+[[nodiscard]] std::vector<std::string_view> words(std::string_view text);
 
 }  // namespace kavro_ai::jstext
