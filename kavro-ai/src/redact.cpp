@@ -12,28 +12,25 @@ using kavro_core::pattern::Pattern;
 
 // The expressions' word boundaries are ASCII ones: the shared matcher's `\b` knows Unicode letters, and a token
 // glued to "é" must still be found.
-#define KAVRO_W "[A-Za-z0-9_]"
-#define KAVRO_ASCII_BOUNDARY "(?:(?<=" KAVRO_W ")(?!" KAVRO_W ")|(?<!" KAVRO_W ")(?=" KAVRO_W "))"
+const std::string WORD = "[A-Za-z0-9_]";
+const std::string BOUNDARY = "(?:(?<=" + WORD + ")(?!" + WORD + ")|(?<!" + WORD + ")(?=" + WORD + "))";
 
 const Pattern& key_prefixed() {
-    static const Pattern p(KAVRO_ASCII_BOUNDARY "(?:sk|pk|rk)-[A-Za-z0-9_*.\\-]{4,}");
+    static const Pattern p(BOUNDARY + "(?:sk|pk|rk)-[A-Za-z0-9_*.\\-]{4,}");
     return p;
 }
 const Pattern& google_key() {
-    static const Pattern p(KAVRO_ASCII_BOUNDARY "AIza[0-9A-Za-z_\\-]{10,}");
+    static const Pattern p(BOUNDARY + "AIza[0-9A-Za-z_\\-]{10,}");
     return p;
 }
 const Pattern& long_token() {
-    static const Pattern p(KAVRO_ASCII_BOUNDARY "[A-Za-z0-9_\\-]{40,}" KAVRO_ASCII_BOUNDARY);
+    static const Pattern p(BOUNDARY + "[A-Za-z0-9_\\-]{40,}" + BOUNDARY);
     return p;
 }
 const Pattern& private_path() {
     static const Pattern p("/(?:Users|Volumes|private|var|tmp|home|opt|Applications|Library|etc)/[^\\s\"'`<>)\\]]*");
     return p;
 }
-
-#undef KAVRO_ASCII_BOUNDARY
-#undef KAVRO_W
 
 constexpr std::string_view HIDDEN = "[hidden]";
 
